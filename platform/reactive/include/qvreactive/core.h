@@ -1,0 +1,166 @@
+#pragma once
+// Stands in for a reactive state library (observables, computed values, reactions, actions); it
+// offers no asynchronous actions, no deep observability of plain objects and no cross-thread use.
+//
+// Threading: single-threaded by design. Every thread has its own reactive context; an observable,
+// computed value or reaction belongs to the thread that created it and must only be touched there
+// (debug builds abort on a violation). The application uses it from the UI thread only.
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#if defined(QV_REACTIVE_THREAD_CHECKS)
+#include <thread>
+#endif
+
+namespace qv::reactive {
+
+class Derivation;
+class ComputedBase;
+
+// How fresh a derivation's view of its dependencies is. Ordered: a higher value is staler.
+enum class DerivationState : std::int8_t { notTracking = -1, upToDate = 0, possiblyStale = 1, stale = 2 };
+
+// The observable end of the graph: something that derivations can read and that reports changes.
+class Atom {
+public:
+    Atom();
+    virtual ~Atom();
+    Atom(const Atom&) = delete;
+    Atom& operator=(const Atom&) = delete;
+
+    // Records a read by the derivation that is being tracked, if any.
+    void reportObserved() const;
+    // Marks every derivation that read this atom as stale and runs the reactions that need to run
+    // once the outermost batch has ended. Throws std::logic_error inside a computed value.
+    void reportChanged();
+    // Throws std::logic_error when state must not change now (inside a computed value).
+    void checkWritable() const;
+
+    bool isObserved() const { return !m_observers.empty(); }
+
+private:
+    friend struct Graph;
+    void checkThread() const;
+
+    mutable std::vector<Derivation*> m_observers;
+    mutable DerivationState m_lowestObserverState = DerivationState::upToDate;
+    mutable std::uint64_t m_lastAccessedBy = 0;
+    mutable int m_diffValue = 0;
+
+protected:
+    bool m_isComputed = false;
+#if defined(QV_REACTIVE_THREAD_CHECKS)
+    std::thread::id m_owner;
+#endif
+};
+
+// The observing end of the graph: a computed value or a reaction.
+class Derivation {
+public:
+    Derivation() = default;
+    virtual ~Derivation();
+    Derivation(const Derivation&) = delete;
+    Derivation& operator=(const Derivation&) = delete;
+
+    DerivationState state() const { return m_state; }
+    std::size_t dependencyCount() const { return m_observing.size(); }
+
+protected:
+    virtual void onBecomeStale() = 0;
+
+private:
+    friend struct Graph;
+    friend class Atom;
+    friend class ComputedBase;
+    friend class ReactionNode;
+
+    DerivationState m_state = DerivationState::notTracking;
+    std::vector<Atom*> m_observing;
+    std::vector<Atom*> m_newObserving;
+    std::uint64_t m_runId = 0;
+};
+
+// The type-independent half of a computed value: caching, staleness and dependency tracking.
+class ComputedBase : public Atom, public Derivation {
+public:
+    ComputedBase();
+    ~ComputedBase() override;
+
+protected:
+    // Brings the cached value up to date when a dependency changed. Throws std::logic_error on a
+    // cycle; an error of the computation itself is kept and rethrown by rethrowIfFailed.
+    void refresh();
+    void rethrowIfFailed() const;
+    // Runs the computation (dependencies are tracked around it) and stores the result; returns
+    // whether the stored value changed. Exceptions propagate to the caller, which keeps them.
+    virtual bool evaluate() = 0;
+
+private:
+    friend struct Graph;
+    void onBecomeStale() override;
+    bool trackAndCompute();
+
+    std::exception_ptr m_error;
+    bool m_computing = false;
+};
+
+// Batches writes: reactions run once the outermost batch ends.
+class Batch {
+public:
+    Batch();
+    ~Batch();
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+};
+
+// Reads inside this scope are not tracked by the running derivation.
+class Untracked {
+public:
+    Untracked();
+    ~Untracked();
+    Untracked(const Untracked&) = delete;
+    Untracked& operator=(const Untracked&) = delete;
+
+private:
+    Derivation* m_previous;
+};
+
+// An action: a batch whose reads are not tracked. Writes inside it reach reactions once, when the
+// outermost action ends. Nested actions join the outer one.
+class Action {
+public:
+    Action() = default;
+    Action(const Action&) = delete;
+    Action& operator=(const Action&) = delete;
+
+private:
+    Batch m_batch;
+    Untracked m_untracked;
+};
+
+template <class F> decltype(auto) runInAction(F&& fn) {
+    Action action;
+    return std::forward<F>(fn)();
+}
+
+template <class F> decltype(auto) untracked(F&& fn) {
+    Untracked scope;
+    return std::forward<F>(fn)();
+}
+
+// Receives every exception that escapes a reaction, an autorun or an effect; the other reactions
+// still run. The handler itself must not throw. The default handler writes the error to stderr.
+using ErrorHandler = std::function<void(std::exception_ptr error, std::string_view reactionName)>;
+// Installs the handler for the calling thread and returns the previous one.
+ErrorHandler setErrorHandler(ErrorHandler handler);
+void reportError(std::exception_ptr error, std::string_view reactionName);
+
+// True while a batch (action) is open on this thread.
+bool inBatch();
+
+} // namespace qv::reactive

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cmath>
+#include <concepts>
+#include <type_traits>
+
+namespace qv::reactive {
+
+// "Did the value really change?" Types without == always count as changed; NaN equals NaN so that
+// a NaN written twice does not wake anyone.
+template <class T> struct DefaultEquals {
+    bool operator()(const T& a, const T& b) const {
+        if constexpr (std::is_floating_point_v<T>) {
+            return a == b || (std::isnan(a) && std::isnan(b));
+        } else if constexpr (std::equality_comparable<T>) {
+            return a == b;
+        } else {
+            return false;
+        }
+    }
+};
+
+} // namespace qv::reactive

@@ -1,0 +1,45 @@
+#include "app_loader.h"
+#include "main_app_window.h"
+#include "native_utils_channel.h"
+
+#include <QCoroTimer>
+#include <QLabel>
+
+#include "run_task.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace qv::shell {
+namespace {
+
+// The program's own start path: load App by file name, start it in the window, and let it ask the
+// shell for the minimum window size over the channel.
+TEST(AppLoader, StartsAppInTheWindow) {
+    channels::LocalMessenger messenger;
+    MainAppWindow window;
+    const auto nativeUtils = registerNativeUtils(&messenger, &window);
+    QString error;
+    ASSERT_TRUE(startApp(QStringLiteral(QV_APP_LIBRARY), &messenger, &window, &error)) << error.toStdString();
+    window.show();
+
+    ASSERT_NE(window.centralWidget(), nullptr);
+    EXPECT_NE(window.findChild<QLabel*>("first_page_title"), nullptr);
+
+    test::runTask(QCoro::sleepFor(std::chrono::milliseconds(600)));
+    EXPECT_EQ(window.minimumSize(), QSize(500, 700));
+    EXPECT_GE(window.width(), 500);
+    EXPECT_GE(window.height(), 700);
+}
+
+TEST(AppLoader, MissingLibraryIsAClearError) {
+    channels::LocalMessenger messenger;
+    MainAppWindow window;
+    QString error;
+    EXPECT_FALSE(startApp(QStringLiteral("/nonexistent/libApp.so"), &messenger, &window, &error));
+    EXPECT_TRUE(error.startsWith("Cannot load the application library")) << error.toStdString();
+}
+
+} // namespace
+} // namespace qv::shell
