@@ -87,7 +87,8 @@ TEST(KeyUtils, BadKeysGiveTheWrappedError) {
             ADD_FAILURE() << c.name << ": expected an error";
         } catch (const InvalidArgumentError& e) {
             EXPECT_TRUE(e.message().startsWith(c.prefix)) << c.name << ": " << e.what();
-            EXPECT_GT(e.message().size(), c.prefix.size()) << c.name;
+            // the decoder's own reason follows the prefix
+            EXPECT_FALSE(e.message().endsWith(": ")) << c.name;
         }
     }
 }
