@@ -3,7 +3,9 @@
 #include "native_utils_channel.h"
 
 #include <QCoroTimer>
+#include <QApplication>
 #include <QLabel>
+#include <QTimer>
 
 #include "run_task.h"
 
@@ -31,6 +33,20 @@ TEST(AppLoader, StartsAppInTheWindow) {
     EXPECT_EQ(window.minimumSize(), QSize(500, 700));
     EXPECT_GE(window.width(), 500);
     EXPECT_GE(window.height(), 700);
+}
+
+TEST(MainAppWindow, ClosingTheLastWindowEndsTheProgram) {
+    ASSERT_TRUE(QApplication::quitOnLastWindowClosed());
+    MainAppWindow window;
+    window.show();
+    QTimer::singleShot(50, &window, &QWidget::close);
+    QTimer watchdog; // fails instead of hanging if the loop never ends
+    watchdog.setSingleShot(true);
+    bool timedOut = false;
+    QObject::connect(&watchdog, &QTimer::timeout, [&] { timedOut = true, QApplication::exit(1); });
+    watchdog.start(5000);
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_FALSE(timedOut);
 }
 
 TEST(AppLoader, MissingLibraryIsAClearError) {
