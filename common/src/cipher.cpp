@@ -7,21 +7,18 @@
 #include <openssl/evp.h>
 #include <openssl/params.h>
 
+#include "openssl_util.h"
 #include <algorithm>
+
 #include <memory>
 #include <string>
 
 namespace qvcommon {
 namespace {
 
+using detail::ptrOf;
 [[noreturn]] void fail(const std::string& what) {
-    ERR_clear_error();
-    throw CryptoError(what);
-}
-
-const std::uint8_t* ptrOf(ByteView b) {
-    static const std::uint8_t empty = 0;
-    return b.empty() ? &empty : b.data();
+    detail::opensslFail(what);
 }
 
 // Fetched once and kept for the life of the process.

@@ -9,23 +9,17 @@
 #include <openssl/params.h>
 #include <openssl/provider.h>
 
+#include "openssl_util.h"
+
 #include <memory>
 #include <string>
 
 namespace qvcommon {
 namespace {
 
+using detail::ptrOf;
 [[noreturn]] void fail(const std::string& what) {
-    // Leave no stale entries in OpenSSL's per-thread error queue for an unrelated later call.
-    ERR_clear_error();
-    throw CryptoError(what);
-}
-
-// OpenSSL treats a null buffer as "not given" in places, even with length zero; empty inputs
-// (an empty password, salt or key) are legitimate, so they always get a valid address.
-const std::uint8_t* ptrOf(ByteView b) {
-    static const std::uint8_t empty = 0;
-    return b.empty() ? &empty : b.data();
+    detail::opensslFail(what);
 }
 
 // Fetched algorithms are kept for the life of the process: fetching is costly and these are
