@@ -12,7 +12,8 @@ QString defaultAppLibraryPath() {
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("libApp.so"));
 }
 
-bool startApp(const QString& path, channels::BinaryMessenger* messenger, QMainWindow* window, QString* error) {
+bool startApp(const QString& path, channels::BinaryMessenger* messenger, QMainWindow* window,
+              QString* error) {
     // Never unloaded: App lives as long as the process.
     QLibrary library(path);
     if (!library.load()) {

@@ -45,7 +45,8 @@ std::unique_ptr<channels::MethodChannel> registerNativeUtils(channels::BinaryMes
     auto channel =
         std::make_unique<channels::MethodChannel>(QStringLiteral("com.qova_wallet/native_utils"), messenger);
     QPointer<QMainWindow> weakWindow(window);
-    channel->setMethodCallHandler([weakWindow](const channels::MethodCall& call, channels::MethodResult result) {
+    channel->setMethodCallHandler([weakWindow](const channels::MethodCall& call,
+                                               channels::MethodResult result) {
         if (call.method == QLatin1String("sec_random")) {
             const QVariantMap args = call.arguments.toMap();
             const QVariant count = args.value(QStringLiteral("count"));

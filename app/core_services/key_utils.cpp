@@ -23,7 +23,8 @@ struct Replacement {
 };
 
 template <std::size_t N>
-QString replaceVersion(const QString& key, const std::array<Replacement, N>& table, const char* failurePrefix) {
+QString replaceVersion(const QString& key, const std::array<Replacement, N>& table,
+                       const char* failurePrefix) {
     try {
         qvcommon::Bytes bytes = qvcommon::base58CheckDecode(key.toStdString());
         if (bytes.size() < 4)
@@ -54,7 +55,8 @@ QString convertAnyToXpub(const QString& key) {
 }
 
 QString convertZpubToXpub(const QString& key) {
-    static constexpr std::array<Replacement, 2> table{{{zpubVersion, xpubVersion}, {vpubVersion, tpubVersion}}};
+    static constexpr std::array<Replacement, 2> table{
+        {{zpubVersion, xpubVersion}, {vpubVersion, tpubVersion}}};
     return replaceVersion(key, table, "Failed to convert zpub to xpub: ");
 }
 
@@ -71,8 +73,9 @@ const QByteArray& psbtMagicBytes() {
 QByteArray MnemonicBip39::toSeed(const QString& mnemonic, const std::optional<QString>& passphrase) {
     QByteArray phrase = mnemonic.toUtf8();
     QByteArray pass = passphrase.value_or(QString()).toUtf8();
-    const qvcommon::SecureBytes seed = qvcommon::bip39::toSeed(std::string_view(phrase.constData(), std::size_t(phrase.size())),
-                                                               std::string_view(pass.constData(), std::size_t(pass.size())));
+    const qvcommon::SecureBytes seed =
+        qvcommon::bip39::toSeed(std::string_view(phrase.constData(), std::size_t(phrase.size())),
+                                std::string_view(pass.constData(), std::size_t(pass.size())));
     qvcommon::secureWipe(phrase.data(), std::size_t(phrase.size()));
     qvcommon::secureWipe(pass.data(), std::size_t(pass.size()));
     return QByteArray(reinterpret_cast<const char*>(seed.data()), qsizetype(seed.size()));

@@ -34,7 +34,8 @@ struct MnemonicBip39 {
     // The 64-byte seed. Phrase and passphrase are normalised to NFKD as BIP-39 requires, so a
     // non-ASCII passphrase gives the same seed as in every other BIP-39 wallet; an absent
     // passphrase is the empty one.
-    static QByteArray toSeed(const QString& mnemonic, const std::optional<QString>& passphrase = std::nullopt);
+    static QByteArray toSeed(const QString& mnemonic,
+                             const std::optional<QString>& passphrase = std::nullopt);
 };
 
 } // namespace qv

@@ -24,8 +24,12 @@ const QVariantMap defaultMinimumSize{{QStringLiteral("width"), 500}, {QStringLit
 
 } // namespace
 
-void setAppMessenger(channels::BinaryMessenger* messenger) { g_messenger = messenger; }
-channels::BinaryMessenger* appMessenger() { return g_messenger; }
+void setAppMessenger(channels::BinaryMessenger* messenger) {
+    g_messenger = messenger;
+}
+channels::BinaryMessenger* appMessenger() {
+    return g_messenger;
+}
 
 QCoro::Task<> setDefaultMinimumWindowSize() {
     using namespace std::chrono_literals;
@@ -54,7 +58,8 @@ QCoro::Task<> setDefaultMinimumWindowSize() {
         if (reply != QVariant(true))
             printV("Failed to set minimum window size on retry.");
     } catch (const std::exception& e) {
-        printV(QStringLiteral("Failed to set minimum window size after retry: '%1'.").arg(QString::fromUtf8(e.what())));
+        printV(QStringLiteral("Failed to set minimum window size after retry: '%1'.")
+                   .arg(QString::fromUtf8(e.what())));
     }
 }
 
@@ -74,7 +79,8 @@ QCoro::Task<QByteArray> secRandom(int count) {
         throw QovaException(QStringLiteral("Secure random source returned no bytes"));
     QByteArray bytes = reply.toByteArray();
     if (bytes.size() != count)
-        throw QovaException(QStringLiteral("Secure random source returned %1 of %2 bytes").arg(bytes.size()).arg(count));
+        throw QovaException(
+            QStringLiteral("Secure random source returned %1 of %2 bytes").arg(bytes.size()).arg(count));
     co_return bytes;
 }
 

@@ -67,8 +67,12 @@ std::optional<QString> callerName(std::string_view signature) {
     return QString::fromStdString(parts.back());
 }
 
-QString orNull(const std::optional<QString>& s) { return s ? *s : QStringLiteral("null"); }
-QString orNull(const std::optional<int>& n) { return n ? QString::number(*n) : QStringLiteral("null"); }
+QString orNull(const std::optional<QString>& s) {
+    return s ? *s : QStringLiteral("null");
+}
+QString orNull(const std::optional<int>& n) {
+    return n ? QString::number(*n) : QStringLiteral("null");
+}
 
 } // namespace
 
@@ -93,7 +97,8 @@ QString formatLogLine(const QString& text, LogLevel level, const CustomTrace& tr
 }
 
 void printV(LogValue value, const QString& file, LogLevel level, std::source_location location) {
-    const QByteArray line = (formatLogLine(value.text, level, CustomTrace::fromLocation(location)) + '\n').toUtf8();
+    const QByteArray line =
+        (formatLogLine(value.text, level, CustomTrace::fromLocation(location)) + '\n').toUtf8();
     // One write per line, so lines from several threads never interleave.
     std::fwrite(line.constData(), 1, std::size_t(line.size()), stdout);
     std::fflush(stdout);

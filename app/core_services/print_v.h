@@ -32,8 +32,7 @@ struct LogValue {
     LogValue(const std::string& s) : text(QString::fromStdString(s)) {}
     LogValue(const std::exception& e) : text(QString::fromUtf8(e.what())) {}
     template <class T>
-        requires std::integral<T> || std::floating_point<T>
-    LogValue(T v) : text(QString::number(v)) {}
+    requires std::integral<T> || std::floating_point<T> LogValue(T v) : text(QString::number(v)) {}
 };
 
 // "[INFO] core/a.cpp#12:5 load: x"; an absent part of the position reads null.

@@ -1,6 +1,5 @@
 #include "channels/codec.h"
 
-
 #include <cstring>
 #include <limits>
 

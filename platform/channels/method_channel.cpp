@@ -20,13 +20,17 @@ void MethodResult::send(std::optional<QByteArray> bytes) {
     reply(std::move(bytes));
 }
 
-void MethodResult::success(const QVariant& result) { send(encodeSuccessEnvelope(result)); }
+void MethodResult::success(const QVariant& result) {
+    send(encodeSuccessEnvelope(result));
+}
 
 void MethodResult::error(const QString& code, const QString& message, const QVariant& details) {
     send(encodeErrorEnvelope(code, message, details));
 }
 
-void MethodResult::notImplemented() { send(QByteArray()); }
+void MethodResult::notImplemented() {
+    send(QByteArray());
+}
 
 void MethodChannel::setMethodCallHandler(MethodCallHandler handler) {
     if (!handler) {
@@ -75,7 +79,8 @@ QCoro::Task<QVariant> MethodChannel::invokeMethod(QString method, QVariant argum
     if (!waiter->done)
         co_await qCoro(waiter.get(), &ReplyWaiter::replied);
 
-    const QString missing = QStringLiteral("No implementation found for method %1 on channel %2").arg(method, m_name);
+    const QString missing =
+        QStringLiteral("No implementation found for method %1 on channel %2").arg(method, m_name);
     if (!waiter->bytes)
         throw MissingPluginException(missing);
     const Envelope env = decodeEnvelope(*waiter->bytes);

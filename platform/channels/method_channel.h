@@ -51,7 +51,8 @@ using MethodCallHandler = std::function<void(const MethodCall& call, MethodResul
 
 class MethodChannel {
 public:
-    MethodChannel(QString name, BinaryMessenger* messenger) : m_name(std::move(name)), m_messenger(messenger) {}
+    MethodChannel(QString name, BinaryMessenger* messenger)
+        : m_name(std::move(name)), m_messenger(messenger) {}
 
     const QString& name() const { return m_name; }
 

@@ -2,8 +2,8 @@
 #include "main_app_window.h"
 #include "native_utils_channel.h"
 
-#include <QCoroTimer>
 #include <QApplication>
+#include <QCoroTimer>
 #include <QLabel>
 #include <QTimer>
 

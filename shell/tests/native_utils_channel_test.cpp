@@ -20,9 +20,7 @@ protected:
     QVariant call(const QString& method, const QVariant& args) {
         return test::runTask(client.invokeMethod(method, args));
     }
-    void settle() {
-        test::runTask(QCoro::sleepFor(std::chrono::milliseconds(20)));
-    }
+    void settle() { test::runTask(QCoro::sleepFor(std::chrono::milliseconds(20))); }
 
     LocalMessenger messenger;
     std::unique_ptr<QMainWindow> window = std::make_unique<QMainWindow>();

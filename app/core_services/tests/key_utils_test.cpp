@@ -55,7 +55,8 @@ TEST(KeyUtils, ConvertsOtherVersionsToXpub) {
 TEST(KeyUtils, RoutesZpubInAnyCase) {
     // "ZPUB…" is routed to the zpub conversion; its text is not valid Base58Check, so it fails there.
     try {
-        convertAnyToXpub(QStringLiteral("ZPUB6rFR7y4Q2AijBEqTUquhVz398htDFrtymD9xYYfG1m4wAcvPhXNfE3EfH1r1ADqt"));
+        convertAnyToXpub(
+            QStringLiteral("ZPUB6rFR7y4Q2AijBEqTUquhVz398htDFrtymD9xYYfG1m4wAcvPhXNfE3EfH1r1ADqt"));
         FAIL() << "expected an error";
     } catch (const InvalidArgumentError& e) {
         EXPECT_TRUE(e.message().startsWith("Failed to convert zpub to xpub: ")) << e.what();
@@ -93,15 +94,19 @@ TEST(KeyUtils, BadKeysGiveTheWrappedError) {
     }
 }
 
-TEST(KeyUtils, PsbtMagic) { EXPECT_EQ(psbtMagicBytes(), QByteArray::fromHex("70736274ff")); }
+TEST(KeyUtils, PsbtMagic) {
+    EXPECT_EQ(psbtMagicBytes(), QByteArray::fromHex("70736274ff"));
+}
 
 TEST(KeyUtils, SeedFromMnemonic) {
-    const QString phrase = QStringLiteral("abandon abandon abandon abandon abandon abandon abandon abandon abandon "
-                                          "abandon abandon about");
+    const QString phrase =
+        QStringLiteral("abandon abandon abandon abandon abandon abandon abandon abandon abandon "
+                       "abandon abandon about");
     // BIP-39 English vector 1 with the passphrase "TREZOR".
-    EXPECT_EQ(MnemonicBip39::toSeed(phrase, QStringLiteral("TREZOR")).toHex(),
-              "c55257c360c07c72029aebc1b53c05ed0362ada38ead3e3e9efa3708e53495531f09a6987599d18264c1e1c92f2cf14163"
-              "0c7a3c4ab7c81b2f001698e7463b04");
+    EXPECT_EQ(
+        MnemonicBip39::toSeed(phrase, QStringLiteral("TREZOR")).toHex(),
+        "c55257c360c07c72029aebc1b53c05ed0362ada38ead3e3e9efa3708e53495531f09a6987599d18264c1e1c92f2cf14163"
+        "0c7a3c4ab7c81b2f001698e7463b04");
     EXPECT_EQ(MnemonicBip39::toSeed(phrase), MnemonicBip39::toSeed(phrase, QString()));
     // Composed and decomposed forms of a passphrase give one seed.
     EXPECT_EQ(MnemonicBip39::toSeed(phrase, QStringLiteral("caf\u00e9")),

@@ -77,7 +77,8 @@ TEST_F(NativeUtilsTest, MinimumWindowSizeAsksOnceAfterAShortWait) {
 TEST_F(NativeUtilsTest, MinimumWindowSizeRetriesOnceWhenTheShellIsNotReady) {
     // First call finds no handler; the handler appears before the retry.
     host.setMethodCallHandler({});
-    QTimer::singleShot(400, &messenger, [this] { answer([](const MethodCall&, MethodResult& r) { r.success(true); }); });
+    QTimer::singleShot(400, &messenger,
+                       [this] { answer([](const MethodCall&, MethodResult& r) { r.success(true); }); });
     test::runTask(setDefaultMinimumWindowSize());
     EXPECT_EQ(calls.size(), 1);
 

@@ -16,7 +16,10 @@ struct WalletBase {
 template <class T> struct Box {
     std::source_location put() { return std::source_location::current(); }
 };
-std::source_location load() { return std::source_location::current(); }
+std::source_location load() {
+    return std::source_location::current();
+}
+constexpr int loadLine = __LINE__ - 2;
 
 QString readAll(const QString& path) {
     QFile f(path);
@@ -34,7 +37,8 @@ TEST(CustomTrace, NamesTheClassOfAMethodOrTheFunction) {
         {Box<int>().put(), "Box"},
         {load(), "load"},
         // a lambda reports the function around it, here a test's method
-        {[] { return std::source_location::current(); }(), "CustomTrace_NamesTheClassOfAMethodOrTheFunction_Test"},
+        {[] { return std::source_location::current(); }(),
+         "CustomTrace_NamesTheClassOfAMethodOrTheFunction_Test"},
     };
     for (const auto& c : cases) {
         const CustomTrace trace = CustomTrace::fromLocation(c.location);
@@ -46,7 +50,7 @@ TEST(CustomTrace, NamesTheClassOfAMethodOrTheFunction) {
 TEST(CustomTrace, FileIsThePathInsideTheApplicationSources) {
     const CustomTrace trace = CustomTrace::fromLocation(load());
     EXPECT_EQ(trace.fileName, QStringLiteral("core_services/tests/print_v_test.cpp"));
-    EXPECT_EQ(trace.lineNumber, 19);
+    EXPECT_EQ(trace.lineNumber, loadLine);
     EXPECT_TRUE(trace.columnNumber.has_value());
 }
 
@@ -70,8 +74,10 @@ TEST(PrintV, AppendsToAFileCreatingItsFolders) {
     printV(42, path, LogLevel::error);
     const QStringList lines = readAll(path).split('\n');
     ASSERT_EQ(lines.size(), 3);
-    EXPECT_TRUE(lines[0].startsWith("[INFO] core_services/tests/print_v_test.cpp#")) << lines[0].toStdString();
-    EXPECT_TRUE(lines[0].endsWith(" PrintV_AppendsToAFileCreatingItsFolders_Test: first")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].startsWith("[INFO] core_services/tests/print_v_test.cpp#"))
+        << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].endsWith(" PrintV_AppendsToAFileCreatingItsFolders_Test: first"))
+        << lines[0].toStdString();
     EXPECT_TRUE(lines[1].startsWith("[ERROR] ")) << lines[1].toStdString();
     EXPECT_TRUE(lines[1].endsWith(": 42"));
     EXPECT_EQ(lines[2], "");

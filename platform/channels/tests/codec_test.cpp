@@ -40,12 +40,14 @@ TEST(ChannelCodec, EmptyByteArrayStaysBytesNotNull) {
 
 TEST(ChannelCodec, MalformedInputIsAnErrorNotACrash) {
     const QByteArray bad[] = {
-        QByteArray(),                         // nothing at all
-        QByteArray("\x05\x05" "ab", 4),       // text shorter than its length
-        QByteArray("\x03\x01", 2),            // truncated integer
-        QByteArray("\x63", 1),                // unknown tag
-        QByteArray("\x00\x00", 2),            // trailing bytes
-        QByteArray("\x08\x01\x03", 3),        // map key that is not text
+        QByteArray(), // nothing at all
+        QByteArray("\x05\x05"
+                   "ab",
+                   4),                                                  // text shorter than its length
+        QByteArray("\x03\x01", 2),                                      // truncated integer
+        QByteArray("\x63", 1),                                          // unknown tag
+        QByteArray("\x00\x00", 2),                                      // trailing bytes
+        QByteArray("\x08\x01\x03", 3),                                  // map key that is not text
         QByteArray("\x06\xff\xff\xff\xff\xff\xff\xff\xff\xff\x01", 11), // absurd length
     };
     for (const auto& bytes : bad)
