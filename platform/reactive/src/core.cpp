@@ -38,7 +38,9 @@ Context& context() {
 }
 
 // Objects that outlive their thread's context (statics destroyed at exit) must not touch it.
-bool contextAlive() { return !t_contextGone; }
+bool contextAlive() {
+    return !t_contextGone;
+}
 
 // ---- graph bookkeeping -------------------------------------------------------------------------
 
@@ -201,7 +203,9 @@ void Graph::clearObserving(Derivation& d) {
     d.m_state = DerivationState::notTracking;
 }
 
-void Graph::startBatch() { ++context().batchDepth; }
+void Graph::startBatch() {
+    ++context().batchDepth;
+}
 
 void Graph::endBatch() {
     Context& ctx = context();
@@ -211,11 +215,7 @@ void Graph::endBatch() {
 
 // ---- Atom --------------------------------------------------------------------------------------
 
-Atom::Atom() {
-#if defined(QV_REACTIVE_THREAD_CHECKS)
-    m_owner = std::this_thread::get_id();
-#endif
-}
+Atom::Atom() : m_owner(std::this_thread::get_id()) {}
 
 Atom::~Atom() {
     for (Derivation* d : m_observers) {
@@ -270,11 +270,15 @@ Derivation::~Derivation() {
 
 // ---- ComputedBase ------------------------------------------------------------------------------
 
-ComputedBase::ComputedBase() { m_isComputed = true; }
+ComputedBase::ComputedBase() {
+    m_isComputed = true;
+}
 
 ComputedBase::~ComputedBase() = default;
 
-void ComputedBase::onBecomeStale() { Graph::propagateMaybeChanged(*this); }
+void ComputedBase::onBecomeStale() {
+    Graph::propagateMaybeChanged(*this);
+}
 
 void ComputedBase::refresh() {
     if (m_computing)
@@ -306,13 +310,23 @@ void ComputedBase::rethrowIfFailed() const {
 
 // ---- scopes ------------------------------------------------------------------------------------
 
-Batch::Batch() { Graph::startBatch(); }
-Batch::~Batch() { Graph::endBatch(); }
+Batch::Batch() {
+    Graph::startBatch();
+}
+Batch::~Batch() {
+    Graph::endBatch();
+}
 
-Untracked::Untracked() : m_previous(context().tracking) { context().tracking = nullptr; }
-Untracked::~Untracked() { context().tracking = m_previous; }
+Untracked::Untracked() : m_previous(context().tracking) {
+    context().tracking = nullptr;
+}
+Untracked::~Untracked() {
+    context().tracking = m_previous;
+}
 
-bool inBatch() { return context().batchDepth > 0; }
+bool inBatch() {
+    return context().batchDepth > 0;
+}
 
 // ---- errors ------------------------------------------------------------------------------------
 

@@ -85,8 +85,8 @@ void ReactionNode::dispose() {
 }
 
 Disposer autorun(std::function<void()> view, AutorunOptions options) {
-    auto node = std::make_shared<ReactionNode>(std::move(options.name),
-                                               [view = std::move(view)](ReactionNode& self) { self.track(view); });
+    auto node = std::make_shared<ReactionNode>(
+        std::move(options.name), [view = std::move(view)](ReactionNode& self) { self.track(view); });
     node->schedule();
     return Disposer([node] { node->dispose(); });
 }
@@ -112,7 +112,9 @@ Scheduler* setDefaultScheduler(Scheduler* scheduler) {
     return previous;
 }
 
-Scheduler* defaultScheduler() { return context().scheduler; }
+Scheduler* defaultScheduler() {
+    return context().scheduler;
+}
 
 namespace detail {
 Scheduler* resolveScheduler(const ReactionOptions& options) {

@@ -65,8 +65,11 @@ TEST(ObservableMap, KeepsInsertionOrderAndReportsChanges) {
     ObservableMap<std::string, int> m;
     std::vector<std::string> log;
     Disposer listener = m.observe([&](const MapChange<std::string, int>& c) {
-        const char* kind = c.type == MapChangeType::add ? "add" : c.type == MapChangeType::update ? "update" : "remove";
-        log.push_back(std::string(kind) + " " + c.key + " " + (c.oldValue ? std::to_string(*c.oldValue) : "-") + " " +
+        const char* kind = c.type == MapChangeType::add      ? "add"
+                           : c.type == MapChangeType::update ? "update"
+                                                             : "remove";
+        log.push_back(std::string(kind) + " " + c.key + " " +
+                      (c.oldValue ? std::to_string(*c.oldValue) : "-") + " " +
                       (c.newValue ? std::to_string(*c.newValue) : "-"));
     });
     m.addAll({{"z", 1}, {"a", 2}, {"m", 3}});
@@ -104,7 +107,8 @@ TEST(ObservableList, ChangesAndTheirRecords) {
     std::vector<std::string> log;
     Disposer listener = list.observe([&](const ListChange<int>& c) {
         std::string s = c.type == ListChangeType::splice ? "splice@" : "update@";
-        s += std::to_string(c.index) + " -" + std::to_string(c.removed.size()) + " +" + std::to_string(c.added.size());
+        s += std::to_string(c.index) + " -" + std::to_string(c.removed.size()) + " +" +
+             std::to_string(c.added.size());
         log.push_back(s);
     });
     int runs = 0;
@@ -124,8 +128,8 @@ TEST(ObservableList, ChangesAndTheirRecords) {
     EXPECT_EQ(list.values(), (std::vector<int>{0, 10, 3}));
     EXPECT_TRUE(list.contains(3));
     EXPECT_THROW(list.at(5), std::out_of_range);
-    EXPECT_EQ(log, (std::vector<std::string>{"splice@0 -0 +1", "splice@1 -0 +3", "splice@0 -0 +1", "update@1 -1 +1",
-                                             "splice@2 -1 +0", "splice@3 -1 +0"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"splice@0 -0 +1", "splice@1 -0 +3", "splice@0 -0 +1",
+                                             "update@1 -1 +1", "splice@2 -1 +0", "splice@3 -1 +0"}));
     EXPECT_EQ(runs, 7);
     list.replace({7, 8});
     EXPECT_EQ(list.values(), (std::vector<int>{7, 8}));

@@ -84,13 +84,12 @@ TEST(Reaction, FireImmediatelyAndUntrackedEffect) {
         std::vector<int> seen;
         ReactionOptions options;
         options.fireImmediately = c.fireImmediately;
-        Disposer d = reaction(
-            [&] { return x.get(); },
-            [&](int v) {
-                (void)readInEffect.get();
-                seen.push_back(v);
-            },
-            options);
+        Disposer d = reaction([&] { return x.get(); },
+                              [&](int v) {
+                                  (void)readInEffect.get();
+                                  seen.push_back(v);
+                              },
+                              options);
         EXPECT_EQ(seen, c.afterCreate);
         x.set(2);
         readInEffect.set(1);
@@ -240,8 +239,8 @@ TEST(ErrorIsolation, AThrowingReactionDoesNotStopTheOthers) {
         throwingOptions);
     ReactionOptions effectOptions;
     effectOptions.name = "throwing effect";
-    Disposer badEffect = reaction([&] { return x.get(); }, [](int) { throw std::runtime_error("effect boom"); },
-                                  effectOptions);
+    Disposer badEffect = reaction([&] { return x.get(); },
+                                  [](int) { throw std::runtime_error("effect boom"); }, effectOptions);
     Disposer last = reaction([&] { return x.get(); }, [&](int) { ++effectAfter; });
     Disposer second = autorun([&] {
         (void)x.get();

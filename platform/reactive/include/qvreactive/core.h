@@ -1,6 +1,6 @@
 #pragma once
-// Stands in for a reactive state library (observables, computed values, reactions, actions); it
-// offers no asynchronous actions, no deep observability of plain objects and no cross-thread use.
+// Stands in for a reactive state library; does not do cross-thread use, async actions or deep observation.
+// Observables, computed values, reactions and actions; the collections and schedulers sit beside this.
 //
 // Threading: single-threaded by design. Every thread has its own reactive context; an observable,
 // computed value or reaction belongs to the thread that created it and must only be touched there
@@ -13,9 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#if defined(QV_REACTIVE_THREAD_CHECKS)
 #include <thread>
-#endif
 
 namespace qv::reactive {
 
@@ -54,9 +52,8 @@ private:
 
 protected:
     bool m_isComputed = false;
-#if defined(QV_REACTIVE_THREAD_CHECKS)
+    // Kept in every build so that the layout does not depend on whether the check is compiled in.
     std::thread::id m_owner;
-#endif
 };
 
 // The observing end of the graph: a computed value or a reaction.

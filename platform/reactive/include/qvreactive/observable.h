@@ -12,9 +12,7 @@ namespace qv::reactive {
 // depend on it; writing a value that Equals finds equal to the current one notifies nobody.
 template <class T, class Equals = DefaultEquals<T>> class Observable {
 public:
-    Observable()
-        requires std::default_initializable<T>
-        : m_value{} {}
+    Observable() requires std::default_initializable<T> : m_value{} {}
     explicit Observable(T value) : m_value(std::move(value)) {}
     Observable(const Observable&) = delete;
     Observable& operator=(const Observable&) = delete;

@@ -145,7 +145,9 @@ public:
             remove(m_entries.front().key);
     }
 
-    Disposer observe(typename Listeners<Change>::Listener listener) { return m_listeners.add(std::move(listener)); }
+    Disposer observe(typename Listeners<Change>::Listener listener) {
+        return m_listeners.add(std::move(listener));
+    }
 
 private:
     struct Entry {

@@ -66,8 +66,8 @@ Scheduler* resolveScheduler(const ReactionOptions& options);
 
 // Tracks expression; runs effect (untracked, as an action) with the new value whenever the value
 // differs from the previous one.
-template <class Expression, class Effect,
-          class T = std::decay_t<std::invoke_result_t<Expression&>>, class Equals = DefaultEquals<T>>
+template <class Expression, class Effect, class T = std::decay_t<std::invoke_result_t<Expression&>>,
+          class Equals = DefaultEquals<T>>
 Disposer reaction(Expression expression, Effect effect, ReactionOptions options = {}) {
     struct State {
         Expression expression;

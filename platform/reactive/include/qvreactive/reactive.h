@@ -1,6 +1,5 @@
 #pragma once
-// Stands in for a reactive state library (observables, computed values, reactions, actions,
-// observable collections); single-threaded, no asynchronous actions, no deep observation.
+// Stands in for a reactive state library; does not do cross-thread use, async actions or deep observation.
 
 #include <qvreactive/computed.h>
 #include <qvreactive/core.h>

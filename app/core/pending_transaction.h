@@ -1,0 +1,30 @@
+#pragma once
+
+#include "money.h"
+
+#include <QCoroTask>
+
+#include <QString>
+
+namespace qv {
+
+// A built transaction waiting to be broadcast (or, for an air-gapped signer, handed over as
+// animated QR text).
+class PendingTransaction {
+public:
+    virtual ~PendingTransaction() = default;
+
+    virtual QString id() const = 0;
+    virtual Money amount() const = 0;
+    virtual Money fee() const = 0;
+    virtual QString amountFormatted() const = 0;
+    // The fee with 8 fraction digits and the symbol; engines with more digits override both.
+    virtual QString feeFormatted() const { return fee().toStringWithSymbol(8); }
+    virtual QString feeFormattedValue() const { return fee().toStringWithPrecision(8); }
+    virtual QString hex() const = 0;
+    virtual QCoro::Task<void> commit() = 0;
+    virtual bool shouldCommitUR() const = 0;
+    virtual QCoro::Task<QString> commitUR() = 0;
+};
+
+} // namespace qv

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "core_forward.h"
+
+#include <QCoroTask>
+#include <qvreactive/observable_map.h>
+#include <qvreactive/observable_set.h>
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <memory>
+
+namespace qv {
+
+// One of the address kinds a receive page can offer.
+struct ReceivePageOption {
+    QString value;
+    bool operator==(const ReceivePageOption&) const = default;
+};
+
+// The base of every engine's address book. Maps iterate in insertion order.
+class WalletAddresses {
+public:
+    explicit WalletAddresses(std::shared_ptr<WalletInfo> walletInfo) : m_walletInfo(std::move(walletInfo)) {}
+    virtual ~WalletAddresses() = default;
+
+    // The record into which the book is saved.
+    const std::shared_ptr<WalletInfo>& walletInfo() const { return m_walletInfo; }
+
+    // The addresses the receive page offers: address -> label.
+    reactive::ObservableMap<QString, QString> addressesMap;
+    // Every address of the wallet with its label.
+    reactive::ObservableMap<QString, QString> allAddressesMap;
+    // Labelled addresses grouped by account index.
+    std::map<int, QList<std::shared_ptr<WalletInfoAddressInfo>>> addressInfos;
+    reactive::ObservableSet<QString> usedAddresses;
+    reactive::ObservableSet<QString> hiddenAddresses;
+    reactive::ObservableSet<QString> manualAddresses;
+
+    // Replace the used and hidden sets; engines that keep their own view of them override these.
+    virtual void setUsedAddresses(const QStringList& addresses) {
+        usedAddresses.replace({addresses.begin(), addresses.end()});
+    }
+    virtual void setHiddenAddresses(const QStringList& addresses) {
+        hiddenAddresses.replace({addresses.begin(), addresses.end()});
+    }
+
+    // The current receive address.
+    virtual QString address() const = 0;
+    virtual void setAddress(const QString& address) = 0;
+    virtual QCoro::Task<void> init() = 0;
+    virtual QCoro::Task<void> updateAddressesInBox() = 0;
+    virtual std::shared_ptr<PaymentURI> getPaymentUri(const QString& amount) = 0;
+
+    virtual QString latestAddress() const { return address(); }
+    virtual QString addressForExchange() const { return address(); }
+    virtual QString addressForBuy() const { return address(); }
+    virtual QList<ReceivePageOption> receivePageOptions() const {
+        return {ReceivePageOption{QStringLiteral("mainnet")}};
+    }
+    QCoro::Task<std::shared_ptr<PaymentURI>> getPaymentRequestUri(QString amount);
+    // Known to the book, offered on the receive page or not.
+    bool containsAddress(const QString& address) const {
+        return addressesMap.contains(address) || allAddressesMap.contains(address);
+    }
+
+private:
+    std::shared_ptr<WalletInfo> m_walletInfo;
+};
+
+} // namespace qv

@@ -1,0 +1,68 @@
+#include "wallet_base.h"
+
+#include <stdexcept>
+
+namespace qv {
+
+bool isConnectedHardwareWalletType(const std::optional<HardwareWalletType>& type) {
+    return type == HardwareWalletType::ledger || type == HardwareWalletType::bitbox ||
+           type == HardwareWalletType::trezor;
+}
+
+WalletBase::WalletBase(std::shared_ptr<WalletInfo> walletInfo, std::shared_ptr<DerivationInfo> derivationInfo,
+                       WalletType type, std::optional<HardwareWalletType> hardwareWalletType)
+    : syncStatus(std::make_shared<NotConnectedSyncStatus>()), m_walletInfo(std::move(walletInfo)),
+      m_derivationInfo(std::move(derivationInfo)), m_type(type), m_hardwareWalletType(hardwareWalletType) {}
+
+WalletBase::~WalletBase() = default;
+
+TransactionHistoryBase& WalletBase::transactionHistory() const {
+    if (!m_transactionHistory)
+        throw std::logic_error("WalletBase.transactionHistory read before the engine set it");
+    return *m_transactionHistory;
+}
+
+void WalletBase::setTransactionHistory(std::shared_ptr<TransactionHistoryBase> history) {
+    if (m_transactionHistory)
+        throw std::logic_error("WalletBase.transactionHistory is set once");
+    m_transactionHistory = std::move(history);
+}
+
+CryptoCurrency::Ptr WalletBase::currency() const {
+    return walletTypeToCryptoCurrency(m_type, chainId(), isTestnet());
+}
+
+bool WalletBase::isHardwareWallet() const {
+    return isConnectedHardwareWalletType(m_hardwareWalletType);
+}
+
+bool WalletBase::canSignMessages() const {
+    return !m_hardwareWalletType || isHardwareWallet();
+}
+
+QCoro::Task<void> WalletBase::stopSync() {
+    co_return;
+}
+
+QCoro::Task<void> WalletBase::startBackgroundSync() {
+    co_await startSync();
+}
+
+QCoro::Task<void> WalletBase::stopBackgroundSync(QString password) {
+    (void)password;
+    co_await stopSync();
+}
+
+QCoro::Task<void> WalletBase::updateTransactionsHistory() {
+    co_return;
+}
+
+QCoro::Task<bool> WalletBase::checkSocketHealth() {
+    co_return true;
+}
+
+QString WalletBase::idFor(const QString& name, WalletType type) {
+    return walletTypeToDisplayName(type).toLower() + QLatin1Char('_') + name;
+}
+
+} // namespace qv
