@@ -176,9 +176,9 @@ QString AmountConverter::toBaseUnits(const QString& text, int decimals) {
     fraction = fraction.leftJustified(decimals, QLatin1Char('0'), true);
     if (!isDigits(fraction))
         throw FormatException(QStringLiteral("Invalid number: ") + text);
-    BigInt value = BigInt(requireDigits(whole).toStdString()) * pow10(decimals);
+    BigInt value = bigIntFromDecimalDigits(requireDigits(whole)) * pow10(decimals);
     if (!fraction.isEmpty())
-        value += BigInt(fraction.toStdString());
+        value += bigIntFromDecimalDigits(fraction);
     if (negative && !value.is_zero())
         value = -value;
     return QString::fromStdString(value.str());

@@ -19,7 +19,7 @@ bool isDigits(const QString& s) {
 BigInt readDigits(const QString& digits) {
     if (digits.isEmpty() || !isDigits(digits))
         throw FormatException(QStringLiteral("Invalid number: ") + digits);
-    return BigInt(digits.toStdString());
+    return bigIntFromDecimalDigits(digits);
 }
 
 // An optional "-" and decimal digits.

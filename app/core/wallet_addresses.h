@@ -53,6 +53,10 @@ public:
     virtual void setAddress(const QString& address) = 0;
     virtual QCoro::Task<void> init() = 0;
     virtual QCoro::Task<void> updateAddressesInBox() = 0;
+    // Writes the book into walletInfo in one transaction: the receive address, the address map, the
+    // address infos, the used, hidden and manual lists, and the record. Never throws: on failure it
+    // logs, returns false and leaves the stored rows as they were.
+    bool saveAddressesInBox();
     virtual std::shared_ptr<PaymentURI> getPaymentUri(const QString& amount) = 0;
 
     virtual QString latestAddress() const { return address(); }

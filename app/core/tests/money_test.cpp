@@ -48,6 +48,10 @@ TEST(ParseFixed, Cases) {
         {"12", 0, "12"},
         {"7", 8, "700000000"},
         {"0.000000000000000001", 18, "1"},
+        // leading zeros are decimal, never octal
+        {"0.05", 8, "5000000"},
+        {"010", 0, "10"},
+        {"0010.0010", 4, "100010"},
         {"340282366920938463463.374607431768211456", 18, "340282366920938463463374607431768211456"},
     };
     for (const auto& c : ok) {
@@ -267,7 +271,7 @@ TEST(AmountText, AmountConverter) {
          {Case{"1500", 3, "1.5"}, Case{"5", 3, "0.005"}, Case{"-1000", 3, "-1"}, Case{"", 3, "0"},
           Case{"12", 0, "12"}, Case{" 1000000000000000000000 ", 18, "1000"}, Case{"007", 0, "007"}})
         EXPECT_EQ(AmountConverter::fromBaseUnits(c.in, c.decimals), c.out) << c.in;
-    for (const auto& c : {Case{"1.5", 3, "1500"}, Case{"1,000.1234", 3, "1000123"}, Case{"", 3, "0"},
+    for (const auto& c : {Case{"1.5", 3, "1500"}, Case{"1,000.1234", 3, "1000123"}, Case{"010.010", 3, "10010"}, Case{"", 3, "0"},
                           Case{"-0.5", 2, "-50"}, Case{".25", 2, "25"}, Case{"-0.0001", 2, "0"},
                           Case{"123456789012.123456789012345678", 18, "123456789012123456789012345678"}})
         EXPECT_EQ(AmountConverter::toBaseUnits(c.in, c.decimals), c.out) << c.in;

@@ -1,0 +1,42 @@
+#pragma once
+// A fresh application database in a temporary application directory, and an in-memory key for node
+// passwords, for the tests of the stored records.
+
+#include "core/app_database.h"
+#include "core/app_directory.h"
+#include "core/node_password.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace qv::test {
+
+class DatabaseTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_dir.isValid());
+        qputenv("QOVA_WALLET_DIR", m_dir.path().toUtf8());
+        setNodePasswordKeyStore(std::make_shared<InMemoryNodePasswordKeyStore>());
+        initDb();
+    }
+    void TearDown() override {
+        closeAppDatabase();
+        setNodePasswordKeyStore(nullptr);
+        qunsetenv("QOVA_WALLET_DIR");
+        setRootDirFromEnv();
+    }
+    QString dbPath() const { return m_dir.filePath(QStringLiteral("qova.db")); }
+    AppDatabase& db() { return appDatabase(); }
+    // One column of every row of a query, as texts.
+    QStringList column(const QString& sql, const QString& name) {
+        QStringList out;
+        for (const auto& row : db().rawQuery(sql))
+            out << row.value(name).toString();
+        return out;
+    }
+
+    QTemporaryDir m_dir;
+};
+
+} // namespace qv::test

@@ -1,0 +1,461 @@
+#include "core/app_database.h"
+#include "core/app_directory.h"
+#include "core/haven_wallet_service.h"
+#include "core/imported_nft.h"
+#include "core/spl_token.h"
+#include "core/tron_token.h"
+#include "core/wallet_base.h"
+#include "core/wallet_directories.h"
+#include "core/wallet_info.h"
+#include "core/wallet_keys_file.h"
+#include "core/wallet_service.h"
+
+#include "run_task.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+#include <QTemporaryDir>
+
+using namespace qv;
+
+namespace {
+
+std::string s(const QString& q) {
+    return q.toStdString();
+}
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+void writeFile(const QString& path, const QByteArray& content) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << s(path);
+    f.write(content);
+}
+
+// Stands in for the encrypted container: the password, a newline, the text. Writes to a path that
+// ends in `failSuffix` fail, as a full disk would.
+class FakeFileUtils : public EncryptionFileUtils {
+public:
+    QString failSuffix;
+    QCoro::Task<void> write(QString path, QString password, QString text) override {
+        if (!failSuffix.isEmpty() && path.endsWith(failSuffix))
+            throw FileSystemError(QStringLiteral("No space left on device"));
+        writeFile(path, (password + QLatin1Char('\n') + text).toUtf8());
+        co_return;
+    }
+    QCoro::Task<QString> read(QString path, QString password) override {
+        if (!QFileInfo::exists(path))
+            throw FileSystemError(QStringLiteral("missing ") + path);
+        const QString content = QString::fromUtf8(readFile(path));
+        if (!content.startsWith(password + QLatin1Char('\n')))
+            throw QovaException(QStringLiteral("FailedDecryption"));
+        co_return content.mid(password.size() + 1);
+    }
+};
+
+class KeysWallet : public WalletBase {
+public:
+    KeysWallet(std::shared_ptr<WalletInfo> info, WalletKeysData keys)
+        : WalletBase(info, nullptr, info->type, std::nullopt), m_keys(std::move(keys)) {}
+    WalletAddresses& walletAddresses() override { throw std::logic_error("unused"); }
+    QString seed() const override { return {}; }
+    QString passphrase() const override { return {}; }
+    QString password() const override { return {}; }
+    std::optional<QString> privateKey() const override { return std::nullopt; }
+    WalletKeysData walletKeysData() const override { return m_keys; }
+    QCoro::Task<void> connectToNode(std::shared_ptr<Node>) override { co_return; }
+    QCoro::Task<void> startSync() override { co_return; }
+    QCoro::Task<std::shared_ptr<PendingTransaction>>
+    createTransaction(std::shared_ptr<const TransactionCredentials>) override {
+        co_return std::shared_ptr<PendingTransaction>();
+    }
+    qint64 calculateEstimatedFee(const TransactionPriority&, std::optional<qint64>) override { return 0; }
+    QCoro::Task<std::vector<std::shared_ptr<TransactionInfo>>> fetchTransactions() override { co_return {}; }
+    QCoro::Task<void> updateBalance() override { co_return; }
+    QCoro::Task<void> save() override { co_return; }
+    QCoro::Task<void> rescan(int) override { co_return; }
+    QCoro::Task<void> changePassword(QString) override { co_return; }
+    QCoro::Task<QString> signMessage(QString, std::optional<QString>) override { co_return QString(); }
+    QCoro::Task<bool> verifyMessage(QString, QString, std::optional<QString>) override { co_return false; }
+    QCoro::Task<void> close(bool) override { co_return; }
+
+private:
+    WalletKeysData m_keys;
+};
+
+// A coin service with nothing of its own: what is tested is the base behaviour.
+class PlainService : public WalletService {
+public:
+    PlainService(WalletType type, std::shared_ptr<EncryptionFileUtils> utils)
+        : WalletService(std::move(utils)), m_type(type) {}
+    WalletType getType() const override { return m_type; }
+    QCoro::Task<std::shared_ptr<WalletBase>> create(std::shared_ptr<WalletCredentials>,
+                                                    std::optional<bool>) override {
+        co_return std::shared_ptr<WalletBase>();
+    }
+    QCoro::Task<std::shared_ptr<WalletBase>> openWallet(QString, QString) override {
+        co_return std::shared_ptr<WalletBase>();
+    }
+    QCoro::Task<void> remove(QString) override { co_return; }
+    QCoro::Task<std::shared_ptr<WalletBase>> restoreFromSeed(std::shared_ptr<WalletCredentials>,
+                                                             std::optional<bool>) override {
+        co_return std::shared_ptr<WalletBase>();
+    }
+    QCoro::Task<std::shared_ptr<WalletBase>> restoreFromKeys(std::shared_ptr<WalletCredentials>,
+                                                             std::optional<bool>) override {
+        co_return std::shared_ptr<WalletBase>();
+    }
+    QCoro::Task<std::shared_ptr<WalletBase>>
+    restoreFromHardwareWallet(std::shared_ptr<WalletCredentials>) override {
+        co_return std::shared_ptr<WalletBase>();
+    }
+
+private:
+    WalletType m_type;
+};
+
+class WalletFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(root.isValid());
+        qputenv("QOVA_WALLET_DIR", root.path().toUtf8());
+        setRootDirFromEnv();
+        app = QDir(root.path()).absolutePath();
+    }
+    void TearDown() override {
+        if (isAppDatabaseOpen())
+            closeAppDatabase();
+        qunsetenv("QOVA_WALLET_DIR");
+        setRootDirFromEnv();
+    }
+    std::shared_ptr<WalletInfo> savedWallet(const QString& name, WalletType type) {
+        if (!isAppDatabaseOpen())
+            openAppDatabase(root.filePath("qova.db"));
+        auto info = WalletInfo::external(WalletBase::idFor(name, type), name, type, false, 0,
+                                         QDateTime::currentDateTime(), pathForWalletDir(name, type),
+                                         pathForWallet(name, type), std::nullopt);
+        info->address = QStringLiteral("address");
+        info->save();
+        return info;
+    }
+
+    QTemporaryDir root;
+    QString app;
+    std::shared_ptr<FakeFileUtils> utils = std::make_shared<FakeFileUtils>();
+};
+
+TEST_F(WalletFilesTest, DirectoryLayout) {
+    struct Case {
+        WalletType type;
+        const char* dir;
+    };
+    const Case cases[] = {{WalletType::bitcoinCash, "bitcoin cash"},
+                          {WalletType::bsc, "bnb smart chain"},
+                          {WalletType::robinhood, "robinhood chain"},
+                          {WalletType::monero, "monero"},
+                          {WalletType::none, ""}};
+    for (const Case& c : cases) {
+        const QString typeDir = app + "/wallets/" + c.dir;
+        EXPECT_EQ(s(pathForWalletTypeDir(c.type)), s(typeDir));
+        EXPECT_EQ(s(pathForWallet("w", c.type)), s(typeDir + "/w/w"));
+        EXPECT_TRUE(QFileInfo(typeDir + "/w").isDir()) << c.dir;
+        EXPECT_FALSE(QFileInfo::exists(typeDir + "/w/w")); // only directories are made
+    }
+    for (const QString& bad : {QString(), QStringLiteral("."), QStringLiteral(".."),
+                               QStringLiteral("../escape"), QStringLiteral("a/b")})
+        EXPECT_THROW(pathForWallet(bad, WalletType::bitcoin), ArgumentException) << s(bad);
+    EXPECT_FALSE(QFileInfo::exists(app + "/wallets/escape"));
+}
+
+TEST_F(WalletFilesTest, CopyingAWalletDirectory) {
+    const QString dir = pathForWalletTypeDir(WalletType::bitcoin);
+    writeFile(dir + "/a/a", "wallet");
+    writeFile(dir + "/a/a.keys", "keys");
+    writeFile(dir + "/a/a.other", "other");
+    writeFile(dir + "/a/sub/inner", "inner");
+    writeFile(dir + "/taken/x", "x");
+
+    copyWalletFilesTo("a", "a", WalletType::bitcoin); // nothing happens
+    EXPECT_FALSE(QFileInfo::exists(dir + "/a/a.keys.backup"));
+    try {
+        copyWalletFilesTo("a", "taken", WalletType::bitcoin);
+        ADD_FAILURE() << "copied over an existing wallet";
+    } catch (const WalletExistsException& e) {
+        EXPECT_EQ(s(e.message()), "Cannot rename wallet: \"taken\" already exists");
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir + "/taken/taken"));
+    try {
+        copyWalletFilesTo("missing", "b", WalletType::bitcoin);
+        ADD_FAILURE() << "copied a missing wallet";
+    } catch (const WalletNotFoundException& e) {
+        EXPECT_EQ(s(e.message()), "Wallet not found");
+    }
+
+    copyWalletFilesTo("a", "b", WalletType::bitcoin);
+    const QStringList files = QDir(dir + "/b").entryList(QDir::Files, QDir::Name);
+    EXPECT_EQ(files, (QStringList{"a.other", "b", "b.keys"}));
+    EXPECT_EQ(readFile(dir + "/b/b.keys"), "keys");
+    EXPECT_EQ(readFile(dir + "/b/sub/inner"), "inner");
+    EXPECT_TRUE(QFileInfo::exists(dir + "/a/a")); // the old directory stays
+}
+
+TEST_F(WalletFilesTest, KeysDataJson) {
+    WalletKeysData onlyMnemonic;
+    onlyMnemonic.mnemonic = QStringLiteral("abandon ability");
+    EXPECT_EQ(s(walletKeysDataToJson(onlyMnemonic)), R"({"privateKey":null,"mnemonic":"abandon ability"})");
+
+    WalletKeysData all;
+    all.privateKey = "k\"ey";
+    all.mnemonic = "m";
+    all.altMnemonic = "alt";
+    all.passphrase = "päss";
+    all.xPub = "xpub";
+    all.scanSecret = "scan";
+    all.spendPubkey = "spend";
+    const QString json = walletKeysDataToJson(all);
+    EXPECT_EQ(s(json), R"({"privateKey":"k\"ey","mnemonic":"m","altMnemonic":"alt","passphrase":"päss",)"
+                       R"("xPub":"xpub","scanSecret":"scan","spendPubkey":"spend"})");
+    const WalletKeysData back = walletKeysDataFromJson(QJsonDocument::fromJson(json.toUtf8()).object());
+    EXPECT_EQ(back.privateKey, all.privateKey);
+    EXPECT_EQ(back.passphrase, all.passphrase);
+    EXPECT_EQ(back.spendPubkey, all.spendPubkey);
+
+    const WalletKeysData subset =
+        walletKeysDataFromJson(QJsonDocument::fromJson(R"({"xPub":"x","mnemonic":null})").object());
+    EXPECT_EQ(subset.xPub, QString("x"));
+    EXPECT_FALSE(subset.mnemonic.has_value());
+    EXPECT_FALSE(subset.privateKey.has_value());
+    EXPECT_THROW(walletKeysDataFromJson(QJsonDocument::fromJson(R"({"mnemonic":12})").object()),
+                 FormatException);
+}
+
+TEST_F(WalletFilesTest, KeysFileWritesAndTheSpareCopy) {
+    WalletKeysData keys;
+    keys.mnemonic = "seed words";
+    const QString base = pathForWallet("w", WalletType::litecoin);
+    EXPECT_FALSE(WalletKeysFile::hasKeysFile("w", WalletType::litecoin));
+
+    test::runTask(WalletKeysFile::createKeysFile("w", WalletType::litecoin, "pw", keys, utils));
+    EXPECT_TRUE(WalletKeysFile::hasKeysFile("w", WalletType::litecoin));
+    EXPECT_EQ(test::runTask(WalletKeysFile::readKeysFile("w", WalletType::litecoin, "pw", utils)).mnemonic,
+              keys.mnemonic);
+
+    // A wallet being made whose secrets cannot be written is not made.
+    utils->failSuffix = ".keys";
+    EXPECT_THROW(test::runTask(WalletKeysFile::createKeysFile("v", WalletType::litecoin, "pw", keys, utils)),
+                 WalletKeysFileWriteException);
+
+    // An open wallet's save: the ".keys" file must be written, its spare copy may fail quietly.
+    auto info =
+        WalletInfo::external(WalletBase::idFor("w", WalletType::litecoin), "w", WalletType::litecoin, false,
+                             0, QDateTime::currentDateTime(), QString(), QString(), std::nullopt);
+    KeysWallet wallet(info, keys);
+    EXPECT_EQ(s(WalletKeysFile::makeKeysFilePath(wallet)), s(base + ".keys"));
+    EXPECT_THROW(test::runTask(WalletKeysFile::saveKeysFile(wallet, "pw", utils)),
+                 WalletKeysFileWriteException);
+    utils->failSuffix = ".keys.backup";
+    EXPECT_NO_THROW(test::runTask(WalletKeysFile::saveKeysFile(wallet, "pw", utils, true)));
+    EXPECT_FALSE(QFileInfo::exists(base + ".keys.backup"));
+    utils->failSuffix.clear();
+    test::runTask(WalletKeysFile::saveKeysFile(wallet, "pw", utils, true));
+    EXPECT_EQ(readFile(base + ".keys.backup"), readFile(base + ".keys"));
+}
+
+TEST_F(WalletFilesTest, ReadingFallsBackOnTheSpareCopy) {
+    WalletKeysData keys;
+    keys.privateKey = "private";
+    const QString base = pathForWallet("w", WalletType::tron);
+    test::runTask(WalletKeysFile::createKeysFile("w", WalletType::tron, "pw", keys, utils));
+    QFile::copy(base + ".keys", base + ".keys.backup");
+
+    writeFile(base + ".keys", "pw\nnot json");
+    EXPECT_EQ(test::runTask(WalletKeysFile::readKeysFile("w", WalletType::tron, "pw", utils)).privateKey,
+              keys.privateKey);
+    EXPECT_EQ(readFile(base + ".keys"), readFile(base + ".keys.backup")); // written again
+
+    QFile::remove(base + ".keys");
+    EXPECT_TRUE(WalletKeysFile::hasKeysFile("w", WalletType::tron));
+    EXPECT_EQ(test::runTask(WalletKeysFile::readKeysFile("w", WalletType::tron, "pw", utils)).privateKey,
+              keys.privateKey);
+    EXPECT_TRUE(QFileInfo::exists(base + ".keys"));
+
+    // A spare copy that does not open passes its error on.
+    writeFile(base + ".keys", "damaged");
+    EXPECT_THROW(test::runTask(WalletKeysFile::readKeysFile("w", WalletType::tron, "other", utils)),
+                 QovaException);
+
+    QFile::remove(base + ".keys");
+    QFile::remove(base + ".keys.backup");
+    try {
+        test::runTask(WalletKeysFile::readKeysFile("w", WalletType::tron, "pw", utils));
+        ADD_FAILURE() << "read without a keys file";
+    } catch (const WalletOpenException& e) {
+        EXPECT_EQ(s(e.message()), "No .keys nor a .keys.backup file found for w WalletType.tron");
+    }
+}
+
+TEST_F(WalletFilesTest, GetSeeds) {
+    PlainService service(WalletType::ethereum, utils);
+    WalletKeysData keys;
+    keys.altMnemonic = "alt words";
+    keys.privateKey = "pk";
+    test::runTask(WalletKeysFile::createKeysFile("k", WalletType::ethereum, "pw", keys, utils));
+    EXPECT_EQ(s(test::runTask(service.getSeeds("k", "pw", WalletType::ethereum))), "alt words");
+
+    const QString longText = QString(250, 'z');
+    struct Case {
+        const char* file;
+        QString expected;
+    };
+    const Case cases[] = {
+        {R"({"mnemonic":"from wallet file"})", "from wallet file"},
+        {R"({"other":1})", ""},    // an object without "mnemonic"
+        {"short plain text", ""},  // not JSON, under 200 characters
+        {R"({"mnemonic":5})", ""}, // a mnemonic that is not a text, short file
+    };
+    for (const Case& c : cases) {
+        writeFile(pathForWallet("f", WalletType::ethereum), QByteArray("pw\n") + c.file);
+        EXPECT_EQ(s(test::runTask(service.getSeeds("f", "pw", WalletType::ethereum))), s(c.expected))
+            << c.file;
+    }
+    writeFile(pathForWallet("f", WalletType::ethereum), "pw\n" + longText.toUtf8());
+    EXPECT_EQ(test::runTask(service.getSeeds("f", "pw", WalletType::ethereum)).size(), 200);
+    // Failures give empty text: a wrong password, no wallet at all.
+    EXPECT_EQ(s(test::runTask(service.getSeeds("f", "wrong", WalletType::ethereum))), "");
+    EXPECT_EQ(s(test::runTask(service.getSeeds("none", "pw", WalletType::ethereum))), "");
+}
+
+TEST_F(WalletFilesTest, BackupsReturnOnlyToTheirOwnWallet) {
+    PlainService service(WalletType::bitcoin, utils);
+    const QString dir = pathForWalletDir("w", WalletType::bitcoin);
+    writeFile(dir + "/w", "state 1");
+    writeFile(dir + "/w.keys", "keys 1");
+    test::runTask(service.saveBackup("w"));
+    EXPECT_TRUE(QFileInfo(dir + ".backup").isDir());
+    EXPECT_EQ(readFile(dir + ".backup/w"), "state 1");
+
+    writeFile(dir + "/w", "damaged");
+    test::runTask(service.restoreWalletFilesFromBackup("w"));
+    EXPECT_EQ(readFile(dir + "/w"), "state 1");
+    EXPECT_EQ(readFile(dir + "/w.keys"), "keys 1");
+
+    // A later backup replaces the earlier one.
+    writeFile(dir + "/w", "state 2");
+    test::runTask(service.saveBackup("w"));
+    EXPECT_EQ(readFile(dir + ".backup/w"), "state 2");
+    EXPECT_FALSE(QFileInfo::exists(dir + ".backup.tmp"));
+    EXPECT_FALSE(QFileInfo::exists(dir + ".backup.old"));
+
+    // The wallet is removed and another one takes its name: the kept files are not its files.
+    QDir(dir).removeRecursively();
+    writeFile(dir + "/w", "new wallet");
+    test::runTask(service.restoreWalletFilesFromBackup("w"));
+    EXPECT_EQ(readFile(dir + "/w"), "new wallet");
+    EXPECT_FALSE(QFileInfo::exists(dir + "/w.keys"));
+
+    // Both directories are made when missing.
+    test::runTask(service.restoreWalletFilesFromBackup("fresh"));
+    EXPECT_TRUE(QFileInfo(dir + "/../fresh").isDir());
+    EXPECT_TRUE(QFileInfo(dir + "/../fresh.backup").isDir());
+}
+
+TEST_F(WalletFilesTest, RenamingAWallet) {
+    PlainService service(WalletType::bitcoin, utils);
+    savedWallet("a", WalletType::bitcoin);
+    const QString typeDir = pathForWalletTypeDir(WalletType::bitcoin);
+    writeFile(typeDir + "/a/a", "wallet");
+    writeFile(typeDir + "/a/a.keys", "keys");
+
+    test::runTask(service.rename("a", "pw", "a")); // nothing happens
+    EXPECT_TRUE(QFileInfo::exists(typeDir + "/a/a"));
+
+    test::runTask(service.rename("a", "pw", "b"));
+    EXPECT_FALSE(QFileInfo::exists(typeDir + "/a"));
+    EXPECT_EQ(readFile(typeDir + "/b/b"), "wallet");
+    EXPECT_EQ(readFile(typeDir + "/b.backup/b.keys"), "keys");
+    EXPECT_FALSE(WalletInfo::get("a", WalletType::bitcoin));
+    const auto moved = WalletInfo::get("b", WalletType::bitcoin);
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(s(moved->id), "bitcoin_b");
+
+    // The renamed wallet's kept files go back into it.
+    writeFile(typeDir + "/b/b", "damaged");
+    test::runTask(service.restoreWalletFilesFromBackup("b"));
+    EXPECT_EQ(readFile(typeDir + "/b/b"), "wallet");
+
+    EXPECT_THROW(test::runTask(service.rename("nobody", "pw", "c")), WalletNotFoundException);
+}
+
+TEST_F(WalletFilesTest, RenamingMovesTheTokenRows) {
+    savedWallet("s", WalletType::solana);
+    writeFile(pathForWallet("s", WalletType::solana), "wallet");
+    SPLToken::Args spl;
+    spl.mintAddress = "Mint";
+    spl.walletName = "s";
+    SPLToken(spl).save();
+    ImportedNFT nft;
+    nft.walletName = "s";
+    nft.chain = "solana";
+    nft.identifier = "nft-1";
+    nft.save();
+    PlainService solana(WalletType::solana, utils);
+    test::runTask(solana.rename("s", "pw", "s2"));
+    EXPECT_TRUE(SPLToken::getAllForWallet("s").isEmpty());
+    EXPECT_EQ(SPLToken::getAllForWallet("s2").size(), 1);
+    EXPECT_EQ(ImportedNFT::getAllForWallet("s2").size(), 1);
+
+    savedWallet("t", WalletType::tron);
+    writeFile(pathForWallet("t", WalletType::tron), "wallet");
+    TronToken::Args trc;
+    trc.contractAddress = "TR";
+    trc.walletName = "t";
+    TronToken(trc).save();
+    PlainService tron(WalletType::tron, utils);
+    test::runTask(tron.rename("t", "pw", "t2"));
+    EXPECT_EQ(TronToken::getAllForWallet("t2").size(), 1);
+}
+
+TEST_F(WalletFilesTest, HavenWallets) {
+    HavenWalletService service(utils);
+    EXPECT_EQ(service.getType(), WalletType::haven);
+    EXPECT_THROW(test::runTask(service.create(nullptr, std::nullopt)), UnimplementedError);
+    EXPECT_THROW(test::runTask(service.restoreFromSeed(nullptr, std::nullopt)), UnimplementedError);
+    EXPECT_THROW(test::runTask(service.restoreFromKeys(nullptr, std::nullopt)), UnimplementedError);
+    EXPECT_THROW(test::runTask(service.restoreFromHardwareWallet(nullptr)), UnimplementedError);
+
+    savedWallet("h", WalletType::haven);
+    writeFile(pathForWallet("h", WalletType::haven), "old");
+    test::runTask(service.remove("h"));
+    EXPECT_FALSE(QFileInfo::exists(pathForWalletTypeDir(WalletType::haven) + "/h"));
+    EXPECT_FALSE(WalletInfo::get("h", WalletType::haven));
+    EXPECT_THROW(test::runTask(service.remove("h")), WalletNotFoundException);
+}
+
+TEST(GenerateKey, LengthAlphabetAndFreshness) {
+    QSet<QString> seen;
+    for (int i = 0; i < 20; ++i) {
+        const QString key = generateKey();
+        ASSERT_EQ(key.size(), 696);
+        EXPECT_EQ(key.mid(682, 2).count(QLatin1Char('=')), 1); // 512 bytes end in one padding character
+        EXPECT_EQ(key.right(1), "=");                          // and so do 8 bytes
+        EXPECT_FALSE(
+            QByteArray::fromBase64Encoding(key.left(684).toLatin1(), QByteArray::AbortOnBase64DecodingErrors)
+                .decoded.isEmpty());
+        seen.insert(key);
+    }
+    EXPECT_EQ(seen.size(), 20);
+}
+
+} // namespace

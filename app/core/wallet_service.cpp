@@ -1,0 +1,232 @@
+#include "core/wallet_service.h"
+
+#include "core/crypto_currency.h"
+#include "core/imported_nft.h"
+#include "core/spl_token.h"
+#include "core/tron_token.h"
+#include "core/wallet_base.h"
+#include "core/wallet_directories.h"
+#include "core/wallet_info.h"
+#include "core/wallet_keys_file.h"
+
+#include <qvcommon/random.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace qv {
+namespace {
+
+Q_LOGGING_CATEGORY(lcWalletFiles, "qv.walletfiles")
+
+// A random token kept in the wallet directory and copied into its backup: a backup is put back only
+// into the directory that carries the same token, so never into a later wallet of the same name.
+const QString kIdentityFile = QStringLiteral(".wallet_identity");
+
+[[noreturn]] void fail(const char* what, const QString& path) {
+    throw FileSystemError(QStringLiteral("%1 %2: %3")
+                              .arg(QLatin1String(what), path, QString::fromLocal8Bit(std::strerror(errno))));
+}
+
+void syncPath(const QString& path, bool directory) {
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          (directory ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
+    if (fd < 0)
+        fail("open", path);
+    const int rc = ::fsync(fd);
+    ::close(fd);
+    if (rc != 0)
+        fail("fsync", path);
+}
+
+// Copies a file and flushes the copy: a backup must be whole on the disk before it replaces the
+// previous one.
+void copyFileDurably(const QString& from, const QString& to) {
+    QFile::remove(to);
+    if (!QFile::copy(from, to))
+        throw FileSystemError(QStringLiteral("Cannot copy %1 to %2").arg(from, to));
+    syncPath(to, false);
+}
+
+// Regular files and directories, without following links.
+void copyTreeDurably(const QString& from, const QString& to) {
+    if (!QDir().mkpath(to))
+        throw FileSystemError(QStringLiteral("Cannot create directory ") + to);
+    for (const QFileInfo& entry :
+         QDir(from).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString target = to + QLatin1Char('/') + entry.fileName();
+        if (entry.isSymLink())
+            continue;
+        if (entry.isDir())
+            copyTreeDurably(entry.filePath(), target);
+        else if (entry.isFile())
+            copyFileDurably(entry.filePath(), target);
+    }
+    syncPath(to, true);
+}
+
+// Replaces `target` by a copy of `from` through a temporary file beside it.
+void replaceFileDurably(const QString& from, const QString& target) {
+    const QString temp = target + QStringLiteral(".restore.tmp");
+    copyFileDurably(from, temp);
+    if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0) {
+        QFile::remove(temp);
+        fail("rename", temp);
+    }
+}
+
+void restoreTree(const QString& backup, const QString& wallet) {
+    if (!QDir().mkpath(wallet))
+        throw FileSystemError(QStringLiteral("Cannot create directory ") + wallet);
+    for (const QFileInfo& entry :
+         QDir(backup).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString target = wallet + QLatin1Char('/') + entry.fileName();
+        if (entry.isSymLink())
+            continue;
+        if (entry.isDir())
+            restoreTree(entry.filePath(), target);
+        else if (entry.isFile())
+            replaceFileDurably(entry.filePath(), target);
+    }
+    syncPath(wallet, true);
+}
+
+QByteArray readSmallFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.read(256);
+}
+
+QByteArray ensureIdentity(const QString& walletDir) {
+    const QString path = walletDir + QLatin1Char('/') + kIdentityFile;
+    QByteArray identity = readSmallFile(path);
+    if (!identity.isEmpty())
+        return identity;
+    const qvcommon::SecureBytes random = qvcommon::secureRandom(16);
+    identity = QByteArray(reinterpret_cast<const char*>(random.data()), qsizetype(random.size())).toHex();
+    const QString temp = path + QStringLiteral(".tmp");
+    QFile file(temp);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(identity) != identity.size())
+        throw FileSystemError(QStringLiteral("Cannot write ") + temp);
+    file.close();
+    syncPath(temp, false);
+    if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) != 0)
+        fail("rename", temp);
+    syncPath(walletDir, true);
+    return identity;
+}
+
+QString backupDirFor(const QString& name, WalletType type) {
+    return pathForWalletTypeDir(type) + QLatin1Char('/') + name + QStringLiteral(".backup");
+}
+
+} // namespace
+
+QCoro::Task<void> WalletService::rename(QString currentName, QString password, QString newName) {
+    (void)password;
+    if (currentName == newName)
+        co_return;
+    const WalletType type = getType();
+    const std::shared_ptr<WalletInfo> info = WalletInfo::get(currentName, type);
+    if (!info)
+        throw WalletNotFoundException(QStringLiteral("Wallet not found"));
+    copyWalletFilesTo(currentName, newName, type);
+    co_await saveBackup(newName);
+    info->id = WalletBase::idFor(newName, type);
+    info->name = newName;
+    info->save();
+    if (type == WalletType::solana) {
+        SPLToken::renameWallet(currentName, newName);
+        ImportedNFT::renameWallet(currentName, newName, {QStringLiteral("solana")});
+    } else if (type == WalletType::tron) {
+        TronToken::renameWallet(currentName, newName);
+    }
+    const QString oldDir = pathForWalletTypeDir(type) + QLatin1Char('/') + currentName;
+    if (QFileInfo(oldDir).isDir() && !QDir(oldDir).removeRecursively())
+        coreLog(
+            QStringLiteral("rename: failed to delete old wallet dir \"%1\": not every file could be removed")
+                .arg(currentName));
+}
+
+QCoro::Task<void> WalletService::saveBackup(QString name) {
+    const WalletType type = getType();
+    const QString walletDir = pathForWalletDir(name, type);
+    const QString backupDir = backupDirFor(name, type);
+    if (!QDir().mkpath(backupDir))
+        throw FileSystemError(QStringLiteral("Cannot create directory ") + backupDir);
+    ensureIdentity(walletDir);
+
+    // The new copy is made whole beside the old one and then takes its place, so a crash leaves
+    // either the previous backup or the new one (or, between the two renames, none).
+    const QString staging = backupDir + QStringLiteral(".tmp");
+    const QString retired = backupDir + QStringLiteral(".old");
+    QDir(staging).removeRecursively();
+    QDir(retired).removeRecursively();
+    copyTreeDurably(walletDir, staging);
+    const QByteArray oldName = QFile::encodeName(backupDir);
+    if (::rename(oldName.constData(), QFile::encodeName(retired).constData()) != 0)
+        fail("rename", backupDir);
+    if (::rename(QFile::encodeName(staging).constData(), oldName.constData()) != 0)
+        fail("rename", staging);
+    syncPath(pathForWalletTypeDir(type), true);
+    QDir(retired).removeRecursively();
+    co_return;
+}
+
+QCoro::Task<void> WalletService::restoreWalletFilesFromBackup(QString name) {
+    const WalletType type = getType();
+    const QString walletDir = pathForWalletDir(name, type);
+    const QString backupDir = backupDirFor(name, type);
+    if (!QDir().mkpath(backupDir))
+        throw FileSystemError(QStringLiteral("Cannot create directory ") + backupDir);
+    const QByteArray kept = readSmallFile(backupDir + QLatin1Char('/') + kIdentityFile);
+    const QByteArray current = readSmallFile(walletDir + QLatin1Char('/') + kIdentityFile);
+    if (kept.isEmpty() || kept != current) {
+        qCInfo(lcWalletFiles).noquote() << "No backup of wallet \"" + name + "\" to restore";
+        co_return;
+    }
+    restoreTree(backupDir, walletDir);
+}
+
+QCoro::Task<QString> WalletService::getSeeds(QString name, QString password, WalletType type) {
+    if (!m_generatedPasswordFileUtils)
+        throw std::logic_error("WalletService::getSeeds needs the utility for generated passwords");
+    const std::shared_ptr<EncryptionFileUtils> utils = m_generatedPasswordFileUtils;
+    try {
+        if (WalletKeysFile::hasKeysFile(name, type)) {
+            const WalletKeysData keys = co_await WalletKeysFile::readKeysFile(name, type, password, utils);
+            for (const auto* field : {&keys.mnemonic, &keys.altMnemonic, &keys.privateKey}) {
+                if (*field)
+                    co_return **field;
+            }
+            co_return QString();
+        }
+        const QString path = pathForWallet(name, type);
+        const QString text = co_await utils->read(path, password);
+        QJsonParseError error{};
+        const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+        if (error.error == QJsonParseError::NoError && document.isObject()) {
+            const QJsonValue mnemonic = document.object().value(QStringLiteral("mnemonic"));
+            if (mnemonic.isUndefined())
+                co_return QString();
+            if (mnemonic.isString())
+                co_return mnemonic.toString();
+        }
+        co_return text.size() < 200 ? QString() : text.left(200);
+    } catch (...) {
+        co_return QString();
+    }
+}
+
+} // namespace qv

@@ -1,0 +1,28 @@
+#pragma once
+// Spare copies of a Monero wallet's files beside them (the cache N, N.keys and N.address.txt, each
+// copied to "#_" + its name), and the ways the wallet engine falls back on them or drops the cache.
+// Every function throws FileSystemError at the step that fails; copies made by then stay.
+
+#include <QCoroTask>
+#include <QString>
+
+namespace qv {
+
+// The path with "#_" in front of its last part: /a/b/w.keys -> /a/b/#_w.keys, w -> #_w.
+QString backupFileName(const QString& path);
+
+// Refreshes the copies of those of the three files that exist, each through a temporary file and a
+// rename. Called after every successful save, so that the copies follow the wallet's current keys.
+QCoro::Task<void> backupWalletFiles(QString name);
+// True when the copies of all three files exist.
+QCoro::Task<bool> backupWalletFilesExists(QString name);
+// Copies each existing spare copy back over its file.
+QCoro::Task<void> restoreWalletFiles(QString name);
+// With all three copies present: drops the cache and restores the three files; else does nothing.
+QCoro::Task<void> restoreOrResetWalletFiles(QString name);
+// Deletes the cache N and the background-synchronisation cache N.background.
+QCoro::Task<void> removeCache(QString name);
+// Drops the cache, then restores the cache alone from its copy when there is one.
+QCoro::Task<void> resetCache(QString name);
+
+} // namespace qv

@@ -1,0 +1,155 @@
+#include "core/app_directory.h"
+#include "core/wallet_directories.h"
+#include "core/wallet_keys_file.h"
+#include "core_services/monero_wallet_files.h"
+#include "core_services/qova_backup.h"
+#include "core_services/xchacha20_file_utils.h"
+
+#include "run_task.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+namespace qv {
+namespace {
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+void writeFile(const QString& path, const QByteArray& content) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(content);
+}
+
+class AppDirTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(root.isValid());
+        qputenv("QOVA_WALLET_DIR", root.path().toUtf8());
+        setRootDirFromEnv();
+    }
+    void TearDown() override {
+        qunsetenv("QOVA_WALLET_DIR");
+        setRootDirFromEnv();
+    }
+    QTemporaryDir root;
+};
+
+TEST(MoneroWalletFiles, BackupFileName) {
+    EXPECT_EQ(backupFileName("/a/b/w.keys").toStdString(), "/a/b/#_w.keys");
+    EXPECT_EQ(backupFileName("w").toStdString(), "#_w");
+    EXPECT_EQ(backupFileName("rel/w").toStdString(), "rel/#_w");
+}
+
+class MoneroFilesTest : public AppDirTest {
+protected:
+    void saveWallet(const QByteArray& cache, const QByteArray& keys, const QByteArray& address) {
+        const QString base = pathForWallet("w", WalletType::monero);
+        writeFile(base, cache);
+        writeFile(base + ".keys", keys);
+        if (!address.isEmpty())
+            writeFile(base + ".address.txt", address);
+        test::runTask(backupWalletFiles("w"));
+    }
+    QString file(const QString& name) { return pathForWalletDir("w", WalletType::monero) + "/" + name; }
+};
+
+TEST_F(MoneroFilesTest, EverySaveRefreshesTheCopies) {
+    saveWallet("cache 1", "keys 1", "addr");
+    EXPECT_EQ(readFile(file("#_w")), "cache 1");
+    EXPECT_EQ(readFile(file("#_w.keys")), "keys 1");
+    EXPECT_EQ(readFile(file("#_w.address.txt")), "addr");
+    EXPECT_TRUE(test::runTask(backupWalletFilesExists("w")));
+
+    // The password changed, so did the keys file: a later restore must bring back these keys, not
+    // those of the first save.
+    saveWallet("cache 2", "keys 2", "addr");
+    EXPECT_EQ(readFile(file("#_w.keys")), "keys 2");
+    EXPECT_EQ(readFile(file("#_w")), "cache 2");
+    EXPECT_EQ(QDir(pathForWalletDir("w", WalletType::monero)).entryList({"*.tmp"}, QDir::Files),
+              QStringList());
+
+    writeFile(file("w.keys"), "broken");
+    writeFile(file("w"), "broken");
+    writeFile(file("w.background"), "bg");
+    test::runTask(restoreOrResetWalletFiles("w"));
+    EXPECT_EQ(readFile(file("w.keys")), "keys 2");
+    EXPECT_EQ(readFile(file("w")), "cache 2");
+    EXPECT_FALSE(QFileInfo::exists(file("w.background")));
+}
+
+TEST_F(MoneroFilesTest, WithoutAnAddressFileNothingIsRestored) {
+    saveWallet("cache", "keys", {});
+    EXPECT_TRUE(QFileInfo::exists(file("#_w")));
+    EXPECT_TRUE(QFileInfo::exists(file("#_w.keys")));
+    EXPECT_FALSE(QFileInfo::exists(file("#_w.address.txt")));
+    EXPECT_FALSE(test::runTask(backupWalletFilesExists("w")));
+    writeFile(file("w"), "changed");
+    test::runTask(restoreOrResetWalletFiles("w"));
+    EXPECT_EQ(readFile(file("w")), "changed");
+
+    // restoreWalletFiles alone puts back what it has.
+    test::runTask(restoreWalletFiles("w"));
+    EXPECT_EQ(readFile(file("w")), "cache");
+}
+
+TEST_F(MoneroFilesTest, DroppingTheCache) {
+    // Neither cache file there: nothing to do, no error.
+    pathForWalletDir("w", WalletType::monero);
+    test::runTask(removeCache("w"));
+
+    writeFile(file("w"), "cache");
+    writeFile(file("w.background"), "bg");
+    writeFile(file("w.keys"), "keys");
+    test::runTask(resetCache("w")); // no copy of the cache
+    EXPECT_FALSE(QFileInfo::exists(file("w")));
+    EXPECT_FALSE(QFileInfo::exists(file("w.background")));
+    EXPECT_EQ(readFile(file("w.keys")), "keys");
+
+    saveWallet("saved cache", "keys", "addr");
+    writeFile(file("w"), "newer cache");
+    writeFile(file("w.keys"), "newer keys");
+    test::runTask(resetCache("w"));
+    EXPECT_EQ(readFile(file("w")), "saved cache");
+    EXPECT_EQ(readFile(file("w.keys")), "newer keys"); // only the cache comes back
+}
+
+TEST_F(AppDirTest, KeysFileInTheContainer) {
+    // Written the way the wallets write it: generated passwords, container version 3.
+    auto utils = encryptionFileUtilsFor(false);
+    WalletKeysData keys;
+    keys.mnemonic = "real words";
+    keys.scanSecret = "scan";
+    test::runTask(WalletKeysFile::createKeysFile("w", WalletType::bitcoin, "generated", keys, utils));
+    const QString base = pathForWallet("w", WalletType::bitcoin);
+    EXPECT_EQ(readFile(base + ".keys").at(0), 3);
+    EXPECT_EQ(utils->readNow(base + ".keys", "generated").toStdString(),
+              R"({"privateKey":null,"mnemonic":"real words","scanSecret":"scan"})");
+
+    // A damaged ".keys" and a good spare copy: the wallet opens and ".keys" is whole again.
+    QFile::copy(base + ".keys", base + ".keys.backup");
+    QByteArray damaged = readFile(base + ".keys");
+    damaged[130] = char(damaged[130] ^ 0x40);
+    writeFile(base + ".keys", damaged);
+    const WalletKeysData back =
+        test::runTask(WalletKeysFile::readKeysFile("w", WalletType::bitcoin, "generated", utils));
+    EXPECT_EQ(back.mnemonic, keys.mnemonic);
+    EXPECT_EQ(back.scanSecret, keys.scanSecret);
+    EXPECT_EQ(utils->readNow(base + ".keys", "generated").toStdString(),
+              R"({"privateKey":null,"mnemonic":"real words","scanSecret":"scan"})");
+
+    // Under a wrong password the spare copy's error reaches the caller.
+    EXPECT_THROW(test::runTask(WalletKeysFile::readKeysFile("w", WalletType::bitcoin, "other", utils)),
+                 qova_backup::FailedDecryption);
+}
+
+} // namespace
+} // namespace qv
