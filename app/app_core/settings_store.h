@@ -137,7 +137,8 @@ public:
     Field<QString> languageCode;
     // The fee priority that new transactions of a wallet type start with; written back per type.
     reactive::ObservableMap<WalletType, const TransactionPriority*> priority;
-    // Swap partner name to enabled; saved as a whole by the operations below.
+    // Swap partner name to enabled: read from the stored switches at load and reload, changed and
+    // saved as a whole only by the operations below.
     reactive::ObservableMap<QString, bool> trocadorProviderStates;
     Field<SortBalanceBy> sortBalanceBy;
     Field<bool> pinNativeTokenAtTop;

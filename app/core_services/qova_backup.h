@@ -1,5 +1,5 @@
 #pragma once
-// The versioned byte container of every encrypted wallet file, ".keys" file and backup piece:
+// The versioned byte container of every encrypted wallet file, ".keys" file and encrypted backup chunk:
 //   version (1) | salt (16) | nonce (24) | Poly1305 tag (16) | BLAKE2b-512 checksum (64) | ciphertext
 // The key is PBKDF2-HMAC-SHA-512 of the password and salt; the cipher is XChaCha20-Poly1305 with the
 // version's context text as associated data; the checksum covers everything but itself.

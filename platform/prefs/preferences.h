@@ -1,12 +1,11 @@
 #pragma once
-// Stands in for the platform's key-value preferences store: typed values in one JSON file, read once
-// and rewritten atomically on every change; it does not share the file between processes, watch it
-// for outside changes or keep secrets (those belong in the secure store).
+// Stands in for the platform preferences store (one JSON file); no sharing across processes, no secrets.
 //
-// The file is {"format": 1, "values": {"<key>": {"<type>": <value>}, ...}} with the types "bool",
-// "int" (a 64-bit integer), "double", "string" and "stringList", so that every value reads back with
-// the type it was written with. A file that cannot be understood is never thrown away: it is renamed
-// to "<name>.corrupt-<time>", reported once, and the store starts empty.
+// Typed values are read once and the whole file is rewritten atomically on every change. The file is
+// {"format": 1, "values": {"<key>": {"<type>": <value>}, ...}} with the types "bool", "int" (64 bits),
+// "double", "string" and "stringList", so that every value reads back with the type it was written
+// with. A file that cannot be understood is never thrown away: it is renamed to
+// "<name>.corrupt-<time>", reported once, and the store starts empty.
 
 #include <QString>
 #include <QStringList>

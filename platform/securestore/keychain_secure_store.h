@@ -1,12 +1,11 @@
 #pragma once
-// Stands in for the platform's secure key store through QtKeychain (macOS Keychain, Linux Secret
-// Service); it never uses QtKeychain's plaintext fallback and lists only the entries it wrote itself.
+// Stands in for the platform secure key store via QtKeychain; no plaintext fallback, lists only its own.
 //
-// The key stores offer no listing, so the store keeps the names of its entries in one more entry
-// (indexKey) of the same service; readAll and removeAll go by that list. An entry's name joins the
-// list before the entry is written, so a crash in between leaves a name without an entry (skipped),
-// never an entry that removeAll cannot find. Operations run one at a time in the order they were
-// called, so two quick writes of one key end with the second value.
+// QtKeychain reaches the macOS Keychain or the Linux Secret Service. The key stores offer no listing, so the
+// store keeps the names of its entries in one more entry (indexKey) of the same service; readAll and
+// removeAll go by that list. An entry's name joins the list before the entry is written, so a crash in
+// between leaves a name without an entry (skipped), never an entry that removeAll cannot find. Operations run
+// one at a time in the order they were called, so two quick writes of one key end with the second value.
 
 #include "securestore/secure_store.h"
 

@@ -1,6 +1,5 @@
 #pragma once
-// Stands in for the platform's secure key store in tests: entries live in this object's memory only;
-// it does not persist, and it is never used by the application itself.
+// Stands in for the platform secure key store in tests: entries in memory only, never used by the app.
 
 #include "securestore/secure_store.h"
 

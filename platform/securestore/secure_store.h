@@ -1,6 +1,5 @@
 #pragma once
-// Stands in for the platform's secure key store: text entries by key, reached asynchronously; it does
-// not hold binary values, share entries with other services, or ever fall back to a plaintext file.
+// Stands in for the platform secure key store; holds text entries only, never falls back to plaintext.
 
 #include <QCoroTask>
 #include <QMap>
