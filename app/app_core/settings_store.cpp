@@ -1,6 +1,7 @@
 #include "app_core/settings_store.h"
 
 #include "app_core/preferences_key.h"
+#include "core/node_list.h"
 #include "core/qova_exception.h"
 #include "core_services/print_v.h"
 
@@ -236,14 +237,46 @@ const PriorityRow kPriorityRows[] = {
     {WalletType::zano, false},    {WalletType::zcash, true},    {WalletType::dogecoin, true},
 };
 
-// The current nodes that are read, in the order they enter the map.
+// The current nodes that are read, in the order they enter the map. Haven has none any more.
 const WalletType kNodeTypes[] = {
     WalletType::monero,    WalletType::bitcoin,     WalletType::litecoin, WalletType::ethereum,
     WalletType::polygon,   WalletType::base,        WalletType::arbitrum, WalletType::bsc,
     WalletType::robinhood, WalletType::bitcoinCash, WalletType::nano,     WalletType::solana,
     WalletType::tron,      WalletType::wownero,     WalletType::zano,     WalletType::zcash,
-    WalletType::decred,    WalletType::dogecoin,    WalletType::haven,
+    WalletType::decred,    WalletType::dogecoin,
 };
+
+// The address of the default entry of a type's built-in list (or of the proof-of-work list), which a
+// current node falls back to when its stored id names no row; none (logged) when the list cannot be
+// read.
+std::optional<QUrl> builtinDefaultAddress(WalletType type, bool isPow) {
+    try {
+        return getDefaultNodeFromFiles(type, isPow).uri();
+    } catch (const std::exception& error) {
+        printV(QStringLiteral("No built-in default node for %1: %2").arg(enumToString(type), reasonOf(error)),
+               {}, LogLevel::error);
+        return std::nullopt;
+    }
+}
+
+// The node of the stored id, else the first whose address is the built-in default of the type.
+std::optional<Node> pickCurrentNode(const QList<Node>& candidates, std::optional<qint64> id, WalletType type,
+                                    bool isPow) {
+    if (id) {
+        for (const Node& node : candidates) {
+            if (node.id == *id)
+                return node;
+        }
+    }
+    const std::optional<QUrl> fallback = builtinDefaultAddress(type, isPow);
+    if (!fallback)
+        return std::nullopt;
+    for (const Node& node : candidates) {
+        if (node.uri() == *fallback)
+            return node;
+    }
+    return std::nullopt;
+}
 
 const char* const kTrocadorPartners[] = {
     "Swapter",    "StealthEx",    "Simpleswap", "Swapuz",   "ChangeNow", "Changehero",
@@ -724,7 +757,8 @@ struct SettingsStore::Persistence {
         }
     }
 
-    static void readNodeIds(SettingsStore& s, const Sources& src) {
+    // Database failures pass on: the settings are read after the node table is open.
+    static void readNodes(SettingsStore& s, const Sources& src) {
         const auto readId = [&](const QString& key) -> std::optional<qint64> {
             try {
                 return src.prefs.getInt(key);
@@ -733,16 +767,20 @@ struct SettingsStore::Persistence {
                 return std::nullopt;
             }
         };
+        const QList<Node> walletNodes = Node::getAll();
+        const QList<Node> powNodes = Node::getAllPow();
         for (const WalletType type : kNodeTypes) {
-            if (const std::optional<qint64> id = readId(*nodeIdKey(type)))
-                s.currentNodeIds.set(type, *id);
+            if (std::optional<Node> node =
+                    pickCurrentNode(walletNodes, readId(*nodeIdKey(type)), type, false))
+                s.nodes.set(type, std::move(*node));
             else
-                s.currentNodeIds.remove(type);
+                s.nodes.remove(type);
         }
-        if (const std::optional<qint64> id = readId(PreferencesKey::currentNanoPowNodeId))
-            s.currentPowNodeIds.set(WalletType::nano, *id);
+        if (std::optional<Node> node = pickCurrentNode(powNodes, readId(PreferencesKey::currentNanoPowNodeId),
+                                                       WalletType::nano, true))
+            s.powNodes.set(WalletType::nano, std::move(*node));
         else
-            s.currentPowNodeIds.remove(WalletType::nano);
+            s.powNodes.remove(WalletType::nano);
     }
 
     // The stored switches; none when there are none, and (with a log line) when they cannot be read.
@@ -827,7 +865,7 @@ void SettingsStore::apply(const SecureTexts& secureTexts, bool reloading) {
         for (const FieldBinding& binding : m_bindings)
             binding.read(*this, sources);
         Persistence::readPriorities(*this, sources);
-        Persistence::readNodeIds(*this, sources);
+        Persistence::readNodes(*this, sources);
         Persistence::readPartnerStates(*this, sources);
     });
 }
@@ -844,28 +882,90 @@ void SettingsStore::installWriteBacks() {
         if (const std::optional<QString> key = feePriorityKey(change.key))
             Persistence::guarded(*this, [&] { m_env.preferences->setInt(*key, (*change.newValue)->raw()); });
     }));
-    m_writeBacks.push_back(currentNodeIds.observe([this](const auto& change) {
+    m_writeBacks.push_back(nodes.observe([this](const auto& change) {
         if (change.type == Change::remove || !change.newValue)
             return;
-        Persistence::guarded(*this, [&] {
-            const std::optional<QString> key = nodeIdKey(change.key);
-            if (!key)
-                throw UnimplementedError(QStringLiteral("No current node can be kept for ") +
-                                         enumToString(change.key));
-            m_env.preferences->setInt(*key, *change.newValue);
-        });
+        Persistence::guarded(*this, [&] { saveCurrentNode(*change.newValue, change.key); });
     }));
-    m_writeBacks.push_back(currentPowNodeIds.observe([this](const auto& change) {
-        if (change.type == Change::remove || !change.newValue || change.key != WalletType::nano)
+    m_writeBacks.push_back(powNodes.observe([this](const auto& change) {
+        if (change.type == Change::remove || !change.newValue)
             return;
-        Persistence::guarded(*this, [&] {
-            m_env.preferences->setInt(PreferencesKey::currentNanoPowNodeId, *change.newValue);
-        });
+        Persistence::guarded(*this, [&] { saveCurrentPowNode(*change.newValue, change.key); });
     }));
 }
 
 void SettingsStore::report(std::exception_ptr error) const {
     m_env.onError(std::move(error));
+}
+
+// ---- current nodes ----
+
+Node SettingsStore::getCurrentNode(WalletType type, std::optional<int> chainId) const {
+    if (chainId && isEvm(type)) {
+        const QString key = nodeIdKeyForChainId(*chainId);
+        bool stored = false;
+        try {
+            stored = m_env.preferences->getInt(key).has_value();
+        } catch (const std::exception&) {
+            stored = false; // a value of another type is no stored id
+        }
+        if (stored) {
+            if (!m_env.evmChains)
+                throw UnimplementedError(QStringLiteral("EVM chains are not part of this build"));
+            if (const std::optional<WalletType> chainType = m_env.evmChains->walletTypeByChainId(*chainId)) {
+                if (std::optional<Node> node = nodes.get(*chainType))
+                    return std::move(*node);
+            }
+        }
+        throw NodeLookupException(QStringLiteral("No node found for EVM wallet type with chainId: ") +
+                                  QString::number(*chainId));
+    }
+    std::optional<Node> node = nodes.get(type);
+    if (!node)
+        throw NodeLookupException(QStringLiteral("No node found for wallet type: ") + enumToString(type));
+    QString found;
+    try {
+        const WalletType own = node->type();
+        if (own == type)
+            return std::move(*node);
+        found = enumToString(own);
+    } catch (const std::exception&) {
+        // A node without a type, or with a code of no type, is valid for no wallet type.
+        found = node->hasTypeRaw() ? QString::number(node->typeRaw()) : QStringLiteral("null");
+    }
+    throw NodeLookupException(QStringLiteral("Node is not valid for ") + enumToString(type) +
+                              QStringLiteral(" (found: ") + found + QLatin1Char(')'));
+}
+
+Node SettingsStore::getCurrentPowNode(WalletType type) const {
+    std::optional<Node> node = powNodes.get(type);
+    if (!node)
+        throw NodeLookupException(QStringLiteral("No pow node found for wallet type: ") + enumToString(type));
+    return std::move(*node);
+}
+
+void SettingsStore::saveCurrentNode(const Node& node, WalletType type) {
+    if (isEvm(type)) {
+        if (!m_env.evmChains)
+            throw UnimplementedError(QStringLiteral("EVM chains are not part of this build"));
+        // The key follows the node's own chain, so a Polygon node saved from an Ethereum screen still
+        // lands under Polygon's key.
+        const WalletType own = deserializeFromInt(node.typeRaw());
+        m_env.preferences->setInt(nodeIdKeyForChainId(m_env.evmChains->chainIdByWalletType(own)), node.id);
+        nodes.set(own, node);
+    } else {
+        const std::optional<QString> key = nodeIdKey(type);
+        if (!key)
+            throw UnimplementedError(QStringLiteral("No current node can be kept for ") + enumToString(type));
+        m_env.preferences->setInt(*key, node.id);
+    }
+    nodes.set(type, node);
+}
+
+void SettingsStore::saveCurrentPowNode(const Node& node, WalletType type) {
+    if (type == WalletType::nano)
+        m_env.preferences->setInt(PreferencesKey::currentNanoPowNodeId, node.id);
+    powNodes.set(type, node);
 }
 
 // ---- fee priorities ----

@@ -5,10 +5,13 @@
 // preferences key of the same name as a fallback for older installs).
 
 #include "app_core/country.h"
+#include "app_core/evm_chain_registry.h"
 #include "app_core/fee_priority_decoder.h"
 #include "app_core/fiat_currency.h"
 #include "app_core/secure_storage.h"
 #include "app_core/settings_enums.h"
+#include "core/node.h"
+#include "core/qova_exception.h"
 #include "core/transaction_priority.h"
 #include "core/wallet_type.h"
 
@@ -35,6 +38,8 @@ struct SettingsEnvironment {
     SecureStorage* secureStorage = nullptr;
     // None while no coin family is built in: then no fee priority is set.
     const FeePriorityDecoder* feePriorities = nullptr;
+    // None while EVM is not built in: then EVM nodes can be neither chosen by chain id nor saved.
+    const EvmChainRegistry* evmChains = nullptr;
     // Whether the interface offers a language; by default every non-empty code counts as offered.
     std::function<bool(const QString& code)> isOfferedLanguage;
     // The language of the device's locale among the offered ones; "en" by default.
@@ -62,15 +67,31 @@ struct SecureKey {
                                                          const qvprefs::Preferences& prefs);
 };
 
+// A current node that the settings do not hold, or hold for another wallet type.
+class NodeLookupException : public QovaException {
+public:
+    using QovaException::QovaException;
+};
+
+// Whether a current-node entry really changed: another stored row (id) or another address, login or
+// other connection field. Node equality alone ignores the id, and picking a twin of the current node
+// under another id must still be saved.
+struct SameCurrentNode {
+    bool operator()(const Node& a, const Node& b) const { return a.id == b.id && a == b; }
+};
+
 class SettingsStore {
 public:
     template <class T> using Field = reactive::Observable<T>;
+    using NodeMap = reactive::ObservableMap<WalletType, Node, std::hash<WalletType>,
+                                            std::equal_to<WalletType>, SameCurrentNode>;
 
     // Reads every setting, with its default where nothing usable is stored, and installs the
     // write-backs. A stored value that cannot be decoded (unknown code, position out of range, wrong
     // type) takes the default with one log line and never stops the load; nothing is written until a
     // field changes. Only a secure store that cannot be reached fails the load: falling back would
-    // quietly turn off security settings.
+    // quietly turn off security settings. The current nodes are rows of the node table, so the
+    // application database must be open; a failure to read it fails the load too.
     static QCoro::Task<std::unique_ptr<SettingsStore>> load(SettingsEnvironment environment);
 
     // Re-reads every persisted setting into this store after a backup restore replaced the stored
@@ -189,10 +210,11 @@ public:
     Field<bool> mwebAdDismissed;
     Field<bool> accountsHomePromoDismissed;
     Field<bool> zcashMigrationModalViewed;
-    // The id of the current node of each wallet type, and of Nano's proof-of-work node, as stored.
-    // Turning them into node records is left to the node table's owner.
-    reactive::ObservableMap<WalletType, qint64> currentNodeIds;
-    reactive::ObservableMap<WalletType, qint64> currentPowNodeIds;
+    // The current node of each wallet type, and Nano's proof-of-work node. Each change is saved as the
+    // node's id under the type's key (saveCurrentNode, saveCurrentPowNode); failures of those writes go
+    // to the error handler and the map keeps the new node.
+    NodeMap nodes;
+    NodeMap powNodes;
 
     // ---- plain values ----
     const QString& appVersion() const { return m_appVersion; }
@@ -200,6 +222,20 @@ public:
     static constexpr bool walletPasswordDirectInput = false;
     qvprefs::Preferences& sharedPreferences() const { return *m_env.preferences; }
     SecureStorage& secureStorage() const { return *m_env.secureStorage; }
+
+    // ---- current nodes ----
+    // The current node of a wallet type. With a chain id, an EVM type's node is the one of the chain's
+    // own wallet type, and only while an id is stored under the chain's key. Throws
+    // NodeLookupException when there is none, or when the node held is of another wallet type.
+    Node getCurrentNode(WalletType type, std::optional<int> chainId = std::nullopt) const;
+    Node getCurrentPowNode(WalletType type) const;
+    // Writes the node's id under the type's key and makes it the type's current node. An EVM node is
+    // kept under the key of its own chain (by its own wallet type, not the one given) and also becomes
+    // the current node of its own type. Throws for none and banano, and for an EVM node without a type
+    // or without the EVM chains, before anything is written.
+    void saveCurrentNode(const Node& node, WalletType type);
+    // Only Nano's proof-of-work node is written; any type's entry is set.
+    void saveCurrentPowNode(const Node& node, WalletType type);
 
     // ---- fee priorities ----
     // None for an EVM wallet type on the chains 56, 4663 and 42161, which have no priorities.

@@ -62,7 +62,8 @@ public:
     virtual QString symbol() const { return title(); }
     // The tag, or the title when there is none.
     QString network() const { return tag().value_or(title()); }
-    QString apiString() const { return QStringLiteral("crypto.") + title(); }
+    // Tokens answer their own form, so callers holding a plain currency get the right one.
+    virtual QString apiString() const { return QStringLiteral("crypto.") + title(); }
     QString toString() const { return title(); }
 
     virtual bool isSameCurrency(const CryptoCurrency& other) const { return this == &other; }

@@ -49,7 +49,7 @@ public:
     bool isSameCurrency(const CryptoCurrency& other) const override;
     std::size_t currencyHash() const override;
     // "evm." and the contract address as stored in the token.
-    QString apiString() const { return QStringLiteral("evm.") + m_contractAddress; }
+    QString apiString() const override { return QStringLiteral("evm.") + m_contractAddress; }
 
     QVariantMap toMap() const;
     static std::shared_ptr<Erc20Token> fromMap(const QVariantMap& row);

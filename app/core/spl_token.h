@@ -47,7 +47,7 @@ public:
     // Equal to an SPL token of the same mint address, and to any currency of the same title.
     bool isSameCurrency(const CryptoCurrency& other) const override;
     std::size_t currencyHash() const override;
-    QString apiString() const { return QStringLiteral("sol.") + m_mintAddress; }
+    QString apiString() const override { return QStringLiteral("sol.") + m_mintAddress; }
 
     QVariantMap toMap() const;
     static std::shared_ptr<SPLToken> fromMap(const QVariantMap& row);

@@ -43,7 +43,7 @@ public:
     // Equal to a TRC-20 token of the same contract, and to any currency of the same title.
     bool isSameCurrency(const CryptoCurrency& other) const override;
     std::size_t currencyHash() const override;
-    QString apiString() const { return QStringLiteral("trx.") + m_contractAddress; }
+    QString apiString() const override { return QStringLiteral("trx.") + m_contractAddress; }
 
     QVariantMap toMap() const;
     static std::shared_ptr<TronToken> fromMap(const QVariantMap& row);

@@ -4,6 +4,7 @@
 #include "app_core/key_service.h"
 #include "app_core/preferences_key.h"
 #include "app_core/secret_store_key.h"
+#include "core/node_list.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -307,7 +308,20 @@ QStringList changedKeys(const Snapshot& before, const Snapshot& after) {
     return out;
 }
 
+// A row of the node table.
+Node storedNode(const QString& uri, WalletType type, bool isPow = false, qint64 id = 0) {
+    Node::Params p;
+    p.id = id;
+    p.uri = uri;
+    p.type = type;
+    p.isPow = isPow;
+    Node node(std::move(p));
+    node.save();
+    return node;
+}
+
 // Sets every field of the catalogue to its changed value, and the collections to something of their own.
+// The nodes are the first three rows of the harness's node table (ids 1, 2 and 3).
 void changeEverything(SettingsStore& store) {
     for (const Row& r : catalogue())
         r.change(store);
@@ -315,9 +329,9 @@ void changeEverything(SettingsStore& store) {
     store.evmHiddenChainIds.add(1);
     store.setPriority(WalletType::bitcoin, TestFeePriorities::bitcoin().members.at(3));
     store.setPriority(WalletType::monero, &MoneroTransactionPriority::fast());
-    store.currentNodeIds.set(WalletType::monero, 7);
-    store.currentNodeIds.set(WalletType::haven, 8);
-    store.currentPowNodeIds.set(WalletType::nano, 9);
+    store.nodes.set(WalletType::monero, storedNode(QStringLiteral("xmr.example:18081"), WalletType::monero));
+    store.nodes.set(WalletType::haven, storedNode(QStringLiteral("xhv.example:443"), WalletType::haven));
+    store.powNodes.set(WalletType::nano, storedNode(QStringLiteral("pow.example"), WalletType::nano, true));
     store.setTrocadorProviderState(QStringLiteral("ChangeNow"), false);
 }
 
@@ -330,10 +344,11 @@ QString prioritiesText(const SettingsStore& store) {
     return out.join(QLatin1Char(' '));
 }
 
-template <class V> QString mapText(const reactive::ObservableMap<WalletType, V>& map) {
+// "type=NodeId" for each current node, in map order.
+QString mapText(const SettingsStore::NodeMap& map) {
     QStringList out;
-    map.forEach([&](WalletType type, const V& v) {
-        out.push_back(enumName(type) + QLatin1Char('=') + QString::number(v));
+    map.forEach([&](WalletType type, const Node& node) {
+        out.push_back(enumName(type) + QLatin1Char('=') + QString::number(node.id));
     });
     return out.join(QLatin1Char(' '));
 }
@@ -358,8 +373,8 @@ TEST(SettingsCatalogue, AFreshStoreHoldsEveryDefaultAndWritesNothing) {
                                                   ActionListDisplayMode::transactions}));
     EXPECT_TRUE(store->evmHiddenChainIds.empty());
     EXPECT_EQ(prioritiesText(*store), QString::fromLatin1(kDefaultPriorities));
-    EXPECT_TRUE(store->currentNodeIds.empty());
-    EXPECT_TRUE(store->currentPowNodeIds.empty());
+    EXPECT_TRUE(store->nodes.empty());
+    EXPECT_TRUE(store->powNodes.empty());
     EXPECT_TRUE(store->trocadorProviderStates.empty());
     EXPECT_EQ(store->appVersion(), QStringLiteral("1.2.3"));
     EXPECT_EQ(store->deviceName(), QStringLiteral("test-machine"));
@@ -408,8 +423,9 @@ TEST(SettingsCatalogue, ASecondLoadFromTheSameStorageGivesTheSameValues) {
     EXPECT_EQ(prioritiesText(*second), prioritiesText(*first));
     EXPECT_TRUE(prioritiesText(*second).contains(QStringLiteral("bitcoin=Custom/3")));
     EXPECT_TRUE(prioritiesText(*second).contains(QStringLiteral("monero=Fast/3")));
-    EXPECT_EQ(mapText(second->currentNodeIds), QStringLiteral("monero=7 haven=8"));
-    EXPECT_EQ(mapText(second->currentPowNodeIds), QStringLiteral("nano=9"));
+    // Haven's current node is saved but no longer read.
+    EXPECT_EQ(mapText(second->nodes), QStringLiteral("monero=1"));
+    EXPECT_EQ(mapText(second->powNodes), QStringLiteral("nano=3"));
     EXPECT_EQ(second->trocadorProviderStates.get(QStringLiteral("ChangeNow")), false);
 }
 
@@ -432,8 +448,8 @@ TEST(SettingsCatalogue, ReloadReadsEverySettingIntoTheSameStoreAndNotifiesEachCh
         h.prefs->remove(rows[i].key);
         runTask(h.secureBackend->remove(rows[i].key));
     }
+    storedNode(QStringLiteral("restored.example:18081"), WalletType::monero, false, 70);
     h.prefs->setInt(QStringLiteral("current_node_id"), 70);
-    h.prefs->remove(QStringLiteral("current_node_id_xhv"));
     h.prefs->setInt(QStringLiteral("current_fee_priority_zano"), 4);
     h.prefs->setStringList(QStringLiteral("evm_hidden_chain_ids"), {QStringLiteral("137")});
 
@@ -455,7 +471,7 @@ TEST(SettingsCatalogue, ReloadReadsEverySettingIntoTheSameStoreAndNotifiesEachCh
     }
     EXPECT_EQ(store->evmHiddenChainIds.values(), std::vector<qint64>{137});
     EXPECT_EQ(chainNotifications, 1);
-    EXPECT_EQ(mapText(store->currentNodeIds), QStringLiteral("monero=70"));
+    EXPECT_EQ(mapText(store->nodes), QStringLiteral("monero=70 haven=2"));
     EXPECT_EQ(store->priority.get(WalletType::zano),
               std::optional<const TransactionPriority*>(&MoneroTransactionPriority::fastest()));
     EXPECT_TRUE(h.errors.isEmpty());
@@ -487,7 +503,7 @@ TEST(SettingsCatalogue, ValuesOfTheWrongTypeTakeTheDefaultsWithoutStoppingTheLoa
     EXPECT_EQ(store->actionlistDisplayMode.size(), 2u);
     EXPECT_TRUE(store->evmHiddenChainIds.empty());
     EXPECT_EQ(prioritiesText(*store), QString::fromLatin1(kDefaultPriorities));
-    EXPECT_TRUE(store->currentNodeIds.empty());
+    EXPECT_TRUE(store->nodes.empty());
     EXPECT_TRUE(store->trocadorProviderStates.empty());
 }
 
@@ -720,49 +736,187 @@ TEST(FeePriorities, EvmChainsWithoutPriorities) {
 
 // ---- current nodes ----
 
-TEST(CurrentNodes, IdsAreReadAndWrittenUnderEachTypesKey) {
-    SettingsHarness h;
-    h.prefs->setInt(QStringLiteral("current_node_id_btc"), 3);
-    h.prefs->setInt(QStringLiteral("current_node_id_xhv"), 4);
-    h.prefs->setInt(QStringLiteral("current_node_id_nano_pow"), 5);
-    const auto store = h.load();
-    EXPECT_EQ(mapText(store->currentNodeIds), QStringLiteral("bitcoin=3 haven=4"));
-    EXPECT_EQ(mapText(store->currentPowNodeIds), QStringLiteral("nano=5"));
+Node node(const QString& uri, WalletType type, qint64 id) {
+    Node::Params p;
+    p.id = id;
+    p.uri = uri;
+    p.type = type;
+    return Node(std::move(p));
+}
 
+QString lookupFailure(const std::function<void()>& lookup) {
+    try {
+        lookup();
+    } catch (const NodeLookupException& e) {
+        return e.message();
+    }
+    return QStringLiteral("<no NodeLookupException>");
+}
+
+TEST(CurrentNodes, LoadPicksTheStoredIdElseTheBuiltinDefaultAddress) {
+    SettingsHarness h;
+    validateBuiltinNodes();
+    const Node mine = storedNode(QStringLiteral("my.own.node:18081"), WalletType::monero);
+    const Node myPow = storedNode(QStringLiteral("my.pow.example"), WalletType::nano, true);
+    storedNode(QStringLiteral("rpc.nano.to"), WalletType::nano, true);
+    const Node haven = storedNode(QStringLiteral("xhv.example:443"), WalletType::haven);
+    h.prefs->setInt(QStringLiteral("current_node_id"), mine.id);
+    h.prefs->setInt(QStringLiteral("current_node_id_btc"), 9999); // names no row
+    h.prefs->setInt(QStringLiteral("current_node_id_xhv"), haven.id);
+    h.prefs->setInt(QStringLiteral("current_node_id_nano_pow"), myPow.id);
+    const auto store = h.load();
+
+    EXPECT_EQ(store->getCurrentNode(WalletType::monero).id, mine.id);
+    EXPECT_EQ(store->getCurrentPowNode(WalletType::nano).id, myPow.id);
+    for (const WalletType type : {WalletType::bitcoin, WalletType::litecoin, WalletType::ethereum,
+                                  WalletType::bsc, WalletType::decred, WalletType::zano}) {
+        SCOPED_TRACE(qPrintable(enumName(type)));
+        const Node current = store->getCurrentNode(type);
+        EXPECT_EQ(current.uri(), getDefaultNodeFromFiles(type).uri());
+        EXPECT_TRUE(current.isBuiltin);
+        EXPECT_NE(current.id, 0);
+    }
+    EXPECT_FALSE(store->nodes.contains(WalletType::haven)) << "haven gets no current node";
+    // Wownero's list is not among those the node table keeps, so it has no default row to fall back to.
+    const std::vector<WalletType> order = store->nodes.keys();
+    const std::vector<WalletType> expected = {
+        WalletType::monero,    WalletType::bitcoin,     WalletType::litecoin, WalletType::ethereum,
+        WalletType::polygon,   WalletType::base,        WalletType::arbitrum, WalletType::bsc,
+        WalletType::robinhood, WalletType::bitcoinCash, WalletType::nano,     WalletType::solana,
+        WalletType::tron,      WalletType::zano,        WalletType::zcash,    WalletType::decred,
+        WalletType::dogecoin};
+    EXPECT_EQ(order, expected);
+    EXPECT_EQ(h.prefs->getInt(QStringLiteral("current_node_id_btc")), 9999) << "loading writes nothing";
+}
+
+TEST(CurrentNodes, AStoredIdWithoutItsRowOrADefaultLeavesTheTypeWithoutANode) {
+    SettingsHarness h;
+    h.prefs->setInt(QStringLiteral("current_node_id"), 5);
+    const auto store = h.load();
+    EXPECT_TRUE(store->nodes.empty());
+    EXPECT_EQ(lookupFailure([&] { store->getCurrentNode(WalletType::monero); }),
+              QStringLiteral("No node found for wallet type: WalletType.monero"));
+    EXPECT_EQ(lookupFailure([&] { store->getCurrentPowNode(WalletType::nano); }),
+              QStringLiteral("No pow node found for wallet type: WalletType.nano"));
+}
+
+TEST(CurrentNodes, LookupsByTypeAndByEvmChain) {
+    SettingsHarness h;
+    const auto store = h.load();
+    store->nodes.set(WalletType::bitcoin, node(QStringLiteral("ltc.example:50002"), WalletType::litecoin, 4));
+    store->nodes.set(WalletType::bsc, node(QStringLiteral("bsc.example"), WalletType::bsc, 5));
+    store->nodes.set(WalletType::polygon, node(QStringLiteral("matic.example"), WalletType::polygon, 6));
+    h.prefs->remove(QStringLiteral("current_node_id_bsc"));
+
+    EXPECT_EQ(lookupFailure([&] { store->getCurrentNode(WalletType::bitcoin); }),
+              QStringLiteral("Node is not valid for WalletType.bitcoin (found: WalletType.litecoin)"));
+    // Without an id under the chain's key there is no node, whatever the map holds.
+    EXPECT_EQ(store->getCurrentNode(WalletType::bsc).id, 5);
+    EXPECT_EQ(lookupFailure([&] { store->getCurrentNode(WalletType::bsc, 56); }),
+              QStringLiteral("No node found for EVM wallet type with chainId: 56"));
+    // The chain decides the node, not the wallet type asked with it.
+    EXPECT_EQ(store->getCurrentNode(WalletType::ethereum, 137).id, 6);
+    // Chain 10 is looked up under Ethereum's key; with nothing there it has no node.
+    EXPECT_EQ(lookupFailure([&] { store->getCurrentNode(WalletType::ethereum, 10); }),
+              QStringLiteral("No node found for EVM wallet type with chainId: 10"));
+    // A chain id means nothing to a type outside EVM.
+    EXPECT_EQ(lookupFailure([&] { store->getCurrentNode(WalletType::bitcoin, 137); }),
+              QStringLiteral("Node is not valid for WalletType.bitcoin (found: WalletType.litecoin)"));
+}
+
+TEST(CurrentNodes, WithoutEvmChainsAChainLookupFailsOtherwise) {
+    SettingsHarness h;
+    h.withEvmChains = false;
+    h.prefs->setInt(QStringLiteral("current_node_id_matic"), 6);
+    const auto store = h.load();
+    EXPECT_THROW(store->getCurrentNode(WalletType::polygon, 137), UnimplementedError);
+    EXPECT_EQ(lookupFailure([&] { store->getCurrentNode(WalletType::polygon, 8453); }),
+              QStringLiteral("No node found for EVM wallet type with chainId: 8453"));
+
+    // Saving an EVM node fails before anything is written; the map keeps it.
+    const Snapshot before = snapshot(h);
+    store->nodes.set(WalletType::polygon, node(QStringLiteral("matic.example"), WalletType::polygon, 7));
+    EXPECT_TRUE(changedKeys(before, snapshot(h)).isEmpty());
+    EXPECT_EQ(h.errors.size(), 1);
+    EXPECT_EQ(store->nodes.get(WalletType::polygon)->id, 7);
+}
+
+TEST(CurrentNodes, EachChangeIsSavedUnderItsTypesKey) {
+    SettingsHarness h;
+    const auto store = h.load();
     const struct {
         WalletType type;
         const char* key;
     } keys[] = {{WalletType::monero, "current_node_id"},
+                {WalletType::bitcoin, "current_node_id_btc"},
                 {WalletType::litecoin, "current_node_id_ltc"},
+                {WalletType::haven, "current_node_id_xhv"},
+                {WalletType::nano, "current_node_id_nano"},
+                {WalletType::bitcoinCash, "current_node_id_bch"},
+                {WalletType::solana, "current_node_id_sol"},
+                {WalletType::tron, "current_node_id_trx"},
+                {WalletType::wownero, "current_node_id_wow"},
+                {WalletType::zano, "current_node_id_zano"},
+                {WalletType::decred, "current_node_id_decred"},
+                {WalletType::dogecoin, "current_node_id_doge"},
+                {WalletType::zcash, "current_node_id_zec"},
                 {WalletType::ethereum, "current_node_id_eth"},
                 {WalletType::polygon, "current_node_id_matic"},
                 {WalletType::base, "current_node_id_base"},
                 {WalletType::arbitrum, "current_node_id_arbitrum"},
                 {WalletType::bsc, "current_node_id_bsc"},
-                {WalletType::robinhood, "current_node_id_robinhood"},
-                {WalletType::bitcoinCash, "current_node_id_bch"},
-                {WalletType::nano, "current_node_id_nano"},
-                {WalletType::solana, "current_node_id_sol"},
-                {WalletType::tron, "current_node_id_trx"},
-                {WalletType::wownero, "current_node_id_wow"},
-                {WalletType::zano, "current_node_id_zano"},
-                {WalletType::zcash, "current_node_id_zec"},
-                {WalletType::decred, "current_node_id_decred"},
-                {WalletType::dogecoin, "current_node_id_doge"}};
+                {WalletType::robinhood, "current_node_id_robinhood"}};
     for (const auto& k : keys) {
+        SCOPED_TRACE(k.key);
         const Snapshot before = snapshot(h);
-        store->currentNodeIds.set(k.type, 42);
+        store->nodes.set(k.type, node(QStringLiteral("n.example:1"), k.type, 42));
         EXPECT_EQ(changedKeys(before, snapshot(h)),
                   QStringList{QStringLiteral("prefs:") + QLatin1String(k.key)});
+        EXPECT_EQ(h.prefs->getInt(QString::fromLatin1(k.key)), 42);
     }
-    // Types that keep no current node: nothing is written and the failure is reported.
-    const Snapshot before = snapshot(h);
-    store->currentNodeIds.set(WalletType::banano, 1);
-    store->currentPowNodeIds.set(WalletType::bitcoin, 1);
+    // The same node again is no change; a twin under another id is.
+    Snapshot before = snapshot(h);
+    store->nodes.set(WalletType::monero, node(QStringLiteral("n.example:1"), WalletType::monero, 42));
+    EXPECT_TRUE(changedKeys(before, snapshot(h)).isEmpty());
+    store->nodes.set(WalletType::monero, node(QStringLiteral("n.example:1"), WalletType::monero, 43));
+    EXPECT_EQ(h.prefs->getInt(QStringLiteral("current_node_id")), 43);
+
+    // Types that keep no current node: nothing is written, the failure is reported, the map keeps it.
+    before = snapshot(h);
+    store->nodes.set(WalletType::banano, node(QStringLiteral("ban.example"), WalletType::banano, 1));
+    store->powNodes.set(WalletType::bitcoin, node(QStringLiteral("pow.example"), WalletType::bitcoin, 1));
     EXPECT_TRUE(changedKeys(before, snapshot(h)).isEmpty());
     EXPECT_EQ(h.errors.size(), 1);
-    store->currentPowNodeIds.set(WalletType::nano, 6);
+    EXPECT_TRUE(store->nodes.contains(WalletType::banano));
+    EXPECT_EQ(store->getCurrentPowNode(WalletType::bitcoin).id, 1);
+    store->powNodes.set(WalletType::nano, node(QStringLiteral("pow.example"), WalletType::nano, 6));
     EXPECT_EQ(h.prefs->getInt(QStringLiteral("current_node_id_nano_pow")), 6);
+}
+
+TEST(CurrentNodes, AnEvmNodeIsKeptUnderItsOwnChainAndBecomesItsTypesNodeToo) {
+    SettingsHarness h;
+    const auto store = h.load();
+    const Snapshot before = snapshot(h);
+    store->nodes.set(WalletType::ethereum, node(QStringLiteral("matic.example"), WalletType::polygon, 9));
+    EXPECT_EQ(changedKeys(before, snapshot(h)), QStringList{QStringLiteral("prefs:current_node_id_matic")});
+    EXPECT_EQ(h.prefs->getInt(QStringLiteral("current_node_id_matic")), 9);
+    EXPECT_EQ(store->nodes.get(WalletType::polygon)->id, 9);
+    EXPECT_EQ(store->nodes.get(WalletType::ethereum)->id, 9);
+    EXPECT_TRUE(h.errors.isEmpty());
+
+    // Called directly it does the same.
+    store->saveCurrentNode(node(QStringLiteral("base.example"), WalletType::base, 11), WalletType::arbitrum);
+    EXPECT_EQ(h.prefs->getInt(QStringLiteral("current_node_id_base")), 11);
+    EXPECT_FALSE(h.prefs->getInt(QStringLiteral("current_node_id_arbitrum")).has_value());
+    EXPECT_EQ(store->nodes.get(WalletType::arbitrum)->id, 11);
+    EXPECT_EQ(store->nodes.get(WalletType::base)->id, 11);
+
+    // A node without a type cannot be placed: nothing is written.
+    Node untyped;
+    untyped.id = 12;
+    untyped.setUriRaw(QStringLiteral("x.example"));
+    EXPECT_THROW(store->saveCurrentNode(untyped, WalletType::ethereum), std::logic_error);
+    EXPECT_NE(h.prefs->getInt(QStringLiteral("current_node_id_eth")), 12);
 }
 
 TEST(CurrentNodes, EvmKeysByChainId) {

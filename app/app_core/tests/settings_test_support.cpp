@@ -1,5 +1,8 @@
 #include "settings_test_support.h"
 
+#include "core/app_database.h"
+#include "core/node_password.h"
+
 namespace qv::test {
 namespace {
 
@@ -100,11 +103,42 @@ const TransactionPriority* TestFeePriorities::defaultPriority(WalletType type) c
     return family ? family->fallback : nullptr;
 }
 
+namespace {
+
+const std::pair<WalletType, int> kTestChains[] = {{WalletType::ethereum, 1}, {WalletType::polygon, 137},
+                                                  {WalletType::base, 8453},  {WalletType::arbitrum, 42161},
+                                                  {WalletType::bsc, 56},     {WalletType::robinhood, 4663}};
+
+} // namespace
+
+int TestEvmChains::chainIdByWalletType(WalletType type) const {
+    for (const auto& [t, id] : kTestChains) {
+        if (t == type)
+            return id;
+    }
+    return 1;
+}
+
+std::optional<WalletType> TestEvmChains::walletTypeByChainId(int chainId) const {
+    for (const auto& [t, id] : kTestChains) {
+        if (id == chainId)
+            return t;
+    }
+    return std::nullopt;
+}
+
 SettingsHarness::SettingsHarness(const QString& preferencesFile) : m_file(preferencesFile) {
+    openAppDatabase(m_appDir.filePath(QStringLiteral("qova.db")));
+    setNodePasswordKeyStore(std::make_shared<InMemoryNodePasswordKeyStore>());
     prefs = m_file.isEmpty() ? qvprefs::Preferences::inMemory() : qvprefs::Preferences::open(m_file);
     auto backend = std::make_unique<qvsecure::MemorySecureStore>();
     secureBackend = backend.get();
     secure = std::make_unique<DefaultSecureStorage>(std::move(backend));
+}
+
+SettingsHarness::~SettingsHarness() {
+    if (isAppDatabaseOpen() && appDatabase().path() == m_appDir.filePath(QStringLiteral("qova.db")))
+        closeAppDatabase();
 }
 
 void SettingsHarness::reopenPreferences() {
@@ -116,6 +150,7 @@ SettingsEnvironment SettingsHarness::environment() {
     env.preferences = prefs.get();
     env.secureStorage = secure.get();
     env.feePriorities = &priorities;
+    env.evmChains = withEvmChains ? &evmChains : nullptr;
     env.isOfferedLanguage = [this](const QString& code) { return offeredLanguages.contains(code); };
     env.detectLanguage = [this] { return detectedLanguage; };
     env.startBackgroundSync = [this](int minutes) { backgroundSyncMinutes.push_back(minutes); };

@@ -14,6 +14,7 @@
 
 #include <QSet>
 #include <QString>
+#include <QTemporaryDir>
 
 namespace qv::test {
 
@@ -56,11 +57,20 @@ private:
     const TestFamily* familyOf(WalletType type) const;
 };
 
-// Storage and call-outs of one store under test.
+// An EVM chain registry of the test's own: the six chains that have node keys of their own.
+class TestEvmChains : public EvmChainRegistry {
+public:
+    int chainIdByWalletType(WalletType type) const override;
+    std::optional<WalletType> walletTypeByChainId(int chainId) const override;
+};
+
+// Storage and call-outs of one store under test, with an application database of its own (the
+// current nodes are rows of its node table).
 class SettingsHarness {
 public:
     // With a file path the preferences are kept in that file, else in memory.
     explicit SettingsHarness(const QString& preferencesFile = QString());
+    ~SettingsHarness();
 
     SettingsEnvironment environment();
     std::unique_ptr<SettingsStore> load() { return runTask(SettingsStore::load(environment())); }
@@ -71,6 +81,8 @@ public:
     qvsecure::MemorySecureStore* secureBackend = nullptr;
     std::unique_ptr<DefaultSecureStorage> secure;
     TestFeePriorities priorities;
+    TestEvmChains evmChains;
+    bool withEvmChains = true;
     QStringList offeredLanguages{QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("fr")};
     QString detectedLanguage = QStringLiteral("de");
     QList<int> backgroundSyncMinutes;
@@ -78,6 +90,7 @@ public:
 
 private:
     QString m_file;
+    QTemporaryDir m_appDir;
 };
 
 } // namespace qv::test

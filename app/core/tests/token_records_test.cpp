@@ -206,6 +206,29 @@ TEST_F(TokenTest, EqualityCopiesAndApiStrings) {
     EXPECT_TRUE(TronToken(t).groups().isEmpty());
 }
 
+TEST(TokenApiStrings, ATokenHeldAsAPlainCurrencyAnswersItsOwnForm) {
+    Erc20Token::Args e;
+    e.contractAddress = "0xAbC";
+    e.symbol = "usdt";
+    SPLToken::Args sp;
+    sp.mintAddress = "Mint9";
+    sp.symbol = "bonk";
+    TronToken::Args t;
+    t.contractAddress = "TXyz";
+    t.symbol = "usdt";
+    const std::pair<std::shared_ptr<const CryptoCurrency>, std::string> cases[] = {
+        {std::make_shared<Erc20Token>(e), "evm.0xAbC"},
+        {std::make_shared<SPLToken>(sp), "sol.Mint9"},
+        {std::make_shared<TronToken>(t), "trx.TXyz"},
+        {CryptoCurrency::deserialize(currency_raw::usdc),
+         "crypto." + s(CryptoCurrency::deserialize(currency_raw::usdc)->title())},
+    };
+    for (const auto& [currency, expected] : cases) {
+        const CryptoCurrency& plain = *currency;
+        EXPECT_EQ(s(plain.apiString()), expected);
+    }
+}
+
 // ---- the move of the older token boxes ----
 
 // Writes records of type 16 as an older, faulty writer might have: without the mint (field 5).

@@ -1,0 +1,170 @@
+#include "app_core/advanced_privacy_settings_view_model.h"
+#include "app_core/key_service.h"
+#include "app_core/registry_setup.h"
+#include "app_core/seed_settings_store.h"
+#include "core/app_database.h"
+
+#include "run_task.h"
+
+#include <securestore/memory_secure_store.h>
+
+#include <QCoroTimer>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+
+namespace qv::test {
+namespace {
+
+QCoro::Task<std::shared_ptr<qvprefs::Preferences>> openPreferencesLater(int* opened) {
+    ++*opened;
+    // Comes in after the set-up has started to wait for it.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+    co_return std::shared_ptr<qvprefs::Preferences>(qvprefs::Preferences::inMemory());
+}
+
+// A single instance that reads the orders box, like the orders store.
+struct OrdersHolder {
+    std::shared_ptr<qvbox::Box> box;
+};
+// A factory product that reads the payjoin sessions box when it is built.
+struct PayjoinReader {
+    std::shared_ptr<qvbox::Box> box;
+};
+
+class RegistrySetupTest : public ::testing::Test {
+protected:
+    // The settings read the current nodes from the application database.
+    void SetUp() override { openAppDatabase(dir.filePath(QStringLiteral("qova.db"))); }
+    void TearDown() override { closeAppDatabase(); }
+
+    RegistryBoxes openBoxes() {
+        return RegistryBoxes{store.openBox("Contacts"),        store.openBox("TransactionDescriptions"),
+                             store.openBox("Orders"),          store.openBox("Unspent"),
+                             store.openBox("PayjoinSessions"), store.openBox("AnonpayInvoiceInfo")};
+    }
+    RegistrySetupArgs args() {
+        RegistrySetupArgs a;
+        a.boxes = openBoxes();
+        a.secureStorage = secure;
+        a.openPreferences = [this] { return openPreferencesLater(&preferencesOpened); };
+        return a;
+    }
+
+    QTemporaryDir dir;
+    qvbox::BoxStore store{dir.path().toStdString()};
+    qvsecure::MemorySecureStore* backend = new qvsecure::MemorySecureStore;
+    std::shared_ptr<DefaultSecureStorage> secure =
+        std::make_shared<DefaultSecureStorage>(std::unique_ptr<qvsecure::SecureStore>(backend));
+    ServiceRegistry registry;
+    RegistrySetup setup{registry};
+    int preferencesOpened = 0;
+};
+
+TEST_F(RegistrySetupTest, FirstSetupKeepsEveryRowInItsOrderAndLifetime) {
+    runTask(setup.setup(args()));
+    EXPECT_TRUE(setup.setupDone());
+
+    const auto& rows = setup.rows();
+    ASSERT_EQ(rows.size(), 230u);
+    std::map<Lifetime, int> byLifetime;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].number, static_cast<int>(i) + 1);
+        ++byLifetime[rows[i].lifetime];
+    }
+    EXPECT_EQ(byLifetime[Lifetime::single], 16);
+    EXPECT_EQ(byLifetime[Lifetime::asyncSingle], 2);
+    EXPECT_EQ(byLifetime[Lifetime::lazy], 12);
+    EXPECT_EQ(byLifetime[Lifetime::factory], 200);
+    // The named registrations keep their names in their rows.
+    EXPECT_EQ(rows[29].type, QStringLiteral("WalletUnlockPage \"wallet_unlock_loadable\""));
+    EXPECT_EQ(rows[53].type, QStringLiteral("AuthPage \"login\""));
+}
+
+TEST_F(RegistrySetupTest, FirstSetupRegistersTheRowsThatAreMade) {
+    runTask(setup.setup(args()));
+    int made = 0;
+    for (const RegistrationRow& row : setup.rows())
+        made += row.made ? 1 : 0;
+    EXPECT_EQ(static_cast<std::size_t>(made), registry.size());
+
+    EXPECT_EQ(preferencesOpened, 1);
+    EXPECT_NE(registry.get<qvprefs::Preferences>(), nullptr);
+    EXPECT_EQ(registry.get<SecureStorage>(), secure);
+    auto settings = registry.get<SettingsStore>();
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(registry.get<SettingsStore>(), settings);
+    EXPECT_EQ(registry.get<SeedSettingsStore>(), registry.get<SeedSettingsStore>());
+    auto privacy = registry.get<AdvancedPrivacySettingsViewModel>(WalletType::bitcoin);
+    EXPECT_NE(privacy, nullptr);
+    EXPECT_NE(registry.get<AdvancedPrivacySettingsViewModel>(WalletType::bitcoin), privacy);
+    EXPECT_THROW(registry.get<AdvancedPrivacySettingsViewModel>(), ServiceRegistryException);
+    auto keys = registry.get<KeyService>();
+    EXPECT_NE(keys, nullptr);
+    EXPECT_NE(registry.get<KeyService>(), keys);
+}
+
+TEST_F(RegistrySetupTest, RowSuppliedByAModuleAboveIsRegisteredInItsPlace) {
+    struct Dashboardish {};
+    std::size_t registeredBefore = 0;
+    setup.provideRow(58, [&](ServiceRegistry& r) {
+        registeredBefore = r.size();
+        r.registerFactory<Dashboardish>([] { return std::make_shared<Dashboardish>(); });
+    });
+    runTask(setup.setup(args()));
+    EXPECT_TRUE(setup.rows()[57].made);
+    EXPECT_EQ(setup.rows()[57].type, QStringLiteral("NewDashboard"));
+    EXPECT_NE(registry.get<Dashboardish>(), nullptr);
+    // Rows 1 to 57 that are made came before it.
+    int madeBefore = 0;
+    for (int i = 0; i < 57; ++i)
+        madeBefore += setup.rows()[static_cast<std::size_t>(i)].made ? 1 : 0;
+    EXPECT_EQ(registeredBefore, static_cast<std::size_t>(madeBefore));
+}
+
+TEST_F(RegistrySetupTest, SetupAfterRestoreRegistersNothingAndMovesBoxReadersToTheReopenedBoxes) {
+    runTask(setup.setup(args()));
+    auto holder = std::make_shared<OrdersHolder>(OrdersHolder{setup.ordersSource()});
+    registry.registerSingleton(holder);
+    setup.followBoxes([holder](const RegistryBoxes& boxes) { holder->box = boxes.orders; });
+    registry.registerFactory<PayjoinReader>(
+        [this] { return std::make_shared<PayjoinReader>(PayjoinReader{setup.boxes().payjoinSessions}); });
+    auto settings = registry.get<SettingsStore>();
+    const std::size_t registered = registry.size();
+    const auto oldOrders = setup.ordersSource();
+
+    // The restore closes the boxes and opens them again before the set-up runs once more.
+    store.closeAll();
+    EXPECT_FALSE(holder->box->isOpen());
+    runTask(setup.setup(args()));
+
+    EXPECT_EQ(registry.size(), registered);
+    EXPECT_EQ(preferencesOpened, 1);
+    EXPECT_EQ(registry.get<SettingsStore>(), settings);
+    EXPECT_NE(setup.ordersSource(), oldOrders);
+    EXPECT_EQ(holder->box, setup.ordersSource());
+    EXPECT_TRUE(holder->box->isOpen());
+    EXPECT_EQ(registry.get<PayjoinReader>()->box, setup.boxes().payjoinSessions);
+    EXPECT_TRUE(registry.get<PayjoinReader>()->box->isOpen());
+}
+
+TEST_F(RegistrySetupTest, FailedFirstSetupStaysUndoneAndTheNextOneFailsAtItsFirstRow) {
+    backend->setUnavailable(true);
+    EXPECT_THROW(runTask(setup.setup(args())), qvsecure::SecureStoreError);
+    EXPECT_FALSE(setup.setupDone());
+
+    backend->setUnavailable(false);
+    try {
+        runTask(setup.setup(args()));
+        FAIL() << "the second set-up registered row 1 again";
+    } catch (const ServiceRegistryException& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("already registered"))) << e.message().toStdString();
+    }
+    EXPECT_FALSE(setup.setupDone());
+}
+
+} // namespace
+} // namespace qv::test

@@ -1,0 +1,95 @@
+#pragma once
+// The classic alert dialogs: a centred card over the window with a title, content and a row of pill
+// buttons. They do not close themselves on a button press: the action decides.
+
+#include "ui/classic/kit/modal_overlay.h"
+#include "ui/classic/kit/theme_definitions.h"
+
+#include <QFrame>
+#include <QPushButton>
+
+#include <functional>
+#include <optional>
+
+class QVBoxLayout;
+
+namespace qv::kit {
+
+struct AlertButtonStyle {
+    ColorRole background;
+    ColorRole text;
+    int weight;
+
+    static AlertButtonStyle primary() { return {ColorRole::primary, ColorRole::onPrimary, 400}; }
+    static AlertButtonStyle secondary() { return {ColorRole::surfaceContainer, ColorRole::primary, 400}; }
+    static AlertButtonStyle error() { return {ColorRole::errorContainer, ColorRole::error, 500}; }
+};
+
+class AlertCard : public QFrame {
+    Q_OBJECT
+public:
+    using QFrame::QFrame;
+};
+
+class AlertActionButton : public QPushButton {
+    Q_OBJECT
+public:
+    AlertActionButton(const QString& text, const AlertButtonStyle& style, std::function<void()> action,
+                      QWidget* parent = nullptr);
+};
+
+class BaseAlertDialog : public ModalOverlay {
+    Q_OBJECT
+public:
+    QString titleText() const { return m_titleText; }
+    AlertCard* card() const { return m_card; }
+
+protected:
+    struct Button {
+        QString text;
+        std::function<void()> action;
+        QString key;
+        AlertButtonStyle style;
+    };
+    BaseAlertDialog(QWidget* window, const QString& titleText, bool barrierDismissible);
+    // Builds the card: header title (when not empty), title, divider, content and action row.
+    void build(const QString& headerTitle, bool divider, QWidget* content, const QString& contentText,
+               const std::optional<Button>& left, const Button& right);
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void placeCard();
+
+    QString m_titleText;
+    AlertCard* m_card;
+};
+
+struct TwoActionsOptions {
+    bool alertBarrierDismissible = true;
+    QWidget* alertContentTextWidget = nullptr;
+    QString alertLeftActionButtonKey;
+    QString alertRightActionButtonKey;
+    bool isDividerExist = false;
+    std::optional<AlertButtonStyle> leftAlertButtonStyle;
+    std::optional<AlertButtonStyle> rightAlertButtonStyle;
+};
+
+class AlertWithTwoActions : public BaseAlertDialog {
+    Q_OBJECT
+public:
+    AlertWithTwoActions(QWidget* window, const QString& alertTitle, const QString& alertContent,
+                        const QString& leftButtonText, const QString& rightButtonText,
+                        std::function<void()> actionLeftButton, std::function<void()> actionRightButton,
+                        const TwoActionsOptions& options = {});
+};
+
+class AlertWithOneAction : public BaseAlertDialog {
+    Q_OBJECT
+public:
+    AlertWithOneAction(QWidget* window, const QString& alertTitle, const QString& alertContent,
+                       const QString& buttonText, std::function<void()> buttonAction,
+                       bool alertBarrierDismissible, const QString& headerTitleText = {},
+                       const QString& buttonKey = {});
+};
+
+} // namespace qv::kit

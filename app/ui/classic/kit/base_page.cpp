@@ -1,0 +1,177 @@
+#include "ui/classic/kit/base_page.h"
+
+#include "ui/classic/kit/theme_definitions.h"
+#include "ui/classic/kit/theme_provider.h"
+
+#include <QEvent>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace qv::kit {
+
+QString appBarStyleToString(AppBarStyle style) {
+    switch (style) {
+    case AppBarStyle::regular:
+        return QStringLiteral("AppBarStyle.regular");
+    case AppBarStyle::withShadow:
+        return QStringLiteral("AppBarStyle.withShadow");
+    case AppBarStyle::transparent:
+        return QStringLiteral("AppBarStyle.transparent");
+    case AppBarStyle::completelyTransparent:
+        break;
+    }
+    return QStringLiteral("AppBarStyle.completelyTransparent");
+}
+
+NavBar::NavBar(bool withShadow, QWidget* leading, QWidget* middle, QWidget* trailing, bool transparent,
+               QWidget* parent)
+    : QWidget(parent), m_height(withShadow ? 80 : 60) {
+    setObjectName(QStringLiteral("nav_bar"));
+    if (!leading && !middle && !trailing) {
+        m_height = 0;
+        setFixedHeight(0);
+        return;
+    }
+    setFixedHeight(m_height);
+    setAttribute(Qt::WA_StyledBackground);
+    setProperty("pageFrame", transparent ? QStringLiteral("transparent") : QStringLiteral("true"));
+    const int pad = (m_height - kBarHeight) / 2;
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(8, pad, 8, pad);
+    // Side slots of equal width keep the middle centred.
+    const auto side = [this](QWidget* child, bool alignRight) {
+        auto* box = new QWidget(this);
+        auto* l = new QHBoxLayout(box);
+        l->setContentsMargins(0, 0, 0, 0);
+        if (alignRight)
+            l->addStretch();
+        if (child)
+            l->addWidget(child);
+        if (!alignRight)
+            l->addStretch();
+        box->setFixedWidth(80);
+        return box;
+    };
+    auto* left = side(leading, false);
+    auto* right = side(trailing, true);
+    row->addWidget(left);
+    row->addStretch();
+    if (middle)
+        row->addWidget(middle);
+    row->addStretch();
+    row->addWidget(right);
+    if (withShadow) {
+        auto* shadow = new QGraphicsDropShadowEffect(this);
+        shadow->setColor(ThemeDefinition::navBarShadowColor());
+        shadow->setOffset(0, 2);
+        shadow->setBlurRadius(8);
+        setGraphicsEffect(shadow);
+    }
+}
+
+GradientBackground::GradientBackground(QWidget* child, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("gradient_background"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(child);
+}
+
+void GradientBackground::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    QLinearGradient gradient(0, 0, 0, height());
+    gradient.setColorAt(0, ThemeX::color(ColorRole::surface));
+    gradient.setColorAt(1, ThemeX::color(ColorRole::backgroundGradientColor));
+    p.fillRect(rect(), gradient);
+}
+
+BasePage::BasePage(QWidget* parent) : QWidget(parent) {}
+
+void BasePage::setRoute(bool hasRoute, bool isFirstRoute) {
+    m_hasRoute = hasRoute;
+    m_isFirstRoute = isFirstRoute;
+}
+
+void BasePage::setBackgroundImage(const QString& path) {
+    m_backgroundImagePath = path;
+    m_backgroundImage = path.isEmpty() ? QPixmap() : QPixmap(path);
+    update();
+}
+
+void BasePage::onClose() {
+    if (m_onClose)
+        m_onClose();
+}
+
+QWidget* BasePage::leading() {
+    if (!m_hasRoute || m_isFirstRoute)
+        return nullptr;
+    auto* back = new QToolButton;
+    back->setObjectName(QStringLiteral("back_button"));
+    back->setArrowType(Qt::LeftArrow);
+    back->setAutoRaise(true);
+    back->setFixedSize(37, 37);
+    back->setAccessibleName(tr("Back"));
+    back->setProperty("foregroundRole", colorRoleName(ColorRole::onSurfaceVariant));
+    connect(back, &QToolButton::clicked, this, [this] { onClose(); });
+    return back;
+}
+
+QWidget* BasePage::middle() {
+    const QString text = title();
+    if (text.isEmpty())
+        return nullptr;
+    auto* label = new QLabel(text);
+    label->setObjectName(QStringLiteral("page_title"));
+    label->setProperty("textStyle", textSlotName(TextSlot::titleLarge));
+    label->setProperty("textSize", QStringLiteral("18"));
+    label->setProperty("textWeight", QStringLiteral("600"));
+    return label;
+}
+
+void BasePage::ensureBuilt() {
+    if (m_built)
+        return;
+    m_built = true;
+    auto* frame = new QWidget;
+    frame->setObjectName(QStringLiteral("page_frame"));
+    frame->setAttribute(Qt::WA_StyledBackground);
+    frame->setProperty("pageFrame",
+                       transparentBackground() ? QStringLiteral("transparent") : QStringLiteral("true"));
+    auto* column = new QVBoxLayout(frame);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    if (!hidesAppBar()) {
+        const AppBarStyle style = appBarStyle();
+        const bool clear = transparentBackground() || style == AppBarStyle::transparent ||
+                           style == AppBarStyle::completelyTransparent;
+        column->addWidget(
+            new NavBar(style == AppBarStyle::withShadow, leading(), middle(), trailing(), clear));
+    }
+    column->addWidget(body(), 1);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(rootWrapper(frame));
+}
+
+bool BasePage::event(QEvent* event) {
+    if (event->type() == QEvent::Polish)
+        ensureBuilt();
+    return QWidget::event(event);
+}
+
+void BasePage::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), ThemeX::color(ColorRole::surface));
+    if (!m_backgroundImage.isNull()) {
+        const QPixmap cover =
+            m_backgroundImage.scaled(size(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+        p.drawPixmap((width() - cover.width()) / 2, (height() - cover.height()) / 2, cover);
+    }
+}
+
+} // namespace qv::kit

@@ -1,0 +1,85 @@
+#pragma once
+// The scaffold of every classic page: app bar, background (with the user's optional background image)
+// and the page's body. Subclasses override the hooks; the page is built on first polish or by
+// ensureBuilt(), after the subclass is complete.
+
+#include <QPixmap>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+namespace qv::kit {
+
+enum class AppBarStyle { regular, withShadow, transparent, completelyTransparent };
+QString appBarStyleToString(AppBarStyle style);
+
+// The classic navigation bar: leading, middle and trailing slots in a 44-high bar, padded to 60 (80 with
+// shadow); with no slot at all it collapses to nothing.
+class NavBar : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kBarHeight = 44;
+    NavBar(bool withShadow, QWidget* leading, QWidget* middle, QWidget* trailing, bool transparent,
+           QWidget* parent = nullptr);
+    int barHeight() const { return m_height; }
+
+private:
+    int m_height;
+};
+
+// Paints the surface with a vertical gradient from surface to the theme's background gradient colour.
+class GradientBackground : public QWidget {
+    Q_OBJECT
+public:
+    explicit GradientBackground(QWidget* child, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+class BasePage : public QWidget {
+    Q_OBJECT
+public:
+    explicit BasePage(QWidget* parent = nullptr);
+
+    // Where the page sits in its navigator: the first page of a navigator has no back button.
+    void setRoute(bool hasRoute, bool isFirstRoute);
+    // Runs for the default back button (the navigator pops the page).
+    void setOnClose(std::function<void()> onClose) { m_onClose = std::move(onClose); }
+    // The settings' background image, drawn behind transparent page frames; empty for none.
+    void setBackgroundImage(const QString& path);
+
+    void ensureBuilt();
+    // Called by the navigator when another route is pushed above the page, and when the page is popped.
+    void routeCovered() { pushToNextWidget(); }
+    void routePopped() { popWidget(); }
+
+protected:
+    virtual QString title() const { return {}; }
+    virtual AppBarStyle appBarStyle() const { return AppBarStyle::regular; }
+    virtual QWidget* leading();
+    virtual QWidget* middle();
+    virtual QWidget* trailing() { return nullptr; }
+    virtual QWidget* body() = 0;
+    virtual bool hidesAppBar() const { return false; }
+    virtual bool transparentBackground() const { return false; }
+    // The wrapper around the whole built page, such as a GradientBackground; null for none.
+    virtual QWidget* rootWrapper(QWidget* page) { return page; }
+    virtual void pushToNextWidget() {}
+    virtual void popWidget() {}
+    virtual void onClose();
+
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool m_built = false;
+    bool m_hasRoute = false;
+    bool m_isFirstRoute = true;
+    std::function<void()> m_onClose;
+    QString m_backgroundImagePath;
+    QPixmap m_backgroundImage;
+};
+
+} // namespace qv::kit

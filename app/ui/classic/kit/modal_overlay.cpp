@@ -1,0 +1,49 @@
+#include "ui/classic/kit/modal_overlay.h"
+
+#include "ui/classic/kit/theme_provider.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace qv::kit {
+
+ModalOverlay::ModalOverlay(QWidget* parent, bool barrierDismissible)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_barrierDismissible(barrierDismissible) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setModal(true);
+    if (parent)
+        parent->installEventFilter(this);
+    coverParent();
+}
+
+void ModalOverlay::coverParent() {
+    if (QWidget* w = parentWidget())
+        setGeometry(QRect(w->mapToGlobal(QPoint(0, 0)), w->size()));
+}
+
+void ModalOverlay::showEvent(QShowEvent* event) {
+    coverParent();
+    QDialog::showEvent(event);
+}
+
+bool ModalOverlay::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        coverParent();
+    return QDialog::eventFilter(watched, event);
+}
+
+void ModalOverlay::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    QColor scrim = ThemeX::color(ColorRole::onSurface);
+    scrim.setAlpha(25);
+    p.fillRect(rect(), scrim);
+}
+
+void ModalOverlay::mousePressEvent(QMouseEvent* event) {
+    const bool onPanel = m_panel && m_panel->geometry().contains(event->position().toPoint());
+    if (!onPanel && m_barrierDismissible)
+        reject();
+    event->accept();
+}
+
+} // namespace qv::kit

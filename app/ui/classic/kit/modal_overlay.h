@@ -1,0 +1,35 @@
+#pragma once
+// A frameless modal layer over the whole window that hosts one panel (an alert's card, a bottom sheet);
+// a press on the backdrop outside the panel closes it when the overlay is barrier-dismissible.
+
+#include <QDialog>
+
+namespace qv::kit {
+
+class ModalOverlay : public QDialog {
+    Q_OBJECT
+public:
+    // parent is the window the overlay covers.
+    explicit ModalOverlay(QWidget* parent, bool barrierDismissible = true);
+
+    void setBarrierDismissible(bool on) { m_barrierDismissible = on; }
+    bool barrierDismissible() const { return m_barrierDismissible; }
+    // The panel whose own area never closes the overlay.
+    void setPanel(QWidget* panel) { m_panel = panel; }
+    QWidget* panel() const { return m_panel; }
+
+    // Follows the covered window's size.
+    void coverParent();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    bool m_barrierDismissible;
+    QWidget* m_panel = nullptr;
+};
+
+} // namespace qv::kit

@@ -1,0 +1,86 @@
+#include "ui/classic/kit/page_sections.h"
+
+#include "ui/classic/kit/buttons.h"
+#include "ui/classic/kit/theme_provider.h"
+
+#include <QLabel>
+#include <QScrollArea>
+#include <QSvgWidget>
+#include <QVBoxLayout>
+
+namespace qv::kit {
+
+namespace {
+
+QWidget* inset(QWidget* child, QMargins margins) {
+    auto* box = new QWidget;
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(margins);
+    layout->addWidget(child);
+    return box;
+}
+
+QMargins withTop(QMargins m, int top) {
+    m.setTop(top);
+    return m;
+}
+
+} // namespace
+
+ScrollableWithBottomSection::ScrollableWithBottomSection(QWidget* content, QWidget* bottomSection,
+                                                         QWidget* topSection, QMargins contentPadding,
+                                                         QMargins bottomSectionPadding,
+                                                         std::optional<QMargins> topSectionPadding, QWidget* parent)
+    : QWidget(parent) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    if (topSection) {
+        QWidget* top = inset(topSection, topSectionPadding ? withTop(*topSectionPadding, 10) : QMargins(20, 10, 20, 20));
+        top->setObjectName(QStringLiteral("top_section"));
+        column->addWidget(top);
+    }
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("scrollable_content"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(inset(content, contentPadding));
+    column->addWidget(scroll, 1);
+    QWidget* bottom = inset(bottomSection, withTop(bottomSectionPadding, 10));
+    bottom->setObjectName(QStringLiteral("bottom_section"));
+    column->addWidget(bottom);
+}
+
+InfoPage::InfoPage(Content content, QWidget* parent) : BasePage(parent), m_content(std::move(content)) {}
+
+QWidget* InfoPage::body() {
+    auto* page = new QWidget;
+    auto* outer = new QVBoxLayout(page);
+    outer->setContentsMargins(24, 24, 24, 24);
+    auto* box = new QWidget(page);
+    box->setMaximumWidth(400);
+    outer->addWidget(box, 0, Qt::AlignHCenter);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    const QString path =
+        ThemeX::currentTheme().isLight() ? m_content.lightImagePath : m_content.darkImagePath;
+    auto* image = new QSvgWidget(QStringLiteral(":/") + path, box);
+    image->setObjectName(QStringLiteral("info_page_image"));
+    image->setProperty("assetPath", path);
+    image->setMinimumSize(90, 100);
+    column->addWidget(image, 1, Qt::AlignHCenter);
+    auto* description = new QLabel(m_content.pageDescription, box);
+    description->setObjectName(QStringLiteral("info_page_description"));
+    description->setWordWrap(true);
+    description->setAlignment(Qt::AlignCenter);
+    description->setProperty("textStyle", textSlotName(TextSlot::bodyMedium));
+    description->setContentsMargins(10, 10, 10, 10);
+    column->addWidget(description, 1);
+    auto* button = new PrimaryButton(m_content.buttonText, ColorRole::primary, ColorRole::onPrimary, box);
+    button->setObjectName(m_content.buttonKey);
+    button->setAction(m_content.onButtonPressed);
+    column->addWidget(button);
+    return page;
+}
+
+} // namespace qv::kit

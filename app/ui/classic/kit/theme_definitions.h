@@ -1,0 +1,139 @@
+#pragma once
+// Colours and text styles of the three themes, and the palette and application style sheet made from
+// them. This file and its .cpp are the only place that names colours; widgets ask by role.
+
+#include "app_core/material_theme.h"
+
+#include <QColor>
+#include <QFont>
+#include <QPalette>
+#include <QString>
+
+namespace qv::kit {
+
+// Colour roles of a theme's scheme, and the six extra roles the classic screens use beside it.
+enum class ColorRole {
+    primary,
+    onPrimary,
+    secondary,
+    onSecondary,
+    error,
+    onError,
+    surface,
+    onSurface,
+    primaryContainer,
+    onPrimaryContainer,
+    secondaryContainer,
+    onSecondaryContainer,
+    tertiary,
+    onTertiary,
+    tertiaryContainer,
+    onTertiaryContainer,
+    errorContainer,
+    onErrorContainer,
+    surfaceDim,
+    surfaceContainerLowest,
+    surfaceContainerLow,
+    surfaceContainer,
+    surfaceContainerHigh,
+    surfaceContainerHighest,
+    onSurfaceVariant,
+    outline,
+    outlineVariant,
+    onInverseSurface,
+    background,
+    onBackground,
+    backgroundGradientColor,
+    cardGradientColorPrimary,
+    cardGradientColorSecondary,
+    toggleColorOffState,
+    warningOutlineColor,
+    warningContainerColor,
+};
+inline constexpr int kColorRoleCount = static_cast<int>(ColorRole::warningContainerColor) + 1;
+
+// The role's name as the style sheet's property selectors use it ("surfaceContainer").
+QString colorRoleName(ColorRole role);
+
+// The extra colour set; all black themes share one.
+struct CustomThemeColors {
+    QColor backgroundGradientColor;
+    QColor cardGradientColorPrimary;
+    QColor cardGradientColorSecondary;
+    QColor toggleColorOffState;
+    QColor warningOutlineColor;
+    QColor warningContainerColor;
+};
+
+enum class TextSlot {
+    displayLarge,
+    displayMedium,
+    displaySmall,
+    headlineLarge,
+    headlineMedium,
+    headlineSmall,
+    titleLarge,
+    titleMedium,
+    titleSmall,
+    bodyLarge,
+    bodyMedium,
+    bodySmall,
+    labelLarge,
+    labelMedium,
+    labelSmall,
+};
+inline constexpr int kTextSlotCount = static_cast<int>(TextSlot::labelSmall) + 1;
+QString textSlotName(TextSlot slot);
+
+struct TextStyle {
+    int size = 14;    // logical pixels
+    int weight = 400; // 100..900
+    qreal letterSpacing = 0;
+    QColor color;
+
+    TextStyle withSize(int s) const {
+        TextStyle t = *this;
+        t.size = s;
+        return t;
+    }
+    TextStyle withWeight(int w) const {
+        TextStyle t = *this;
+        t.weight = w;
+        return t;
+    }
+    TextStyle withColor(QColor c) const {
+        TextStyle t = *this;
+        t.color = c;
+        return t;
+    }
+    QFont font() const;
+    // Declarations for a style sheet rule (font family, size, weight, letter spacing, colour).
+    QString css() const;
+};
+
+class ThemeDefinition {
+public:
+    explicit ThemeDefinition(const MaterialTheme& theme);
+
+    const MaterialTheme& theme() const { return m_theme; }
+    QColor color(ColorRole role) const { return m_colors[static_cast<size_t>(role)]; }
+    CustomThemeColors customColors() const;
+    TextStyle textStyle(TextSlot slot) const;
+    QPalette palette() const;
+    // Shadow under the app bar with a shadow: RGB (132, 141, 198) at 11 %, the same in every theme.
+    static QColor navBarShadowColor();
+    // Background of the send confirmation sheet's tiles.
+    QColor sendTileColor() const;
+    // The application style sheet: kit widgets pick their rules through the properties "textStyle",
+    // "backgroundRole" and "foregroundRole" and their class names.
+    QString styleSheet() const;
+
+private:
+    MaterialTheme m_theme;
+    std::array<QColor, kColorRoleCount> m_colors;
+};
+
+// rgba() text of a colour for style sheets.
+QString cssColor(const QColor& color);
+
+} // namespace qv::kit

@@ -1,0 +1,45 @@
+#pragma once
+// Applies the theme store's current theme to the running application (palette, style sheet, font)
+// and answers "which theme is in force" for widgets that paint by role.
+
+#include "app_core/theme_store.h"
+#include "ui/classic/kit/theme_definitions.h"
+
+#include <QObject>
+
+namespace qv::kit {
+
+class ThemeProvider : public QObject {
+    Q_OBJECT
+public:
+    // Applies the current theme at once and again on every change of the theme or the mode.
+    explicit ThemeProvider(ThemeStore& store, QObject* parent = nullptr);
+    ~ThemeProvider() override;
+
+    // The platform's appearance, read from the palette the application started with.
+    static ThemeBrightness platformBrightness();
+
+signals:
+    void themeApplied();
+
+private:
+    void apply(const MaterialTheme& theme);
+
+    reactive::Disposer m_autorun;
+};
+
+// The theme in force: the provider's, or the light theme when no provider runs.
+namespace ThemeX {
+const ThemeDefinition& current();
+inline const MaterialTheme& currentTheme() {
+    return current().theme();
+}
+inline CustomThemeColors customColors() {
+    return current().customColors();
+}
+inline QColor color(ColorRole role) {
+    return current().color(role);
+}
+} // namespace ThemeX
+
+} // namespace qv::kit

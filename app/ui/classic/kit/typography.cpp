@@ -1,0 +1,37 @@
+#include "ui/classic/kit/typography.h"
+
+namespace qv::kit {
+
+namespace {
+
+TextStyle textStyle(const QColor& color, int weight, int size) {
+    return TextStyle{size, weight, 0, color};
+}
+TextStyle qovaRegular(const QColor& color, int size) {
+    return textStyle(color, 400, size);
+}
+TextStyle qovaSemiBold(const QColor& color, int size) {
+    return textStyle(color, 700, size);
+}
+
+} // namespace
+
+QStringList fontFamilies() {
+    // "Wix Madefor Text" is not packaged for this system; Inter (Debian's fonts-inter) stands in.
+    return {QStringLiteral("Wix Madefor Text"), QStringLiteral("Inter")};
+}
+
+TextStyle textLarge(const QColor& color) {
+    return qovaRegular(color, 18);
+}
+TextStyle textMediumSemiBold(const QColor& color) {
+    return qovaSemiBold(color, 22);
+}
+TextStyle textSmall(const QColor& color) {
+    return qovaRegular(color, 14);
+}
+TextStyle textSmallSemiBold(const QColor& color) {
+    return qovaSemiBold(color, 14);
+}
+
+} // namespace qv::kit

@@ -1,0 +1,19 @@
+#pragma once
+// The typeface of the classic screens and the four fixed text styles of the typography file.
+
+#include "ui/classic/kit/theme_definitions.h"
+
+#include <QStringList>
+
+namespace qv::kit {
+
+// The design's family first, then the packaged fallback; the one place that names them, so that the
+// real typeface can later be shipped as a resource without touching any widget.
+QStringList fontFamilies();
+
+TextStyle textLarge(const QColor& color);
+TextStyle textMediumSemiBold(const QColor& color);
+TextStyle textSmall(const QColor& color);
+TextStyle textSmallSemiBold(const QColor& color);
+
+} // namespace qv::kit

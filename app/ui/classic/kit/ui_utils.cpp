@@ -1,0 +1,209 @@
+#include "ui/classic/kit/ui_utils.h"
+
+#include "ui/classic/kit/theme_definitions.h"
+#include "ui/classic/kit/theme_provider.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCryptographicHash>
+#include <QGraphicsDropShadowEffect>
+#include <QLabel>
+#include <QMimeData>
+#include <QPointer>
+#include <QTimer>
+
+namespace qv::kit {
+
+namespace {
+
+bool isMounted(QWidget* context) {
+    return context && context->window() && context->window()->isVisible();
+}
+
+QLabel* makeBar(const QString& text, QWidget* context, bool timed) {
+    QWidget* window = context ? context->window() : nullptr;
+    auto* bar = new QLabel(text, window);
+    bar->setObjectName(QStringLiteral("message_bar"));
+    bar->setAlignment(Qt::AlignCenter);
+    bar->setWordWrap(true);
+    if (timed) {
+        bar->setProperty("textStyle", textSlotName(TextSlot::bodyMedium));
+        bar->setProperty("textSize", QStringLiteral("16"));
+    } else {
+        bar->setProperty("textStyle", textSlotName(TextSlot::bodyMedium));
+        bar->setProperty("foregroundRole", colorRoleName(ColorRole::onSurface));
+    }
+    auto* shadow = new QGraphicsDropShadowEffect(bar);
+    shadow->setColor(ThemeX::color(ColorRole::surface));
+    shadow->setBlurRadius(8);
+    shadow->setOffset(0, 2);
+    bar->setGraphicsEffect(shadow);
+    if (window) {
+        // Margin of 50 on every side; the bar sits at the bottom of the window.
+        const int width = std::max(0, window->width() - 100);
+        bar->setFixedWidth(width);
+        bar->adjustSize();
+        bar->move(50, std::max(50, window->height() - 50 - bar->height()));
+    }
+    return bar;
+}
+
+QByteArray digestOf(const QString& text) {
+    return QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256);
+}
+
+} // namespace
+
+QDialog* showPopUp(const std::function<QDialog*(QWidget* window)>& builder, QWidget* context,
+                   bool barrierDismissible) {
+    if (!isMounted(context))
+        return nullptr;
+    QDialog* dialog = builder(context->window());
+    if (!dialog)
+        return nullptr;
+    dialog->setProperty("barrierDismissible", barrierDismissible);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+    return dialog;
+}
+
+QLabel* showBar(QWidget* context, const QString& text, std::function<void()> onGone) {
+    QLabel* bar = makeBar(text, context, true);
+    bar->show();
+    bar->raise();
+    QPointer<QLabel> guard(bar);
+    QTimer::singleShot(1000, bar, [guard, onGone = std::move(onGone)] {
+        if (guard)
+            guard->deleteLater();
+        if (onGone)
+            onGone();
+    });
+    return bar;
+}
+
+QLabel* createBar(const QString& text, QWidget* context) {
+    return makeBar(text, context, false);
+}
+
+void ClipboardUtil::setSensitiveDataToClipboard(const QString& data, bool isSensitive) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!isSensitive) {
+        clipboard->setText(data);
+        return;
+    }
+    auto* mime = new QMimeData;
+    mime->setText(data);
+    // Clipboard managers that honour this hint do not keep the entry in their history.
+    mime->setData(QStringLiteral("x-kde-passwordManagerHint"), QByteArrayLiteral("secret"));
+    clipboard->setMimeData(mime);
+    // Only a digest is kept for the later check, never the data itself.
+    const QByteArray digest = digestOf(data);
+    QTimer::singleShot(kSensitiveLifetime, clipboard, [clipboard, digest] {
+        if (digestOf(clipboard->text()) == digest)
+            clipboard->clear();
+    });
+}
+
+void ClipboardUtil::copyToClipboard(QWidget* context, const QString& text) {
+    setSensitiveDataToClipboard(text, false);
+    if (isMounted(context))
+        showBar(context, QObject::tr("Copied to Clipboard"));
+}
+
+Debounce::Debounce(std::chrono::milliseconds delay, QObject* parent)
+    : QObject(parent), m_timer(new QTimer(this)) {
+    m_timer->setSingleShot(true);
+    m_timer->setInterval(delay);
+    connect(m_timer, &QTimer::timeout, this, [this] {
+        if (auto action = std::exchange(m_action, nullptr))
+            action();
+    });
+}
+
+void Debounce::run(std::function<void()> action) {
+    m_action = std::move(action);
+    m_timer->start();
+}
+
+void Debounce::cancel() {
+    m_timer->stop();
+    m_action = nullptr;
+}
+
+bool Debounce::isPending() const {
+    return m_timer->isActive();
+}
+
+QStringList segmentedAddressGroups(const QString& address, WalletType walletType) {
+    QString text = address;
+    text.remove(QStringLiteral("bitcoincash:"));
+    const int size = (walletType == WalletType::monero || walletType == WalletType::wownero ||
+                      walletType == WalletType::zano)
+                         ? 6
+                         : 4;
+    QStringList groups;
+    qsizetype start = 0;
+    if (text.startsWith(QStringLiteral("ltcmweb"))) {
+        groups << QStringLiteral("ltcmweb");
+        start = 7;
+    }
+    for (qsizetype i = start; i < text.size(); i += size)
+        groups << text.mid(i, size);
+    return groups;
+}
+
+QLabel* buildSegmentedAddress(const QString& address, WalletType walletType, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(QStringLiteral("segmented_address"));
+    label->setWordWrap(true);
+    QString display = address;
+    display.remove(QStringLiteral("bitcoincash:"));
+    label->setAccessibleName(display);
+    if (address.contains(QLatin1Char('@')) || address.startsWith(QStringLiteral("Error:"))) {
+        label->setTextFormat(Qt::PlainText);
+        label->setText(address);
+        return label;
+    }
+    QColor faded = ThemeX::color(ColorRole::onSurface);
+    faded.setAlpha(128);
+    QString html;
+    const QStringList groups = segmentedAddressGroups(address, walletType);
+    for (qsizetype i = 0; i < groups.size(); ++i) {
+        const QString group = groups[i].toHtmlEscaped() + QLatin1Char(' ');
+        html += i % 2 == 0 ? group
+                           : QStringLiteral("<span style=\"color:%1\">%2</span>").arg(cssColor(faded), group);
+    }
+    label->setTextFormat(Qt::RichText);
+    label->setText(html);
+    return label;
+}
+
+QString middleTruncate(const QString& text) {
+    if (text.size() < 20)
+        return text;
+    return text.left(8) + QStringLiteral("...") + text.right(8);
+}
+
+QString tokenStandardFor(WalletType type) {
+    switch (type) {
+    case WalletType::ethereum:
+    case WalletType::polygon:
+    case WalletType::base:
+    case WalletType::arbitrum:
+    case WalletType::robinhood:
+        return QStringLiteral("ERC-20");
+    case WalletType::bsc:
+        return QStringLiteral("BEP-20");
+    case WalletType::solana:
+        return QStringLiteral("SPL");
+    case WalletType::tron:
+        return QStringLiteral("TRC-20");
+    case WalletType::none:
+        return QString();
+    default:
+        break;
+    }
+    return walletTypeToDisplayName(type);
+}
+
+} // namespace qv::kit

@@ -1,0 +1,67 @@
+#pragma once
+// Small helpers that pages call: modal pop-ups, floating message bars, the clipboard, a debouncer and
+// text helpers.
+
+#include "core/wallet_type.h"
+
+#include <QDialog>
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+
+class QLabel;
+class QTimer;
+
+namespace qv::kit {
+
+// Shows the dialog the builder makes (parented to the context's window) as a modal pop-up and returns
+// it; its finished() signal carries the result. A context that is gone or not shown gives nullptr and
+// builds nothing.
+QDialog* showPopUp(const std::function<QDialog*(QWidget* window)>& builder, QWidget* context,
+                   bool barrierDismissible = true);
+
+// A floating message bar over the context's window for one second; onGone runs when it has gone.
+QLabel* showBar(QWidget* context, const QString& text, std::function<void()> onGone = {});
+// The same bar, not shown and with no display time: the caller shows it and deletes it when done.
+QLabel* createBar(const QString& text, QWidget* context);
+
+namespace ClipboardUtil {
+// How long a sensitive text may stay on the clipboard.
+inline constexpr std::chrono::milliseconds kSensitiveLifetime{60000};
+// Sensitive data is marked for clipboard managers not to keep it and is cleared after
+// kSensitiveLifetime when it is still there.
+void setSensitiveDataToClipboard(const QString& data, bool isSensitive = true);
+// Copies (not sensitive) and, while the context is shown, confirms with a bar.
+void copyToClipboard(QWidget* context, const QString& text);
+} // namespace ClipboardUtil
+
+// Runs an action once after a quiet delay: each run() restarts the wait.
+class Debounce : public QObject {
+    Q_OBJECT
+public:
+    explicit Debounce(std::chrono::milliseconds delay, QObject* parent = nullptr);
+    void run(std::function<void()> action);
+    void cancel();
+    bool isPending() const;
+
+private:
+    QTimer* m_timer;
+    std::function<void()> m_action;
+};
+
+// An address cut into groups for reading: 6 characters for Monero, Wownero and Zano, 4 otherwise;
+// "bitcoincash:" is dropped and an MWEB address starts with its "ltcmweb" group.
+QStringList segmentedAddressGroups(const QString& address, WalletType walletType = WalletType::none);
+// A label showing the groups in alternating full and faded colour (one accessible text for the whole).
+// Addresses with "@" or starting with "Error:" are shown unchanged.
+QLabel* buildSegmentedAddress(const QString& address, WalletType walletType = WalletType::none,
+                              QWidget* parent = nullptr);
+
+// Unchanged below 20 characters, else the first 8, "..." and the last 8.
+QString middleTruncate(const QString& text);
+// "ERC-20", "BEP-20", "SPL", "TRC-20", else the wallet type's display name ("" for none).
+QString tokenStandardFor(WalletType type);
+
+} // namespace qv::kit

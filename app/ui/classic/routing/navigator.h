@@ -1,0 +1,72 @@
+#pragma once
+// A stack of page routes shown one at a time: routes are pushed by name through a route generator,
+// popped with a result for their pusher, replaced, or pushed after removing those above a route.
+
+#include "ui/classic/routing/page_route.h"
+
+#include <QStackedWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace qv {
+
+using RouteGenerator = std::function<PageRoute(const RouteSettings&)>;
+// Receives what the route was popped with (empty when nothing).
+using RouteResult = std::function<void(const std::any& result)>;
+
+class Navigator : public QStackedWidget {
+    Q_OBJECT
+public:
+    explicit Navigator(RouteGenerator generator, QWidget* parent = nullptr);
+    ~Navigator() override;
+
+    void pushNamed(const QString& name, std::any arguments = {}, RouteResult onResult = {});
+    void push(PageRoute route, RouteResult onResult = {});
+    // Pops the top route, handing the result to its pusher; the last route stays.
+    bool pop(std::any result = {});
+    // A back request: pops unless the top route's guard refuses.
+    bool maybePop(std::any result = {});
+    bool canPop() const { return m_entries.size() > 1; }
+    // Replaces the top route; its pusher gets no result.
+    void pushReplacementNamed(const QString& name, std::any arguments = {}, RouteResult onResult = {});
+    // Removes routes from the top until `keep` accepts one (all of them when it accepts none), then
+    // pushes the named route.
+    void pushNamedAndRemoveUntil(const QString& name, std::any arguments,
+                                 const std::function<bool(const PageRoute&)>& keep,
+                                 RouteResult onResult = {});
+    void popUntil(const std::function<bool(const PageRoute&)>& keep);
+
+    int depth() const { return static_cast<int>(m_entries.size()); }
+    const PageRoute* currentRoute() const { return m_entries.empty() ? nullptr : &m_entries.back().route; }
+    QWidget* currentPage() const;
+    // The name the top route carries; none for routes made without settings.
+    std::optional<QString> currentRouteName() const;
+
+signals:
+    // After every change of the top route.
+    void routeChanged();
+
+private:
+    struct Entry {
+        PageRoute route;
+        RouteResult onResult;
+        std::shared_ptr<QWidget> page;
+        QWidget* shown = nullptr; // the page, or the surface that holds it
+    };
+
+    void show(Entry& entry);
+    void removeTop(const std::any& result, bool notify);
+
+    RouteGenerator m_generator;
+    std::vector<Entry> m_entries;
+};
+
+// The generator of a nested navigator in a modal sheet: "/" is the sheet's own first page, every
+// other name goes to `outer`.
+RouteGenerator nestedRouteGenerator(std::function<std::shared_ptr<QWidget>()> firstPage,
+                                    RouteGenerator outer);
+
+} // namespace qv

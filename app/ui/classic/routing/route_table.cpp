@@ -1,0 +1,66 @@
+#include "ui/classic/routing/route_table.h"
+
+#include "core_services/print_v.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace qv {
+
+QString routerNoRoute(const std::optional<QString>& name) {
+    if (!name)
+        return QStringLiteral("No route");
+    return QStringLiteral("No route defined for ") + *name;
+}
+
+std::shared_ptr<QWidget> makeNoRoutePage(const std::optional<QString>& name) {
+    auto page = std::make_shared<QWidget>();
+    page->setObjectName(QStringLiteral("no_route_page"));
+    auto* layout = new QVBoxLayout(page.get());
+    auto* text = new QLabel(routerNoRoute(name), page.get());
+    text->setObjectName(QStringLiteral("no_route_text"));
+    text->setAlignment(Qt::AlignCenter);
+    layout->addWidget(text, 0, Qt::AlignCenter);
+    return page;
+}
+
+RouteTable::RouteTable(ServiceRegistry& registry, std::vector<RouteRow> rows)
+    : m_registry(registry), m_rows(std::move(rows)) {}
+
+PageRoute RouteTable::createRoute(const RouteSettings& settings) const {
+    printV(settings.name ? *settings.name : QStringLiteral("null"));
+    if (settings.name) {
+        for (const RouteRow& row : m_rows) {
+            if (row.name != *settings.name || !row.make)
+                continue;
+            PageRoute route = row.make(settings, m_registry, *this);
+            if (row.flags & route_flags::redirect)
+                return route;
+            route.kind = row.kind;
+            route.fullscreenDialog = (row.flags & route_flags::fullscreen) != 0;
+            route.returnsBool = (row.flags & route_flags::returnsBool) != 0;
+            route.surface = (row.flags & route_flags::surface) != 0;
+            route.name.reset();
+            route.arguments.reset();
+            if (row.flags & route_flags::named) {
+                route.name = settings.name;
+                if (row.flags & route_flags::keepsArguments)
+                    route.arguments = settings.arguments;
+            }
+            return route;
+        }
+    }
+    const std::optional<QString> name = settings.name;
+    return handleRouteWithPlatformAwareness([name] { return makeNoRoutePage(name); });
+}
+
+const RouteTable& appRouteTable() {
+    static const RouteTable table(serviceRegistry(), appRouteRows());
+    return table;
+}
+
+PageRoute createRoute(const RouteSettings& settings) {
+    return appRouteTable().createRoute(settings);
+}
+
+} // namespace qv

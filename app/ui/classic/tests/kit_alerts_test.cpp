@@ -1,0 +1,119 @@
+#include "ui/classic/kit/alerts.h"
+#include "ui/classic/kit/ui_utils.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace qv::kit {
+namespace {
+
+class KitAlertTest : public ::testing::Test {
+protected:
+    QWidget window;
+    void SetUp() override {
+        window.resize(420, 700);
+        window.show();
+    }
+    static void pressAt(QWidget* target, QPoint pos) {
+        QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, pos);
+        QApplication::processEvents();
+    }
+};
+
+TEST_F(KitAlertTest, TwoActionsRunTheirActionsAndCarryKeys) {
+    int left = 0;
+    int right = 0;
+    TwoActionsOptions options;
+    options.alertLeftActionButtonKey = QStringLiteral("cancel_key");
+    options.alertRightActionButtonKey = QStringLiteral("confirm_key");
+    AlertWithTwoActions alert(
+        &window, QStringLiteral("Remove wallet"), QStringLiteral("Sure?"), QStringLiteral("Cancel"),
+        QStringLiteral("Remove"), [&left] { ++left; }, [&right] { ++right; }, options);
+    alert.show();
+    auto* cancel = alert.findChild<QPushButton*>(QStringLiteral("cancel_key"));
+    auto* confirm = alert.findChild<QPushButton*>(QStringLiteral("confirm_key"));
+    ASSERT_NE(cancel, nullptr);
+    ASSERT_NE(confirm, nullptr);
+    confirm->click();
+    EXPECT_EQ(right, 1);
+    EXPECT_EQ(left, 0);
+    cancel->click();
+    EXPECT_EQ(left, 1);
+    // The actions decide about closing; a button press alone leaves the dialog open.
+    EXPECT_TRUE(alert.isVisible());
+    // Without styles: left on surfaceContainer with primary text, right on primary with onPrimary text.
+    EXPECT_EQ(cancel->property("backgroundRole").toString(), QStringLiteral("surfaceContainer"));
+    EXPECT_EQ(cancel->property("foregroundRole").toString(), QStringLiteral("primary"));
+    EXPECT_EQ(confirm->property("backgroundRole").toString(), QStringLiteral("primary"));
+    EXPECT_EQ(confirm->property("foregroundRole").toString(), QStringLiteral("onPrimary"));
+    EXPECT_EQ(alert.findChild<QLabel*>(QStringLiteral("alert_content"))->text(), QStringLiteral("Sure?"));
+    EXPECT_EQ(alert.findChild<QWidget*>(QStringLiteral("alert_divider")), nullptr);
+}
+
+TEST_F(KitAlertTest, BarrierTapClosesOnlyWhenDismissible) {
+    for (bool dismissible : {true, false}) {
+        TwoActionsOptions options;
+        options.alertBarrierDismissible = dismissible;
+        AlertWithTwoActions alert(
+            &window, QStringLiteral("T"), QStringLiteral("C"), QStringLiteral("L"), QStringLiteral("R"),
+            [] {}, [] {}, options);
+        alert.show();
+        QApplication::processEvents();
+        // A tap on the card itself never closes.
+        pressAt(&alert, alert.card()->geometry().center());
+        EXPECT_TRUE(alert.isVisible());
+        pressAt(&alert, QPoint(2, 2));
+        EXPECT_EQ(alert.isVisible(), !dismissible) << dismissible;
+    }
+}
+
+TEST_F(KitAlertTest, OneActionHasOneButtonAndOptionalHeader) {
+    int pressed = 0;
+    AlertWithOneAction plain(
+        &window, QStringLiteral("Error"), QStringLiteral("Broken"), QStringLiteral("OK"),
+        [&pressed] { ++pressed; }, true, QString(), QStringLiteral("ok_key"));
+    EXPECT_EQ(plain.findChildren<AlertActionButton*>().size(), 1);
+    EXPECT_EQ(plain.findChild<QLabel*>(QStringLiteral("alert_header_title")), nullptr);
+    plain.findChild<QPushButton*>(QStringLiteral("ok_key"))->click();
+    EXPECT_EQ(pressed, 1);
+
+    AlertWithOneAction headed(
+        &window, QStringLiteral("Address found"), QStringLiteral("bc1..."), QStringLiteral("OK"), [] {}, true,
+        QStringLiteral("Alice"));
+    auto* header = headed.findChild<QLabel*>(QStringLiteral("alert_header_title"));
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->text(), QStringLiteral("Alice"));
+}
+
+TEST_F(KitAlertTest, ShowPopUpNeedsAMountedContext) {
+    int built = 0;
+    const auto builder = [&built](QWidget* w) -> QDialog* {
+        ++built;
+        return new AlertWithOneAction(
+            w, QStringLiteral("T"), QStringLiteral("C"), QStringLiteral("OK"), [] {}, true);
+    };
+    QWidget hidden;
+    EXPECT_EQ(showPopUp(builder, &hidden), nullptr);
+    EXPECT_EQ(showPopUp(builder, nullptr), nullptr);
+    EXPECT_EQ(built, 0);
+
+    QPointer<QDialog> dialog = showPopUp(builder, &window);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(built, 1);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->parentWidget(), &window);
+    int result = -1;
+    QObject::connect(dialog, &QDialog::finished, [&result](int r) { result = r; });
+    dialog->accept();
+    EXPECT_EQ(result, QDialog::Accepted);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(dialog.isNull());
+}
+
+} // namespace
+} // namespace qv::kit

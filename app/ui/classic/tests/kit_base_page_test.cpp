@@ -1,0 +1,142 @@
+#include "ui/classic/kit/base_page.h"
+#include "ui/classic/kit/theme_provider.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLayout>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace qv::kit {
+namespace {
+
+struct PageSetup {
+    QString title;
+    AppBarStyle style = AppBarStyle::regular;
+    bool hidesAppBar = false;
+    bool transparent = false;
+    bool gradient = false;
+};
+
+class TestPage : public BasePage {
+public:
+    explicit TestPage(PageSetup setup) : m_setup(std::move(setup)) {}
+    int covered = 0;
+    int popped = 0;
+
+protected:
+    QString title() const override { return m_setup.title; }
+    AppBarStyle appBarStyle() const override { return m_setup.style; }
+    bool hidesAppBar() const override { return m_setup.hidesAppBar; }
+    bool transparentBackground() const override { return m_setup.transparent; }
+    QWidget* rootWrapper(QWidget* page) override {
+        return m_setup.gradient ? new GradientBackground(page) : page;
+    }
+    QWidget* body() override {
+        auto* body = new QLabel(QStringLiteral("body"));
+        body->setObjectName(QStringLiteral("test_body"));
+        return body;
+    }
+    void pushToNextWidget() override { ++covered; }
+    void popWidget() override { ++popped; }
+
+private:
+    PageSetup m_setup;
+};
+
+TEST(KitBasePageTest, BackButtonOnlyAboveTheFirstPage) {
+    TestPage first({QStringLiteral("Wallets")});
+    first.setRoute(true, true);
+    first.ensureBuilt();
+    EXPECT_EQ(first.findChild<QToolButton*>(QStringLiteral("back_button")), nullptr);
+
+    int closed = 0;
+    TestPage pushed({QStringLiteral("Send")});
+    pushed.setRoute(true, false);
+    pushed.setOnClose([&closed] { ++closed; });
+    pushed.ensureBuilt();
+    auto* back = pushed.findChild<QToolButton*>(QStringLiteral("back_button"));
+    ASSERT_NE(back, nullptr);
+    back->click();
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(pushed.findChild<QLabel*>(QStringLiteral("page_title"))->text(), QStringLiteral("Send"));
+    EXPECT_NE(pushed.findChild<QLabel*>(QStringLiteral("test_body")), nullptr);
+}
+
+TEST(KitBasePageTest, AppBarHeights) {
+    const struct {
+        PageSetup setup;
+        bool routed;
+        int height; // -1: no app bar at all
+    } cases[] = {
+        {{QStringLiteral("T"), AppBarStyle::regular}, false, 60},
+        {{QStringLiteral("T"), AppBarStyle::withShadow}, false, 80},
+        {{QString(), AppBarStyle::regular}, false, 0}, // no slot at all: collapses
+        {{QString(), AppBarStyle::regular}, true, 60}, // the back button alone keeps it
+        {{QStringLiteral("T"), AppBarStyle::regular, true}, false, -1},
+    };
+    for (const auto& c : cases) {
+        TestPage page(c.setup);
+        page.setRoute(c.routed, !c.routed);
+        page.ensureBuilt();
+        auto* bar = page.findChild<NavBar*>();
+        if (c.height < 0) {
+            EXPECT_EQ(bar, nullptr);
+            continue;
+        }
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->barHeight(), c.height);
+        EXPECT_EQ(bar->maximumHeight(), c.height);
+        if (c.height > 0) {
+            EXPECT_EQ(bar->layout()->contentsMargins().top(), (c.height - NavBar::kBarHeight) / 2);
+        }
+    }
+}
+
+TEST(KitBasePageTest, RouteNotificationsReachTheHooks) {
+    TestPage page({});
+    page.routeCovered();
+    page.routePopped();
+    page.routePopped();
+    EXPECT_EQ(page.covered, 1);
+    EXPECT_EQ(page.popped, 2);
+}
+
+TEST(KitBasePageTest, FramePaintsTheThemeAndShowsTheBackgroundImage) {
+    auto prefs = qvprefs::Preferences::inMemory();
+    ThemeStore store([] { return ThemeBrightness::light; });
+    store.loadThemePreferences(*prefs);
+    ThemeProvider provider(store);
+
+    TestPage opaque({QStringLiteral("T")});
+    opaque.resize(400, 600);
+    opaque.show();
+    for (const MaterialTheme& theme : {ThemeList::lightTheme(), ThemeList::darkTheme()}) {
+        store.setTheme(theme);
+        QApplication::processEvents();
+        const QImage shot = opaque.grab().toImage();
+        EXPECT_EQ(shot.pixelColor(200, 500).rgb(), ThemeDefinition(theme).color(ColorRole::surface).rgb());
+    }
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bg.png"));
+    QImage image(40, 40, QImage::Format_RGB32);
+    image.fill(QColor(10, 200, 30));
+    ASSERT_TRUE(image.save(path));
+    PageSetup clear{QStringLiteral("T")};
+    clear.transparent = true;
+    TestPage transparent(clear);
+    transparent.resize(400, 600);
+    transparent.setBackgroundImage(path);
+    transparent.show();
+    QApplication::processEvents();
+    EXPECT_EQ(transparent.grab().toImage().pixelColor(200, 500).rgb(), QColor(10, 200, 30).rgb());
+    transparent.setBackgroundImage(QString());
+    EXPECT_EQ(transparent.grab().toImage().pixelColor(200, 500).rgb(),
+              ThemeDefinition(ThemeList::darkTheme()).color(ColorRole::surface).rgb());
+}
+
+} // namespace
+} // namespace qv::kit

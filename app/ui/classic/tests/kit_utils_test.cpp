@@ -1,0 +1,110 @@
+#include "ui/classic/kit/responsive_layout.h"
+#include "ui/classic/kit/ui_utils.h"
+
+#include "kit_test_support.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QMimeData>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace qv::kit {
+namespace {
+
+TEST(KitResponsiveLayoutTest, MobileAndTabletThresholds) {
+    const struct {
+        double w, h;
+        bool mobile, tablet;
+    } cases[] = {
+        {550, 300, true, false}, {551, 300, false, true},  {700, 900, true, true},
+        {899, 600, false, true}, {900, 600, false, false}, {1280, 800, false, false},
+    };
+    ResponsiveLayoutUtil util;
+    for (const auto& c : cases) {
+        util.updateDeviceInfo(QSizeF(c.w, c.h));
+        EXPECT_EQ(util.shouldRenderMobileUI(), c.mobile) << c.w << "x" << c.h;
+        EXPECT_EQ(util.shouldRenderTabletUI(), c.tablet) << c.w << "x" << c.h;
+    }
+    EXPECT_TRUE(util.toString().startsWith(QStringLiteral("screenWidth: 1280,\nscreenHeight: 800,")));
+}
+
+TEST(KitResponsiveLayoutTest, FollowsTheWindow) {
+    ResponsiveLayoutUtil util;
+    QWidget window;
+    window.resize(1000, 700);
+    window.show();
+    util.observeWindow(&window);
+    EXPECT_EQ(util.orientation.get(), ScreenOrientation::landscape);
+    EXPECT_FALSE(util.shouldRenderMobileUI());
+    window.resize(400, 700);
+    EXPECT_EQ(util.screenWidth.get(), 400);
+    EXPECT_EQ(util.orientation.get(), ScreenOrientation::portrait);
+    EXPECT_TRUE(util.shouldRenderMobileUI());
+}
+
+TEST(KitUtilsTest, TextHelpers) {
+    EXPECT_EQ(middleTruncate(QStringLiteral("1234567890123456789")), QStringLiteral("1234567890123456789"));
+    EXPECT_EQ(middleTruncate(QStringLiteral("abcdefghij0123456789")), QStringLiteral("abcdefgh...23456789"));
+    const struct {
+        WalletType type;
+        const char* text;
+    } cases[] = {
+        {WalletType::ethereum, "ERC-20"}, {WalletType::robinhood, "ERC-20"}, {WalletType::bsc, "BEP-20"},
+        {WalletType::solana, "SPL"},      {WalletType::tron, "TRC-20"},      {WalletType::bitcoin, "Bitcoin"},
+        {WalletType::none, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tokenStandardFor(c.type), QString::fromLatin1(c.text));
+}
+
+TEST(KitUtilsTest, DebounceRunsTheLastActionOnce) {
+    Debounce debounce(std::chrono::milliseconds(20));
+    QStringList ran;
+    debounce.run([&ran] { ran << QStringLiteral("a"); });
+    debounce.run([&ran] { ran << QStringLiteral("b"); });
+    QTest::qWait(60);
+    EXPECT_EQ(ran, QStringList{QStringLiteral("b")});
+    debounce.run([&ran] { ran << QStringLiteral("c"); });
+    debounce.cancel();
+    QTest::qWait(40);
+    EXPECT_EQ(ran.size(), 1);
+    EXPECT_FALSE(debounce.isPending());
+}
+
+TEST(KitUtilsTest, BarsShowForOneSecond) {
+    QWidget window;
+    window.resize(400, 600);
+    window.show();
+    bool gone = false;
+    QPointer<QLabel> bar = showBar(&window, QStringLiteral("Copied to Clipboard"), [&gone] { gone = true; });
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->x(), 50);
+    EXPECT_EQ(bar->width(), 300);
+    EXPECT_TRUE(test::waitUntil([&gone] { return gone; }));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(bar.isNull());
+
+    QLabel* manual = createBar(QStringLiteral("Loading the wallet"), &window);
+    EXPECT_FALSE(manual->isVisible());
+    EXPECT_EQ(manual->property("foregroundRole").toString(), QStringLiteral("onSurface"));
+    delete manual;
+}
+
+TEST(KitUtilsTest, SensitiveClipboardIsMarkedAndLeftAloneWhenReplaced) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    ClipboardUtil::setSensitiveDataToClipboard(QStringLiteral("seed words here"));
+    const QMimeData* mime = clipboard->mimeData();
+    ASSERT_NE(mime, nullptr);
+    EXPECT_EQ(mime->text(), QStringLiteral("seed words here"));
+    EXPECT_EQ(mime->data(QStringLiteral("x-kde-passwordManagerHint")), QByteArrayLiteral("secret"));
+    ClipboardUtil::setSensitiveDataToClipboard(QStringLiteral("plain"), false);
+    EXPECT_FALSE(clipboard->mimeData()->hasFormat(QStringLiteral("x-kde-passwordManagerHint")));
+    EXPECT_EQ(clipboard->text(), QStringLiteral("plain"));
+}
+
+} // namespace
+} // namespace qv::kit

@@ -1,0 +1,761 @@
+#include "wallets/bitcoin/electrum/electrum_client.h"
+
+#include "core_services/one_shot.h"
+#include "core_services/print_v.h"
+#include "core_services/proxy_wrapper.h"
+
+#include <QCborValue>
+#include <QJsonDocument>
+#include <QMetaObject>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+
+#ifndef QV_PLAIN_ELECTRUM_HOST_LABEL
+#define QV_PLAIN_ELECTRUM_HOST_LABEL ""
+#endif
+
+namespace qv {
+
+namespace {
+
+const QString kHeadersSubscribe = QStringLiteral("blockchain.headers.subscribe");
+const QString kScripthashSubscribe = QStringLiteral("blockchain.scripthash.subscribe");
+constexpr qsizetype kIdSearchBytes = 256;
+
+QString compactJson(const QJsonArray& array) {
+    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
+}
+
+// A string as a JSON text, quotes and escapes included.
+QString jsonString(const QString& text) {
+    QJsonArray wrapped;
+    wrapped.append(text);
+    const QString json = compactJson(wrapped);
+    return json.mid(1, json.size() - 2);
+}
+
+QList<QJsonObject> objectsOf(const QJsonArray& array, bool keepNonObjectsAsEmpty) {
+    QList<QJsonObject> objects;
+    objects.reserve(array.size());
+    for (const auto& element : array) {
+        if (element.isObject())
+            objects.append(element.toObject());
+        else if (keepNonObjectsAsEmpty)
+            objects.append(QJsonObject());
+    }
+    return objects;
+}
+
+bool isIntegerJson(const QJsonValue& value) {
+    return QCborValue::fromJsonValue(value).isInteger();
+}
+
+} // namespace
+
+struct ElectrumClient::Completer {
+    bool completed = false;
+    std::optional<QJsonValue> value;
+    QList<QJsonValue> list;
+    OneShot signal;
+
+    // The waiting caller resumes from the event loop, never inside the receive path.
+    void complete(std::optional<QJsonValue> result, QList<QJsonValue> elements = {}) {
+        if (completed)
+            return;
+        completed = true;
+        value = std::move(result);
+        list = std::move(elements);
+        QMetaObject::invokeMethod(
+            &signal, [s = &signal] { s->fire(); }, Qt::QueuedConnection);
+    }
+};
+
+ElectrumClient::ElectrumClient() = default;
+
+ElectrumClient::~ElectrumClient() {
+    close();
+}
+
+QCoro::Task<> ElectrumClient::connectToUri(QUrl uri, std::optional<bool> useSSL) {
+    m_uri = uri;
+    if (useSSL)
+        m_useSSL = useSSL;
+    co_await connect(uri.host(), uri.port());
+}
+
+QCoro::Task<> ElectrumClient::connect(QString host, int port) {
+    const std::weak_ptr<bool> alive = m_alive;
+    const int generation = ++m_connectGeneration;
+    setConnectionStatus(ConnectionStatus::connecting);
+    m_errors.clear();
+    m_buffer.clear();
+    m_discarding = false;
+    dropSocket();
+
+    bool tls = true;
+    if (m_useSSL) {
+        tls = *m_useSSL;
+    } else {
+        const QString plainLabel = QStringLiteral(QV_PLAIN_ELECTRUM_HOST_LABEL);
+        tls = plainLabel.isEmpty() || !m_uri || !m_uri->toString().contains(plainLabel);
+    }
+
+    std::unique_ptr<ProxySocket> socket;
+    try {
+        socket = co_await ProxyWrapper::instance().getSocksSocket(tls, host, port, connectionTimeout);
+    } catch (const HandshakeException& e) {
+        if (alive.expired() || generation != m_connectGeneration)
+            co_return;
+        printV(QStringLiteral("connect: ") + e.message());
+        // A server that fails TLS is never retried in the clear: that would let anyone on the path
+        // force plaintext. A node without a setting keeps trying TLS.
+        if (!m_useSSL)
+            m_useSSL = true;
+        setConnectionStatus(ConnectionStatus::failed);
+        co_return;
+    } catch (const std::exception& e) {
+        if (alive.expired() || generation != m_connectGeneration)
+            co_return;
+        printV(QStringLiteral("connect: ") + QString::fromUtf8(e.what()));
+        if (m_status != ConnectionStatus::connecting)
+            setConnectionStatus(ConnectionStatus::failed);
+        co_return;
+    }
+    if (alive.expired() || generation != m_connectGeneration)
+        co_return; // closed or reconnected meanwhile: this socket is dropped here
+    if (!socket) {
+        if (m_status != ConnectionStatus::connecting)
+            setConnectionStatus(ConnectionStatus::failed);
+        co_return;
+    }
+
+    m_socket = std::move(socket);
+    m_subscription = m_socket->listen([this](const QByteArray& chunk) { onData(chunk); },
+                                      [this] {
+                                          printV(QStringLiteral("SOCKET CLOSED!!!!!"));
+                                          m_buffer.clear();
+                                          m_discarding = false;
+                                          setConnectionStatus(ConnectionStatus::disconnected);
+                                          dropSocket();
+                                      },
+                                      [this](const NetworkException& e) {
+                                          printV(e.message());
+                                          m_buffer.clear();
+                                          m_discarding = false;
+                                          dropSocket();
+                                          setConnectionStatus(ConnectionStatus::disconnected);
+                                      });
+    keepAlive();
+}
+
+bool ElectrumClient::isConnected() const {
+    return m_socket && !m_socket->isClosed();
+}
+
+void ElectrumClient::close() {
+    ++m_connectGeneration;
+    m_keepAlive.reset();
+    dropSocket();
+    onConnectionStatusChange = {};
+    m_idCounter = 0;
+    // Nothing waits forever on a dropped request: its caller gets "no result".
+    auto tasks = std::move(m_tasks);
+    m_tasks.clear();
+    for (auto& [key, task] : tasks) {
+        if (task.completer)
+            task.completer->complete(std::nullopt);
+    }
+    m_errors.clear();
+    m_buffer.clear();
+    m_discarding = false;
+}
+
+int ElectrumClient::pendingRequests() const {
+    return int(std::count_if(m_tasks.begin(), m_tasks.end(),
+                             [](const auto& entry) { return !entry.second.isSubscription; }));
+}
+
+QString ElectrumClient::getErrorMessage(int id) const {
+    const auto it = m_errors.find(QString::number(id));
+    return it == m_errors.end() ? QString() : it->second;
+}
+
+QString ElectrumClient::jsonrpc(const QString& method, const QJsonArray& params, int id) {
+    return QStringLiteral("{\"jsonrpc\": \"2.0\", \"method\": %1, \"id\": \"%2\",  \"params\": %3}\n")
+        .arg(jsonString(method), QString::number(id), compactJson(params));
+}
+
+bool ElectrumClient::isJSONStringCorrect(const QString& text) {
+    QJsonParseError error;
+    QJsonDocument::fromJson(text.toUtf8(), &error);
+    return error.error == QJsonParseError::NoError;
+}
+
+QCoro::Task<std::optional<QJsonValue>> ElectrumClient::call(QString method, QJsonArray params,
+                                                            IdCallback idCallback) {
+    if (!isConnected())
+        co_return std::nullopt;
+    const int id = ++m_idCounter;
+    if (idCallback)
+        idCallback(id);
+    auto completer = std::make_shared<Completer>();
+    registerTask(QString::number(id), SocketTask{completer, nullptr, false, 0});
+    m_socket->write(jsonrpc(method, params, id));
+    co_await completer->signal.wait(std::chrono::milliseconds(-1));
+    co_return completer->value;
+}
+
+QCoro::Task<std::optional<QJsonValue>> ElectrumClient::callWithTimeout(QString method, QJsonArray params,
+                                                                       std::chrono::milliseconds timeout) {
+    if (!isConnected())
+        co_return std::nullopt;
+    const std::weak_ptr<bool> alive = m_alive;
+    const int id = ++m_idCounter;
+    const QString key = QString::number(id);
+    auto completer = std::make_shared<Completer>();
+    registerTask(key, SocketTask{completer, nullptr, false, 0});
+    m_socket->write(jsonrpc(method, params, id));
+    co_await completer->signal.wait(timeout);
+    if (completer->completed)
+        co_return completer->value;
+    // A late reply then finds nothing to complete.
+    if (!alive.expired()) {
+        if (SocketTask* task = findTask(key); task && task->completer == completer)
+            removeTask(key);
+    }
+    throw RequestFailedTimeoutException();
+}
+
+QCoro::Task<QList<QJsonValue>> ElectrumClient::callBatchWithTimeout(QString method,
+                                                                    QList<QJsonArray> paramsList,
+                                                                    std::chrono::milliseconds timeout) {
+    if (!isConnected() || paramsList.isEmpty())
+        co_return QList<QJsonValue>();
+    const std::weak_ptr<bool> alive = m_alive;
+    const int number = ++m_idCounter;
+    const QString key = QStringLiteral("batch_") + QString::number(number);
+    QStringList requests;
+    requests.reserve(paramsList.size());
+    for (qsizetype i = 0; i < paramsList.size(); ++i) {
+        requests.append(QStringLiteral("{\"jsonrpc\":\"2.0\",\"method\":%1,\"params\":%2,\"id\":\"%3-%4\"}")
+                            .arg(jsonString(method), compactJson(paramsList[i]), QString::number(number),
+                                 QString::number(i)));
+    }
+    auto completer = std::make_shared<Completer>();
+    registerTask(key, SocketTask{completer, nullptr, false, int(paramsList.size())});
+    m_socket->write(QLatin1Char('[') + requests.join(QLatin1Char(',')) + QStringLiteral("]\n"));
+    co_await completer->signal.wait(timeout);
+    if (completer->completed)
+        co_return completer->list;
+    if (!alive.expired()) {
+        if (SocketTask* task = findTask(key); task && task->completer == completer)
+            removeTask(key);
+    }
+    throw RequestFailedTimeoutException();
+}
+
+std::shared_ptr<ElectrumSubject> ElectrumClient::subscribe(const QString& id, const QString& method,
+                                                           const QJsonArray& params) {
+    if (!m_socket)
+        return nullptr;
+    auto subject = std::make_shared<ElectrumSubject>();
+    registerTask(id, SocketTask{nullptr, subject, true, 0});
+    m_socket->write(jsonrpc(method, params, m_idCounter));
+    return subject;
+}
+
+// ---- server methods ----
+
+QCoro::Task<QStringList> ElectrumClient::version() {
+    QJsonArray params;
+    params.append(QString());
+    params.append(QStringLiteral("1.4"));
+    const auto result = co_await call(QStringLiteral("server.version"), params);
+    QStringList texts;
+    if (result && result->isArray()) {
+        for (const auto& element : result->toArray()) {
+            if (element.isString()) {
+                texts.append(element.toString());
+            } else {
+                QJsonArray one;
+                one.append(element);
+                const QString json = compactJson(one);
+                texts.append(json.mid(1, json.size() - 2));
+            }
+        }
+    }
+    co_return texts;
+}
+
+QCoro::Task<> ElectrumClient::ping() {
+    if (!isConnected()) {
+        setConnectionStatus(ConnectionStatus::disconnected);
+        co_return;
+    }
+    const std::weak_ptr<bool> alive = m_alive;
+    bool answered = false;
+    try {
+        const auto result = co_await callWithTimeout(QStringLiteral("server.ping"));
+        answered = result.has_value();
+    } catch (const std::exception&) {
+        answered = false;
+    }
+    if (alive.expired())
+        co_return;
+    setConnectionStatus(answered ? ConnectionStatus::connected : ConnectionStatus::disconnected);
+}
+
+QCoro::Task<QList<QJsonObject>> ElectrumClient::getHistory(QString scriptHash) {
+    QJsonArray params;
+    params.append(scriptHash);
+    const auto result = co_await call(QStringLiteral("blockchain.scripthash.get_history"), params);
+    if (!result || !result->isArray())
+        co_return QList<QJsonObject>();
+    co_return objectsOf(result->toArray(), true);
+}
+
+QCoro::Task<QJsonObject> ElectrumClient::getBalance(QString scriptHash) {
+    QJsonArray params;
+    params.append(scriptHash);
+    const auto result = co_await call(QStringLiteral("blockchain.scripthash.get_balance"), params);
+    co_return result && result->isObject() ? result->toObject() : QJsonObject();
+}
+
+QCoro::Task<std::optional<QList<QJsonObject>>> ElectrumClient::getListUnspent(QString scriptHash) {
+    QJsonArray params;
+    params.append(scriptHash);
+    const auto result = co_await call(QStringLiteral("blockchain.scripthash.listunspent"), params);
+    if (!result || !result->isArray())
+        co_return std::nullopt;
+    co_return objectsOf(result->toArray(), true);
+}
+
+std::shared_ptr<ElectrumSubject> ElectrumClient::scripthashUpdate(const QString& scriptHash) {
+    ++m_idCounter;
+    QJsonArray params;
+    params.append(scriptHash);
+    return subscribe(kScripthashSubscribe + QLatin1Char(':') + scriptHash, kScripthashSubscribe, params);
+}
+
+std::shared_ptr<ElectrumSubject> ElectrumClient::chainTipSubscribe() {
+    ++m_idCounter;
+    return subscribe(kHeadersSubscribe, kHeadersSubscribe);
+}
+
+QCoro::Task<std::optional<qint64>> ElectrumClient::getCurrentBlockChainTip() {
+    try {
+        const auto result = co_await callWithTimeout(kHeadersSubscribe);
+        if (!result || !result->isObject())
+            co_return std::nullopt;
+        const QJsonValue height = result->toObject().value(QStringLiteral("height"));
+        if (!isIntegerJson(height))
+            co_return std::nullopt;
+        co_return height.toInteger();
+    } catch (const std::exception& e) {
+        printV(QStringLiteral("getCurrentBlockChainTip: ") + QString::fromUtf8(e.what()));
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QJsonValue>> ElectrumClient::getTransaction(QString hash, bool verbose) {
+    if (!isConnected())
+        co_return std::nullopt;
+    QJsonArray params;
+    params.append(hash);
+    params.append(verbose);
+    try {
+        co_return co_await callWithTimeout(QStringLiteral("blockchain.transaction.get"), params,
+                                           transactionTimeout);
+    } catch (const std::exception& e) {
+        printV(QStringLiteral("getTransaction: ") + QString::fromUtf8(e.what()));
+    }
+    co_return QJsonValue(QJsonObject());
+}
+
+QCoro::Task<QString> ElectrumClient::getTransactionHex(QString hash) {
+    const auto result = co_await getTransaction(hash, false);
+    co_return result && result->isString() ? result->toString() : QString();
+}
+
+QCoro::Task<QJsonObject> ElectrumClient::getTransactionVerbose(QString hash) {
+    const auto result = co_await getTransaction(hash, true);
+    co_return result && result->isObject() ? result->toObject() : QJsonObject();
+}
+
+QCoro::Task<QString> ElectrumClient::broadcastTransaction(QString transaction, IdCallback idCallback) {
+    QJsonArray params;
+    params.append(transaction);
+    const auto result =
+        co_await call(QStringLiteral("blockchain.transaction.broadcast"), params, std::move(idCallback));
+    co_return result && result->isString() ? result->toString() : QString();
+}
+
+QCoro::Task<std::optional<double>> ElectrumClient::estimatefee(int blocks) {
+    QJsonArray params;
+    params.append(blocks);
+    const auto result = co_await call(QStringLiteral("blockchain.estimatefee"), params);
+    if (!result)
+        co_return 0.0;
+    if (result->isDouble() && !isIntegerJson(*result))
+        co_return result->toDouble();
+    if (result->isString()) {
+        bool ok = false;
+        const double parsed = result->toString().trimmed().toDouble(&ok);
+        if (!ok)
+            co_return std::nullopt;
+        co_return parsed;
+    }
+    co_return 0.0;
+}
+
+QCoro::Task<QList<int>> ElectrumClient::feeRates() {
+    const std::weak_ptr<bool> alive = m_alive;
+    QList<int> rates;
+    for (const int blocks : {10, 5, 1}) {
+        const auto estimate = co_await estimatefee(blocks);
+        if (!estimate || alive.expired())
+            co_return QList<int>();
+        rates.append(sanitizeFeeRate(*estimate));
+    }
+    co_return rates;
+}
+
+QCoro::Task<std::optional<QJsonValue>> ElectrumClient::getTweaks() {
+    QJsonArray params;
+    params.append(0);
+    params.append(1);
+    params.append(false);
+    co_return co_await callWithTimeout(QStringLiteral("blockchain.tweaks.subscribe"), params);
+}
+
+int ElectrumClient::sanitizeFeeRate(double coinsPerKb) {
+    if (!std::isfinite(coinsPerKb))
+        return 0;
+    const double satPerKb = std::round(coinsPerKb * 100'000'000.0);
+    const double satPerVb = std::round(satPerKb / 1000.0);
+    if (!std::isfinite(satPerVb) || satPerVb <= 0)
+        return 0;
+    return satPerVb >= 2000 ? 2000 : int(satPerVb);
+}
+
+// ---- batches ----
+
+template <class T, class Convert>
+QCoro::Task<ElectrumBatchResult<T>> ElectrumClient::batch(QString method, QStringList inputs, bool verbose,
+                                                          T fallback, Convert convert) {
+    ElectrumBatchResult<T> result;
+    if (inputs.isEmpty())
+        co_return result;
+    QList<QJsonArray> paramsList;
+    paramsList.reserve(inputs.size());
+    for (const auto& input : inputs) {
+        QJsonArray params;
+        params.append(input);
+        if (verbose)
+            params.append(true);
+        paramsList.append(params);
+    }
+    const QList<QJsonValue> values = co_await callBatchWithTimeout(method, paramsList, batchTimeout);
+    result.reserve(inputs.size());
+    for (qsizetype i = 0; i < inputs.size(); ++i) {
+        std::optional<T> value;
+        if (i < values.size())
+            value = convert(values[i]);
+        result.append({inputs[i], value ? std::move(*value) : fallback});
+    }
+    co_return result;
+}
+
+QCoro::Task<ElectrumBatchResult<QJsonObject>> ElectrumClient::getBatchBalance(QStringList scriptHashes) {
+    co_return co_await batch<QJsonObject>(QStringLiteral("blockchain.scripthash.get_balance"), scriptHashes,
+                                          false, QJsonObject(),
+                                          [](const QJsonValue& v) -> std::optional<QJsonObject> {
+                                              if (v.isObject())
+                                                  return v.toObject();
+                                              return std::nullopt;
+                                          });
+}
+
+namespace {
+std::optional<QList<QJsonObject>> objectList(const QJsonValue& v) {
+    if (!v.isArray())
+        return std::nullopt;
+    return objectsOf(v.toArray(), false);
+}
+} // namespace
+
+QCoro::Task<ElectrumBatchResult<QList<QJsonObject>>>
+ElectrumClient::getBatchUnspent(QStringList scriptHashes) {
+    co_return co_await batch<QList<QJsonObject>>(QStringLiteral("blockchain.scripthash.listunspent"),
+                                                 scriptHashes, false, {}, objectList);
+}
+
+QCoro::Task<ElectrumBatchResult<QList<QJsonObject>>>
+ElectrumClient::getBatchHistory(QStringList scriptHashes) {
+    co_return co_await batch<QList<QJsonObject>>(QStringLiteral("blockchain.scripthash.get_history"),
+                                                 scriptHashes, false, {}, objectList);
+}
+
+QCoro::Task<ElectrumBatchResult<std::optional<QString>>>
+ElectrumClient::getBatchTransactionHex(QStringList hashes) {
+    co_return co_await batch<std::optional<QString>>(
+        QStringLiteral("blockchain.transaction.get"), hashes, false, std::nullopt,
+        [](const QJsonValue& v) -> std::optional<std::optional<QString>> {
+            if (v.isString() && !v.toString().isEmpty())
+                return std::optional<QString>(v.toString());
+            return std::nullopt;
+        });
+}
+
+QCoro::Task<ElectrumBatchResult<QJsonObject>> ElectrumClient::getBatchTransactionVerbose(QStringList hashes) {
+    co_return co_await batch<QJsonObject>(QStringLiteral("blockchain.transaction.get"), hashes, true,
+                                          QJsonObject(),
+                                          [](const QJsonValue& v) -> std::optional<QJsonObject> {
+                                              if (v.isObject())
+                                                  return v.toObject();
+                                              return std::nullopt;
+                                          });
+}
+
+// ---- connection state ----
+
+void ElectrumClient::setConnectionStatus(ConnectionStatus status) {
+    if (onConnectionStatusChange) {
+        const StatusCallback callback = onConnectionStatusChange;
+        callback(status);
+    }
+    m_status = status;
+    if (!isConnected())
+        dropSocket();
+}
+
+void ElectrumClient::keepAlive() {
+    m_keepAlive = std::make_unique<QTimer>();
+    m_keepAlive->setInterval(keepAliveInterval);
+    QObject::connect(m_keepAlive.get(), &QTimer::timeout, [this] { ping(); });
+    m_keepAlive->start();
+}
+
+void ElectrumClient::dropSocket() {
+    m_subscription.cancel();
+    m_socket.reset();
+}
+
+// ---- receiving ----
+
+void ElectrumClient::onData(const QByteArray& chunk) {
+    qsizetype start = 0;
+    if (m_discarding) {
+        const qsizetype end = chunk.indexOf('\n');
+        const QByteArray skipped = end < 0 ? chunk : chunk.left(end);
+        m_discardTail = (m_discardTail + skipped.right(kIdSearchBytes)).right(kIdSearchBytes);
+        if (end < 0)
+            return;
+        m_discarding = false;
+        failUnreadableReply(m_discardHead, m_discardTail, QStringLiteral("Reply line too long"));
+        m_discardHead.clear();
+        m_discardTail.clear();
+        start = end + 1;
+    }
+    qsizetype scan = m_buffer.size();
+    m_buffer.append(chunk.constData() + start, chunk.size() - start);
+    qsizetype lineStart = 0;
+    for (;;) {
+        const qsizetype end = m_buffer.indexOf('\n', scan);
+        if (end < 0)
+            break;
+        const qsizetype length = end - lineStart;
+        if (length > maxLineBytes) {
+            failUnreadableReply(m_buffer.mid(lineStart, kIdSearchBytes),
+                                m_buffer.mid(end - kIdSearchBytes, kIdSearchBytes),
+                                QStringLiteral("Reply line too long"));
+        } else {
+            handleLine(m_buffer.mid(lineStart, length));
+        }
+        lineStart = end + 1;
+        scan = lineStart;
+    }
+    m_buffer.remove(0, lineStart);
+    if (m_buffer.size() > maxLineBytes) {
+        m_discarding = true;
+        m_discardHead = m_buffer.left(kIdSearchBytes);
+        m_discardTail = m_buffer.right(kIdSearchBytes);
+        m_buffer.clear();
+        m_buffer.squeeze();
+    }
+}
+
+void ElectrumClient::handleLine(const QByteArray& line) {
+    const QByteArray text = line.trimmed();
+    if (text.isEmpty())
+        return;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
+    if (error.error != QJsonParseError::NoError) {
+        failUnreadableReply(text.left(kIdSearchBytes), text.right(kIdSearchBytes),
+                            QStringLiteral("parse ") + error.errorString());
+        return;
+    }
+    if (document.isArray())
+        handleValue(document.array());
+    else if (document.isObject())
+        handleValue(document.object());
+}
+
+void ElectrumClient::failUnreadableReply(const QByteArray& head, const QByteArray& tail,
+                                         const QString& reason) {
+    static const QRegularExpression idPattern(QStringLiteral("\"id\"\\s*:\\s*\"(\\d{1,9})(-\\d{1,9})?\""));
+    QRegularExpressionMatch match = idPattern.match(QString::fromUtf8(head));
+    if (!match.hasMatch())
+        match = idPattern.match(QString::fromUtf8(tail));
+    printV(reason);
+    if (!match.hasMatch())
+        return; // a reply that names no request concerns none; timed requests time out
+    const QString number = match.captured(1);
+    const bool isBatch = match.hasCaptured(2);
+    const QString key = isBatch ? QStringLiteral("batch_") + number : number;
+    SocketTask* task = findTask(key);
+    if (!task || task->isSubscription)
+        return;
+    m_errors[number] = reason;
+    if (isBatch)
+        finishBatch(key, QList<QJsonValue>(task->batchSize, QJsonValue(QJsonValue::Undefined)));
+    else
+        finish(key, QJsonValue(QJsonValue::Null));
+}
+
+void ElectrumClient::handleValue(const QJsonValue& value) {
+    if (value.isArray()) {
+        handleBatchReply(value.toArray());
+        return;
+    }
+    if (!value.isObject())
+        return;
+    const QJsonObject object = value.toObject();
+    const QJsonValue idValue = object.value(QStringLiteral("id"));
+    std::optional<QString> id;
+    if (idValue.isString())
+        id = idValue.toString();
+    else if (!idValue.isNull() && !idValue.isUndefined())
+        return;
+    if (id) {
+        const QJsonValue error = object.value(QStringLiteral("error"));
+        if (error.isObject() && error.toObject().value(QStringLiteral("message")).isString())
+            m_errors[*id] = error.toObject().value(QStringLiteral("message")).toString();
+        else if (error.isString())
+            m_errors[*id] = error.toString();
+    }
+    const QJsonValue method = object.value(QStringLiteral("method"));
+    if (method.isString()) {
+        handleNotification(method.toString(), object.value(QStringLiteral("params")).toArray());
+        return;
+    }
+    if (id) {
+        const QJsonValue result = object.value(QStringLiteral("result"));
+        finish(*id, result.isUndefined() ? QJsonValue(QJsonValue::Null) : result);
+    }
+}
+
+void ElectrumClient::handleBatchReply(const QJsonArray& reply) {
+    // Element ids are "<batch number>-<index>"; the lowest index names the batch.
+    struct Element {
+        QString number;
+        qint64 index = -1;
+        QJsonValue value;
+    };
+    std::optional<Element> lowest;
+    QList<Element> elements;
+    for (const auto& entry : reply) {
+        if (!entry.isObject())
+            continue;
+        const QJsonObject object = entry.toObject();
+        const QJsonValue idValue = object.value(QStringLiteral("id"));
+        if (!idValue.isString())
+            continue;
+        const QString id = idValue.toString();
+        const qsizetype dash = id.indexOf(QLatin1Char('-'));
+        Element element;
+        element.number = dash < 0 ? id : id.left(dash);
+        if (dash < 0) {
+            element.index = 0;
+        } else {
+            bool ok = false;
+            element.index = id.mid(dash + 1).toLongLong(&ok);
+            if (!ok || element.index < 0)
+                continue;
+        }
+        // A rejected element is null: its error object would otherwise pass for a map result.
+        const QJsonValue result = object.value(QStringLiteral("result"));
+        element.value = result.isUndefined() ? QJsonValue(QJsonValue::Null) : result;
+        if (!lowest || element.index < lowest->index)
+            lowest = element;
+        elements.append(element);
+    }
+    if (!lowest)
+        return;
+    const QString key = QStringLiteral("batch_") + lowest->number;
+    SocketTask* task = findTask(key);
+    if (!task || task->batchSize <= 0)
+        return;
+    QList<QJsonValue> values(task->batchSize, QJsonValue(QJsonValue::Undefined));
+    for (const auto& element : elements) {
+        if (element.number == lowest->number && element.index < task->batchSize)
+            values[element.index] = element.value;
+    }
+    finishBatch(key, values);
+}
+
+void ElectrumClient::handleNotification(const QString& method, const QJsonArray& params) {
+    QString key;
+    if (method == kHeadersSubscribe)
+        key = kHeadersSubscribe;
+    else if (method == kScripthashSubscribe && !params.isEmpty() && params.first().isString())
+        key = kScripthashSubscribe + QLatin1Char(':') + params.first().toString();
+    else
+        return;
+    SocketTask* task = findTask(key);
+    if (!task || !task->subject || params.isEmpty())
+        return;
+    // A null status (a history that became empty) is delivered too: subscribers only refresh on it.
+    task->subject->add(params.last());
+}
+
+void ElectrumClient::finish(const QString& key, const QJsonValue& data) {
+    SocketTask* task = findTask(key);
+    if (!task || task->batchSize > 0)
+        return;
+    if (task->isSubscription) {
+        if (task->subject)
+            task->subject->add(data);
+        return;
+    }
+    if (task->completer)
+        task->completer->complete(data);
+    removeTask(key);
+}
+
+void ElectrumClient::finishBatch(const QString& key, const QList<QJsonValue>& data) {
+    SocketTask* task = findTask(key);
+    if (!task || task->batchSize <= 0)
+        return;
+    if (task->completer)
+        task->completer->complete(QJsonValue(QJsonValue::Null), data);
+    removeTask(key);
+}
+
+void ElectrumClient::registerTask(const QString& key, SocketTask task) {
+    m_tasks[key] = std::move(task);
+}
+
+void ElectrumClient::removeTask(const QString& key) {
+    m_tasks.erase(key);
+}
+
+ElectrumClient::SocketTask* ElectrumClient::findTask(const QString& key) {
+    const auto it = m_tasks.find(key);
+    return it == m_tasks.end() ? nullptr : &it->second;
+}
+
+} // namespace qv

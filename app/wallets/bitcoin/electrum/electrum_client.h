@@ -1,0 +1,165 @@
+#pragma once
+// One connection to an Electrum server (JSON-RPC 2.0, one JSON text per line, over TCP or TLS,
+// straight or through Tor): numbered requests, replies matched by id in any order, batches,
+// subscriptions, a keep-alive ping every 5 seconds and one connection-status callback.
+
+#include "core/qova_exception.h"
+#include "core_services/proxy_socket.h"
+#include "wallets/bitcoin/electrum/electrum_subject.h"
+
+#include <QCoroTask>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QUrl>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace qv {
+
+enum class ConnectionStatus { connected, disconnected, connecting, failed };
+
+// A call or batch that got no reply in time.
+class RequestFailedTimeoutException : public QovaException {
+public:
+    RequestFailedTimeoutException() : QovaException(QStringLiteral("Electrum request timed out")) {}
+};
+
+// One value per input, in input order (inputs may repeat).
+template <class T> using ElectrumBatchResult = QList<QPair<QString, T>>;
+
+class ElectrumClient {
+public:
+    using IdCallback = std::function<void(int)>;
+    using StatusCallback = std::function<void(ConnectionStatus)>;
+
+    static constexpr std::chrono::milliseconds defaultTimeout{5000};
+    static constexpr std::chrono::milliseconds transactionTimeout{10000};
+    static constexpr std::chrono::milliseconds batchTimeout{15000};
+    static constexpr std::chrono::seconds connectionTimeout{5};
+    static constexpr std::chrono::seconds keepAliveInterval{5};
+    // A line longer than this is dropped unread (and fails the request it names, when it names one).
+    static constexpr qsizetype maxLineBytes = 32 * 1024 * 1024;
+
+    ElectrumClient();
+    ~ElectrumClient();
+    ElectrumClient(const ElectrumClient&) = delete;
+    ElectrumClient& operator=(const ElectrumClient&) = delete;
+
+    StatusCallback onConnectionStatusChange;
+
+    // `useSSL` replaces the stored choice when given. Never throws.
+    QCoro::Task<> connectToUri(QUrl uri, std::optional<bool> useSSL = std::nullopt);
+    QCoro::Task<> connect(QString host, int port);
+    bool isConnected() const;
+    bool isInternalStateConsistent() const { return m_errors.empty(); }
+    // Drops the socket, the callback, every pending request and subscription; request numbers restart.
+    void close();
+    QString getErrorMessage(int id) const;
+    ConnectionStatus connectionStatus() const { return m_status; }
+    std::optional<bool> useSSL() const { return m_useSSL; }
+    // Calls and batches still waiting for their reply.
+    int pendingRequests() const;
+
+    // None when not connected (nothing sent); JSON null for a server error (see getErrorMessage).
+    QCoro::Task<std::optional<QJsonValue>> call(QString method, QJsonArray params = {},
+                                                IdCallback idCallback = {});
+    // As `call`; throws RequestFailedTimeoutException when no reply comes in time.
+    QCoro::Task<std::optional<QJsonValue>>
+    callWithTimeout(QString method, QJsonArray params = {},
+                    std::chrono::milliseconds timeout = defaultTimeout);
+    // One value per element (Undefined where the reply has none, null where the server rejected it);
+    // empty when not connected. Throws RequestFailedTimeoutException.
+    QCoro::Task<QList<QJsonValue>> callBatchWithTimeout(QString method, QList<QJsonArray> paramsList,
+                                                        std::chrono::milliseconds timeout);
+    // Null when there is no socket.
+    std::shared_ptr<ElectrumSubject> subscribe(const QString& id, const QString& method,
+                                               const QJsonArray& params = {});
+
+    QCoro::Task<QStringList> version();
+    QCoro::Task<> ping();
+    QCoro::Task<QList<QJsonObject>> getHistory(QString scriptHash);
+    QCoro::Task<QJsonObject> getBalance(QString scriptHash);
+    QCoro::Task<std::optional<QList<QJsonObject>>> getListUnspent(QString scriptHash);
+    std::shared_ptr<ElectrumSubject> scripthashUpdate(const QString& scriptHash);
+    std::shared_ptr<ElectrumSubject> chainTipSubscribe();
+    QCoro::Task<std::optional<qint64>> getCurrentBlockChainTip();
+    // None when not connected; an empty object on a time-out or failure.
+    QCoro::Task<std::optional<QJsonValue>> getTransaction(QString hash, bool verbose);
+    QCoro::Task<QString> getTransactionHex(QString hash);
+    QCoro::Task<QJsonObject> getTransactionVerbose(QString hash);
+    // The transaction id, or empty text (the reason is getErrorMessage of the id given to idCallback).
+    QCoro::Task<QString> broadcastTransaction(QString transaction, IdCallback idCallback = {});
+    // Coins per kilobyte; none when the server's text does not parse.
+    QCoro::Task<std::optional<double>> estimatefee(int blocks);
+    // Sat/vB for 10, 5 and 1 blocks; empty when any estimate fails.
+    QCoro::Task<QList<int>> feeRates();
+    QCoro::Task<std::optional<QJsonValue>> getTweaks();
+
+    QCoro::Task<ElectrumBatchResult<QJsonObject>> getBatchBalance(QStringList scriptHashes);
+    QCoro::Task<ElectrumBatchResult<QList<QJsonObject>>> getBatchUnspent(QStringList scriptHashes);
+    QCoro::Task<ElectrumBatchResult<QList<QJsonObject>>> getBatchHistory(QStringList scriptHashes);
+    QCoro::Task<ElectrumBatchResult<std::optional<QString>>> getBatchTransactionHex(QStringList hashes);
+    QCoro::Task<ElectrumBatchResult<QJsonObject>> getBatchTransactionVerbose(QStringList hashes);
+
+    // Coins per kilobyte to sat/vB, within 0..2000.
+    static int sanitizeFeeRate(double coinsPerKb);
+    // One request line, with its line feed.
+    static QString jsonrpc(const QString& method, const QJsonArray& params, int id);
+    static bool isJSONStringCorrect(const QString& text);
+
+private:
+    struct Completer;
+    struct SocketTask {
+        std::shared_ptr<Completer> completer;
+        std::shared_ptr<ElectrumSubject> subject;
+        bool isSubscription = false;
+        int batchSize = 0;
+    };
+
+    void setConnectionStatus(ConnectionStatus status);
+    void keepAlive();
+    void dropSocket();
+    void onData(const QByteArray& chunk);
+    void handleLine(const QByteArray& line);
+    void handleValue(const QJsonValue& value);
+    void handleBatchReply(const QJsonArray& reply);
+    void handleNotification(const QString& method, const QJsonArray& params);
+    void finish(const QString& key, const QJsonValue& data);
+    void finishBatch(const QString& key, const QList<QJsonValue>& data);
+    void failUnreadableReply(const QByteArray& head, const QByteArray& tail, const QString& reason);
+    void registerTask(const QString& key, SocketTask task);
+    void removeTask(const QString& key);
+    SocketTask* findTask(const QString& key);
+    template <class T, class Convert>
+    QCoro::Task<ElectrumBatchResult<T>> batch(QString method, QStringList inputs, bool verbose, T fallback,
+                                              Convert convert);
+
+    std::unique_ptr<ProxySocket> m_socket;
+    ProxySocketSubscription m_subscription;
+    int m_idCounter = 0;
+    std::map<QString, SocketTask> m_tasks;
+    std::map<QString, QString> m_errors;
+    ConnectionStatus m_status = ConnectionStatus::disconnected;
+    std::unique_ptr<QTimer> m_keepAlive;
+    QByteArray m_buffer;
+    // While an over-long line is being skipped: its first and latest bytes, to find its id.
+    bool m_discarding = false;
+    QByteArray m_discardHead;
+    QByteArray m_discardTail;
+    std::optional<QUrl> m_uri;
+    std::optional<bool> m_useSSL;
+    int m_connectGeneration = 0;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+} // namespace qv

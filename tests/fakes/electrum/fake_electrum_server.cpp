@@ -1,0 +1,405 @@
+#include "electrum/fake_electrum_server.h"
+
+#include <QCryptographicHash>
+#include <QJsonDocument>
+#include <QSslConfiguration>
+#include <QSslServer>
+#include <QSslSocket>
+#include <QTimer>
+
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
+
+#include <algorithm>
+#include <utility>
+
+namespace qv::test {
+
+namespace {
+
+constexpr int kPieceGapMs = 3;
+
+QByteArray lineOf(const QJsonValue& value) {
+    const QJsonDocument document =
+        value.isArray() ? QJsonDocument(value.toArray()) : QJsonDocument(value.toObject());
+    return document.toJson(QJsonDocument::Compact) + '\n';
+}
+
+QJsonObject errorObject(int code, const QString& message) {
+    QJsonObject error;
+    error.insert(QStringLiteral("code"), code);
+    error.insert(QStringLiteral("message"), message);
+    return error;
+}
+
+// Bitcoin's transaction id: the double SHA-256 of the raw bytes, shown reversed.
+QString txidOf(const QString& hex) {
+    const QByteArray raw = QByteArray::fromHex(hex.toLatin1());
+    QByteArray hash = QCryptographicHash::hash(QCryptographicHash::hash(raw, QCryptographicHash::Sha256),
+                                               QCryptographicHash::Sha256);
+    std::reverse(hash.begin(), hash.end());
+    return QString::fromLatin1(hash.toHex());
+}
+
+} // namespace
+
+ElectrumServerCertificate makeElectrumServerCertificate(const QString& hostName) {
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(EVP_EC_gen("P-256"), EVP_PKEY_free);
+    std::unique_ptr<X509, decltype(&X509_free)> x509(X509_new(), X509_free);
+    X509_set_version(x509.get(), 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(x509.get()), 1);
+    X509_gmtime_adj(X509_getm_notBefore(x509.get()), -3600);
+    X509_gmtime_adj(X509_getm_notAfter(x509.get()), 7L * 24 * 3600);
+    X509_set_pubkey(x509.get(), key.get());
+    X509_NAME* name = X509_get_subject_name(x509.get());
+    const QByteArray cn = hostName.toUtf8();
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8,
+                               reinterpret_cast<const unsigned char*>(cn.constData()), -1, -1, 0);
+    X509_set_issuer_name(x509.get(), name);
+    X509V3_CTX ctx;
+    X509V3_set_ctx_nodb(&ctx);
+    X509V3_set_ctx(&ctx, x509.get(), x509.get(), nullptr, nullptr, 0);
+    const QByteArray san = "DNS:" + cn + ",IP:127.0.0.1";
+    const std::pair<int, QByteArray> extensions[] = {{NID_subject_alt_name, san},
+                                                     {NID_basic_constraints, "critical,CA:TRUE"}};
+    for (const auto& [nid, value] : extensions) {
+        X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value.constData());
+        X509_add_ext(x509.get(), extension, -1);
+        X509_EXTENSION_free(extension);
+    }
+    X509_sign(x509.get(), key.get(), EVP_sha256());
+
+    std::unique_ptr<BIO, decltype(&BIO_free)> certBio(BIO_new(BIO_s_mem()), BIO_free);
+    PEM_write_bio_X509(certBio.get(), x509.get());
+    std::unique_ptr<BIO, decltype(&BIO_free)> keyBio(BIO_new(BIO_s_mem()), BIO_free);
+    PEM_write_bio_PrivateKey(keyBio.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr);
+    auto read = [](BIO* bio) {
+        char* data = nullptr;
+        const long size = BIO_get_mem_data(bio, &data);
+        return QByteArray(data, int(size));
+    };
+    return {QSslCertificate(read(certBio.get()), QSsl::Pem),
+            QSslKey(read(keyBio.get()), QSsl::Ec, QSsl::Pem)};
+}
+
+FakeElectrumServer::FakeElectrumServer() : m_server(std::make_unique<QTcpServer>()) {
+    listen();
+}
+
+FakeElectrumServer::FakeElectrumServer(const ElectrumServerCertificate& certificate) {
+    auto server = std::make_unique<QSslServer>();
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setLocalCertificate(certificate.certificate);
+    configuration.setPrivateKey(certificate.key);
+    configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+    server->setSslConfiguration(configuration);
+    QObject::connect(server.get(), &QSslServer::startedEncryptionHandshake, this,
+                     [this](QSslSocket*) { ++m_handshakesStarted; });
+    m_server = std::move(server);
+    listen();
+}
+
+FakeElectrumServer::~FakeElectrumServer() {
+    for (auto& client : m_clients) {
+        if (client.socket) {
+            QObject::disconnect(client.socket, nullptr, this, nullptr);
+            client.socket->abort();
+        }
+    }
+}
+
+void FakeElectrumServer::listen() {
+    m_server->listen(QHostAddress::LocalHost, 0);
+    QObject::connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, this, [this] {
+        while (QTcpSocket* socket = m_server->nextPendingConnection())
+            accept(socket);
+    });
+}
+
+quint16 FakeElectrumServer::port() const {
+    return m_server->serverPort();
+}
+
+int FakeElectrumServer::openConnections() const {
+    return int(std::count_if(m_clients.begin(), m_clients.end(), [](const Client& c) {
+        return c.socket && c.socket->state() == QAbstractSocket::ConnectedState;
+    }));
+}
+
+void FakeElectrumServer::accept(QTcpSocket* socket) {
+    ++m_connections;
+    socket->setParent(this);
+    m_clients.push_back(Client{socket, {}, {}, false, {}, false});
+    QObject::connect(socket, &QIODevice::readyRead, this, [this, socket] {
+        if (Client* client = clientFor(socket))
+            onReadyRead(*client);
+    });
+    QObject::connect(socket, &QAbstractSocket::disconnected, this, [this, socket] {
+        m_clients.remove_if([socket](const Client& c) { return c.socket == socket; });
+        socket->deleteLater();
+    });
+}
+
+FakeElectrumServer::Client* FakeElectrumServer::clientFor(const QTcpSocket* socket) {
+    for (auto& client : m_clients) {
+        if (client.socket == socket)
+            return &client;
+    }
+    return nullptr;
+}
+
+void FakeElectrumServer::onReadyRead(Client& client) {
+    client.buffer += client.socket->readAll();
+    for (qsizetype end = client.buffer.indexOf('\n'); end >= 0; end = client.buffer.indexOf('\n')) {
+        const QByteArray line = client.buffer.left(end);
+        client.buffer.remove(0, end + 1);
+        handleLine(client, line);
+    }
+}
+
+void FakeElectrumServer::handleLine(Client& client, const QByteArray& line) {
+    lines.append(line);
+    const QJsonDocument document = QJsonDocument::fromJson(line);
+    auto toRequest = [](const QJsonObject& object, bool inBatch) {
+        return Request{object.value(QStringLiteral("method")).toString(), object.value(QStringLiteral("id")),
+                       object.value(QStringLiteral("params")).toArray(), inBatch};
+    };
+    if (document.isObject()) {
+        const Request request = toRequest(document.object(), false);
+        requests.append(request);
+        if (const auto answered = answer(client, request))
+            reply(client, lineOf(*answered));
+        return;
+    }
+    if (!document.isArray())
+        return;
+    if (!batchesSupported) {
+        QJsonObject error;
+        error.insert(QStringLiteral("jsonrpc"), QStringLiteral("2.0"));
+        error.insert(QStringLiteral("error"),
+                     errorObject(-32600, QStringLiteral("batches are not supported")));
+        error.insert(QStringLiteral("id"), QJsonValue::Null);
+        reply(client, lineOf(error));
+        return;
+    }
+    QJsonArray replies;
+    for (const auto& element : document.array()) {
+        const Request request = toRequest(element.toObject(), true);
+        requests.append(request);
+        if (const auto answered = answer(client, request))
+            replies.append(*answered);
+    }
+    if (reverseBatchReplies) {
+        QJsonArray reversed;
+        for (auto it = replies.end(); it != replies.begin();)
+            reversed.append(*--it);
+        replies = reversed;
+    }
+    reply(client, lineOf(replies));
+}
+
+std::optional<QJsonObject> FakeElectrumServer::answer(Client& client, const Request& request) {
+    // Subscriptions count even when their reply is then withheld.
+    const QString& method = request.method;
+    const QString first = request.params.isEmpty() ? QString() : request.params.first().toString();
+    if (method == QLatin1String("blockchain.headers.subscribe"))
+        client.headers = true;
+    else if (method == QLatin1String("blockchain.scripthash.subscribe"))
+        client.scripthashes.insert(first);
+    if (silent && silent(request))
+        return std::nullopt;
+
+    QJsonValue result;
+    std::optional<QJsonObject> error;
+    if (m_errors.contains(method)) {
+        error = errorObject(1, m_errors.value(method));
+    } else if (m_results.contains(method)) {
+        result = m_results.value(method);
+    } else if (method == QLatin1String("server.version")) {
+        result = QJsonArray{QStringLiteral("FakeElectrum 1.0"), QStringLiteral("1.4")};
+    } else if (method == QLatin1String("server.ping")) {
+        result = QJsonValue::Null;
+    } else if (method == QLatin1String("blockchain.headers.subscribe")) {
+        result = QJsonObject{{QStringLiteral("height"), m_height}, {QStringLiteral("hex"), m_header}};
+    } else if (method == QLatin1String("blockchain.scripthash.subscribe")) {
+        result = m_status.value(first, QJsonValue::Null);
+    } else if (method == QLatin1String("blockchain.scripthash.get_history")) {
+        result = m_history.value(first);
+    } else if (method == QLatin1String("blockchain.scripthash.get_balance")) {
+        result = m_balance.value(
+            first, QJsonObject{{QStringLiteral("confirmed"), 0}, {QStringLiteral("unconfirmed"), 0}});
+    } else if (method == QLatin1String("blockchain.scripthash.listunspent")) {
+        result = m_unspent.value(first);
+    } else if (method == QLatin1String("blockchain.transaction.get")) {
+        const bool verbose = request.params.size() > 1 && request.params.at(1).toBool();
+        if (!m_txHex.contains(first))
+            error = errorObject(2, QStringLiteral("No such mempool or blockchain transaction"));
+        else if (verbose)
+            result = m_txVerbose.value(first);
+        else
+            result = m_txHex.value(first);
+    } else if (method == QLatin1String("blockchain.transaction.broadcast")) {
+        if (!broadcastError.isEmpty()) {
+            error = errorObject(1, broadcastError);
+        } else {
+            broadcasts.append(first);
+            result = txidOf(first);
+        }
+    } else if (method == QLatin1String("blockchain.estimatefee")) {
+        result = m_fees.value(request.params.isEmpty() ? 0 : request.params.first().toInt(), -1);
+    } else {
+        error = errorObject(-32601, QStringLiteral("unknown method \"%1\"").arg(method));
+    }
+
+    QJsonObject reply;
+    reply.insert(QStringLiteral("jsonrpc"), QStringLiteral("2.0"));
+    if (error)
+        reply.insert(QStringLiteral("error"), *error);
+    else
+        reply.insert(QStringLiteral("result"), result);
+    reply.insert(QStringLiteral("id"), request.id);
+    return reply;
+}
+
+void FakeElectrumServer::reply(Client& client, const QByteArray& line) {
+    if (holdReplies) {
+        m_held.append({client.socket, line});
+        return;
+    }
+    if (replyDelayMs > 0) {
+        QTimer::singleShot(replyDelayMs, this, [this, socket = client.socket, line] {
+            if (Client* target = clientFor(socket))
+                send(*target, line);
+        });
+        return;
+    }
+    send(client, line);
+}
+
+void FakeElectrumServer::releaseHeldReplies(bool reversed) {
+    QList<Held> held = std::exchange(m_held, {});
+    if (reversed)
+        std::reverse(held.begin(), held.end());
+    for (const auto& entry : held) {
+        if (Client* client = clientFor(entry.socket))
+            send(*client, entry.line);
+    }
+}
+
+void FakeElectrumServer::send(Client& client, const QByteArray& bytes) {
+    if (!client.socket)
+        return;
+    if (splitBytes <= 0 && client.outgoing.isEmpty()) {
+        client.socket->write(bytes);
+        client.socket->flush();
+        return;
+    }
+    client.outgoing += bytes;
+    pump(client);
+}
+
+// Writes the next piece and schedules the one after, so that each piece leaves in its own segment.
+void FakeElectrumServer::pump(Client& client) {
+    if (client.pumping || !client.socket)
+        return;
+    if (client.outgoing.isEmpty())
+        return;
+    const qsizetype size = splitBytes > 0 ? splitBytes : client.outgoing.size();
+    client.socket->write(client.outgoing.left(size));
+    client.socket->flush();
+    client.outgoing.remove(0, size);
+    if (client.outgoing.isEmpty())
+        return;
+    client.pumping = true;
+    QTimer::singleShot(kPieceGapMs, this, [this, socket = client.socket] {
+        if (Client* target = clientFor(socket)) {
+            target->pumping = false;
+            pump(*target);
+        }
+    });
+}
+
+void FakeElectrumServer::notify(Client& client, const QString& method, const QJsonArray& params) {
+    QJsonObject notification;
+    notification.insert(QStringLiteral("jsonrpc"), QStringLiteral("2.0"));
+    notification.insert(QStringLiteral("method"), method);
+    notification.insert(QStringLiteral("params"), params);
+    send(client, lineOf(notification));
+}
+
+void FakeElectrumServer::setTip(qint64 height, const QString& headerHex) {
+    m_height = height;
+    m_header = headerHex;
+    const QJsonObject header{{QStringLiteral("height"), height}, {QStringLiteral("hex"), headerHex}};
+    for (auto& client : m_clients) {
+        if (client.headers)
+            notify(client, QStringLiteral("blockchain.headers.subscribe"), QJsonArray{header});
+    }
+}
+
+void FakeElectrumServer::setHistory(const QString& scriptHash, const QJsonArray& history) {
+    m_history.insert(scriptHash, history);
+}
+
+void FakeElectrumServer::setBalance(const QString& scriptHash, qint64 confirmed, qint64 unconfirmed) {
+    m_balance.insert(scriptHash, QJsonObject{{QStringLiteral("confirmed"), confirmed},
+                                             {QStringLiteral("unconfirmed"), unconfirmed}});
+}
+
+void FakeElectrumServer::setUnspent(const QString& scriptHash, const QJsonArray& unspent) {
+    m_unspent.insert(scriptHash, unspent);
+}
+
+void FakeElectrumServer::setStatus(const QString& scriptHash, const QJsonValue& status) {
+    m_status.insert(scriptHash, status);
+    for (auto& client : m_clients) {
+        if (client.scripthashes.contains(scriptHash))
+            notify(client, QStringLiteral("blockchain.scripthash.subscribe"), QJsonArray{scriptHash, status});
+    }
+}
+
+void FakeElectrumServer::addTransaction(const QString& txid, const QString& hex, const QJsonObject& verbose) {
+    m_txHex.insert(txid, hex);
+    m_txVerbose.insert(txid, verbose);
+}
+
+void FakeElectrumServer::setFeeEstimate(int blocks, const QJsonValue& coinsPerKb) {
+    m_fees.insert(blocks, coinsPerKb);
+}
+
+void FakeElectrumServer::setResult(const QString& method, const QJsonValue& result) {
+    m_results.insert(method, result);
+}
+
+void FakeElectrumServer::setError(const QString& method, const QString& message) {
+    m_errors.insert(method, message);
+}
+
+void FakeElectrumServer::sendRaw(const QByteArray& bytes) {
+    for (auto& client : m_clients)
+        send(client, bytes);
+}
+
+void FakeElectrumServer::disconnectClients() {
+    // Disconnecting removes the client from the list: walk a copy.
+    QList<QPointer<QTcpSocket>> sockets;
+    for (const auto& client : m_clients)
+        sockets.append(client.socket);
+    for (const auto& socket : sockets) {
+        if (socket)
+            socket->disconnectFromHost();
+    }
+}
+
+QList<FakeElectrumServer::Request> FakeElectrumServer::requestsFor(const QString& method) const {
+    QList<Request> matching;
+    for (const auto& request : requests) {
+        if (request.method == method)
+            matching.append(request);
+    }
+    return matching;
+}
+
+} // namespace qv::test

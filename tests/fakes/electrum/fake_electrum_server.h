@@ -1,0 +1,146 @@
+#pragma once
+// An Electrum server on 127.0.0.1 for tests: line-delimited JSON-RPC 2.0 over TCP, or over TLS with a
+// certificate made at test time. It serves a scripted chain state, pushes header and script-hash
+// notifications to the connections that subscribed, answers batches, and misbehaves on demand
+// (replies held back, delayed or cut into pieces, raw bytes, dropped connections).
+
+#include <QByteArray>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QString>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <functional>
+#include <list>
+#include <memory>
+#include <optional>
+
+namespace qv::test {
+
+// A self-signed certificate for `hostName` (also valid for 127.0.0.1) and its key.
+struct ElectrumServerCertificate {
+    QSslCertificate certificate;
+    QSslKey key;
+};
+ElectrumServerCertificate makeElectrumServerCertificate(const QString& hostName);
+
+class FakeElectrumServer : public QObject {
+public:
+    struct Request {
+        QString method;
+        QJsonValue id;
+        QJsonArray params;
+        bool inBatch = false;
+    };
+
+    // Plain TCP.
+    FakeElectrumServer();
+    // TLS with this certificate.
+    explicit FakeElectrumServer(const ElectrumServerCertificate& certificate);
+    ~FakeElectrumServer() override;
+
+    quint16 port() const;
+    // Connections accepted (after the handshake, for TLS).
+    int connections() const { return m_connections; }
+    // TLS handshakes begun, successful or not.
+    int handshakesStarted() const { return m_handshakesStarted; }
+    int openConnections() const;
+
+    // ---- chain state ----
+    // Sets the tip and notifies every connection subscribed to headers.
+    void setTip(qint64 height, const QString& headerHex);
+    void setHistory(const QString& scriptHash, const QJsonArray& history);
+    void setBalance(const QString& scriptHash, qint64 confirmed, qint64 unconfirmed);
+    void setUnspent(const QString& scriptHash, const QJsonArray& unspent);
+    // Sets the status and notifies every connection subscribed to the script hash.
+    void setStatus(const QString& scriptHash, const QJsonValue& status);
+    void addTransaction(const QString& txid, const QString& hex, const QJsonObject& verbose = {});
+    // The answer of "blockchain.estimatefee" for a target (absent: -1).
+    void setFeeEstimate(int blocks, const QJsonValue& coinsPerKb);
+    // Every request for `method` is answered with this result or this error message.
+    void setResult(const QString& method, const QJsonValue& result);
+    void setError(const QString& method, const QString& message);
+    // Non-empty: broadcasts are refused with this message.
+    QString broadcastError;
+    // False: a batch gets one error object without an id.
+    bool batchesSupported = true;
+
+    // ---- misbehaviour ----
+    // A request for which this answers true gets no reply (inside a batch, its element is left out).
+    std::function<bool(const Request&)> silent;
+    // Replies wait until releaseHeldReplies.
+    bool holdReplies = false;
+    void releaseHeldReplies(bool reversed);
+    int heldReplies() const { return int(m_held.size()); }
+    // Above 0: each outgoing line is written in pieces of this many bytes, a few milliseconds apart.
+    int splitBytes = 0;
+    // Above 0: each reply is written this many milliseconds late.
+    int replyDelayMs = 0;
+    // Batch replies list their elements last first.
+    bool reverseBatchReplies = false;
+    // Bytes to every open connection, as they are.
+    void sendRaw(const QByteArray& bytes);
+    // Drops every open connection.
+    void disconnectClients();
+
+    // ---- what arrived ----
+    QList<Request> requests;
+    QList<QByteArray> lines;
+    QStringList broadcasts;
+    QList<Request> requestsFor(const QString& method) const;
+
+private:
+    struct Client {
+        QPointer<QTcpSocket> socket;
+        QByteArray buffer;
+        QByteArray outgoing;
+        bool headers = false;
+        QSet<QString> scripthashes;
+        bool pumping = false;
+    };
+
+    void listen();
+    void accept(QTcpSocket* socket);
+    void onReadyRead(Client& client);
+    void handleLine(Client& client, const QByteArray& line);
+    // The reply object for one request, or none when it stays unanswered.
+    std::optional<QJsonObject> answer(Client& client, const Request& request);
+    void reply(Client& client, const QByteArray& line);
+    void send(Client& client, const QByteArray& bytes);
+    void pump(Client& client);
+    void notify(Client& client, const QString& method, const QJsonArray& params);
+    Client* clientFor(const QTcpSocket* socket);
+
+    std::unique_ptr<QTcpServer> m_server;
+    std::list<Client> m_clients;
+    int m_connections = 0;
+    int m_handshakesStarted = 0;
+    struct Held {
+        QPointer<QTcpSocket> socket;
+        QByteArray line;
+    };
+    QList<Held> m_held;
+
+    qint64 m_height = 0;
+    QString m_header;
+    QHash<QString, QJsonArray> m_history;
+    QHash<QString, QJsonObject> m_balance;
+    QHash<QString, QJsonArray> m_unspent;
+    QHash<QString, QJsonValue> m_status;
+    QHash<QString, QString> m_txHex;
+    QHash<QString, QJsonObject> m_txVerbose;
+    QHash<int, QJsonValue> m_fees;
+    QHash<QString, QJsonValue> m_results;
+    QHash<QString, QString> m_errors;
+};
+
+} // namespace qv::test
