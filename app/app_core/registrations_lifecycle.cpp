@@ -2,6 +2,7 @@
 #include "app_core/advanced_privacy_settings_view_model.h"
 #include "app_core/key_service.h"
 #include "app_core/registry_setup.h"
+#include "app_core/reset_service.h"
 
 namespace qv {
 
@@ -54,7 +55,14 @@ void registerLifecycleAndAuth(RegistrySetup& s) {
     s.row(44, "ChartsPage", Lifetime::factory);
     s.row(45, "LightningUsernameBloc", Lifetime::factory);
     s.row(46, "AuthService", Lifetime::factory);
-    s.row(47, "ResetService", Lifetime::factory);
+    s.registry().registerFactory<ResetService>([&registry = s.registry()] {
+        std::shared_ptr<SecureStorage> secure = registry.get<SecureStorage>();
+        std::shared_ptr<AuthenticationStore> auth = registry.get<AuthenticationStore>();
+        std::shared_ptr<SettingsStore> settings = registry.get<SettingsStore>();
+        return std::shared_ptr<ResetService>(new ResetService(*secure, *auth, *settings),
+                                             [secure, auth, settings](ResetService* r) { delete r; });
+    });
+    s.made(47, "ResetService", Lifetime::factory);
     s.row(48, "AuthViewModel", Lifetime::factory);
     s.row(49, "AuthPage",
           Lifetime::factory); // p1 completion callback (success flag, page state); p2 closable flag

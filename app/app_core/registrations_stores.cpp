@@ -1,4 +1,5 @@
 // Registrations of the application's stores, in their fixed order.
+#include "app_core/authentication_store.h"
 #include "app_core/registry_setup.h"
 #include "app_core/seed_settings_store.h"
 
@@ -16,7 +17,8 @@ void registerPlatformStores(RegistrySetup& s) {
 
 // The settings store (loaded just before) and the app-wide stores and filters.
 void registerAppStores(RegistrySetup& s) {
-    s.row(4, "AuthenticationStore", Lifetime::single);
+    s.registry().registerSingleton(std::make_shared<AuthenticationStore>());
+    s.made(4, "AuthenticationStore", Lifetime::single);
     s.row(5, "WalletListStore", Lifetime::single);
     s.registry().registerSingleton<SettingsStore>(s.loadedSettings);
     s.made(6, "SettingsStore", Lifetime::single);

@@ -30,7 +30,9 @@ QCoro::Task<> MemorySecureStore::remove(QString key) {
 
 QCoro::Task<QMap<QString, QString>> MemorySecureStore::readAll() {
     checkAvailable();
-    co_return m_entries;
+    // A copy: QCoro moves from a member named in co_return, which would empty the store.
+    QMap<QString, QString> copy = m_entries;
+    co_return copy;
 }
 
 QCoro::Task<> MemorySecureStore::removeAll() {

@@ -1,8 +1,14 @@
 #include "ui/classic/kit/alerts.h"
 
+#include "ui/classic/kit/image_util.h"
+
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QSvgRenderer>
+
+#include "ui/classic/kit/theme_provider.h"
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -50,6 +56,8 @@ void BaseAlertDialog::build(const QString& headerTitle, bool divider, QWidget* c
     auto* column = new QVBoxLayout(m_card);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(0);
+    if (m_headerImage)
+        column->addSpacing(50);
     if (!headerTitle.isEmpty()) {
         column->addSpacing(10);
         auto* header = styledLabel(headerTitle, TextSlot::bodyMedium, 25, 600, m_card);
@@ -108,11 +116,92 @@ void BaseAlertDialog::placeCard() {
     const int height = std::min(m_card->sizeHint().height(), this->height() - 32);
     m_card->resize(m_card->width(), std::max(0, height));
     m_card->move((this->width() - m_card->width()) / 2, (this->height() - m_card->height()) / 2);
+    if (m_headerImage) {
+        m_headerImage->move(m_card->geometry().center().x() - 50, m_card->y() - 50);
+        m_headerImage->raise();
+    }
+}
+
+void BaseAlertDialog::setHeaderImage(const QString& path) {
+    auto* circle = new QFrame(this);
+    circle->setObjectName(QStringLiteral("alert_header_image"));
+    circle->setFixedSize(100, 100);
+    circle->setProperty("backgroundRole", colorRoleName(ColorRole::surfaceContainerHighest));
+    circle->setStyleSheet(QStringLiteral("QFrame#alert_header_image { border-radius: 50px; }"));
+    ImageUtil::Options options;
+    options.width = 100;
+    options.height = 100;
+    options.borderRadius = 50;
+    auto* layout = new QVBoxLayout(circle);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(ImageUtil::getImageFromPath(path, options, circle));
+    m_headerImage = circle;
 }
 
 void BaseAlertDialog::resizeEvent(QResizeEvent* event) {
     ModalOverlay::resizeEvent(event);
     placeCard();
+}
+
+AlertCloseButton::AlertCloseButton(std::function<void()> onTap, QWidget* parent) : QPushButton(parent) {
+    setObjectName(QStringLiteral("alert_close_button"));
+    setFixedSize(42, 42);
+    setAccessibleName(tr("Close"));
+    setCursor(Qt::PointingHandCursor);
+    connect(this, &QPushButton::clicked, this, [this, onTap = std::move(onTap)] {
+        if (onTap) {
+            onTap();
+            return;
+        }
+        for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+            if (auto* dialog = qobject_cast<QDialog*>(w)) {
+                dialog->reject();
+                return;
+            }
+        }
+    });
+}
+
+void AlertCloseButton::placeAtBottom(int bottom) {
+    if (QWidget* p = parentWidget())
+        move((p->width() - width()) / 2, p->height() - bottom - height());
+}
+
+void AlertCloseButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(ThemeX::color(ColorRole::onSurface));
+    p.drawEllipse(rect());
+    QSvgRenderer renderer(QStringLiteral(":/assets/images/close.svg"));
+    QImage icon(QSize(20, 20), QImage::Format_ARGB32_Premultiplied);
+    icon.fill(Qt::transparent);
+    QPainter ip(&icon);
+    renderer.render(&ip);
+    ip.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    ip.fillRect(icon.rect(), ThemeX::color(ColorRole::surface));
+    ip.end();
+    p.drawImage(QPoint(11, 11), icon);
+}
+
+AlertBackground::AlertBackground(QWidget* window, QWidget* child, bool closeOnBackdropTap)
+    : ModalOverlay(window, closeOnBackdropTap), m_child(child) {
+    child->setParent(this);
+    child->setMaximumWidth(400);
+    setPanel(child);
+}
+
+void AlertBackground::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    QColor veil = ThemeX::color(ColorRole::surface);
+    veil.setAlpha(200);
+    p.fillRect(rect(), veil);
+}
+
+void AlertBackground::resizeEvent(QResizeEvent* event) {
+    ModalOverlay::resizeEvent(event);
+    const QSize hint = m_child->sizeHint().boundedTo(QSize(std::min(400, width()), height()));
+    m_child->setGeometry(QRect(QPoint((width() - hint.width()) / 2, (height() - hint.height()) / 2), hint));
 }
 
 AlertWithTwoActions::AlertWithTwoActions(QWidget* window, const QString& alertTitle,
@@ -132,8 +221,11 @@ AlertWithTwoActions::AlertWithTwoActions(QWidget* window, const QString& alertTi
 AlertWithOneAction::AlertWithOneAction(QWidget* window, const QString& alertTitle,
                                        const QString& alertContent, const QString& buttonText,
                                        std::function<void()> buttonAction, bool alertBarrierDismissible,
-                                       const QString& headerTitleText, const QString& buttonKey)
+                                       const QString& headerTitleText, const QString& buttonKey,
+                                       const QString& headerImagePath)
     : BaseAlertDialog(window, alertTitle, alertBarrierDismissible) {
+    if (!headerImagePath.isEmpty())
+        setHeaderImage(headerImagePath);
     build(headerTitleText, false, nullptr, alertContent, std::nullopt,
           Button{buttonText, std::move(buttonAction), buttonKey, AlertButtonStyle::primary()});
 }

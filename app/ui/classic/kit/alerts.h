@@ -60,7 +60,13 @@ protected:
 private:
     void placeCard();
 
+protected:
+    // A round picture overlapping the card's top edge by half its size (one-action alert only).
+    void setHeaderImage(const QString& path);
+
+private:
     QString m_titleText;
+    QWidget* m_headerImage = nullptr;
     AlertCard* m_card;
 };
 
@@ -89,7 +95,34 @@ public:
     AlertWithOneAction(QWidget* window, const QString& alertTitle, const QString& alertContent,
                        const QString& buttonText, std::function<void()> buttonAction,
                        bool alertBarrierDismissible, const QString& headerTitleText = {},
-                       const QString& buttonKey = {});
+                       const QString& buttonKey = {}, const QString& headerImagePath = {});
+};
+
+// A round 42 by 42 close button; without an action it closes the dialog it sits in. Positioned, it
+// sits at the bottom of its parent at the given distance.
+class AlertCloseButton : public QPushButton {
+    Q_OBJECT
+public:
+    explicit AlertCloseButton(std::function<void()> onTap = {}, QWidget* parent = nullptr);
+    void placeAtBottom(int bottom = 60);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// A blurred-looking backdrop (the surface at alpha 200) with the dialog's own content centred on it,
+// at most 400 wide; a press on the backdrop closes the dialog when asked to.
+class AlertBackground : public ModalOverlay {
+    Q_OBJECT
+public:
+    AlertBackground(QWidget* window, QWidget* child, bool closeOnBackdropTap);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QWidget* m_child;
 };
 
 } // namespace qv::kit

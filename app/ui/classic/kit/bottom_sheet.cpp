@@ -1,16 +1,15 @@
 #include "ui/classic/kit/bottom_sheet.h"
 
+#include "ui/classic/kit/asset_image.h"
 #include "ui/classic/kit/buttons.h"
 #include "ui/classic/kit/theme_provider.h"
 
-#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QScrollArea>
-#include <QSvgRenderer>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -43,51 +42,6 @@ QWidget* padded(QWidget* child, int left, int top, int right, int bottom) {
     layout->addWidget(child);
     return box;
 }
-
-// An asset image from the resource system; SVGs may be tinted. A missing image draws nothing but
-// keeps its place.
-class AssetImage : public QWidget {
-public:
-    AssetImage(const QString& path, std::optional<ColorRole> tint, QWidget* parent)
-        : QWidget(parent), m_path(path), m_tint(tint) {
-        setObjectName(QStringLiteral("asset_image"));
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        const QString resource = QStringLiteral(":/") + m_path;
-        if (!QFile::exists(resource))
-            return;
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        if (!m_path.endsWith(QStringLiteral(".svg"))) {
-            const QPixmap pixmap(resource);
-            const QPixmap scaled = pixmap.scaled(size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
-            p.drawPixmap((width() - scaled.width()) / 2, (height() - scaled.height()) / 2, scaled);
-            return;
-        }
-        QSvgRenderer renderer(resource);
-        QSizeF target = renderer.defaultSize().scaled(size(), Qt::KeepAspectRatio);
-        const QRectF box((width() - target.width()) / 2, (height() - target.height()) / 2, target.width(),
-                         target.height());
-        if (!m_tint) {
-            renderer.render(&p, box);
-            return;
-        }
-        QImage image(box.size().toSize(), QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter ip(&image);
-        renderer.render(&ip);
-        ip.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        ip.fillRect(image.rect(), ThemeX::color(*m_tint));
-        ip.end();
-        p.drawImage(box.topLeft(), image);
-    }
-
-private:
-    QString m_path;
-    std::optional<ColorRole> m_tint;
-};
 
 class BusyIndicator : public QWidget {
 public:

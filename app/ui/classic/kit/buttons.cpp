@@ -5,6 +5,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -116,6 +117,41 @@ void LoadingPrimaryButton::paintEvent(QPaintEvent* event) {
         p.drawLine(QPointF(0, -5), QPointF(0, -9));
         p.restore();
     }
+}
+
+PrimaryImageButton::PrimaryImageButton(QWidget* image, const QString& text, ColorRole background,
+                                       ColorRole foreground, QWidget* parent)
+    : PrimaryButton(QString(), background, foreground, parent) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(15);
+    row->addStretch();
+    image->setParent(this);
+    image->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->addWidget(image);
+    auto* label = new QLabel(text, this);
+    label->setObjectName(QStringLiteral("primary_image_button_text"));
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    label->setProperty("foregroundRole", colorRoleName(foreground));
+    label->setProperty("textSize", QStringLiteral("15"));
+    label->setProperty("textWeight", QStringLiteral("600"));
+    row->addWidget(label);
+    row->addStretch();
+    setAccessibleName(text);
+}
+
+RoundedIconButton::RoundedIconButton(const QIcon& icon, std::function<void()> action, QWidget* parent)
+    : QPushButton(parent) {
+    setFixedSize(30, 30);
+    setIcon(icon);
+    setIconSize(QSize(14, 14));
+    setProperty("backgroundRole", colorRoleName(ColorRole::surfaceContainerHighest));
+    setProperty("foregroundRole", colorRoleName(ColorRole::onSurface));
+    setStyleSheet(QStringLiteral("QPushButton { border: none; border-radius: 8px; padding: 0; }"));
+    connect(this, &QPushButton::clicked, this, [action = std::move(action)] {
+        if (action)
+            action();
+    });
 }
 
 // The draggable knob; it forwards drags to the slide button, which owns the offset.

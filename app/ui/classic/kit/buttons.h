@@ -56,6 +56,21 @@ private:
     int m_angle = 0;
 };
 
+// The main button with an image before its text (15 apart), centred.
+class PrimaryImageButton : public PrimaryButton {
+    Q_OBJECT
+public:
+    PrimaryImageButton(QWidget* image, const QString& text, ColorRole background, ColorRole foreground,
+                       QWidget* parent = nullptr);
+};
+
+// A 30 by 30 square button on surfaceContainerHighest with a 14-point icon, used for copy actions.
+class RoundedIconButton : public QPushButton {
+    Q_OBJECT
+public:
+    RoundedIconButton(const QIcon& icon, std::function<void()> action, QWidget* parent = nullptr);
+};
+
 class SlideKnob;
 
 // Drag the knob to within 10 of the far end to complete; released earlier, it springs back to the start.

@@ -3,9 +3,9 @@
 #include "ui/classic/kit/buttons.h"
 #include "ui/classic/kit/theme_provider.h"
 
+#include "ui/classic/kit/asset_image.h"
 #include <QLabel>
 #include <QScrollArea>
-#include <QSvgWidget>
 #include <QVBoxLayout>
 
 namespace qv::kit {
@@ -30,13 +30,15 @@ QMargins withTop(QMargins m, int top) {
 ScrollableWithBottomSection::ScrollableWithBottomSection(QWidget* content, QWidget* bottomSection,
                                                          QWidget* topSection, QMargins contentPadding,
                                                          QMargins bottomSectionPadding,
-                                                         std::optional<QMargins> topSectionPadding, QWidget* parent)
+                                                         std::optional<QMargins> topSectionPadding,
+                                                         QWidget* parent)
     : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     if (topSection) {
-        QWidget* top = inset(topSection, topSectionPadding ? withTop(*topSectionPadding, 10) : QMargins(20, 10, 20, 20));
+        QWidget* top =
+            inset(topSection, topSectionPadding ? withTop(*topSectionPadding, 10) : QMargins(20, 10, 20, 20));
         top->setObjectName(QStringLiteral("top_section"));
         column->addWidget(top);
     }
@@ -49,6 +51,25 @@ ScrollableWithBottomSection::ScrollableWithBottomSection(QWidget* content, QWidg
     QWidget* bottom = inset(bottomSection, withTop(bottomSectionPadding, 10));
     bottom->setObjectName(QStringLiteral("bottom_section"));
     column->addWidget(bottom);
+}
+
+RoundedOverlayCards::RoundedOverlayCards(QWidget* upper, QWidget* lower, int screenHeight, QWidget* parent)
+    : QFrame(parent) {
+    setObjectName(QStringLiteral("rounded_overlay_cards"));
+    setProperty("backgroundRole", colorRoleName(ColorRole::surfaceContainer));
+    setStyleSheet(QStringLiteral("QFrame#rounded_overlay_cards, QFrame#overlay_upper_card { "
+                                 "border-bottom-left-radius: 24px; border-bottom-right-radius: 24px; }"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* card = new QFrame(this);
+    card->setObjectName(QStringLiteral("overlay_upper_card"));
+    card->setProperty("backgroundRole", colorRoleName(ColorRole::surfaceContainerLow));
+    card->setMaximumHeight(static_cast<int>(screenHeight * 0.38));
+    auto* cardLayout = new QVBoxLayout(card);
+    cardLayout->addWidget(upper);
+    column->addWidget(card);
+    column->addWidget(lower);
 }
 
 InfoPage::InfoPage(Content content, QWidget* parent) : BasePage(parent), m_content(std::move(content)) {}
@@ -64,7 +85,7 @@ QWidget* InfoPage::body() {
     column->setContentsMargins(0, 0, 0, 0);
     const QString path =
         ThemeX::currentTheme().isLight() ? m_content.lightImagePath : m_content.darkImagePath;
-    auto* image = new QSvgWidget(QStringLiteral(":/") + path, box);
+    auto* image = new AssetImage(path, std::nullopt, box);
     image->setObjectName(QStringLiteral("info_page_image"));
     image->setProperty("assetPath", path);
     image->setMinimumSize(90, 100);

@@ -4,6 +4,7 @@
 
 #include "ui/classic/kit/base_page.h"
 
+#include <QFrame>
 #include <QMargins>
 #include <QWidget>
 
@@ -19,7 +20,16 @@ class ScrollableWithBottomSection : public QWidget {
 public:
     ScrollableWithBottomSection(QWidget* content, QWidget* bottomSection, QWidget* topSection = nullptr,
                                 QMargins contentPadding = {}, QMargins bottomSectionPadding = {},
-                                std::optional<QMargins> topSectionPadding = std::nullopt, QWidget* parent = nullptr);
+                                std::optional<QMargins> topSectionPadding = std::nullopt,
+                                QWidget* parent = nullptr);
+};
+
+// Two stacked cards: the upper content on surfaceContainerLow (at most 38 % of the window's height)
+// over the lower content, both on surfaceContainer with rounded bottom corners.
+class RoundedOverlayCards : public QFrame {
+    Q_OBJECT
+public:
+    RoundedOverlayCards(QWidget* upper, QWidget* lower, int screenHeight, QWidget* parent = nullptr);
 };
 
 // A one-screen explanation with a theme-following image, a text and one button; drawn on the page

@@ -80,14 +80,14 @@ const char* const kRoleNames[kColorRoleCount] = {
     "warningContainerColor",
 };
 
-struct SlotSpec {
+struct SlotInfo {
     const char* name;
     int size;
     int weight;
     qreal letterSpacing;
 };
 
-const SlotSpec kSlots[kTextSlotCount] = {
+const SlotInfo kSlots[kTextSlotCount] = {
     {"displayLarge", 57, 400, -0.25}, {"displayMedium", 45, 400, 0},  {"displaySmall", 36, 400, 0},
     {"headlineLarge", 22, 600, 0},    {"headlineMedium", 18, 600, 0}, {"headlineSmall", 14, 600, 0},
     {"titleLarge", 22, 500, 0},       {"titleMedium", 16, 500, 0.15}, {"titleSmall", 14, 500, 0.1},
@@ -143,8 +143,8 @@ CustomThemeColors ThemeDefinition::customColors() const {
 }
 
 TextStyle ThemeDefinition::textStyle(TextSlot slot) const {
-    const SlotSpec& spec = kSlots[static_cast<int>(slot)];
-    TextStyle style{spec.size, spec.weight, spec.letterSpacing, color(ColorRole::onSurface)};
+    const SlotInfo& info = kSlots[static_cast<int>(slot)];
+    TextStyle style{info.size, info.weight, info.letterSpacing, color(ColorRole::onSurface)};
     if (slot == TextSlot::labelSmall && !m_theme.isLight())
         style.size = 10;
     return style;

@@ -152,10 +152,41 @@ QStringList segmentedAddressGroups(const QString& address, WalletType walletType
     return groups;
 }
 
-QLabel* buildSegmentedAddress(const QString& address, WalletType walletType, QWidget* parent) {
+QList<AddressRun> segmentedAddressRuns(const QString& address, WalletType walletType, bool shouldTruncate) {
+    QString display = address;
+    display.remove(QStringLiteral("bitcoincash:"));
+    const QStringList groups = segmentedAddressGroups(address, walletType);
+    const qsizetype size = (walletType == WalletType::monero || walletType == WalletType::wownero ||
+                            walletType == WalletType::zano)
+                               ? 6
+                               : 4;
+    const auto full = [&groups] {
+        QList<AddressRun> runs;
+        for (qsizetype i = 0; i < groups.size(); ++i)
+            runs.append({groups[i] + QLatin1Char(' '), i % 2 == 1});
+        return runs;
+    };
+    if (!shouldTruncate)
+        return full();
+    if (display.startsWith(QStringLiteral("ltcmweb"))) {
+        return {{QStringLiteral("ltcmweb "), false},
+                {display.mid(7, 4) + QLatin1Char(' '), true},
+                {QStringLiteral("... "), true},
+                {display.right(4), false}};
+    }
+    if (display.size() <= 2 * size)
+        return full();
+    return {{display.left(size) + QLatin1Char(' '), false},
+            {display.mid(size, size) + QLatin1Char(' '), true},
+            {QStringLiteral("... "), true},
+            {display.right(size), false}};
+}
+
+QLabel* buildSegmentedAddress(const QString& address, WalletType walletType, QWidget* parent,
+                              bool shouldTruncate) {
     auto* label = new QLabel(parent);
     label->setObjectName(QStringLiteral("segmented_address"));
-    label->setWordWrap(true);
+    label->setWordWrap(!shouldTruncate);
     QString display = address;
     display.remove(QStringLiteral("bitcoincash:"));
     label->setAccessibleName(display);
@@ -165,17 +196,39 @@ QLabel* buildSegmentedAddress(const QString& address, WalletType walletType, QWi
         return label;
     }
     QColor faded = ThemeX::color(ColorRole::onSurface);
-    faded.setAlpha(128);
+    faded.setAlpha(shouldTruncate ? 150 : 128);
     QString html;
-    const QStringList groups = segmentedAddressGroups(address, walletType);
-    for (qsizetype i = 0; i < groups.size(); ++i) {
-        const QString group = groups[i].toHtmlEscaped() + QLatin1Char(' ');
-        html += i % 2 == 0 ? group
-                           : QStringLiteral("<span style=\"color:%1\">%2</span>").arg(cssColor(faded), group);
+    for (const AddressRun& run : segmentedAddressRuns(address, walletType, shouldTruncate)) {
+        const QString text = run.text.toHtmlEscaped();
+        html += run.faded ? QStringLiteral("<span style=\"color:%1\">%2</span>").arg(cssColor(faded), text)
+                          : text;
     }
     label->setTextFormat(Qt::RichText);
     label->setText(html);
     return label;
+}
+
+void requestReview(qvprefs::Preferences& preferences, const std::function<void()>& askForReview,
+                   const QDateTime& now) {
+    const QString key = QStringLiteral("last_app_review_date");
+    QDateTime last;
+    try {
+        if (auto stored = preferences.getString(key))
+            last = QDateTime::fromString(*stored, Qt::ISODateWithMs);
+    } catch (const qvprefs::WrongTypeError&) {
+    }
+    if (!last.isValid())
+        last = now.addDays(-31);
+    if (last.daysTo(now) <= 29)
+        return;
+    preferences.setString(key, now.toString(Qt::ISODateWithMs));
+    if (askForReview)
+        askForReview();
+}
+
+DateFormatter DateFormatter::withCurrentLocal(const QString& languageCode, bool reverse) {
+    return {QLocale(languageCode),
+            reverse ? QStringLiteral("HH:mm  MMMM d, yyyy") : QStringLiteral("MMMM d, yyyy, HH:mm")};
 }
 
 QString middleTruncate(const QString& text) {

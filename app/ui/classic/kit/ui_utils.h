@@ -4,7 +4,11 @@
 
 #include "core/wallet_type.h"
 
+#include <prefs/preferences.h>
+
+#include <QDateTime>
 #include <QDialog>
+#include <QLocale>
 #include <QObject>
 #include <QString>
 
@@ -54,10 +58,32 @@ private:
 // An address cut into groups for reading: 6 characters for Monero, Wownero and Zano, 4 otherwise;
 // "bitcoincash:" is dropped and an MWEB address starts with its "ltcmweb" group.
 QStringList segmentedAddressGroups(const QString& address, WalletType walletType = WalletType::none);
-// A label showing the groups in alternating full and faded colour (one accessible text for the whole).
-// Addresses with "@" or starting with "Error:" are shown unchanged.
+// The runs of text a segmented address is drawn with; faded runs use the second, lighter style. The
+// truncated form keeps the first two groups, "... " and the last group (addresses up to two groups
+// long stay whole).
+struct AddressRun {
+    QString text;
+    bool faded;
+    bool operator==(const AddressRun&) const = default;
+};
+QList<AddressRun> segmentedAddressRuns(const QString& address, WalletType walletType, bool shouldTruncate);
+// A label showing the runs (one accessible text for the whole address). Addresses with "@" or
+// starting with "Error:" are shown unchanged.
 QLabel* buildSegmentedAddress(const QString& address, WalletType walletType = WalletType::none,
-                              QWidget* parent = nullptr);
+                              QWidget* parent = nullptr, bool shouldTruncate = false);
+
+// Asks for an in-app review at most once in 30 days: when more than 29 whole days have passed since
+// "last_app_review_date" (absent or unreadable: 31 days ago), stores now there and calls askForReview.
+void requestReview(qvprefs::Preferences& preferences, const std::function<void()>& askForReview,
+                   const QDateTime& now = QDateTime::currentDateTime());
+
+// Dates in the settings' language: "MMMM d, yyyy, HH:mm", or "HH:mm  MMMM d, yyyy" when reversed.
+struct DateFormatter {
+    QLocale locale;
+    QString pattern;
+    static DateFormatter withCurrentLocal(const QString& languageCode, bool reverse = false);
+    QString format(const QDateTime& dateTime) const { return locale.toString(dateTime, pattern); }
+};
 
 // Unchanged below 20 characters, else the first 8, "..." and the last 8.
 QString middleTruncate(const QString& text);

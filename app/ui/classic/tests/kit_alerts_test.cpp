@@ -88,6 +88,18 @@ TEST_F(KitAlertTest, OneActionHasOneButtonAndOptionalHeader) {
     auto* header = headed.findChild<QLabel*>(QStringLiteral("alert_header_title"));
     ASSERT_NE(header, nullptr);
     EXPECT_EQ(header->text(), QStringLiteral("Alice"));
+    EXPECT_EQ(headed.findChild<QWidget*>(QStringLiteral("alert_header_image")), nullptr);
+
+    AlertWithOneAction pictured(
+        &window, QStringLiteral("Address found"), QStringLiteral("bc1..."), QStringLiteral("OK"), [] {}, true,
+        QStringLiteral("Alice"), QString(), QStringLiteral("assets/images/tor_logo.svg"));
+    pictured.show();
+    QApplication::processEvents();
+    auto* picture = pictured.findChild<QWidget*>(QStringLiteral("alert_header_image"));
+    ASSERT_NE(picture, nullptr);
+    // Raised half its size above the card's top edge.
+    EXPECT_EQ(picture->y(), pictured.card()->y() - 50);
+    EXPECT_EQ(picture->size(), QSize(100, 100));
 }
 
 TEST_F(KitAlertTest, ShowPopUpNeedsAMountedContext) {

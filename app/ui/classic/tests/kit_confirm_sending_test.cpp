@@ -158,3 +158,29 @@ TEST(KitSegmentedAddressTest, Groups) {
 
 } // namespace
 } // namespace qv::kit
+
+namespace qv::kit {
+namespace {
+
+TEST(KitSegmentedAddressTest, TruncatedForm) {
+    using Runs = QList<AddressRun>;
+    const struct {
+        QString address;
+        WalletType type;
+        Runs runs;
+    } cases[] = {
+        // Exactly two groups of 4: shown whole.
+        {QStringLiteral("abcd1234"), WalletType::bitcoin, Runs{{"abcd ", false}, {"1234 ", true}}},
+        {QStringLiteral("bc1qxy2kgdygjrsqtzq2"), WalletType::bitcoin,
+         Runs{{"bc1q ", false}, {"xy2k ", true}, {"... ", true}, {"tzq2", false}}},
+        {QStringLiteral("44AFFq5kSiGBoZ4NMDwYtN"), WalletType::monero,
+         Runs{{"44AFFq ", false}, {"5kSiGB ", true}, {"... ", true}, {"MDwYtN", false}}},
+        {QStringLiteral("ltcmweb1qq0abcdefgh"), WalletType::litecoin,
+         Runs{{"ltcmweb ", false}, {"1qq0 ", true}, {"... ", true}, {"efgh", false}}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(segmentedAddressRuns(c.address, c.type, true), c.runs) << c.address.toStdString();
+}
+
+} // namespace
+} // namespace qv::kit

@@ -108,3 +108,35 @@ TEST(KitUtilsTest, SensitiveClipboardIsMarkedAndLeftAloneWhenReplaced) {
 
 } // namespace
 } // namespace qv::kit
+
+namespace qv::kit {
+namespace {
+
+TEST(KitUtilsTest, ReviewIsAskedAtMostOnceInThirtyDays) {
+    auto prefs = qvprefs::Preferences::inMemory();
+    int asked = 0;
+    const auto ask = [&asked] { ++asked; };
+    const QDateTime start(QDate(2026, 3, 1), QTime(10, 0));
+    requestReview(*prefs, ask, start);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(prefs->getString("last_app_review_date"), start.toString(Qt::ISODateWithMs));
+    requestReview(*prefs, ask, start.addDays(1));
+    requestReview(*prefs, ask, start.addDays(29));
+    EXPECT_EQ(asked, 1);
+    requestReview(*prefs, ask, start.addDays(30));
+    EXPECT_EQ(asked, 2);
+    prefs->setString("last_app_review_date", "not a date");
+    requestReview(*prefs, ask, start.addDays(31));
+    EXPECT_EQ(asked, 3);
+}
+
+TEST(KitUtilsTest, DateFormatterPatterns) {
+    const QDateTime when(QDate(2026, 12, 17), QTime(9, 5));
+    EXPECT_EQ(DateFormatter::withCurrentLocal("en").format(when), QStringLiteral("December 17, 2026, 09:05"));
+    EXPECT_EQ(DateFormatter::withCurrentLocal("en", true).format(when),
+              QStringLiteral("09:05  December 17, 2026"));
+    EXPECT_EQ(DateFormatter::withCurrentLocal("de").format(when), QStringLiteral("Dezember 17, 2026, 09:05"));
+}
+
+} // namespace
+} // namespace qv::kit

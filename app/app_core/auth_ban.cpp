@@ -1,0 +1,30 @@
+#include "app_core/auth_ban.h"
+
+namespace qv {
+
+std::optional<qint64> banRemaining(qvprefs::Preferences& preferences, qint64 nowMs) {
+    const std::optional<qint64> end = preferences.getInt(kBanTimeoutKey);
+    if (!end || nowMs > *end)
+        return std::nullopt;
+    const qint64 remaining = *end - nowMs;
+    const std::optional<qint64> duration = preferences.getInt(kBanDurationKey);
+    if (duration && *duration >= 0 && remaining > *duration) {
+        startBan(preferences, nowMs, *duration);
+        return *duration;
+    }
+    return remaining;
+}
+
+void startBan(qvprefs::Preferences& preferences, qint64 nowMs, qint64 durationMs) {
+    // The length first: an end without it is only ever read as it stands.
+    preferences.setInt(kBanDurationKey, durationMs);
+    preferences.setInt(kBanTimeoutKey, nowMs + durationMs);
+}
+
+std::optional<qint64> pinBanDurationMs(qint64 failures) {
+    if (failures <= 2)
+        return std::nullopt;
+    return failures * 180000 - 360000;
+}
+
+} // namespace qv

@@ -1,0 +1,31 @@
+#pragma once
+// The shared lockout of the PIN and TOTP checks, kept in the preferences store so that restarting the
+// application neither ends a ban nor gives fresh guesses.
+
+#include <prefs/preferences.h>
+
+#include <QString>
+
+#include <optional>
+
+namespace qv {
+
+// The end of the running ban, in milliseconds since the Unix epoch.
+inline const QString kBanTimeoutKey = QStringLiteral("ban_timeout");
+// The length of that ban, so that a clock turned back cannot stretch it to years.
+inline const QString kBanDurationKey = QStringLiteral("ban_duration");
+// Wrong PINs in a row, across pages and restarts; a correct PIN sets it back to 0.
+inline const QString kPinFailedAttemptsKey = QStringLiteral("pin_failed_attempts");
+
+// The time left of the running ban at `nowMs`, or none. An end further away than the ban's own length
+// (the clock was turned back) counts as a ban that starts now and is stored as such.
+std::optional<qint64> banRemaining(qvprefs::Preferences& preferences, qint64 nowMs);
+
+// Bans every further check for `durationMs` from `nowMs`.
+void startBan(qvprefs::Preferences& preferences, qint64 nowMs, qint64 durationMs);
+
+// The PIN ban after the given number of wrong PINs in a row: none for the first two, then 3 minutes,
+// growing by 3 minutes with each further failure.
+std::optional<qint64> pinBanDurationMs(qint64 failures);
+
+} // namespace qv

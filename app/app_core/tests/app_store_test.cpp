@@ -1,0 +1,254 @@
+#include "settings_test_support.h"
+
+#include "app_core/app_store.h"
+#include "app_core/exception_handler.h"
+#include "core/wallet_addresses.h"
+#include "core/wallet_info.h"
+
+#include <QCoreApplication>
+#include <QCoroTimer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace qv {
+namespace {
+
+using test::runTask;
+using test::SettingsHarness;
+
+class FakeAddresses : public WalletAddresses {
+public:
+    FakeAddresses() : WalletAddresses(nullptr) {}
+    QString address() const override { return {}; }
+    void setAddress(const QString&) override {}
+    QCoro::Task<void> init() override { co_return; }
+    QCoro::Task<void> updateAddressesInBox() override { co_return; }
+    std::shared_ptr<PaymentURI> getPaymentUri(const QString&) override { return nullptr; }
+};
+
+std::shared_ptr<WalletInfo> infoFor(const QString& name, WalletType type) {
+    auto info = std::make_shared<WalletInfo>();
+    info->name = name;
+    info->type = type;
+    info->id = WalletBase::idFor(name, type);
+    return info;
+}
+
+class FakeWallet : public WalletBase {
+public:
+    FakeWallet(WalletType type, const QString& name)
+        : WalletBase(infoFor(name, type), nullptr, type, std::nullopt) {}
+    QList<bool> closes;
+    bool failClose = false;
+    ExceptionCallback onError;
+
+    void setExceptionHandler(ExceptionCallback handler) override { onError = std::move(handler); }
+    QCoro::Task<void> close(bool shouldCleanup) override {
+        closes << shouldCleanup;
+        if (failClose)
+            throw std::runtime_error("close failed");
+        co_return;
+    }
+    bool isEnabledAutoGenerateSubaddress() const override { return false; }
+    void setEnabledAutoGenerateSubaddress(bool) override {}
+    WalletAddresses& walletAddresses() override { return m_addresses; }
+    QString seed() const override { return {}; }
+    QString passphrase() const override { return {}; }
+    QString password() const override { return {}; }
+    std::optional<QString> privateKey() const override { return std::nullopt; }
+    WalletKeysData walletKeysData() const override { return {}; }
+    QCoro::Task<void> connectToNode(std::shared_ptr<Node>) override { co_return; }
+    QCoro::Task<void> startSync() override { co_return; }
+    QCoro::Task<std::shared_ptr<PendingTransaction>>
+    createTransaction(std::shared_ptr<const TransactionCredentials>) override {
+        co_return std::shared_ptr<PendingTransaction>();
+    }
+    qint64 calculateEstimatedFee(const TransactionPriority&, std::optional<qint64>) override { return 0; }
+    QCoro::Task<std::vector<std::shared_ptr<TransactionInfo>>> fetchTransactions() override { co_return {}; }
+    QCoro::Task<void> updateBalance() override { co_return; }
+    QCoro::Task<void> save() override { co_return; }
+    QCoro::Task<void> rescan(int) override { co_return; }
+    QCoro::Task<void> changePassword(QString) override { co_return; }
+    QCoro::Task<QString> signMessage(QString, std::optional<QString>) override { co_return QString(); }
+    QCoro::Task<bool> verifyMessage(QString, QString, std::optional<QString>) override { co_return false; }
+
+private:
+    FakeAddresses m_addresses;
+};
+
+class FakeWalletKit : public WalletKitService {
+public:
+    QStringList calls;
+    bool failInit = false;
+    void resetConnectionState() override { calls << QStringLiteral("reset"); }
+    QCoro::Task<> onDispose() override {
+        calls << QStringLiteral("dispose");
+        co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+    }
+    void create() override { calls << QStringLiteral("create"); }
+    QCoro::Task<> init() override {
+        calls << QStringLiteral("init");
+        if (failInit)
+            throw std::runtime_error("relay down");
+        co_return;
+    }
+};
+
+bool waitUntil(const std::function<bool()>& done, int timeoutMs = 3000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+class AppStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        settings = std::shared_ptr<SettingsStore>(harness.load());
+        store = std::make_shared<AppStore>(std::make_shared<AuthenticationStore>(), settings, nullptr);
+        kit = std::make_shared<FakeWalletKit>();
+        store->setWalletKitService(kit);
+    }
+
+    std::shared_ptr<FakeWallet> open(WalletType type, const QString& name) {
+        auto w = std::make_shared<FakeWallet>(type, name);
+        runTask(store->changeCurrentWallet(w));
+        EXPECT_TRUE(waitUntil([&] { return !store->walletConnectBusy(); }));
+        return w;
+    }
+
+    SettingsHarness harness;
+    std::shared_ptr<SettingsStore> settings;
+    std::shared_ptr<AppStore> store;
+    std::shared_ptr<FakeWalletKit> kit;
+};
+
+TEST_F(AppStoreTest, SwitchClosesThePreviousWalletAndCleansUpOnlyAcrossTypes) {
+    struct Case {
+        WalletType from;
+        WalletType to;
+        bool cleanup;
+    };
+    const Case cases[] = {{WalletType::bitcoin, WalletType::bitcoin, false},
+                          {WalletType::bitcoin, WalletType::monero, true},
+                          {WalletType::ethereum, WalletType::polygon, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.from) * 100 + int(c.to));
+        auto first = open(c.from, QStringLiteral("first"));
+        auto second = open(c.to, QStringLiteral("second"));
+        EXPECT_EQ(first->closes, QList<bool>{c.cleanup});
+        EXPECT_TRUE(second->closes.isEmpty());
+        EXPECT_EQ(store->wallet.get(), second);
+    }
+}
+
+TEST_F(AppStoreTest, CurrentWalletIsPersisted) {
+    open(WalletType::bitcoin, QStringLiteral("Savings"));
+    open(WalletType::zcash, QStringLiteral("Shielded"));
+    EXPECT_EQ(harness.prefs->getString(QStringLiteral("current_wallet_name")), QStringLiteral("Shielded"));
+    EXPECT_EQ(harness.prefs->getInt(QStringLiteral("current_wallet_type")), 17);
+    open(WalletType::monero, QStringLiteral("Private"));
+    EXPECT_EQ(harness.prefs->getInt(QStringLiteral("current_wallet_type")), 0);
+}
+
+TEST_F(AppStoreTest, FailingCloseKeepsTheOldWalletCurrent) {
+    auto first = open(WalletType::bitcoin, QStringLiteral("first"));
+    first->failClose = true;
+    auto second = std::make_shared<FakeWallet>(WalletType::litecoin, QStringLiteral("second"));
+    EXPECT_THROW(runTask(store->changeCurrentWallet(second)), std::runtime_error);
+    EXPECT_EQ(store->wallet.get(), first);
+    EXPECT_EQ(harness.prefs->getString(QStringLiteral("current_wallet_name")), QStringLiteral("first"));
+}
+
+TEST_F(AppStoreTest, WalletConnectFollowsTheWalletType) {
+    struct Case {
+        WalletType from;
+        WalletType to;
+        QStringList calls;
+    };
+    const Case cases[] = {
+        {WalletType::ethereum, WalletType::monero, {"dispose"}},
+        {WalletType::monero, WalletType::ethereum, {"reset", "dispose", "create", "init"}},
+        {WalletType::monero, WalletType::bitcoin, {}},
+        {WalletType::solana, WalletType::base, {"reset", "dispose", "create", "init"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.from) * 100 + int(c.to));
+        open(c.from, QStringLiteral("a"));
+        kit->calls.clear();
+        open(c.to, QStringLiteral("b"));
+        EXPECT_EQ(kit->calls, c.calls);
+    }
+}
+
+TEST_F(AppStoreTest, WalletConnectActionsRunOneAfterAnotherAndSurviveFailures) {
+    kit->failInit = true;
+    auto a = std::make_shared<FakeWallet>(WalletType::ethereum, QStringLiteral("a"));
+    auto b = std::make_shared<FakeWallet>(WalletType::bitcoin, QStringLiteral("b"));
+    auto c = std::make_shared<FakeWallet>(WalletType::polygon, QStringLiteral("c"));
+    runTask(store->changeCurrentWallet(a));
+    runTask(store->changeCurrentWallet(b));
+    runTask(store->changeCurrentWallet(c));
+    ASSERT_TRUE(waitUntil([&] { return !store->walletConnectBusy(); }));
+    // Resets happen at once; each queued action starts only when the previous one has ended, and the
+    // failed set-up does not stop the chain.
+    EXPECT_EQ(kit->calls, (QStringList{"reset", "dispose", "reset", "create", "init", "dispose", "dispose",
+                                       "create", "init"}));
+}
+
+TEST_F(AppStoreTest, NewWalletReportsItsErrorsToTheExceptionHandler) {
+    QTemporaryDir dir;
+    ExceptionHandlerEnvironment env;
+    env.errorFilePath = dir.filePath(QStringLiteral("error.txt"));
+    ExceptionHandler::install(env);
+    auto w = open(WalletType::bitcoin, QStringLiteral("w"));
+    ASSERT_TRUE(w->onError);
+    w->onError(std::make_exception_ptr(std::runtime_error("electrum worker died")));
+    EXPECT_TRUE(waitUntil([&] {
+        QFile f(env.errorFilePath);
+        return f.open(QIODevice::ReadOnly) && f.readAll().contains("electrum worker died");
+    }));
+    ExceptionHandler::install({});
+}
+
+TEST_F(AppStoreTest, DisplayUnitChangeReplacesTheAmountParser) {
+    settings->displayAmountsInSatoshi.set(&BitcoinAmountDisplayMode::bitcoin());
+    const auto before = store->amountParsingProxy.get();
+    EXPECT_EQ(before->displayMode(), &BitcoinAmountDisplayMode::bitcoin());
+    settings->displayAmountsInSatoshi.set(&BitcoinAmountDisplayMode::sats());
+    const auto after = store->amountParsingProxy.get();
+    EXPECT_NE(before, after);
+    EXPECT_EQ(after->displayMode(), &BitcoinAmountDisplayMode::sats());
+    EXPECT_TRUE(store->toString().contains(QStringLiteral("amountParsingProxy: AmountParsingProxy(sats)")));
+}
+
+TEST_F(AppStoreTest, RouteObserverKeepsTheTopPageName) {
+    AppRouteObserver observer(store);
+    const RouteInfo unnamed{std::nullopt, true};
+    const RouteInfo dashboard{QStringLiteral("/dashboard"), true};
+    const RouteInfo send{QStringLiteral("/send"), true};
+    const RouteInfo sheet{QStringLiteral("sheet"), false};
+
+    observer.didPush(dashboard, &unnamed);
+    EXPECT_EQ(store->currentRouteName.get(), QStringLiteral("/dashboard"));
+    observer.didPush(send, &dashboard);
+    EXPECT_EQ(store->currentRouteName.get(), QStringLiteral("/send"));
+    observer.didPush(sheet, &send); // a pop-up is no page
+    EXPECT_EQ(store->currentRouteName.get(), QStringLiteral("/send"));
+    observer.didPop(send, &dashboard);
+    EXPECT_EQ(store->currentRouteName.get(), QStringLiteral("/dashboard"));
+    observer.didPop(dashboard, &unnamed);
+    EXPECT_EQ(store->currentRouteName.get(), std::nullopt);
+}
+
+} // namespace
+} // namespace qv

@@ -1,0 +1,129 @@
+#include "ui/classic/kit/image_util.h"
+
+#include "core_services/qova_tor_instance.h"
+#include "ui/classic/kit/asset_image.h"
+#include "ui/classic/kit/theme_provider.h"
+
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPainter>
+#include <QStackedLayout>
+#include <QSvgRenderer>
+
+namespace qv::kit {
+
+namespace {
+
+const QString kTorLogo = QStringLiteral("assets/images/tor_logo.svg");
+
+bool isWebAddress(const QString& path) {
+    return path.startsWith(QStringLiteral("http"));
+}
+
+// A grey error-outline sign, centred.
+class ErrorPlaceholder : public QWidget {
+public:
+    explicit ErrorPlaceholder(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("image_error_placeholder"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const qreal d = std::min<qreal>(std::min(width(), height()), 24) - 4;
+        const QRectF circle(QPointF(width() / 2.0 - d / 2, height() / 2.0 - d / 2), QSizeF(d, d));
+        p.setPen(QPen(ThemeX::color(ColorRole::onSurfaceVariant), 2));
+        p.drawEllipse(circle);
+        p.drawLine(QPointF(circle.center().x(), circle.top() + d * 0.25),
+                   QPointF(circle.center().x(), circle.top() + d * 0.55));
+        p.drawPoint(QPointF(circle.center().x(), circle.top() + d * 0.72));
+    }
+};
+
+// Fetches the image once; an empty placeholder holds its place until it arrives or fails.
+class NetworkImage : public QWidget {
+public:
+    NetworkImage(const QString& url, QWidget* parent) : QWidget(parent), m_layout(new QStackedLayout(this)) {
+        setObjectName(QStringLiteral("network_image"));
+        auto* loading = new QWidget(this);
+        loading->setObjectName(QStringLiteral("image_loading_placeholder"));
+        m_layout->addWidget(loading);
+        auto* manager = new QNetworkAccessManager(this);
+        QNetworkReply* reply = manager->get(QNetworkRequest(QUrl(url)));
+        const bool vector = url.endsWith(QStringLiteral(".svg"));
+        connect(reply, &QNetworkReply::finished, this, [this, reply, vector] {
+            reply->deleteLater();
+            const QByteArray data =
+                reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
+            QImage image;
+            if (vector) {
+                QSvgRenderer renderer(data);
+                if (renderer.isValid()) {
+                    image = QImage(renderer.defaultSize(), QImage::Format_ARGB32_Premultiplied);
+                    image.fill(Qt::transparent);
+                    QPainter p(&image);
+                    renderer.render(&p);
+                }
+            } else {
+                image.loadFromData(data);
+            }
+            if (image.isNull()) {
+                m_layout->addWidget(new ErrorPlaceholder(this));
+            } else {
+                m_image = image;
+            }
+            m_layout->setCurrentIndex(m_layout->count() - 1);
+            update();
+        });
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (m_image.isNull())
+            return;
+        QPainter p(this);
+        const QImage scaled = m_image.scaled(size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        p.drawImage((width() - scaled.width()) / 2, (height() - scaled.height()) / 2, scaled);
+    }
+
+private:
+    QStackedLayout* m_layout;
+    QImage m_image;
+};
+
+} // namespace
+
+QString ImageUtil::resolvedPath(const QString& path) {
+    if (isWebAddress(path)) {
+        const QovaTorInstancePtr tor = sharedTorInstance();
+        if (tor && tor->enabled())
+            return kTorLogo;
+    }
+    return path;
+}
+
+QWidget* ImageUtil::getImageFromPath(const QString& path, const Options& options, QWidget* parent) {
+    const QString resolved = resolvedPath(path);
+    QWidget* view;
+    if (isWebAddress(resolved)) {
+        view = new NetworkImage(resolved, parent);
+    } else if (QFile::exists(QStringLiteral(":/") + resolved)) {
+        view = new AssetImage(
+            resolved, resolved.endsWith(QStringLiteral(".svg")) ? options.svgImageColor : std::nullopt,
+            parent);
+        view->setProperty("cornerRadius", options.borderRadius);
+    } else {
+        view = new ErrorPlaceholder(parent);
+    }
+    view->setProperty("assetPath", resolved);
+    if (!options.fit) {
+        view->setFixedWidth(options.width.value_or(35));
+        if (options.height)
+            view->setFixedHeight(*options.height);
+    }
+    return view;
+}
+
+} // namespace qv::kit

@@ -1,0 +1,31 @@
+#pragma once
+// Images by asset path or web address. A web address is never fetched outside the built-in Tor: while
+// Tor is enabled the Tor logo stands in for it.
+
+#include "ui/classic/kit/theme_definitions.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+namespace qv::kit {
+
+namespace ImageUtil {
+
+struct Options {
+    double borderRadius = 0;
+    // A fit leaves both sizes to it; otherwise the given height and width (35 when none) apply.
+    bool fit = false;
+    std::optional<int> height;
+    std::optional<int> width;
+    std::optional<ColorRole> svgImageColor;
+};
+
+// The asset path that will be drawn for a path: the Tor logo for a web address while Tor is enabled.
+QString resolvedPath(const QString& path);
+QWidget* getImageFromPath(const QString& path, const Options& options = {}, QWidget* parent = nullptr);
+
+} // namespace ImageUtil
+
+} // namespace qv::kit
