@@ -14,11 +14,6 @@
 #include <QSslSocket>
 #include <QTcpServer>
 
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-#include <openssl/x509.h>
-#include <openssl/x509v3.h>
-
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -30,56 +25,15 @@
 #include <stdexcept>
 #include <vector>
 
+#include "test_certificate.h"
+
 namespace qv::test {
 
-struct SelfSignedCertificate {
-    QSslCertificate certificate;
-    QSslKey key;
-};
+using SelfSignedCertificate = TestCertificate;
 
-inline QByteArray bioText(BIO* bio) {
-    char* data = nullptr;
-    const long size = BIO_get_mem_data(bio, &data);
-    return QByteArray(data, int(size));
-}
-
-// A P-256 key and a certificate for the IP address 127.0.0.1, valid for one day.
+// A certificate for the IP address 127.0.0.1.
 inline SelfSignedCertificate makeSelfSignedCertificate() {
-    EVP_PKEY* pkey = EVP_EC_gen("P-256");
-    X509* cert = X509_new();
-    if (!pkey || !cert)
-        throw std::runtime_error("cannot make a test certificate");
-    X509_set_version(cert, 2);
-    ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
-    X509_gmtime_adj(X509_getm_notBefore(cert), -60);
-    X509_gmtime_adj(X509_getm_notAfter(cert), 86400);
-    X509_set_pubkey(cert, pkey);
-    X509_NAME* name = X509_get_subject_name(cert);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"),
-                               -1, -1, 0);
-    X509_set_issuer_name(cert, name);
-    X509V3_CTX ctx;
-    X509V3_set_ctx_nodb(&ctx);
-    X509V3_set_ctx(&ctx, cert, cert, nullptr, nullptr, 0);
-    for (const auto& [nid, value] : std::vector<std::pair<int, const char*>>{
-             {NID_subject_alt_name, "IP:127.0.0.1"}, {NID_basic_constraints, "critical,CA:TRUE"}}) {
-        X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
-        X509_add_ext(cert, ext, -1);
-        X509_EXTENSION_free(ext);
-    }
-    X509_sign(cert, pkey, EVP_sha256());
-
-    BIO* certBio = BIO_new(BIO_s_mem());
-    BIO* keyBio = BIO_new(BIO_s_mem());
-    PEM_write_bio_X509(certBio, cert);
-    PEM_write_bio_PrivateKey(keyBio, pkey, nullptr, nullptr, 0, nullptr, nullptr);
-    SelfSignedCertificate out{QSslCertificate(bioText(certBio), QSsl::Pem),
-                              QSslKey(bioText(keyBio), QSsl::Ec, QSsl::Pem)};
-    BIO_free(certBio);
-    BIO_free(keyBio);
-    X509_free(cert);
-    EVP_PKEY_free(pkey);
-    return out;
+    return makeSelfSignedCertificate(QStringList{QStringLiteral("IP:127.0.0.1")});
 }
 
 struct HttpRequest {

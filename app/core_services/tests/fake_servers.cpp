@@ -4,10 +4,6 @@
 #include <QSslConfiguration>
 #include <QtEndian>
 
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-#include <openssl/x509.h>
-#include <openssl/x509v3.h>
 
 #include <memory>
 
@@ -165,44 +161,6 @@ void FakeHttpServer::onConnection() {
 }
 
 // ---- TLS ----
-
-TestCertificate makeSelfSignedCertificate(const QString& hostName) {
-    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(EVP_EC_gen("P-256"), EVP_PKEY_free);
-    std::unique_ptr<X509, decltype(&X509_free)> x509(X509_new(), X509_free);
-    X509_set_version(x509.get(), 2);
-    ASN1_INTEGER_set(X509_get_serialNumber(x509.get()), 1);
-    X509_gmtime_adj(X509_getm_notBefore(x509.get()), -3600);
-    X509_gmtime_adj(X509_getm_notAfter(x509.get()), 7L * 24 * 3600);
-    X509_set_pubkey(x509.get(), key.get());
-    X509_NAME* name = X509_get_subject_name(x509.get());
-    const QByteArray cn = hostName.toUtf8();
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8,
-                               reinterpret_cast<const unsigned char*>(cn.constData()), -1, -1, 0);
-    X509_set_issuer_name(x509.get(), name);
-    X509V3_CTX ctx;
-    X509V3_set_ctx_nodb(&ctx);
-    X509V3_set_ctx(&ctx, x509.get(), x509.get(), nullptr, nullptr, 0);
-    const QByteArray san = "DNS:" + cn;
-    for (const auto& [nid, value] : {std::pair<int, QByteArray>{NID_subject_alt_name, san},
-                                     std::pair<int, QByteArray>{NID_basic_constraints, "critical,CA:TRUE"}}) {
-        X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value.constData());
-        X509_add_ext(x509.get(), extension, -1);
-        X509_EXTENSION_free(extension);
-    }
-    X509_sign(x509.get(), key.get(), EVP_sha256());
-
-    std::unique_ptr<BIO, decltype(&BIO_free)> certBio(BIO_new(BIO_s_mem()), BIO_free);
-    PEM_write_bio_X509(certBio.get(), x509.get());
-    std::unique_ptr<BIO, decltype(&BIO_free)> keyBio(BIO_new(BIO_s_mem()), BIO_free);
-    PEM_write_bio_PrivateKey(keyBio.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr);
-    auto read = [](BIO* bio) {
-        char* data = nullptr;
-        const long size = BIO_get_mem_data(bio, &data);
-        return QByteArray(data, int(size));
-    };
-    return {QSslCertificate(read(certBio.get()), QSsl::Pem),
-            QSslKey(read(keyBio.get()), QSsl::Ec, QSsl::Pem)};
-}
 
 FakeTlsEchoServer::FakeTlsEchoServer(const TestCertificate& certificate) {
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();

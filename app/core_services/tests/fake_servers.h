@@ -13,6 +13,8 @@
 #include <functional>
 #include <optional>
 
+#include "test_certificate.h"
+
 namespace qv::test {
 
 // A free port on 127.0.0.1 at the moment of the call.
@@ -68,13 +70,6 @@ private:
     void onConnection();
     QTcpServer m_server;
 };
-
-// A self-signed certificate and its key for `hostName`.
-struct TestCertificate {
-    QSslCertificate certificate;
-    QSslKey key;
-};
-TestCertificate makeSelfSignedCertificate(const QString& hostName);
 
 // Echoes every byte back over TLS.
 class FakeTlsEchoServer : public QObject {

@@ -24,14 +24,17 @@
 #include <memory>
 #include <optional>
 
+#include "test_certificate.h"
+
 namespace qv::test {
 
 // A self-signed certificate for `hostName` (also valid for 127.0.0.1) and its key.
-struct ElectrumServerCertificate {
-    QSslCertificate certificate;
-    QSslKey key;
-};
-ElectrumServerCertificate makeElectrumServerCertificate(const QString& hostName);
+using ElectrumServerCertificate = TestCertificate;
+// For `hostName` and for 127.0.0.1, so a client may connect by either.
+inline ElectrumServerCertificate makeElectrumServerCertificate(const QString& hostName) {
+    return makeSelfSignedCertificate(
+        QStringList{QStringLiteral("DNS:") + hostName, QStringLiteral("IP:127.0.0.1")});
+}
 
 class FakeElectrumServer : public QObject {
 public:
