@@ -2,10 +2,11 @@
 
 #include "app_core/auth_ban.h"
 #include "app_core/encrypt.h"
+#include "app_core/secret_store_key.h"
+#include "core/wallet_info.h"
 #include "core_services/print_v.h"
 
 #include <QDateTime>
-#include <QDirIterator>
 #include <QFileInfo>
 
 #include <exception>
@@ -255,6 +256,51 @@ QCoro::Task<> AuthService::authenticateAction(AuthNavigator& context, bool twoFa
         pinPage.replaceWith(QStringLiteral("/totp_auth_code_page"), std::move(totp));
     };
     context.push(QStringLiteral("/auth"), std::move(onPinDone));
+}
+
+QCoro::Task<bool> keychainSecretsMissing(std::function<std::optional<int>(const QString&)> keychainStatus,
+                                         std::function<QCoro::Task<QSet<QString>>()> walletNames) {
+    const auto missing = [&](const QString& key) {
+        return keychainStatus && keychainStatus(key) == kKeychainItemNotFound;
+    };
+    if (!missing(kPinKey))
+        co_return false;
+    const QSet<QString> names = co_await walletNames();
+    if (names.isEmpty())
+        co_return false;
+    for (const QString& name : names) {
+        if (!missing(generateStoreKeyFor(SecretStoreKey::moneroWalletPassword, name)))
+            co_return false;
+    }
+    co_return true;
+}
+
+QCoro::Task<bool> AuthService::isKeychainNotRestored() {
+    try {
+        qvprefs::Preferences* prefs = &m_preferences;
+        co_return co_await keychainSecretsMissing(
+            m_env.keychainStatus, [prefs]() -> QCoro::Task<QSet<QString>> {
+                QSet<QString> names;
+                for (const auto& info : WalletInfo::getAll())
+                    names.insert(info->name);
+                const QString current =
+                    prefs->getString(QStringLiteral("current_wallet_name")).value_or(QString());
+                if (!current.isEmpty())
+                    names.insert(current);
+                co_return names;
+            });
+    } catch (...) {
+        printV(QStringLiteral("Keychain restore check failed: ") + describe(std::current_exception()));
+    }
+    co_return false;
+}
+
+QCoro::Task<> AuthService::resetAfterKeychainLoss() {
+    if (!co_await isKeychainNotRestored())
+        co_return;
+    co_await handleDuressLogin();
+    if (m_env.navigator)
+        m_env.navigator->replaceAll(QStringLiteral("/welcome"));
 }
 
 QCoro::Task<> AuthService::handleDuressLogin() {

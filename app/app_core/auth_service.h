@@ -55,7 +55,18 @@ struct AuthServiceEnvironment {
     AuthNavigator* navigator = nullptr;
     // Wall-clock milliseconds since the Unix epoch; the system clock by default.
     std::function<qint64()> nowMs;
+    // The key store's status for an entry, where the platform can tell it (the macOS key store answers
+    // -25300 for a missing one). This platform tells none, which keeps the key-store loss path off.
+    std::function<std::optional<int>(const QString& key)> keychainStatus;
 };
+
+// The key store's status of a missing entry.
+inline constexpr int kKeychainItemNotFound = -25300;
+
+// Whether the key store came back empty while wallet records remain: the PIN entry and the password
+// entry of every named wallet are reported missing. False when no status is known or no wallet is.
+QCoro::Task<bool> keychainSecretsMissing(std::function<std::optional<int>(const QString&)> keychainStatus,
+                                         std::function<QCoro::Task<QSet<QString>>()> walletNames);
 
 // The outcome of one PIN entry with the lockout applied.
 struct PinAttempt {
@@ -101,6 +112,12 @@ public:
     QCoro::Task<> authenticateAction(AuthNavigator& context, bool twoFactorCondition,
                                      std::optional<QString> route = std::nullopt, std::any arguments = {},
                                      std::function<void(bool)> onAuthSuccess = {});
+
+    // keychainSecretsMissing over the stored wallet records and the current wallet's name; false on
+    // any error (logged).
+    QCoro::Task<bool> isKeychainNotRestored();
+    // Wipes and returns to "/welcome" when the key store lost its secrets; otherwise nothing.
+    QCoro::Task<> resetAfterKeychainLoss();
 
     // The full wipe of the duress PIN. Marked in the preferences before anything goes, so that a
     // process killed part-way finishes it at the next start (finishInterruptedWipe).

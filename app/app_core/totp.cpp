@@ -64,7 +64,6 @@ qvcommon::SecureBytes base32Decode(const QString& text) {
             bits -= 8;
         }
     }
-    buffer = 0;
     return out;
 }
 

@@ -575,6 +575,61 @@ TEST_F(RootGateTest, CodeGuardingWalletAccessFollowsThePin) {
     EXPECT_EQ(navigator.routes(), QStringList{QStringLiteral("/dashboard")});
 }
 
+TEST(KeychainSecretsMissing, AnswersTrueOnlyWhenThePinAndEveryWalletPasswordAreGone) {
+    using Statuses = QMap<QString, int>;
+    struct Case {
+        const char* name;
+        Statuses statuses; // keys not listed report 0 (present)
+        QSet<QString> wallets;
+        bool expected;
+    };
+    const int gone = kKeychainItemNotFound;
+    const Case cases[] = {
+        {"everything gone",
+         Statuses{{"PIN_CODE_PASSWORD", gone},
+                  {"MONERO_WALLET_PASSWORD_MAIN", gone},
+                  {"MONERO_WALLET_PASSWORD_SAVINGS", gone}},
+         {"Main", "Savings"},
+         true},
+        {"the PIN is there", Statuses{{"MONERO_WALLET_PASSWORD_MAIN", gone}}, {"Main"}, false},
+        {"no wallet known", Statuses{{"PIN_CODE_PASSWORD", gone}}, {}, false},
+        {"one password left",
+         Statuses{{"PIN_CODE_PASSWORD", gone}, {"MONERO_WALLET_PASSWORD_MAIN", gone}},
+         {"Main", "Savings"},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Statuses statuses = c.statuses;
+        const QSet<QString> wallets = c.wallets;
+        auto status = [statuses](const QString& key) -> std::optional<int> { return statuses.value(key, 0); };
+        auto names = [wallets]() -> QCoro::Task<QSet<QString>> { co_return wallets; };
+        EXPECT_EQ(runTask(keychainSecretsMissing(status, names)), c.expected);
+    }
+    // A platform that tells no status never reports a loss.
+    auto names = []() -> QCoro::Task<QSet<QString>> { co_return QSet<QString>{QStringLiteral("Main")}; };
+    EXPECT_FALSE(runTask(keychainSecretsMissing({}, names)));
+}
+
+TEST_F(AuthServiceTest, KeychainLossWipesOnlyWhenTheStoreCameBackEmpty) {
+    writeFile(QStringLiteral("wallets/bitcoin/Main/Main"));
+    harness.prefs->setString(QStringLiteral("current_wallet_name"), QStringLiteral("Main"));
+    runTask(service->resetAfterKeychainLoss()); // this platform reports no status
+    EXPECT_TRUE(exists(QStringLiteral("wallets/bitcoin/Main/Main")));
+
+    service.reset();
+    AuthServiceEnvironment env;
+    env.wipe.appDir = QDir(files.path());
+    env.navigator = &navigator;
+    env.keychainStatus = [](const QString&) -> std::optional<int> { return kKeychainItemNotFound; };
+    service =
+        std::make_unique<AuthService>(flaky, *harness.prefs, *settings, authStore, reset, std::move(env));
+    EXPECT_TRUE(runTask(service->isKeychainNotRestored()));
+    runTask(service->resetAfterKeychainLoss());
+    EXPECT_FALSE(exists(QStringLiteral("wallets")));
+    EXPECT_EQ(navigator.routes(), QStringList{QStringLiteral("/welcome")});
+}
+
 TEST(AuthBan, PinBanLengths) {
     const std::pair<qint64, std::optional<qint64>> cases[] = {
         {1, std::nullopt}, {2, std::nullopt}, {3, 3 * kMinute}, {4, 6 * kMinute}, {7, 15 * kMinute}};

@@ -21,8 +21,6 @@ public:
     QCoro::Task<> write(QString key, QString value) override {
         return m_inner.write(std::move(key), std::move(value));
     }
-    // The refusals are coroutines of their own: a coroutine that throws before an await it would
-    // otherwise reach can still run that await later under this compiler.
     QCoro::Task<> remove(QString key) override {
         if (failingRemovals.contains(key))
             return refuse("removal refused");
