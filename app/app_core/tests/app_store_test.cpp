@@ -1,4 +1,5 @@
 #include "settings_test_support.h"
+#include "stub_wallet.h"
 
 #include "app_core/app_store.h"
 #include "app_core/exception_handler.h"
@@ -20,16 +21,6 @@ namespace {
 using test::runTask;
 using test::SettingsHarness;
 
-class FakeAddresses : public WalletAddresses {
-public:
-    FakeAddresses() : WalletAddresses(nullptr) {}
-    QString address() const override { return {}; }
-    void setAddress(const QString&) override {}
-    QCoro::Task<void> init() override { co_return; }
-    QCoro::Task<void> updateAddressesInBox() override { co_return; }
-    std::shared_ptr<PaymentURI> getPaymentUri(const QString&) override { return nullptr; }
-};
-
 std::shared_ptr<WalletInfo> infoFor(const QString& name, WalletType type) {
     auto info = std::make_shared<WalletInfo>();
     info->name = name;
@@ -38,10 +29,10 @@ std::shared_ptr<WalletInfo> infoFor(const QString& name, WalletType type) {
     return info;
 }
 
-class FakeWallet : public WalletBase {
+class FakeWallet : public test::StubWallet {
 public:
     FakeWallet(WalletType type, const QString& name)
-        : WalletBase(infoFor(name, type), nullptr, type, std::nullopt) {}
+        : StubWallet(infoFor(name, type), nullptr, type, std::nullopt) {}
     QList<bool> closes;
     bool failClose = false;
     ExceptionCallback onError;
@@ -53,31 +44,6 @@ public:
             throw std::runtime_error("close failed");
         co_return;
     }
-    bool isEnabledAutoGenerateSubaddress() const override { return false; }
-    void setEnabledAutoGenerateSubaddress(bool) override {}
-    WalletAddresses& walletAddresses() override { return m_addresses; }
-    QString seed() const override { return {}; }
-    QString passphrase() const override { return {}; }
-    QString password() const override { return {}; }
-    std::optional<QString> privateKey() const override { return std::nullopt; }
-    WalletKeysData walletKeysData() const override { return {}; }
-    QCoro::Task<void> connectToNode(std::shared_ptr<Node>) override { co_return; }
-    QCoro::Task<void> startSync() override { co_return; }
-    QCoro::Task<std::shared_ptr<PendingTransaction>>
-    createTransaction(std::shared_ptr<const TransactionCredentials>) override {
-        co_return std::shared_ptr<PendingTransaction>();
-    }
-    qint64 calculateEstimatedFee(const TransactionPriority&, std::optional<qint64>) override { return 0; }
-    QCoro::Task<std::vector<std::shared_ptr<TransactionInfo>>> fetchTransactions() override { co_return {}; }
-    QCoro::Task<void> updateBalance() override { co_return; }
-    QCoro::Task<void> save() override { co_return; }
-    QCoro::Task<void> rescan(int) override { co_return; }
-    QCoro::Task<void> changePassword(QString) override { co_return; }
-    QCoro::Task<QString> signMessage(QString, std::optional<QString>) override { co_return QString(); }
-    QCoro::Task<bool> verifyMessage(QString, QString, std::optional<QString>) override { co_return false; }
-
-private:
-    FakeAddresses m_addresses;
 };
 
 class FakeWalletKit : public WalletKitService {

@@ -1,4 +1,5 @@
 #include "settings_test_support.h"
+#include "stub_wallet.h"
 
 #include "app_core/mweb_logs.h"
 #include "app_core/mweb_settings_view_model.h"
@@ -28,50 +29,18 @@ namespace {
 using test::runTask;
 using test::SettingsHarness;
 
-class FakeAddresses : public WalletAddresses {
-public:
-    FakeAddresses() : WalletAddresses(nullptr) {}
-    QString address() const override { return {}; }
-    void setAddress(const QString&) override {}
-    QCoro::Task<void> init() override { co_return; }
-    QCoro::Task<void> updateAddressesInBox() override { co_return; }
-    std::shared_ptr<PaymentURI> getPaymentUri(const QString&) override { return nullptr; }
-};
-
-class FakeWallet : public WalletBase {
+class FakeWallet : public test::StubWallet {
 public:
     explicit FakeWallet(WalletType type, std::shared_ptr<WalletInfo> info = nullptr,
                         std::optional<int> chain = std::nullopt)
-        : WalletBase(std::move(info), nullptr, type, std::nullopt), m_chainId(chain) {}
+        : StubWallet(std::move(info), nullptr, type, std::nullopt), m_chainId(chain) {}
     bool autoGenerate = false;
 
     std::optional<int> chainId() const override { return m_chainId; }
     bool isEnabledAutoGenerateSubaddress() const override { return autoGenerate; }
     void setEnabledAutoGenerateSubaddress(bool value) override { autoGenerate = value; }
-    WalletAddresses& walletAddresses() override { return m_addresses; }
-    QString seed() const override { return {}; }
-    QString passphrase() const override { return {}; }
-    QString password() const override { return {}; }
-    std::optional<QString> privateKey() const override { return std::nullopt; }
-    WalletKeysData walletKeysData() const override { return {}; }
-    QCoro::Task<void> connectToNode(std::shared_ptr<Node>) override { co_return; }
-    QCoro::Task<void> startSync() override { co_return; }
-    QCoro::Task<std::shared_ptr<PendingTransaction>>
-    createTransaction(std::shared_ptr<const TransactionCredentials>) override {
-        co_return std::shared_ptr<PendingTransaction>();
-    }
-    qint64 calculateEstimatedFee(const TransactionPriority&, std::optional<qint64>) override { return 0; }
-    QCoro::Task<std::vector<std::shared_ptr<TransactionInfo>>> fetchTransactions() override { co_return {}; }
-    QCoro::Task<void> updateBalance() override { co_return; }
-    QCoro::Task<void> save() override { co_return; }
-    QCoro::Task<void> rescan(int) override { co_return; }
-    QCoro::Task<void> changePassword(QString) override { co_return; }
-    QCoro::Task<QString> signMessage(QString, std::optional<QString>) override { co_return QString(); }
-    QCoro::Task<bool> verifyMessage(QString, QString, std::optional<QString>) override { co_return false; }
-    QCoro::Task<void> close(bool) override { co_return; }
 
 private:
-    FakeAddresses m_addresses;
     std::optional<int> m_chainId;
 };
 

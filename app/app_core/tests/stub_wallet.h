@@ -1,0 +1,51 @@
+#pragma once
+// A wallet that does nothing, for tests of the stores and view models that hold one; a test
+// overrides only what it looks at.
+
+#include "core/wallet_addresses.h"
+#include "core/wallet_base.h"
+#include "core/wallet_info.h"
+
+namespace qv::test {
+
+class StubAddresses : public WalletAddresses {
+public:
+    StubAddresses() : WalletAddresses(nullptr) {}
+    QString address() const override { return {}; }
+    void setAddress(const QString&) override {}
+    QCoro::Task<void> init() override { co_return; }
+    QCoro::Task<void> updateAddressesInBox() override { co_return; }
+    std::shared_ptr<PaymentURI> getPaymentUri(const QString&) override { return nullptr; }
+};
+
+class StubWallet : public WalletBase {
+public:
+    using WalletBase::WalletBase;
+
+    WalletAddresses& walletAddresses() override { return m_addresses; }
+    QString seed() const override { return {}; }
+    QString passphrase() const override { return {}; }
+    QString password() const override { return {}; }
+    std::optional<QString> privateKey() const override { return std::nullopt; }
+    WalletKeysData walletKeysData() const override { return {}; }
+    QCoro::Task<void> connectToNode(std::shared_ptr<Node>) override { co_return; }
+    QCoro::Task<void> startSync() override { co_return; }
+    QCoro::Task<std::shared_ptr<PendingTransaction>>
+    createTransaction(std::shared_ptr<const TransactionCredentials>) override {
+        co_return std::shared_ptr<PendingTransaction>();
+    }
+    qint64 calculateEstimatedFee(const TransactionPriority&, std::optional<qint64>) override { return 0; }
+    QCoro::Task<std::vector<std::shared_ptr<TransactionInfo>>> fetchTransactions() override { co_return {}; }
+    QCoro::Task<void> updateBalance() override { co_return; }
+    QCoro::Task<void> save() override { co_return; }
+    QCoro::Task<void> rescan(int) override { co_return; }
+    QCoro::Task<void> changePassword(QString) override { co_return; }
+    QCoro::Task<QString> signMessage(QString, std::optional<QString>) override { co_return QString(); }
+    QCoro::Task<bool> verifyMessage(QString, QString, std::optional<QString>) override { co_return false; }
+    QCoro::Task<void> close(bool) override { co_return; }
+
+private:
+    StubAddresses m_addresses;
+};
+
+} // namespace qv::test
