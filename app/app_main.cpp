@@ -1,48 +1,31 @@
 #include "app_main.h"
 
+#include "app_core/exception_handler.h"
+#include "app_core/secure_storage.h"
+#include "core/app_database.h"
 #include "core_services/native_utils.h"
-#include "core_services/print_v.h"
+#include "ui/classic/app_root.h"
 
-#include <QLabel>
+#include <QCoreApplication>
 #include <QMainWindow>
-#include <QVBoxLayout>
 
-namespace {
-
-// Shown until the start-up sequence and its root page exist.
-QWidget* makeFirstPage() {
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("first_page"));
-    auto* layout = new QVBoxLayout(page);
-    auto* title = new QLabel(QStringLiteral("Corvane Wallet"));
-    title->setObjectName(QStringLiteral("first_page_title"));
-    title->setAlignment(Qt::AlignCenter);
-    QFont font = title->font();
-    font.setPointSize(font.pointSize() * 2);
-    font.setBold(true);
-    title->setFont(font);
-    layout->addStretch();
-    layout->addWidget(title);
-    layout->addStretch();
-    return page;
-}
-
-QCoro::Task<> startUp() {
-    try {
-        co_await qv::setDefaultMinimumWindowSize();
-    } catch (const std::exception& e) {
-        qv::printV(e, {}, qv::LogLevel::error);
-    }
-}
-
-} // namespace
+#include <memory>
 
 extern "C" int qvAppMain(qv::channels::BinaryMessenger* messenger, QMainWindow* window) {
     if (messenger == nullptr || window == nullptr)
         return 1;
     qv::setAppMessenger(messenger);
+    qv::ExceptionHandler::installQtMessageHook();
+    // Qt SQL's own state is gone by the time the process's static objects are destroyed, so the
+    // database is closed while the application object still exists.
+    qAddPostRoutine(&qv::closeAppDatabase);
     window->setWindowTitle(QStringLiteral("Corvane Wallet"));
-    window->setCentralWidget(makeFirstPage());
-    (void)startUp();
+
+    qv::AppRunOptions options;
+    // The platform key store lives for the whole process; the shared pointer only lends it.
+    options.startUp.secureStorage =
+        std::shared_ptr<qv::SecureStorage>(std::shared_ptr<void>(), &qv::secureStorageShared());
+    // Shows the launch page before it returns; start-up goes on in the event loop.
+    qv::ExceptionHandler::runGuarded(qv::runApp(window, std::move(options)));
     return 0;
 }

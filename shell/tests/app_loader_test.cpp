@@ -4,7 +4,10 @@
 
 #include <QApplication>
 #include <QCoroTimer>
+#include <QFile>
 #include <QLabel>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include "run_task.h"
@@ -19,6 +22,10 @@ namespace {
 // The program's own start path: load App by file name, start it in the window, and let it ask the
 // shell for the minimum window size over the channel.
 TEST(AppLoader, StartsAppInTheWindow) {
+    // App prepares its storage at start: keep it in a directory of the test's own.
+    QTemporaryDir appDir;
+    qputenv("QOVA_WALLET_DIR", appDir.path().toUtf8());
+    QStandardPaths::setTestModeEnabled(true);
     channels::LocalMessenger messenger;
     MainAppWindow window;
     const auto nativeUtils = registerNativeUtils(&messenger, &window);
@@ -33,6 +40,8 @@ TEST(AppLoader, StartsAppInTheWindow) {
     EXPECT_EQ(window.minimumSize(), QSize(500, 700));
     EXPECT_GE(window.width(), 500);
     EXPECT_GE(window.height(), 700);
+    EXPECT_TRUE(QFile::exists(appDir.filePath(QStringLiteral("qova.db"))));
+    qunsetenv("QOVA_WALLET_DIR");
 }
 
 TEST(MainAppWindow, ClosingTheLastWindowEndsTheProgram) {
