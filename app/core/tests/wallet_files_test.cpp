@@ -9,6 +9,7 @@
 #include "core/wallet_info.h"
 #include "core/wallet_keys_file.h"
 #include "core/wallet_service.h"
+#include "stub_wallet.h"
 
 #include "run_task.h"
 
@@ -65,31 +66,11 @@ public:
     }
 };
 
-class KeysWallet : public WalletBase {
+class KeysWallet : public test::StubWallet {
 public:
     KeysWallet(std::shared_ptr<WalletInfo> info, WalletKeysData keys)
-        : WalletBase(info, nullptr, info->type, std::nullopt), m_keys(std::move(keys)) {}
-    WalletAddresses& walletAddresses() override { throw std::logic_error("unused"); }
-    QString seed() const override { return {}; }
-    QString passphrase() const override { return {}; }
-    QString password() const override { return {}; }
-    std::optional<QString> privateKey() const override { return std::nullopt; }
+        : StubWallet(info, nullptr, info->type, std::nullopt), m_keys(std::move(keys)) {}
     WalletKeysData walletKeysData() const override { return m_keys; }
-    QCoro::Task<void> connectToNode(std::shared_ptr<Node>) override { co_return; }
-    QCoro::Task<void> startSync() override { co_return; }
-    QCoro::Task<std::shared_ptr<PendingTransaction>>
-    createTransaction(std::shared_ptr<const TransactionCredentials>) override {
-        co_return std::shared_ptr<PendingTransaction>();
-    }
-    qint64 calculateEstimatedFee(const TransactionPriority&, std::optional<qint64>) override { return 0; }
-    QCoro::Task<std::vector<std::shared_ptr<TransactionInfo>>> fetchTransactions() override { co_return {}; }
-    QCoro::Task<void> updateBalance() override { co_return; }
-    QCoro::Task<void> save() override { co_return; }
-    QCoro::Task<void> rescan(int) override { co_return; }
-    QCoro::Task<void> changePassword(QString) override { co_return; }
-    QCoro::Task<QString> signMessage(QString, std::optional<QString>) override { co_return QString(); }
-    QCoro::Task<bool> verifyMessage(QString, QString, std::optional<QString>) override { co_return false; }
-    QCoro::Task<void> close(bool) override { co_return; }
 
 private:
     WalletKeysData m_keys;
