@@ -354,8 +354,15 @@ QCoro::Task<bool> AuthService::finishInterruptedWipe() {
 }
 
 bool AuthService::wipeFiles() {
-    const QDir& dir = m_env.wipe.appDir;
-    if (dir.path().isEmpty() || !dir.exists())
+    const QString& root = m_env.wipe.appDir;
+    if (root.isEmpty())
+        return true;
+    if (QDir::isRelativePath(root)) {
+        logWipe(QStringLiteral("Refused to wipe a directory given by a relative path"));
+        return false;
+    }
+    const QDir dir(root);
+    if (!dir.exists())
         return true;
     const QString keepPrefs = QFileInfo(m_env.wipe.preferencesFile).absoluteFilePath();
     const QString keepDb =

@@ -36,8 +36,10 @@ public:
 
 // What the duress wipe reaches beyond the stores.
 struct WipeTargets {
-    // The application directory: everything below it goes except the two files named next.
-    QDir appDir;
+    // The application directory, as an absolute path: everything below it goes except the two files
+    // named next. Empty wipes no file; a relative path is refused (it would follow the working
+    // directory) and leaves the wipe unfinished.
+    QString appDir;
     // Kept, emptied by other means: the preferences file and the application database (with its
     // journal files). Empty when that store does not live in appDir.
     QString preferencesFile;

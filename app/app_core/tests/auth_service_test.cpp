@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <vector>
 
@@ -88,7 +90,7 @@ protected:
 
     std::unique_ptr<AuthService> makeService() {
         AuthServiceEnvironment env;
-        env.wipe.appDir = QDir(files.path());
+        env.wipe.appDir = files.path();
         env.wipe.preferencesFile = files.filePath(QStringLiteral("preferences.json"));
         env.wipe.databaseFile = files.filePath(QStringLiteral("qova.db"));
         env.wipe.database = &appDatabase();
@@ -338,6 +340,33 @@ TEST_F(AuthServiceTest, AWipeKilledPartWayIsFinishedAtTheNextStart) {
     EXPECT_FALSE(exists(QStringLiteral("wallets")));
     EXPECT_TRUE(entries().isEmpty());
     EXPECT_EQ(harness.prefs->getBool(QStringLiteral("is_new_install")), true);
+}
+
+TEST_F(AuthServiceTest, AWipeWithoutAnAbsoluteTargetLeavesTheWorkingDirectoryAlone) {
+    // The wipe must never follow the process's working directory.
+    QTemporaryDir cwd;
+    ASSERT_TRUE(cwd.isValid());
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(cwd.path()));
+    QFile marker(QDir(cwd.path()).filePath(QStringLiteral("keep.txt")));
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    marker.close();
+    for (const QString& target : {QString(), QStringLiteral("."), QStringLiteral("relative/dir")}) {
+        setPins(QStringLiteral("1234"), QStringLiteral("5678"));
+        service.reset();
+        AuthServiceEnvironment env;
+        env.wipe.appDir = target;
+        env.navigator = &navigator;
+        service =
+            std::make_unique<AuthService>(flaky, *harness.prefs, *settings, authStore, reset, std::move(env));
+        EXPECT_FALSE(runTask(service->authenticate(QStringLiteral("5678"))));
+        EXPECT_TRUE(marker.exists()) << target.toStdString();
+        // A refused target leaves the wipe unfinished, to be tried again; an empty one wipes no file.
+        EXPECT_EQ(harness.prefs->containsKey(AuthService::wipePendingKey), !target.isEmpty())
+            << target.toStdString();
+        harness.prefs->remove(AuthService::wipePendingKey);
+    }
+    QDir::setCurrent(previous);
 }
 
 TEST_F(AuthServiceTest, UndecodableDuressPinCountsAsNone) {
@@ -619,7 +648,7 @@ TEST_F(AuthServiceTest, KeychainLossWipesOnlyWhenTheStoreCameBackEmpty) {
 
     service.reset();
     AuthServiceEnvironment env;
-    env.wipe.appDir = QDir(files.path());
+    env.wipe.appDir = files.path();
     env.navigator = &navigator;
     env.keychainStatus = [](const QString&) -> std::optional<int> { return kKeychainItemNotFound; };
     service =
