@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <optional>
+
 namespace {
 
 using qv::DecimalInputFormatter;
+using qv::NumberTextInputFormatter;
 using qv::TextEditValue;
 using qv::TextValidator;
 using qv::TextValidatorOptions;
@@ -192,5 +196,86 @@ INSTANTIATE_TEST_SUITE_P(
                       EmojiCase{"copyright sign", "\xC2\xA9", true}, EmojiCase{"digits", "123", false},
                       EmojiCase{"letter then emoji", "a\xF0\x9F\x98\x80", false},
                       EmojiCase{"tab is not removed", "\xF0\x9F\x98\x80\t", false}));
+
+struct WholeNumberCase {
+    QString text;
+    std::optional<qint64> value;
+};
+
+class WholeNumberTable : public ::testing::TestWithParam<WholeNumberCase> {};
+
+TEST_P(WholeNumberTable, ParsesExactly) {
+    const WholeNumberCase& c = GetParam();
+    EXPECT_EQ(qv::parseWholeNumber(c.text), c.value) << c.text.toStdString();
+}
+
+constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+constexpr qint64 kMin = std::numeric_limits<qint64>::min();
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WholeNumberTable,
+    ::testing::Values(WholeNumberCase{"0", 0}, WholeNumberCase{"42", 42}, WholeNumberCase{"007", 7},
+                      WholeNumberCase{"+5", 5}, WholeNumberCase{"-5", -5}, WholeNumberCase{"-0", 0},
+                      WholeNumberCase{"", std::nullopt}, WholeNumberCase{"-", std::nullopt},
+                      WholeNumberCase{"+", std::nullopt}, WholeNumberCase{"1.0", std::nullopt},
+                      WholeNumberCase{"1e3", std::nullopt}, WholeNumberCase{" 1", std::nullopt},
+                      WholeNumberCase{"1 ", std::nullopt}, WholeNumberCase{"0x10", std::nullopt},
+                      WholeNumberCase{"--1", std::nullopt}, WholeNumberCase{"\xD9\xA1", std::nullopt},
+                      // Exact at the 64-bit limits; beyond them the value saturates.
+                      WholeNumberCase{"9223372036854775807", kMax},
+                      WholeNumberCase{"9223372036854775808", kMax},
+                      WholeNumberCase{"-9223372036854775808", kMin},
+                      WholeNumberCase{"-9223372036854775809", kMin},
+                      WholeNumberCase{"99999999999999999999999999", kMax},
+                      // Past 2^53 a double would round; the exact value survives.
+                      WholeNumberCase{"9007199254740993", 9007199254740993LL}));
+
+struct NumberFormatCase {
+    const char* name;
+    QString oldText;
+    QString newText;
+    int newCaret;
+    QString kept;
+    int keptCaret;
+};
+
+class NumberFormatterTable : public ::testing::TestWithParam<NumberFormatCase> {};
+
+TEST_P(NumberFormatterTable, KeepsAWholeNumberInRange) {
+    const NumberFormatCase& c = GetParam();
+    const NumberTextInputFormatter formatter(1, 99);
+    TextEditValue next = edit(c.newText);
+    next.selectionBase = c.newCaret;
+    next.selectionExtent = c.newCaret;
+    const TextEditValue result = formatter.formatEditUpdate(edit(c.oldText), next);
+    EXPECT_EQ(result.text, c.kept) << c.name;
+    EXPECT_EQ(result.selectionBase, c.keptCaret) << c.name;
+    EXPECT_EQ(result.selectionExtent, c.keptCaret) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NumberFormatterTable,
+    ::testing::Values(NumberFormatCase{"in range", "1", "12", 2, "12", 2},
+                      NumberFormatCase{"upper bound", "9", "99", 2, "99", 2},
+                      NumberFormatCase{"above max", "10", "100", 3, "99", 2},
+                      NumberFormatCase{"far above max", "9", "99999999999999999999999", 23, "99", 2},
+                      NumberFormatCase{"lower bound", "", "1", 1, "1", 1},
+                      NumberFormatCase{"below min", "", "0", 1, "1", 1},
+                      NumberFormatCase{"negative", "-", "-5", 2, "1", 1},
+                      NumberFormatCase{"cleared", "5", "", 0, "", 0},
+                      NumberFormatCase{"lone minus", "", "-", 1, "-", 1},
+                      NumberFormatCase{"letter refused", "5", "5a", 2, "5", 1},
+                      NumberFormatCase{"decimal refused", "5", "5.", 2, "5", 1},
+                      NumberFormatCase{"leading zero dropped, caret clamped", "5", "05", 2, "5", 1},
+                      NumberFormatCase{"plus sign dropped", "", "+7", 2, "7", 1},
+                      NumberFormatCase{"caret kept inside", "5", "15", 1, "15", 1}));
+
+TEST(NumberTextInputFormatter, WideRangeKeepsLargeValuesExact) {
+    const NumberTextInputFormatter formatter(kMin, kMax);
+    EXPECT_EQ(formatter.formatEditUpdate(edit("1"), edit("9007199254740993")).text,
+              QStringLiteral("9007199254740993"));
+    EXPECT_EQ(formatter.formatEditUpdate(edit("1"), edit("-9223372036854775809")).text,
+              QStringLiteral("-9223372036854775808"));
+}
 
 } // namespace
