@@ -1,5 +1,6 @@
 // Registrations of wallet lifecycle, authentication and app-wide services, in their fixed order.
 #include "app_core/advanced_privacy_settings_view_model.h"
+#include "app_core/auth_registrations.h"
 #include "app_core/key_service.h"
 #include "app_core/registry_setup.h"
 #include "app_core/reset_service.h"
@@ -54,7 +55,8 @@ void registerLifecycleAndAuth(RegistrySetup& s) {
     s.row(43, "ChartsBloc", Lifetime::factory);
     s.row(44, "ChartsPage", Lifetime::factory);
     s.row(45, "LightningUsernameBloc", Lifetime::factory);
-    s.row(46, "AuthService", Lifetime::factory);
+    registerAuthServiceRow(s);
+    s.made(46, "AuthService", Lifetime::factory);
     s.registry().registerFactory<ResetService>([&registry = s.registry()] {
         std::shared_ptr<SecureStorage> secure = registry.get<SecureStorage>();
         std::shared_ptr<AuthenticationStore> auth = registry.get<AuthenticationStore>();
@@ -66,7 +68,8 @@ void registerLifecycleAndAuth(RegistrySetup& s) {
     s.row(48, "AuthViewModel", Lifetime::factory);
     s.row(49, "AuthPage",
           Lifetime::factory); // p1 completion callback (success flag, page state); p2 closable flag
-    s.row(50, "Setup2FAViewModel", Lifetime::lazy);
+    registerSetup2FAViewModelRow(s);
+    s.made(50, "Setup2FAViewModel", Lifetime::lazy);
     s.row(51, "TotpAuthCodePage", Lifetime::factory); // p1 TotpAuthArgumentsModel
     s.row(52, "LinkViewModel", Lifetime::lazy);
     s.row(53, "LightningUsernamePage", Lifetime::factory); // p1 flag (absent means false)

@@ -1,4 +1,5 @@
 // Registrations of pages, receive, send, wallet list, accounts and settings, in their fixed order.
+#include "app_core/auth_registrations.h"
 #include "app_core/registry_setup.h"
 
 namespace qv {
@@ -39,7 +40,8 @@ void registerPagesAndSettings(RegistrySetup& s) {
     s.row(85, "TrocadorExchangeProvider", Lifetime::factory);
     s.row(86, "TrocadorProvidersViewModel", Lifetime::factory);
     s.row(87, "OtherSettingsViewModel", Lifetime::factory);
-    s.row(88, "SecuritySettingsViewModel", Lifetime::factory);
+    registerSecuritySettingsViewModelRow(s);
+    s.made(88, "SecuritySettingsViewModel", Lifetime::factory);
     s.row(89, "WalletSeedViewModel", Lifetime::factory);
     s.row(90, "SeedSettingsViewModel", Lifetime::factory);
     s.row(91, "DevMoneroBackgroundSync", Lifetime::factory);

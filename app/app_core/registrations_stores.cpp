@@ -1,4 +1,5 @@
 // Registrations of the application's stores, in their fixed order.
+#include "app_core/auth_registrations.h"
 #include "app_core/authentication_store.h"
 #include "app_core/registry_setup.h"
 #include "app_core/seed_settings_store.h"
@@ -12,7 +13,8 @@ void registerPlatformStores(RegistrySetup& s) {
     s.registry().registerSingleton<SecureStorage>(s.firstArgs().secureStorage);
     s.made(2, "SecureStorage", Lifetime::single);
     // Ready once its saved theme is loaded; the set-up waits for it before the next block.
-    s.row(3, "ThemeStore", Lifetime::asyncSingle);
+    registerThemeStoreRow(s);
+    s.made(3, "ThemeStore", Lifetime::asyncSingle);
 }
 
 // The settings store (loaded just before) and the app-wide stores and filters.

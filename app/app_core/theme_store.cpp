@@ -18,6 +18,22 @@ QString themeModeToString(ThemeMode mode) {
     return QStringLiteral("ThemeMode.dark");
 }
 
+namespace {
+ThemeStore::BrightnessSource& brightnessSource() {
+    static ThemeStore::BrightnessSource source;
+    return source;
+}
+} // namespace
+
+void setPlatformBrightnessSource(ThemeStore::BrightnessSource source) {
+    brightnessSource() = std::move(source);
+}
+
+ThemeBrightness platformBrightness() {
+    const ThemeStore::BrightnessSource& source = brightnessSource();
+    return source ? source() : ThemeBrightness::light;
+}
+
 ThemeStore::ThemeStore(BrightnessSource platformBrightness)
     : m_platformBrightness(std::move(platformBrightness)) {}
 

@@ -72,4 +72,9 @@ private:
     reactive::Disposer m_themeReaction;
 };
 
+// The platform's appearance as the widgets side reports it; light until it installs its source, so
+// that headless runs need none.
+void setPlatformBrightnessSource(ThemeStore::BrightnessSource source);
+ThemeBrightness platformBrightness();
+
 } // namespace qv
