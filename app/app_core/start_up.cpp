@@ -1,6 +1,7 @@
 #include "app_core/start_up.h"
 
 #include "app_core/app_store.h"
+#include "app_core/auth_service.h"
 #include "app_core/authentication_store.h"
 #include "app_core/default_settings_migration.h"
 #include "app_core/reset_service.h"
@@ -14,9 +15,13 @@
 #include "core/node_list.h"
 #include "core/payjoin_session.h"
 #include "core/unspent_coins_info.h"
+#include "core/wallet_keys_file.h"
 #include "core_services/native_utils.h"
 #include "core_services/print_v.h"
 
+#include <QFileInfo>
+
+#include <exception>
 #include <utility>
 
 namespace qv {
@@ -31,6 +36,33 @@ template <class A> void registerOnce(qvbox::BoxStore& store) {
         store.registerAdapter(std::move(adapter));
 }
 
+QString errorText(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+// Finishes the wipe over throw-away stores: nothing of the registry exists yet, and nothing may read
+// the installation before the wipe is through.
+QCoro::Task<bool> finishInterruptedWipe(const StartedApp& app, const std::shared_ptr<SecureStorage>& secure) {
+    if (app.preferences->getBool(AuthService::wipePendingKey) != true)
+        co_return false;
+    SettingsEnvironment settingsEnvironment;
+    settingsEnvironment.preferences = app.preferences.get();
+    settingsEnvironment.secureStorage = secure.get();
+    std::unique_ptr<SettingsStore> settings = co_await SettingsStore::load(std::move(settingsEnvironment));
+    AuthenticationStore authentication;
+    ResetService reset(*secure, authentication, *settings);
+    AuthServiceEnvironment environment;
+    environment.wipe = applicationWipeTargets(app.appDir, app.preferencesFile);
+    AuthService service(*secure, *app.preferences, *settings, authentication, reset, std::move(environment));
+    co_return co_await service.finishInterruptedWipe();
+}
+
 QCoro::Task<std::shared_ptr<qvbox::Box>> openEncrypted(qvbox::BoxStore& store, SecureStorage& secure,
                                                        const char* name) {
     qvcommon::SecureBytes key = co_await getEncryptionKey(secure);
@@ -41,6 +73,12 @@ QCoro::Task<std::shared_ptr<qvbox::Box>> openEncrypted(qvbox::BoxStore& store, S
 
 const char* startUpStepName(StartUpStep step) {
     switch (step) {
+    case StartUpStep::stopBackgroundSync:
+        return "stopBackgroundSync";
+    case StartUpStep::interruptedWipe:
+        return "interruptedWipe";
+    case StartUpStep::zcashDatabasePassword:
+        return "zcashDatabasePassword";
     case StartUpStep::rootDirectory:
         return "rootDirectory";
     case StartUpStep::database:
@@ -81,32 +119,106 @@ std::shared_ptr<qvbox::BoxStore> appBoxStore() {
     return g_boxStore;
 }
 
+WipeTargets applicationWipeTargets(const QDir& appDir, const QString& preferencesFile) {
+    // Never a path that follows the working directory: the wipe removes everything below it.
+    if (!QDir::isAbsolutePath(appDir.path()))
+        throw QovaException(
+            QStringLiteral("The application directory is not an absolute path; nothing is wiped"));
+    WipeTargets targets;
+    targets.appDir = QDir::cleanPath(appDir.path());
+    targets.preferencesFile =
+        preferencesFile.isEmpty() ? QString() : QFileInfo(preferencesFile).absoluteFilePath();
+    if (isAppDatabaseOpen()) {
+        targets.database = &appDatabase();
+        targets.databaseFile = QFileInfo(appDatabase().path()).absoluteFilePath();
+    }
+    return targets;
+}
+
+QCoro::Task<QString> ensureZcashDatabasePassword(SecureStorage& storage) {
+    std::optional<QString> stored;
+    try {
+        stored = co_await storage.read(kZcashDatabasePasswordEntry);
+    } catch (...) {
+        throw QovaException(QStringLiteral("The Zcash database password cannot be read from the secure key "
+                                           "store: ") +
+                            errorText(std::current_exception()));
+    }
+    if (stored && !stored->isEmpty())
+        co_return *stored;
+
+    const QString made = generateKey().left(32);
+    try {
+        co_await storage.write(kZcashDatabasePasswordEntry, made);
+    } catch (...) {
+        throw QovaException(QStringLiteral("The secure key store refused to save the Zcash database "
+                                           "password: ") +
+                            errorText(std::current_exception()));
+    }
+    std::optional<QString> kept;
+    try {
+        kept = co_await storage.read(kZcashDatabasePasswordEntry);
+    } catch (...) {
+        throw QovaException(QStringLiteral("The Zcash database password could not be read back after "
+                                           "saving it: ") +
+                            errorText(std::current_exception()));
+    }
+    if (!kept)
+        throw QovaException(QStringLiteral("The secure key store did not keep the Zcash database password: "
+                                           "the entry is missing after the write"));
+    if (*kept != made)
+        throw QovaException(QStringLiteral("The secure key store did not keep the Zcash database password: "
+                                           "a different value was read back"));
+    co_return made;
+}
+
 QCoro::Task<StartedApp> startUp(StartUpEnvironment env) {
     if (!env.secureStorage)
         throw QovaException(QStringLiteral("Start-up needs a secure key store"));
     const auto step = [&env](StartUpStep s) {
+        printV(QStringLiteral("Start-up: ") + QString::fromLatin1(startUpStepName(s)));
         if (env.onStep)
             env.onStep(s);
     };
     StartedApp app;
 
+    // The window's start ends a background sync first: it must not write while this process opens the
+    // same storage.
+    if (!env.headless) {
+        step(StartUpStep::stopBackgroundSync);
+        SyncDaemon daemon(appMessenger(), env.syncDaemon);
+        co_await daemon.unmarkBackgroundSync();
+    }
+
     // The override must be known before the database is opened: the database lies in that directory.
     step(StartUpStep::rootDirectory);
     setRootDirFromEnv();
-    app.appDir = getAppDir();
+    app.appDir = QDir(getAppDir().absolutePath());
 
     step(StartUpStep::database);
     initDb();
 
-    step(StartUpStep::tor);
-    try {
-        setSharedTorInstance(co_await QovaTorInstance::getInstance(env.torOptions));
-    } catch (const std::exception& e) {
-        printV(QStringLiteral("Failed to initialize tor: ") + QString::fromUtf8(e.what()), {},
-               LogLevel::error);
+    step(StartUpStep::preferences);
+    app.preferencesFile = app.appDir.filePath(QStringLiteral("preferences.json"));
+    app.preferences = std::shared_ptr<qvprefs::Preferences>(qvprefs::Preferences::open(app.preferencesFile));
+    if (!app.preferences)
+        throw QovaException(QStringLiteral("The preferences store could not be opened"));
+
+    // Before Tor, the boxes and the registry read anything that the wipe removes.
+    step(StartUpStep::interruptedWipe);
+    app.finishedInterruptedWipe = co_await finishInterruptedWipe(app, env.secureStorage);
+
+    if (!env.headless) {
+        step(StartUpStep::tor);
+        try {
+            setSharedTorInstance(co_await QovaTorInstance::getInstance(env.torOptions));
+        } catch (const std::exception& e) {
+            printV(QStringLiteral("Failed to initialize tor: ") + QString::fromUtf8(e.what()), {},
+                   LogLevel::error);
+        }
     }
 
-    if (env.setWindowSize) {
+    if (env.setWindowSize && !env.headless) {
         step(StartUpStep::windowSize);
         co_await setDefaultMinimumWindowSize();
     }
@@ -154,13 +266,6 @@ QCoro::Task<StartedApp> startUp(StartUpEnvironment env) {
     app.boxes.payjoinSessions = store.openBox("PayjoinSessions");
     app.havenSeedStore = co_await openEncrypted(store, secure, "HavenSeedStore");
 
-    step(StartUpStep::preferences);
-    app.preferences = env.openPreferences ? env.openPreferences(app.appDir)
-                                          : std::shared_ptr<qvprefs::Preferences>(qvprefs::Preferences::open(
-                                                app.appDir.filePath(QStringLiteral("preferences.json"))));
-    if (!app.preferences)
-        throw QovaException(QStringLiteral("The preferences store could not be opened"));
-
     step(StartUpStep::settingsMigration);
     MigrationEnvironment migration;
     migration.preferences = app.preferences.get();
@@ -186,6 +291,13 @@ QCoro::Task<StartedApp> startUp(StartUpEnvironment env) {
     step(StartUpStep::bootstrapOffline);
     if (app.preferences->getString(QString::fromLatin1(AppStore::currentWalletNameKey)).has_value())
         serviceRegistry().get<AuthenticationStore>()->installed();
+
+    if (!env.headless) {
+        // No Zcash engine is built in yet to hand it to; it is made now so that the first engine
+        // database is created with a password that the key store is known to keep.
+        step(StartUpStep::zcashDatabasePassword);
+        (void)co_await ensureZcashDatabasePassword(secure);
+    }
 
     co_return app;
 }

@@ -1,10 +1,14 @@
 #pragma once
-// The road from the process entry to the first page: the application directory, the database, the
-// built-in Tor instance, the window's minimum size, the typed boxes and their one-time migrations, the
-// default settings, the service registry, and the marks of a new or an existing installation. Every
-// step runs on the UI thread after the one before it has finished.
+// The road from the process entry to the first page: a background sync still marked as running is
+// stopped, the application directory, the database, a duress wipe left unfinished by a killed process,
+// the built-in Tor instance, the window's minimum size, the typed boxes and their one-time migrations,
+// the default settings, the service registry, the marks of a new or an existing installation, and the
+// Zcash engine's database password. Every step runs on the UI thread after the one before it has
+// finished.
+#include "app_core/auth_service.h"
 #include "app_core/registry_setup.h"
 #include "app_core/secure_storage.h"
+#include "app_core/sync_daemon.h"
 #include "core_services/qova_tor_instance.h"
 
 #include <boxstore/box.h>
@@ -19,35 +23,41 @@
 
 namespace qv {
 
-// The steps in the order they run; reported as each one begins.
+// The steps in the order they run; reported (and logged) as each one begins.
 enum class StartUpStep {
-    rootDirectory,     // the QOVA_WALLET_DIR override is read
-    database,          // qova.db is opened and upgraded
-    tor,               // the built-in Tor instance is created (a failure is only logged)
-    windowSize,        // the shell is asked for the minimum window size
-    boxStore,          // the box store is opened in the application directory
-    recordAdapters,    // the record types are registered with it
-    walletMigration,   // legacy wallet records move into the database
-    tokenMigrations,   // legacy ERC-20, SPL and Tron tokens move into the database
-    encryptionKey,     // the key of the encrypted boxes is read or made
-    nodeMigration,     // legacy nodes move into the database, built-in nodes are aligned
-    boxes,             // the boxes are opened
-    preferences,       // the preferences store is opened
-    settingsMigration, // the default settings migration
-    registry,          // the service registry is filled
-    authReset,         // authentication data left over from an earlier install is removed
-    bootstrapOffline,  // an existing installation is marked installed
+    stopBackgroundSync,    // a background sync still marked as running is stopped, its marker removed
+    rootDirectory,         // the QOVA_WALLET_DIR override is read
+    database,              // qova.db is opened and upgraded
+    preferences,           // the preferences store is opened
+    interruptedWipe,       // a duress wipe that a killed process left half done is finished
+    tor,                   // the built-in Tor instance is created (a failure is only logged)
+    windowSize,            // the shell is asked for the minimum window size
+    boxStore,              // the box store is opened in the application directory
+    recordAdapters,        // the record types are registered with it
+    walletMigration,       // legacy wallet records move into the database
+    tokenMigrations,       // legacy ERC-20, SPL and Tron tokens move into the database
+    encryptionKey,         // the key of the encrypted boxes is read or made
+    nodeMigration,         // legacy nodes move into the database, built-in nodes are aligned
+    boxes,                 // the boxes are opened
+    settingsMigration,     // the default settings migration
+    registry,              // the service registry is filled
+    authReset,             // authentication data left over from an earlier install is removed
+    bootstrapOffline,      // an existing installation is marked installed
+    zcashDatabasePassword, // the Zcash engine's database password is read, or made and stored
 };
 
 const char* startUpStepName(StartUpStep step);
 
 struct StartUpEnvironment {
     std::shared_ptr<SecureStorage> secureStorage;
-    // Opens the preferences store of the application directory; by default its "preferences.json".
-    std::function<std::shared_ptr<qvprefs::Preferences>(const QDir& appDir)> openPreferences;
     // The root navigator, for the services that navigate by themselves.
     QPointer<QObject> navigatorKey;
     QovaTorInstance::Options torOptions;
+    // Where the background-sync marker and pid file are looked for.
+    SyncDaemonOptions syncDaemon;
+    // The windowless background-sync instance: it neither stops a background sync (it is one), nor
+    // starts Tor, nor sizes a window, nor touches the Zcash engine's password.
+    bool headless = false;
     // False when storage is prepared again in a running application (the window is sized already).
     bool setWindowSize = true;
     // Told of every step as it begins.
@@ -57,12 +67,14 @@ struct StartUpEnvironment {
 // What start-up prepared; it stays open for the rest of the process.
 struct StartedApp {
     QDir appDir;
+    QString preferencesFile; // "<appDir>/preferences.json"
     std::shared_ptr<qvbox::BoxStore> boxStore;
     std::shared_ptr<qvprefs::Preferences> preferences;
     RegistryBoxes boxes;
     std::shared_ptr<qvbox::Box> templates;         // "Template"
     std::shared_ptr<qvbox::Box> exchangeTemplates; // "ExchangeTemplate"
     std::shared_ptr<qvbox::Box> havenSeedStore;    // "HavenSeedStore", handed to nobody
+    bool finishedInterruptedWipe = false;
 };
 
 // Prepares storage and fills the registry (serviceRegistry()). A failure of any step other than the
@@ -71,5 +83,18 @@ QCoro::Task<StartedApp> startUp(StartUpEnvironment environment);
 
 // The box store of the last start; none before it.
 std::shared_ptr<qvbox::BoxStore> appBoxStore();
+
+// What the duress wipe of this installation reaches: everything below the absolute application
+// directory except the preferences file and the open application database, which are emptied instead.
+WipeTargets applicationWipeTargets(const QDir& appDir, const QString& preferencesFile);
+
+// The secure-store entry of the Zcash engine's database password.
+inline const QString kZcashDatabasePasswordEntry = QStringLiteral("com.qovawallet.qv_zcash/zec.db");
+
+// The Zcash engine's database password: the stored one, or, when none or an empty one is stored, a
+// new 32-character one that is written, read back and compared before it is given. An engine database
+// made with a password that was not kept could never be opened again, so a refused or lost write is an
+// error (QovaException) naming its cause, and nothing is given.
+QCoro::Task<QString> ensureZcashDatabasePassword(SecureStorage& storage);
 
 } // namespace qv

@@ -1,5 +1,6 @@
 #include "app_core/start_up.h"
 
+#include "app_core/auth_service.h"
 #include "app_core/authentication_store.h"
 #include "app_core/reset_service.h"
 #include "app_core/service_registry.h"
@@ -10,12 +11,16 @@
 
 #include <securestore/memory_secure_store.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <memory>
 #include <vector>
 
 namespace qv {
@@ -23,13 +28,75 @@ namespace {
 
 using S = StartUpStep;
 
-// The whole sequence as it runs on every start.
-const std::vector<StartUpStep> kFullOrder{S::rootDirectory,   S::database,          S::tor,
-                                          S::windowSize,      S::boxStore,          S::recordAdapters,
-                                          S::walletMigration, S::tokenMigrations,   S::encryptionKey,
-                                          S::boxes,           S::nodeMigration,     S::boxes,
-                                          S::preferences,     S::settingsMigration, S::registry,
-                                          S::authReset,       S::bootstrapOffline};
+// The whole sequence as it runs on every start of the window.
+const std::vector<StartUpStep> kFullOrder{S::stopBackgroundSync,
+                                          S::rootDirectory,
+                                          S::database,
+                                          S::preferences,
+                                          S::interruptedWipe,
+                                          S::tor,
+                                          S::windowSize,
+                                          S::boxStore,
+                                          S::recordAdapters,
+                                          S::walletMigration,
+                                          S::tokenMigrations,
+                                          S::encryptionKey,
+                                          S::boxes,
+                                          S::nodeMigration,
+                                          S::boxes,
+                                          S::settingsMigration,
+                                          S::registry,
+                                          S::authReset,
+                                          S::bootstrapOffline,
+                                          S::zcashDatabasePassword};
+
+// The windowless background-sync instance: no stop of itself, no Tor, no window, no Zcash engine.
+const std::vector<StartUpStep> kHeadlessOrder{
+    S::rootDirectory,     S::database,       S::preferences,     S::interruptedWipe,
+    S::boxStore,          S::recordAdapters, S::walletMigration, S::tokenMigrations,
+    S::encryptionKey,     S::boxes,          S::nodeMigration,   S::boxes,
+    S::settingsMigration, S::registry,       S::authReset,       S::bootstrapOffline};
+
+// Passes everything through to the real store, except what it is told to do with one entry's write.
+class FaultySecureStorage final : public SecureStorage {
+public:
+    enum class Fault { none, refuse, drop, alter };
+    FaultySecureStorage(std::shared_ptr<SecureStorage> inner, QString key, Fault fault)
+        : m_inner(std::move(inner)), m_key(std::move(key)), m_fault(fault) {}
+
+    QCoro::Task<std::optional<QString>> read(QString key) override { return m_inner->read(std::move(key)); }
+    QCoro::Task<> write(QString key, QString value) override {
+        if (key == m_key) {
+            switch (m_fault) {
+            case Fault::none:
+                break;
+            case Fault::refuse:
+                return refuse();
+            case Fault::drop:
+                return nothing();
+            case Fault::alter:
+                value.chop(1);
+                break;
+            }
+        }
+        return m_inner->write(std::move(key), std::move(value));
+    }
+    QCoro::Task<> remove(QString key) override { return m_inner->remove(std::move(key)); }
+    QCoro::Task<QMap<QString, QString>> readAll() override { return m_inner->readAll(); }
+    QCoro::Task<> deleteAll() override { return m_inner->deleteAll(); }
+
+private:
+    static QCoro::Task<> refuse() {
+        throw qvsecure::SecureStoreError(qvsecure::SecureStoreError::Kind::accessDenied,
+                                         QStringLiteral("the keyring is locked"));
+        co_return;
+    }
+    static QCoro::Task<> nothing() { co_return; }
+
+    std::shared_ptr<SecureStorage> m_inner;
+    QString m_key;
+    Fault m_fault;
+};
 
 std::vector<std::string> names(const std::vector<StartUpStep>& steps) {
     std::vector<std::string> out;
@@ -52,12 +119,23 @@ protected:
         setRootDirFromEnv();
     }
 
-    StartedApp start(std::vector<StartUpStep>* steps, std::shared_ptr<SecureStorage> storage = {}) {
+    StartedApp start(std::vector<StartUpStep>* steps, std::shared_ptr<SecureStorage> storage = {},
+                     bool headless = false) {
         StartUpEnvironment env;
         env.secureStorage = storage ? storage : secure;
         env.torOptions.cacheDirectory = dir.filePath(QStringLiteral("tor-cache"));
+        env.syncDaemon.temporaryDirectory = dir.filePath(QStringLiteral("tmp"));
+        env.syncDaemon.markDelay = std::chrono::milliseconds(0);
+        env.headless = headless;
         env.onStep = [steps](StartUpStep s) { steps->push_back(s); };
         return test::runTask(startUp(std::move(env)));
+    }
+
+    // Ends the first start as the process's end would, so that the next start opens everything anew.
+    static void closeStorage(StartedApp& app) {
+        app.boxStore->closeAll();
+        app.preferences.reset();
+        closeAppDatabase();
     }
 
     QString walletFile(const QString& name) const { return dir.filePath(QStringLiteral("wallet/") + name); }
@@ -98,17 +176,20 @@ TEST_F(StartUpTest, FirstStartPreparesStorageAndSecondFindsTheInstallation) {
     EXPECT_EQ(first.preferences->getBool(QStringLiteral("is_new_install")), true);
     EXPECT_TRUE(registrySetup().setupDone());
     EXPECT_EQ(serviceRegistry().get<AuthenticationStore>()->state.get(), AuthenticationState::uninitialized);
+    const std::optional<QString> zcashPassword = test::runTask(secure->read(kZcashDatabasePasswordEntry));
+    ASSERT_TRUE(zcashPassword.has_value());
+    EXPECT_EQ(zcashPassword->size(), 32);
 
     // What creating a wallet leaves behind; the store is written to disk by itself.
     first.preferences->setString(QStringLiteral("current_wallet_name"), QStringLiteral("Main"));
     first.preferences->setBool(QStringLiteral("is_new_install"), false);
-    first.boxStore->closeAll();
-    closeAppDatabase();
+    closeStorage(first);
 
     steps.clear();
     StartedApp second = start(&steps);
     EXPECT_EQ(names(steps), names(kFullOrder));
     EXPECT_EQ(test::runTask(secure->read(kBoxEncryptionKeyEntry)), boxKey);
+    EXPECT_EQ(test::runTask(secure->read(kZcashDatabasePasswordEntry)), zcashPassword) << "password replaced";
     EXPECT_EQ(second.preferences->getString(QStringLiteral("current_wallet_name")), QStringLiteral("Main"));
     EXPECT_EQ(serviceRegistry().get<AuthenticationStore>()->state.get(), AuthenticationState::installed);
 }
@@ -129,13 +210,138 @@ TEST_F(StartUpTest, DatabaseFailureStopsStartUp) {
     ASSERT_TRUE(QDir().mkpath(walletFile(QStringLiteral("qova.db")))); // a directory where the file goes
     std::vector<StartUpStep> steps;
     EXPECT_ANY_THROW(start(&steps));
-    EXPECT_EQ(names(steps), names({S::rootDirectory, S::database}));
+    EXPECT_EQ(names(steps), names({S::stopBackgroundSync, S::rootDirectory, S::database}));
     EXPECT_FALSE(isAppDatabaseOpen());
 }
 
 TEST_F(StartUpTest, MissingSecureStoreIsRefused) {
     StartUpEnvironment env;
     EXPECT_THROW(test::runTask(startUp(std::move(env))), QovaException);
+}
+
+// A Zcash engine database made with a password that the key store did not keep could never be opened
+// again: a refused, lost or altered write stops start-up at that step and names the cause.
+TEST_F(StartUpTest, ZcashPasswordThatIsNotKeptStopsStartUp) {
+    using Fault = FaultySecureStorage::Fault;
+    const struct {
+        Fault fault;
+        const char* cause;
+    } cases[] = {
+        {Fault::refuse, "refused to save the Zcash database password: the keyring is locked"},
+        {Fault::drop, "the entry is missing after the write"},
+        {Fault::alter, "a different value was read back"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cause);
+        auto faulty = std::make_shared<FaultySecureStorage>(secure, kZcashDatabasePasswordEntry, c.fault);
+        std::vector<StartUpStep> steps;
+        try {
+            StartedApp app = start(&steps, faulty);
+            closeStorage(app);
+            ADD_FAILURE() << "start-up went on";
+        } catch (const QovaException& e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QString::fromLatin1(c.cause))) << e.what();
+        }
+        ASSERT_FALSE(steps.empty());
+        EXPECT_EQ(steps.back(), S::zcashDatabasePassword);
+        if (std::shared_ptr<qvbox::BoxStore> store = appBoxStore())
+            store->closeAll();
+        closeAppDatabase();
+        test::runTask(secure->remove(kZcashDatabasePasswordEntry));
+    }
+}
+
+// An empty stored password counts as none and is replaced; a stored one is kept as it is.
+TEST_F(StartUpTest, EmptyZcashPasswordIsReplacedAndAStoredOneKept) {
+    test::runTask(secure->write(kZcashDatabasePasswordEntry, QString()));
+    const QString made = test::runTask(ensureZcashDatabasePassword(*secure));
+    EXPECT_EQ(made.size(), 32);
+    EXPECT_EQ(test::runTask(secure->read(kZcashDatabasePasswordEntry)), made);
+    EXPECT_EQ(test::runTask(ensureZcashDatabasePassword(*secure)), made);
+
+    // A key store that cannot be reached is not an absent entry: no new password replaces the old one.
+    backend->setUnavailable(true);
+    EXPECT_THROW(test::runTask(ensureZcashDatabasePassword(*secure)), QovaException);
+    backend->setUnavailable(false);
+    EXPECT_EQ(test::runTask(secure->read(kZcashDatabasePasswordEntry)), made);
+}
+
+// A duress wipe that a killed process left half done is finished before the boxes open: the next
+// start shows a new installation, and nothing outside the application directory is touched.
+TEST_F(StartUpTest, InterruptedWipeIsFinishedBeforeTheBoxesOpen) {
+    std::vector<StartUpStep> steps;
+    StartedApp first = start(&steps);
+    first.preferences->setString(QStringLiteral("current_wallet_name"), QStringLiteral("Main"));
+    first.preferences->setBool(QStringLiteral("is_new_install"), false);
+    first.preferences->setBool(AuthService::wipePendingKey, true);
+    first.boxes.contacts->put(std::string("alice"), "contact");
+    closeStorage(first);
+    // The registry outlives a start in this test process; a new process begins with no state.
+    serviceRegistry().get<AuthenticationStore>()->state.set(AuthenticationState::uninitialized);
+    test::runTask(secure->write(QStringLiteral("wallet_password_Main"), QStringLiteral("secret")));
+    ASSERT_TRUE(QDir().mkpath(walletFile(QStringLiteral("wallets/bitcoin/Main"))));
+    QFile walletData(walletFile(QStringLiteral("wallets/bitcoin/Main/Main")));
+    ASSERT_TRUE(walletData.open(QIODevice::WriteOnly));
+    walletData.write("wallet");
+    walletData.close();
+    // Beside the application directory, not in it.
+    QFile outside(dir.filePath(QStringLiteral("outside.txt")));
+    ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
+    outside.write("keep");
+    outside.close();
+
+    steps.clear();
+    StartedApp second = start(&steps);
+    EXPECT_EQ(names(steps), names(kFullOrder));
+    EXPECT_TRUE(second.finishedInterruptedWipe);
+    EXPECT_FALSE(QFile::exists(walletFile(QStringLiteral("wallets/bitcoin/Main/Main"))));
+    EXPECT_FALSE(test::runTask(secure->read(QStringLiteral("wallet_password_Main"))).has_value());
+    EXPECT_FALSE(second.boxes.contacts->containsKey(std::string("alice")));
+    EXPECT_FALSE(second.preferences->getBool(AuthService::wipePendingKey).value_or(false));
+    EXPECT_FALSE(second.preferences->getString(QStringLiteral("current_wallet_name")).has_value());
+    EXPECT_EQ(serviceRegistry().get<AuthenticationStore>()->state.get(), AuthenticationState::uninitialized);
+    EXPECT_TRUE(QFile::exists(walletFile(QStringLiteral("preferences.json"))));
+    EXPECT_TRUE(QFile::exists(walletFile(QStringLiteral("qova.db"))));
+    EXPECT_TRUE(QFile::exists(outside.fileName()));
+}
+
+TEST(ApplicationWipeTargets, AreAbsoluteAndNeverTheWorkingDirectory) {
+    QTemporaryDir dir;
+    const WipeTargets targets = applicationWipeTargets(QDir(dir.path()), dir.filePath("preferences.json"));
+    EXPECT_FALSE(QDir::isRelativePath(targets.appDir));
+    EXPECT_EQ(targets.appDir, QDir(dir.path()).absolutePath());
+    EXPECT_EQ(targets.preferencesFile, QDir(dir.path()).absoluteFilePath("preferences.json"));
+    // QDir() is the working directory: an application directory that was never set must not become it.
+    for (const QString& relative : {QString(), QStringLiteral("."), QStringLiteral("wallet")})
+        EXPECT_THROW(applicationWipeTargets(QDir(relative), {}), QovaException) << relative.toStdString();
+}
+
+// The window's start stops a background sync still marked as running and removes its marker; the
+// background instance itself prepares storage without touching its own mark, Tor, the window or the
+// Zcash engine's password.
+TEST_F(StartUpTest, WindowRemovesTheMarkerAndTheBackgroundInstanceLeavesItBe) {
+    SyncDaemonOptions options;
+    options.temporaryDirectory = dir.filePath(QStringLiteral("tmp"));
+    const SyncDaemon daemon(nullptr, options);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(daemon.markerPath()).absolutePath()));
+    const auto writeMarker = [&] {
+        QFile marker(daemon.markerPath());
+        ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+        marker.write(QDateTime::currentDateTime().toString(Qt::ISODateWithMs).toUtf8());
+    };
+    writeMarker();
+
+    std::vector<StartUpStep> steps;
+    StartedApp headless = start(&steps, {}, true);
+    EXPECT_EQ(names(steps), names(kHeadlessOrder));
+    EXPECT_TRUE(QFile::exists(daemon.markerPath()));
+    EXPECT_FALSE(test::runTask(secure->read(kZcashDatabasePasswordEntry)).has_value());
+    closeStorage(headless);
+
+    steps.clear();
+    StartedApp window = start(&steps);
+    EXPECT_EQ(steps.front(), S::stopBackgroundSync);
+    EXPECT_FALSE(QFile::exists(daemon.markerPath()));
 }
 
 } // namespace
