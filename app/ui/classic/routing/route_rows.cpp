@@ -2,6 +2,8 @@
 // class; until then its name gets the no-route page.
 #include "ui/classic/routing/route_table.h"
 
+#include "ui/classic/auth/auth_rows.h"
+
 namespace qv {
 
 namespace {
@@ -26,13 +28,13 @@ void welcomeWalletAndAuthRoutes(std::vector<RouteRow>& rows) {
                      QStringLiteral("CreatePinWelcomePage"),
                      PageRouteKind::standard,
                      F::none,
-                     {}},
+                     makeWelcomeRoute},
                     {2,
                      QStringLiteral("/welcome_create_restore_wallet"),
                      QStringLiteral("SetupPinCodePage"),
                      PageRouteKind::standard,
                      F::fullscreen,
-                     {}},
+                     makeWelcomeSetupPinRoute},
                     {3,
                      QStringLiteral("/welcome_biometrics"),
                      QStringLiteral("BiometricSetupPage"),
@@ -44,7 +46,7 @@ void welcomeWalletAndAuthRoutes(std::vector<RouteRow>& rows) {
                      QStringLiteral("WelcomePage"),
                      PageRouteKind::sliding,
                      F::none,
-                     {}},
+                     makeWelcomePageRoute},
                     {5,
                      QStringLiteral("/new_wallet_from_welcome"),
                      QStringLiteral("the route of /new_wallet or /new_wallet_type"),
@@ -80,7 +82,7 @@ void welcomeWalletAndAuthRoutes(std::vector<RouteRow>& rows) {
                      QStringLiteral("SetupPinCodePage"),
                      PageRouteKind::standard,
                      F::none,
-                     {}}, // optional callback (PIN page state, PIN text); any other value is taken as none
+                     makeSetupPinCodeRoute}, // optional callback (PIN page state, PIN); other values: none
                     {11,
                      QStringLiteral("/restore_wallet_type"),
                      QStringLiteral("NewWalletTypePage"),
@@ -92,7 +94,7 @@ void welcomeWalletAndAuthRoutes(std::vector<RouteRow>& rows) {
                      QStringLiteral("SetupPinCodePage"),
                      PageRouteKind::standard,
                      F::none,
-                     {}}, // as "/setup_pin_code"
+                     makeSetupDuressPinRoute}, // as "/setup_pin_code"
                     {13,
                      QStringLiteral("/restore_options"),
                      QStringLiteral("RestoreOptionsPage"),
@@ -226,7 +228,7 @@ void welcomeWalletAndAuthRoutes(std::vector<RouteRow>& rows) {
                      QStringLiteral("AuthPage"),
                      PageRouteKind::standard,
                      F::fullscreen,
-                     {}}, // callback (authenticated flag, authentication page state)
+                     makeAuthRoute}, // callback (authenticated flag, authentication page state)
                     {35,
                      QStringLiteral("/totp_auth_code_page"),
                      QStringLiteral("TotpAuthCodePage"),
@@ -244,7 +246,7 @@ void welcomeWalletAndAuthRoutes(std::vector<RouteRow>& rows) {
                      QStringLiteral("AuthPage"),
                      PageRouteKind::standard,
                      F::fullscreen,
-                     {}}, // as "/auth"
+                     makeAuthNotClosableRoute}, // as "/auth"
                 });
 }
 
@@ -335,7 +337,7 @@ void settingsAndDetailRoutes(std::vector<RouteRow>& rows) {
                      QStringLiteral("AuthPage"),
                      PageRouteKind::sliding,
                      F::fullscreen,
-                     {}},
+                     makeLoginRoute},
                     {52,
                      QStringLiteral("/new_pow_node_list"),
                      QStringLiteral("PowNodeCreateOrEditPage"),

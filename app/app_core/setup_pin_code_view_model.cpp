@@ -1,0 +1,68 @@
+#include "app_core/setup_pin_code_view_model.h"
+
+#include "app_core/encrypt.h"
+#include "app_core/secret_store_key.h"
+
+namespace qv {
+
+SetupPinCodeViewModel::SetupPinCodeViewModel(std::shared_ptr<SettingsStore> settingsStore,
+                                             std::shared_ptr<AuthService> authService,
+                                             std::shared_ptr<SecureStorage> secureStorage, bool isDuressPin)
+    : m_settingsStore(std::move(settingsStore)), m_authService(std::move(authService)),
+      m_secureStorage(std::move(secureStorage)), m_isDuressPin(isDuressPin),
+      m_pinCodeLength(m_settingsStore->pinCodeLength.get()) {}
+
+void SetupPinCodeViewModel::setPinCodeLength(qint64 length) {
+    m_pinCodeLength = length;
+    reset();
+}
+
+void SetupPinCodeViewModel::reset() {
+    m_originalPinCode.clear();
+    m_repeatedPinCode.clear();
+}
+
+QCoro::Task<> SetupPinCodeViewModel::setPinCode(QString pinCode) {
+    if (isOriginalPinCodeFull()) {
+        m_repeatedPinCode = std::move(pinCode);
+        co_return;
+    }
+    co_await setOriginalPinCode(std::move(pinCode));
+}
+
+QCoro::Task<bool> SetupPinCodeViewModel::isStoredPin(QString pinCode) {
+    const std::optional<QString> stored =
+        co_await m_secureStorage->read(generateStoreKeyFor(SecretStoreKey::pinCodePassword));
+    if (!stored || stored->isEmpty())
+        co_return false;
+    try {
+        co_return co_await verifyPinCode(std::move(pinCode), *stored);
+    } catch (const SecretEncodingException&) {
+        // An entry that is no PIN hash matches no entry.
+        co_return false;
+    }
+}
+
+QCoro::Task<> SetupPinCodeViewModel::setOriginalPinCode(QString pinCode) {
+    m_originalPinCode = pinCode;
+    if (!m_isDuressPin || pinCode.size() != m_pinCodeLength)
+        co_return;
+    if (co_await isStoredPin(std::move(pinCode))) {
+        reset();
+        throw QovaException(QStringLiteral("Duress PIN cannot be the same as regular PIN"));
+    }
+}
+
+QCoro::Task<> SetupPinCodeViewModel::setupPinCode() {
+    if (!isPinCodeCorrect())
+        co_return;
+    if (m_isDuressPin) {
+        co_await m_authService->setDuressPin(m_repeatedPinCode);
+        co_return;
+    }
+    co_await m_authService->setPassword(m_repeatedPinCode);
+    m_authService->saveLastAuthTime();
+    m_settingsStore->pinCodeLength.set(m_pinCodeLength);
+}
+
+} // namespace qv

@@ -1,0 +1,190 @@
+#include "ui/classic/auth/auth_rows.h"
+
+#include "app_core/app_store.h"
+#include "app_core/auth_view_model.h"
+#include "app_core/setup_pin_code_view_model.h"
+#include "ui/classic/auth/auth_page.h"
+#include "ui/classic/auth/page_navigation.h"
+#include "ui/classic/auth/pin_code_widget.h"
+#include "ui/classic/auth/setup_pin_code_page.h"
+#include "ui/classic/auth/welcome_pages.h"
+
+#include <biometrics/local_authentication.h>
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QTimer>
+
+namespace qv {
+
+namespace {
+
+// Moves the authentication state to allowed once a wallet is current; gives up after 30 checks.
+void allowOnceWalletIsCurrent(ServiceRegistry& registry, AuthPage* page) {
+    std::shared_ptr<AuthenticationStore> authentication = registry.get<AuthenticationStore>();
+    std::shared_ptr<AppStore> appStore =
+        registry.isRegistered<AppStore>() ? registry.get<AppStore>() : nullptr;
+    if (appStore && appStore->wallet.get()) {
+        authentication->allowed();
+        return;
+    }
+    if (page)
+        page->showHostBar(QStringLiteral("Loading the wallet"));
+    auto* timer = new QTimer(page ? static_cast<QObject*>(page) : QCoreApplication::instance());
+    timer->setInterval(1000);
+    auto checks = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, checks, authentication, appStore] {
+        ++*checks;
+        if (appStore && appStore->wallet.get()) {
+            timer->deleteLater();
+            authentication->allowed();
+        } else if (*checks >= 30) {
+            timer->deleteLater();
+        }
+    });
+    timer->start();
+}
+
+std::shared_ptr<AuthPage> makeAuthPage(ServiceRegistry& registry, AuthPageCompletion completion,
+                                       bool closable, bool keychainCheck) {
+    return std::make_shared<AuthPage>(registry.get<AuthViewModel>(), std::move(completion), closable,
+                                      keychainCheck);
+}
+
+// A route argument that is not a success callback counts as none.
+SetupPinCodeSuccess successCallbackOf(const std::any& arguments) {
+    if (const auto* callback = std::any_cast<SetupPinCodeSuccess>(&arguments))
+        return *callback;
+    return {};
+}
+
+PageRoute setupPinRoute(ServiceRegistry& registry, SetupPinCodeSuccess onSuccess, bool duress) {
+    return handleRouteWithPlatformAwareness(pageFromRegistry<SetupPinCodePage>(registry, onSuccess, duress));
+}
+
+} // namespace
+
+void loginCompletion(ServiceRegistry& registry, bool accepted, AuthPageHandle& page) {
+    if (!accepted)
+        return;
+    std::shared_ptr<SettingsStore> settings = registry.get<SettingsStore>();
+    if (settings->useTOTP2FA.get() && settings->shouldRequireTOTP2FAForAccessingWallet.get()) {
+        TotpAuthArgumentsModel arguments;
+        arguments.isForSetup = false;
+        arguments.onTotpAuthenticationFinished = [&registry](bool passed, AuthPageHandle& totpPage) {
+            if (passed)
+                allowOnceWalletIsCurrent(registry, dynamic_cast<AuthPage*>(&totpPage));
+        };
+        page.replaceWith(QStringLiteral("/totp_auth_code_page"), arguments);
+        return;
+    }
+    allowOnceWalletIsCurrent(registry, dynamic_cast<AuthPage*>(&page));
+}
+
+void provideAuthPageRows(RegistrySetup& setup) {
+    setup.provideRow(48, [](ServiceRegistry& registry) {
+        registry.registerFactory<AuthViewModel>([&registry] {
+            return std::make_shared<AuthViewModel>(
+                registry.get<AuthService>(),
+                std::make_shared<BiometricAuth>(qvbio::systemLocalAuthentication()),
+                registry.get<SettingsStore>());
+        });
+    });
+    // p1 the completion callback; p2 whether the page can be closed (absent: not).
+    setup.provideRow(49, [](ServiceRegistry& registry) {
+        registry.registerFactoryParam<AuthPage, AuthPageCompletion, bool>(
+            [&registry](std::optional<AuthPageCompletion> completion, std::optional<bool> closable) {
+                return makeAuthPage(registry, completion.value_or(AuthPageCompletion{}),
+                                    closable.value_or(false), false);
+            });
+    });
+    setup.provideRow(54, [](ServiceRegistry& registry) {
+        registry.registerFactory<AuthPage>(
+            [&registry] {
+                return makeAuthPage(
+                    registry,
+                    [&registry](bool accepted, AuthPageHandle& page) {
+                        loginCompletion(registry, accepted, page);
+                    },
+                    false, true);
+            },
+            QStringLiteral("login"));
+    });
+    // p1 whether it is the duress PIN (absent: not).
+    setup.provideRow(141, [](ServiceRegistry& registry) {
+        registry.registerFactoryParam<SetupPinCodeViewModel, bool>([&registry](std::optional<bool> duress) {
+            return std::make_shared<SetupPinCodeViewModel>(
+                registry.get<SettingsStore>(), registry.get<AuthService>(), registry.get<SecureStorage>(),
+                duress.value_or(false));
+        });
+    });
+    // p1 the success callback; p2 whether it is the duress PIN (absent: not).
+    setup.provideRow(142, [](ServiceRegistry& registry) {
+        registry.registerFactoryParam<SetupPinCodePage, SetupPinCodeSuccess, bool>(
+            [&registry](std::optional<SetupPinCodeSuccess> onSuccess, std::optional<bool> duress) {
+                return std::make_shared<SetupPinCodePage>(
+                    registry.get<SetupPinCodeViewModel>(duress.value_or(false)),
+                    onSuccess.value_or(SetupPinCodeSuccess{}));
+            });
+    });
+    setup.provideRow(143, [](ServiceRegistry& registry) {
+        registry.registerFactory<WelcomePage>([] { return std::make_shared<WelcomePage>(); });
+    });
+}
+
+PageRoute makeWelcomeRoute(const RouteSettings&, ServiceRegistry&, const RouteTable&) {
+    PageRoute route =
+        handleRouteWithPlatformAwareness([] { return std::make_shared<CreatePinWelcomePage>(); });
+    // The first-run welcome cannot be left by going back.
+    route.onBackRequest = [] { return false; };
+    return route;
+}
+
+PageRoute makeWelcomeSetupPinRoute(const RouteSettings&, ServiceRegistry& registry, const RouteTable&) {
+    return setupPinRoute(
+        registry,
+        [](PinCodeWidget& keypad, const QString&) {
+            replacePageOf(&keypad, QStringLiteral("/welcome_biometrics"));
+        },
+        false);
+}
+
+PageRoute makeWelcomePageRoute(const RouteSettings&, ServiceRegistry& registry, const RouteTable&) {
+    return handleRouteWithPlatformAwareness(pageFromRegistry<WelcomePage>(registry));
+}
+
+PageRoute makeSetupPinCodeRoute(const RouteSettings& settings, ServiceRegistry& registry, const RouteTable&) {
+    return setupPinRoute(registry, successCallbackOf(settings.arguments), false);
+}
+
+PageRoute makeSetupDuressPinRoute(const RouteSettings& settings, ServiceRegistry& registry,
+                                  const RouteTable&) {
+    return setupPinRoute(registry, successCallbackOf(settings.arguments), true);
+}
+
+PageRoute makeAuthRoute(const RouteSettings& settings, ServiceRegistry& registry, const RouteTable&) {
+    const auto completion = route_args::as<AuthPageCompletion>(settings.arguments);
+    return handleRouteWithPlatformAwareness(pageFromRegistry<AuthPage>(registry, completion, true));
+}
+
+PageRoute makeAuthNotClosableRoute(const RouteSettings& settings, ServiceRegistry& registry,
+                                   const RouteTable&) {
+    const auto completion = route_args::as<AuthPageCompletion>(settings.arguments);
+    PageRoute route =
+        handleRouteWithPlatformAwareness(pageFromRegistry<AuthPage>(registry, completion, false));
+    route.onBackRequest = [] { return false; };
+    return route;
+}
+
+PageRoute makeLoginRoute(const RouteSettings&, ServiceRegistry& registry, const RouteTable&) {
+    PageRoute route =
+        handleRouteWithPlatformAwareness(namedPageFromRegistry<AuthPage>(registry, QStringLiteral("login")));
+    // Going back from the login page leaves the application.
+    route.onBackRequest = [] {
+        QCoreApplication::quit();
+        return false;
+    };
+    return route;
+}
+
+} // namespace qv

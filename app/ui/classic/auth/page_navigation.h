@@ -1,0 +1,25 @@
+#pragma once
+// How a page reaches the navigator that shows it: the nearest one above it.
+
+#include "ui/classic/routing/navigator.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <any>
+
+namespace qv {
+
+Navigator* navigatorOf(const QWidget* widget);
+// Whether the widget belongs to the page on top of its navigator.
+bool isOnTopPage(const QWidget* widget);
+// Pops the widget's page on the next turn of the event loop, when it is still on top then: the page
+// is deleted by it, so it never happens inside one of the page's own handlers. Whether the page is on
+// top now.
+bool popPageOf(const QWidget* widget);
+// The same for putting the route in place of the widget's page.
+bool replacePageOf(const QWidget* widget, const QString& route, std::any arguments = {});
+// Pushes the route on the widget's navigator; whether there was one.
+bool pushFrom(const QWidget* widget, const QString& route, std::any arguments = {});
+
+} // namespace qv

@@ -1,0 +1,138 @@
+#include "ui/classic/auth/setup_pin_code_page.h"
+
+#include "app_core/exception_handler.h"
+#include "ui/classic/auth/pin_code_widget.h"
+#include "ui/classic/kit/alerts.h"
+#include "ui/classic/kit/ui_utils.h"
+
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace qv {
+
+namespace {
+
+QString describe(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+} // namespace
+
+void showAlert(QWidget* context, const QString& title, const QString& message,
+               std::function<void()> afterClose, const QString& buttonKey) {
+    const QString key = buttonKey.isEmpty() ? QStringLiteral("alert_ok_button_key") : buttonKey;
+    kit::showPopUp(
+        [=](QWidget* window) -> QDialog* {
+            auto* alert = new kit::AlertWithOneAction(window, title, message, QStringLiteral("OK"), {}, false,
+                                                      QString(), key);
+            QObject::connect(alert->findChild<QPushButton*>(key), &QPushButton::clicked, alert,
+                             [alert, afterClose] {
+                                 alert->accept();
+                                 if (afterClose)
+                                     afterClose();
+                             });
+            return alert;
+        },
+        context, false);
+}
+
+SetupPinCodePage::SetupPinCodePage(std::shared_ptr<SetupPinCodeViewModel> viewModel,
+                                   SetupPinCodeSuccess onSuccess, QWidget* parent)
+    : kit::BasePage(parent), m_viewModel(std::move(viewModel)), m_onSuccess(std::move(onSuccess)) {
+    setObjectName(QStringLiteral("setup_pin_code_page"));
+}
+
+QString SetupPinCodePage::title() const {
+    return m_viewModel->isDuressPin() ? QStringLiteral("Duress PIN") : QStringLiteral("Setup PIN");
+}
+
+QWidget* SetupPinCodePage::body() {
+    m_pinCode = new PinCodeWidget([this](const QString& pin, PinCodeWidget&) { full(pin); },
+                                  [this](const QString& pin) { ExceptionHandler::runGuarded(changed(pin)); },
+                                  static_cast<int>(m_viewModel->pinCodeLength()), true,
+                                  [this](int length) { m_viewModel->setPinCodeLength(length); });
+    return m_pinCode;
+}
+
+void SetupPinCodePage::resetAll() {
+    m_viewModel->reset();
+    if (m_pinCode)
+        m_pinCode->reset();
+}
+
+QCoro::Task<> SetupPinCodePage::changed(QString pin) {
+    QPointer<SetupPinCodePage> self(this);
+    std::shared_ptr<SetupPinCodeViewModel> viewModel = m_viewModel;
+    std::exception_ptr error;
+    try {
+        co_await viewModel->setPinCode(std::move(pin));
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!error || !self)
+        co_return;
+    // The check answers after the keypad may have moved on to the repeat: start over once it is read.
+    showAlert(self, QStringLiteral("Duress PIN"), describe(error), [self] {
+        if (self)
+            self->resetAll();
+    });
+}
+
+void SetupPinCodePage::full(const QString& pin) {
+    if (m_viewModel->isOriginalPinCodeFull() && !m_viewModel->isRepeatedPinCodeFull()) {
+        m_pinCode->setTitle(repeatTitle());
+        m_pinCode->clear();
+        return;
+    }
+    if (m_viewModel->isPinCodeCorrect()) {
+        ExceptionHandler::runGuarded(store(pin));
+        return;
+    }
+    QPointer<SetupPinCodePage> self(this);
+    showAlert(this, QStringLiteral("Setup PIN"), QStringLiteral("PIN is incorrect"), [self] {
+        if (self)
+            self->resetAll();
+    });
+}
+
+QCoro::Task<> SetupPinCodePage::store(QString pin) {
+    QPointer<SetupPinCodePage> self(this);
+    std::shared_ptr<SetupPinCodeViewModel> viewModel = m_viewModel;
+    const QString pageTitle = title();
+    std::exception_ptr error;
+    try {
+        co_await viewModel->setupPinCode();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (error) {
+        showAlert(self, pageTitle, QStringLiteral("Setup pin is failed with error: ") + describe(error));
+        co_return;
+    }
+    const QString message = viewModel->isDuressPin()
+                                ? QStringLiteral("Duress PIN has been set up successfully")
+                                : QStringLiteral("Your PIN has been set up successfully!");
+    QPointer<PinCodeWidget> keypad = m_pinCode;
+    SetupPinCodeSuccess onSuccess = m_onSuccess;
+    showAlert(
+        self, pageTitle, message,
+        [keypad, onSuccess, pin] {
+            if (keypad && keypad->isVisible() && onSuccess)
+                onSuccess(*keypad, pin);
+            if (keypad)
+                keypad->reset();
+        },
+        successButtonKey());
+}
+
+} // namespace qv

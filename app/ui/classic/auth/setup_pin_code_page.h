@@ -1,0 +1,51 @@
+#pragma once
+// The page on which the user chooses a PIN of 4 or 6 digits, entered twice, or in its duress mode the
+// duress PIN.
+
+#include "app_core/setup_pin_code_view_model.h"
+#include "ui/classic/kit/base_page.h"
+
+#include <QCoroTask>
+
+#include <functional>
+#include <memory>
+
+namespace qv {
+
+class PinCodeWidget;
+
+// Receives the keypad and the PIN once the user confirmed the success alert.
+using SetupPinCodeSuccess = std::function<void(PinCodeWidget& keypad, const QString& pin)>;
+
+class SetupPinCodePage : public kit::BasePage {
+    Q_OBJECT
+public:
+    static QString successButtonKey() { return QStringLiteral("setup_pin_code_success_button_key"); }
+    static QString repeatTitle() { return QStringLiteral("Enter your pin again"); }
+
+    SetupPinCodePage(std::shared_ptr<SetupPinCodeViewModel> viewModel, SetupPinCodeSuccess onSuccess,
+                     QWidget* parent = nullptr);
+
+    SetupPinCodeViewModel& viewModel() const { return *m_viewModel; }
+    PinCodeWidget* pinCode() const { return m_pinCode; }
+
+protected:
+    QString title() const override;
+    QWidget* body() override;
+
+private:
+    QCoro::Task<> changed(QString pin);
+    void full(const QString& pin);
+    QCoro::Task<> store(QString pin);
+    void resetAll();
+
+    std::shared_ptr<SetupPinCodeViewModel> m_viewModel;
+    SetupPinCodeSuccess m_onSuccess;
+    PinCodeWidget* m_pinCode = nullptr;
+};
+
+// A one-button alert over the context's window whose button closes it and then runs afterClose.
+void showAlert(QWidget* context, const QString& title, const QString& message,
+               std::function<void()> afterClose = {}, const QString& buttonKey = {});
+
+} // namespace qv

@@ -1,0 +1,43 @@
+#pragma once
+// The two first-run pages: the welcome page that leads to the PIN set-up (and to the terms of use), and
+// the wallet set-up page that offers to create or restore a wallet. Their screens are plain stand-ins
+// for the product's onboarding screens: the texts, keys and actions are there, not the artwork (emblems,
+// badges, illustration) nor the help sheet.
+
+#include "ui/classic/kit/base_page.h"
+
+namespace qv {
+
+// "/welcome". Its route refuses every back request.
+class CreatePinWelcomePage : public kit::BasePage {
+    Q_OBJECT
+public:
+    static QString setPinButtonKey() {
+        return QStringLiteral("create_pin_welcome_page_create_a_pin_button_key");
+    }
+    static QString termsButtonKey() { return QStringLiteral("corvane_terms_button"); }
+
+    explicit CreatePinWelcomePage(QWidget* parent = nullptr);
+
+protected:
+    QString title() const override { return QStringLiteral("Corvane"); }
+    QWidget* body() override;
+};
+
+// "/welcome_page".
+class WelcomePage : public kit::BasePage {
+    Q_OBJECT
+public:
+    static QString createButtonKey() { return QStringLiteral("welcome_page_create_new_wallet_button_key"); }
+    static QString restoreButtonKey() { return QStringLiteral("welcome_page_restore_wallet_button_key"); }
+    static QString backButtonKey() { return QStringLiteral("corvane_onboarding_back"); }
+
+    explicit WelcomePage(QWidget* parent = nullptr);
+
+protected:
+    QString title() const override { return QStringLiteral("Corvane"); }
+    QWidget* leading() override;
+    QWidget* body() override;
+};
+
+} // namespace qv
