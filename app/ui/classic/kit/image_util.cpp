@@ -1,25 +1,47 @@
 #include "ui/classic/kit/image_util.h"
 
-#include "core_services/qova_tor_instance.h"
 #include "ui/classic/kit/asset_image.h"
 #include "ui/classic/kit/theme_provider.h"
+#include "ui/classic/kit/web_image.h"
 
 #include <QFile>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPainter>
 #include <QStackedLayout>
 #include <QSvgRenderer>
+#include <QTimer>
 
 namespace qv::kit {
 
 namespace {
 
-const QString kTorLogo = QStringLiteral("assets/images/tor_logo.svg");
+// A centred busy spinner while a web image loads.
+class Spinner : public QWidget {
+public:
+    explicit Spinner(QWidget* parent) : QWidget(parent), m_timer(new QTimer(this)) {
+        setObjectName(QStringLiteral("image_loading_placeholder"));
+        m_timer->setInterval(50);
+        connect(m_timer, &QTimer::timeout, this, [this] {
+            m_angle = (m_angle + 30) % 360;
+            update();
+        });
+        m_timer->start();
+    }
 
-bool isWebAddress(const QString& path) {
-    return path.startsWith(QStringLiteral("http"));
-}
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const qreal d = std::min<qreal>(std::min(width(), height()), 20) - 4;
+        if (d <= 0)
+            return;
+        p.setPen(QPen(ThemeX::color(ColorRole::onSurfaceVariant), 2, Qt::SolidLine, Qt::RoundCap));
+        p.drawArc(QRectF(width() / 2.0 - d / 2, height() / 2.0 - d / 2, d, d), -m_angle * 16, 270 * 16);
+    }
+
+private:
+    QTimer* m_timer;
+    int m_angle = 0;
+};
 
 // A grey error-outline sign, centred.
 class ErrorPlaceholder : public QWidget {
@@ -42,37 +64,31 @@ protected:
     }
 };
 
-// Fetches the image once; an empty placeholder holds its place until it arrives or fails.
+// Fetches the image once, through ProxyWrapper; a spinner holds its place until it arrives or fails.
 class NetworkImage : public QWidget {
 public:
     NetworkImage(const QString& url, QWidget* parent) : QWidget(parent), m_layout(new QStackedLayout(this)) {
         setObjectName(QStringLiteral("network_image"));
-        auto* loading = new QWidget(this);
-        loading->setObjectName(QStringLiteral("image_loading_placeholder"));
-        m_layout->addWidget(loading);
-        auto* manager = new QNetworkAccessManager(this);
-        QNetworkReply* reply = manager->get(QNetworkRequest(QUrl(url)));
+        m_layout->addWidget(new Spinner(this));
         const bool vector = url.endsWith(QStringLiteral(".svg"));
-        connect(reply, &QNetworkReply::finished, this, [this, reply, vector] {
-            reply->deleteLater();
-            const QByteArray data =
-                reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
+        fetchWebImage(QUrl(url), this, [this, vector](const std::optional<QByteArray>& data) {
             QImage image;
-            if (vector) {
-                QSvgRenderer renderer(data);
+            if (data && vector) {
+                QSvgRenderer renderer(*data);
                 if (renderer.isValid()) {
                     image = QImage(renderer.defaultSize(), QImage::Format_ARGB32_Premultiplied);
                     image.fill(Qt::transparent);
                     QPainter p(&image);
                     renderer.render(&p);
                 }
-            } else {
-                image.loadFromData(data);
+            } else if (data) {
+                image.loadFromData(*data);
             }
             if (image.isNull()) {
                 m_layout->addWidget(new ErrorPlaceholder(this));
             } else {
                 m_image = image;
+                m_layout->addWidget(new QWidget(this));
             }
             m_layout->setCurrentIndex(m_layout->count() - 1);
             update();
@@ -96,18 +112,13 @@ private:
 } // namespace
 
 QString ImageUtil::resolvedPath(const QString& path) {
-    if (isWebAddress(path)) {
-        const QovaTorInstancePtr tor = sharedTorInstance();
-        if (tor && tor->enabled())
-            return kTorLogo;
-    }
-    return path;
+    return isWebImagePath(path) && webImagesBlockedByTor() ? kTorLogoPath : path;
 }
 
 QWidget* ImageUtil::getImageFromPath(const QString& path, const Options& options, QWidget* parent) {
     const QString resolved = resolvedPath(path);
     QWidget* view;
-    if (isWebAddress(resolved)) {
+    if (isWebImagePath(resolved)) {
         view = new NetworkImage(resolved, parent);
     } else if (QFile::exists(QStringLiteral(":/") + resolved)) {
         view = new AssetImage(

@@ -1,6 +1,6 @@
 #pragma once
-// Images by asset path or web address. A web address is never fetched outside the built-in Tor: while
-// Tor is enabled the Tor logo stands in for it.
+// Images by asset path or web address. A web address is fetched only through ProxyWrapper, and never
+// while the built-in Tor is on: the Tor logo stands in for it then.
 
 #include "ui/classic/kit/theme_definitions.h"
 
@@ -17,12 +17,12 @@ struct Options {
     double borderRadius = 0;
     // A fit leaves both sizes to it; otherwise the given height and width (35 when none) apply.
     bool fit = false;
-    std::optional<int> height;
-    std::optional<int> width;
-    std::optional<ColorRole> svgImageColor;
+    std::optional<int> height = std::nullopt;
+    std::optional<int> width = std::nullopt;
+    std::optional<ColorRole> svgImageColor = std::nullopt;
 };
 
-// The asset path that will be drawn for a path: the Tor logo for a web address while Tor is enabled.
+// The path that will be drawn for a path: the Tor logo for a web address while Tor is on.
 QString resolvedPath(const QString& path);
 QWidget* getImageFromPath(const QString& path, const Options& options = {}, QWidget* parent = nullptr);
 

@@ -1,6 +1,10 @@
-#include "core_services/qova_tor_instance.h"
 #include "ui/classic/kit/asset_image.h"
 #include "ui/classic/kit/image_util.h"
+
+#include "kit_test_support.h"
+#include "kit_web_image_support.h"
+
+#include <QStackedLayout>
 
 #include <gtest/gtest.h>
 
@@ -9,25 +13,10 @@
 namespace qv::kit {
 namespace {
 
-// A Tor instance that only reports whether it is enabled.
-class FakeTor : public QovaTorInstance {
-public:
-    explicit FakeTor(bool on) : m_on(on) {}
-    int port() const override { return -1; }
-    bool started() const override { return m_on; }
-    bool bootstrapped() const override { return m_on; }
-    bool enabled() const override { return m_on; }
-    QCoro::Task<> start() override { co_return; }
-    QCoro::Task<> stop() override { co_return; }
-    QString className() const override { return QStringLiteral("FakeTor"); }
+using test::CountingHttpServer;
 
-private:
-    bool m_on;
-};
-
-struct SharedTor {
-    explicit SharedTor(bool on) { setSharedTorInstance(std::make_shared<FakeTor>(on)); }
-    ~SharedTor() { setSharedTorInstance(nullptr); }
+struct SharedTor : test::SharedTor {
+    explicit SharedTor(bool on) : test::SharedTor(on, on) {}
 };
 
 TEST(KitImageUtilTest, WebImagesBecomeTheTorLogoWhileTorIsOn) {
@@ -80,6 +69,60 @@ TEST(KitImageUtilTest, SizesAndMissingAssets) {
     }
     std::unique_ptr<QWidget> missing(ImageUtil::getImageFromPath(QStringLiteral("assets/images/absent.png")));
     EXPECT_EQ(missing->objectName(), QStringLiteral("image_error_placeholder"));
+}
+
+// The widget showing now in a web image's stack.
+QString shownPart(QWidget* view) {
+    auto* stack = view->findChild<QStackedLayout*>();
+    return stack && stack->currentWidget() ? stack->currentWidget()->objectName() : QString();
+}
+
+TEST(KitImageUtilTest, WebImagesLoadThroughTheProxyLayerWhileTorIsOff) {
+    CountingHttpServer server;
+    server.body = test::solidPng({8, 8}, Qt::red);
+    server.hold = true;
+    std::unique_ptr<QWidget> view(ImageUtil::getImageFromPath(server.url(QStringLiteral("/card.png")),
+                                                              {.fit = false, .height = 30, .width = 30}));
+    view->show();
+    EXPECT_EQ(view->objectName(), QStringLiteral("network_image"));
+    ASSERT_TRUE(test::waitUntil([&] { return server.requests == 1; }));
+    EXPECT_EQ(shownPart(view.get()), QStringLiteral("image_loading_placeholder"));
+    server.release();
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return shownPart(view.get()) != QStringLiteral("image_loading_placeholder"); }));
+    EXPECT_NE(shownPart(view.get()), QStringLiteral("image_error_placeholder"));
+    EXPECT_EQ(view->grab().toImage().pixelColor(15, 15), QColor(Qt::red));
+    EXPECT_EQ(server.connections, 1);
+}
+
+TEST(KitImageUtilTest, AFailedWebImageShowsTheErrorPlaceholderAndLogsOnlyTheHost) {
+    CountingHttpServer server;
+    server.status = 404;
+    testing::internal::CaptureStdout();
+    std::unique_ptr<QWidget> view(
+        ImageUtil::getImageFromPath(server.url(QStringLiteral("/icon.png?key=secret-token"))));
+    const bool failed =
+        test::waitUntil([&] { return shownPart(view.get()) == QStringLiteral("image_error_placeholder"); });
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(failed);
+    EXPECT_NE(log.find("127.0.0.1"), std::string::npos) << log;
+    EXPECT_EQ(log.find("secret-token"), std::string::npos) << log;
+    EXPECT_EQ(log.find("icon.png"), std::string::npos) << log;
+}
+
+TEST(KitImageUtilTest, NoRequestLeavesWhileTorIsEnabledOrStarted) {
+    CountingHttpServer server;
+    CountingHttpServer socks; // stands for the Tor SOCKS port: it must not be dialled either
+    for (const auto& [started, enabled] : {std::pair{true, false}, {false, true}, {true, true}}) {
+        test::SharedTor tor(started, enabled, socks.port());
+        std::unique_ptr<QWidget> view(ImageUtil::getImageFromPath(server.url(QStringLiteral("/a.png"))));
+        auto* image = dynamic_cast<AssetImage*>(view.get());
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->path(), QStringLiteral("assets/images/tor_logo.svg"));
+    }
+    QTest::qWait(200);
+    EXPECT_EQ(server.connections, 0);
+    EXPECT_EQ(socks.connections, 0);
 }
 
 } // namespace

@@ -1,0 +1,56 @@
+// Web images next to the real tor daemon, kept off the network with DisableNetwork 1.
+
+#include "core_services/qova_tor_instance.h"
+#include "ui/classic/kit/asset_image.h"
+#include "ui/classic/kit/image_util.h"
+#include "ui/classic/kit/qova_image_widget.h"
+
+#include "kit_web_image_support.h"
+#include "run_task.h"
+
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace qv::kit {
+namespace {
+
+quint16 freeLoopbackPort() {
+    QTcpServer server;
+    EXPECT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    return server.serverPort();
+}
+
+TEST(KitWebImageTorTest, WithTheTorDaemonStartedNoImageGoesDirect) {
+    QTemporaryDir cache;
+    QovaTorInstance::Options options;
+    options.port = freeLoopbackPort();
+    options.cacheDirectory = cache.path();
+    options.extraTorrcLines = {QStringLiteral("DisableNetwork 1")};
+    std::shared_ptr<QovaTorTorch> torch = test::runTask(QovaTorTorch::getInstance(options));
+    ASSERT_TRUE(torch) << "no tor program installed (scripts/install-deps)";
+    test::SharedTor shared(torch);
+    test::runTask(torch->start());
+    ASSERT_TRUE(torch->started());
+
+    test::CountingHttpServer server;
+    server.body = test::solidPng({4, 4}, Qt::red);
+    QovaImageWidget widget(server.url(QStringLiteral("/coin.png")), {.height = 30, .width = 30});
+    EXPECT_TRUE(widget.showsTorLogo());
+    std::unique_ptr<QWidget> helperView(ImageUtil::getImageFromPath(server.url(QStringLiteral("/coin.svg"))));
+    auto* asset = dynamic_cast<AssetImage*>(helperView.get());
+    ASSERT_NE(asset, nullptr);
+    EXPECT_EQ(asset->path(), QStringLiteral("assets/images/tor_logo.svg"));
+    QTest::qWait(500);
+    EXPECT_EQ(server.connections, 0);
+
+    test::runTask(torch->stop());
+    EXPECT_FALSE(torch->torList().front()->isRunning());
+}
+
+} // namespace
+} // namespace qv::kit
