@@ -81,6 +81,8 @@ void RootGate::build() {
 void RootGate::resetGate() {
     m_pagePending = false;
     inactive.set(false);
+    if (m_hooks.unlocked)
+        m_hooks.unlocked();
 }
 
 } // namespace qv

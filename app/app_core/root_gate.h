@@ -26,6 +26,8 @@ struct RootGateHooks {
     std::function<void()> stopUnattendedWork;
     // Resumes them (payjoin only when it is on) and runs the node and socket health checks.
     std::function<void()> resumeWork;
+    // The user was let in again (the theme catches up with the platform's appearance).
+    std::function<void()> unlocked;
 };
 
 class RootGate {
