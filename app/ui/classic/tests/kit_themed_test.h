@@ -1,0 +1,35 @@
+#pragma once
+// A test fixture whose widgets draw in a theme of the test's choosing.
+
+#include "app_core/theme_store.h"
+#include "ui/classic/kit/theme_provider.h"
+
+#include <prefs/preferences.h>
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace qv::test {
+
+class ThemedTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        store.loadThemePreferences(*prefs);
+        provider = std::make_unique<kit::ThemeProvider>(store);
+        useTheme(ThemeList::lightTheme());
+    }
+    void useTheme(const MaterialTheme& theme) {
+        store.setTheme(theme);
+        QApplication::processEvents();
+    }
+    static QColor color(kit::ColorRole role) { return kit::ThemeX::color(role); }
+
+    std::unique_ptr<qvprefs::Preferences> prefs = qvprefs::Preferences::inMemory();
+    ThemeStore store{[] { return ThemeBrightness::light; }};
+    std::unique_ptr<kit::ThemeProvider> provider;
+};
+
+} // namespace qv::test
