@@ -28,6 +28,8 @@ namespace {
 struct HandlerState {
     ExceptionHandlerEnvironment env;
     bool popupOpen = false;
+    // Counts installs: an offer that was waiting while another environment was installed is dropped.
+    quint64 generation = 0;
 };
 
 HandlerState& state() {
@@ -387,6 +389,7 @@ PackageInfo PackageInfo::fromPlatform() {
 void ExceptionHandler::install(ExceptionHandlerEnvironment environment) {
     state().env = std::move(environment);
     state().popupOpen = false;
+    ++state().generation;
 }
 
 QString ExceptionHandler::errorFilePath() {
@@ -493,10 +496,13 @@ QCoro::Task<> ExceptionHandler::onError(ErrorDetails details, std::source_locati
         co_return;
 
     s.popupOpen = true;
+    const quint64 generation = s.generation;
     try {
         if (s.env.preferences)
             s.env.preferences->setString(lastPopupDateKey, formatDate(now));
         co_await yieldToLoop();
+        if (s.generation != generation)
+            co_return;
         std::shared_ptr<ErrorPresenter> presenter = s.env.presenter;
         if (presenter && presenter->hasNavigatorContext()) {
             if (co_await presenter->offerErrorReport())
@@ -542,6 +548,47 @@ void ExceptionHandler::report(std::exception_ptr error) {
     } catch (...) {
     }
     [[maybe_unused]] auto detached = onError(std::move(details));
+}
+
+QUrl MailtoComposer::mailtoUrl(const MailMessage& message) {
+    auto encode = [](const QString& text) { return QUrl::toPercentEncoding(text); };
+    QByteArray to;
+    for (const QString& recipient : message.recipients)
+        to += (to.isEmpty() ? QByteArray() : QByteArray(",")) + encode(recipient);
+    QString body = message.body;
+    for (const QString& path : message.attachmentPaths) {
+        if (!body.isEmpty())
+            body += QStringLiteral("\n\n");
+        body += QStringLiteral("Please attach this file: ") + path;
+    }
+    QList<QByteArray> fields;
+    if (!message.subject.isEmpty())
+        fields << "subject=" + encode(message.subject);
+    if (!message.cc.isEmpty())
+        fields << "cc=" + encode(message.cc.join(QLatin1Char(',')));
+    if (!body.isEmpty())
+        fields << "body=" + encode(body);
+    QByteArray url = "mailto:" + to;
+    if (!fields.isEmpty())
+        url += '?' + fields.join('&');
+    return QUrl::fromEncoded(url, QUrl::StrictMode);
+}
+
+QCoro::Task<MailResult> MailtoComposer::send(MailMessage message) {
+    if (!m_openUrl)
+        co_return MailResult::failed;
+    const QUrl url = mailtoUrl(message);
+    if (!url.isValid() || !m_openUrl(url))
+        co_return MailResult::failed;
+    co_return message.attachmentPaths.isEmpty() ? MailResult::unknown : MailResult::handedOver;
+}
+
+void reportUncaughtError(const QString& error, const QString& stack) {
+    ErrorDetails details;
+    details.exception = error.isEmpty() ? QStringLiteral("unknown error") : error;
+    if (!stack.trimmed().isEmpty())
+        details.stackTrace = stack;
+    [[maybe_unused]] auto detached = ExceptionHandler::onError(std::move(details));
 }
 
 QCoro::Task<> ExceptionHandler::resetLastPopupDate() {

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <cstdint>
 #include <exception>
@@ -28,7 +29,9 @@ struct ErrorDetails {
 };
 
 // The outcome a mail composer reports; `unknown` is what a composer answers when it cannot tell.
-enum class MailResult { sent, saved, cancelled, failed, unknown };
+// `handedOver`: the message went to the user's mail client without its attachment (only the file's
+// path is in the body), so the file must stay until the user has sent it.
+enum class MailResult { sent, saved, cancelled, failed, unknown, handedOver };
 
 struct MailMessage {
     QString subject;
@@ -44,6 +47,23 @@ class MailComposer {
 public:
     virtual ~MailComposer() = default;
     virtual QCoro::Task<MailResult> send(MailMessage message) = 0;
+};
+
+// Composes through a "mailto:" link opened in the user's mail client. Such a link cannot carry an
+// attachment, so the attachments' paths are written into the body; whether the user then sends the
+// message is not known here.
+class MailtoComposer : public MailComposer {
+public:
+    // Opens a URL with the platform (the UI layer passes its desktop-services call); false when no
+    // application took it.
+    using UrlOpener = std::function<bool(const QUrl&)>;
+    explicit MailtoComposer(UrlOpener openUrl) : m_openUrl(std::move(openUrl)) {}
+    QCoro::Task<MailResult> send(MailMessage message) override;
+
+    static QUrl mailtoUrl(const MailMessage& message);
+
+private:
+    UrlOpener m_openUrl;
 };
 
 // The handler's pop-ups; the UI layer draws them. Each one resolves when it has closed.
@@ -129,5 +149,10 @@ public:
     static const QString lastPopupDateKey;
     static const QString recordSeparator;
 };
+
+// The entry point of the guarded scope (the event dispatch, the fatal-message hook, exceptions
+// escaping coroutines): hands an uncaught error with its stack trace (may be empty) to
+// ExceptionHandler::onError. The record is written before it returns.
+void reportUncaughtError(const QString& error, const QString& stack);
 
 } // namespace qv

@@ -1,6 +1,7 @@
 // Registrations of wallet lifecycle, authentication and app-wide services, in their fixed order.
 #include "app_core/advanced_privacy_settings_view_model.h"
 #include "app_core/auth_registrations.h"
+#include "app_core/deep_link_view_model.h"
 #include "app_core/key_service.h"
 #include "app_core/registry_setup.h"
 #include "app_core/reset_service.h"
@@ -71,7 +72,12 @@ void registerLifecycleAndAuth(RegistrySetup& s) {
     registerSetup2FAViewModelRow(s);
     s.made(50, "Setup2FAViewModel", Lifetime::lazy);
     s.row(51, "TotpAuthCodePage", Lifetime::factory); // p1 TotpAuthArgumentsModel
-    s.row(52, "LinkViewModel", Lifetime::lazy);
+    s.registry().registerLazySingleton<LinkViewModel>(
+        [&registry = s.registry(), navigatorKey = s.navigatorKey()] {
+            return std::make_shared<LinkViewModel>(registry.get<AppStore>(),
+                                                   registry.get<AuthenticationStore>(), navigatorKey);
+        });
+    s.made(52, "LinkViewModel", Lifetime::lazy);
     s.row(53, "LightningUsernamePage", Lifetime::factory); // p1 flag (absent means false)
     s.row(54, "AuthPage \"login\"", Lifetime::factory);
     s.row(55, "BottomSheetService", Lifetime::single);

@@ -1,6 +1,8 @@
 // Registrations of the application's stores, in their fixed order.
+#include "app_core/app_store.h"
 #include "app_core/auth_registrations.h"
 #include "app_core/authentication_store.h"
+#include "app_core/fiat_conversion_store.h"
 #include "app_core/registry_setup.h"
 #include "app_core/seed_settings_store.h"
 
@@ -24,7 +26,10 @@ void registerAppStores(RegistrySetup& s) {
     s.row(5, "WalletListStore", Lifetime::single);
     s.registry().registerSingleton<SettingsStore>(s.loadedSettings);
     s.made(6, "SettingsStore", Lifetime::single);
-    s.row(7, "AppStore", Lifetime::single);
+    s.registry().registerSingleton(std::make_shared<AppStore>(s.registry().get<AuthenticationStore>(),
+                                                              s.registry().get<SettingsStore>(),
+                                                              s.registry().get<ThemeStore>()));
+    s.made(7, "AppStore", Lifetime::single);
     s.row(8, "TradesStore", Lifetime::single);
     // Built over ordersSource(); rebinds through followBoxes when a restore reopens the box.
     s.row(9, "OrdersStore", Lifetime::single);
@@ -33,7 +38,8 @@ void registerAppStores(RegistrySetup& s) {
     s.row(12, "TradeFilterStore", Lifetime::single);
     s.row(13, "OrderFilterStore", Lifetime::single);
     s.row(14, "TransactionFilterStore", Lifetime::single);
-    s.row(15, "FiatConversionStore", Lifetime::single);
+    s.registry().registerSingleton(std::make_shared<FiatConversionStore>());
+    s.made(15, "FiatConversionStore", Lifetime::single);
     // Built over anonpayInvoiceInfoSource(); rebinds through followBoxes like row 9.
     s.row(16, "AnonpayTransactionsStore", Lifetime::single);
     s.registry().registerSingleton(std::make_shared<SeedSettingsStore>());

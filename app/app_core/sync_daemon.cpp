@@ -309,10 +309,14 @@ QCoro::Task<bool> SyncDaemon::unmarkBackgroundSync() {
             const pid_t pid = pid_t(value);
             // A pid can be reused by any process, and a stale marker names an instance that is gone:
             // only a live instance of this very program with a fresh heartbeat is asked to stop.
-            if (isAlive(pid) && isOurProgram(pid) && co_await heartbeatIsFresh()) {
+            bool ours = isAlive(pid) && isOurProgram(pid);
+            if (ours)
+                ours = co_await heartbeatIsFresh();
+            if (ours) {
                 printV(QStringLiteral("Stopping background sync process %1").arg(value));
                 ::kill(pid, SIGTERM);
-                if (!co_await waitForExit(pid, m_options.stopTimeout) && isOurProgram(pid)) {
+                const bool exited = co_await waitForExit(pid, m_options.stopTimeout);
+                if (!exited && isOurProgram(pid)) {
                     printV(QStringLiteral("Background sync process %1 did not stop; killing it").arg(value));
                     ::kill(pid, SIGKILL);
                     co_await waitForExit(pid, std::chrono::milliseconds(2000));

@@ -8,6 +8,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QUrlQuery>
 
 #include <gtest/gtest.h>
 
@@ -441,6 +443,118 @@ TEST_F(ExceptionHandlerTest, ShowErrorOffersCopyOnce) {
     presenter->context = true;
     test::runTask(ExceptionHandler::showError(QStringLiteral("Again")));
     EXPECT_EQ(presenter->copyPopups.size(), 2);
+}
+
+// What the application's guarded dispatch does with an error escaping an event handler.
+void guarded(const std::function<void()>& handler, const QString& trace) {
+    try {
+        handler();
+    } catch (const std::exception& e) {
+        reportUncaughtError(QString::fromUtf8(e.what()), trace);
+    }
+}
+
+QCoro::Task<> failingCoroutine() {
+    co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+    throw std::runtime_error("coroutine lost its wallet");
+}
+
+TEST_F(ExceptionHandlerTest, ErrorsOfASlotACoroutineAndATimerEachLandOnceAndOneOfferIsMade) {
+    QObject sender;
+    QObject::connect(&sender, &QObject::objectNameChanged, [] {
+        guarded([] { throw std::runtime_error("slot failed to parse"); },
+                QStringLiteral("#0 parse (a.cpp:1:1)\n#1 onNameChanged (b.cpp:2:2)"));
+    });
+    QObject::connect(&sender, &QObject::destroyed, [] {
+        guarded([] { throw std::runtime_error("SocketException: Connection reset by peer"); }, QString());
+    });
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        ++ticks;
+        guarded([] { throw std::runtime_error("timer tick failed"); },
+                QStringLiteral("#0 tick (c.cpp:3:3)\n#1 QTimer::timeout (qtimer.cpp:4:4)"));
+    });
+    timer.start(1);
+    for (int i = 0; i < 3; ++i) {
+        sender.setObjectName(QStringLiteral("name %1").arg(i));
+        ExceptionHandler::runGuarded(failingCoroutine());
+    }
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 3000 &&
+           (ticks < 3 || !errorFile().contains(QStringLiteral("coroutine lost its wallet"))))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    timer.stop();
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+
+    const QString text = errorFile();
+    for (const char* error : {"slot failed to parse", "timer tick failed", "coroutine lost its wallet"})
+        EXPECT_EQ(text.count(QLatin1String(error)), 1) << error;
+    EXPECT_EQ(records(), 3);
+    // No date was stored: the first error offers a report, the others fall in the same week.
+    EXPECT_EQ(presenter->offers, 1);
+}
+
+TEST_F(ExceptionHandlerTest, BenignUncaughtErrorIsNotRecorded) {
+    reportUncaughtError(QStringLiteral("SocketException: Connection reset by peer"), QString());
+    reportUncaughtError(QStringLiteral("HandshakeException: Handshake error in client"),
+                        QStringLiteral("#0 a (x.cpp:1:1)"));
+    EXPECT_FALSE(errorFileExists());
+    EXPECT_EQ(presenter->offers, 0);
+    // The record is on the disk as soon as the call returns.
+    reportUncaughtError(QStringLiteral("ledger page state lost"), QStringLiteral("#0 a (x.cpp:1:1)"));
+    EXPECT_TRUE(errorFile().contains(QStringLiteral("{Error: ledger page state lost\n\n")));
+}
+
+TEST(MailtoComposerTest, OpensTheMailClientWithThePathAndNeverClaimsItWasSent) {
+    QList<QUrl> opened;
+    bool accept = true;
+    MailtoComposer composer([&](const QUrl& url) {
+        opened << url;
+        return accept;
+    });
+    MailMessage message;
+    message.subject = QStringLiteral("Mobile App Issue");
+    message.recipients = {QStringLiteral("support@corvanewallet.net")};
+    message.attachmentPaths = {QStringLiteral("/home/a b/error & more.txt")};
+    EXPECT_EQ(test::runTask(composer.send(message)), MailResult::handedOver);
+    ASSERT_EQ(opened.size(), 1);
+    const QUrl& url = opened.front();
+    EXPECT_EQ(url.scheme(), QStringLiteral("mailto"));
+    EXPECT_EQ(url.path(), QStringLiteral("support@corvanewallet.net"));
+    const QUrlQuery query(url);
+    EXPECT_EQ(query.queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded),
+              QStringLiteral("Mobile App Issue"));
+    EXPECT_TRUE(query.queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded)
+                    .contains(QStringLiteral("/home/a b/error & more.txt")));
+    EXPECT_FALSE(url.toEncoded().contains(' '));
+
+    accept = false;
+    EXPECT_EQ(test::runTask(composer.send(message)), MailResult::failed);
+    EXPECT_EQ(test::runTask(MailtoComposer({}).send(message)), MailResult::failed);
+}
+
+TEST_F(ExceptionHandlerTest, ReportHandedToTheMailClientKeepsTheFile) {
+    ExceptionHandlerEnvironment env;
+    env.preferences = prefs.get();
+    env.presenter = presenter;
+    QList<QUrl> opened;
+    env.mailComposer = std::make_shared<MailtoComposer>([&](const QUrl& url) {
+        opened << url;
+        return true;
+    });
+    env.now = [this] { return now; };
+    env.errorFilePath = dir.filePath(QStringLiteral("error.txt"));
+    ExceptionHandler::install(std::move(env));
+    presenter->chooseSend = true;
+    raise(QStringLiteral("Keep me until sent"));
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(QUrlQuery(opened.front())
+                    .queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded)
+                    .contains(dir.filePath(QStringLiteral("error.txt"))));
+    EXPECT_TRUE(errorFile().contains(QStringLiteral("Keep me until sent")));
 }
 
 } // namespace

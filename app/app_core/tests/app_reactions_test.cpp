@@ -1,0 +1,580 @@
+#include "settings_test_support.h"
+#include "stub_wallet.h"
+
+#include "app_core/app_reactions.h"
+#include "app_core/exception_handler.h"
+#include "core/sync_status.h"
+#include "core/wallet_info.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <coroutine>
+
+namespace qv {
+namespace {
+
+using namespace std::chrono_literals;
+using test::SettingsHarness;
+
+bool waitUntil(const std::function<bool()>& done, int timeoutMs = 3000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+void settle() {
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+std::shared_ptr<WalletInfo> infoFor(const QString& name, WalletType type) {
+    auto info = std::make_shared<WalletInfo>();
+    info->name = name;
+    info->type = type;
+    info->id = WalletBase::idFor(name, type);
+    return info;
+}
+
+class FixedAddresses : public test::StubAddresses {
+public:
+    QString receive;
+    QString address() const override { return receive; }
+};
+
+class ReactiveWallet : public test::StubWallet {
+public:
+    ReactiveWallet(WalletType type, const QString& name)
+        : StubWallet(infoFor(name, type), nullptr, type, std::nullopt) {}
+    QStringList connects;
+    int syncStarts = 0;
+    std::optional<bool> autoSubaddress;
+    FixedAddresses addresses;
+
+    WalletAddresses& walletAddresses() override { return addresses; }
+    QCoro::Task<void> connectToNode(std::shared_ptr<Node> node) override {
+        connects << node->uriRaw();
+        co_return;
+    }
+    QCoro::Task<void> startSync() override {
+        ++syncStarts;
+        co_return;
+    }
+    void setEnabledAutoGenerateSubaddress(bool on) override { autoSubaddress = on; }
+    void setStatus(SyncStatusPtr status) {
+        reactive::runInAction([&] { syncStatus.set(std::move(status)); });
+    }
+};
+
+// A price service whose answers the test gives, one request at a time and in any order.
+class ScriptedPrices : public FiatPriceSource {
+public:
+    struct Request {
+        CryptoCurrency::Ptr currency;
+        QString fiat;
+        bool torOnly;
+        std::optional<double> answer;
+        bool fail = false;
+        bool done = false;
+        std::coroutine_handle<> waiter;
+    };
+    std::vector<std::shared_ptr<Request>> requests;
+
+    QCoro::Task<std::optional<double>> fetchPrice(CryptoCurrency::Ptr currency, const FiatCurrency* fiat,
+                                                  bool torOnly) override {
+        auto request = std::make_shared<Request>();
+        request->currency = std::move(currency);
+        request->fiat = fiat->raw();
+        request->torOnly = torOnly;
+        requests.push_back(request);
+        struct Wait {
+            Request* r;
+            bool await_ready() const { return r->done; }
+            void await_suspend(std::coroutine_handle<> h) { r->waiter = h; }
+            void await_resume() const {}
+        };
+        co_await Wait{request.get()};
+        if (request->fail)
+            throw std::runtime_error("price service down");
+        co_return request->answer;
+    }
+
+    void answer(std::size_t index, std::optional<double> price, bool fail = false) {
+        Request& r = *requests.at(index);
+        r.answer = price;
+        r.fail = fail;
+        r.done = true;
+        if (r.waiter)
+            std::exchange(r.waiter, {}).resume();
+    }
+};
+
+Node storedNode(const QString& uri, WalletType type, qint64 id) {
+    Node::Params p;
+    p.id = id;
+    p.uri = uri;
+    p.type = type;
+    Node node(std::move(p));
+    node.save();
+    return node;
+}
+
+class AppReactionsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        settings = std::shared_ptr<SettingsStore>(harness.load());
+        auth = std::make_shared<AuthenticationStore>();
+        appStore = std::make_shared<AppStore>(auth, settings, nullptr);
+        fiatStore = std::make_shared<FiatConversionStore>();
+        prices = std::make_shared<ScriptedPrices>();
+        env.scheduler = &clock;
+        env.priceSource = prices;
+        env.probeNode = [this](std::shared_ptr<Node> node) -> QCoro::Task<bool> {
+            probes << node->uriRaw();
+            co_return nodeAnswers;
+        };
+        env.connectivity = [this] { return connectivity; };
+        env.setWakeLock = [this](bool on) { wakeLocks << on; };
+        reactions = std::make_unique<AppReactions>(env);
+        reactive::runInAction([&] {
+            settings->fiatApiMode.set(&FiatApiMode::enabled());
+            settings->currentBuiltinTor.set(false);
+        });
+    }
+    void TearDown() override {
+        reactions.reset();
+        settle();
+    }
+
+    void reinstall() { reactions->setEnvironment(env); }
+
+    std::shared_ptr<ReactiveWallet> makeCurrent(WalletType type, const QString& name) {
+        auto wallet = std::make_shared<ReactiveWallet>(type, name);
+        reactive::runInAction([&] { appStore->wallet.set(wallet); });
+        settle();
+        return wallet;
+    }
+    std::optional<double> priceOf(const CryptoCurrency::Ptr& c) const { return fiatStore->prices.get(c); }
+    void setFiat(const char* code) {
+        reactive::runInAction(
+            [&] { settings->fiatCurrency.set(&FiatCurrency::deserialize(QLatin1String(code))); });
+    }
+    void setMode(const FiatApiMode& mode) {
+        reactive::runInAction([&] { settings->fiatApiMode.set(&mode); });
+    }
+
+    SettingsHarness harness;
+    std::shared_ptr<SettingsStore> settings;
+    std::shared_ptr<AuthenticationStore> auth;
+    std::shared_ptr<AppStore> appStore;
+    std::shared_ptr<FiatConversionStore> fiatStore;
+    std::shared_ptr<ScriptedPrices> prices;
+    reactive::ManualScheduler clock;
+    AppReactionEnvironment env;
+    std::unique_ptr<AppReactions> reactions;
+    QStringList probes;
+    bool nodeAnswers = true;
+    QStringList connectivity{QStringLiteral("wifi")};
+    QList<bool> wakeLocks;
+};
+
+TEST_F(AppReactionsTest, LaterPriceIsNeverOverwrittenByAnEarlierFetchAndAFailureKeepsIt) {
+    auto wallet = makeCurrent(WalletType::bitcoin, QStringLiteral("btc"));
+    const CryptoCurrency::Ptr btc = wallet->currency();
+    reactions->startCurrentFiatChangeReaction(appStore, settings, fiatStore);
+    test::runTask(reactions->startFiatRateUpdate(appStore, settings, fiatStore));
+    ASSERT_EQ(prices->requests.size(), 1u); // the refresh at once
+    clock.advance(AppReactions::fiatRefreshInterval);
+    ASSERT_EQ(prices->requests.size(), 2u);
+
+    // Answered newest first: the older answer arrives late and is dropped.
+    prices->answer(1, 200.0);
+    EXPECT_EQ(priceOf(btc), 200.0);
+    prices->answer(0, 100.0);
+    EXPECT_EQ(priceOf(btc), 200.0);
+
+    // Answered in order: both land, the newer one last.
+    clock.advance(AppReactions::fiatRefreshInterval);
+    clock.advance(AppReactions::fiatRefreshInterval);
+    ASSERT_EQ(prices->requests.size(), 4u);
+    prices->answer(2, 300.0);
+    EXPECT_EQ(priceOf(btc), 300.0);
+    prices->answer(3, 400.0);
+    EXPECT_EQ(priceOf(btc), 400.0);
+
+    // A failure, a service that answers 0 and one that has no price keep the shown price; so does a
+    // new fetch while it is loading.
+    clock.advance(AppReactions::fiatRefreshInterval);
+    clock.advance(AppReactions::fiatRefreshInterval);
+    clock.advance(AppReactions::fiatRefreshInterval);
+    ASSERT_EQ(prices->requests.size(), 7u);
+    EXPECT_EQ(priceOf(btc), 400.0);
+    prices->answer(4, std::nullopt, true);
+    prices->answer(5, 0.0);
+    prices->answer(6, std::nullopt);
+    EXPECT_EQ(priceOf(btc), 400.0);
+}
+
+TEST_F(AppReactionsTest, AnswerForAFiatCurrencyChangedMeanwhileIsDropped) {
+    setFiat("USD");
+    auto wallet = makeCurrent(WalletType::bitcoin, QStringLiteral("btc"));
+    const CryptoCurrency::Ptr btc = wallet->currency();
+    reactions->startCurrentFiatChangeReaction(appStore, settings, fiatStore);
+    test::runTask(reactions->startFiatRateUpdate(appStore, settings, fiatStore));
+    ASSERT_EQ(prices->requests.size(), 1u);
+    setFiat("EUR");
+    ASSERT_EQ(prices->requests.size(), 2u);
+    EXPECT_EQ(prices->requests[0]->fiat, QStringLiteral("USD"));
+    EXPECT_EQ(prices->requests[1]->fiat, QStringLiteral("EUR"));
+
+    // Either order: the dollar price never lands once euros are asked for.
+    prices->answer(0, 90000.0);
+    EXPECT_FALSE(priceOf(btc));
+    prices->answer(1, 80000.0);
+    EXPECT_EQ(priceOf(btc), 80000.0);
+
+    setFiat("GBP");
+    prices->answer(2, 70000.0);
+    setFiat("CHF");
+    prices->answer(3, 75000.0);
+    EXPECT_EQ(priceOf(btc), 75000.0);
+    EXPECT_EQ(prices->requests[2]->fiat, QStringLiteral("GBP"));
+}
+
+TEST_F(AppReactionsTest, PriceModeControlsTheOneRefreshTimer) {
+    setMode(FiatApiMode::disabled());
+    auto wallet = makeCurrent(WalletType::bitcoin, QStringLiteral("btc"));
+    reactions->startCurrentFiatApiModeChangeReaction(appStore, settings, fiatStore);
+    test::runTask(reactions->startFiatRateUpdate(appStore, settings, fiatStore));
+    clock.advance(5min);
+    EXPECT_TRUE(prices->requests.empty());
+    EXPECT_FALSE(reactions->fiatRefreshTimerRunning());
+
+    // Enabling refreshes at once (the timer and the mode reaction each ask once) and starts one timer.
+    setMode(FiatApiMode::enabled());
+    EXPECT_TRUE(reactions->fiatRefreshTimerRunning());
+    const std::size_t atSwitch = prices->requests.size();
+    EXPECT_EQ(atSwitch, 2u);
+    clock.advance(AppReactions::fiatRefreshInterval);
+    EXPECT_EQ(prices->requests.size(), atSwitch + 1);
+
+    // Switching again keeps exactly one timer, now asking over Tor only.
+    setMode(FiatApiMode::torOnly());
+    const std::size_t atTor = prices->requests.size();
+    clock.advance(AppReactions::fiatRefreshInterval);
+    EXPECT_EQ(prices->requests.size(), atTor + 1);
+    EXPECT_TRUE(prices->requests.back()->torOnly);
+
+    setMode(FiatApiMode::disabled());
+    const std::size_t atOff = prices->requests.size();
+    clock.advance(5min);
+    EXPECT_EQ(prices->requests.size(), atOff);
+    EXPECT_FALSE(reactions->fiatRefreshTimerRunning());
+}
+
+TEST_F(AppReactionsTest, NewWalletKeepsTheShownPriceWhileItsPriceLoads) {
+    auto first = makeCurrent(WalletType::bitcoin, QStringLiteral("one"));
+    reactions->startCurrentWalletChangeReaction(appStore, settings, fiatStore);
+    auto second = makeCurrent(WalletType::bitcoin, QStringLiteral("two"));
+    ASSERT_EQ(prices->requests.size(), 1u);
+    prices->answer(0, 500.0);
+    const CryptoCurrency::Ptr btc = second->currency();
+    EXPECT_EQ(priceOf(btc), 500.0);
+
+    auto third = makeCurrent(WalletType::bitcoin, QStringLiteral("three"));
+    ASSERT_EQ(prices->requests.size(), 2u);
+    EXPECT_EQ(priceOf(btc), 500.0); // no placeholder while loading
+    prices->answer(1, 510.0);
+    EXPECT_EQ(priceOf(btc), 510.0);
+}
+
+TEST_F(AppReactionsTest, CurrentWalletIsConnectedAndFollowedUntilTheNextOne) {
+    const Node btcNode = storedNode(QStringLiteral("127.0.0.1:50001"), WalletType::bitcoin, 1);
+    reactive::runInAction([&] {
+        settings->nodes.set(WalletType::bitcoin, btcNode);
+        settings->autoGenerateSubaddressStatus.set(AutoGenerateSubaddressStatus::initialized);
+    });
+    reactions->startCurrentWalletChangeReaction(appStore, settings, fiatStore);
+
+    auto first = std::make_shared<ReactiveWallet>(WalletType::bitcoin, QStringLiteral("first"));
+    first->addresses.receive = QStringLiteral("bc1qar0srrr7xfkvy5l643lydnw9re59gtzzwf5mdq");
+    reactive::runInAction([&] { appStore->wallet.set(first); });
+    ASSERT_TRUE(waitUntil([&] { return first->connects.size() == 1; }));
+    EXPECT_EQ(first->connects, QStringList{QStringLiteral("127.0.0.1:50001")});
+    EXPECT_EQ(first->autoSubaddress, true);
+    ASSERT_TRUE(waitUntil([&] { return !first->walletInfo()->address.isEmpty(); }));
+    EXPECT_EQ(first->walletInfo()->address, first->addresses.receive);
+    EXPECT_TRUE(reactions->connectionCheckRunning());
+
+    // The sync status drives the synchronisation and the wake lock.
+    SyncingSyncStatus::blockHistory()[QDateTime::currentDateTime()] = 10;
+    first->setStatus(std::make_shared<ConnectedSyncStatus>());
+    EXPECT_EQ(first->syncStarts, 1);
+    first->setStatus(std::make_shared<SyncingSyncStatus>(10, 0.5));
+    first->setStatus(std::make_shared<SyncedSyncStatus>());
+    EXPECT_TRUE(SyncingSyncStatus::blockHistory().empty());
+    first->setStatus(std::make_shared<FailedSyncStatus>());
+    EXPECT_EQ(wakeLocks, (QList<bool>{true, false, false}));
+
+    // The next wallet takes over both the sync-status reaction and the connection check.
+    auto second = makeCurrent(WalletType::bitcoin, QStringLiteral("second"));
+    ASSERT_TRUE(waitUntil([&] { return second->connects.size() == 1; }));
+    first->setStatus(std::make_shared<ConnectedSyncStatus>());
+    EXPECT_EQ(first->syncStarts, 1);
+    second->setStatus(std::make_shared<ConnectedSyncStatus>());
+    EXPECT_EQ(second->syncStarts, 1);
+    first->setStatus(std::make_shared<LostConnectionSyncStatus>());
+    connectivity = {QStringLiteral("none")};
+    nodeAnswers = false;
+    clock.advance(AppReactions::connectionCheckInterval);
+    settle();
+    EXPECT_FALSE(isSyncStatus<FailedSyncStatus>(first->syncStatus.get()));
+    EXPECT_TRUE(isSyncStatus<FailedSyncStatus>(second->syncStatus.get()));
+}
+
+TEST_F(AppReactionsTest, NodeIsNotConnectedWhileTheBuiltInTorCannotBeStarted) {
+    reactive::runInAction([&] {
+        settings->nodes.set(WalletType::monero,
+                            storedNode(QStringLiteral("127.0.0.1:18081"), WalletType::monero, 2));
+        settings->currentBuiltinTor.set(true);
+    });
+    reactions->startCurrentWalletChangeReaction(appStore, settings, fiatStore);
+    auto wallet = makeCurrent(WalletType::monero, QStringLiteral("xmr"));
+    settle();
+    EXPECT_TRUE(wallet->connects.isEmpty());
+
+    int torStarts = 0;
+    env.ensureTorStarted = [&]() -> QCoro::Task<> {
+        ++torStarts;
+        co_return;
+    };
+    reinstall();
+    auto next = makeCurrent(WalletType::monero, QStringLiteral("xmr2"));
+    ASSERT_TRUE(waitUntil([&] { return next->connects.size() == 1; }));
+    EXPECT_EQ(torStarts, 1);
+}
+
+TEST_F(AppReactionsTest, ConnectionCheckProbesOnlyWhereItShould) {
+    reactive::runInAction([&] {
+        settings->nodes.set(WalletType::bitcoin,
+                            storedNode(QStringLiteral("127.0.0.1:50001"), WalletType::bitcoin, 1));
+        settings->nodes.set(WalletType::monero,
+                            storedNode(QStringLiteral("127.0.0.1:18081"), WalletType::monero, 2));
+    });
+    struct Case {
+        const char* name;
+        WalletType type;
+        std::function<SyncStatusPtr()> status;
+        QStringList connectivity;
+        bool nodeAnswers;
+        int probes;
+        int connects;
+        bool failed;
+    };
+    const Case cases[] = {
+        {"bitcoin syncing is skipped",
+         WalletType::bitcoin,
+         [] { return std::make_shared<SyncingSyncStatus>(5, 0.1); },
+         {QStringLiteral("none")},
+         false,
+         0,
+         0,
+         false},
+        {"bitcoin lost connection is not reconnected",
+         WalletType::bitcoin,
+         [] { return std::make_shared<LostConnectionSyncStatus>(); },
+         {QStringLiteral("wifi")},
+         true,
+         0,
+         0,
+         false},
+        {"offline and unreachable fails",
+         WalletType::monero,
+         [] { return std::make_shared<SyncedSyncStatus>(); },
+         {QStringLiteral("none")},
+         false,
+         1,
+         0,
+         true},
+        {"monero lost connection reconnects",
+         WalletType::monero,
+         [] { return std::make_shared<LostConnectionSyncStatus>(); },
+         {QStringLiteral("wifi")},
+         true,
+         1,
+         1,
+         false},
+        {"monero failed with a silent node stays",
+         WalletType::monero,
+         [] { return std::make_shared<FailedSyncStatus>(); },
+         {QStringLiteral("ethernet")},
+         false,
+         1,
+         0,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto wallet = std::make_shared<ReactiveWallet>(c.type, QStringLiteral("w"));
+        wallet->setStatus(c.status());
+        probes.clear();
+        connectivity = c.connectivity;
+        nodeAnswers = c.nodeAnswers;
+        reactions->startCheckConnectionReaction(wallet, settings);
+        clock.advance(AppReactions::connectionCheckInterval - 1ms);
+        EXPECT_TRUE(probes.isEmpty());
+        clock.advance(1ms);
+        settle();
+        EXPECT_EQ(probes.size(), c.probes);
+        EXPECT_EQ(wallet->connects.size(), c.connects);
+        EXPECT_EQ(isSyncStatus<FailedSyncStatus>(wallet->syncStatus.get()), c.failed);
+    }
+}
+
+TEST_F(AppReactionsTest, CurrentNodeChangeReconnectsOnlyTheCurrentWalletsType) {
+    reactive::runInAction([&] {
+        settings->nodes.set(WalletType::monero,
+                            storedNode(QStringLiteral("127.0.0.1:18081"), WalletType::monero, 2));
+    });
+    auto wallet = makeCurrent(WalletType::monero, QStringLiteral("xmr"));
+    reactions->startOnCurrentNodeChangeReaction(appStore);
+    reactions->startOnCurrentNodeChangeReaction(appStore); // a second start replaces the first
+    reactive::runInAction([&] {
+        settings->nodes.set(WalletType::bitcoin,
+                            storedNode(QStringLiteral("127.0.0.1:50001"), WalletType::bitcoin, 1));
+    });
+    settle();
+    EXPECT_TRUE(wallet->connects.isEmpty());
+    reactive::runInAction([&] {
+        settings->nodes.set(WalletType::monero,
+                            storedNode(QStringLiteral("127.0.0.1:18089"), WalletType::monero, 3));
+    });
+    ASSERT_TRUE(waitUntil([&] { return !wallet->connects.isEmpty(); }));
+    settle();
+    EXPECT_EQ(wallet->connects, QStringList{QStringLiteral("127.0.0.1:18089")});
+}
+
+class AuthenticationReactionTest : public AppReactionsTest {
+protected:
+    void SetUp() override {
+        AppReactionsTest::SetUp();
+        ASSERT_TRUE(dir.isValid());
+        ExceptionHandlerEnvironment handler;
+        handler.errorFilePath = dir.filePath(QStringLiteral("error.txt"));
+        ExceptionHandler::install(handler);
+        env.loadCurrentWallet = [this]() -> QCoro::Task<> {
+            ++loads;
+            if (failLoad)
+                throw std::runtime_error("Incorrect current wallet name: null");
+            co_return;
+        };
+        env.requireHardwareWalletConnection = [this]() -> QCoro::Task<bool> { co_return needsDevice; };
+        env.openDeviceConnection = [this]() -> QCoro::Task<> {
+            routes << QStringLiteral("/device/connect");
+            co_return;
+        };
+        env.replaceRouteStack = [this](const QString& route) { routes << route; };
+        env.markReadyToOpenPage = [this]() -> QCoro::Task<> {
+            ++readyMarks;
+            co_return;
+        };
+        reinstall();
+        reactions->startAuthenticationStateChange(auth, nullptr);
+    }
+    void TearDown() override {
+        AppReactionsTest::TearDown();
+        ExceptionHandler::install({});
+    }
+    QString errorFile() const {
+        QFile f(dir.filePath(QStringLiteral("error.txt")));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+    QTemporaryDir dir;
+    int loads = 0;
+    bool failLoad = false;
+    bool needsDevice = false;
+    QStringList routes;
+    int readyMarks = 0;
+};
+
+TEST_F(AuthenticationReactionTest, InstalledOpensTheSavedWalletAndKeepsItsError) {
+    auth->installed();
+    settle();
+    EXPECT_EQ(loads, 1);
+    EXPECT_FALSE(reactions->startUpWalletLoadingError());
+
+    failLoad = true;
+    auth->installed();
+    ASSERT_TRUE(
+        waitUntil([&] { return errorFile().contains(QStringLiteral("Incorrect current wallet name")); }));
+    EXPECT_EQ(reactions->startUpWalletLoadingError(), QStringLiteral("Incorrect current wallet name: null"));
+    reactions->clearStartUpWalletLoadingError();
+    EXPECT_FALSE(reactions->startUpWalletLoadingError());
+
+    // A wallet that needs its device is not opened before the device is there.
+    needsDevice = true;
+    auth->installed();
+    settle();
+    EXPECT_EQ(loads, 2);
+    EXPECT_TRUE(routes.isEmpty());
+}
+
+TEST_F(AuthenticationReactionTest, LoginGoesToTheDashboardOrTheDeviceAndMarksLinksReady) {
+    auth->allowed();
+    ASSERT_TRUE(waitUntil([&] { return readyMarks == 1; }));
+    auth->allowedCreate();
+    ASSERT_TRUE(waitUntil([&] { return readyMarks == 2; }));
+    needsDevice = true;
+    auth->allowed();
+    ASSERT_TRUE(waitUntil([&] { return readyMarks == 3; }));
+    // A new install never asks for the device.
+    auth->allowedCreate();
+    ASSERT_TRUE(waitUntil([&] { return readyMarks == 4; }));
+    EXPECT_EQ(routes, (QStringList{"/dashboard", "/dashboard", "/device/connect", "/dashboard"}));
+    EXPECT_EQ(loads, 0);
+}
+
+TEST(PeriodicTimerTest, ThrowingTickKeepsTheTimerAndCancelStopsIt) {
+    reactive::ManualScheduler clock;
+    int ticks = 0;
+    PeriodicTimer timer(clock, 5s, [&] {
+        ++ticks;
+        throw std::runtime_error("tick failed");
+    });
+    clock.advance(4999ms);
+    EXPECT_EQ(ticks, 0);
+    clock.advance(1ms);
+    clock.advance(10s);
+    EXPECT_EQ(ticks, 3);
+    timer.cancel();
+    clock.advance(1min);
+    EXPECT_EQ(ticks, 3);
+    EXPECT_FALSE(timer.isActive());
+}
+
+TEST(AuthenticatedErrorStreamTest, LateListenerReceivesTheLatestText) {
+    AuthenticatedErrorStream stream;
+    QStringList early;
+    reactive::Disposer first = stream.listen([&](const QString& t) { early << t; });
+    stream.add(QStringLiteral("one"));
+    stream.add(QStringLiteral("two"));
+    QStringList late;
+    reactive::Disposer second = stream.listen([&](const QString& t) { late << t; });
+    EXPECT_EQ(early, (QStringList{"one", "two"}));
+    EXPECT_EQ(late, QStringList{QStringLiteral("two")});
+}
+
+} // namespace
+} // namespace qv
