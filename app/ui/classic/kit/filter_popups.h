@@ -1,0 +1,126 @@
+#pragma once
+// Narrowing and ordering lists: the filter pop-up, whose every tick takes effect at once in the owner of
+// the filter state; the ordering pop-up, which hands its choice back only through its close button; and
+// a compact drop-down of a few values.
+
+#include "app_core/settings_enums.h"
+#include "ui/classic/kit/modal_overlay.h"
+#include "ui/classic/kit/pickers.h"
+
+#include <qvreactive/reactive.h>
+
+#include <QComboBox>
+#include <QFrame>
+
+#include <functional>
+#include <optional>
+
+class QButtonGroup;
+class QRadioButton;
+
+namespace qv::kit {
+
+// Stand-in for the history's filter item until the dashboard's filter stores exist: `value` reads the
+// owner's observable state, `onChanged` flips it there. A swap-provider filter carries the provider's
+// title, shown instead of the caption.
+struct FilterItem {
+    std::function<bool()> value;
+    QString caption;
+    std::function<void()> onChanged;
+    std::optional<QString> providerTitle = std::nullopt;
+
+    QString label() const { return providerTitle.value_or(caption); }
+};
+
+// A full-width slot with insets 24 across and 6 up and down.
+class FilterTile : public QFrame {
+    Q_OBJECT
+public:
+    explicit FilterTile(QWidget* child, QWidget* parent = nullptr);
+};
+
+// One filter's checkbox row; it redraws whenever the state its item reads changes.
+class FilterCheckbox : public QWidget {
+    Q_OBJECT
+public:
+    explicit FilterCheckbox(FilterItem item, QWidget* parent = nullptr);
+    bool isChecked() const { return m_checked; }
+    QString caption() const { return m_item.label(); }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    FilterItem m_item;
+    bool m_checked = false;
+    reactive::Disposer m_autorun;
+};
+
+// The filter sheet over the window: "Filter by", then one section per entry of filterItems in order,
+// separated by dividers, and a close button under the card ("filter_wrapper_close_button_key").
+class FilterWidget : public ModalOverlay {
+    Q_OBJECT
+public:
+    using FilterSections = QList<QPair<QString, QList<FilterItem>>>;
+    FilterWidget(QWidget* window, FilterSections filterItems);
+
+    QFrame* card() const { return m_card; }
+    QList<FilterCheckbox*> checkboxes() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void place();
+
+    QFrame* m_card;
+    QWidget* m_close;
+};
+
+// The ordering pop-up. It reads the two initial values once; the close button reports the current
+// choice through onClose and closes; closing any other way drops the choice.
+class FilterListWidget : public PickerWrapperWidget {
+    Q_OBJECT
+public:
+    FilterListWidget(QWidget* window, FilterListOrderType initialType, bool initialAscending,
+                     std::function<void(bool ascending, FilterListOrderType type)> onClose);
+
+    bool ascending() const { return m_ascending; }
+    FilterListOrderType type() const { return m_type; }
+    void setSelectedOrderType(FilterListOrderType type);
+    void setAscending(bool ascending);
+    // The Ascending / Descending row; hidden while the type is Custom.
+    QWidget* modeRow() const { return m_modeRow; }
+
+private:
+    void redraw();
+
+    bool m_ascending;
+    FilterListOrderType m_type;
+    std::function<void(bool, FilterListOrderType)> m_onClose;
+    QWidget* m_modeRow;
+    QWidget* m_modeDivider;
+    QButtonGroup* m_modes;
+    QButtonGroup* m_types;
+};
+
+// The shown text of an order type.
+QString filterListOrderTypeText(FilterListOrderType type);
+
+// A compact drop-down: every entry reads "<caption> <item>"; choosing one calls onItemSelected(item).
+class DropdownFilterList : public QComboBox {
+    Q_OBJECT
+public:
+    DropdownFilterList(QStringList items, const QString& selectedItem, const QString& caption,
+                       std::function<void(const QString&)> onItemSelected, QWidget* parent = nullptr);
+    const QStringList& items() const { return m_items; }
+
+private:
+    QStringList m_items;
+};
+
+} // namespace qv::kit

@@ -1,0 +1,226 @@
+#include "ui/classic/kit/list_sections.h"
+
+#include "kit_test_support.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace qv::kit {
+namespace {
+
+ListItemRegularRow regular(const QString& key) {
+    ListItemRegularRow row;
+    row.key = key;
+    row.label = key.toUpper();
+    return row;
+}
+
+void tap(QWidget* w) {
+    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(w->width() / 2, w->height() / 2));
+}
+
+TEST(KitListSections, SectionFlagsShapeTheGroups) {
+    NewListSections list(
+        {{QStringLiteral("one"), {regular(QStringLiteral("a"))}},
+         {QStringLiteral("three"),
+          {regular(QStringLiteral("b")), regular(QStringLiteral("c")), regular(QStringLiteral("d"))}}});
+    struct Expect {
+        const char* key;
+        bool first;
+        bool last;
+    };
+    for (const Expect& e : {Expect{"a", true, true}, Expect{"b", true, false}, Expect{"c", false, false},
+                            Expect{"d", false, true}}) {
+        ListItemStyleWrapper* row = list.row(QString::fromLatin1(e.key));
+        ASSERT_NE(row, nullptr) << e.key;
+        EXPECT_EQ(row->objectName(), QString::fromLatin1(e.key));
+        EXPECT_EQ(row->isFirstInSection(), e.first) << e.key;
+        EXPECT_EQ(row->isLastInSection(), e.last) << e.key;
+        // A divider under every row but the last of its section.
+        EXPECT_EQ(row->hasDivider(), !e.last) << e.key;
+    }
+}
+
+TEST(KitListSections, DividerInsetFollowsTheLeadingIcon) {
+    ListItemRegularRow withIcon = regular(QStringLiteral("icon"));
+    withIcon.leadingIconPath = QStringLiteral("assets/images/step.svg");
+    NewListSections list(
+        {{QString(), {withIcon, regular(QStringLiteral("plain")), regular(QStringLiteral("end"))}}});
+    EXPECT_EQ(list.row(QStringLiteral("icon"))->dividerInsets(), qMakePair(50, 13));
+    EXPECT_EQ(list.row(QStringLiteral("plain"))->dividerInsets(), qMakePair(12, 12));
+}
+
+TEST(KitListSections, SectionTitlesOnlyWhenAskedNamedAndFilled) {
+    const NewListSections::Sections sections = {{QStringLiteral("General"), {regular(QStringLiteral("a"))}},
+                                                {QString(), {regular(QStringLiteral("b"))}},
+                                                {QStringLiteral("Empty"), {}}};
+    NewListSections hidden(sections);
+    EXPECT_TRUE(hidden.findChildren<QLabel*>(QStringLiteral("list_section_title")).isEmpty());
+    NewListSections shown(sections, {}, {}, true);
+    const auto titles = shown.findChildren<QLabel*>(QStringLiteral("list_section_title"));
+    ASSERT_EQ(titles.size(), 1);
+    EXPECT_EQ(titles.front()->text(), QStringLiteral("General"));
+    // The empty section still takes its place.
+    EXPECT_EQ(shown.findChildren<QWidget*>(QStringLiteral("list_section")).size(), 3);
+}
+
+TEST(KitListSections, TapHandlersReplaceOnlyRegularAndDropdownTaps) {
+    QStringList calls;
+    ListItemRegularRow row = regular(QStringLiteral("row"));
+    row.onTap = [&calls] { calls << QStringLiteral("row own"); };
+    ListItemDropdown dropdown{QStringLiteral("drop"), QStringLiteral("Drop"),
+                              [&calls] { calls << "drop own"; }};
+    ListItemToggle toggle{QStringLiteral("toggle"), QStringLiteral("Toggle"), false, [&calls](bool v) {
+                              calls << QStringLiteral("toggle %1").arg(v ? "true" : "false");
+                          }};
+    QMap<QString, std::function<void()>> handlers = {
+        {QStringLiteral("row"), [&calls] { calls << QStringLiteral("row handler"); }},
+        {QStringLiteral("drop"), [&calls] { calls << QStringLiteral("drop handler"); }},
+        {QStringLiteral("toggle"), [&calls] { calls << QStringLiteral("toggle handler"); }},
+    };
+    NewListSections list({{QString(), {row, dropdown, toggle}}}, {}, handlers);
+    list.resize(400, 400);
+    list.show();
+    tap(list.row(QStringLiteral("row")));
+    tap(list.row(QStringLiteral("drop")));
+    tap(list.row(QStringLiteral("toggle")));
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("row handler"), QStringLiteral("drop handler"),
+                                  QStringLiteral("toggle true")}));
+}
+
+TEST(KitListSections, CopyRowShowsCopiedForItsPeriod) {
+    ListItemRegularRow row = regular(QStringLiteral("address"));
+    row.copyText = QStringLiteral("bc1qcopy");
+    NewListSections list({{QString(), {row}}});
+    list.resize(400, 200);
+    list.show();
+    auto* widget = static_cast<ListItemRegularRowWidget*>(list.row(QStringLiteral("address")));
+    tap(widget);
+    EXPECT_TRUE(widget->isCopied());
+    EXPECT_EQ(widget->titleText(), QStringLiteral("Copied"));
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("bc1qcopy"));
+    EXPECT_TRUE(test::waitUntil([widget] { return !widget->isCopied(); }, 3000));
+    EXPECT_EQ(widget->titleText(), QStringLiteral("ADDRESS"));
+}
+
+TEST(KitListSections, TapActionWinsOverCopy) {
+    int taps = 0;
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    ListItemRegularRow row = regular(QStringLiteral("both"));
+    row.copyText = QStringLiteral("never copied");
+    row.onTap = [&taps] { ++taps; };
+    NewListSections list({{QString(), {row}}});
+    list.show();
+    auto* widget = static_cast<ListItemRegularRowWidget*>(list.row(QStringLiteral("both")));
+    tap(widget);
+    EXPECT_EQ(taps, 1);
+    EXPECT_FALSE(widget->isCopied());
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("before"));
+}
+
+TEST(KitListSections, TrailingArrowUnlessSwitchedOff) {
+    ListItemRegularRow withArrow = regular(QStringLiteral("arrow"));
+    ListItemRegularRow without = regular(QStringLiteral("bare"));
+    without.showArrow = false;
+    ListItemRegularRow withText = regular(QStringLiteral("text"));
+    withText.trailingText = QStringLiteral("USD");
+    withText.trailingView = [](QWidget* parent) {
+        auto* label = new QLabel(QStringLiteral("view"), parent);
+        label->setObjectName(QStringLiteral("own_view"));
+        return label;
+    };
+    NewListSections list({{QString(), {withArrow, without, withText}}});
+    EXPECT_NE(list.row(QStringLiteral("arrow"))->findChild<QWidget*>(QStringLiteral("list_item_arrow")),
+              nullptr);
+    EXPECT_EQ(list.row(QStringLiteral("bare"))->findChild<QWidget*>(QStringLiteral("list_item_arrow")),
+              nullptr);
+    QWidget* text = list.row(QStringLiteral("text"));
+    EXPECT_NE(text->findChild<QLabel*>(QStringLiteral("own_view")), nullptr);
+    EXPECT_EQ(text->findChild<QWidget*>(QStringLiteral("list_item_arrow")), nullptr);
+    EXPECT_EQ(text->findChild<QLabel*>(QStringLiteral("list_item_trailing_text"))->text(),
+              QStringLiteral("USD"));
+}
+
+TEST(KitListSections, CheckboxRowTapsAndBoxTaps) {
+    QStringList calls;
+    ListItemCheckbox plain{QStringLiteral("plain"), QStringLiteral("Plain"), true, [&calls](bool v) {
+                               calls << QStringLiteral("plain %1").arg(v ? "true" : "false");
+                           }};
+    ListItemCheckbox withTap{
+        QStringLiteral("tap"), QStringLiteral("Tap"), false,
+        [&calls](bool v) { calls << QStringLiteral("tap changed %1").arg(v ? "true" : "false"); },
+        [&calls] { calls << QStringLiteral("tap action"); }};
+    withTap.subtitle = QStringLiteral("more");
+    NewListSections list({{QString(), {plain, withTap}}});
+    list.resize(400, 400);
+    list.show();
+    auto* plainRow = static_cast<ListItemCheckboxWidget*>(list.row(QStringLiteral("plain")));
+    auto* tapRow = static_cast<ListItemCheckboxWidget*>(list.row(QStringLiteral("tap")));
+    EXPECT_EQ(plainRow->height(), 50 + 1); // and its divider
+    EXPECT_EQ(tapRow->height(), 64);
+    tap(plainRow);
+    tap(tapRow);
+    tap(tapRow->box());
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("plain false"), QStringLiteral("tap action"),
+                                  QStringLiteral("tap changed true")}));
+}
+
+TEST(KitListSections, ToggleFlipsFromRowAndSwitch) {
+    QList<bool> changes;
+    ListItemToggle toggle{QStringLiteral("tor"), QStringLiteral("Tor"), true,
+                          [&changes](bool v) { changes << v; }};
+    NewListSections list({{QString(), {toggle}}});
+    list.resize(400, 200);
+    list.show();
+    auto* row = static_cast<ListItemToggleWidget*>(list.row(QStringLiteral("tor")));
+    tap(row);
+    tap(row->toggle());
+    EXPECT_EQ(changes, (QList<bool>{false, false}));
+}
+
+TEST(KitListSections, TextFieldRowUsesTheGivenEditor) {
+    auto* editor = new QLineEdit; // the list takes it over
+    editor->setObjectName(QStringLiteral("node_address_field"));
+    QStringList submitted;
+    ListItemTextField field{QStringLiteral("node_address"), QStringLiteral("Node address"),
+                            [](const QString& text) -> std::optional<QString> {
+                                if (text.isEmpty())
+                                    return QStringLiteral("Required");
+                                return std::nullopt;
+                            },
+                            [&submitted](const QString& text) { submitted << text; }};
+    auto* list = new NewListSections({{QString(), {field}}}, {{QStringLiteral("node_address"), editor}});
+    std::unique_ptr<NewListSections> owner(list);
+    auto* row = static_cast<ListItemTextFieldWidget*>(list->row(QStringLiteral("node_address")));
+    ASSERT_NE(row, nullptr);
+    // The text-field row does not carry the item's key; its editor keeps its own.
+    EXPECT_NE(row->objectName(), QStringLiteral("node_address"));
+    EXPECT_EQ(list->findChild<QLineEdit*>(QStringLiteral("node_address_field")), editor);
+    EXPECT_EQ(row->validate(), std::optional<QString>(QStringLiteral("Required")));
+    editor->setText(QStringLiteral("127.0.0.1:50001"));
+    EXPECT_EQ(row->validate(), std::nullopt);
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(submitted, QStringList{QStringLiteral("127.0.0.1:50001")});
+}
+
+TEST(KitListSections, SelectorShowsItsFirstValue) {
+    int taps = 0;
+    ListItemSelector selector{QStringLiteral("fiat"),
+                              QStringLiteral("Currency"),
+                              {QStringLiteral("USD"), QStringLiteral("EUR")},
+                              [&taps] { ++taps; }};
+    NewListSections list({{QString(), {selector}}});
+    list.show();
+    QWidget* row = list.row(QStringLiteral("fiat"));
+    EXPECT_EQ(row->findChild<QLabel*>(QStringLiteral("list_item_value"))->text(), QStringLiteral("USD"));
+    tap(row);
+    EXPECT_EQ(taps, 1);
+}
+
+} // namespace
+} // namespace qv::kit
