@@ -1,18 +1,25 @@
 #include "ui/classic/kit/base_text_form_field.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace qv::kit {
 
 namespace {
 
-Qt::InputMethodHints hintsFor(const BaseTextFormFieldOptions& o) {
+Qt::InputMethodHints hintsFor(const BaseTextFormFieldOptions& o, bool multiLine) {
     Qt::InputMethodHints hints;
     switch (o.keyboardType) {
     case KeyboardType::text:
+        break;
+    case KeyboardType::multiline:
+        hints |= Qt::ImhMultiLine;
         break;
     case KeyboardType::number:
         hints |= Qt::ImhDigitsOnly;
@@ -29,7 +36,12 @@ Qt::InputMethodHints hintsFor(const BaseTextFormFieldOptions& o) {
     case KeyboardType::phone:
         hints |= Qt::ImhDialableCharactersOnly;
         break;
+    case KeyboardType::visiblePassword:
+        hints |= Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase;
+        break;
     }
+    if (multiLine)
+        hints |= Qt::ImhMultiLine;
     if (!o.autocorrect || !o.enableSuggestions)
         hints |= Qt::ImhNoPredictiveText;
     // Passwords and texts the input method must not learn from are marked sensitive.
@@ -38,6 +50,67 @@ Qt::InputMethodHints hintsFor(const BaseTextFormFieldOptions& o) {
     if (o.obscureText)
         hints |= Qt::ImhHiddenText | Qt::ImhNoAutoUppercase;
     return hints;
+}
+
+Qt::EnterKeyType enterKeyFor(TextInputAction action) {
+    switch (action) {
+    case TextInputAction::none:
+    case TextInputAction::unspecified:
+        return Qt::EnterKeyDefault;
+    case TextInputAction::done:
+        return Qt::EnterKeyDone;
+    case TextInputAction::go:
+        return Qt::EnterKeyGo;
+    case TextInputAction::search:
+        return Qt::EnterKeySearch;
+    case TextInputAction::send:
+        return Qt::EnterKeySend;
+    case TextInputAction::next:
+        return Qt::EnterKeyNext;
+    case TextInputAction::previous:
+        return Qt::EnterKeyPrevious;
+    case TextInputAction::newline:
+        return Qt::EnterKeyReturn;
+    }
+    return Qt::EnterKeyDefault;
+}
+
+// The editors tell the input method which action key to show.
+class FieldLineEdit : public QLineEdit {
+public:
+    FieldLineEdit(Qt::EnterKeyType enterKey, QWidget* parent) : QLineEdit(parent), m_enterKey(enterKey) {}
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override {
+        if (query == Qt::ImEnterKeyType)
+            return m_enterKey;
+        return QLineEdit::inputMethodQuery(query);
+    }
+
+private:
+    Qt::EnterKeyType m_enterKey;
+};
+
+class FieldTextEdit : public QPlainTextEdit {
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override {
+        // Return breaks the line here, whatever the field's action.
+        if (query == Qt::ImEnterKeyType)
+            return Qt::EnterKeyReturn;
+        return QPlainTextEdit::inputMethodQuery(query);
+    }
+};
+
+// The next (or previous) widget in the focus chain that takes focus at all: the fields take it only
+// by click, so the tab order alone would pass them over.
+void moveFocus(QWidget* from, bool forward) {
+    for (QWidget* w = forward ? from->nextInFocusChain() : from->previousInFocusChain(); w && w != from;
+         w = forward ? w->nextInFocusChain() : w->previousInFocusChain()) {
+        if (w->focusPolicy() != Qt::NoFocus && w->isVisible() && w->isEnabled() &&
+            w->window() == from->window()) {
+            w->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return;
+        }
+    }
 }
 
 } // namespace
@@ -68,38 +141,8 @@ BaseTextFormField::BaseTextFormField(BaseTextFormFieldOptions options, QWidget* 
         row->addWidget(m_options.prefixIcon);
     }
 
-    m_edit = new QLineEdit(m_box);
-    m_edit->setFrame(false);
-    m_edit->setPlaceholderText(m_options.hintText);
-    m_edit->setAlignment(m_options.textAlign | Qt::AlignVCenter);
-    m_edit->setEchoMode(m_options.obscureText ? QLineEdit::Password : QLineEdit::Normal);
-    m_edit->setInputMethodHints(hintsFor(m_options));
-    m_edit->setReadOnly(m_options.readOnly);
-    m_edit->setEnabled(m_options.enabled);
-    // Never focuses itself; the page decides where focus goes.
-    m_edit->setFocusPolicy(Qt::ClickFocus);
-    if (!m_options.enableInteractiveSelection) {
-        m_edit->setContextMenuPolicy(Qt::NoContextMenu);
-        m_edit->setDragEnabled(false);
-    }
-    QString editCss = QStringLiteral("QLineEdit { background: transparent; border: none; ");
-    if (m_options.textStyle) {
-        editCss += m_options.textStyle->css();
-    } else {
-        m_edit->setProperty("textStyle", textSlotName(TextSlot::bodyMedium));
-        m_edit->setProperty("textSize", QStringLiteral("16"));
-        m_edit->setProperty("foregroundRole", colorRoleName(ColorRole::onSurface));
-    }
-    editCss += QStringLiteral(" }");
-    m_edit->setStyleSheet(editCss);
-    if (m_options.placeholderTextStyle && m_options.placeholderTextStyle->color.isValid()) {
-        QPalette palette = m_edit->palette();
-        palette.setColor(QPalette::PlaceholderText, m_options.placeholderTextStyle->color);
-        m_edit->setPalette(palette);
-    }
-    m_edit->setObjectName(m_options.key.isEmpty() ? QStringLiteral("base_text_form_field_edit")
-                                                  : m_options.key + QStringLiteral("_edit"));
-    row->addWidget(m_edit, 1);
+    buildEditor(m_box);
+    row->addWidget(editor(), 1);
 
     if (m_options.suffixIcon) {
         m_options.suffixIcon->setParent(m_box);
@@ -115,55 +158,186 @@ BaseTextFormField::BaseTextFormField(BaseTextFormFieldOptions options, QWidget* 
     m_error->setWordWrap(true);
     m_error->hide();
     column->addWidget(m_error);
+}
 
-    connect(m_edit, &QLineEdit::textChanged, this, [this](const QString& text) {
-        if (text == m_currentText)
-            return;
-        m_previousText = m_currentText;
-        m_currentText = text;
-    });
-    connect(m_edit, &QLineEdit::textEdited, this, &BaseTextFormField::onTextEdited);
-    connect(m_edit, &QLineEdit::returnPressed, this, &BaseTextFormField::onReturnPressed);
+void BaseTextFormField::buildEditor(QWidget* box) {
+    const bool multiLine = m_options.maxLines > 1 && !m_options.obscureText;
+    QWidget* editor = nullptr;
+    if (multiLine) {
+        m_multi = new FieldTextEdit(box);
+        m_multi->setFrameShape(QFrame::NoFrame);
+        m_multi->setPlaceholderText(m_options.hintText);
+        m_multi->setTabChangesFocus(true);
+        m_multi->setReadOnly(m_options.readOnly);
+        if (m_options.readOnly)
+            m_multi->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        m_multi->document()->setDocumentMargin(0);
+        QTextOption textOption = m_multi->document()->defaultTextOption();
+        textOption.setAlignment(m_options.textAlign);
+        m_multi->document()->setDefaultTextOption(textOption);
+        m_multi->installEventFilter(this);
+        connect(m_multi, &QPlainTextEdit::textChanged, this, &BaseTextFormField::onMultiLineChanged);
+        editor = m_multi;
+    } else {
+        m_edit = new FieldLineEdit(enterKeyFor(m_options.textInputAction), box);
+        m_edit->setFrame(false);
+        m_edit->setPlaceholderText(m_options.hintText);
+        m_edit->setAlignment(m_options.textAlign | Qt::AlignVCenter);
+        m_edit->setEchoMode(m_options.obscureText ? QLineEdit::Password : QLineEdit::Normal);
+        m_edit->setReadOnly(m_options.readOnly);
+        if (!m_options.enableInteractiveSelection)
+            m_edit->setDragEnabled(false);
+        // The argument is the text before any formatter ran; the editor holds the one that stays.
+        connect(m_edit, &QLineEdit::textChanged, this, [this] { noteText(m_edit->text()); });
+        connect(m_edit, &QLineEdit::textEdited, this, &BaseTextFormField::onLineEdited);
+        connect(m_edit, &QLineEdit::returnPressed, this, &BaseTextFormField::onReturnPressed);
+        editor = m_edit;
+    }
+    editor->setInputMethodHints(hintsFor(m_options, multiLine));
+    editor->setEnabled(m_options.enabled);
+    // Never focuses itself; the page decides where focus goes.
+    editor->setFocusPolicy(Qt::ClickFocus);
+    if (!m_options.enableInteractiveSelection)
+        editor->setContextMenuPolicy(Qt::NoContextMenu);
+
+    const QString cls = multiLine ? QStringLiteral("QPlainTextEdit") : QStringLiteral("QLineEdit");
+    QString css = cls + QStringLiteral(" { background: transparent; border: none; ");
+    if (m_options.textStyle) {
+        css += m_options.textStyle->css();
+    } else {
+        editor->setProperty("textStyle", textSlotName(TextSlot::bodyMedium));
+        editor->setProperty("textSize", QStringLiteral("16"));
+        editor->setProperty("foregroundRole", colorRoleName(ColorRole::onSurface));
+    }
+    css += QStringLiteral(" }");
+    editor->setStyleSheet(css);
+    if (m_options.placeholderTextStyle && m_options.placeholderTextStyle->color.isValid()) {
+        QPalette palette = editor->palette();
+        palette.setColor(QPalette::PlaceholderText, m_options.placeholderTextStyle->color);
+        editor->setPalette(palette);
+    }
+    editor->setObjectName(m_options.key.isEmpty() ? QStringLiteral("base_text_form_field_edit")
+                                                  : m_options.key + QStringLiteral("_edit"));
+    if (m_multi)
+        updateMultiLineHeight();
+}
+
+QWidget* BaseTextFormField::editor() const {
+    if (m_multi)
+        return m_multi;
+    return m_edit;
 }
 
 QString BaseTextFormField::text() const {
-    return m_edit->text();
+    return m_multi ? m_multi->toPlainText() : m_edit->text();
 }
 
 void BaseTextFormField::setText(const QString& text) {
-    m_edit->setText(text);
+    m_settingText = true;
+    if (m_multi) {
+        m_multi->setPlainText(text);
+        m_multi->moveCursor(QTextCursor::End);
+    } else {
+        m_edit->setText(text);
+    }
+    m_settingText = false;
+    noteText(this->text());
 }
 
-void BaseTextFormField::onTextEdited(const QString& text) {
-    // Whichever of the two signals came first, the text before this edit is the other one.
-    const QString before = (m_currentText == text) ? m_previousText : m_currentText;
-    TextEditValue oldValue{before, static_cast<int>(before.size()), static_cast<int>(before.size()), -1, -1};
-    TextEditValue value{text, m_edit->cursorPosition(), m_edit->cursorPosition(), -1, -1};
+void BaseTextFormField::noteText(const QString& text) {
+    if (text == m_currentText)
+        return;
+    m_previousText = m_currentText;
+    m_currentText = text;
+    emit textChanged(text);
+}
+
+void BaseTextFormField::applyEdit(QString before, const QString& text, int cursor) {
+    const TextEditValue oldValue{before, static_cast<int>(before.size()), static_cast<int>(before.size()), -1,
+                                 -1};
+    TextEditValue value{text, cursor, cursor, -1, -1};
     for (const TextInputFormatter& formatter : m_options.inputFormatters)
         value = formatter(oldValue, value);
     if (value.text != text) {
-        const QSignalBlocker blocker(m_edit);
-        m_edit->setText(value.text);
-        const int cursor =
-            value.selectionExtent >= 0 ? value.selectionExtent : static_cast<int>(value.text.size());
-        m_edit->setCursorPosition(std::min(cursor, static_cast<int>(value.text.size())));
+        const int size = static_cast<int>(value.text.size());
+        const int caret = std::min(value.selectionExtent >= 0 ? value.selectionExtent : size, size);
+        if (m_multi) {
+            const QSignalBlocker blocker(m_multi);
+            m_multi->setPlainText(value.text);
+            QTextCursor c = m_multi->textCursor();
+            c.setPosition(caret);
+            m_multi->setTextCursor(c);
+        } else {
+            const QSignalBlocker blocker(m_edit);
+            m_edit->setText(value.text);
+            m_edit->setCursorPosition(caret);
+        }
     }
-    m_previousText = value.text;
-    m_currentText = value.text;
+    noteText(value.text);
     if (value.text != before && m_options.onChanged)
         m_options.onChanged(value.text);
 }
 
+void BaseTextFormField::onLineEdited(const QString& text) {
+    // The editor reports the edit before it reports the new text, so the text noted last is the one
+    // this edit replaced.
+    applyEdit(m_currentText, text, m_edit->cursorPosition());
+}
+
+void BaseTextFormField::onMultiLineChanged() {
+    const QString text = m_multi->toPlainText();
+    if (m_settingText) {
+        noteText(text);
+        return;
+    }
+    if (text == m_currentText)
+        return;
+    applyEdit(m_currentText, text, m_multi->textCursor().position());
+}
+
 void BaseTextFormField::onReturnPressed() {
+    const QString text = m_edit->text();
     if (m_options.onFieldSubmitted)
-        m_options.onFieldSubmitted(m_edit->text());
+        m_options.onFieldSubmitted(text);
     else if (m_options.onSubmit)
-        m_options.onSubmit(m_edit->text());
+        m_options.onSubmit(text);
+    switch (m_options.textInputAction) {
+    case TextInputAction::done:
+    case TextInputAction::go:
+    case TextInputAction::search:
+    case TextInputAction::send:
+        m_edit->clearFocus();
+        break;
+    case TextInputAction::next:
+        moveFocus(m_edit, true);
+        break;
+    case TextInputAction::previous:
+        moveFocus(m_edit, false);
+        break;
+    case TextInputAction::none:
+    case TextInputAction::unspecified:
+    case TextInputAction::newline:
+        break;
+    }
+}
+
+bool BaseTextFormField::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_multi && (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange))
+        updateMultiLineHeight();
+    return QFrame::eventFilter(watched, event);
+}
+
+void BaseTextFormField::updateMultiLineHeight() {
+    // Tall enough for maxLines lines; longer texts scroll.
+    m_multi->ensurePolished();
+    const int lines = m_options.maxLines;
+    const int height = m_multi->fontMetrics().lineSpacing() * lines + 2 * m_multi->frameWidth() + 2;
+    m_multi->setFixedHeight(height);
 }
 
 bool BaseTextFormField::validate() {
     const std::optional<QString> message =
-        m_options.validator ? m_options.validator(m_edit->text()) : std::optional<QString>();
+        m_options.validator ? m_options.validator(text()) : std::optional<QString>();
     m_error->setText(message.value_or(QString()));
     m_error->setVisible(message.has_value());
     return !message.has_value();

@@ -4,7 +4,10 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -148,6 +151,127 @@ TEST(BaseTextFormField, DisabledAndReadOnly) {
     QTest::keyClicks(readOnly.lineEdit(), QStringLiteral("x"));
     EXPECT_EQ(readOnly.text(), QStringLiteral("keep"));
 }
+
+TEST(BaseTextFormField, RefusedKeystrokesInARowKeepTheLastGoodText) {
+    const DecimalInputFormatter decimal(2);
+    BaseTextFormField field({.inputFormatters = {[decimal](const TextEditValue& o, const TextEditValue& n) {
+                                 return decimal.formatEditUpdate(o, n);
+                             }}});
+    QTest::keyClicks(field.lineEdit(), QStringLiteral("1xy-z2"));
+    EXPECT_EQ(field.text(), QStringLiteral("12"));
+}
+
+TEST(BaseTextFormField, TextChangedFollowsEveryChangeOnChangedOnlyTheUsers) {
+    QStringList edits;
+    BaseTextFormField field({.onChanged = [&](const QString& t) { edits << t; }});
+    QSignalSpy changes(&field, &BaseTextFormField::textChanged);
+    field.setText(QStringLiteral("ab"));
+    QTest::keyClicks(field.lineEdit(), QStringLiteral("c"));
+    field.setText(QStringLiteral("ab"));
+    field.setText(QStringLiteral("ab"));
+    ASSERT_EQ(changes.size(), 3);
+    EXPECT_EQ(changes.at(0).at(0).toString(), QStringLiteral("ab"));
+    EXPECT_EQ(changes.at(1).at(0).toString(), QStringLiteral("abc"));
+    EXPECT_EQ(changes.at(2).at(0).toString(), QStringLiteral("ab"));
+    EXPECT_EQ(edits, QStringList{QStringLiteral("abc")});
+}
+
+TEST(BaseTextFormField, MultiLineFieldBreaksTheLineOnReturn) {
+    QStringList submitted;
+    QStringList edits;
+    BaseTextFormField field({.key = QStringLiteral("note_key"),
+                             .hintText = QStringLiteral("Note"),
+                             .maxLines = 3,
+                             .onChanged = [&](const QString& t) { edits << t; },
+                             .onFieldSubmitted = [&](const QString& t) { submitted << t; }});
+    ASSERT_TRUE(field.isMultiLine());
+    EXPECT_EQ(field.lineEdit(), nullptr);
+    QPlainTextEdit* edit = field.textEdit();
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(field.editor(), edit);
+    EXPECT_EQ(edit->objectName(), QStringLiteral("note_key_edit"));
+    EXPECT_EQ(edit->placeholderText(), QStringLiteral("Note"));
+    EXPECT_TRUE(edit->inputMethodHints().testFlag(Qt::ImhMultiLine));
+    EXPECT_EQ(edit->inputMethodQuery(Qt::ImEnterKeyType).toInt(), Qt::EnterKeyReturn);
+    QTest::keyClicks(edit, QStringLiteral("one"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTest::keyClicks(edit, QStringLiteral("two"));
+    EXPECT_EQ(field.text(), QStringLiteral("one\ntwo"));
+    EXPECT_TRUE(submitted.isEmpty());
+    EXPECT_EQ(edits.size(), 7);
+    EXPECT_EQ(edits.back(), QStringLiteral("one\ntwo"));
+    // Three lines high, so more than one line of a one-line field.
+    BaseTextFormField single;
+    single.lineEdit()->ensurePolished();
+    EXPECT_GE(edit->height(), 3 * edit->fontMetrics().lineSpacing());
+    EXPECT_GT(edit->height(), single.lineEdit()->sizeHint().height());
+}
+
+TEST(BaseTextFormField, MultiLineFieldFormatsEditsButNotSetText) {
+    const TextInputFormatter upper = [](const TextEditValue&, const TextEditValue& n) {
+        TextEditValue v = n;
+        v.text = n.text.toUpper();
+        return v;
+    };
+    BaseTextFormField field({.maxLines = 2, .inputFormatters = {upper}});
+    field.setText(QStringLiteral("keep"));
+    EXPECT_EQ(field.text(), QStringLiteral("keep"));
+    field.textEdit()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(field.textEdit(), QStringLiteral("x"));
+    EXPECT_EQ(field.text(), QStringLiteral("KEEPX"));
+    EXPECT_EQ(field.textEdit()->textCursor().position(), 5);
+}
+
+TEST(BaseTextFormField, ObscuredFieldStaysOneLine) {
+    BaseTextFormField field({.maxLines = 4, .obscureText = true});
+    EXPECT_FALSE(field.isMultiLine());
+    ASSERT_NE(field.lineEdit(), nullptr);
+    EXPECT_EQ(field.lineEdit()->echoMode(), QLineEdit::Password);
+}
+
+TEST(BaseTextFormField, VisiblePasswordKeyboardTakesTextAsTyped) {
+    BaseTextFormField field({.keyboardType = KeyboardType::visiblePassword});
+    const Qt::InputMethodHints hints = field.lineEdit()->inputMethodHints();
+    EXPECT_TRUE(hints.testFlag(Qt::ImhNoPredictiveText));
+    EXPECT_TRUE(hints.testFlag(Qt::ImhNoAutoUppercase));
+    EXPECT_FALSE(hints.testFlag(Qt::ImhHiddenText));
+    BaseTextFormField unlearned({.enableIMEPersonalizedLearning = false});
+    EXPECT_TRUE(unlearned.lineEdit()->inputMethodHints().testFlag(Qt::ImhSensitiveData));
+}
+
+struct ActionCase {
+    TextInputAction action;
+    Qt::EnterKeyType key;
+    int focusAfter; // 0 first field, 1 second field, -1 none
+};
+
+class BaseTextFormFieldAction : public ::testing::TestWithParam<ActionCase> {};
+
+TEST_P(BaseTextFormFieldAction, SubmitMovesTheFocusAsTheActionSays) {
+    const ActionCase& c = GetParam();
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* first = new BaseTextFormField({.textInputAction = c.action});
+    auto* second = new BaseTextFormField();
+    column->addWidget(first);
+    column->addWidget(second);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    EXPECT_EQ(first->lineEdit()->inputMethodQuery(Qt::ImEnterKeyType).toInt(), c.key);
+    first->lineEdit()->setFocus();
+    ASSERT_TRUE(first->lineEdit()->hasFocus());
+    QTest::keyClick(first->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(first->lineEdit()->hasFocus(), c.focusAfter == 0);
+    EXPECT_EQ(second->lineEdit()->hasFocus(), c.focusAfter == 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Actions, BaseTextFormFieldAction,
+                         ::testing::Values(ActionCase{TextInputAction::done, Qt::EnterKeyDone, -1},
+                                           ActionCase{TextInputAction::send, Qt::EnterKeySend, -1},
+                                           ActionCase{TextInputAction::next, Qt::EnterKeyNext, 1},
+                                           ActionCase{TextInputAction::newline, Qt::EnterKeyReturn, 0},
+                                           ActionCase{TextInputAction::none, Qt::EnterKeyDefault, 0}));
 
 } // namespace
 } // namespace qv::kit
