@@ -61,7 +61,9 @@ QCoro::Task<> AuthViewModel::auth(QString pin) {
 
 QCoro::Task<> AuthViewModel::biometricAuth() {
     const bool can = co_await m_biometricAuth->canCheckBiometrics();
-    const bool passed = can && co_await m_biometricAuth->isAuthenticated();
+    bool passed = false;
+    if (can)
+        passed = co_await m_biometricAuth->isAuthenticated();
     state.set(passed ? ExecutionState::success()
                      : ExecutionState::failure(QStringLiteral("Biometric authentication failed")));
 }

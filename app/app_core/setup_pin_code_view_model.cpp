@@ -35,19 +35,21 @@ QCoro::Task<bool> SetupPinCodeViewModel::isStoredPin(QString pinCode) {
         co_await m_secureStorage->read(generateStoreKeyFor(SecretStoreKey::pinCodePassword));
     if (!stored || stored->isEmpty())
         co_return false;
+    bool same = false;
     try {
-        co_return co_await verifyPinCode(std::move(pinCode), *stored);
+        same = co_await verifyPinCode(std::move(pinCode), *stored);
     } catch (const SecretEncodingException&) {
         // An entry that is no PIN hash matches no entry.
-        co_return false;
     }
+    co_return same;
 }
 
 QCoro::Task<> SetupPinCodeViewModel::setOriginalPinCode(QString pinCode) {
     m_originalPinCode = pinCode;
     if (!m_isDuressPin || pinCode.size() != m_pinCodeLength)
         co_return;
-    if (co_await isStoredPin(std::move(pinCode))) {
+    const bool isThePin = co_await isStoredPin(std::move(pinCode));
+    if (isThePin) {
         reset();
         throw QovaException(QStringLiteral("Duress PIN cannot be the same as regular PIN"));
     }

@@ -102,7 +102,10 @@ QCoro::Task<> AuthPage::runAuth(QString pin) {
 QCoro::Task<> AuthPage::firstFrame() {
     QPointer<AuthPage> self(this);
     std::shared_ptr<AuthViewModel> viewModel = m_viewModel;
-    if (m_keychainCheck && co_await viewModel->isKeychainNotRestored()) {
+    bool keychainLost = false;
+    if (m_keychainCheck)
+        keychainLost = co_await viewModel->isKeychainNotRestored();
+    if (keychainLost) {
         if (self && self->isVisible())
             self->showKeychainLossAlert();
         co_return;

@@ -64,8 +64,12 @@ QWidget* SetupPinCodePage::body() {
 
 void SetupPinCodePage::resetAll() {
     m_viewModel->reset();
-    if (m_pinCode)
-        m_pinCode->reset();
+    if (!m_pinCode)
+        return;
+    m_pinCode->reset();
+    // The keypad goes back to the length it started with; the length the user chose stays.
+    if (m_pinCode->pinLength() != m_viewModel->pinCodeLength())
+        m_pinCode->changePinLength(static_cast<int>(m_viewModel->pinCodeLength()));
 }
 
 QCoro::Task<> SetupPinCodePage::changed(QString pin) {
