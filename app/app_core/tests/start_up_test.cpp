@@ -8,6 +8,7 @@
 #include "core/app_directory.h"
 
 #include "run_task.h"
+#include "start_up_test_support.h"
 
 #include <securestore/memory_secure_store.h>
 
@@ -141,9 +142,8 @@ protected:
     QString walletFile(const QString& name) const { return dir.filePath(QStringLiteral("wallet/") + name); }
 
     QTemporaryDir dir;
-    qvsecure::MemorySecureStore* backend = new qvsecure::MemorySecureStore;
-    std::shared_ptr<DefaultSecureStorage> secure =
-        std::make_shared<DefaultSecureStorage>(std::unique_ptr<qvsecure::SecureStore>(backend));
+    qvsecure::MemorySecureStore* backend = test::freshProcessKeyStore().backend;
+    std::shared_ptr<DefaultSecureStorage> secure = test::processKeyStore().storage;
 };
 
 // A first start in an empty directory prepares everything there in order; a wallet then recorded is

@@ -1,0 +1,39 @@
+#pragma once
+// The registry keeps the key store of the first start in a process, as the application keeps the
+// platform's for its whole run: every start in these tests uses this one, emptied before each test.
+
+#include "app_core/secure_storage.h"
+
+#include "run_task.h"
+
+#include <securestore/memory_secure_store.h>
+
+#include <memory>
+
+namespace qv::test {
+
+struct ProcessKeyStore {
+    qvsecure::MemorySecureStore* backend = nullptr;
+    std::shared_ptr<DefaultSecureStorage> storage;
+};
+
+inline ProcessKeyStore& processKeyStore() {
+    static ProcessKeyStore store = [] {
+        ProcessKeyStore made;
+        made.backend = new qvsecure::MemorySecureStore;
+        made.storage =
+            std::make_shared<DefaultSecureStorage>(std::unique_ptr<qvsecure::SecureStore>(made.backend));
+        return made;
+    }();
+    return store;
+}
+
+// The shared store, reachable and empty.
+inline ProcessKeyStore& freshProcessKeyStore() {
+    ProcessKeyStore& store = processKeyStore();
+    store.backend->setUnavailable(false);
+    runTask(store.storage->deleteAll());
+    return store;
+}
+
+} // namespace qv::test
