@@ -150,6 +150,12 @@ reactive::Disposer AuthenticatedErrorStream::listen(std::function<void(const QSt
     return m_listeners.add(std::move(listener));
 }
 
+std::shared_ptr<AuthenticatedErrorStream> authenticatedErrorStream() {
+    static const std::shared_ptr<AuthenticatedErrorStream> stream =
+        std::make_shared<AuthenticatedErrorStream>();
+    return stream;
+}
+
 // ---- FiatPriceUpdater ----
 
 FiatPriceUpdater::FiatPriceUpdater(std::shared_ptr<SettingsStore> settings,

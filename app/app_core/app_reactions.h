@@ -62,6 +62,9 @@ private:
     reactive::Listeners<QString> m_listeners;
 };
 
+// The process-wide stream; the wallet-loading service adds to it.
+std::shared_ptr<AuthenticatedErrorStream> authenticatedErrorStream();
+
 // The fiat price service as the reactions use it; none means no price is known now (the shown one
 // stays). May throw.
 class FiatPriceSource {
@@ -105,7 +108,7 @@ struct AppReactionEnvironment {
     // The timers' scheduler; none: the thread's default one.
     reactive::Scheduler* scheduler = nullptr;
     // Error texts for the user after login.
-    std::shared_ptr<AuthenticatedErrorStream> authenticatedErrors;
+    std::shared_ptr<AuthenticatedErrorStream> authenticatedErrors = authenticatedErrorStream();
 };
 
 // Fetches fiat prices into the store. Every fetch carries a sequence number per currency: an answer

@@ -546,6 +546,39 @@ TEST_F(AuthenticationReactionTest, LoginGoesToTheDashboardOrTheDeviceAndMarksLin
     EXPECT_EQ(loads, 0);
 }
 
+class CopyPopups : public ErrorPresenter {
+public:
+    QStringList shown;
+    bool hasNavigatorContext() const override { return true; }
+    QCoro::Task<bool> offerErrorReport() override { co_return false; }
+    QCoro::Task<> showLedgerError(QString) override { co_return; }
+    QCoro::Task<bool> showCopyPopup(QString text) override {
+        shown << text;
+        co_return false;
+    }
+    void copyToClipboard(const QString&) override {}
+};
+
+TEST_F(AuthenticationReactionTest, ErrorTextForTheUserIsShownOnceTheyAreLetIn) {
+    auto popups = std::make_shared<CopyPopups>();
+    ExceptionHandlerEnvironment handler;
+    handler.errorFilePath = dir.filePath(QStringLiteral("error.txt"));
+    handler.presenter = popups;
+    ExceptionHandler::install(handler);
+    auto errors = std::make_shared<AuthenticatedErrorStream>();
+    env.authenticatedErrors = errors;
+    reinstall();
+
+    errors->add(QStringLiteral("Another wallet was opened: the saved one is damaged"));
+    auth->installed();
+    settle();
+    EXPECT_TRUE(popups->shown.isEmpty()); // not before the user is let in
+    auth->allowed();
+    ASSERT_TRUE(waitUntil([&] { return !popups->shown.isEmpty(); }));
+    EXPECT_EQ(popups->shown,
+              QStringList{QStringLiteral("Another wallet was opened: the saved one is damaged")});
+}
+
 TEST(PeriodicTimerTest, ThrowingTickKeepsTheTimerAndCancelStopsIt) {
     reactive::ManualScheduler clock;
     int ticks = 0;
