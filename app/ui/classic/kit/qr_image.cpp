@@ -1,6 +1,6 @@
 #include "ui/classic/kit/qr_image.h"
 
-#include "ui/classic/kit/asset_image.h"
+#include "ui/classic/kit/qova_image_widget.h"
 
 #include <QPainter>
 
@@ -9,6 +9,28 @@
 #include <cmath>
 
 namespace qv::kit {
+
+namespace {
+
+// A token's image on a white disc, the logo when the caller names one.
+class TokenImage : public QWidget {
+public:
+    TokenImage(const QString& path, int side, QWidget* parent) : QWidget(parent) {
+        auto* image = new QovaImageWidget(path, {.height = side, .width = side}, this);
+        image->move(0, 0);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::white);
+        p.drawEllipse(QRectF(rect()));
+    }
+};
+
+} // namespace
 
 QrMatrix encodeQr(const QString& data, std::optional<int> version) {
     QrMatrix matrix;
@@ -38,15 +60,17 @@ QrImage::QrImage(const QString& data, QrImageOptions options, QWidget* parent)
     setFixedSize(m_options.size, m_options.size);
     setAccessibleName(m_options.semanticsLabel.value_or(QStringLiteral("QR code")));
 
-    if (!m_options.embeddedImagePath)
-        return;
     const int side = logoSize();
-    auto* logo = new AssetImage(*m_options.embeddedImagePath, std::nullopt, this);
+    // The product's own mark unless the caller names a token image.
+    QWidget* logo = m_options.embeddedImagePath
+                        ? static_cast<QWidget*>(new TokenImage(*m_options.embeddedImagePath, side, this))
+                        : new QovaImageWidget(kProductLogoPath, {.height = side, .width = side}, this);
     logo->setObjectName(QStringLiteral("qr_image_logo_key"));
     logo->setGeometry((m_options.size - side) / 2, (m_options.size - side) / 2, side, side);
     m_logo = logo;
     if (m_options.badgeImageOnEmbeddedImagePath) {
-        auto* badge = new AssetImage(*m_options.badgeImageOnEmbeddedImagePath, std::nullopt, this);
+        auto* badge =
+            new QovaImageWidget(*m_options.badgeImageOnEmbeddedImagePath, {.height = 24, .width = 24}, this);
         badge->setObjectName(QStringLiteral("qr_image_badge_key"));
         badge->setGeometry(logo->geometry().right() + 1 - 24, logo->geometry().bottom() + 1 - 24, 24, 24);
         m_badge = badge;

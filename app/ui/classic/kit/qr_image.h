@@ -35,6 +35,8 @@ class QrImage : public QWidget {
 public:
     // Space around the code in the background colour, so that scanners find its edge.
     static constexpr int kQuietMargin = 12;
+    // The logo when no embedded image is named: the product's own token icon.
+    static inline const QString kProductLogoPath = QStringLiteral("assets/icons/corvane.svg");
 
     explicit QrImage(const QString& data, QrImageOptions options = {}, QWidget* parent = nullptr);
 
@@ -42,7 +44,7 @@ public:
     const QrImageOptions& options() const { return m_options; }
     bool hasCode() const { return !m_matrix.isEmpty(); }
     int moduleCount() const { return m_matrix.width; }
-    // Side of the logo over the centre.
+    // Side of the logo over the centre: 0.24 of the size.
     int logoSize() const;
     QWidget* logo() const { return m_logo; }
     QWidget* badge() const { return m_badge; }

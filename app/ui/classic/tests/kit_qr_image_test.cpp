@@ -1,6 +1,7 @@
 // ZXing's text accessors give UTF-8 with this set.
 #define ZX_USE_UTF8 1
 
+#include "ui/classic/kit/qova_image_widget.h"
 #include "ui/classic/kit/qr_image.h"
 
 #include <ZXing/ReadBarcode.h>
@@ -119,7 +120,12 @@ TEST(QrImage, LogoAndBadgeSitOverTheCentre) {
     EXPECT_EQ(widget.accessibleName(), QStringLiteral("QR code"));
 
     QrImage plain(QStringLiteral("x"), {.semanticsLabel = QStringLiteral("Receive address")});
-    EXPECT_EQ(plain.logo(), nullptr);
+    // Without an embedded image the product's own mark is the logo.
+    auto* productLogo = dynamic_cast<qv::kit::QovaImageWidget*>(plain.logo());
+    ASSERT_NE(productLogo, nullptr);
+    EXPECT_EQ(productLogo->imagePath(), QrImage::kProductLogoPath);
+    EXPECT_EQ(productLogo->state(), qv::kit::QovaImageWidget::State::vector);
+    EXPECT_EQ(productLogo->geometry(), QRect(38, 38, 24, 24));
     EXPECT_EQ(plain.badge(), nullptr);
     EXPECT_EQ(plain.size(), QSize(100, 100));
     EXPECT_EQ(plain.accessibleName(), QStringLiteral("Receive address"));
