@@ -1,4 +1,7 @@
 #include "app_core/advanced_privacy_settings_view_model.h"
+#include "app_core/app_store.h"
+#include "app_core/deep_link_view_model.h"
+#include "app_core/fiat_conversion_store.h"
 #include "app_core/key_service.h"
 #include "app_core/registry_setup.h"
 #include "app_core/seed_settings_store.h"
@@ -164,6 +167,21 @@ TEST_F(RegistrySetupTest, FailedFirstSetupStaysUndoneAndTheNextOneFailsAtItsFirs
         EXPECT_TRUE(e.message().contains(QStringLiteral("already registered"))) << e.message().toStdString();
     }
     EXPECT_FALSE(setup.setupDone());
+}
+
+TEST_F(RegistrySetupTest, AppStoreIsBuiltFromTheRegisteredStoresAndTheLinkHolderOnFirstUse) {
+    runTask(setup.setup(args()));
+    const std::shared_ptr<AppStore> appStore = registry.get<AppStore>();
+    ASSERT_NE(appStore, nullptr);
+    EXPECT_EQ(registry.get<AppStore>(), appStore);
+    EXPECT_EQ(appStore->authenticationStore, registry.get<AuthenticationStore>());
+    EXPECT_EQ(appStore->settingsStore, registry.get<SettingsStore>());
+    EXPECT_EQ(appStore->themeStore, registry.get<ThemeStore>());
+    EXPECT_EQ(registry.get<FiatConversionStore>(), registry.get<FiatConversionStore>());
+    const std::shared_ptr<LinkViewModel> links = registry.get<LinkViewModel>();
+    ASSERT_NE(links, nullptr);
+    EXPECT_EQ(registry.get<LinkViewModel>(), links);
+    EXPECT_FALSE(links->isReadyToOpenPage());
 }
 
 } // namespace
