@@ -4,14 +4,17 @@
 #include "app_core/service_registry.h"
 #include "app_core/settings_store.h"
 #include "core_services/print_v.h"
-#include "ui/classic/routing/navigator.h"
+#include "ui/classic/kit/theme_provider.h"
+#include "ui/classic/page_rows.h"
 #include "ui/classic/routing/route_table.h"
 
 #include <QFont>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPointer>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -82,14 +85,142 @@ QWidget* makeTopLevelErrorPage(const QString& error, const QString& stackTrace) 
     return scroll;
 }
 
+RootNavigator::RootNavigator(RouteGenerator generator, QWidget* parent)
+    : Navigator(std::move(generator), parent) {
+    setObjectName(QStringLiteral("root_navigator"));
+}
+
+void RootNavigator::push(const QString& route, std::any arguments) {
+    pushNamed(route, std::move(arguments));
+}
+
+void RootNavigator::replaceAll(const QString& route) {
+    pushNamedAndRemoveUntil(route, {}, {});
+}
+
+AppRootServices AppRootServices::fromRegistry(ServiceRegistry& registry) {
+    AppRootServices services;
+    services.appStore = registry.get<AppStore>();
+    services.authService = registry.get<AuthService>();
+    services.authenticationStore = registry.get<AuthenticationStore>();
+    services.settingsStore = services.appStore->settingsStore;
+    services.themeStore = registry.get<ThemeStore>();
+    return services;
+}
+
+// Hands the root navigator's pushes and pops to the app-wide store's route observer of the latest
+// rebuild; replacements and removals leave the current route as it is.
+class AppRoot::RouteObserver final : public NavigatorObserver {
+public:
+    explicit RouteObserver(AppRoot& root) : m_root(root) {}
+
+    void didPush(const PageRoute& route, const PageRoute* previousRoute) override {
+        if (const std::shared_ptr<AppRouteObserver> observer = m_root.m_appRouteObserver) {
+            const std::optional<RouteInfo> previous = info(previousRoute);
+            observer->didPush(RouteInfo{route.name}, previous ? &*previous : nullptr);
+        }
+    }
+    void didPop(const PageRoute& route, const PageRoute* previousRoute) override {
+        if (const std::shared_ptr<AppRouteObserver> observer = m_root.m_appRouteObserver) {
+            const std::optional<RouteInfo> previous = info(previousRoute);
+            observer->didPop(RouteInfo{route.name}, previous ? &*previous : nullptr);
+        }
+    }
+    void didReplace(const PageRoute&, const PageRoute&) override {}
+    void didRemove(const PageRoute&, const PageRoute*) override {}
+
+private:
+    static std::optional<RouteInfo> info(const PageRoute* route) {
+        return route ? std::optional<RouteInfo>(RouteInfo{route->name}) : std::nullopt;
+    }
+
+    AppRoot& m_root;
+};
+
+AppRoot::AppRoot(AppRootServices services, RootNavigator* navigator, QWidget* parent)
+    : QWidget(parent), m_services(std::move(services)), m_navigator(navigator) {
+    setObjectName(QStringLiteral("app_root"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(navigator);
+    m_themeProvider = new kit::ThemeProvider(*m_services.themeStore, this);
+
+    RootGateHooks hooks = m_services.gateHooks;
+    hooks.unlocked = [this, unlocked = std::move(hooks.unlocked)] {
+        if (unlocked)
+            unlocked();
+        followPlatformTheme();
+    };
+    m_gate = std::make_unique<RootGate>(*m_services.authenticationStore, *m_services.settingsStore,
+                                        *m_services.authService, navigator, std::move(hooks));
+    m_routeObserver = std::make_unique<RouteObserver>(*this);
+    navigator->addObserver(m_routeObserver.get());
+
+    m_rebuild = reactive::autorun(
+        [this] {
+            const AuthenticationState state = m_services.authenticationStore->state.get();
+            const bool builtinTor = m_services.settingsStore->currentBuiltinTor.get();
+            m_services.themeStore->currentTheme.get();
+            m_firstRoute = firstRouteName(state, builtinTor);
+            m_appRouteObserver = std::make_shared<AppRouteObserver>(m_services.appStore);
+            ++m_rebuilds;
+        },
+        {.name = "AppState"});
+    // Outside the rebuild, so that what the first page reads does not rebuild the root.
+    if (navigator->depth() == 0)
+        navigator->pushNamed(m_firstRoute);
+
+    [[maybe_unused]] auto started = m_gate->start();
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &AppRoot::applicationStateChanged);
+}
+
+AppRoot::~AppRoot() {
+    m_rebuild = {};
+    m_navigator->removeObserver(m_routeObserver.get());
+}
+
+void AppRoot::applicationStateChanged(Qt::ApplicationState state) {
+    if (state == Qt::ApplicationActive) {
+        if (!m_away)
+            return;
+        m_away = false;
+        [[maybe_unused]] auto resumed = m_gate->resumed();
+        return;
+    }
+    if (m_away)
+        return;
+    m_away = true;
+    m_gate->paused();
+}
+
+void AppRoot::followPlatformTheme() {
+    if (m_services.themeStore->themeMode.get() != ThemeMode::system)
+        return;
+    QTimer::singleShot(100, this, [this] {
+        ThemeStore& store = *m_services.themeStore;
+        if (store.themeMode.get() != ThemeMode::system)
+            return;
+        try {
+            const MaterialTheme theme = store.getThemeFromSystem();
+            if (!(theme == store.currentTheme.get()))
+                store.setTheme(theme);
+        } catch (const std::exception& e) {
+            printV(QStringLiteral("Could not follow the platform's appearance: ") +
+                       QString::fromUtf8(e.what()),
+                   {}, LogLevel::error);
+        }
+    });
+}
+
 QCoro::Task<> runApp(QMainWindow* window, AppRunOptions options) {
     QPointer<QMainWindow> guard(window);
     window->setCentralWidget(makeLaunchPage());
 
     // Made first so that the services that navigate by themselves can hold it from the registry on.
-    QPointer<Navigator> navigator = new Navigator(&createRoute);
-    navigator->setObjectName(QStringLiteral("root_navigator"));
+    QPointer<RootNavigator> navigator = new RootNavigator(&createRoute);
     options.startUp.navigatorKey = navigator.data();
+    // The theme store reads the platform's appearance while it loads.
+    setPlatformBrightnessSource(&kit::ThemeProvider::platformBrightness);
 
     // There is no stack to unwind into text here; the step that failed stands for the trace.
     QString lastStep;
@@ -102,19 +233,20 @@ QCoro::Task<> runApp(QMainWindow* window, AppRunOptions options) {
 
     std::exception_ptr failure;
     try {
+        // This module's pages take their registry rows before the set-up fills the registry.
+        if (!registrySetup().setupDone())
+            provideClassicPageRows(registrySetup());
         StartedApp app = co_await startUp(std::move(options.startUp));
         ExceptionHandlerEnvironment handler;
         handler.preferences = app.preferences.get();
         ExceptionHandler::install(std::move(handler));
 
-        auto auth = serviceRegistry().get<AuthenticationStore>();
-        auto settings = serviceRegistry().get<SettingsStore>();
+        AppRootServices services = AppRootServices::fromRegistry(serviceRegistry());
         if (!guard || !navigator) { // the window went away while storage was prepared
             delete navigator.data();
             co_return;
         }
-        navigator->pushNamed(firstRouteName(auth->state.get(), settings->currentBuiltinTor.get()));
-        window->setCentralWidget(navigator.data());
+        window->setCentralWidget(new AppRoot(std::move(services), navigator.data()));
     } catch (...) {
         failure = std::current_exception();
     }

@@ -2,6 +2,8 @@
 
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace qv {
 
 Navigator::Navigator(RouteGenerator generator, QWidget* parent)
@@ -18,12 +20,38 @@ void Navigator::pushNamed(const QString& name, std::any arguments, RouteResult o
 }
 
 void Navigator::push(PageRoute route, RouteResult onResult) {
+    pushEntry(std::move(route), std::move(onResult));
+    notify([this](NavigatorObserver& o) { o.didPush(m_entries.back().route, routeBelowTop()); });
+    emit routeChanged();
+}
+
+void Navigator::pushEntry(PageRoute route, RouteResult onResult) {
     Entry entry{std::move(route), std::move(onResult), nullptr, nullptr};
     // Build before anything changes, so that a page that fails to build leaves the stack as it was.
     entry.page = entry.route.builder ? entry.route.builder() : std::make_shared<QWidget>();
     m_entries.push_back(std::move(entry));
     show(m_entries.back());
-    emit routeChanged();
+}
+
+const PageRoute* Navigator::routeBelowTop() const {
+    return m_entries.size() < 2 ? nullptr : &m_entries[m_entries.size() - 2].route;
+}
+
+void Navigator::addObserver(NavigatorObserver* observer) {
+    m_observers.push_back(observer);
+}
+
+void Navigator::removeObserver(NavigatorObserver* observer) {
+    std::erase(m_observers, observer);
+}
+
+void Navigator::notify(const std::function<void(NavigatorObserver&)>& event) {
+    // An observer may remove itself (or another) while it is told.
+    const std::vector<NavigatorObserver*> observers = m_observers;
+    for (NavigatorObserver* o : observers) {
+        if (std::find(m_observers.begin(), m_observers.end(), o) != m_observers.end())
+            event(*o);
+    }
 }
 
 void Navigator::show(Entry& entry) {
@@ -43,7 +71,7 @@ void Navigator::show(Entry& entry) {
     setCurrentWidget(entry.shown);
 }
 
-void Navigator::removeTop(const std::any& result, bool notify) {
+PageRoute Navigator::removeTop(const std::any& result, bool notify) {
     Entry top = std::move(m_entries.back());
     m_entries.pop_back();
     removeWidget(top.shown);
@@ -55,12 +83,14 @@ void Navigator::removeTop(const std::any& result, bool notify) {
         setCurrentWidget(m_entries.back().shown);
     if (notify && top.onResult)
         top.onResult(result);
+    return std::move(top.route);
 }
 
 bool Navigator::pop(std::any result) {
     if (!canPop())
         return false;
-    removeTop(result, true);
+    const PageRoute popped = removeTop(result, true);
+    notify([&](NavigatorObserver& o) { o.didPop(popped, currentRoute()); });
     emit routeChanged();
     return true;
 }
@@ -76,24 +106,32 @@ bool Navigator::maybePop(std::any result) {
 
 void Navigator::pushReplacementNamed(const QString& name, std::any arguments, RouteResult onResult) {
     PageRoute route = m_generator(RouteSettings{name, std::move(arguments)});
-    if (!m_entries.empty())
-        removeTop({}, true);
-    push(std::move(route), std::move(onResult));
+    if (m_entries.empty()) {
+        push(std::move(route), std::move(onResult));
+        return;
+    }
+    const PageRoute old = removeTop({}, true);
+    pushEntry(std::move(route), std::move(onResult));
+    notify([&](NavigatorObserver& o) { o.didReplace(m_entries.back().route, old); });
+    emit routeChanged();
 }
 
 void Navigator::pushNamedAndRemoveUntil(const QString& name, std::any arguments,
                                         const std::function<bool(const PageRoute&)>& keep,
                                         RouteResult onResult) {
     PageRoute route = m_generator(RouteSettings{name, std::move(arguments)});
-    while (!m_entries.empty() && !(keep && keep(m_entries.back().route)))
-        removeTop({}, true);
+    while (!m_entries.empty() && !(keep && keep(m_entries.back().route))) {
+        const PageRoute removed = removeTop({}, true);
+        notify([&](NavigatorObserver& o) { o.didRemove(removed, currentRoute()); });
+    }
     push(std::move(route), std::move(onResult));
 }
 
 void Navigator::popUntil(const std::function<bool(const PageRoute&)>& keep) {
     bool changed = false;
     while (canPop() && !(keep && keep(m_entries.back().route))) {
-        removeTop({}, true);
+        const PageRoute popped = removeTop({}, true);
+        notify([&](NavigatorObserver& o) { o.didPop(popped, currentRoute()); });
         changed = true;
     }
     if (changed)

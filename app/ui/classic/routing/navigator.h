@@ -17,6 +17,18 @@ using RouteGenerator = std::function<PageRoute(const RouteSettings&)>;
 // Receives what the route was popped with (empty when nothing).
 using RouteResult = std::function<void(const std::any& result)>;
 
+// Told of each change of a navigator's stack once it is made; `previousRoute` is the route below (none
+// at the bottom).
+class NavigatorObserver {
+public:
+    virtual ~NavigatorObserver() = default;
+    virtual void didPush(const PageRoute& route, const PageRoute* previousRoute) = 0;
+    virtual void didPop(const PageRoute& route, const PageRoute* previousRoute) = 0;
+    virtual void didReplace(const PageRoute& newRoute, const PageRoute& oldRoute) = 0;
+    // Taken off the stack without being popped (by a push that removes routes below it).
+    virtual void didRemove(const PageRoute& route, const PageRoute* previousRoute) = 0;
+};
+
 class Navigator : public QStackedWidget {
     Q_OBJECT
 public:
@@ -45,6 +57,10 @@ public:
     // The name the top route carries; none for routes made without settings.
     std::optional<QString> currentRouteName() const;
 
+    // The observer must outlive its registration.
+    void addObserver(NavigatorObserver* observer);
+    void removeObserver(NavigatorObserver* observer);
+
 signals:
     // After every change of the top route.
     void routeChanged();
@@ -58,10 +74,16 @@ private:
     };
 
     void show(Entry& entry);
-    void removeTop(const std::any& result, bool notify);
+    // Builds and shows the route on top, telling nobody.
+    void pushEntry(PageRoute route, RouteResult onResult);
+    // Gives back the route taken off.
+    PageRoute removeTop(const std::any& result, bool notify);
+    const PageRoute* routeBelowTop() const;
+    void notify(const std::function<void(NavigatorObserver&)>& event);
 
     RouteGenerator m_generator;
     std::vector<Entry> m_entries;
+    std::vector<NavigatorObserver*> m_observers;
 };
 
 // The generator of a nested navigator in a modal sheet: "/" is the sheet's own first page, every

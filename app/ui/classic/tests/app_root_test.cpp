@@ -1,5 +1,7 @@
 #include "ui/classic/app_root.h"
 
+#include "ui/classic/kit/theme_provider.h"
+
 #include "app_core/secure_storage.h"
 #include "core/app_database.h"
 #include "core/app_directory.h"
@@ -10,16 +12,25 @@
 
 #include <securestore/memory_secure_store.h>
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMainWindow>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace qv {
 namespace {
+
+// A root applies its theme to the whole application; the tests after it start from the light one.
+void resetAppliedTheme() {
+    ThemeStore light([] { return ThemeBrightness::light; });
+    kit::ThemeProvider provider(light);
+}
 
 TEST(FirstRouteName, FollowsTheAuthenticationStateAndTheBuiltinTor) {
     struct Case {
@@ -50,6 +61,7 @@ protected:
         closeAppDatabase();
         qunsetenv("QOVA_WALLET_DIR");
         setRootDirFromEnv();
+        resetAppliedTheme();
     }
 
     AppRunOptions options(std::vector<StartUpStep>* steps) {
@@ -81,17 +93,16 @@ TEST_F(AppRootTest, ShowsTheFirstRouteAfterStartUpAndTheInstalledRouteNextTime) 
     EXPECT_EQ(window.centralWidget()->objectName(), QStringLiteral("first_page"));
     test::runTask(std::move(run));
 
-    ASSERT_FALSE(steps.empty());
-    EXPECT_EQ(steps.front(), StartUpStep::rootDirectory);
-    EXPECT_EQ(steps.back(), StartUpStep::bootstrapOffline);
-    auto* navigator = qobject_cast<Navigator*>(window.centralWidget());
-    ASSERT_NE(navigator, nullptr);
+    // The root comes once start-up has run through.
+    EXPECT_NE(std::find(steps.begin(), steps.end(), StartUpStep::bootstrapOffline), steps.end());
+    auto* root = qobject_cast<AppRoot*>(window.centralWidget());
+    ASSERT_NE(root, nullptr);
+    RootNavigator* navigator = root->navigator();
     EXPECT_EQ(navigator->objectName(), QStringLiteral("root_navigator"));
+    EXPECT_EQ(root->firstRoute(), QStringLiteral("/welcome"));
     EXPECT_EQ(navigator->depth(), 1);
-    // The welcome page is not part of the application yet: its name gets the (unnamed) no-route page.
-    auto* text = window.findChild<QLabel*>(QStringLiteral("no_route_text"));
-    ASSERT_NE(text, nullptr);
-    EXPECT_EQ(text->text(), routerNoRoute(QStringLiteral("/welcome")));
+    // "/welcome" is the first-start welcome page.
+    EXPECT_EQ(navigator->currentPage()->objectName(), QStringLiteral("create_pin_welcome_page"));
     EXPECT_TRUE(reported.empty());
 
     // An installation with a wallet.
@@ -105,12 +116,12 @@ TEST_F(AppRootTest, ShowsTheFirstRouteAfterStartUpAndTheInstalledRouteNextTime) 
     QMainWindow again;
     steps.clear();
     test::runTask(runApp(&again, options(&steps)));
-    auto* second = qobject_cast<Navigator*>(again.centralWidget());
+    auto* second = qobject_cast<AppRoot*>(again.centralWidget());
     ASSERT_NE(second, nullptr);
-    EXPECT_EQ(second->depth(), 1);
-    auto* secondText = again.findChild<QLabel*>(QStringLiteral("no_route_text"));
-    ASSERT_NE(secondText, nullptr);
-    EXPECT_EQ(secondText->text(), routerNoRoute(QStringLiteral("/login")));
+    EXPECT_EQ(second->navigator()->depth(), 1);
+    EXPECT_EQ(second->firstRoute(), QStringLiteral("/login"));
+    // "/login" is the PIN page.
+    EXPECT_EQ(second->navigator()->currentPage()->objectName(), QStringLiteral("auth_page"));
     EXPECT_TRUE(reported.empty());
 }
 
@@ -134,6 +145,195 @@ TEST_F(AppRootTest, FailedStartUpShowsTheErrorPage) {
     ASSERT_EQ(reported.size(), 1u);
     EXPECT_EQ(reported.front(), error->text().mid(QStringLiteral("Error:\n").size()) +
                                     QStringLiteral("|#0 startUp (encryptionKey)"));
+}
+
+constexpr qint64 kMinute = 60000;
+constexpr qint64 kStart = 1'800'000'000'000; // a fixed wall-clock time
+
+// Pages that are plain widgets under their route names: the gate is checked by the routes it pushes.
+PageRoute namedRoute(const RouteSettings& settings) {
+    PageRoute route;
+    route.name = settings.name;
+    route.arguments = settings.arguments;
+    route.builder = [] { return std::make_shared<QWidget>(); };
+    return route;
+}
+
+// The page on top, as a PIN page hands itself to its caller.
+class TopPage final : public AuthPageHandle {
+public:
+    explicit TopPage(Navigator& navigator) : m_navigator(navigator) {}
+    void replaceWith(const QString& route, std::any arguments) override {
+        m_navigator.pushReplacementNamed(route, std::move(arguments));
+    }
+    QCoro::Task<> pop() override {
+        m_navigator.pop();
+        co_return;
+    }
+
+private:
+    Navigator& m_navigator;
+};
+
+// A root over stores of the test's own, with a PIN service on a clock of the test's own.
+class AppRootGateTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        openAppDatabase(dir.filePath(QStringLiteral("qova.db")));
+        SettingsEnvironment environment;
+        environment.preferences = preferences.get();
+        environment.secureStorage = secure.get();
+        services.settingsStore = test::runTask(SettingsStore::load(std::move(environment)));
+        services.themeStore = std::make_shared<ThemeStore>([] { return ThemeBrightness::light; });
+        services.themeStore->loadThemePreferences(*preferences);
+        services.authenticationStore = std::make_shared<AuthenticationStore>();
+        services.appStore = std::make_shared<AppStore>(services.authenticationStore, services.settingsStore,
+                                                       services.themeStore);
+        reset =
+            std::make_shared<ResetService>(*secure, *services.authenticationStore, *services.settingsStore);
+        AuthServiceEnvironment auth; // no wipe target: nothing here deletes files
+        auth.nowMs = [this] { return nowMs; };
+        services.authService =
+            std::make_shared<AuthService>(*secure, *preferences, *services.settingsStore,
+                                          *services.authenticationStore, *reset, std::move(auth));
+        services.gateHooks.stopUnattendedWork = [this] { ++stops; };
+        services.gateHooks.resumeWork = [this] { ++resumes; };
+        services.settingsStore->pinTimeOutDuration.set(PinCodeRequiredDuration::tenMinutes);
+        services.authService->saveLastAuthTime();
+        QTest::qWait(10);
+    }
+    void TearDown() override {
+        root.reset();
+        resetAppliedTheme();
+        closeAppDatabase();
+    }
+
+    AppRoot& makeRoot() {
+        root = std::make_unique<AppRoot>(services, new RootNavigator(&namedRoute));
+        QTest::qWait(10); // the gate's first question is answered
+        return *root;
+    }
+    RootNavigator& navigator() const { return *root->navigator(); }
+    QString top() const { return navigator().currentRouteName().value_or(QString()); }
+    static void changeState(Qt::ApplicationState state) { emit qGuiApp->applicationStateChanged(state); }
+    // Comes back to the application at `ms` and waits until the gate has its answer.
+    void resumeAt(qint64 ms) {
+        nowMs = ms;
+        changeState(Qt::ApplicationActive);
+        QTest::qWait(10);
+    }
+    // The PIN page on top reports whether the PIN was right.
+    void reportPin(bool accepted) {
+        const auto* completion = std::any_cast<AuthPageCompletion>(&navigator().currentRoute()->arguments);
+        ASSERT_NE(completion, nullptr) << top().toStdString();
+        TopPage page(navigator());
+        AuthPageCompletion copy = *completion;
+        copy(accepted, page);
+        QTest::qWait(10);
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<qvprefs::Preferences> preferences = qvprefs::Preferences::inMemory();
+    std::shared_ptr<DefaultSecureStorage> secure = std::make_shared<DefaultSecureStorage>(
+        std::unique_ptr<qvsecure::SecureStore>(new qvsecure::MemorySecureStore));
+    AppRootServices services;
+    std::shared_ptr<ResetService> reset;
+    std::unique_ptr<AppRoot> root;
+    qint64 nowMs = kStart;
+    int stops = 0;
+    int resumes = 0;
+};
+
+// Leaving the application pauses the gate once; coming back after the time-out shows exactly one
+// non-closable PIN page, before it none; rebuilds in between add no second page.
+TEST_F(AppRootGateTest, AsksOnResumeAfterTheTimeOutOnlyAndOnlyOnce) {
+    services.authenticationStore->allowed();
+    AppRoot& app = makeRoot();
+    EXPECT_EQ(navigator().depth(), 1);
+    EXPECT_FALSE(app.gate().authRequired());
+
+    changeState(Qt::ApplicationInactive);
+    changeState(Qt::ApplicationHidden);
+    EXPECT_EQ(stops, 1);
+    EXPECT_TRUE(app.gate().inactive.get());
+    resumeAt(kStart + 10 * kMinute - 1000);
+    EXPECT_EQ(resumes, 1);
+    EXPECT_EQ(navigator().depth(), 1);
+    EXPECT_FALSE(app.gate().inactive.get());
+
+    changeState(Qt::ApplicationInactive);
+    resumeAt(kStart + 10 * kMinute);
+    changeState(Qt::ApplicationActive); // already active: no second resume
+    EXPECT_EQ(resumes, 2);
+    ASSERT_EQ(top(), QStringLiteral("/auth_not_closable"));
+    EXPECT_EQ(navigator().depth(), 2);
+    // The root rebuilds on the theme, the built-in Tor and the authentication state; the page stays one.
+    services.themeStore->setTheme(ThemeList::lightTheme());
+    services.settingsStore->currentBuiltinTor.set(true);
+    services.authenticationStore->allowed();
+    changeState(Qt::ApplicationInactive);
+    resumeAt(kStart + 20 * kMinute);
+    QTest::qWait(10);
+    EXPECT_EQ(navigator().depth(), 2);
+
+    reportPin(false);
+    EXPECT_EQ(top(), QStringLiteral("/auth_not_closable"));
+    reportPin(true);
+    EXPECT_EQ(navigator().depth(), 1);
+    EXPECT_FALSE(app.gate().inactive.get());
+}
+
+TEST_F(AppRootGateTest, BeforeTheUserIsLetInAResumeShowsNoPinPage) {
+    services.authenticationStore->installed();
+    makeRoot();
+    changeState(Qt::ApplicationInactive);
+    resumeAt(kStart + 60 * kMinute);
+    EXPECT_EQ(navigator().depth(), 1);
+    EXPECT_EQ(top(), QStringLiteral("/login"));
+}
+
+// The first route follows every rebuild while the stack stays as it is.
+TEST_F(AppRootGateTest, RebuildsFollowTheStateTheBuiltinTorAndTheTheme) {
+    AppRoot& app = makeRoot();
+    EXPECT_EQ(app.firstRoute(), QStringLiteral("/welcome"));
+    EXPECT_EQ(top(), QStringLiteral("/welcome"));
+    const int rebuilds = app.rebuildCount();
+
+    services.settingsStore->currentBuiltinTor.set(true);
+    EXPECT_EQ(app.firstRoute(), QStringLiteral("/welcome")); // a first start ignores Tor
+    services.authenticationStore->installed();
+    EXPECT_EQ(app.firstRoute(), QStringLiteral("/start_tor"));
+    services.settingsStore->currentBuiltinTor.set(false);
+    EXPECT_EQ(app.firstRoute(), QStringLiteral("/login"));
+    const int beforeTheme = app.rebuildCount();
+    services.themeStore->setTheme(
+        MaterialTheme::black(services.themeStore->currentTheme.get().accentColor(), true));
+    EXPECT_GT(app.rebuildCount(), beforeTheme);
+    EXPECT_GT(beforeTheme, rebuilds);
+    EXPECT_EQ(navigator().depth(), 1);
+    EXPECT_EQ(top(), QStringLiteral("/welcome"));
+}
+
+// Pushes and pops move the app-wide store's current route; a replacement does not, a push that
+// removes the routes below does.
+TEST_F(AppRootGateTest, RouteObserverKeepsTheCurrentRoute) {
+    makeRoot();
+    auto currentRoute = [this] { return services.appStore->currentRouteName.get().value_or(QString()); };
+
+    navigator().pushNamed(QStringLiteral("/dashboard"));
+    EXPECT_EQ(currentRoute(), QStringLiteral("/dashboard"));
+    navigator().pushNamed(QStringLiteral("/settings"));
+    EXPECT_EQ(currentRoute(), QStringLiteral("/settings"));
+    navigator().pushReplacementNamed(QStringLiteral("/seed"));
+    EXPECT_EQ(currentRoute(), QStringLiteral("/settings"));
+    navigator().pop();
+    EXPECT_EQ(currentRoute(), QStringLiteral("/dashboard"));
+    // A rebuild swaps in a new observer; it goes on all the same.
+    services.settingsStore->currentBuiltinTor.set(true);
+    navigator().replaceAll(QStringLiteral("/welcome"));
+    EXPECT_EQ(currentRoute(), QStringLiteral("/welcome"));
+    EXPECT_EQ(navigator().depth(), 1);
 }
 
 TEST(TopLevelErrorPage, ShowsTheErrorAndTheTraceInAScrollingColumn) {
