@@ -4,7 +4,14 @@
 #include "kit_test_support.h"
 #include "kit_web_image_support.h"
 
+#include <QFile>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QPainter>
+#include <QPicture>
+#include <QProcess>
+#include <QResource>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +29,14 @@ bool errorShown(const QovaImageWidget& w) {
     return error && error->isVisibleTo(&w);
 }
 
+// What the widget itself paints, on a transparent ground.
+QImage painted(QWidget& w) {
+    QImage image(w.size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    w.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
 TEST(KitQovaImageWidgetTest, ThePathPicksTheSource) {
     test::SharedTor tor(false, false);
     const struct {
@@ -35,6 +50,7 @@ TEST(KitQovaImageWidgetTest, ThePathPicksTheSource) {
         {"assets/images/step.SVG", Source::assetVector, State::emptyBox},
         {"assets/images/absent.svg", Source::assetVector, State::emptyBox},
         {"assets/images/absent.png", Source::assetRaster, State::error},
+        {"assets/images/open_book.png", Source::assetRaster, State::raster},
         // Only the exact lower-case prefix names an asset.
         {"Assets/images/step.svg", Source::networkVector, State::loading},
         {"http://127.0.0.1:1/a.png", Source::networkRaster, State::loading},
@@ -59,6 +75,33 @@ TEST(KitQovaImageWidgetTest, AMissingSvgIsAnEmptyBoxOfTheRequestedSize) {
     EXPECT_EQ(image.size(), QSize(50, 20));
 }
 
+TEST(KitQovaImageWidgetTest, APreRecordedDrawingBesideAnSvgIsDrawnFirst) {
+    // The build may place "<name>.svg.vec" beside an SVG; packaged here as a resource made on the spot.
+    QTemporaryDir dir;
+    QPicture picture;
+    {
+        QPainter p(&picture);
+        p.fillRect(QRect(0, 0, 10, 10), QColor(0xFF0000FF));
+    }
+    ASSERT_TRUE(picture.save(dir.filePath(QStringLiteral("drawing.vec"))));
+    QFile qrc(dir.filePath(QStringLiteral("test.qrc")));
+    ASSERT_TRUE(qrc.open(QIODevice::WriteOnly));
+    qrc.write("<RCC><qresource prefix=\"/\"><file alias=\"assets/test/only_vec.svg.vec\">drawing.vec</file>"
+              "</qresource></RCC>");
+    qrc.close();
+    const QString rcc = QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath) + QStringLiteral("/rcc");
+    const QString rccFile = dir.filePath(QStringLiteral("test.rcc"));
+    ASSERT_EQ(
+        QProcess::execute(rcc, {QStringLiteral("--binary"), qrc.fileName(), QStringLiteral("-o"), rccFile}),
+        0);
+    ASSERT_TRUE(QResource::registerResource(rccFile));
+
+    QovaImageWidget w(QStringLiteral("assets/test/only_vec.svg"), {.height = 20, .width = 20});
+    EXPECT_EQ(w.state(), State::vector);
+    EXPECT_EQ(painted(w).pixelColor(10, 10), QColor(0xFF0000FF));
+    QResource::unregisterResource(rccFile);
+}
+
 TEST(KitQovaImageWidgetTest, TheErrorElementHoldsTheCallersWidget) {
     QovaImageWidget plain(QStringLiteral("assets/images/absent.png"), {.height = 40, .width = 40});
     EXPECT_TRUE(errorShown(plain));
@@ -72,14 +115,6 @@ TEST(KitQovaImageWidgetTest, TheErrorElementHoldsTheCallersWidget) {
                             }});
     EXPECT_TRUE(errorShown(custom));
     EXPECT_NE(custom.findChild<QLabel*>(QStringLiteral("custom_error")), nullptr);
-}
-
-// What the widget itself paints, on a transparent ground.
-QImage painted(QWidget& w) {
-    QImage image(w.size(), QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    w.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    return image;
 }
 
 TEST(KitQovaImageWidgetTest, AColourTintsEveryPaintedPixelOfAnSvg) {
