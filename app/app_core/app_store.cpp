@@ -6,7 +6,7 @@
 
 namespace qv {
 
-bool isWalletConnectCompatibleChain(WalletType type) {
+bool isEvmWalletType(WalletType type) {
     switch (type) {
     case WalletType::ethereum:
     case WalletType::polygon:
@@ -14,11 +14,14 @@ bool isWalletConnectCompatibleChain(WalletType type) {
     case WalletType::arbitrum:
     case WalletType::bsc:
     case WalletType::robinhood:
-    case WalletType::solana:
         return true;
     default:
         return false;
     }
+}
+
+bool isWalletConnectCompatibleChain(WalletType type) {
+    return isEvmWalletType(type) || type == WalletType::solana;
 }
 
 AppStore::AppStore(std::shared_ptr<AuthenticationStore> authenticationStore,

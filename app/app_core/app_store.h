@@ -41,6 +41,8 @@ public:
     virtual QCoro::Task<> init() = 0;
 };
 
+// The wallet types of the EVM engine.
+bool isEvmWalletType(WalletType type);
 // The chains whose wallets can use WalletConnect.
 bool isWalletConnectCompatibleChain(WalletType type);
 

@@ -321,15 +321,8 @@ void saveException(const QString& text, const std::optional<QString>& trace,
 }
 
 void saveFailure(const std::exception_ptr& error, const std::source_location& location) {
-    QString text = QStringLiteral("unknown error");
     try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        text = QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    try {
-        saveException(text, std::nullopt, std::nullopt, location);
+        saveException(describeError(error), std::nullopt, std::nullopt, location);
     } catch (const std::exception& e) {
         printV(QStringLiteral("Cannot record an error: %1").arg(QString::fromUtf8(e.what())), {},
                LogLevel::error);
@@ -538,15 +531,19 @@ void ExceptionHandler::installQtMessageHook() {
         g_previousMessageHandler = previous;
 }
 
-void ExceptionHandler::report(std::exception_ptr error) {
-    ErrorDetails details;
-    details.exception = QStringLiteral("unknown error");
+QString describeError(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& e) {
-        details.exception = QString::fromUtf8(e.what());
+        return QString::fromUtf8(e.what());
     } catch (...) {
+        return QStringLiteral("unknown error");
     }
+}
+
+void ExceptionHandler::report(std::exception_ptr error) {
+    ErrorDetails details;
+    details.exception = describeError(error);
     [[maybe_unused]] auto detached = onError(std::move(details));
 }
 

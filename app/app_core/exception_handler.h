@@ -150,6 +150,9 @@ public:
     static const QString recordSeparator;
 };
 
+// The text of a caught error: what() of a standard exception, else "unknown error".
+QString describeError(const std::exception_ptr& error);
+
 // The entry point of the guarded scope (the event dispatch, the fatal-message hook, exceptions
 // escaping coroutines): hands an uncaught error with its stack trace (may be empty) to
 // ExceptionHandler::onError. The record is written before it returns.

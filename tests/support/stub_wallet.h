@@ -8,6 +8,15 @@
 
 namespace qv::test {
 
+// A wallet record of this name and type, with its text id.
+inline std::shared_ptr<WalletInfo> walletInfoFor(const QString& name, WalletType type) {
+    auto info = std::make_shared<WalletInfo>();
+    info->name = name;
+    info->type = type;
+    info->id = WalletBase::idFor(name, type);
+    return info;
+}
+
 class StubAddresses : public WalletAddresses {
 public:
     StubAddresses() : WalletAddresses(nullptr) {}

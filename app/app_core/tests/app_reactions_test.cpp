@@ -1,5 +1,6 @@
 #include "settings_test_support.h"
 #include "stub_wallet.h"
+#include "wait_until.h"
 
 #include "app_core/app_reactions.h"
 #include "app_core/exception_handler.h"
@@ -22,29 +23,9 @@ namespace {
 using namespace std::chrono_literals;
 using test::SettingsHarness;
 
-bool waitUntil(const std::function<bool()>& done, int timeoutMs = 3000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
-}
-
 void settle() {
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
-std::shared_ptr<WalletInfo> infoFor(const QString& name, WalletType type) {
-    auto info = std::make_shared<WalletInfo>();
-    info->name = name;
-    info->type = type;
-    info->id = WalletBase::idFor(name, type);
-    return info;
 }
 
 class FixedAddresses : public test::StubAddresses {
@@ -56,7 +37,7 @@ public:
 class ReactiveWallet : public test::StubWallet {
 public:
     ReactiveWallet(WalletType type, const QString& name)
-        : StubWallet(infoFor(name, type), nullptr, type, std::nullopt) {}
+        : StubWallet(test::walletInfoFor(name, type), nullptr, type, std::nullopt) {}
     QStringList connects;
     int syncStarts = 0;
     std::optional<bool> autoSubaddress;
@@ -310,10 +291,10 @@ TEST_F(AppReactionsTest, CurrentWalletIsConnectedAndFollowedUntilTheNextOne) {
     auto first = std::make_shared<ReactiveWallet>(WalletType::bitcoin, QStringLiteral("first"));
     first->addresses.receive = QStringLiteral("bc1qar0srrr7xfkvy5l643lydnw9re59gtzzwf5mdq");
     reactive::runInAction([&] { appStore->wallet.set(first); });
-    ASSERT_TRUE(waitUntil([&] { return first->connects.size() == 1; }));
+    ASSERT_TRUE(test::waitUntil([&] { return first->connects.size() == 1; }));
     EXPECT_EQ(first->connects, QStringList{QStringLiteral("127.0.0.1:50001")});
     EXPECT_EQ(first->autoSubaddress, true);
-    ASSERT_TRUE(waitUntil([&] { return !first->walletInfo()->address.isEmpty(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !first->walletInfo()->address.isEmpty(); }));
     EXPECT_EQ(first->walletInfo()->address, first->addresses.receive);
     EXPECT_TRUE(reactions->connectionCheckRunning());
 
@@ -329,7 +310,7 @@ TEST_F(AppReactionsTest, CurrentWalletIsConnectedAndFollowedUntilTheNextOne) {
 
     // The next wallet takes over both the sync-status reaction and the connection check.
     auto second = makeCurrent(WalletType::bitcoin, QStringLiteral("second"));
-    ASSERT_TRUE(waitUntil([&] { return second->connects.size() == 1; }));
+    ASSERT_TRUE(test::waitUntil([&] { return second->connects.size() == 1; }));
     first->setStatus(std::make_shared<ConnectedSyncStatus>());
     EXPECT_EQ(first->syncStarts, 1);
     second->setStatus(std::make_shared<ConnectedSyncStatus>());
@@ -361,7 +342,7 @@ TEST_F(AppReactionsTest, NodeIsNotConnectedWhileTheBuiltInTorCannotBeStarted) {
     };
     reinstall();
     auto next = makeCurrent(WalletType::monero, QStringLiteral("xmr2"));
-    ASSERT_TRUE(waitUntil([&] { return next->connects.size() == 1; }));
+    ASSERT_TRUE(test::waitUntil([&] { return next->connects.size() == 1; }));
     EXPECT_EQ(torStarts, 1);
 }
 
@@ -460,7 +441,7 @@ TEST_F(AppReactionsTest, CurrentNodeChangeReconnectsOnlyTheCurrentWalletsType) {
         settings->nodes.set(WalletType::monero,
                             storedNode(QStringLiteral("127.0.0.1:18089"), WalletType::monero, 3));
     });
-    ASSERT_TRUE(waitUntil([&] { return !wallet->connects.isEmpty(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !wallet->connects.isEmpty(); }));
     settle();
     EXPECT_EQ(wallet->connects, QStringList{QStringLiteral("127.0.0.1:18089")});
 }
@@ -517,8 +498,8 @@ TEST_F(AuthenticationReactionTest, InstalledOpensTheSavedWalletAndKeepsItsError)
 
     failLoad = true;
     auth->installed();
-    ASSERT_TRUE(
-        waitUntil([&] { return errorFile().contains(QStringLiteral("Incorrect current wallet name")); }));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return errorFile().contains(QStringLiteral("Incorrect current wallet name")); }));
     EXPECT_EQ(reactions->startUpWalletLoadingError(), QStringLiteral("Incorrect current wallet name: null"));
     reactions->clearStartUpWalletLoadingError();
     EXPECT_FALSE(reactions->startUpWalletLoadingError());
@@ -533,15 +514,15 @@ TEST_F(AuthenticationReactionTest, InstalledOpensTheSavedWalletAndKeepsItsError)
 
 TEST_F(AuthenticationReactionTest, LoginGoesToTheDashboardOrTheDeviceAndMarksLinksReady) {
     auth->allowed();
-    ASSERT_TRUE(waitUntil([&] { return readyMarks == 1; }));
+    ASSERT_TRUE(test::waitUntil([&] { return readyMarks == 1; }));
     auth->allowedCreate();
-    ASSERT_TRUE(waitUntil([&] { return readyMarks == 2; }));
+    ASSERT_TRUE(test::waitUntil([&] { return readyMarks == 2; }));
     needsDevice = true;
     auth->allowed();
-    ASSERT_TRUE(waitUntil([&] { return readyMarks == 3; }));
+    ASSERT_TRUE(test::waitUntil([&] { return readyMarks == 3; }));
     // A new install never asks for the device.
     auth->allowedCreate();
-    ASSERT_TRUE(waitUntil([&] { return readyMarks == 4; }));
+    ASSERT_TRUE(test::waitUntil([&] { return readyMarks == 4; }));
     EXPECT_EQ(routes, (QStringList{"/dashboard", "/dashboard", "/device/connect", "/dashboard"}));
     EXPECT_EQ(loads, 0);
 }
@@ -574,7 +555,7 @@ TEST_F(AuthenticationReactionTest, ErrorTextForTheUserIsShownOnceTheyAreLetIn) {
     settle();
     EXPECT_TRUE(popups->shown.isEmpty()); // not before the user is let in
     auth->allowed();
-    ASSERT_TRUE(waitUntil([&] { return !popups->shown.isEmpty(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !popups->shown.isEmpty(); }));
     EXPECT_EQ(popups->shown,
               QStringList{QStringLiteral("Another wallet was opened: the saved one is damaged")});
 }

@@ -1,5 +1,6 @@
 #include "settings_test_support.h"
 #include "stub_wallet.h"
+#include "wait_until.h"
 
 #include "app_core/app_store.h"
 #include "app_core/exception_handler.h"
@@ -21,18 +22,10 @@ namespace {
 using test::runTask;
 using test::SettingsHarness;
 
-std::shared_ptr<WalletInfo> infoFor(const QString& name, WalletType type) {
-    auto info = std::make_shared<WalletInfo>();
-    info->name = name;
-    info->type = type;
-    info->id = WalletBase::idFor(name, type);
-    return info;
-}
-
 class FakeWallet : public test::StubWallet {
 public:
     FakeWallet(WalletType type, const QString& name)
-        : StubWallet(infoFor(name, type), nullptr, type, std::nullopt) {}
+        : StubWallet(test::walletInfoFor(name, type), nullptr, type, std::nullopt) {}
     QList<bool> closes;
     bool failClose = false;
     ExceptionCallback onError;
@@ -64,18 +57,6 @@ public:
     }
 };
 
-bool waitUntil(const std::function<bool()>& done, int timeoutMs = 3000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
-
 class AppStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -88,7 +69,7 @@ protected:
     std::shared_ptr<FakeWallet> open(WalletType type, const QString& name) {
         auto w = std::make_shared<FakeWallet>(type, name);
         runTask(store->changeCurrentWallet(w));
-        EXPECT_TRUE(waitUntil([&] { return !store->walletConnectBusy(); }));
+        EXPECT_TRUE(test::waitUntil([&] { return !store->walletConnectBusy(); }));
         return w;
     }
 
@@ -164,7 +145,7 @@ TEST_F(AppStoreTest, WalletConnectActionsRunOneAfterAnotherAndSurviveFailures) {
     runTask(store->changeCurrentWallet(a));
     runTask(store->changeCurrentWallet(b));
     runTask(store->changeCurrentWallet(c));
-    ASSERT_TRUE(waitUntil([&] { return !store->walletConnectBusy(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !store->walletConnectBusy(); }));
     // Resets happen at once; each queued action starts only when the previous one has ended, and the
     // failed set-up does not stop the chain.
     EXPECT_EQ(kit->calls, (QStringList{"reset", "dispose", "reset", "create", "init", "dispose", "dispose",
@@ -179,7 +160,7 @@ TEST_F(AppStoreTest, NewWalletReportsItsErrorsToTheExceptionHandler) {
     auto w = open(WalletType::bitcoin, QStringLiteral("w"));
     ASSERT_TRUE(w->onError);
     w->onError(std::make_exception_ptr(std::runtime_error("electrum worker died")));
-    EXPECT_TRUE(waitUntil([&] {
+    EXPECT_TRUE(test::waitUntil([&] {
         QFile f(env.errorFilePath);
         return f.open(QIODevice::ReadOnly) && f.readAll().contains("electrum worker died");
     }));

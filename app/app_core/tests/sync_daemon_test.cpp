@@ -1,6 +1,7 @@
 #include "app_core/sync_daemon.h"
 
 #include "run_task.h"
+#include "wait_until.h"
 
 #include <channels/method_channel.h>
 
@@ -28,16 +29,8 @@ namespace {
 using namespace std::chrono_literals;
 using test::runTask;
 
-bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
-    return true;
+bool waitFor(const std::function<bool()>& done, int timeoutMs = 5000) {
+    return test::waitUntil(done, timeoutMs);
 }
 
 QString readFile(const QString& path) {
@@ -116,7 +109,7 @@ TEST_F(SyncDaemonTest, StaleOrUnreadableMarkerIsTakenOver) {
         EXPECT_EQ(readFile(daemon.pidPath()), QString::number(::getpid()));
         EXPECT_TRUE(daemon.isHeartbeatRunning());
         // The heartbeat replaces the marker's text with the present time.
-        ASSERT_TRUE(waitUntil([&] {
+        ASSERT_TRUE(waitFor([&] {
             const auto beat = SyncDaemon::parseHeartbeat(readFile(daemon.markerPath()));
             return beat && beat->secsTo(QDateTime::currentDateTime()) < 5;
         }));
@@ -131,7 +124,7 @@ TEST_F(SyncDaemonTest, RemovingTheMarkerEndsTheHeartbeatAndReportsCompletion) {
     EXPECT_TRUE(runTask(daemon.unmarkBackgroundSync()));
     EXPECT_FALSE(QFile::exists(daemon.markerPath()));
     ASSERT_TRUE(
-        waitUntil([&] { return scheduler.calls.contains(QStringLiteral("backgroundSyncComplete")); }, 2000));
+        waitFor([&] { return scheduler.calls.contains(QStringLiteral("backgroundSyncComplete")); }, 2000));
     EXPECT_FALSE(daemon.isHeartbeatRunning());
     // The heartbeat never brings a removed marker back.
     QThread::msleep(120);
@@ -262,7 +255,7 @@ protected:
                     {QStringLiteral("--gtest_also_run_disabled_tests"),
                      QStringLiteral("--gtest_filter=SyncDaemonChildProcess.DISABLED_RunsAsBackgroundSync")});
         ASSERT_TRUE(child.waitForStarted(5000));
-        ASSERT_TRUE(waitUntil([&] { return QFile::exists(dir.filePath(QStringLiteral("ready"))); }, 10000));
+        ASSERT_TRUE(waitFor([&] { return QFile::exists(dir.filePath(QStringLiteral("ready"))); }, 10000));
     }
 
     QProcess child;
