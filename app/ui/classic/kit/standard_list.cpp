@@ -8,8 +8,8 @@
 #include <QHBoxLayout>
 #include <QHash>
 #include <QLabel>
-#include <QPainter>
 #include <QLinearGradient>
+#include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
 
@@ -155,8 +155,8 @@ void checkMark(QPainter& p, const QRectF& r, const QColor& color) {
     p.restore();
 }
 
-void squareCheckbox(QPainter& p, const QRectF& r, bool checked, bool gradientBackground, const QColor& borderColor,
-                    const QColor& checkColor) {
+void squareCheckbox(QPainter& p, const QRectF& r, bool checked, bool gradientBackground,
+                    const QColor& borderColor, const QColor& checkColor) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     if (checked && gradientBackground) {
