@@ -175,36 +175,46 @@ TEST_F(AppReactionsTest, LaterPriceIsNeverOverwrittenByAnEarlierFetchAndAFailure
     const CryptoCurrency::Ptr btc = wallet->currency();
     reactions->startCurrentFiatChangeReaction(appStore, settings, fiatStore);
     test::runTask(reactions->startFiatRateUpdate(appStore, settings, fiatStore));
-    ASSERT_EQ(prices->requests.size(), 1u); // the refresh at once
-    clock.advance(AppReactions::fiatRefreshInterval);
-    ASSERT_EQ(prices->requests.size(), 2u);
+    ASSERT_EQ(prices->requests.size(), 1u); // the refresh at once, answered last of all below
 
-    // Answered newest first: the older answer arrives late and is dropped.
-    prices->answer(1, 200.0);
-    EXPECT_EQ(priceOf(btc), 200.0);
-    prices->answer(0, 100.0);
-    EXPECT_EQ(priceOf(btc), 200.0);
-
-    // Answered in order: both land, the newer one last.
-    clock.advance(AppReactions::fiatRefreshInterval);
-    clock.advance(AppReactions::fiatRefreshInterval);
-    ASSERT_EQ(prices->requests.size(), 4u);
-    prices->answer(2, 300.0);
-    EXPECT_EQ(priceOf(btc), 300.0);
-    prices->answer(3, 400.0);
-    EXPECT_EQ(priceOf(btc), 400.0);
+    // Two overlapping fetches: whichever order they are answered in, the newer price is shown last,
+    // and an older answer arriving after it is dropped.
+    struct Order {
+        const char* name;
+        bool newestFirst;
+    };
+    double base = 300.0;
+    for (const Order& order : {Order{"in order", false}, Order{"newest first", true}}) {
+        SCOPED_TRACE(order.name);
+        const std::size_t older = prices->requests.size();
+        clock.advance(AppReactions::fiatRefreshInterval);
+        clock.advance(AppReactions::fiatRefreshInterval);
+        ASSERT_EQ(prices->requests.size(), older + 2);
+        if (order.newestFirst) {
+            prices->answer(older + 1, base + 1);
+            prices->answer(older, base);
+        } else {
+            prices->answer(older, base);
+            EXPECT_EQ(priceOf(btc), base);
+            prices->answer(older + 1, base + 1);
+        }
+        EXPECT_EQ(priceOf(btc), base + 1);
+        base += 100.0;
+    }
 
     // A failure, a service that answers 0 and one that has no price keep the shown price; so does a
     // new fetch while it is loading.
-    clock.advance(AppReactions::fiatRefreshInterval);
-    clock.advance(AppReactions::fiatRefreshInterval);
-    clock.advance(AppReactions::fiatRefreshInterval);
-    ASSERT_EQ(prices->requests.size(), 7u);
-    EXPECT_EQ(priceOf(btc), 400.0);
-    prices->answer(4, std::nullopt, true);
-    prices->answer(5, 0.0);
-    prices->answer(6, std::nullopt);
-    EXPECT_EQ(priceOf(btc), 400.0);
+    const std::size_t next = prices->requests.size();
+    for (int i = 0; i < 3; ++i)
+        clock.advance(AppReactions::fiatRefreshInterval);
+    ASSERT_EQ(prices->requests.size(), next + 3);
+    EXPECT_EQ(priceOf(btc), 401.0);
+    prices->answer(next, std::nullopt, true);
+    prices->answer(next + 1, 0.0);
+    prices->answer(next + 2, std::nullopt);
+    EXPECT_EQ(priceOf(btc), 401.0);
+    prices->answer(0, 100.0);
+    EXPECT_EQ(priceOf(btc), 401.0);
 }
 
 TEST_F(AppReactionsTest, AnswerForAFiatCurrencyChangedMeanwhileIsDropped) {
