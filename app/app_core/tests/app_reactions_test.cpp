@@ -290,6 +290,40 @@ TEST_F(AppReactionsTest, NewWalletKeepsTheShownPriceWhileItsPriceLoads) {
     EXPECT_EQ(priceOf(btc), 510.0);
 }
 
+TEST_F(AppReactionsTest, EnabledTokensArePricedAndTheRefreshSkipsPotentialScams) {
+    auto token = [](const char* title, bool enabled, bool scam) {
+        CryptoCurrency::Fields f;
+        f.title = QLatin1String(title);
+        f.enabled = enabled;
+        f.isPotentialScam = scam;
+        return CryptoCurrency::Ptr(std::make_shared<CryptoCurrency>(std::move(f)));
+    };
+    const QList<CryptoCurrency::Ptr> tokens = {token("USDT", true, false), token("OFF", false, false),
+                                               token("SCAM", true, true)};
+    env.walletTokens = [&](WalletBase&) { return tokens; };
+    reinstall();
+    auto titlesFrom = [&](std::size_t from) {
+        QStringList out;
+        for (std::size_t i = from; i < prices->requests.size(); ++i)
+            out << prices->requests[i]->currency->title();
+        return out;
+    };
+
+    reactions->startCurrentWalletChangeReaction(appStore, settings, fiatStore);
+    auto wallet = makeCurrent(WalletType::ethereum, QStringLiteral("eth"));
+    ASSERT_EQ(titlesFrom(0), QStringList{wallet->currency()->title()});
+    prices->answer(0, 3000.0);
+    EXPECT_EQ(titlesFrom(1), (QStringList{"USDT", "SCAM"}));
+
+    const std::size_t refresh = prices->requests.size();
+    test::runTask(reactions->startFiatRateUpdate(appStore, settings, fiatStore));
+    prices->answer(refresh, 3001.0);
+    EXPECT_EQ(titlesFrom(refresh + 1), QStringList{QStringLiteral("USDT")});
+    prices->answer(refresh + 1, 1.0);
+    EXPECT_EQ(priceOf(tokens[0]), 1.0);
+    EXPECT_EQ(priceOf(wallet->currency()), 3001.0);
+}
+
 TEST_F(AppReactionsTest, CurrentWalletIsConnectedAndFollowedUntilTheNextOne) {
     const Node btcNode = storedNode(QStringLiteral("127.0.0.1:50001"), WalletType::bitcoin, 1);
     reactive::runInAction([&] {
