@@ -564,6 +564,16 @@ TEST_F(RootGateTest, AsksAtStartAndAfterTheTimeOutButNotBefore) {
     EXPECT_FALSE(gate->pagePending());
 }
 
+// At start the gate only learns the answer: the first route (the login page) asks for the PIN itself.
+TEST_F(RootGateTest, AStartAfterTheTimeOutLearnsThePinIsDueWithoutAPageOfItsOwn) {
+    nowMs = kStart + 10 * kMinute;
+    auto gate = makeGate();
+    runTask(gate->start());
+    EXPECT_TRUE(gate->authRequired());
+    EXPECT_FALSE(gate->inactive.get());
+    EXPECT_EQ(navigator.routes(), QStringList{QStringLiteral("/dashboard")});
+}
+
 TEST_F(RootGateTest, PauseBeforeTheUserIsLetInLocksNothing) {
     for (AuthenticationState state : {AuthenticationState::installed, AuthenticationState::uninitialized}) {
         SCOPED_TRACE(static_cast<int>(state));
