@@ -188,6 +188,10 @@ void AddressTextField::setText(const QString& text) {
     m_field->setText(text);
 }
 
+void AddressTextField::setNavigator(Navigator* navigator) {
+    m_navigator = navigator;
+}
+
 Navigator* AddressTextField::navigator() const {
     if (m_navigator)
         return m_navigator;

@@ -66,7 +66,7 @@ public:
     void setText(const QString& text);
 
     // The navigator the pickers are pushed on; the nearest one around the field when none is set.
-    void setNavigator(Navigator* navigator) { m_navigator = navigator; }
+    void setNavigator(Navigator* navigator);
 
     // The button actions.
     void pasteAddress();

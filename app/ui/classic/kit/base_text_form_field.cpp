@@ -119,6 +119,8 @@ BaseTextFormField::BaseTextFormField(BaseTextFormFieldOptions options, QWidget* 
     : QFrame(parent), m_options(std::move(options)) {
     if (!m_options.key.isEmpty())
         setObjectName(m_options.key);
+    // As high as its lines (and the message under it), however much room the page has.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

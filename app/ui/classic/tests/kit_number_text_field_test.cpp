@@ -88,6 +88,17 @@ TEST_F(NumberFieldTest, TypingIsKeptInRangeAndReported) {
     EXPECT_TRUE(decrease()->isEnabled());
 }
 
+TEST(NumberTextField, AnArrowGivesTheFieldTheFocus) {
+    NumberTextField field(1, 99);
+    field.show();
+    field.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&field));
+    EXPECT_FALSE(field.field()->editor()->hasFocus());
+    field.increment();
+    EXPECT_TRUE(field.field()->editor()->hasFocus());
+    EXPECT_EQ(field.text(), QStringLiteral("1"));
+}
+
 TEST(NumberTextField, NewBoundsMoveTheArrowsAndTheFormatter) {
     NumberTextField field(1, 99);
     field.setText(QStringLiteral("10"));
