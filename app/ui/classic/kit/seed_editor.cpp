@@ -9,6 +9,7 @@
 #include <QTextBlock>
 
 #include <algorithm>
+#include <utility>
 
 namespace qv::kit {
 
@@ -73,13 +74,17 @@ ValidatableAnnotatedEditableText::ValidatableAnnotatedEditableText(
         setPalette(p);
     }
     m_highlighter = new SeedWordHighlighter(this);
-    connect(this, &QPlainTextEdit::textChanged, this, [this] {
+    m_redrawOnEdit = connect(this, &QPlainTextEdit::textChanged, this, [this] {
         if (document()->blockCount() > 1)
             redrawAll();
     });
 }
 
-ValidatableAnnotatedEditableText::~ValidatableAnnotatedEditableText() = default;
+ValidatableAnnotatedEditableText::~ValidatableAnnotatedEditableText() {
+    // The highlighter asks this editor for its ranges; it goes first, and no edit reaches it meanwhile.
+    disconnect(m_redrawOnEdit);
+    delete std::exchange(m_highlighter, nullptr);
+}
 
 const std::vector<Annotation>& ValidatableAnnotatedEditableText::getRanges() const {
     const QString text = toPlainText();

@@ -55,6 +55,7 @@ private:
     ValidatableAnnotatedEditableTextOptions m_options;
     SeedWordAnnotator m_annotator;
     SeedWordHighlighter* m_highlighter = nullptr;
+    QMetaObject::Connection m_redrawOnEdit;
     mutable QString m_rangesText;
     mutable std::vector<Annotation> m_ranges;
     mutable bool m_rangesValid = false;
