@@ -21,8 +21,9 @@ TextEditValue DecimalInputFormatter::formatEditUpdate(const TextEditValue& oldVa
         cleared.selectionExtent = 0;
         return cleared;
     }
-    const QString pattern = m_decimals > 0 ? QStringLiteral("^[0-9]*([.,][0-9]{0,%1})?$").arg(m_decimals)
-                                           : QStringLiteral("^[0-9]*$");
+    // "\\z", not "$": the end of the text, never a final line break before it.
+    const QString pattern = m_decimals > 0 ? QStringLiteral("^[0-9]*([.,][0-9]{0,%1})?\\z").arg(m_decimals)
+                                           : QStringLiteral("^[0-9]*\\z");
     const QRegularExpression re(pattern);
     if (!re.match(newValue.text).hasMatch())
         return oldValue;

@@ -130,7 +130,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{2, "1.23", "1.234", "1.23"}, FormatCase{2, "", ".5", ".5"},
                       FormatCase{2, "1.2", "1.2.3", "1.2"}, FormatCase{2, "1", "1.", "1."},
                       FormatCase{2, "1", "1a", "1"}, FormatCase{2, "1", "-1", "1"},
-                      FormatCase{2, "1", "1 ", "1"},
+                      FormatCase{2, "1", "1 ", "1"}, FormatCase{2, "1", "1\n", "1"},
+                      FormatCase{0, "1", "12\n", "1"},
                       FormatCase{2, "", "\xD9\xA1", ""}, // Arabic-Indic digit one is not an ASCII digit
                       FormatCase{0, "1", "12", "12"}, FormatCase{0, "1", "1.5", "1"},
                       FormatCase{0, "1", "1.", "1"},
