@@ -62,18 +62,24 @@ QLabel* caption(const QString& text, TextSlot slot, QWidget* parent) {
     return label;
 }
 
+// A checkable row: its box and caption 10 apart.
+QHBoxLayout* setUpRow(QAbstractButton* row, const QString& name, bool value, const QString& text) {
+    row->setObjectName(name);
+    row->setCheckable(true);
+    row->setChecked(value);
+    row->setText(text);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    return layout;
+}
+
 } // namespace
 
 StandardCheckbox::StandardCheckbox(bool value, const QString& text, std::function<void(bool)> onChanged,
                                    Options options, QWidget* parent)
     : QAbstractButton(parent), m_options(options) {
-    setObjectName(QStringLiteral("standard_checkbox"));
-    setCheckable(true);
-    setChecked(value);
-    setText(text);
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
+    QHBoxLayout* layout = setUpRow(this, QStringLiteral("standard_checkbox"), value, text);
     layout->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     m_box = new CheckBoxSquare(
         [this](QPainter& p, const QRectF& r) {
@@ -181,13 +187,7 @@ void RoundedCheckbox::paintEvent(QPaintEvent*) {
 CheckboxWidget::CheckboxWidget(bool value, const QString& text, std::function<void(bool)> onChanged,
                                QWidget* parent)
     : QAbstractButton(parent) {
-    setObjectName(QStringLiteral("checkbox_widget"));
-    setCheckable(true);
-    setChecked(value);
-    setText(text);
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
+    QHBoxLayout* layout = setUpRow(this, QStringLiteral("checkbox_widget"), value, text);
     m_box = new CheckBoxSquare(
         [this](QPainter& p, const QRectF& r) {
             p.setPen(QPen(ThemeX::color(ColorRole::outline), 1));

@@ -1,6 +1,7 @@
 #include "ui/classic/kit/image_util.h"
 
 #include "ui/classic/kit/asset_image.h"
+#include "ui/classic/kit/busy_spinner.h"
 #include "ui/classic/kit/theme_provider.h"
 #include "ui/classic/kit/web_image.h"
 
@@ -8,40 +9,10 @@
 #include <QPainter>
 #include <QStackedLayout>
 #include <QSvgRenderer>
-#include <QTimer>
 
 namespace qv::kit {
 
 namespace {
-
-// A centred busy spinner while a web image loads.
-class Spinner : public QWidget {
-public:
-    explicit Spinner(QWidget* parent) : QWidget(parent), m_timer(new QTimer(this)) {
-        setObjectName(QStringLiteral("image_loading_placeholder"));
-        m_timer->setInterval(50);
-        connect(m_timer, &QTimer::timeout, this, [this] {
-            m_angle = (m_angle + 30) % 360;
-            update();
-        });
-        m_timer->start();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const qreal d = std::min<qreal>(std::min(width(), height()), 20) - 4;
-        if (d <= 0)
-            return;
-        p.setPen(QPen(ThemeX::color(ColorRole::onSurfaceVariant), 2, Qt::SolidLine, Qt::RoundCap));
-        p.drawArc(QRectF(width() / 2.0 - d / 2, height() / 2.0 - d / 2, d, d), -m_angle * 16, 270 * 16);
-    }
-
-private:
-    QTimer* m_timer;
-    int m_angle = 0;
-};
 
 // A grey error-outline sign, centred.
 class ErrorPlaceholder : public QWidget {
@@ -69,7 +40,9 @@ class NetworkImage : public QWidget {
 public:
     NetworkImage(const QString& url, QWidget* parent) : QWidget(parent), m_layout(new QStackedLayout(this)) {
         setObjectName(QStringLiteral("network_image"));
-        m_layout->addWidget(new Spinner(this));
+        auto* spinner = new BusySpinner(16, ColorRole::onSurfaceVariant, this);
+        spinner->setObjectName(QStringLiteral("image_loading_placeholder"));
+        m_layout->addWidget(spinner);
         const bool vector = url.endsWith(QStringLiteral(".svg"));
         fetchWebImage(QUrl(url), this, [this, vector](const std::optional<QByteArray>& data) {
             QImage image;

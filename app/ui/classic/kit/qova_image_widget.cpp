@@ -1,12 +1,12 @@
 #include "ui/classic/kit/qova_image_widget.h"
 
+#include "ui/classic/kit/busy_spinner.h"
 #include "ui/classic/kit/theme_provider.h"
 #include "ui/classic/kit/web_image.h"
 
 #include <QFile>
 #include <QPainterPath>
 #include <QSvgRenderer>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -20,37 +20,6 @@ const QString kAssetPrefix = QStringLiteral("assets/");
 QString resourcePath(const QString& assetPath) {
     return QStringLiteral(":/") + assetPath;
 }
-
-// A small activity spinner, turning only while it is shown.
-class LoadingElement : public QWidget {
-public:
-    explicit LoadingElement(QWidget* parent) : QWidget(parent), m_timer(new QTimer(this)) {
-        setObjectName(QStringLiteral("qova_image_loading"));
-        m_timer->setInterval(50);
-        connect(m_timer, &QTimer::timeout, this, [this] {
-            m_angle = (m_angle + 30) % 360;
-            update();
-        });
-    }
-
-protected:
-    void showEvent(QShowEvent*) override { m_timer->start(); }
-    void hideEvent(QHideEvent*) override { m_timer->stop(); }
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const qreal d = std::min<qreal>(16, std::min(width(), height()) - 2);
-        if (d <= 0)
-            return;
-        p.setPen(QPen(ThemeX::color(ColorRole::primary), 2, Qt::SolidLine, Qt::RoundCap));
-        const QRectF arc(width() / 2.0 - d / 2, height() / 2.0 - d / 2, d, d);
-        p.drawArc(arc, -m_angle * 16, 270 * 16);
-    }
-
-private:
-    QTimer* m_timer;
-    int m_angle = 0;
-};
 
 // A box in the highest surface-container colour holding the caller's element or an error-outline icon.
 class ErrorElement : public QWidget {
@@ -143,7 +112,8 @@ QovaImageWidget::QovaImageWidget(const QString& imagePath, QovaImageOptions opti
         setFixedHeight(*m_options.height);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_loading = new LoadingElement(this);
+    m_loading = new BusySpinner(16, ColorRole::primary, this);
+    m_loading->setObjectName(QStringLiteral("qova_image_loading"));
     m_error = new ErrorElement(m_options.borderRadius,
                                m_options.errorWidget ? m_options.errorWidget() : nullptr, this);
     layout->addWidget(m_loading);

@@ -14,15 +14,9 @@
 namespace qv::kit {
 namespace {
 
-using Accent = BlackThemeAccentColor;
+using test::painted;
 
-// What the widget paints, on a transparent ground.
-QImage painted(QWidget& w) {
-    QImage image(w.size(), QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    w.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    return image;
-}
+using Accent = BlackThemeAccentColor;
 
 class KitCheckboxesTest : public test::ThemedTest {};
 

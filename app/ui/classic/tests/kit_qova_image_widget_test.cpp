@@ -2,6 +2,7 @@
 #include "ui/classic/kit/web_image.h"
 
 #include "kit_test_support.h"
+#include "kit_themed_test.h"
 #include "kit_web_image_support.h"
 
 #include <QFile>
@@ -20,6 +21,8 @@
 namespace qv::kit {
 namespace {
 
+using test::painted;
+
 using Source = QovaImageWidget::Source;
 using State = QovaImageWidget::State;
 using test::CountingHttpServer;
@@ -27,14 +30,6 @@ using test::CountingHttpServer;
 bool errorShown(const QovaImageWidget& w) {
     auto* error = w.findChild<QWidget*>(QStringLiteral("qova_image_error"));
     return error && error->isVisibleTo(&w);
-}
-
-// What the widget itself paints, on a transparent ground.
-QImage painted(QWidget& w) {
-    QImage image(w.size(), QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    w.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    return image;
 }
 
 TEST(KitQovaImageWidgetTest, ThePathPicksTheSource) {

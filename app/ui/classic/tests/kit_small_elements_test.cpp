@@ -16,6 +16,8 @@
 namespace qv::kit {
 namespace {
 
+using test::painted;
+
 using Accent = BlackThemeAccentColor;
 
 // Takes the URLs that the application asks the platform to open, so that nothing is launched.
@@ -35,13 +37,6 @@ public:
 public slots:
     void open(const QUrl& url) { opened.append(url); }
 };
-
-QImage painted(QWidget& w) {
-    QImage image(w.size(), QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    w.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
-    return image;
-}
 
 class KitSmallElementsTest : public test::ThemedTest {};
 

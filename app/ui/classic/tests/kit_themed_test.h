@@ -1,5 +1,5 @@
 #pragma once
-// A test fixture whose widgets draw in a theme of the test's choosing.
+// A test fixture whose widgets draw in a theme of the test's choosing, and a look at what a widget draws.
 
 #include "app_core/theme_store.h"
 #include "ui/classic/kit/theme_provider.h"
@@ -7,12 +7,22 @@
 #include <prefs/preferences.h>
 
 #include <QApplication>
+#include <QImage>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
 namespace qv::test {
+
+// What the widget itself paints, on a transparent ground.
+inline QImage painted(QWidget& w) {
+    QImage image(w.size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    w.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
 
 class ThemedTest : public ::testing::Test {
 protected:
