@@ -1,9 +1,11 @@
 #include "app_core/start_up.h"
 
+#include "app_core/app_reactions.h"
 #include "app_core/app_store.h"
 #include "app_core/auth_service.h"
 #include "app_core/authentication_store.h"
 #include "app_core/default_settings_migration.h"
+#include "app_core/fiat_conversion_store.h"
 #include "app_core/reset_service.h"
 #include "core/address_info.h"
 #include "core/app_database.h"
@@ -77,6 +79,8 @@ const char* startUpStepName(StartUpStep step) {
         return "stopBackgroundSync";
     case StartUpStep::interruptedWipe:
         return "interruptedWipe";
+    case StartUpStep::bootstrapOnline:
+        return "bootstrapOnline";
     case StartUpStep::zcashDatabasePassword:
         return "zcashDatabasePassword";
     case StartUpStep::rootDirectory:
@@ -117,6 +121,21 @@ const char* startUpStepName(StartUpStep step) {
 
 std::shared_ptr<qvbox::BoxStore> appBoxStore() {
     return g_boxStore;
+}
+
+QCoro::Task<> bootstrapOnline(QPointer<QObject> navigatorKey, bool loadWallet) {
+    ServiceRegistry& registry = serviceRegistry();
+    const auto appStore = registry.get<AppStore>();
+    const auto settings = registry.get<SettingsStore>();
+    const auto fiat = registry.get<FiatConversionStore>();
+    AppReactions& reactions = appReactions();
+    if (loadWallet)
+        reactions.startAuthenticationStateChange(registry.get<AuthenticationStore>(), navigatorKey);
+    reactions.startCurrentWalletChangeReaction(appStore, settings, fiat);
+    reactions.startCurrentFiatChangeReaction(appStore, settings, fiat);
+    reactions.startCurrentFiatApiModeChangeReaction(appStore, settings, fiat);
+    reactions.startOnCurrentNodeChangeReaction(appStore);
+    co_await reactions.startFiatRateUpdate(appStore, settings, fiat);
 }
 
 WipeTargets applicationWipeTargets(const QDir& appDir, const QString& preferencesFile) {
@@ -291,6 +310,15 @@ QCoro::Task<StartedApp> startUp(StartUpEnvironment env) {
     step(StartUpStep::bootstrapOffline);
     if (app.preferences->getString(QString::fromLatin1(AppStore::currentWalletNameKey)).has_value())
         serviceRegistry().get<AuthenticationStore>()->installed();
+
+    if (!env.headless) {
+        if (serviceRegistry().get<SettingsStore>()->currentBuiltinTor.get()) {
+            printV(QStringLiteral("The app-wide reactions start once the built-in Tor has started"));
+        } else {
+            step(StartUpStep::bootstrapOnline);
+            co_await bootstrapOnline(env.navigatorKey, true);
+        }
+    }
 
     if (!env.headless) {
         // No Zcash engine is built in yet to hand it to; it is made now so that the first engine

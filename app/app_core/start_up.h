@@ -43,6 +43,7 @@ enum class StartUpStep {
     registry,              // the service registry is filled
     authReset,             // authentication data left over from an earlier install is removed
     bootstrapOffline,      // an existing installation is marked installed
+    bootstrapOnline,       // the app-wide reactions start (left to the Tor start page while Tor is on)
     zcashDatabasePassword, // the Zcash engine's database password is read, or made and stored
 };
 
@@ -80,6 +81,11 @@ struct StartedApp {
 // Prepares storage and fills the registry (serviceRegistry()). A failure of any step other than the
 // Tor instance and the legacy migrations that log their own errors is passed on.
 QCoro::Task<StartedApp> startUp(StartUpEnvironment environment);
+
+// Starts the app-wide reactions and timers: at start-up when the built-in Tor is off, otherwise from the
+// Tor start page once Tor has started or the user went on without it. `loadWallet` false leaves out
+// the authentication-state reaction, which opens the saved wallet. Needs the filled registry.
+QCoro::Task<> bootstrapOnline(QPointer<QObject> navigatorKey, bool loadWallet = true);
 
 // The box store of the last start; none before it.
 std::shared_ptr<qvbox::BoxStore> appBoxStore();

@@ -4,6 +4,7 @@
 #include "app_core/authentication_store.h"
 #include "app_core/reset_service.h"
 #include "app_core/service_registry.h"
+#include "app_core/settings_store.h"
 #include "core/app_database.h"
 #include "core/app_directory.h"
 
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -49,6 +51,7 @@ const std::vector<StartUpStep> kFullOrder{S::stopBackgroundSync,
                                           S::registry,
                                           S::authReset,
                                           S::bootstrapOffline,
+                                          S::bootstrapOnline,
                                           S::zcashDatabasePassword};
 
 // The windowless background-sync instance: no stop of itself, no Tor, no window, no Zcash engine.
@@ -342,6 +345,23 @@ TEST_F(StartUpTest, WindowRemovesTheMarkerAndTheBackgroundInstanceLeavesItBe) {
     StartedApp window = start(&steps);
     EXPECT_EQ(steps.front(), S::stopBackgroundSync);
     EXPECT_FALSE(QFile::exists(daemon.markerPath()));
+}
+
+// With the built-in Tor on, the reactions wait for the Tor start page; with it off they start at once.
+TEST_F(StartUpTest, ReactionsStartAtOnceOnlyWithoutTheBuiltInTor) {
+    std::vector<StartUpStep> steps;
+    StartedApp first = start(&steps);
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), S::bootstrapOnline), 1);
+    // The registry keeps its settings store across starts in this process: switch Tor on there.
+    const std::shared_ptr<SettingsStore> settings = serviceRegistry().get<SettingsStore>();
+    settings->currentBuiltinTor.set(true);
+    closeStorage(first);
+
+    steps.clear();
+    StartedApp second = start(&steps);
+    settings->currentBuiltinTor.set(false);
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), S::bootstrapOnline), 0);
+    EXPECT_EQ(steps.back(), S::zcashDatabasePassword);
 }
 
 } // namespace
