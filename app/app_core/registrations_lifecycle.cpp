@@ -5,6 +5,7 @@
 #include "app_core/key_service.h"
 #include "app_core/registry_setup.h"
 #include "app_core/reset_service.h"
+#include "app_core/wallet_unlock_registrations.h"
 
 namespace qv {
 
@@ -41,9 +42,8 @@ void registerLifecycleAndAuth(RegistrySetup& s) {
     s.row(31, "WalletUnlockPage \"wallet_password_login\"", Lifetime::factory);
     s.row(32, "WalletUnlockPage \"wallet_unlock_verifiable\"",
           Lifetime::factory); // p1 WalletUnlockArguments; p2 closable flag
-    s.row(33, "WalletUnlockLoadableViewModel", Lifetime::factory); // p1 WalletUnlockArguments (not used)
-    s.row(34, "WalletUnlockVerifiableViewModel",
-          Lifetime::factory); // p1 WalletUnlockArguments (not used)
+    registerWalletUnlockLoadableViewModelRow(s);   // row 33; p1 WalletUnlockArguments (not used)
+    registerWalletUnlockVerifiableViewModelRow(s); // row 34; p1 WalletUnlockArguments (not used)
     s.row(35, "WalletHardwareRestoreViewModel",
           Lifetime::factory); // p1 WalletType; p2 HardwareWalletViewModel
     s.row(36, "WalletAddressListViewModel", Lifetime::factory);

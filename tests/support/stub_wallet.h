@@ -31,10 +31,13 @@ class StubWallet : public WalletBase {
 public:
     using WalletBase::WalletBase;
 
+    // What password() answers.
+    QString passwordText;
+
     WalletAddresses& walletAddresses() override { return m_addresses; }
     QString seed() const override { return {}; }
     QString passphrase() const override { return {}; }
-    QString password() const override { return {}; }
+    QString password() const override { return passwordText; }
     std::optional<QString> privateKey() const override { return std::nullopt; }
     WalletKeysData walletKeysData() const override { return {}; }
     QCoro::Task<void> connectToNode(std::shared_ptr<Node>) override { co_return; }

@@ -1,6 +1,7 @@
 #include "ui/classic/kit/bottom_sheet.h"
 
 #include "ui/classic/kit/asset_image.h"
+#include "ui/classic/kit/busy_indicator.h"
 #include "ui/classic/kit/buttons.h"
 #include "ui/classic/kit/theme_provider.h"
 
@@ -42,31 +43,6 @@ QWidget* padded(QWidget* child, int left, int top, int right, int bottom) {
     layout->addWidget(child);
     return box;
 }
-
-class BusyIndicator : public QWidget {
-public:
-    explicit BusyIndicator(QWidget* parent) : QWidget(parent), m_timer(new QTimer(this)) {
-        setObjectName(QStringLiteral("busy_indicator"));
-        setFixedSize(36, 36);
-        connect(m_timer, &QTimer::timeout, this, [this] {
-            m_angle = (m_angle + 20) % 360;
-            update();
-        });
-        m_timer->start(50);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(ThemeX::color(ColorRole::primary), 4, Qt::SolidLine, Qt::RoundCap));
-        p.drawArc(rect().adjusted(4, 4, -4, -4), -m_angle * 16, 270 * 16);
-    }
-
-private:
-    QTimer* m_timer;
-    int m_angle = 0;
-};
 
 } // namespace
 

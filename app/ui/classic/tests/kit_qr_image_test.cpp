@@ -1,13 +1,9 @@
-// ZXing's text accessors give UTF-8 with this set.
-#define ZX_USE_UTF8 1
+#include "qr_test_support.h"
 
 #include "ui/classic/kit/qova_image_widget.h"
 #include "ui/classic/kit/qr_image.h"
 
-#include <ZXing/ReadBarcode.h>
-
 #include <QImage>
-#include <QPixmap>
 
 #include <gtest/gtest.h>
 
@@ -23,13 +19,7 @@ struct Decoded {
 };
 
 Decoded decode(QrImage& widget) {
-    const QImage image = widget.grab().toImage().convertToFormat(QImage::Format_Grayscale8);
-    const ZXing::ImageView view(image.constBits(), image.width(), image.height(), ZXing::ImageFormat::Lum,
-                                static_cast<int>(image.bytesPerLine()));
-    ZXing::DecodeHints hints;
-    hints.setFormats(ZXing::BarcodeFormat::QRCode);
-    hints.setTryHarder(true);
-    const ZXing::Result result = ZXing::ReadBarcode(view, hints);
+    const ZXing::Result result = qv::test::readQrCode(widget);
     return {result.isValid(), result.text(), result.ecLevel()};
 }
 

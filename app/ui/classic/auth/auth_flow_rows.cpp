@@ -1,0 +1,156 @@
+#include "ui/classic/auth/auth_flow_rows.h"
+
+#include "app_core/app_store.h"
+#include "app_core/authentication_store.h"
+#include "app_core/settings_store.h"
+#include "app_core/setup_2fa_view_model.h"
+#include "app_core/start_tor_view_model.h"
+#include "app_core/wallet_unlock_view_model.h"
+#include "ui/classic/auth/disclaimer_pages.h"
+#include "ui/classic/auth/start_tor_page.h"
+#include "ui/classic/auth/totp_auth_code_page.h"
+#include "ui/classic/auth/two_factor_pages.h"
+#include "ui/classic/auth/wallet_unlock_page.h"
+
+namespace qv {
+
+namespace {
+
+// No build of this application offers Monero as its only wallet type.
+constexpr bool kMoneroOnly = false;
+
+template <class ViewModel> std::function<void(ServiceRegistry&)> walletUnlockPageRow(const char* name) {
+    return [name](ServiceRegistry& registry) {
+        registry.registerFactoryParam<WalletUnlockPage, WalletUnlockArguments, bool>(
+            [&registry](std::optional<WalletUnlockArguments> arguments, std::optional<bool> closable) {
+                return std::make_shared<WalletUnlockPage>(
+                    registry.get<ViewModel>(), arguments ? arguments->callback : AuthPageCompletion(),
+                    closable.value_or(false));
+            },
+            QString::fromLatin1(name));
+    };
+}
+
+void walletPasswordLoginRow(ServiceRegistry& registry) {
+    registry.registerFactory<WalletUnlockPage>(
+        [&registry] {
+            std::shared_ptr<AuthenticationStore> authentication = registry.get<AuthenticationStore>();
+            return std::make_shared<WalletUnlockPage>(
+                registry.get<WalletUnlockLoadableViewModel>(),
+                [authentication](bool unlocked, AuthPageHandle&) {
+                    if (unlocked)
+                        authentication->allowed();
+                },
+                false);
+        },
+        QStringLiteral("wallet_password_login"));
+}
+
+template <class Page> std::function<void(ServiceRegistry&)> setup2FAPageRow() {
+    return [](ServiceRegistry& registry) {
+        registry.registerFactory<Page>(
+            [&registry] { return std::make_shared<Page>(registry.get<Setup2FAViewModel>()); });
+    };
+}
+
+void totpAuthCodePageRow(ServiceRegistry& registry) {
+    registry.registerFactoryParam<TotpAuthCodePage, TotpAuthArgumentsModel>(
+        [&registry](std::optional<TotpAuthArgumentsModel> arguments) {
+            if (!arguments)
+                throw ServiceRegistryException(
+                    QStringLiteral("TotpAuthCodePage is looked up with its TotpAuthArgumentsModel as p1"));
+            return std::make_shared<TotpAuthCodePage>(registry.get<Setup2FAViewModel>(),
+                                                      std::move(*arguments));
+        });
+}
+
+void startTorPageRow(ServiceRegistry& registry) {
+    registry.registerFactory<StartTorPage>([&registry] {
+        std::shared_ptr<SettingsStore> settings = registry.get<SettingsStore>();
+        std::shared_ptr<AppStore> appStore =
+            registry.isRegistered<AppStore>() ? registry.get<AppStore>() : nullptr;
+        // The application's online start-up is not part of it yet: leaving the page starts nothing more.
+        auto viewModel = std::shared_ptr<StartTorViewModel>(new StartTorViewModel(*settings, appStore),
+                                                            [settings](StartTorViewModel* vm) { delete vm; });
+        return std::make_shared<StartTorPage>(std::move(viewModel));
+    });
+}
+
+template <class Page> PageRoute setup2FARoute(ServiceRegistry& registry) {
+    return handleRouteWithPlatformAwareness(pageFromRegistry<Page>(registry));
+}
+
+} // namespace
+
+std::vector<std::pair<int, std::function<void(ServiceRegistry&)>>> authFlowPageRows() {
+    return {
+        {30, walletUnlockPageRow<WalletUnlockLoadableViewModel>("wallet_unlock_loadable")},
+        {31, walletPasswordLoginRow},
+        {32, walletUnlockPageRow<WalletUnlockVerifiableViewModel>("wallet_unlock_verifiable")},
+        {51, totpAuthCodePageRow},
+        {60, setup2FAPageRow<Setup2FAInfoPage>()},
+        {61, setup2FAPageRow<Setup2FAPage>()},
+        {62, setup2FAPageRow<Setup2FAQRPage>()},
+        {63, setup2FAPageRow<Modify2FAPage>()},
+        {222, startTorPageRow},
+    };
+}
+
+void provideAuthFlowPageRows(RegistrySetup& setup) {
+    for (auto& [number, registerRow] : authFlowPageRows())
+        setup.provideRow(number, std::move(registerRow));
+}
+
+PageRoute makeDisclaimerRoute(const RouteSettings&, ServiceRegistry&, const RouteTable&) {
+    PageRoute route =
+        handleRouteWithPlatformAwareness([] { return std::make_shared<DisclaimerPage>(false, kMoneroOnly); });
+    // Only accepting leaves the terms.
+    route.onBackRequest = [] { return false; };
+    return route;
+}
+
+PageRoute makeReadDisclaimerRoute(const RouteSettings&, ServiceRegistry&, const RouteTable&) {
+    return handleRouteWithPlatformAwareness(
+        [] { return std::make_shared<DisclaimerPage>(true, kMoneroOnly); });
+}
+
+PageRoute makeThirdPartyDisclaimerRoute(const RouteSettings&, ServiceRegistry&, const RouteTable&) {
+    return handleRouteWithPlatformAwareness([] {
+        return std::make_shared<ThirdPartyDisclaimerPage>(QStringLiteral("Disclaimer"),
+                                                          QStringLiteral("assets/text/disclaimer_deuro.txt"));
+    });
+}
+
+PageRoute makeTotpAuthCodeRoute(const RouteSettings& settings, ServiceRegistry& registry, const RouteTable&) {
+    const auto arguments = route_args::as<TotpAuthArgumentsModel>(settings.arguments);
+    return handleRouteWithPlatformAwareness(pageFromRegistry<TotpAuthCodePage>(registry, arguments));
+}
+
+PageRoute makeWalletUnlockLoadableRoute(const RouteSettings& settings, ServiceRegistry& registry,
+                                        const RouteTable&) {
+    const auto arguments = route_args::as<WalletUnlockArguments>(settings.arguments);
+    return handleRouteWithPlatformAwareness(namedPageFromRegistry<WalletUnlockPage>(
+        registry, QStringLiteral("wallet_unlock_loadable"), arguments, true));
+}
+
+PageRoute makeSetup2FAPageRoute(const RouteSettings&, ServiceRegistry& registry, const RouteTable&) {
+    return setup2FARoute<Setup2FAPage>(registry);
+}
+
+PageRoute makeSetup2FAQRPageRoute(const RouteSettings&, ServiceRegistry& registry, const RouteTable&) {
+    return setup2FARoute<Setup2FAQRPage>(registry);
+}
+
+PageRoute makeModify2FAPageRoute(const RouteSettings&, ServiceRegistry& registry, const RouteTable&) {
+    return setup2FARoute<Modify2FAPage>(registry);
+}
+
+PageRoute makeSetup2FAInfoPageRoute(const RouteSettings&, ServiceRegistry& registry, const RouteTable&) {
+    return setup2FARoute<Setup2FAInfoPage>(registry);
+}
+
+PageRoute makeStartTorRoute(const RouteSettings&, ServiceRegistry& registry, const RouteTable&) {
+    return handleRouteWithPlatformAwareness(pageFromRegistry<StartTorPage>(registry));
+}
+
+} // namespace qv

@@ -1,0 +1,41 @@
+#pragma once
+// The registry rows and route makers of the wallet-unlock, two-factor, disclaimer and start-Tor pages.
+
+#include "app_core/registry_setup.h"
+#include "ui/classic/routing/route_table.h"
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace qv {
+
+// Each row's number and its registration (the pages of rows 30 to 32, 51, 60 to 63 and 222).
+std::vector<std::pair<int, std::function<void(ServiceRegistry&)>>> authFlowPageRows();
+// Hands those rows to the set-up.
+void provideAuthFlowPageRows(RegistrySetup& setup);
+
+// Route makers: "/disclaimer", "/read_disclaimer", "/disclaimer/third_party", "/totp_auth_code_page",
+// "/wallet_unlock_loadable", the four two-factor set-up routes and "/start_tor".
+PageRoute makeDisclaimerRoute(const RouteSettings& settings, ServiceRegistry& registry,
+                              const RouteTable& table);
+PageRoute makeReadDisclaimerRoute(const RouteSettings& settings, ServiceRegistry& registry,
+                                  const RouteTable& table);
+PageRoute makeThirdPartyDisclaimerRoute(const RouteSettings& settings, ServiceRegistry& registry,
+                                        const RouteTable& table);
+PageRoute makeTotpAuthCodeRoute(const RouteSettings& settings, ServiceRegistry& registry,
+                                const RouteTable& table);
+PageRoute makeWalletUnlockLoadableRoute(const RouteSettings& settings, ServiceRegistry& registry,
+                                        const RouteTable& table);
+PageRoute makeSetup2FAPageRoute(const RouteSettings& settings, ServiceRegistry& registry,
+                                const RouteTable& table);
+PageRoute makeSetup2FAQRPageRoute(const RouteSettings& settings, ServiceRegistry& registry,
+                                  const RouteTable& table);
+PageRoute makeModify2FAPageRoute(const RouteSettings& settings, ServiceRegistry& registry,
+                                 const RouteTable& table);
+PageRoute makeSetup2FAInfoPageRoute(const RouteSettings& settings, ServiceRegistry& registry,
+                                    const RouteTable& table);
+PageRoute makeStartTorRoute(const RouteSettings& settings, ServiceRegistry& registry,
+                            const RouteTable& table);
+
+} // namespace qv

@@ -1,0 +1,375 @@
+#include "ui/classic/auth/two_factor_pages.h"
+
+#include "app_core/auth_navigation.h"
+#include "app_core/settings_enums.h"
+#include "ui/classic/auth/auth_flow_support.h"
+#include "ui/classic/auth/page_navigation.h"
+#include "ui/classic/kit/alerts.h"
+#include "ui/classic/kit/asset_image.h"
+#include "ui/classic/kit/buttons.h"
+#include "ui/classic/kit/qr_image.h"
+#include "ui/classic/kit/theme_provider.h"
+#include "ui/classic/kit/ui_utils.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace qv {
+
+namespace {
+
+using V = VerboseControlSettings;
+
+const char* const kGuidePath = "/features/advanced/authentication/";
+
+// A full-width row with a title and an arrow, followed by a divider.
+QPushButton* arrowRow(const QString& title, const QString& key, QWidget* parent) {
+    auto* row = new QPushButton(title + QStringLiteral("   \u203a"), parent);
+    row->setObjectName(key);
+    row->setFlat(true);
+    row->setMinimumHeight(56);
+    row->setStyleSheet(QStringLiteral("text-align: left; padding-left: 24px;"));
+    return row;
+}
+
+QFrame* divider(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setObjectName(QStringLiteral("list_divider"));
+    return line;
+}
+
+// A label over a value cut with an ellipsis, and a button that copies the value as sensitive data.
+QWidget* copyRow(const QString& label, const QString& value, const QString& key, QWidget* context) {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    auto* texts = new QVBoxLayout;
+    texts->addWidget(makeAuthText(label, key + QStringLiteral("_label"), 12, QFont::Medium, Qt::AlignLeft));
+    auto* text = makeAuthText(value, key + QStringLiteral("_value"), 14, QFont::Normal, Qt::AlignLeft);
+    text->setWordWrap(false);
+    text->setMinimumWidth(1);
+    texts->addWidget(text);
+    layout->addLayout(texts, 1);
+    QPointer<QWidget> page(context);
+    auto* copy = new kit::RoundedIconButton(QIcon::fromTheme(QStringLiteral("edit-copy")), [page, value] {
+        kit::ClipboardUtil::setSensitiveDataToClipboard(value);
+        if (page)
+            kit::showBar(page, QStringLiteral("Copied to Clipboard"));
+    });
+    copy->setObjectName(key + QStringLiteral("_copy_button"));
+    copy->setAccessibleName(QStringLiteral("Copy"));
+    layout->addWidget(copy);
+    // The value is cut to the width it gets, with an ellipsis (ElidingFilter).
+    text->setProperty("fullText", value);
+    return row;
+}
+
+// Keeps the label's text cut to its width.
+class ElidingFilter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize) {
+            auto* label = static_cast<QLabel*>(watched);
+            const QString full = label->property("fullText").toString();
+            label->setText(label->fontMetrics().elidedText(full, Qt::ElideRight, label->width()));
+        }
+        return false;
+    }
+};
+
+struct SwitchRow {
+    V member;
+    const char* title;
+    const char* key;
+};
+
+const SwitchRow kSwitchRows[] = {
+    {V::accessWallet, "Require for accessing wallet", "require_2fa_accessing_wallet"},
+    {V::sendsToNonContacts, "Require for sends to non-contacts", "require_2fa_sends_to_non_contacts"},
+    {V::sendsToContacts, "Require for sends to contacts", "require_2fa_sends_to_contacts"},
+    {V::sendsToInternalWallets, "Require for sends to internal wallets",
+     "require_2fa_sends_to_internal_wallets"},
+    {V::exchangesToInternalWallets, "Require for exchanges to internal wallets",
+     "require_2fa_exchanges_to_internal_wallets"},
+    {V::exchangesToExternalWallets, "Require for exchanges to external wallets",
+     "require_2fa_exchanges_to_external_wallets"},
+    {V::addingContacts, "Require for adding contacts", "require_2fa_adding_contacts"},
+    {V::creatingNewWallets, "Require for creating new wallets", "require_2fa_creating_new_wallets"},
+    {V::securityAndBackupSettings, "Require for all security and backup settings",
+     "require_2fa_all_security_and_backup_settings"},
+};
+
+} // namespace
+
+// ---- information ----
+
+Setup2FAInfoPage::Setup2FAInfoPage(std::shared_ptr<Setup2FAViewModel> viewModel)
+    : kit::InfoPage(
+          {QStringLiteral("IMPORTANT"),
+           QStringLiteral("Corvane 2FA is a second authentication for certain actions in the wallet. "
+                          "It is NOT as secure as cold storage.\n\nIf you lose access to your 2FA app "
+                          "or TOTP keys, you WILL lose access to this wallet. You will need to restore "
+                          "your wallet from the mnemonic seed.\n\nCorvane support will be unable to "
+                          "assist you if you lose access to your 2FA or mnemonic seeds.\nBefore using "
+                          "Corvane 2FA, we recommend reading through the guide."),
+           QStringLiteral("I understand"), QStringLiteral("setup_2fa_info_page_button_key"),
+           QStringLiteral("assets/images/2fa_warning_light.svg"),
+           QStringLiteral("assets/images/2fa_warning_dark.svg"),
+           [this] {
+               Navigator* navigator = navigatorOf(this);
+               if (!navigator || !isOnTopPage(this))
+                   return;
+               // The page is deleted by the pop: nothing of it is touched afterwards.
+               QTimer::singleShot(0, navigator, [navigator] {
+                   navigator->pop();
+                   navigator->pushNamed(QStringLiteral("/setup_2fa_page"));
+               });
+           }}),
+      m_viewModel(std::move(viewModel)) {}
+
+// ---- introduction ----
+
+QWidget* Setup2FAPage::body() {
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 16, 0, 16);
+    auto* picture = new kit::AssetImage(QStringLiteral("assets/images/2fa.png"), std::nullopt, body);
+    picture->setObjectName(QStringLiteral("setup_2fa_picture"));
+    picture->setFixedSize(153, 200); // width to height 0.764
+    column->addWidget(picture, 0, Qt::AlignHCenter);
+    auto* text = makeAuthText(
+        QStringLiteral(
+            "Corvane 2FA works using TOTP as the second authentication factor.\n\nCorvane 2FA's TOTP "
+            "requires SHA-512 and 8 digit support; this provides increased security. More "
+            "information and supported apps can be found in the guide."),
+        QStringLiteral("setup_2fa_description"), 14, QFont::Normal, Qt::AlignCenter, body);
+    text->setContentsMargins(24, 16, 24, 16);
+    column->addWidget(text);
+    QPushButton* setup = arrowRow(QStringLiteral("Setup TOTP"), QStringLiteral("setup_totp_row"), body);
+    connect(setup, &QPushButton::clicked, this, [this] {
+        m_viewModel->generateSecretKey();
+        replacePageOf(this, QStringLiteral("/setup_2fa_qr_page"));
+    });
+    column->addWidget(setup);
+    column->addWidget(divider(body));
+    QPushButton* guide = arrowRow(QStringLiteral("2FA Guide"), QStringLiteral("setup_2fa_guide_row"), body);
+    connect(guide, &QPushButton::clicked, this, [] { openProductGuide(QString::fromLatin1(kGuidePath)); });
+    column->addWidget(guide);
+    column->addWidget(divider(body));
+    column->addStretch();
+    return body;
+}
+
+// ---- QR code ----
+
+QWidget* Setup2FAQRPage::body() {
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(24, 16, 24, 16);
+    column->addWidget(makeAuthText(QStringLiteral("Scan this QR code on another device"),
+                                   QStringLiteral("setup_2fa_qr_scan_text"), 16, QFont::Bold));
+
+    const QString url = m_viewModel->totpAuthUrl.get();
+    const QColor ink = kit::ThemeX::color(kit::ColorRole::onSurface);
+    kit::QrImageOptions options;
+    options.size = 200;
+    options.foregroundColor = ink;
+    options.backgroundColor = Qt::transparent;
+    auto* frame = new QFrame(content);
+    frame->setObjectName(QStringLiteral("setup_2fa_qr_frame"));
+    frame->setStyleSheet(QStringLiteral("#setup_2fa_qr_frame { border: 3px solid %1; }").arg(ink.name()));
+    auto* frameLayout = new QVBoxLayout(frame);
+    frameLayout->setContentsMargins(5, 5, 5, 5);
+    auto* qr = new kit::QrImage(url, options, frame);
+    qr->setObjectName(QStringLiteral("setup_2fa_qr_image"));
+    qr->setFixedSize(options.size, options.size);
+    frameLayout->addWidget(qr);
+    column->addWidget(frame, 0, Qt::AlignHCenter);
+
+    column->addWidget(makeAuthText(QStringLiteral("Or, add this secret code to an authenticator app"),
+                                   QStringLiteral("setup_2fa_qr_secret_text"), 16, QFont::Bold));
+    auto* eliding = new ElidingFilter(content);
+    QWidget* secretRow = copyRow(QStringLiteral("TOTP Secret Code"), m_viewModel->totpSecretKey.get(),
+                                 QStringLiteral("totp_secret"), this);
+    QWidget* urlRow = copyRow(QStringLiteral("TOTP AUTH URL"), url, QStringLiteral("totp_auth_url"), this);
+    for (QWidget* row : {secretRow, urlRow}) {
+        for (auto* label : row->findChildren<QLabel*>()) {
+            if (label->property("fullText").isValid())
+                label->installEventFilter(eliding);
+        }
+        column->addWidget(divider(content));
+        column->addWidget(row);
+    }
+    column->addWidget(divider(content));
+
+    auto* howTo = new QPushButton(QStringLiteral("\u24d8 How to use"), content);
+    howTo->setObjectName(QStringLiteral("setup_2fa_how_to_use"));
+    howTo->setFlat(true);
+    QFont underlined = howTo->font();
+    underlined.setUnderline(true);
+    howTo->setFont(underlined);
+    connect(howTo, &QPushButton::clicked, this,
+            [] { openProductGuide(QString::fromLatin1(kGuidePath) + QStringLiteral("#enabling-qova-2fa")); });
+    column->addWidget(howTo, 0, Qt::AlignHCenter);
+    column->addStretch();
+
+    auto* proceed = new kit::PrimaryButton(QStringLiteral("Continue"), kit::ColorRole::primary,
+                                           kit::ColorRole::onPrimary);
+    proceed->setObjectName(QStringLiteral("setup_2fa_qr_continue_button"));
+    proceed->setAction([this] {
+        replacePageOf(this, QStringLiteral("/totp_auth_code_page"), TotpAuthArgumentsModel{true, {}});
+    });
+    return new kit::ScrollableWithBottomSection(content, proceed, nullptr, {}, QMargins(24, 0, 24, 24));
+}
+
+// ---- control ----
+
+void Modify2FAPage::confirmDisable() {
+    const std::shared_ptr<Setup2FAViewModel> viewModel = m_viewModel;
+    const QPointer<Modify2FAPage> page(this);
+    // The alert closes itself from its buttons; it exists only once built.
+    auto alert = std::make_shared<QPointer<QDialog>>();
+    auto cancel = [alert] {
+        if (*alert)
+            (*alert)->close();
+    };
+    auto disable = [alert, viewModel, page] {
+        viewModel->setUseTOTP2FA(false);
+        if (*alert)
+            (*alert)->close();
+        Navigator* navigator = page ? navigatorOf(page) : nullptr;
+        if (!navigator)
+            return;
+        QTimer::singleShot(0, navigator, [navigator] {
+            navigator->pushNamedAndRemoveUntil(QStringLiteral("/dashboard"), {}, {});
+        });
+    };
+    kit::showPopUp(
+        [alert, cancel, disable](QWidget* window) -> QDialog* {
+            kit::TwoActionsOptions options;
+            options.alertLeftActionButtonKey = QStringLiteral("disable_2fa_cancel_button");
+            options.alertRightActionButtonKey = QStringLiteral("disable_2fa_confirm_button");
+            auto* dialog = new kit::AlertWithTwoActions(
+                window, QStringLiteral("Disable Corvane 2FA"),
+                QStringLiteral(
+                    "Are you sure that you want to disable Corvane 2FA? A 2FA code will no longer be "
+                    "needed to access the wallet and certain functions."),
+                QStringLiteral("Cancel"), QStringLiteral("Disable"), cancel, disable, options);
+            *alert = dialog;
+            return dialog;
+        },
+        this);
+}
+
+QWidget* Modify2FAPage::body() {
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 8, 0, 16);
+
+    QPushButton* disable =
+        arrowRow(QStringLiteral("Disable Corvane 2FA"), QStringLiteral("disable_2fa_row"), content);
+    connect(disable, &QPushButton::clicked, this, &Modify2FAPage::confirmDisable);
+    column->addWidget(disable);
+    column->addWidget(divider(content));
+
+    // The preset choice: None is not offered, and with None stored no choice is marked.
+    auto* presetRow = new QWidget(content);
+    auto* presetLayout = new QHBoxLayout(presetRow);
+    presetLayout->setContentsMargins(24, 8, 24, 8);
+    presetLayout->addWidget(makeAuthText(QStringLiteral("Corvane 2FA Preset"),
+                                         QStringLiteral("preset_2fa_title"), 14, QFont::Medium,
+                                         Qt::AlignLeft | Qt::AlignVCenter));
+    for (const Qova2FAPresetsOptions* preset :
+         {&Qova2FAPresetsOptions::narrow(), &Qova2FAPresetsOptions::normal(),
+          &Qova2FAPresetsOptions::aggressive()}) {
+        auto* choice = new QPushButton(preset->title(), presetRow);
+        choice->setObjectName(QStringLiteral("preset_2fa_") + preset->title().toLower());
+        choice->setCheckable(true);
+        connect(choice, &QPushButton::clicked, this, [this, preset, choice] {
+            m_viewModel->selectQovaPreset(*preset);
+            // The mark follows the stored preset, not the click.
+            choice->setChecked(m_viewModel->selectedQova2FAPreset.get() == preset);
+        });
+        m_watchers.push_back(reactive::autorun([vm = m_viewModel.get(), preset, choice] {
+            choice->setChecked(vm->selectedQova2FAPreset.get() == preset);
+        }));
+        presetLayout->addWidget(choice);
+    }
+    column->addWidget(presetRow);
+
+    for (const SwitchRow& row : kSwitchRows) {
+        auto* toggle = new QCheckBox(QString::fromLatin1(row.title), content);
+        toggle->setObjectName(QString::fromLatin1(row.key));
+        toggle->setLayoutDirection(Qt::RightToLeft); // the switch at the row's end
+        toggle->setMinimumHeight(48);
+        toggle->setContentsMargins(24, 0, 24, 0);
+        const V member = row.member;
+        connect(toggle, &QCheckBox::clicked, this,
+                [this, member](bool on) { m_viewModel->toggleControl(member, on); });
+        m_watchers.push_back(reactive::autorun(
+            [vm = m_viewModel.get(), member, toggle] { toggle->setChecked(vm->isRequired(member)); }));
+        column->addWidget(toggle);
+        column->addWidget(divider(content));
+    }
+    column->addStretch();
+
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("modify_2fa_controls"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(content);
+    return scroll;
+}
+
+// ---- pop-up ----
+
+PopUpCancellableAlertDialog::PopUpCancellableAlertDialog(QWidget* window, const QString& contentText,
+                                                         const QString& buttonText,
+                                                         std::function<void()> action)
+    : kit::ModalOverlay(window, false) {
+    setObjectName(QStringLiteral("popup_cancellable_alert"));
+    auto* card = new kit::AlertCard(this);
+    card->setObjectName(QStringLiteral("popup_cancellable_card"));
+    card->setFixedWidth(340);
+    card->setStyleSheet(QStringLiteral("#popup_cancellable_card { border-radius: 30px; background: %1; }")
+                            .arg(kit::ThemeX::color(kit::ColorRole::surfaceContainer).name()));
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(16);
+    column->addWidget(makeAuthText(contentText, QStringLiteral("popup_cancellable_text"), 16, QFont::Normal,
+                                   Qt::AlignCenter));
+    auto* button =
+        new kit::PrimaryButton(buttonText, kit::ColorRole::primary, kit::ColorRole::onPrimary, card);
+    button->setObjectName(QStringLiteral("popup_cancellable_button"));
+    button->setAction(action);
+    column->addWidget(button);
+    setPanel(card);
+    m_card = card;
+    auto* close = new kit::AlertCloseButton(action, this);
+    close->setObjectName(QStringLiteral("popup_cancellable_close_button"));
+    m_close = close;
+    coverParent();
+    place();
+}
+
+void PopUpCancellableAlertDialog::resizeEvent(QResizeEvent* event) {
+    kit::ModalOverlay::resizeEvent(event);
+    place();
+}
+
+void PopUpCancellableAlertDialog::place() {
+    m_card->adjustSize();
+    const int x = (width() - m_card->width()) / 2;
+    m_card->move(x, 280);
+    m_close->move((width() - m_close->width()) / 2, 280 + m_card->height() + 24);
+}
+
+} // namespace qv
