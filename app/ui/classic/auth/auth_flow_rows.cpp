@@ -5,7 +5,9 @@
 #include "app_core/settings_store.h"
 #include "app_core/setup_2fa_view_model.h"
 #include "app_core/start_tor_view_model.h"
+#include "app_core/start_up.h"
 #include "app_core/wallet_unlock_view_model.h"
+#include "core_services/print_v.h"
 #include "ui/classic/auth/disclaimer_pages.h"
 #include "ui/classic/auth/start_tor_page.h"
 #include "ui/classic/auth/totp_auth_code_page.h"
@@ -64,16 +66,29 @@ void totpAuthCodePageRow(ServiceRegistry& registry) {
         });
 }
 
-void startTorPageRow(ServiceRegistry& registry) {
-    registry.registerFactory<StartTorPage>([&registry] {
-        std::shared_ptr<SettingsStore> settings = registry.get<SettingsStore>();
-        std::shared_ptr<AppStore> appStore =
-            registry.isRegistered<AppStore>() ? registry.get<AppStore>() : nullptr;
-        // The application's online start-up is not part of it yet: leaving the page starts nothing more.
-        auto viewModel = std::shared_ptr<StartTorViewModel>(new StartTorViewModel(*settings, appStore),
-                                                            [settings](StartTorViewModel* vm) { delete vm; });
-        return std::make_shared<StartTorPage>(std::move(viewModel));
-    });
+std::function<void(ServiceRegistry&)> startTorPageRow(std::function<void()> bootstrapOnline) {
+    return [bootstrapOnline](ServiceRegistry& registry) {
+        registry.registerFactory<StartTorPage>([&registry, bootstrapOnline] {
+            std::shared_ptr<SettingsStore> settings = registry.get<SettingsStore>();
+            std::shared_ptr<AppStore> appStore =
+                registry.isRegistered<AppStore>() ? registry.get<AppStore>() : nullptr;
+            StartTorEnvironment env;
+            env.bootstrapOnline = bootstrapOnline;
+            auto viewModel =
+                std::shared_ptr<StartTorViewModel>(new StartTorViewModel(*settings, appStore, env),
+                                                   [settings](StartTorViewModel* vm) { delete vm; });
+            return std::make_shared<StartTorPage>(std::move(viewModel));
+        });
+    };
+}
+
+QCoro::Task<> startOnline(QPointer<QObject> navigatorKey) {
+    try {
+        co_await bootstrapOnline(navigatorKey, true);
+    } catch (const std::exception& error) {
+        printV(QStringLiteral("The online start-up failed: ") + QString::fromUtf8(error.what()), {},
+               LogLevel::error);
+    }
 }
 
 template <class Page> PageRoute setup2FARoute(ServiceRegistry& registry) {
@@ -82,7 +97,8 @@ template <class Page> PageRoute setup2FARoute(ServiceRegistry& registry) {
 
 } // namespace
 
-std::vector<std::pair<int, std::function<void(ServiceRegistry&)>>> authFlowPageRows() {
+std::vector<std::pair<int, std::function<void(ServiceRegistry&)>>>
+authFlowPageRows(std::function<void()> bootstrapOnline) {
     return {
         {30, walletUnlockPageRow<WalletUnlockLoadableViewModel>("wallet_unlock_loadable")},
         {31, walletPasswordLoginRow},
@@ -92,12 +108,13 @@ std::vector<std::pair<int, std::function<void(ServiceRegistry&)>>> authFlowPageR
         {61, setup2FAPageRow<Setup2FAPage>()},
         {62, setup2FAPageRow<Setup2FAQRPage>()},
         {63, setup2FAPageRow<Modify2FAPage>()},
-        {222, startTorPageRow},
+        {222, startTorPageRow(std::move(bootstrapOnline))},
     };
 }
 
 void provideAuthFlowPageRows(RegistrySetup& setup) {
-    for (auto& [number, registerRow] : authFlowPageRows())
+    auto online = [&setup] { [[maybe_unused]] QCoro::Task<> starting = startOnline(setup.navigatorKey()); };
+    for (auto& [number, registerRow] : authFlowPageRows(online))
         setup.provideRow(number, std::move(registerRow));
 }
 

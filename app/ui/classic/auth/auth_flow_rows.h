@@ -11,8 +11,10 @@
 namespace qv {
 
 // Each row's number and its registration (the pages of rows 30 to 32, 51, 60 to 63 and 222).
-std::vector<std::pair<int, std::function<void(ServiceRegistry&)>>> authFlowPageRows();
-// Hands those rows to the set-up.
+// bootstrapOnline is the application's online start-up, which the start-Tor page runs when it is left.
+std::vector<std::pair<int, std::function<void(ServiceRegistry&)>>>
+authFlowPageRows(std::function<void()> bootstrapOnline = {});
+// Hands those rows to the set-up, with the online start-up over the set-up's root navigator.
 void provideAuthFlowPageRows(RegistrySetup& setup);
 
 // Route makers: "/disclaimer", "/read_disclaimer", "/disclaimer/third_party", "/totp_auth_code_page",

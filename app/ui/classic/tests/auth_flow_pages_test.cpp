@@ -108,7 +108,7 @@ protected:
         });
         registry.registerFactory<WalletUnlockVerifiableViewModel>(
             [this] { return std::make_shared<WalletUnlockVerifiableViewModel>(*prefs, appStore); });
-        for (auto& [number, registerRow] : authFlowPageRows())
+        for (auto& [number, registerRow] : authFlowPageRows([this] { ++onlineStarts; }))
             registerRow(registry);
 
         // Only these pages' routes; every other name shows the no-route page.
@@ -204,6 +204,7 @@ protected:
 
     QTemporaryDir dir;
     qint64 nowMs = kStart;
+    int onlineStarts = 0;
     std::unique_ptr<qvprefs::Preferences> prefs;
     std::unique_ptr<DefaultSecureStorage> secure;
     std::shared_ptr<SettingsStore> settings;
@@ -435,6 +436,16 @@ TEST_F(AuthFlowPagesTest, ReadOnlyTermsAndTheThirdPartyDisclaimerCloseNormally) 
     click(QStringLiteral("back_button"));
     EXPECT_TRUE(waitUntil([&] { return topIsNoRoute(QStringLiteral("/dashboard")); }));
 
+    // A text that cannot be loaded leaves the page empty and usable.
+    navigator->push(handleRouteWithPlatformAwareness([] {
+        return std::make_shared<ThirdPartyDisclaimerPage>(QStringLiteral("Disclaimer"),
+                                                          QStringLiteral("assets/text/missing.txt"));
+    }));
+    QTest::qWait(30);
+    EXPECT_TRUE(onTop<QLabel>(QStringLiteral("third_party_disclaimer_text"))->text().isEmpty());
+    click(QStringLiteral("back_button"));
+    EXPECT_TRUE(waitUntil([&] { return topIsNoRoute(QStringLiteral("/dashboard")); }));
+
     // The Monero-only edition has terms of its own.
     for (bool moneroOnly : {false, true}) {
         QFile asset(QStringLiteral(":/") + DisclaimerPage::termsAssetPath(moneroOnly));
@@ -488,6 +499,7 @@ TEST_F(StartTorPageTest, TheRealTorStartsAndTheLoginFollowsWithoutOptions) {
     ASSERT_TRUE(torrc.open(QIODevice::ReadOnly));
     EXPECT_TRUE(torrc.readAll().contains("\nDisableNetwork 1\n"));
     EXPECT_TRUE(settings->currentBuiltinTor.get());
+    EXPECT_EQ(onlineStarts, 1);
 }
 
 TEST_F(StartTorPageTest, AfterTheTimeOutTheUserGoesOnWithoutTor) {
@@ -550,6 +562,22 @@ TEST_F(AuthFlowPagesTest, LoadableUnlockRefusesAWrongPasswordAndOpensTheWalletWi
     // The caller closed the page through its handle.
     ASSERT_TRUE(waitUntil([&] { return topIsNoRoute(QStringLiteral("/dashboard")); }));
     EXPECT_EQ(navigator->depth(), 2);
+}
+
+TEST_F(AuthFlowPagesTest, ThePasswordLoginLetsTheUserInOnlyWithTheRightPassword) {
+    prefs->setString(QString::fromLatin1(AppStore::currentWalletNameKey), QStringLiteral("Savings"));
+    authStore->installed();
+    auto page = registry.getNamed<WalletUnlockPage>(QStringLiteral("wallet_password_login"));
+    EXPECT_FALSE(page->closable());
+    navigator->push(handleRouteWithPlatformAwareness([page] { return page; }));
+    for (const QString& password : {QStringLiteral("wrong horse"), kRightPassword}) {
+        type(QStringLiteral("enter_wallet_password"), password);
+        click(QStringLiteral("unlock"));
+        QTest::qWait(30);
+    }
+    EXPECT_TRUE(barShows(QStringLiteral("Failed authentication. Incorrect password for Savings")));
+    ASSERT_TRUE(waitUntil([&] { return authStore->state.get() == AuthenticationState::allowed; }));
+    EXPECT_NE(appStore->wallet.get(), nullptr);
 }
 
 TEST_F(AuthFlowPagesTest, TheCloseImagePopsOnlyWhenThereIsARouteBelow) {
