@@ -91,7 +91,9 @@ QCoro::Task<> startOnline(QPointer<QObject> navigatorKey) {
     }
 }
 
-template <class Page> PageRoute setup2FARoute(ServiceRegistry& registry) {
+// A route whose page the registry makes without parameters.
+template <class Page>
+PageRoute registryPageRoute(const RouteSettings&, ServiceRegistry& registry, const RouteTable&) {
     return handleRouteWithPlatformAwareness(pageFromRegistry<Page>(registry));
 }
 
@@ -118,56 +120,44 @@ void provideAuthFlowPageRows(RegistrySetup& setup) {
         setup.provideRow(number, std::move(registerRow));
 }
 
-PageRoute makeDisclaimerRoute(const RouteSettings&, ServiceRegistry&, const RouteTable&) {
+const RouteMaker makeDisclaimerRoute = [](const RouteSettings&, ServiceRegistry&, const RouteTable&) {
     PageRoute route =
         handleRouteWithPlatformAwareness([] { return std::make_shared<DisclaimerPage>(false, kMoneroOnly); });
     // Only accepting leaves the terms.
     route.onBackRequest = [] { return false; };
     return route;
-}
+};
 
-PageRoute makeReadDisclaimerRoute(const RouteSettings&, ServiceRegistry&, const RouteTable&) {
+const RouteMaker makeReadDisclaimerRoute = [](const RouteSettings&, ServiceRegistry&, const RouteTable&) {
     return handleRouteWithPlatformAwareness(
         [] { return std::make_shared<DisclaimerPage>(true, kMoneroOnly); });
-}
+};
 
-PageRoute makeThirdPartyDisclaimerRoute(const RouteSettings&, ServiceRegistry&, const RouteTable&) {
+const RouteMaker makeThirdPartyDisclaimerRoute = [](const RouteSettings&, ServiceRegistry&,
+                                                    const RouteTable&) {
     return handleRouteWithPlatformAwareness([] {
         return std::make_shared<ThirdPartyDisclaimerPage>(QStringLiteral("Disclaimer"),
                                                           QStringLiteral("assets/text/disclaimer_deuro.txt"));
     });
-}
+};
 
-PageRoute makeTotpAuthCodeRoute(const RouteSettings& settings, ServiceRegistry& registry, const RouteTable&) {
+const RouteMaker makeTotpAuthCodeRoute = [](const RouteSettings& settings, ServiceRegistry& registry,
+                                            const RouteTable&) {
     const auto arguments = route_args::as<TotpAuthArgumentsModel>(settings.arguments);
     return handleRouteWithPlatformAwareness(pageFromRegistry<TotpAuthCodePage>(registry, arguments));
-}
+};
 
-PageRoute makeWalletUnlockLoadableRoute(const RouteSettings& settings, ServiceRegistry& registry,
-                                        const RouteTable&) {
+const RouteMaker makeWalletUnlockLoadableRoute = [](const RouteSettings& settings, ServiceRegistry& registry,
+                                                    const RouteTable&) {
     const auto arguments = route_args::as<WalletUnlockArguments>(settings.arguments);
     return handleRouteWithPlatformAwareness(namedPageFromRegistry<WalletUnlockPage>(
         registry, QStringLiteral("wallet_unlock_loadable"), arguments, true));
-}
+};
 
-PageRoute makeSetup2FAPageRoute(const RouteSettings&, ServiceRegistry& registry, const RouteTable&) {
-    return setup2FARoute<Setup2FAPage>(registry);
-}
-
-PageRoute makeSetup2FAQRPageRoute(const RouteSettings&, ServiceRegistry& registry, const RouteTable&) {
-    return setup2FARoute<Setup2FAQRPage>(registry);
-}
-
-PageRoute makeModify2FAPageRoute(const RouteSettings&, ServiceRegistry& registry, const RouteTable&) {
-    return setup2FARoute<Modify2FAPage>(registry);
-}
-
-PageRoute makeSetup2FAInfoPageRoute(const RouteSettings&, ServiceRegistry& registry, const RouteTable&) {
-    return setup2FARoute<Setup2FAInfoPage>(registry);
-}
-
-PageRoute makeStartTorRoute(const RouteSettings&, ServiceRegistry& registry, const RouteTable&) {
-    return handleRouteWithPlatformAwareness(pageFromRegistry<StartTorPage>(registry));
-}
+const RouteMaker makeSetup2FAPageRoute = registryPageRoute<Setup2FAPage>;
+const RouteMaker makeSetup2FAQRPageRoute = registryPageRoute<Setup2FAQRPage>;
+const RouteMaker makeModify2FAPageRoute = registryPageRoute<Modify2FAPage>;
+const RouteMaker makeSetup2FAInfoPageRoute = registryPageRoute<Setup2FAInfoPage>;
+const RouteMaker makeStartTorRoute = registryPageRoute<StartTorPage>;
 
 } // namespace qv

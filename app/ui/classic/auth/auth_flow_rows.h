@@ -19,25 +19,8 @@ void provideAuthFlowPageRows(RegistrySetup& setup);
 
 // Route makers: "/disclaimer", "/read_disclaimer", "/disclaimer/third_party", "/totp_auth_code_page",
 // "/wallet_unlock_loadable", the four two-factor set-up routes and "/start_tor".
-PageRoute makeDisclaimerRoute(const RouteSettings& settings, ServiceRegistry& registry,
-                              const RouteTable& table);
-PageRoute makeReadDisclaimerRoute(const RouteSettings& settings, ServiceRegistry& registry,
-                                  const RouteTable& table);
-PageRoute makeThirdPartyDisclaimerRoute(const RouteSettings& settings, ServiceRegistry& registry,
-                                        const RouteTable& table);
-PageRoute makeTotpAuthCodeRoute(const RouteSettings& settings, ServiceRegistry& registry,
-                                const RouteTable& table);
-PageRoute makeWalletUnlockLoadableRoute(const RouteSettings& settings, ServiceRegistry& registry,
-                                        const RouteTable& table);
-PageRoute makeSetup2FAPageRoute(const RouteSettings& settings, ServiceRegistry& registry,
-                                const RouteTable& table);
-PageRoute makeSetup2FAQRPageRoute(const RouteSettings& settings, ServiceRegistry& registry,
-                                  const RouteTable& table);
-PageRoute makeModify2FAPageRoute(const RouteSettings& settings, ServiceRegistry& registry,
-                                 const RouteTable& table);
-PageRoute makeSetup2FAInfoPageRoute(const RouteSettings& settings, ServiceRegistry& registry,
-                                    const RouteTable& table);
-PageRoute makeStartTorRoute(const RouteSettings& settings, ServiceRegistry& registry,
-                            const RouteTable& table);
+extern const RouteMaker makeDisclaimerRoute, makeReadDisclaimerRoute, makeThirdPartyDisclaimerRoute,
+    makeTotpAuthCodeRoute, makeWalletUnlockLoadableRoute, makeSetup2FAPageRoute, makeSetup2FAQRPageRoute,
+    makeModify2FAPageRoute, makeSetup2FAInfoPageRoute, makeStartTorRoute;
 
 } // namespace qv
