@@ -40,17 +40,6 @@ QFrame* roundedCard(const QString& name, int radius, QWidget* parent) {
     return card;
 }
 
-constexpr int kBoxSize = 24;
-constexpr int kCaptionGap = 10;
-
-TextStyle captionStyle() {
-    return ThemeX::current()
-        .textStyle(TextSlot::bodyMedium)
-        .withSize(16)
-        .withWeight(400)
-        .withColor(role(ColorRole::onSurface));
-}
-
 } // namespace
 
 // ---- filter pop-up ----
@@ -63,45 +52,22 @@ FilterTile::FilterTile(QWidget* child, QWidget* parent) : QFrame(parent) {
     layout->addWidget(child);
 }
 
-FilterCheckbox::FilterCheckbox(FilterItem item, QWidget* parent) : QWidget(parent), m_item(std::move(item)) {
+FilterCheckbox::FilterCheckbox(const FilterItem& item, QWidget* parent)
+    : StandardCheckbox(
+          false, item.label(),
+          [onChanged = item.onChanged](bool) {
+              if (onChanged)
+                  onChanged();
+          },
+          {true, role(ColorRole::outlineVariant), role(ColorRole::onSurface), std::nullopt}, parent),
+      m_caption(item.label()) {
     setObjectName(QStringLiteral("filter_checkbox"));
-    setCursor(Qt::PointingHandCursor);
-    setAccessibleName(m_item.label());
-    m_autorun = reactive::autorun([this] {
-        const bool checked = m_item.value ? m_item.value() : false;
-        if (checked != m_checked) {
-            m_checked = checked;
-            update();
-        }
-    });
-}
-
-QSize FilterCheckbox::sizeHint() const {
-    const QFontMetrics fm(captionStyle().font());
-    return QSize(kBoxSize + kCaptionGap + fm.horizontalAdvance(m_item.label()),
-                 std::max(kBoxSize, fm.height()));
-}
-
-void FilterCheckbox::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    listpaint::squareCheckbox(p, QRectF(0, 0, kBoxSize, kBoxSize), m_checked, true,
-                              role(ColorRole::outlineVariant), role(ColorRole::onSurface));
-    listpaint::text(p, QRect(kBoxSize + kCaptionGap, 0, width() - kBoxSize - kCaptionGap, kBoxSize),
-                    captionStyle(), m_item.label());
-}
-
-void FilterCheckbox::mousePressEvent(QMouseEvent* event) {
-    event->accept();
-}
-
-void FilterCheckbox::mouseReleaseEvent(QMouseEvent* event) {
-    event->accept();
-    if (rect().contains(event->position().toPoint()) && m_item.onChanged)
-        m_item.onChanged();
+    setAccessibleName(m_caption);
+    m_autorun = reactive::autorun([this, value = item.value] { setValue(value ? value() : false); });
 }
 
 FilterWidget::FilterWidget(QWidget* window, FilterSections filterItems)
-    : ModalOverlay(window, false), m_card(roundedCard(QStringLiteral("filter_card"), 24, this)) {
+    : DimmedOverlay(window, false), m_card(roundedCard(QStringLiteral("filter_card"), 24, this)) {
     setObjectName(QStringLiteral("filter_widget"));
     auto* close = new AlertCloseButton({}, this);
     close->setObjectName(QStringLiteral("filter_wrapper_close_button_key"));
@@ -144,18 +110,6 @@ FilterWidget::FilterWidget(QWidget* window, FilterSections filterItems)
 
 QList<FilterCheckbox*> FilterWidget::checkboxes() const {
     return m_card->findChildren<FilterCheckbox*>();
-}
-
-void FilterWidget::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    QColor veil = role(ColorRole::surface);
-    veil.setAlpha(200);
-    p.fillRect(rect(), veil);
-}
-
-void FilterWidget::resizeEvent(QResizeEvent* event) {
-    ModalOverlay::resizeEvent(event);
-    place();
 }
 
 void FilterWidget::place() {
@@ -236,8 +190,10 @@ FilterListWidget::FilterListWidget(QWidget* window, FilterListOrderType initialT
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(0, 24, 0, 24);
     column->setSpacing(12);
-    QLabel* heading = styledLabel(tr("Order by"), headingStyle().withSize(16).withWeight(400),
-                                  QStringLiteral("order_heading"), card);
+    QLabel* heading = styledLabel(
+        tr("Order by"),
+        ThemeX::current().textStyle(TextSlot::titleMedium).withSize(16).withColor(role(ColorRole::onSurface)),
+        QStringLiteral("order_heading"), card);
     heading->setContentsMargins(24, 0, 24, 0);
     column->addWidget(heading);
 

@@ -4,6 +4,7 @@
 // a compact drop-down of a few values.
 
 #include "app_core/settings_enums.h"
+#include "ui/classic/kit/checkboxes.h"
 #include "ui/classic/kit/modal_overlay.h"
 #include "ui/classic/kit/pickers.h"
 
@@ -39,29 +40,21 @@ public:
     explicit FilterTile(QWidget* child, QWidget* parent = nullptr);
 };
 
-// One filter's checkbox row; it redraws whenever the state its item reads changes.
-class FilterCheckbox : public QWidget {
+// One filter's checkbox; it follows the state its item reads, whoever changes it.
+class FilterCheckbox : public StandardCheckbox {
     Q_OBJECT
 public:
-    explicit FilterCheckbox(FilterItem item, QWidget* parent = nullptr);
-    bool isChecked() const { return m_checked; }
-    QString caption() const { return m_item.label(); }
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
+    explicit FilterCheckbox(const FilterItem& item, QWidget* parent = nullptr);
+    QString caption() const { return m_caption; }
 
 private:
-    FilterItem m_item;
-    bool m_checked = false;
+    QString m_caption;
     reactive::Disposer m_autorun;
 };
 
 // The filter sheet over the window: "Filter by", then one section per entry of filterItems in order,
 // separated by dividers, and a close button under the card ("filter_wrapper_close_button_key").
-class FilterWidget : public ModalOverlay {
+class FilterWidget : public DimmedOverlay {
     Q_OBJECT
 public:
     using FilterSections = QList<QPair<QString, QList<FilterItem>>>;
@@ -71,12 +64,9 @@ public:
     QList<FilterCheckbox*> checkboxes() const;
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    void place() override;
 
 private:
-    void place();
-
     QFrame* m_card;
     QWidget* m_close;
 };

@@ -1,5 +1,6 @@
 #include "ui/classic/kit/list_sections.h"
 
+#include "ui/classic/kit/checkboxes.h"
 #include "ui/classic/kit/image_util.h"
 #include "ui/classic/kit/standard_list.h"
 #include "ui/classic/kit/theme_provider.h"
@@ -33,33 +34,20 @@ TextStyle familyStyle(int size, int weight, const QColor& color) {
     return s;
 }
 
-// A painted control that reports taps; the row around it decides what a tap means.
-class TapControl : public QWidget {
+// A painted arrow of a row; taps go to the row.
+class RowArrow : public QWidget {
 public:
-    enum class Look { circleCheckbox, switchTrack, chevronRight, chevronDown, chooser };
-    TapControl(Look look, bool value, QSize size, QWidget* parent)
-        : QWidget(parent), m_look(look), m_value(value) {
+    enum class Look { chevronRight, chevronDown, chooser };
+    RowArrow(Look look, QSize size, QWidget* parent) : QWidget(parent), m_look(look) {
         setFixedSize(size);
-        setAccessibleName(QString());
-        if (look == Look::circleCheckbox || look == Look::switchTrack)
-            setCursor(Qt::PointingHandCursor);
-        else
-            setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
     }
-    std::function<void()> onTap;
-    bool value() const { return m_value; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         const QRectF r = rect();
         switch (m_look) {
-        case Look::circleCheckbox:
-            listpaint::circleCheckbox(p, r, m_value);
-            break;
-        case Look::switchTrack:
-            listpaint::switchTrack(p, r, m_value);
-            break;
         case Look::chevronRight:
             listpaint::chevron(p, r, role(ColorRole::onSurfaceVariant), Qt::RightArrow);
             break;
@@ -75,16 +63,9 @@ protected:
         }
         }
     }
-    void mousePressEvent(QMouseEvent* event) override { event->setAccepted(bool(onTap)); }
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        event->accept();
-        if (rect().contains(event->position().toPoint()) && onTap)
-            onTap();
-    }
 
 private:
     Look m_look;
-    bool m_value;
 };
 
 QWidget* iconView(const QString& path, int size, std::optional<ColorRole> tint, QWidget* parent) {
@@ -280,7 +261,7 @@ ListItemRegularRowWidget::ListItemRegularRowWidget(const ListItemRegularRow& ite
         icon->setObjectName(QStringLiteral("list_item_trailing_icon"));
         row->addWidget(icon);
     } else if (m_item.showArrow) {
-        auto* arrow = new TapControl(TapControl::Look::chevronRight, false, QSize(14, 14), content());
+        auto* arrow = new RowArrow(RowArrow::Look::chevronRight, QSize(14, 14), content());
         arrow->setObjectName(QStringLiteral("list_item_arrow"));
         row->addWidget(arrow);
     }
@@ -336,7 +317,7 @@ ListItemSelectorWidget::ListItemSelectorWidget(const ListItemSelector& item, boo
     value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(value, 1);
     row->addSpacing(8);
-    row->addWidget(new TapControl(TapControl::Look::chooser, false, QSize(14, 18), content()));
+    row->addWidget(new RowArrow(RowArrow::Look::chooser, QSize(14, 18), content()));
 }
 
 ListItemDropdownWidget::ListItemDropdownWidget(const ListItemDropdown& item, bool isFirst, bool isLast,
@@ -344,7 +325,7 @@ ListItemDropdownWidget::ListItemDropdownWidget(const ListItemDropdown& item, boo
     : ListItemStyleWrapper({isFirst, isLast, false, std::nullopt, item.onTap, std::nullopt}, parent) {
     QHBoxLayout* row = contentRow(content());
     row->addWidget(rowLabel(item.label, titleStyle(), QStringLiteral("list_item_title"), content()), 1);
-    row->addWidget(new TapControl(TapControl::Look::chevronDown, false, QSize(18, 18), content()));
+    row->addWidget(new RowArrow(RowArrow::Look::chevronDown, QSize(18, 18), content()));
 }
 
 // ---- checkbox, toggle ----
@@ -369,7 +350,7 @@ ListItemCheckboxWidget::ListItemCheckboxWidget(const ListItemCheckbox& item, boo
     auto* line = new QHBoxLayout;
     line->addWidget(rowLabel(item.label, titleStyle(), QStringLiteral("list_item_title"), content()));
     if (item.showChevron)
-        line->addWidget(new TapControl(TapControl::Look::chevronRight, false, QSize(18, 18), content()));
+        line->addWidget(new RowArrow(RowArrow::Look::chevronRight, QSize(18, 18), content()));
     line->addStretch(1);
     texts->addLayout(line);
     if (item.subtitle)
@@ -378,9 +359,9 @@ ListItemCheckboxWidget::ListItemCheckboxWidget(const ListItemCheckbox& item, boo
                                       item.subtitleColor.value_or(role(ColorRole::onSurfaceVariant))),
                                   QStringLiteral("list_item_subtitle"), content()));
     row->addLayout(texts, 1);
-    auto* box = new TapControl(TapControl::Look::circleCheckbox, item.value, QSize(24, 24), content());
+    auto* box = new NewSimpleCheckbox(
+        item.value, [flip](bool) { flip(); }, content());
     box->setObjectName(QStringLiteral("list_item_checkbox"));
-    box->onTap = flip;
     m_box = box;
     row->addWidget(box);
 }
@@ -408,10 +389,8 @@ ListItemToggleWidget::ListItemToggleWidget(const ListItemToggle& item, bool isFi
         row->addSpacing(8);
         row->addWidget(item.extraView(content()));
     }
-    auto* toggle = new TapControl(TapControl::Look::switchTrack, item.value, QSize(50, 28), content());
+    auto* toggle = new StandardSwitch(item.value, flip, std::nullopt, content());
     toggle->setObjectName(QStringLiteral("list_item_switch"));
-    toggle->setAccessibleDescription(item.value ? QStringLiteral("on") : QStringLiteral("off"));
-    toggle->onTap = flip;
     m_switch = toggle;
     row->addWidget(toggle);
 }

@@ -86,9 +86,21 @@ public:
 
 // ---- frame ----
 
+void DimmedOverlay::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    QColor veil = role(ColorRole::surface);
+    veil.setAlpha(200);
+    p.fillRect(rect(), veil);
+}
+
+void DimmedOverlay::resizeEvent(QResizeEvent* event) {
+    ModalOverlay::resizeEvent(event);
+    place();
+}
+
 PickerWrapperWidget::PickerWrapperWidget(QWidget* window, QList<QWidget*> children, bool hasTitle,
                                          std::function<void()> onClose)
-    : ModalOverlay(window, false), m_column(new QWidget(this)),
+    : DimmedOverlay(window, false), m_column(new QWidget(this)),
       m_close(new AlertCloseButton(std::move(onClose), this)), m_hasTitle(hasTitle) {
     setObjectName(QStringLiteral("picker_wrapper"));
     m_close->setObjectName(QStringLiteral("picker_wrapper_close_button_key"));
@@ -118,18 +130,6 @@ qreal PickerWrapperWidget::closeButtonBottom(qreal screenHeight, qreal keyboardH
 
 void PickerWrapperWidget::setKeyboardHeight(int height) {
     m_keyboardHeight = std::max(0, height);
-    place();
-}
-
-void PickerWrapperWidget::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    QColor veil = role(ColorRole::surface);
-    veil.setAlpha(200);
-    p.fillRect(rect(), veil);
-}
-
-void PickerWrapperWidget::resizeEvent(QResizeEvent* event) {
-    ModalOverlay::resizeEvent(event);
     place();
 }
 
@@ -374,6 +374,11 @@ StandardPickerList::StandardPickerList(StandardPickerListSource source, QWidget*
     o.borderColor = outlineVariantOrOnBackground();
     m_picker = new PickerView(std::move(s), std::move(o), this);
     column->addWidget(m_picker, 1);
+}
+
+StandardPickerList::StandardPickerList(const StandardPickerListItem& item, QWidget* parent)
+    : StandardPickerList(static_cast<const StandardPickerListSource&>(item), parent) {
+    setObjectName(QLatin1String(StandardPickerListItem::kKey));
 }
 
 // ---- checkbox picker ----

@@ -30,9 +30,21 @@ class BaseTextFormField;
 
 // ---- frame and search field ----
 
+// A modal layer on the alerts' dimmed backdrop that lays out its content again on every resize.
+class DimmedOverlay : public ModalOverlay {
+    Q_OBJECT
+public:
+    DimmedOverlay(QWidget* window, bool barrierDismissible) : ModalOverlay(window, barrierDismissible) {}
+
+protected:
+    virtual void place() = 0;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+};
+
 // Dimmed full-window frame that does not close on outside taps: the children in a centred column and a
 // round close button ("picker_wrapper_close_button_key") floating above the bottom.
-class PickerWrapperWidget : public ModalOverlay {
+class PickerWrapperWidget : public DimmedOverlay {
     Q_OBJECT
 public:
     PickerWrapperWidget(QWidget* window, QList<QWidget*> children, bool hasTitle = false,
@@ -47,12 +59,9 @@ public:
     void addChild(QWidget* child);
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    void place() override;
 
 private:
-    void place();
-
     QWidget* m_column;
     AlertCloseButton* m_close;
     bool m_hasTitle;
@@ -215,6 +224,8 @@ class StandardPickerList : public QWidget {
     Q_OBJECT
 public:
     explicit StandardPickerList(StandardPickerListSource source, QWidget* parent = nullptr);
+    // The picker of a fee-bump row; it carries the row's fixed identity key.
+    explicit StandardPickerList(const StandardPickerListItem& item, QWidget* parent = nullptr);
 
     template <class T>
     static StandardPickerList* of(const QString& title, const QString& value, const QList<T>& items,

@@ -178,39 +178,6 @@ void squareCheckbox(QPainter& p, const QRectF& r, bool checked, bool gradientBac
         checkMark(p, QRectF(r.center() - QPointF(10, 10), QSizeF(20, 20)), checkColor);
 }
 
-void circleCheckbox(QPainter& p, const QRectF& r, bool checked) {
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    if (checked) {
-        p.setBrush(role(ColorRole::primary));
-    } else if (ThemeX::currentTheme().isLight()) {
-        QColor c = role(ColorRole::onSurfaceVariant);
-        c.setAlpha(80);
-        p.setBrush(c);
-    } else {
-        p.setBrush(role(ColorRole::surfaceContainerHighest));
-    }
-    p.drawEllipse(r);
-    p.restore();
-    if (checked)
-        checkMark(p, QRectF(r.center() - QPointF(10, 10), QSizeF(20, 20)), role(ColorRole::onPrimary));
-}
-
-void switchTrack(QPainter& p, const QRectF& r, bool on) {
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(on ? role(ColorRole::primary) : ThemeX::customColors().toggleColorOffState);
-    p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
-    const bool light = ThemeX::currentTheme().isLight();
-    p.setBrush(light ? QColor(Qt::white) : role(ColorRole::surface));
-    const qreal d = r.height() - 4;
-    const qreal x = on ? r.right() - 2 - d : r.left() + 2;
-    p.drawEllipse(QRectF(x, r.top() + 2, d, d));
-    p.restore();
-}
-
 } // namespace listpaint
 
 StandardListItemKind kindOf(const StandardListItem& item) {

@@ -98,10 +98,6 @@ void checkMark(QPainter& painter, const QRectF& rect, const QColor& color);
 // primary at 70 %, else framed 2 wide in borderColor; checked boxes carry a 20 check mark.
 void squareCheckbox(QPainter& painter, const QRectF& rect, bool checked, bool gradientBackground,
                     const QColor& borderColor, const QColor& checkColor);
-// The round 24 check box of the newer rows.
-void circleCheckbox(QPainter& painter, const QRectF& rect, bool checked);
-// A 50 by 28 switch track with its 24 thumb.
-void switchTrack(QPainter& painter, const QRectF& rect, bool on);
 } // namespace listpaint
 
 // The shown rows of a list: the kept rows with the separators chosen between them.

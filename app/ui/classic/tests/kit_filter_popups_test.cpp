@@ -2,6 +2,7 @@
 #include "ui/classic/kit/standard_list.h"
 
 #include "kit_test_support.h"
+#include "kit_window_test.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -14,15 +15,7 @@
 namespace qv::kit {
 namespace {
 
-class KitFilterTest : public ::testing::Test {
-protected:
-    QWidget window;
-    void SetUp() override {
-        window.resize(420, 800);
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    }
-};
+using KitFilterTest = test::KitWindowTest;
 
 struct OrderResult {
     int calls = 0;

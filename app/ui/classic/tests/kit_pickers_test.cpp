@@ -3,6 +3,7 @@
 #include "ui/classic/kit/pickers.h"
 
 #include "kit_test_support.h"
+#include "kit_window_test.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -31,15 +32,7 @@ TEST(KitPickers, CloseButtonRisesWithTheKeyboard) {
     }
 }
 
-class KitPickerWindowTest : public ::testing::Test {
-protected:
-    QWidget window;
-    void SetUp() override {
-        window.resize(420, 800);
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    }
-};
+using KitPickerWindowTest = test::KitWindowTest;
 
 TEST_F(KitPickerWindowTest, FrameCloseButtonClosesOrCallsItsAction) {
     PickerWrapperWidget plain(&window, {new QLabel(QStringLiteral("content"))});
@@ -161,6 +154,23 @@ TEST(KitPickers, StandardPickerListFollowsChoicesAndSlider) {
     EXPECT_EQ(list->value(), QStringLiteral("42 sat/vB"));
     EXPECT_EQ(list->findChild<QLabel*>(QStringLiteral("list_row_value"))->text(),
               QStringLiteral("42 sat/vB"));
+}
+
+TEST(KitPickers, FeeBumpRowCarriesItsKey) {
+    StandardPickerListItem item;
+    item.title = QStringLiteral("Priority");
+    item.value = QStringLiteral("Medium");
+    item.itemCount = 2;
+    item.selectedIdx = 0;
+    item.displayItem = [](int i, double) { return i == 0 ? QStringLiteral("Fast") : QStringLiteral("Slow"); };
+    item.onItemSelected = [](int i, double) { return QStringLiteral("fee %1").arg(i); };
+    StandardPickerList list(item);
+    EXPECT_EQ(list.objectName(), QStringLiteral("standard_picker_list_item_transaction_priorities_key"));
+    EXPECT_EQ(list.picker()->shownIndexes(), QList<int>{1});
+    // No slider without a custom item.
+    EXPECT_EQ(list.picker()->slider(), nullptr);
+    list.picker()->chooseRow(0);
+    EXPECT_EQ(list.value(), QStringLiteral("fee 1"));
 }
 
 QList<CheckBoxItem> checkItems(int n) {
