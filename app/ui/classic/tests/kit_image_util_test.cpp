@@ -4,6 +4,7 @@
 #include "kit_test_support.h"
 #include "kit_web_image_support.h"
 
+#include <QNetworkProxy>
 #include <QStackedLayout>
 
 #include <gtest/gtest.h>
@@ -78,6 +79,11 @@ QString shownPart(QWidget* view) {
 }
 
 TEST(KitImageUtilTest, WebImagesLoadThroughTheProxyLayerWhileTorIsOff) {
+    // A client of its own would follow an application-wide proxy; the proxy layer's does not.
+    CountingHttpServer stray;
+    const QNetworkProxy previous = QNetworkProxy::applicationProxy();
+    QNetworkProxy::setApplicationProxy(
+        QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), stray.port()));
     CountingHttpServer server;
     server.body = test::solidPng({8, 8}, Qt::red);
     server.hold = true;
@@ -93,6 +99,8 @@ TEST(KitImageUtilTest, WebImagesLoadThroughTheProxyLayerWhileTorIsOff) {
     EXPECT_NE(shownPart(view.get()), QStringLiteral("image_error_placeholder"));
     EXPECT_EQ(view->grab().toImage().pixelColor(15, 15), QColor(Qt::red));
     EXPECT_EQ(server.connections, 1);
+    EXPECT_EQ(stray.connections, 0);
+    QNetworkProxy::setApplicationProxy(previous);
 }
 
 TEST(KitImageUtilTest, AFailedWebImageShowsTheErrorPlaceholderAndLogsOnlyTheHost) {
@@ -116,9 +124,7 @@ TEST(KitImageUtilTest, NoRequestLeavesWhileTorIsEnabledOrStarted) {
     for (const auto& [started, enabled] : {std::pair{true, false}, {false, true}, {true, true}}) {
         test::SharedTor tor(started, enabled, socks.port());
         std::unique_ptr<QWidget> view(ImageUtil::getImageFromPath(server.url(QStringLiteral("/a.png"))));
-        auto* image = dynamic_cast<AssetImage*>(view.get());
-        ASSERT_NE(image, nullptr);
-        EXPECT_EQ(image->path(), QStringLiteral("assets/images/tor_logo.svg"));
+        EXPECT_EQ(test::drawnAssetPath(view.get()), QStringLiteral("assets/images/tor_logo.svg"));
     }
     QTest::qWait(200);
     EXPECT_EQ(server.connections, 0);

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLibraryInfo>
+#include <QNetworkProxy>
 #include <QPainter>
 #include <QPicture>
 #include <QProcess>
@@ -150,8 +151,21 @@ TEST(KitQovaImageWidgetTest, BoxFitsPlaceTheImage) {
         EXPECT_EQ(fittedRect(c.source, box, c.fit, c.alignment), c.expected) << int(c.fit);
 }
 
+// Sets an application-wide proxy for one scope: a client of its own, not made by the proxy layer,
+// would follow it.
+struct ApplicationProxy {
+    explicit ApplicationProxy(quint16 port) : previous(QNetworkProxy::applicationProxy()) {
+        QNetworkProxy::setApplicationProxy(
+            QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), port));
+    }
+    ~ApplicationProxy() { QNetworkProxy::setApplicationProxy(previous); }
+    QNetworkProxy previous;
+};
+
 TEST(KitQovaImageWidgetTest, WebImagesArriveThroughTheProxyLayer) {
     test::SharedTor tor(false, false);
+    CountingHttpServer stray;
+    ApplicationProxy appProxy(stray.port());
     CountingHttpServer server;
     server.body = test::solidPng({4, 2}, Qt::blue);
     server.hold = true;
@@ -177,6 +191,7 @@ TEST(KitQovaImageWidgetTest, WebImagesArriveThroughTheProxyLayer) {
     EXPECT_EQ(vector.state(), State::vector);
     EXPECT_EQ(vector.grab().toImage().pixelColor(10, 10), QColor(Qt::red));
     EXPECT_EQ(server.connections, 2);
+    EXPECT_EQ(stray.connections, 0);
 }
 
 TEST(KitQovaImageWidgetTest, FailuresShowTheErrorElementAndLogTheHostOnly) {

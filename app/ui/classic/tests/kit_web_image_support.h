@@ -10,6 +10,7 @@
 #include <QTcpSocket>
 
 #include "core_services/qova_tor_instance.h"
+#include "ui/classic/kit/asset_image.h"
 
 #include <gtest/gtest.h>
 
@@ -81,6 +82,12 @@ inline QByteArray solidPng(QSize size, QColor color) {
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
+}
+
+// The asset path a view from the image helper draws, or empty when it draws no asset.
+inline QString drawnAssetPath(QWidget* view) {
+    auto* asset = dynamic_cast<kit::AssetImage*>(view);
+    return asset ? asset->path() : QString();
 }
 
 // A Tor instance that only reports its state.

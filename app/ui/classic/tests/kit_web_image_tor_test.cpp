@@ -1,7 +1,6 @@
 // Web images next to the real tor daemon, kept off the network with DisableNetwork 1.
 
 #include "core_services/qova_tor_instance.h"
-#include "ui/classic/kit/asset_image.h"
 #include "ui/classic/kit/image_util.h"
 #include "ui/classic/kit/qova_image_widget.h"
 
@@ -42,9 +41,7 @@ TEST(KitWebImageTorTest, WithTheTorDaemonStartedNoImageGoesDirect) {
     QovaImageWidget widget(server.url(QStringLiteral("/coin.png")), {.height = 30, .width = 30});
     EXPECT_TRUE(widget.showsTorLogo());
     std::unique_ptr<QWidget> helperView(ImageUtil::getImageFromPath(server.url(QStringLiteral("/coin.svg"))));
-    auto* asset = dynamic_cast<AssetImage*>(helperView.get());
-    ASSERT_NE(asset, nullptr);
-    EXPECT_EQ(asset->path(), QStringLiteral("assets/images/tor_logo.svg"));
+    EXPECT_EQ(test::drawnAssetPath(helperView.get()), QStringLiteral("assets/images/tor_logo.svg"));
     QTest::qWait(500);
     EXPECT_EQ(server.connections, 0);
 
