@@ -5,6 +5,7 @@
 #include "app_core/auth_service.h"
 #include "app_core/authentication_store.h"
 #include "app_core/default_settings_migration.h"
+#include "app_core/exception_handler.h"
 #include "app_core/fiat_conversion_store.h"
 #include "app_core/reset_service.h"
 #include "core/address_info.h"
@@ -36,16 +37,6 @@ template <class A> void registerOnce(qvbox::BoxStore& store) {
     auto adapter = std::make_shared<const A>();
     if (!store.isAdapterRegistered(adapter->typeId()))
         store.registerAdapter(std::move(adapter));
-}
-
-QString errorText(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
 }
 
 // Finishes the wipe over throw-away stores: nothing of the registry exists yet, and nothing may read
@@ -155,14 +146,16 @@ WipeTargets applicationWipeTargets(const QDir& appDir, const QString& preference
 }
 
 QCoro::Task<QString> ensureZcashDatabasePassword(SecureStorage& storage) {
-    std::optional<QString> stored;
-    try {
-        stored = co_await storage.read(kZcashDatabasePasswordEntry);
-    } catch (...) {
-        throw QovaException(QStringLiteral("The Zcash database password cannot be read from the secure key "
-                                           "store: ") +
-                            errorText(std::current_exception()));
-    }
+    // A failed read says what it was for; it never counts as an absent entry.
+    const auto read = [&storage](QString failure) -> QCoro::Task<std::optional<QString>> {
+        try {
+            co_return co_await storage.read(kZcashDatabasePasswordEntry);
+        } catch (...) {
+            throw QovaException(failure + describeError(std::current_exception()));
+        }
+    };
+    const std::optional<QString> stored = co_await read(
+        QStringLiteral("The Zcash database password cannot be read from the secure key store: "));
     if (stored && !stored->isEmpty())
         co_return *stored;
 
@@ -170,18 +163,12 @@ QCoro::Task<QString> ensureZcashDatabasePassword(SecureStorage& storage) {
     try {
         co_await storage.write(kZcashDatabasePasswordEntry, made);
     } catch (...) {
-        throw QovaException(QStringLiteral("The secure key store refused to save the Zcash database "
-                                           "password: ") +
-                            errorText(std::current_exception()));
+        throw QovaException(
+            QStringLiteral("The secure key store refused to save the Zcash database password: ") +
+            describeError(std::current_exception()));
     }
-    std::optional<QString> kept;
-    try {
-        kept = co_await storage.read(kZcashDatabasePasswordEntry);
-    } catch (...) {
-        throw QovaException(QStringLiteral("The Zcash database password could not be read back after "
-                                           "saving it: ") +
-                            errorText(std::current_exception()));
-    }
+    const std::optional<QString> kept =
+        co_await read(QStringLiteral("The Zcash database password could not be read back after saving it: "));
     if (!kept)
         throw QovaException(QStringLiteral("The secure key store did not keep the Zcash database password: "
                                            "the entry is missing after the write"));

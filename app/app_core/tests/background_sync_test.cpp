@@ -66,13 +66,7 @@ protected:
         options.heartbeatInterval = 50ms;
         runner = std::make_shared<RecordingRunner>(SyncDaemon(nullptr, options).markerPath());
     }
-    void TearDown() override {
-        if (std::shared_ptr<qvbox::BoxStore> store = appBoxStore())
-            store->closeAll();
-        closeAppDatabase();
-        qunsetenv("QOVA_WALLET_DIR");
-        setRootDirFromEnv();
-    }
+    void TearDown() override { test::closeStartedStorage(); }
 
     QString walletDir() const { return dir.filePath(QStringLiteral("wallet")); }
     QString markerPath() const { return SyncDaemon(nullptr, options).markerPath(); }

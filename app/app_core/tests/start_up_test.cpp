@@ -115,13 +115,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         qputenv("QOVA_WALLET_DIR", dir.filePath(QStringLiteral("wallet")).toUtf8());
     }
-    void TearDown() override {
-        if (std::shared_ptr<qvbox::BoxStore> store = appBoxStore())
-            store->closeAll();
-        closeAppDatabase();
-        qunsetenv("QOVA_WALLET_DIR");
-        setRootDirFromEnv();
-    }
+    void TearDown() override { test::closeStartedStorage(); }
 
     StartedApp start(std::vector<StartUpStep>* steps, std::shared_ptr<SecureStorage> storage = {},
                      bool headless = false) {

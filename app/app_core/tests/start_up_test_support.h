@@ -3,6 +3,9 @@
 // platform's for its whole run: every start in these tests uses this one, emptied before each test.
 
 #include "app_core/secure_storage.h"
+#include "app_core/start_up.h"
+#include "core/app_database.h"
+#include "core/app_directory.h"
 
 #include "run_task.h"
 
@@ -34,6 +37,15 @@ inline ProcessKeyStore& freshProcessKeyStore() {
     store.backend->setUnavailable(false);
     runTask(store.storage->deleteAll());
     return store;
+}
+
+// Closes what a start opened and forgets the directory override, so that the next test starts anew.
+inline void closeStartedStorage() {
+    if (std::shared_ptr<qvbox::BoxStore> store = appBoxStore())
+        store->closeAll();
+    closeAppDatabase();
+    qunsetenv("QOVA_WALLET_DIR");
+    setRootDirFromEnv();
 }
 
 } // namespace qv::test
