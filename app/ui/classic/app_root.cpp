@@ -237,8 +237,12 @@ QCoro::Task<> runApp(QMainWindow* window, AppRunOptions options) {
         if (!registrySetup().setupDone())
             provideClassicPageRows(registrySetup());
         StartedApp app = co_await startUp(std::move(options.startUp));
+        // The handler reads and writes its offer marks through a plain pointer for the rest of the
+        // process: keep these preferences alive until a later start installs others.
+        static std::shared_ptr<qvprefs::Preferences> handlerPreferences;
+        handlerPreferences = app.preferences;
         ExceptionHandlerEnvironment handler;
-        handler.preferences = app.preferences.get();
+        handler.preferences = handlerPreferences.get();
         ExceptionHandler::install(std::move(handler));
 
         AppRootServices services = AppRootServices::fromRegistry(serviceRegistry());

@@ -185,7 +185,7 @@ protected:
         environment.preferences = preferences.get();
         environment.secureStorage = secure.get();
         services.settingsStore = test::runTask(SettingsStore::load(std::move(environment)));
-        services.themeStore = std::make_shared<ThemeStore>([] { return ThemeBrightness::light; });
+        services.themeStore = std::make_shared<ThemeStore>([this] { return platform; });
         services.themeStore->loadThemePreferences(*preferences);
         services.authenticationStore = std::make_shared<AuthenticationStore>();
         services.appStore = std::make_shared<AppStore>(services.authenticationStore, services.settingsStore,
@@ -241,6 +241,7 @@ protected:
     std::shared_ptr<ResetService> reset;
     std::unique_ptr<AppRoot> root;
     qint64 nowMs = kStart;
+    ThemeBrightness platform = ThemeBrightness::light;
     int stops = 0;
     int resumes = 0;
 };
@@ -282,6 +283,22 @@ TEST_F(AppRootGateTest, AsksOnResumeAfterTheTimeOutOnlyAndOnlyOnce) {
     reportPin(true);
     EXPECT_EQ(navigator().depth(), 1);
     EXPECT_FALSE(app.gate().inactive.get());
+}
+
+// Once the user is let in again, a theme that follows the platform catches up with its appearance.
+TEST_F(AppRootGateTest, UnlockingAppliesThePlatformsAppearanceWhenTheThemeFollowsIt) {
+    services.themeStore->setThemeMode(ThemeMode::system);
+    ASSERT_TRUE(services.themeStore->currentTheme.get().isLight());
+    services.authenticationStore->allowed();
+    makeRoot();
+    changeState(Qt::ApplicationInactive);
+    resumeAt(kStart + 30 * kMinute);
+    ASSERT_EQ(top(), QStringLiteral("/auth_not_closable"));
+    platform = ThemeBrightness::dark;
+    reportPin(true);
+    EXPECT_TRUE(services.themeStore->currentTheme.get().isLight()); // not before 100 ms
+    QTest::qWait(150);
+    EXPECT_TRUE(services.themeStore->currentTheme.get().isDark());
 }
 
 TEST_F(AppRootGateTest, BeforeTheUserIsLetInAResumeShowsNoPinPage) {
