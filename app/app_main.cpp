@@ -1,5 +1,6 @@
 #include "app_main.h"
 
+#include "app_core/background_sync.h"
 #include "app_core/exception_handler.h"
 #include "app_core/secure_storage.h"
 #include "core/app_database.h"
@@ -11,19 +12,26 @@
 
 #include <QCoreApplication>
 #include <QMainWindow>
+#include <QSocketNotifier>
 
 #include <qvreactive/core.h>
 #include <qvreactive/scheduler.h>
 
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
 #include <memory>
+#include <unistd.h>
 
-extern "C" int qvAppMain(qv::channels::BinaryMessenger* messenger, QMainWindow* window) {
-    if (messenger == nullptr || window == nullptr)
-        return 1;
+namespace {
+
+// Process-wide hooks of the lower layers: delayed reactions run on this event loop, an error escaping a
+// reaction reaches the error sink, Qt's fatal messages are recorded, and the core model's diagnostics go
+// to the log.
+void installProcessHooks(qv::channels::BinaryMessenger* messenger) {
     qv::setAppMessenger(messenger);
     qv::ExceptionHandler::installQtMessageHook();
-    // Process-wide hooks of the lower layers: delayed reactions run on this event loop, an error
-    // escaping a reaction reaches the error sink, and the core model's diagnostics go to the log.
     static qv::QtTimerScheduler scheduler;
     qv::reactive::setDefaultScheduler(&scheduler);
     qv::reactive::setErrorHandler(
@@ -32,13 +40,97 @@ extern "C" int qvAppMain(qv::channels::BinaryMessenger* messenger, QMainWindow* 
     // Qt SQL's own state is gone by the time the process's static objects are destroyed, so the
     // database is closed while the application object still exists.
     qAddPostRoutine(&qv::closeAppDatabase);
+}
+
+// The platform key store lives for the whole process; the shared pointer only lends it.
+std::shared_ptr<qv::SecureStorage> platformSecureStorage() {
+    return std::shared_ptr<qv::SecureStorage>(std::shared_ptr<void>(), &qv::secureStorageShared());
+}
+
+// A termination signal becomes a stop request on the event loop: the handler only writes one byte.
+int g_stopPipe[2] = {-1, -1};
+
+void onTerminationSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(g_stopPipe[1], &byte, 1);
+}
+
+std::shared_ptr<std::atomic<bool>> watchTerminationSignal() {
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    if (::pipe2(g_stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        qv::printV(QStringLiteral("Cannot watch for the termination signal"), {}, qv::LogLevel::error);
+        return stop;
+    }
+    auto* notifier = new QSocketNotifier(g_stopPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [stop] {
+        char buffer[16];
+        while (::read(g_stopPipe[0], buffer, sizeof buffer) > 0) {
+        }
+        if (!stop->exchange(true))
+            qv::printV(QStringLiteral("Asked to stop: the background sync ends at its next safe point"));
+    });
+    struct sigaction action = {};
+    action.sa_handler = &onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    return stop;
+}
+
+std::chrono::milliseconds backgroundSyncHold() {
+    bool ok = false;
+    const int ms = qEnvironmentVariableIntValue("QV_BACKGROUND_SYNC_HOLD_MS", &ok);
+    return std::chrono::milliseconds(ok && ms > 0 ? ms : 0);
+}
+
+QCoro::Task<> runBackgroundSync(qv::BackgroundSyncEnvironment environment) {
+    int status = 0;
+    try {
+        (void)co_await qv::backgroundSync(std::move(environment));
+    } catch (...) {
+        status = 1;
+        qv::ExceptionHandler::report(std::current_exception());
+    }
+    // Queued: the run may end before the shell has entered its event loop.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [status] { QCoreApplication::exit(status); }, Qt::QueuedConnection);
+}
+
+} // namespace
+
+extern "C" int qvAppMain(qv::channels::BinaryMessenger* messenger, QMainWindow* window) {
+    if (messenger == nullptr || window == nullptr)
+        return 1;
+    installProcessHooks(messenger);
     window->setWindowTitle(QStringLiteral("Corvane Wallet"));
 
     qv::AppRunOptions options;
-    // The platform key store lives for the whole process; the shared pointer only lends it.
-    options.startUp.secureStorage =
-        std::shared_ptr<qv::SecureStorage>(std::shared_ptr<void>(), &qv::secureStorageShared());
+    options.startUp.secureStorage = platformSecureStorage();
     // Shows the launch page before it returns; start-up goes on in the event loop.
     qv::ExceptionHandler::runGuarded(qv::runApp(window, std::move(options)));
     return 0;
+}
+
+extern "C" int qvAppBackgroundSync(qv::channels::BinaryMessenger* messenger) {
+    if (messenger == nullptr || QCoreApplication::instance() == nullptr)
+        return 1;
+    installProcessHooks(messenger);
+    qv::BackgroundSyncEnvironment environment;
+    environment.messenger = messenger;
+    environment.secureStorage = platformSecureStorage();
+    environment.runner = std::make_shared<qv::NoEngineBackgroundSyncRunner>(backgroundSyncHold());
+    environment.stop = watchTerminationSignal();
+    qv::ExceptionHandler::runGuarded(runBackgroundSync(std::move(environment)));
+    return 0;
+}
+
+extern "C" void qvAppOnError(const char* error, const char* context) {
+    try {
+        const QString text = error != nullptr ? QString::fromUtf8(error) : QStringLiteral("unknown error");
+        const QString stack =
+            context != nullptr ? QStringLiteral("#0 ") + QString::fromUtf8(context) : QString();
+        qv::reportUncaughtError(text, stack);
+    } catch (...) {
+        std::fputs("The error sink failed\n", stderr);
+    }
 }

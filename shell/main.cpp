@@ -1,14 +1,47 @@
 #include "app_loader.h"
+#include "guarded_application.h"
 #include "main_app_window.h"
 #include "native_utils_channel.h"
 
 #include <QApplication>
 #include <QMessageBox>
 
-int main(int argc, char** argv) {
-    QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Corvane Wallet"));
-    QApplication::setOrganizationName(QStringLiteral("Corvane"));
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// `--background-sync`: the host's scheduler starts the program without a window to synchronise.
+bool isBackgroundSync(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--background-sync") == 0)
+            return true;
+    }
+    return false;
+}
+
+void nameTheProgram() {
+    QCoreApplication::setApplicationName(QStringLiteral("Corvane Wallet"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Corvane"));
+}
+
+int runBackgroundSync(int argc, char** argv) {
+    qv::shell::GuardedApplication<QCoreApplication> application(argc, argv);
+    nameTheProgram();
+    qv::channels::LocalMessenger messenger;
+    const QString library = qv::shell::defaultAppLibraryPath();
+    application.setErrorSink(qv::shell::appErrorSink(library));
+    QString error;
+    if (!qv::shell::startBackgroundSync(library, &messenger, &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    return QCoreApplication::exec();
+}
+
+int runWindow(int argc, char** argv) {
+    qv::shell::GuardedApplication<QApplication> application(argc, argv);
+    nameTheProgram();
     // The program ends when its last window closes (QApplication's default, kept on purpose).
     QApplication::setQuitOnLastWindowClosed(true);
 
@@ -17,11 +50,19 @@ int main(int argc, char** argv) {
     // Plug-ins are registered here, before the shell's own channel, as their facilities land.
     const auto nativeUtils = qv::shell::registerNativeUtils(&messenger, &window);
 
+    const QString library = qv::shell::defaultAppLibraryPath();
+    application.setErrorSink(qv::shell::appErrorSink(library));
     QString error;
-    if (!qv::shell::startApp(qv::shell::defaultAppLibraryPath(), &messenger, &window, &error)) {
+    if (!qv::shell::startApp(library, &messenger, &window, &error)) {
         QMessageBox::critical(nullptr, QStringLiteral("Corvane Wallet"), error);
         return 1;
     }
     window.show();
     return QApplication::exec();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return isBackgroundSync(argc, argv) ? runBackgroundSync(argc, argv) : runWindow(argc, argv);
 }
