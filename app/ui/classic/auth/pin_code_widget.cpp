@@ -139,6 +139,9 @@ void PinCodeWidget::reset() {
     m_pinLength = m_initialPinLength;
     m_title->setText(defaultTitle());
     refresh();
+    // Hosts reset the keypad after an alert, which took the keyboard away.
+    if (isVisible())
+        setFocus(Qt::OtherFocusReason);
 }
 
 void PinCodeWidget::changePinLength(int length) {

@@ -9,22 +9,9 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <optional>
 
 namespace qv {
-
-namespace {
-
-QString describe(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
-} // namespace
 
 void showAlert(QWidget* context, const QString& title, const QString& message,
                std::function<void()> afterClose, const QString& buttonKey) {
@@ -75,16 +62,16 @@ void SetupPinCodePage::resetAll() {
 QCoro::Task<> SetupPinCodePage::changed(QString pin) {
     QPointer<SetupPinCodePage> self(this);
     std::shared_ptr<SetupPinCodeViewModel> viewModel = m_viewModel;
-    std::exception_ptr error;
+    std::optional<QString> error;
     try {
         co_await viewModel->setPinCode(std::move(pin));
-    } catch (...) {
-        error = std::current_exception();
+    } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
     }
     if (!error || !self)
         co_return;
     // The check answers after the keypad may have moved on to the repeat: start over once it is read.
-    showAlert(self, QStringLiteral("Duress PIN"), describe(error), [self] {
+    showAlert(self, QStringLiteral("Duress PIN"), *error, [self] {
         if (self)
             self->resetAll();
     });
@@ -111,16 +98,16 @@ QCoro::Task<> SetupPinCodePage::store(QString pin) {
     QPointer<SetupPinCodePage> self(this);
     std::shared_ptr<SetupPinCodeViewModel> viewModel = m_viewModel;
     const QString pageTitle = title();
-    std::exception_ptr error;
+    std::optional<QString> error;
     try {
         co_await viewModel->setupPinCode();
-    } catch (...) {
-        error = std::current_exception();
+    } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
     }
     if (!self)
         co_return;
     if (error) {
-        showAlert(self, pageTitle, QStringLiteral("Setup pin is failed with error: ") + describe(error));
+        showAlert(self, pageTitle, QStringLiteral("Setup pin is failed with error: ") + *error);
         co_return;
     }
     const QString message = viewModel->isDuressPin()

@@ -5,6 +5,7 @@
 #include "app_core/authentication_store.h"
 #include "app_core/encrypt.h"
 #include "app_core/registry_setup.h"
+#include "app_core/reset_service.h"
 #include "core/app_database.h"
 #include "core/app_directory.h"
 #include "ui/classic/auth/auth_page.h"
@@ -17,6 +18,7 @@
 
 #include "run_task.h"
 
+#include <biometrics/local_authentication.h>
 #include <securestore/memory_secure_store.h>
 
 #include <QApplication>
@@ -119,6 +121,10 @@ protected:
         PinCodeWidget* pad = nullptr;
         ASSERT_TRUE(waitUntil([&] { return (pad = keypad()) != nullptr; }));
         // The keypad takes the keyboard focus by itself once shown.
+        // The offscreen platform has no window manager to give the window its activation back once an
+        // alert is gone; do what one would.
+        if (!QApplication::activeWindow() && !QApplication::activeModalWidget())
+            QApplication::setActiveWindow(&window);
         ASSERT_TRUE(waitUntil([&] { return pad->hasFocus(); }));
         QTest::keyClicks(QApplication::focusWidget(), digits);
     }
@@ -205,6 +211,35 @@ TEST_F(PinPagesTest, DifferentEntriesStoreNothingAndSixDigitsBecomeTheLength) {
     navigator->pushNamed(QStringLiteral("/login"));
     ASSERT_TRUE(waitUntil([&] { return find<AuthPage>(QStringLiteral("auth_page")) != nullptr; }));
     EXPECT_EQ(find<AuthPage>(QStringLiteral("auth_page"))->pinCode()->pinLength(), 6);
+}
+
+TEST_F(PinPagesTest, TheDuressPinMustDifferFromThePin) {
+    test::runTask(registry.get<AuthService>()->setPassword(QStringLiteral("1357")));
+    const std::optional<QString> pin = storedPin();
+    navigator->pushNamed(QStringLiteral("/setup_duress_pin"));
+    ASSERT_TRUE(waitUntil([&] { return keypad() != nullptr; }));
+    ASSERT_NE(find<QLabel>(QStringLiteral("page_title")), nullptr);
+    EXPECT_EQ(find<QLabel>(QStringLiteral("page_title"))->text(), QStringLiteral("Duress PIN"));
+
+    typeDigits(QStringLiteral("1357"));
+    ASSERT_TRUE(
+        waitUntil([&] { return find<QPushButton>(QStringLiteral("alert_ok_button_key")) != nullptr; }));
+    EXPECT_EQ(find<QLabel>(QStringLiteral("alert_title"))->text(), QStringLiteral("Duress PIN"));
+    EXPECT_TRUE(find<QLabel>(QStringLiteral("alert_content"))
+                    ->text()
+                    .contains(QStringLiteral("Duress PIN cannot be the same as regular PIN")));
+    click(QStringLiteral("alert_ok_button_key"));
+    EXPECT_EQ(keypad()->title(), PinCodeWidget::defaultTitle());
+    EXPECT_EQ(keypad()->enteredLength(), 0);
+
+    typeDigits(QStringLiteral("2468"));
+    typeDigits(QStringLiteral("2468"));
+    click(SetupPinCodePage::successButtonKey());
+    ASSERT_TRUE(
+        waitUntil([&] { return backend->entries().contains(QStringLiteral("DURESS_PIN_CODE_PASSWORD")); }));
+    EXPECT_TRUE(test::runTask(verifyPinCode(
+        QStringLiteral("2468"), backend->entries().value(QStringLiteral("DURESS_PIN_CODE_PASSWORD")))));
+    EXPECT_EQ(storedPin(), pin);
 }
 
 TEST_F(PinPagesTest, WrongPinsLockTheLoginOutAndTheBanOutlivesThePage) {
@@ -302,6 +337,33 @@ TEST_F(PinPagesTest, TheClosablePageClosesAndTheWalletSetUpPageOffersCreateAndRe
     navigator->pop();
     click(WelcomePage::createButtonKey());
     EXPECT_EQ(navigator->depth(), 2);
+}
+
+TEST_F(PinPagesTest, TheLoginPageOffersTheRestoreWhenTheKeyStoreLostItsSecrets) {
+    test::runTask(registry.get<AuthService>()->setPassword(QStringLiteral("1111")));
+    auto preferences = registry.get<qvprefs::Preferences>();
+    preferences->setString(QStringLiteral("current_wallet_name"), QStringLiteral("Main"));
+    // A key store that reports every entry missing, as one restored on a new device does.
+    AuthServiceEnvironment environment;
+    environment.wipe.appDir = dir.filePath(QStringLiteral("app"));
+    environment.keychainStatus = [](const QString&) { return std::optional<int>(kKeychainItemNotFound); };
+    auto settings = registry.get<SettingsStore>();
+    auto authentication = registry.get<AuthenticationStore>();
+    auto reset = registry.get<ResetService>();
+    auto service = std::make_shared<AuthService>(*secure, *preferences, *settings, *authentication, *reset,
+                                                 std::move(environment));
+    auto viewModel = std::make_shared<AuthViewModel>(
+        service, std::make_shared<BiometricAuth>(qvbio::systemLocalAuthentication()), settings);
+    navigator->push(handleRouteWithPlatformAwareness(
+        [viewModel] { return std::make_shared<AuthPage>(viewModel, AuthPageCompletion{}, false, true); }));
+
+    ASSERT_TRUE(waitUntil([] { return find<QWidget>(QStringLiteral("keychain_loss_alert")) != nullptr; }));
+    EXPECT_EQ(find<QLabel>(QStringLiteral("alert_title"))->text(), QStringLiteral("Restore your wallets"));
+    click(QStringLiteral("keychain_loss_cancel_button_key"));
+    ASSERT_TRUE(waitUntil([] { return find<QWidget>(QStringLiteral("keychain_loss_alert")) == nullptr; }));
+    // Cancelling wipes nothing.
+    EXPECT_TRUE(storedPinIs(QStringLiteral("1111")));
+    EXPECT_EQ(preferences->getString(QStringLiteral("current_wallet_name")), QStringLiteral("Main"));
 }
 
 TEST_F(PinPagesTest, TheRowsAreRegisteredInTheirPlaces) {
