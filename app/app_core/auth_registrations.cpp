@@ -24,8 +24,12 @@ QCoro::Task<std::shared_ptr<ThemeStore>> loadThemeStore(ServiceRegistry* registr
 
 WipeTargets wipeTargets(const qvprefs::Preferences& preferences) {
     WipeTargets targets;
-    // Absolute, so that the wipe can never follow the working directory.
-    targets.appDir = getAppDir().absolutePath();
+    // Absolute, so that the wipe never follows a later change of the working directory. A directory
+    // that is only the working directory itself (no location known) stays relative: the wipe refuses
+    // it and is tried again at the next start.
+    const QDir appDir = getAppDir();
+    targets.appDir =
+        QDir::cleanPath(appDir.path()) == QStringLiteral(".") ? appDir.path() : appDir.absolutePath();
     targets.preferencesFile = preferences.filePath();
     if (isAppDatabaseOpen()) {
         targets.database = &appDatabase();

@@ -113,5 +113,27 @@ TEST_F(AuthRegistrationsTest, DuressPinWipesTheApplicationDirectoryAndReturnsToW
     EXPECT_EQ(registry.get<AuthenticationStore>()->state.get(), AuthenticationState::uninitialized);
 }
 
+// An application directory that is only the working directory is never wiped.
+TEST_F(AuthRegistrationsTest, DuressWipeNeverFollowsTheWorkingDirectory) {
+    QTemporaryDir cwd;
+    ASSERT_TRUE(cwd.isValid());
+    QFile marker(QDir(cwd.path()).filePath(QStringLiteral("keep.txt")));
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    marker.close();
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(cwd.path()));
+    qputenv("QOVA_WALLET_DIR", ".");
+    setRootDirFromEnv();
+
+    auto auth = registry.get<AuthService>();
+    runTask(auth->setPassword(QStringLiteral("1234")));
+    runTask(auth->setDuressPin(QStringLiteral("9999")));
+    EXPECT_FALSE(runTask(auth->authenticate(QStringLiteral("9999"))));
+    QDir::setCurrent(previous);
+    EXPECT_TRUE(marker.exists());
+    // Left unfinished, so that a start with a known directory completes it.
+    EXPECT_EQ(registry.get<qvprefs::Preferences>()->getBool(AuthService::wipePendingKey), true);
+}
+
 } // namespace
 } // namespace qv::test
