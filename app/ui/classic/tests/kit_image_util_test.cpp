@@ -36,8 +36,11 @@ TEST(KitImageUtilTest, PathsResolveOnlyUnderTor) {
         EXPECT_EQ(ImageUtil::resolvedPath(QStringLiteral("https://example.com/a.svg")),
                   QStringLiteral("https://example.com/a.svg"));
     }
-    EXPECT_EQ(ImageUtil::resolvedPath(QStringLiteral("https://example.com/a.svg")),
-              QStringLiteral("https://example.com/a.svg"));
+    {
+        test::SharedTor none(nullptr);
+        EXPECT_EQ(ImageUtil::resolvedPath(QStringLiteral("https://example.com/a.svg")),
+                  QStringLiteral("https://example.com/a.svg"));
+    }
     SharedTor tor(true);
     EXPECT_EQ(ImageUtil::resolvedPath(QStringLiteral("assets/images/step.svg")),
               QStringLiteral("assets/images/step.svg"));
@@ -79,6 +82,7 @@ QString shownPart(QWidget* view) {
 }
 
 TEST(KitImageUtilTest, WebImagesLoadThroughTheProxyLayerWhileTorIsOff) {
+    SharedTor tor(false);
     // A client of its own would follow an application-wide proxy; the proxy layer's does not.
     CountingHttpServer stray;
     const QNetworkProxy previous = QNetworkProxy::applicationProxy();
@@ -104,6 +108,7 @@ TEST(KitImageUtilTest, WebImagesLoadThroughTheProxyLayerWhileTorIsOff) {
 }
 
 TEST(KitImageUtilTest, AFailedWebImageShowsTheErrorPlaceholderAndLogsOnlyTheHost) {
+    SharedTor tor(false);
     CountingHttpServer server;
     server.status = 404;
     testing::internal::CaptureStdout();
