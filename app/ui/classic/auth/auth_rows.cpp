@@ -132,51 +132,55 @@ void provideAuthPageRows(RegistrySetup& setup) {
     });
 }
 
-PageRoute makeWelcomeRoute(const RouteSettings&, ServiceRegistry&, const RouteTable&) {
+const RouteMaker makeWelcomeRoute = [](const RouteSettings&, ServiceRegistry&, const RouteTable&) {
     PageRoute route =
         handleRouteWithPlatformAwareness([] { return std::make_shared<CreatePinWelcomePage>(); });
     // The first-run welcome cannot be left by going back.
     route.onBackRequest = [] { return false; };
     return route;
-}
+};
 
-PageRoute makeWelcomeSetupPinRoute(const RouteSettings&, ServiceRegistry& registry, const RouteTable&) {
+const RouteMaker makeWelcomeSetupPinRoute = [](const RouteSettings&, ServiceRegistry& registry,
+                                               const RouteTable&) {
     return setupPinRoute(
         registry,
         [](PinCodeWidget& keypad, const QString&) {
             replacePageOf(&keypad, QStringLiteral("/welcome_biometrics"));
         },
         false);
-}
+};
 
-PageRoute makeWelcomePageRoute(const RouteSettings&, ServiceRegistry& registry, const RouteTable&) {
+const RouteMaker makeWelcomePageRoute = [](const RouteSettings&, ServiceRegistry& registry,
+                                           const RouteTable&) {
     return handleRouteWithPlatformAwareness(pageFromRegistry<WelcomePage>(registry));
-}
+};
 
-PageRoute makeSetupPinCodeRoute(const RouteSettings& settings, ServiceRegistry& registry, const RouteTable&) {
+const RouteMaker makeSetupPinCodeRoute = [](const RouteSettings& settings, ServiceRegistry& registry,
+                                            const RouteTable&) {
     return setupPinRoute(registry, successCallbackOf(settings.arguments), false);
-}
+};
 
-PageRoute makeSetupDuressPinRoute(const RouteSettings& settings, ServiceRegistry& registry,
-                                  const RouteTable&) {
+const RouteMaker makeSetupDuressPinRoute = [](const RouteSettings& settings, ServiceRegistry& registry,
+                                              const RouteTable&) {
     return setupPinRoute(registry, successCallbackOf(settings.arguments), true);
-}
+};
 
-PageRoute makeAuthRoute(const RouteSettings& settings, ServiceRegistry& registry, const RouteTable&) {
+const RouteMaker makeAuthRoute = [](const RouteSettings& settings, ServiceRegistry& registry,
+                                    const RouteTable&) {
     const auto completion = route_args::as<AuthPageCompletion>(settings.arguments);
     return handleRouteWithPlatformAwareness(pageFromRegistry<AuthPage>(registry, completion, true));
-}
+};
 
-PageRoute makeAuthNotClosableRoute(const RouteSettings& settings, ServiceRegistry& registry,
-                                   const RouteTable&) {
+const RouteMaker makeAuthNotClosableRoute = [](const RouteSettings& settings, ServiceRegistry& registry,
+                                               const RouteTable&) {
     const auto completion = route_args::as<AuthPageCompletion>(settings.arguments);
     PageRoute route =
         handleRouteWithPlatformAwareness(pageFromRegistry<AuthPage>(registry, completion, false));
     route.onBackRequest = [] { return false; };
     return route;
-}
+};
 
-PageRoute makeLoginRoute(const RouteSettings&, ServiceRegistry& registry, const RouteTable&) {
+const RouteMaker makeLoginRoute = [](const RouteSettings&, ServiceRegistry& registry, const RouteTable&) {
     PageRoute route =
         handleRouteWithPlatformAwareness(namedPageFromRegistry<AuthPage>(registry, QStringLiteral("login")));
     // Going back from the login page leaves the application.
@@ -185,6 +189,6 @@ PageRoute makeLoginRoute(const RouteSettings&, ServiceRegistry& registry, const 
         return false;
     };
     return route;
-}
+};
 
 } // namespace qv

@@ -7,8 +7,6 @@
 
 namespace qv {
 
-class AuthPage;
-
 void provideAuthPageRows(RegistrySetup& setup);
 
 // What the login page does with its outcome: after a correct PIN the TOTP code page when two-factor
@@ -17,18 +15,9 @@ void provideAuthPageRows(RegistrySetup& setup);
 // page meanwhile).
 void loginCompletion(ServiceRegistry& registry, bool accepted, AuthPageHandle& page);
 
-PageRoute makeWelcomeRoute(const RouteSettings& settings, ServiceRegistry& registry, const RouteTable& table);
-PageRoute makeWelcomeSetupPinRoute(const RouteSettings& settings, ServiceRegistry& registry,
-                                   const RouteTable& table);
-PageRoute makeWelcomePageRoute(const RouteSettings& settings, ServiceRegistry& registry,
-                               const RouteTable& table);
-PageRoute makeSetupPinCodeRoute(const RouteSettings& settings, ServiceRegistry& registry,
-                                const RouteTable& table);
-PageRoute makeSetupDuressPinRoute(const RouteSettings& settings, ServiceRegistry& registry,
-                                  const RouteTable& table);
-PageRoute makeAuthRoute(const RouteSettings& settings, ServiceRegistry& registry, const RouteTable& table);
-PageRoute makeAuthNotClosableRoute(const RouteSettings& settings, ServiceRegistry& registry,
-                                   const RouteTable& table);
-PageRoute makeLoginRoute(const RouteSettings& settings, ServiceRegistry& registry, const RouteTable& table);
+// Route makers: "/welcome", "/welcome_create_restore_wallet", "/welcome_page", "/setup_pin_code",
+// "/setup_duress_pin", "/auth", "/auth_not_closable" and "/login".
+extern const RouteMaker makeWelcomeRoute, makeWelcomeSetupPinRoute, makeWelcomePageRoute,
+    makeSetupPinCodeRoute, makeSetupDuressPinRoute, makeAuthRoute, makeAuthNotClosableRoute, makeLoginRoute;
 
 } // namespace qv
