@@ -136,7 +136,13 @@ void PickerWrapperWidget::setKeyboardHeight(int height) {
 void PickerWrapperWidget::place() {
     // The keyboard's band keeps the content above it.
     const int area = std::max(0, height() - m_keyboardHeight);
-    const QSize hint = m_column->sizeHint().boundedTo(QSize(std::min(448, width()), area));
+    // Full width up to 400 plus the column's insets; as high as the content wants.
+    const int columnWidth = std::min(448, width());
+    const int columnHeight =
+        std::min(m_column->heightForWidth(columnWidth) > 0 ? m_column->heightForWidth(columnWidth)
+                                                           : m_column->sizeHint().height(),
+                 area);
+    const QSize hint(columnWidth, columnHeight);
     m_column->setGeometry(QRect(QPoint((width() - hint.width()) / 2, (area - hint.height()) / 2), hint));
     const qreal bottom = closeButtonBottom(height(), m_keyboardHeight, m_hasTitle);
     m_close->move((width() - m_close->width()) / 2, int(area - bottom - m_close->height()));
@@ -263,6 +269,7 @@ PickerView::PickerView(Source source, PickerOptions options, QWidget* parent)
                      ? QStringLiteral("border-bottom: 1px solid %1;").arg(cssColor(border))
                      : QString()));
     connect(m_list, &QListView::clicked, this, [this](const QModelIndex& index) { chooseRow(index.row()); });
+    m_list->setMinimumHeight(m_options.isGridView ? 280 : 160);
     column->addWidget(m_list, 1);
 
     if (m_options.customItemIndex) {
@@ -446,7 +453,7 @@ CheckBoxPicker::CheckBoxPicker(QList<CheckBoxItem> items, const QString& title,
     const int cap = screen ? int(screen->availableGeometry().height() * 0.65) - 30 : content;
     m_list->setFixedHeight(std::max(0, std::min(content, cap)));
     boxLayout->addWidget(m_list);
-    column->addWidget(box, 0, Qt::AlignHCenter);
+    column->addWidget(box);
     connect(m_list, &QListView::clicked, this, [this](const QModelIndex& index) { toggle(index.row()); });
 }
 
@@ -488,7 +495,12 @@ CurrencyPicker::CurrencyPicker(QList<CryptoCurrency::Ptr> items, int selectedAtI
     picker.options.title = title;
     picker.options.hintText = hintText;
     picker.options.isGridView = true;
-    picker.displayItem = [](const CryptoCurrency::Ptr& c, double) { return c ? c->title() : QString(); };
+    // Tokens of one code on several networks differ by their tag, shown under the code.
+    picker.displayItem = [](const CryptoCurrency::Ptr& c, double) {
+        if (!c)
+            return QString();
+        return c->tag() ? c->title() + QLatin1Char('\n') + *c->tag() : c->title();
+    };
     picker.matchingCriteria = [](const CryptoCurrency::Ptr& c, const QString& t) {
         return c && currencySearchBySubstring(*c, t);
     };

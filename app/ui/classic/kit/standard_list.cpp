@@ -327,7 +327,7 @@ void StandardListDelegate::paintItem(QPainter& p, const QRect& rect, const Stand
                     v.title);
                 y += listpaint::lineHeight(t) + kPad;
                 const int textW = QFontMetrics(val.font()).horizontalAdvance(v.value);
-                const int pillW = std::min(rect.width() - 2 * kInset, 12 + kDotSize + 5 + textW + 12);
+                const int pillW = std::min(rect.width() - 2 * kInset, 12 + kDotSize + 5 + textW + 2 + 12);
                 const QRect pill(rect.left() + kInset, y, pillW, pillHeight());
                 p.save();
                 p.setRenderHint(QPainter::Antialiasing);
