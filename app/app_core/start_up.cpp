@@ -7,6 +7,7 @@
 #include "app_core/default_settings_migration.h"
 #include "app_core/exception_handler.h"
 #include "app_core/fiat_conversion_store.h"
+#include "app_core/language_service.h"
 #include "app_core/reset_service.h"
 #include "core/address_info.h"
 #include "core/app_database.h"
@@ -70,6 +71,8 @@ const char* startUpStepName(StartUpStep step) {
         return "stopBackgroundSync";
     case StartUpStep::interruptedWipe:
         return "interruptedWipe";
+    case StartUpStep::languages:
+        return "languages";
     case StartUpStep::bootstrapOnline:
         return "bootstrapOnline";
     case StartUpStep::zcashDatabasePassword:
@@ -271,6 +274,9 @@ QCoro::Task<StartedApp> startUp(StartUpEnvironment env) {
     app.boxes.unspentCoinsInfo = store.openBox("Unspent");
     app.boxes.payjoinSessions = store.openBox("PayjoinSessions");
     app.havenSeedStore = co_await openEncrypted(store, secure, "HavenSeedStore");
+
+    step(StartUpStep::languages);
+    LanguageService::loadLocaleList();
 
     step(StartUpStep::settingsMigration);
     MigrationEnvironment migration;

@@ -39,6 +39,7 @@ enum class StartUpStep {
     encryptionKey,         // the key of the encrypted boxes is read or made
     nodeMigration,         // legacy nodes move into the database, built-in nodes are aligned
     boxes,                 // the boxes are opened
+    languages,             // the list of offered languages is filled
     settingsMigration,     // the default settings migration
     registry,              // the service registry is filled
     authReset,             // authentication data left over from an earlier install is removed

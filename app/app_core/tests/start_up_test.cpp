@@ -2,6 +2,7 @@
 
 #include "app_core/auth_service.h"
 #include "app_core/authentication_store.h"
+#include "app_core/language_service.h"
 #include "app_core/reset_service.h"
 #include "app_core/service_registry.h"
 #include "app_core/settings_store.h"
@@ -47,6 +48,7 @@ const std::vector<StartUpStep> kFullOrder{S::stopBackgroundSync,
                                           S::boxes,
                                           S::nodeMigration,
                                           S::boxes,
+                                          S::languages,
                                           S::settingsMigration,
                                           S::registry,
                                           S::authReset,
@@ -56,10 +58,10 @@ const std::vector<StartUpStep> kFullOrder{S::stopBackgroundSync,
 
 // The windowless background-sync instance: no stop of itself, no Tor, no window, no Zcash engine.
 const std::vector<StartUpStep> kHeadlessOrder{
-    S::rootDirectory,     S::database,       S::preferences,     S::interruptedWipe,
-    S::boxStore,          S::recordAdapters, S::walletMigration, S::tokenMigrations,
-    S::encryptionKey,     S::boxes,          S::nodeMigration,   S::boxes,
-    S::settingsMigration, S::registry,       S::authReset,       S::bootstrapOffline};
+    S::rootDirectory,  S::database,        S::preferences,     S::interruptedWipe,   S::boxStore,
+    S::recordAdapters, S::walletMigration, S::tokenMigrations, S::encryptionKey,     S::boxes,
+    S::nodeMigration,  S::boxes,           S::languages,       S::settingsMigration, S::registry,
+    S::authReset,      S::bootstrapOffline};
 
 // Passes everything through to the real store, except what it is told to do with one entry's write.
 class FaultySecureStorage final : public SecureStorage {
@@ -172,6 +174,7 @@ TEST_F(StartUpTest, FirstStartPreparesStorageAndSecondFindsTheInstallation) {
     EXPECT_FALSE(test::runTask(secure->read(leftover)).has_value()) << "new install keeps old auth data";
     EXPECT_EQ(first.preferences->getBool(QStringLiteral("is_new_install")), true);
     EXPECT_TRUE(registrySetup().setupDone());
+    EXPECT_TRUE(LanguageService::contains(QStringLiteral("de")));
     EXPECT_EQ(serviceRegistry().get<AuthenticationStore>()->state.get(), AuthenticationState::uninitialized);
     const std::optional<QString> zcashPassword = test::runTask(secure->read(kZcashDatabasePasswordEntry));
     ASSERT_TRUE(zcashPassword.has_value());
