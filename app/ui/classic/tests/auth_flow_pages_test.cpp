@@ -291,6 +291,16 @@ TEST_F(AuthFlowPagesTest, ContinueNeedsExactlyEightCharacters) {
     EXPECT_EQ(onTop<QLabel>(QStringLiteral("page_title"))->text(), QStringLiteral("Verify with Corvane 2FA"));
 }
 
+TEST_F(AuthFlowPagesTest, AStoredSecretThatIsNotBase32IsReportedAndCountsNothing) {
+    settings->totpSecretKey.set(QStringLiteral("NOT-BASE32!"));
+    navigator->pushNamed(QStringLiteral("/totp_auth_code_page"), TotpAuthArgumentsModel{});
+    EXPECT_EQ(submitCode(QStringLiteral("12345678")).toStdString(),
+              "Failed authentication. Invalid Base32 characters");
+    closePopUp(QStringLiteral("popup_cancellable_button"));
+    EXPECT_TRUE(topIs("qv::TotpAuthCodePage"));
+    EXPECT_EQ(settings->numberOfFailedTokenTrials.get(), 0);
+}
+
 TEST_F(AuthFlowPagesTest, AGuardedCheckReportsEveryOutcomeAndTheCallerClosesThePage) {
     settings->totpSecretKey.set(QStringLiteral("JBSWY3DPEHPK3PXPJBSWY3DPEHPK3PXP"));
     settings->useTOTP2FA.set(true);
