@@ -15,6 +15,7 @@
 #include <QPainterPath>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace qv::kit {
 
@@ -124,6 +125,10 @@ TextStyle ListItemStyleWrapper::secondaryStyle() {
 
 QPair<int, int> ListItemStyleWrapper::dividerInsets() const {
     return m_options.hasLeadingIcon ? qMakePair(50, 13) : qMakePair(12, 12);
+}
+
+QColor ListItemStyleWrapper::backgroundColor() const {
+    return m_options.backgroundColor.value_or(role(ColorRole::surfaceContainer));
 }
 
 void ListItemStyleWrapper::setBackgroundColor(std::optional<QColor> color) {
@@ -282,7 +287,7 @@ void ListItemRegularRowWidget::tap() {
         return;
     ClipboardUtil::setSensitiveDataToClipboard(*m_item.copyText, false);
     m_copied = true;
-    setBackgroundColor(role(ColorRole::surfaceContainerHigh));
+    fadeBackground(role(ColorRole::surfaceContainerHigh));
     m_title->setText(tr("Copied"));
     QPalette pal = m_title->palette();
     pal.setColor(QPalette::WindowText, role(ColorRole::primary));
@@ -292,7 +297,7 @@ void ListItemRegularRowWidget::tap() {
         m_copiedTimer->setSingleShot(true);
         connect(m_copiedTimer, &QTimer::timeout, this, [this] {
             m_copied = false;
-            setBackgroundColor(std::nullopt);
+            fadeBackground(std::nullopt);
             m_title->setText(m_item.label);
             QPalette p = m_title->palette();
             p.setColor(QPalette::WindowText, m_item.labelColor.value_or(titleStyle().color));
@@ -300,6 +305,18 @@ void ListItemRegularRowWidget::tap() {
         });
     }
     m_copiedTimer->start(kCopiedMs);
+}
+
+void ListItemRegularRowWidget::fadeBackground(std::optional<QColor> to) {
+    auto* fade = new QVariantAnimation(this);
+    fade->setDuration(kFadeMs);
+    fade->setStartValue(backgroundColor());
+    fade->setEndValue(to.value_or(role(ColorRole::surfaceContainer)));
+    connect(fade, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& value) { setBackgroundColor(value.value<QColor>()); });
+    if (!to)
+        connect(fade, &QVariantAnimation::finished, this, [this] { setBackgroundColor(std::nullopt); });
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 // ---- selector, drop-down ----

@@ -113,6 +113,7 @@ public:
     // Left and right insets of the divider.
     QPair<int, int> dividerInsets() const;
     void setBackgroundColor(std::optional<QColor> color);
+    QColor backgroundColor() const;
     void setOnTap(std::function<void()> onTap) { m_options.onTap = std::move(onTap); }
 
     // Where the row's own content goes.
@@ -134,11 +135,14 @@ public:
     ListItemRegularRowWidget(const ListItemRegularRow& item, bool isFirst, bool isLast,
                              QWidget* parent = nullptr);
     static constexpr int kCopiedMs = 1200;
+    static constexpr int kFadeMs = 150;
     bool isCopied() const { return m_copied; }
     QString titleText() const;
 
 private:
     void tap();
+    // Cross-fades the background to `to`; none: back to the wrapper's own colour.
+    void fadeBackground(std::optional<QColor> to);
 
     ListItemRegularRow m_item;
     QLabel* m_title = nullptr;

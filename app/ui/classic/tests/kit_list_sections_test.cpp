@@ -1,4 +1,5 @@
 #include "ui/classic/kit/list_sections.h"
+#include "ui/classic/kit/theme_provider.h"
 
 #include "kit_test_support.h"
 
@@ -104,8 +105,13 @@ TEST(KitListSections, CopyRowShowsCopiedForItsPeriod) {
     EXPECT_TRUE(widget->isCopied());
     EXPECT_EQ(widget->titleText(), QStringLiteral("Copied"));
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("bc1qcopy"));
+    // The background cross-fades to the high container colour.
+    EXPECT_TRUE(test::waitUntil(
+        [widget] { return widget->backgroundColor() == ThemeX::color(ColorRole::surfaceContainerHigh); }));
     EXPECT_TRUE(test::waitUntil([widget] { return !widget->isCopied(); }, 3000));
     EXPECT_EQ(widget->titleText(), QStringLiteral("ADDRESS"));
+    EXPECT_TRUE(test::waitUntil(
+        [widget] { return widget->backgroundColor() == ThemeX::color(ColorRole::surfaceContainer); }));
 }
 
 TEST(KitListSections, TapActionWinsOverCopy) {
