@@ -18,6 +18,7 @@
 #include <qvreactive/scheduler.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
@@ -51,8 +52,10 @@ std::shared_ptr<qv::SecureStorage> platformSecureStorage() {
 int g_stopPipe[2] = {-1, -1};
 
 void onTerminationSignal(int) {
+    const int savedErrno = errno; // the interrupted code may be about to read it
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(g_stopPipe[1], &byte, 1);
+    errno = savedErrno;
 }
 
 std::shared_ptr<std::atomic<bool>> watchTerminationSignal() {
