@@ -252,7 +252,7 @@ private:
     QWidget* m_body;
 };
 
-// One network a recipient can be paid on.
+// Stand-in for the send flow's recipient-network item until those pages exist: the two fields the row reads.
 struct RecipientNetworkItem {
     QString displayName;
     QString iconPath;
