@@ -520,7 +520,8 @@ QCoro::Task<> AppReactions::checkConnection(std::weak_ptr<WalletBase> weak,
     const QStringList kinds = m_env.connectivity ? m_env.connectivity() : QStringList();
     const std::shared_ptr<Node> node = currentNodeFor(*wallet, *settings);
     if (kinds.contains(QStringLiteral("none"))) {
-        if (!co_await probe(node)) {
+        const bool reachable = co_await probe(node);
+        if (!reachable) {
             reactive::runInAction([&] { wallet->syncStatus.set(std::make_shared<FailedSyncStatus>()); });
             co_return;
         }
@@ -528,7 +529,8 @@ QCoro::Task<> AppReactions::checkConnection(std::weak_ptr<WalletBase> weak,
     const SyncStatusPtr now = wallet->syncStatus.get();
     if (wallet->type() != WalletType::bitcoin &&
         (isSyncStatus<LostConnectionSyncStatus>(now) || isSyncStatus<FailedSyncStatus>(now))) {
-        if (co_await probe(node))
+        const bool reachable = co_await probe(node);
+        if (reachable)
             co_await connectThroughTorIfOn(wallet, node, *settings);
     }
 }

@@ -296,7 +296,8 @@ QCoro::Task<bool> AuthService::isKeychainNotRestored() {
 }
 
 QCoro::Task<> AuthService::resetAfterKeychainLoss() {
-    if (!co_await isKeychainNotRestored())
+    const bool lost = co_await isKeychainNotRestored();
+    if (!lost)
         co_return;
     co_await handleDuressLogin();
     if (m_env.navigator)

@@ -461,7 +461,8 @@ QCoro::Task<bool> ExceptionHandler::onLedgerError(ErrorDetails details) {
 }
 
 QCoro::Task<> ExceptionHandler::onError(ErrorDetails details, std::source_location location) {
-    if (co_await onLedgerError(details))
+    const bool handledAsLedgerError = co_await onLedgerError(details);
+    if (handledAsLedgerError)
         co_return;
     if (isIgnored(details.exception, details.stackTrace))
         co_return;
@@ -498,7 +499,8 @@ QCoro::Task<> ExceptionHandler::onError(ErrorDetails details, std::source_locati
             co_return;
         std::shared_ptr<ErrorPresenter> presenter = s.env.presenter;
         if (presenter && presenter->hasNavigatorContext()) {
-            if (co_await presenter->offerErrorReport())
+            const bool accepted = co_await presenter->offerErrorReport();
+            if (accepted)
                 co_await sendExceptionFile();
         }
     } catch (...) {
@@ -605,7 +607,8 @@ QCoro::Task<> ExceptionHandler::showError(QString text, std::optional<int> delay
         std::shared_ptr<ErrorPresenter> presenter = st.env.presenter;
         try {
             if (presenter && presenter->hasNavigatorContext()) {
-                if (co_await presenter->showCopyPopup(shown))
+                const bool copy = co_await presenter->showCopyPopup(shown);
+                if (copy)
                     presenter->copyToClipboard(shown);
             }
         } catch (...) {

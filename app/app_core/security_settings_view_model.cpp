@@ -33,7 +33,8 @@ bool SecuritySettingsViewModel::setAllowBiometricalAuthentication(bool value) {
 }
 
 QCoro::Task<bool> SecuritySettingsViewModel::biometricAuthenticated() {
-    if (!co_await m_biometricAuth.canCheckBiometrics())
+    const bool available = co_await m_biometricAuth.canCheckBiometrics();
+    if (!available)
         co_return false;
     co_return co_await m_biometricAuth.isAuthenticated();
 }

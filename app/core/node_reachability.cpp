@@ -157,7 +157,8 @@ QCoro::Task<bool> Node::requestMoneroNode() {
             useSSL = true;
             bool switched = false;
             try {
-                if (co_await requestMoneroNode()) {
+                const bool answered = co_await requestMoneroNode();
+                if (answered) {
                     save();
                     switched = true;
                 }
