@@ -3,6 +3,11 @@
 # Warnings are errors in our own code only; generated sources are compiled by their own targets.
 function(qv_strict target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+    # g++ 12 at -O3 reports out-of-bounds copies inside Boost.Multiprecision's fixed-size integers that
+    # cannot happen (the size is checked before the copy) and "maybe uninitialized" members of engaged
+    # std::optional values; only the optimised build sees them.
+    target_compile_options(${target} PRIVATE
+        $<$<CONFIG:Release>:-Wno-array-bounds -Wno-stringop-overread -Wno-maybe-uninitialized>)
 endfunction()
 
 # One GoogleTest binary per module; the test sources sit in the module's tests/ folder.
