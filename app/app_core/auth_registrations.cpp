@@ -5,8 +5,8 @@
 #include "app_core/reset_service.h"
 #include "app_core/security_settings_view_model.h"
 #include "app_core/setup_2fa_view_model.h"
+#include "app_core/start_up.h"
 #include "app_core/theme_store.h"
-#include "core/app_database.h"
 #include "core/app_directory.h"
 
 namespace qv {
@@ -22,23 +22,6 @@ QCoro::Task<std::shared_ptr<ThemeStore>> loadThemeStore(ServiceRegistry* registr
     co_return store;
 }
 
-WipeTargets wipeTargets(const qvprefs::Preferences& preferences) {
-    WipeTargets targets;
-    // Absolute, so that the wipe never follows a later change of the working directory. A directory
-    // that is only the working directory itself (no location known) stays relative: the wipe refuses
-    // it and is tried again at the next start.
-    const QDir appDir = getAppDir();
-    targets.appDir =
-        QDir::cleanPath(appDir.path()) == QStringLiteral(".") ? appDir.path() : appDir.absolutePath();
-    targets.preferencesFile = preferences.filePath();
-    if (isAppDatabaseOpen()) {
-        targets.database = &appDatabase();
-        targets.databaseFile = appDatabase().path();
-    }
-    // No wallet subsystem can be asked to close the current wallet yet.
-    return targets;
-}
-
 std::shared_ptr<AuthService> makeAuthService(ServiceRegistry& registry,
                                              const QPointer<QObject>& navigatorKey) {
     auto secure = registry.get<SecureStorage>();
@@ -47,7 +30,7 @@ std::shared_ptr<AuthService> makeAuthService(ServiceRegistry& registry,
     auto authentication = registry.get<AuthenticationStore>();
     auto reset = registry.get<ResetService>();
     AuthServiceEnvironment environment;
-    environment.wipe = wipeTargets(*preferences);
+    environment.wipe = applicationWipeTargets(getAppDir(), preferences->filePath());
     // The root navigator offers the navigation the service drives; none before the window exists.
     environment.navigator = dynamic_cast<AuthNavigator*>(navigatorKey.data());
     return std::shared_ptr<AuthService>(

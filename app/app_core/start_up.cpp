@@ -132,19 +132,27 @@ QCoro::Task<> bootstrapOnline(QPointer<QObject> navigatorKey, bool loadWallet) {
     co_await reactions.startFiatRateUpdate(appStore, settings, fiat);
 }
 
+SettingsEnvironment appSettingsEnvironment(std::function<std::optional<QString>()> deviceLocale) {
+    SettingsEnvironment environment;
+    environment.isOfferedLanguage = [](const QString& code) { return LanguageService::contains(code); };
+    environment.detectLanguage = [deviceLocale = std::move(deviceLocale)] {
+        return deviceLocale ? LanguageService::localeDetection(deviceLocale())
+                            : LanguageService::localeDetection();
+    };
+    return environment;
+}
+
 WipeTargets applicationWipeTargets(const QDir& appDir, const QString& preferencesFile) {
-    // Never a path that follows the working directory: the wipe removes everything below it.
-    if (!QDir::isAbsolutePath(appDir.path()))
-        throw QovaException(
-            QStringLiteral("The application directory is not an absolute path; nothing is wiped"));
     WipeTargets targets;
-    targets.appDir = QDir::cleanPath(appDir.path());
+    // Never made absolute from the working directory: the wipe removes everything below it.
+    targets.appDir = QDir::isAbsolutePath(appDir.path()) ? QDir::cleanPath(appDir.path()) : appDir.path();
     targets.preferencesFile =
         preferencesFile.isEmpty() ? QString() : QFileInfo(preferencesFile).absoluteFilePath();
     if (isAppDatabaseOpen()) {
         targets.database = &appDatabase();
         targets.databaseFile = QFileInfo(appDatabase().path()).absoluteFilePath();
     }
+    // No wallet subsystem can be asked to close the current wallet yet.
     return targets;
 }
 
@@ -289,6 +297,7 @@ QCoro::Task<StartedApp> startUp(StartUpEnvironment env) {
     registryArgs.boxes = app.boxes;
     registryArgs.navigatorKey = env.navigatorKey;
     registryArgs.secureStorage = env.secureStorage;
+    registryArgs.settings = appSettingsEnvironment(env.deviceLocale);
     registryArgs.openPreferences =
         [prefs = app.preferences]() -> QCoro::Task<std::shared_ptr<qvprefs::Preferences>> {
         co_return prefs;

@@ -8,6 +8,7 @@
 #include "app_core/auth_service.h"
 #include "app_core/registry_setup.h"
 #include "app_core/secure_storage.h"
+#include "app_core/settings_store.h"
 #include "app_core/sync_daemon.h"
 #include "core_services/qova_tor_instance.h"
 
@@ -20,6 +21,7 @@
 #include <QPointer>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace qv {
 
@@ -64,6 +66,9 @@ struct StartUpEnvironment {
     bool setWindowSize = true;
     // Told of every step as it begins.
     std::function<void(StartUpStep)> onStep;
+    // The device's locale name (for example "de_AT"), from which a first start takes its language; by
+    // default the one this machine reports.
+    std::function<std::optional<QString>()> deviceLocale;
 };
 
 // What start-up prepared; it stays open for the rest of the process.
@@ -91,8 +96,15 @@ QCoro::Task<> bootstrapOnline(QPointer<QObject> navigatorKey, bool loadWallet = 
 // The box store of the last start; none before it.
 std::shared_ptr<qvbox::BoxStore> appBoxStore();
 
-// What the duress wipe of this installation reaches: everything below the absolute application
-// directory except the preferences file and the open application database, which are emptied instead.
+// The settings' call-outs of the running application: a stored language counts only when the
+// interface offers it, and a first start takes the device's language when offered, else English.
+SettingsEnvironment appSettingsEnvironment(std::function<std::optional<QString>()> deviceLocale = {});
+
+// What the duress wipe of this installation reaches: everything below the application directory except
+// the preferences file and the open application database, which are emptied instead. The directory is
+// made absolute only when it is given as one; a relative or empty one (a location that would follow the
+// working directory) is kept relative, which the wipe refuses and leaves pending for a start that knows
+// the directory. Never throws, so that building the PIN service never fails for it.
 WipeTargets applicationWipeTargets(const QDir& appDir, const QString& preferencesFile);
 
 // The secure-store entry of the Zcash engine's database password.

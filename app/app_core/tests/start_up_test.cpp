@@ -312,8 +312,48 @@ TEST(ApplicationWipeTargets, AreAbsoluteAndNeverTheWorkingDirectory) {
     EXPECT_EQ(targets.appDir, QDir(dir.path()).absolutePath());
     EXPECT_EQ(targets.preferencesFile, QDir(dir.path()).absoluteFilePath("preferences.json"));
     // QDir() is the working directory: an application directory that was never set must not become it.
-    for (const QString& relative : {QString(), QStringLiteral("."), QStringLiteral("wallet")})
-        EXPECT_THROW(applicationWipeTargets(QDir(relative), {}), QovaException) << relative.toStdString();
+    // It stays relative, which the wipe refuses; an empty one would count as nothing to wipe.
+    for (const QString& relative : {QString(), QStringLiteral("."), QStringLiteral("wallet")}) {
+        const WipeTargets refused = applicationWipeTargets(QDir(relative), {});
+        EXPECT_TRUE(QDir::isRelativePath(refused.appDir)) << relative.toStdString();
+        EXPECT_FALSE(refused.appDir.isEmpty()) << relative.toStdString();
+    }
+}
+
+// A first start takes the device's language when the interface offers it (the whole locale, else its
+// language), otherwise English; a stored language stays only while it is offered.
+TEST(AppSettingsEnvironment, PicksTheDetectedLanguageWhenOfferedElseTheDefault) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    openAppDatabase(dir.filePath(QStringLiteral("qova.db")));
+    LanguageService::loadLocaleList();
+    struct Case {
+        std::optional<QString> stored;
+        std::optional<QString> device;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {std::nullopt, QStringLiteral("de_AT"), "de"},
+        {std::nullopt, QStringLiteral("pt_BR"), "pt_BR"},
+        {std::nullopt, QStringLiteral("xx_YY"), "en"},
+        {std::nullopt, std::nullopt, "en"},
+        {QStringLiteral("fr"), QStringLiteral("de_AT"), "fr"},
+        {QStringLiteral("zz"), QStringLiteral("de_AT"), "de"},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<qvprefs::Preferences> preferences = qvprefs::Preferences::inMemory();
+        if (c.stored)
+            preferences->setString(QStringLiteral("language_code"), *c.stored);
+        SettingsEnvironment environment = appSettingsEnvironment([&c] { return c.device; });
+        environment.preferences = preferences.get();
+        environment.secureStorage = test::freshProcessKeyStore().storage.get();
+        const std::unique_ptr<SettingsStore> settings =
+            test::runTask(SettingsStore::load(std::move(environment)));
+        EXPECT_EQ(settings->languageCode.get(), QString::fromLatin1(c.expected))
+            << c.stored.value_or(QStringLiteral("-")).toStdString() << " "
+            << c.device.value_or(QStringLiteral("-")).toStdString();
+    }
+    closeAppDatabase();
 }
 
 // The window's start stops a background sync still marked as running and removes its marker; the

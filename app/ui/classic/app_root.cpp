@@ -1,13 +1,22 @@
 #include "ui/classic/app_root.h"
 
+#include "app_core/app_reactions.h"
+#include "app_core/deep_link_view_model.h"
 #include "app_core/exception_handler.h"
 #include "app_core/service_registry.h"
 #include "app_core/settings_store.h"
+#include "app_core/start_tor_view_model.h"
+#include "core/enum_text.h"
+#include "core/qova_exception.h"
+#include "core/qt_timer_scheduler.h"
 #include "core_services/print_v.h"
+#include "core_services/qova_tor_instance.h"
+#include "ui/classic/error_presenter.h"
 #include "ui/classic/kit/theme_provider.h"
 #include "ui/classic/page_rows.h"
 #include "ui/classic/routing/route_table.h"
 
+#include <QDesktopServices>
 #include <QFont>
 #include <QGuiApplication>
 #include <QLabel>
@@ -43,6 +52,52 @@ QString describe(std::exception_ptr error) {
     } catch (...) {
         return QStringLiteral("unknown error");
     }
+}
+
+// What the app-wide reactions call into: the root navigator, the link holder and the built-in Tor.
+// Wallet loading, hardware wallets, tokens, payjoin, prices, the wake lock and the connectivity query
+// are not part of the application yet; their members stay empty and the reactions skip them.
+void installReactionEnvironment(QPointer<RootNavigator> navigator) {
+    AppReactionEnvironment environment;
+    environment.replaceRouteStack = [navigator](const QString& route) {
+        if (navigator)
+            navigator->replaceAll(route);
+    };
+    environment.afterNextFrame = [](std::function<void()> run) { QTimer::singleShot(0, std::move(run)); };
+    // Looked up when called: the registry is filled after this is installed.
+    environment.markReadyToOpenPage = []() -> QCoro::Task<> {
+        const std::shared_ptr<LinkViewModel> links = serviceRegistry().get<LinkViewModel>();
+        co_await links->markReadyToOpenPage();
+    };
+    environment.ensureTorStarted = []() -> QCoro::Task<> {
+        const QovaTorInstancePtr tor = sharedTorInstance();
+        if (!tor)
+            throw QovaException(QStringLiteral("The built-in Tor could not be created; not connecting"));
+        co_await ensureTorStarted(tor, StartTorEnvironment{}.startStep);
+    };
+    if (!reactive::defaultScheduler()) {
+        static QtTimerScheduler scheduler;
+        environment.scheduler = &scheduler;
+    }
+    appReactions().setEnvironment(std::move(environment));
+}
+
+// The error sink's pop-ups over the root navigator's window, the user's mail client for the report and
+// the current wallet's type for its records.
+void installExceptionHandler(qvprefs::Preferences* preferences, QPointer<RootNavigator> navigator) {
+    ExceptionHandlerEnvironment handler;
+    handler.preferences = preferences;
+    handler.presenter = std::make_shared<ClassicErrorPresenter>(QPointer<QWidget>(navigator.data()));
+    handler.mailComposer =
+        std::make_shared<MailtoComposer>([](const QUrl& url) { return QDesktopServices::openUrl(url); });
+    handler.currentWalletType = []() -> std::optional<QString> {
+        const std::shared_ptr<AppStore> store = serviceRegistry().get<AppStore>();
+        const std::shared_ptr<WalletBase> wallet = reactive::untracked([&] { return store->wallet.get(); });
+        if (!wallet)
+            return std::nullopt;
+        return enumName(wallet->type());
+    };
+    ExceptionHandler::install(std::move(handler));
 }
 
 } // namespace
@@ -219,6 +274,8 @@ QCoro::Task<> runApp(QMainWindow* window, AppRunOptions options) {
     // Made first so that the services that navigate by themselves can hold it from the registry on.
     QPointer<RootNavigator> navigator = new RootNavigator(&createRoute);
     options.startUp.navigatorKey = navigator.data();
+    // Before start-up, which starts the reactions when the built-in Tor is off.
+    installReactionEnvironment(navigator);
     // The theme store reads the platform's appearance while it loads.
     setPlatformBrightnessSource(&kit::ThemeProvider::platformBrightness);
 
@@ -241,9 +298,7 @@ QCoro::Task<> runApp(QMainWindow* window, AppRunOptions options) {
         // process: keep these preferences alive until a later start installs others.
         static std::shared_ptr<qvprefs::Preferences> handlerPreferences;
         handlerPreferences = app.preferences;
-        ExceptionHandlerEnvironment handler;
-        handler.preferences = handlerPreferences.get();
-        ExceptionHandler::install(std::move(handler));
+        installExceptionHandler(handlerPreferences.get(), navigator);
 
         AppRootServices services = AppRootServices::fromRegistry(serviceRegistry());
         if (!guard || !navigator) { // the window went away while storage was prepared
