@@ -74,7 +74,8 @@ QCoro::Task<qvcommon::SecureBytes> getEncryptionKey(SecureStorage& storage) {
     // its caller had already encrypted with it.
     static AsyncMutex creating;
     const AsyncMutex::Lock lock = co_await creating.lock();
-    if (const std::optional<QString> stored = co_await storage.read(kBoxEncryptionKeyEntry))
+    const std::optional<QString> stored = co_await storage.read(kBoxEncryptionKeyEntry);
+    if (stored)
         co_return parseBoxKey(*stored);
     qvcommon::SecureBytes key = qvcommon::secureRandom(kBoxKeySize);
     QStringList numbers;

@@ -186,8 +186,10 @@ QCoro::Task<> KeychainSecureStore::remove(QString key) {
 QCoro::Task<QMap<QString, QString>> KeychainSecureStore::readAll() {
     const Turn turn = co_await m_queue.next();
     QMap<QString, QString> entries;
-    for (const QString& key : co_await readIndex()) {
-        if (const std::optional<QString> value = co_await readEntry(key))
+    const QStringList keys = co_await readIndex();
+    for (const QString& key : keys) {
+        const std::optional<QString> value = co_await readEntry(key);
+        if (value)
             entries.insert(key, *value);
     }
     co_return entries;
@@ -195,7 +197,8 @@ QCoro::Task<QMap<QString, QString>> KeychainSecureStore::readAll() {
 
 QCoro::Task<> KeychainSecureStore::removeAll() {
     const Turn turn = co_await m_queue.next();
-    for (const QString& key : co_await readIndex())
+    const QStringList keys = co_await readIndex();
+    for (const QString& key : keys)
         co_await removeEntry(key);
     co_await removeEntry(indexKey);
 }
