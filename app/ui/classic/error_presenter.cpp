@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include <chrono>
+#include <memory>
 
 namespace qv {
 
@@ -18,14 +19,18 @@ namespace {
 QCoro::Task<bool> accepted(QPointer<QDialog> dialog) {
     if (!dialog)
         co_return false;
-    OneShot closed;
-    bool yes = false;
-    QObject::connect(dialog, &QDialog::finished, &closed, [&yes, &closed](int result) {
-        yes = result == QDialog::Accepted;
-        closed.fire();
+    // Kept off the coroutine frame: the connections write into it while the frame is suspended.
+    const auto closed = std::make_unique<OneShot>();
+    const auto result = std::make_shared<int>(QDialog::Rejected);
+    OneShot* shot = closed.get();
+    QObject::connect(dialog, &QDialog::finished, shot, [shot, result](int code) {
+        *result = code;
+        shot->fire();
     });
-    QObject::connect(dialog, &QObject::destroyed, &closed, [&closed] { closed.fire(); });
-    (void)co_await closed.wait(std::chrono::milliseconds(-1));
+    QObject::connect(dialog, &QObject::destroyed, shot, [shot] { shot->fire(); });
+    const bool fired = co_await shot->wait(std::chrono::milliseconds(-1));
+    (void)fired;
+    const bool yes = *result == QDialog::Accepted;
     co_return yes;
 }
 

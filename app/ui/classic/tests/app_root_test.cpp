@@ -2,21 +2,33 @@
 
 #include "ui/classic/kit/theme_provider.h"
 
+#include "app_core/deep_link_view_model.h"
+#include "app_core/exception_handler.h"
 #include "app_core/secure_storage.h"
+#include "app_core/service_registry.h"
 #include "core/app_database.h"
 #include "core/app_directory.h"
 #include "ui/classic/routing/navigator.h"
 #include "ui/classic/routing/route_table.h"
 
+#include "alert_test_support.h"
 #include "run_task.h"
+#include "stub_wallet.h"
+#include "wait_until.h"
 
 #include <securestore/memory_secure_store.h>
 
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMainWindow>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrlQuery>
 
 #include <gtest/gtest.h>
 
@@ -145,6 +157,104 @@ TEST_F(AppRootTest, FailedStartUpShowsTheErrorPage) {
     ASSERT_EQ(reported.size(), 1u);
     EXPECT_EQ(reported.front(), error->text().mid(QStringLiteral("Error:\n").size()) +
                                     QStringLiteral("|#0 startUp (encryptionKey)"));
+}
+
+// Takes the "mailto:" links that the application asks the platform to open, so that no mail client
+// starts.
+class MailCatcher : public QObject {
+    Q_OBJECT
+public:
+    MailCatcher() { QDesktopServices::setUrlHandler(QStringLiteral("mailto"), this, "open"); }
+    ~MailCatcher() override { QDesktopServices::unsetUrlHandler(QStringLiteral("mailto")); }
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl& url) { opened.append(url); }
+};
+
+// A shown window after a start-up that started the app-wide reactions.
+class AppRootRunningTest : public AppRootTest {
+protected:
+    void SetUp() override {
+        AppRootTest::SetUp();
+        window.resize(420, 800);
+        std::vector<StartUpStep> steps;
+        test::runTask(runApp(&window, options(&steps)));
+        ASSERT_NE(std::find(steps.begin(), steps.end(), StartUpStep::bootstrapOnline), steps.end());
+        root = qobject_cast<AppRoot*>(window.centralWidget());
+        ASSERT_NE(root, nullptr);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+    void TearDown() override {
+        // The registry's stores live on in the process: the tests after this one start anew.
+        authentication()->state.set(AuthenticationState::uninitialized);
+        serviceRegistry().get<AppStore>()->wallet.set(nullptr);
+        AppRootTest::TearDown();
+    }
+    static std::shared_ptr<AuthenticationStore> authentication() {
+        return serviceRegistry().get<AuthenticationStore>();
+    }
+    void press(const char* alertName, const char* buttonName) {
+        ASSERT_TRUE(test::pressAlertButton(window, alertName, buttonName));
+    }
+
+    QMainWindow window;
+    AppRoot* root = nullptr;
+};
+
+// The reactions drive this run's root navigator: a login replaces the stack with the dashboard, and the
+// link holder is then told that a pending link may open its page.
+TEST_F(AppRootRunningTest, LoginReplacesTheStackWithTheDashboardAndReadiesLinks) {
+    const std::shared_ptr<LinkViewModel> links = serviceRegistry().get<LinkViewModel>();
+    ASSERT_FALSE(links->isReadyToOpenPage());
+    RootNavigator* navigator = root->navigator();
+    navigator->pushNamed(QStringLiteral("/settings"));
+    ASSERT_EQ(navigator->depth(), 2);
+
+    authentication()->allowed();
+    EXPECT_TRUE(test::waitUntil([&] { return links->isReadyToOpenPage(); }));
+    EXPECT_EQ(navigator->depth(), 1);
+    // The dashboard has no page of its own yet: the route table's page for a missing route names it.
+    auto* missing = navigator->currentPage()->findChild<QLabel*>(QStringLiteral("no_route_text"));
+    ASSERT_NE(missing, nullptr);
+    EXPECT_TRUE(missing->text().contains(QStringLiteral("/dashboard"))) << missing->text().toStdString();
+}
+
+// The error sink's pop-ups appear over the root; the copy pop-up copies, and the report offer hands
+// the error file to the mail client, with the current wallet's type in the record.
+TEST_F(AppRootRunningTest, ErrorPopupsAppearOverTheRootAndTheReportGoesToTheMailClient) {
+    const QString text = QStringLiteral("Node answered 502");
+    QGuiApplication::clipboard()->clear();
+    QCoro::Task<> shown = ExceptionHandler::showError(text);
+    press("error_copy_alert", "error_copy_button");
+    test::runTask(std::move(shown));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), text);
+
+    serviceRegistry().get<AppStore>()->wallet.set(
+        std::make_shared<test::StubWallet>(test::walletInfoFor(QStringLiteral("Main"), WalletType::bitcoin),
+                                           nullptr, WalletType::bitcoin, std::nullopt));
+    MailCatcher mail;
+    test::runTask(ExceptionHandler::resetLastPopupDate());
+    ErrorDetails details;
+    details.exception = QStringLiteral("Unexpected answer from the test");
+    QCoro::Task<> reported = ExceptionHandler::onError(details);
+    press("error_report_alert", "error_report_send_button");
+    test::runTask(std::move(reported));
+
+    ASSERT_TRUE(test::waitUntil([&] { return !mail.opened.isEmpty(); }));
+    const QUrl url = mail.opened.front();
+    EXPECT_EQ(url.scheme(), QStringLiteral("mailto"));
+    EXPECT_TRUE(QUrlQuery(url)
+                    .queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded)
+                    .contains(ExceptionHandler::errorFilePath()));
+    QFile file(ExceptionHandler::errorFilePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString written = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(written.contains(QStringLiteral("Unexpected answer from the test")));
+    EXPECT_TRUE(written.contains(QStringLiteral("WalletType: bitcoin")));
+    EXPECT_TRUE(ExceptionHandler::errorFilePath().startsWith(dir.path()))
+        << ExceptionHandler::errorFilePath().toStdString();
 }
 
 constexpr qint64 kMinute = 60000;
@@ -366,3 +476,5 @@ TEST(TopLevelErrorPage, ShowsTheErrorAndTheTraceInAScrollingColumn) {
 
 } // namespace
 } // namespace qv
+
+#include "app_root_test.moc"
