@@ -65,14 +65,17 @@ std::optional<QByteArray> NodeHttpResponse::header(const QByteArray& name) const
 DirectNodeNetwork::DirectNodeNetwork(std::chrono::milliseconds timeout) : m_timeout(timeout) {}
 
 QCoro::Task<NodeHttpResponse> DirectNodeNetwork::post(QUrl url, QByteArray body, NodeHttpHeaders headers) {
-    QNetworkAccessManager manager;
+    // The coroutine resumes inside the reply's finished signal, so neither the reply nor its manager
+    // may be destroyed here: both go through the event loop.
+    const auto later = [](QObject* object) { object->deleteLater(); };
+    std::unique_ptr<QNetworkAccessManager, decltype(later)> manager(new QNetworkAccessManager, later);
     QNetworkRequest request(url);
     // A redirect is an answer the checks read themselves (a daemon that wants HTTPS).
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setTransferTimeout(int(m_timeout.count()));
     for (const auto& [name, value] : headers)
         request.setRawHeader(name, value);
-    std::unique_ptr<QNetworkReply> reply(manager.post(request, body));
+    std::unique_ptr<QNetworkReply, decltype(later)> reply(manager->post(request, body), later);
     co_await reply.get();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
