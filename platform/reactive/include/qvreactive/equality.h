@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <concepts>
+#include <ranges>
 #include <type_traits>
 
 namespace qv::reactive {
@@ -12,6 +13,12 @@ template <class T> struct DefaultEquals {
     bool operator()(const T& a, const T& b) const {
         if constexpr (std::is_floating_point_v<T>) {
             return a == b || (std::isnan(a) && std::isnan(b));
+        } else if constexpr (std::equality_comparable<T> && std::ranges::sized_range<const T>) {
+            // Empty containers may hold no storage at all, and some == hand that null pointer to
+            // memcmp; two empty containers are equal without asking them.
+            if (std::ranges::size(a) != std::ranges::size(b))
+                return false;
+            return std::ranges::empty(a) || a == b;
         } else if constexpr (std::equality_comparable<T>) {
             return a == b;
         } else {
