@@ -55,17 +55,24 @@ QCoro::Task<> awaitStep(QAbstractSocket& socket, Sender* sender, Signal signal, 
     OneShot done;
     std::optional<QAbstractSocket::SocketError> error;
     QString sslDetails;
+    // The first signal decides; a close that follows the awaited data is left to the next step.
     QObject::connect(sender, signal, &done, &OneShot::fire);
     QObject::connect(&socket, &QAbstractSocket::errorOccurred, &done, [&](QAbstractSocket::SocketError e) {
-        if (!error)
+        if (!error && !done.hasFired())
             error = e;
         done.fire();
     });
     QObject::connect(&socket, &QAbstractSocket::disconnected, &done, [&] {
-        if (!error)
+        if (!error && !done.hasFired())
             error = QAbstractSocket::RemoteHostClosedError;
         done.fire();
     });
+    // A socket that closed before this step began sends nothing more.
+    if (socket.state() == QAbstractSocket::UnconnectedState) {
+        error = socket.error() == QAbstractSocket::UnknownSocketError ? QAbstractSocket::RemoteHostClosedError
+                                                                      : socket.error();
+        done.fire();
+    }
     if (auto* ssl = qobject_cast<QSslSocket*>(&socket)) {
         QObject::connect(ssl, &QSslSocket::sslErrors, &done, [&](const QList<QSslError>& errors) {
             QStringList texts;

@@ -1,11 +1,12 @@
 #include "tor/tor_library.h"
 
 #include <QCoreApplication>
-#include <QCoroSignal>
+#include <QCoroTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
 
 #include <map>
 
@@ -69,8 +70,21 @@ QStringList candidatePrograms(const QStringList& searchPaths) {
     return programs;
 }
 
-// Waits on the signal itself: QCoro 0.8's process waits resume through a posted call that can outlive
-// the waiting coroutine.
+// Waits for `signal` or the time-out, whichever comes first. QCoro's own signal wait delivers the signal
+// through a posted call that can reach the awaiter after the time-out has resumed and freed it; here the
+// signal only re-arms a timer of this frame, through a connection that ends with the wait.
+template <class Sender, class Signal>
+QCoro::Task<> signalOrTimeout(Sender* sender, Signal signal, std::chrono::milliseconds timeout) {
+    QTimer wake;
+    wake.setSingleShot(true);
+    const QMetaObject::Connection connection =
+        QObject::connect(sender, signal, &wake, [&wake] { wake.start(0); });
+    wake.start(timeout);
+    co_await qCoro(wake).waitForTimeout();
+    QObject::disconnect(connection);
+}
+
+// Waits on the process's signals, not QCoro's process waits, for the same reason.
 // Fires once the process has ended; a program that fails to start never sends `finished`, only
 // `errorOccurred`. (Awaiting QProcess's own state signal would bind its private tag argument.)
 class ProcessEnd : public QObject {
@@ -92,7 +106,7 @@ QCoro::Task<bool> waitForFinished(QProcess* process, std::chrono::milliseconds t
     if (process->state() == QProcess::NotRunning)
         co_return true;
     ProcessEnd end(process);
-    co_await qCoro(&end, &ProcessEnd::ended, timeout);
+    co_await signalOrTimeout(&end, &ProcessEnd::ended, timeout);
     co_return process->state() == QProcess::NotRunning;
 }
 
@@ -221,7 +235,7 @@ QCoro::Task<bool> TorImplementation::waitForSocksListener(std::chrono::milliseco
             deadline - std::chrono::steady_clock::now());
         if (left <= 0ms)
             co_return false;
-        co_await qCoro(this, &TorImplementation::stateChanged, left);
+        co_await signalOrTimeout(this, &TorImplementation::stateChanged, left);
     }
 }
 

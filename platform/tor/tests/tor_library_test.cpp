@@ -8,10 +8,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -205,6 +207,25 @@ TEST(TorDaemon, ABadConfigurationEndsTheDaemonAndTheWait) {
     EXPECT_FALSE(tor->isRunning());
     ASSERT_TRUE(exitCode);
     EXPECT_NE(*exitCode, 0);
+}
+
+TEST(TorDaemon, AStateChangeInTheSameTimerPassAsTheTimeOutReachesNoFreedWait) {
+    // Any long-running program will do: the wait only needs a running child that opens no port.
+    const QString sleep = QStandardPaths::findExecutable(QStringLiteral("sleep"));
+    ASSERT_FALSE(sleep.isEmpty());
+    TorImplementation child(sleep, QStringLiteral("0"));
+    ASSERT_TRUE(child.start({QStringLiteral("nonexistent"), QStringLiteral("30")}));
+    for (int round = 0; round < 5; ++round) {
+        // Both timers are due when the loop next looks, and the state change comes first.
+        QTimer::singleShot(0ms, &child, [&child] { emit child.stateChanged(); });
+        auto wait = child.waitForSocksListener(1ms);
+        QThread::msleep(5);
+        EXPECT_FALSE(qv::test::runTask(std::move(wait)));
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+    child.stopNow();
+    EXPECT_FALSE(child.isRunning());
 }
 
 // The owner program prints the daemon's process id once its SOCKS port is open.
