@@ -4,6 +4,7 @@
 #include <qvcommon/cipher.h>
 #include <qvcommon/hash.h>
 #include <qvcommon/random.h>
+#include <qvcommon/thread_state.h>
 
 #include <QCoroFuture>
 #include <QRegularExpression>
@@ -90,6 +91,7 @@ QCoro::Task<std::optional<qvcommon::SecureBytes>> scryptOnWorker(qvcommon::Secur
                                                                  int logN, int r, int p, std::size_t outLen) {
     QFuture<std::optional<qvcommon::SecureBytes>> future = QtConcurrent::run(
         [pin = std::move(pin), salt, logN, r, p, outLen]() -> std::optional<qvcommon::SecureBytes> {
+            const qvcommon::ThreadCryptoStateRelease release;
             try {
                 return qvcommon::scrypt(pin, bytesOf(salt), std::uint64_t(1) << logN, std::uint32_t(r),
                                         std::uint32_t(p), outLen);

@@ -5,6 +5,7 @@
 #include "core_services/qova_backup.h"
 
 #include <qvcommon/cipher.h>
+#include <qvcommon/thread_state.h>
 
 #include <QCoroFuture>
 #include <QFuture>
@@ -120,10 +121,13 @@ template <class T, class F> QCoro::Task<T> offThread(F work) {
     promise->start();
     QThreadPool::globalInstance()->start([promise, work = std::move(work)]() mutable {
         Outcome<T> outcome;
-        try {
-            outcome.value.emplace(work());
-        } catch (...) {
-            outcome.error = std::current_exception();
+        {
+            const qvcommon::ThreadCryptoStateRelease release;
+            try {
+                outcome.value.emplace(work());
+            } catch (...) {
+                outcome.error = std::current_exception();
+            }
         }
         promise->addResult(std::move(outcome));
         promise->finish();
