@@ -186,12 +186,14 @@ struct CountryTable {
     QHash<QString, const Country*> byCode;
 
     static const CountryTable& instance() {
-        static const CountryTable table = [] {
-            CountryTable built;
+        // Never destroyed: the rows are handed out as plain pointers for the whole process (also to
+        // code that runs while statics are torn down), and the table keeps them reachable to the end.
+        static const CountryTable& table = *[] {
+            auto* built = new CountryTable;
             for (const Country::Row& row : kRows) {
-                const Country* member = new Country(row); // lives for the whole process
-                built.ordered.push_back(member);
-                built.byCode.insert(member->raw(), member);
+                const Country* member = new Country(row);
+                built->ordered.push_back(member);
+                built->byCode.insert(member->raw(), member);
             }
             return built;
         }();

@@ -88,12 +88,14 @@ struct FiatCurrencyTable {
     QHash<QString, const FiatCurrency*> byCode;
 
     static const FiatCurrencyTable& instance() {
-        static const FiatCurrencyTable table = [] {
-            FiatCurrencyTable built;
+        // Never destroyed: the rows are handed out as plain pointers for the whole process (also to
+        // code that runs while statics are torn down), and the table keeps them reachable to the end.
+        static const FiatCurrencyTable& table = *[] {
+            auto* built = new FiatCurrencyTable;
             for (const FiatCurrency::Row& row : kRows) {
-                const FiatCurrency* member = new FiatCurrency(row); // lives for the whole process
-                built.ordered.push_back(member);
-                built.byCode.insert(member->raw(), member);
+                const FiatCurrency* member = new FiatCurrency(row);
+                built->ordered.push_back(member);
+                built->byCode.insert(member->raw(), member);
             }
             return built;
         }();
