@@ -11,6 +11,7 @@ const TestPriority& item(int raw, const char* title) {
     return *new TestPriority(raw, QString::fromLatin1(title));
 }
 
+// The families are never destroyed either, so their items stay reachable until the process ends.
 TestFamily slowMediumFast(bool withCustom) {
     const TestPriority& slow = item(0, "Slow");
     const TestPriority& medium = item(1, "Medium");
@@ -38,7 +39,7 @@ const TestFamily& TestFeePriorities::monero() {
 }
 
 const TestFamily& TestFeePriorities::bitcoin() {
-    static const TestFamily family = slowMediumFast(true);
+    static const TestFamily& family = *new TestFamily(slowMediumFast(true));
     return family;
 }
 
@@ -55,12 +56,12 @@ const TestFamily& TestFeePriorities::litecoin() {
 }
 
 const TestFamily& TestFeePriorities::evm() {
-    static const TestFamily family = slowMediumFast(false);
+    static const TestFamily& family = *new TestFamily(slowMediumFast(false));
     return family;
 }
 
 const TestFamily& TestFeePriorities::smallUtxo() {
-    static const TestFamily family = slowMediumFast(false);
+    static const TestFamily& family = *new TestFamily(slowMediumFast(false));
     return family;
 }
 
