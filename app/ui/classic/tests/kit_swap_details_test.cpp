@@ -52,8 +52,9 @@ public:
 
 class KitSwapDetailsTest : public ::testing::Test {
 protected:
-    QWidget window;
+    // The source outlives the window, which still owns the sheet that reads the source as it goes.
     FakeSource source;
+    QWidget window;
     int closed = 0;
     QPointer<SwapDetailsBottomSheet> sheet;
 
