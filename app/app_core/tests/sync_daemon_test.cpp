@@ -293,6 +293,8 @@ TEST_F(SyncDaemonProcessTest, InstanceThatIgnoresTerminationIsKilledOnlyAfterThe
 TEST_F(SyncDaemonProcessTest, InstanceWithStaleHeartbeatIsNotSignalled) {
     startChild(QStringLiteral("slow"));
     SyncDaemon window(&messenger, fastOptions(dir.path()));
+    // The child's first beat comes from its own thread; the stale time must be written after it.
+    ASSERT_TRUE(waitFor([&] { return !readFile(window.markerPath()).isEmpty(); }));
     writeFile(window.markerPath(), QDateTime::currentDateTime().addSecs(-6 * 60).toString(Qt::ISODateWithMs));
     EXPECT_TRUE(runTask(window.unmarkBackgroundSync()));
     EXPECT_FALSE(child.waitForFinished(500));
