@@ -99,6 +99,12 @@ public:
         if (r.waiter)
             std::exchange(r.waiter, {}).resume();
     }
+    // No price for every request still open, so that no fetch outlives its test.
+    void answerOpen() {
+        for (std::size_t i = 0; i < requests.size(); ++i)
+            if (!requests[i]->done)
+                answer(i, std::nullopt);
+    }
 };
 
 Node storedNode(const QString& uri, WalletType type, qint64 id) {
@@ -134,6 +140,7 @@ protected:
         });
     }
     void TearDown() override {
+        prices->answerOpen();
         reactions.reset();
         settle();
     }

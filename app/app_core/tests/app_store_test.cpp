@@ -164,6 +164,8 @@ TEST_F(AppStoreTest, NewWalletReportsItsErrorsToTheExceptionHandler) {
         QFile f(env.errorFilePath);
         return f.open(QIODevice::ReadOnly) && f.readAll().contains("electrum worker died");
     }));
+    // After the record the report flow yields to the loop once more; it ends before the handler goes.
+    runTask(QCoro::sleepFor(std::chrono::milliseconds(20)));
     ExceptionHandler::install({});
 }
 

@@ -1,6 +1,7 @@
 #include "app_core/exception_handler.h"
 
 #include "run_task.h"
+#include "wait_until.h"
 
 #include <QCoreApplication>
 #include <QCoroTimer>
@@ -506,6 +507,8 @@ TEST_F(ExceptionHandlerTest, BenignUncaughtErrorIsNotRecorded) {
     // The record is on the disk as soon as the call returns.
     reportUncaughtError(QStringLiteral("ledger page state lost"), QStringLiteral("#0 a (x.cpp:1:1)"));
     EXPECT_TRUE(errorFile().contains(QStringLiteral("{Error: ledger page state lost\n\n")));
+    // The recorded error goes on to offer a report.
+    EXPECT_TRUE(test::waitUntil([&] { return presenter->offers == 1; }));
 }
 
 TEST(MailtoComposerTest, OpensTheMailClientWithThePathAndNeverClaimsItWasSent) {

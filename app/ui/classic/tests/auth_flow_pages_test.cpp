@@ -520,6 +520,8 @@ TEST_F(StartTorPageTest, AfterTheTimeOutTheUserGoesOnWithoutTor) {
         StartTorEnvironment env;
         env.torInstance = [] { return std::make_shared<QovaTorDisabled>(); };
         env.countdownTick = 20ms;
+        env.startStep = 20ms;
+        env.pollInterval = 20ms;
         auto viewModel = std::make_shared<StartTorViewModel>(*settings, appStore, env);
         navigator->push(handleRouteWithPlatformAwareness(
             [viewModel] { return std::make_shared<StartTorPage>(viewModel); }));
@@ -535,6 +537,8 @@ TEST_F(StartTorPageTest, AfterTheTimeOutTheUserGoesOnWithoutTor) {
         EXPECT_EQ(settings->currentBuiltinTor.get(), !disable);
         navigator->pop();
     }
+    // The start's wait for a Tor that never comes ends at its next step once the page is gone.
+    QTest::qWait(100);
 }
 
 // ---- wallet unlock ----
