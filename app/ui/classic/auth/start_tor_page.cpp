@@ -2,7 +2,7 @@
 
 #include "ui/classic/auth/auth_flow_support.h"
 #include "ui/classic/auth/page_navigation.h"
-#include "ui/classic/kit/busy_indicator.h"
+#include "ui/classic/kit/busy_spinner.h"
 #include "ui/classic/kit/buttons.h"
 
 #include <QPointer>

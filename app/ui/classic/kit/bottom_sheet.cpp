@@ -1,7 +1,7 @@
 #include "ui/classic/kit/bottom_sheet.h"
 
 #include "ui/classic/kit/asset_image.h"
-#include "ui/classic/kit/busy_indicator.h"
+#include "ui/classic/kit/busy_spinner.h"
 #include "ui/classic/kit/buttons.h"
 #include "ui/classic/kit/theme_provider.h"
 

@@ -9,8 +9,9 @@
 
 namespace qv::kit {
 
-BusySpinner::BusySpinner(int diameter, ColorRole color, QWidget* parent)
-    : QWidget(parent), m_diameter(diameter), m_color(color), m_timer(new QTimer(this)) {
+BusySpinner::BusySpinner(int diameter, ColorRole color, QWidget* parent, int strokeWidth)
+    : QWidget(parent), m_diameter(diameter), m_color(color), m_strokeWidth(strokeWidth),
+      m_timer(new QTimer(this)) {
     m_timer->setInterval(50);
     connect(m_timer, &QTimer::timeout, this, [this] {
         m_angle = (m_angle + 30) % 360;
@@ -27,13 +28,18 @@ void BusySpinner::hideEvent(QHideEvent*) {
 }
 
 void BusySpinner::paintEvent(QPaintEvent*) {
-    const qreal d = std::min<qreal>(m_diameter, std::min(width(), height()) - 2);
+    const qreal d = std::min<qreal>(m_diameter, std::min(width(), height()) - m_strokeWidth);
     if (d <= 0)
         return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(ThemeX::color(m_color), 2, Qt::SolidLine, Qt::RoundCap));
+    p.setPen(QPen(ThemeX::color(m_color), m_strokeWidth, Qt::SolidLine, Qt::RoundCap));
     p.drawArc(QRectF(width() / 2.0 - d / 2, height() / 2.0 - d / 2, d, d), -m_angle * 16, 270 * 16);
+}
+
+BusyIndicator::BusyIndicator(QWidget* parent) : BusySpinner(28, ColorRole::primary, parent, 4) {
+    setObjectName(QStringLiteral("busy_indicator"));
+    setFixedSize(36, 36);
 }
 
 } // namespace qv::kit

@@ -11,7 +11,7 @@ namespace qv::kit {
 
 class BusySpinner : public QWidget {
 public:
-    BusySpinner(int diameter, ColorRole color, QWidget* parent = nullptr);
+    BusySpinner(int diameter, ColorRole color, QWidget* parent = nullptr, int strokeWidth = 2);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -21,8 +21,15 @@ protected:
 private:
     int m_diameter;
     ColorRole m_color;
+    int m_strokeWidth;
     QTimer* m_timer;
     int m_angle = 0;
+};
+
+// The page-sized spinner: a thick arc in the primary colour in a 36 by 36 box.
+class BusyIndicator : public BusySpinner {
+public:
+    explicit BusyIndicator(QWidget* parent = nullptr);
 };
 
 } // namespace qv::kit
