@@ -1,5 +1,6 @@
 #include "app_core/auth_registrations.h"
 
+#include "app_core/app_store.h"
 #include "app_core/auth_service.h"
 #include "app_core/biometric_auth.h"
 #include "app_core/reset_service.h"
@@ -22,6 +23,16 @@ QCoro::Task<std::shared_ptr<ThemeStore>> loadThemeStore(ServiceRegistry* registr
     co_return store;
 }
 
+// A close that fails leaves the wallet current and reaches the wipe, which is then finished at the next
+// start.
+QCoro::Task<> closeCurrentWallet(std::shared_ptr<AppStore> appStore) {
+    const std::shared_ptr<WalletBase> wallet = appStore->wallet.get();
+    if (!wallet)
+        co_return;
+    co_await wallet->close(false);
+    reactive::runInAction([&] { appStore->wallet.set(nullptr); });
+}
+
 std::shared_ptr<AuthService> makeAuthService(ServiceRegistry& registry,
                                              const QPointer<QObject>& navigatorKey) {
     auto secure = registry.get<SecureStorage>();
@@ -31,6 +42,10 @@ std::shared_ptr<AuthService> makeAuthService(ServiceRegistry& registry,
     auto reset = registry.get<ResetService>();
     AuthServiceEnvironment environment;
     environment.wipe = applicationWipeTargets(getAppDir(), preferences->filePath());
+    // An open wallet left current would go on syncing and saving its files into the wiped directory.
+    environment.wipe.closeCurrentWallet = [appStore = registry.get<AppStore>()] {
+        return closeCurrentWallet(appStore);
+    };
     // The root navigator offers the navigation the service drives; none before the window exists.
     environment.navigator = dynamic_cast<AuthNavigator*>(navigatorKey.data());
     return std::shared_ptr<AuthService>(

@@ -8,8 +8,9 @@ namespace qv {
 
 // Row 3: the asynchronous single instance, ready once its saved theme is loaded.
 void registerThemeStoreRow(RegistrySetup& setup);
-// Row 46: a new AuthService per lookup. Its wipe reaches the application directory (as an absolute
-// path, read at lookup), the preferences file and the application database, and it navigates through
+// Row 46: a new AuthService per lookup. Its wipe closes the current wallet of the app-wide store and
+// reaches the application directory (as an absolute path, read at lookup), the preferences file and the
+// application database, and it navigates through
 // the root navigator of the first set-up.
 void registerAuthServiceRow(RegistrySetup& setup);
 // Row 50: one Setup2FAViewModel, made at its first lookup.

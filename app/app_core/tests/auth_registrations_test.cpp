@@ -1,3 +1,4 @@
+#include "app_core/app_store.h"
 #include "app_core/auth_registrations.h"
 #include "app_core/auth_service.h"
 #include "app_core/security_settings_view_model.h"
@@ -7,11 +8,14 @@
 #include "core/app_directory.h"
 
 #include "run_task.h"
+#include "stub_wallet.h"
 
 #include <securestore/memory_secure_store.h>
 
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -111,6 +115,43 @@ TEST_F(AuthRegistrationsTest, DuressPinWipesTheApplicationDirectoryAndReturnsToW
     EXPECT_FALSE(preferences->containsKey(AuthService::wipePendingKey));
     EXPECT_EQ(navigator.routes, QStringList{QStringLiteral("/welcome")});
     EXPECT_EQ(registry.get<AuthenticationStore>()->state.get(), AuthenticationState::uninitialized);
+}
+
+class ClosingWallet final : public StubWallet {
+public:
+    ClosingWallet()
+        : StubWallet(walletInfoFor(QStringLiteral("Main"), WalletType::bitcoin), nullptr, WalletType::bitcoin,
+                     std::nullopt) {}
+    int closes = 0;
+    bool failClose = false;
+    QCoro::Task<void> close(bool) override {
+        ++closes;
+        if (failClose)
+            throw std::runtime_error("close failed");
+        co_return;
+    }
+};
+
+// The open wallet goes before its files, so that it cannot write them back; a wallet that will not close
+// stays current and the wipe is finished at the next start.
+TEST_F(AuthRegistrationsTest, DuressWipeClosesTheCurrentWallet) {
+    for (const bool failClose : {false, true}) {
+        SCOPED_TRACE(failClose);
+        auto appStore = registry.get<AppStore>();
+        auto wallet = std::make_shared<ClosingWallet>();
+        wallet->failClose = failClose;
+        reactive::runInAction([&] { appStore->wallet.set(wallet); });
+
+        auto auth = registry.get<AuthService>();
+        runTask(auth->setPassword(QStringLiteral("1234")));
+        runTask(auth->setDuressPin(QStringLiteral("9999")));
+        EXPECT_FALSE(runTask(auth->authenticate(QStringLiteral("9999"))));
+        EXPECT_EQ(wallet->closes, 1);
+        EXPECT_EQ(appStore->wallet.get() == nullptr, !failClose);
+        EXPECT_EQ(registry.get<qvprefs::Preferences>()->getBool(AuthService::wipePendingKey),
+                  failClose ? std::optional<bool>(true) : std::nullopt);
+        reactive::runInAction([&] { appStore->wallet.set(nullptr); });
+    }
 }
 
 // An application directory that is only the working directory is never wiped.
