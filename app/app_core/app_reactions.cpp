@@ -283,13 +283,15 @@ void AppReactions::startCurrentWalletChangeReaction(
     m_currentWalletReaction.dispose();
     m_currentWalletPriceReaction.dispose();
     AppStore* store = appStore.get();
-    m_currentWalletReaction = reactive::reaction(
-        [store] { return store->wallet.get(); },
-        [this, settingsStore](const std::shared_ptr<WalletBase>& wallet) {
-            if (wallet)
-                detach(onCurrentWallet(wallet, settingsStore), QStringLiteral("Current wallet change"));
-        },
-        {.name = "startCurrentWalletChangeReaction"});
+    m_currentWalletReaction =
+        reactive::reaction([store] { return store->wallet.get(); },
+                           [this, weakStore = std::weak_ptr<AppStore>(appStore),
+                            settingsStore](const std::shared_ptr<WalletBase>& wallet) {
+                               if (wallet)
+                                   detach(onCurrentWallet(wallet, weakStore, settingsStore),
+                                          QStringLiteral("Current wallet change"));
+                           },
+                           {.name = "startCurrentWalletChangeReaction"});
     m_currentWalletPriceReaction = reactive::reaction(
         [store] { return store->wallet.get(); },
         [this, settingsStore, fiatConversionStore](const std::shared_ptr<WalletBase>& wallet) {
@@ -302,18 +304,25 @@ void AppReactions::startCurrentWalletChangeReaction(
 }
 
 QCoro::Task<> AppReactions::onCurrentWallet(std::shared_ptr<WalletBase> wallet,
+                                            std::weak_ptr<AppStore> appStore,
                                             std::shared_ptr<SettingsStore> settings) {
     const std::shared_ptr<bool> alive = m_alive;
     const AppReactionEnvironment env = m_env;
+    // A wallet replaced while this waited must neither take the watchers from the one now current nor
+    // be connected after it was closed.
+    const auto stillCurrent = [&] {
+        const std::shared_ptr<AppStore> store = appStore.lock();
+        return *alive && store && reactive::untracked([&] { return store->wallet.get(); }) == wallet;
+    };
     if (env.ensureGroupHasHashedIdentifier)
         co_await env.ensureGroupHasHashedIdentifier(wallet);
     const std::shared_ptr<Node> node = currentNodeFor(*wallet, *settings);
-    if (!*alive)
+    if (!stillCurrent())
         co_return;
     startWalletSyncStatusChangeReaction(wallet, settings);
     startCheckConnectionReaction(wallet, settings);
     co_await yieldToLoop();
-    if (!*alive)
+    if (!stillCurrent())
         co_return;
 
     const WalletType type = wallet->type();

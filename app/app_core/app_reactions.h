@@ -185,7 +185,7 @@ private:
     std::shared_ptr<FiatPriceUpdater> priceUpdater(const std::shared_ptr<SettingsStore>& settings,
                                                    const std::shared_ptr<FiatConversionStore>& store);
     QCoro::Task<> onAuthenticationState(AuthenticationState state);
-    QCoro::Task<> onCurrentWallet(std::shared_ptr<WalletBase> wallet,
+    QCoro::Task<> onCurrentWallet(std::shared_ptr<WalletBase> wallet, std::weak_ptr<AppStore> appStore,
                                   std::shared_ptr<SettingsStore> settings);
     QCoro::Task<> fetchWalletPrices(std::shared_ptr<WalletBase> wallet,
                                     std::shared_ptr<FiatPriceUpdater> prices, bool skipPotentialScams);

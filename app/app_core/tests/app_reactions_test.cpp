@@ -8,6 +8,7 @@
 #include "core/wallet_info.h"
 
 #include <QCoreApplication>
+#include <QCoroTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -373,6 +374,33 @@ TEST_F(AppReactionsTest, CurrentWalletIsConnectedAndFollowedUntilTheNextOne) {
     settle();
     EXPECT_FALSE(isSyncStatus<FailedSyncStatus>(first->syncStatus.get()));
     EXPECT_TRUE(isSyncStatus<FailedSyncStatus>(second->syncStatus.get()));
+}
+
+TEST_F(AppReactionsTest, WalletReplacedWhileItsReactionWaitsIsNeitherWatchedNorConnected) {
+    const Node btcNode = storedNode(QStringLiteral("127.0.0.1:50001"), WalletType::bitcoin, 1);
+    reactive::runInAction([&] { settings->nodes.set(WalletType::bitcoin, btcNode); });
+    auto held = std::make_shared<bool>(true);
+    env.ensureGroupHasHashedIdentifier = [held](std::shared_ptr<WalletBase> w) -> QCoro::Task<> {
+        while (*held && w->walletInfo()->name == QStringLiteral("first"))
+            co_await QCoro::sleepFor(5ms);
+    };
+    reinstall();
+    reactions->startCurrentWalletChangeReaction(appStore, settings, fiatStore);
+
+    auto first = makeCurrent(WalletType::bitcoin, QStringLiteral("first"));
+    auto second = makeCurrent(WalletType::bitcoin, QStringLiteral("second"));
+    ASSERT_TRUE(test::waitUntil([&] { return second->connects.size() == 1; }));
+    *held = false;
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 100)
+        settle();
+
+    EXPECT_TRUE(first->connects.isEmpty());
+    first->setStatus(std::make_shared<ConnectedSyncStatus>());
+    second->setStatus(std::make_shared<ConnectedSyncStatus>());
+    EXPECT_EQ(first->syncStarts, 0);
+    EXPECT_EQ(second->syncStarts, 1);
 }
 
 TEST_F(AppReactionsTest, NodeIsNotConnectedWhileTheBuiltInTorCannotBeStarted) {
