@@ -105,7 +105,7 @@ qint64 AuthService::now() const {
 QCoro::Task<AuthService::PinMatch> AuthService::matchPin(QString pin) {
     const std::optional<QString> stored = co_await m_secureStorage.read(kPinKey);
     if (!stored)
-        throw PinCodeUnreadableException(); // this platform reports no key-store status
+        throw PinCodeUnreadableException(m_env.keychainStatus ? m_env.keychainStatus(kPinKey) : std::nullopt);
     const bool isPin = co_await verifyPinCode(pin, *stored);
 
     // The duress hash is checked whenever one is stored, also after a match, so that the time taken

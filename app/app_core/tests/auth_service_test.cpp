@@ -154,6 +154,26 @@ TEST_F(AuthServiceTest, NoStoredPinIsUnreadable) {
     EXPECT_EQ(PinCodeUnreadableException(-25300).message(),
               QStringLiteral(
                   "PinCodeUnreadableException: secure storage returned no PIN (Keychain OSStatus: -25300)"));
+
+    // Where the platform tells the key store's status of the PIN entry, the error carries it.
+    service.reset();
+    AuthServiceEnvironment env;
+    env.keychainStatus = [](const QString& key) -> std::optional<int> {
+        return key == QStringLiteral("PIN_CODE_PASSWORD") ? std::optional<int>(kKeychainItemNotFound)
+                                                          : std::nullopt;
+    };
+    service =
+        std::make_unique<AuthService>(flaky, *harness.prefs, *settings, authStore, reset, std::move(env));
+    try {
+        runTask(service->authenticate(QStringLiteral("1234")));
+        ADD_FAILURE() << "no exception";
+    } catch (const PinCodeUnreadableException& e) {
+        EXPECT_EQ(e.keychainOSStatus, std::optional<int>(kKeychainItemNotFound));
+        EXPECT_EQ(
+            e.message(),
+            QStringLiteral(
+                "PinCodeUnreadableException: secure storage returned no PIN (Keychain OSStatus: -25300)"));
+    }
 }
 
 TEST_F(AuthServiceTest, LockoutGrowsWithEachFailureAndTheRightPinClearsTheCount) {
