@@ -31,6 +31,8 @@ public:
     QCoro::Task<> close(std::optional<QString> route = std::nullopt, std::any arguments = {});
     void replaceWith(const QString& route, std::any arguments) override;
     QCoro::Task<> pop() override { return close(); }
+    // The page it closes; null once that is gone.
+    QWidget* page() const { return m_page; }
 
 private:
     QPointer<QWidget> m_page;

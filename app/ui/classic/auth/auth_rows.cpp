@@ -7,6 +7,7 @@
 #include "ui/classic/auth/page_navigation.h"
 #include "ui/classic/auth/pin_code_widget.h"
 #include "ui/classic/auth/setup_pin_code_page.h"
+#include "ui/classic/auth/totp_auth_code_page.h"
 #include "ui/classic/auth/welcome_pages.h"
 
 #include <biometrics/local_authentication.h>
@@ -20,7 +21,9 @@ namespace qv {
 namespace {
 
 // Moves the authentication state to allowed once a wallet is current; gives up after 30 checks.
-void allowOnceWalletIsCurrent(ServiceRegistry& registry, AuthPage* page) {
+// showText puts the waiting text on the page that asked (page), when there is one.
+void allowOnceWalletIsCurrent(ServiceRegistry& registry, QObject* page,
+                              const std::function<void(const QString&)>& showText) {
     std::shared_ptr<AuthenticationStore> authentication = registry.get<AuthenticationStore>();
     std::shared_ptr<AppStore> appStore =
         registry.isRegistered<AppStore>() ? registry.get<AppStore>() : nullptr;
@@ -29,8 +32,8 @@ void allowOnceWalletIsCurrent(ServiceRegistry& registry, AuthPage* page) {
         return;
     }
     if (page)
-        page->showHostBar(QStringLiteral("Loading the wallet"));
-    auto* timer = new QTimer(page ? static_cast<QObject*>(page) : QCoreApplication::instance());
+        showText(QStringLiteral("Loading the wallet"));
+    auto* timer = new QTimer(page ? page : QCoreApplication::instance());
     timer->setInterval(1000);
     auto checks = std::make_shared<int>(0);
     QObject::connect(timer, &QTimer::timeout, timer, [timer, checks, authentication, appStore] {
@@ -72,13 +75,20 @@ void loginCompletion(ServiceRegistry& registry, bool accepted, AuthPageHandle& p
         TotpAuthArgumentsModel arguments;
         arguments.isForSetup = false;
         arguments.onTotpAuthenticationFinished = [&registry](bool passed, AuthPageHandle& totpPage) {
-            if (passed)
-                allowOnceWalletIsCurrent(registry, dynamic_cast<AuthPage*>(&totpPage));
+            if (!passed)
+                return;
+            // The code page hands over its closer, not itself.
+            const auto* closer = dynamic_cast<AuthPageCloser*>(&totpPage);
+            auto* page = closer ? qobject_cast<TotpAuthCodePage*>(closer->page()) : nullptr;
+            allowOnceWalletIsCurrent(registry, page,
+                                     [page](const QString& text) { page->changeProcessText(text); });
         };
         page.replaceWith(QStringLiteral("/totp_auth_code_page"), arguments);
         return;
     }
-    allowOnceWalletIsCurrent(registry, dynamic_cast<AuthPage*>(&page));
+    auto* pinPage = dynamic_cast<AuthPage*>(&page);
+    allowOnceWalletIsCurrent(registry, pinPage,
+                             [pinPage](const QString& text) { pinPage->showHostBar(text); });
 }
 
 void provideAuthPageRows(RegistrySetup& setup) {

@@ -12,6 +12,7 @@
 #include "core/node_password.h"
 #include "core/qova_exception.h"
 #include "ui/classic/auth/auth_flow_rows.h"
+#include "ui/classic/auth/auth_rows.h"
 #include "ui/classic/auth/disclaimer_pages.h"
 #include "ui/classic/auth/start_tor_page.h"
 #include "ui/classic/auth/totp_auth_code_page.h"
@@ -338,6 +339,38 @@ TEST_F(AuthFlowPagesTest, AGuardedCheckReportsEveryOutcomeAndTheCallerClosesTheP
     runTask(handle->pop());
     EXPECT_TRUE(topIsNoRoute(QStringLiteral("/dashboard")));
     EXPECT_EQ(window.findChildren<QLabel*>(QStringLiteral("totp_process_bar")).size(), 0);
+}
+
+TEST_F(AuthFlowPagesTest, ACodeAtLoginShowsTheWalletLoadingOnTheCodePageUntilTheWalletIsCurrent) {
+    settings->totpSecretKey.set(QStringLiteral("JBSWY3DPEHPK3PXPJBSWY3DPEHPK3PXP"));
+    settings->useTOTP2FA.set(true);
+    settings->shouldRequireTOTP2FAForAccessingWallet.set(true);
+    // The PIN page that was just passed: it hands over to the code page.
+    struct PinPage final : AuthPageHandle {
+        QString route;
+        std::any arguments;
+        void replaceWith(const QString& r, std::any a) override {
+            route = r;
+            arguments = std::move(a);
+        }
+        QCoro::Task<> pop() override { co_return; }
+    } pinPage;
+    loginCompletion(registry, true, pinPage);
+    ASSERT_EQ(pinPage.route, QStringLiteral("/totp_auth_code_page"));
+    navigator->pushNamed(pinPage.route, pinPage.arguments);
+    ASSERT_TRUE(topIs("qv::TotpAuthCodePage"));
+
+    EXPECT_EQ(submitCode(currentCode()), QStringLiteral("Verification Successful!"));
+    closePopUp(QStringLiteral("popup_cancellable_button"));
+    // No wallet is current yet: the code page says so and the user is not let in before it is.
+    ASSERT_TRUE(waitUntil([&] {
+        auto* bar = find<QLabel>(QStringLiteral("totp_process_bar"));
+        return bar && bar->text() == QStringLiteral("Loading the wallet");
+    }));
+    EXPECT_NE(authStore->state.get(), AuthenticationState::allowed);
+
+    runTask(appStore->changeCurrentWallet(walletWithPassword(QStringLiteral("Savings"), kRightPassword)));
+    EXPECT_TRUE(waitUntil([&] { return authStore->state.get() == AuthenticationState::allowed; }));
 }
 
 TEST_F(AuthFlowPagesTest, RepeatedWrongCodesEndInABanThatRefusesEvenTheRightCode) {
