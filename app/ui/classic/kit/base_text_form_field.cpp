@@ -192,6 +192,8 @@ void BaseTextFormField::buildEditor(QWidget* box) {
         // The argument is the text before any formatter ran; the editor holds the one that stays.
         connect(m_edit, &QLineEdit::textChanged, this, [this] { noteText(m_edit->text()); });
         connect(m_edit, &QLineEdit::textEdited, this, &BaseTextFormField::onLineEdited);
+        connect(m_edit, &QLineEdit::cursorPositionChanged, this,
+                [this](int, int now) { m_caretBeforeEdit = now; });
         connect(m_edit, &QLineEdit::returnPressed, this, &BaseTextFormField::onReturnPressed);
         editor = m_edit;
     }
@@ -254,9 +256,10 @@ void BaseTextFormField::noteText(const QString& text) {
     emit textChanged(text);
 }
 
-void BaseTextFormField::applyEdit(QString before, const QString& text, int cursor) {
-    const TextEditValue oldValue{before, static_cast<int>(before.size()), static_cast<int>(before.size()), -1,
-                                 -1};
+void BaseTextFormField::applyEdit(QString before, int beforeCaret, const QString& text, int cursor) {
+    beforeCaret = std::clamp(beforeCaret, 0, static_cast<int>(before.size()));
+    // A refused keystroke gives this value back, so the caret stays where the user left it.
+    const TextEditValue oldValue{before, beforeCaret, beforeCaret, -1, -1};
     TextEditValue value{text, cursor, cursor, -1, -1};
     for (const TextInputFormatter& formatter : m_options.inputFormatters)
         value = formatter(oldValue, value);
@@ -273,6 +276,7 @@ void BaseTextFormField::applyEdit(QString before, const QString& text, int curso
             const QSignalBlocker blocker(m_edit);
             m_edit->setText(value.text);
             m_edit->setCursorPosition(caret);
+            m_caretBeforeEdit = caret;
         }
     }
     noteText(value.text);
@@ -283,7 +287,7 @@ void BaseTextFormField::applyEdit(QString before, const QString& text, int curso
 void BaseTextFormField::onLineEdited(const QString& text) {
     // The editor reports the edit before it reports the new text, so the text noted last is the one
     // this edit replaced.
-    applyEdit(m_currentText, text, m_edit->cursorPosition());
+    applyEdit(m_currentText, m_caretBeforeEdit, text, m_edit->cursorPosition());
 }
 
 void BaseTextFormField::onMultiLineChanged() {
@@ -294,7 +298,7 @@ void BaseTextFormField::onMultiLineChanged() {
     }
     if (text == m_currentText)
         return;
-    applyEdit(m_currentText, text, m_multi->textCursor().position());
+    applyEdit(m_currentText, static_cast<int>(m_currentText.size()), text, m_multi->textCursor().position());
 }
 
 void BaseTextFormField::onReturnPressed() {

@@ -94,7 +94,7 @@ protected:
 
 private:
     void buildEditor(QWidget* box);
-    void applyEdit(QString before, const QString& text, int cursor);
+    void applyEdit(QString before, int beforeCaret, const QString& text, int cursor);
     void onLineEdited(const QString& text);
     void onMultiLineChanged();
     void onReturnPressed();
@@ -110,6 +110,9 @@ private:
     QString m_previousText;
     QString m_currentText;
     bool m_settingText = false;
+    // Where the one-line editor's caret stood before the edit being handled: the editor reports an
+    // edit before it reports the caret's move.
+    int m_caretBeforeEdit = 0;
 };
 
 } // namespace qv::kit

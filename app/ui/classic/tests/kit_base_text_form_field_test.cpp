@@ -161,6 +161,33 @@ TEST(BaseTextFormField, RefusedKeystrokesInARowKeepTheLastGoodText) {
     EXPECT_EQ(field.text(), QStringLiteral("12"));
 }
 
+TEST(BaseTextFormField, RefusedKeystrokeLeavesTheCaretWhereItWas) {
+    std::vector<TextEditValue> olds;
+    const DecimalInputFormatter decimal(2);
+    BaseTextFormField field({.inputFormatters = {[&](const TextEditValue& o, const TextEditValue& n) {
+                                 olds.push_back(o);
+                                 return decimal.formatEditUpdate(o, n);
+                             }}});
+    field.setText(QStringLiteral("12.34"));
+    field.lineEdit()->setCursorPosition(1);
+    QTest::keyClick(field.lineEdit(), Qt::Key_X);
+    EXPECT_EQ(field.text(), QStringLiteral("12.34"));
+    EXPECT_EQ(field.lineEdit()->cursorPosition(), 1);
+    ASSERT_FALSE(olds.empty());
+    EXPECT_EQ(olds.back().selectionExtent, 1);
+
+    // An accepted edit that the formatter rewrites leaves the caret after it, and the next refusal
+    // goes back there.
+    field.setText(QStringLiteral("5"));
+    QTest::keyClicks(field.lineEdit(), QStringLiteral(","));
+    EXPECT_EQ(field.text(), QStringLiteral("5."));
+    EXPECT_EQ(field.lineEdit()->cursorPosition(), 2);
+    field.lineEdit()->setCursorPosition(0);
+    QTest::keyClick(field.lineEdit(), Qt::Key_Y);
+    EXPECT_EQ(field.text(), QStringLiteral("5."));
+    EXPECT_EQ(field.lineEdit()->cursorPosition(), 0);
+}
+
 TEST(BaseTextFormField, TextChangedFollowsEveryChangeOnChangedOnlyTheUsers) {
     QStringList edits;
     BaseTextFormField field({.onChanged = [&](const QString& t) { edits << t; }});
