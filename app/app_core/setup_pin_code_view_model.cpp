@@ -59,7 +59,15 @@ QCoro::Task<> SetupPinCodeViewModel::setupPinCode() {
     if (!isPinCodeCorrect())
         co_return;
     if (m_isDuressPin) {
-        co_await m_authService->setDuressPin(m_repeatedPinCode);
+        // Checked again here: the check of the first entry may still be running when the repeat is
+        // complete, and a duress PIN equal to the PIN would never wipe anything.
+        const QString duressPin = m_repeatedPinCode;
+        const bool isThePin = co_await isStoredPin(duressPin);
+        if (isThePin) {
+            reset();
+            throw QovaException(QStringLiteral("Duress PIN cannot be the same as regular PIN"));
+        }
+        co_await m_authService->setDuressPin(duressPin);
         co_return;
     }
     co_await m_authService->setPassword(m_repeatedPinCode);

@@ -177,6 +177,19 @@ TEST_F(PinViewModelsTest, SetUpStoresThePinOnlyWhenBothEntriesMatch) {
     EXPECT_FALSE(runTask(service->requireAuth()));
 }
 
+TEST_F(PinViewModelsTest, ADuressPinEqualToThePinIsRefusedEvenWhenTheRepeatOutrunsTheFirstCheck) {
+    runTask(service->setPassword(QStringLiteral("1234")));
+    auto vm = makeSetup(true);
+    enter(vm, QStringLiteral("123"));
+    // The check of the complete first entry is still running when the repeat is typed and stored.
+    QCoro::Task<> checking = vm.setPinCode(QStringLiteral("1234"));
+    enter(vm, QStringLiteral("1234"));
+    ASSERT_TRUE(vm.isPinCodeCorrect());
+    EXPECT_THROW(runTask(vm.setupPinCode()), QovaException);
+    EXPECT_THROW(runTask(std::move(checking)), QovaException);
+    EXPECT_FALSE(entry("DURESS_PIN_CODE_PASSWORD").has_value());
+}
+
 TEST_F(PinViewModelsTest, TheDuressPinMustDifferFromThePin) {
     runTask(service->setPassword(QStringLiteral("1234")));
     const QString pin = *entry("PIN_CODE_PASSWORD");
