@@ -419,14 +419,29 @@ ListItemTextFieldWidget::ListItemTextFieldWidget(const ListItemTextField& item, 
     : ListItemStyleWrapper({isFirst, isLast, false, 50, {}, std::nullopt}, parent), m_item(item),
       m_edit(controller ? controller : new QLineEdit) {
     QHBoxLayout* row = contentRow(content());
+    // The label stays in sight: inside the empty field, and above the text once there is one.
+    auto* column = new QVBoxLayout;
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_floatingLabel = rowLabel(item.label, secondaryStyle().withSize(12),
+                               QStringLiteral("list_item_field_label"), content());
+    column->addWidget(m_floatingLabel);
     m_edit->setParent(content());
     m_edit->setFrame(false);
     m_edit->setPlaceholderText(item.label);
     m_edit->setFont(titleStyle().font());
-    m_edit->setTextMargins(0, 7, 0, 7);
     m_edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: %1; }")
                               .arg(cssColor(titleStyle().color)));
-    row->addWidget(m_edit, 1);
+    column->addWidget(m_edit);
+    row->addLayout(column, 1);
+    const auto follow = [this] {
+        const bool floating = !m_edit->text().isEmpty();
+        m_floatingLabel->setVisible(floating);
+        // Dense: the text sits 7 from the top and bottom while nothing floats above it.
+        m_edit->setTextMargins(0, floating ? 0 : 7, 0, floating ? 0 : 7);
+    };
+    connect(m_edit, &QLineEdit::textChanged, this, follow);
+    follow();
     connect(m_edit, &QLineEdit::returnPressed, this, [this] {
         if (m_item.onSubmitted)
             m_item.onSubmitted(m_edit->text());

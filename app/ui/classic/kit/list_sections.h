@@ -197,6 +197,7 @@ public:
 private:
     ListItemTextField m_item;
     QLineEdit* m_edit;
+    QLabel* m_floatingLabel = nullptr;
 };
 
 class NewListSections : public QWidget {

@@ -208,10 +208,19 @@ TEST(KitListSections, TextFieldRowUsesTheGivenEditor) {
     EXPECT_NE(row->objectName(), QStringLiteral("node_address"));
     EXPECT_EQ(list->findChild<QLineEdit*>(QStringLiteral("node_address_field")), editor);
     EXPECT_EQ(row->validate(), std::optional<QString>(QStringLiteral("Required")));
+    // The label is inside the empty field and floats above the text once there is one.
+    auto* label = row->findChild<QLabel*>(QStringLiteral("list_item_field_label"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), QStringLiteral("Node address"));
+    EXPECT_EQ(editor->placeholderText(), QStringLiteral("Node address"));
+    EXPECT_FALSE(label->isVisibleTo(row));
     editor->setText(QStringLiteral("127.0.0.1:50001"));
+    EXPECT_TRUE(label->isVisibleTo(row));
     EXPECT_EQ(row->validate(), std::nullopt);
     QTest::keyClick(editor, Qt::Key_Return);
     EXPECT_EQ(submitted, QStringList{QStringLiteral("127.0.0.1:50001")});
+    editor->clear();
+    EXPECT_FALSE(label->isVisibleTo(row));
 }
 
 TEST(KitListSections, SelectorShowsItsFirstValue) {
