@@ -87,15 +87,19 @@ QCoro::Task<> AppStore::drainWalletConnect() {
                 co_await action.kit->onDispose();
                 action.kit->create();
                 co_await action.kit->init();
-            } catch (const std::exception& e) {
-                printV(QStringLiteral("WalletConnect setup failed: %1\n").arg(QString::fromUtf8(e.what())),
+            } catch (...) {
+                // Any failure, not only a standard exception: one escaping here would leave the queue
+                // marked busy for good, and no later wallet would get WalletConnect.
+                printV(QStringLiteral("WalletConnect setup failed: %1\n")
+                           .arg(describeError(std::current_exception())),
                        {}, LogLevel::error);
             }
         } else {
             try {
                 co_await action.kit->onDispose();
-            } catch (const std::exception& e) {
-                printV(QStringLiteral("WalletConnect teardown failed: %1").arg(QString::fromUtf8(e.what())),
+            } catch (...) {
+                printV(QStringLiteral("WalletConnect teardown failed: %1")
+                           .arg(describeError(std::current_exception())),
                        {}, LogLevel::error);
             }
         }

@@ -43,10 +43,14 @@ class FakeWalletKit : public WalletKitService {
 public:
     QStringList calls;
     bool failInit = false;
+    // Fails with a value that is no standard exception, as foreign code may.
+    bool failDisposeOddly = false;
     void resetConnectionState() override { calls << QStringLiteral("reset"); }
     QCoro::Task<> onDispose() override {
         calls << QStringLiteral("dispose");
         co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        if (std::exchange(failDisposeOddly, false))
+            throw 42;
     }
     void create() override { calls << QStringLiteral("create"); }
     QCoro::Task<> init() override {
@@ -150,6 +154,20 @@ TEST_F(AppStoreTest, WalletConnectActionsRunOneAfterAnotherAndSurviveFailures) {
     // failed set-up does not stop the chain.
     EXPECT_EQ(kit->calls, (QStringList{"reset", "dispose", "reset", "create", "init", "dispose", "dispose",
                                        "create", "init"}));
+}
+
+TEST_F(AppStoreTest, WalletConnectChainSurvivesAFailureThatIsNoStandardException) {
+    kit->failDisposeOddly = true;
+    runTask(
+        store->changeCurrentWallet(std::make_shared<FakeWallet>(WalletType::ethereum, QStringLiteral("a"))));
+    ASSERT_TRUE(test::waitUntil([&] { return !store->walletConnectBusy(); }));
+    EXPECT_EQ(kit->calls, (QStringList{"reset", "dispose"}));
+
+    kit->calls.clear();
+    runTask(
+        store->changeCurrentWallet(std::make_shared<FakeWallet>(WalletType::polygon, QStringLiteral("b"))));
+    ASSERT_TRUE(test::waitUntil([&] { return !store->walletConnectBusy(); }));
+    EXPECT_EQ(kit->calls, (QStringList{"reset", "dispose", "create", "init"}));
 }
 
 TEST_F(AppStoreTest, NewWalletReportsItsErrorsToTheExceptionHandler) {
