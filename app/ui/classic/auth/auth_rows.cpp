@@ -14,14 +14,14 @@
 
 #include <QCoreApplication>
 #include <QPointer>
-#include <QTimer>
 
 namespace qv {
 
 namespace {
 
-// Moves the authentication state to allowed once a wallet is current; gives up after 30 checks.
-// showText puts the waiting text on the page that asked (page), when there is one.
+// Moves the authentication state to allowed as soon as a wallet is current, however long it takes
+// to open; showText puts the waiting text on the page that asked (page), when there is one. The wait
+// ends with that page.
 void allowOnceWalletIsCurrent(ServiceRegistry& registry, QObject* page,
                               const std::function<void(const QString&)>& showText) {
     std::shared_ptr<AuthenticationStore> authentication = registry.get<AuthenticationStore>();
@@ -33,19 +33,20 @@ void allowOnceWalletIsCurrent(ServiceRegistry& registry, QObject* page,
     }
     if (page)
         showText(QStringLiteral("Loading the wallet"));
-    auto* timer = new QTimer(page ? page : QCoreApplication::instance());
-    timer->setInterval(1000);
-    auto checks = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, checks, authentication, appStore] {
-        ++*checks;
-        if (appStore && appStore->wallet.get()) {
-            timer->deleteLater();
-            authentication->allowed();
-        } else if (*checks >= 30) {
-            timer->deleteLater();
-        }
-    });
-    timer->start();
+    if (!appStore)
+        return;
+    auto* holder = new QObject(page ? page : QCoreApplication::instance());
+    QPointer<QObject> guard(holder);
+    auto waiting = std::make_shared<reactive::Disposer>(
+        reactive::when([appStore] { return appStore->wallet.get() != nullptr; },
+                       [authentication, guard] {
+                           authentication->allowed();
+                           if (guard)
+                               guard->deleteLater();
+                       },
+                       "login waits for the wallet"));
+    // The connection keeps the wait alive exactly as long as its holder.
+    QObject::connect(holder, &QObject::destroyed, [waiting] {});
 }
 
 std::shared_ptr<AuthPage> makeAuthPage(ServiceRegistry& registry, AuthPageCompletion completion,

@@ -10,9 +10,8 @@ namespace qv {
 void provideAuthPageRows(RegistrySetup& setup);
 
 // What the login page does with its outcome: after a correct PIN the TOTP code page when two-factor
-// authentication guards wallet access, else the authentication state moves to allowed once the
-// current wallet is there (checked once a second for 30 seconds, with "Loading the wallet" on the
-// page meanwhile).
+// authentication guards wallet access, else the authentication state moves to allowed as soon as the
+// current wallet is there (with "Loading the wallet" on the page meanwhile).
 void loginCompletion(ServiceRegistry& registry, bool accepted, AuthPageHandle& page);
 
 // Route makers: "/welcome", "/welcome_create_restore_wallet", "/welcome_page", "/setup_pin_code",

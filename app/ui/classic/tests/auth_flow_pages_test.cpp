@@ -369,8 +369,9 @@ TEST_F(AuthFlowPagesTest, ACodeAtLoginShowsTheWalletLoadingOnTheCodePageUntilThe
     }));
     EXPECT_NE(authStore->state.get(), AuthenticationState::allowed);
 
+    // Let in as soon as the wallet is current, however long its opening took.
     runTask(appStore->changeCurrentWallet(walletWithPassword(QStringLiteral("Savings"), kRightPassword)));
-    EXPECT_TRUE(waitUntil([&] { return authStore->state.get() == AuthenticationState::allowed; }));
+    EXPECT_EQ(authStore->state.get(), AuthenticationState::allowed);
 }
 
 TEST_F(AuthFlowPagesTest, RepeatedWrongCodesEndInABanThatRefusesEvenTheRightCode) {
