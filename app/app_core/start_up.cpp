@@ -250,6 +250,8 @@ QCoro::Task<StartedApp> startUp(StartUpEnvironment env) {
 
     step(StartUpStep::recordAdapters);
     registerOnce<AddressInfoAdapter>(store);
+    // Legacy wallet records hold their type as a typed value: without it none of them can be read.
+    registerOnce<WalletTypeAdapter>(store);
     registerOnce<UnspentCoinsInfoAdapter>(store);
     registerOnce<MwebUtxoAdapter>(store);
     registerOnce<PayjoinSessionAdapter>(store);

@@ -8,6 +8,8 @@
 #include "app_core/settings_store.h"
 #include "core/app_database.h"
 #include "core/app_directory.h"
+#include "core/legacy_wallet_records.h"
+#include "core/wallet_info.h"
 
 #include "run_task.h"
 #include "start_up_test_support.h"
@@ -192,6 +194,26 @@ TEST_F(StartUpTest, FirstStartPreparesStorageAndSecondFindsTheInstallation) {
     EXPECT_EQ(test::runTask(secure->read(kZcashDatabasePasswordEntry)), zcashPassword) << "password replaced";
     EXPECT_EQ(second.preferences->getString(QStringLiteral("current_wallet_name")), QStringLiteral("Main"));
     EXPECT_EQ(serviceRegistry().get<AuthenticationStore>()->state.get(), AuthenticationState::installed);
+}
+
+// Wallets recorded by an older version in the legacy box are in the database after the first start.
+TEST_F(StartUpTest, LegacyWalletRecordsMoveIntoTheDatabase) {
+    {
+        qvbox::BoxStore writer(dir.filePath(QStringLiteral("wallet")).toStdString());
+        writer.registerAdapter(std::make_shared<WalletTypeAdapter>());
+        writer.registerAdapter(std::make_shared<WalletInfoAdapter>());
+        legacy::WalletInfo record;
+        record.id = QStringLiteral("bitcoin_alpha");
+        record.name = QStringLiteral("alpha");
+        record.type = WalletType::bitcoin;
+        writer.openBox("WalletInfo")->add(qvbox::Value::object(record));
+        writer.closeAll();
+    }
+
+    std::vector<StartUpStep> steps;
+    StartedApp app = start(&steps);
+    EXPECT_TRUE(app.boxStore->isAdapterRegistered(5u));
+    EXPECT_TRUE(WalletInfo::get(QStringLiteral("alpha"), WalletType::bitcoin));
 }
 
 // A box key that cannot be read stops start-up before any box opens and before the registry: a key
