@@ -24,6 +24,7 @@
 #include "ui/classic/routing/navigator.h"
 #include "ui/classic/routing/route_table.h"
 
+#include "auth_page_handle_support.h"
 #include "kit_test_support.h"
 #include "qr_test_support.h"
 #include "run_task.h"
@@ -346,15 +347,7 @@ TEST_F(AuthFlowPagesTest, ACodeAtLoginShowsTheWalletLoadingOnTheCodePageUntilThe
     settings->useTOTP2FA.set(true);
     settings->shouldRequireTOTP2FAForAccessingWallet.set(true);
     // The PIN page that was just passed: it hands over to the code page.
-    struct PinPage final : AuthPageHandle {
-        QString route;
-        std::any arguments;
-        void replaceWith(const QString& r, std::any a) override {
-            route = r;
-            arguments = std::move(a);
-        }
-        QCoro::Task<> pop() override { co_return; }
-    } pinPage;
+    test::RecordingAuthPageHandle pinPage;
     loginCompletion(registry, true, pinPage);
     ASSERT_EQ(pinPage.route, QStringLiteral("/totp_auth_code_page"));
     navigator->pushNamed(pinPage.route, pinPage.arguments);

@@ -1,3 +1,4 @@
+#include "auth_page_handle_support.h"
 #include "kit_test_support.h"
 
 #include "app_core/auth_ban.h"
@@ -303,15 +304,7 @@ TEST_F(PinPagesTest, LoginHandsOverToTheCodePageWhenTwoFactorGuardsTheWallet) {
     auto settings = registry.get<SettingsStore>();
     settings->useTOTP2FA.set(true);
     settings->shouldRequireTOTP2FAForAccessingWallet.set(true);
-    struct Handle final : AuthPageHandle {
-        QString route;
-        std::any arguments;
-        void replaceWith(const QString& r, std::any a) override {
-            route = r;
-            arguments = std::move(a);
-        }
-        QCoro::Task<> pop() override { co_return; }
-    } handle;
+    test::RecordingAuthPageHandle handle;
 
     loginCompletion(registry, false, handle);
     EXPECT_TRUE(handle.route.isEmpty());
