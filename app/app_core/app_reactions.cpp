@@ -408,7 +408,10 @@ void AppReactions::startCurrentFiatApiModeChangeReaction(
 void AppReactions::startOnCurrentNodeChangeReaction(std::shared_ptr<AppStore> appStore) {
     m_nodeObserver = appStore->settingsStore->nodes.observe(
         [this, appStore](const SettingsStore::NodeMap::Change& change) {
-            auto connect = [](std::shared_ptr<AppStore> store, std::optional<Node> newNode) -> QCoro::Task<> {
+            // The reactions live for the whole process; the coroutine gets them as an argument, not a
+            // capture, so nothing it reads dies with the lambda.
+            auto connect = [](AppReactions* self, std::shared_ptr<AppStore> store,
+                              std::optional<Node> newNode) -> QCoro::Task<> {
                 if (!newNode)
                     throw std::runtime_error("The current node was removed");
                 if (!newNode->hasTypeRaw())
@@ -418,10 +421,12 @@ void AppReactions::startOnCurrentNodeChangeReaction(std::shared_ptr<AppStore> ap
                     reactive::untracked([&] { return store->wallet.get(); });
                 if (!wallet)
                     throw std::runtime_error("No wallet is current");
+                // Like the current-wallet reaction: never a connection that would bypass the built-in Tor.
                 if (wallet->type() == type)
-                    co_await wallet->connectToNode(std::make_shared<Node>(*newNode));
+                    co_await self->connectThroughTorIfOn(wallet, std::make_shared<Node>(*newNode),
+                                                         *store->settingsStore);
             };
-            detach(connect(appStore, change.newValue), QStringLiteral("Current node change"));
+            detach(connect(this, appStore, change.newValue), QStringLiteral("Current node change"));
         });
 }
 

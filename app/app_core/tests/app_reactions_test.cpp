@@ -525,6 +525,39 @@ TEST_F(AppReactionsTest, CurrentNodeChangeReconnectsOnlyTheCurrentWalletsType) {
     EXPECT_EQ(wallet->connects, QStringList{QStringLiteral("127.0.0.1:18089")});
 }
 
+TEST_F(AppReactionsTest, CurrentNodeChangeGoesThroughTheBuiltInTorOrNotAtAll) {
+    reactive::runInAction([&] {
+        settings->nodes.set(WalletType::monero,
+                            storedNode(QStringLiteral("127.0.0.1:18081"), WalletType::monero, 2));
+        settings->currentBuiltinTor.set(true);
+    });
+    auto wallet = makeCurrent(WalletType::monero, QStringLiteral("xmr"));
+    settle();
+    wallet->connects.clear();
+    reactions->startOnCurrentNodeChangeReaction(appStore);
+    reactive::runInAction([&] {
+        settings->nodes.set(WalletType::monero,
+                            storedNode(QStringLiteral("127.0.0.1:18089"), WalletType::monero, 3));
+    });
+    settle();
+    EXPECT_TRUE(wallet->connects.isEmpty());
+
+    int torStarts = 0;
+    env.ensureTorStarted = [&]() -> QCoro::Task<> {
+        ++torStarts;
+        co_return;
+    };
+    reinstall();
+    reactions->startOnCurrentNodeChangeReaction(appStore);
+    reactive::runInAction([&] {
+        settings->nodes.set(WalletType::monero,
+                            storedNode(QStringLiteral("127.0.0.1:18090"), WalletType::monero, 4));
+    });
+    ASSERT_TRUE(
+        test::waitUntil([&] { return wallet->connects.contains(QStringLiteral("127.0.0.1:18090")); }));
+    EXPECT_GE(torStarts, 1);
+}
+
 class AuthenticationReactionTest : public AppReactionsTest {
 protected:
     void SetUp() override {
