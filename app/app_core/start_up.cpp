@@ -152,7 +152,7 @@ WipeTargets applicationWipeTargets(const QDir& appDir, const QString& preference
         targets.database = &appDatabase();
         targets.databaseFile = QFileInfo(appDatabase().path()).absoluteFilePath();
     }
-    // No wallet subsystem can be asked to close the current wallet yet.
+    // Closing the current wallet is left to the caller: at start-up none is open yet.
     return targets;
 }
 
