@@ -1,5 +1,9 @@
 #include "app_core/root_gate.h"
 
+#include "core/sync_status.h"
+#include "core/wallet_info.h"
+#include "core_services/socket_health_logger.h"
+
 namespace qv {
 
 RootGate::RootGate(AuthenticationStore& authenticationStore, SettingsStore& settingsStore,
@@ -83,6 +87,25 @@ void RootGate::resetGate() {
     inactive.set(false);
     if (m_hooks.unlocked)
         m_hooks.unlocked();
+}
+
+QCoro::Task<> checkSocketHealthOnResume(std::shared_ptr<WalletBase> wallet) {
+    if (!wallet)
+        co_return;
+    const WalletType type = wallet->type();
+    if (type != WalletType::bitcoin && type != WalletType::litecoin && type != WalletType::bitcoinCash &&
+        type != WalletType::dogecoin)
+        co_return;
+    const QString name = wallet->walletInfo() ? wallet->walletInfo()->name : QString();
+    const auto statusText = [&wallet] {
+        const SyncStatusPtr status = wallet->syncStatus.get();
+        return status ? status->toString() : QString();
+    };
+    SocketHealthLogger::instance().logHealthCheck(statusText(), QStringLiteral("app_resume"), name, type,
+                                                  false);
+    const bool healthy = co_await wallet->checkSocketHealth();
+    SocketHealthLogger::instance().logHealthCheck(
+        statusText(), QStringLiteral("app_resume_socket_health_check"), name, type, true, healthy);
 }
 
 } // namespace qv

@@ -8,6 +8,7 @@
 #include "app_core/auth_service.h"
 #include "app_core/authentication_store.h"
 #include "app_core/settings_store.h"
+#include "core/wallet_base.h"
 
 #include <qvreactive/reactive.h>
 
@@ -64,5 +65,9 @@ private:
     // Lets callbacks and late answers see that the gate is gone.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
+
+// On resume, for a wallet of the Electrum family: records its sync status in the socket health log,
+// runs its socket health check and records the answer. Nothing for other wallets or none.
+QCoro::Task<> checkSocketHealthOnResume(std::shared_ptr<WalletBase> wallet);
 
 } // namespace qv

@@ -201,6 +201,12 @@ AppRoot::AppRoot(AppRootServices services, RootNavigator* navigator, QWidget* pa
     m_themeProvider = new kit::ThemeProvider(*m_services.themeStore, this);
 
     RootGateHooks hooks = m_services.gateHooks;
+    hooks.resumeWork = [appStore = m_services.appStore, resumeWork = std::move(hooks.resumeWork)] {
+        if (resumeWork)
+            resumeWork();
+        if (appStore)
+            ExceptionHandler::runGuarded(checkSocketHealthOnResume(appStore->wallet.get()));
+    };
     hooks.unlocked = [this, unlocked = std::move(hooks.unlocked)] {
         if (unlocked)
             unlocked();

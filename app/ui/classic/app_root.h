@@ -59,8 +59,9 @@ struct AppRootServices {
     std::shared_ptr<ThemeStore> themeStore;
     std::shared_ptr<AppStore> appStore;
     std::shared_ptr<AuthService> authService;
-    // The background work a pause stops and a resume restarts; none of it is part of the application
-    // yet (payjoin sessions, trade monitoring, node and socket health checks), so it stays empty.
+    // The background work a pause stops and a resume restarts (payjoin sessions, trade monitoring, the
+    // node health check); none of it is part of the application yet. The root adds the socket health
+    // check of the current wallet on resume itself.
     RootGateHooks gateHooks;
 
     // Looks each one up; an unfilled registry fails here, as an error of start-up.

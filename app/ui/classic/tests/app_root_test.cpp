@@ -8,6 +8,7 @@
 #include "app_core/service_registry.h"
 #include "core/app_database.h"
 #include "core/app_directory.h"
+#include "core_services/socket_health_logger.h"
 #include "ui/classic/routing/navigator.h"
 #include "ui/classic/routing/route_table.h"
 
@@ -393,6 +394,26 @@ TEST_F(AppRootGateTest, AsksOnResumeAfterTheTimeOutOnlyAndOnlyOnce) {
     reportPin(true);
     EXPECT_EQ(navigator().depth(), 1);
     EXPECT_FALSE(app.gate().inactive.get());
+}
+
+// Coming back to the application records the current Electrum-family wallet's socket health.
+TEST_F(AppRootGateTest, ResumeChecksTheCurrentWalletsSocketHealth) {
+    services.authenticationStore->allowed();
+    auto wallet =
+        std::make_shared<test::StubWallet>(test::walletInfoFor(QStringLiteral("Main"), WalletType::bitcoin),
+                                           nullptr, WalletType::bitcoin, std::nullopt);
+    services.appStore->wallet.set(wallet);
+    makeRoot();
+    SocketHealthLogger::instance().clearLogs();
+    changeState(Qt::ApplicationInactive);
+    resumeAt(kStart + 1000);
+    ASSERT_TRUE(test::waitUntil([] { return SocketHealthLogger::instance().logs().size() == 2; }));
+    EXPECT_EQ(SocketHealthLogger::instance().logs()[0].trigger, QStringLiteral("app_resume"));
+    EXPECT_EQ(SocketHealthLogger::instance().logs()[1].trigger,
+              QStringLiteral("app_resume_socket_health_check"));
+    EXPECT_EQ(resumes, 1);
+    services.appStore->wallet.set(nullptr);
+    SocketHealthLogger::instance().clearLogs();
 }
 
 // Once the user is let in again, a theme that follows the platform catches up with its appearance.
