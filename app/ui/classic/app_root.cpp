@@ -44,16 +44,6 @@ QLabel* makeText(const QString& text, const char* objectName, int pointSize) {
     return label;
 }
 
-QString describe(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
 // What the app-wide reactions call into: the root navigator, the link holder and the built-in Tor.
 // Wallet loading, hardware wallets, tokens, payjoin, prices, the wake lock and the connectivity query
 // are not part of the application yet; their members stay empty and the reactions skip them.
@@ -319,7 +309,7 @@ QCoro::Task<> runApp(QMainWindow* window, AppRunOptions options) {
         co_return;
 
     delete navigator.data();
-    const QString error = describe(failure);
+    const QString error = describeError(failure);
     const QString trace =
         QStringLiteral("#0 startUp (%1)").arg(lastStep.isEmpty() ? QStringLiteral("?") : lastStep);
     printV(QStringLiteral("Start-up failed: ") + error, {}, LogLevel::error);
