@@ -2,6 +2,7 @@
 
 #include "app_core/auth_ban.h"
 #include "app_core/encrypt.h"
+#include "app_core/exception_handler.h"
 #include "app_core/secret_store_key.h"
 #include "core/wallet_info.h"
 #include "core_services/print_v.h"
@@ -19,18 +20,6 @@ const QString kPinKey = QStringLiteral("PIN_CODE_PASSWORD");
 const QString kDuressPinKey = QStringLiteral("DURESS_PIN_CODE_PASSWORD");
 const QString kLastAuthTimeKey = QStringLiteral("last_auth_time_milliseconds");
 const QString kIsNewInstallKey = QStringLiteral("is_new_install");
-
-QString describe(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const QovaException& e) {
-        return e.message();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
 
 void logWipe(const QString& text) {
     printV(QStringLiteral("[DURESS] ") + text);
@@ -116,7 +105,7 @@ QCoro::Task<AuthService::PinMatch> AuthService::matchPin(QString pin) {
         try {
             isDuress = co_await verifyPinCode(pin, *duress);
         } catch (...) {
-            printV(QStringLiteral("Failed to decode duress pin: ") + describe(std::current_exception()));
+            printV(QStringLiteral("Failed to decode duress pin: ") + describeError(std::current_exception()));
         }
     }
     if (isPin)
@@ -183,7 +172,7 @@ QCoro::Task<> AuthService::writeLastAuthTime(QString value) {
         co_await m_secureStorage.write(kLastAuthTimeKey, value);
     } catch (...) {
         printV(QStringLiteral("Failed to save the last authentication time: ") +
-                   describe(std::current_exception()),
+                   describeError(std::current_exception()),
                {}, LogLevel::error);
     }
 }
@@ -205,7 +194,7 @@ QCoro::Task<bool> AuthService::requireAuth() {
         const qint64 minutes = (current - last) / 60000;
         co_return minutes >= pinCodeRequiredDurationMinutes(m_settingsStore.pinTimeOutDuration.get());
     } catch (...) {
-        printV(QStringLiteral("requireAuth failed: ") + describe(std::current_exception()), {},
+        printV(QStringLiteral("requireAuth failed: ") + describeError(std::current_exception()), {},
                LogLevel::error);
         co_return true;
     }
@@ -290,7 +279,7 @@ QCoro::Task<bool> AuthService::isKeychainNotRestored() {
                 co_return names;
             });
     } catch (...) {
-        printV(QStringLiteral("Keychain restore check failed: ") + describe(std::current_exception()));
+        printV(QStringLiteral("Keychain restore check failed: ") + describeError(std::current_exception()));
     }
     co_return false;
 }
@@ -315,21 +304,22 @@ QCoro::Task<> AuthService::handleDuressLogin() {
         } catch (...) {
             complete = false;
             logWipe(QStringLiteral("Failed to close the current wallet: ") +
-                    describe(std::current_exception()));
+                    describeError(std::current_exception()));
         }
     }
     try {
         m_preferences.setBool(kIsNewInstallKey, true);
     } catch (...) {
         complete = false;
-        logWipe(QStringLiteral("Failed to set is_new_install: ") + describe(std::current_exception()));
+        logWipe(QStringLiteral("Failed to set is_new_install: ") + describeError(std::current_exception()));
     }
     co_await m_resetService.resetAuthDataOnNewInstall(m_preferences); // logs and swallows its errors
     try {
         co_await m_secureStorage.deleteAll();
     } catch (...) {
         complete = false;
-        logWipe(QStringLiteral("Failed to delete the secure store: ") + describe(std::current_exception()));
+        logWipe(QStringLiteral("Failed to delete the secure store: ") +
+                describeError(std::current_exception()));
     }
     complete = wipeFiles() && complete;
     complete = wipeDatabase() && complete;
@@ -430,7 +420,8 @@ bool AuthService::wipeDatabase() {
         });
         return true;
     } catch (...) {
-        logWipe(QStringLiteral("Failed to delete the database rows: ") + describe(std::current_exception()));
+        logWipe(QStringLiteral("Failed to delete the database rows: ") +
+                describeError(std::current_exception()));
         return false;
     }
 }
