@@ -251,7 +251,6 @@ void BaseTextFormField::setText(const QString& text) {
 void BaseTextFormField::noteText(const QString& text) {
     if (text == m_currentText)
         return;
-    m_previousText = m_currentText;
     m_currentText = text;
     emit textChanged(text);
 }

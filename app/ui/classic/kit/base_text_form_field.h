@@ -106,8 +106,7 @@ private:
     QLineEdit* m_edit = nullptr;
     QPlainTextEdit* m_multi = nullptr;
     QLabel* m_error = nullptr;
-    // The last two texts seen, so that an edit knows the text it replaced.
-    QString m_previousText;
+    // The text last seen, so that an edit knows the text it replaced.
     QString m_currentText;
     bool m_settingText = false;
     // Where the one-line editor's caret stood before the edit being handled: the editor reports an
