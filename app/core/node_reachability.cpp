@@ -157,6 +157,7 @@ QCoro::Task<bool> Node::requestMoneroNode() {
             useSSL = true;
             bool switched = false;
             try {
+                // Awaited into a variable first: g++ 12 miscompiles a co_await inside an if condition.
                 const bool answered = co_await requestMoneroNode();
                 if (answered) {
                     save();

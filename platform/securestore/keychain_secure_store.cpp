@@ -186,6 +186,7 @@ QCoro::Task<> KeychainSecureStore::remove(QString key) {
 QCoro::Task<QMap<QString, QString>> KeychainSecureStore::readAll() {
     const Turn turn = co_await m_queue.next();
     QMap<QString, QString> entries;
+    // Awaited values go to locals first: g++ 12 mishandles a co_await in a range-for or an if condition.
     const QStringList keys = co_await readIndex();
     for (const QString& key : keys) {
         const std::optional<QString> value = co_await readEntry(key);
