@@ -72,6 +72,11 @@ TEST_F(ErrorPresenterTest, LedgerAlertShowsTheMessageOfItsKeyAndClosesOnItsButto
               QStringLiteral("Failed to connect to your Ledger. Please try again."));
     EXPECT_EQ(ClassicErrorPresenter::ledgerMessage(QStringLiteral("ledger_error_wrong_app")),
               QStringLiteral("Please make sure you opened the right app on your ledger"));
+    EXPECT_EQ(ClassicErrorPresenter::ledgerMessage(QStringLiteral("ledger_error_device_locked")),
+              QStringLiteral("The Ledger is locked"));
+    // A key without a text of its own is shown as it is.
+    EXPECT_EQ(ClassicErrorPresenter::ledgerMessage(QStringLiteral("ledger_error_unknown_status")),
+              QStringLiteral("ledger_error_unknown_status"));
 }
 
 // The copy pop-up answers yes on "Copy"; copying puts the text on the clipboard and confirms it.
