@@ -164,9 +164,9 @@ void QovaImageWidget::loadAssetRaster() {
 
 void QovaImageWidget::loadNetwork() {
     const QUrl url(m_imagePath);
-    if (webImagesBlockedByTor() || !fetchWebImage(url, this, [this](const std::optional<QByteArray>& bytes) {
-            onNetworkBytes(bytes);
-        })) {
+    // Refused while Tor is on: nothing is requested then.
+    if (!fetchWebImage(url, this,
+                       [this](const std::optional<QByteArray>& bytes) { onNetworkBytes(bytes); })) {
         m_torLogo = true;
         loadAssetVector(kTorLogoPath);
         return;

@@ -10,8 +10,6 @@
 
 #include <QPlainTextEdit>
 
-#include <memory>
-
 class QMenu;
 
 namespace qv::kit {
