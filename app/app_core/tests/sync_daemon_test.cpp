@@ -29,10 +29,6 @@ namespace {
 using namespace std::chrono_literals;
 using test::runTask;
 
-bool waitFor(const std::function<bool()>& done, int timeoutMs = 5000) {
-    return test::waitUntil(done, timeoutMs);
-}
-
 QString readFile(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
@@ -109,10 +105,12 @@ TEST_F(SyncDaemonTest, StaleOrUnreadableMarkerIsTakenOver) {
         EXPECT_EQ(readFile(daemon.pidPath()), QString::number(::getpid()));
         EXPECT_TRUE(daemon.isHeartbeatRunning());
         // The heartbeat replaces the marker's text with the present time.
-        ASSERT_TRUE(waitFor([&] {
-            const auto beat = SyncDaemon::parseHeartbeat(readFile(daemon.markerPath()));
-            return beat && beat->secsTo(QDateTime::currentDateTime()) < 5;
-        }));
+        ASSERT_TRUE(test::waitUntil(
+            [&] {
+                const auto beat = SyncDaemon::parseHeartbeat(readFile(daemon.markerPath()));
+                return beat && beat->secsTo(QDateTime::currentDateTime()) < 5;
+            },
+            5000));
     }
 }
 
@@ -123,8 +121,8 @@ TEST_F(SyncDaemonTest, RemovingTheMarkerEndsTheHeartbeatAndReportsCompletion) {
     // Our own pid in the pid file is never signalled: unmarking only removes the marker.
     EXPECT_TRUE(runTask(daemon.unmarkBackgroundSync()));
     EXPECT_FALSE(QFile::exists(daemon.markerPath()));
-    ASSERT_TRUE(
-        waitFor([&] { return scheduler.calls.contains(QStringLiteral("backgroundSyncComplete")); }, 2000));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return scheduler.calls.contains(QStringLiteral("backgroundSyncComplete")); }, 2000));
     EXPECT_FALSE(daemon.isHeartbeatRunning());
     // The heartbeat never brings a removed marker back.
     QThread::msleep(120);
@@ -255,7 +253,8 @@ protected:
                     {QStringLiteral("--gtest_also_run_disabled_tests"),
                      QStringLiteral("--gtest_filter=SyncDaemonChildProcess.DISABLED_RunsAsBackgroundSync")});
         ASSERT_TRUE(child.waitForStarted(5000));
-        ASSERT_TRUE(waitFor([&] { return QFile::exists(dir.filePath(QStringLiteral("ready"))); }, 10000));
+        ASSERT_TRUE(
+            test::waitUntil([&] { return QFile::exists(dir.filePath(QStringLiteral("ready"))); }, 10000));
     }
 
     QProcess child;
@@ -294,7 +293,7 @@ TEST_F(SyncDaemonProcessTest, InstanceWithStaleHeartbeatIsNotSignalled) {
     startChild(QStringLiteral("slow"));
     SyncDaemon window(&messenger, fastOptions(dir.path()));
     // The child's first beat comes from its own thread; the stale time must be written after it.
-    ASSERT_TRUE(waitFor([&] { return !readFile(window.markerPath()).isEmpty(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !readFile(window.markerPath()).isEmpty(); }, 5000));
     writeFile(window.markerPath(), QDateTime::currentDateTime().addSecs(-6 * 60).toString(Qt::ISODateWithMs));
     EXPECT_TRUE(runTask(window.unmarkBackgroundSync()));
     EXPECT_FALSE(child.waitForFinished(500));
