@@ -200,13 +200,14 @@ void AppReactions::startAuthenticationStateChange(std::shared_ptr<Authentication
                                                   QPointer<QObject> navigatorKey) {
     (void)navigatorKey; // navigation goes through the environment's root-navigator functions
     if (m_env.authenticatedErrors) {
-        m_errorListeners.push_back(m_env.authenticatedErrors->listen(
+        // Replaced, not added to: a second start must not show every later error twice.
+        m_errorListener = m_env.authenticatedErrors->listen(
             [auth = std::weak_ptr(authenticationStore)](const QString& text) {
                 const std::shared_ptr<AuthenticationStore> store = auth.lock();
                 if (store &&
                     reactive::untracked([&] { return store->state.get(); }) == AuthenticationState::allowed)
                     detach(ExceptionHandler::showError(text, 3), QStringLiteral("showError"));
-            }));
+            });
     }
     if (m_authenticationAutorun)
         return;

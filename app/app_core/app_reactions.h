@@ -199,7 +199,7 @@ private:
 
     reactive::Disposer m_authenticationAutorun;
     std::shared_ptr<AuthenticationStore> m_authenticationStore;
-    std::vector<reactive::Disposer> m_errorListeners;
+    reactive::Disposer m_errorListener;
     reactive::Disposer m_currentWalletReaction;
     reactive::Disposer m_currentWalletPriceReaction;
     reactive::Disposer m_fiatCurrencyReaction;
