@@ -50,7 +50,6 @@ public:
 
     // The time-out has passed: the page offers to go on without Tor.
     reactive::Observable<bool> showOptions{false};
-    bool isLoading() const { return true; }
     // Tor reported started and a port while the page was up.
     bool torStartedHere() const { return m_torStarted; }
     bool left() const { return m_left; }

@@ -128,7 +128,8 @@ TEST_F(StartTorTest, NoTorInstanceLeavesThePageWaitingForTheUser) {
     [[maybe_unused]] QCoro::Task<> start = vm.startTor(recorder());
     ASSERT_TRUE(test::waitUntil([&] { return vm.showOptions.get(); }));
     EXPECT_TRUE(routes.isEmpty());
-    EXPECT_TRUE(vm.isLoading());
+    EXPECT_FALSE(vm.left());
+    EXPECT_TRUE(settings->currentBuiltinTor.get());
 }
 
 } // namespace
