@@ -2,6 +2,7 @@
 
 #include "app_core/pasted_address.h"
 #include "core_services/print_v.h"
+#include "ui/classic/kit/image_util.h"
 #include "ui/classic/kit/responsive_layout.h"
 #include "ui/classic/kit/theme_provider.h"
 #include "ui/classic/routing/navigator.h"
@@ -11,7 +12,6 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -30,17 +30,12 @@ bool has(const std::vector<AddressTextFieldOption>& options, AddressTextFieldOpt
     return std::find(options.begin(), options.end(), option) != options.end();
 }
 
-// The icon in one colour: the tint replaces the image's own colours where it paints.
-QIcon tinted(const QString& path, const QColor& color) {
-    QImage image(QStringLiteral(":/") + path);
+// The icon in one colour.
+QIcon tintedIcon(const QString& path, const QColor& color) {
+    const QImage image(QStringLiteral(":/") + path);
     if (image.isNull())
         return {};
-    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    QPainter painter(&image);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(image.rect(), color);
-    painter.end();
-    return QIcon(QPixmap::fromImage(image));
+    return QIcon(QPixmap::fromImage(ImageUtil::tinted(image, color)));
 }
 
 } // namespace
@@ -177,7 +172,7 @@ void AddressTextField::changeEvent(QEvent* event) {
 void AddressTextField::tintIcons() {
     const QColor color = ThemeX::color(m_fieldOptions.iconColor);
     for (QPushButton* button : m_buttons)
-        button->setIcon(tinted(button->property("iconPath").toString(), color));
+        button->setIcon(tintedIcon(button->property("iconPath").toString(), color));
 }
 
 QString AddressTextField::text() const {

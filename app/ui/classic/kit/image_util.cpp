@@ -88,6 +88,15 @@ QString ImageUtil::resolvedPath(const QString& path) {
     return isWebImagePath(path) && webImagesBlockedByTor() ? kTorLogoPath : path;
 }
 
+QImage ImageUtil::tinted(const QImage& image, const QColor& color) {
+    QImage out = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&out);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(out.rect(), color);
+    painter.end();
+    return out;
+}
+
 QWidget* ImageUtil::getImageFromPath(const QString& path, const Options& options, QWidget* parent) {
     const QString resolved = resolvedPath(path);
     QWidget* view;

@@ -4,6 +4,8 @@
 
 #include "ui/classic/kit/theme_definitions.h"
 
+#include <QColor>
+#include <QImage>
 #include <QString>
 #include <QWidget>
 
@@ -25,6 +27,9 @@ struct Options {
 // The path that will be drawn for a path: the Tor logo for a web address while Tor is on.
 QString resolvedPath(const QString& path);
 QWidget* getImageFromPath(const QString& path, const Options& options = {}, QWidget* parent = nullptr);
+
+// The image in one colour: the colour replaces the image's own wherever it paints, its alpha stays.
+QImage tinted(const QImage& image, const QColor& color);
 
 } // namespace ImageUtil
 

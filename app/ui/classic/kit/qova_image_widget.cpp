@@ -1,6 +1,7 @@
 #include "ui/classic/kit/qova_image_widget.h"
 
 #include "ui/classic/kit/busy_spinner.h"
+#include "ui/classic/kit/image_util.h"
 #include "ui/classic/kit/theme_provider.h"
 #include "ui/classic/kit/web_image.h"
 
@@ -280,12 +281,7 @@ void QovaImageWidget::paintRaster(QPainter& painter) {
         painter.drawImage(target, m_image);
         return;
     }
-    QImage tinted = m_image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    QPainter tp(&tinted);
-    tp.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    tp.fillRect(tinted.rect(), *m_options.color);
-    tp.end();
-    painter.drawImage(target, tinted);
+    painter.drawImage(target, ImageUtil::tinted(m_image, *m_options.color));
 }
 
 } // namespace qv::kit

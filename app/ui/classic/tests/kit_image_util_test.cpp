@@ -136,5 +136,20 @@ TEST(KitImageUtilTest, NoRequestLeavesWhileTorIsEnabledOrStarted) {
     EXPECT_EQ(socks.connections, 0);
 }
 
+TEST(KitImageUtilTest, TintReplacesTheColourAndKeepsTheShape) {
+    QImage image(4, 1, QImage::Format_ARGB32);
+    image.setPixelColor(0, 0, QColor(255, 0, 0, 255));
+    image.setPixelColor(1, 0, QColor(0, 0, 255, 255));
+    image.setPixelColor(2, 0, QColor(0, 255, 0, 128));
+    image.setPixelColor(3, 0, Qt::transparent);
+    const QColor tint(0x12, 0xA4, 0x39);
+    const QImage out = ImageUtil::tinted(image, tint);
+    ASSERT_EQ(out.size(), image.size());
+    EXPECT_EQ(out.pixelColor(0, 0), tint);
+    EXPECT_EQ(out.pixelColor(1, 0), tint);
+    EXPECT_NEAR(out.pixelColor(2, 0).alpha(), 128, 1);
+    EXPECT_EQ(out.pixelColor(3, 0).alpha(), 0);
+}
+
 } // namespace
 } // namespace qv::kit
