@@ -52,7 +52,7 @@ QCoro::Task<bool> finishInterruptedWipe(const StartedApp& app, const std::shared
     AuthenticationStore authentication;
     ResetService reset(*secure, authentication, *settings);
     AuthServiceEnvironment environment;
-    environment.wipe = applicationWipeTargets(app.appDir, app.preferencesFile);
+    environment.wipe = applicationWipeTargets(app.appDir, app.preferences->filePath());
     AuthService service(*secure, *app.preferences, *settings, authentication, reset, std::move(environment));
     co_return co_await service.finishInterruptedWipe();
 }
@@ -216,8 +216,8 @@ QCoro::Task<StartedApp> startUp(StartUpEnvironment env) {
     initDb();
 
     step(StartUpStep::preferences);
-    app.preferencesFile = app.appDir.filePath(QStringLiteral("preferences.json"));
-    app.preferences = std::shared_ptr<qvprefs::Preferences>(qvprefs::Preferences::open(app.preferencesFile));
+    app.preferences = std::shared_ptr<qvprefs::Preferences>(
+        qvprefs::Preferences::open(app.appDir.filePath(QStringLiteral("preferences.json"))));
     if (!app.preferences)
         throw QovaException(QStringLiteral("The preferences store could not be opened"));
 

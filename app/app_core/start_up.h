@@ -74,7 +74,6 @@ struct StartUpEnvironment {
 // What start-up prepared; it stays open for the rest of the process.
 struct StartedApp {
     QDir appDir;
-    QString preferencesFile; // "<appDir>/preferences.json"
     std::shared_ptr<qvbox::BoxStore> boxStore;
     std::shared_ptr<qvprefs::Preferences> preferences;
     RegistryBoxes boxes;
