@@ -270,10 +270,17 @@ TEST(KitStandardTiles, ValueTileCopyButtonCallsItsAction) {
     EXPECT_EQ(tile.accessibleName(), QStringLiteral("Payment ID"));
     tile.findChild<QPushButton*>(QStringLiteral("copy_button"))->click();
     EXPECT_EQ(copies, 1);
+    EXPECT_EQ(tile.findChild<QLabel*>(QStringLiteral("tile_value"))->text(), QStringLiteral("abc"));
+    EXPECT_EQ(tile.findChild<QLabel*>(QStringLiteral("tile_sub_value")), nullptr);
+    // Without an action the copy button does nothing; a sub-value goes under the value.
     o.onCopy = {};
+    o.subValue = QStringLiteral("0.5 XMR");
     StandardValueTile withoutAction(o);
     withoutAction.findChild<QPushButton*>(QStringLiteral("copy_button"))->click();
-    EXPECT_EQ(tile.findChild<QLabel*>(QStringLiteral("tile_sub_value")), nullptr);
+    EXPECT_EQ(copies, 1);
+    auto* subValue = withoutAction.findChild<QLabel*>(QStringLiteral("tile_sub_value"));
+    ASSERT_NE(subValue, nullptr);
+    EXPECT_EQ(subValue->text(), QStringLiteral("0.5 XMR"));
 }
 
 TEST(KitStandardTiles, OptionTilePressCallsItsAction) {
