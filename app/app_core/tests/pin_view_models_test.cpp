@@ -39,9 +39,11 @@ protected:
         EXPECT_TRUE(files.isValid());
     }
 
-    std::shared_ptr<AuthService> makeService() {
+    std::shared_ptr<AuthService>
+    makeService(std::function<std::optional<int>(const QString&)> keychainStatus = {}) {
         AuthServiceEnvironment env;
         env.wipe.appDir = files.path();
+        env.keychainStatus = std::move(keychainStatus);
         env.nowMs = [this] { return nowMs; };
         return std::make_shared<AuthService>(*harness.secure, *harness.prefs, *settings, authStore, reset,
                                              std::move(env));
@@ -134,6 +136,17 @@ TEST_F(PinViewModelsTest, AnUnreadablePinIsReportedAndNamed) {
     EXPECT_EQ(reported,
               QStringList{QStringLiteral("PinCodeUnreadableException: secure storage returned no PIN")});
     EXPECT_FALSE(entry("last_auth_time_milliseconds").has_value());
+
+    // Where the platform tells why the key store answered nothing, the page says it too.
+    service = makeService([](const QString&) { return std::optional<int>(-25300); });
+    reported.clear();
+    auto named = makeAuthViewModel();
+    runTask(named->auth(QStringLiteral("1234")));
+    EXPECT_EQ(named->state.get(),
+              ExecutionState::failure(QStringLiteral(
+                  "Couldn't read your saved PIN. Please close and reopen the app. (OSStatus -25300)")));
+    EXPECT_EQ(reported, QStringList{QStringLiteral("PinCodeUnreadableException: secure storage returned no "
+                                                   "PIN (Keychain OSStatus: -25300)")});
 }
 
 TEST_F(PinViewModelsTest, BiometricUnlockIgnoresTheBanAndKeepsTheCount) {
