@@ -1,7 +1,6 @@
 #include "ui/classic/kit/number_text_field.h"
 
 #include <QHBoxLayout>
-#include <QLineEdit>
 #include <QToolButton>
 
 #include <algorithm>
