@@ -4,8 +4,11 @@
 #include <QLabel>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QStringList>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace qv::test {
 namespace {
@@ -161,6 +164,81 @@ TEST_F(NavigatorTest, RootNavigatorOverTheRouteTableShowsTheNoRoutePage) {
     auto* label = root.currentPage()->findChild<QLabel*>(QStringLiteral("no_route_text"));
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->text(), QStringLiteral("No route defined for /unknown_page"));
+}
+
+// Writes down every change an observer is told of, as "event route <- route below".
+class RecordingObserver final : public NavigatorObserver {
+public:
+    QStringList events;
+    std::function<void()> onEvent;
+
+    void didPush(const PageRoute& route, const PageRoute* previous) override {
+        record(QStringLiteral("push"), route, previous);
+    }
+    void didPop(const PageRoute& route, const PageRoute* previous) override {
+        record(QStringLiteral("pop"), route, previous);
+    }
+    void didReplace(const PageRoute& route, const PageRoute& old) override {
+        record(QStringLiteral("replace"), route, &old);
+    }
+    void didRemove(const PageRoute& route, const PageRoute* previous) override {
+        record(QStringLiteral("remove"), route, previous);
+    }
+
+private:
+    static QString nameOf(const PageRoute* route) {
+        return route ? route->name.value_or(QStringLiteral("?")) : QStringLiteral("none");
+    }
+    void record(const QString& event, const PageRoute& route, const PageRoute* other) {
+        events << event + QLatin1Char(' ') + nameOf(&route) + QStringLiteral(" <- ") + nameOf(other);
+        if (onEvent)
+            onEvent();
+    }
+};
+
+// Observers hear every kind of change once it is made, with the route that is then below it; one that
+// goes away while told is not told again.
+TEST_F(NavigatorTest, ObserversAreToldOfEveryChangeOfTheStack) {
+    RecordingObserver observer;
+    nav.addObserver(&observer);
+    nav.pushNamed(QStringLiteral("/named_a"));
+    nav.pushNamed(QStringLiteral("/named_b"));
+    nav.pushReplacementNamed(QStringLiteral("/named_c"));
+    nav.pushNamed(QStringLiteral("/named_d"));
+    nav.pop();
+    nav.pushNamed(QStringLiteral("/named_e"));
+    nav.popUntil([](const PageRoute& r) { return r.name == QStringLiteral("/named_a"); });
+    nav.pushNamed(QStringLiteral("/named_f"));
+    nav.pushNamedAndRemoveUntil(QStringLiteral("/named_g"), {},
+                                [](const PageRoute& r) { return r.name == QStringLiteral("/named_a"); });
+    EXPECT_EQ(observer.events, (QStringList{
+                                   QStringLiteral("push /named_a <- none"),
+                                   QStringLiteral("push /named_b <- /named_a"),
+                                   QStringLiteral("replace /named_c <- /named_b"),
+                                   QStringLiteral("push /named_d <- /named_c"),
+                                   QStringLiteral("pop /named_d <- /named_c"),
+                                   QStringLiteral("push /named_e <- /named_c"),
+                                   QStringLiteral("pop /named_e <- /named_c"),
+                                   QStringLiteral("pop /named_c <- /named_a"),
+                                   QStringLiteral("push /named_f <- /named_a"),
+                                   QStringLiteral("remove /named_f <- /named_a"),
+                                   QStringLiteral("push /named_g <- /named_a"),
+                               }));
+
+    RecordingObserver leaving;
+    leaving.onEvent = [&] {
+        nav.removeObserver(&leaving);
+        nav.removeObserver(&observer);
+    };
+    nav.removeObserver(&observer);
+    nav.addObserver(&leaving);
+    nav.addObserver(&observer);
+    observer.events.clear();
+    // The leaving observer is told first and takes both away: the other one hears nothing.
+    nav.pushNamed(QStringLiteral("/named_h"));
+    nav.pop();
+    EXPECT_EQ(leaving.events, QStringList{QStringLiteral("push /named_h <- /named_g")});
+    EXPECT_TRUE(observer.events.isEmpty()) << observer.events.join(QStringLiteral(", ")).toStdString();
 }
 
 } // namespace
