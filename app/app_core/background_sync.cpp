@@ -17,12 +17,6 @@ bool stopRequested(const StopRequest& stop) {
     return stop && stop->load();
 }
 
-QCoro::Task<> unmark(const BackgroundSyncEnvironment& env) {
-    printV(QStringLiteral("Unmarking background sync"));
-    SyncDaemon daemon(env.messenger, env.syncDaemon);
-    co_await daemon.unmarkBackgroundSync();
-}
-
 } // namespace
 
 QCoro::Task<> NoEngineBackgroundSyncRunner::sync(StopRequest stop) {
@@ -73,7 +67,8 @@ QCoro::Task<BackgroundSyncOutcome> backgroundSync(BackgroundSyncEnvironment env)
     } catch (...) {
         failure = std::current_exception();
     }
-    co_await unmark(env);
+    printV(QStringLiteral("Unmarking background sync"));
+    co_await daemon.unmarkBackgroundSync();
     if (failure)
         std::rethrow_exception(failure);
     co_return BackgroundSyncOutcome::completed;
