@@ -187,10 +187,10 @@ ListItemRegularRowWidget::ListItemRegularRowWidget(const ListItemRegularRow& ite
           {isFirst, isLast, item.leadingIconPath.has_value(), std::nullopt, {}, std::nullopt}, parent),
       m_item(item) {
     // A row copies only without a tap action of its own.
-    if (m_item.onTap || m_item.copyText)
+    if (m_item.onTap || m_item.copyText) {
         setOnTap([this] { tap(); });
-    if (m_item.onTap || m_item.copyText)
         setCursor(Qt::PointingHandCursor);
+    }
 
     auto* outer = new QVBoxLayout(content());
     outer->setContentsMargins(0, 0, 0, 0);
