@@ -9,6 +9,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSslConfiguration>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -211,6 +213,31 @@ TEST_F(ProxyRouting, AProxyThatRefusesFailsTheSocket) {
     socks.mode = FakeSocks5Server::Mode::refuseGreeting;
     EXPECT_THROW(runTask(ProxySocket::connect(false, {QStringLiteral("nowhere.test"), 50001}, 2s)),
                  SocksException);
+}
+
+TEST_F(ProxyRouting, AProxyThatClosesMidReplyFailsAtOnceInsteadOfTimingOut) {
+    // Half of the greeting's answer, then the proxy hangs up.
+    QTcpServer halfAnswer;
+    ASSERT_TRUE(halfAnswer.listen(QHostAddress::LocalHost, 0));
+    QObject::connect(&halfAnswer, &QTcpServer::newConnection, &halfAnswer, [&halfAnswer] {
+        QTcpSocket* client = halfAnswer.nextPendingConnection();
+        QObject::connect(client, &QTcpSocket::readyRead, client, [client] {
+            client->readAll();
+            client->write(QByteArray("\x05", 1));
+            client->disconnectFromHost();
+        });
+    });
+    tor->socksPort = halfAnswer.serverPort();
+    tor->isStarted = true;
+    bool networkFailure = false;
+    try {
+        runTask(ProxySocket::connect(false, {QStringLiteral("electrum.test"), 50001}, 20s));
+    } catch (const TimeoutException&) {
+    } catch (const SocksException&) {
+    } catch (const NetworkException&) {
+        networkFailure = true;
+    }
+    EXPECT_TRUE(networkFailure);
 }
 
 // Runs the event loop until `done` holds or two seconds pass.
