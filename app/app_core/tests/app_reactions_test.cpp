@@ -147,6 +147,22 @@ protected:
     }
 
     void reinstall() { reactions->setEnvironment(env); }
+    // The current Monero node is set and the built-in Tor is on; until letTorStart() it cannot start.
+    void moneroNodeWithTorOn() {
+        reactive::runInAction([&] {
+            settings->nodes.set(WalletType::monero,
+                                storedNode(QStringLiteral("127.0.0.1:18081"), WalletType::monero, 2));
+            settings->currentBuiltinTor.set(true);
+        });
+    }
+    // From now on the built-in Tor can be started; torStarts counts the starts.
+    void letTorStart() {
+        env.ensureTorStarted = [this]() -> QCoro::Task<> {
+            ++torStarts;
+            co_return;
+        };
+        reinstall();
+    }
 
     std::shared_ptr<ReactiveWallet> makeCurrent(WalletType type, const QString& name) {
         auto wallet = std::make_shared<ReactiveWallet>(type, name);
@@ -176,6 +192,7 @@ protected:
     bool nodeAnswers = true;
     QStringList connectivity{QStringLiteral("wifi")};
     QList<bool> wakeLocks;
+    int torStarts = 0;
 };
 
 TEST_F(AppReactionsTest, LaterPriceIsNeverOverwrittenByAnEarlierFetchAndAFailureKeepsIt) {
@@ -404,22 +421,13 @@ TEST_F(AppReactionsTest, WalletReplacedWhileItsReactionWaitsIsNeitherWatchedNorC
 }
 
 TEST_F(AppReactionsTest, NodeIsNotConnectedWhileTheBuiltInTorCannotBeStarted) {
-    reactive::runInAction([&] {
-        settings->nodes.set(WalletType::monero,
-                            storedNode(QStringLiteral("127.0.0.1:18081"), WalletType::monero, 2));
-        settings->currentBuiltinTor.set(true);
-    });
+    moneroNodeWithTorOn();
     reactions->startCurrentWalletChangeReaction(appStore, settings, fiatStore);
     auto wallet = makeCurrent(WalletType::monero, QStringLiteral("xmr"));
     settle();
     EXPECT_TRUE(wallet->connects.isEmpty());
 
-    int torStarts = 0;
-    env.ensureTorStarted = [&]() -> QCoro::Task<> {
-        ++torStarts;
-        co_return;
-    };
-    reinstall();
+    letTorStart();
     auto next = makeCurrent(WalletType::monero, QStringLiteral("xmr2"));
     ASSERT_TRUE(test::waitUntil([&] { return next->connects.size() == 1; }));
     EXPECT_EQ(torStarts, 1);
@@ -526,11 +534,7 @@ TEST_F(AppReactionsTest, CurrentNodeChangeReconnectsOnlyTheCurrentWalletsType) {
 }
 
 TEST_F(AppReactionsTest, CurrentNodeChangeGoesThroughTheBuiltInTorOrNotAtAll) {
-    reactive::runInAction([&] {
-        settings->nodes.set(WalletType::monero,
-                            storedNode(QStringLiteral("127.0.0.1:18081"), WalletType::monero, 2));
-        settings->currentBuiltinTor.set(true);
-    });
+    moneroNodeWithTorOn();
     auto wallet = makeCurrent(WalletType::monero, QStringLiteral("xmr"));
     settle();
     wallet->connects.clear();
@@ -542,12 +546,7 @@ TEST_F(AppReactionsTest, CurrentNodeChangeGoesThroughTheBuiltInTorOrNotAtAll) {
     settle();
     EXPECT_TRUE(wallet->connects.isEmpty());
 
-    int torStarts = 0;
-    env.ensureTorStarted = [&]() -> QCoro::Task<> {
-        ++torStarts;
-        co_return;
-    };
-    reinstall();
+    letTorStart();
     reactions->startOnCurrentNodeChangeReaction(appStore);
     reactive::runInAction([&] {
         settings->nodes.set(WalletType::monero,
