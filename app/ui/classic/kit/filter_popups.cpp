@@ -20,22 +20,18 @@ namespace qv::kit {
 
 namespace {
 
-QColor role(ColorRole r) {
-    return ThemeX::color(r);
-}
-
 TextStyle headingStyle() {
     return ThemeX::current()
         .textStyle(TextSlot::titleMedium)
         .withWeight(700)
-        .withColor(role(ColorRole::onSurface));
+        .withColor(ThemeX::color(ColorRole::onSurface));
 }
 
 QFrame* roundedCard(const QString& name, int radius, QWidget* parent) {
     auto* card = new QFrame(parent);
     card->setObjectName(name);
     card->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: %3px; }")
-                            .arg(name, cssColor(role(ColorRole::surface)))
+                            .arg(name, cssColor(ThemeX::color(ColorRole::surface)))
                             .arg(radius));
     return card;
 }
@@ -59,7 +55,8 @@ FilterCheckbox::FilterCheckbox(const FilterItem& item, QWidget* parent)
               if (onChanged)
                   onChanged();
           },
-          {true, role(ColorRole::outlineVariant), role(ColorRole::onSurface), std::nullopt}, parent),
+          {true, ThemeX::color(ColorRole::outlineVariant), ThemeX::color(ColorRole::onSurface), std::nullopt},
+          parent),
       m_caption(item.label()) {
     setObjectName(QStringLiteral("filter_checkbox"));
     setAccessibleName(m_caption);
@@ -163,8 +160,10 @@ QWidget* orderModeRow(const ChoicesListItem<const ListOrderMode*>& choices, QBut
             QStringLiteral("QPushButton { border: none; border-radius: 10px; padding: 8px 12px; "
                            "background: %1; color: %2; }"
                            "QPushButton:checked { background: %3; color: %4; }")
-                .arg(cssColor(role(ColorRole::surfaceContainer)), cssColor(role(ColorRole::onSurface)),
-                     cssColor(role(ColorRole::primary)), cssColor(role(ColorRole::onPrimary))));
+                .arg(cssColor(ThemeX::color(ColorRole::surfaceContainer)),
+                     cssColor(ThemeX::color(ColorRole::onSurface)),
+                     cssColor(ThemeX::color(ColorRole::primary)),
+                     cssColor(ThemeX::color(ColorRole::onPrimary))));
         group->addButton(button, mode->raw());
         QObject::connect(button, &QPushButton::clicked, row,
                          [choices, mode] { choices.onItemSelected(mode); });
@@ -190,10 +189,12 @@ FilterListWidget::FilterListWidget(QWidget* window, FilterListOrderType initialT
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(0, 24, 0, 24);
     column->setSpacing(12);
-    QLabel* heading = styledLabel(
-        tr("Order by"),
-        ThemeX::current().textStyle(TextSlot::titleMedium).withSize(16).withColor(role(ColorRole::onSurface)),
-        QStringLiteral("order_heading"), card);
+    QLabel* heading = styledLabel(tr("Order by"),
+                                  ThemeX::current()
+                                      .textStyle(TextSlot::titleMedium)
+                                      .withSize(16)
+                                      .withColor(ThemeX::color(ColorRole::onSurface)),
+                                  QStringLiteral("order_heading"), card);
     heading->setContentsMargins(24, 0, 24, 0);
     column->addWidget(heading);
 
@@ -258,7 +259,7 @@ DropdownFilterList::DropdownFilterList(QStringList items, const QString& selecte
         QStringLiteral("QComboBox { border: none; background: transparent; color: %1; }"
                        "QComboBox QAbstractItemView { background: %2; color: white; border-radius: 10px; "
                        "font-weight: 600; selection-background-color: %2; }")
-            .arg(cssColor(role(ColorRole::onSurface)), cssColor(role(ColorRole::primary))));
+            .arg(cssColor(ThemeX::color(ColorRole::onSurface)), cssColor(ThemeX::color(ColorRole::primary))));
     connect(this, &QComboBox::activated, this, [this, onItemSelected = std::move(onItemSelected)](int index) {
         if (onItemSelected && index >= 0 && index < m_items.size())
             onItemSelected(m_items[index]);

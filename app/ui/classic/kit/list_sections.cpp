@@ -23,10 +23,6 @@ namespace {
 
 constexpr int kRadius = 18;
 
-QColor role(ColorRole r) {
-    return ThemeX::color(r);
-}
-
 TextStyle familyStyle(int size, int weight, const QColor& color) {
     TextStyle s;
     s.size = size;
@@ -50,16 +46,16 @@ protected:
         const QRectF r = rect();
         switch (m_look) {
         case Look::chevronRight:
-            listpaint::chevron(p, r, role(ColorRole::onSurfaceVariant), Qt::RightArrow);
+            listpaint::chevron(p, r, ThemeX::color(ColorRole::onSurfaceVariant), Qt::RightArrow);
             break;
         case Look::chevronDown:
-            listpaint::chevron(p, r, role(ColorRole::onSurfaceVariant), Qt::DownArrow);
+            listpaint::chevron(p, r, ThemeX::color(ColorRole::onSurfaceVariant), Qt::DownArrow);
             break;
         case Look::chooser: {
             const QRectF half(r.left(), r.top(), r.width(), r.height() / 2);
-            listpaint::chevron(p, half, role(ColorRole::onSurfaceVariant), Qt::UpArrow);
-            listpaint::chevron(p, half.translated(0, r.height() / 2), role(ColorRole::onSurfaceVariant),
-                               Qt::DownArrow);
+            listpaint::chevron(p, half, ThemeX::color(ColorRole::onSurfaceVariant), Qt::UpArrow);
+            listpaint::chevron(p, half.translated(0, r.height() / 2),
+                               ThemeX::color(ColorRole::onSurfaceVariant), Qt::DownArrow);
             break;
         }
         }
@@ -115,12 +111,12 @@ ListItemStyleWrapper::ListItemStyleWrapper(Options options, QWidget* parent)
 }
 
 TextStyle ListItemStyleWrapper::titleStyle() {
-    return familyStyle(14, 400, role(ColorRole::onSurface));
+    return familyStyle(14, 400, ThemeX::color(ColorRole::onSurface));
 }
 
 TextStyle ListItemStyleWrapper::secondaryStyle() {
-    QColor c = role(ColorRole::onSurfaceVariant);
-    return familyStyle(14, 500, c.isValid() ? c : role(ColorRole::onSurface));
+    QColor c = ThemeX::color(ColorRole::onSurfaceVariant);
+    return familyStyle(14, 500, c.isValid() ? c : ThemeX::color(ColorRole::onSurface));
 }
 
 QPair<int, int> ListItemStyleWrapper::dividerInsets() const {
@@ -128,7 +124,7 @@ QPair<int, int> ListItemStyleWrapper::dividerInsets() const {
 }
 
 QColor ListItemStyleWrapper::backgroundColor() const {
-    return m_options.backgroundColor.value_or(role(ColorRole::surfaceContainer));
+    return m_options.backgroundColor.value_or(ThemeX::color(ColorRole::surfaceContainer));
 }
 
 void ListItemStyleWrapper::setBackgroundColor(std::optional<QColor> color) {
@@ -139,7 +135,7 @@ void ListItemStyleWrapper::setBackgroundColor(std::optional<QColor> color) {
 void ListItemStyleWrapper::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor background = m_options.backgroundColor.value_or(role(ColorRole::surfaceContainer));
+    const QColor background = m_options.backgroundColor.value_or(ThemeX::color(ColorRole::surfaceContainer));
     const QRectF r = rect();
     const qreal top = m_options.isFirstInSection ? kRadius : 0;
     const qreal bottom = m_options.isLastInSection ? kRadius : 0;
@@ -157,10 +153,10 @@ void ListItemStyleWrapper::paintEvent(QPaintEvent*) {
     if (hasDivider()) {
         const auto [left, right] = dividerInsets();
         const QRect strip(0, height() - 1, width(), 1);
-        p.fillRect(strip, role(ColorRole::surfaceContainer));
-        QColor line = role(ColorRole::outlineVariant);
+        p.fillRect(strip, ThemeX::color(ColorRole::surfaceContainer));
+        QColor line = ThemeX::color(ColorRole::outlineVariant);
         if (!line.isValid())
-            line = role(ColorRole::onBackground);
+            line = ThemeX::color(ColorRole::onBackground);
         p.fillRect(strip.adjusted(left, 0, -right, 0), line);
     }
 }
@@ -217,8 +213,8 @@ ListItemRegularRowWidget::ListItemRegularRowWidget(const ListItemRegularRow& ite
             badge->setStyleSheet(
                 QStringLiteral("QFrame#leading_icon_badge { background: %1; border: 2px solid %2; "
                                "border-radius: 6px; }")
-                    .arg(cssColor(role(ColorRole::onSurface)),
-                         cssColor(role(ColorRole::surfaceContainerHigh))));
+                    .arg(cssColor(ThemeX::color(ColorRole::onSurface)),
+                         cssColor(ThemeX::color(ColorRole::surfaceContainerHigh))));
             badge->setGeometry(m_item.leadingIconSize - 14, m_item.leadingIconSize - 14, 16, 16);
             QWidget* b = iconView(*m_item.badgeIconPath, 12, ColorRole::surface, badge);
             b->setGeometry(2, 2, 12, 12);
@@ -238,7 +234,7 @@ ListItemRegularRowWidget::ListItemRegularRowWidget(const ListItemRegularRow& ite
     titleLine->addWidget(m_title);
     if (m_item.labelSuffix)
         titleLine->addWidget(rowLabel(*m_item.labelSuffix,
-                                      titleStyle().withColor(role(ColorRole::onSurfaceVariant)),
+                                      titleStyle().withColor(ThemeX::color(ColorRole::onSurfaceVariant)),
                                       QStringLiteral("list_item_label_suffix"), content()));
     titleLine->addStretch(1);
     titles->addLayout(titleLine);
@@ -287,10 +283,10 @@ void ListItemRegularRowWidget::tap() {
         return;
     ClipboardUtil::setSensitiveDataToClipboard(*m_item.copyText, false);
     m_copied = true;
-    fadeBackground(role(ColorRole::surfaceContainerHigh));
+    fadeBackground(ThemeX::color(ColorRole::surfaceContainerHigh));
     m_title->setText(tr("Copied"));
     QPalette pal = m_title->palette();
-    pal.setColor(QPalette::WindowText, role(ColorRole::primary));
+    pal.setColor(QPalette::WindowText, ThemeX::color(ColorRole::primary));
     m_title->setPalette(pal);
     if (!m_copiedTimer) {
         m_copiedTimer = new QTimer(this);
@@ -311,7 +307,7 @@ void ListItemRegularRowWidget::fadeBackground(std::optional<QColor> to) {
     auto* fade = new QVariantAnimation(this);
     fade->setDuration(kFadeMs);
     fade->setStartValue(backgroundColor());
-    fade->setEndValue(to.value_or(role(ColorRole::surfaceContainer)));
+    fade->setEndValue(to.value_or(ThemeX::color(ColorRole::surfaceContainer)));
     connect(fade, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& value) { setBackgroundColor(value.value<QColor>()); });
     if (!to)
@@ -372,8 +368,8 @@ ListItemCheckboxWidget::ListItemCheckboxWidget(const ListItemCheckbox& item, boo
     texts->addLayout(line);
     if (item.subtitle)
         texts->addWidget(rowLabel(*item.subtitle,
-                                  secondaryStyle().withSize(12).withColor(
-                                      item.subtitleColor.value_or(role(ColorRole::onSurfaceVariant))),
+                                  secondaryStyle().withSize(12).withColor(item.subtitleColor.value_or(
+                                      ThemeX::color(ColorRole::onSurfaceVariant))),
                                   QStringLiteral("list_item_subtitle"), content()));
     row->addLayout(texts, 1);
     auto* box = new NewSimpleCheckbox(
@@ -478,7 +474,7 @@ QWidget* NewListSections::buildSection(const QString& title, const QList<ListIte
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     if (m_showSectionTitles && !title.isEmpty() && !items.isEmpty()) {
-        column->addWidget(styledLabel(title, familyStyle(12, 400, role(ColorRole::onSurfaceVariant)),
+        column->addWidget(styledLabel(title, familyStyle(12, 400, ThemeX::color(ColorRole::onSurfaceVariant)),
                                       QStringLiteral("list_section_title"), section));
         column->addSpacing(12);
     }

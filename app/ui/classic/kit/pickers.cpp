@@ -24,17 +24,13 @@ namespace qv::kit {
 
 namespace {
 
-QColor role(ColorRole r) {
-    return ThemeX::color(r);
-}
-
 TextStyle slotStyle(TextSlot slot) {
     return ThemeX::current().textStyle(slot);
 }
 
 QColor outlineVariantOrOnBackground() {
-    const QColor c = role(ColorRole::outlineVariant);
-    return c.isValid() ? c : role(ColorRole::onBackground);
+    const QColor c = ThemeX::color(ColorRole::outlineVariant);
+    return c.isValid() ? c : ThemeX::color(ColorRole::onBackground);
 }
 
 // A magnifier in the primary colour.
@@ -46,7 +42,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(role(ColorRole::primary), 2, Qt::SolidLine, Qt::RoundCap));
+        p.setPen(QPen(ThemeX::color(ColorRole::primary), 2, Qt::SolidLine, Qt::RoundCap));
         p.drawEllipse(QRectF(4, 4, 11, 11));
         p.drawLine(QPointF(13.5, 13.5), QPointF(19, 19));
     }
@@ -65,20 +61,21 @@ public:
         const auto* model = static_cast<const CheckBoxPickerModel*>(index.model());
         const CheckBoxItem& item = model->item(index.row());
         const QRect row(option.rect.left(), option.rect.top(), option.rect.width(), kCheckRowHeight);
-        p->fillRect(row, role(ColorRole::surfaceContainer));
+        p->fillRect(row, ThemeX::color(ColorRole::surfaceContainer));
         const QRectF box(row.left() + 16, row.center().y() - 11.5, 24, 24);
-        listpaint::squareCheckbox(*p, box, item.value, true, role(ColorRole::outlineVariant),
-                                  role(ColorRole::onPrimary));
-        QColor text = role(ColorRole::onSurface);
+        listpaint::squareCheckbox(*p, box, item.value, true, ThemeX::color(ColorRole::outlineVariant),
+                                  ThemeX::color(ColorRole::onPrimary));
+        QColor text = ThemeX::color(ColorRole::onSurface);
         if (item.isDisabled) {
-            text = role(ColorRole::onSurfaceVariant);
+            text = ThemeX::color(ColorRole::onSurfaceVariant);
             text.setAlphaF(0.5);
         }
         listpaint::text(
             *p, QRect(int(box.right()) + 16, row.top(), row.right() - int(box.right()) - 32, row.height()),
             slotStyle(TextSlot::bodyMedium).withWeight(600).withColor(text), item.title);
         if (option.rect.height() > kCheckRowHeight)
-            p->fillRect(QRect(row.left(), row.bottom() + 1, row.width(), 1), role(ColorRole::outlineVariant));
+            p->fillRect(QRect(row.left(), row.bottom() + 1, row.width(), 1),
+                        ThemeX::color(ColorRole::outlineVariant));
     }
 };
 
@@ -88,7 +85,7 @@ public:
 
 void DimmedOverlay::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    QColor veil = role(ColorRole::surface);
+    QColor veil = ThemeX::color(ColorRole::surface);
     veil.setAlpha(200);
     p.fillRect(rect(), veil);
 }
@@ -156,7 +153,8 @@ SearchBarWidget::SearchBarWidget(const QString& hintText, QWidget* parent) : QFr
     BaseTextFormFieldOptions o;
     o.key = QStringLiteral("search_bar_widget_key");
     o.hintText = hintText.isEmpty() ? tr("Search") : hintText;
-    const TextStyle text = slotStyle(TextSlot::bodyMedium).withColor(role(ColorRole::onSurfaceVariant));
+    const TextStyle text =
+        slotStyle(TextSlot::bodyMedium).withColor(ThemeX::color(ColorRole::onSurfaceVariant));
     o.textStyle = text;
     o.placeholderTextStyle = text;
     o.prefixIcon = new SearchIcon;
@@ -224,7 +222,7 @@ PickerView::PickerView(Source source, PickerOptions options, QWidget* parent)
     if (m_options.headerEnabled && !m_options.title.isEmpty()) {
         QLabel* title = styledLabel(
             m_options.title,
-            slotStyle(TextSlot::titleMedium).withWeight(700).withColor(role(ColorRole::onSurface)),
+            slotStyle(TextSlot::titleMedium).withWeight(700).withColor(ThemeX::color(ColorRole::onSurface)),
             QStringLiteral("picker_title"), this);
         title->setAlignment(Qt::AlignCenter);
         title->setWordWrap(true);
@@ -239,7 +237,8 @@ PickerView::PickerView(Source source, PickerOptions options, QWidget* parent)
         column->addWidget(m_search);
     }
     m_selected = styledLabel(
-        QString(), slotStyle(TextSlot::bodyMedium).withWeight(700).withColor(role(ColorRole::primary)),
+        QString(),
+        slotStyle(TextSlot::bodyMedium).withWeight(700).withColor(ThemeX::color(ColorRole::primary)),
         QStringLiteral("picker_selected_item"), this);
     m_selected->setAlignment(m_options.centered ? Qt::AlignCenter : (Qt::AlignLeft | Qt::AlignVCenter));
     column->addWidget(m_selected);
@@ -263,8 +262,8 @@ PickerView::PickerView(Source source, PickerOptions options, QWidget* parent)
     m_list->setStyleSheet(
         QStringLiteral("QListView { background: %1; border: 1px solid %2; border-radius: 10px; }"
                        "QListView::item { padding: 12px; color: %3; %4 }")
-            .arg(cssColor(role(ColorRole::surfaceContainer)), cssColor(border),
-                 cssColor(role(ColorRole::onSurface)),
+            .arg(cssColor(ThemeX::color(ColorRole::surfaceContainer)), cssColor(border),
+                 cssColor(ThemeX::color(ColorRole::onSurface)),
                  m_options.isSeparated && !m_options.isGridView
                      ? QStringLiteral("border-bottom: 1px solid %1;").arg(cssColor(border))
                      : QString()));
@@ -424,7 +423,7 @@ CheckBoxPicker::CheckBoxPicker(QList<CheckBoxItem> items, const QString& title,
                                       slotStyle(TextSlot::bodyMedium)
                                           .withSize(18)
                                           .withWeight(700)
-                                          .withColor(role(ColorRole::onSurface)),
+                                          .withColor(ThemeX::color(ColorRole::onSurface)),
                                       QStringLiteral("checkbox_picker_title"), this);
         heading->setAlignment(Qt::AlignCenter);
         column->addWidget(heading);
@@ -432,7 +431,7 @@ CheckBoxPicker::CheckBoxPicker(QList<CheckBoxItem> items, const QString& title,
     auto* box = new QFrame(this);
     box->setObjectName(QStringLiteral("checkbox_picker_box"));
     box->setStyleSheet(QStringLiteral("QFrame#checkbox_picker_box { background: %1; border-radius: 30px; }")
-                           .arg(cssColor(role(ColorRole::surfaceContainer))));
+                           .arg(cssColor(ThemeX::color(ColorRole::surfaceContainer))));
     box->setMaximumWidth(400);
     auto* boxLayout = new QVBoxLayout(box);
     boxLayout->setContentsMargins(0, 15, 0, 15);
@@ -525,15 +524,17 @@ PresentProviderPicker::PresentProviderPicker(ProviderSelectionSource& exchangeVi
     row->setSpacing(5);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
-    QLabel* swap = styledLabel(
-        tr("Swap"),
-        slotStyle(TextSlot::bodyMedium).withSize(16).withWeight(600).withColor(role(ColorRole::onSurface)),
-        QStringLiteral("present_provider_picker_title"), this);
+    QLabel* swap = styledLabel(tr("Swap"),
+                               slotStyle(TextSlot::bodyMedium)
+                                   .withSize(16)
+                                   .withWeight(600)
+                                   .withColor(ThemeX::color(ColorRole::onSurface)),
+                               QStringLiteral("present_provider_picker_title"), this);
     m_subtitle = styledLabel(QString(),
                              slotStyle(TextSlot::bodySmall)
                                  .withSize(10)
                                  .withWeight(500)
-                                 .withColor(role(ColorRole::onSurfaceVariant)),
+                                 .withColor(ThemeX::color(ColorRole::onSurfaceVariant)),
                              QStringLiteral("present_provider_picker_subtitle"), this);
     swap->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_subtitle->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -545,7 +546,7 @@ PresentProviderPicker::PresentProviderPicker(ProviderSelectionSource& exchangeVi
     pm.fill(Qt::transparent);
     {
         QPainter p(&pm);
-        listpaint::chevron(p, QRectF(0, -3, 12, 12), role(ColorRole::primary), Qt::DownArrow);
+        listpaint::chevron(p, QRectF(0, -3, 12, 12), ThemeX::color(ColorRole::primary), Qt::DownArrow);
     }
     arrow->setPixmap(pm);
     arrow->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -27,39 +27,46 @@ constexpr int kDotSize = 6;
 TextStyle slotStyle(TextSlot slot) {
     return ThemeX::current().textStyle(slot);
 }
-QColor role(ColorRole r) {
-    return ThemeX::color(r);
-}
-
 TextStyle listRowTitleStyle(const ListRow& r) {
     return slotStyle(TextSlot::bodyMedium)
         .withSize(14)
         .withWeight(500)
-        .withColor(r.titleColor.value_or(role(ColorRole::onSurface)));
+        .withColor(r.titleColor.value_or(ThemeX::color(ColorRole::onSurface)));
 }
 TextStyle listRowValueStyle(const ListRow& r) {
     return slotStyle(TextSlot::bodyMedium)
         .withSize(16)
         .withWeight(500)
-        .withColor(r.valueColor.value_or(role(ColorRole::onSurface)));
+        .withColor(r.valueColor.value_or(ThemeX::color(ColorRole::onSurface)));
 }
 TextStyle statusTitleStyle() {
-    return slotStyle(TextSlot::bodyMedium).withWeight(500).withColor(role(ColorRole::onSurfaceVariant));
+    return slotStyle(TextSlot::bodyMedium)
+        .withWeight(500)
+        .withColor(ThemeX::color(ColorRole::onSurfaceVariant));
 }
 TextStyle statusValueStyle() {
-    return slotStyle(TextSlot::bodyMedium).withSize(16).withWeight(500).withColor(role(ColorRole::onSurface));
+    return slotStyle(TextSlot::bodyMedium)
+        .withSize(16)
+        .withWeight(500)
+        .withColor(ThemeX::color(ColorRole::onSurface));
 }
 TextStyle cardIdStyle() {
-    return slotStyle(TextSlot::bodyMedium).withSize(16).withWeight(600).withColor(role(ColorRole::onSurface));
+    return slotStyle(TextSlot::bodyMedium)
+        .withSize(16)
+        .withWeight(600)
+        .withColor(ThemeX::color(ColorRole::onSurface));
 }
 TextStyle cardExtraStyle() {
-    return slotStyle(TextSlot::bodyMedium).withSize(16).withColor(role(ColorRole::onSurface));
+    return slotStyle(TextSlot::bodyMedium).withSize(16).withColor(ThemeX::color(ColorRole::onSurface));
 }
 TextStyle cardDateStyle() {
-    return slotStyle(TextSlot::bodySmall).withColor(role(ColorRole::onSurface));
+    return slotStyle(TextSlot::bodySmall).withColor(ThemeX::color(ColorRole::onSurface));
 }
 TextStyle cardPairStyle() {
-    return slotStyle(TextSlot::bodyLarge).withSize(24).withWeight(700).withColor(role(ColorRole::onSurface));
+    return slotStyle(TextSlot::bodyLarge)
+        .withSize(24)
+        .withWeight(700)
+        .withColor(ThemeX::color(ColorRole::onSurface));
 }
 
 bool hasExtraId(const TradeDetailsStandardListCard& c) {
@@ -161,9 +168,9 @@ void squareCheckbox(QPainter& p, const QRectF& r, bool checked, bool gradientBac
     p.setRenderHint(QPainter::Antialiasing);
     if (checked && gradientBackground) {
         QLinearGradient g(r.topLeft(), r.bottomRight());
-        QColor end = role(ColorRole::primary);
+        QColor end = ThemeX::color(ColorRole::primary);
         end.setAlphaF(0.7);
-        g.setColorAt(0, role(ColorRole::primary));
+        g.setColorAt(0, ThemeX::color(ColorRole::primary));
         g.setColorAt(1, end);
         p.setPen(Qt::NoPen);
         p.setBrush(g);
@@ -198,13 +205,13 @@ QString keyOf(const StandardListItem& item) {
 QColor statusDotColor(const QString& status) {
     const QString s = status.toLower();
     if (s == QLatin1String("action required"))
-        return role(ColorRole::surfaceContainer);
+        return ThemeX::color(ColorRole::surfaceContainer);
     static const QStringList done = {QStringLiteral("created"), QStringLiteral("finished"),
                                      QStringLiteral("success"), QStringLiteral("complete"),
                                      QStringLiteral("completed")};
     if (done.contains(s))
         return QColor::fromRgba(0xFF12A439);
-    return role(ColorRole::errorContainer);
+    return ThemeX::color(ColorRole::errorContainer);
 }
 
 QLabel* styledLabel(const QString& text, const TextStyle& s, const QString& name, QWidget* parent) {
@@ -306,9 +313,9 @@ void StandardListDelegate::paintItem(QPainter& p, const QRect& rect, const Stand
             using V = std::decay_t<decltype(v)>;
             if constexpr (std::is_same_v<V, SectionHeaderListRow>) {
                 p.fillRect(QRect(rect.left(), rect.top() + 1, rect.width(), kHeaderBand),
-                           role(ColorRole::surface));
+                           ThemeX::color(ColorRole::surface));
             } else if constexpr (std::is_same_v<V, ListRow>) {
-                p.fillRect(rect, role(ColorRole::surface));
+                p.fillRect(rect, ThemeX::color(ColorRole::surface));
                 const TextStyle t = listRowTitleStyle(v);
                 const TextStyle val = listRowValueStyle(v);
                 const int w = rect.width() - 2 * kInset;
@@ -318,7 +325,7 @@ void StandardListDelegate::paintItem(QPainter& p, const QRect& rect, const Stand
                 listpaint::text(p, QRect(rect.left() + kInset, y, w, listpaint::lineHeight(val)), val,
                                 v.value);
             } else if constexpr (std::is_same_v<V, StandardListStatusRow>) {
-                p.fillRect(rect, role(ColorRole::surface));
+                p.fillRect(rect, ThemeX::color(ColorRole::surface));
                 const TextStyle t = statusTitleStyle();
                 const TextStyle val = statusValueStyle();
                 int y = rect.top() + kPad;
@@ -332,7 +339,7 @@ void StandardListDelegate::paintItem(QPainter& p, const QRect& rect, const Stand
                 p.save();
                 p.setRenderHint(QPainter::Antialiasing);
                 p.setPen(Qt::NoPen);
-                p.setBrush(role(ColorRole::surfaceContainerHighest));
+                p.setBrush(ThemeX::color(ColorRole::surfaceContainerHighest));
                 p.drawRoundedRect(pill, 30, 30);
                 p.setBrush(statusDotColor(v.status.value_or(v.value)));
                 p.drawEllipse(QRect(pill.left() + 12, pill.center().y() - kDotSize / 2, kDotSize, kDotSize));
@@ -343,7 +350,7 @@ void StandardListDelegate::paintItem(QPainter& p, const QRect& rect, const Stand
                 p.save();
                 p.setRenderHint(QPainter::Antialiasing);
                 p.setPen(Qt::NoPen);
-                p.setBrush(role(ColorRole::surfaceContainerHighest));
+                p.setBrush(ThemeX::color(ColorRole::surfaceContainerHighest));
                 p.drawRoundedRect(card, 15, 15);
                 p.restore();
                 const QRect inner = card.adjusted(kCardPad, kCardPad, -kCardPad, -kCardPad);
@@ -453,9 +460,9 @@ QSize SectionDivider::sizeHint() const {
 
 void SectionDivider::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    QColor line = role(ColorRole::outlineVariant);
+    QColor line = ThemeX::color(ColorRole::outlineVariant);
     if (!line.isValid())
-        line = role(ColorRole::onBackground);
+        line = ThemeX::color(ColorRole::onBackground);
     line.setAlphaF(line.alphaF() * 0.5);
     p.fillRect(rect().marginsRemoved(m_margin), line);
 }
@@ -516,7 +523,7 @@ QWidget* StandardListRow::buildTrailing(QWidget*) {
 }
 
 QColor StandardListRow::titleColor(QWidget*) const {
-    return role(ColorRole::onSurface);
+    return ThemeX::color(ColorRole::onSurface);
 }
 
 // ---- label/value row as a widget ----
@@ -525,7 +532,7 @@ ListRowWidget::ListRowWidget(ListRow row, QWidget* parent) : QFrame(parent) {
     setObjectName(row.key.isEmpty() ? QStringLiteral("list_row") : row.key);
     setAutoFillBackground(true);
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, role(ColorRole::surface));
+    pal.setColor(QPalette::Window, ThemeX::color(ColorRole::surface));
     setPalette(pal);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(kInset, kPad, kInset, kPad);
@@ -563,7 +570,7 @@ StandardExpandableList::StandardExpandableList(const QString& title, const QStri
     setObjectName(QStringLiteral("standard_expandable_list"));
     setAutoFillBackground(true);
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, role(ColorRole::surface));
+    pal.setColor(QPalette::Window, ThemeX::color(ColorRole::surface));
     setPalette(pal);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -576,8 +583,10 @@ StandardExpandableList::StandardExpandableList(const QString& title, const QStri
     column->addWidget(m_header);
     auto* items = new QVBoxLayout(m_body);
     items->setContentsMargins(kInset, 0, kInset, kPad);
-    const TextStyle itemStyle =
-        slotStyle(TextSlot::bodyMedium).withSize(16).withWeight(500).withColor(role(ColorRole::primary));
+    const TextStyle itemStyle = slotStyle(TextSlot::bodyMedium)
+                                    .withSize(16)
+                                    .withWeight(500)
+                                    .withColor(ThemeX::color(ColorRole::primary));
     for (const QString& text : expandableItems)
         items->addWidget(
             styledLabel(text, itemStyle, QStringLiteral("standard_expandable_list_item"), m_body));
@@ -620,13 +629,13 @@ RecipientNetworkListRow::RecipientNetworkListRow(RecipientNetworkItem network,
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
     TextStyle nameStyle =
-        slotStyle(TextSlot::bodyMedium).withWeight(400).withColor(role(ColorRole::onSurface));
+        slotStyle(TextSlot::bodyMedium).withWeight(400).withColor(ThemeX::color(ColorRole::onSurface));
     nameStyle.letterSpacing = -0.07;
     texts->addWidget(
         styledLabel(network.displayName, nameStyle, QStringLiteral("recipient_network_name"), this));
     if (subtitle) {
         TextStyle sub =
-            slotStyle(TextSlot::bodySmall).withSize(12).withColor(role(ColorRole::onSurfaceVariant));
+            slotStyle(TextSlot::bodySmall).withSize(12).withColor(ThemeX::color(ColorRole::onSurfaceVariant));
         sub.letterSpacing = -0.06;
         texts->addWidget(styledLabel(*subtitle, sub, QStringLiteral("recipient_network_subtitle"), this));
     }
@@ -640,7 +649,7 @@ RecipientNetworkListRow::RecipientNetworkListRow(RecipientNetworkItem network,
     pm.fill(Qt::transparent);
     {
         QPainter p(&pm);
-        listpaint::chevron(p, QRectF(0, 0, 16, 16), role(ColorRole::onSurface), Qt::RightArrow);
+        listpaint::chevron(p, QRectF(0, 0, 16, 16), ThemeX::color(ColorRole::onSurface), Qt::RightArrow);
     }
     chevron->setPixmap(pm);
     chevron->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -17,10 +17,6 @@ namespace qv::kit {
 
 namespace {
 
-QColor role(ColorRole r) {
-    return ThemeX::color(r);
-}
-
 // Rounded background of a tile, by object name so that its labels keep their own backgrounds.
 void styleTile(QFrame* tile, const QString& name, const QColor& color, int radius = 10) {
     tile->setObjectName(name);
@@ -38,7 +34,8 @@ QWidget* tileImage(const QString& path, QWidget* parent) {
 }
 
 RoundedIconButton* copyButton(std::function<void()> action, QWidget* parent) {
-    auto* button = new RoundedIconButton(copyIcon(role(ColorRole::onSurface)), std::move(action), parent);
+    auto* button =
+        new RoundedIconButton(copyIcon(ThemeX::color(ColorRole::onSurface)), std::move(action), parent);
     button->setObjectName(QStringLiteral("copy_button"));
     button->setStyleSheet(QStringLiteral("QPushButton { border: none; border-radius: 5px; padding: 0; }"));
     return button;
@@ -77,7 +74,7 @@ QIcon copyIcon(const QColor& color) {
 }
 
 StandardValueTile::StandardValueTile(Options o, QWidget* parent) : QFrame(parent) {
-    QColor background = role(ColorRole::surfaceContainerLowest);
+    QColor background = ThemeX::color(ColorRole::surfaceContainerLowest);
     background.setAlpha(80);
     styleTile(this, QStringLiteral("standard_value_tile"), background);
     setAccessibleName(o.title);
@@ -186,7 +183,7 @@ ExpansionAddressTile::ExpansionAddressTile(Options o, QWidget* parent) : QFrame(
     const TextStyle rightStyle = ThemeX::current()
                                      .textStyle(TextSlot::bodyMedium)
                                      .withWeight(600)
-                                     .withColor(role(ColorRole::onSurface));
+                                     .withColor(ThemeX::color(ColorRole::onSurface));
     m_left =
         styledLabel(o.isCompact ? o.label : o.name, o.textStyle, QStringLiteral("tile_header_left"), header);
     m_right = styledLabel(o.isCompact ? o.amount : o.label, rightStyle, QStringLiteral("tile_header_right"),
@@ -239,14 +236,16 @@ OptionTile::OptionTile(QWidget* image, const QString& title, const QString& desc
     auto* texts = new QVBoxLayout;
     texts->setSpacing(5);
     QLabel* t = styledLabel(
-        title, ThemeX::current().textStyle(TextSlot::titleMedium).withColor(role(ColorRole::onSurface)),
+        title,
+        ThemeX::current().textStyle(TextSlot::titleMedium).withColor(ThemeX::color(ColorRole::onSurface)),
         QStringLiteral("option_tile_title"), this);
     t->setMaximumWidth(220);
     t->setWordWrap(true);
-    QLabel* d = styledLabel(
-        description,
-        ThemeX::current().textStyle(TextSlot::bodySmall).withColor(role(ColorRole::onSurfaceVariant)),
-        QStringLiteral("option_tile_description"), this);
+    QLabel* d = styledLabel(description,
+                            ThemeX::current()
+                                .textStyle(TextSlot::bodySmall)
+                                .withColor(ThemeX::color(ColorRole::onSurfaceVariant)),
+                            QStringLiteral("option_tile_description"), this);
     d->setWordWrap(true);
     t->setAttribute(Qt::WA_TransparentForMouseEvents);
     d->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -268,7 +267,7 @@ void OptionTile::paintEvent(QPaintEvent*) {
     gradient.setColorAt(0, colors.cardGradientColorPrimary);
     gradient.setColorAt(1, colors.cardGradientColorSecondary);
     p.setBrush(gradient);
-    p.setPen(QPen(role(ColorRole::surfaceContainerHigh), 1.25));
+    p.setPen(QPen(ThemeX::color(ColorRole::surfaceContainerHigh), 1.25));
     p.drawRoundedRect(QRectF(rect()).adjusted(0.625, 0.625, -0.625, -0.625), 15, 15);
 }
 
