@@ -188,7 +188,8 @@ AppRoot::AppRoot(AppRootServices services, RootNavigator* navigator, QWidget* pa
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(navigator);
-    m_themeProvider = new kit::ThemeProvider(*m_services.themeStore, this);
+    // Owned by the root: it applies the store's theme for as long as the root lives.
+    new kit::ThemeProvider(*m_services.themeStore, this);
 
     RootGateHooks hooks = m_services.gateHooks;
     hooks.resumeWork = [appStore = m_services.appStore, resumeWork = std::move(hooks.resumeWork)] {

@@ -25,10 +25,6 @@ class QMainWindow;
 
 namespace qv {
 
-namespace kit {
-class ThemeProvider;
-}
-
 // "/welcome" before any wallet exists; otherwise "/start_tor" when the built-in Tor is on, else "/login".
 QString firstRouteName(AuthenticationState state, bool builtinTor);
 
@@ -94,7 +90,6 @@ private:
 
     AppRootServices m_services;
     RootNavigator* m_navigator;
-    kit::ThemeProvider* m_themeProvider = nullptr;
     std::unique_ptr<RootGate> m_gate;
     std::unique_ptr<RouteObserver> m_routeObserver;
     std::shared_ptr<AppRouteObserver> m_appRouteObserver;
