@@ -1,6 +1,6 @@
 #pragma once
-// Pieces shared by the wallet-unlock, two-factor, disclaimer and start-Tor pages: their text labels, the
-// handle through which a caller closes an authentication page, and the product guide in the browser.
+// Pieces shared by the authentication pages: their text labels, the handle through which a caller
+// closes an authentication page, and the product guide in the browser.
 
 #include "app_core/auth_navigation.h"
 

@@ -32,7 +32,8 @@ AuthPage::AuthPage(std::shared_ptr<AuthViewModel> viewModel, AuthPageCompletion 
                    bool closable, bool keychainCheck, QWidget* parent)
     : kit::BasePage(parent), m_viewModel(std::move(viewModel)),
       m_onAuthenticationFinished(std::move(onAuthenticationFinished)), m_closable(closable),
-      m_keychainCheck(keychainCheck) {
+      m_keychainCheck(keychainCheck),
+      m_closer(this, {[this] { removeBar(m_progressBar); }, [this] { removeBar(m_hostBar); }}) {
     setObjectName(QStringLiteral("auth_page"));
     // Each state is handled after the turn in which it was set, in order, so a quick sequence shows
     // every bar. Not in the page's own context: a host may remove the page from its handler.
@@ -163,26 +164,9 @@ void AuthPage::showHostBar(const QString& text) {
 }
 
 QCoro::Task<> AuthPage::close(std::optional<QString> route, std::any arguments) {
-    if (!isVisible())
+    if (!isVisible() || !navigatorOf(this))
         co_return;
-    QPointer<AuthPage> self(this);
-    co_await QCoro::sleepFor(50ms);
-    if (!self)
-        co_return;
-    removeBar(self->m_progressBar);
-    co_await QCoro::sleepFor(50ms);
-    if (!self)
-        co_return;
-    removeBar(self->m_hostBar);
-    co_await QCoro::sleepFor(50ms);
-    if (!self || !isOnTopPage(self))
-        co_return;
-    // Resumed from a timer, never from one of the page's own handlers: the page may go at once.
-    Navigator* navigator = navigatorOf(self);
-    if (route)
-        navigator->pushReplacementNamed(*route, std::move(arguments));
-    else
-        navigator->pop();
+    co_await m_closer.close(std::move(route), std::move(arguments));
 }
 
 void AuthPage::replaceWith(const QString& route, std::any arguments) {

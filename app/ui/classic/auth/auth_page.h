@@ -5,6 +5,7 @@
 
 #include "app_core/auth_navigation.h"
 #include "app_core/auth_view_model.h"
+#include "ui/classic/auth/auth_flow_support.h"
 #include "ui/classic/kit/base_page.h"
 
 #include <qvreactive/reactive.h>
@@ -69,6 +70,8 @@ private:
     PinCodeWidget* m_pinCode = nullptr;
     QPointer<QLabel> m_progressBar;
     QPointer<QLabel> m_hostBar;
+    // Declared after the bars it takes away.
+    AuthPageCloser m_closer;
     bool m_firstFrameScheduled = false;
     reactive::Disposer m_stateReaction;
 };
