@@ -28,6 +28,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QMainWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -330,6 +331,33 @@ TEST_F(PinPagesTest, TheClosablePageClosesAndTheWalletSetUpPageOffersCreateAndRe
     navigator->pop();
     click(WelcomePage::createButtonKey());
     EXPECT_EQ(navigator->depth(), 2);
+}
+
+TEST_F(PinPagesTest, TheHostClosesThePageOnlyAfterItsBarsAreGone) {
+    navigator->pushNamed(QStringLiteral("/welcome_page"));
+    for (bool replace : {false, true}) {
+        SCOPED_TRACE(replace);
+        navigator->pushNamed(QStringLiteral("/auth"), AuthPageCompletion([](bool, AuthPageHandle&) {}));
+        AuthPage* page = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            page = find<AuthPage>(QStringLiteral("auth_page"));
+            return page && page->isVisible();
+        }));
+        page->showHostBar(QStringLiteral("Loading the wallet"));
+        const QPointer<QLabel> bar = page->hostBar();
+        const QPointer<AuthPage> alive(page);
+        ASSERT_FALSE(bar.isNull());
+        bool barGoneFirst = false;
+        QObject::connect(page, &QObject::destroyed, [&] { barGoneFirst = bar.isNull(); });
+        if (replace)
+            page->replaceWith(QStringLiteral("/welcome_page"), {});
+        else
+            test::runTask(page->pop());
+        ASSERT_TRUE(waitUntil([&] { return alive.isNull(); }));
+        EXPECT_TRUE(barGoneFirst);
+        EXPECT_EQ(navigator->depth(), replace ? 2 : 1);
+        EXPECT_NE(qobject_cast<WelcomePage*>(navigator->currentPage()), nullptr);
+    }
 }
 
 TEST_F(PinPagesTest, TheLoginPageOffersTheRestoreWhenTheKeyStoreLostItsSecrets) {
