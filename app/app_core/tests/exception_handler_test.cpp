@@ -226,6 +226,22 @@ TEST_F(ExceptionHandlerTest, OpenOfferBlocksAnotherPopupButNotRecording) {
     EXPECT_EQ(presenter->offers, 2);
 }
 
+TEST_F(ExceptionHandlerTest, OfferStillWaitingWhenTheHandlerIsInstalledAgainIsDropped) {
+    ErrorDetails details;
+    details.exception = QStringLiteral("Before the new install");
+    auto pending = ExceptionHandler::onError(details);
+    // The offer waits for the next turn of the loop; the handler is installed anew before that.
+    install();
+    test::runTask(std::move(pending));
+    EXPECT_EQ(records(), 1);
+    EXPECT_EQ(presenter->offers, 0);
+
+    // The new install offers for a later error as usual.
+    now = kNow.addDays(8);
+    raise(QStringLiteral("After the new install"));
+    EXPECT_EQ(presenter->offers, 1);
+}
+
 TEST_F(ExceptionHandlerTest, SilentErrorIsRecordedButNeverOffered) {
     raise(QStringLiteral("Quiet"), true);
     EXPECT_EQ(records(), 1);
