@@ -16,8 +16,8 @@ namespace qv {
 
 namespace {
 
-const QString kPinKey = QStringLiteral("PIN_CODE_PASSWORD");
-const QString kDuressPinKey = QStringLiteral("DURESS_PIN_CODE_PASSWORD");
+const QString kPinKey = generateStoreKeyFor(SecretStoreKey::pinCodePassword);
+const QString kDuressPinKey = generateStoreKeyFor(SecretStoreKey::duressPinCodePassword);
 const QString kLastAuthTimeKey = QStringLiteral("last_auth_time_milliseconds");
 const QString kIsNewInstallKey = QStringLiteral("is_new_install");
 
