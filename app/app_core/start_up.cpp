@@ -322,9 +322,7 @@ QCoro::Task<StartedApp> startUp(StartUpEnvironment env) {
             step(StartUpStep::bootstrapOnline);
             co_await bootstrapOnline(env.navigatorKey, true);
         }
-    }
 
-    if (!env.headless) {
         // No Zcash engine is built in yet to hand it to; it is made now so that the first engine
         // database is created with a password that the key store is known to keep.
         step(StartUpStep::zcashDatabasePassword);
