@@ -544,11 +544,13 @@ protected:
         hooks.isQrScannerPresented = [this] { return scannerShown; };
         hooks.stopUnattendedWork = [this] { ++stops; };
         hooks.resumeWork = [this] { ++resumes; };
+        hooks.unlocked = [this] { ++unlocks; };
         return std::make_unique<RootGate>(authStore, *settings, *service, &navigator, std::move(hooks));
     }
     bool scannerShown = false;
     int stops = 0;
     int resumes = 0;
+    int unlocks = 0;
 };
 
 TEST_F(RootGateTest, AsksAtStartAndAfterTheTimeOutButNotBefore) {
@@ -578,8 +580,10 @@ TEST_F(RootGateTest, AsksAtStartAndAfterTheTimeOutButNotBefore) {
 
     navigator.report(false); // a wrong PIN keeps the page
     EXPECT_EQ(navigator.routes().last(), QStringLiteral("/auth_not_closable"));
+    EXPECT_EQ(unlocks, 0);
     navigator.report(true);
     EXPECT_EQ(navigator.routes(), QStringList{QStringLiteral("/dashboard")});
+    EXPECT_EQ(unlocks, 1);
     EXPECT_FALSE(gate->inactive.get());
     EXPECT_FALSE(gate->pagePending());
 }
