@@ -63,8 +63,7 @@ OtherSettingsViewModel::~OtherSettingsViewModel() {
 }
 
 bool OtherSettingsViewModel::isElectrumWallet() const {
-    return walletType == WalletType::bitcoin || walletType == WalletType::litecoin ||
-           walletType == WalletType::bitcoinCash || walletType == WalletType::dogecoin;
+    return isElectrumWalletType(walletType);
 }
 
 std::optional<qint64> OtherSettingsViewModel::maxCustomFeeRate() const {

@@ -93,8 +93,7 @@ QCoro::Task<> checkSocketHealthOnResume(std::shared_ptr<WalletBase> wallet) {
     if (!wallet)
         co_return;
     const WalletType type = wallet->type();
-    if (type != WalletType::bitcoin && type != WalletType::litecoin && type != WalletType::bitcoinCash &&
-        type != WalletType::dogecoin)
+    if (!isElectrumWalletType(type))
         co_return;
     const QString name = wallet->walletInfo() ? wallet->walletInfo()->name : QString();
     const auto statusText = [&wallet] {

@@ -72,4 +72,9 @@ QString walletTypeToDisplayName(WalletType type) {
     return QString();
 }
 
+bool isElectrumWalletType(WalletType type) {
+    return type == WalletType::bitcoin || type == WalletType::litecoin || type == WalletType::bitcoinCash ||
+           type == WalletType::dogecoin;
+}
+
 } // namespace qv

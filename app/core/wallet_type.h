@@ -47,4 +47,7 @@ WalletType deserializeFromInt(int code);
 // The display name; its lower-case form is part of stored identifiers and directory names.
 QString walletTypeToDisplayName(WalletType type);
 
+// The wallets that talk to Electrum servers: Bitcoin, Litecoin, Bitcoin Cash and Dogecoin.
+bool isElectrumWalletType(WalletType type);
+
 } // namespace qv
