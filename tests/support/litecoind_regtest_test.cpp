@@ -1,0 +1,43 @@
+// The regtest fixture itself: what every consensus check relies on.
+
+#include "litecoind_regtest.h"
+
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+namespace qv::test {
+namespace {
+
+TEST(LitecoindRegtest, MinesAndPaysAnyScriptWithoutPeers) {
+    LitecoindRegtest node;
+    ASSERT_TRUE(node.started()) << node.error().toStdString();
+    EXPECT_EQ(node.mine(101).size(), 101);
+    EXPECT_GT(node.rpc(QStringLiteral("getbalance"), {}, QStringLiteral("fixture")).toDouble(), 0.0);
+
+    EXPECT_EQ(node.rpc(QStringLiteral("getconnectioncount")).toInt(), 0);
+
+    // A witness v1 program (any 32 bytes) is standard: the node's wallet pays it through raw().
+    const QString taproot = QStringLiteral("5120") + QString(64, QLatin1Char('a'));
+    const QString txid = node.fundScript(taproot, 0.5);
+    EXPECT_EQ(txid.size(), 64);
+    EXPECT_GE(node.outputIndex(txid, taproot), 0);
+    EXPECT_TRUE(node.rpc(QStringLiteral("getmempoolentry"), QJsonArray{txid}).isObject());
+    EXPECT_EQ(node.outputIndex(txid, QStringLiteral("0014") + QString(40, QLatin1Char('b'))), -1);
+}
+
+TEST(LitecoindRegtest, RpcErrorsCarryTheNodeCode) {
+    LitecoindOptions options;
+    options.wallet.clear();
+    LitecoindRegtest node(options);
+    ASSERT_TRUE(node.started()) << node.error().toStdString();
+    try {
+        node.rpc(QStringLiteral("nosuchmethod"));
+        FAIL() << "an unknown method must fail";
+    } catch (const LitecoindRpcError& e) {
+        EXPECT_EQ(e.code, -32601);
+    }
+}
+
+} // namespace
+} // namespace qv::test
