@@ -235,13 +235,17 @@ SecureBytes scrypt(ByteView password, ByteView salt, std::uint64_t n, std::uint3
     return deriveKdf("SCRYPT", params, outLen);
 }
 
-SecureBytes hkdfSha256(ByteView ikm, ByteView salt, ByteView info, std::size_t outLen) {
+namespace {
+
+// mode: "EXTRACT_AND_EXPAND", "EXTRACT_ONLY" or "EXPAND_ONLY"; key is the IKM, or the PRK when expanding.
+SecureBytes hkdfSha256Mode(const char* mode, ByteView key, ByteView salt, ByteView info, std::size_t outLen) {
     if (outLen > 255 * 32)
         fail("HKDF-SHA256: output longer than 8160 bytes");
-    OSSL_PARAM params[6];
+    OSSL_PARAM params[7];
     std::size_t i = 0;
     params[i++] = OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, const_cast<char*>("SHA2-256"), 0);
-    params[i++] = octets(OSSL_KDF_PARAM_KEY, ikm);
+    params[i++] = OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_MODE, const_cast<char*>(mode), 0);
+    params[i++] = octets(OSSL_KDF_PARAM_KEY, key);
     // An absent salt is a string of zeros (RFC 5869 section 2.2), which OpenSSL applies itself.
     if (!salt.empty())
         params[i++] = octets(OSSL_KDF_PARAM_SALT, salt);
@@ -249,6 +253,20 @@ SecureBytes hkdfSha256(ByteView ikm, ByteView salt, ByteView info, std::size_t o
         params[i++] = octets(OSSL_KDF_PARAM_INFO, info);
     params[i] = OSSL_PARAM_construct_end();
     return deriveKdf("HKDF", params, outLen);
+}
+
+} // namespace
+
+SecureBytes hkdfSha256(ByteView ikm, ByteView salt, ByteView info, std::size_t outLen) {
+    return hkdfSha256Mode("EXTRACT_AND_EXPAND", ikm, salt, info, outLen);
+}
+
+SecureBytes hkdfSha256Extract(ByteView salt, ByteView ikm) {
+    return hkdfSha256Mode("EXTRACT_ONLY", ikm, salt, {}, 32);
+}
+
+SecureBytes hkdfSha256Expand(ByteView prk, ByteView info, std::size_t outLen) {
+    return hkdfSha256Mode("EXPAND_ONLY", prk, {}, info, outLen);
 }
 
 Bytes blake2b(ByteView data, std::size_t outLen, ByteView key, ByteView salt, ByteView personal) {

@@ -32,6 +32,9 @@ SecureBytes scrypt(ByteView password, ByteView salt, std::uint64_t n, std::uint3
                    std::size_t outLen);
 // RFC 5869 with SHA-256.
 SecureBytes hkdfSha256(ByteView ikm, ByteView salt, ByteView info, std::size_t outLen);
+// Its two halves on their own, for protocols that label each step: a 32-byte PRK, then up to 8160 bytes.
+SecureBytes hkdfSha256Extract(ByteView salt, ByteView ikm);
+SecureBytes hkdfSha256Expand(ByteView prk, ByteView info, std::size_t outLen);
 
 // BLAKE2b (libsodium): outLen 16..64, key up to 64 bytes, salt and personalisation exactly 16 bytes
 // when given (empty means none).
