@@ -34,6 +34,20 @@ void subP(Limbs& a) {
     }
 }
 
+// Adds 2^256 (that is kFold modulo p) when a sum overflowed, then brings the value below p.
+void settle(Limbs& a, bool overflowed) {
+    if (overflowed) {
+        u128 s = static_cast<u128>(a[0]) + kFold;
+        a[0] = static_cast<std::uint64_t>(s);
+        for (std::size_t i = 1; i < 4 && (s >> 64) != 0; ++i) {
+            s = static_cast<u128>(a[i]) + 1;
+            a[i] = static_cast<std::uint64_t>(s);
+        }
+    }
+    if (geqP(a))
+        subP(a);
+}
+
 } // namespace
 
 FieldElement FieldElement::fromBytes(ByteView bytes32) {
@@ -69,17 +83,7 @@ FieldElement FieldElement::operator+(const FieldElement& other) const {
         out.m_limbs[i] = static_cast<std::uint64_t>(s);
         carry = static_cast<std::uint64_t>(s >> 64);
     }
-    // A carry out means the sum is 2^256 + r, and 2^256 is kFold modulo p.
-    if (carry != 0) {
-        u128 s = static_cast<u128>(out.m_limbs[0]) + kFold;
-        out.m_limbs[0] = static_cast<std::uint64_t>(s);
-        for (std::size_t i = 1; i < 4 && (s >> 64) != 0; ++i) {
-            s = static_cast<u128>(out.m_limbs[i]) + 1;
-            out.m_limbs[i] = static_cast<std::uint64_t>(s);
-        }
-    }
-    if (geqP(out.m_limbs))
-        subP(out.m_limbs);
+    settle(out.m_limbs, carry != 0);
     return out;
 }
 
@@ -121,16 +125,7 @@ FieldElement FieldElement::reduceWide(const std::array<std::uint64_t, 8>& wide) 
         out.m_limbs[i] = static_cast<std::uint64_t>(t);
         carry = t >> 64;
     }
-    if (carry != 0) {
-        t = static_cast<u128>(out.m_limbs[0]) + kFold;
-        out.m_limbs[0] = static_cast<std::uint64_t>(t);
-        for (std::size_t i = 1; i < 4 && (t >> 64) != 0; ++i) {
-            t = static_cast<u128>(out.m_limbs[i]) + 1;
-            out.m_limbs[i] = static_cast<std::uint64_t>(t);
-        }
-    }
-    if (geqP(out.m_limbs))
-        subP(out.m_limbs);
+    settle(out.m_limbs, carry != 0);
     return out;
 }
 

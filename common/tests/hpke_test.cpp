@@ -72,6 +72,30 @@ const std::vector<Secp256k1Case> kSecp256k1Cases = {
 #include "vectors/hpke_secp256k1_cases.inc"
 };
 
+struct Pair {
+    hpke::SenderContext sender;
+    hpke::Context recipient;
+};
+
+// Both sides of one exchange; auth mode when a sender key pair is given.
+Pair setUp(const hpke::Suite& suite, const hpke::KeyPair& recipient, const hpke::KeyPair* sender,
+           ByteView info, const hpke::KeyPair& ephemeral) {
+    hpke::SenderContext s =
+        sender ? hpke::setupAuthSender(suite, recipient.publicKey, info, sender->privateKey, &ephemeral)
+               : hpke::setupBaseSender(suite, recipient.publicKey, info, &ephemeral);
+    hpke::Context r =
+        sender ? hpke::setupAuthRecipient(suite, s.enc, recipient.privateKey, info, sender->publicKey)
+               : hpke::setupBaseRecipient(suite, s.enc, recipient.privateKey, info);
+    return {std::move(s), std::move(r)};
+}
+
+void expectSchedule(const hpke::Context& c, const char* key, const char* baseNonce,
+                    const char* exporterSecret) {
+    EXPECT_EQ(hexOf(c.key()), key);
+    EXPECT_EQ(hexOf(c.baseNonce()), baseNonce);
+    EXPECT_EQ(hexOf(c.exporterSecret()), exporterSecret);
+}
+
 TEST(Hpke, PublishedX25519CasesSealOpenAndExportOnBothSides) {
     ASSERT_EQ(kX25519Cases.size(), 4u);
     for (const auto& c : kX25519Cases) {
@@ -87,16 +111,10 @@ TEST(Hpke, PublishedX25519CasesSealOpenAndExportOnBothSides) {
             sender = hpke::deriveKeyPair(suite.kem, hex(c.ikmS));
             ASSERT_EQ(toHex(sender.publicKey), c.pkSm);
         }
-        hpke::SenderContext s =
-            auth ? hpke::setupAuthSender(suite, recipient.publicKey, hex(c.info), sender.privateKey, &eph)
-                 : hpke::setupBaseSender(suite, recipient.publicKey, hex(c.info), &eph);
+        auto [s, r] = setUp(suite, recipient, auth ? &sender : nullptr, hex(c.info), eph);
         EXPECT_EQ(toHex(s.enc), c.enc);
-        EXPECT_EQ(hexOf(s.context.key()), c.key);
-        EXPECT_EQ(hexOf(s.context.baseNonce()), c.baseNonce);
-        EXPECT_EQ(hexOf(s.context.exporterSecret()), c.exporterSecret);
-        hpke::Context r =
-            auth ? hpke::setupAuthRecipient(suite, s.enc, recipient.privateKey, hex(c.info), sender.publicKey)
-                 : hpke::setupBaseRecipient(suite, s.enc, recipient.privateKey, hex(c.info));
+        expectSchedule(s.context, c.key, c.baseNonce, c.exporterSecret);
+        expectSchedule(r, c.key, c.baseNonce, c.exporterSecret);
         std::size_t sequence = 0;
         for (const auto& e : c.encryptions) {
             for (; sequence < e.sequence; ++sequence)
@@ -129,21 +147,14 @@ TEST(Hpke, PublishedSecp256k1CasesDeriveTheKeyScheduleOnBothSides) {
         ASSERT_EQ(toHex(recipient.publicKey), c.pkRm);
         const bool auth = c.mode == 2;
         const hpke::KeyPair sender = auth ? hpke::deriveKeyPair(suite.kem, hex(c.ikmS)) : hpke::KeyPair{};
-        const SecureBytes& skS = sender.privateKey;
-        const hpke::Encapsulation e = auth ? hpke::authEncap(suite.kem, recipient.publicKey, skS, &eph)
-                                           : hpke::encap(suite.kem, recipient.publicKey, &eph);
+        const hpke::Encapsulation e =
+            auth ? hpke::authEncap(suite.kem, recipient.publicKey, sender.privateKey, &eph)
+                 : hpke::encap(suite.kem, recipient.publicKey, &eph);
         EXPECT_EQ(toHex(e.enc), c.pkEm);
         EXPECT_EQ(hexOf(e.sharedSecret), c.sharedSecret);
-        hpke::SenderContext s =
-            auth ? hpke::setupAuthSender(suite, recipient.publicKey, hex(c.info), skS, &eph)
-                 : hpke::setupBaseSender(suite, recipient.publicKey, hex(c.info), &eph);
-        EXPECT_EQ(hexOf(s.context.key()), c.key);
-        EXPECT_EQ(hexOf(s.context.baseNonce()), c.baseNonce);
-        EXPECT_EQ(hexOf(s.context.exporterSecret()), c.exporterSecret);
-        hpke::Context r =
-            auth ? hpke::setupAuthRecipient(suite, s.enc, recipient.privateKey, hex(c.info), sender.publicKey)
-                 : hpke::setupBaseRecipient(suite, s.enc, recipient.privateKey, hex(c.info));
-        EXPECT_EQ(hexOf(r.key()), c.key);
+        auto [s, r] = setUp(suite, recipient, auth ? &sender : nullptr, hex(c.info), eph);
+        expectSchedule(s.context, c.key, c.baseNonce, c.exporterSecret);
+        expectSchedule(r, c.key, c.baseNonce, c.exporterSecret);
         const Bytes ct = s.context.seal(toBytes("payjoin"), toBytes("aad"));
         EXPECT_EQ(r.open(ct, toBytes("aad")), toSecure(toBytes("payjoin")));
     }
