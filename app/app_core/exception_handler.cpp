@@ -3,6 +3,7 @@
 #include "core/app_directory.h"
 #include "core_services/print_v.h"
 
+#include <atomic_file/atomic_file.h>
 #include <qvcommon/bip39.h>
 
 #include <QCoreApplication>
@@ -10,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSysInfo>
 #include <QTimeZone>
 #include <QTimer>
@@ -262,15 +262,12 @@ QByteArray readAll(const QString& path) {
     return file.readAll();
 }
 
-void writeWhole(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw std::runtime_error(QStringLiteral("Cannot write %1").arg(path).toStdString());
-}
-
 void append(const QString& path, const QByteArray& bytes) {
     QFile file(path);
-    if (!file.open(QIODevice::Append) || file.write(bytes) != bytes.size())
+    // The report can hold wallet names and addresses: owner-only from the start, and the buffered
+    // bytes must have reached the file before this counts as written.
+    if (!file.open(QIODevice::Append, QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        file.write(bytes) != bytes.size() || !file.flush())
         throw std::runtime_error(QStringLiteral("Cannot append to %1").arg(path).toStdString());
 }
 
@@ -317,7 +314,7 @@ void saveException(const QString& text, const std::optional<QString>& trace,
         const qsizetype end = existing.indexOf(separator, from);
         from = end < 0 ? existing.size() : end + separator.size();
     }
-    writeWhole(path, existing.mid(from) + record);
+    qvfile::writeFileAtomically(path, existing.mid(from) + record);
 }
 
 void saveFailure(const std::exception_ptr& error, const std::source_location& location) {
@@ -361,7 +358,7 @@ QCoro::Task<> sendExceptionFile() {
         message.attachmentPaths = QStringList{path};
         const MailResult result = co_await s.env.mailComposer->send(std::move(message));
         if (result == MailResult::sent || result == MailResult::saved || result == MailResult::unknown)
-            writeWhole(path, {});
+            qvfile::writeFileAtomically(path, {});
     } catch (...) {
         saveFailure(std::current_exception(), std::source_location::current());
     }

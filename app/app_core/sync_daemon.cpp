@@ -3,6 +3,7 @@
 #include "app_core/exception_handler.h"
 #include "core_services/print_v.h"
 
+#include <atomic_file/atomic_file.h>
 #include <channels/method_channel.h>
 #include <qvcommon/random.h>
 
@@ -13,7 +14,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMetaObject>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <csignal>
@@ -46,12 +46,6 @@ QString readText(const QString& path) {
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error(QStringLiteral("Cannot read %1").arg(path).toStdString());
     return QString::fromUtf8(file.readAll());
-}
-
-void writeText(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw std::runtime_error(QStringLiteral("Cannot write %1").arg(path).toStdString());
 }
 
 QString currentHeartbeat() {
@@ -210,9 +204,9 @@ QCoro::Task<bool> SyncDaemon::markBackgroundSync() {
             printV(QStringLiteral("Error parsing timestamp: not a time (%1 characters)").arg(text.size()));
         }
     } else {
-        writeText(m_markerPath, {});
+        qvfile::writeFileAtomically(m_markerPath, {});
     }
-    writeText(m_pidPath, QByteArray::number(qint64(::getpid())));
+    qvfile::writeFileAtomically(m_pidPath, QByteArray::number(qint64(::getpid())));
     startHeartbeat(drawRunId());
     co_return false;
 }

@@ -2,7 +2,8 @@
 
 #include "core/file_system_error.h"
 #include "core/wallet_directories.h"
-#include "core_services/atomic_file.h"
+
+#include <atomic_file/atomic_file.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -32,7 +33,7 @@ QCoro::Task<void> backupWalletFiles(QString name) {
     const QString base = pathForWallet(name, WalletType::monero);
     for (const QString& file : backedUpFiles(base)) {
         if (QFileInfo::exists(file))
-            copyFileAtomically(file, backupFileName(file));
+            qvfile::copyFileAtomically(file, backupFileName(file));
     }
     co_return;
 }
@@ -51,7 +52,7 @@ QCoro::Task<void> restoreWalletFiles(QString name) {
     for (const QString& file : backedUpFiles(base)) {
         const QString backup = backupFileName(file);
         if (QFileInfo::exists(backup))
-            copyFileAtomically(backup, file);
+            qvfile::copyFileAtomically(backup, file);
     }
     co_return;
 }
@@ -76,7 +77,7 @@ QCoro::Task<void> resetCache(QString name) {
     const QString cache = pathForWalletDir(name, WalletType::monero) + QLatin1Char('/') + name;
     const QString backup = backupFileName(cache);
     if (QFileInfo::exists(backup))
-        copyFileAtomically(backup, cache);
+        qvfile::copyFileAtomically(backup, cache);
 }
 
 } // namespace qv

@@ -3,8 +3,9 @@
 #include "core/qova_exception.h"
 #include "core_services/print_v.h"
 
+#include <atomic_file/atomic_file.h>
+
 #include <QDir>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace qv {
@@ -116,10 +117,12 @@ QCoro::Task<> QovaTorTorch::start() {
     torrc += "DataDirectory " + QDir(directory).absoluteFilePath(QStringLiteral("tor-data")).toUtf8() + "\n";
     for (const QString& line : m_options.extraTorrcLines)
         torrc += line.toUtf8() + "\n";
-    QSaveFile file(torrcPath());
-    if (!file.open(QIODevice::WriteOnly) || file.write(torrc) != torrc.size() || !file.commit())
-        throw QovaException(QStringLiteral("Cannot write ") + torrcPath() + QStringLiteral(": ") +
-                            file.errorString());
+    try {
+        qvfile::writeFileAtomically(torrcPath(), torrc);
+    } catch (const qvfile::FileError& e) {
+        throw QovaException(QStringLiteral("Cannot write the Tor configuration: ") +
+                            QString::fromUtf8(e.what()));
+    }
 
     // The daemon's warnings and errors (a SOCKS port already taken, say) belong in the verbose log.
     QObject::disconnect(m_logConnection);

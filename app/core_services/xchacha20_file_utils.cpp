@@ -1,9 +1,9 @@
 #include "core_services/xchacha20_file_utils.h"
 
 #include "core/qova_exception.h"
-#include "core_services/atomic_file.h"
 #include "core_services/qova_backup.h"
 
+#include <atomic_file/atomic_file.h>
 #include <qvcommon/cipher.h>
 #include <qvcommon/thread_state.h>
 
@@ -145,19 +145,19 @@ void XChaCha20MigratingEncryptionFileUtils::writeNow(const QString& path, const 
     QByteArray utf8 = text.toUtf8();
     const qvcommon::Bytes container = qova_backup::encrypt(password, bytesOf(utf8), !m_direct);
     wipe(utf8);
-    writeFileAtomically(path, container);
+    qvfile::writeFileAtomically(path, container);
 }
 
 QString XChaCha20MigratingEncryptionFileUtils::readNow(const QString& path, const QString& password) const {
     std::exception_ptr containerFailure;
     try {
-        const QByteArray bytes = readWholeFile(path);
+        const QByteArray bytes = qvfile::readWholeFile(path);
         const qvcommon::SecureBytes plain = qova_backup::decrypt(password, bytesOf(bytes));
         return decodeUtf8(plain);
     } catch (...) {
         containerFailure = std::current_exception();
     }
-    const QByteArray bytes = readWholeFile(path);
+    const QByteArray bytes = qvfile::readWholeFile(path);
     // A container under a wrong password must say so, not be tried as the older format.
     if (!bytes.isEmpty() && (bytes[0] == 2 || bytes[0] == 3))
         std::rethrow_exception(containerFailure);

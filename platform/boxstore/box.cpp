@@ -5,8 +5,11 @@
 #include <qvcommon/random.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -73,7 +76,20 @@ void writeAll(int fd, ByteView data, const std::filesystem::path& path) {
     }
 }
 
+std::atomic<int> g_failingDirectorySyncs{0};
+
+std::function<void(const std::string&)>& warningSink() {
+    static std::function<void(const std::string&)> sink = [](const std::string& message) {
+        std::fprintf(stderr, "qvbox: %s\n", message.c_str());
+    };
+    return sink;
+}
+
 void syncDirectory(const std::filesystem::path& dir) {
+    if (g_failingDirectorySyncs.load() > 0 && g_failingDirectorySyncs.fetch_sub(1) > 0) {
+        errno = EIO;
+        throw IoError(errnoText("fsync", dir));
+    }
     const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         throw IoError(errnoText("open", dir));
@@ -225,6 +241,7 @@ void Box::open() {
         std::filesystem::remove(tempPath(), ignored);
         if (!std::filesystem::exists(boxPath())) {
             writeFileAtomically({header()});
+            syncDirectory(m_directory);
         }
         m_fd = ::open(boxPath().c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
         if (m_fd < 0)
@@ -277,6 +294,8 @@ void Box::load(const qvcommon::Bytes& file) {
             if (::ftruncate(m_fd, off_t(pos)) != 0 || ::fdatasync(m_fd) != 0)
                 throw IoError(errnoText("truncate", boxPath()));
             m_droppedTail = file.size() - pos;
+            warningSink()("box '" + m_name + "': dropped " + std::to_string(m_droppedTail) +
+                          " bytes of a damaged last record (a write cut short)");
             break;
         }
         const ByteView payload = all.subspan(pos + 5, length - kFrameOverhead);
@@ -390,6 +409,12 @@ void Box::append(const std::vector<Op>& ops) {
         writeAll(m_fd, f, boxPath());
         if (::fdatasync(m_fd) != 0)
             throw IoError(errnoText("fdatasync", boxPath()));
+        // Until the directory holds the compacted file for sure, a crash could bring back the old
+        // one and lose this change with it.
+        if (m_directorySyncPending) {
+            syncDirectory(m_directory);
+            m_directorySyncPending = false;
+        }
     } catch (...) {
         // Take the partial frame back, so the next frame does not follow garbage.
         if (::ftruncate(m_fd, off_t(m_size)) != 0 || ::fdatasync(m_fd) != 0)
@@ -433,7 +458,6 @@ void Box::writeFileAtomically(const std::vector<Bytes>& parts) {
         ::unlink(tmp.c_str());
         throw IoError(message);
     }
-    syncDirectory(m_directory);
 }
 
 void Box::compactLocked() {
@@ -463,6 +487,8 @@ void Box::compactLocked() {
         parts.push_back(frame(chunk));
 
     writeFileAtomically(parts);
+    // From the rename on, the name holds the new file: whatever fails next, the box must not go on
+    // writing to the old one, whose changes nobody would ever read again.
     const int fd = ::open(boxPath().c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
     if (fd < 0) {
         m_failed = true;
@@ -476,6 +502,9 @@ void Box::compactLocked() {
     m_dead = 0;
     m_compactAfter = 0;
     m_failed = false;
+    m_directorySyncPending = true;
+    syncDirectory(m_directory);
+    m_directorySyncPending = false;
 }
 
 void Box::requireOpen() const {
@@ -593,6 +622,14 @@ void Box::compact() {
 
 void Box::close() {
     std::lock_guard lock(m_mutex);
+    if (m_fd >= 0 && m_directorySyncPending) {
+        try {
+            syncDirectory(m_directory);
+        } catch (const IoError& e) {
+            warningSink()("box '" + m_name + "': its last changes may not survive a crash: " + e.what());
+        }
+        m_directorySyncPending = false;
+    }
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
@@ -619,6 +656,16 @@ std::string boxFileName(const std::string& name) {
 }
 
 } // namespace
+
+void BoxStore::setWarningHandler(std::function<void(const std::string&)> handler) {
+    warningSink() = std::move(handler);
+}
+
+namespace testing {
+void failDirectorySyncs(int count) {
+    g_failingDirectorySyncs = count;
+}
+} // namespace testing
 
 BoxStore::BoxStore(std::filesystem::path directory)
     : m_directory(std::move(directory)), m_registry(std::make_shared<TypeRegistry>()) {

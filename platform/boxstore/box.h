@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -91,7 +92,8 @@ private:
     mutable std::mutex m_mutex;
     int m_fd = -1;
     int m_lockFd = -1;
-    bool m_failed = false; // a write could not be undone; no further writes until reopened
+    bool m_failed = false;               // a write could not be undone; no further writes until reopened
+    bool m_directorySyncPending = false; // a compaction's rename is not known to be on the disk yet
     std::map<Key, qvcommon::SecureBytes> m_entries; // encoded values
     std::int64_t m_nextIntKey = 0;
     std::size_t m_size = 0; // bytes of the file that hold intact frames
@@ -105,6 +107,9 @@ class BoxStore {
 public:
     // The directory is created when missing.
     explicit BoxStore(std::filesystem::path directory);
+    // Where every box store reports what it repaired on its own (a dropped damaged tail); standard
+    // error until set. Process-wide.
+    static void setWarningHandler(std::function<void(const std::string& message)> handler);
     ~BoxStore();
 
     const std::filesystem::path& directory() const { return m_directory; }
@@ -134,5 +139,10 @@ private:
     mutable std::mutex m_mutex;
     std::map<std::string, std::shared_ptr<Box>> m_open;
 };
+
+namespace testing {
+// The next `count` directory flushes fail with EIO, as a failing disk makes them: for tests only.
+void failDirectorySyncs(int count);
+} // namespace testing
 
 } // namespace qvbox

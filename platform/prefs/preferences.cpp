@@ -1,14 +1,14 @@
 #include "prefs/preferences.h"
 
+#include "atomic_file/atomic_file.h"
+
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
-#include <QSaveFile>
 
 #include <cmath>
 
@@ -260,21 +260,16 @@ void Preferences::save() const {
         values.insert(key, QJsonObject{{typeName(value), toJson(value)}});
     const QJsonObject root{{QStringLiteral("format"), kFormat}, {QStringLiteral("values"), values}};
 
-    QDir().mkpath(QFileInfo(m_filePath).absolutePath());
-    QSaveFile file(m_filePath);
-    const auto fail = [&] {
-        return StorageError(QStringLiteral("the preferences file %1 cannot be written: %2")
-                                .arg(m_filePath, file.errorString())
-                                .toStdString());
-    };
-    if (!file.open(QIODevice::WriteOnly))
-        throw fail();
-    // Nothing secret is kept here, but the settings are nobody else's business either.
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (file.write(QJsonDocument(root).toJson(QJsonDocument::Indented)) < 0)
-        throw fail();
-    if (!file.commit())
-        throw fail();
+    // Nothing secret is kept here, but the settings are nobody else's business either: the writer
+    // makes the file owner-only.
+    try {
+        qvfile::makePrivateDirectory(QFileInfo(m_filePath).absolutePath());
+        qvfile::writeFileAtomically(m_filePath, QJsonDocument(root).toJson(QJsonDocument::Indented));
+    } catch (const qvfile::FileError& e) {
+        throw StorageError(QStringLiteral("the preferences file %1 cannot be written: %2")
+                               .arg(m_filePath, QString::fromUtf8(e.what()))
+                               .toStdString());
+    }
 }
 
 } // namespace qvprefs

@@ -1,10 +1,12 @@
-#include "core_services/atomic_file.h"
+#include "core/qova_exception.h"
 #include "core_services/qova_backup.h"
 #include "core_services/xchacha20_file_utils.h"
 
+#include <atomic_file/atomic_file.h>
 #include <boxstore/box.h>
 
 #include "run_task.h"
+#include "small_filesystem.h"
 
 #include <gtest/gtest.h>
 
@@ -162,13 +164,13 @@ TEST_F(EncryptedFileTest, WrongPasswordTruncationAndMissingFile) {
     EXPECT_THROW(utils->readNow(file, "right"), qova_backup::BadDataLength);
     putFile(file, stored.left(stored.size() - 1));
     EXPECT_THROW(utils->readNow(file, "right"), qova_backup::BadChecksum);
-    EXPECT_THROW(test::runTask(utils->read(path("missing"), "right")), FileSystemError);
+    EXPECT_THROW(test::runTask(utils->read(path("missing"), "right")), qvfile::FileError);
 }
 
 TEST_F(EncryptedFileTest, TextThatIsNotUtf8ComesBackBytewise) {
     const Bytes raw{'{', 0xE9, 0xFF, '}'};
     const Bytes container = qova_backup::encrypt("pw", raw, true);
-    writeFileAtomically(path("latin"), container);
+    qvfile::writeFileAtomically(path("latin"), container);
     const QString back = encryptionFileUtilsFor(false)->readNow(path("latin"), "pw");
     ASSERT_EQ(back.size(), 4);
     EXPECT_EQ(back.at(1).unicode(), 0xE9);
@@ -246,19 +248,16 @@ TEST_F(EncryptedFileTest, LegacyFailures) {
 
 TEST_F(EncryptedFileTest, AFailedWriteLeavesTheOldFile) {
     auto utils = encryptionFileUtilsFor(false);
-    const QString file = path("w");
+    ASSERT_TRUE(QDir().mkdir(path("small")));
+    test::SmallFilesystem small(path("small"));
+    const QString file = path("small/w");
     utils->writeNow(file, "pw", R"({"v":1})");
     const QByteArray before = fileBytes(file);
-    // The temporary file cannot be made: a directory is in its place.
-    ASSERT_TRUE(QDir().mkdir(file + ".tmp"));
-    EXPECT_THROW(test::runTask(utils->write(file, "pw", R"({"v":2})")), FileSystemError);
+    small.fill();
+    EXPECT_THROW(test::runTask(utils->write(file, "pw", QString(200000, QLatin1Char('v')))),
+                 qvfile::FileError)
+        << "on " << small.kind();
     EXPECT_EQ(fileBytes(file), before);
-    ASSERT_TRUE(QDir().rmdir(file + ".tmp"));
-    // A temporary file left by an interrupted write is simply replaced.
-    putFile(file + ".tmp", "left over");
-    test::runTask(utils->write(file, "pw", R"({"v":3})"));
-    EXPECT_EQ(text(utils->readNow(file, "pw")), R"({"v":3})");
-    EXPECT_FALSE(QFile::exists(file + ".tmp"));
 }
 
 // A child process records each step in a box and saves the wallet file, reporting the step once both

@@ -163,6 +163,8 @@ TEST_F(BoxTest, SealedRecordsCannotBeMovedBetweenBoxes) {
 }
 
 TEST_F(BoxTest, ACutShortLastRecordIsDropped) {
+    std::vector<std::string> warnings;
+    BoxStore::setWarningHandler([&](const std::string& message) { warnings.push_back(message); });
     for (bool encrypted : {false, true}) {
         const std::string name = encrypted ? "sealed" : "plain";
         auto k = encrypted ? std::optional<SecureBytes>(key(9)) : std::nullopt;
@@ -185,6 +187,12 @@ TEST_F(BoxTest, ACutShortLastRecordIsDropped) {
             EXPECT_EQ(box->keys(), (std::vector<Key>{std::int64_t(1), std::int64_t(2)})) << keep;
             EXPECT_EQ(box->droppedTailBytes(), keep - sizeBefore);
             EXPECT_EQ(fileBytes(name).size(), sizeBefore);
+            if (keep > sizeBefore) {
+                ASSERT_FALSE(warnings.empty());
+                EXPECT_EQ(warnings.back(), "box '" + name + "': dropped " +
+                                               std::to_string(keep - sizeBefore) +
+                                               " bytes of a damaged last record (a write cut short)");
+            }
         }
         Bytes zeroed = full;
         std::fill(zeroed.begin() + std::ptrdiff_t(sizeBefore) + 10, zeroed.end(), 0);
@@ -201,6 +209,7 @@ TEST_F(BoxTest, ACutShortLastRecordIsDropped) {
         EXPECT_EQ(box->keys(), (std::vector<Key>{std::int64_t(1), std::int64_t(2), std::int64_t(4)}));
         EXPECT_EQ(box->droppedTailBytes(), 0u);
     }
+    BoxStore::setWarningHandler([](const std::string&) {});
 }
 
 TEST_F(BoxTest, DamageBeforeIntactRecordsIsReported) {
@@ -258,6 +267,41 @@ TEST_F(BoxTest, AnInterruptedCompactionLeavesTheOldFile) {
     auto s = store();
     EXPECT_EQ(*s->openBox("c")->get(std::string("k")), Value("v"));
     EXPECT_FALSE(fs::exists(dir / "c.box.tmp"));
+}
+
+// The rename of a compaction is done when the directory flush fails: the box must write to the new
+// file from then on, and report a change as stored only once the rename is surely on the disk.
+TEST_F(BoxTest, ACompactionWhoseDirectoryFlushFailsLosesNoLaterChange) {
+    for (const bool automatic : {false, true}) {
+        SCOPED_TRACE(automatic ? "automatic compaction" : "explicit compaction");
+        fs::remove_all(dir);
+        auto s = store();
+        auto box = s->openBox("c");
+        for (int k = 0; k < 5; ++k)
+            box->put(std::int64_t(k), Value(k));
+        if (automatic) {
+            // 63 overwrites; the 64th put compacts on its own, and its failure is not the put's.
+            for (int round = 0; round < 63; ++round)
+                box->put(std::int64_t(0), Value(round));
+            testing::failDirectorySyncs(2);
+            box->put(std::int64_t(0), Value(100));
+        } else {
+            testing::failDirectorySyncs(2);
+            EXPECT_THROW(box->compact(), IoError);
+        }
+        // The second failing flush is the one this change waits for: it is refused and taken back.
+        EXPECT_THROW(box->put(std::string("refused"), Value("x")), IoError);
+        EXPECT_FALSE(box->containsKey(std::string("refused")));
+        box->put(std::string("after"), Value("kept"));
+        box->remove(std::int64_t(4));
+        s->closeAll();
+        auto reopened = store();
+        auto again = reopened->openBox("c");
+        EXPECT_EQ(again->keys(), (std::vector<Key>{std::int64_t(0), std::int64_t(1), std::int64_t(2),
+                                                   std::int64_t(3), std::string("after")}));
+        EXPECT_EQ(*again->get(std::int64_t(0)), automatic ? Value(100) : Value(0));
+        testing::failDirectorySyncs(0);
+    }
 }
 
 TEST_F(BoxTest, OneOwnerAtATime) {

@@ -1,5 +1,7 @@
 #include "prefs/preferences.h"
 
+#include "small_filesystem.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -118,6 +120,23 @@ TEST_F(PreferencesFile, AFailedWriteKeepsTheChangeInMemoryAndTheNextWriteCarries
     EXPECT_EQ(reopened->getInt(QStringLiteral("kept")), 1);
     EXPECT_EQ(reopened->getInt(QStringLiteral("late")), 2);
     EXPECT_EQ(reopened->getInt(QStringLiteral("after")), 3);
+}
+
+TEST_F(PreferencesFile, AWriteOnAFullDiskFailsLoudlyAndLeavesThePreviousFileWhole) {
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("support"))));
+    qv::test::SmallFilesystem small(dir.filePath(QStringLiteral("support")));
+    auto prefs = Preferences::open(path());
+    prefs->setString(QStringLiteral("currentWallet"), QStringLiteral("savings"));
+    const QByteArray before = readFile(path());
+    ASSERT_FALSE(before.isEmpty());
+    small.fill();
+    // Far more than the disk has left, so the failure cannot hide in a write buffer.
+    EXPECT_THROW(prefs->setString(QStringLiteral("notes"), QString(100000, QLatin1Char('n'))), StorageError)
+        << "on " << small.kind();
+    EXPECT_EQ(readFile(path()), before);
+    QStringList left = entries();
+    left.removeAll(QStringLiteral("filler"));
+    EXPECT_EQ(left, QStringList{QStringLiteral("preferences.json")});
 }
 
 TEST_F(PreferencesFile, NonFiniteDoublesAreRefused) {

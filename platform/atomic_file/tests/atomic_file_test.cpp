@@ -1,0 +1,118 @@
+#include "atomic_file/atomic_file.h"
+
+#include "small_filesystem.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace qvfile {
+namespace {
+
+class AtomicFileTest : public ::testing::Test {
+protected:
+    QString path(const QString& name) const { return dir.filePath(name); }
+    QStringList entries(const QString& sub = QString()) const {
+        return QDir(sub.isEmpty() ? dir.path() : path(sub))
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+    static int modeOf(const QString& p) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(p).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(AtomicFileTest, ReplacesTheFileOwnerOnlyAndLeavesNoTemporaryFile) {
+    const QString file = path(QStringLiteral("f"));
+    writeFileAtomically(file, "first");
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0644), 0);
+    writeFileAtomically(file, "second");
+    EXPECT_EQ(readWholeFile(file), QByteArray("second"));
+    EXPECT_EQ(modeOf(file), 0600);
+    // Empty content is content too.
+    writeFileAtomically(file, QByteArrayView());
+    EXPECT_EQ(readWholeFile(file), QByteArray());
+    EXPECT_EQ(entries(), QStringList{QStringLiteral("f")});
+}
+
+TEST_F(AtomicFileTest, ALeftOverTemporaryFileOfAnEarlierWriteIsNeitherUsedNorInTheWay) {
+    const QString file = path(QStringLiteral("f"));
+    // What a crash of another writer leaves, with a name a fixed-name writer would pick.
+    QFile stale(file + QStringLiteral(".tmp"));
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.write("stale");
+    stale.close();
+    writeFileAtomically(file, "new");
+    EXPECT_EQ(readWholeFile(file), QByteArray("new"));
+    EXPECT_EQ(readWholeFile(file + QStringLiteral(".tmp")), QByteArray("stale"));
+}
+
+TEST_F(AtomicFileTest, AFailedWriteKeepsThePreviousFileRemovesItsTemporaryFileAndSaysWhy) {
+    const QString sub = path(QStringLiteral("small"));
+    ASSERT_TRUE(QDir().mkdir(sub));
+    const QString file = sub + QStringLiteral("/f");
+    qv::test::SmallFilesystem small(sub);
+    writeFileAtomically(file, "previous");
+    small.fill();
+    const QByteArray big(256 * 1024, 'n');
+    try {
+        writeFileAtomically(file, big);
+        FAIL() << "a write on " << small.kind() << " succeeded";
+    } catch (const FileError& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(file)) << e.what();
+        const QString reason = QString::fromUtf8(e.what());
+        EXPECT_TRUE(reason.contains(QStringLiteral("No space left")) ||
+                    reason.contains(QStringLiteral("too large")))
+            << e.what();
+    }
+    EXPECT_EQ(readWholeFile(file), QByteArray("previous"));
+    QStringList left = entries(QStringLiteral("small"));
+    left.removeAll(QStringLiteral("filler"));
+    EXPECT_EQ(left, QStringList{QStringLiteral("f")});
+}
+
+TEST_F(AtomicFileTest, AMissingDirectoryOrSourceIsAnErrorNamingThePath) {
+    const QString file = path(QStringLiteral("no/such/f"));
+    try {
+        writeFileAtomically(file, "x");
+        FAIL();
+    } catch (const FileError& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(file)) << e.what();
+    }
+    EXPECT_THROW(copyFileAtomically(path(QStringLiteral("absent")), path(QStringLiteral("to"))), FileError);
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("to"))));
+}
+
+TEST_F(AtomicFileTest, CopiesWholeFiles) {
+    writeFileAtomically(path(QStringLiteral("a")), QByteArray(100000, 'a'));
+    writeFileAtomically(path(QStringLiteral("b")), "old");
+    copyFileAtomically(path(QStringLiteral("a")), path(QStringLiteral("b")));
+    EXPECT_EQ(readWholeFile(path(QStringLiteral("b"))), QByteArray(100000, 'a'));
+}
+
+TEST_F(AtomicFileTest, PrivateDirectoriesAreMadeAndTightenedWithoutTouchingExistingParents) {
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    makePrivateDirectory(path(QStringLiteral("a/b")));
+    EXPECT_EQ(modeOf(dir.path()), 0755);
+    EXPECT_EQ(modeOf(path(QStringLiteral("a"))), 0700);
+    EXPECT_EQ(modeOf(path(QStringLiteral("a/b"))), 0700);
+    ASSERT_EQ(::chmod(QFile::encodeName(path(QStringLiteral("a/b"))).constData(), 0775), 0);
+    makePrivateDirectory(path(QStringLiteral("a/b")));
+    EXPECT_EQ(modeOf(path(QStringLiteral("a/b"))), 0700);
+
+    writeFileAtomically(path(QStringLiteral("f")), "x");
+    ASSERT_EQ(::chmod(QFile::encodeName(path(QStringLiteral("f"))).constData(), 0664), 0);
+    makePrivate(path(QStringLiteral("f")));
+    EXPECT_EQ(modeOf(path(QStringLiteral("f"))), 0600);
+    EXPECT_NO_THROW(makePrivate(path(QStringLiteral("absent"))));
+    EXPECT_THROW(makePrivateDirectory(path(QStringLiteral("f"))), FileError);
+}
+
+} // namespace
+} // namespace qvfile
