@@ -106,24 +106,8 @@ SecureBytes extractAndExpand(Kem kem, ByteView dhValue, ByteView kemContext) {
     return labeledExpand(suiteId, prk, "shared_secret", kemContext, kHashSize);
 }
 
-struct AeadParams {
-    std::size_t keySize;
-    std::size_t nonceSize;
-};
-
-AeadParams aeadParams(Aead aead) {
-    switch (aead) {
-    case Aead::ChaCha20Poly1305:
-        return {32, 12};
-    case Aead::ExportOnly:
-        return {0, 0};
-    }
-    throw CryptoError("HPKE: unsupported AEAD");
-}
-
 Context keySchedule(const Suite& suite, std::uint8_t mode, ByteView sharedSecret, ByteView info) {
     requireKdf(suite);
-    const AeadParams aead = aeadParams(suite.aead);
     const Bytes suiteId = hpkeSuiteId(suite);
     const SecureBytes pskIdHash = labeledExtract(suiteId, {}, "psk_id_hash", {});
     const SecureBytes infoHash = labeledExtract(suiteId, {}, "info_hash", info);
@@ -135,8 +119,8 @@ Context keySchedule(const Suite& suite, std::uint8_t mode, ByteView sharedSecret
     SecureBytes key;
     SecureBytes nonce;
     if (suite.aead != Aead::ExportOnly) {
-        key = labeledExpand(suiteId, secret, "key", context, aead.keySize);
-        nonce = labeledExpand(suiteId, secret, "base_nonce", context, aead.nonceSize);
+        key = labeledExpand(suiteId, secret, "key", context, aeadKeySize(suite.aead));
+        nonce = labeledExpand(suiteId, secret, "base_nonce", context, aeadNonceSize(suite.aead));
     }
     return Context(suite, std::move(key), std::move(nonce),
                    labeledExpand(suiteId, secret, "exp", context, kHashSize));
@@ -149,6 +133,52 @@ KeyPair ephemeralOr(Kem kem, const KeyPair* given) {
 }
 
 } // namespace
+
+// --- AEAD -----------------------------------------------------------------------------------------
+
+std::size_t aeadKeySize(Aead aead) {
+    switch (aead) {
+    case Aead::Aes128Gcm:
+        return 16;
+    case Aead::ChaCha20Poly1305:
+        return 32;
+    case Aead::ExportOnly:
+        return 0;
+    }
+    throw CryptoError("HPKE: unsupported AEAD");
+}
+
+std::size_t aeadNonceSize(Aead aead) {
+    return aeadKeySize(aead) == 0 ? 0 : 12;
+}
+
+Bytes aeadSeal(Aead aead, ByteView key, ByteView nonce, ByteView plaintext, ByteView aad) {
+    switch (aead) {
+    case Aead::Aes128Gcm:
+        if (key.size() != 16)
+            throw CryptoError("HPKE: AES-128-GCM key must be 16 bytes");
+        return aesGcmEncrypt(key, nonce, plaintext, aad);
+    case Aead::ChaCha20Poly1305:
+        return chacha20Poly1305Encrypt(key, nonce, plaintext, aad);
+    case Aead::ExportOnly:
+        break;
+    }
+    throw CryptoError("HPKE: an export-only context cannot encrypt");
+}
+
+SecureBytes aeadOpen(Aead aead, ByteView key, ByteView nonce, ByteView ciphertext, ByteView aad) {
+    switch (aead) {
+    case Aead::Aes128Gcm:
+        if (key.size() != 16)
+            throw CryptoError("HPKE: AES-128-GCM key must be 16 bytes");
+        return aesGcmDecrypt(key, nonce, ciphertext, aad);
+    case Aead::ChaCha20Poly1305:
+        return chacha20Poly1305Decrypt(key, nonce, ciphertext, aad);
+    case Aead::ExportOnly:
+        break;
+    }
+    throw CryptoError("HPKE: an export-only context cannot decrypt");
+}
 
 // --- keys -------------------------------------------------------------------------------------------
 
@@ -258,14 +288,14 @@ Bytes Context::nextNonce() {
 }
 
 Bytes Context::seal(ByteView plaintext, ByteView aad) {
-    Bytes out = chacha20Poly1305Encrypt(m_key, nextNonce(), plaintext, aad);
+    Bytes out = aeadSeal(m_suite.aead, m_key, nextNonce(), plaintext, aad);
     ++m_sequence;
     return out;
 }
 
 SecureBytes Context::open(ByteView ciphertext, ByteView aad) {
     // A failed open leaves the sequence where it was, as the standard asks.
-    SecureBytes out = chacha20Poly1305Decrypt(m_key, nextNonce(), ciphertext, aad);
+    SecureBytes out = aeadOpen(m_suite.aead, m_key, nextNonce(), ciphertext, aad);
     ++m_sequence;
     return out;
 }

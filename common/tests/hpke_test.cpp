@@ -97,7 +97,7 @@ void expectSchedule(const hpke::Context& c, const char* key, const char* baseNon
 }
 
 TEST(Hpke, PublishedX25519CasesSealOpenAndExportOnBothSides) {
-    ASSERT_EQ(kX25519Cases.size(), 4u);
+    ASSERT_EQ(kX25519Cases.size(), 6u);
     for (const auto& c : kX25519Cases) {
         SCOPED_TRACE(std::string("mode ") + std::to_string(c.mode) + " aead " + std::to_string(c.aead));
         const hpke::Suite suite{hpke::Kem::X25519Sha256, hpke::Kdf::HkdfSha256,

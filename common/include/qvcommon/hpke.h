@@ -1,8 +1,8 @@
 #pragma once
 // Hybrid Public Key Encryption (RFC 9180): base and auth modes with secret export, over the DHKEMs
 // X25519 (libsodium) and secp256k1 (libsecp256k1, x-coordinate Diffie-Hellman), HKDF-SHA256 and
-// ChaCha20-Poly1305 or export-only. Public keys are in each KEM's serialised form (32 raw bytes for
-// X25519, 65 uncompressed bytes for secp256k1). Bad keys and failed decryptions are CryptoErrors.
+// ChaCha20-Poly1305, AES-128-GCM or export-only. Public keys are in each KEM's serialised form (32 raw bytes
+// for X25519, 65 uncompressed bytes for secp256k1). Bad keys and failed decryptions are CryptoErrors.
 
 #include "qvcommon/bytes.h"
 
@@ -12,7 +12,7 @@ namespace qvcommon::hpke {
 
 enum class Kem : std::uint16_t { Secp256k1Sha256 = 0x0016, X25519Sha256 = 0x0020 };
 enum class Kdf : std::uint16_t { HkdfSha256 = 0x0001 };
-enum class Aead : std::uint16_t { ChaCha20Poly1305 = 0x0003, ExportOnly = 0xFFFF };
+enum class Aead : std::uint16_t { Aes128Gcm = 0x0001, ChaCha20Poly1305 = 0x0003, ExportOnly = 0xFFFF };
 
 struct Suite {
     Kem kem = Kem::Secp256k1Sha256;
@@ -27,6 +27,12 @@ struct KeyPair {
 
 // Size of a serialised public key (also the size of enc).
 std::size_t publicKeySize(Kem kem);
+// Key and nonce sizes of an AEAD (both zero for export-only).
+std::size_t aeadKeySize(Aead aead);
+std::size_t aeadNonceSize(Aead aead);
+// The AEAD on its own, with an explicit key and nonce.
+Bytes aeadSeal(Aead aead, ByteView key, ByteView nonce, ByteView plaintext, ByteView aad = {});
+SecureBytes aeadOpen(Aead aead, ByteView key, ByteView nonce, ByteView ciphertext, ByteView aad = {});
 KeyPair generateKeyPair(Kem kem);
 KeyPair deriveKeyPair(Kem kem, ByteView ikm);
 Bytes publicKeyOf(Kem kem, ByteView privateKey);
