@@ -1,0 +1,44 @@
+#pragma once
+// Real DNS servers for the proof tests, on 127.0.0.1 with ephemeral ports: nsd serves a root, a TLD
+// ("test.") and a domain ("example.test.") zone, each signed at set-up with a fresh key, and unbound
+// resolves through them as the recursive resolver (stub zones, no validation of its own).
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qvtest {
+
+class DnsTestbed {
+public:
+    static constexpr const char* kDomain = "example.test.";
+
+    DnsTestbed();
+    ~DnsTestbed();
+
+    // Empty when everything runs; otherwise what failed, with the daemons' logs.
+    const std::string& error() const { return m_error; }
+    // "127.0.0.1:<port>" of the recursive resolver.
+    std::string resolver() const;
+    // The DS record of the test root's key: the trust anchor of these zones.
+    const std::vector<std::string>& rootAnchors() const { return m_rootAnchors; }
+
+private:
+    bool setUp();
+    bool run(const QString& program, const QStringList& args, QString* out = nullptr);
+    bool signZone(const QString& zone, const QString& body, QString* dsRecord);
+    bool startDaemon(QProcess& process, const QString& program, const QStringList& args, quint16 port);
+
+    QTemporaryDir m_dir;
+    quint16 m_nsdPort = 0;
+    quint16 m_unboundPort = 0;
+    QProcess m_nsd;
+    QProcess m_unbound;
+    std::vector<std::string> m_rootAnchors;
+    std::string m_error;
+};
+
+} // namespace qvtest
