@@ -3,6 +3,7 @@
 #include "core_services/native/native_library.h"
 #include "core_services/native/sekdrov_binding.h"
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -15,18 +16,21 @@
 namespace qv {
 namespace {
 
-const QString kLibDir = QStringLiteral(QV_NATIVE_LIB_DIR);
+// The build puts the native libraries in bin/, two folders above this test binary.
+QString libDir() {
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/../../bin");
+}
 
 TEST(NativeLibrary, MapsTheLibraryNamesToOurFiles) {
     EXPECT_EQ(NativeLibrary::fileNameFor("mweb.dylib"), "libmweb.so");
     EXPECT_EQ(NativeLibrary::fileNameFor("spekra.framework/spekra"), "libspekra.so");
     EXPECT_EQ(NativeLibrary::fileNameFor("sekdrov.framework/sekdrov"), "libsekdrov.so");
     EXPECT_EQ(NativeLibrary::fileNameFor("libc.so.6"), "");
-    EXPECT_THROW(NativeLibrary::open("libc.so.6", kLibDir), NativeLibraryError);
+    EXPECT_THROW(NativeLibrary::open("libc.so.6", libDir()), NativeLibraryError);
 }
 
 TEST(NativeLibrary, OpensOurLibrariesAndReportsTheLoadersErrors) {
-    const NativeLibrary mweb = NativeLibrary::open("mweb.dylib", kLibDir);
+    const NativeLibrary mweb = NativeLibrary::open("mweb.dylib", libDir());
     EXPECT_NE(mweb.resolve<void (*)()>("StopServer"), nullptr);
     try {
         mweb.resolve<void (*)()>("NoSuchExport");
@@ -44,7 +48,7 @@ TEST(NativeLibrary, OpensOurLibrariesAndReportsTheLoadersErrors) {
 }
 
 TEST(SekdrovBinding, RealLibraryErrorReachesTheCallerUnchanged) {
-    const SekdrovBinding binding(kLibDir);
+    const SekdrovBinding binding(libDir());
     try {
         binding.getTxtProof("no-final-dot", "127.0.0.1:53");
         ADD_FAILURE() << "a name without the final dot must fail";
