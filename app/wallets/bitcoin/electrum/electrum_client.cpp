@@ -7,7 +7,6 @@
 #include <QCborValue>
 #include <QJsonDocument>
 #include <QMetaObject>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -22,7 +21,6 @@ namespace {
 
 const QString kHeadersSubscribe = QStringLiteral("blockchain.headers.subscribe");
 const QString kScripthashSubscribe = QStringLiteral("blockchain.scripthash.subscribe");
-constexpr qsizetype kIdSearchBytes = 256;
 
 QString compactJson(const QJsonArray& array) {
     return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
@@ -90,8 +88,7 @@ QCoro::Task<> ElectrumClient::connect(QString host, int port) {
     const int generation = ++m_connectGeneration;
     setConnectionStatus(ConnectionStatus::connecting);
     m_errors.clear();
-    m_buffer.clear();
-    m_discarding = false;
+    m_replies.reset();
     dropSocket();
 
     bool tls = true;
@@ -135,15 +132,13 @@ QCoro::Task<> ElectrumClient::connect(QString host, int port) {
     m_subscription = m_socket->listen([this](const QByteArray& chunk) { onData(chunk); },
                                       [this] {
                                           printV(QStringLiteral("SOCKET CLOSED!!!!!"));
-                                          m_buffer.clear();
-                                          m_discarding = false;
+                                          m_replies.reset();
                                           setConnectionStatus(ConnectionStatus::disconnected);
                                           dropSocket();
                                       },
                                       [this](const NetworkException& e) {
                                           printV(e.message());
-                                          m_buffer.clear();
-                                          m_discarding = false;
+                                          m_replies.reset();
                                           dropSocket();
                                           setConnectionStatus(ConnectionStatus::disconnected);
                                       });
@@ -168,8 +163,7 @@ void ElectrumClient::close() {
             task.completer->complete(std::nullopt);
     }
     m_errors.clear();
-    m_buffer.clear();
-    m_discarding = false;
+    m_replies.reset();
 }
 
 int ElectrumClient::pendingRequests() const {
@@ -546,81 +540,30 @@ void ElectrumClient::dropSocket() {
 // ---- receiving ----
 
 void ElectrumClient::onData(const QByteArray& chunk) {
-    qsizetype start = 0;
-    if (m_discarding) {
-        const qsizetype end = chunk.indexOf('\n');
-        const QByteArray skipped = end < 0 ? chunk : chunk.left(end);
-        m_discardTail = (m_discardTail + skipped.right(kIdSearchBytes)).right(kIdSearchBytes);
-        if (end < 0)
+    // Answering a request can close or reconnect this client; replies read before then are dropped.
+    const std::weak_ptr<bool> alive = m_alive;
+    const int generation = m_connectGeneration;
+    for (const ElectrumReply& reply : m_replies.feed(chunk)) {
+        if (alive.expired() || generation != m_connectGeneration)
             return;
-        m_discarding = false;
-        failUnreadableReply(m_discardHead, m_discardTail, QStringLiteral("Reply line too long"));
-        m_discardHead.clear();
-        m_discardTail.clear();
-        start = end + 1;
-    }
-    qsizetype scan = m_buffer.size();
-    m_buffer.append(chunk.constData() + start, chunk.size() - start);
-    qsizetype lineStart = 0;
-    for (;;) {
-        const qsizetype end = m_buffer.indexOf('\n', scan);
-        if (end < 0)
-            break;
-        const qsizetype length = end - lineStart;
-        if (length > maxLineBytes) {
-            failUnreadableReply(m_buffer.mid(lineStart, kIdSearchBytes),
-                                m_buffer.mid(end - kIdSearchBytes, kIdSearchBytes),
-                                QStringLiteral("Reply line too long"));
-        } else {
-            handleLine(m_buffer.mid(lineStart, length));
-        }
-        lineStart = end + 1;
-        scan = lineStart;
-    }
-    m_buffer.remove(0, lineStart);
-    if (m_buffer.size() > maxLineBytes) {
-        m_discarding = true;
-        m_discardHead = m_buffer.left(kIdSearchBytes);
-        m_discardTail = m_buffer.right(kIdSearchBytes);
-        m_buffer.clear();
-        m_buffer.squeeze();
+        if (const auto* value = std::get_if<QJsonValue>(&reply))
+            handleValue(*value);
+        else
+            failUnreadableReply(std::get<ElectrumUnreadableReply>(reply));
     }
 }
 
-void ElectrumClient::handleLine(const QByteArray& line) {
-    const QByteArray text = line.trimmed();
-    if (text.isEmpty())
-        return;
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
-    if (error.error != QJsonParseError::NoError) {
-        failUnreadableReply(text.left(kIdSearchBytes), text.right(kIdSearchBytes),
-                            QStringLiteral("parse ") + error.errorString());
-        return;
-    }
-    if (document.isArray())
-        handleValue(document.array());
-    else if (document.isObject())
-        handleValue(document.object());
-}
-
-void ElectrumClient::failUnreadableReply(const QByteArray& head, const QByteArray& tail,
-                                         const QString& reason) {
-    static const QRegularExpression idPattern(QStringLiteral("\"id\"\\s*:\\s*\"(\\d{1,9})(-\\d{1,9})?\""));
-    QRegularExpressionMatch match = idPattern.match(QString::fromUtf8(head));
-    if (!match.hasMatch())
-        match = idPattern.match(QString::fromUtf8(tail));
-    printV(reason);
-    if (!match.hasMatch())
+void ElectrumClient::failUnreadableReply(const ElectrumUnreadableReply& reply) {
+    printV(reply.reason);
+    if (!reply.id)
         return; // a reply that names no request concerns none; timed requests time out
-    const QString number = match.captured(1);
-    const bool isBatch = match.hasCaptured(2);
-    const QString key = isBatch ? QStringLiteral("batch_") + number : number;
+    const QString& number = *reply.id;
+    const QString key = reply.isBatch ? QStringLiteral("batch_") + number : number;
     SocketTask* task = findTask(key);
     if (!task || task->isSubscription)
         return;
-    m_errors[number] = reason;
-    if (isBatch)
+    m_errors[number] = reply.reason;
+    if (reply.isBatch)
         finishBatch(key, QList<QJsonValue>(task->batchSize, QJsonValue(QJsonValue::Undefined)));
     else
         finish(key, QJsonValue(QJsonValue::Null));

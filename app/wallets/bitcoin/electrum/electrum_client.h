@@ -5,6 +5,7 @@
 
 #include "core/qova_exception.h"
 #include "core_services/proxy_socket.h"
+#include "wallets/bitcoin/electrum/electrum_reply_reader.h"
 #include "wallets/bitcoin/electrum/electrum_subject.h"
 
 #include <QCoroTask>
@@ -130,13 +131,12 @@ private:
     void keepAlive();
     void dropSocket();
     void onData(const QByteArray& chunk);
-    void handleLine(const QByteArray& line);
     void handleValue(const QJsonValue& value);
     void handleBatchReply(const QJsonArray& reply);
     void handleNotification(const QString& method, const QJsonArray& params);
     void finish(const QString& key, const QJsonValue& data);
     void finishBatch(const QString& key, const QList<QJsonValue>& data);
-    void failUnreadableReply(const QByteArray& head, const QByteArray& tail, const QString& reason);
+    void failUnreadableReply(const ElectrumUnreadableReply& reply);
     void registerTask(const QString& key, SocketTask task);
     void removeTask(const QString& key);
     SocketTask* findTask(const QString& key);
@@ -151,11 +151,7 @@ private:
     std::map<QString, QString> m_errors;
     ConnectionStatus m_status = ConnectionStatus::disconnected;
     std::unique_ptr<QTimer> m_keepAlive;
-    QByteArray m_buffer;
-    // While an over-long line is being skipped: its first and latest bytes, to find its id.
-    bool m_discarding = false;
-    QByteArray m_discardHead;
-    QByteArray m_discardTail;
+    ElectrumReplyReader m_replies{maxLineBytes};
     std::optional<QUrl> m_uri;
     std::optional<bool> m_useSSL;
     int m_connectGeneration = 0;
