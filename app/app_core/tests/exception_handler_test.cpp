@@ -380,11 +380,19 @@ QCoro::Task<int> failLater() {
 }
 
 TEST_F(ExceptionHandlerTest, ErrorEscapingAnUnawaitedTaskIsRecordedOnce) {
-    ExceptionHandler::runGuarded(failLater());
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 3000 && !errorFile().contains(QStringLiteral("sync worker lost its node")))
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    // Nothing awaits the guarded task, so the test watches its end itself: no coroutine of it may
+    // still be suspended when the test is over (the leak checker counts its frame as lost).
+    bool taskEnded = false;
+    struct EndMark {
+        bool& ended;
+        ~EndMark() { ended = true; }
+    };
+    ExceptionHandler::runGuarded([](bool& ended) -> QCoro::Task<int> {
+        EndMark mark{ended};
+        co_return co_await failLater();
+    }(taskEnded));
+    // The handling ends with the offer to send the report, after the record is written.
+    ASSERT_TRUE(test::waitUntil([&] { return taskEnded && presenter->offers == 1; }));
     EXPECT_EQ(errorFile().count(QStringLiteral("sync worker lost its node")), 1);
 }
 
