@@ -127,6 +127,11 @@ QByteArray ensureIdentity(const QString& walletDir) {
     return identity;
 }
 
+// A kept state carries the identity token; a directory without one holds no whole copy.
+bool isKeptState(const QString& dir) {
+    return !readSmallFile(dir + QLatin1Char('/') + kIdentityFile).isEmpty();
+}
+
 QString backupDirFor(const QString& name, WalletType type) {
     return pathForWalletTypeDir(type) + QLatin1Char('/') + name + QStringLiteral(".backup");
 }
@@ -163,21 +168,25 @@ QCoro::Task<void> WalletService::saveBackup(QString name) {
     const WalletType type = getType();
     const QString walletDir = pathForWalletDir(name, type);
     const QString backupDir = backupDirFor(name, type);
-    if (!QDir().mkpath(backupDir))
-        throw FileSystemError(QStringLiteral("Cannot create directory ") + backupDir);
     ensureIdentity(walletDir);
 
-    // The new copy is made whole beside the old one and then takes its place, so a crash leaves
-    // either the previous backup or the new one (or, between the two renames, none).
+    // The new copy is made whole beside the old one and then takes its place. A crash between the
+    // two renames leaves the previous copy as "<name>.backup.old", which restore reads too: it is
+    // removed only once the new copy is on the disk under its own name.
     const QString staging = backupDir + QStringLiteral(".tmp");
     const QString retired = backupDir + QStringLiteral(".old");
     QDir(staging).removeRecursively();
-    QDir(retired).removeRecursively();
     copyTreeDurably(walletDir, staging);
-    const QByteArray oldName = QFile::encodeName(backupDir);
-    if (::rename(oldName.constData(), QFile::encodeName(retired).constData()) != 0)
-        fail("rename", backupDir);
-    if (::rename(QFile::encodeName(staging).constData(), oldName.constData()) != 0)
+    if (isKeptState(backupDir)) {
+        QDir(retired).removeRecursively();
+        if (::rename(QFile::encodeName(backupDir).constData(), QFile::encodeName(retired).constData()) != 0)
+            fail("rename", backupDir);
+    } else {
+        // No whole copy under the name (an empty directory, or none): whatever "<name>.backup.old"
+        // holds stays until the new copy replaces it.
+        QDir(backupDir).removeRecursively();
+    }
+    if (::rename(QFile::encodeName(staging).constData(), QFile::encodeName(backupDir).constData()) != 0)
         fail("rename", staging);
     syncPath(pathForWalletTypeDir(type), true);
     QDir(retired).removeRecursively();
@@ -190,13 +199,15 @@ QCoro::Task<void> WalletService::restoreWalletFilesFromBackup(QString name) {
     const QString backupDir = backupDirFor(name, type);
     if (!QDir().mkpath(backupDir))
         throw FileSystemError(QStringLiteral("Cannot create directory ") + backupDir);
-    const QByteArray kept = readSmallFile(backupDir + QLatin1Char('/') + kIdentityFile);
+    const QString retired = backupDir + QStringLiteral(".old");
+    const QString source = isKeptState(backupDir) || !isKeptState(retired) ? backupDir : retired;
+    const QByteArray kept = readSmallFile(source + QLatin1Char('/') + kIdentityFile);
     const QByteArray current = readSmallFile(walletDir + QLatin1Char('/') + kIdentityFile);
     if (kept.isEmpty() || kept != current) {
         qCInfo(lcWalletFiles).noquote() << "No backup of wallet \"" + name + "\" to restore";
         co_return;
     }
-    restoreTree(backupDir, walletDir);
+    restoreTree(source, walletDir);
 }
 
 QCoro::Task<QString> WalletService::getSeeds(QString name, QString password, WalletType type) {

@@ -352,6 +352,35 @@ TEST_F(WalletFilesTest, BackupsReturnOnlyToTheirOwnWallet) {
     EXPECT_TRUE(QFileInfo(dir + "/../fresh.backup").isDir());
 }
 
+// A crash between the two renames of a backup leaves the previous copy only as "<name>.backup.old".
+TEST_F(WalletFilesTest, TheCopyACrashLeftAsideIsRestoredAndKeptUntilANewOneIsWhole) {
+    PlainService service(WalletType::bitcoin, utils);
+    const QString dir = pathForWalletDir("w", WalletType::bitcoin);
+    writeFile(dir + "/w", "state 1");
+    test::runTask(service.saveBackup("w"));
+    ASSERT_TRUE(QDir().rename(dir + ".backup", dir + ".backup.old"));
+
+    // The next backup fails before its copy is whole (a file stands where it would be made).
+    writeFile(dir + "/w", "state 2");
+    writeFile(dir + ".backup.tmp", "in the way");
+    EXPECT_ANY_THROW(test::runTask(service.saveBackup("w")));
+    EXPECT_EQ(readFile(dir + ".backup.old/w"), "state 1");
+
+    writeFile(dir + "/w", "damaged");
+    test::runTask(service.restoreWalletFilesFromBackup("w"));
+    EXPECT_EQ(readFile(dir + "/w"), "state 1");
+
+    // Once a new copy is whole under its own name, the old one goes.
+    ASSERT_TRUE(QFile::remove(dir + ".backup.tmp"));
+    writeFile(dir + "/w", "state 3");
+    test::runTask(service.saveBackup("w"));
+    EXPECT_EQ(readFile(dir + ".backup/w"), "state 3");
+    EXPECT_FALSE(QFileInfo::exists(dir + ".backup.old"));
+    writeFile(dir + "/w", "damaged");
+    test::runTask(service.restoreWalletFilesFromBackup("w"));
+    EXPECT_EQ(readFile(dir + "/w"), "state 3");
+}
+
 TEST_F(WalletFilesTest, RenamingAWallet) {
     PlainService service(WalletType::bitcoin, utils);
     savedWallet("a", WalletType::bitcoin);
