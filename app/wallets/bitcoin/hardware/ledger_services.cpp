@@ -1,0 +1,115 @@
+#include "wallets/bitcoin/hardware/ledger_services.h"
+
+#include "wallets/bitcoin/hardware/hardware_support.h"
+
+#include "psbt/bip_path.h"
+#include "psbt/psbt_conversion.h"
+#include "qvcommon/encoding.h"
+
+namespace qv::btc {
+
+using qvcommon::Bytes;
+
+// --- Bitcoin --------------------------------------------------------------------------------------
+
+QCoro::Task<std::vector<HardwareAccountData>> BitcoinLedgerService::getAvailableAccounts(int index) {
+    co_await m_app->getMasterFingerprint(); // the app answers key requests once it has been asked this
+    co_return co_await discoverAccounts(index, 0, qvcommon::bip32::kXpubVersion, "bc",
+                                        [app = m_app](std::string path) { return app->getXPubKey(path); });
+}
+
+QCoro::Task<Bytes> BitcoinLedgerService::getMasterFingerprint() {
+    co_return co_await m_app->getMasterFingerprint();
+}
+
+LedgerWalletPolicy BitcoinLedgerService::nativeSegwitPolicy(const Bytes& fingerprint,
+                                                            const std::string& hardenedPath,
+                                                            const std::string& xpub) {
+    // The key origin is written without the leading "m".
+    const std::string origin = hardenedPath.substr(1);
+    return {"", "wpkh(@0)", {"[" + qvcommon::toHex(fingerprint) + origin + "]" + xpub + "/**"}};
+}
+
+QCoro::Task<Bytes> BitcoinLedgerService::signTransaction(QString psbtBase64) {
+    qvcommon::PsbtV2 psbt = psbtV2FromBase64(psbtBase64);
+    const std::string hardened =
+        qvcommon::BIPPath::fromString(m_app->derivationPath).toHardenedBIPPath().toString();
+    const std::string xpub = co_await m_app->getXPubKey(hardened);
+    const Bytes fingerprint = co_await m_app->getMasterFingerprint();
+    const auto signatures = co_await m_app->signPsbt(psbt, nativeSegwitPolicy(fingerprint, hardened, xpub));
+    for (const LedgerPartialSignature& s : signatures) {
+        if (s.pubkey.size() == 32)
+            psbt.setInputTapKeySig(s.inputIndex, s.signature);
+        else
+            psbt.setInputPartialSig(s.inputIndex, s.pubkey, s.signature);
+    }
+    qvcommon::finalize(psbt);
+    co_return qvcommon::extract(psbt);
+}
+
+QCoro::Task<Bytes> BitcoinLedgerService::signMessage(Bytes message,
+                                                     std::optional<std::string> derivationPath) {
+    co_return co_await m_app->signMessage(std::move(message), derivationPath.value_or(m_app->derivationPath));
+}
+
+// --- Litecoin -------------------------------------------------------------------------------------
+
+namespace {
+
+// The app's option for native segwit change.
+std::vector<std::string> bech32Option() {
+    return {"bech32"};
+}
+
+// Each input with the key that owns it; an input no key of the wallet owns cannot be signed.
+std::vector<LedgerTransactionInput>
+ledgerInputsOf(const std::vector<PSBTReadyUtxoWithAddress>& inputs,
+               const std::map<std::string, PublicKeyWithDerivationPath>& keys) {
+    std::vector<LedgerTransactionInput> out;
+    for (const PSBTReadyUtxoWithAddress& in : inputs) {
+        const auto owner = keys.find(publicKeyHashOf(in.utxo.ownerScript));
+        if (owner == keys.end())
+            throw QovaException(QStringLiteral("No key of this wallet owns input %1:%2")
+                                    .arg(QString::fromStdString(in.utxo.txHash))
+                                    .arg(in.utxo.vout));
+        out.push_back({in.rawTx, in.utxo.vout, owner->second.derivationPath, owner->second.publicKey});
+    }
+    return out;
+}
+
+} // namespace
+
+QCoro::Task<std::vector<HardwareAccountData>> LitecoinLedgerService::getAvailableAccounts(int index) {
+    co_await m_app->getAppConfig(); // opens the conversation with the app
+    co_return co_await discoverAccounts(
+        index, 2, kLitecoinXpubVersion, "ltc",
+        [app = m_app](std::string path) { return app->getXPubKey(path, kLitecoinXpubVersion); });
+}
+
+QCoro::Task<std::string> LitecoinLedgerService::signLitecoinTransaction(
+    std::vector<PSBTReadyUtxoWithAddress> inputs, std::vector<PSBTReadyBitcoinOutput> outputs,
+    std::map<std::string, PublicKeyWithDerivationPath> publicKeys) {
+    std::vector<LedgerTransactionInput> ledgerInputs = ledgerInputsOf(inputs, publicKeys);
+    std::optional<std::string> changePath;
+    std::vector<LedgerTransactionOutput> ledgerOutputs;
+    for (const PSBTReadyBitcoinOutput& out : outputs) {
+        if (out.output.isChange && !changePath)
+            changePath = out.derivationPath;
+        ledgerOutputs.push_back(
+            {qvcommon::toUint64LE(static_cast<std::uint64_t>(out.output.value)), out.output.script});
+    }
+    co_return co_await m_app->createTransaction(bech32Option(), changePath, std::move(ledgerInputs),
+                                                std::move(ledgerOutputs));
+}
+
+QCoro::Task<Bytes> LitecoinLedgerService::signTransaction(QString) {
+    unsupportedOnLitecoin("Signing a PSBT");
+    co_return Bytes{};
+}
+
+QCoro::Task<Bytes> LitecoinLedgerService::signMessage(Bytes, std::optional<std::string>) {
+    unsupportedOnLitecoin("Signing a message");
+    co_return Bytes{};
+}
+
+} // namespace qv::btc

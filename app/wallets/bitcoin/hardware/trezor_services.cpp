@@ -1,0 +1,249 @@
+#include "wallets/bitcoin/hardware/trezor_services.h"
+
+#include "wallets/bitcoin/hardware/hardware_support.h"
+#include "wallets/bitcoin/tx/transaction.h"
+
+#include "psbt/bip_path.h"
+#include "qvcommon/encoding.h"
+
+#include <QJsonArray>
+
+namespace qv::btc {
+
+using qvcommon::Bytes;
+using qvcommon::PsbtV2;
+
+namespace {
+
+Bytes displayOrder(qvcommon::ByteView internal) {
+    Bytes b(internal.rbegin(), internal.rend());
+    return b;
+}
+
+TrezorPrevTx describe(const Transaction& tx) {
+    TrezorPrevTx prev;
+    prev.version = tx.version;
+    prev.lockTime = tx.locktime;
+    prev.inputsCount = static_cast<std::uint32_t>(tx.inputs.size());
+    prev.outputsCount = static_cast<std::uint32_t>(tx.outputs.size());
+    for (const TxInput& in : tx.inputs)
+        prev.inputs.push_back({displayOrder(in.prevTxid), in.prevIndex, in.scriptSig, in.sequence});
+    for (const TxOutput& out : tx.outputs)
+        prev.outputs.push_back({out.value, out.script});
+    return prev;
+}
+
+// The first BIP-32 derivation entry of a map, as the device identifies keys by it.
+std::optional<qvcommon::Bip32Derivation> firstDerivation(const qvcommon::PsbtMap& map, std::uint8_t type) {
+    for (const auto& [key, value] : map.entries())
+        if (PsbtV2::isKeyType(key, type))
+            return PsbtV2::decodeBip32Derivation(value);
+    return std::nullopt;
+}
+
+struct TrezorRequest {
+    std::vector<TrezorTxInput> inputs;
+    std::vector<TrezorTxOutput> outputs;
+    std::map<std::string, TrezorPrevTx> prevTxs;
+};
+
+TrezorRequest translate(const PsbtV2& psbt, const Bytes& fingerprint) {
+    TrezorRequest request;
+    const std::uint64_t inputs = psbt.getGlobalInputCount();
+    for (std::size_t i = 0; i < inputs; ++i) {
+        const QString index = QString::number(i);
+        const std::optional<Bytes> prevRaw = psbt.getInputNonWitnessUtxo(i);
+        if (!prevRaw)
+            throw QovaException(
+                QStringLiteral("PSBT input %1 is missing its previous transaction").arg(index));
+        const std::uint32_t prevIndex = psbt.getInputOutputIndex(i);
+        const Bytes prevHash = displayOrder(psbt.getInputPreviousTxid(i));
+        const std::optional<qvcommon::Bip32Derivation> derivation =
+            i < psbt.inputMaps.size() ? firstDerivation(psbt.inputMaps[i], 0x06) : std::nullopt;
+        if (!derivation)
+            throw QovaException(QStringLiteral("PSBT input %1 is missing its BIP32 derivation").arg(index));
+        if (derivation->fingerprint != fingerprint)
+            throw QovaException(QStringLiteral("Fingerprint missmatch with the PSBT"));
+        const Transaction prev = Transaction::parse(*prevRaw);
+        if (prevIndex >= prev.outputs.size())
+            throw QovaException(
+                QStringLiteral("PSBT input %1 spends an output its previous transaction lacks").arg(index));
+        request.inputs.push_back({derivation->path, prevHash, prevIndex, prev.outputs[prevIndex].value,
+                                  psbt.getInputSequence(i).value_or(0xFFFFFFFFu),
+                                  TrezorInputScriptType::SPENDWITNESS});
+        request.prevTxs[qvcommon::toHex(prevHash)] = describe(prev);
+    }
+    const std::uint64_t outputs = psbt.getGlobalOutputCount();
+    for (std::size_t j = 0; j < outputs; ++j) {
+        TrezorTxOutput out;
+        out.amount = static_cast<std::uint64_t>(psbt.getOutputAmount(j));
+        const std::optional<qvcommon::Bip32Derivation> derivation =
+            j < psbt.outputMaps.size() ? firstDerivation(psbt.outputMaps[j], 0x02) : std::nullopt;
+        if (derivation && derivation->fingerprint == fingerprint) {
+            out.addressN = derivation->path;
+            out.scriptType = TrezorOutputScriptType::PAYTOWITNESS;
+        } else {
+            out.address = addressOfScript(psbt.getOutputScript(j), bitcoinMainnetAddresses());
+            out.scriptType = TrezorOutputScriptType::PAYTOADDRESS;
+        }
+        request.outputs.push_back(std::move(out));
+    }
+    return request;
+}
+
+} // namespace
+
+// --- Bitcoin --------------------------------------------------------------------------------------
+
+QCoro::Task<std::vector<HardwareAccountData>> BitcoinTrezorService::getAvailableAccounts(int index) {
+    co_return co_await discoverAccounts(index, 0, qvcommon::bip32::kXpubVersion, "bc",
+                                        [client = m_client](std::string path) -> QCoro::Task<std::string> {
+                                            co_return (co_await client->getPublicKey(path, true)).xpub;
+                                        });
+}
+
+QCoro::Task<Bytes> BitcoinTrezorService::getMasterFingerprint() {
+    const TrezorPublicKey key = co_await m_client->getPublicKey(accountPath(0, 0));
+    const std::uint32_t f = key.rootFingerprint;
+    co_return Bytes{static_cast<std::uint8_t>(f >> 24), static_cast<std::uint8_t>(f >> 16),
+                    static_cast<std::uint8_t>(f >> 8), static_cast<std::uint8_t>(f)};
+}
+
+QCoro::Task<Bytes> BitcoinTrezorService::signTransaction(QString psbtBase64) {
+    const PsbtV2 psbt = psbtV2FromBase64(psbtBase64);
+    const Bytes fingerprint = co_await getMasterFingerprint();
+    TrezorRequest request = translate(psbt, fingerprint);
+    co_return co_await m_client->signTransaction(
+        std::move(request.inputs), psbt.getGlobalFallbackLocktime().value_or(0), std::move(request.outputs),
+        std::move(request.prevTxs), psbt.getGlobalTxVersion());
+}
+
+QCoro::Task<Bytes> BitcoinTrezorService::signMessage(Bytes message,
+                                                     std::optional<std::string> derivationPath) {
+    co_return co_await m_client->signMessage(derivationPath.value_or(kDefaultMessagePath),
+                                             std::move(message));
+}
+
+// --- Litecoin -------------------------------------------------------------------------------------
+
+namespace {
+
+QJsonArray pathJson(const std::vector<std::uint32_t>& path) {
+    QJsonArray out;
+    for (std::uint32_t level : path)
+        out.append(static_cast<qint64>(level));
+    return out;
+}
+
+QJsonObject publicKeyBundle(int first) {
+    QJsonArray bundle;
+    for (int k = first; k < first + 5; ++k)
+        bundle.append(QJsonObject{{QStringLiteral("path"), QString::fromStdString(accountPath(2, k))},
+                                  {QStringLiteral("showOnTrezor"), true},
+                                  {QStringLiteral("chunkify"), false},
+                                  {QStringLiteral("coin"), QStringLiteral("LTC")}});
+    return {{QStringLiteral("bundle"), bundle}};
+}
+
+std::vector<HardwareAccountData> accountsOfBundle(const QJsonValue& payload) {
+    std::vector<HardwareAccountData> accounts;
+    for (const QJsonValue& entry : payload.toArray()) {
+        const QJsonArray path = entry[QStringLiteral("path")].toArray();
+        if (path.size() < 3)
+            throw QovaException(QStringLiteral("Trezor Suite answered a path without an account level"));
+        const int account =
+            static_cast<int>(path[2].toInteger() - static_cast<qint64>(qvcommon::BIPPath::kHardened));
+        accounts.push_back(accountFromXpub(entry[QStringLiteral("xpub")].toString().toStdString(), account,
+                                           entry[QStringLiteral("serializedPath")].toString().toStdString(),
+                                           kLitecoinXpubVersion, "ltc"));
+    }
+    return accounts;
+}
+
+QString outputScriptType(qvcommon::ByteView script) {
+    switch (kindOfScript(script)) {
+    case ScriptKind::p2pkh:
+        return QStringLiteral("PAYTOADDRESS");
+    case ScriptKind::p2sh:
+        return QStringLiteral("PAYTOSCRIPTHASH");
+    case ScriptKind::p2tr:
+        return QStringLiteral("PAYTOTAPROOT");
+    case ScriptKind::p2wsh:
+        return QStringLiteral("PAYTOP2SHWITNESS");
+    case ScriptKind::p2wpkh:
+        return QStringLiteral("PAYTOWITNESS");
+    case ScriptKind::other:
+        break;
+    }
+    throw QovaException(QStringLiteral("Unknown Address Type"));
+}
+
+QJsonObject signRequest(const std::vector<PSBTReadyUtxoWithAddress>& inputs,
+                        const std::vector<PSBTReadyBitcoinOutput>& outputs,
+                        const std::map<std::string, PublicKeyWithDerivationPath>& publicKeys) {
+    QJsonArray ins;
+    for (const PSBTReadyUtxoWithAddress& in : inputs)
+        ins.append(QJsonObject{
+            {QStringLiteral("address_n"), pathJson(qvcommon::BIPPath::fromString(in.derivationPath).path())},
+            {QStringLiteral("prev_hash"), QString::fromStdString(in.utxo.txHash)},
+            {QStringLiteral("prev_index"), static_cast<qint64>(in.utxo.vout)},
+            {QStringLiteral("amount"), QString::number(in.utxo.value)},
+            {QStringLiteral("script_type"), QStringLiteral("SPENDWITNESS")}});
+    QJsonArray outs;
+    for (const PSBTReadyBitcoinOutput& out : outputs) {
+        QJsonObject o{{QStringLiteral("amount"), QString::number(out.output.value)},
+                      {QStringLiteral("script_type"), outputScriptType(out.output.script)}};
+        const auto own = publicKeys.find(publicKeyHashOf(out.output.script));
+        if (own != publicKeys.end())
+            o.insert(QStringLiteral("address_n"),
+                     pathJson(qvcommon::BIPPath::fromString(own->second.derivationPath).path()));
+        else
+            o.insert(QStringLiteral("address"), QString::fromStdString(out.output.address));
+        outs.append(o);
+    }
+    return {{QStringLiteral("coin"), QStringLiteral("LTC")},
+            {QStringLiteral("inputs"), ins},
+            {QStringLiteral("outputs"), outs}};
+}
+
+QString methodName(const char* name) {
+    return QString::fromLatin1(name);
+}
+
+std::string serializedTxOf(const std::optional<QJsonValue>& payload) {
+    const QString serialized = payload ? (*payload)[QStringLiteral("serializedTx")].toString() : QString();
+    if (serialized.isEmpty())
+        throw QovaException(QStringLiteral("Trezor Suite returned no signed transaction"));
+    return serialized.toStdString();
+}
+
+} // namespace
+
+QCoro::Task<std::vector<HardwareAccountData>> LitecoinTrezorService::getAvailableAccounts(int index) {
+    const std::optional<QJsonValue> payload =
+        co_await m_connect->request(methodName("getPublicKey"), publicKeyBundle(index));
+    if (!payload || !payload->isArray())
+        co_return std::vector<HardwareAccountData>{};
+    co_return accountsOfBundle(*payload);
+}
+
+QCoro::Task<std::string> LitecoinTrezorService::signLitecoinTransaction(
+    std::vector<PSBTReadyUtxoWithAddress> inputs, std::vector<PSBTReadyBitcoinOutput> outputs,
+    std::map<std::string, PublicKeyWithDerivationPath> publicKeys) {
+    const QJsonObject params = signRequest(inputs, outputs, publicKeys);
+    const std::optional<QJsonValue> payload =
+        co_await m_connect->request(methodName("signTransaction"), params);
+    co_return serializedTxOf(payload);
+}
+
+QCoro::Task<Bytes> LitecoinTrezorService::signTransaction(QString) {
+    unsupportedOnLitecoin("Signing a PSBT");
+    co_return Bytes{};
+}
+
+QCoro::Task<Bytes> LitecoinTrezorService::signMessage(Bytes, std::optional<std::string>) {
+    unsupportedOnLitecoin("Signing a message");
+    co_return Bytes{};
+}
+
+} // namespace qv::btc
