@@ -19,7 +19,8 @@ constexpr int kLitecoinCoin = 2;
 QCoro::Task<Bytes> signOnDevice(std::shared_ptr<BitboxManager> manager, int coin, Bytes psbtV0) {
     const QString unsignedBase64 = toBase64(psbtV0);
     printV(QStringLiteral("PSBT: ") + unsignedBase64);
-    const std::string signedBase64 = co_await manager->signBTCPsbt(coin, unsignedBase64.toStdString());
+    const std::string request = unsignedBase64.toStdString();
+    const std::string signedBase64 = co_await manager->signBTCPsbt(coin, request);
     if (signedBase64.empty())
         throw QovaException(QStringLiteral("The BitBox returned no signed PSBT"));
     printV(QStringLiteral("signed PSBT: ") + QString::fromStdString(signedBase64));
@@ -28,24 +29,26 @@ QCoro::Task<Bytes> signOnDevice(std::shared_ptr<BitboxManager> manager, int coin
     co_return qvcommon::extract(signedPsbt);
 }
 
+// Not a coroutine: the key source is made here and moved into the discovery's frame.
 QCoro::Task<std::vector<HardwareAccountData>> bitboxAccounts(std::shared_ptr<BitboxManager> manager, int coin,
                                                              int index) {
     const bool litecoin = coin == kLitecoinCoin;
-    co_return co_await discoverAccounts(
-        index, litecoin ? 2 : 0, litecoin ? kLitecoinXpubVersion : qvcommon::bip32::kXpubVersion,
-        litecoin ? "ltc" : "bc",
-        [manager, coin](std::string path) { return manager->getBTCXPub(coin, path); });
+    return discoverAccounts(index, litecoin ? 2 : 0,
+                            litecoin ? kLitecoinXpubVersion : qvcommon::bip32::kXpubVersion,
+                            litecoin ? "ltc" : "bc",
+                            [manager, coin](std::string path) { return manager->getBTCXPub(coin, path); });
 }
 
 QCoro::Task<Bytes> bitboxMessage(std::shared_ptr<BitboxManager> manager, int coin, Bytes message,
                                  std::optional<std::string> path) {
-    co_return co_await manager->signBTCMessage(coin, path.value_or(kDefaultMessagePath), std::move(message));
+    const std::string keypath = path.value_or(kDefaultMessagePath);
+    co_return co_await manager->signBTCMessage(coin, keypath, std::move(message));
 }
 
 } // namespace
 
 QCoro::Task<std::vector<HardwareAccountData>> BitcoinBitboxService::getAvailableAccounts(int index) {
-    co_return co_await bitboxAccounts(m_manager, kBitcoinCoin, index);
+    return bitboxAccounts(m_manager, kBitcoinCoin, index);
 }
 
 QCoro::Task<Bytes> BitcoinBitboxService::getMasterFingerprint() {
@@ -54,7 +57,8 @@ QCoro::Task<Bytes> BitcoinBitboxService::getMasterFingerprint() {
 
 QCoro::Task<Bytes> BitcoinBitboxService::signTransaction(QString psbtBase64) {
     qvcommon::PsbtV2 psbt = psbtV2FromBase64(psbtBase64);
-    co_return co_await signOnDevice(m_manager, kBitcoinCoin, qvcommon::asPsbtV0(psbt));
+    Bytes v0 = qvcommon::asPsbtV0(psbt);
+    co_return co_await signOnDevice(m_manager, kBitcoinCoin, std::move(v0));
 }
 
 QCoro::Task<Bytes> BitcoinBitboxService::signMessage(Bytes message,
@@ -63,7 +67,7 @@ QCoro::Task<Bytes> BitcoinBitboxService::signMessage(Bytes message,
 }
 
 QCoro::Task<std::vector<HardwareAccountData>> LitecoinBitboxService::getAvailableAccounts(int index) {
-    co_return co_await bitboxAccounts(m_manager, kLitecoinCoin, index);
+    return bitboxAccounts(m_manager, kLitecoinCoin, index);
 }
 
 QCoro::Task<std::string>
@@ -71,7 +75,8 @@ LitecoinBitboxService::signLitecoinTransaction(std::vector<PSBTReadyUtxoWithAddr
                                                std::vector<PSBTReadyBitcoinOutput> outputs,
                                                std::map<std::string, PublicKeyWithDerivationPath>) {
     PSBTTransactionBuild build(inputs, outputs);
-    const Bytes tx = co_await signOnDevice(m_manager, kLitecoinCoin, qvcommon::asPsbtV0(build.psbt));
+    Bytes v0 = qvcommon::asPsbtV0(build.psbt);
+    const Bytes tx = co_await signOnDevice(m_manager, kLitecoinCoin, std::move(v0));
     co_return qvcommon::toHex(tx);
 }
 

@@ -21,9 +21,9 @@ HardwareAccountData accountFromXpub(const std::string& xpub, int account, const 
     return {qvcommon::segwitAddressEncode(hrp, 0, qvcommon::hash160(first.publicKey())), account, path, xpub};
 }
 
-QCoro::Task<std::vector<HardwareAccountData>>
-discoverAccounts(int first, std::uint32_t coinType, std::uint32_t xpubVersion, std::string hrp,
-                 std::function<QCoro::Task<std::string>(std::string)> xpubOf) {
+QCoro::Task<std::vector<HardwareAccountData>> discoverAccounts(int first, std::uint32_t coinType,
+                                                               std::uint32_t xpubVersion, std::string hrp,
+                                                               AccountKeySource xpubOf) {
     std::vector<HardwareAccountData> accounts;
     for (int k = first; k < first + 5; ++k) {
         const std::string path = accountPath(coinType, k);

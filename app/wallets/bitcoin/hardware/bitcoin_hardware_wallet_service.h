@@ -10,6 +10,7 @@
 #include <QCoroTask>
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -52,10 +53,12 @@ std::string accountPath(std::uint32_t coinType, int account);
 // The record of one account from its extended key: the P2WPKH address of child 0/0.
 HardwareAccountData accountFromXpub(const std::string& xpub, int account, const std::string& path,
                                     std::uint32_t xpubVersion, const std::string& hrp);
+// The extended key of an account path, from a device.
+using AccountKeySource = std::function<QCoro::Task<std::string>(std::string)>;
 // Five accounts from `first`, asking `xpubOf` for each account path in turn.
-QCoro::Task<std::vector<HardwareAccountData>>
-discoverAccounts(int first, std::uint32_t coinType, std::uint32_t xpubVersion, std::string hrp,
-                 std::function<QCoro::Task<std::string>(std::string)> xpubOf);
+QCoro::Task<std::vector<HardwareAccountData>> discoverAccounts(int first, std::uint32_t coinType,
+                                                               std::uint32_t xpubVersion, std::string hrp,
+                                                               AccountKeySource xpubOf);
 
 // The derivation path used for messages when the caller names none.
 inline constexpr const char* kDefaultMessagePath = "m/84'/0'/0'/0/0";

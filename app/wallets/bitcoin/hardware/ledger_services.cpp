@@ -10,12 +10,29 @@ namespace qv::btc {
 
 using qvcommon::Bytes;
 
+namespace {
+
+const std::string kBitcoinHrp = "bc";
+const std::string kLitecoinHrp = "ltc";
+
+// Key sources for account discovery, made outside any coroutine so that nothing in them refers to a
+// coroutine's own variables.
+AccountKeySource xpubSource(std::shared_ptr<BitcoinLedgerApp> app) {
+    return [app](std::string path) { return app->getXPubKey(path); };
+}
+
+AccountKeySource xpubSource(std::shared_ptr<LitecoinLedgerApp> app) {
+    return [app](std::string path) { return app->getXPubKey(path, kLitecoinXpubVersion); };
+}
+
+} // namespace
+
 // --- Bitcoin --------------------------------------------------------------------------------------
 
 QCoro::Task<std::vector<HardwareAccountData>> BitcoinLedgerService::getAvailableAccounts(int index) {
     co_await m_app->getMasterFingerprint(); // the app answers key requests once it has been asked this
-    co_return co_await discoverAccounts(index, 0, qvcommon::bip32::kXpubVersion, "bc",
-                                        [app = m_app](std::string path) { return app->getXPubKey(path); });
+    co_return co_await discoverAccounts(index, 0, qvcommon::bip32::kXpubVersion, kBitcoinHrp,
+                                        xpubSource(m_app));
 }
 
 QCoro::Task<Bytes> BitcoinLedgerService::getMasterFingerprint() {
@@ -36,7 +53,8 @@ QCoro::Task<Bytes> BitcoinLedgerService::signTransaction(QString psbtBase64) {
         qvcommon::BIPPath::fromString(m_app->derivationPath).toHardenedBIPPath().toString();
     const std::string xpub = co_await m_app->getXPubKey(hardened);
     const Bytes fingerprint = co_await m_app->getMasterFingerprint();
-    const auto signatures = co_await m_app->signPsbt(psbt, nativeSegwitPolicy(fingerprint, hardened, xpub));
+    LedgerWalletPolicy policy = nativeSegwitPolicy(fingerprint, hardened, xpub);
+    const auto signatures = co_await m_app->signPsbt(psbt, std::move(policy));
     for (const LedgerPartialSignature& s : signatures) {
         if (s.pubkey.size() == 32)
             psbt.setInputTapKeySig(s.inputIndex, s.signature);
@@ -49,7 +67,8 @@ QCoro::Task<Bytes> BitcoinLedgerService::signTransaction(QString psbtBase64) {
 
 QCoro::Task<Bytes> BitcoinLedgerService::signMessage(Bytes message,
                                                      std::optional<std::string> derivationPath) {
-    co_return co_await m_app->signMessage(std::move(message), derivationPath.value_or(m_app->derivationPath));
+    std::optional<std::string> path = derivationPath.value_or(m_app->derivationPath);
+    co_return co_await m_app->signMessage(std::move(message), std::move(path));
 }
 
 // --- Litecoin -------------------------------------------------------------------------------------
@@ -81,9 +100,7 @@ ledgerInputsOf(const std::vector<PSBTReadyUtxoWithAddress>& inputs,
 
 QCoro::Task<std::vector<HardwareAccountData>> LitecoinLedgerService::getAvailableAccounts(int index) {
     co_await m_app->getAppConfig(); // opens the conversation with the app
-    co_return co_await discoverAccounts(
-        index, 2, kLitecoinXpubVersion, "ltc",
-        [app = m_app](std::string path) { return app->getXPubKey(path, kLitecoinXpubVersion); });
+    co_return co_await discoverAccounts(index, 2, kLitecoinXpubVersion, kLitecoinHrp, xpubSource(m_app));
 }
 
 QCoro::Task<std::string> LitecoinLedgerService::signLitecoinTransaction(
@@ -98,7 +115,8 @@ QCoro::Task<std::string> LitecoinLedgerService::signLitecoinTransaction(
         ledgerOutputs.push_back(
             {qvcommon::toUint64LE(static_cast<std::uint64_t>(out.output.value)), out.output.script});
     }
-    co_return co_await m_app->createTransaction(bech32Option(), changePath, std::move(ledgerInputs),
+    std::vector<std::string> additionals = bech32Option();
+    co_return co_await m_app->createTransaction(std::move(additionals), changePath, std::move(ledgerInputs),
                                                 std::move(ledgerOutputs));
 }
 

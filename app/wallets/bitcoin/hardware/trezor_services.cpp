@@ -95,15 +95,25 @@ TrezorRequest translate(const PsbtV2& psbt, const Bytes& fingerprint) {
 
 // --- Bitcoin --------------------------------------------------------------------------------------
 
+namespace {
+
+QCoro::Task<std::string> trezorXpub(std::shared_ptr<TrezorBitcoin> client, std::string path) {
+    const TrezorPublicKey key = co_await client->getPublicKey(std::move(path), true);
+    co_return key.xpub;
+}
+
+} // namespace
+
+// Not a coroutine: the key source is made here and moved into the discovery's frame.
 QCoro::Task<std::vector<HardwareAccountData>> BitcoinTrezorService::getAvailableAccounts(int index) {
-    co_return co_await discoverAccounts(index, 0, qvcommon::bip32::kXpubVersion, "bc",
-                                        [client = m_client](std::string path) -> QCoro::Task<std::string> {
-                                            co_return (co_await client->getPublicKey(path, true)).xpub;
-                                        });
+    return discoverAccounts(
+        index, 0, qvcommon::bip32::kXpubVersion, "bc",
+        [client = m_client](std::string path) { return trezorXpub(client, std::move(path)); });
 }
 
 QCoro::Task<Bytes> BitcoinTrezorService::getMasterFingerprint() {
-    const TrezorPublicKey key = co_await m_client->getPublicKey(accountPath(0, 0));
+    std::string path = accountPath(0, 0);
+    const TrezorPublicKey key = co_await m_client->getPublicKey(std::move(path));
     const std::uint32_t f = key.rootFingerprint;
     co_return Bytes{static_cast<std::uint8_t>(f >> 24), static_cast<std::uint8_t>(f >> 16),
                     static_cast<std::uint8_t>(f >> 8), static_cast<std::uint8_t>(f)};
@@ -120,8 +130,8 @@ QCoro::Task<Bytes> BitcoinTrezorService::signTransaction(QString psbtBase64) {
 
 QCoro::Task<Bytes> BitcoinTrezorService::signMessage(Bytes message,
                                                      std::optional<std::string> derivationPath) {
-    co_return co_await m_client->signMessage(derivationPath.value_or(kDefaultMessagePath),
-                                             std::move(message));
+    std::string path = derivationPath.value_or(kDefaultMessagePath);
+    co_return co_await m_client->signMessage(std::move(path), std::move(message));
 }
 
 // --- Litecoin -------------------------------------------------------------------------------------
@@ -220,8 +230,9 @@ std::string serializedTxOf(const std::optional<QJsonValue>& payload) {
 } // namespace
 
 QCoro::Task<std::vector<HardwareAccountData>> LitecoinTrezorService::getAvailableAccounts(int index) {
-    const std::optional<QJsonValue> payload =
-        co_await m_connect->request(methodName("getPublicKey"), publicKeyBundle(index));
+    const QString method = methodName("getPublicKey");
+    QJsonObject bundle = publicKeyBundle(index);
+    const std::optional<QJsonValue> payload = co_await m_connect->request(method, std::move(bundle));
     if (!payload || !payload->isArray())
         co_return std::vector<HardwareAccountData>{};
     co_return accountsOfBundle(*payload);
@@ -231,8 +242,8 @@ QCoro::Task<std::string> LitecoinTrezorService::signLitecoinTransaction(
     std::vector<PSBTReadyUtxoWithAddress> inputs, std::vector<PSBTReadyBitcoinOutput> outputs,
     std::map<std::string, PublicKeyWithDerivationPath> publicKeys) {
     const QJsonObject params = signRequest(inputs, outputs, publicKeys);
-    const std::optional<QJsonValue> payload =
-        co_await m_connect->request(methodName("signTransaction"), params);
+    const QString method = methodName("signTransaction");
+    const std::optional<QJsonValue> payload = co_await m_connect->request(method, params);
     co_return serializedTxOf(payload);
 }
 
