@@ -20,18 +20,23 @@ const std::array<std::optional<std::uint8_t>, 26 * 26>& decodingTable() {
         std::array<std::optional<std::uint8_t>, 26 * 26> t{};
         for (std::size_t i = 0; i < bytewordsList.size(); ++i) {
             const std::string_view w = bytewordsList[i];
-            t[static_cast<std::size_t>((w.front() - 'a') * 26 + (w.back() - 'a'))] = static_cast<std::uint8_t>(i);
+            t[static_cast<std::size_t>((w.front() - 'a') * 26 + (w.back() - 'a'))] =
+                static_cast<std::uint8_t>(i);
         }
         return t;
     }();
     return table;
 }
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 } // namespace
 
-std::string_view word(std::uint8_t byte) { return bytewordsList[byte]; }
+std::string_view word(std::uint8_t byte) {
+    return bytewordsList[byte];
+}
 
 std::string getMinimalWord(std::uint8_t byte) {
     const std::string_view w = word(byte);

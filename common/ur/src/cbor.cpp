@@ -30,9 +30,13 @@ void CBOREncoder::encodeTagAndValue(std::uint8_t tag, std::uint64_t value) {
     }
 }
 
-void CBOREncoder::encodeUnsigned(std::uint64_t value) { encodeTagAndValue(cbor::majorUnsignedInteger, value); }
+void CBOREncoder::encodeUnsigned(std::uint64_t value) {
+    encodeTagAndValue(cbor::majorUnsignedInteger, value);
+}
 
-void CBOREncoder::encodeNegative(std::uint64_t value) { encodeTagAndValue(cbor::majorNegativeInteger, value); }
+void CBOREncoder::encodeNegative(std::uint64_t value) {
+    encodeTagAndValue(cbor::majorNegativeInteger, value);
+}
 
 void CBOREncoder::encodeInteger(std::int64_t value) {
     if (value < 0)
@@ -41,7 +45,9 @@ void CBOREncoder::encodeInteger(std::int64_t value) {
         encodeUnsigned(static_cast<std::uint64_t>(value));
 }
 
-void CBOREncoder::encodeArraySize(std::uint64_t count) { encodeTagAndValue(cbor::majorArray, count); }
+void CBOREncoder::encodeArraySize(std::uint64_t count) {
+    encodeTagAndValue(cbor::majorArray, count);
+}
 
 void CBOREncoder::encodeBytes(ByteView bytes) {
     encodeTagAndValue(cbor::majorByteString, bytes.size());

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 namespace qvcommon::ur {
@@ -51,9 +52,26 @@ std::uint64_t Xoshiro256::next() {
     return result;
 }
 
-double Xoshiro256::nextDouble() { return static_cast<double>(next()) / 18446744073709551616.0; }
+double Xoshiro256::nextDouble() {
+    return static_cast<double>(next()) / 18446744073709551616.0;
+}
 
 namespace {
+
+// dst ^= src over n bytes, eight at a time: reductions run this for every known fragment of a part.
+void xorInto(std::uint8_t* dst, const std::uint8_t* src, std::size_t n) {
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t a;
+        std::uint64_t b;
+        std::memcpy(&a, dst + i, 8);
+        std::memcpy(&b, src + i, 8);
+        a ^= b;
+        std::memcpy(dst + i, &a, 8);
+    }
+    for (; i < n; ++i)
+        dst[i] ^= src[i];
+}
 
 // floor(n * fraction), kept below n: a generator output that rounds to 2^64 gives exactly 1.0.
 std::size_t scaledIndex(double fraction, std::size_t n) {
@@ -65,6 +83,22 @@ std::size_t scaledIndex(double fraction, std::size_t n) {
 // of what remains. A Fenwick tree finds that position in log time, so a part announcing millions of
 // fragments costs no quadratic work.
 std::vector<std::uint32_t> shuffledPrefix(std::size_t n, std::size_t count, Xoshiro256& rng) {
+    if (n <= 256) {
+        // Small counts (every honest animated QR): plain removal from an array on the stack.
+        std::array<std::uint32_t, 256> remaining{};
+        for (std::size_t i = 0; i < n; ++i)
+            remaining[i] = static_cast<std::uint32_t>(i);
+        std::vector<std::uint32_t> out;
+        out.reserve(count);
+        for (std::size_t left = n; out.size() < count && left > 0; --left) {
+            const std::size_t k = scaledIndex(rng.nextDouble(), left);
+            out.push_back(remaining[k]);
+            std::copy(remaining.begin() + static_cast<std::ptrdiff_t>(k + 1),
+                      remaining.begin() + static_cast<std::ptrdiff_t>(left),
+                      remaining.begin() + static_cast<std::ptrdiff_t>(k));
+        }
+        return out;
+    }
     std::vector<std::uint32_t> tree(n + 1, 0);
     for (std::size_t i = 1; i <= n; ++i) {
         tree[i] += 1;
@@ -142,12 +176,19 @@ std::array<std::uint8_t, 4> intToBytes(std::uint32_t v) {
             static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
 }
 
-std::size_t chooseDegree(std::size_t seqLen, Xoshiro256& rng) {
+namespace {
+
+RandomSampler degreeSampler(std::size_t seqLen) {
     std::vector<double> weights(seqLen);
     for (std::size_t i = 0; i < seqLen; ++i)
         weights[i] = 1.0 / static_cast<double>(i + 1);
-    const RandomSampler sampler(weights);
-    return sampler.next([&rng] { return rng.nextDouble(); }) + 1;
+    return RandomSampler(weights);
+}
+
+} // namespace
+
+std::size_t chooseDegree(std::size_t seqLen, Xoshiro256& rng) {
+    return degreeSampler(seqLen).next([&rng] { return rng.nextDouble(); }) + 1;
 }
 
 std::vector<std::uint32_t> shuffled(const std::vector<std::uint32_t>& items, Xoshiro256& rng) {
@@ -159,9 +200,15 @@ std::vector<std::uint32_t> shuffled(const std::vector<std::uint32_t>& items, Xos
 }
 
 IndexSet chooseFragments(std::uint32_t seqNum, std::uint32_t seqLen, std::uint32_t checksum) {
+    return FragmentChooser(seqLen).choose(seqNum, checksum);
+}
+
+FragmentChooser::FragmentChooser(std::uint32_t seqLen) : m_seqLen(seqLen) {}
+
+IndexSet FragmentChooser::choose(std::uint32_t seqNum, std::uint32_t checksum) const {
     // Parts 1..n are the plain fragments. Part 0 (only after the counter wraps) is mixed like any
     // later part rather than naming a fragment before the first.
-    if (seqNum >= 1 && seqNum <= seqLen)
+    if (seqNum >= 1 && seqNum <= m_seqLen)
         return {seqNum - 1};
     std::array<std::uint8_t, 8> seed{};
     const auto a = intToBytes(seqNum);
@@ -169,8 +216,10 @@ IndexSet chooseFragments(std::uint32_t seqNum, std::uint32_t seqLen, std::uint32
     std::copy(a.begin(), a.end(), seed.begin());
     std::copy(b.begin(), b.end(), seed.begin() + 4);
     Xoshiro256 rng = Xoshiro256::fromBytes(seed);
-    const std::size_t degree = chooseDegree(seqLen, rng);
-    IndexSet out = shuffledPrefix(seqLen, degree, rng);
+    if (!m_degrees)
+        m_degrees = degreeSampler(m_seqLen);
+    const std::size_t degree = m_degrees->next([&rng] { return rng.nextDouble(); }) + 1;
+    IndexSet out = shuffledPrefix(m_seqLen, degree, rng);
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -244,26 +293,26 @@ std::vector<Bytes> FountainEncoder::partitionMessage(ByteView message, std::size
 
 FountainEncoder::FountainEncoder(ByteView message, std::size_t maxFragmentLength, std::uint32_t firstSeqNum)
     : m_messageLength(static_cast<std::uint32_t>(message.size())), m_checksum(crc32(message)),
-      m_seqNum(firstSeqNum) {
+      m_seqNum(firstSeqNum), m_chooser(0) {
     if (message.empty())
         throw std::invalid_argument("FountainEncoder: the message is empty");
     if (message.size() > 0xFFFFFFFFull)
         throw std::invalid_argument("FountainEncoder: the message is too long");
     m_fragments = partitionMessage(message, fragmentLength(message.size(), maxFragmentLength));
+    m_chooser = FragmentChooser(static_cast<std::uint32_t>(m_fragments.size()));
 }
 
 Bytes FountainEncoder::mix(const IndexSet& indexes) const {
     Bytes out(m_fragments.front().size(), 0);
     for (const std::uint32_t i : indexes)
-        for (std::size_t k = 0; k < out.size(); ++k)
-            out[k] ^= m_fragments[i][k];
+        xorInto(out.data(), m_fragments[i].data(), out.size());
     return out;
 }
 
 FountainEncoderPart FountainEncoder::nextPart() {
     m_seqNum = static_cast<std::uint32_t>((static_cast<std::uint64_t>(m_seqNum) + 1) % 0xFFFFFFFFull);
     const auto n = static_cast<std::uint32_t>(m_fragments.size());
-    return {m_seqNum, n, m_messageLength, m_checksum, mix(chooseFragments(m_seqNum, n, m_checksum))};
+    return {m_seqNum, n, m_messageLength, m_checksum, mix(m_chooser.choose(m_seqNum, m_checksum))};
 }
 
 double FountainDecoder::estimatedPercentComplete() const {
@@ -271,7 +320,8 @@ double FountainDecoder::estimatedPercentComplete() const {
         return 1;
     if (!m_expectedCount)
         return 0;
-    const double estimated = static_cast<double>(m_processedPartsCount) / (static_cast<double>(*m_expectedCount) * 1.75);
+    const double estimated =
+        static_cast<double>(m_processedPartsCount) / (static_cast<double>(*m_expectedCount) * 1.75);
     return std::clamp(estimated, 0.0, 0.99);
 }
 
@@ -282,23 +332,25 @@ bool FountainDecoder::validatePart(const FountainEncoderPart& part) {
         const std::size_t fragmentLength = part.data.size();
         if (fragmentLength == 0 || part.messageLen == 0 || part.messageLen > kMaxMessageLength)
             return false;
-        const std::uint64_t fragments = (std::uint64_t{part.messageLen} + fragmentLength - 1) / fragmentLength;
+        const std::uint64_t fragments =
+            (std::uint64_t{part.messageLen} + fragmentLength - 1) / fragmentLength;
         if (part.seqLen != fragments)
             return false;
         m_expectedCount = part.seqLen;
         m_expectedMessageLength = part.messageLen;
         m_expectedChecksum = part.checksum;
         m_expectedFragmentLength = fragmentLength;
+        m_chooser.emplace(part.seqLen);
         return true;
     }
     return part.seqLen == *m_expectedCount && part.messageLen == m_expectedMessageLength &&
            part.checksum == m_expectedChecksum && part.data.size() == m_expectedFragmentLength;
 }
 
-bool FountainDecoder::receivePart(const FountainEncoderPart& encoderPart) {
+bool FountainDecoder::receivePart(FountainEncoderPart encoderPart) {
     if (hasResult() || !validatePart(encoderPart))
         return false;
-    Part part{chooseFragments(encoderPart.seqNum, encoderPart.seqLen, encoderPart.checksum), encoderPart.data};
+    Part part{m_chooser->choose(encoderPart.seqNum, encoderPart.checksum), std::move(encoderPart.data)};
     m_lastPartIndexes = part.indexes;
     m_queue.push_back(std::move(part));
     while (!hasResult() && !m_queue.empty()) {
@@ -347,6 +399,15 @@ namespace {
 
 // a := a reduced by b, without copying when b does not divide it.
 void reduceInPlace(FountainDecoder::Part& a, const FountainDecoder::Part& b) {
+    if (b.indexes.size() == 1) {
+        // The common case, a known fragment: a lookup instead of a set comparison.
+        const auto at = std::lower_bound(a.indexes.begin(), a.indexes.end(), b.indexes.front());
+        if (a.indexes.size() < 2 || at == a.indexes.end() || *at != b.indexes.front())
+            return;
+        a.indexes.erase(at);
+        xorInto(a.data.data(), b.data.data(), a.data.size());
+        return;
+    }
     if (!isStrictSubset(b.indexes, a.indexes))
         return;
     IndexSet rest;
@@ -354,32 +415,42 @@ void reduceInPlace(FountainDecoder::Part& a, const FountainDecoder::Part& b) {
     std::set_difference(a.indexes.begin(), a.indexes.end(), b.indexes.begin(), b.indexes.end(),
                         std::back_inserter(rest));
     a.indexes = std::move(rest);
-    for (std::size_t i = 0; i < a.data.size(); ++i)
-        a.data[i] ^= b.data[i];
+    xorInto(a.data.data(), b.data.data(), a.data.size());
 }
 
 // Stores under the part's index set, keeping the first position of a set already present.
-void putMixed(std::vector<std::pair<IndexSet, FountainDecoder::Part>>& map, FountainDecoder::Part part) {
-    for (auto& [key, value] : map) {
-        if (key == part.indexes) {
-            value = std::move(part);
+void putMixed(std::vector<FountainDecoder::Part>& map, FountainDecoder::Part part) {
+    for (auto& stored : map) {
+        if (stored.indexes == part.indexes) {
+            stored = std::move(part);
             return;
         }
     }
-    IndexSet key = part.indexes;
-    map.emplace_back(std::move(key), std::move(part));
+    map.push_back(std::move(part));
 }
 
 } // namespace
 
 void FountainDecoder::processMixedPart(Part part) {
-    for (const auto& [key, value] : m_mixed)
-        if (key == part.indexes)
+    for (const Part& stored : m_mixed)
+        if (stored.indexes == part.indexes)
             return;
     Part reduced = std::move(part);
-    for (const auto& [i, simple] : m_simple)
-        reduceInPlace(reduced, simple);
-    for (const auto& [key, mixed] : m_mixed)
+    // Reducing by each known fragment {i} takes i out while more than one index is left.
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < reduced.indexes.size(); ++k) {
+        const std::uint32_t i = reduced.indexes[k];
+        const std::size_t left = reduced.indexes.size() - (k - kept);
+        // The sorted index list answers "known?" faster than the map it mirrors.
+        const bool isKnown = left > 1 && std::binary_search(m_received.begin(), m_received.end(), i);
+        const auto known = isKnown ? m_simple.find(i) : m_simple.end();
+        if (known == m_simple.end())
+            reduced.indexes[kept++] = i;
+        else
+            xorInto(reduced.data.data(), known->second.data.data(), reduced.data.size());
+    }
+    reduced.indexes.resize(kept);
+    for (const Part& mixed : m_mixed)
         reduceInPlace(reduced, mixed);
     if (reduced.isSimple()) {
         m_queue.push_back(std::move(reduced));
@@ -390,14 +461,14 @@ void FountainDecoder::processMixedPart(Part part) {
 }
 
 void FountainDecoder::reduceBy(const Part& part) {
-    std::vector<std::pair<IndexSet, Part>> kept;
-    for (auto& [key, mixed] : m_mixed) {
-        Part reduced = std::move(mixed);
-        reduceInPlace(reduced, part);
-        if (reduced.isSimple())
-            m_queue.push_back(std::move(reduced));
+    std::vector<Part> kept;
+    kept.reserve(m_mixed.size());
+    for (Part& mixed : m_mixed) {
+        reduceInPlace(mixed, part);
+        if (mixed.isSimple())
+            m_queue.push_back(std::move(mixed));
         else
-            putMixed(kept, std::move(reduced));
+            putMixed(kept, std::move(mixed));
     }
     m_mixed = std::move(kept);
 }

@@ -3,6 +3,7 @@
 #include "qvur/bytewords.h"
 #include "qvur/cbor.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace qvcommon::ur {
@@ -34,7 +35,9 @@ std::string UREncoder::encodeUri(const std::vector<std::string>& components) {
     return out;
 }
 
-std::string UREncoder::encode(const UR& ur) { return encodeUri({ur.type(), bytewords::encodeMinimal(ur.cbor())}); }
+std::string UREncoder::encode(const UR& ur) {
+    return encodeUri({ur.type(), bytewords::encodeMinimal(ur.cbor())});
+}
 
 std::string UREncoder::encodePart(const std::string& type, const FountainEncoderPart& part) {
     const std::string seq = std::to_string(part.seqNum) + "-" + std::to_string(part.seqLen);
@@ -44,31 +47,6 @@ std::string UREncoder::encodePart(const std::string& type, const FountainEncoder
 std::string UREncoder::nextPart() {
     const FountainEncoderPart part = m_fountain.nextPart();
     return m_fountain.isSinglePart() ? encode(m_ur) : encodePart(m_ur.type(), part);
-}
-
-URDecoder::Parsed URDecoder::parse(std::string_view text) {
-    std::string lowered(text);
-    for (char& c : lowered)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    if (lowered.rfind("ur:", 0) != 0)
-        throw URError(URErrorKind::InvalidScheme);
-    std::vector<std::string> parts;
-    std::size_t start = 3;
-    while (true) {
-        const std::size_t slash = lowered.find('/', start);
-        parts.push_back(lowered.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
-        if (slash == std::string::npos)
-            break;
-        start = slash + 1;
-    }
-    if (parts.size() < 2)
-        throw URError(URErrorKind::InvalidPathLength);
-    if (!isUrType(parts.front()))
-        throw URError(URErrorKind::InvalidType);
-    Parsed out{parts.front(), {}};
-    out.components.assign(std::make_move_iterator(parts.begin() + 1), std::make_move_iterator(parts.end()));
-    return out;
 }
 
 std::pair<std::uint64_t, std::uint64_t> URDecoder::parseSequenceComponent(std::string_view text) {
@@ -91,37 +69,84 @@ UR URDecoder::decodeByType(const std::string& type, std::string_view body) {
     return UR(type, bytewords::decode(body));
 }
 
-bool URDecoder::validatePart(const std::string& type) {
+bool URDecoder::validatePart(std::string_view type) {
     if (!m_expectedType) {
-        m_expectedType = type;
+        m_expectedType = std::string(type);
         return true;
     }
     return *m_expectedType == type;
+}
+
+namespace {
+
+char lowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// The path of a text split at "/" without copying, and its type in lower case. Only the scheme and
+// the type need folding: sequence numbers have no letters and bytewords read either case.
+void splitPath(std::string_view text, std::string& type, std::vector<std::string_view>& parts) {
+    if (text.size() < 3 || lowerAscii(text[0]) != 'u' || lowerAscii(text[1]) != 'r' || text[2] != ':')
+        throw URError(URErrorKind::InvalidScheme);
+    parts.reserve(4);
+    std::size_t start = 3;
+    while (true) {
+        const std::size_t slash = text.find('/', start);
+        parts.push_back(
+            text.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
+        if (slash == std::string_view::npos)
+            break;
+        start = slash + 1;
+    }
+    if (parts.size() < 2)
+        throw URError(URErrorKind::InvalidPathLength);
+    type.assign(parts.front());
+    for (char& c : type)
+        c = lowerAscii(c);
+    if (!isUrType(type))
+        throw URError(URErrorKind::InvalidType);
+}
+
+} // namespace
+
+URDecoder::Parsed URDecoder::parse(std::string_view text) {
+    std::string type;
+    std::vector<std::string_view> path;
+    splitPath(text, type, path);
+    Parsed out{std::move(type), {}};
+    for (std::size_t i = 1; i < path.size(); ++i) {
+        out.components.emplace_back(path[i]);
+        for (char& c : out.components.back())
+            c = lowerAscii(c);
+    }
+    return out;
 }
 
 bool URDecoder::receivePart(std::string_view text) {
     if (isComplete())
         return false;
     try {
-        const Parsed parsed = parse(text);
-        if (!validatePart(parsed.type))
+        std::string type;
+        std::vector<std::string_view> path;
+        splitPath(text, type, path);
+        if (!validatePart(type))
             return false;
-        if (parsed.components.size() == 1) {
-            m_result = decodeByType(parsed.type, parsed.components.front());
+        if (path.size() == 2) {
+            m_result = decodeByType(type, path[1]);
             return true;
         }
-        if (parsed.components.size() != 2)
+        if (path.size() != 3)
             return false;
-        const auto [seqNum, seqLen] = parseSequenceComponent(parsed.components[0]);
-        const Bytes cbor = bytewords::decode(parsed.components[1]);
-        const FountainEncoderPart part = FountainEncoderPart::fromCbor(cbor);
+        const auto [seqNum, seqLen] = parseSequenceComponent(path[1]);
+        const Bytes cbor = bytewords::decode(path[2]);
+        FountainEncoderPart part = FountainEncoderPart::fromCbor(cbor);
         if (part.seqNum != seqNum || part.seqLen != seqLen)
             return false;
-        if (!m_fountain.receivePart(part))
+        if (!m_fountain.receivePart(std::move(part)))
             return false;
         const auto& result = m_fountain.result();
         if (const auto* message = std::get_if<Bytes>(&result))
-            m_result = UR(parsed.type, *message);
+            m_result = UR(type, *message);
         else if (const auto* error = std::get_if<URErrorKind>(&result))
             m_result = *error;
         return true;

@@ -13,7 +13,9 @@ using namespace qvcommon::ur;
 
 namespace {
 
-std::string hexOf(const Bytes& b) { return toHex(b); }
+std::string hexOf(const Bytes& b) {
+    return toHex(b);
+}
 
 } // namespace
 
@@ -49,12 +51,15 @@ TEST(Cbor, NegativeIntegersAndByteStrings) {
     e.encodeInteger(-25);
     e.encodeInteger(7);
     e.encodeBytes({});
-    EXPECT_EQ(hexOf(e.getBytes()), "203818074" "0");
+    EXPECT_EQ(hexOf(e.getBytes()), "203818074"
+                                   "0");
     // getBytes hands out independent copies and leaves the encoder usable.
     Bytes first = e.getBytes();
     first[0] = 0xFF;
     e.encodeArraySize(5);
-    EXPECT_EQ(hexOf(e.getBytes()), "20381807" "40" "85");
+    EXPECT_EQ(hexOf(e.getBytes()), "20381807"
+                                   "40"
+                                   "85");
 
     const Bytes empty = fromHex("40");
     CBORDecoder d(empty);
@@ -142,11 +147,11 @@ TEST(Bytewords, RefusedTexts) {
     ASSERT_EQ(good.substr(0, 4), "adao");
     const std::string badCrc = "ao" + good.substr(2); // body 02 02 under the checksum of 01 02
     const std::string cases[] = {
-        good.substr(1),                       // odd length
-        "qq" + good.substr(2),                // no such word
-        "a1" + good.substr(2),                // not a letter
-        badCrc,                               // checksum
-        bytewords::encodeMinimal({}),         // four bytes: an empty body
+        good.substr(1),               // odd length
+        "qq" + good.substr(2),        // no such word
+        "a1" + good.substr(2),        // not a letter
+        badCrc,                       // checksum
+        bytewords::encodeMinimal({}), // four bytes: an empty body
         "",
     };
     for (const auto& text : cases) {

@@ -10,7 +10,9 @@ using namespace qvcommon::ur;
 
 namespace {
 
-Xoshiro256 wolf() { return Xoshiro256::fromBytes(view("Wolf")); }
+Xoshiro256 wolf() {
+    return Xoshiro256::fromBytes(view("Wolf"));
+}
 
 // The published test message: bytes drawn from the "Wolf" generator.
 Bytes makeMessage(std::size_t length) {
@@ -69,19 +71,64 @@ TEST(FountainUtils, ShuffleDegreeAndChooserMatchThePublishedVectors) {
         EXPECT_EQ(static_cast<int>(chooseDegree(fragments.size(), degreeRng)), d);
 
     const std::uint32_t checksum = crc32(message);
-    const std::vector<IndexSet> expected = {
-        {0}, {1}, {2}, {3}, {4}, {5}, {6}, {7}, {8}, {9}, {10}, {9}, {2, 5, 6, 8, 9, 10}, {8}, {1, 5}, {1},
-        {0, 2, 4, 5, 8, 10}, {5}, {2}, {2}, {0, 1, 3, 4, 5, 7, 9, 10}, {0, 1, 2, 3, 5, 6, 8, 9, 10},
-        {0, 2, 4, 5, 7, 8, 9, 10}, {3, 5}, {4}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, {0, 1, 3, 4, 5, 6, 7, 9, 10},
-        {6}, {5, 6}, {7}};
+    const std::vector<IndexSet> expected = {{0},
+                                            {1},
+                                            {2},
+                                            {3},
+                                            {4},
+                                            {5},
+                                            {6},
+                                            {7},
+                                            {8},
+                                            {9},
+                                            {10},
+                                            {9},
+                                            {2, 5, 6, 8, 9, 10},
+                                            {8},
+                                            {1, 5},
+                                            {1},
+                                            {0, 2, 4, 5, 8, 10},
+                                            {5},
+                                            {2},
+                                            {2},
+                                            {0, 1, 3, 4, 5, 7, 9, 10},
+                                            {0, 1, 2, 3, 5, 6, 8, 9, 10},
+                                            {0, 2, 4, 5, 7, 8, 9, 10},
+                                            {3, 5},
+                                            {4},
+                                            {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
+                                            {0, 1, 3, 4, 5, 6, 7, 9, 10},
+                                            {6},
+                                            {5, 6},
+                                            {7}};
     for (std::size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(chooseFragments(static_cast<std::uint32_t>(i + 1), 11, checksum), expected[i]) << i + 1;
+}
+
+TEST(FountainUtils, LargeShufflesMatchPlainRemoval) {
+    // Counts above the small-array path go through the tree; both must draw the same order.
+    for (const std::uint32_t n : {257u, 1000u, 4099u}) {
+        std::vector<std::uint32_t> items(n);
+        for (std::uint32_t i = 0; i < n; ++i)
+            items[i] = i * 3 + 1;
+        Xoshiro256 a = wolf();
+        Xoshiro256 b = wolf();
+        std::vector<std::uint32_t> remaining = items;
+        std::vector<std::uint32_t> expected;
+        while (!remaining.empty()) {
+            const auto k = static_cast<std::size_t>(b.nextDouble() * static_cast<double>(remaining.size()));
+            expected.push_back(remaining[k]);
+            remaining.erase(remaining.begin() + static_cast<std::ptrdiff_t>(k));
+        }
+        EXPECT_EQ(shuffled(items, a), expected) << n;
+    }
 }
 
 TEST(FountainEncoder, FragmentShapes) {
     const struct {
         std::size_t length, fragmentLength, count;
-    } cases[] = {{5, 5, 1}, {100, 100, 1}, {120, 120, 1}, {121, 61, 2}, {300, 100, 3}, {1000, 112, 9}, {11900, 119, 100}};
+    } cases[] = {{5, 5, 1},     {100, 100, 1},  {120, 120, 1},    {121, 61, 2},
+                 {300, 100, 3}, {1000, 112, 9}, {11900, 119, 100}};
     for (const auto& c : cases) {
         const FountainEncoder e(Bytes(c.length, 7));
         EXPECT_EQ(e.fragmentLength(), c.fragmentLength) << c.length;
@@ -235,12 +282,12 @@ TEST(FountainDecoder, ForgedShapesAreRefusedBeforeAnythingIsSized) {
         std::uint32_t seqNum, seqLen, messageLen;
         std::size_t dataLength;
     } forged[] = {
-        {1, 4000000000u, 100, 100},     // the classic: a huge count for a small message
+        {1, 4000000000u, 100, 100}, // the classic: a huge count for a small message
         {4000000001u, 4000000000u, 100, 100},
-        {1, 2, 100, 100},               // one fragment of 100 holds 100 bytes, not two
-        {1, 100001, 10000001, 100},     // over the message cap, though consistent
-        {1, 0, 0, 10},                  // empty message
-        {1, 1, 10, 0},                  // empty fragment
+        {1, 2, 100, 100},           // one fragment of 100 holds 100 bytes, not two
+        {1, 100001, 10000001, 100}, // over the message cap, though consistent
+        {1, 0, 0, 10},              // empty message
+        {1, 1, 10, 0},              // empty fragment
     };
     for (const auto& f : forged) {
         FountainDecoder decoder;

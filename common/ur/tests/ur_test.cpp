@@ -104,18 +104,18 @@ TEST(URDecoder, RefusedTexts) {
     // parts[1] is "ur:bytes/2-3/...": rewrite its path while keeping its record.
     const std::string body = parts[1].substr(parts[1].rfind('/') + 1);
     const std::string cases[] = {
-        "ur:bytes",                       // no "/"
-        "xr:bytes/" + body,               // scheme
-        "ur:by_tes/" + body,              // type
-        "ur:bytes/2-3/" + body + "/x",    // three components
-        "ur:bytes/0-3/" + body,           // number 0
-        "ur:bytes/2-3-4/" + body,         // three numbers
-        "ur:bytes/2-x/" + body,           // not a number
-        "ur:bytes/-3/" + body,            // empty number
-        "ur:bytes/3-3/" + body,           // path says 3, record says 2
-        "ur:bytes/2-4/" + body,           // path length differs from the record's
+        "ur:bytes",                                        // no "/"
+        "xr:bytes/" + body,                                // scheme
+        "ur:by_tes/" + body,                               // type
+        "ur:bytes/2-3/" + body + "/x",                     // three components
+        "ur:bytes/0-3/" + body,                            // number 0
+        "ur:bytes/2-3-4/" + body,                          // three numbers
+        "ur:bytes/2-x/" + body,                            // not a number
+        "ur:bytes/-3/" + body,                             // empty number
+        "ur:bytes/3-3/" + body,                            // path says 3, record says 2
+        "ur:bytes/2-4/" + body,                            // path length differs from the record's
         "ur:bytes/2-3/" + body.substr(0, body.size() - 2), // checksum of the bytewords
-        "ur:bytes/99999999999999999999999-3/" + body,       // does not fit
+        "ur:bytes/99999999999999999999999-3/" + body,      // does not fit
     };
     for (const auto& text : cases) {
         URDecoder d;

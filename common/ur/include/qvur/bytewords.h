@@ -26,6 +26,8 @@ std::string encodeMinimal(ByteView bytes);
 std::uint8_t decodeWord(std::string_view minimalWord);
 // Minimal bytewords back to the bytes before the checksum; upper-case letters are accepted.
 Bytes decode(std::string_view text);
-inline Bytes decodeStyle(std::string_view text) { return decode(text); }
+inline Bytes decodeStyle(std::string_view text) {
+    return decode(text);
+}
 
 } // namespace qvcommon::ur::bytewords

@@ -46,6 +46,18 @@ std::array<std::uint8_t, 4> intToBytes(std::uint32_t value);
 std::size_t chooseDegree(std::size_t seqLen, Xoshiro256& rng);
 std::vector<std::uint32_t> shuffled(const std::vector<std::uint32_t>& items, Xoshiro256& rng);
 IndexSet chooseFragments(std::uint32_t seqNum, std::uint32_t seqLen, std::uint32_t checksum);
+
+// The same choice with the degree sampler of one fragment count built once: it depends on the count
+// alone, and a decoder or encoder asks for many parts of the same count.
+class FragmentChooser {
+public:
+    explicit FragmentChooser(std::uint32_t seqLen);
+    IndexSet choose(std::uint32_t seqNum, std::uint32_t checksum) const;
+
+private:
+    std::uint32_t m_seqLen;
+    mutable std::optional<RandomSampler> m_degrees; // built at the first mixed part
+};
 bool isStrictSubset(const IndexSet& a, const IndexSet& b);
 Bytes xorWith(ByteView a, ByteView b);
 
@@ -90,6 +102,7 @@ private:
     std::uint32_t m_checksum;
     std::vector<Bytes> m_fragments;
     std::uint32_t m_seqNum;
+    FragmentChooser m_chooser;
 };
 
 class FountainDecoder {
@@ -105,7 +118,7 @@ public:
     };
     using Result = std::variant<std::monostate, Bytes, URErrorKind>;
 
-    bool receivePart(const FountainEncoderPart& part);
+    bool receivePart(FountainEncoderPart part);
 
     std::optional<std::size_t> expectedPartCount() const { return m_expectedCount; }
     double estimatedPercentComplete() const;
@@ -133,9 +146,10 @@ private:
     std::size_t m_expectedFragmentLength = 0;
     std::uint32_t m_expectedMessageLength = 0;
     std::uint32_t m_expectedChecksum = 0;
-    std::map<std::uint32_t, Part> m_simple;                 // by index: sorted for joining
-    std::vector<std::pair<IndexSet, Part>> m_mixed;          // insertion order
-    std::vector<Part> m_queue;                               // first in, first out
+    std::optional<FragmentChooser> m_chooser;
+    std::map<std::uint32_t, Part> m_simple; // by index: sorted for joining
+    std::vector<Part> m_mixed;              // by index set, in insertion order
+    std::vector<Part> m_queue;              // first in, first out
 };
 
 } // namespace qvcommon::ur

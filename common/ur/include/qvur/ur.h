@@ -68,7 +68,7 @@ public:
     static UR decodeByType(const std::string& type, std::string_view body);
 
 private:
-    bool validatePart(const std::string& type);
+    bool validatePart(std::string_view type);
 
     FountainDecoder m_fountain;
     std::optional<std::string> m_expectedType;
