@@ -101,10 +101,12 @@ QCoro::Task<> runBackgroundSync(qv::BackgroundSyncEnvironment environment) {
 
 } // namespace
 
-extern "C" int qvAppMain(qv::channels::BinaryMessenger* messenger, QMainWindow* window) {
-    if (messenger == nullptr || window == nullptr)
+extern "C" int qvAppMain(qv::channels::BinaryMessenger* messenger, qv::channels::TextureRegistry* textures,
+                         QMainWindow* window) {
+    if (messenger == nullptr || textures == nullptr || window == nullptr)
         return 1;
     installProcessHooks(messenger);
+    qv::setAppTextureRegistry(textures);
     window->setWindowTitle(QStringLiteral("Corvane Wallet"));
 
     qv::AppRunOptions options;

@@ -2,6 +2,7 @@
 // The entry points of App, which the shell resolves by name after loading the library.
 
 #include "channels/messenger.h"
+#include "channels/texture_registry.h"
 
 class QMainWindow;
 
@@ -12,9 +13,12 @@ class QMainWindow;
 
 extern "C" {
 // Starts the application inside the shell's main window, talking to the shell only through the
-// messenger. Returns 0 once the first page is shown.
-using QvAppMainFunction = int (*)(qv::channels::BinaryMessenger* messenger, QMainWindow* window);
-Q_DECL_EXPORT int qvAppMain(qv::channels::BinaryMessenger* messenger, QMainWindow* window);
+// messenger and reading plug-in frames from the texture registry. Returns 0 once the first page is
+// shown.
+using QvAppMainFunction = int (*)(qv::channels::BinaryMessenger* messenger,
+                                  qv::channels::TextureRegistry* textures, QMainWindow* window);
+Q_DECL_EXPORT int qvAppMain(qv::channels::BinaryMessenger* messenger, qv::channels::TextureRegistry* textures,
+                            QMainWindow* window);
 
 // Starts one background sync without a window. Returns 0 once it has started; when the run ends it
 // ends the event loop with 0 (synchronised, stopped on request, or another sync was alive) or 1 (it

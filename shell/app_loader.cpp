@@ -35,10 +35,10 @@ QString defaultAppLibraryPath() {
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("libApp.so"));
 }
 
-bool startApp(const QString& path, channels::BinaryMessenger* messenger, QMainWindow* window,
-              QString* error) {
+bool startApp(const QString& path, channels::BinaryMessenger* messenger, channels::TextureRegistry* textures,
+              QMainWindow* window, QString* error) {
     const auto entry = reinterpret_cast<QvAppMainFunction>(resolveEntry(path, QV_APP_ENTRY_SYMBOL, error));
-    return entry != nullptr && started(entry(messenger, window), error);
+    return entry != nullptr && started(entry(messenger, textures, window), error);
 }
 
 bool startBackgroundSync(const QString& path, channels::BinaryMessenger* messenger, QString* error) {

@@ -16,7 +16,8 @@ QString defaultAppLibraryPath();
 
 // Loads App from `path`, resolves its entry point and calls it. On failure returns false and sets
 // `error` to a text fit for the user.
-bool startApp(const QString& path, channels::BinaryMessenger* messenger, QMainWindow* window, QString* error);
+bool startApp(const QString& path, channels::BinaryMessenger* messenger, channels::TextureRegistry* textures,
+              QMainWindow* window, QString* error);
 
 // The same for the windowless background sync; the event loop's exit code is the run's outcome.
 bool startBackgroundSync(const QString& path, channels::BinaryMessenger* messenger, QString* error);

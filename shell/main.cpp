@@ -1,6 +1,8 @@
 #include "app_loader.h"
+#include "camera_frame_source.h"
 #include "guarded_application.h"
 #include "main_app_window.h"
+#include "mobile_scanner_plugin.h"
 #include "native_utils_channel.h"
 
 #include <QApplication>
@@ -46,14 +48,17 @@ int runWindow(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(true);
 
     qv::channels::LocalMessenger messenger;
+    qv::channels::LocalTextureRegistry textures;
     qv::shell::MainAppWindow window;
     // Plug-ins are registered here, before the shell's own channel, as their facilities land.
+    qv::quskan::MobileScannerPlugin scanner(&messenger, &textures,
+                                            std::make_unique<qv::quskan::CameraFrameSourceFactory>());
     const auto nativeUtils = qv::shell::registerNativeUtils(&messenger, &window);
 
     const QString library = qv::shell::defaultAppLibraryPath();
     application.setErrorSink(qv::shell::appErrorSink(library));
     QString error;
-    if (!qv::shell::startApp(library, &messenger, &window, &error)) {
+    if (!qv::shell::startApp(library, &messenger, &textures, &window, &error)) {
         QMessageBox::critical(nullptr, QStringLiteral("Corvane Wallet"), error);
         return 1;
     }

@@ -12,6 +12,7 @@ namespace qv {
 namespace {
 
 std::atomic<channels::BinaryMessenger*> g_messenger{nullptr};
+std::atomic<channels::TextureRegistry*> g_textures{nullptr};
 
 channels::MethodChannel nativeUtils() {
     channels::BinaryMessenger* messenger = appMessenger();
@@ -29,6 +30,13 @@ void setAppMessenger(channels::BinaryMessenger* messenger) {
 }
 channels::BinaryMessenger* appMessenger() {
     return g_messenger;
+}
+
+void setAppTextureRegistry(channels::TextureRegistry* registry) {
+    g_textures = registry;
+}
+channels::TextureRegistry* appTextureRegistry() {
+    return g_textures;
 }
 
 QCoro::Task<> setDefaultMinimumWindowSize() {

@@ -27,10 +27,12 @@ TEST(AppLoader, StartsAppInTheWindow) {
     qputenv("QOVA_WALLET_DIR", appDir.path().toUtf8());
     QStandardPaths::setTestModeEnabled(true);
     channels::LocalMessenger messenger;
+    channels::LocalTextureRegistry textures;
     MainAppWindow window;
     const auto nativeUtils = registerNativeUtils(&messenger, &window);
     QString error;
-    ASSERT_TRUE(startApp(QStringLiteral(QV_APP_LIBRARY), &messenger, &window, &error)) << error.toStdString();
+    ASSERT_TRUE(startApp(QStringLiteral(QV_APP_LIBRARY), &messenger, &textures, &window, &error))
+        << error.toStdString();
     window.show();
 
     ASSERT_NE(window.centralWidget(), nullptr);
@@ -60,9 +62,10 @@ TEST(MainAppWindow, ClosingTheLastWindowEndsTheProgram) {
 
 TEST(AppLoader, MissingLibraryIsAClearError) {
     channels::LocalMessenger messenger;
+    channels::LocalTextureRegistry textures;
     MainAppWindow window;
     QString error;
-    EXPECT_FALSE(startApp(QStringLiteral("/nonexistent/libApp.so"), &messenger, &window, &error));
+    EXPECT_FALSE(startApp(QStringLiteral("/nonexistent/libApp.so"), &messenger, &textures, &window, &error));
     EXPECT_TRUE(error.startsWith("Cannot load the application library")) << error.toStdString();
 }
 
