@@ -60,6 +60,16 @@ grpc::Status status(int port, StatusResponse* reply) {
     return stubFor(port)->Status(&ctx, req, reply);
 }
 
+// One unary call with an empty request.
+template <class Request, class Response>
+grpc::Status callEmpty(Rpc::Stub& stub,
+                       grpc::Status (Rpc::Stub::*method)(grpc::ClientContext*, const Request&, Response*)) {
+    grpc::ClientContext ctx;
+    ctx.set_deadline(std::chrono::system_clock::now() + 5s);
+    Response response;
+    return (stub.*method)(&ctx, Request{}, &response);
+}
+
 struct Started {
     int port = 0;
     std::string error;
@@ -120,37 +130,19 @@ TEST_F(MwebExports, EveryOtherMethodIsUnimplementedWithTheReason) {
     const Started s = start("regtest", m_dir.path());
     ASSERT_GT(s.port, 0) << s.error;
     auto stub = stubFor(s.port);
-    const auto deadline = [](grpc::ClientContext& ctx) {
-        ctx.set_deadline(std::chrono::system_clock::now() + 5s);
+    std::vector<grpc::Status> results = {
+        callEmpty(*stub, &Rpc::Stub::Spent),
+        callEmpty(*stub, &Rpc::Stub::Create),
+        callEmpty(*stub, &Rpc::Stub::Broadcast),
+        callEmpty(*stub, &Rpc::Stub::PsbtCreate),
+        callEmpty(*stub, &Rpc::Stub::PsbtExtract),
+        callEmpty(*stub, &Rpc::Stub::PsbtAddInput),
+        callEmpty(*stub, &Rpc::Stub::PsbtAddRecipient),
+        callEmpty(*stub, &Rpc::Stub::PsbtGetRecipients),
     };
-    std::vector<grpc::Status> results;
     {
         grpc::ClientContext ctx;
-        deadline(ctx);
-        SpentResponse r;
-        results.push_back(stub->Spent(&ctx, SpentRequest{}, &r));
-    }
-    {
-        grpc::ClientContext ctx;
-        deadline(ctx);
-        CreateResponse r;
-        results.push_back(stub->Create(&ctx, CreateRequest{}, &r));
-    }
-    {
-        grpc::ClientContext ctx;
-        deadline(ctx);
-        BroadcastResponse r;
-        results.push_back(stub->Broadcast(&ctx, BroadcastRequest{}, &r));
-    }
-    {
-        grpc::ClientContext ctx;
-        deadline(ctx);
-        CreateResponse r;
-        results.push_back(stub->PsbtExtract(&ctx, PsbtExtractRequest{}, &r));
-    }
-    {
-        grpc::ClientContext ctx;
-        deadline(ctx);
+        ctx.set_deadline(std::chrono::system_clock::now() + 5s);
         auto reader = stub->Utxos(&ctx, UtxosRequest{});
         Utxo u;
         EXPECT_FALSE(reader->Read(&u));
