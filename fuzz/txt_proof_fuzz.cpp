@@ -7,7 +7,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const sekdrov::Bytes proof(data, data + size);
-    (void)sekdrov::verifyProof(proof, "alice.user._bitcoin-payment.example.com.",
+    (void)sekdrov::verifyProof(proof, "alice.user._bitcoin-payment.example.test.",
                                sekdrov::builtInRootAnchors(), 64);
     return 0;
 }
