@@ -15,9 +15,18 @@
 
 namespace qv {
 
-// One of the address kinds a receive page can offer.
+// One of the address kinds a receive page can offer: its label, icon, description, whether the type
+// picker lists it among its main options, and whether the shown label gets " Address" appended.
 struct ReceivePageOption {
+    ReceivePageOption(QString value, QString iconPath = {}, QString description = {}, bool isCommon = false,
+                      bool appendsAddressSuffix = false)
+        : value(std::move(value)), iconPath(std::move(iconPath)), description(std::move(description)),
+          isCommon(isCommon), appendsAddressSuffix(appendsAddressSuffix) {}
     QString value;
+    QString iconPath;
+    QString description;
+    bool isCommon = false;
+    bool appendsAddressSuffix = false;
     bool operator==(const ReceivePageOption&) const = default;
 };
 
@@ -67,7 +76,7 @@ public:
     }
     QCoro::Task<std::shared_ptr<PaymentURI>> getPaymentRequestUri(QString amount);
     // Known to the book, offered on the receive page or not.
-    bool containsAddress(const QString& address) const {
+    virtual bool containsAddress(const QString& address) const {
         return addressesMap.contains(address) || allAddressesMap.contains(address);
     }
 

@@ -99,6 +99,25 @@ private:
     QString m_pjUri;
 };
 
+// A Lightning payment request: the amount, the Lightning address, its LNURL and, for a fixed amount,
+// a BOLT11 invoice. Its text is the invoice when there is one, else "lightning:" and the LNURL.
+class LightningPaymentRequest final : public PaymentURI {
+public:
+    LightningPaymentRequest(QString address, QString amount, QString lightning,
+                            std::optional<QString> invoice = std::nullopt)
+        : PaymentURI(std::move(address), std::move(amount)), m_lightning(std::move(lightning)),
+          m_invoice(std::move(invoice)) {}
+    const QString& lightning() const { return m_lightning; }
+    const std::optional<QString>& invoice() const { return m_invoice; }
+    QString toString() const override {
+        return m_invoice ? *m_invoice : QStringLiteral("lightning:") + m_lightning;
+    }
+
+private:
+    QString m_lightning;
+    std::optional<QString> m_invoice;
+};
+
 class SolanaURI final : public PaymentURI {
 public:
     SolanaURI(QString address, QString amount, std::optional<QString> splToken = std::nullopt)

@@ -1,0 +1,140 @@
+#include "wallets/bitcoin/addresses/bitcoin_mnemonic.h"
+
+#include "core/qova_exception.h"
+#include "core_services/native_utils.h"
+#include "core_services/text_normalization.h"
+
+#include <qvcommon/bip39.h>
+#include <qvcommon/encoding.h>
+#include <qvcommon/hash.h>
+
+namespace qv {
+namespace {
+
+constexpr int kBitsPerWord = 11;
+constexpr int kStrengthBits = 264;
+constexpr const char* kSegwitPrefix = "100";
+// One digest in 4,096 starts with "100"; a source that misses this many times in a row is broken.
+constexpr int kMaxPasses = 100000;
+
+qvcommon::ByteView view(const QByteArray& b) {
+    return {reinterpret_cast<const std::uint8_t*>(b.constData()), static_cast<std::size_t>(b.size())};
+}
+
+QString versionDigest(const QString& phrase) {
+    const QByteArray text = normalizeElectrumText(phrase).toUtf8();
+    const auto mac = qvcommon::hmacSha512(qvcommon::view("Seed version"), view(text));
+    return QString::fromStdString(qvcommon::toHex(mac));
+}
+
+QByteArray passwordBytes(const QString& phrase) {
+    QByteArray out;
+    for (const char32_t c : phrase.toUcs4()) {
+        if (c <= 0xFF)
+            out.append(static_cast<char>(c));
+        else
+            out.append(QString::fromUcs4(&c, 1).toUtf8());
+    }
+    return out;
+}
+
+} // namespace
+
+const QStringList& englishWordlist() {
+    static const QStringList list = [] {
+        QStringList words;
+        words.reserve(2048);
+        for (const auto w : qvcommon::wordlists::english)
+            words << QString::fromUtf8(w.data(), qsizetype(w.size()));
+        return words;
+    }();
+    return list;
+}
+
+QString normalizeElectrumText(const QString& text) {
+    // Spacing never changes a phrase: runs of white space count as one blank.
+    return normalizeText(text).simplified();
+}
+
+void maskBytes(QByteArray& bytes, int bits) {
+    const int k = bits / 8;
+    const int n = int(bytes.size()) - k - 1;
+    if (n < 0)
+        return;
+    bytes[n] = static_cast<char>(static_cast<std::uint8_t>(bytes[n]) & ((1 << (bits % 8)) - 1));
+    for (int i = n - 1; i >= 0; --i)
+        bytes[i] = 0;
+}
+
+QString bufferToBin(const QByteArray& bytes) {
+    QString out;
+    out.reserve(bytes.size() * 8);
+    for (const char b : bytes)
+        for (int bit = 7; bit >= 0; --bit)
+            out += (static_cast<std::uint8_t>(b) >> bit & 1) ? QLatin1Char('1') : QLatin1Char('0');
+    return out;
+}
+
+QString encode(QByteArray& bytes) {
+    const int count = int(8 * bytes.size() / kBitsPerWord);
+    maskBytes(bytes, kBitsPerWord * count);
+    const QString bin = bufferToBin(bytes).right(kBitsPerWord * count);
+    const auto& words = englishWordlist();
+    QStringList out;
+    for (int i = 0; i < count; ++i)
+        out << words.at(bin.mid(i * kBitsPerWord, kBitsPerWord).toInt(nullptr, 2));
+    return out.join(QLatin1Char(' '));
+}
+
+QList<bool> prefixMatches(const QString& phrase, const QStringList& prefixes) {
+    const QString digest = versionDigest(phrase);
+    QList<bool> out;
+    for (const auto& prefix : prefixes)
+        out << digest.startsWith(prefix.toLower());
+    return out;
+}
+
+QCoro::Task<bool> checkIfMnemonicIsElectrum2(QString phrase) {
+    co_return prefixMatches(phrase, {QString::fromLatin1(kSegwitPrefix)}).front();
+}
+
+bool matchesAnyPrefix(const QString& phrase) {
+    const auto answers = prefixMatches(phrase, {QString::fromLatin1(kSegwitPrefix), QStringLiteral("eb")});
+    return answers.contains(true);
+}
+
+bool validateMnemonic(const QString& phrase) {
+    try {
+        return matchesAnyPrefix(phrase);
+    } catch (...) {
+        return false;
+    }
+}
+
+QCoro::Task<QString> generateElectrumMnemonic(RandomBytesSource source) {
+    if (!source)
+        source = [](int count) { return secRandom(count); };
+    const int byteCount = (kStrengthBits + 7) / 8;
+    for (int pass = 0; pass < kMaxPasses; ++pass) {
+        QByteArray bytes = co_await source(byteCount);
+        if (bytes.size() != byteCount)
+            throw QovaException(QStringLiteral("The secure random source gave %1 bytes instead of %2")
+                                    .arg(bytes.size())
+                                    .arg(byteCount));
+        maskBytes(bytes, kStrengthBits);
+        QString phrase = encode(bytes);
+        bytes.fill(0);
+        if (prefixMatches(phrase, {QString::fromLatin1(kSegwitPrefix)}).front())
+            co_return phrase;
+    }
+    throw QovaException(QStringLiteral("The secure random source never gave a usable seed"));
+}
+
+QCoro::Task<QByteArray> mnemonicToSeedBytes(QString phrase, QString passphrase) {
+    const QByteArray password = passwordBytes(normalizeElectrumText(phrase));
+    const QByteArray salt = QByteArrayLiteral("electrum") + normalizeElectrumText(passphrase).toUtf8();
+    const auto seed = qvcommon::pbkdf2HmacSha512(view(password), view(salt), 2048, 64);
+    co_return QByteArray(reinterpret_cast<const char*>(seed.data()), qsizetype(seed.size()));
+}
+
+} // namespace qv

@@ -1,0 +1,52 @@
+#pragma once
+// BIP-352 silent payments, receiver side: the scan and spend keys of a BIP-32 root, label tweaks,
+// labelled spend keys and the sp/tsp address text (bech32m, up to 1023 characters).
+
+#include "qvcommon/bip32.h"
+#include "qvcommon/bytes.h"
+#include "qvcommon/hash.h"
+
+#include <string>
+#include <string_view>
+
+namespace qvcommon::bip352 {
+
+inline constexpr std::size_t kMaxAddressLength = 1023;
+inline constexpr std::string_view kMainnetHrp = "sp";
+inline constexpr std::string_view kTestnetHrp = "tsp";
+
+struct Keys {
+    SecureBytes scanPrivateKey;
+    SecureBytes spendPrivateKey;
+    Bytes scanPublicKey;  // compressed
+    Bytes spendPublicKey; // compressed
+};
+
+// Scan key at m/352'/coin'/0'/1'/0, spend key at m/352'/coin'/0'/0'/0. A root without its private
+// half is a CryptoError.
+Keys deriveKeys(const bip32::ExtendedKey& root, std::uint32_t coinType = 0);
+// From the two private keys.
+Keys keysFromPrivate(ByteView scanPrivateKey, ByteView spendPrivateKey);
+
+// hash_BIP0352/Label(ser256(b_scan) || ser32(m)).
+Hash256 labelTweak(ByteView scanPrivateKey, std::uint32_t m);
+// tweak·G, compressed: the form in which a scanner looks labels up.
+Bytes labelPublicKey(ByteView tweak32);
+// B_m = B_spend + tweak·G, compressed.
+Bytes labelledSpendKey(ByteView spendPublicKey, ByteView tweak32);
+
+struct Address {
+    std::string hrp;
+    int version = 0;
+    Bytes scanPublicKey;
+    Bytes spendPublicKey;
+};
+
+// Version 0: "q" followed by the 66 bytes of the two compressed keys.
+std::string encodeAddress(std::string_view hrp, ByteView scanPublicKey, ByteView spendPublicKey);
+// Reads a version-0 address (later versions: the first 66 bytes of their payload). A wrong checksum,
+// a plain bech32 text, a version above 31 or version 31, or keys that are not on the curve is a
+// CryptoError.
+Address decodeAddress(std::string_view text);
+
+} // namespace qvcommon::bip352
