@@ -79,7 +79,7 @@ QString electrumScriptHashOfAddress(const QString& address, const btc::Network& 
 
 BitcoinAddressRecord::BitcoinAddressRecord(QString address, int index, const btc::Network* network,
                                            BitcoinAddressType type, const Options& options)
-    : BaseBitcoinAddressRecord(std::move(address), index, network, type) {
+    : BaseBitcoinAddressRecord(std::move(address), index, network, type, options.isUsed) {
     accountIndex = options.accountIndex;
     balance = options.balance;
     isHidden = options.isHidden;
@@ -87,7 +87,6 @@ BitcoinAddressRecord::BitcoinAddressRecord(QString address, int index, const btc
     isLegacyDerivation = options.isLegacyDerivation;
     name = options.name;
     txCount = options.txCount;
-    setIsUsed(options.isUsed);
     m_scriptHash = options.scriptHash;
     if (!m_scriptHash && network) {
         try {

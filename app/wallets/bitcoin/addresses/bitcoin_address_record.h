@@ -16,8 +16,9 @@ namespace qv {
 
 class BaseBitcoinAddressRecord {
 public:
-    BaseBitcoinAddressRecord(QString address, int index, const btc::Network* network, BitcoinAddressType type)
-        : address(std::move(address)), index(index), network(network), type(type) {}
+    BaseBitcoinAddressRecord(QString address, int index, const btc::Network* network, BitcoinAddressType type,
+                             bool isUsed = false)
+        : address(std::move(address)), index(index), network(network), type(type), m_isUsed(isUsed) {}
     virtual ~BaseBitcoinAddressRecord() = default;
     BaseBitcoinAddressRecord(const BaseBitcoinAddressRecord&) = delete;
     BaseBitcoinAddressRecord& operator=(const BaseBitcoinAddressRecord&) = delete;
@@ -42,7 +43,8 @@ public:
     bool operator==(const BaseBitcoinAddressRecord& other) const { return address == other.address; }
 
 private:
-    reactive::Observable<bool> m_isUsed{false};
+    // Set at construction without a write, so a record can be made inside a computed value.
+    reactive::Observable<bool> m_isUsed;
 };
 
 // Equality of shared records by address, for the observable lists.
