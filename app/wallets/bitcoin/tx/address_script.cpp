@@ -1,6 +1,7 @@
 #include "wallets/bitcoin/tx/address_script.h"
 
 #include "wallets/bitcoin/tx/cashaddr.h"
+#include "wallets/bitcoin/tx/script_templates.h"
 
 #include <qvcommon/encoding.h>
 #include <qvcommon/hash.h>
@@ -23,7 +24,6 @@ constexpr std::uint8_t OP_HASH160 = 0xa9;
 constexpr std::uint8_t OP_EQUAL = 0x87;
 constexpr std::uint8_t OP_EQUALVERIFY = 0x88;
 constexpr std::uint8_t OP_CHECKSIG = 0xac;
-constexpr std::uint8_t OP_CHECKMULTISIG = 0xae;
 
 Bytes toBytes(const auto& array) { return Bytes(array.begin(), array.end()); }
 
@@ -69,19 +69,7 @@ Bytes scriptOf(const ScriptDestination& d) {
     }
 }
 
-Bytes oneOfOneMultisigScript(ByteView key) {
-    Bytes s{OP_1, static_cast<std::uint8_t>(key.size())};
-    s.insert(s.end(), key.begin(), key.end());
-    s.push_back(OP_1);
-    s.push_back(OP_CHECKMULTISIG);
-    return s;
-}
-
-Bytes taprootOutputKey(ByteView key) {
-    const Bytes xOnly(key.begin() + 1, key.end());
-    const auto tweak = qvcommon::taggedHash("TapTweak", xOnly);
-    return qvcommon::secp256k1::xOnlyTweakAdd(xOnly, tweak).outputKey;
-}
+Bytes taprootOutputKey(ByteView key) { return taprootTweak(key.subspan(1)).outputKey; }
 
 ScriptDestination p2pkhOfKey(ByteView key) {
     if (!qvcommon::secp256k1::isValidPublicKey(key))
@@ -102,7 +90,7 @@ ScriptDestination p2wpkhOfKey(ByteView key) {
 
 ScriptDestination p2wshOfKey(ByteView key) {
     requireKey(key);
-    return {OutputKind::p2wsh, toBytes(qvcommon::sha256(oneOfOneMultisigScript(key)))};
+    return {OutputKind::p2wsh, toBytes(qvcommon::sha256(singleKeyMultisigScript(key)))};
 }
 
 ScriptDestination p2trOfKey(ByteView key) {

@@ -24,8 +24,6 @@ qvcommon::Bytes p2shScript(qvcommon::ByteView hash160);
 qvcommon::Bytes witnessScript(int version, qvcommon::ByteView program);
 qvcommon::Bytes scriptOf(const ScriptDestination& destination);
 
-// The 1-of-1 multisig witness script of a compressed key: OP_1 <key> OP_1 OP_CHECKMULTISIG.
-qvcommon::Bytes oneOfOneMultisigScript(qvcommon::ByteView compressedKey);
 // BIP-86: the x-only output key of a key tweaked with no script tree.
 qvcommon::Bytes taprootOutputKey(qvcommon::ByteView compressedKey);
 
