@@ -6,6 +6,11 @@ namespace qv::test {
 
 using namespace lightning_sdk;
 
+namespace {
+// co_return of a member or map element would move the scripted answer out of the fake.
+template <class T> T copyOf(const T& value) { return value; }
+} // namespace
+
 QString fakeBolt11Invoice(std::optional<std::uint64_t> amountMsat, const QString& hrpPrefix) {
     std::string hrp = hrpPrefix.toStdString();
     // Whole millisatoshis in pico-bitcoin: one msat is ten pico.
@@ -40,18 +45,18 @@ QCoro::Task<QString> FakeLightningConnection::receiveBolt11(QString description,
     co_return fakeBolt11Invoice(amountSat ? std::optional<std::uint64_t>(*amountSat * 1000) : std::nullopt);
 }
 
-QCoro::Task<QString> FakeLightningConnection::receiveBitcoinAddress() { co_return depositAddress; }
+QCoro::Task<QString> FakeLightningConnection::receiveBitcoinAddress() { co_return copyOf(depositAddress); }
 
 QCoro::Task<ParsedInput> FakeLightningConnection::parse(QString input) {
     const auto it = inputs.find(input);
     if (it == inputs.end())
         throw SdkError(SdkError::Kind::generic, QStringLiteral("Unrecognised input"));
-    co_return it->second;
+    co_return copyOf(it->second);
 }
 
 QCoro::Task<PreparedSend> FakeLightningConnection::prepareSendPayment(PrepareSendRequest request) {
     lastPrepare = request;
-    co_return prepared;
+    co_return copyOf(prepared);
 }
 
 QCoro::Task<Payment> FakeLightningConnection::sendPayment(PreparedSend, std::optional<ConfirmationSpeed> speed) {
@@ -59,22 +64,22 @@ QCoro::Task<Payment> FakeLightningConnection::sendPayment(PreparedSend, std::opt
     lastSpeed = speed;
     if (sendError)
         throw *sendError;
-    co_return sentPayment;
+    co_return copyOf(sentPayment);
 }
 
 QCoro::Task<PreparedLnurlPay> FakeLightningConnection::prepareLnurlPay(PrepareLnurlPayRequest request) {
     lastLnurlPrepare = request;
-    co_return preparedLnurl;
+    co_return copyOf(preparedLnurl);
 }
 
 QCoro::Task<Payment> FakeLightningConnection::lnurlPay(PreparedLnurlPay) {
     ++lnurlPayCalls;
-    co_return sentPayment;
+    co_return copyOf(sentPayment);
 }
 
 QCoro::Task<QList<Payment>> FakeLightningConnection::listPayments(ListPaymentsRequest request) {
     lastList = request;
-    co_return payments;
+    co_return copyOf(payments);
 }
 
 QCoro::Task<std::optional<QString>> FakeLightningConnection::getLightningAddress() {
@@ -84,7 +89,7 @@ QCoro::Task<std::optional<QString>> FakeLightningConnection::getLightningAddress
         addressAnswers.pop_front();
         co_return answer;
     }
-    co_return address;
+    co_return copyOf(address);
 }
 
 QCoro::Task<QString> FakeLightningConnection::registerLightningAddress(QString username) {
@@ -92,7 +97,7 @@ QCoro::Task<QString> FakeLightningConnection::registerLightningAddress(QString u
     if (registerError)
         throw *registerError;
     address = username + QLatin1Char('@') + addressDomain;
-    co_return *address;
+    co_return copyOf(*address);
 }
 
 QCoro::Task<void> FakeLightningConnection::disconnect() {
@@ -118,7 +123,7 @@ QCoro::Task<std::shared_ptr<Connection>> FakeLightningSdk::connect(Config config
     lastStorageDir = storageDir;
     if (connectError)
         throw *connectError;
-    co_return connection;
+    co_return std::shared_ptr<Connection>(connection);
 }
 
 Subscription FakeLightningSdk::subscribeLogs(std::function<void(const LogEntry&)> onEntry,

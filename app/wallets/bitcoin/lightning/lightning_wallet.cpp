@@ -137,7 +137,8 @@ QCoro::Task<std::optional<QString>> LightningWallet::getAddress() {
         }
         co_await m_params.sleep(kAddressPause);
     }
-    co_return m_cachedAddress;
+    // A copy: co_return of a member would move it out.
+    co_return std::optional<QString>(m_cachedAddress);
 }
 
 QCoro::Task<QString> LightningWallet::registerAddress(QString username) {
