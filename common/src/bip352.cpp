@@ -33,7 +33,9 @@ Hash256 labelTweak(ByteView scanPrivateKey, std::uint32_t m) {
     return taggedHash("BIP0352/Label", data);
 }
 
-Bytes labelPublicKey(ByteView tweak32) { return secp256k1::publicKeyFromPrivate(tweak32); }
+Bytes labelPublicKey(ByteView tweak32) {
+    return secp256k1::publicKeyFromPrivate(tweak32);
+}
 
 Bytes labelledSpendKey(ByteView spendPublicKey, ByteView tweak32) {
     return secp256k1::publicKeyTweakAdd(spendPublicKey, tweak32);
@@ -68,7 +70,8 @@ Address decodeAddress(std::string_view text) {
     address.version = version;
     address.scanPublicKey.assign(payload.begin(), payload.begin() + 33);
     address.spendPublicKey.assign(payload.begin() + 33, payload.begin() + 66);
-    if (!secp256k1::isValidPublicKey(address.scanPublicKey) || !secp256k1::isValidPublicKey(address.spendPublicKey))
+    if (!secp256k1::isValidPublicKey(address.scanPublicKey) ||
+        !secp256k1::isValidPublicKey(address.spendPublicKey))
         throw CryptoError("BIP-352: address keys are not on the curve");
     return address;
 }

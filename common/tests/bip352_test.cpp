@@ -13,24 +13,28 @@ using namespace qvcommon;
 // The published receiving-with-labels cases: one key pair, addresses of no label and of labels.
 const char* const kScanKey = "0f694e068028a717f8af6b9411f9a133dd3565258714cc226594b34db90c1f2c";
 const char* const kSpendKey = "9d6ad855ce3417ef84e836892e5a56392bfba05fa5d97ccea30e266f540e08b3";
-const char* const kUnlabelled =
-    "sp1qqgste7k9hx0qftg6qmwlkqtwuy6cycyavzmzj85c6qdfhjdpdjtdgqjuexzk6murw56suy3e0rd2cgqvycxttddwsvgxe2usfpxumr70xc9pkqwv";
+const char* const kUnlabelled = "sp1qqgste7k9hx0qftg6qmwlkqtwuy6cycyavzmzj85c6qdfhjdpdjtdgqjuexzk6murw56suy3e"
+                                "0rd2cgqvycxttddwsvgxe2usfpxumr70xc9pkqwv";
 
 struct LabelCase {
     std::uint32_t m;
     const char* address;
 };
 const LabelCase kLabelled[] = {
-    {1, "sp1qqgste7k9hx0qftg6qmwlkqtwuy6cycyavzmzj85c6qdfhjdpdjtdgqaxww2fnhrx05cghth75n0qcj59e3e2anscr0q9wyknjxtxycg07y3pevyj"},
-    {2, "sp1qqgste7k9hx0qftg6qmwlkqtwuy6cycyavzmzj85c6qdfhjdpdjtdgqjex54dmqmmv6rw353tsuqhs99ydvadxzrsy9nuvk74epvee55drs734pqq"},
-    {3, "sp1qqgste7k9hx0qftg6qmwlkqtwuy6cycyavzmzj85c6qdfhjdpdjtdgqsg59z2rppn4qlkx0yz9sdltmjv3j8zgcqadjn4ug98m3t6plujsq9qvu5n"},
-    {1001337,
-     "sp1qqgste7k9hx0qftg6qmwlkqtwuy6cycyavzmzj85c6qdfhjdpdjtdgq7c2zfthc6x3a5yecwc52nxa0kfd20xuz08zyrjpfw4l2j257yq6qgnkdh5"},
+    {1, "sp1qqgste7k9hx0qftg6qmwlkqtwuy6cycyavzmzj85c6qdfhjdpdjtdgqaxww2fnhrx05cghth75n0qcj59e3e2anscr0q9wykn"
+        "jxtxycg07y3pevyj"},
+    {2, "sp1qqgste7k9hx0qftg6qmwlkqtwuy6cycyavzmzj85c6qdfhjdpdjtdgqjex54dmqmmv6rw353tsuqhs99ydvadxzrsy9nuvk74"
+        "epvee55drs734pqq"},
+    {3, "sp1qqgste7k9hx0qftg6qmwlkqtwuy6cycyavzmzj85c6qdfhjdpdjtdgqsg59z2rppn4qlkx0yz9sdltmjv3j8zgcqadjn4ug98"
+        "m3t6plujsq9qvu5n"},
+    {1001337, "sp1qqgste7k9hx0qftg6qmwlkqtwuy6cycyavzmzj85c6qdfhjdpdjtdgq7c2zfthc6x3a5yecwc52nxa0kfd20xuz08zy"
+              "rjpfw4l2j257yq6qgnkdh5"},
 };
 
 TEST(Bip352, AddressesOfKeysAndLabelsMatchThePublishedCases) {
     const auto keys = bip352::keysFromPrivate(fromHex(kScanKey), fromHex(kSpendKey));
-    EXPECT_EQ(bip352::encodeAddress(bip352::kMainnetHrp, keys.scanPublicKey, keys.spendPublicKey), kUnlabelled);
+    EXPECT_EQ(bip352::encodeAddress(bip352::kMainnetHrp, keys.scanPublicKey, keys.spendPublicKey),
+              kUnlabelled);
     for (const auto& c : kLabelled) {
         const auto tweak = bip352::labelTweak(keys.scanPrivateKey, c.m);
         const auto bm = bip352::labelledSpendKey(keys.spendPublicKey, tweak);

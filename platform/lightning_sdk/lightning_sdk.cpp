@@ -13,10 +13,12 @@ public:
         return config;
     }
     QCoro::Task<std::shared_ptr<Connection>> connect(Config, Seed, QString) override {
-        throw SdkError(SdkError::Kind::generic, QStringLiteral("The Lightning SDK is not available on this machine"));
+        throw SdkError(SdkError::Kind::generic,
+                       QStringLiteral("The Lightning SDK is not available on this machine"));
         co_return std::shared_ptr<Connection>();
     }
-    Subscription subscribeLogs(std::function<void(const LogEntry&)>, std::function<void(const QString&)>) override {
+    Subscription subscribeLogs(std::function<void(const LogEntry&)>,
+                               std::function<void(const QString&)>) override {
         return {};
     }
 };

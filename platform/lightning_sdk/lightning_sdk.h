@@ -44,14 +44,15 @@ struct Seed {
 class SdkError : public std::runtime_error {
 public:
     enum class Kind { network, generic, spark, other };
-    SdkError(Kind kind, const QString& message) : std::runtime_error(message.toStdString()), m_kind(kind), m_message(message) {}
+    SdkError(Kind kind, const QString& message)
+        : std::runtime_error(message.toStdString()), m_kind(kind), m_message(message) {}
     Kind kind() const { return m_kind; }
     const QString& message() const { return m_message; }
     // Network trouble the wallet answers with an empty result instead of an error.
     bool isQuietNetworkTrouble() const {
         return m_kind == Kind::network ||
-               (m_kind == Kind::spark && (m_message.contains(QLatin1String("dns")) ||
-                                          m_message.contains(QLatin1String("TimedOut"))));
+               (m_kind == Kind::spark &&
+                (m_message.contains(QLatin1String("dns")) || m_message.contains(QLatin1String("TimedOut"))));
     }
 
 private:
@@ -81,7 +82,14 @@ struct Deposit {
 };
 
 struct Event {
-    enum class Kind { paymentPending, paymentSucceeded, paymentFailed, claimedDeposits, unclaimedDeposits, synced };
+    enum class Kind {
+        paymentPending,
+        paymentSucceeded,
+        paymentFailed,
+        claimedDeposits,
+        unclaimedDeposits,
+        synced
+    };
     Kind kind = Kind::synced;
     Payment payment;
     QList<Deposit> deposits;
@@ -191,11 +199,13 @@ public:
     virtual ~Connection() = default;
     virtual QCoro::Task<void> syncWallet() = 0;
     virtual QCoro::Task<std::uint64_t> balanceSat() = 0;
-    virtual QCoro::Task<QString> receiveBolt11(QString description, std::optional<std::uint64_t> amountSat) = 0;
+    virtual QCoro::Task<QString> receiveBolt11(QString description,
+                                               std::optional<std::uint64_t> amountSat) = 0;
     virtual QCoro::Task<QString> receiveBitcoinAddress() = 0;
     virtual QCoro::Task<ParsedInput> parse(QString input) = 0;
     virtual QCoro::Task<PreparedSend> prepareSendPayment(PrepareSendRequest request) = 0;
-    virtual QCoro::Task<Payment> sendPayment(PreparedSend prepared, std::optional<ConfirmationSpeed> speed) = 0;
+    virtual QCoro::Task<Payment> sendPayment(PreparedSend prepared,
+                                             std::optional<ConfirmationSpeed> speed) = 0;
     virtual QCoro::Task<PreparedLnurlPay> prepareLnurlPay(PrepareLnurlPayRequest request) = 0;
     virtual QCoro::Task<Payment> lnurlPay(PreparedLnurlPay prepared) = 0;
     virtual QCoro::Task<QList<Payment>> listPayments(ListPaymentsRequest request) = 0;
@@ -214,7 +224,8 @@ public:
     virtual bool servesNetwork(Network network) const = 0;
     virtual Config defaultConfig(Network network) const = 0;
     // SdkError on failure.
-    virtual QCoro::Task<std::shared_ptr<Connection>> connect(Config config, Seed seed, QString storageDir) = 0;
+    virtual QCoro::Task<std::shared_ptr<Connection>> connect(Config config, Seed seed,
+                                                             QString storageDir) = 0;
     virtual Subscription subscribeLogs(std::function<void(const LogEntry&)> onEntry,
                                        std::function<void(const QString&)> onError) = 0;
 };

@@ -8,7 +8,9 @@ using namespace lightning_sdk;
 
 namespace {
 // co_return of a member or map element would move the scripted answer out of the fake.
-template <class T> T copyOf(const T& value) { return value; }
+template <class T> T copyOf(const T& value) {
+    return value;
+}
 } // namespace
 
 QString fakeBolt11Invoice(std::optional<std::uint64_t> amountMsat, const QString& hrpPrefix) {
@@ -37,7 +39,8 @@ QCoro::Task<std::uint64_t> FakeLightningConnection::balanceSat() {
     co_return balance;
 }
 
-QCoro::Task<QString> FakeLightningConnection::receiveBolt11(QString description, std::optional<std::uint64_t> amountSat) {
+QCoro::Task<QString> FakeLightningConnection::receiveBolt11(QString description,
+                                                            std::optional<std::uint64_t> amountSat) {
     lastInvoiceDescription = description;
     lastInvoiceAmount = amountSat;
     if (invoiceError)
@@ -45,7 +48,9 @@ QCoro::Task<QString> FakeLightningConnection::receiveBolt11(QString description,
     co_return fakeBolt11Invoice(amountSat ? std::optional<std::uint64_t>(*amountSat * 1000) : std::nullopt);
 }
 
-QCoro::Task<QString> FakeLightningConnection::receiveBitcoinAddress() { co_return copyOf(depositAddress); }
+QCoro::Task<QString> FakeLightningConnection::receiveBitcoinAddress() {
+    co_return copyOf(depositAddress);
+}
 
 QCoro::Task<ParsedInput> FakeLightningConnection::parse(QString input) {
     const auto it = inputs.find(input);
@@ -59,7 +64,8 @@ QCoro::Task<PreparedSend> FakeLightningConnection::prepareSendPayment(PrepareSen
     co_return copyOf(prepared);
 }
 
-QCoro::Task<Payment> FakeLightningConnection::sendPayment(PreparedSend, std::optional<ConfirmationSpeed> speed) {
+QCoro::Task<Payment> FakeLightningConnection::sendPayment(PreparedSend,
+                                                          std::optional<ConfirmationSpeed> speed) {
     ++sendCalls;
     lastSpeed = speed;
     if (sendError)
@@ -117,7 +123,8 @@ Config FakeLightningSdk::defaultConfig(lightning_sdk::Network network) const {
     return config;
 }
 
-QCoro::Task<std::shared_ptr<Connection>> FakeLightningSdk::connect(Config config, Seed seed, QString storageDir) {
+QCoro::Task<std::shared_ptr<Connection>> FakeLightningSdk::connect(Config config, Seed seed,
+                                                                   QString storageDir) {
     lastConfig = config;
     lastSeed = seed;
     lastStorageDir = storageDir;

@@ -17,7 +17,8 @@ namespace qv::test {
 
 // A BOLT11-shaped invoice text (bech32, the amount in its human-readable part) that the
 // application's invoice reader accepts; the data part is filler.
-QString fakeBolt11Invoice(std::optional<std::uint64_t> amountMsat, const QString& hrpPrefix = QStringLiteral("lnbc"));
+QString fakeBolt11Invoice(std::optional<std::uint64_t> amountMsat,
+                          const QString& hrpPrefix = QStringLiteral("lnbc"));
 
 class FakeLightningConnection final : public lightning_sdk::Connection {
 public:
@@ -61,16 +62,21 @@ public:
     QCoro::Task<QString> receiveBolt11(QString description, std::optional<std::uint64_t> amountSat) override;
     QCoro::Task<QString> receiveBitcoinAddress() override;
     QCoro::Task<lightning_sdk::ParsedInput> parse(QString input) override;
-    QCoro::Task<lightning_sdk::PreparedSend> prepareSendPayment(lightning_sdk::PrepareSendRequest request) override;
-    QCoro::Task<lightning_sdk::Payment> sendPayment(lightning_sdk::PreparedSend prepared,
-                                                    std::optional<lightning_sdk::ConfirmationSpeed> speed) override;
-    QCoro::Task<lightning_sdk::PreparedLnurlPay> prepareLnurlPay(lightning_sdk::PrepareLnurlPayRequest request) override;
+    QCoro::Task<lightning_sdk::PreparedSend>
+    prepareSendPayment(lightning_sdk::PrepareSendRequest request) override;
+    QCoro::Task<lightning_sdk::Payment>
+    sendPayment(lightning_sdk::PreparedSend prepared,
+                std::optional<lightning_sdk::ConfirmationSpeed> speed) override;
+    QCoro::Task<lightning_sdk::PreparedLnurlPay>
+    prepareLnurlPay(lightning_sdk::PrepareLnurlPayRequest request) override;
     QCoro::Task<lightning_sdk::Payment> lnurlPay(lightning_sdk::PreparedLnurlPay prepared) override;
-    QCoro::Task<QList<lightning_sdk::Payment>> listPayments(lightning_sdk::ListPaymentsRequest request) override;
+    QCoro::Task<QList<lightning_sdk::Payment>>
+    listPayments(lightning_sdk::ListPaymentsRequest request) override;
     QCoro::Task<std::optional<QString>> getLightningAddress() override;
     QCoro::Task<QString> registerLightningAddress(QString username) override;
     QCoro::Task<void> disconnect() override;
-    lightning_sdk::Subscription subscribeEvents(std::function<void(const lightning_sdk::Event&)> listener) override;
+    lightning_sdk::Subscription
+    subscribeEvents(std::function<void(const lightning_sdk::Event&)> listener) override;
 
 private:
     int m_nextListener = 0;
@@ -95,15 +101,15 @@ public:
     void initialize() override { ++initializeCalls; }
     bool servesNetwork(lightning_sdk::Network network) const override { return served.count(network) > 0; }
     lightning_sdk::Config defaultConfig(lightning_sdk::Network network) const override;
-    QCoro::Task<std::shared_ptr<lightning_sdk::Connection>> connect(lightning_sdk::Config config,
-                                                                    lightning_sdk::Seed seed,
-                                                                    QString storageDir) override;
+    QCoro::Task<std::shared_ptr<lightning_sdk::Connection>>
+    connect(lightning_sdk::Config config, lightning_sdk::Seed seed, QString storageDir) override;
     lightning_sdk::Subscription subscribeLogs(std::function<void(const lightning_sdk::LogEntry&)> onEntry,
                                               std::function<void(const QString&)> onError) override;
 
 private:
     int m_nextLog = 0;
-    std::map<int, std::pair<std::function<void(const lightning_sdk::LogEntry&)>, std::function<void(const QString&)>>>
+    std::map<int, std::pair<std::function<void(const lightning_sdk::LogEntry&)>,
+                            std::function<void(const QString&)>>>
         m_logs;
 };
 

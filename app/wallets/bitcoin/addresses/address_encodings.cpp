@@ -42,7 +42,8 @@ QString generateP2TRAddress(const HdNode& hd, int index, const btc::Network& net
     return encodeChild(&btc::p2trOfKey, hd, index, network);
 }
 
-QString generateAddressOfType(BitcoinAddressType type, const HdNode& hd, int index, const btc::Network& network) {
+QString generateAddressOfType(BitcoinAddressType type, const HdNode& hd, int index,
+                              const btc::Network& network) {
     switch (type) {
     case BitcoinAddressType::p2pkh:
         return generateP2PKHAddress(hd, index, network);

@@ -22,7 +22,8 @@ QString generateP2WSHAddress(const HdNode& hd, int index, const btc::Network& ne
 QString generateP2TRAddress(const HdNode& hd, int index, const btc::Network& network);
 
 // The Bitcoin choice by type: P2PKH, P2TR, P2WSH, P2SH/P2WPKH by name, P2WPKH for every other type.
-QString generateAddressOfType(BitcoinAddressType type, const HdNode& hd, int index, const btc::Network& network);
+QString generateAddressOfType(BitcoinAddressType type, const HdNode& hd, int index,
+                              const btc::Network& network);
 
 // ArgumentException "Invalid script" for a script that is none of the five kinds.
 btc::ScriptDestination addressFromScript(const QByteArray& script);

@@ -1,9 +1,9 @@
 #include "wallets/bitcoin/addresses/bitcoin_address_record.h"
 
-#include "wallets/bitcoin/addresses/electrum_derivations.h"
-#include "wallets/bitcoin/addresses/json_text.h"
 #include "core/qova_exception.h"
 #include "core_services/print_v.h"
+#include "wallets/bitcoin/addresses/electrum_derivations.h"
+#include "wallets/bitcoin/addresses/json_text.h"
 #include "wallets/bitcoin/tx/address_script.h"
 
 #include <qvcommon/encoding.h>
@@ -37,9 +37,15 @@ std::pair<QString, int> addressAndIndex(const QJsonObject& o) {
     return {address.toString(), index.toInt()};
 }
 
-int intOr0(const QJsonObject& o, const char* key) { return o.value(QLatin1String(key)).toInt(0); }
-bool boolOrFalse(const QJsonObject& o, const char* key) { return o.value(QLatin1String(key)).toBool(false); }
-QString textOrEmpty(const QJsonObject& o, const char* key) { return o.value(QLatin1String(key)).toString(); }
+int intOr0(const QJsonObject& o, const char* key) {
+    return o.value(QLatin1String(key)).toInt(0);
+}
+bool boolOrFalse(const QJsonObject& o, const char* key) {
+    return o.value(QLatin1String(key)).toBool(false);
+}
+QString textOrEmpty(const QJsonObject& o, const char* key) {
+    return o.value(QLatin1String(key)).toString();
+}
 qint64 int64Or0(const QJsonObject& o, const char* key) {
     return o.value(QLatin1String(key)).toInteger(0);
 }
@@ -51,7 +57,9 @@ std::optional<BitcoinAddressType> storedType(const QJsonObject& o) {
     return addressTypeFromText(v.toString());
 }
 
-int purposeOf(BitcoinAddressType type) {
+} // namespace
+
+int derivationPurposeOf(BitcoinAddressType type) {
     switch (type) {
     case BitcoinAddressType::p2pkh:
         return 44;
@@ -65,9 +73,8 @@ int purposeOf(BitcoinAddressType type) {
     }
 }
 
-} // namespace
-
-QString electrumScriptHashOfAddress(const QString& address, const btc::Network& network, BitcoinAddressType type) {
+QString electrumScriptHashOfAddress(const QString& address, const btc::Network& network,
+                                    BitcoinAddressType type) {
     const std::string text = address.toStdString();
     if (type == BitcoinAddressType::mweb) {
         const auto decoded = qvcommon::bech32Decode(text, 1023);
@@ -92,8 +99,8 @@ BitcoinAddressRecord::BitcoinAddressRecord(QString address, int index, const btc
         try {
             m_scriptHash = electrumScriptHashOfAddress(this->address, *network, type);
         } catch (const std::exception& e) {
-            printV(QStringLiteral("Failed to compute the script hash of ") + this->address + QStringLiteral(": ") +
-                   QString::fromUtf8(e.what()));
+            printV(QStringLiteral("Failed to compute the script hash of ") + this->address +
+                   QStringLiteral(": ") + QString::fromUtf8(e.what()));
         }
     }
 }
@@ -133,9 +140,10 @@ std::shared_ptr<BitcoinAddressRecord> BitcoinAddressRecord::fromJSON(const QStri
     const auto [address, index] = addressAndIndex(o);
     Options options;
     // Files written before the flag existed held legacy derivations for every type but these two.
-    options.isLegacyDerivation = o.contains(QStringLiteral("isLegacyDerivation"))
-                                     ? boolOrFalse(o, "isLegacyDerivation")
-                                     : type != BitcoinAddressType::p2wpkh && type != BitcoinAddressType::p2wsh;
+    options.isLegacyDerivation =
+        o.contains(QStringLiteral("isLegacyDerivation"))
+            ? boolOrFalse(o, "isLegacyDerivation")
+            : type != BitcoinAddressType::p2wpkh && type != BitcoinAddressType::p2wsh;
     options.accountIndex = intOr0(o, "accountIndex");
     options.isHidden = boolOrFalse(o, "isHidden");
     options.isHiddenChecked = boolOrFalse(o, "isHiddenChecked");
@@ -154,7 +162,7 @@ QString BitcoinAddressRecord::derivationPath() const {
         return QStringLiteral("m/1000'/") + QString::number(index);
     const QString prefix = isLegacyDerivation ? electrum_path()
                                               : QStringLiteral("m/%1'/%2'/%3'")
-                                                    .arg(purposeOf(type))
+                                                    .arg(derivationPurposeOf(type))
                                                     .arg(network ? network->coinType : 0)
                                                     .arg(accountIndex);
     return prefix + QStringLiteral("/%1/%2").arg(isHidden ? 1 : 0).arg(index);
@@ -179,8 +187,8 @@ QString BitcoinSilentPaymentAddressRecord::toJSON() const {
         .toString();
 }
 
-std::shared_ptr<BitcoinSilentPaymentAddressRecord> BitcoinSilentPaymentAddressRecord::fromJSON(
-    const QString& json, const btc::Network* network) {
+std::shared_ptr<BitcoinSilentPaymentAddressRecord>
+BitcoinSilentPaymentAddressRecord::fromJSON(const QString& json, const btc::Network* network) {
     const QJsonObject o = parseObject(json);
     const auto [address, index] = addressAndIndex(o);
     const auto type = storedType(o).value_or(BitcoinAddressType::p2sp);

@@ -111,8 +111,13 @@ public:
                                                                        const btc::Network* network = nullptr);
 };
 
+// The BIP-44 purpose of a type's account branch: 44 P2PKH, 49 P2SH/P2WPKH, 86 P2TR, 84 for the others
+// (P2WSH keys included).
+int derivationPurposeOf(BitcoinAddressType type);
+
 // The Electrum script hash of an address text: the byte-reversed SHA-256 of its output script (of
 // the MWEB program for an MWEB address). Throws for an address that does not decode.
-QString electrumScriptHashOfAddress(const QString& address, const btc::Network& network, BitcoinAddressType type);
+QString electrumScriptHashOfAddress(const QString& address, const btc::Network& network,
+                                    BitcoinAddressType type);
 
 } // namespace qv

@@ -34,9 +34,10 @@ const ReceivePageOption BitcoinReceivePageOption::segwitCompatible{QStringLitera
 const ReceivePageOption BitcoinReceivePageOption::legacy{QStringLiteral("Legacy"), icon("legacy"),
                                                          QStringLiteral("P2PKH")};
 const ReceivePageOption BitcoinReceivePageOption::silentPayments{
-    QStringLiteral("Silent Payments"), icon("silent"), QStringLiteral("Privacy-preserving static address"), true};
-const ReceivePageOption BitcoinReceivePageOption::lightning{QStringLiteral("Lightning"), icon("btc_lightning"),
-                                                            QStringLiteral("Instant, low fee payments"), true};
+    QStringLiteral("Silent Payments"), icon("silent"), QStringLiteral("Privacy-preserving static address"),
+    true};
+const ReceivePageOption BitcoinReceivePageOption::lightning{
+    QStringLiteral("Lightning"), icon("btc_lightning"), QStringLiteral("Instant, low fee payments"), true};
 const ReceivePageOption BitcoinReceivePageOption::mweb{QStringLiteral("Private"), icon("mweb"),
                                                        QStringLiteral("MWEB"), true, true};
 

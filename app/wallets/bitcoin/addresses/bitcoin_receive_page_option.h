@@ -1,8 +1,8 @@
 #pragma once
 // The receive address kinds a Bitcoin (or Litecoin) wallet offers, with their labels and icons.
 
-#include "wallets/bitcoin/addresses/bitcoin_address_type.h"
 #include "core/wallet_addresses.h"
+#include "wallets/bitcoin/addresses/bitcoin_address_type.h"
 
 #include <QList>
 

@@ -1,9 +1,9 @@
 #include "wallets/bitcoin/addresses/bitcoin_wallet_addresses.h"
 
-#include "wallets/bitcoin/addresses/bitcoin_receive_page_option.h"
 #include "core/money.h"
 #include "core_services/lnurl.h"
 #include "core_services/payment_uri.h"
+#include "wallets/bitcoin/addresses/bitcoin_receive_page_option.h"
 #include "wallets/bitcoin/lightning/lightning_wallet.h"
 
 namespace qv {
@@ -26,7 +26,8 @@ QString BitcoinWalletAddresses::getLnurlOfLightningAddress(const QString& lightn
 std::shared_ptr<PaymentURI> BitcoinWalletAddresses::getPaymentUri(const QString& amount) {
     const QString receive = address();
     if (addressPageType() == BitcoinAddressType::lightning && lightningWallet())
-        return std::make_shared<LightningPaymentRequest>(receive, amount, getLnurlOfLightningAddress(receive));
+        return std::make_shared<LightningPaymentRequest>(receive, amount,
+                                                         getLnurlOfLightningAddress(receive));
     return std::make_shared<BitcoinURI>(receive, amount, payjoinEndpoint.get().value_or(QString()));
 }
 
@@ -39,7 +40,8 @@ QCoro::Task<std::shared_ptr<PaymentURI>> BitcoinWalletAddresses::getPaymentReque
         co_return getPaymentUri(amount);
     const QString receive = address();
     const auto invoice = co_await wallet->getBolt11Invoice(static_cast<std::uint64_t>(*sats));
-    co_return std::make_shared<LightningPaymentRequest>(receive, amount, getLnurlOfLightningAddress(receive), invoice);
+    co_return std::make_shared<LightningPaymentRequest>(receive, amount, getLnurlOfLightningAddress(receive),
+                                                        invoice);
 }
 
 bool BitcoinWalletAddresses::containsAddress(const QString& address) const {

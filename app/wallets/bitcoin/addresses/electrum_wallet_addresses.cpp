@@ -10,11 +10,11 @@
 #include <qvcommon/bip352.h>
 #include <qvcommon/encoding.h>
 
+#include <QCoroTimer>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTimer>
-#include <QCoroTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -53,10 +53,10 @@ public:
 ElectrumWalletAddresses::ElectrumWalletAddresses(ElectrumWalletAddressesParams p)
     : WalletAddresses(p.walletInfo), accountIndexes(std::move(p.accountIndexes)),
       mainHdByAccount(std::move(p.mainHdByAccount)), sideHdByAccount(std::move(p.sideHdByAccount)),
-      currentAccountIndex(p.currentAccountIndex), m_network(p.network), m_isHardwareWallet(p.isHardwareWallet),
-      m_mainHd(std::move(p.mainHd)), m_sideHd(std::move(p.sideHd)), m_masterHd(std::move(p.masterHd)),
-      m_lightningWallet(std::move(p.lightningWallet)), m_addressPageType(BitcoinAddressType::p2wpkh),
-      m_address([this] { return computeAddress(); }) {
+      currentAccountIndex(p.currentAccountIndex), m_network(p.network),
+      m_isHardwareWallet(p.isHardwareWallet), m_mainHd(std::move(p.mainHd)), m_sideHd(std::move(p.sideHd)),
+      m_masterHd(std::move(p.masterHd)), m_lightningWallet(std::move(p.lightningWallet)),
+      m_addressPageType(BitcoinAddressType::p2wpkh), m_address([this] { return computeAddress(); }) {
     if (!m_network)
         throw ArgumentException(QStringLiteral("An address book needs a network"));
     const auto records = withoutDuplicates(p.initialAddresses);
@@ -90,9 +90,13 @@ ElectrumWalletAddresses::~ElectrumWalletAddresses() = default;
 
 // --- accounts and nodes ---------------------------------------------------------------------------
 
-int ElectrumWalletAddresses::accountInUse(int account) const { return coin() == btc::Coin::bitcoin ? account : 0; }
+int ElectrumWalletAddresses::accountInUse(int account) const {
+    return coin() == btc::Coin::bitcoin ? account : 0;
+}
 
-int ElectrumWalletAddresses::accountInUse() const { return accountInUse(currentAccountIndex.get()); }
+int ElectrumWalletAddresses::accountInUse() const {
+    return accountInUse(currentAccountIndex.get());
+}
 
 bool ElectrumWalletAddresses::isInCurrentAccount(const BaseBitcoinAddressRecord& record) const {
     return coin() != btc::Coin::bitcoin || record.accountIndex == currentAccountIndex.get();
@@ -107,8 +111,8 @@ bool ElectrumWalletAddresses::accountHasReceiveNode(int account, BitcoinAddressT
     return it != mainHdByAccount.end() && it->second.count(type) > 0;
 }
 
-BitcoinAddressType ElectrumWalletAddresses::resolveInitialAddressPageType(
-    std::optional<BitcoinAddressType> given) const {
+BitcoinAddressType
+ElectrumWalletAddresses::resolveInitialAddressPageType(std::optional<BitcoinAddressType> given) const {
     BitcoinAddressType type = BitcoinAddressType::p2wpkh;
     if (given) {
         type = *given;
@@ -117,7 +121,8 @@ BitcoinAddressType ElectrumWalletAddresses::resolveInitialAddressPageType(
     }
     if (type == BitcoinAddressType::lightning || type == BitcoinAddressType::p2sp)
         return type;
-    return accountHasReceiveNode(accountInUse(currentAccountIndex.get()), type) ? type : BitcoinAddressType::p2wpkh;
+    return accountHasReceiveNode(accountInUse(currentAccountIndex.get()), type) ? type
+                                                                                : BitcoinAddressType::p2wpkh;
 }
 
 const HdNode& ElectrumWalletAddresses::hdForAddressGeneration(int account, bool isChange, bool isLegacy,
@@ -135,7 +140,8 @@ const HdNode& ElectrumWalletAddresses::hdForAddressGeneration(int account, bool 
     const auto& byAccount = isChange ? sideHdByAccount : mainHdByAccount;
     const auto it = byAccount.find(acc);
     if (it == byAccount.end())
-        throw UnsupportedAddressTypeForAccountException(QStringLiteral("HD map not found for account %1").arg(acc));
+        throw UnsupportedAddressTypeForAccountException(
+            QStringLiteral("HD map not found for account %1").arg(acc));
     const auto node = it->second.find(type);
     if (node == it->second.end())
         throw UnsupportedAddressTypeForAccountException(
@@ -156,12 +162,14 @@ QString ElectrumWalletAddresses::getAddress(BitcoinAddressType type, const HdNod
     return generateAddressOfType(type, hd, index, *m_network);
 }
 
-QCoro::Task<QString> ElectrumWalletAddresses::getAddressAsync(BitcoinAddressType type, HdNode hd, int index) const {
+QCoro::Task<QString> ElectrumWalletAddresses::getAddressAsync(BitcoinAddressType type, HdNode hd,
+                                                              int index) const {
     co_return getAddress(type, hd, index);
 }
 
-std::vector<AddressRecordPtr> ElectrumWalletAddresses::createNewAddresses(int count, int account, bool isChange,
-                                                                          int startIndex, BitcoinAddressType type,
+std::vector<AddressRecordPtr> ElectrumWalletAddresses::createNewAddresses(int count, int account,
+                                                                          bool isChange, int startIndex,
+                                                                          BitcoinAddressType type,
                                                                           bool isLegacy) const {
     std::vector<AddressRecordPtr> out;
     out.reserve(std::size_t(std::max(count, 0)));
@@ -173,8 +181,8 @@ std::vector<AddressRecordPtr> ElectrumWalletAddresses::createNewAddresses(int co
             options.isHidden = isChange;
             options.isHiddenChecked = true;
             options.isLegacyDerivation = isLegacy;
-            out.push_back(std::make_shared<BitcoinAddressRecord>(getAddress(type, hd, index), index, m_network,
-                                                                 type, options));
+            out.push_back(std::make_shared<BitcoinAddressRecord>(getAddress(type, hd, index), index,
+                                                                 m_network, type, options));
         } catch (const UnsupportedAddressTypeForAccountException& e) {
             printV(QStringLiteral("_createNewAddresses: skipping index %1, type %2, account %3: %4")
                        .arg(index)
@@ -189,7 +197,9 @@ std::vector<AddressRecordPtr> ElectrumWalletAddresses::createNewAddresses(int co
 
 // --- set-up and views -----------------------------------------------------------------------------
 
-std::vector<AddressRecordPtr> ElectrumWalletAddresses::allAddresses() const { return addressRecords.values(); }
+std::vector<AddressRecordPtr> ElectrumWalletAddresses::allAddresses() const {
+    return addressRecords.values();
+}
 
 void ElectrumWalletAddresses::addAddresses(const std::vector<AddressRecordPtr>& records) {
     Action action;
@@ -225,21 +235,25 @@ void ElectrumWalletAddresses::updateAddressesByMatch() {
 }
 
 void ElectrumWalletAddresses::updateReceiveAddresses() {
-    Action action;
-    std::vector<AddressRecordPtr> out;
-    for (const auto& r : addressRecords.values())
-        if (isInCurrentAccount(*r) && !r->isHidden && !r->isUsed())
-            out.push_back(r);
-    receiveAddressRecords.replace(std::move(out));
+    rebuildView(receiveAddressRecords, [this](const BitcoinAddressRecord& r) {
+        return isInCurrentAccount(r) && !r.isHidden && !r.isUsed();
+    });
 }
 
 void ElectrumWalletAddresses::updateChangeAddresses() {
+    rebuildView(changeAddressRecords, [this](const BitcoinAddressRecord& r) {
+        return isInCurrentAccount(r) && r.isHidden && !r.isUsed() && changeViewAdmits(r.type);
+    });
+}
+
+void ElectrumWalletAddresses::rebuildView(reactive::ObservableList<AddressRecordPtr, SameAddress>& view,
+                                          const std::function<bool(const BitcoinAddressRecord&)>& keep) {
     Action action;
     std::vector<AddressRecordPtr> out;
     for (const auto& r : addressRecords.values())
-        if (isInCurrentAccount(*r) && r->isHidden && !r->isUsed() && changeViewAdmits(r->type))
+        if (keep(*r))
             out.push_back(r);
-    changeAddressRecords.replace(std::move(out));
+    view.replace(std::move(out));
 }
 
 void ElectrumWalletAddresses::generateInitialAddresses(BitcoinAddressType type, int account, bool isLegacy) {
@@ -253,12 +267,14 @@ void ElectrumWalletAddresses::generateInitialAddresses(BitcoinAddressType type, 
         ++(r->isHidden ? change : receive);
     }
     if (receive < initialReceiveCount)
-        addAddresses(createNewAddresses(initialReceiveCount - receive, account, false, receive, type, isLegacy));
+        addAddresses(
+            createNewAddresses(initialReceiveCount - receive, account, false, receive, type, isLegacy));
     if (change < initialChangeCount)
         addAddresses(createNewAddresses(initialChangeCount - change, account, true, change, type, isLegacy));
 }
 
-QCoro::Task<void> ElectrumWalletAddresses::prepareAccountAddresses(int account, QList<BitcoinAddressType> types,
+QCoro::Task<void> ElectrumWalletAddresses::prepareAccountAddresses(int account,
+                                                                   QList<BitcoinAddressType> types,
                                                                    bool includeLegacy) {
     for (const auto type : types) {
         if (m_isHardwareWallet && type != BitcoinAddressType::p2wpkh)
@@ -270,7 +286,9 @@ QCoro::Task<void> ElectrumWalletAddresses::prepareAccountAddresses(int account, 
     co_return;
 }
 
-QCoro::Task<void> ElectrumWalletAddresses::init() { return init({}); }
+QCoro::Task<void> ElectrumWalletAddresses::init() {
+    return init({});
+}
 
 QCoro::Task<void> ElectrumWalletAddresses::init(QList<int> accounts) {
     if (!accounts.isEmpty())
@@ -318,8 +336,8 @@ QCoro::Task<void> ElectrumWalletAddresses::validateAddresses() {
         if (record->isHiddenChecked || record->type == BitcoinAddressType::mweb)
             continue;
         try {
-            const HdNode& hd =
-                hdForAddressGeneration(record->accountIndex, !record->isHidden, record->isLegacyDerivation, record->type);
+            const HdNode& hd = hdForAddressGeneration(record->accountIndex, !record->isHidden,
+                                                      record->isLegacyDerivation, record->type);
             if (getAddress(record->type, hd, record->index) == record->address)
                 record->isHidden = !record->isHidden;
             record->isHiddenChecked = true;
@@ -385,8 +403,8 @@ void ElectrumWalletAddresses::setCurrentChangeAddressIndex(int index) {
 
 // --- saving into the wallet record -----------------------------------------------------------------
 
-void ElectrumWalletAddresses::addRowForType(BitcoinAddressType type, const QString& label, const QString& active,
-                                            bool last) {
+void ElectrumWalletAddresses::addRowForType(BitcoinAddressType type, const QString& label,
+                                            const QString& active, bool last) {
     AddressRecordPtr chosen;
     for (const auto& r : allAddresses()) {
         if (!isInCurrentAccount(*r) || r->isHidden || r->isUsed() || r->type != type)
@@ -431,9 +449,10 @@ QCoro::Task<void> ElectrumWalletAddresses::updateAddressesInBox() {
                 if (first->address == active)
                     addressesMap.set(active, QStringLiteral("Active - Silent Payments"));
                 else
-                    addressesMap.set(first->address, first->name.isEmpty()
-                                                         ? QStringLiteral("Silent Payments")
-                                                         : QStringLiteral("Silent Payments - ") + first->name);
+                    addressesMap.set(first->address,
+                                     first->name.isEmpty()
+                                         ? QStringLiteral("Silent Payments")
+                                         : QStringLiteral("Silent Payments - ") + first->name);
             }
             if (const auto ln = lightningAddress.get()) {
                 if (*ln == active)
@@ -461,9 +480,9 @@ QCoro::Task<void> ElectrumWalletAddresses::updateAddressesInBox() {
 
 // --- discovery -------------------------------------------------------------------------------------
 
-QCoro::Task<void> ElectrumWalletAddresses::discoverAddresses(std::vector<AddressRecordPtr>& branch, bool isChange,
-                                                             HistoryOfOne history, int account, bool isLegacy,
-                                                             BitcoinAddressType type) {
+QCoro::Task<void> ElectrumWalletAddresses::discoverAddresses(std::vector<AddressRecordPtr>& branch,
+                                                             bool isChange, HistoryOfOne history, int account,
+                                                             bool isLegacy, BitcoinAddressType type) {
     while (true) {
         const auto run =
             createNewAddresses(discoveryRunLength, account, isChange, int(branch.size()), type, isLegacy);
@@ -479,15 +498,18 @@ QCoro::Task<void> ElectrumWalletAddresses::discoverAddresses(std::vector<Address
             last = co_await task;
         if (run.empty())
             throw UnsupportedAddressTypeForAccountException(
-                QStringLiteral("No %1 addresses to discover for account %2").arg(addressTypeText(type)).arg(account));
+                QStringLiteral("No %1 addresses to discover for account %2")
+                    .arg(addressTypeText(type))
+                    .arg(account));
         if (!last)
             co_return;
     }
 }
 
-QCoro::Task<std::vector<AddressRecordPtr>> ElectrumWalletAddresses::discoverAddressesBatch(
-    std::vector<AddressRecordPtr> branch, bool isChange, HistoryOfBatch history, int account, bool isLegacy,
-    BitcoinAddressType type) {
+QCoro::Task<std::vector<AddressRecordPtr>>
+ElectrumWalletAddresses::discoverAddressesBatch(std::vector<AddressRecordPtr> branch, bool isChange,
+                                                HistoryOfBatch history, int account, bool isLegacy,
+                                                BitcoinAddressType type) {
     std::vector<AddressRecordPtr> derived;
     while (true) {
         const auto run =
@@ -497,8 +519,8 @@ QCoro::Task<std::vector<AddressRecordPtr>> ElectrumWalletAddresses::discoverAddr
         addAddresses(run);
         const QSet<QString> used = co_await history(run);
         derived.insert(derived.end(), run.begin(), run.end());
-        const bool anyUsed =
-            std::any_of(run.begin(), run.end(), [&](const AddressRecordPtr& r) { return used.contains(r->address); });
+        const bool anyUsed = std::any_of(
+            run.begin(), run.end(), [&](const AddressRecordPtr& r) { return used.contains(r->address); });
         if (!anyUsed)
             co_return derived;
         branch.insert(branch.end(), run.begin(), run.end());
@@ -508,7 +530,8 @@ QCoro::Task<std::vector<AddressRecordPtr>> ElectrumWalletAddresses::discoverAddr
 // --- silent payments -------------------------------------------------------------------------------
 
 void ElectrumWalletAddresses::buildSilentPaymentRecords() {
-    auto owner = std::make_shared<const SilentPaymentOwner>(SilentPaymentOwner::fromRoot(*m_masterHd, *m_network));
+    auto owner =
+        std::make_shared<const SilentPaymentOwner>(SilentPaymentOwner::fromRoot(*m_masterHd, *m_network));
     const QString text = owner->toString();
     silentAddress.set(owner);
     auto has = [this](auto&& predicate) {
@@ -527,8 +550,8 @@ void ElectrumWalletAddresses::buildSilentPaymentRecords() {
         const bool change = m == 0;
         if (has([&](const SilentAddressRecordPtr& r) { return r->index == m && r->isHidden == change; }))
             continue;
-        auto record = std::make_shared<BitcoinSilentPaymentAddressRecord>(owner->labelledAddress(std::uint32_t(m)),
-                                                                          m, m_network);
+        auto record = std::make_shared<BitcoinSilentPaymentAddressRecord>(
+            owner->labelledAddress(std::uint32_t(m)), m, m_network);
         record->isHidden = change;
         record->silentPaymentTweak = owner->labelTweakHex(std::uint32_t(m));
         silentAddressRecords.push_back(record);
@@ -558,16 +581,21 @@ std::map<QString, QString> ElectrumWalletAddresses::labels() const {
         if (!r->silentPaymentTweak || !ownAddress.match(r->address).hasMatch())
             continue;
         const auto tweak = qvcommon::fromHex(r->silentPaymentTweak->toStdString());
-        out[QString::fromStdString(qvcommon::toHex(qvcommon::bip352::labelPublicKey(tweak)))] = *r->silentPaymentTweak;
+        out[QString::fromStdString(qvcommon::toHex(qvcommon::bip352::labelPublicKey(tweak)))] =
+            *r->silentPaymentTweak;
     }
     return out;
 }
 
 // --- receive and change selection ------------------------------------------------------------------
 
-bool ElectrumWalletAddresses::isHiddenByUser(const QString& address) const { return hiddenAddresses.contains(address); }
+bool ElectrumWalletAddresses::isHiddenByUser(const QString& address) const {
+    return hiddenAddresses.contains(address);
+}
 
-QString ElectrumWalletAddresses::address() const { return m_address.get(); }
+QString ElectrumWalletAddresses::address() const {
+    return m_address.get();
+}
 
 QString ElectrumWalletAddresses::computeAddress() const {
     addressRefreshToggle.get();
@@ -583,7 +611,9 @@ QString ElectrumWalletAddresses::computeAddress() const {
 
     const int account = accountInUse(currentAccountIndex.get());
     if (!accountHasReceiveNode(account, type)) {
-        printV(QStringLiteral("addressPageType %1 is not supported for account %2").arg(addressTypeText(type)).arg(account));
+        printV(QStringLiteral("addressPageType %1 is not supported for account %2")
+                   .arg(addressTypeText(type))
+                   .arg(account));
         return {};
     }
     std::vector<AddressRecordPtr> candidates;
@@ -604,7 +634,8 @@ QString ElectrumWalletAddresses::computeAddress() const {
     if (isEnabledAutoGenerateSubaddress.get()) {
         if (candidates.empty() || unused.empty())
             return self->generateNewAddress()->address;
-        if (const auto lock = lockedReceiveAddressByType.get(addressTypeText(type)); lock && !isHiddenByUser(*lock))
+        if (const auto lock = lockedReceiveAddressByType.get(addressTypeText(type));
+            lock && !isHiddenByUser(*lock))
             return *lock;
         if (previous && isInCurrentAccount(*previous) && previous->type == type && !previous->isUsed() &&
             !previous->isLegacyDerivation && !isHiddenByUser(previous->address))
@@ -630,8 +661,9 @@ void ElectrumWalletAddresses::setAddress(const QString& text) {
         const auto owner = silentAddress.get();
         if (it == records.end() || !owner)
             throw ArgumentException(QStringLiteral("Not a silent payment address of this wallet"));
-        activeSilentAddress.set((*it)->silentPaymentTweak ? owner->labelledAddress(std::uint32_t((*it)->index))
-                                                          : owner->toString());
+        activeSilentAddress.set((*it)->silentPaymentTweak
+                                    ? owner->labelledAddress(std::uint32_t((*it)->index))
+                                    : owner->toString());
         return;
     }
     AddressRecordPtr chosen;
@@ -686,8 +718,8 @@ BaseAddressRecordPtr ElectrumWalletAddresses::generateNewAddress(const QString& 
                     ++own;
             const int m = own - 1;
             silentAddressIndex = m;
-            auto record = std::make_shared<BitcoinSilentPaymentAddressRecord>(owner->labelledAddress(std::uint32_t(m)),
-                                                                              m, m_network);
+            auto record = std::make_shared<BitcoinSilentPaymentAddressRecord>(
+                owner->labelledAddress(std::uint32_t(m)), m, m_network);
             record->silentPaymentTweak = owner->labelTweakHex(std::uint32_t(m));
             record->name = label;
             silentAddressRecords.push_back(record);
@@ -702,7 +734,8 @@ BaseAddressRecordPtr ElectrumWalletAddresses::generateNewAddress(const QString& 
     options.accountIndex = account;
     options.isHiddenChecked = true;
     options.name = label;
-    auto record = std::make_shared<BitcoinAddressRecord>(getAddress(type, hd, index), index, m_network, type, options);
+    auto record =
+        std::make_shared<BitcoinAddressRecord>(getAddress(type, hd, index), index, m_network, type, options);
     m_pendingNew.push_back(record);
     // The receive address may be computing right now and must not write observables: join later.
     QTimer::singleShot(0, &m_context, [this, record] {
@@ -838,8 +871,8 @@ QCoro::Task<void> ElectrumWalletAddresses::setLightningAddress(QString walletNam
                 try {
                     lightningAddress.set(co_await wallet->registerAddress(name));
                 } catch (const std::exception& e) {
-                    printV(QStringLiteral("Failed to register the lightning address ") + name + QStringLiteral(": ") +
-                           QString::fromUtf8(e.what()));
+                    printV(QStringLiteral("Failed to register the lightning address ") + name +
+                           QStringLiteral(": ") + QString::fromUtf8(e.what()));
                     registerFailure = std::current_exception();
                 }
                 if (registerFailure)

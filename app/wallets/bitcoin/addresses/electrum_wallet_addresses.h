@@ -4,11 +4,11 @@
 // silent-payment records, discovery of further addresses, and the choice of receive and change
 // addresses. Everything runs on the UI thread.
 
+#include "core/qova_exception.h"
+#include "core/wallet_addresses.h"
 #include "wallets/bitcoin/addresses/address_encodings.h"
 #include "wallets/bitcoin/addresses/bitcoin_address_record.h"
 #include "wallets/bitcoin/addresses/silent_payment_owner.h"
-#include "core/qova_exception.h"
-#include "core/wallet_addresses.h"
 #include "wallets/bitcoin/tx/network.h"
 
 #include <qvreactive/computed.h>
@@ -128,7 +128,8 @@ public:
     virtual QCoro::Task<QString> getAddressAsync(BitcoinAddressType type, HdNode hd, int index) const;
 
     // Throws UnsupportedAddressTypeForAccountException when the node is missing.
-    const HdNode& hdForAddressGeneration(int account, bool isChange, bool isLegacy, BitcoinAddressType type) const;
+    const HdNode& hdForAddressGeneration(int account, bool isChange, bool isLegacy,
+                                         BitcoinAddressType type) const;
     // A run of `count` records from `startIndex`; empty when a node is missing (logged). The records
     // are not added anywhere.
     std::vector<AddressRecordPtr> createNewAddresses(int count, int account, bool isChange, int startIndex,
@@ -138,13 +139,14 @@ public:
     using HistoryOfOne = std::function<QCoro::Task<std::optional<QString>>(AddressRecordPtr)>;
     using HistoryOfBatch = std::function<QCoro::Task<QSet<QString>>(std::vector<AddressRecordPtr>)>;
     // Goes on while the last address of a run has history; the caller's branch list grows.
-    QCoro::Task<void> discoverAddresses(std::vector<AddressRecordPtr>& branch, bool isChange, HistoryOfOne history,
-                                        int account, bool isLegacy, BitcoinAddressType type);
+    QCoro::Task<void> discoverAddresses(std::vector<AddressRecordPtr>& branch, bool isChange,
+                                        HistoryOfOne history, int account, bool isLegacy,
+                                        BitcoinAddressType type);
     // Goes on while any address of a run has history; returns every derived record in index order.
     QCoro::Task<std::vector<AddressRecordPtr>> discoverAddressesBatch(std::vector<AddressRecordPtr> branch,
-                                                                     bool isChange, HistoryOfBatch history,
-                                                                     int account, bool isLegacy,
-                                                                     BitcoinAddressType type);
+                                                                      bool isChange, HistoryOfBatch history,
+                                                                      int account, bool isLegacy,
+                                                                      BitcoinAddressType type);
 
     // --- silent payments ------------------------------------------------------------------------
     void addSilentAddresses(const std::vector<SilentAddressRecordPtr>& records);
@@ -186,6 +188,8 @@ private:
     QString computeAddress() const;
     QString firstAddressForType(BitcoinAddressType type) const;
     bool isHiddenByUser(const QString& address) const;
+    void rebuildView(reactive::ObservableList<AddressRecordPtr, SameAddress>& view,
+                     const std::function<bool(const BitcoinAddressRecord&)>& keep);
     void addRowForType(BitcoinAddressType type, const QString& label, const QString& active, bool last);
     int nextReceiveIndex(int account, BitcoinAddressType type) const;
 

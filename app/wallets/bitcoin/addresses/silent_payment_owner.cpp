@@ -8,7 +8,8 @@ SilentPaymentOwner::SilentPaymentOwner(qvcommon::bip352::Keys keys, const btc::N
     : m_keys(std::move(keys)), m_network(&network),
       m_hrp(network.isTestnet ? qvcommon::bip352::kTestnetHrp : qvcommon::bip352::kMainnetHrp) {}
 
-SilentPaymentOwner SilentPaymentOwner::fromRoot(const qvcommon::bip32::ExtendedKey& root, const btc::Network& network) {
+SilentPaymentOwner SilentPaymentOwner::fromRoot(const qvcommon::bip32::ExtendedKey& root,
+                                                const btc::Network& network) {
     // Coin type 0 on every network, as the keys were always derived.
     return SilentPaymentOwner(qvcommon::bip352::deriveKeys(root, 0), network);
 }

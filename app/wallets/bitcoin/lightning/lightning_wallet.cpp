@@ -21,7 +21,9 @@ constexpr std::chrono::milliseconds kAddressPause{500};
 constexpr std::uint64_t kMaxDepositClaimFeeSatPerVbyte = 5;
 constexpr int kHistoryLimit = 50;
 
-Money sats(std::uint64_t value) { return lightningSats(BigInt(value)); }
+Money sats(std::uint64_t value) {
+    return lightningSats(BigInt(value));
+}
 
 std::optional<lightning_sdk::Network> sdkNetworkOf(const btc::Network* network) {
     if (!network || network->coin != btc::Coin::bitcoin)
@@ -49,7 +51,9 @@ LightningWallet::LightningWallet(LightningWalletParams params)
     if (!m_params.sdk)
         m_params.sdk = applicationSdk();
     if (!m_params.sleep)
-        m_params.sleep = [](std::chrono::milliseconds ms) -> QCoro::Task<void> { co_await QCoro::sleepFor(ms); };
+        m_params.sleep = [](std::chrono::milliseconds ms) -> QCoro::Task<void> {
+            co_await QCoro::sleepFor(ms);
+        };
 }
 
 LightningWallet::~LightningWallet() = default;
@@ -90,7 +94,8 @@ QCoro::Task<bool> LightningWallet::init(QString walletDirectory) {
         config.maxDepositClaimFeeSatPerVbyte = kMaxDepositClaimFeeSatPerVbyte;
         config.lnurlDomain = m_params.addressDomain;
         config.preferSparkOverLightning = true;
-        m_connection = co_await m_params.sdk->connect(config, seed, QDir(walletDirectory).filePath(QStringLiteral("spark")));
+        m_connection = co_await m_params.sdk->connect(
+            config, seed, QDir(walletDirectory).filePath(QStringLiteral("spark")));
 
         m_logPath = QDir(walletDirectory).filePath(QStringLiteral("lightning.log"));
         try {
@@ -108,7 +113,8 @@ QCoro::Task<bool> LightningWallet::init(QString walletDirectory) {
                     try {
                         appendLog(QStringLiteral("[ERROR] ") + error + QLatin1Char('\n'));
                     } catch (const std::exception& e) {
-                        printV(QStringLiteral("Failed to write error to log: ") + QString::fromUtf8(e.what()));
+                        printV(QStringLiteral("Failed to write error to log: ") +
+                               QString::fromUtf8(e.what()));
                     }
                 });
         } catch (const std::exception& e) {
@@ -157,7 +163,9 @@ QCoro::Task<std::optional<QString>> LightningWallet::getBolt11Invoice(std::uint6
     co_return std::nullopt;
 }
 
-QCoro::Task<QString> LightningWallet::getDepositAddress() { co_return co_await connection().receiveBitcoinAddress(); }
+QCoro::Task<QString> LightningWallet::getDepositAddress() {
+    co_return co_await connection().receiveBitcoinAddress();
+}
 
 QCoro::Task<Money> LightningWallet::getBalance() {
     auto& conn = connection();
@@ -202,8 +210,8 @@ LightningTransactionPtr LightningWallet::depositOf(const Deposit& deposit) {
     return info;
 }
 
-QCoro::Task<std::map<QString, LightningTransactionPtr>> LightningWallet::getTransactionHistory(
-    std::optional<QDateTime> since) {
+QCoro::Task<std::map<QString, LightningTransactionPtr>>
+LightningWallet::getTransactionHistory(std::optional<QDateTime> since) {
     ListPaymentsRequest request;
     request.typeFilter = {PaymentType::send, PaymentType::receive};
     request.bitcoinAssetOnly = true;
@@ -229,8 +237,9 @@ QCoro::Task<bool> LightningWallet::isCompatible(QString destination) {
     }
 }
 
-QCoro::Task<std::shared_ptr<PendingLightningTransaction>> LightningWallet::createTransaction(
-    QString destination, std::optional<std::uint64_t> amountSat, QString priorityTitle, bool sendAll) {
+QCoro::Task<std::shared_ptr<PendingLightningTransaction>>
+LightningWallet::createTransaction(QString destination, std::optional<std::uint64_t> amountSat,
+                                   QString priorityTitle, bool sendAll) {
     auto conn = m_connection;
     if (!conn)
         throw QovaException(QStringLiteral("The Lightning wallet is not connected"));
@@ -263,7 +272,8 @@ QCoro::Task<std::shared_ptr<PendingLightningTransaction>> LightningWallet::creat
             break;
         const std::uint64_t fee = prepared.lightningFeeSat + prepared.sparkTransferFeeSat.value_or(0);
         // Whole satoshis: an invoice's millisatoshis round half away from zero.
-        const std::uint64_t amount = amountSat ? *amountSat : (input.invoiceAmountMsat.value_or(0) + 500) / 1000;
+        const std::uint64_t amount =
+            amountSat ? *amountSat : (input.invoiceAmountMsat.value_or(0) + 500) / 1000;
         co_return std::make_shared<PendingLightningTransaction>(
             sats(amount), sats(fee), input.paymentHash, [conn, prepared]() -> QCoro::Task<QString> {
                 std::optional<Payment> payment;
@@ -271,7 +281,8 @@ QCoro::Task<std::shared_ptr<PendingLightningTransaction>> LightningWallet::creat
                 try {
                     payment = co_await conn->sendPayment(prepared, std::nullopt);
                 } catch (const SdkError& e) {
-                    if (e.kind() != SdkError::Kind::spark || !e.message().contains(QLatin1String("AlreadyExists")))
+                    if (e.kind() != SdkError::Kind::spark ||
+                        !e.message().contains(QLatin1String("AlreadyExists")))
                         throw;
                     alreadyPaid = e.message();
                 }

@@ -56,11 +56,12 @@ public:
     // Zero on generic or network trouble.
     QCoro::Task<Money> getBalance();
     // Payment id -> record, the newest 50 since the date.
-    QCoro::Task<std::map<QString, LightningTransactionPtr>> getTransactionHistory(std::optional<QDateTime> since);
+    QCoro::Task<std::map<QString, LightningTransactionPtr>>
+    getTransactionHistory(std::optional<QDateTime> since);
     // The priority's title picks the on-chain fee quote ("Fast", "Medium", anything else slow).
-    QCoro::Task<std::shared_ptr<PendingLightningTransaction>> createTransaction(QString destination,
-                                                                               std::optional<std::uint64_t> amountSat,
-                                                                               QString priorityTitle, bool sendAll);
+    QCoro::Task<std::shared_ptr<PendingLightningTransaction>>
+    createTransaction(QString destination, std::optional<std::uint64_t> amountSat, QString priorityTitle,
+                      bool sendAll);
     QCoro::Task<bool> isCompatible(QString destination);
 
     struct EventListener {

@@ -90,8 +90,9 @@ TEST_F(AddressBookTest, HardwareSecondAccountAndStoredTypes) {
     EXPECT_EQ(countOf(*book, {1, T::p2wpkh, false, true}) + countOf(*book, {1, T::p2pkh, false, false}), 0);
     for (const auto& r : book->receiveAddressRecords.values())
         EXPECT_EQ(r->accountIndex, 1);
-    EXPECT_EQ(book->address(), generateP2WPKHAddress(test::accountNode(T::p2wpkh, 1, btc::bitcoinMainnet()).derive(0),
-                                                     0, btc::bitcoinMainnet()));
+    EXPECT_EQ(book->address(),
+              generateP2WPKHAddress(test::accountNode(T::p2wpkh, 1, btc::bitcoinMainnet()).derive(0), 0,
+                                    btc::bitcoinMainnet()));
 }
 
 TEST_F(AddressBookTest, StaleIndexesAreResetAndAnUnknownStoredTypeFails) {
@@ -113,7 +114,8 @@ TEST_F(AddressBookTest, AddAddressesKeepsTheHeldRecord) {
     BitcoinAddressRecord::Options o;
     o.isUsed = true;
     o.name = QStringLiteral("copy");
-    auto copy = std::make_shared<BitcoinAddressRecord>(held->address, 3, &btc::bitcoinMainnet(), T::p2wpkh, o);
+    auto copy =
+        std::make_shared<BitcoinAddressRecord>(held->address, 3, &btc::bitcoinMainnet(), T::p2wpkh, o);
     const auto before = book->addressRecords.size();
     book->addAddresses({copy});
     EXPECT_EQ(book->addressRecords.size(), before);
@@ -163,7 +165,8 @@ TEST_F(AddressBookTest, ChangeViewPerCoin) {
     }
     EXPECT_TRUE(bch->primaryAddress().startsWith("bitcoincash:q"));
 
-    const auto ltc = initialisedBook<ElectrumWalletAddresses>(bookParams(btc::litecoinMainnet(), WalletType::litecoin));
+    const auto ltc =
+        initialisedBook<ElectrumWalletAddresses>(bookParams(btc::litecoinMainnet(), WalletType::litecoin));
     EXPECT_EQ(ltc->changeAddressRecords.size(), 17u);
     EXPECT_TRUE(ltc->address().startsWith("ltc1q"));
 }
@@ -225,7 +228,8 @@ TEST_F(AddressBookTest, NewAddressesContinueTheReceiveBranchNotPastTheLegacyReco
         const auto second = book->generateNewAddress(QStringLiteral("b"));
         // Index 22 of the type's own receive branch: within the gap a restore looks at.
         EXPECT_EQ(first->index, 22) << addressTypeText(type).toStdString();
-        EXPECT_EQ(first->address, generateAddressOfType(type, test::accountNode(type, 0, main).derive(0), 22, main));
+        EXPECT_EQ(first->address,
+                  generateAddressOfType(type, test::accountNode(type, 0, main).derive(0), 22, main));
         // Two in one turn, before either joined the lists, are still two addresses.
         EXPECT_EQ(second->index, 23);
         EXPECT_NE(first->address, second->address);
@@ -285,7 +289,8 @@ TEST_F(AddressBookTest, FixedAddresses) {
     const auto book = initialisedBook(bookParams());
     const QString p2wpkh0 = generateP2WPKHAddress(test::accountNode(T::p2wpkh, 0, main).derive(0), 0, main);
     runTask(book->setAddressType(T::p2tr));
-    EXPECT_EQ(book->primaryAddress(), generateP2TRAddress(test::accountNode(T::p2tr, 0, main).derive(0), 0, main));
+    EXPECT_EQ(book->primaryAddress(),
+              generateP2TRAddress(test::accountNode(T::p2tr, 0, main).derive(0), 0, main));
     EXPECT_EQ(book->payjoinCompatibleAddress(), book->primaryAddress());
     runTask(book->setAddressType(T::lightning));
     EXPECT_EQ(book->payjoinCompatibleAddress(), p2wpkh0);
@@ -381,12 +386,13 @@ TEST_F(AddressBookTest, DiscoveryRulesAndNumbering) {
     // An account without the node: the batch form ends empty, the one-by-one form fails.
     auto none = receiveBranch(*more);
     EXPECT_TRUE(runTask(more->discoverAddressesBatch(
-                            none, false, [](std::vector<AddressRecordPtr>) -> QCoro::Task<QSet<QString>> { co_return {}; },
+                            none, false,
+                            [](std::vector<AddressRecordPtr>) -> QCoro::Task<QSet<QString>> { co_return {}; },
                             3, false, T::p2wpkh))
                     .empty());
     EXPECT_ANY_THROW(runTask(more->discoverAddresses(
-        none, false, [](AddressRecordPtr) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; }, 3, false,
-        T::p2wpkh)));
+        none, false, [](AddressRecordPtr) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; },
+        3, false, T::p2wpkh)));
 }
 
 // --- silent payments ------------------------------------------------------------------------------
@@ -413,9 +419,10 @@ TEST_F(AddressBookTest, FreshSeedWalletHasSixSilentPaymentRecords) {
         EXPECT_EQ(r->index, m);
         EXPECT_EQ(r->isHidden, m == 0);
         EXPECT_EQ(r->silentPaymentTweak, QString::fromStdString(qvcommon::toHex(tweak)));
-        EXPECT_EQ(r->address.toStdString(),
-                  qvcommon::bip352::encodeAddress(
-                      "sp", keys.scanPublicKey, qvcommon::bip352::labelledSpendKey(keys.spendPublicKey, tweak)));
+        EXPECT_EQ(
+            r->address.toStdString(),
+            qvcommon::bip352::encodeAddress("sp", keys.scanPublicKey,
+                                            qvcommon::bip352::labelledSpendKey(keys.spendPublicKey, tweak)));
         EXPECT_EQ(r->spendDerivationPath, "m/352'/1'/0'/0'/0");
         EXPECT_EQ(r->type, T::p2sp);
     }
@@ -428,7 +435,8 @@ TEST_F(AddressBookTest, FreshSeedWalletHasSixSilentPaymentRecords) {
 }
 
 TEST_F(AddressBookTest, RecordsOfOtherKeysAreReplacedAndNewLabelsFollow) {
-    auto stale = std::make_shared<BitcoinSilentPaymentAddressRecord>(QStringLiteral("sp1qother"), 0, &btc::bitcoinMainnet());
+    auto stale = std::make_shared<BitcoinSilentPaymentAddressRecord>(QStringLiteral("sp1qother"), 0,
+                                                                     &btc::bitcoinMainnet());
     auto p = seededParams();
     p.initialSilentAddresses = {stale};
     const auto book = initialisedBook(std::move(p));
@@ -468,14 +476,16 @@ TEST_F(AddressBookTest, SavedMapsNameTheActiveAddressAndOneAddressPerType) {
     EXPECT_EQ(book->addressesMap.get(p2pkh->address), QStringLiteral("P2PKH"));
     const auto lastP2wpkh = find(*book, {0, T::p2wpkh, false, false}, 21);
     EXPECT_EQ(book->addressesMap.get(lastP2wpkh->address), QStringLiteral("P2WPKH"));
-    EXPECT_EQ(book->addressesMap.get(book->silentAddressRecords.at(0)->address), QStringLiteral("Silent Payments"));
+    EXPECT_EQ(book->addressesMap.get(book->silentAddressRecords.at(0)->address),
+              QStringLiteral("Silent Payments"));
     EXPECT_EQ(book->walletInfo()->address, active);
     EXPECT_TRUE(book->containsAddress(p2pkh->address));
 }
 
 TEST_F(AddressBookTest, PaymentUriOfTheReceiveAddress) {
     const auto book = initialisedBook(bookParams());
-    EXPECT_EQ(book->getPaymentUri(QStringLiteral("0.1"))->toString(), "bitcoin:" + book->address() + "?amount=0.1");
+    EXPECT_EQ(book->getPaymentUri(QStringLiteral("0.1"))->toString(),
+              "bitcoin:" + book->address() + "?amount=0.1");
     EXPECT_EQ(book->toString(), QStringLiteral("payjoinEndpoint: "));
     EXPECT_EQ(BitcoinReceivePageOption::fromType(T::mweb).value, QStringLiteral("Private"));
     EXPECT_EQ(BitcoinReceivePageOption::toType(BitcoinReceivePageOption::mweb), T::mweb);

@@ -28,24 +28,11 @@ inline HdNode testRoot() {
     return root;
 }
 
-inline int purposeOf(BitcoinAddressType type) {
-    switch (type) {
-    case BitcoinAddressType::p2pkh:
-        return 44;
-    case BitcoinAddressType::p2shP2wpkh:
-        return 49;
-    case BitcoinAddressType::p2tr:
-        return 86;
-    default:
-        return 84;
-    }
-}
-
 // The account node of a type: m/purpose'/coin'/account'.
 inline HdNode accountNode(BitcoinAddressType type, int account, const btc::Network& network) {
     using qvcommon::bip32::kHardened;
     return testRoot()
-        .derive(std::uint32_t(purposeOf(type)) | kHardened)
+        .derive(std::uint32_t(derivationPurposeOf(type)) | kHardened)
         .derive(network.coinType | kHardened)
         .derive(std::uint32_t(account) | kHardened);
 }
@@ -58,7 +45,8 @@ inline const QList<BitcoinAddressType>& bitcoinAccountZeroTypes() {
 }
 
 // Public branch nodes, as a watch-only engine would hold them.
-inline void prepareAccount(ElectrumWalletAddressesParams& p, int account, const QList<BitcoinAddressType>& types) {
+inline void prepareAccount(ElectrumWalletAddressesParams& p, int account,
+                           const QList<BitcoinAddressType>& types) {
     for (const auto type : types) {
         const HdNode node = accountNode(type, account, *p.network).neutered();
         p.mainHdByAccount[account].insert_or_assign(type, node.derive(0));
@@ -69,8 +57,8 @@ inline void prepareAccount(ElectrumWalletAddressesParams& p, int account, const 
 inline ElectrumWalletAddressesParams bookParams(const btc::Network& network = btc::bitcoinMainnet(),
                                                 WalletType type = WalletType::bitcoin) {
     ElectrumWalletAddressesParams p;
-    p.walletInfo = WalletInfo::external(QStringLiteral("bitcoin_test"), QStringLiteral("test"), type, false, 0,
-                                        QDateTime::currentDateTime(), QString(), QString(), false);
+    p.walletInfo = WalletInfo::external(QStringLiteral("bitcoin_test"), QStringLiteral("test"), type, false,
+                                        0, QDateTime::currentDateTime(), QString(), QString(), false);
     p.network = &network;
     p.accountIndexes = {0};
     const HdNode legacy = testRoot().derivePath("m/0'").neutered();

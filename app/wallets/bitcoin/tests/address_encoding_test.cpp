@@ -11,9 +11,9 @@
 namespace qv {
 namespace {
 
-using test::accountNode;
 using qvcommon::fromHex;
 using qvcommon::toHex;
+using test::accountNode;
 
 QByteArray bytes(const std::string& hex) {
     const auto b = fromHex(hex);
@@ -34,7 +34,8 @@ TEST(AddressEncodings, GeneratorsMatchThePublishedDerivations) {
               "bc1p5cyxnuxmeuwuvkwfem96lqzszd02n6xdcjrs20cac6yqjjwudpxqkedrcr");
     EXPECT_EQ(generateP2TRAddress(receive(BitcoinAddressType::p2tr), 1, main),
               "bc1p4qhjn9zdvkux4e44uhx8tc55attvtyu358kutcqkudyccelu0was9fqzwh");
-    EXPECT_EQ(generateP2PKHAddress(receive(BitcoinAddressType::p2pkh), 0, main), "1LqBGSKuX5yYUonjxT5qGfpUsXKYYWeabA");
+    EXPECT_EQ(generateP2PKHAddress(receive(BitcoinAddressType::p2pkh), 0, main),
+              "1LqBGSKuX5yYUonjxT5qGfpUsXKYYWeabA");
     // The nested segwit case is published for the test network (coin type 1).
     const auto& test = btc::bitcoinTestnet();
     EXPECT_EQ(generateP2SHAddress(accountNode(BitcoinAddressType::p2shP2wpkh, 0, test).derive(0), 0, test),
@@ -52,10 +53,12 @@ TEST(AddressEncodings, FiveTypesGiveFiveAddressesAndP2wshIsTheOneOfOneMultisig) 
     const auto key = node.derive(3).publicKey();
     const auto keyHash = qvcommon::hash160(key);
     // P2WPKH and the nested form share one key hash.
-    EXPECT_EQ(btc::decodeAddress(all[2].toStdString(), main).program, qvcommon::Bytes(keyHash.begin(), keyHash.end()));
+    EXPECT_EQ(btc::decodeAddress(all[2].toStdString(), main).program,
+              qvcommon::Bytes(keyHash.begin(), keyHash.end()));
     const auto redeem = btc::witnessScript(0, qvcommon::Bytes(keyHash.begin(), keyHash.end()));
     const auto nested = qvcommon::hash160(redeem);
-    EXPECT_EQ(btc::decodeAddress(all[1].toStdString(), main).program, qvcommon::Bytes(nested.begin(), nested.end()));
+    EXPECT_EQ(btc::decodeAddress(all[1].toStdString(), main).program,
+              qvcommon::Bytes(nested.begin(), nested.end()));
 
     qvcommon::Bytes multisig{0x51, 0x21};
     multisig.insert(multisig.end(), key.begin(), key.end());
@@ -88,26 +91,31 @@ TEST(AddressEncodings, CashAddrMatchesThePublishedTranslationsAndSizes) {
         const auto cash = btc::decodeAddress(c.cash, btc::bitcoinCashMainnet());
         EXPECT_EQ(cash.kind, legacy.kind);
         EXPECT_EQ(cash.program, legacy.program);
-        EXPECT_EQ(btc::decodeAddress(std::string(c.cash).substr(12), btc::bitcoinCashMainnet()).program, legacy.program);
+        EXPECT_EQ(btc::decodeAddress(std::string(c.cash).substr(12), btc::bitcoinCashMainnet()).program,
+                  legacy.program);
     }
     // Larger hashes: the size bits of the version byte.
     EXPECT_EQ(btc::cashaddr::encode("bitcoincash", btc::cashaddr::Kind::p2pkh,
                                     fromHex("7ADBF6C17084BC86C1706827B41A56F5CA32865925E946EA")),
               "bitcoincash:q9adhakpwzztepkpwp5z0dq62m6u5v5xtyj7j3h2ws4mr9g0");
-    EXPECT_EQ(btc::cashaddr::encode("bchtest", btc::cashaddr::Kind::p2sh,
-                                    fromHex("3173EF6623C6B48FFD1A3DCC0CC6489B0A07BB47A37F47CFEF4FE69DE825C060")),
-              "bchtest:pvch8mmxy0rtfrlarg7ucrxxfzds5pamg73h7370aa87d80gyhqxq7fqng6m6");
+    EXPECT_EQ(
+        btc::cashaddr::encode("bchtest", btc::cashaddr::Kind::p2sh,
+                              fromHex("3173EF6623C6B48FFD1A3DCC0CC6489B0A07BB47A37F47CFEF4FE69DE825C060")),
+        "bchtest:pvch8mmxy0rtfrlarg7ucrxxfzds5pamg73h7370aa87d80gyhqxq7fqng6m6");
     const auto big = btc::cashaddr::decode(
         "bchtest:pnq8zwpj8cq05n7pytfmskuk9r4gzzel8qtsvwz79zdskftrzxtar994cgutavfklvmgm6ynej", "bchtest");
-    EXPECT_EQ(toHex(big.hash), "c07138323e00fa4fc122d3b85b9628ea810b3f381706385e289b0b25631197d194b5c238beb136fb");
+    EXPECT_EQ(toHex(big.hash),
+              "c07138323e00fa4fc122d3b85b9628ea810b3f381706385e289b0b25631197d194b5c238beb136fb");
 
     // A changed character, a foreign prefix and mixed case are refused.
-    EXPECT_THROW(btc::cashaddr::decode("bitcoincash:qpm2qsznhks23z7629mms6s4cwef74vcwvy22gdx6b", "bitcoincash"),
-                 qvcommon::CryptoError);
+    EXPECT_THROW(
+        btc::cashaddr::decode("bitcoincash:qpm2qsznhks23z7629mms6s4cwef74vcwvy22gdx6b", "bitcoincash"),
+        qvcommon::CryptoError);
     EXPECT_THROW(btc::cashaddr::decode("bchtest:qpm2qsznhks23z7629mms6s4cwef74vcwvy22gdx6a", "bitcoincash"),
                  qvcommon::CryptoError);
-    EXPECT_THROW(btc::cashaddr::decode("bitcoincash:Qpm2qsznhks23z7629mms6s4cwef74vcwvy22gdx6a", "bitcoincash"),
-                 qvcommon::CryptoError);
+    EXPECT_THROW(
+        btc::cashaddr::decode("bitcoincash:Qpm2qsznhks23z7629mms6s4cwef74vcwvy22gdx6a", "bitcoincash"),
+        qvcommon::CryptoError);
 }
 
 TEST(AddressEncodings, BitcoinCashKeysGiveCashAddrTexts) {
@@ -116,7 +124,8 @@ TEST(AddressEncodings, BitcoinCashKeysGiveCashAddrTexts) {
     const QString text = generateP2PKHAddress(node, 0, bch);
     EXPECT_TRUE(text.startsWith("bitcoincash:q"));
     const auto keyHash = qvcommon::hash160(node.derive(0).publicKey());
-    EXPECT_EQ(btc::decodeAddress(text.toStdString(), bch).program, qvcommon::Bytes(keyHash.begin(), keyHash.end()));
+    EXPECT_EQ(btc::decodeAddress(text.toStdString(), bch).program,
+              qvcommon::Bytes(keyHash.begin(), keyHash.end()));
 }
 
 TEST(AddressEncodings, AddressOfScripts) {
@@ -126,13 +135,16 @@ TEST(AddressEncodings, AddressOfScripts) {
         const char* address;
     };
     const Case cases[] = {
-        {"76a914d986ed01b7a22225a70edbf2ba7cfb63a15cb3aa88ac", btc::bitcoinMainnet(), "1LqBGSKuX5yYUonjxT5qGfpUsXKYYWeabA"},
-        {"0014751e76e8199196d454941c45d1b3a323f1433bd6", btc::bitcoinMainnet(), "bc1qw508d6qejxtdg4y5r3zarvary0c5xw7kv8f3t4"},
+        {"76a914d986ed01b7a22225a70edbf2ba7cfb63a15cb3aa88ac", btc::bitcoinMainnet(),
+         "1LqBGSKuX5yYUonjxT5qGfpUsXKYYWeabA"},
+        {"0014751e76e8199196d454941c45d1b3a323f1433bd6", btc::bitcoinMainnet(),
+         "bc1qw508d6qejxtdg4y5r3zarvary0c5xw7kv8f3t4"},
         {"0014751e76e8199196d454941c45d1b3a323f1433bd6", btc::litecoinMainnet(),
          "ltc1qw508d6qejxtdg4y5r3zarvary0c5xw7kgmn4n9"},
         {"5120a60869f0dbcf1dc659c9cecbaf8050135ea9e8cdc487053f1dc6880949dc684c", btc::bitcoinMainnet(),
          "bc1p5cyxnuxmeuwuvkwfem96lqzszd02n6xdcjrs20cac6yqjjwudpxqkedrcr"},
-        {"a914336caa13e08b96080a32b5d818d59b4ab3b3674287", btc::bitcoinTestnet(), "2Mww8dCYPUpKHofjgcXcBCEGmniw9CoaiD2"},
+        {"a914336caa13e08b96080a32b5d818d59b4ab3b3674287", btc::bitcoinTestnet(),
+         "2Mww8dCYPUpKHofjgcXcBCEGmniw9CoaiD2"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(addressFromOutputScript(bytes(c.script), c.network), c.address) << c.script;
@@ -142,7 +154,8 @@ TEST(AddressEncodings, AddressOfScripts) {
     EXPECT_EQ(addressFromOutputScript(bytes("6a0468656c6c6f"), btc::bitcoinMainnet()), QString());
     EXPECT_THROW(addressFromScript(bytes("6a0468656c6c6f")), ArgumentException);
     // A witness program on a coin without segwit gives no text rather than an error.
-    EXPECT_EQ(addressFromOutputScript(bytes("0014751e76e8199196d454941c45d1b3a323f1433bd6"), btc::dogecoinMainnet()),
+    EXPECT_EQ(addressFromOutputScript(bytes("0014751e76e8199196d454941c45d1b3a323f1433bd6"),
+                                      btc::dogecoinMainnet()),
               QString());
 }
 

@@ -34,9 +34,11 @@ protected:
     // The node's addresses of a ranged descriptor, indexes 0..last.
     static QStringList derive(const QString& descriptor, int last) {
         const auto info = node->rpc(QStringLiteral("getdescriptorinfo"), {descriptor}).toObject();
-        const QString checked = descriptor + QLatin1Char('#') + info.value(QStringLiteral("checksum")).toString();
+        const QString checked =
+            descriptor + QLatin1Char('#') + info.value(QStringLiteral("checksum")).toString();
         QStringList out;
-        for (const auto& v : node->rpc(QStringLiteral("deriveaddresses"), {checked, QJsonArray{0, last}}).toArray())
+        for (const auto& v :
+             node->rpc(QStringLiteral("deriveaddresses"), {checked, QJsonArray{0, last}}).toArray())
             out << v.toString();
         return out;
     }
@@ -74,7 +76,8 @@ TEST_F(AddressLitecoindTest, GeneratorsEqualTheNodesDescriptorAddresses) {
             // And back: the node's address reads to the same output script.
             const auto script = node->rpc(QStringLiteral("validateaddress"), {expected[i]}).toObject();
             EXPECT_TRUE(script.value(QStringLiteral("isvalid")).toBool());
-            EXPECT_EQ(QString::fromStdString(qvcommon::toHex(btc::outputScriptOfAddress(expected[i].toStdString(), regtest))),
+            EXPECT_EQ(QString::fromStdString(
+                          qvcommon::toHex(btc::outputScriptOfAddress(expected[i].toStdString(), regtest))),
                       script.value(QStringLiteral("scriptPubKey")).toString());
         }
     }
@@ -89,7 +92,8 @@ TEST_F(AddressLitecoindTest, OutputScriptAddressesEqualTheNodesDecoding) {
     ASSERT_TRUE(info.value(QStringLiteral("isvalid")).toBool());
     EXPECT_TRUE(info.value(QStringLiteral("iswitness")).toBool());
     EXPECT_EQ(info.value(QStringLiteral("witness_version")).toInt(), 1);
-    const QByteArray script = QByteArray::fromHex(info.value(QStringLiteral("scriptPubKey")).toString().toLatin1());
+    const QByteArray script =
+        QByteArray::fromHex(info.value(QStringLiteral("scriptPubKey")).toString().toLatin1());
     EXPECT_EQ(addressFromOutputScript(script, regtest), taproot);
 }
 

@@ -11,7 +11,8 @@ namespace {
 const QString kAddress = QStringLiteral("bc1qcr8te4kr609gcawutmrza0j4xv80jy8z306fyu");
 
 std::shared_ptr<BitcoinAddressRecord> record(BitcoinAddressType type, int index, int account, bool change,
-                                             bool legacy = false, const btc::Network* network = &btc::bitcoinMainnet()) {
+                                             bool legacy = false,
+                                             const btc::Network* network = &btc::bitcoinMainnet()) {
     BitcoinAddressRecord::Options o;
     o.accountIndex = account;
     o.isHidden = change;
@@ -32,8 +33,10 @@ TEST(AddressRecord, JsonRoundTripKeepsEveryField) {
     ASSERT_TRUE(original.scriptHash().has_value());
 
     const QString json = original.toJSON();
-    EXPECT_TRUE(json.startsWith(QStringLiteral("{\"address\":\"") + kAddress + "\",\"index\":5,\"accountIndex\":2,"));
-    EXPECT_TRUE(json.endsWith(QStringLiteral(",\"type\":\"P2WPKH\",\"scriptHash\":\"") + *original.scriptHash() + "\"}"));
+    EXPECT_TRUE(
+        json.startsWith(QStringLiteral("{\"address\":\"") + kAddress + "\",\"index\":5,\"accountIndex\":2,"));
+    EXPECT_TRUE(json.endsWith(QStringLiteral(",\"type\":\"P2WPKH\",\"scriptHash\":\"") +
+                              *original.scriptHash() + "\"}"));
     const auto back = BitcoinAddressRecord::fromJSON(json, &btc::bitcoinMainnet());
     EXPECT_EQ(*back, original);
     EXPECT_EQ(back->index, 5);
@@ -63,8 +66,10 @@ TEST(AddressRecord, OlderStoredFormsReadWithTheirDefaults) {
         {R"({"address":"x","index":1,"type":"P2WSH"})", BitcoinAddressType::p2wsh, false},
         {R"({"address":"x","index":1})", BitcoinAddressType::p2wpkh, false},
         {R"({"address":"x","index":1,"type":""})", BitcoinAddressType::p2wpkh, false},
-        {R"({"address":"x","index":1,"type":"P2TR","isLegacyDerivation":null})", BitcoinAddressType::p2tr, false},
-        {R"({"address":"x","index":1,"type":"P2TR","isLegacyDerivation":false})", BitcoinAddressType::p2tr, false},
+        {R"({"address":"x","index":1,"type":"P2TR","isLegacyDerivation":null})", BitcoinAddressType::p2tr,
+         false},
+        {R"({"address":"x","index":1,"type":"P2TR","isLegacyDerivation":false})", BitcoinAddressType::p2tr,
+         false},
     };
     for (const auto& c : cases) {
         const auto r = BitcoinAddressRecord::fromJSON(QString::fromUtf8(c.json), nullptr);
@@ -133,7 +138,8 @@ TEST(AddressRecord, ShownP2wshPathLeadsToTheRecordsKey) {
 }
 
 TEST(AddressRecord, ScriptHashOfAnUndecodableAddressIsEmpty) {
-    BitcoinAddressRecord r(QStringLiteral("not an address"), 0, &btc::bitcoinMainnet(), BitcoinAddressType::p2wpkh, {});
+    BitcoinAddressRecord r(QStringLiteral("not an address"), 0, &btc::bitcoinMainnet(),
+                           BitcoinAddressType::p2wpkh, {});
     EXPECT_FALSE(r.scriptHash().has_value());
     EXPECT_EQ(r.getScriptHash(btc::bitcoinMainnet()), QString());
     EXPECT_FALSE(r.scriptHash().has_value());
@@ -153,21 +159,25 @@ TEST(SilentPaymentRecord, JsonFormsRoundTripAndDefault) {
     r.balance = 5000;
     r.txCount = 1;
     const QString json = r.toJSON();
-    EXPECT_EQ(json, QStringLiteral(R"({"address":"sp1qq","index":3,"accountIndex":0,"isHidden":false,"isUsed":false,)"
-                                   R"("txCount":1,"name":"shop","balance":5000,"type":"P2SP","network":"bitcoinMainnet",)"
-                                   R"("silent_payment_tweak":"ab12","spend_derivation_path":"m/352'/1'/0'/0'/0"})"));
+    EXPECT_EQ(
+        json,
+        QStringLiteral(R"({"address":"sp1qq","index":3,"accountIndex":0,"isHidden":false,"isUsed":false,)"
+                       R"("txCount":1,"name":"shop","balance":5000,"type":"P2SP","network":"bitcoinMainnet",)"
+                       R"("silent_payment_tweak":"ab12","spend_derivation_path":"m/352'/1'/0'/0'/0"})"));
     const auto back = BitcoinSilentPaymentAddressRecord::fromJSON(json);
     EXPECT_EQ(back->network, &btc::bitcoinMainnet());
     EXPECT_EQ(back->silentPaymentTweak, r.silentPaymentTweak);
     EXPECT_EQ(back->toJSON(), json);
 
-    const auto bare = BitcoinSilentPaymentAddressRecord::fromJSON(R"({"address":"sp1qq","index":0})", &btc::bitcoinTestnet());
+    const auto bare = BitcoinSilentPaymentAddressRecord::fromJSON(R"({"address":"sp1qq","index":0})",
+                                                                  &btc::bitcoinTestnet());
     EXPECT_EQ(bare->type, BitcoinAddressType::p2sp);
     EXPECT_EQ(bare->spendDerivationPath, "m/352'/1'/0'/0'/0");
     EXPECT_EQ(bare->network, &btc::bitcoinTestnet());
     EXPECT_FALSE(bare->silentPaymentTweak.has_value());
-    EXPECT_THROW(BitcoinSilentPaymentAddressRecord::fromJSON(R"({"address":"sp1qq","index":0,"type":"P2XX"})"),
-                 ArgumentException);
+    EXPECT_THROW(
+        BitcoinSilentPaymentAddressRecord::fromJSON(R"({"address":"sp1qq","index":0,"type":"P2XX"})"),
+        ArgumentException);
 }
 
 } // namespace

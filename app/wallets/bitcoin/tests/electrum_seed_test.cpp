@@ -17,7 +17,9 @@ using test::runTask;
 const QString kSegwitPhrase =
     QStringLiteral("wild father tree among universe such mobile favorite target dynamic credit identify");
 
-QString hex(const QByteArray& b) { return QString::fromLatin1(b.toHex()); }
+QString hex(const QByteArray& b) {
+    return QString::fromLatin1(b.toHex());
+}
 
 RandomBytesSource systemRandom() {
     return [](int count) -> QCoro::Task<QByteArray> {
@@ -57,12 +59,14 @@ TEST(ElectrumSeed, EncodeUsesEveryBitOfThirtyThreeBytes) {
 
 TEST(ElectrumSeed, VersionDigestAndSeedIgnoreCaseAndSpacing) {
     EXPECT_TRUE(runTask(checkIfMnemonicIsElectrum2(kSegwitPhrase)));
-    const QString messy = QStringLiteral("  WILD father   Tree among universe such mobile favorite target dynamic "
-                                         "credit\tidentify ");
+    const QString messy =
+        QStringLiteral("  WILD father   Tree among universe such mobile favorite target dynamic "
+                       "credit\tidentify ");
     EXPECT_EQ(prefixMatches(messy, {"100", "eb", "1001BC7D"}), (QList<bool>{true, false, true}));
     EXPECT_TRUE(runTask(checkIfMnemonicIsElectrum2(messy)));
-    const QString expected = QStringLiteral("aac2a6302e48577ab4b46f23dbae0774e2e62c796f797d0a1b5faeb528301e30"
-                                            "64342dafb79069e7c4c6b8c38ae11d7a973bec0d4f70626f8cc5184a8d0b0756");
+    const QString expected =
+        QStringLiteral("aac2a6302e48577ab4b46f23dbae0774e2e62c796f797d0a1b5faeb528301e30"
+                       "64342dafb79069e7c4c6b8c38ae11d7a973bec0d4f70626f8cc5184a8d0b0756");
     EXPECT_EQ(hex(runTask(mnemonicToSeedBytes(kSegwitPhrase))), expected);
     EXPECT_EQ(hex(runTask(mnemonicToSeedBytes(messy))), expected);
 }
@@ -101,7 +105,9 @@ TEST(ElectrumSeed, AFailingRandomSourceEndsInAnErrorInsteadOfALoop) {
     };
     EXPECT_THROW(runTask(generateElectrumMnemonic(throwing)), QovaException);
     // A stuck source that repeats one non-segwit answer forever.
-    const RandomBytesSource stuck = [](int count) -> QCoro::Task<QByteArray> { co_return QByteArray(count, '\0'); };
+    const RandomBytesSource stuck = [](int count) -> QCoro::Task<QByteArray> {
+        co_return QByteArray(count, '\0');
+    };
     EXPECT_THROW(runTask(generateElectrumMnemonic(stuck)), QovaException);
 }
 

@@ -116,7 +116,8 @@ TEST_F(LightningWalletTest, InvoiceWithoutAmountPaysItsRoundedMillisatoshis) {
     conn().prepared.lightningFeeSat = 3;
     conn().prepared.sparkTransferFeeSat = 2;
     conn().sentPayment.id = QStringLiteral("pay-1");
-    const auto pending = runTask(wallet->createTransaction(invoice, std::nullopt, QStringLiteral("Medium"), false));
+    const auto pending =
+        runTask(wallet->createTransaction(invoice, std::nullopt, QStringLiteral("Medium"), false));
     EXPECT_EQ(pending->amount(), lightningSats(151));
     EXPECT_EQ(pending->fee(), lightningSats(5));
     EXPECT_EQ(pending->id(), QStringLiteral("hash1"));
@@ -133,7 +134,8 @@ TEST_F(LightningWalletTest, AlreadyPaidInvoiceAndAddressWithoutAmount) {
     const QString invoice = test::fakeBolt11Invoice(2000000);
     conn().inputs[invoice] = {InputKind::bolt11Invoice, invoice, 2000000, QStringLiteral("h"), {}};
     conn().sendError = SdkError(SdkError::Kind::spark, QStringLiteral("transfer AlreadyExists"));
-    const auto pending = runTask(wallet->createTransaction(invoice, std::nullopt, QStringLiteral("Fast"), true));
+    const auto pending =
+        runTask(wallet->createTransaction(invoice, std::nullopt, QStringLiteral("Fast"), true));
     EXPECT_EQ(conn().lastPrepare->feePolicy, FeePolicy::feesIncluded);
     try {
         runTask(pending->commit());
@@ -157,8 +159,9 @@ TEST_F(LightningWalletTest, AlreadyPaidInvoiceAndAddressWithoutAmount) {
     EXPECT_TRUE(conn().lastLnurlPrepare->validateSuccessActionUrl);
 
     conn().inputs[QStringLiteral("garbage")] = {InputKind::other, {}, std::nullopt, {}, {}};
-    EXPECT_THROW(runTask(wallet->createTransaction(QStringLiteral("garbage"), 1, QStringLiteral("Fast"), false)),
-                 UnimplementedError);
+    EXPECT_THROW(
+        runTask(wallet->createTransaction(QStringLiteral("garbage"), 1, QStringLiteral("Fast"), false)),
+        UnimplementedError);
     EXPECT_FALSE(runTask(wallet->isCompatible(QStringLiteral("garbage"))));
     EXPECT_TRUE(runTask(wallet->isCompatible(address)));
     EXPECT_FALSE(runTask(wallet->isCompatible(QStringLiteral("unparsable"))));
@@ -179,9 +182,11 @@ TEST_F(LightningWalletTest, OnChainQuotesFollowThePriority) {
         std::uint64_t fee;
         ConfirmationSpeed speed;
     };
-    for (const auto& c : {Case{"Fast", 330, ConfirmationSpeed::fast}, Case{"Medium", 220, ConfirmationSpeed::medium},
-                          Case{"Slow", 110, ConfirmationSpeed::slow}, Case{"Custom", 110, ConfirmationSpeed::slow}}) {
-        const auto pending = runTask(wallet->createTransaction(target, 50000, QString::fromLatin1(c.priority), false));
+    for (const auto& c :
+         {Case{"Fast", 330, ConfirmationSpeed::fast}, Case{"Medium", 220, ConfirmationSpeed::medium},
+          Case{"Slow", 110, ConfirmationSpeed::slow}, Case{"Custom", 110, ConfirmationSpeed::slow}}) {
+        const auto pending =
+            runTask(wallet->createTransaction(target, 50000, QString::fromLatin1(c.priority), false));
         EXPECT_EQ(pending->fee(), lightningSats(BigInt(c.fee))) << c.priority;
         EXPECT_EQ(pending->amount(), lightningSats(50000));
         EXPECT_TRUE(pending->id().isEmpty());
@@ -192,14 +197,23 @@ TEST_F(LightningWalletTest, OnChainQuotesFollowThePriority) {
 
 TEST_F(LightningWalletTest, HistoryBalanceAndInvoices) {
     const auto wallet = connectedWallet();
-    Payment received{QStringLiteral("r1"), PaymentType::receive, PaymentStatus::completed, PaymentMethod::lightning,
-                     2100, 0, 1700000000, QStringLiteral("pre")};
-    Payment deposit{QStringLiteral("d1"), PaymentType::send, PaymentStatus::pending, PaymentMethod::deposit, 5000, 7,
-                    1700000100, std::nullopt};
-    Payment sent{QStringLiteral("s1"), PaymentType::send, PaymentStatus::completed, PaymentMethod::spark, 900, 1,
-                 1700000200, std::nullopt};
+    Payment received{QStringLiteral("r1"),
+                     PaymentType::receive,
+                     PaymentStatus::completed,
+                     PaymentMethod::lightning,
+                     2100,
+                     0,
+                     1700000000,
+                     QStringLiteral("pre")};
+    Payment deposit{
+        QStringLiteral("d1"), PaymentType::send, PaymentStatus::pending, PaymentMethod::deposit, 5000, 7,
+        1700000100,           std::nullopt};
+    Payment sent{
+        QStringLiteral("s1"), PaymentType::send, PaymentStatus::completed, PaymentMethod::spark, 900, 1,
+        1700000200,           std::nullopt};
     conn().payments = {received, deposit, sent};
-    const auto history = runTask(wallet->getTransactionHistory(QDateTime::fromMSecsSinceEpoch(1700000000600)));
+    const auto history =
+        runTask(wallet->getTransactionHistory(QDateTime::fromMSecsSinceEpoch(1700000000600)));
     EXPECT_EQ(conn().lastList->fromTimestamp, 1700000001);
     EXPECT_EQ(conn().lastList->limit, 50);
     EXPECT_FALSE(conn().lastList->sortAscending);
@@ -299,8 +313,9 @@ TEST_F(LightningWalletTest, AddressBookRegistersAndAsksForInvoices) {
     const auto plain = runTask(book->getPaymentRequestUri(QString()));
     EXPECT_EQ(plain->toString(), QStringLiteral("lightning:") +
                                      BitcoinWalletAddresses::getLnurlOfLightningAddress("alice@pay.example"));
-    EXPECT_EQ(LNURL::decode(BitcoinWalletAddresses::getLnurlOfLightningAddress("alice@pay.example")).toString(),
-              QStringLiteral("https://pay.example/.well-known/lnurlp/alice"));
+    EXPECT_EQ(
+        LNURL::decode(BitcoinWalletAddresses::getLnurlOfLightningAddress("alice@pay.example")).toString(),
+        QStringLiteral("https://pay.example/.well-known/lnurlp/alice"));
     EXPECT_EQ(LNURL::decode(BitcoinWalletAddresses::getLnurlOfLightningAddress("bare.example")).toString(),
               QStringLiteral("https://bare.example/.well-known/lnurlp/bare.example"));
 
@@ -309,7 +324,8 @@ TEST_F(LightningWalletTest, AddressBookRegistersAndAsksForInvoices) {
     conn().registerError = SdkError(SdkError::Kind::network, QStringLiteral("offline"));
     EXPECT_NO_THROW(runTask(book->setLightningAddress(QStringLiteral("test"), QStringLiteral("bob"))));
     conn().registerError = SdkError(SdkError::Kind::generic, QStringLiteral("name taken"));
-    EXPECT_THROW(runTask(book->setLightningAddress(QStringLiteral("test"), QStringLiteral("carol"))), SdkError);
+    EXPECT_THROW(runTask(book->setLightningAddress(QStringLiteral("test"), QStringLiteral("carol"))),
+                 SdkError);
     EXPECT_EQ(book->lightningAddress.get(), QStringLiteral("alice@pay.example"));
 }
 

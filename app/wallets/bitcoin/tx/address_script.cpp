@@ -13,8 +13,8 @@
 namespace qv::btc {
 namespace {
 
-using qvcommon::ByteView;
 using qvcommon::Bytes;
+using qvcommon::ByteView;
 using qvcommon::CryptoError;
 
 constexpr std::uint8_t OP_0 = 0x00;
@@ -25,14 +25,19 @@ constexpr std::uint8_t OP_EQUAL = 0x87;
 constexpr std::uint8_t OP_EQUALVERIFY = 0x88;
 constexpr std::uint8_t OP_CHECKSIG = 0xac;
 
-Bytes toBytes(const auto& array) { return Bytes(array.begin(), array.end()); }
+Bytes toBytes(const auto& array) {
+    return Bytes(array.begin(), array.end());
+}
 
 void requireKey(ByteView key) {
-    if (key.size() != qvcommon::secp256k1::kCompressedPublicKeySize || !qvcommon::secp256k1::isValidPublicKey(key))
+    if (key.size() != qvcommon::secp256k1::kCompressedPublicKeySize ||
+        !qvcommon::secp256k1::isValidPublicKey(key))
         throw CryptoError("invalid public key curve for bitcoin");
 }
 
-int witnessVersionOf(OutputKind kind) { return kind == OutputKind::p2tr ? 1 : 0; }
+int witnessVersionOf(OutputKind kind) {
+    return kind == OutputKind::p2tr ? 1 : 0;
+}
 
 } // namespace
 
@@ -69,7 +74,9 @@ Bytes scriptOf(const ScriptDestination& d) {
     }
 }
 
-Bytes taprootOutputKey(ByteView key) { return taprootTweak(key.subspan(1)).outputKey; }
+Bytes taprootOutputKey(ByteView key) {
+    return taprootTweak(key.subspan(1)).outputKey;
+}
 
 ScriptDestination p2pkhOfKey(ByteView key) {
     if (!qvcommon::secp256k1::isValidPublicKey(key))
@@ -106,8 +113,8 @@ std::string encodeAddress(const ScriptDestination& d, const Network& network) {
             throw CryptoError("A script hash has 20 bytes");
         const bool isKeyHash = d.kind == OutputKind::p2pkh;
         if (network.usesCashAddr())
-            return cashaddr::encode(network.cashAddrPrefix, isKeyHash ? cashaddr::Kind::p2pkh : cashaddr::Kind::p2sh,
-                                    d.program);
+            return cashaddr::encode(network.cashAddrPrefix,
+                                    isKeyHash ? cashaddr::Kind::p2pkh : cashaddr::Kind::p2sh, d.program);
         Bytes payload{isKeyHash ? network.p2pkhVersion : network.p2shVersion};
         payload.insert(payload.end(), d.program.begin(), d.program.end());
         return qvcommon::base58CheckEncode(payload);
@@ -126,7 +133,8 @@ ScriptDestination decodeAddress(std::string_view address, const Network& network
             const auto decoded = cashaddr::decode(address, network.cashAddrPrefix);
             if (decoded.hash.size() != 20)
                 throw CryptoError("CashAddr: unsupported hash size");
-            return {decoded.kind == cashaddr::Kind::p2pkh ? OutputKind::p2pkh : OutputKind::p2sh, decoded.hash};
+            return {decoded.kind == cashaddr::Kind::p2pkh ? OutputKind::p2pkh : OutputKind::p2sh,
+                    decoded.hash};
         } catch (const CryptoError&) {
             if (address.find(':') != std::string_view::npos)
                 throw;
@@ -136,7 +144,8 @@ ScriptDestination decodeAddress(std::string_view address, const Network& network
         const auto sep = address.rfind('1');
         if (sep != std::string_view::npos && sep == network.bech32Hrp.size()) {
             std::string hrp(address.substr(0, sep));
-            std::transform(hrp.begin(), hrp.end(), hrp.begin(), [](unsigned char c) { return std::tolower(c); });
+            std::transform(hrp.begin(), hrp.end(), hrp.begin(),
+                           [](unsigned char c) { return std::tolower(c); });
             if (hrp == network.bech32Hrp) {
                 const auto segwit = qvcommon::segwitAddressDecode(network.bech32Hrp, address);
                 if (segwit.witnessVersion == 0 && segwit.program.size() == 20)
