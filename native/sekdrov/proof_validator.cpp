@@ -69,7 +69,10 @@ public:
                 verifySignedSet({owner, LDNS_RR_TYPE_TXT});
                 return m_window;
             }
-            if (auto it = m_sets.find({owner, LDNS_RR_TYPE_CNAME}); it != m_sets.end()) {
+            // A CNAME counts only when signed: the one a resolver synthesises from a DNAME is not,
+            // and the DNAME above it is what proves the step.
+            if (auto it = m_sets.find({owner, LDNS_RR_TYPE_CNAME});
+                it != m_sets.end() && m_sigs.count(it->first) != 0) {
                 verifySignedSet(it->first);
                 const ldns_rr* cname = ldns_rr_list_rr(it->second.get(), 0);
                 if (ldns_rr_list_rr_count(it->second.get()) != 1 || ldns_rr_rd_count(cname) != 1)

@@ -94,6 +94,15 @@ TEST_F(TxtProof, FollowsACnameToItsTarget) {
     EXPECT_EQ(types.at("TXT"), 1);
 }
 
+TEST_F(TxtProof, FollowsADnameToItsTarget) {
+    const sekdrov::ProofOutcome outcome = build("alice.alias.example.test.");
+    ASSERT_TRUE(outcome.ok()) << outcome.error;
+    std::string txt;
+    const auto types = recordTypes(outcome.proof, &txt);
+    EXPECT_EQ(types.at("DNAME"), 1);
+    EXPECT_EQ(txt, "\"bitcoin:bc1qar0srrr7xfkvy5l643lydnw9re59gtzzwf5mdq\"");
+}
+
 TEST_F(TxtProof, ValidityWindowIncludesBothEnds) {
     const sekdrov::ProofOutcome first = build(kName);
     ASSERT_TRUE(first.ok()) << first.error;
