@@ -3,6 +3,7 @@
 #include "app_core/app_reactions.h"
 #include "app_core/deep_link_view_model.h"
 #include "app_core/exception_handler.h"
+#include "app_core/scanner/ur_qr_data.h"
 #include "app_core/service_registry.h"
 #include "app_core/settings_store.h"
 #include "app_core/start_tor_view_model.h"
@@ -192,6 +193,9 @@ AppRoot::AppRoot(AppRootServices services, RootNavigator* navigator, QWidget* pa
     new kit::ThemeProvider(*m_services.themeStore, this);
 
     RootGateHooks hooks = m_services.gateHooks;
+    // The camera's permission prompt pauses the application; while the scanner is open that is no leave.
+    if (!hooks.isQrScannerPresented)
+        hooks.isQrScannerPresented = [] { return qrScannerOpen(); };
     hooks.resumeWork = [appStore = m_services.appStore, resumeWork = std::move(hooks.resumeWork)] {
         if (resumeWork)
             resumeWork();

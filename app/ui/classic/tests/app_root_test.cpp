@@ -1,4 +1,5 @@
 #include "ui/classic/app_root.h"
+#include "ui/classic/routing/present_qr_scanner.h"
 
 #include "ui/classic/kit/theme_provider.h"
 
@@ -394,6 +395,26 @@ TEST_F(AppRootGateTest, AsksOnResumeAfterTheTimeOutOnlyAndOnlyOnce) {
     reportPin(true);
     EXPECT_EQ(navigator().depth(), 1);
     EXPECT_FALSE(app.gate().inactive.get());
+}
+
+// While the camera scanner is open (its permission prompt pauses the application) a pause changes
+// nothing; once it has closed, a pause counts again.
+TEST_F(AppRootGateTest, PauseWhileTheScannerIsOpenChangesNothing) {
+    services.authenticationStore->allowed();
+    AppRoot& app = makeRoot();
+    setScanPageBuilder([](bool, bool) { return std::make_shared<QWidget>(); });
+    auto scan = presentQRScanner(navigator());
+    changeState(Qt::ApplicationInactive);
+    EXPECT_EQ(stops, 0);
+    EXPECT_FALSE(app.gate().inactive.get());
+    changeState(Qt::ApplicationActive);
+    navigator().pop();
+    EXPECT_EQ(test::runTask(std::move(scan)), std::nullopt);
+    setScanPageBuilder({});
+
+    changeState(Qt::ApplicationInactive);
+    EXPECT_EQ(stops, 1);
+    EXPECT_TRUE(app.gate().inactive.get());
 }
 
 // Coming back to the application records the current Electrum-family wallet's socket health.

@@ -1,0 +1,60 @@
+#include "ui/classic/routing/present_qr_scanner.h"
+
+#include "app_core/scanner/ur_qr_data.h"
+
+#include <QCoroSignal>
+
+namespace qv {
+
+namespace {
+
+ScanPageBuilder& scanPageBuilder() {
+    static ScanPageBuilder builder;
+    return builder;
+}
+
+// Carries the route's result from the navigator's callback into the awaiting coroutine.
+class RouteResultWaiter : public QObject {
+    Q_OBJECT
+public:
+    std::any result;
+    bool done = false;
+Q_SIGNALS:
+    void completed();
+};
+
+// Clears the flag on every way out of the call.
+struct ScannerOpenScope {
+    ScannerOpenScope() { setQrScannerOpen(true); }
+    ~ScannerOpenScope() { setQrScannerOpen(false); }
+};
+
+} // namespace
+
+void setScanPageBuilder(ScanPageBuilder builder) {
+    scanPageBuilder() = std::move(builder);
+}
+
+QCoro::Task<std::optional<QString>> presentQRScanner(Navigator& navigator, bool showHelp,
+                                                     bool showManualInput) {
+    const ScannerOpenScope open;
+    const ScanPageBuilder builder = scanPageBuilder();
+    if (!builder)
+        throw std::logic_error("No scan page is registered");
+    PageRoute route;
+    route.kind = PageRouteKind::sliding;
+    route.builder = [builder, showHelp, showManualInput] { return builder(showHelp, showManualInput); };
+    auto waiter = std::make_shared<RouteResultWaiter>();
+    navigator.push(std::move(route), [waiter](const std::any& result) {
+        waiter->result = result;
+        waiter->done = true;
+        Q_EMIT waiter->completed();
+    });
+    if (!waiter->done)
+        co_await qCoro(waiter.get(), &RouteResultWaiter::completed);
+    co_return route_args::optional<QString>(waiter->result);
+}
+
+} // namespace qv
+
+#include "present_qr_scanner.moc"

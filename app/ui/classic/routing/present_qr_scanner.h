@@ -1,0 +1,25 @@
+#pragma once
+// Opens the camera scanner from anywhere and hands back what was read.
+
+#include "ui/classic/routing/navigator.h"
+
+#include <QCoroTask>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace qv {
+
+// The scan page of the newer interface registers how it is built; until then presenting fails.
+using ScanPageBuilder = std::function<std::shared_ptr<QWidget>(bool showHelp, bool showManualInput)>;
+void setScanPageBuilder(ScanPageBuilder builder);
+
+// Pushes the scan page as a sliding route and completes with the text it pops with (none when the
+// user left). qrScannerOpen() is true from the call until the route has completed, also when
+// pushing or awaiting fails; such an error is passed on unchanged.
+QCoro::Task<std::optional<QString>> presentQRScanner(Navigator& navigator, bool showHelp = false,
+                                                     bool showManualInput = true);
+
+} // namespace qv
