@@ -1,5 +1,7 @@
 #include "app_core/auth_ban.h"
 
+#include <algorithm>
+
 namespace qv {
 
 std::optional<qint64> banRemaining(qvprefs::Preferences& preferences, qint64 nowMs) {
@@ -19,6 +21,11 @@ void startBan(qvprefs::Preferences& preferences, qint64 nowMs, qint64 durationMs
     // The length first: an end without it is only ever read as it stands.
     preferences.setInt(kBanDurationKey, durationMs);
     preferences.setInt(kBanTimeoutKey, nowMs + durationMs);
+}
+
+qint64 banMinutesLeft(qint64 remainingMs) {
+    constexpr qint64 kMinute = 60000;
+    return (std::max<qint64>(0, remainingMs) + kMinute - 1) / kMinute;
 }
 
 std::optional<qint64> pinBanDurationMs(qint64 failures) {

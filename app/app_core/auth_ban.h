@@ -24,6 +24,10 @@ std::optional<qint64> banRemaining(qvprefs::Preferences& preferences, qint64 now
 // Bans every further check for `durationMs` from `nowMs`.
 void startBan(qvprefs::Preferences& preferences, qint64 nowMs, qint64 durationMs);
 
+// The minutes a ban text shows for the time left: whole minutes rounded up, so that a ban that still
+// runs never reads 0 (2 min 59 s reads 3, 1 s reads 1); only a ban of no length reads 0.
+qint64 banMinutesLeft(qint64 remainingMs);
+
 // The PIN ban after the given number of wrong PINs in a row: none for the first two, then 3 minutes,
 // growing by 3 minutes with each further failure.
 std::optional<qint64> pinBanDurationMs(qint64 failures);

@@ -123,6 +123,10 @@ QCoro::Task<bool> AuthService::authenticate(QString pin) {
     co_return match == PinMatch::pin;
 }
 
+qint64 PinAttempt::banMinutes() const {
+    return banMinutesLeft(banMs);
+}
+
 std::optional<qint64> AuthService::banRemaining() {
     return qv::banRemaining(m_preferences, now());
 }

@@ -76,8 +76,8 @@ struct PinAttempt {
     Outcome outcome = Outcome::wrongPin;
     // For banned: the time left of the ban (a new ban: its whole length).
     qint64 banMs = 0;
-    // "Banned for N minutes" counts whole minutes, truncated.
-    qint64 banMinutes() const { return banMs / 60000; }
+    // "Banned for N minutes" counts the minutes left, rounded up.
+    qint64 banMinutes() const;
 };
 
 class AuthService {

@@ -1,5 +1,7 @@
 #include "app_core/auth_view_model.h"
 
+#include "app_core/auth_ban.h"
+
 namespace qv {
 
 AuthViewModel::AuthViewModel(std::shared_ptr<AuthService> authService,
@@ -24,7 +26,7 @@ QCoro::Task<> AuthViewModel::auth(QString pin) {
     state.set(ExecutionState::initialState());
     // The ban is checked first so that no PIN is even looked at while it runs.
     if (const std::optional<qint64> left = m_authService->banRemaining()) {
-        state.set(ExecutionState::banned(bannedText(*left / 60000)));
+        state.set(ExecutionState::banned(bannedText(banMinutesLeft(*left))));
         co_return;
     }
     state.set(ExecutionState{ExecutionState::Kind::isExecuting, {}});

@@ -13,6 +13,13 @@ inline const QString trocadorProviderStates = QStringLiteral("trocador_provider_
 inline const QString educationDismissedAccounts = QStringLiteral("education_dismissed_accounts");
 // Node ids of the current nodes of the wallet types that have one.
 inline const QString currentNanoPowNodeId = QStringLiteral("current_node_id_nano_pow");
+// The main window's place at its last change: the normal (not maximised) geometry in logical pixels
+// and whether it was maximised.
+inline const QString windowX = QStringLiteral("window_x");
+inline const QString windowY = QStringLiteral("window_y");
+inline const QString windowWidth = QStringLiteral("window_width");
+inline const QString windowHeight = QStringLiteral("window_height");
+inline const QString windowMaximized = QStringLiteral("window_maximized");
 
 // "background_sync_last_trigger_" + the wallet name: the last background sync of that wallet, a local
 // date-time in ISO 8601.

@@ -123,7 +123,7 @@ QCoro::Task<bool> Setup2FAViewModel::totp2FAAuth(QString code, bool isForSetup) 
         startBan(m_preferences, now(), length);
         ban = length;
     }
-    state.set(ExecutionState::banned(QStringLiteral("Banned for %1 minutes").arg(*ban / 60000)));
+    state.set(ExecutionState::banned(QStringLiteral("Banned for %1 minutes").arg(banMinutesLeft(*ban))));
     co_return false;
 }
 

@@ -23,6 +23,8 @@
 #include "core_services/native_utils.h"
 #include "core_services/print_v.h"
 
+#include <securestore/secure_store.h>
+
 #include <QFileInfo>
 
 #include <exception>
@@ -154,6 +156,21 @@ WipeTargets applicationWipeTargets(const QDir& appDir, const QString& preference
     }
     // Closing the current wallet is left to the caller: at start-up none is open yet.
     return targets;
+}
+
+QString startUpErrorText(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const qvsecure::SecureStoreError& e) {
+        return QStringLiteral(
+                   "The system keyring is missing or locked. Corvane Wallet keeps its keys in the desktop's "
+                   "keyring (a Secret Service such as the one your desktop starts at login) and cannot "
+                   "start without it. Start or unlock the keyring, then open the wallet again.\n\n"
+                   "Technical cause: ") +
+               QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    return describeError(error);
 }
 
 QCoro::Task<QString> ensureZcashDatabasePassword(SecureStorage& storage) {

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QObject>
 #include <QPointer>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -105,6 +106,11 @@ SettingsEnvironment appSettingsEnvironment(std::function<std::optional<QString>(
 // working directory) is kept relative, which the wipe refuses and leaves pending for a start that knows
 // the directory. Never throws, so that building the PIN service never fails for it.
 WipeTargets applicationWipeTargets(const QDir& appDir, const QString& preferencesFile);
+
+// The error text of a failed start-up as the error page shows it. A key store that is missing, locked
+// or not answering is said in plain words first (the wallet cannot keep its keys without it), followed
+// by the technical cause; any other error is its own text.
+QString startUpErrorText(const std::exception_ptr& error);
 
 // The secure-store entry of the Zcash engine's database password.
 inline const QString kZcashDatabasePasswordEntry = QStringLiteral("com.qovawallet.qv_zcash/zec.db");

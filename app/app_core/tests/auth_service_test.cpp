@@ -189,8 +189,8 @@ TEST_F(AuthServiceTest, LockoutGrowsWithEachFailureAndTheRightPinClearsTheCount)
         {0, "0000", O::wrongPin, 0},
         {1000, "0000", O::wrongPin, 0},
         {2000, "0000", O::banned, 3},                       // the third failure bans for 3 minutes
-        {12000, "1234", O::banned, 2},                      // 10 s later: no check, 2 whole minutes left
-        {2000 + 3 * kMinute - 30000, "1234", O::banned, 0}, // under a minute left reads 0
+        {12000, "1234", O::banned, 3},                      // 10 s later: no check, 2 min 50 s left reads 3
+        {2000 + 3 * kMinute - 30000, "1234", O::banned, 1}, // under a minute left reads 1, never 0
         {2000 + 3 * kMinute + 1, "0000", O::banned, 6},     // after the ban, the fourth failure: 6
         {2000 + 9 * kMinute + 2, "0000", O::banned, 9},     // then 9
         {2000 + 18 * kMinute + 3, "1234", O::accepted, 0},
@@ -698,6 +698,23 @@ TEST(AuthBan, PinBanLengths) {
         {1, std::nullopt}, {2, std::nullopt}, {3, 3 * kMinute}, {4, 6 * kMinute}, {7, 15 * kMinute}};
     for (const auto& [failures, expected] : cases)
         EXPECT_EQ(pinBanDurationMs(failures), expected) << failures;
+}
+
+// The ban texts count the minutes left rounded up: a running ban never reads 0.
+TEST(AuthBan, MinutesLeftAreRoundedUp) {
+    const std::pair<qint64, qint64> cases[] = {
+        {0, 0},                              // a ban of no length (the third wrong code)
+        {1, 1},                              // 1 ms
+        {1000, 1},                           // 1 s
+        {59'999, 1},                         //
+        {kMinute, 1},                        // exactly one minute
+        {kMinute + 1, 2},                    //
+        {2 * kMinute + 59'000, 3},           // 2 min 59 s
+        {3 * kMinute, 3},                    // a fresh 3-minute ban
+        {-5, 0},                             // never negative
+    };
+    for (const auto& [remainingMs, minutes] : cases)
+        EXPECT_EQ(banMinutesLeft(remainingMs), minutes) << remainingMs;
 }
 
 } // namespace

@@ -98,8 +98,11 @@ TEST_F(PinViewModelsTest, EntriesGiveTheirStatesAndTheBanIsTheService) {
         {2000, "0000", ExecutionState::failure(QStringLiteral("Wrong PIN"))},
         {3000, "0000", ExecutionState::failure(QStringLiteral("Wrong PIN"))},
         {4000, "0000", ExecutionState::banned(QStringLiteral("Banned for 3 minutes"))},
-        {14000, "1234", ExecutionState::banned(QStringLiteral("Banned for 2 minutes"))},
-        {4000 + 180000 - 1000, "1234", ExecutionState::banned(QStringLiteral("Banned for 0 minutes"))},
+        // The minutes left are rounded up: 2 min 59 s reads 3, 2 min 50 s reads 3, 1 s reads 1.
+        {5000, "1234", ExecutionState::banned(QStringLiteral("Banned for 3 minutes"))},
+        {14000, "1234", ExecutionState::banned(QStringLiteral("Banned for 3 minutes"))},
+        {4000 + 60000, "1234", ExecutionState::banned(QStringLiteral("Banned for 2 minutes"))},
+        {4000 + 180000 - 1000, "1234", ExecutionState::banned(QStringLiteral("Banned for 1 minutes"))},
         {4000 + 180001, "1234", ExecutionState::success()},
     };
     for (const Step& step : steps) {

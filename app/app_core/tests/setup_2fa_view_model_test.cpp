@@ -128,6 +128,7 @@ TEST_F(Setup2FAViewModelTest, CodeChecksCountFailuresAndBan) {
         {2000, false, false, ExecutionState::banned(QStringLiteral("Banned for 0 minutes"))},
         {2001, false, false, ExecutionState::banned(QStringLiteral("Banned for 3 minutes"))},
         {2001 + kMinute, true, false, ExecutionState::banned(QStringLiteral("Banned for 2 minutes"))},
+        {2001 + 3 * kMinute - 1000, true, false, ExecutionState::banned(QStringLiteral("Banned for 1 minutes"))},
         {2002 + 3 * kMinute, true, true, ExecutionState::initialState()},
     };
     for (const Step& s : steps) {

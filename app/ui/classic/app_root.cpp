@@ -13,7 +13,9 @@
 #include "core_services/print_v.h"
 #include "core_services/qova_tor_instance.h"
 #include "ui/classic/error_presenter.h"
+#include "ui/classic/kit/desktop_conventions.h"
 #include "ui/classic/kit/theme_provider.h"
+#include "ui/classic/kit/window_state.h"
 #include "ui/classic/page_rows.h"
 #include "ui/classic/routing/route_table.h"
 
@@ -270,6 +272,8 @@ void AppRoot::followPlatformTheme() {
 
 QCoro::Task<> runApp(QMainWindow* window, AppRunOptions options) {
     QPointer<QMainWindow> guard(window);
+    window->setWindowIcon(kit::productMarkIcon());
+    kit::DesktopKeys::install(window);
     window->setCentralWidget(makeLaunchPage());
 
     // Made first so that the services that navigate by themselves can hold it from the registry on.
@@ -307,6 +311,8 @@ QCoro::Task<> runApp(QMainWindow* window, AppRunOptions options) {
             co_return;
         }
         window->setCentralWidget(new AppRoot(std::move(services), navigator.data()));
+        // The place the user left the window in, now that the preferences are open.
+        kit::WindowStateKeeper::install(window, app.preferences);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -314,7 +320,7 @@ QCoro::Task<> runApp(QMainWindow* window, AppRunOptions options) {
         co_return;
 
     delete navigator.data();
-    const QString error = describeError(failure);
+    const QString error = startUpErrorText(failure);
     const QString trace =
         QStringLiteral("#0 startUp (%1)").arg(lastStep.isEmpty() ? QStringLiteral("?") : lastStep);
     printV(QStringLiteral("Start-up failed: ") + error, {}, LogLevel::error);

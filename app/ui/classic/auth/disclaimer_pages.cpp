@@ -5,6 +5,8 @@
 #include "ui/classic/auth/auth_flow_support.h"
 #include "ui/classic/auth/page_navigation.h"
 #include "ui/classic/kit/buttons.h"
+#include "ui/classic/kit/desktop_conventions.h"
+#include "ui/classic/kit/responsive_layout.h"
 #include "ui/classic/kit/theme_provider.h"
 
 #include <QFile>
@@ -50,7 +52,8 @@ QWidget* fadingScroll(QWidget* content) {
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(content);
+    // Long lines across a wide window are hard to read: the text keeps to the desktop column.
+    scroll->setWidget(kit::ResponsiveLayoutUtil::desktopWidthColumn(content));
     layout->addWidget(scroll);
     auto* fade = new BottomFade(holder);
     class Follow : public QObject {
@@ -149,8 +152,9 @@ QWidget* DisclaimerPage::body() {
                                       Qt::AlignLeft | Qt::AlignVCenter));
     rowLayout->addStretch();
     checkRow->setMinimumHeight(48);
+    kit::setFocusFrame(checkRow, kit::ColorRole::surface);
     connect(checkRow, &QPushButton::clicked, this, [this] { setChecked(!m_checked); });
-    outer->addWidget(checkRow);
+    outer->addWidget(kit::ResponsiveLayoutUtil::desktopWidthColumn(checkRow));
 
     m_accept = new kit::PrimaryButton(QStringLiteral("Accept"), kit::ColorRole::primary,
                                       kit::ColorRole::onPrimary, body);
@@ -163,7 +167,7 @@ QWidget* DisclaimerPage::body() {
     auto* buttonLayout = new QVBoxLayout(buttonBox);
     buttonLayout->setContentsMargins(24, 8, 24, 24);
     buttonLayout->addWidget(m_accept);
-    outer->addWidget(buttonBox);
+    outer->addWidget(kit::ResponsiveLayoutUtil::desktopWidthColumn(buttonBox));
     setChecked(false);
     return body;
 }

@@ -1,6 +1,7 @@
 #include "ui/classic/auth/pin_code_widget.h"
 
 #include "ui/classic/auth/page_navigation.h"
+#include "ui/classic/kit/desktop_conventions.h"
 #include "ui/classic/kit/theme_definitions.h"
 #include "ui/classic/kit/theme_provider.h"
 
@@ -59,8 +60,8 @@ PinCodeWidget::PinCodeWidget(FullPinCallback onFullPin, ChangedPinCallback onCha
         m_switcher = new QPushButton(switcherText(m_pinLength), this);
         m_switcher->setObjectName(QStringLiteral("pin_code_length_switcher"));
         m_switcher->setFlat(true);
-        m_switcher->setFocusPolicy(Qt::NoFocus);
         m_switcher->setCursor(Qt::PointingHandCursor);
+        kit::setFocusFrame(m_switcher, kit::ColorRole::surface);
         m_switcher->setProperty("foregroundRole", kit::colorRoleName(kit::ColorRole::primary));
         connect(m_switcher, &QPushButton::clicked, this,
                 [this] { changePinLength(m_pinLength == 4 ? 6 : 4); });
@@ -186,8 +187,8 @@ void PinCodeWidget::refresh() {
 }
 
 PinKeyButton::PinKeyButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {
-    setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
+    kit::setFocusFrame(this, kit::ColorRole::surfaceContainer, {0, true});
     setMinimumSize(56, 56);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
@@ -197,9 +198,8 @@ void PinKeyButton::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const int side = std::min(width(), height()) - 2;
     const QRectF circle((width() - side) / 2.0, (height() - side) / 2.0, side, side);
-    QColor fill = kit::ThemeX::color(kit::ColorRole::surfaceContainer);
-    if (isDown())
-        fill = kit::ThemeX::color(kit::ColorRole::surfaceContainerHighest);
+    const QColor fill =
+        kit::ThemeX::current().interactionColor(kit::ColorRole::surfaceContainer, kit::interactionOf(this));
     p.setPen(Qt::NoPen);
     p.setBrush(fill);
     p.drawEllipse(circle);

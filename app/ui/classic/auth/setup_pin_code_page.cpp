@@ -45,8 +45,15 @@ QWidget* SetupPinCodePage::body() {
     m_pinCode = new PinCodeWidget([this](const QString& pin, PinCodeWidget&) { full(pin); },
                                   [this](const QString& pin) { ExceptionHandler::runGuarded(changed(pin)); },
                                   static_cast<int>(m_viewModel->pinCodeLength()), true,
-                                  [this](int length) { m_viewModel->setPinCodeLength(length); });
+                                  [this](int length) { lengthChanged(length); });
     return m_pinCode;
+}
+
+void SetupPinCodePage::lengthChanged(int length) {
+    // Both entries are gone: a switch during the repeat starts the set-up over, and the title says so.
+    m_viewModel->setPinCodeLength(length);
+    if (m_pinCode)
+        m_pinCode->setTitle(PinCodeWidget::defaultTitle());
 }
 
 void SetupPinCodePage::resetAll() {

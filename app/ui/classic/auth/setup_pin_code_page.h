@@ -37,6 +37,7 @@ private:
     QCoro::Task<> changed(QString pin);
     void full(const QString& pin);
     QCoro::Task<> store(QString pin);
+    void lengthChanged(int length);
     void resetAll();
 
     std::shared_ptr<SetupPinCodeViewModel> m_viewModel;

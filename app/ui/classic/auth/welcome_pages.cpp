@@ -2,12 +2,12 @@
 
 #include "ui/classic/auth/page_navigation.h"
 #include "ui/classic/kit/buttons.h"
+#include "ui/classic/kit/desktop_conventions.h"
 #include "ui/classic/kit/theme_definitions.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace qv {
@@ -89,6 +89,7 @@ QWidget* CreatePinWelcomePage::body() {
     terms->setFlat(true);
     terms->setCursor(Qt::PointingHandCursor);
     terms->setProperty("foregroundRole", kit::colorRoleName(kit::ColorRole::primary));
+    kit::setFocusFrame(terms, kit::ColorRole::surface);
     connect(terms, &QPushButton::clicked, this,
             [this] { pushFrom(this, QStringLiteral("/read_disclaimer")); });
     actionColumn->addWidget(terms, 0, Qt::AlignHCenter);
@@ -105,13 +106,9 @@ WelcomePage::WelcomePage(QWidget* parent) : kit::BasePage(parent) {
 }
 
 QWidget* WelcomePage::leading() {
-    auto* back = new QToolButton;
+    auto* back = new kit::BackButton;
     back->setObjectName(backButtonKey());
-    back->setArrowType(Qt::LeftArrow);
-    back->setAutoRaise(true);
-    back->setFixedSize(37, 37);
     back->setToolTip(tr("Back"));
-    back->setAccessibleName(tr("Back"));
     connect(back, &QToolButton::clicked, this, [this] {
         if (Navigator* navigator = navigatorOf(this); navigator && navigator->canPop())
             popPageOf(this);
@@ -141,6 +138,7 @@ QWidget* WelcomePage::body() {
     auto* create = mainButton(QStringLiteral("Create new wallet"), createButtonKey(), kit::ColorRole::primary,
                               kit::ColorRole::onPrimary);
     create->setAction([this] { pushFrom(this, QStringLiteral("/new_wallet_from_welcome")); });
+    setDefaultButton(create);
     actionColumn->addWidget(create);
     actionColumn->addSpacing(12);
     auto* restore = mainButton(QStringLiteral("Restore wallet"), restoreButtonKey(),

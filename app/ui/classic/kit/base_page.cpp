@@ -1,8 +1,11 @@
 #include "ui/classic/kit/base_page.h"
 
+#include "ui/classic/kit/buttons.h"
+#include "ui/classic/kit/desktop_conventions.h"
 #include "ui/classic/kit/theme_definitions.h"
 #include "ui/classic/kit/theme_provider.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -89,7 +92,53 @@ void GradientBackground::paintEvent(QPaintEvent*) {
     p.fillRect(rect(), gradient);
 }
 
+BackButton::BackButton(QWidget* parent) : QToolButton(parent) {
+    setObjectName(QStringLiteral("back_button"));
+    setArrowType(Qt::LeftArrow);
+    setAutoRaise(true);
+    setFixedSize(kHitSize, kHitSize);
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleName(tr("Back"));
+    setProperty("foregroundRole", colorRoleName(ColorRole::onSurfaceVariant));
+    setFocusFrame(this, ColorRole::surface, {kHitSize / 2.0, false});
+}
+
 BasePage::BasePage(QWidget* parent) : QWidget(parent) {}
+
+QAbstractButton* BasePage::defaultButton() const {
+    if (m_defaultButton)
+        return m_defaultButton;
+    QAbstractButton* only = nullptr;
+    for (PrimaryButton* button : findChildren<PrimaryButton*>()) {
+        if (!button->isVisibleTo(this))
+            continue;
+        if (only)
+            return nullptr;
+        only = button;
+    }
+    return only;
+}
+
+QAbstractButton* BasePage::backButton() const {
+    for (BackButton* button : findChildren<BackButton*>()) {
+        if (button->isVisibleTo(this))
+            return button;
+    }
+    return nullptr;
+}
+
+bool BasePage::focusNextPrevChild(bool next) {
+    const QList<QWidget*> order = visualFocusOrder(this);
+    if (order.isEmpty())
+        return QWidget::focusNextPrevChild(next);
+    qsizetype at = -1;
+    for (QWidget* w = QApplication::focusWidget(); w && at < 0 && w != this; w = w->parentWidget())
+        at = order.indexOf(w);
+    const qsizetype n = order.size();
+    const qsizetype target = at < 0 ? (next ? 0 : n - 1) : (at + (next ? 1 : n - 1)) % n;
+    order[target]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
 
 void BasePage::setRoute(bool hasRoute, bool isFirstRoute) {
     m_hasRoute = hasRoute;
@@ -110,13 +159,7 @@ void BasePage::onClose() {
 QWidget* BasePage::leading() {
     if (!m_hasRoute || m_isFirstRoute)
         return nullptr;
-    auto* back = new QToolButton;
-    back->setObjectName(QStringLiteral("back_button"));
-    back->setArrowType(Qt::LeftArrow);
-    back->setAutoRaise(true);
-    back->setFixedSize(37, 37);
-    back->setAccessibleName(tr("Back"));
-    back->setProperty("foregroundRole", colorRoleName(ColorRole::onSurfaceVariant));
+    auto* back = new BackButton;
     connect(back, &QToolButton::clicked, this, [this] { onClose(); });
     return back;
 }

@@ -4,10 +4,14 @@
 // ensureBuilt(), after the subclass is complete.
 
 #include <QPixmap>
+#include <QPointer>
 #include <QString>
+#include <QToolButton>
 #include <QWidget>
 
 #include <functional>
+
+class QAbstractButton;
 
 namespace qv::kit {
 
@@ -38,6 +42,14 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
+// The app bar's back arrow: the arrow keeps its size, the hit area is 40 by 40.
+class BackButton : public QToolButton {
+    Q_OBJECT
+public:
+    static constexpr int kHitSize = 40;
+    explicit BackButton(QWidget* parent = nullptr);
+};
+
 class BasePage : public QWidget {
     Q_OBJECT
 public:
@@ -51,6 +63,13 @@ public:
     void setBackgroundImage(const QString& path);
 
     void ensureBuilt();
+
+    // The button Return/Enter presses when no button has the keyboard focus: the one set here, else the
+    // page's only shown primary button; none when there are several.
+    void setDefaultButton(QAbstractButton* button) { m_defaultButton = button; }
+    QAbstractButton* defaultButton() const;
+    // The back button the app bar shows; none when it shows none.
+    QAbstractButton* backButton() const;
     // Called by the navigator when another route is pushed above the page, and when the page is popped.
     void routeCovered() { pushToNextWidget(); }
     void routePopped() { popWidget(); }
@@ -72,6 +91,8 @@ protected:
 
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    // Tab and Shift+Tab go through the page's controls in reading order, not in the order they were made.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     bool m_built = false;
@@ -80,6 +101,7 @@ private:
     std::function<void()> m_onClose;
     QString m_backgroundImagePath;
     QPixmap m_backgroundImage;
+    QPointer<QAbstractButton> m_defaultButton;
 };
 
 } // namespace qv::kit

@@ -1,5 +1,6 @@
 #include "ui/classic/kit/buttons.h"
 
+#include "ui/classic/kit/desktop_conventions.h"
 #include "ui/classic/kit/theme_provider.h"
 
 #include <QAccessible>
@@ -45,6 +46,7 @@ PrimaryButton::PrimaryButton(const QString& text, ColorRole background, ColorRol
 void PrimaryButton::setColors(ColorRole background, ColorRole foreground) {
     setProperty("backgroundRole", colorRoleName(background));
     setProperty("foregroundRole", colorRoleName(foreground));
+    setFocusFrame(this, background, {kRadius, false});
     repolish(this);
 }
 
@@ -145,9 +147,10 @@ RoundedIconButton::RoundedIconButton(const QIcon& icon, std::function<void()> ac
     setFixedSize(30, 30);
     setIcon(icon);
     setIconSize(QSize(14, 14));
+    setCursor(Qt::PointingHandCursor);
     setProperty("backgroundRole", colorRoleName(ColorRole::surfaceContainerHighest));
     setProperty("foregroundRole", colorRoleName(ColorRole::onSurface));
-    setStyleSheet(QStringLiteral("QPushButton { border: none; border-radius: 8px; padding: 0; }"));
+    setFocusFrame(this, ColorRole::surfaceContainerHighest, {8, false});
     connect(this, &QPushButton::clicked, this, [action = std::move(action)] {
         if (action)
             action();
@@ -175,11 +178,14 @@ public:
     QColor arrowColor;
 
 protected:
+    void enterEvent(QEnterEvent*) override { setState(Interaction::hovered); }
+    void leaveEvent(QEvent*) override { setState(Interaction::normal); }
+
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(knobColor);
+        p.setBrush(ThemeDefinition::interactionColor(knobColor, ThemeX::color(ColorRole::onSurface), m_state));
         p.drawRoundedRect(rect(), 10, 10);
         // Forward arrow.
         QPainterPath arrow;
@@ -195,6 +201,7 @@ protected:
     }
     void mousePressEvent(QMouseEvent* e) override {
         m_lastX = e->globalPosition().x();
+        setState(Interaction::pressed);
         e->accept();
     }
     void mouseMoveEvent(QMouseEvent* e) override {
@@ -204,11 +211,20 @@ protected:
         m_owner->dragBy(x - m_lastX);
         m_lastX = x;
     }
-    void mouseReleaseEvent(QMouseEvent*) override { m_owner->endDrag(); }
+    void mouseReleaseEvent(QMouseEvent*) override {
+        setState(underMouse() ? Interaction::hovered : Interaction::normal);
+        m_owner->endDrag();
+    }
 
 private:
+    void setState(Interaction state) {
+        m_state = state;
+        update();
+    }
+
     StandardSlideButton* m_owner;
     qreal m_lastX = 0;
+    Interaction m_state = Interaction::normal;
 };
 
 namespace {

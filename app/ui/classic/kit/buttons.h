@@ -19,6 +19,7 @@ namespace qv::kit {
 class PrimaryButton : public QPushButton {
     Q_OBJECT
 public:
+    static constexpr qreal kRadius = 18;
     PrimaryButton(const QString& text, ColorRole background, ColorRole foreground, QWidget* parent = nullptr);
 
     void setAction(std::function<void()> action) { m_action = std::move(action); }

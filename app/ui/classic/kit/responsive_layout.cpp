@@ -1,6 +1,7 @@
 #include "ui/classic/kit/responsive_layout.h"
 
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QWidget>
 
 namespace qv::kit {
@@ -8,6 +9,18 @@ namespace qv::kit {
 ResponsiveLayoutUtil& ResponsiveLayoutUtil::instance() {
     static ResponsiveLayoutUtil* util = new ResponsiveLayoutUtil;
     return *util;
+}
+
+QWidget* ResponsiveLayoutUtil::desktopWidthColumn(QWidget* child) {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    child->setMaximumWidth(kDesktopMaxWidth);
+    layout->addStretch(0);
+    layout->addWidget(child, 1);
+    layout->addStretch(0);
+    return row;
 }
 
 void ResponsiveLayoutUtil::updateDeviceInfo(const QSizeF& logicalSize) {

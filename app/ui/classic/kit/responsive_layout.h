@@ -14,7 +14,14 @@ enum class ScreenOrientation { portrait, landscape };
 class ResponsiveLayoutUtil : public QObject {
     Q_OBJECT
 public:
+    // The widest a column of running text grows on the desktop layout: lines stay readable in a wide
+    // window.
+    static constexpr int kDesktopMaxWidth = 700;
+
     ResponsiveLayoutUtil() = default;
+
+    // A full-width row holding the child centred and at most kDesktopMaxWidth wide.
+    static QWidget* desktopWidthColumn(QWidget* child);
 
     // The process-wide instance, created on first use.
     static ResponsiveLayoutUtil& instance();

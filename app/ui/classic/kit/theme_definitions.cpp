@@ -100,6 +100,18 @@ QColor withAlphaF(QColor c, qreal factor) {
     return c;
 }
 
+// How strongly the ink shows over a control's background while it is hovered or pressed.
+constexpr qreal kHoverLayer = 0.08;
+constexpr qreal kPressedLayer = 0.16;
+
+QColor mix(const QColor& base, const QColor& ink, qreal amount) {
+    const auto channel = [amount](float a, float b) { return a + (b - a) * float(amount); };
+    const QColor b = base.toRgb();
+    const QColor i = ink.toRgb();
+    return QColor::fromRgbF(channel(b.redF(), i.redF()), channel(b.greenF(), i.greenF()),
+                            channel(b.blueF(), i.blueF()), b.alphaF());
+}
+
 } // namespace
 
 QString colorRoleName(ColorRole role) {
@@ -148,6 +160,58 @@ TextStyle ThemeDefinition::textStyle(TextSlot slot) const {
     if (slot == TextSlot::labelSmall && !m_theme.isLight())
         style.size = 10;
     return style;
+}
+
+QColor ThemeDefinition::inkFor(ColorRole background) const {
+    switch (background) {
+    case ColorRole::primary:
+        return color(ColorRole::onPrimary);
+    case ColorRole::onPrimary:
+        return color(ColorRole::primary);
+    case ColorRole::secondary:
+        return color(ColorRole::onSecondary);
+    case ColorRole::onSecondary:
+        return color(ColorRole::secondary);
+    case ColorRole::error:
+        return color(ColorRole::onError);
+    case ColorRole::onError:
+        return color(ColorRole::error);
+    case ColorRole::primaryContainer:
+        return color(ColorRole::onPrimaryContainer);
+    case ColorRole::secondaryContainer:
+        return color(ColorRole::onSecondaryContainer);
+    case ColorRole::tertiary:
+        return color(ColorRole::onTertiary);
+    case ColorRole::tertiaryContainer:
+        return color(ColorRole::onTertiaryContainer);
+    case ColorRole::errorContainer:
+        return color(ColorRole::onErrorContainer);
+    case ColorRole::background:
+        return color(ColorRole::onBackground);
+    default:
+        break;
+    }
+    return color(ColorRole::onSurface);
+}
+
+QColor ThemeDefinition::interactionColor(const QColor& background, const QColor& ink, Interaction interaction) {
+    switch (interaction) {
+    case Interaction::hovered:
+        return mix(background, ink, kHoverLayer);
+    case Interaction::pressed:
+        return mix(background, ink, kPressedLayer);
+    case Interaction::normal:
+        break;
+    }
+    return background;
+}
+
+QColor ThemeDefinition::interactionColor(ColorRole background, Interaction interaction) const {
+    return interactionColor(color(background), inkFor(background), interaction);
+}
+
+QColor ThemeDefinition::scrollHandleColor(Interaction interaction) const {
+    return interaction == Interaction::normal ? color(ColorRole::outline) : color(ColorRole::onSurfaceVariant);
 }
 
 QColor ThemeDefinition::navBarShadowColor() {
@@ -209,6 +273,10 @@ QString ThemeDefinition::styleSheet() const {
                  .arg(name, cssColor(withAlphaF(c, 0.5)));
         s += QStringLiteral("QPushButton[foregroundRole=\"%1\"]:disabled { color: %2; }\n")
                  .arg(name, cssColor(withAlphaF(c, 0.5)));
+        s += QStringLiteral("QPushButton[backgroundRole=\"%1\"]:enabled:hover { background-color: %2; }\n")
+                 .arg(name, cssColor(interactionColor(role, Interaction::hovered)));
+        s += QStringLiteral("QPushButton[backgroundRole=\"%1\"]:enabled:pressed { background-color: %2; }\n")
+                 .arg(name, cssColor(interactionColor(role, Interaction::pressed)));
     }
     // Per-widget overrides of a slot's size and weight; they come after the slots so they win.
     for (int size = 10; size <= 30; ++size)
@@ -225,6 +293,8 @@ QString ThemeDefinition::styleSheet() const {
     s += QStringLiteral("*[pageFrame=\"true\"] { background-color: %1; }\n")
              .arg(cssColor(color(ColorRole::surface)));
     s += QStringLiteral("*[pageFrame=\"transparent\"] { background-color: transparent; }\n");
+    // The kit's controls draw their own focus frame (see focus_frame.h), never the style's square one.
+    s += QStringLiteral("*[focusFrame=\"true\"] { outline: none; }\n");
     s += QStringLiteral(
              "qv--kit--PrimaryButton, qv--kit--LoadingPrimaryButton { border: none; border-radius: 18px; "
              "padding: 0 12px; %1 }\n")
@@ -243,6 +313,53 @@ QString ThemeDefinition::styleSheet() const {
     s += QStringLiteral(
              "QLabel#message_bar { background-color: %1; border-radius: 35px; padding: 12px 24px; }\n")
              .arg(cssColor(color(ColorRole::surfaceContainer)));
+    s += QStringLiteral("qv--kit--RoundedIconButton { border: none; border-radius: 8px; padding: 0; }\n");
+    s += backButtonAndRowRules();
+    s += scrollBarRules();
+    return s;
+}
+
+QString ThemeDefinition::backButtonAndRowRules() const {
+    // Rows and the back button sit on the page's surface: they take the surface's layers.
+    const QString hover = cssColor(interactionColor(ColorRole::surface, Interaction::hovered));
+    const QString pressed = cssColor(interactionColor(ColorRole::surface, Interaction::pressed));
+    QString s;
+    s += QStringLiteral("qv--kit--BackButton { border: none; border-radius: 20px; background: transparent; }\n");
+    s += QStringLiteral("qv--kit--BackButton:hover { background-color: %1; }\n").arg(hover);
+    s += QStringLiteral("qv--kit--BackButton:pressed { background-color: %1; }\n").arg(pressed);
+    for (const char* row : {"QPushButton#standard_list_row", "QPushButton#recipient_network_list_row"}) {
+        const QString name = QString::fromLatin1(row);
+        s += QStringLiteral("%1:enabled:hover { background-color: %2; }\n").arg(name, hover);
+        s += QStringLiteral("%1:enabled:pressed { background-color: %2; }\n").arg(name, pressed);
+    }
+    return s;
+}
+
+QString ThemeDefinition::scrollBarRules() const {
+    // Thin bars without arrow buttons; the handle stands out from the track in every theme.
+    const QString track = cssColor(scrollTrackColor());
+    const QString handle = cssColor(scrollHandleColor());
+    const QString active = cssColor(scrollHandleColor(Interaction::hovered));
+    QString s;
+    s += QStringLiteral("QScrollBar:vertical { background: %1; width: %2px; margin: 0; border: none; "
+                        "border-radius: %3px; }\n")
+             .arg(track)
+             .arg(kScrollBarThickness)
+             .arg(kScrollBarThickness / 2);
+    s += QStringLiteral("QScrollBar:horizontal { background: %1; height: %2px; margin: 0; border: none; "
+                        "border-radius: %3px; }\n")
+             .arg(track)
+             .arg(kScrollBarThickness)
+             .arg(kScrollBarThickness / 2);
+    s += QStringLiteral("QScrollBar::handle { background: %1; border-radius: %2px; }\n")
+             .arg(handle)
+             .arg(kScrollBarThickness / 2);
+    s += QStringLiteral("QScrollBar::handle:vertical { min-height: 32px; }\n");
+    s += QStringLiteral("QScrollBar::handle:horizontal { min-width: 32px; }\n");
+    s += QStringLiteral("QScrollBar::handle:hover, QScrollBar::handle:pressed { background: %1; }\n").arg(active);
+    s += QStringLiteral("QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; "
+                        "background: none; }\n");
+    s += QStringLiteral("QScrollBar::add-page, QScrollBar::sub-page { background: none; }\n");
     return s;
 }
 

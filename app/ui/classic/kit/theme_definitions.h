@@ -55,6 +55,10 @@ inline constexpr int kColorRoleCount = static_cast<int>(ColorRole::warningContai
 // The role's name as the style sheet's property selectors use it ("surfaceContainer").
 QString colorRoleName(ColorRole role);
 
+// What the pointer or the keyboard is doing to a control; each shows as a layer of the control's ink
+// (the colour drawn on its background) over that background.
+enum class Interaction { normal, hovered, pressed };
+
 // The extra colour set; all black themes share one.
 struct CustomThemeColors {
     QColor backgroundGradientColor;
@@ -124,11 +128,26 @@ public:
     static QColor navBarShadowColor();
     // Background of the send confirmation sheet's tiles.
     QColor sendTileColor() const;
+    // The colour drawn on a background of the role: its "on" partner, onSurface for the surfaces.
+    QColor inkFor(ColorRole background) const;
+    // A control's background under the interaction: the background with a layer of its ink.
+    static QColor interactionColor(const QColor& background, const QColor& ink, Interaction interaction);
+    QColor interactionColor(ColorRole background, Interaction interaction) const;
+    // The keyboard-focus frame drawn inside a control of the role: its ink at full strength.
+    QColor focusFrameColor(ColorRole background) const { return inkFor(background); }
+    // The thin scroll bars: track and handle (and the handle under the pointer).
+    QColor scrollTrackColor() const { return color(ColorRole::surfaceContainerHigh); }
+    QColor scrollHandleColor(Interaction interaction = Interaction::normal) const;
     // The application style sheet: kit widgets pick their rules through the properties "textStyle",
     // "backgroundRole" and "foregroundRole" and their class names.
     QString styleSheet() const;
 
+    static constexpr int kScrollBarThickness = 8;
+
 private:
+    QString backButtonAndRowRules() const;
+    QString scrollBarRules() const;
+
     MaterialTheme m_theme;
     std::array<QColor, kColorRoleCount> m_colors;
 };

@@ -3,7 +3,14 @@
 #include "ui/classic/kit/theme_definitions.h"
 #include "ui/classic/kit/theme_provider.h"
 
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QClipboard>
 #include <QCryptographicHash>
 #include <QGraphicsDropShadowEffect>
@@ -12,12 +19,48 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace qv::kit {
 
 namespace {
 
 bool isMounted(QWidget* context) {
     return context && context->window() && context->window()->isVisible();
+}
+
+bool isInput(const QWidget* w) {
+    return qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QLineEdit*>(w) ||
+           qobject_cast<const QTextEdit*>(w) || qobject_cast<const QPlainTextEdit*>(w) ||
+           qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QComboBox*>(w) ||
+           qobject_cast<const QAbstractSlider*>(w);
+}
+
+// The controls the user may still need, where they show in the window.
+QList<QRect> inputAreas(const QWidget& window) {
+    QList<QRect> areas;
+    for (const QWidget* w : window.findChildren<QWidget*>()) {
+        if (!isInput(w) || !w->isVisible() || !w->isEnabled() || w->objectName() == QLatin1String("message_bar"))
+            continue;
+        const QRect shown = w->visibleRegion().boundingRect();
+        if (!shown.isEmpty())
+            areas.append(shown.translated(w->mapTo(&window, QPoint(0, 0))));
+    }
+    return areas;
+}
+
+// The lowest place for a bar of the size that covers no control; the bottom when there is none.
+int barTop(const QWidget& window, const QSize& size) {
+    constexpr int kMargin = 50;
+    constexpr int kStep = 4;
+    const int bottom = std::max(kMargin, window.height() - kMargin - size.height());
+    const QList<QRect> areas = inputAreas(window);
+    for (int top = bottom; top >= 0; top -= kStep) {
+        const QRect bar(QPoint(kMargin, top), size);
+        if (std::none_of(areas.begin(), areas.end(), [&bar](const QRect& r) { return r.intersects(bar); }))
+            return top;
+    }
+    return bottom;
 }
 
 QLabel* makeBar(const QString& text, QWidget* context, bool timed) {
@@ -39,11 +82,12 @@ QLabel* makeBar(const QString& text, QWidget* context, bool timed) {
     shadow->setOffset(0, 2);
     bar->setGraphicsEffect(shadow);
     if (window) {
-        // Margin of 50 on every side; the bar sits at the bottom of the window.
+        // Margin of 50 on every side; the bar sits at the bottom of the window unless it would cover a
+        // control there.
         const int width = std::max(0, window->width() - 100);
         bar->setFixedWidth(width);
         bar->adjustSize();
-        bar->move(50, std::max(50, window->height() - 50 - bar->height()));
+        bar->move(50, barTop(*window, QSize(width, bar->height())));
     }
     return bar;
 }

@@ -268,7 +268,7 @@ TEST_F(PinPagesTest, WrongPinsLockTheLoginOutAndTheBanOutlivesThePage) {
     navigator->pushNamed(QStringLiteral("/auth"), record);
     typeDigits(QStringLiteral("1357"));
     ASSERT_TRUE(
-        waitUntil([] { return barShown(AuthPage::failureText(QStringLiteral("Banned for 2 minutes"))); }));
+        waitUntil([] { return barShown(AuthPage::failureText(QStringLiteral("Banned for 3 minutes"))); }));
     ASSERT_TRUE(waitUntil([&] { return outcomes.size() == 4; }));
     EXPECT_EQ(outcomes, (std::vector<bool>{false, false, false, false}));
 

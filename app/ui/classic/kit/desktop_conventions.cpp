@@ -1,0 +1,304 @@
+#include "ui/classic/kit/desktop_conventions.h"
+
+#include "ui/classic/kit/base_page.h"
+#include "ui/classic/kit/theme_provider.h"
+#include "ui/classic/routing/navigator.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPointer>
+
+#include <algorithm>
+
+namespace qv::kit {
+
+namespace {
+
+const char* const kFocusFrame = "focusFrame";
+const char* const kFocusFrameRole = "focusFrameRole";
+const char* const kFocusFrameRadius = "focusFrameRadius";
+const char* const kFocusFrameCircle = "focusFrameCircle";
+const char* const kHovered = "kitHovered";
+
+// Inset of the frame from the control's edge and its line width: the frame lies inside the shape, with
+// a strip of the control's own background between it and the edge.
+constexpr qreal kFrameInset = 3;
+constexpr qreal kFrameWidth = 2;
+
+std::optional<ColorRole> roleNamed(const QString& name) {
+    for (int i = 0; i < kColorRoleCount; ++i) {
+        if (colorRoleName(static_cast<ColorRole>(i)) == name)
+            return static_cast<ColorRole>(i);
+    }
+    return std::nullopt;
+}
+
+// Drawn over the focused control as its child, so that it moves, clips and goes away with it.
+class FocusFrameOverlay : public QWidget {
+public:
+    explicit FocusFrameOverlay(QWidget* control) : QWidget(control) {
+        setObjectName(QStringLiteral("focus_frame"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+        setGeometry(control->rect());
+        control->installEventFilter(this);
+        raise();
+        show();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == parent() && (event->type() == QEvent::Resize || event->type() == QEvent::ChildAdded)) {
+            setGeometry(parentWidget()->rect());
+            raise();
+        }
+        return false;
+    }
+
+    void paintEvent(QPaintEvent*) override {
+        QWidget* control = parentWidget();
+        const ColorRole role =
+            roleNamed(control->property(kFocusFrameRole).toString()).value_or(ColorRole::surface);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(ThemeX::current().focusFrameColor(role), kFrameWidth));
+        p.setBrush(Qt::NoBrush);
+        const qreal half = kFrameWidth / 2;
+        if (control->property(kFocusFrameCircle).toBool()) {
+            // The keypad's circle: as wide as the shorter side less one pixel each way.
+            const qreal side = std::min(width(), height()) - 2 - 2 * (kFrameInset + half);
+            p.drawEllipse(QRectF((width() - side) / 2.0, (height() - side) / 2.0, side, side));
+            return;
+        }
+        const qreal radius = std::max<qreal>(0, control->property(kFocusFrameRadius).toReal() - kFrameInset);
+        const QRectF frame = QRectF(rect()).adjusted(kFrameInset + half, kFrameInset + half,
+                                                     -(kFrameInset + half), -(kFrameInset + half));
+        p.drawRoundedRect(frame, radius, radius);
+    }
+};
+
+// Follows the application's focus and keeps one frame on the focused kit control.
+class FocusFrameKeeper : public QObject {
+public:
+    static FocusFrameKeeper& instance() {
+        static FocusFrameKeeper* keeper = new FocusFrameKeeper;
+        return *keeper;
+    }
+
+    void follow(QWidget* now) {
+        delete m_frame.data();
+        if (now && now->property(kFocusFrame).toBool())
+            m_frame = new FocusFrameOverlay(now);
+    }
+
+    // Hover and the keys of the controls marked as the kit's.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* control = static_cast<QWidget*>(watched);
+        switch (event->type()) {
+        case QEvent::Enter:
+        case QEvent::HoverEnter:
+            if (!control->property(kHovered).toBool()) {
+                control->setProperty(kHovered, true);
+                control->update();
+            }
+            break;
+        case QEvent::Leave:
+        case QEvent::HoverLeave:
+        case QEvent::Hide:
+            if (control->property(kHovered).toBool()) {
+                control->setProperty(kHovered, false);
+                control->update();
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    FocusFrameKeeper() : QObject(QCoreApplication::instance()) {
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { follow(now); });
+    }
+
+    QPointer<FocusFrameOverlay> m_frame;
+};
+
+bool isReturn(const QKeyEvent& key) {
+    const Qt::KeyboardModifiers mods = key.modifiers() & ~Qt::KeypadModifier;
+    return (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) && mods == Qt::NoModifier;
+}
+
+bool isBack(const QKeyEvent& key) {
+    const Qt::KeyboardModifiers mods = key.modifiers() & ~Qt::KeypadModifier;
+    return (key.key() == Qt::Key_Escape && mods == Qt::NoModifier) ||
+           (key.key() == Qt::Key_Left && mods == Qt::AltModifier);
+}
+
+Navigator* navigatorAbove(const QWidget* widget) {
+    for (QWidget* w = widget ? widget->parentWidget() : nullptr; w; w = w->parentWidget()) {
+        if (auto* navigator = qobject_cast<Navigator*>(w))
+            return navigator;
+    }
+    return nullptr;
+}
+
+int ancestorCount(const QWidget* widget) {
+    int count = 0;
+    for (const QWidget* w = widget; w; w = w->parentWidget())
+        ++count;
+    return count;
+}
+
+bool usable(const QWidget* w) {
+    return w && w->isVisible() && w->isEnabled();
+}
+
+} // namespace
+
+void setFocusFrame(QWidget* control, ColorRole background, FocusFrameShape shape) {
+    FocusFrameKeeper& keeper = FocusFrameKeeper::instance();
+    control->setProperty(kFocusFrame, true);
+    control->setProperty(kFocusFrameRole, colorRoleName(background));
+    control->setProperty(kFocusFrameRadius, shape.radius);
+    control->setProperty(kFocusFrameCircle, shape.circle);
+    control->setFocusPolicy(Qt::TabFocus);
+    control->setAttribute(Qt::WA_Hover);
+    control->installEventFilter(&keeper);
+    if (control->hasFocus())
+        keeper.follow(control);
+}
+
+bool isHovered(const QWidget* control) {
+    return control->property(kHovered).toBool();
+}
+
+Interaction interactionOf(const QAbstractButton* control) {
+    if (!control->isEnabled())
+        return Interaction::normal;
+    if (control->isDown())
+        return Interaction::pressed;
+    return isHovered(control) ? Interaction::hovered : Interaction::normal;
+}
+
+QList<QWidget*> visualFocusOrder(const QWidget* root) {
+    struct Placed {
+        QWidget* widget;
+        QRect rect;
+    };
+    std::vector<Placed> placed;
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        if ((w->focusPolicy() & Qt::TabFocus) != Qt::TabFocus || w->focusProxy() || !w->isEnabled() ||
+            !w->isVisibleTo(root))
+            continue;
+        placed.push_back({w, QRect(w->mapTo(root, QPoint(0, 0)), w->size())});
+    }
+    std::stable_sort(placed.begin(), placed.end(),
+                     [](const Placed& a, const Placed& b) { return a.rect.top() < b.rect.top(); });
+    // Rows: a control joins the row when it overlaps the vertical extent of the row's first control.
+    QList<QWidget*> order;
+    for (size_t start = 0; start < placed.size();) {
+        const QRect band = placed[start].rect;
+        size_t end = start + 1;
+        while (end < placed.size() && placed[end].rect.top() < band.bottom())
+            ++end;
+        std::stable_sort(placed.begin() + static_cast<std::ptrdiff_t>(start),
+                         placed.begin() + static_cast<std::ptrdiff_t>(end),
+                         [](const Placed& a, const Placed& b) { return a.rect.left() < b.rect.left(); });
+        for (size_t i = start; i < end; ++i)
+            order.append(placed[i].widget);
+        start = end;
+    }
+    return order;
+}
+
+DesktopKeys::DesktopKeys(QWidget* window) : QObject(window), m_window(window) {
+    setObjectName(QStringLiteral("desktop_keys"));
+    window->installEventFilter(this);
+}
+
+DesktopKeys* DesktopKeys::install(QWidget* window) {
+    if (auto* existing = window->findChild<DesktopKeys*>(QString(), Qt::FindDirectChildrenOnly))
+        return existing;
+    return new DesktopKeys(window);
+}
+
+QWidget* DesktopKeys::currentPage(QWidget* window) {
+    QWidget* focused = QApplication::focusWidget();
+    if (focused && focused->window() == window) {
+        for (QWidget* w = focused; w && w != window; w = w->parentWidget()) {
+            if (qobject_cast<BasePage*>(w))
+                return w;
+        }
+        if (Navigator* navigator = navigatorAbove(focused))
+            return navigator->currentPage();
+    }
+    Navigator* innermost = nullptr;
+    for (Navigator* navigator : window->findChildren<Navigator*>()) {
+        if (!navigator->isVisible() || !navigator->currentPage())
+            continue;
+        if (!innermost || ancestorCount(navigator) > ancestorCount(innermost))
+            innermost = navigator;
+    }
+    return innermost ? innermost->currentPage() : nullptr;
+}
+
+bool DesktopKeys::goBack(QWidget* window) {
+    QWidget* page = currentPage(window);
+    if (!page)
+        return false;
+    if (auto* base = qobject_cast<BasePage*>(page)) {
+        if (QAbstractButton* back = base->backButton(); usable(back)) {
+            back->click();
+            return true;
+        }
+    }
+    Navigator* navigator = navigatorAbove(page);
+    if (!navigator || !navigator->currentPage())
+        return false;
+    QWidget* top = navigator->currentPage();
+    if (top != page && !top->isAncestorOf(page))
+        return false;
+    return navigator->maybePop();
+}
+
+bool DesktopKeys::activate(QWidget* window) {
+    auto* focused = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+    if (focused && focused->window() == window && usable(focused)) {
+        focused->click();
+        return true;
+    }
+    auto* page = qobject_cast<BasePage*>(currentPage(window));
+    QAbstractButton* button = page ? page->defaultButton() : nullptr;
+    if (!usable(button))
+        return false;
+    button->click();
+    return true;
+}
+
+bool DesktopKeys::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != m_window || event->type() != QEvent::KeyPress)
+        return false;
+    const auto& key = static_cast<const QKeyEvent&>(*event);
+    if (isReturn(key))
+        return activate(m_window);
+    if (isBack(key)) {
+        goBack(m_window);
+        return true;
+    }
+    if ((key.key() == Qt::Key_Tab || key.key() == Qt::Key_Backtab) && !QApplication::focusWidget()) {
+        QWidget* page = currentPage(m_window);
+        const QList<QWidget*> order = page ? visualFocusOrder(page) : QList<QWidget*>();
+        if (order.isEmpty())
+            return false;
+        const bool forward = key.key() == Qt::Key_Tab && !(key.modifiers() & Qt::ShiftModifier);
+        (forward ? order.first() : order.last())->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+    return false;
+}
+
+} // namespace qv::kit

@@ -1,0 +1,63 @@
+#pragma once
+// What every classic page gets on the desktop without asking: a focus frame drawn inside the focused
+// control's own shape, Tab in reading order, Return/Enter for the focused button or the page's default
+// action, and Escape or Alt+Left for the page's back action.
+
+#include "ui/classic/kit/theme_definitions.h"
+
+#include <QList>
+#include <QObject>
+#include <QWidget>
+
+class QAbstractButton;
+
+namespace qv::kit {
+
+// The outline the focus frame follows: a rounded rectangle of the radius, or the control's inscribed
+// circle.
+struct FocusFrameShape {
+    qreal radius = 8;
+    bool circle = false;
+};
+
+// Makes the control one of the kit's: it takes the focus from the keyboard only (a click does not move
+// it), shows the focus frame inside its shape in the ink of its background role, repaints when the
+// pointer enters or leaves it, and a button is pressed by Return/Enter while it has the focus.
+void setFocusFrame(QWidget* control, ColorRole background, FocusFrameShape shape = {});
+// Whether the pointer is over the control, as the kit's controls paint their hovered state.
+bool isHovered(const QWidget* control);
+// The control's state for painting: pressed while held down, hovered under the pointer.
+Interaction interactionOf(const QAbstractButton* control);
+
+// The controls under root that Tab reaches, in reading order: rows from top to bottom, each row from
+// left to right (controls whose vertical extents overlap share a row).
+QList<QWidget*> visualFocusOrder(const QWidget* root);
+
+// Installed on a top-level window: keys that no control took reach it here.
+// - Return/Enter presses the focused button, or else the default button of the page on top.
+// - Escape and Alt+Left run the back action of the page on top: its back button when it shows one,
+//   else a back request to its navigator, which a route that refuses back ignores.
+// - Tab with nothing focused starts at the first control of the page on top.
+class DesktopKeys : public QObject {
+    Q_OBJECT
+public:
+    // Owned by the window.
+    static DesktopKeys* install(QWidget* window);
+
+    // The page that is on top in the window: that of the focused control, else the shown page of the
+    // innermost navigator.
+    static QWidget* currentPage(QWidget* window);
+    // Runs the back action of the page on top; false when there is none or the page refused.
+    static bool goBack(QWidget* window);
+    // Presses the focused button or the page's default button; false when there is neither.
+    static bool activate(QWidget* window);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    explicit DesktopKeys(QWidget* window);
+    QWidget* m_window;
+};
+
+} // namespace qv::kit
