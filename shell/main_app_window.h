@@ -4,7 +4,8 @@
 
 namespace qv::shell {
 
-// The one main window of the program; App fills its central area.
+// The one main window of the program; App fills its central area. Ctrl+Q closes it, which ends the
+// program (it is the last window).
 class MainAppWindow : public QMainWindow {
 public:
     MainAppWindow();

@@ -131,12 +131,17 @@ bool BasePage::focusNextPrevChild(bool next) {
     const QList<QWidget*> order = visualFocusOrder(this);
     if (order.isEmpty())
         return QWidget::focusNextPrevChild(next);
+    QWidget* focused = QApplication::focusWidget();
     qsizetype at = -1;
-    for (QWidget* w = QApplication::focusWidget(); w && at < 0 && w != this; w = w->parentWidget())
+    for (QWidget* w = focused; w && at < 0 && w != this; w = w->parentWidget())
         at = order.indexOf(w);
     const qsizetype n = order.size();
     const qsizetype target = at < 0 ? (next ? 0 : n - 1) : (at + (next ? 1 : n - 1)) % n;
-    order[target]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    // Qt also asks for the next control when the focused one is hidden or disabled: that is no Tab.
+    const bool byKey = focused && focused->isVisible() && focused->isEnabled();
+    order[target]->setFocus(!byKey ? Qt::OtherFocusReason
+                            : next ? Qt::TabFocusReason
+                                   : Qt::BacktabFocusReason);
     return true;
 }
 

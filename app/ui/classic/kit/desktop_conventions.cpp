@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
@@ -21,6 +22,9 @@ const char* const kFocusFrameRole = "focusFrameRole";
 const char* const kFocusFrameRadius = "focusFrameRadius";
 const char* const kFocusFrameCircle = "focusFrameCircle";
 const char* const kHovered = "kitHovered";
+// Set while the control's focus came from the keyboard (Tab, Shift+Tab, a shortcut): not from a click,
+// the window's activation, or a page that moved it when the focused control went away.
+const char* const kKeyboardFocus = "kitKeyboardFocus";
 
 // Inset of the frame from the control's edge and its line width: the frame lies inside the shape, with
 // a strip of the control's own background between it and the edge.
@@ -80,7 +84,8 @@ protected:
     }
 };
 
-// Follows the application's focus and keeps one frame on the focused kit control.
+// Keeps one frame on the kit control that the keyboard focused. Focus that came by a click or by the
+// window's activation shows none, so that the frame (and Return) always mean "where Tab left you".
 class FocusFrameKeeper : public QObject {
 public:
     static FocusFrameKeeper& instance() {
@@ -88,30 +93,40 @@ public:
         return *keeper;
     }
 
-    void follow(QWidget* now) {
+    void follow(QWidget* control) {
         delete m_frame.data();
-        if (now && now->property(kFocusFrame).toBool())
-            m_frame = new FocusFrameOverlay(now);
+        if (control)
+            m_frame = new FocusFrameOverlay(control);
     }
 
-    // Hover and the keys of the controls marked as the kit's.
     bool eventFilter(QObject* watched, QEvent* event) override {
         auto* control = static_cast<QWidget*>(watched);
         switch (event->type()) {
         case QEvent::Enter:
         case QEvent::HoverEnter:
-            if (!control->property(kHovered).toBool()) {
-                control->setProperty(kHovered, true);
-                control->update();
-            }
+            setHovered(control, true);
             break;
         case QEvent::Leave:
         case QEvent::HoverLeave:
         case QEvent::Hide:
-            if (control->property(kHovered).toBool()) {
-                control->setProperty(kHovered, false);
-                control->update();
-            }
+            setHovered(control, false);
+            break;
+        case QEvent::FocusIn: {
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason != Qt::ActiveWindowFocusReason)
+                control->setProperty(kKeyboardFocus, reason == Qt::TabFocusReason ||
+                                                         reason == Qt::BacktabFocusReason ||
+                                                         reason == Qt::ShortcutFocusReason);
+            if (control->property(kKeyboardFocus).toBool())
+                follow(control);
+            break;
+        }
+        case QEvent::FocusOut:
+            if (m_frame && m_frame->parentWidget() == control)
+                follow(nullptr);
+            // Leaving the window keeps the mark, so the frame is back when the window is.
+            if (static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason)
+                control->setProperty(kKeyboardFocus, false);
             break;
         default:
             break;
@@ -120,8 +135,13 @@ public:
     }
 
 private:
-    FocusFrameKeeper() : QObject(QCoreApplication::instance()) {
-        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { follow(now); });
+    FocusFrameKeeper() : QObject(QCoreApplication::instance()) {}
+
+    static void setHovered(QWidget* control, bool hovered) {
+        if (control->property(kHovered).toBool() == hovered)
+            return;
+        control->setProperty(kHovered, hovered);
+        control->update();
     }
 
     QPointer<FocusFrameOverlay> m_frame;
@@ -168,8 +188,11 @@ void setFocusFrame(QWidget* control, ColorRole background, FocusFrameShape shape
     control->setFocusPolicy(Qt::TabFocus);
     control->setAttribute(Qt::WA_Hover);
     control->installEventFilter(&keeper);
-    if (control->hasFocus())
-        keeper.follow(control);
+}
+
+bool hasKeyboardFocus(const QWidget* control) {
+    return control->hasFocus() &&
+           (!control->property(kFocusFrame).toBool() || control->property(kKeyboardFocus).toBool());
 }
 
 bool isHovered(const QWidget* control) {
@@ -267,7 +290,7 @@ bool DesktopKeys::goBack(QWidget* window) {
 
 bool DesktopKeys::activate(QWidget* window) {
     auto* focused = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
-    if (focused && focused->window() == window && usable(focused)) {
+    if (focused && focused->window() == window && usable(focused) && hasKeyboardFocus(focused)) {
         focused->click();
         return true;
     }
@@ -295,7 +318,8 @@ bool DesktopKeys::eventFilter(QObject* watched, QEvent* event) {
         if (order.isEmpty())
             return false;
         const bool forward = key.key() == Qt::Key_Tab && !(key.modifiers() & Qt::ShiftModifier);
-        (forward ? order.first() : order.last())->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        (forward ? order.first() : order.last())
+            ->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
         return true;
     }
     return false;

@@ -21,9 +21,12 @@ struct FocusFrameShape {
 };
 
 // Makes the control one of the kit's: it takes the focus from the keyboard only (a click does not move
-// it), shows the focus frame inside its shape in the ink of its background role, repaints when the
-// pointer enters or leaves it, and a button is pressed by Return/Enter while it has the focus.
+// it), shows the focus frame inside its shape in the ink of its background role while the keyboard put
+// the focus there, and repaints when the pointer enters or leaves it.
 void setFocusFrame(QWidget* control, ColorRole background, FocusFrameShape shape = {});
+// Whether the control has the focus and, for the kit's controls, got it from the keyboard (it shows the
+// focus frame); a control focused by a click or by the window's activation has not.
+bool hasKeyboardFocus(const QWidget* control);
 // Whether the pointer is over the control, as the kit's controls paint their hovered state.
 bool isHovered(const QWidget* control);
 // The control's state for painting: pressed while held down, hovered under the pointer.
@@ -34,7 +37,8 @@ Interaction interactionOf(const QAbstractButton* control);
 QList<QWidget*> visualFocusOrder(const QWidget* root);
 
 // Installed on a top-level window: keys that no control took reach it here.
-// - Return/Enter presses the focused button, or else the default button of the page on top.
+// - Return/Enter presses the button that has the keyboard focus, or else the default button of the page
+//   on top.
 // - Escape and Alt+Left run the back action of the page on top: its back button when it shows one,
 //   else a back request to its navigator, which a route that refuses back ignores.
 // - Tab with nothing focused starts at the first control of the page on top.

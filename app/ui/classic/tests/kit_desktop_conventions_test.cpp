@@ -1,0 +1,352 @@
+// The desktop conventions every classic page inherits from the kit: interaction states, the focus frame,
+// Tab in reading order, Return/Enter, Escape and Alt+Left, thin themed scroll bars, the back button's
+// hit area.
+#include "kit_test_support.h"
+#include "kit_themed_test.h"
+
+#include "ui/classic/auth/pin_code_widget.h"
+#include "ui/classic/kit/base_page.h"
+#include "ui/classic/kit/buttons.h"
+#include "ui/classic/kit/desktop_conventions.h"
+#include "ui/classic/routing/navigator.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+
+namespace qv::kit {
+namespace {
+
+// A page whose body the test builds.
+class BodyPage : public BasePage {
+public:
+    explicit BodyPage(std::function<QWidget*()> makeBody, bool withBack = false)
+        : m_makeBody(std::move(makeBody)) {
+        setRoute(true, !withBack);
+    }
+
+protected:
+    QWidget* body() override { return m_makeBody(); }
+
+private:
+    std::function<QWidget*()> m_makeBody;
+};
+
+PrimaryButton* button(const QString& key, int* presses) {
+    auto* b = new PrimaryButton(key, ColorRole::primary, ColorRole::onPrimary);
+    b->setObjectName(key);
+    b->setAction([presses] { ++*presses; });
+    return b;
+}
+
+// The pixels that differ between two grabs of the same widget.
+int differingPixels(const QImage& a, const QImage& b) {
+    if (a.size() != b.size())
+        return -1;
+    int count = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x)
+            count += a.pixel(x, y) != b.pixel(x, y);
+    }
+    return count;
+}
+
+class DesktopConventionsTest : public test::ThemedTest {
+protected:
+    void SetUp() override {
+        test::ThemedTest::SetUp();
+        window.resize(500, 700);
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        navigator = new Navigator([this](const RouteSettings& settings) {
+            PageRoute route;
+            route.name = settings.name;
+            const QString name = settings.name.value_or(QString());
+            route.builder = [this, name]() -> std::shared_ptr<QWidget> { return makePage(name); };
+            if (name == QStringLiteral("/refuses"))
+                route.onBackRequest = [] { return false; };
+            return route;
+        });
+        layout->addWidget(navigator);
+        DesktopKeys::install(&window);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QApplication::setActiveWindow(&window);
+    }
+
+    std::shared_ptr<QWidget> makePage(const QString& name) {
+        if (name == QStringLiteral("/form")) {
+            // Made bottom-up and right to left: Tab must still read top-down, left to right.
+            auto page = std::make_shared<BodyPage>(
+                [this] {
+                    auto* body = new QWidget;
+                    auto* column = new QVBoxLayout(body);
+                    auto* lower = button(QStringLiteral("lower"), &presses);
+                    auto* row = new QWidget;
+                    auto* rowLayout = new QHBoxLayout(row);
+                    auto* right = button(QStringLiteral("right"), &presses);
+                    auto* left = button(QStringLiteral("left"), &presses);
+                    rowLayout->addWidget(left);
+                    rowLayout->addWidget(right);
+                    column->addWidget(row);
+                    column->addStretch();
+                    column->addWidget(lower);
+                    return body;
+                },
+                true);
+            page->setOnClose([this] { navigator->pop(); });
+            return page;
+        }
+        return std::make_shared<BodyPage>([this] {
+            auto* body = new QWidget;
+            auto* column = new QVBoxLayout(body);
+            column->addWidget(button(QStringLiteral("only"), &defaultPresses));
+            return body;
+        });
+    }
+
+    // Pushes a route that shows the widget.
+    void showAlone(QWidget* page) {
+        PageRoute route;
+        route.builder = [page] { return std::shared_ptr<QWidget>(page); };
+        navigator->push(std::move(route));
+        QApplication::processEvents();
+    }
+
+    void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &window;
+        QTest::keyClick(target, key, modifiers);
+        QApplication::processEvents();
+    }
+    QWidget* focused() const { return QApplication::focusWidget(); }
+
+    QWidget window;
+    Navigator* navigator = nullptr;
+    int presses = 0;
+    int defaultPresses = 0;
+};
+
+TEST_F(DesktopConventionsTest, ReturnPressesTheFocusedButtonElseThePagesDefault) {
+    navigator->pushNamed(QStringLiteral("/"));
+    QApplication::processEvents();
+    key(Qt::Key_Tab);
+    ASSERT_EQ(focused()->objectName(), QStringLiteral("only"));
+    EXPECT_NE(focused()->findChild<QWidget*>(QStringLiteral("focus_frame")), nullptr);
+    navigator->pushNamed(QStringLiteral("/form"));
+    QApplication::processEvents();
+    // The next page took the focus along, which is no keyboard focus: no frame anywhere.
+    EXPECT_EQ(window.findChild<QWidget*>(QStringLiteral("focus_frame")), nullptr);
+    if (QWidget* carried = focused())
+        carried->clearFocus();
+    // Nothing focused and several primary buttons: no default, Return does nothing.
+    key(Qt::Key_Return);
+    EXPECT_EQ(presses, 0);
+    // Focus the window's activation put on a control shows no frame, and Return does not press it.
+    auto* left = window.findChild<QWidget*>(QStringLiteral("left"));
+    left->setFocus(Qt::ActiveWindowFocusReason);
+    ASSERT_TRUE(left->hasFocus());
+    EXPECT_EQ(left->findChild<QWidget*>(QStringLiteral("focus_frame")), nullptr);
+    key(Qt::Key_Return);
+    EXPECT_EQ(presses, 0);
+    left->clearFocus();
+    key(Qt::Key_Tab); // the back button first, in the app bar
+    ASSERT_NE(focused(), nullptr);
+    EXPECT_EQ(focused()->objectName(), QStringLiteral("back_button"));
+    key(Qt::Key_Tab);
+    EXPECT_EQ(focused()->objectName(), QStringLiteral("left"));
+    EXPECT_NE(left->findChild<QWidget*>(QStringLiteral("focus_frame")), nullptr);
+    key(Qt::Key_Return);
+    EXPECT_EQ(presses, 1);
+    key(Qt::Key_Tab);
+    EXPECT_EQ(focused()->objectName(), QStringLiteral("right"));
+    key(Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(presses, 2);
+    key(Qt::Key_Tab);
+    EXPECT_EQ(focused()->objectName(), QStringLiteral("lower"));
+    key(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(focused()->objectName(), QStringLiteral("right"));
+    // A click does not move the focus: the frame stays a keyboard sign.
+    QTest::mouseClick(window.findChild<QWidget*>(QStringLiteral("lower")), Qt::LeftButton);
+    EXPECT_EQ(focused()->objectName(), QStringLiteral("right"));
+    EXPECT_EQ(presses, 3);
+
+    // Back on the first page: its only primary button is its default action.
+    key(Qt::Key_Escape);
+    ASSERT_EQ(navigator->depth(), 1);
+    key(Qt::Key_Return);
+    EXPECT_EQ(defaultPresses, 1);
+}
+
+TEST_F(DesktopConventionsTest, EscapeAndAltLeftGoBackUnlessThePageRefuses) {
+    navigator->pushNamed(QStringLiteral("/"));
+    key(Qt::Key_Escape); // the first page has nowhere to go back to
+    EXPECT_EQ(navigator->depth(), 1);
+
+    navigator->pushNamed(QStringLiteral("/form"));
+    QApplication::processEvents();
+    key(Qt::Key_Escape); // through the page's back button
+    EXPECT_EQ(navigator->depth(), 1);
+
+    navigator->pushNamed(QStringLiteral("/plain"));
+    QApplication::processEvents();
+    key(Qt::Key_Left, Qt::AltModifier); // no back button: a back request to the navigator
+    EXPECT_EQ(navigator->depth(), 1);
+
+    navigator->pushNamed(QStringLiteral("/refuses"));
+    QApplication::processEvents();
+    key(Qt::Key_Escape);
+    key(Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(navigator->depth(), 2);
+    EXPECT_EQ(navigator->currentRouteName(), QStringLiteral("/refuses"));
+    // A plain Left arrow is no back key.
+    navigator->pop();
+    navigator->pushNamed(QStringLiteral("/plain"));
+    key(Qt::Key_Left);
+    EXPECT_EQ(navigator->depth(), 2);
+}
+
+// Hover and press show as layers of the ink over the background; a disabled button shows neither.
+TEST_F(DesktopConventionsTest, HoverAndPressRenderDifferentPixelsForPrimaryButtonAndKeypadKey) {
+    auto* primary = button(QStringLiteral("primary"), &presses);
+    auto* key = new PinKeyButton(QStringLiteral("5"));
+    key->setObjectName(PinCodeWidget::digitKey(5));
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    column->addWidget(primary);
+    column->addWidget(key);
+    key->setFixedSize(80, 80);
+    column->addStretch();
+    showAlone(page);
+    QApplication::processEvents();
+
+    for (QAbstractButton* control :
+         {static_cast<QAbstractButton*>(primary), static_cast<QAbstractButton*>(key)}) {
+        SCOPED_TRACE(control->objectName().toStdString());
+        QTest::mouseMove(&window, QPoint(window.width() - 2, window.height() - 2));
+        QApplication::processEvents();
+        const QImage normal = control->grab().toImage();
+        QTest::mouseMove(control, control->rect().center());
+        ASSERT_TRUE(test::waitUntil([control] { return isHovered(control) && control->underMouse(); }));
+        const QImage hovered = control->grab().toImage();
+        control->setDown(true);
+        const QImage pressed = control->grab().toImage();
+        control->setDown(false);
+        EXPECT_GT(differingPixels(normal, hovered), control->width() * control->height() / 4);
+        EXPECT_GT(differingPixels(hovered, pressed), control->width() * control->height() / 4);
+        EXPECT_GT(differingPixels(normal, pressed), control->width() * control->height() / 4);
+        QTest::mouseMove(&window, QPoint(window.width() - 2, window.height() - 2));
+        ASSERT_TRUE(test::waitUntil([control] { return !isHovered(control); }));
+        EXPECT_EQ(differingPixels(normal, control->grab().toImage()), 0);
+    }
+    // The primary colours under each state come from the theme, in every theme.
+    for (const MaterialTheme& theme :
+         {ThemeList::lightTheme(), ThemeList::darkTheme(), ThemeList::all()[2]}) {
+        useTheme(theme);
+        const ThemeDefinition& t = ThemeX::current();
+        const QColor base = t.color(ColorRole::primary);
+        EXPECT_NE(t.interactionColor(ColorRole::primary, Interaction::hovered), base);
+        EXPECT_NE(t.interactionColor(ColorRole::primary, Interaction::pressed),
+                  t.interactionColor(ColorRole::primary, Interaction::hovered));
+    }
+}
+
+// The frame is drawn inside the control's shape: the corners outside a key's circle and a button's
+// rounded corners stay as they were.
+TEST_F(DesktopConventionsTest, FocusFrameLiesInsideTheRoundedShape) {
+    auto* primary = button(QStringLiteral("primary"), &presses);
+    primary->setFixedWidth(300);
+    auto* key = new PinKeyButton(QStringLiteral("5"));
+    key->setFixedSize(80, 80);
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    column->addWidget(primary);
+    column->addWidget(key);
+    column->addStretch();
+    showAlone(page);
+    QApplication::processEvents();
+
+    for (QWidget* control : {static_cast<QWidget*>(primary), static_cast<QWidget*>(key)}) {
+        SCOPED_TRACE(control->metaObject()->className());
+        const QImage plain = control->grab().toImage();
+        control->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        ASSERT_TRUE(control->hasFocus());
+        const QImage framed = control->grab().toImage();
+        EXPECT_GT(differingPixels(plain, framed), 100);
+        // Nothing changes in the 4 by 4 corners, which lie outside the rounded shape.
+        for (const QPoint corner :
+             {QPoint(0, 0), QPoint(control->width() - 4, 0), QPoint(0, control->height() - 4),
+              QPoint(control->width() - 4, control->height() - 4)}) {
+            EXPECT_EQ(differingPixels(plain.copy(QRect(corner, QSize(4, 4))),
+                                      framed.copy(QRect(corner, QSize(4, 4)))),
+                      0);
+        }
+        control->clearFocus();
+        QApplication::processEvents();
+        EXPECT_EQ(differingPixels(plain, control->grab().toImage()), 0);
+    }
+}
+
+TEST_F(DesktopConventionsTest, ScrollBarsAreThinWithoutArrowsAndTheHandleStandsOut) {
+    const auto luminance = [](const QColor& c) {
+        const auto linear = [](qreal v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+    };
+    for (const MaterialTheme& theme :
+         {ThemeList::lightTheme(), ThemeList::darkTheme(), ThemeList::all()[2]}) {
+        SCOPED_TRACE(theme.toString().toStdString());
+        useTheme(theme);
+        const ThemeDefinition& t = ThemeX::current();
+        const qreal a = luminance(t.scrollTrackColor()) + 0.05;
+        const qreal b = luminance(t.scrollHandleColor()) + 0.05;
+        EXPECT_GE(std::max(a, b) / std::min(a, b), 3.0); // the contrast asked of controls
+    }
+
+    QScrollArea area;
+    auto* tall = new QWidget;
+    tall->setMinimumSize(100, 3000);
+    area.setWidget(tall);
+    area.resize(200, 300);
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    QScrollBar* bar = area.verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->width(), ThemeDefinition::kScrollBarThickness);
+    // No arrow buttons: the handle can reach both ends of the bar.
+    bar->setValue(bar->minimum());
+    const QImage top = bar->grab().toImage();
+    EXPECT_EQ(QColor(top.pixel(bar->width() / 2, 1)), ThemeX::current().scrollHandleColor());
+    bar->setValue(bar->maximum());
+    const QImage bottom = bar->grab().toImage();
+    EXPECT_EQ(QColor(bottom.pixel(bar->width() / 2, bar->height() - 2)),
+              ThemeX::current().scrollHandleColor());
+    EXPECT_EQ(QColor(bottom.pixel(bar->width() / 2, 1)), ThemeX::current().scrollTrackColor());
+}
+
+TEST_F(DesktopConventionsTest, BackButtonKeepsItsArrowAndIsAtLeast40By40) {
+    navigator->pushNamed(QStringLiteral("/"));
+    navigator->pushNamed(QStringLiteral("/form"));
+    QApplication::processEvents();
+    auto* back = window.findChild<BackButton*>(QStringLiteral("back_button"));
+    ASSERT_NE(back, nullptr);
+    EXPECT_GE(back->width(), 40);
+    EXPECT_GE(back->height(), 40);
+    EXPECT_EQ(back->arrowType(), Qt::LeftArrow);
+    // The press lands anywhere in the 40 by 40 square, up to its corner.
+    QTest::mouseClick(back, Qt::LeftButton, {}, QPoint(1, 1));
+    EXPECT_EQ(navigator->depth(), 1);
+}
+
+} // namespace
+} // namespace qv::kit
