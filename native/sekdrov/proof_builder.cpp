@@ -96,13 +96,34 @@ private:
             if (type == LDNS_RR_TYPE_RRSIG)
                 enqueue(ldns_rr_rrsig_signame(rr), LDNS_RR_TYPE_DNSKEY);
         }
-        if (q.type == LDNS_RR_TYPE_TXT)
+        if (q.type == LDNS_RR_TYPE_TXT) {
+            takeDenials(ldns_pkt_authority(reply));
             followAliases(q.name.get(), answer);
-        else if (q.type == LDNS_RR_TYPE_DNSKEY && ldns_dname_label_count(q.name.get()) > 0)
+        } else if (q.type == LDNS_RR_TYPE_DNSKEY && ldns_dname_label_count(q.name.get()) > 0)
             enqueue(q.name.get(), LDNS_RR_TYPE_DS);
         if (!found && q.type != LDNS_RR_TYPE_TXT)
             throw BuildError("The server returned no " + typeName(q.type) + " record for " +
                              dnameText(q.name.get()));
+    }
+
+    // An answer made from a wildcard comes with NSEC or NSEC3 records in the authority section
+    // that prove no closer name exists; the proof needs them and their signatures.
+    void takeDenials(const ldns_rr_list* authority) {
+        for (std::size_t i = 0; i < ldns_rr_list_rr_count(authority); ++i) {
+            const ldns_rr* rr = ldns_rr_list_rr(authority, i);
+            ldns_rr_type type = ldns_rr_get_type(rr);
+            if (type == LDNS_RR_TYPE_RRSIG) {
+                if (ldns_rr_rd_count(rr) < 9)
+                    continue;
+                type = ldns_rdf2rr_type(ldns_rr_rrsig_typecovered(rr));
+            }
+            if ((type != LDNS_RR_TYPE_NSEC && type != LDNS_RR_TYPE_NSEC3) ||
+                ldns_rr_get_class(rr) != LDNS_RR_CLASS_IN)
+                continue;
+            add(rr);
+            if (ldns_rr_get_type(rr) == LDNS_RR_TYPE_RRSIG)
+                enqueue(ldns_rr_rrsig_signame(rr), LDNS_RR_TYPE_DNSKEY);
+        }
     }
 
     // Walks the CNAME chain in the answer from the queried name; a target without its TXT RRset in

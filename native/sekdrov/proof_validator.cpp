@@ -66,14 +66,14 @@ public:
         for (std::size_t step = 0; step <= m_sets.size(); ++step) {
             const std::string owner = dnameText(current.get());
             if (m_sets.count({owner, LDNS_RR_TYPE_TXT}) != 0) {
-                verifySignedSet({owner, LDNS_RR_TYPE_TXT});
+                verifyAnswerSet({owner, LDNS_RR_TYPE_TXT});
                 return m_window;
             }
             // A CNAME counts only when signed: the one a resolver synthesises from a DNAME is not,
             // and the DNAME above it is what proves the step.
             if (auto it = m_sets.find({owner, LDNS_RR_TYPE_CNAME});
                 it != m_sets.end() && m_sigs.count(it->first) != 0) {
-                verifySignedSet(it->first);
+                verifyAnswerSet(it->first);
                 const ldns_rr* cname = ldns_rr_list_rr(it->second.get(), 0);
                 if (ldns_rr_list_rr_count(it->second.get()) != 1 || ldns_rr_rd_count(cname) != 1)
                     throw Failure("Invalid");
@@ -92,7 +92,7 @@ private:
         while (ancestor) {
             const std::string owner = dnameText(ancestor.get());
             if (auto it = m_sets.find({owner, LDNS_RR_TYPE_DNAME}); it != m_sets.end()) {
-                verifySignedSet(it->first);
+                verifyAnswerSet(it->first);
                 const ldns_rr* dname = ldns_rr_list_rr(it->second.get(), 0);
                 if (ldns_rr_list_rr_count(it->second.get()) != 1 || ldns_rr_rd_count(dname) != 1)
                     throw Failure("Invalid");
@@ -169,7 +169,8 @@ private:
         throw Failure(unsupported ? "UnsupportedAlgorithm" : "Invalid");
     }
 
-    void verifySignedSet(const RrsetKey& key, int depth = 0, bool signerMustBeAbove = false) {
+    // Returns the signature that verified.
+    const ldns_rr* verifySignedSet(const RrsetKey& key, int depth = 0, bool signerMustBeAbove = false) {
         ldns_rr_list* set = m_sets.at(key).get();
         auto sigIt = m_sigs.find(key);
         if (sigIt == m_sigs.end())
@@ -187,11 +188,65 @@ private:
             for (std::size_t k = 0; k < ldns_rr_list_rr_count(keys); ++k) {
                 const Result r = check(set, sig, ldns_rr_list_rr(keys, k), signer);
                 if (r == Result::ok)
-                    return;
+                    return sig;
                 unsupported = unsupported || r == Result::unsupported;
             }
         }
         throw Failure(unsupported ? "UnsupportedAlgorithm" : "Invalid");
+    }
+
+    // An answer RRset: when its signature shows it was made from a wildcard, the zone must also
+    // prove, with a signed NSEC or NSEC3, that no closer name exists; otherwise the wildcard could
+    // stand in for a name that has records of its own.
+    void verifyAnswerSet(const RrsetKey& key) {
+        const ldns_rr* sig = verifySignedSet(key);
+        const ldns_rdf* owner = ldns_rr_owner(ldns_rr_list_rr(m_sets.at(key).get(), 0));
+        const std::uint8_t labels = ldns_rdf2native_int8(ldns_rr_rrsig_labels(sig));
+        const std::uint8_t ownerLabels = ldns_dname_label_count(owner);
+        const bool literalWildcard = ldns_dname_is_wildcard(owner) && labels + 1 == ownerLabels;
+        if (labels >= ownerLabels || literalWildcard)
+            return;
+        requireNoCloserMatch(owner, ldns_rr_rrsig_signame(sig), labels);
+    }
+
+    void requireNoCloserMatch(const ldns_rdf* owner, const ldns_rdf* zone, std::uint8_t wildcardLabels) {
+        RdfPtr name(ldns_rdf_clone(owner));
+        ldns_dname2canonical(name.get());
+        // The next closer name: the closest encloser (the wildcard's parent) with one more label.
+        RdfPtr nextCloser(ldns_rdf_clone(name.get()));
+        for (int i = ldns_dname_label_count(owner) - wildcardLabels - 1; i > 0; --i)
+            nextCloser.reset(ldns_dname_left_chop(nextCloser.get()));
+        for (const auto& [key, set] : m_sets) {
+            if (key.type != LDNS_RR_TYPE_NSEC && key.type != LDNS_RR_TYPE_NSEC3)
+                continue;
+            RrPtr denial(ldns_rr_clone(ldns_rr_list_rr(set.get(), 0)));
+            ldns_rr2canonical(denial.get());
+            if (!ldns_dname_is_subdomain(ldns_rr_owner(denial.get()), zone) &&
+                !sameName(ldns_rr_owner(denial.get()), zone))
+                continue;
+            bool covers = false;
+            if (key.type == LDNS_RR_TYPE_NSEC) {
+                covers = ldns_nsec_covers_name(denial.get(), name.get());
+            } else {
+                RdfPtr hash(ldns_nsec3_hash_name_frm_nsec3(denial.get(), nextCloser.get()));
+                RdfPtr nsec3Zone(ldns_dname_left_chop(ldns_rr_owner(denial.get())));
+                if (hash && nsec3Zone) {
+                    RdfPtr hashed(ldns_dname_cat_clone(hash.get(), nsec3Zone.get()));
+                    ldns_dname2canonical(hashed.get());
+                    covers = hashed && ldns_nsec_covers_name(denial.get(), hashed.get());
+                }
+            }
+            if (!covers)
+                continue;
+            try {
+                if (sameName(ldns_rr_rrsig_signame(verifySignedSet(key)), zone))
+                    return;
+            } catch (const Failure& f) {
+                if (std::string_view(f.name) == "ValidationCountLimited")
+                    throw;
+            }
+        }
+        throw Failure("Invalid");
     }
 
     enum class Result { ok, unsupported, failed };

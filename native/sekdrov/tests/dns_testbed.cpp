@@ -124,7 +124,8 @@ bool DnsTestbed::setUp() {
     const QString txt = QStringLiteral(
         "alice.user._bitcoin-payment IN TXT \"bitcoin:bc1qar0srrr7xfkvy5l643lydnw9re59gtzzwf5mdq\"\n"
         "bob.user._bitcoin-payment IN CNAME alice.user._bitcoin-payment\n"
-        "alias IN DNAME user._bitcoin-payment\n");
+        "alias IN DNAME user._bitcoin-payment\n"
+        "*.user._bitcoin-payment.wild IN TXT \"bitcoin:bc1qar0srrr7xfkvy5l643lydnw9re59gtzzwf5mdq\"\n");
     QString domainDs, tldDs, rootDs;
     if (!signZone(kDomain, "@ IN NS ns\nns IN A 127.0.0.1\n" + txt, &domainDs))
         return false;

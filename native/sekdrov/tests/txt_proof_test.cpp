@@ -103,6 +103,38 @@ TEST_F(TxtProof, FollowsADnameToItsTarget) {
     EXPECT_EQ(txt, "\"bitcoin:bc1qar0srrr7xfkvy5l643lydnw9re59gtzzwf5mdq\"");
 }
 
+// Without the records, so that a test can take some out of a proof.
+sekdrov::Bytes withoutType(const sekdrov::Bytes& proof, ldns_rr_type dropped) {
+    sekdrov::Bytes out;
+    ldns_buffer* buffer = ldns_buffer_new(4096);
+    for (std::size_t pos = 0; pos < proof.size();) {
+        ldns_rr* rr = nullptr;
+        if (ldns_wire2rr(&rr, proof.data(), proof.size(), &pos, LDNS_SECTION_ANSWER) != LDNS_STATUS_OK)
+            break;
+        const bool drop =
+            ldns_rr_get_type(rr) == dropped || (ldns_rr_get_type(rr) == LDNS_RR_TYPE_RRSIG &&
+                                                ldns_rdf2rr_type(ldns_rr_rrsig_typecovered(rr)) == dropped);
+        if (!drop)
+            ldns_rr2buffer_wire(buffer, rr, LDNS_SECTION_ANSWER);
+        ldns_rr_free(rr);
+    }
+    out.assign(ldns_buffer_begin(buffer), ldns_buffer_begin(buffer) + ldns_buffer_position(buffer));
+    ldns_buffer_free(buffer);
+    return out;
+}
+
+TEST_F(TxtProof, AWildcardAnswerCarriesItsProofThatNoCloserNameExists) {
+    const std::string name = "anyone.user._bitcoin-payment.wild.example.test.";
+    const sekdrov::ProofOutcome outcome = build(name);
+    ASSERT_TRUE(outcome.ok()) << outcome.error;
+    EXPECT_GE(recordTypes(outcome.proof)["NSEC"], 1);
+    // Without the denial, the wildcard could stand in for a name that has records of its own.
+    EXPECT_EQ(
+        sekdrov::verifyProof(withoutType(outcome.proof, LDNS_RR_TYPE_NSEC), name, s_bed->rootAnchors(), 64)
+            .errorName,
+        "Invalid");
+}
+
 TEST_F(TxtProof, ValidityWindowIncludesBothEnds) {
     const sekdrov::ProofOutcome first = build(kName);
     ASSERT_TRUE(first.ok()) << first.error;
