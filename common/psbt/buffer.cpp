@@ -1,6 +1,7 @@
 #include "psbt/buffer.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace qvcommon {
 
@@ -34,6 +35,14 @@ void BufferWriter::writeVarInt(std::uint64_t v) {
         writeUInt8(0xFF);
         writeUInt64(v);
     }
+}
+
+void BufferWriter::writeSlice(ByteView b) {
+    if (b.empty())
+        return;
+    const std::size_t at = m_bytes.size();
+    m_bytes.resize(at + b.size());
+    std::memcpy(m_bytes.data() + at, b.data(), b.size());
 }
 
 void BufferWriter::writeVarSlice(ByteView b) {

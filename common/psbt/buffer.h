@@ -23,7 +23,7 @@ public:
     void writeUInt32(std::uint32_t v);
     void writeUInt64(std::uint64_t v);
     void writeVarInt(std::uint64_t v);
-    void writeSlice(ByteView b) { m_bytes.insert(m_bytes.end(), b.begin(), b.end()); }
+    void writeSlice(ByteView b);
     void writeVarSlice(ByteView b);
     const Bytes& buffer() const { return m_bytes; }
     Bytes take() { return std::move(m_bytes); }

@@ -343,4 +343,20 @@ SecureBytes privateKeyXOnlyTweakAdd(ByteView privateKey, ByteView tweak32) {
     return out;
 }
 
+SecureBytes privateKeyXOnlyTweakAdd(ByteView privateKey, ByteView compressedPublicKey, ByteView tweak32) {
+    requireSize(privateKey, kPrivateKeySize, "Private key");
+    requireSize(compressedPublicKey, kCompressedPublicKeySize, "Compressed public key");
+    requireSize(tweak32, 32, "Tweak");
+    const std::uint8_t prefix = compressedPublicKey[0];
+    if (prefix != 0x02 && prefix != 0x03)
+        throw CryptoError("Compressed public key has a bad prefix");
+    SecureBytes out(privateKey.begin(), privateKey.end());
+    // The x-only key stands for the point with even y: an odd point's key is negated first.
+    if (prefix == 0x03 && secp256k1_ec_seckey_negate(ctx(), out.data()) != 1)
+        throw CryptoError("Private key is out of range");
+    if (secp256k1_ec_seckey_tweak_add(ctx(), out.data(), tweak32.data()) != 1)
+        throw CryptoError("Tweak is out of range or gives the zero key");
+    return out;
+}
+
 } // namespace qvcommon::secp256k1

@@ -489,6 +489,9 @@ TEST(Secp256k1Tweak, TaprootKeyPathPrivateKeys) {
         EXPECT_EQ(ec::xOnlyPublicKey(internal), hex(c.internalKey));
         const SecureBytes tweaked = ec::privateKeyXOnlyTweakAdd(internal, hex(c.tweak));
         EXPECT_EQ(tweaked, toSecure(hex(c.tweakedPrivateKey)));
+        // From the full public key: scalar arithmetic only, the same key whatever the parity.
+        EXPECT_EQ(ec::privateKeyXOnlyTweakAdd(internal, ec::publicKeyFromPrivate(internal), hex(c.tweak)),
+                  tweaked);
         const Bytes outputKey = ec::xOnlyTweakAdd(hex(c.internalKey), hex(c.tweak)).outputKey;
         EXPECT_EQ(ec::xOnlyPublicKey(tweaked), outputKey);
         const Bytes sig = ec::schnorrSignWithAux(tweaked, hex(c.sigHash), {});

@@ -76,5 +76,8 @@ struct XOnlyTweakResult {
 XOnlyTweakResult xOnlyTweakAdd(ByteView xOnlyPublicKey, ByteView tweak32);
 // The private key of Q above: the key is negated first when its point has an odd y.
 SecureBytes privateKeyXOnlyTweakAdd(ByteView privateKey, ByteView tweak32);
+// The same from the key's own 33-byte compressed public key, whose prefix gives the parity: scalar
+// arithmetic only, no point multiplication. The public key must belong to the private key.
+SecureBytes privateKeyXOnlyTweakAdd(ByteView privateKey, ByteView compressedPublicKey, ByteView tweak32);
 
 } // namespace qvcommon::secp256k1

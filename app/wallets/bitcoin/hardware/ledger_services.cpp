@@ -42,9 +42,11 @@ QCoro::Task<Bytes> BitcoinLedgerService::getMasterFingerprint() {
 LedgerWalletPolicy BitcoinLedgerService::nativeSegwitPolicy(const Bytes& fingerprint,
                                                             const std::string& hardenedPath,
                                                             const std::string& xpub) {
-    // The key origin is written without the leading "m".
-    const std::string origin = hardenedPath.substr(1);
-    return {"", "wpkh(@0)", {"[" + qvcommon::toHex(fingerprint) + origin + "]" + xpub + "/**"}};
+    // "[fingerprint/origin]xpub/**", the origin written without the leading "m".
+    std::string key = "[";
+    key.append(qvcommon::toHex(fingerprint)).append(std::string_view(hardenedPath).substr(1));
+    key.append("]").append(xpub).append("/**");
+    return {"", "wpkh(@0)", {key}};
 }
 
 QCoro::Task<Bytes> BitcoinLedgerService::signTransaction(QString psbtBase64) {

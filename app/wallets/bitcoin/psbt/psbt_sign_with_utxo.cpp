@@ -5,6 +5,7 @@
 #include "qvcommon/encoding.h"
 
 #include <algorithm>
+#include <map>
 
 namespace qv::btc {
 
@@ -13,12 +14,26 @@ using qvcommon::PsbtV2;
 
 namespace {
 
-const UtxoWithPrivateKey* spentWalletOutput(const std::vector<UtxoWithPrivateKey>& utxos, const TxInput& in) {
-    const std::string txid = txidToHex(in.prevTxid);
-    for (const UtxoWithPrivateKey& u : utxos)
-        if (u.utxo.txHash == txid && u.utxo.vout == in.prevIndex)
-            return &u;
-    return nullptr;
+// The wallet's outputs by outpoint; the first record of an outpoint wins.
+class WalletOutputs {
+public:
+    explicit WalletOutputs(const std::vector<UtxoWithPrivateKey>& utxos) {
+        for (const UtxoWithPrivateKey& u : utxos)
+            m_byOutpoint.emplace(std::make_pair(u.utxo.txHash, u.utxo.vout), &u);
+    }
+    const UtxoWithPrivateKey* spentBy(const TxInput& in) const {
+        const auto it = m_byOutpoint.find(std::make_pair(txidToHex(in.prevTxid), in.prevIndex));
+        return it == m_byOutpoint.end() ? nullptr : it->second;
+    }
+
+private:
+    std::map<std::pair<std::string, std::uint32_t>, const UtxoWithPrivateKey*> m_byOutpoint;
+};
+
+// The script of the wallet's own output: its address's script when the record carries it, which
+// spares recomputing a taproot tweak per input.
+Bytes previousOutputScript(const UtxoWithOwner& utxo) {
+    return utxo.ownerScript.empty() ? PsbtSigner::findLockingScript(utxo, true) : utxo.ownerScript;
 }
 
 } // namespace
@@ -27,6 +42,7 @@ QCoro::Task<void> PsbtSigner::signWithUTXO(PsbtV2& psbt, std::vector<UtxoWithPri
                                            PreviousOutputFetcher fetcher) {
     const Transaction tx = Transaction::parse(extractUnsignedTX(psbt));
     SignatureHasher hasher(tx);
+    const WalletOutputs walletOutputs(utxos);
 
     // Taproot signatures commit to the amount and script of every input, the counterparty's too.
     const bool anyTaproot = std::ranges::any_of(
@@ -35,9 +51,9 @@ QCoro::Task<void> PsbtSigner::signWithUTXO(PsbtV2& psbt, std::vector<UtxoWithPri
         std::vector<TxOutput> spent;
         spent.reserve(tx.inputs.size());
         for (const TxInput& in : tx.inputs) {
-            if (const UtxoWithPrivateKey* own = spentWalletOutput(utxos, in))
+            if (const UtxoWithPrivateKey* own = walletOutputs.spentBy(in))
                 spent.push_back(
-                    {static_cast<std::uint64_t>(own->utxo.value), findLockingScript(own->utxo, true)});
+                    {static_cast<std::uint64_t>(own->utxo.value), previousOutputScript(own->utxo)});
             else
                 spent.push_back(co_await fetcher(txidToHex(in.prevTxid), in.prevIndex));
         }
@@ -45,19 +61,23 @@ QCoro::Task<void> PsbtSigner::signWithUTXO(PsbtV2& psbt, std::vector<UtxoWithPri
     }
 
     for (std::size_t i = 0; i < tx.inputs.size(); ++i) {
-        const UtxoWithPrivateKey* own = spentWalletOutput(utxos, tx.inputs[i]);
+        const UtxoWithPrivateKey* own = walletOutputs.spentBy(tx.inputs[i]);
         if (!own)
             continue;
         const UtxoWithOwner& utxo = own->utxo;
-        const Bytes scriptCode = findLockingScript(utxo, false);
         const bool taproot = utxo.scriptType == UtxoScriptType::p2tr;
         qvcommon::Hash256 sighash;
-        if (taproot)
+        if (taproot) {
+            // The key-path hash commits to the spent outputs, not to a script code.
             sighash = hasher.taprootKeyPath(i, kSighashDefault);
-        else if (isNativeSegwit(utxo.scriptType) || isP2shSegwit(utxo.scriptType))
-            sighash = hasher.witnessV0(i, scriptCode, static_cast<std::uint64_t>(utxo.value), kSighashAll);
-        else
-            sighash = hasher.legacy(i, scriptCode, kSighashAll);
+        } else {
+            const Bytes scriptCode = findLockingScript(utxo, false);
+            if (isNativeSegwit(utxo.scriptType) || isP2shSegwit(utxo.scriptType))
+                sighash =
+                    hasher.witnessV0(i, scriptCode, static_cast<std::uint64_t>(utxo.value), kSighashAll);
+            else
+                sighash = hasher.legacy(i, scriptCode, kSighashAll);
+        }
         const std::string signature =
             co_await signer(Bytes(sighash.begin(), sighash.end()), *own, own->privateKey,
                             taproot ? kSighashDefault : kSighashAll);

@@ -10,9 +10,9 @@ QString getTxIdFromPsbtV0(const QString& base64) {
     if (!decoded)
         throw qvcommon::PsbtError("PSBT is not valid Base64");
     qvcommon::PsbtV2 psbt;
-    PsbtSigner::deserializeV0(psbt,
-                              qvcommon::ByteView(reinterpret_cast<const std::uint8_t*>(decoded.decoded.constData()),
-                                                 static_cast<std::size_t>(decoded.decoded.size())));
+    PsbtSigner::deserializeV0(
+        psbt, qvcommon::ByteView(reinterpret_cast<const std::uint8_t*>(decoded.decoded.constData()),
+                                 static_cast<std::size_t>(decoded.decoded.size())));
     const qvcommon::Hash256 id = qvcommon::doubleSha256(PsbtSigner::extractUnsignedTX(psbt));
     return QString::fromStdString(txidToHex(id));
 }

@@ -49,7 +49,8 @@ Bytes fromBase64(const QString& s) {
 QCoro::Task<std::string> softwareSigner(Bytes hash, const UtxoWithPrivateKey& u, const SecureBytes& key,
                                         std::uint8_t type) {
     if (u.utxo.scriptType == UtxoScriptType::p2tr) {
-        const SecureBytes tweaked = u.utxo.isSilentPayment ? key : taprootTweakPrivateKey(key);
+        const SecureBytes tweaked =
+            u.utxo.isSilentPayment ? key : taprootTweakPrivateKey(key, fromHex(u.utxo.ownerPublicKey), {});
         co_return toHex(secp256k1::schnorrSign(tweaked, hash));
     }
     Bytes der = secp256k1::signDer(key, hash);

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace {
 
 using namespace qvcommon;
@@ -61,18 +63,24 @@ TEST(TransactionTest, TaprootKeyPathHashesAndSignaturesMatchPublishedVectors) {
 
     const Transaction published = Transaction::parse(fromHex(kKeyPathSignedTx));
     EXPECT_EQ(toHex(published.serialize()), kKeyPathSignedTx);
+    std::set<std::uint8_t> parities;
     for (const KeyPathVector& v : kKeyPathInputs) {
         SCOPED_TRACE(v.index);
         const Hash256 sighash = hasher.taprootKeyPath(v.index, v.hashType);
         EXPECT_EQ(toHex(sighash), v.sigHash);
         const SecureBytes tweaked = taprootTweakPrivateKey(fromHex(v.internalPrivkey), fromHex(v.merkleRoot));
         EXPECT_EQ(toHex(tweaked), v.tweakedPrivkey);
+        const Bytes publicKey = secp256k1::publicKeyFromPrivate(fromHex(v.internalPrivkey));
+        EXPECT_EQ(toHex(taprootTweakPrivateKey(fromHex(v.internalPrivkey), publicKey, fromHex(v.merkleRoot))),
+                  v.tweakedPrivkey);
+        parities.insert(publicKey[0]);
         Bytes sig = secp256k1::schnorrSignWithAux(tweaked, sighash, {});
         if (v.hashType != kSighashDefault)
             sig.push_back(v.hashType);
         EXPECT_EQ(toHex(sig), v.witness);
         EXPECT_EQ(published.inputs[v.index].witness, std::vector<Bytes>{sig});
     }
+    EXPECT_EQ(parities.size(), 2u); // keys with even and with odd y
 }
 
 TEST(TransactionTest, HostileBytesAreRefusedWithoutLargeAllocations) {

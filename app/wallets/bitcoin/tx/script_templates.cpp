@@ -92,6 +92,14 @@ qvcommon::SecureBytes taprootTweakPrivateKey(ByteView privateKey, ByteView merkl
     return qvcommon::secp256k1::privateKeyXOnlyTweakAdd(privateKey, tapTweakHash(internal, merkleRoot));
 }
 
+qvcommon::SecureBytes taprootTweakPrivateKey(ByteView privateKey, ByteView compressedPublicKey,
+                                             ByteView merkleRoot) {
+    if (compressedPublicKey.size() != 33)
+        throw qvcommon::CryptoError("Taproot tweak needs the 33-byte public key");
+    return qvcommon::secp256k1::privateKeyXOnlyTweakAdd(
+        privateKey, compressedPublicKey, tapTweakHash(compressedPublicKey.subspan(1), merkleRoot));
+}
+
 Bytes p2trScriptOfKey(ByteView pubkey) {
     return p2trScript(taprootTweak(xOnlyOf(pubkey)).outputKey);
 }

@@ -27,6 +27,11 @@ TaprootOutputKey taprootTweak(qvcommon::ByteView internalXOnly, qvcommon::ByteVi
 // The private key of the tweaked output key.
 qvcommon::SecureBytes taprootTweakPrivateKey(qvcommon::ByteView privateKey,
                                              qvcommon::ByteView merkleRoot = {});
+// The same from the key's compressed public key, without any point multiplication: what signing
+// many taproot inputs needs.
+qvcommon::SecureBytes taprootTweakPrivateKey(qvcommon::ByteView privateKey,
+                                             qvcommon::ByteView compressedPublicKey,
+                                             qvcommon::ByteView merkleRoot);
 // P2TR script of a compressed or x-only key, tweaked as BIP-86 prescribes.
 qvcommon::Bytes p2trScriptOfKey(qvcommon::ByteView pubkey);
 
