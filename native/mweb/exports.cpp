@@ -15,7 +15,17 @@ namespace mweb {
 
 namespace {
 
-std::unique_ptr<MwebDaemon> g_daemon;
+// A plain pointer on purpose: no destructor runs at process exit, when the RPC runtime the daemon
+// uses may already be gone; the system closes its socket and store lock then.
+MwebDaemon* g_daemon = nullptr;
+
+void dropDaemon() {
+    if (g_daemon == nullptr)
+        return;
+    g_daemon->stopService();
+    delete g_daemon;
+    g_daemon = nullptr;
+}
 
 // The receiver frees the copy with free().
 char* mallocCopy(const std::string& text) {
@@ -40,11 +50,10 @@ std::string text(const char* s) {
 using namespace mweb;
 
 extern "C" int StartServer(const char* chain, const char* dataDir, const char* peer, char** error) {
-    if (g_daemon)
-        g_daemon->stopService();
-    g_daemon.reset();
+    dropDaemon();
     try {
-        g_daemon = createMwebDaemon(DaemonConfig{chainFromName(text(chain)), text(dataDir), text(peer), {}});
+        g_daemon = createMwebDaemon(DaemonConfig{chainFromName(text(chain)), text(dataDir), text(peer), {}})
+                       .release();
     } catch (const std::exception& e) {
         setError(error, e.what());
         return 0;
@@ -59,10 +68,7 @@ extern "C" int StartServer(const char* chain, const char* dataDir, const char* p
 }
 
 extern "C" void StopServer(void) {
-    if (!g_daemon)
-        return;
-    g_daemon->stopService();
-    g_daemon.reset();
+    dropDaemon();
 }
 
 extern "C" char* Addresses(const unsigned char* scanSecret, int scanSecretLen,
