@@ -2,6 +2,7 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -24,6 +25,12 @@ bool writeFile(const QString& path, const QString& text) {
 QString readFile(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// The daemons live in /usr/sbin, which a non-login PATH may lack.
+QString executable(const QString& name) {
+    const QString found = QStandardPaths::findExecutable(name);
+    return found.isEmpty() ? QStandardPaths::findExecutable(name, {"/usr/sbin", "/usr/bin"}) : found;
 }
 
 QString soa(const QString& zone) {
@@ -57,7 +64,7 @@ std::string DnsTestbed::resolver() const {
 bool DnsTestbed::run(const QString& program, const QStringList& args, QString* out) {
     QProcess p;
     p.setWorkingDirectory(m_dir.path());
-    p.start(program, args);
+    p.start(executable(program), args);
     if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         m_error = (program + " " + args.join(' ') + " failed: " + p.errorString() + " " +
                    QString::fromUtf8(p.readAllStandardError()))
@@ -88,7 +95,7 @@ bool DnsTestbed::startDaemon(QProcess& process, const QString& program, const QS
                              quint16 port) {
     process.setWorkingDirectory(m_dir.path());
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, args);
+    process.start(executable(program), args);
     if (!process.waitForStarted(10000)) {
         m_error = (program + " did not start: " + process.errorString()).toStdString();
         return false;
