@@ -22,6 +22,12 @@ UR::UR(std::string type, Bytes cbor) : m_type(std::move(type)), m_cbor(std::move
         throw URError(URErrorKind::InvalidType);
 }
 
+std::size_t hashOf(const UR& ur) {
+    std::size_t h = std::hash<std::string>{}(ur.type());
+    const std::string_view payload(reinterpret_cast<const char*>(ur.cbor().data()), ur.cbor().size());
+    return h ^ (std::hash<std::string_view>{}(payload) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2));
+}
+
 UREncoder::UREncoder(UR ur, std::size_t maxFragmentLength)
     : m_ur(std::move(ur)), m_fountain(m_ur.cbor(), maxFragmentLength) {}
 

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <fstream>
+#include <unordered_set>
 
 using namespace qvcommon;
 using namespace qvcommon::ur;
@@ -44,6 +45,8 @@ TEST(UR, TypesAndEquality) {
     EXPECT_THROW(UR("Bad", {}), URError);
     EXPECT_EQ(UR("psbt", {1, 2}), UR("psbt", {1, 2}));
     EXPECT_NE(UR("psbt", {1, 2}), UR("bytes", {1, 2}));
+    std::unordered_set<UR> set{UR("psbt", {1, 2}), UR("psbt", {1, 2}), UR("psbt", {1, 3})};
+    EXPECT_EQ(set.size(), 2u);
 }
 
 TEST(UREncoder, SinglePartFixtures) {

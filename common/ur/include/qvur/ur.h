@@ -24,6 +24,9 @@ private:
     Bytes m_cbor;
 };
 
+// Equal URs hash alike: the hash covers the type and the payload bytes.
+std::size_t hashOf(const UR& ur);
+
 class UREncoder {
 public:
     explicit UREncoder(UR ur, std::size_t maxFragmentLength = FountainEncoder::kMaxFragmentLength);
@@ -76,3 +79,7 @@ private:
 };
 
 } // namespace qvcommon::ur
+
+template <> struct std::hash<qvcommon::ur::UR> {
+    std::size_t operator()(const qvcommon::ur::UR& ur) const { return qvcommon::ur::hashOf(ur); }
+};
