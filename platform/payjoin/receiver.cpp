@@ -263,7 +263,13 @@ void Proposal::commitInputs() {
 void Proposal::finalizeProposal(const std::function<std::string(const std::string&)>& signer,
                                 std::optional<std::uint64_t> minFeeRatePerKwu,
                                 std::uint64_t maxEffectiveFeeRatePerKwu) {
-    advance(Stage::inputsCommitted, Stage::finalized);
+    const std::string toSign = prepareProposal(minFeeRatePerKwu, maxEffectiveFeeRatePerKwu);
+    completeProposal(signer(toSign));
+}
+
+std::string Proposal::prepareProposal(std::optional<std::uint64_t> minFeeRatePerKwu,
+                                      std::uint64_t maxEffectiveFeeRatePerKwu) {
+    advance(Stage::inputsCommitted, Stage::prepared);
     Psbt p;
     p.tx = m_original.tx;
     p.global = m_original.global;
@@ -325,8 +331,14 @@ void Proposal::finalizeProposal(const std::function<std::string(const std::strin
         static_cast<double>(maxEffectiveFeeRatePerKwu) * 4.0 / 1000.0)
         refuse("the proposal's fee rate would exceed the maximum");
 
-    const Psbt signedPsbt = Psbt::fromBase64(signer(p.toBase64()));
-    if (signedPsbt.tx.serialize() != p.tx.serialize())
+    m_proposal = std::move(p);
+    return m_proposal.toBase64();
+}
+
+void Proposal::completeProposal(const std::string& signedBase64) {
+    advance(Stage::prepared, Stage::finalized);
+    const Psbt signedPsbt = Psbt::fromBase64(signedBase64);
+    if (signedPsbt.tx.serialize() != m_proposal.tx.serialize())
         fail(ErrorKind::Input, "the signer changed the transaction");
     // What goes back: the receiver's inputs finalised with their spent outputs, nothing of the sender's
     // inputs, and no key paths or extended keys anywhere.

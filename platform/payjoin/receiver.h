@@ -84,6 +84,10 @@ public:
     void finalizeProposal(const std::function<std::string(const std::string&)>& signer,
                           std::optional<std::uint64_t> minFeeRatePerKwu,
                           std::uint64_t maxEffectiveFeeRatePerKwu);
+    // The same in two steps, for a signer that answers later: the PSBT to sign, then its signed form.
+    std::string prepareProposal(std::optional<std::uint64_t> minFeeRatePerKwu,
+                                std::uint64_t maxEffectiveFeeRatePerKwu);
+    void completeProposal(const std::string& signedBase64);
 
     const Psbt& proposal() const;
     std::pair<Request, OhttpContext> postRequest(const std::string& relay) const;
@@ -98,6 +102,7 @@ private:
         outputsKnown,
         outputsCommitted,
         inputsCommitted,
+        prepared,
         finalized
     };
     void advance(Stage from, Stage to);

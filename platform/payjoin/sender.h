@@ -27,6 +27,9 @@ public:
     std::string toJson() const;
 
     const PjUri& uri() const { return m_uri; }
+    // The signed original as the network transaction: the fallback when no payjoin happens.
+    Bytes originalTx() const { return m_original.extractTx().serialize(); }
+    std::string originalBase64() const { return m_original.toBase64(); }
     const std::string& endpoint() const { return m_uri.endpoint; }
     const SenderParams& params() const { return m_params; }
 
