@@ -386,8 +386,12 @@ QCoro::Task<void> PayjoinManager::onReceiverMessage(QString id, QPointer<Payjoin
     const auto type = PayjoinReceiverRequestTypes(message.value(QStringLiteral("type")).toInt());
     const QString requestId = message.value(QStringLiteral("requestId")).toString();
     const auto reply = [&](const QVariant& result) {
+        const QVariantMap answer{{QStringLiteral("requestId"), requestId},
+                                 {QStringLiteral("result"), result}};
+        if (m_answerObserver)
+            m_answerObserver(answer);
         if (session)
-            session->answer({{QStringLiteral("requestId"), requestId}, {QStringLiteral("result"), result}});
+            session->answer(answer);
     };
     try {
         switch (type) {

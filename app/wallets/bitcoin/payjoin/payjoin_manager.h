@@ -115,6 +115,10 @@ public:
     bool isRunning(const QString& key) const { return m_sessions.count(key) != 0; }
     // Where "print" lines go (the diagnostic console unless set).
     void setPrinter(std::function<void(const QString&)> printer) { m_print = std::move(printer); }
+    // Sees every answer that goes to a worker (for checks that nothing secret crosses over).
+    void setAnswerObserver(std::function<void(const QVariantMap&)> observer) {
+        m_answerObserver = std::move(observer);
+    }
     const PayjoinStorage& storage() const { return m_storage; }
 
 signals:
@@ -141,6 +145,7 @@ private:
     bool m_logOpen = false;
     bool m_libraryReady = false;
     std::function<void(const QString&)> m_print;
+    std::function<void(const QVariantMap&)> m_answerObserver;
 };
 
 } // namespace qv::payjoin
