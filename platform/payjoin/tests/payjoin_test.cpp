@@ -172,15 +172,7 @@ struct Hostile {
 };
 
 Psbt goodProposal() {
-    Psbt p = payjoin_test::original();
-    p.inputs[0] = qvcommon::PsbtMap{};
-    TxIn coin = input(0xBB, 1);
-    p.tx.inputs.push_back(coin);
-    qvcommon::PsbtMap m;
-    m.set(qvcommon::keyText(0x01), witnessUtxo(30000, p2wpkhScript(9)));
-    m.set(qvcommon::keyText(0x08), standInWitness());
-    p.inputs.push_back(m);
-    p.tx.outputs[0].value += 30000;
+    Psbt p = withReceiverCoin(payjoin_test::original());
     // The sender allowed 136 sat (68 vB at 2 sat/vB) from its change for the added input.
     p.tx.outputs[1].value -= 136;
     return p;

@@ -72,6 +72,23 @@ inline Psbt original(std::uint64_t amount = 50000) {
     return p;
 }
 
+// A receiver's answer to an original: its coin of 30 000 (seed 9) added and finalised, the payment
+// grown by it, the sender's inputs emptied as the protocol asks.
+inline Psbt withReceiverCoin(const Psbt& originalPsbt) {
+    Psbt p = originalPsbt;
+    for (auto& map : p.inputs)
+        map = qvcommon::PsbtMap{};
+    TxIn coin = input(0xBB, 1);
+    coin.sequence = p.tx.inputs[0].sequence;
+    p.tx.inputs.push_back(coin);
+    qvcommon::PsbtMap m;
+    m.set(qvcommon::keyText(0x01), witnessUtxo(30000, p2wpkhScript(9)));
+    m.set(qvcommon::keyText(0x08), standInWitness());
+    p.inputs.push_back(m);
+    p.tx.outputs[0].value += 30000;
+    return p;
+}
+
 // A signer that finalises the inputs it knows by their spent script.
 inline std::string standInSigner(const std::string& base64, const Bytes& ourScript) {
     Psbt p = Psbt::fromBase64(base64);

@@ -17,10 +17,6 @@ QByteArray bytes(const qvcommon::Bytes& b) {
     return QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size()));
 }
 
-qvcommon::Bytes fromQt(const QByteArray& b) {
-    return qvcommon::Bytes(b.begin(), b.end());
-}
-
 } // namespace
 
 PayjoinReceiverWorker::PayjoinReceiverWorker(QString receiverJson, QStringList relays)
@@ -36,41 +32,25 @@ void PayjoinReceiverWorker::start() {
     receiveUncheckedProposal();
 }
 
-void PayjoinReceiverWorker::failWith(const std::exception& e) {
-    const auto* pj = dynamic_cast<const qvpayjoin::PayjoinError*>(&e);
-    // The exchange failing is worth another try on the next resume; the peer failing is not.
-    const bool recoverable = pj != nullptr && pj->kind() == qvpayjoin::ErrorKind::Transport;
-    fail(recoverable ? kRecoverableError : kUnrecoverableError, QString::fromStdString(e.what()));
-}
-
 void PayjoinReceiverWorker::receiveUncheckedProposal() {
     if (stopped())
         return;
     qDebug().noquote() << "Polling for Proposal (" + QString::fromStdString(m_receiver->id()) + ")";
     try {
         auto [request, context] = m_receiver->pollRequest(randomRelay().toStdString());
-        post(request,
-             [this, context = std::move(context)](const QByteArray& body, const HttpFailure* failure) {
-                 if (failure) {
-                     fail(failure->recoverable ? kRecoverableError : kUnrecoverableError, failure->message);
-                     return;
-                 }
-                 try {
-                     auto proposal = m_receiver->processPollResponse(fromQt(body), context);
-                     if (!proposal) {
-                         pause([this] { receiveUncheckedProposal(); });
-                         return;
-                     }
-                     m_proposal.emplace(std::move(*proposal));
-                     QVariantMap original = typed(PayjoinReceiverRequestTypes::processOriginalTx);
-                     original.insert(QStringLiteral("tx"),
-                                     QString::fromStdString(qvcommon::toHex(m_proposal->originalTx())));
-                     emit message(original);
-                     processPayjoinProposal();
-                 } catch (const std::exception& e) {
-                     failWith(e);
-                 }
-             });
+        exchange(request, [this, context = std::move(context)](const qvcommon::Bytes& body) {
+            auto proposal = m_receiver->processPollResponse(body, context);
+            if (!proposal) {
+                pause([this] { receiveUncheckedProposal(); });
+                return;
+            }
+            m_proposal.emplace(std::move(*proposal));
+            QVariantMap original = typed(PayjoinReceiverRequestTypes::processOriginalTx);
+            original.insert(QStringLiteral("tx"),
+                            QString::fromStdString(qvcommon::toHex(m_proposal->originalTx())));
+            emit message(original);
+            processPayjoinProposal();
+        });
     } catch (const std::exception& e) {
         failWith(e);
     }
@@ -148,7 +128,8 @@ qvpayjoin::InputPair PayjoinReceiverWorker::inputPairFromUtxo(const CandidateInp
     pair.txin.prevIndex = utxo.value(QStringLiteral("vout")).toUInt();
     pair.txin.sequence = 0;
     pair.spent.value = quint64(utxo.value(QStringLiteral("value")).toLongLong());
-    pair.spent.script = fromQt(utxo.value(QStringLiteral("script")).toByteArray());
+    const QByteArray script = utxo.value(QStringLiteral("script")).toByteArray();
+    pair.spent.script.assign(script.begin(), script.end());
     return pair;
 }
 
@@ -199,22 +180,12 @@ void PayjoinReceiverWorker::contribute(const QVariantList& candidates) {
 void PayjoinReceiverWorker::sendFinalProposal() {
     try {
         auto [request, context] = m_proposal->postRequest(randomRelay().toStdString());
-        post(request,
-             [this, context = std::move(context)](const QByteArray& body, const HttpFailure* failure) {
-                 if (failure) {
-                     fail(failure->recoverable ? kRecoverableError : kUnrecoverableError, failure->message);
-                     return;
-                 }
-                 try {
-                     m_proposal->processPostResponse(fromQt(body), context);
-                     QVariantMap sent = typed(PayjoinReceiverRequestTypes::proposalSent);
-                     sent.insert(QStringLiteral("psbt"),
-                                 QString::fromStdString(m_proposal->proposal().toBase64()));
-                     emit message(sent);
-                 } catch (const std::exception& e) {
-                     failWith(e);
-                 }
-             });
+        exchange(request, [this, context = std::move(context)](const qvcommon::Bytes& body) {
+            m_proposal->processPostResponse(body, context);
+            QVariantMap sent = typed(PayjoinReceiverRequestTypes::proposalSent);
+            sent.insert(QStringLiteral("psbt"), QString::fromStdString(m_proposal->proposal().toBase64()));
+            emit message(sent);
+        });
     } catch (const std::exception& e) {
         failWith(e);
     }

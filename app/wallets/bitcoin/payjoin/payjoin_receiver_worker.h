@@ -26,7 +26,6 @@ private:
     void checkReceiverOutputs(std::size_t i, std::function<void()> then);
     void contribute(const QVariantList& candidates);
     void sendFinalProposal();
-    void failWith(const std::exception& e);
     static qvpayjoin::InputPair inputPairFromUtxo(const CandidateInput& utxo);
 
     QString m_json;

@@ -54,23 +54,12 @@ void PayjoinSenderWorker::runSenderV2() {
         fail(kUnrecoverableError, QString::fromStdString(e.what()));
         return;
     }
-    this->post(
-        post->first, [this, context = std::move(post->second)](const QByteArray& body, const HttpFailure* f) {
-            if (f) {
-                fail(f->recoverable ? kRecoverableError : kUnrecoverableError, f->message);
-                return;
-            }
-            try {
-                m_polling.emplace(m_sender->processV2PostResponse(fromQt(body), context));
-            } catch (const qvpayjoin::PayjoinError& e) {
-                const bool recoverable = e.kind() == qvpayjoin::ErrorKind::Transport;
-                fail(recoverable ? kRecoverableError : kUnrecoverableError, QString::fromStdString(e.what()));
-                return;
-            }
-            emit message({{QStringLiteral("type"), int(PayjoinSenderRequestTypes::requestPosted)},
-                          {QStringLiteral("pj"), m_pj}});
-            pollV2();
-        });
+    exchange(post->first, [this, context = std::move(post->second)](const qvcommon::Bytes& body) {
+        m_polling.emplace(m_sender->processV2PostResponse(body, context));
+        emit message({{QStringLiteral("type"), int(PayjoinSenderRequestTypes::requestPosted)},
+                      {QStringLiteral("pj"), m_pj}});
+        pollV2();
+    });
 }
 
 void PayjoinSenderWorker::pollV2() {
@@ -79,25 +68,16 @@ void PayjoinSenderWorker::pollV2() {
     qDebug().noquote() << "Polling V2 Proposal Request (" + m_pj + ")";
     try {
         auto [request, context] = m_polling->pollRequest(randomRelay().toStdString());
-        post(request, [this, context = std::move(context)](const QByteArray& body, const HttpFailure* f) {
-            if (f) {
-                fail(f->recoverable ? kRecoverableError : kUnrecoverableError, f->message);
-                return;
-            }
-            try {
-                const auto proposal = m_polling->processPollResponse(fromQt(body), context);
-                qDebug().noquote() << (proposal ? "proposal received" : "no proposal yet");
-                if (proposal)
-                    finish(*proposal);
-                else
-                    pause([this] { pollV2(); });
-            } catch (const qvpayjoin::PayjoinError& e) {
-                const bool recoverable = e.kind() == qvpayjoin::ErrorKind::Transport;
-                fail(recoverable ? kRecoverableError : kUnrecoverableError, QString::fromStdString(e.what()));
-            }
+        exchange(request, [this, context = std::move(context)](const qvcommon::Bytes& body) {
+            const auto proposal = m_polling->processPollResponse(body, context);
+            qDebug().noquote() << (proposal ? "proposal received" : "no proposal yet");
+            if (proposal)
+                finish(*proposal);
+            else
+                pause([this] { pollV2(); });
         });
     } catch (const std::exception& e) {
-        fail(kUnrecoverableError, QString::fromStdString(e.what()));
+        failWith(e);
     }
 }
 

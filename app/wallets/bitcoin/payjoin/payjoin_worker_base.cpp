@@ -62,6 +62,27 @@ void PayjoinWorkerBase::post(const qvpayjoin::Request& request,
     });
 }
 
+void PayjoinWorkerBase::exchange(const qvpayjoin::Request& request,
+                                 std::function<void(const qvcommon::Bytes& body)> then) {
+    post(request, [this, then = std::move(then)](const QByteArray& body, const HttpFailure* failure) {
+        if (failure) {
+            fail(failure->recoverable ? kRecoverableError : kUnrecoverableError, failure->message);
+            return;
+        }
+        try {
+            then(qvcommon::Bytes(body.begin(), body.end()));
+        } catch (const std::exception& e) {
+            failWith(e);
+        }
+    });
+}
+
+void PayjoinWorkerBase::failWith(const std::exception& e) {
+    const auto* pj = dynamic_cast<const qvpayjoin::PayjoinError*>(&e);
+    const bool recoverable = pj != nullptr && pj->kind() == qvpayjoin::ErrorKind::Transport;
+    fail(recoverable ? kRecoverableError : kUnrecoverableError, QString::fromStdString(e.what()));
+}
+
 void PayjoinWorkerBase::sendRequest(const QVariantMap& payload, std::function<void(const QVariant&)> done) {
     // Requests go one at a time, so the clock gives unique ids; a clash only moves it on by one.
     qint64 id = QDateTime::currentMSecsSinceEpoch();

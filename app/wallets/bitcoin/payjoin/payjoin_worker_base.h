@@ -43,6 +43,12 @@ protected:
     void post(const qvpayjoin::Request& request,
               std::function<void(const QByteArray& body, const HttpFailure* failure)> done);
     // Sends a request to the manager and hands its "result" to done.
+    // POSTs a library request and hands the answer's body to then; what then throws, and a transport
+    // failure, end the session (see failWith).
+    void exchange(const qvpayjoin::Request& request, std::function<void(const qvcommon::Bytes& body)> then);
+    // A failure of the exchange with the directory is worth another try on the next resume; a
+    // failure of the peer or of the data is not.
+    void failWith(const std::exception& e);
     void sendRequest(const QVariantMap& payload, std::function<void(const QVariant& result)> done);
     void pause(std::function<void()> then);
     bool stopped() const { return m_stopped; }

@@ -3,6 +3,7 @@
 #include "core/payjoin_session.h"
 
 #include "fake_payjoin_servers.h"
+#include "payjoin/tests/payjoin_test_support.h"
 #include "run_task.h"
 #include "wait_until.h"
 
@@ -25,39 +26,16 @@ using namespace qv::payjoin;
 using qvcommon::Bytes;
 using qvpayjoin::Psbt;
 
-Bytes p2wpkhScript(std::uint8_t seed) {
-    const Bytes priv(32, seed);
-    const auto h = qvcommon::hash160(qvcommon::secp256k1::publicKeyFromPrivate(priv));
-    Bytes script(22, 0);
-    script[1] = 0x14;
-    std::copy(h.begin(), h.end(), script.begin() + 2);
-    return script;
-}
+using payjoin_test::p2wpkhScript;
+using payjoin_test::standInWitness;
+using payjoin_test::witnessUtxo;
 
 std::string address(std::uint8_t seed) {
-    const Bytes s = p2wpkhScript(seed);
-    return qvcommon::segwitAddressEncode("bcrt", 0, qvcommon::ByteView(s).subspan(2));
+    return payjoin_test::regtestAddress(seed);
 }
 
 QByteArray qt(const Bytes& b) {
     return QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size()));
-}
-
-Bytes standInWitness() {
-    Bytes w{0x02, 72};
-    w.insert(w.end(), 72, 0x30);
-    w.push_back(33);
-    w.insert(w.end(), 33, 0x02);
-    return w;
-}
-
-Bytes witnessUtxo(std::uint64_t value, const Bytes& script) {
-    Bytes v(8);
-    for (int i = 0; i < 8; ++i)
-        v[std::size_t(i)] = std::uint8_t(value >> (8 * i));
-    v.push_back(std::uint8_t(script.size()));
-    v.insert(v.end(), script.begin(), script.end());
-    return v;
 }
 
 // A wallet of stand-in signatures: it "signs" the inputs that spend its scripts with a witness of
@@ -124,19 +102,9 @@ private:
     QString m_dir;
 };
 
-// The sender's signed original: 100 000 from its coin, `amount` to the receiver, change back.
-QString original(std::uint8_t senderSeed, std::uint8_t receiverSeed, std::uint64_t amount = 50000) {
-    Psbt p;
-    qvpayjoin::TxIn in;
-    in.prevTxid = Bytes(32, 0xAA);
-    in.sequence = 0xFFFFFFFD;
-    p.tx.inputs = {in};
-    p.tx.outputs = {{amount, p2wpkhScript(receiverSeed)}, {100000 - amount - 1000, p2wpkhScript(senderSeed)}};
-    p.inputs.resize(1);
-    p.inputs[0].set(qvcommon::keyText(0x01), witnessUtxo(100000, p2wpkhScript(senderSeed)));
-    p.inputs[0].set(qvcommon::keyText(0x08), standInWitness());
-    p.outputs.resize(2);
-    return QString::fromStdString(p.toBase64());
+// The sender's (seed 1) signed original paying 50 000 to the receiver (seed 9).
+QString original(std::uint8_t, std::uint8_t) {
+    return QString::fromStdString(payjoin_test::original().toBase64());
 }
 
 struct PayjoinManagerTest : ::testing::Test {
@@ -339,17 +307,7 @@ TEST_F(PayjoinManagerTest, PayjoinIsOfferedOnlyOnNetworksWithParameters) {
 
 // A version-1 receiver's proposal: the original with the receiver's coin added.
 QByteArray v1Proposal(const Psbt& originalPsbt, bool hostile) {
-    Psbt p = originalPsbt;
-    p.inputs[0] = qvcommon::PsbtMap{};
-    qvpayjoin::TxIn coin;
-    coin.prevTxid = Bytes(32, 0xBB);
-    coin.sequence = p.tx.inputs[0].sequence;
-    p.tx.inputs.push_back(coin);
-    qvcommon::PsbtMap m;
-    m.set(qvcommon::keyText(0x01), witnessUtxo(30000, p2wpkhScript(9)));
-    m.set(qvcommon::keyText(0x08), standInWitness());
-    p.inputs.push_back(m);
-    p.tx.outputs[0].value += 30000;
+    Psbt p = payjoin_test::withReceiverCoin(originalPsbt);
     if (hostile)
         p.tx.outputs[1].value -= 5000; // takes from the sender's change
     return QByteArray::fromStdString(p.toBase64());
