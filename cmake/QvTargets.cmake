@@ -5,9 +5,10 @@ function(qv_strict target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
     # g++ 12 at -O3 reports out-of-bounds copies inside Boost.Multiprecision's fixed-size integers that
     # cannot happen (the size is checked before the copy) and "maybe uninitialized" members of engaged
-    # std::optional values; only the optimised build sees them.
+    # std::optional values, byte copies into vectors it believes empty and overlaps inside std::string
+    # concatenation; only the optimised build sees them.
     target_compile_options(${target} PRIVATE
-        $<$<CONFIG:Release>:-Wno-array-bounds -Wno-stringop-overread -Wno-maybe-uninitialized>)
+        $<$<CONFIG:Release>:-Wno-array-bounds -Wno-stringop-overread -Wno-stringop-overflow -Wno-restrict -Wno-maybe-uninitialized>)
 endfunction()
 
 # One GoogleTest binary per module; the test sources sit in the module's tests/ folder.

@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <algorithm>
@@ -326,15 +327,21 @@ QCoro::Task<void> ElectrumWalletAddresses::init(QList<int> accounts) {
 QCoro::Task<void> ElectrumWalletAddresses::validateAddresses() {
     using namespace std::chrono_literals;
     const auto records = reactive::untracked([this] { return addressRecords.values(); });
+    // A slice of the UI thread ends before the next record could carry it past 16 ms.
+    constexpr qint64 budgetNs = 16'000'000;
+    qint64 longestStepNs = 0;
     QElapsedTimer slice;
     slice.start();
     for (const auto& record : records) {
-        if (slice.nsecsElapsed() >= 16'000'000) {
+        if (slice.nsecsElapsed() + longestStepNs >= budgetNs) {
             co_await QCoro::sleepFor(0ms);
             slice.restart();
         }
         if (record->isHiddenChecked || record->type == BitcoinAddressType::mweb)
             continue;
+        const qint64 stepStart = slice.nsecsElapsed();
+        const auto measure =
+            qScopeGuard([&] { longestStepNs = std::max(longestStepNs, slice.nsecsElapsed() - stepStart); });
         try {
             const HdNode& hd = hdForAddressGeneration(record->accountIndex, !record->isHidden,
                                                       record->isLegacyDerivation, record->type);

@@ -1,0 +1,170 @@
+// The address book's set-up work on the UI thread: init of a new Bitcoin wallet, init of a wallet of
+// 2,000 stored records read from their JSON texts, the longest event-loop slice of the pass that
+// checks receive/change flags, and Electrum seed generation (mean and 99th percentile).
+
+#include "core/app_database.h"
+#include "core/wallet_info.h"
+#include "wallets/bitcoin/addresses/bitcoin_mnemonic.h"
+#include "wallets/bitcoin/addresses/bitcoin_wallet_addresses.h"
+
+#include <qvcommon/bip39.h>
+#include <qvcommon/random.h>
+
+#include <QCoreApplication>
+#include <QCoroTask>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <numeric>
+
+namespace {
+
+using namespace qv;
+using T = BitcoinAddressType;
+
+const HdNode& root() {
+    static const HdNode node = HdNode::fromSeed(qvcommon::bip39::toSeed(
+        "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about"));
+    return node;
+}
+
+ElectrumWalletAddressesParams params() {
+    using qvcommon::bip32::kHardened;
+    ElectrumWalletAddressesParams p;
+    p.walletInfo =
+        WalletInfo::external(QStringLiteral("bitcoin_bench"), QStringLiteral("bench"), WalletType::bitcoin,
+                             false, 0, QDateTime::currentDateTime(), QString(), QString(), false);
+    p.network = &btc::bitcoinMainnet();
+    p.accountIndexes = {0};
+    const HdNode legacy = root().derivePath("m/0'").neutered();
+    p.mainHd = legacy.derive(0);
+    p.sideHd = legacy.derive(1);
+    for (const auto type : {T::p2wpkh, T::p2pkh, T::p2tr, T::p2wsh, T::p2shP2wpkh}) {
+        const HdNode account = root()
+                                   .derive(std::uint32_t(derivationPurposeOf(type)) | kHardened)
+                                   .derive(kHardened)
+                                   .derive(kHardened)
+                                   .neutered();
+        p.mainHdByAccount[0].insert_or_assign(type, account.derive(0));
+        p.sideHdByAccount[0].insert_or_assign(type, account.derive(1));
+    }
+    return p;
+}
+
+void runToEnd(QCoro::Task<void> task) {
+    bool done = false;
+    auto driver = [&]() -> QCoro::Task<void> {
+        co_await task;
+        done = true;
+    }();
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+}
+
+// 1,000 receive and 1,000 change records of P2WPKH, as the engine stores them.
+const QStringList& storedRecords() {
+    static const QStringList texts = [] {
+        BitcoinWalletAddresses book(params());
+        QStringList out;
+        for (const bool change : {false, true})
+            for (const auto& r : book.createNewAddresses(1000, 0, change, 0, T::p2wpkh))
+                out << r->toJSON();
+        return out;
+    }();
+    return texts;
+}
+
+void BM_InitNewWallet(benchmark::State& state) {
+    for (auto _ : state) {
+        BitcoinWalletAddresses book(params());
+        runToEnd(book.init());
+        benchmark::DoNotOptimize(book.addressRecords.size());
+    }
+}
+BENCHMARK(BM_InitNewWallet)->Unit(benchmark::kMillisecond);
+
+void BM_InitStoredWallet2000(benchmark::State& state) {
+    const QStringList& texts = storedRecords();
+    for (auto _ : state) {
+        auto p = params();
+        for (const auto& text : texts)
+            p.initialAddresses.push_back(BitcoinAddressRecord::fromJSON(text, p.network));
+        BitcoinWalletAddresses book(std::move(p));
+        runToEnd(book.init());
+        benchmark::DoNotOptimize(book.addressRecords.size());
+    }
+}
+BENCHMARK(BM_InitStoredWallet2000)->Unit(benchmark::kMillisecond);
+
+// Every stored record unchecked: the pass derives each again. The gaps between the turns of a
+// zero-interval timer are the slices the pass holds the event loop.
+void BM_RepairPassLongestSlice(benchmark::State& state) {
+    const QStringList& texts = storedRecords();
+    double longestMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto p = params();
+        for (const auto& text : texts) {
+            auto record = BitcoinAddressRecord::fromJSON(text, p.network);
+            record->isHiddenChecked = false;
+            p.initialAddresses.push_back(record);
+        }
+        BitcoinWalletAddresses book(std::move(p));
+        QElapsedTimer gap;
+        QTimer ticker;
+        ticker.setInterval(0);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            longestMs = std::max(longestMs, double(gap.nsecsElapsed()) / 1e6);
+            gap.restart();
+        });
+        state.ResumeTiming();
+        ticker.start();
+        gap.start();
+        runToEnd(book.validateAddresses());
+        ticker.stop();
+    }
+    state.counters["longest_slice_ms"] = longestMs;
+}
+BENCHMARK(BM_RepairPassLongestSlice)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+QCoro::Task<QByteArray> systemRandom(int count) {
+    const auto bytes = qvcommon::secureRandom(std::size_t(count));
+    co_return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+}
+
+void BM_ElectrumSeedGeneration(benchmark::State& state) {
+    std::vector<double> ms;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        QString phrase;
+        auto task = [&]() -> QCoro::Task<void> { phrase = co_await generateElectrumMnemonic(&systemRandom); };
+        runToEnd(task());
+        ms.push_back(double(clock.nsecsElapsed()) / 1e6);
+        benchmark::DoNotOptimize(phrase);
+    }
+    std::sort(ms.begin(), ms.end());
+    state.counters["mean_ms"] = std::accumulate(ms.begin(), ms.end(), 0.0) / double(ms.size());
+    state.counters["p99_ms"] = ms[std::min(ms.size() - 1, std::size_t(double(ms.size()) * 0.99))];
+}
+BENCHMARK(BM_ElectrumSeedGeneration)->Unit(benchmark::kMillisecond)->Iterations(300);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    qputenv("QOVA_WALLET_DIR", dir.path().toUtf8());
+    initDb();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    closeAppDatabase();
+    return 0;
+}
