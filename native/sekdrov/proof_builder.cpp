@@ -16,8 +16,7 @@ struct Query {
 
 class Builder {
 public:
-    Builder(DnsTcpConnection& connection, int maxQueries)
-        : m_connection(connection), m_maxQueries(maxQueries) {}
+    Builder(const Exchange& exchange, int maxQueries) : m_exchange(exchange), m_maxQueries(maxQueries) {}
 
     Bytes run(const ldns_rdf* name) {
         enqueue(name, LDNS_RR_TYPE_TXT);
@@ -53,7 +52,7 @@ private:
         const Bytes message(wire, wire + size);
         free(wire);
         ++m_sent;
-        const Bytes answer = m_connection.exchange(message);
+        const Bytes answer = m_exchange(message);
 
         ldns_pkt* parsed = nullptr;
         const ldns_status st = ldns_wire2pkt(&parsed, answer.data(), answer.size());
@@ -180,7 +179,7 @@ private:
         return out;
     }
 
-    DnsTcpConnection& m_connection;
+    const Exchange& m_exchange;
     int m_maxQueries;
     int m_sent = 0;
     std::deque<Query> m_queue;
@@ -190,8 +189,8 @@ private:
 
 } // namespace
 
-Bytes buildProof(DnsTcpConnection& connection, const ldns_rdf* name, int maxQueries) {
-    return Builder(connection, maxQueries).run(name);
+Bytes buildProof(const Exchange& exchange, const ldns_rdf* name, int maxQueries) {
+    return Builder(exchange, maxQueries).run(name);
 }
 
 } // namespace sekdrov

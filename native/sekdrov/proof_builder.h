@@ -10,6 +10,7 @@
 
 #include <ldns/ldns.h>
 
+#include <functional>
 #include <string>
 
 namespace sekdrov {
@@ -20,7 +21,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Sends one query and returns the reply; throws TransportError.
+using Exchange = std::function<Bytes(const Bytes& query)>;
+
 // Throws BuildError or TransportError.
-Bytes buildProof(DnsTcpConnection& connection, const ldns_rdf* name, int maxQueries);
+Bytes buildProof(const Exchange& exchange, const ldns_rdf* name, int maxQueries);
 
 } // namespace sekdrov

@@ -146,7 +146,8 @@ ProofOutcome buildTxtProof(std::string_view resolver, std::string_view name, con
     Bytes proof;
     try {
         DnsTcpConnection connection(address.storage, address.length, limits);
-        proof = buildProof(connection, qname.get(), limits.maxQueries);
+        proof = buildProof([&](const Bytes& query) { return connection.exchange(query); }, qname.get(),
+                           limits.maxQueries);
     } catch (const std::exception& e) {
         return fail(std::string("Failed to build TXT proof: ") + e.what());
     }
