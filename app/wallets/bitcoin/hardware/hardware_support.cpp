@@ -1,6 +1,7 @@
 #include "wallets/bitcoin/hardware/hardware_support.h"
 
 #include "wallets/bitcoin/psbt/psbt_signer.h"
+#include "wallets/bitcoin/tx/address_script.h"
 
 #include "qvcommon/encoding.h"
 
@@ -39,56 +40,11 @@ QString toBase64(qvcommon::ByteView bytes) {
 }
 
 std::string publicKeyHashOf(qvcommon::ByteView script) {
-    const std::size_t n = script.size();
-    if (n == 25 && script[0] == 0x76 && script[1] == 0xA9 && script[2] == 0x14)
-        return qvcommon::toHex(script.subspan(3, 20));
-    if (n == 23 && script[0] == 0xA9 && script[1] == 0x14)
-        return qvcommon::toHex(script.subspan(2, 20));
-    if (n >= 4 && (script[0] == 0x00 || (script[0] >= 0x51 && script[0] <= 0x60)) && script[1] == n - 2)
-        return qvcommon::toHex(script.subspan(2));
-    return {};
-}
-
-ScriptKind kindOfScript(qvcommon::ByteView s) {
-    const std::size_t n = s.size();
-    if (n == 25 && s[0] == 0x76 && s[1] == 0xA9 && s[2] == 0x14 && s[23] == 0x88 && s[24] == 0xAC)
-        return ScriptKind::p2pkh;
-    if (n == 23 && s[0] == 0xA9 && s[1] == 0x14 && s[22] == 0x87)
-        return ScriptKind::p2sh;
-    if (n == 22 && s[0] == 0x00 && s[1] == 0x14)
-        return ScriptKind::p2wpkh;
-    if (n == 34 && s[0] == 0x00 && s[1] == 0x20)
-        return ScriptKind::p2wsh;
-    if (n == 34 && s[0] == 0x51 && s[1] == 0x20)
-        return ScriptKind::p2tr;
-    return ScriptKind::other;
-}
-
-const AddressParams& bitcoinMainnetAddresses() {
-    static const AddressParams params{0x00, 0x05, "bc"};
-    return params;
-}
-
-std::string addressOfScript(qvcommon::ByteView script, const AddressParams& params) {
-    auto base58 = [](std::uint8_t version, qvcommon::ByteView hash) {
-        qvcommon::Bytes payload{version};
-        payload.insert(payload.end(), hash.begin(), hash.end());
-        return qvcommon::base58CheckEncode(payload);
-    };
-    switch (kindOfScript(script)) {
-    case ScriptKind::p2pkh:
-        return base58(params.p2pkhVersion, script.subspan(3, 20));
-    case ScriptKind::p2sh:
-        return base58(params.p2shVersion, script.subspan(2, 20));
-    case ScriptKind::p2wpkh:
-    case ScriptKind::p2wsh:
-        return qvcommon::segwitAddressEncode(params.hrp, 0, script.subspan(2));
-    case ScriptKind::p2tr:
-        return qvcommon::segwitAddressEncode(params.hrp, 1, script.subspan(2));
-    case ScriptKind::other:
-        break;
+    try {
+        return qvcommon::toHex(destinationOfScript(script).program);
+    } catch (const std::invalid_argument&) {
+        return {};
     }
-    throw QovaException(QStringLiteral("Output script has no address"));
 }
 
 void unsupportedOnLitecoin(const char* operation) {

@@ -1,6 +1,7 @@
 #include "wallets/bitcoin/hardware/trezor_services.h"
 
 #include "wallets/bitcoin/hardware/hardware_support.h"
+#include "wallets/bitcoin/tx/address_script.h"
 #include "wallets/bitcoin/tx/transaction.h"
 
 #include "psbt/bip_path.h"
@@ -83,7 +84,7 @@ TrezorRequest translate(const PsbtV2& psbt, const Bytes& fingerprint) {
             out.addressN = derivation->path;
             out.scriptType = TrezorOutputScriptType::PAYTOWITNESS;
         } else {
-            out.address = addressOfScript(psbt.getOutputScript(j), bitcoinMainnetAddresses());
+            out.address = encodeAddress(destinationOfScript(psbt.getOutputScript(j)), bitcoinMainnet());
             out.scriptType = TrezorOutputScriptType::PAYTOADDRESS;
         }
         request.outputs.push_back(std::move(out));
@@ -171,19 +172,23 @@ std::vector<HardwareAccountData> accountsOfBundle(const QJsonValue& payload) {
 }
 
 QString outputScriptType(qvcommon::ByteView script) {
-    switch (kindOfScript(script)) {
-    case ScriptKind::p2pkh:
+    OutputKind kind;
+    try {
+        kind = destinationOfScript(script).kind;
+    } catch (const std::invalid_argument&) {
+        throw QovaException(QStringLiteral("Unknown Address Type"));
+    }
+    switch (kind) {
+    case OutputKind::p2pkh:
         return QStringLiteral("PAYTOADDRESS");
-    case ScriptKind::p2sh:
+    case OutputKind::p2sh:
         return QStringLiteral("PAYTOSCRIPTHASH");
-    case ScriptKind::p2tr:
+    case OutputKind::p2tr:
         return QStringLiteral("PAYTOTAPROOT");
-    case ScriptKind::p2wsh:
+    case OutputKind::p2wsh:
         return QStringLiteral("PAYTOP2SHWITNESS");
-    case ScriptKind::p2wpkh:
+    case OutputKind::p2wpkh:
         return QStringLiteral("PAYTOWITNESS");
-    case ScriptKind::other:
-        break;
     }
     throw QovaException(QStringLiteral("Unknown Address Type"));
 }

@@ -10,6 +10,7 @@
 #include "wallets/bitcoin/hardware/ledger_services.h"
 #include "wallets/bitcoin/hardware/trezor_services.h"
 #include "wallets/bitcoin/psbt/psbt_signer.h"
+#include "wallets/bitcoin/tx/address_script.h"
 #include "wallets/bitcoin/tx/script_templates.h"
 
 #include "qvcommon/encoding.h"
@@ -217,10 +218,11 @@ TEST(HardwareServicesTest, TrezorTranslationOfAPsbt) {
                                                         4294967295u,
                                                         TrezorInputScriptType::SPENDWITNESS}}));
     ASSERT_EQ(call.outputs.size(), 3u);
-    EXPECT_EQ(call.outputs[0], (TrezorTxOutput{addressOfScript(pay.output.script, bitcoinMainnetAddresses()),
-                                               {},
-                                               30000,
-                                               TrezorOutputScriptType::PAYTOADDRESS}));
+    EXPECT_EQ(call.outputs[0],
+              (TrezorTxOutput{encodeAddress(destinationOfScript(pay.output.script), bitcoinMainnet()),
+                              {},
+                              30000,
+                              TrezorOutputScriptType::PAYTOADDRESS}));
     EXPECT_EQ(call.outputs[1], (TrezorTxOutput{std::nullopt,
                                                {0x80000054, 0x80000000, 0x80000000, 1, 0},
                                                20000,

@@ -4,6 +4,7 @@
 #include "wallets/bitcoin/psbt/psbt_signer.h"
 #include "wallets/bitcoin/psbt/psbt_transaction_build.h"
 #include "wallets/bitcoin/psbt/psbt_utils.h"
+#include "wallets/bitcoin/tx/address_script.h"
 #include "wallets/bitcoin/tx/script_templates.h"
 
 #include "qvcommon/bip32.h"
@@ -218,6 +219,26 @@ TEST(PsbtV0Test, FinaliserLeavesUnsignedInputsAndIdsComeFromTheUnsignedTransacti
     for (std::size_t i = id.size(); i >= 2; i -= 2)
         reversed += id.substr(i - 2, 2);
     EXPECT_EQ(getTxIdFromPsbtV0(base64).toStdString(), reversed);
+}
+
+} // namespace
+
+namespace {
+
+TEST(PsbtUtilsTest, OutputAmountCountsOnlyTheWalletsAddresses) {
+    using namespace qv::btc;
+    const Bytes mine = p2wpkhScriptOfKey(fromHex(keyHex(0)));
+    const Bytes other = p2pkhScriptOfKey(fromHex(keyHex(1)));
+    Transaction tx;
+    tx.inputs.push_back({Bytes(32, 1), 0, {}, 0xFFFFFFFF, {}});
+    tx.outputs = {{1500, mine}, {2500, other}, {700, mine}, {0, fromHex("6a0100")}};
+    const QString raw = QString::fromStdString(toHex(tx.serialize()));
+    const QString myAddress =
+        QString::fromStdString(encodeAddress(destinationOfScript(mine), litecoinRegtest()));
+    EXPECT_EQ(getOutputAmountFromTx(raw, litecoinRegtest(), {myAddress}), "2200");
+    EXPECT_EQ(getOutputAmountFromTx(raw, litecoinRegtest(), {}), "0");
+    // The same script on another network is another address.
+    EXPECT_EQ(getOutputAmountFromTx(raw, bitcoinMainnet(), {myAddress}), "0");
 }
 
 } // namespace

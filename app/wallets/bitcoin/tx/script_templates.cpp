@@ -1,5 +1,7 @@
 #include "wallets/bitcoin/tx/script_templates.h"
 
+#include "wallets/bitcoin/tx/address_script.h"
+
 #include "psbt/buffer.h"
 #include "qvcommon/hash.h"
 #include "qvcommon/secp256k1.h"
@@ -41,35 +43,19 @@ Bytes tapTweakHash(ByteView internalXOnly, ByteView merkleRoot) {
     return Bytes(h.begin(), h.end());
 }
 
-Bytes p2pkhScript(ByteView h) {
-    return script({0x76, 0xA9, 0x14}, h, {0x88, 0xAC}, 20);
-}
-Bytes p2shScript(ByteView h) {
-    return script({0xA9, 0x14}, h, {0x87}, 20);
-}
-Bytes p2wpkhScript(ByteView h) {
-    return script({0x00, 0x14}, h, {}, 20);
-}
-Bytes p2wshScript(ByteView h) {
-    return script({0x00, 0x20}, h, {}, 32);
-}
-Bytes p2trScript(ByteView key) {
-    return script({0x51, 0x20}, key, {}, 32);
-}
-
 } // namespace
 
 Bytes p2pkhScriptOfKey(ByteView pubkey) {
     return p2pkhScript(qvcommon::hash160(pubkey));
 }
 Bytes p2wpkhScriptOfKey(ByteView pubkey) {
-    return p2wpkhScript(qvcommon::hash160(pubkey));
+    return witnessScript(0, qvcommon::hash160(pubkey));
 }
 Bytes p2shScriptOf(ByteView redeemScript) {
     return p2shScript(qvcommon::hash160(redeemScript));
 }
 Bytes p2wshScriptOf(ByteView witnessScript) {
-    return p2wshScript(qvcommon::sha256(witnessScript));
+    return qv::btc::witnessScript(0, qvcommon::sha256(witnessScript));
 }
 Bytes p2pkScript(ByteView pubkey) {
     return script({0x21}, pubkey, {0xAC}, 33);
@@ -101,7 +87,7 @@ qvcommon::SecureBytes taprootTweakPrivateKey(ByteView privateKey, ByteView compr
 }
 
 Bytes p2trScriptOfKey(ByteView pubkey) {
-    return p2trScript(taprootTweak(xOnlyOf(pubkey)).outputKey);
+    return witnessScript(1, taprootTweak(xOnlyOf(pubkey)).outputKey);
 }
 
 } // namespace qv::btc
