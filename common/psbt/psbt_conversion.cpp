@@ -8,13 +8,6 @@ namespace qvcommon {
 
 namespace {
 
-std::uint8_t u8(PSBTGlobal t) {
-    return static_cast<std::uint8_t>(t);
-}
-std::uint8_t u8(PSBTIn t) {
-    return static_cast<std::uint8_t>(t);
-}
-
 // Counts are read from the container; they may come from outside, so each is held against the
 // maps that exist before anything is written for it.
 std::size_t checkedCount(std::uint64_t count, std::size_t maps, const std::string& what) {
@@ -117,9 +110,9 @@ Bytes asPsbtV0(PsbtV2& psbt) {
     w.writeSlice(kPsbtMagic);
     psbt.setGlobalPsbtVersion();
     PsbtMap globals;
-    globals.set(keyText(u8(PSBTGlobal::unsignedTx)), extractUnsignedTX(psbt));
+    globals.set(keyText(keyByte(PSBTGlobal::unsignedTx)), extractUnsignedTX(psbt));
     for (const auto& [key, value] : psbt.globalMap.entries())
-        if (!globalExcluded.contains(key) && key != keyText(u8(PSBTGlobal::unsignedTx)))
+        if (!globalExcluded.contains(key) && key != keyText(keyByte(PSBTGlobal::unsignedTx)))
             globals.set(key, value);
     globals.serializeMap(w);
     for (const PsbtMap& m : psbt.inputMaps)
@@ -196,7 +189,7 @@ Bytes extract(const PsbtV2& psbt) {
     const std::size_t inputs = checkedCount(psbt.getGlobalInputCount(), psbt.inputMaps.size(), "inputs");
     bool segwit = false;
     for (std::size_t i = 0; i < inputs && !segwit; ++i)
-        segwit = psbt.getInputOptional(i, u8(PSBTIn::finalScriptwitness)).has_value();
+        segwit = psbt.getInputOptional(i, keyByte(PSBTIn::finalScriptwitness)).has_value();
 
     BufferWriter w;
     w.writeUInt32(psbt.getGlobalTxVersion());
@@ -208,7 +201,8 @@ Bytes extract(const PsbtV2& psbt) {
     if (segwit) {
         for (std::size_t i = 0; i < inputs; ++i) {
             // A legacy input carries an empty witness; a segwit input without one is not final.
-            if (!psbt.getInputWitnessUtxo(i) && !psbt.getInputOptional(i, u8(PSBTIn::finalScriptwitness)))
+            if (!psbt.getInputWitnessUtxo(i) &&
+                !psbt.getInputOptional(i, keyByte(PSBTIn::finalScriptwitness)))
                 w.writeVarInt(0);
             else
                 w.writeSlice(psbt.getInputFinalScriptwitness(i));

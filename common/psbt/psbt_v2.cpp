@@ -6,16 +6,6 @@ namespace qvcommon {
 
 namespace {
 
-std::uint8_t u8(PSBTGlobal t) {
-    return static_cast<std::uint8_t>(t);
-}
-std::uint8_t u8(PSBTIn t) {
-    return static_cast<std::uint8_t>(t);
-}
-std::uint8_t u8(PSBTOut t) {
-    return static_cast<std::uint8_t>(t);
-}
-
 int hexValue(char c) {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -196,81 +186,81 @@ Bip32Derivation PsbtV2::decodeBip32Derivation(ByteView value) {
 // --- typed accessors ------------------------------------------------------------------------------
 
 std::uint32_t PsbtV2::getGlobalTxVersion() const {
-    return readUint32LE(getGlobal(u8(PSBTGlobal::txVersion)));
+    return readUint32LE(getGlobal(keyByte(PSBTGlobal::txVersion)));
 }
 
 void PsbtV2::setGlobalTxVersion(std::uint32_t v) {
-    setGlobal(u8(PSBTGlobal::txVersion), toUint32LE(v));
+    setGlobal(keyByte(PSBTGlobal::txVersion), toUint32LE(v));
 }
 
 std::optional<std::uint32_t> PsbtV2::getGlobalFallbackLocktime() const {
-    const Bytes* v = globalMap.find(keyText(u8(PSBTGlobal::fallbackLocktime)));
+    const Bytes* v = globalMap.find(keyText(keyByte(PSBTGlobal::fallbackLocktime)));
     if (!v)
         return std::nullopt;
     return readUint32LE(*v);
 }
 
 void PsbtV2::setGlobalFallbackLocktime(std::uint32_t v) {
-    setGlobal(u8(PSBTGlobal::fallbackLocktime), toUint32LE(v));
+    setGlobal(keyByte(PSBTGlobal::fallbackLocktime), toUint32LE(v));
 }
 
 std::uint64_t PsbtV2::getGlobalInputCount() const {
-    return intFromVarint(getGlobal(u8(PSBTGlobal::inputCount)));
+    return intFromVarint(getGlobal(keyByte(PSBTGlobal::inputCount)));
 }
 
 void PsbtV2::setGlobalInputCount(std::uint64_t n) {
-    setGlobal(u8(PSBTGlobal::inputCount), toVarint(n));
+    setGlobal(keyByte(PSBTGlobal::inputCount), toVarint(n));
 }
 
 std::uint64_t PsbtV2::getGlobalOutputCount() const {
-    return intFromVarint(getGlobal(u8(PSBTGlobal::outputCount)));
+    return intFromVarint(getGlobal(keyByte(PSBTGlobal::outputCount)));
 }
 
 void PsbtV2::setGlobalOutputCount(std::uint64_t n) {
-    setGlobal(u8(PSBTGlobal::outputCount), toVarint(n));
+    setGlobal(keyByte(PSBTGlobal::outputCount), toVarint(n));
 }
 
 void PsbtV2::setGlobalPsbtVersion() {
-    setGlobal(u8(PSBTGlobal::version), toUint32LE(0));
+    setGlobal(keyByte(PSBTGlobal::version), toUint32LE(0));
 }
 
 Bytes PsbtV2::getInputPreviousTxid(std::size_t i) const {
-    return getInput(i, u8(PSBTIn::previousTXID));
+    return getInput(i, keyByte(PSBTIn::previousTXID));
 }
 
 void PsbtV2::setInputPreviousTxId(std::size_t i, ByteView txid) {
-    setInput(i, u8(PSBTIn::previousTXID), {}, Bytes(txid.begin(), txid.end()));
+    setInput(i, keyByte(PSBTIn::previousTXID), {}, Bytes(txid.begin(), txid.end()));
 }
 
 std::uint32_t PsbtV2::getInputOutputIndex(std::size_t i) const {
-    return readUint32LE(getInput(i, u8(PSBTIn::outputIndex)));
+    return readUint32LE(getInput(i, keyByte(PSBTIn::outputIndex)));
 }
 
 void PsbtV2::setInputOutputIndex(std::size_t i, std::uint32_t n) {
-    setInput(i, u8(PSBTIn::outputIndex), {}, toUint32LE(n));
+    setInput(i, keyByte(PSBTIn::outputIndex), {}, toUint32LE(n));
 }
 
 std::optional<std::uint32_t> PsbtV2::getInputSequence(std::size_t i) const {
-    auto v = getInputOptional(i, u8(PSBTIn::sequence));
+    auto v = getInputOptional(i, keyByte(PSBTIn::sequence));
     if (!v)
         return std::nullopt;
     return readUint32LE(*v);
 }
 
 void PsbtV2::setInputSequence(std::size_t i, std::uint32_t n) {
-    setInput(i, u8(PSBTIn::sequence), {}, toUint32LE(n));
+    setInput(i, keyByte(PSBTIn::sequence), {}, toUint32LE(n));
 }
 
 std::optional<Bytes> PsbtV2::getInputNonWitnessUtxo(std::size_t i) const {
-    return getInputOptional(i, u8(PSBTIn::nonWitnessUTXO));
+    return getInputOptional(i, keyByte(PSBTIn::nonWitnessUTXO));
 }
 
 void PsbtV2::setInputNonWitnessUtxo(std::size_t i, ByteView tx) {
-    setInput(i, u8(PSBTIn::nonWitnessUTXO), {}, Bytes(tx.begin(), tx.end()));
+    setInput(i, keyByte(PSBTIn::nonWitnessUTXO), {}, Bytes(tx.begin(), tx.end()));
 }
 
 std::optional<WitnessUtxo> PsbtV2::getInputWitnessUtxo(std::size_t i) const {
-    auto v = getInputOptional(i, u8(PSBTIn::witnessUTXO));
+    auto v = getInputOptional(i, keyByte(PSBTIn::witnessUTXO));
     if (!v)
         return std::nullopt;
     BufferReader r(*v);
@@ -284,19 +274,19 @@ void PsbtV2::setInputWitnessUtxo(std::size_t i, ByteView amount8, ByteView scrip
     BufferWriter w;
     w.writeSlice(amount8);
     w.writeVarSlice(script);
-    setInput(i, u8(PSBTIn::witnessUTXO), {}, w.take());
+    setInput(i, keyByte(PSBTIn::witnessUTXO), {}, w.take());
 }
 
 std::optional<Bytes> PsbtV2::getInputRedeemScript(std::size_t i) const {
-    return getInputOptional(i, u8(PSBTIn::redeemScript));
+    return getInputOptional(i, keyByte(PSBTIn::redeemScript));
 }
 
 void PsbtV2::setInputRedeemScript(std::size_t i, ByteView script) {
-    setInput(i, u8(PSBTIn::redeemScript), {}, Bytes(script.begin(), script.end()));
+    setInput(i, keyByte(PSBTIn::redeemScript), {}, Bytes(script.begin(), script.end()));
 }
 
 std::optional<Bip32Derivation> PsbtV2::getInputBip32Derivation(std::size_t i, ByteView pubkey) const {
-    auto v = getInputOptional(i, u8(PSBTIn::bip32Derivation), pubkey);
+    auto v = getInputOptional(i, keyByte(PSBTIn::bip32Derivation), pubkey);
     if (!v)
         return std::nullopt;
     return decodeBip32Derivation(*v);
@@ -305,23 +295,23 @@ std::optional<Bip32Derivation> PsbtV2::getInputBip32Derivation(std::size_t i, By
 void PsbtV2::setInputBip32Derivation(std::size_t i, ByteView pubkey, ByteView fingerprint,
                                      const std::vector<std::uint32_t>& path) {
     checkCompressedKey(pubkey);
-    setInput(i, u8(PSBTIn::bip32Derivation), pubkey, encodeBip32Derivation(fingerprint, path));
+    setInput(i, keyByte(PSBTIn::bip32Derivation), pubkey, encodeBip32Derivation(fingerprint, path));
 }
 
 std::optional<Bytes> PsbtV2::getInputPartialSig(std::size_t i, ByteView pubkey) const {
-    return getInputOptional(i, u8(PSBTIn::partialSig), pubkey);
+    return getInputOptional(i, keyByte(PSBTIn::partialSig), pubkey);
 }
 
 void PsbtV2::setInputPartialSig(std::size_t i, ByteView pubkey, ByteView sig) {
-    setInput(i, u8(PSBTIn::partialSig), pubkey, Bytes(sig.begin(), sig.end()));
+    setInput(i, keyByte(PSBTIn::partialSig), pubkey, Bytes(sig.begin(), sig.end()));
 }
 
 std::optional<Bytes> PsbtV2::getInputTapKeySig(std::size_t i) const {
-    return getInputOptional(i, u8(PSBTIn::tapKeySig));
+    return getInputOptional(i, keyByte(PSBTIn::tapKeySig));
 }
 
 void PsbtV2::setInputTapKeySig(std::size_t i, ByteView sig) {
-    setInput(i, u8(PSBTIn::tapKeySig), {}, Bytes(sig.begin(), sig.end()));
+    setInput(i, keyByte(PSBTIn::tapKeySig), {}, Bytes(sig.begin(), sig.end()));
 }
 
 void PsbtV2::setInputTapBip32Derivation(std::size_t i, ByteView xOnlyPubkey, ByteView fingerprint,
@@ -331,35 +321,35 @@ void PsbtV2::setInputTapBip32Derivation(std::size_t i, ByteView xOnlyPubkey, Byt
     BufferWriter w;
     w.writeVarInt(0); // no leaf hashes: a key-path spend
     w.writeSlice(encodeBip32Derivation(fingerprint, path));
-    setInput(i, u8(PSBTIn::tapBip32Derivation), xOnlyPubkey, w.take());
+    setInput(i, keyByte(PSBTIn::tapBip32Derivation), xOnlyPubkey, w.take());
 }
 
 void PsbtV2::setInputTapInternalKey(std::size_t i, ByteView xOnlyPubkey) {
     if (xOnlyPubkey.size() != 32)
         throw PsbtError("Invalid x-only pubkey length: " + std::to_string(xOnlyPubkey.size()));
-    setInput(i, u8(PSBTIn::tapInternalKey), {}, Bytes(xOnlyPubkey.begin(), xOnlyPubkey.end()));
+    setInput(i, keyByte(PSBTIn::tapInternalKey), {}, Bytes(xOnlyPubkey.begin(), xOnlyPubkey.end()));
 }
 
 std::optional<Bytes> PsbtV2::getInputFinalScriptsig(std::size_t i) const {
-    return getInputOptional(i, u8(PSBTIn::finalScriptsig));
+    return getInputOptional(i, keyByte(PSBTIn::finalScriptsig));
 }
 
 void PsbtV2::setInputFinalScriptsig(std::size_t i, ByteView script) {
-    setInput(i, u8(PSBTIn::finalScriptsig), {}, Bytes(script.begin(), script.end()));
+    setInput(i, keyByte(PSBTIn::finalScriptsig), {}, Bytes(script.begin(), script.end()));
 }
 
 Bytes PsbtV2::getInputFinalScriptwitness(std::size_t i) const {
-    return getInput(i, u8(PSBTIn::finalScriptwitness));
+    return getInput(i, keyByte(PSBTIn::finalScriptwitness));
 }
 
 void PsbtV2::setInputFinalScriptwitness(std::size_t i, ByteView witness) {
-    setInput(i, u8(PSBTIn::finalScriptwitness), {}, Bytes(witness.begin(), witness.end()));
+    setInput(i, keyByte(PSBTIn::finalScriptwitness), {}, Bytes(witness.begin(), witness.end()));
 }
 
 std::vector<Bytes> PsbtV2::getInputKeyDatas(std::size_t i, PSBTIn type) const {
     if (i >= inputMaps.size())
         return {};
-    return getKeyDatas(inputMaps[i], u8(type));
+    return getKeyDatas(inputMaps[i], keyByte(type));
 }
 
 void PsbtV2::deleteInputEntries(std::size_t i, const std::vector<PSBTIn>& types) {
@@ -369,39 +359,39 @@ void PsbtV2::deleteInputEntries(std::size_t i, const std::vector<PSBTIn>& types)
     std::vector<std::string> doomed;
     for (const auto& [key, value] : map.entries())
         for (PSBTIn t : types)
-            if (isKeyType(key, u8(t)))
+            if (isKeyType(key, keyByte(t)))
                 doomed.push_back(key);
     for (const std::string& key : doomed)
         map.erase(key);
 }
 
 std::int64_t PsbtV2::getOutputAmount(std::size_t i) const {
-    return readUint64LE(getOutput(i, u8(PSBTOut::amount)));
+    return readUint64LE(getOutput(i, keyByte(PSBTOut::amount)));
 }
 
 void PsbtV2::setOutputAmount(std::size_t i, std::int64_t v) {
-    setOutput(i, u8(PSBTOut::amount), {}, toUint64LE(static_cast<std::uint64_t>(v)));
+    setOutput(i, keyByte(PSBTOut::amount), {}, toUint64LE(static_cast<std::uint64_t>(v)));
 }
 
 Bytes PsbtV2::getOutputScript(std::size_t i) const {
-    return getOutput(i, u8(PSBTOut::script));
+    return getOutput(i, keyByte(PSBTOut::script));
 }
 
 void PsbtV2::setOutputScript(std::size_t i, ByteView script) {
-    setOutput(i, u8(PSBTOut::script), {}, Bytes(script.begin(), script.end()));
+    setOutput(i, keyByte(PSBTOut::script), {}, Bytes(script.begin(), script.end()));
 }
 
 Bip32Derivation PsbtV2::getOutputBip32Derivation(std::size_t i, ByteView pubkey) const {
-    return decodeBip32Derivation(getOutput(i, u8(PSBTOut::bip32Derivation), pubkey));
+    return decodeBip32Derivation(getOutput(i, keyByte(PSBTOut::bip32Derivation), pubkey));
 }
 
 void PsbtV2::setOutputBip32Derivation(std::size_t i, ByteView pubkey, ByteView fingerprint,
                                       const std::vector<std::uint32_t>& path) {
-    setOutput(i, u8(PSBTOut::bip32Derivation), pubkey, encodeBip32Derivation(fingerprint, path));
+    setOutput(i, keyByte(PSBTOut::bip32Derivation), pubkey, encodeBip32Derivation(fingerprint, path));
 }
 
 void PsbtV2::setOutputDnssecProof(std::size_t i, ByteView proof) {
-    setOutput(i, u8(PSBTOut::dnssecProof), {}, Bytes(proof.begin(), proof.end()));
+    setOutput(i, keyByte(PSBTOut::dnssecProof), {}, Bytes(proof.begin(), proof.end()));
 }
 
 // --- whole container ------------------------------------------------------------------------------

@@ -49,6 +49,16 @@ enum class PSBTOut : std::uint8_t {
     dnssecProof = 0x35,
 };
 
+constexpr std::uint8_t keyByte(PSBTGlobal t) {
+    return static_cast<std::uint8_t>(t);
+}
+constexpr std::uint8_t keyByte(PSBTIn t) {
+    return static_cast<std::uint8_t>(t);
+}
+constexpr std::uint8_t keyByte(PSBTOut t) {
+    return static_cast<std::uint8_t>(t);
+}
+
 // A key: type byte and key data. Its text (the map key) is the lowercase hex of both.
 struct PsbtKey {
     std::uint8_t keyType = 0;

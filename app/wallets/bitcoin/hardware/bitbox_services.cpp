@@ -80,11 +80,6 @@ LitecoinBitboxService::signLitecoinTransaction(std::vector<PSBTReadyUtxoWithAddr
     co_return qvcommon::toHex(tx);
 }
 
-QCoro::Task<Bytes> LitecoinBitboxService::signTransaction(QString) {
-    unsupportedOnLitecoin("Signing a PSBT");
-    co_return Bytes{};
-}
-
 QCoro::Task<Bytes> LitecoinBitboxService::signMessage(Bytes message,
                                                       std::optional<std::string> derivationPath) {
     co_return co_await bitboxMessage(m_manager, kLitecoinCoin, std::move(message), std::move(derivationPath));

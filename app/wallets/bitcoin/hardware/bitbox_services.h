@@ -23,9 +23,7 @@ private:
     std::shared_ptr<BitboxManager> m_manager;
 };
 
-class LitecoinBitboxService : public HardwareWalletService,
-                              public BitcoinHardwareWalletService,
-                              public LitecoinHardwareWalletService {
+class LitecoinBitboxService : public LitecoinDeviceService {
 public:
     explicit LitecoinBitboxService(std::shared_ptr<BitboxManager> manager) : m_manager(std::move(manager)) {}
 
@@ -34,8 +32,6 @@ public:
     signLitecoinTransaction(std::vector<PSBTReadyUtxoWithAddress> inputs,
                             std::vector<PSBTReadyBitcoinOutput> outputs,
                             std::map<std::string, PublicKeyWithDerivationPath> publicKeys) override;
-    // Litecoin wallets sign through signLitecoinTransaction.
-    QCoro::Task<qvcommon::Bytes> signTransaction(QString psbtBase64) override;
     QCoro::Task<qvcommon::Bytes>
     signMessage(qvcommon::Bytes message, std::optional<std::string> derivationPath = std::nullopt) override;
 

@@ -1,5 +1,7 @@
 #include "wallets/bitcoin/hardware/bitcoin_hardware_wallet_service.h"
 
+#include "core/qova_exception.h"
+
 #include "qvcommon/bip32.h"
 #include "qvcommon/encoding.h"
 #include "qvcommon/hash.h"
@@ -8,6 +10,16 @@ namespace qv::btc {
 
 QCoro::Task<qvcommon::Bytes> BitcoinHardwareWalletService::getMasterFingerprint() {
     co_return qvcommon::Bytes(4, 0);
+}
+
+QCoro::Task<qvcommon::Bytes> LitecoinDeviceService::signTransaction(QString) {
+    throw QovaException(QStringLiteral("Signing a PSBT is not offered for Litecoin on this device"));
+    co_return qvcommon::Bytes{};
+}
+
+QCoro::Task<qvcommon::Bytes> LitecoinDeviceService::signMessage(qvcommon::Bytes, std::optional<std::string>) {
+    throw QovaException(QStringLiteral("Signing a message is not offered for Litecoin on this device"));
+    co_return qvcommon::Bytes{};
 }
 
 std::string accountPath(std::uint32_t coinType, int account) {

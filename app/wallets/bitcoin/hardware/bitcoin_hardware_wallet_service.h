@@ -44,6 +44,17 @@ public:
                             std::map<std::string, PublicKeyWithDerivationPath> publicKeys) = 0;
 };
 
+// The base of the Litecoin device services. Litecoin wallets sign through signLitecoinTransaction and
+// pass no messages to a device, so the Bitcoin operations refuse unless a device offers them.
+class LitecoinDeviceService : public HardwareWalletService,
+                              public BitcoinHardwareWalletService,
+                              public LitecoinHardwareWalletService {
+public:
+    QCoro::Task<qvcommon::Bytes> signTransaction(QString psbtBase64) override;
+    QCoro::Task<qvcommon::Bytes>
+    signMessage(qvcommon::Bytes message, std::optional<std::string> derivationPath = std::nullopt) override;
+};
+
 // The key versions of Litecoin extended keys (Ltub / Ltpv).
 inline constexpr std::uint32_t kLitecoinXpubVersion = 0x019DA462u;
 inline constexpr std::uint32_t kLitecoinXprvVersion = 0x019D9CFEu;

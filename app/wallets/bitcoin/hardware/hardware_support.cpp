@@ -47,9 +47,4 @@ std::string publicKeyHashOf(qvcommon::ByteView script) {
     }
 }
 
-void unsupportedOnLitecoin(const char* operation) {
-    throw QovaException(
-        QStringLiteral("%1 is not offered for Litecoin on this device").arg(QLatin1String(operation)));
-}
-
 } // namespace qv::btc

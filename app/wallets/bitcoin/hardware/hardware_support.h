@@ -19,6 +19,4 @@ QString toBase64(qvcommon::ByteView bytes);
 // script without an address.
 std::string publicKeyHashOf(qvcommon::ByteView script);
 
-[[noreturn]] void unsupportedOnLitecoin(const char* operation);
-
 } // namespace qv::btc

@@ -122,14 +122,4 @@ QCoro::Task<std::string> LitecoinLedgerService::signLitecoinTransaction(
                                                 std::move(ledgerOutputs));
 }
 
-QCoro::Task<Bytes> LitecoinLedgerService::signTransaction(QString) {
-    unsupportedOnLitecoin("Signing a PSBT");
-    co_return Bytes{};
-}
-
-QCoro::Task<Bytes> LitecoinLedgerService::signMessage(Bytes, std::optional<std::string>) {
-    unsupportedOnLitecoin("Signing a message");
-    co_return Bytes{};
-}
-
 } // namespace qv::btc

@@ -32,9 +32,7 @@ private:
     std::shared_ptr<BitcoinLedgerApp> m_app;
 };
 
-class LitecoinLedgerService : public HardwareWalletService,
-                              public BitcoinHardwareWalletService,
-                              public LitecoinHardwareWalletService {
+class LitecoinLedgerService : public LitecoinDeviceService {
 public:
     explicit LitecoinLedgerService(std::shared_ptr<LitecoinLedgerApp> app) : m_app(std::move(app)) {}
 
@@ -43,10 +41,6 @@ public:
     signLitecoinTransaction(std::vector<PSBTReadyUtxoWithAddress> inputs,
                             std::vector<PSBTReadyBitcoinOutput> outputs,
                             std::map<std::string, PublicKeyWithDerivationPath> publicKeys) override;
-    // Litecoin wallets sign through signLitecoinTransaction and never pass messages to a device.
-    QCoro::Task<qvcommon::Bytes> signTransaction(QString psbtBase64) override;
-    QCoro::Task<qvcommon::Bytes>
-    signMessage(qvcommon::Bytes message, std::optional<std::string> derivationPath = std::nullopt) override;
 
 private:
     std::shared_ptr<LitecoinLedgerApp> m_app;

@@ -252,14 +252,4 @@ QCoro::Task<std::string> LitecoinTrezorService::signLitecoinTransaction(
     co_return serializedTxOf(payload);
 }
 
-QCoro::Task<Bytes> LitecoinTrezorService::signTransaction(QString) {
-    unsupportedOnLitecoin("Signing a PSBT");
-    co_return Bytes{};
-}
-
-QCoro::Task<Bytes> LitecoinTrezorService::signMessage(Bytes, std::optional<std::string>) {
-    unsupportedOnLitecoin("Signing a message");
-    co_return Bytes{};
-}
-
 } // namespace qv::btc

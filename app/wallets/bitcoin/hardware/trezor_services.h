@@ -26,9 +26,7 @@ private:
     std::shared_ptr<TrezorBitcoin> m_client;
 };
 
-class LitecoinTrezorService : public HardwareWalletService,
-                              public BitcoinHardwareWalletService,
-                              public LitecoinHardwareWalletService {
+class LitecoinTrezorService : public LitecoinDeviceService {
 public:
     explicit LitecoinTrezorService(std::shared_ptr<TrezorConnect> connect) : m_connect(std::move(connect)) {}
 
@@ -38,10 +36,6 @@ public:
     signLitecoinTransaction(std::vector<PSBTReadyUtxoWithAddress> inputs,
                             std::vector<PSBTReadyBitcoinOutput> outputs,
                             std::map<std::string, PublicKeyWithDerivationPath> publicKeys) override;
-    // Litecoin wallets sign through signLitecoinTransaction and never pass messages to a device.
-    QCoro::Task<qvcommon::Bytes> signTransaction(QString psbtBase64) override;
-    QCoro::Task<qvcommon::Bytes>
-    signMessage(qvcommon::Bytes message, std::optional<std::string> derivationPath = std::nullopt) override;
 
 private:
     std::shared_ptr<TrezorConnect> m_connect;

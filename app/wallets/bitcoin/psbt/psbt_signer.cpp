@@ -28,7 +28,7 @@ void PsbtSigner::deserializeV0(PsbtV2& psbt, ByteView bytes) {
     qvcommon::readPsbtMagic(r);
     psbt.globalMap.deserializeMap(r);
     const Transaction tx =
-        Transaction::parse(psbt.getGlobal(static_cast<std::uint8_t>(qvcommon::PSBTGlobal::unsignedTx)));
+        Transaction::parse(psbt.getGlobal(qvcommon::keyByte(qvcommon::PSBTGlobal::unsignedTx)));
     // The unsigned transaction defines what gets signed; one that carries signatures already would
     // be rebuilt without them and so change its id.
     if (tx.hasWitness() ||
@@ -91,8 +91,7 @@ Bytes PsbtSigner::findLockingScript(const UtxoWithOwner& utxo, bool previousOutp
 
 bool InputFinalizer::isFinalized(const PsbtV2& psbt, std::size_t i) {
     return psbt.getInputFinalScriptsig(i).has_value() ||
-           psbt.getInputOptional(i, static_cast<std::uint8_t>(qvcommon::PSBTIn::finalScriptwitness))
-               .has_value();
+           psbt.getInputOptional(i, qvcommon::keyByte(qvcommon::PSBTIn::finalScriptwitness)).has_value();
 }
 
 void InputFinalizer::finalizeV0(PsbtV2& psbt) {

@@ -2,7 +2,7 @@
 // BitBox signatures are checked by litecoind.
 
 #include "hardware_fakes.h"
-#include "litecoind_regtest.h"
+#include "regtest_suite.h"
 #include "run_task.h"
 
 #include "wallets/bitcoin/hardware/bitbox_services.h"
@@ -320,18 +320,8 @@ TEST(HardwareServicesTest, LitecoinLedgerTransactionRequest) {
 
 // --- Ledger and BitBox signatures, judged by the node --------------------------------------------
 
-class HardwareSigningTest : public ::testing::Test {
+class HardwareSigningTest : public RegtestSuite {
 protected:
-    static void SetUpTestSuite() {
-        node = new LitecoindRegtest();
-        ASSERT_TRUE(node->started()) << node->error().toStdString();
-        node->mine(101);
-    }
-    static void TearDownTestSuite() {
-        delete node;
-        node = nullptr;
-    }
-
     // A P2WPKH output of the device's key at path, funded on the node, built into a version-2 PSBT.
     static qvcommon::PsbtV2 fundedPsbt(const std::string& path) {
         PSBTReadyUtxoWithAddress in;
@@ -347,29 +337,11 @@ protected:
         in.derivationPath = path;
         in.masterFingerprint = kKeys.fingerprint();
         in.publicKey = in.utxo.ownerPublicKey;
-        const QString address = node->rpc("getnewaddress", {}, "fixture").toString();
-        const QString to =
-            node->rpc("getaddressinfo", QJsonArray{address}, "fixture")["scriptPubKey"].toString();
-        return PSBTTransactionBuild({in}, {PSBTReadyBitcoinOutput::fromOutput(
-                                               {"", fromHex(to.toStdString()), 99970000, false, false}),
-                                           changeOutput(kKeys.fingerprint(), "m/84'/0'/0'/1/0")})
+        return PSBTTransactionBuild(
+                   {in}, {nodeOutput(99970000), changeOutput(kKeys.fingerprint(), "m/84'/0'/0'/1/0")})
             .psbt;
     }
-
-    static bool accepted(const Bytes& tx, std::string* reason) {
-        const QJsonObject result =
-            node->rpc("testmempoolaccept", QJsonArray{QJsonArray{QString::fromStdString(toHex(tx))}})
-                .toArray()
-                .first()
-                .toObject();
-        *reason = result["reject-reason"].toString().toStdString();
-        return result["allowed"].toBool();
-    }
-
-    static LitecoindRegtest* node;
 };
-
-LitecoindRegtest* HardwareSigningTest::node = nullptr;
 
 TEST_F(HardwareSigningTest, LedgerSignsUnderTheNativeSegwitPolicy) {
     auto app = std::make_shared<FakeBitcoinLedgerApp>();

@@ -1,7 +1,7 @@
 // A real litecoind is the referee: what the builder, signer, finalisers and extractor make for every
 // input kind the wallet spends must be accepted into the mempool and mined.
 
-#include "litecoind_regtest.h"
+#include "regtest_suite.h"
 #include "run_task.h"
 
 #include "wallets/bitcoin/psbt/psbt_sign_with_utxo.h"
@@ -22,7 +22,6 @@ namespace {
 
 using namespace qvcommon;
 using namespace qv::btc;
-using qv::test::LitecoindRegtest;
 
 const auto kRoot = bip32::ExtendedKey::fromSeed(fromHex("000102030405060708090a0b0c0d0e0f"));
 
@@ -58,18 +57,8 @@ QCoro::Task<std::string> softwareSigner(Bytes hash, const UtxoWithPrivateKey& u,
     co_return toHex(der);
 }
 
-class PsbtConsensusTest : public ::testing::Test {
+class PsbtConsensusTest : public qv::test::RegtestSuite {
 protected:
-    static void SetUpTestSuite() {
-        node = new LitecoindRegtest();
-        ASSERT_TRUE(node->started()) << node->error().toStdString();
-        node->mine(101);
-    }
-    static void TearDownTestSuite() {
-        delete node;
-        node = nullptr;
-    }
-
     struct Funded {
         PSBTReadyUtxoWithAddress ready;
         UtxoWithPrivateKey signing;
@@ -98,16 +87,6 @@ protected:
         f.signing.utxo = utxo;
         f.signing.privateKey = key.privateKey();
         return f;
-    }
-
-    static PSBTReadyBitcoinOutput nodeOutput(std::int64_t value) {
-        const QString address = node->rpc("getnewaddress", {}, "fixture").toString();
-        const QString script = node->rpc("getaddressinfo", QJsonArray{address}, "fixture")
-                                   .toObject()
-                                   .value("scriptPubKey")
-                                   .toString();
-        return PSBTReadyBitcoinOutput::fromOutput(
-            {address.toStdString(), fromHex(script.toStdString()), value});
     }
 
     static PsbtSigner::PreviousOutputFetcher fetcher() {
@@ -147,22 +126,7 @@ protected:
         EXPECT_EQ(toHex(extract(forDevice)), toHex(tx));
         return tx;
     }
-
-    // The node's verdict; the reason of a refusal, or the txid, in *detail.
-    static bool accepted(ByteView tx, std::string* detail) {
-        const QJsonObject result = node->rpc("testmempoolaccept", QJsonArray{QJsonArray{qs(toHex(tx))}})
-                                       .toArray()
-                                       .first()
-                                       .toObject();
-        const bool allowed = result.value("allowed").toBool();
-        *detail = result.value(allowed ? "txid" : "reject-reason").toString().toStdString();
-        return allowed;
-    }
-
-    static LitecoindRegtest* node;
 };
-
-LitecoindRegtest* PsbtConsensusTest::node = nullptr;
 
 TEST_F(PsbtConsensusTest, EveryInputKindIsAcceptedAlone) {
     const std::pair<UtxoScriptType, const char*> kinds[] = {
