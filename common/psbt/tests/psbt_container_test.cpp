@@ -58,6 +58,25 @@ Bytes singleKeyScript(ByteView key) {
     return fromHex("5121" + toHex(key) + "51ae");
 }
 
+// Reads the bytes (hex) into a fresh container.
+std::function<std::string()> reading(const char* hexText) {
+    return [hexText] {
+        PsbtV2 p;
+        p.deserialize(fromHex(hexText));
+        return std::string("read");
+    };
+}
+
+// Finalises the basic container after `setup`.
+std::function<std::string()> finalizing(std::function<void(PsbtV2&)> setup) {
+    return [setup] {
+        PsbtV2 p = basic();
+        setup(p);
+        finalize(p);
+        return std::string("finalized");
+    };
+}
+
 struct Case {
     const char* name;
     std::function<std::string()> fn;
@@ -114,41 +133,12 @@ std::vector<Case> cases() {
                     hex(back.getInputKeyDatas(0, PSBTIn::partialSig)[1]).substr(0, 2);
          },
          "same 0302"},
-        {"bad magic",
-         [] {
-             PsbtV2 p;
-             p.deserialize(fromHex("70736275ff00"));
-             return std::string("read");
-         },
-         "error: Invalid magic bytes"},
-        {"short magic",
-         [] {
-             PsbtV2 p;
-             p.deserialize(fromHex("7073"));
-             return std::string("read");
-         },
-         "error: Invalid magic bytes"},
-        {"no input count",
-         [] {
-             PsbtV2 p;
-             p.deserialize(fromHex("70736274ff0102040200000000"));
-             return std::string("read");
-         },
-         "error: 04"},
-        {"input count beyond the bytes",
-         [] {
-             PsbtV2 p;
-             p.deserialize(fromHex("70736274ff0104ff00000000ffffffff0000"));
-             return std::string("read");
-         },
+        {"bad magic", reading("70736275ff00"), "error: Invalid magic bytes"},
+        {"short magic", reading("7073"), "error: Invalid magic bytes"},
+        {"no input count", reading("70736274ff0102040200000000"), "error: 04"},
+        {"input count beyond the bytes", reading("70736274ff0104ff00000000ffffffff0000"),
          "error: Cannot read slice out of bounds"},
-        {"truncated value",
-         [] {
-             PsbtV2 p;
-             p.deserialize(fromHex("70736274ff0102fd0010"));
-             return std::string("read");
-         },
-         "error: Cannot read slice out of bounds"},
+        {"truncated value", reading("70736274ff0102fd0010"), "error: Cannot read slice out of bounds"},
         {"missing previous txid",
          [] {
              PsbtV2 p;
@@ -329,14 +319,10 @@ std::vector<Case> cases() {
                     hex(p.getInputFinalScriptwitness(0)).substr(0, 4);
          },
          "220020 0300"},
-        {"P2WSH of another script",
-         [] {
-             PsbtV2 p = basic();
+        {"P2WSH of another script", finalizing([](PsbtV2& p) {
              p.setInputWitnessUtxo(0, toUint64LE(5000), p2wshOf(singleKeyScript(kPub33b)));
              p.setInputPartialSig(0, kPub33, kDerSig);
-             finalize(p);
-             return std::string("finalized");
-         },
+         }),
          "error: Unsupported witness script for input 0"},
         {"taproot 64-byte signature",
          [] {
@@ -347,31 +333,17 @@ std::vector<Case> cases() {
              return hex(p.getInputFinalScriptwitness(0)).substr(0, 8);
          },
          "01405a5a"},
-        {"taproot 63-byte signature",
-         [] {
-             PsbtV2 p = basic();
-             p.setInputTapKeySig(0, Bytes(63, 0x5A));
-             finalize(p);
-             return std::string("finalized");
-         },
+        {"taproot 63-byte signature", finalizing([](PsbtV2& p) { p.setInputTapKeySig(0, Bytes(63, 0x5A)); }),
          "error: Unexpected length of schnorr signature."},
-        {"two partial signatures",
-         [] {
-             PsbtV2 p = basic();
+        {"two partial signatures", finalizing([](PsbtV2& p) {
              p.setInputPartialSig(0, kPub33, kDerSig);
              p.setInputPartialSig(0, kPub33b, kDerSig);
-             finalize(p);
-             return std::string("finalized");
-         },
+         }),
          "error: Expected exactly one signature, got 2"},
-        {"partial and taproot signature",
-         [] {
-             PsbtV2 p = basic();
+        {"partial and taproot signature", finalizing([](PsbtV2& p) {
              p.setInputPartialSig(0, kPub33, kDerSig);
              p.setInputTapKeySig(0, Bytes(64, 1));
-             finalize(p);
-             return std::string("finalized");
-         },
+         }),
          "error: Both taproot and non-taproot signatures present."},
         {"no signature",
          [] {
@@ -380,15 +352,11 @@ std::vector<Case> cases() {
              return std::string("finalized");
          },
          "error: No signature for input 0 present"},
-        {"empty redeem script",
-         [] {
-             PsbtV2 p = basic();
+        {"empty redeem script", finalizing([](PsbtV2& p) {
              p.setInputWitnessUtxo(0, toUint64LE(5000), p2wpkhScript());
              p.setInputRedeemScript(0, {});
              p.setInputPartialSig(0, kPub33, kDerSig);
-             finalize(p);
-             return std::string("finalized");
-         },
+         }),
          "error: Expected non-empty redeemscript. Can't finalize intput 0"},
 
         // extractor
