@@ -5,6 +5,9 @@
 #include "core_services/payment_uri.h"
 #include "wallets/bitcoin/addresses/bitcoin_receive_page_option.h"
 #include "wallets/bitcoin/lightning/lightning_wallet.h"
+#include "wallets/bitcoin/payjoin/payjoin_manager.h"
+
+#include <QDebug>
 
 namespace qv {
 
@@ -69,6 +72,56 @@ QString BitcoinWalletAddresses::addressForExchange() const {
 
 QString BitcoinWalletAddresses::getAddress(BitcoinAddressType type, const HdNode& hd, int index) const {
     return generateAddressOfType(type, hd, index, network());
+}
+
+bool BitcoinWalletAddresses::isPayjoinConnectivityError(const QString& error) {
+    return error.contains(QStringLiteral("error sending request for url"));
+}
+
+QCoro::Task<void> BitcoinWalletAddresses::takeUnusedReceiver() {
+    currentReceiver = co_await m_payjoinManager->getUnusedReceiver(payjoinCompatibleAddress());
+    payjoinEndpoint.set(QString::fromStdString(currentReceiver->endpoint()));
+}
+
+QCoro::Task<void> BitcoinWalletAddresses::initPayjoin() {
+    if (!m_payjoinManager)
+        co_return;
+    std::optional<QString> failure;
+    try {
+        co_await m_payjoinManager->initPayjoin();
+        co_await takeUnusedReceiver();
+        // Runs on its own; each session records how it ends.
+        m_payjoinManager->resumeSessions();
+    } catch (const std::exception& e) {
+        failure = QString::fromStdString(e.what());
+    }
+    if (failure) {
+        qWarning().noquote() << "payjoin: " + *failure;
+        if (!isPayjoinConnectivityError(*failure))
+            throw std::runtime_error(failure->toStdString());
+    }
+}
+
+QCoro::Task<void> BitcoinWalletAddresses::newPayjoinReceiver() {
+    if (!m_payjoinManager)
+        co_return;
+    std::optional<QString> failure;
+    try {
+        co_await takeUnusedReceiver();
+        m_payjoinManager->spawnReceiver(*currentReceiver);
+    } catch (const std::exception& e) {
+        failure = QString::fromStdString(e.what());
+    }
+    if (failure) {
+        qWarning().noquote() << "payjoin: " + *failure;
+        if (!isPayjoinConnectivityError(*failure))
+            throw std::runtime_error(failure->toStdString());
+    }
+}
+
+void BitcoinWalletAddresses::clearPayjoinReceiver() {
+    currentReceiver.reset();
+    payjoinEndpoint.set(std::nullopt);
 }
 
 QString BitcoinWalletAddresses::toString() const {
