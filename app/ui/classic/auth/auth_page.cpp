@@ -4,6 +4,7 @@
 #include "ui/classic/auth/page_navigation.h"
 #include "ui/classic/auth/pin_code_widget.h"
 #include "ui/classic/kit/alerts.h"
+#include "ui/classic/kit/desktop_conventions.h"
 #include "ui/classic/kit/ui_utils.h"
 
 #include <QCoroTimer>
@@ -61,6 +62,7 @@ QWidget* AuthPage::leading() {
     close->setIconSize(QSize(36, 36));
     close->setAutoRaise(true);
     close->setAccessibleName(tr("Close"));
+    kit::setFocusFrame(close, kit::ColorRole::surface, {18, false});
     connect(close, &QToolButton::clicked, this, [this] { popPageOf(this); });
     return close;
 }

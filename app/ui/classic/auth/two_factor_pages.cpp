@@ -7,6 +7,7 @@
 #include "ui/classic/kit/alerts.h"
 #include "ui/classic/kit/asset_image.h"
 #include "ui/classic/kit/buttons.h"
+#include "ui/classic/kit/desktop_conventions.h"
 #include "ui/classic/kit/qr_image.h"
 #include "ui/classic/kit/theme_provider.h"
 #include "ui/classic/kit/ui_utils.h"
@@ -34,6 +35,7 @@ QPushButton* arrowRow(const QString& title, const QString& key, QWidget* parent)
     row->setFlat(true);
     row->setMinimumHeight(56);
     row->setStyleSheet(QStringLiteral("text-align: left; padding-left: 24px;"));
+    kit::setFocusFrame(row, kit::ColorRole::surface);
     return row;
 }
 
@@ -216,6 +218,7 @@ QWidget* Setup2FAQRPage::body() {
     QFont underlined = howTo->font();
     underlined.setUnderline(true);
     howTo->setFont(underlined);
+    kit::setFocusFrame(howTo, kit::ColorRole::surface);
     connect(howTo, &QPushButton::clicked, this,
             [] { openProductGuide(QString::fromLatin1(kGuidePath) + QStringLiteral("#enabling-qova-2fa")); });
     column->addWidget(howTo, 0, Qt::AlignHCenter);
@@ -293,6 +296,7 @@ QWidget* Modify2FAPage::body() {
         auto* choice = new QPushButton(preset->title(), presetRow);
         choice->setObjectName(QStringLiteral("preset_2fa_") + preset->title().toLower());
         choice->setCheckable(true);
+        kit::setFocusFrame(choice, kit::ColorRole::surface);
         connect(choice, &QPushButton::clicked, this, [this, preset, choice] {
             m_viewModel->selectQovaPreset(*preset);
             // The mark follows the stored preset, not the click.

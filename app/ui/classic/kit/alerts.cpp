@@ -1,5 +1,7 @@
 #include "ui/classic/kit/alerts.h"
 
+#include "ui/classic/kit/desktop_conventions.h"
+
 #include "ui/classic/kit/image_util.h"
 
 #include <QFrame>
@@ -37,6 +39,7 @@ AlertActionButton::AlertActionButton(const QString& text, const AlertButtonStyle
     setProperty("backgroundRole", colorRoleName(style.background));
     setProperty("foregroundRole", colorRoleName(style.text));
     setProperty("weight", QString::number(style.weight));
+    setFocusFrame(this, style.background, {24, false});
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
     connect(this, &QPushButton::clicked, this, [action = std::move(action)] {
@@ -146,6 +149,7 @@ void BaseAlertDialog::resizeEvent(QResizeEvent* event) {
 AlertCloseButton::AlertCloseButton(std::function<void()> onTap, QWidget* parent) : QPushButton(parent) {
     setObjectName(QStringLiteral("alert_close_button"));
     setFixedSize(42, 42);
+    setFocusFrame(this, ColorRole::surface, {21, false});
     setAccessibleName(tr("Close"));
     setCursor(Qt::PointingHandCursor);
     connect(this, &QPushButton::clicked, this, [this, onTap = std::move(onTap)] {

@@ -212,21 +212,31 @@ QList<QWidget*> visualFocusOrder(const QWidget* root) {
         QWidget* widget;
         QRect rect;
     };
-    std::vector<Placed> placed;
+    QList<QWidget*> candidates;
     for (QWidget* w : root->findChildren<QWidget*>()) {
-        if ((w->focusPolicy() & Qt::TabFocus) != Qt::TabFocus || w->focusProxy() || !w->isEnabled() ||
-            !w->isVisibleTo(root))
-            continue;
-        placed.push_back({w, QRect(w->mapTo(root, QPoint(0, 0)), w->size())});
+        if ((w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !w->focusProxy() && w->isEnabled() &&
+            w->isVisibleTo(root))
+            candidates.append(w);
+    }
+    // A control that holds others (the PIN entry holds its keys) comes just before them; only the
+    // innermost ones are ordered by where they are.
+    const auto holdsOthers = [&candidates](const QWidget* w) {
+        return std::any_of(candidates.begin(), candidates.end(),
+                           [w](const QWidget* other) { return other != w && w->isAncestorOf(other); });
+    };
+    std::vector<Placed> placed;
+    for (QWidget* w : candidates) {
+        if (!holdsOthers(w))
+            placed.push_back({w, QRect(w->mapTo(root, QPoint(0, 0)), w->size())});
     }
     std::stable_sort(placed.begin(), placed.end(),
                      [](const Placed& a, const Placed& b) { return a.rect.top() < b.rect.top(); });
-    // Rows: a control joins the row when it overlaps the vertical extent of the row's first control.
+    // Rows: a control joins the row when it starts above the middle of the row's first control.
     QList<QWidget*> order;
     for (size_t start = 0; start < placed.size();) {
         const QRect band = placed[start].rect;
         size_t end = start + 1;
-        while (end < placed.size() && placed[end].rect.top() < band.bottom())
+        while (end < placed.size() && placed[end].rect.top() < band.top() + band.height() / 2)
             ++end;
         std::stable_sort(placed.begin() + static_cast<std::ptrdiff_t>(start),
                          placed.begin() + static_cast<std::ptrdiff_t>(end),
@@ -234,6 +244,14 @@ QList<QWidget*> visualFocusOrder(const QWidget* root) {
         for (size_t i = start; i < end; ++i)
             order.append(placed[i].widget);
         start = end;
+    }
+    // Each holder goes in front of the first control it holds (outer holders first).
+    for (QWidget* holder : candidates) {
+        if (!holdsOthers(holder))
+            continue;
+        const auto first = std::find_if(order.begin(), order.end(),
+                                        [holder](const QWidget* w) { return holder->isAncestorOf(w); });
+        order.insert(first == order.end() ? order.size() : first - order.begin(), holder);
     }
     return order;
 }

@@ -33,7 +33,8 @@ bool isHovered(const QWidget* control);
 Interaction interactionOf(const QAbstractButton* control);
 
 // The controls under root that Tab reaches, in reading order: rows from top to bottom, each row from
-// left to right (controls whose vertical extents overlap share a row).
+// left to right (a control that starts above the middle of a row's first control shares its row); a
+// control that holds others comes just before them.
 QList<QWidget*> visualFocusOrder(const QWidget* root);
 
 // Installed on a top-level window: keys that no control took reach it here.

@@ -135,7 +135,11 @@ void ListItemStyleWrapper::setBackgroundColor(std::optional<QColor> color) {
 void ListItemStyleWrapper::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor background = m_options.backgroundColor.value_or(ThemeX::color(ColorRole::surfaceContainer));
+    QColor background = m_options.backgroundColor.value_or(ThemeX::color(ColorRole::surfaceContainer));
+    // A row that reacts to taps shows the pointer over it and the press.
+    if (m_options.onTap)
+        background =
+            ThemeDefinition::interactionColor(background, ThemeX::color(ColorRole::onSurface), m_interaction);
     const QRectF r = rect();
     const qreal top = m_options.isFirstInSection ? kRadius : 0;
     const qreal bottom = m_options.isLastInSection ? kRadius : 0;
@@ -161,12 +165,32 @@ void ListItemStyleWrapper::paintEvent(QPaintEvent*) {
     }
 }
 
+void ListItemStyleWrapper::setInteraction(Interaction interaction) {
+    if (m_interaction == interaction)
+        return;
+    m_interaction = interaction;
+    update();
+}
+
+void ListItemStyleWrapper::enterEvent(QEnterEvent* event) {
+    QFrame::enterEvent(event);
+    setInteraction(Interaction::hovered);
+}
+
+void ListItemStyleWrapper::leaveEvent(QEvent* event) {
+    QFrame::leaveEvent(event);
+    setInteraction(Interaction::normal);
+}
+
 void ListItemStyleWrapper::mousePressEvent(QMouseEvent* event) {
     // Accepting the press makes this row receive the release that completes the tap.
     event->setAccepted(bool(m_options.onTap));
+    if (m_options.onTap)
+        setInteraction(Interaction::pressed);
 }
 
 void ListItemStyleWrapper::mouseReleaseEvent(QMouseEvent* event) {
+    setInteraction(underMouse() ? Interaction::hovered : Interaction::normal);
     if (m_options.onTap && rect().contains(event->position().toPoint())) {
         event->accept();
         m_options.onTap();

@@ -121,12 +121,17 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    void setInteraction(Interaction interaction);
+
     Options m_options;
     QWidget* m_content;
+    Interaction m_interaction = Interaction::normal;
 };
 
 class ListItemRegularRowWidget : public ListItemStyleWrapper {

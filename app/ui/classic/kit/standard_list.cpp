@@ -1,5 +1,7 @@
 #include "ui/classic/kit/standard_list.h"
 
+#include "ui/classic/kit/desktop_conventions.h"
+
 #include "core/crypto_currency.h"
 #include "ui/classic/kit/asset_image.h"
 #include "ui/classic/kit/image_util.h"
@@ -476,6 +478,7 @@ StandardListRow::StandardListRow(QString title, std::function<void(QWidget*)> on
     setFixedHeight(56);
     setCursor(Qt::PointingHandCursor);
     setStyleSheet(QStringLiteral("QPushButton#standard_list_row { border: none; border-radius: 10px; }"));
+    setFocusFrame(this, ColorRole::surface, {10, false});
     connect(this, &QPushButton::clicked, this, [this] {
         if (m_onTap)
             m_onTap(this);
@@ -615,6 +618,7 @@ RecipientNetworkListRow::RecipientNetworkListRow(RecipientNetworkItem network,
     setFlat(true);
     setCursor(Qt::PointingHandCursor);
     setStyleSheet(QStringLiteral("QPushButton { border: none; text-align: left; }"));
+    setFocusFrame(this, ColorRole::surface);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 8, 0, 8);
     row->setSpacing(12);

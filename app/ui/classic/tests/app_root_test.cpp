@@ -161,6 +161,65 @@ TEST_F(AppRootTest, FailedStartUpShowsTheErrorPage) {
                                     QStringLiteral("|#0 startUp (encryptionKey)"));
 }
 
+// Without a reachable key store the error page says in plain words what is missing and why the wallet
+// needs it, then the technical cause.
+TEST_F(AppRootTest, AMissingKeyringIsExplainedBeforeItsTechnicalCause) {
+    backend->setUnavailable(true);
+    QMainWindow window;
+    std::vector<StartUpStep> steps;
+    test::runTask(runApp(&window, options(&steps)));
+    auto* error = window.findChild<QLabel*>(QStringLiteral("top_level_error_text"));
+    ASSERT_NE(error, nullptr);
+    const QString text = error->text();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Error:\nThe system keyring is missing or locked.")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("keeps its keys"))) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral("\n\nTechnical cause: the secure store is unavailable")))
+        << text.toStdString();
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_TRUE(reported.front().startsWith(QStringLiteral("The system keyring is missing or locked.")));
+}
+
+// The window comes back at the next start with the size and place it was left in, carrying the
+// product mark; a stored size below the minimum is raised to it.
+TEST_F(AppRootTest, TheWindowIsRestoredAtTheNextStart) {
+    std::vector<StartUpStep> steps;
+    const auto start = [&](QMainWindow& window) {
+        window.setObjectName(QStringLiteral("main_window"));
+        window.resize(500, 700);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        test::runTask(runApp(&window, options(&steps)));
+        ASSERT_NE(qobject_cast<AppRoot*>(window.centralWidget()), nullptr);
+    };
+    const auto end = [](QMainWindow& window) {
+        window.close();
+        appBoxStore()->closeAll();
+        closeAppDatabase();
+    };
+    {
+        QMainWindow window;
+        start(window);
+        EXPECT_FALSE(window.windowIcon().isNull());
+        window.setGeometry(QRect(40, 0, 640, 720));
+        end(window);
+    }
+    {
+        QMainWindow window;
+        start(window);
+        EXPECT_EQ(window.size(), QSize(640, 720));
+        EXPECT_EQ(window.geometry().x(), 40);
+        // Shrunk below the minimum by hand in the preferences: the next start opens at the minimum.
+        window.setMinimumSize(0, 0);
+        window.setGeometry(QRect(40, 0, 300, 400));
+        end(window);
+    }
+    QMainWindow window;
+    start(window);
+    EXPECT_EQ(window.size(), QSize(500, 700));
+    EXPECT_TRUE(reported.empty());
+}
+
 // Takes the "mailto:" links that the application asks the platform to open, so that no mail client
 // starts.
 class MailCatcher : public QObject {

@@ -14,6 +14,8 @@
 #include "ui/classic/auth/pin_code_widget.h"
 #include "ui/classic/auth/setup_pin_code_page.h"
 #include "ui/classic/auth/welcome_pages.h"
+#include "ui/classic/kit/desktop_conventions.h"
+#include "ui/classic/kit/responsive_layout.h"
 #include "ui/classic/routing/navigator.h"
 #include "ui/classic/routing/route_table.h"
 
@@ -213,6 +215,126 @@ TEST_F(PinPagesTest, DifferentEntriesStoreNothingAndSixDigitsBecomeTheLength) {
     navigator->pushNamed(QStringLiteral("/login"));
     ASSERT_TRUE(waitUntil([&] { return find<AuthPage>(QStringLiteral("auth_page")) != nullptr; }));
     EXPECT_EQ(find<AuthPage>(QStringLiteral("auth_page"))->pinCode()->pinLength(), 6);
+}
+
+// Tab goes from the entry to the length switch and then through the keys as they read; Return presses
+// the key that Tab reached.
+TEST_F(PinPagesTest, TabReadsTheKeypadInOrderAndReturnPressesTheKey) {
+    kit::DesktopKeys::install(&window);
+    navigator->pushNamed(QStringLiteral("/setup_pin_code"));
+    PinCodeWidget* pad = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (pad = keypad()) != nullptr; }));
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(waitUntil([&] { return pad->hasFocus(); }));
+    QStringList reached;
+    for (int i = 0; i < 13; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached << QApplication::focusWidget()->objectName();
+    }
+    QStringList expected{QStringLiteral("pin_code_length_switcher")};
+    for (int digit : {1, 2, 3, 4, 5, 6, 7, 8, 9, 0})
+        expected << PinCodeWidget::digitKey(digit);
+    expected << QStringLiteral("pin_code_delete_button") << QStringLiteral("pin_code_widget");
+    EXPECT_EQ(reached, expected);
+    for (int i = 0; i < 3; ++i) // to the 2
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget()->objectName(), PinCodeWidget::digitKey(2));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("7")); // digits still type from a key
+    EXPECT_EQ(pad->enteredLength(), 2);
+}
+
+// Switching the length while the PIN is asked again drops the first entry: the set-up starts over and
+// says so, and the PIN stored is the one entered twice afterwards.
+TEST_F(PinPagesTest, ALengthSwitchDuringTheRepeatRestartsTheSetUp) {
+    navigator->pushNamed(QStringLiteral("/setup_pin_code"));
+    ASSERT_TRUE(waitUntil([&] { return keypad() != nullptr; }));
+    clickDigits(QStringLiteral("1111"));
+    ASSERT_EQ(keypad()->title(), SetupPinCodePage::repeatTitle());
+    clickDigits(QStringLiteral("11"));
+    click(QStringLiteral("pin_code_length_switcher"));
+    EXPECT_EQ(keypad()->title(), PinCodeWidget::defaultTitle());
+    EXPECT_EQ(keypad()->pinLength(), 6);
+    EXPECT_EQ(keypad()->enteredLength(), 0);
+    auto* page = find<SetupPinCodePage>(QStringLiteral("setup_pin_code_page"));
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->viewModel().originalPinCode().isEmpty());
+    EXPECT_TRUE(page->viewModel().repeatedPinCode().isEmpty());
+
+    // The next six digits are the first entry again, the six after them its repeat.
+    clickDigits(QStringLiteral("135790"));
+    EXPECT_EQ(keypad()->title(), SetupPinCodePage::repeatTitle());
+    clickDigits(QStringLiteral("135790"));
+    click(SetupPinCodePage::successButtonKey());
+    ASSERT_TRUE(waitUntil([&] { return storedPinIs(QStringLiteral("135790")); }));
+    EXPECT_EQ(registry.get<SettingsStore>()->pinCodeLength.get(), 6);
+}
+
+// The failure bar of the PIN page keeps clear of every key of the keypad, which the user still needs.
+TEST_F(PinPagesTest, TheFailureBarCoversNoKeyOfTheKeypad) {
+    test::runTask(registry.get<AuthService>()->setPassword(QStringLiteral("1357")));
+    for (const QSize size : {QSize(500, 700), QSize(500, 800), QSize(1200, 850)}) {
+        SCOPED_TRACE(size.height());
+        window.resize(size);
+        navigator->pushNamed(QStringLiteral("/auth"), AuthPageCompletion([](bool, AuthPageHandle&) {}));
+        ASSERT_TRUE(waitUntil([&] { return keypad() != nullptr && keypad()->isVisible(); }));
+        QApplication::processEvents();
+        clickDigits(QStringLiteral("0000"));
+        const QString text = AuthPage::failureText(QStringLiteral("Wrong PIN"));
+        ASSERT_TRUE(waitUntil([&] { return barShown(text); }));
+        QLabel* bar = nullptr;
+        for (QLabel* label : window.findChildren<QLabel*>(QStringLiteral("message_bar"))) {
+            if (label->isVisible() && label->text() == text)
+                bar = label;
+        }
+        ASSERT_NE(bar, nullptr);
+        const QRect barArea(bar->mapTo(&window, QPoint(0, 0)), bar->size());
+        int keys = 0;
+        for (QPushButton* key : keypad()->findChildren<QPushButton*>()) {
+            if (!key->isVisible())
+                continue;
+            ++keys;
+            EXPECT_FALSE(barArea.intersects(QRect(key->mapTo(&window, QPoint(0, 0)), key->size())))
+                << key->objectName().toStdString();
+        }
+        EXPECT_EQ(keys, 11);
+        ASSERT_TRUE(waitUntil([&] { return !barShown(text); }));
+        // Each size starts from no wrong PIN, so that its bar is that of a wrong PIN and not of a ban.
+        registry.get<qvprefs::Preferences>()->remove(kPinFailedAttemptsKey);
+        navigator->pop();
+        QApplication::processEvents();
+    }
+}
+
+// On a wide window the terms keep to the desktop reading width, centred; Escape leaves the terms to
+// read and does nothing on the terms to accept, which only accepting leaves.
+TEST_F(PinPagesTest, TheTermsKeepTheReadingWidthAndEscapeFollowsTheirBackRule) {
+    kit::DesktopKeys::install(&window);
+    window.resize(1200, 850);
+    navigator->pushNamed(QStringLiteral("/disclaimer"));
+    navigator->pushNamed(QStringLiteral("/read_disclaimer"));
+    QLabel* text = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        text = find<QLabel>(QStringLiteral("disclaimer_text"));
+        return text && text->isVisible() && !text->text().isEmpty();
+    }));
+    QApplication::processEvents();
+    EXPECT_LE(text->width(), kit::ResponsiveLayoutUtil::kDesktopMaxWidth);
+    EXPECT_GT(text->width(), 500);
+    const int left = text->mapTo(&window, QPoint(0, 0)).x();
+    const int right = window.width() - (left + text->width());
+    EXPECT_NEAR(left, right, 24); // centred, give or take the scroll bar
+
+    QTest::keyClick(&window, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return navigator->depth() == 1; }));
+    auto* accept = find<QPushButton>(QStringLiteral("disclaimer_accept_button_key"));
+    ASSERT_NE(accept, nullptr);
+    EXPECT_LE(accept->width(), 400);
+    QTest::keyClick(&window, Qt::Key_Escape);
+    QTest::keyClick(&window, Qt::Key_Left, Qt::AltModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(navigator->depth(), 1);
+    EXPECT_TRUE(accept->isVisible());
 }
 
 TEST_F(PinPagesTest, TheDuressPinMustDifferFromThePin) {

@@ -8,6 +8,8 @@
 #include "ui/classic/kit/base_page.h"
 #include "ui/classic/kit/buttons.h"
 #include "ui/classic/kit/desktop_conventions.h"
+#include "ui/classic/kit/list_sections.h"
+#include "ui/classic/kit/window_state.h"
 #include "ui/classic/routing/navigator.h"
 
 #include <QApplication>
@@ -259,6 +261,42 @@ TEST_F(DesktopConventionsTest, HoverAndPressRenderDifferentPixelsForPrimaryButto
     }
 }
 
+// A list row that reacts to taps shows the pointer over it and the press; one that does not stays still.
+TEST_F(DesktopConventionsTest, TappableListRowsShowHoverAndPress) {
+    ListItemStyleWrapper::Options tappable;
+    tappable.isFirstInSection = true;
+    tappable.height = 48;
+    tappable.onTap = [] {};
+    ListItemStyleWrapper::Options still = tappable;
+    still.onTap = {};
+    auto* row = new ListItemStyleWrapper(tappable);
+    auto* plain = new ListItemStyleWrapper(still);
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    column->addWidget(row);
+    column->addWidget(plain);
+    column->addStretch();
+    showAlone(page);
+
+    for (ListItemStyleWrapper* r : {row, plain}) {
+        const QImage normal = r->grab().toImage();
+        QTest::mouseMove(r, r->rect().center());
+        ASSERT_TRUE(test::waitUntil([r] { return r->underMouse(); }));
+        const QImage hovered = r->grab().toImage();
+        QTest::mousePress(r, Qt::LeftButton, {}, r->rect().center());
+        const QImage pressed = r->grab().toImage();
+        QTest::mouseRelease(r, Qt::LeftButton, {}, r->rect().center());
+        if (r == row) {
+            EXPECT_GT(differingPixels(normal, hovered), r->width() * r->height() / 2);
+            EXPECT_GT(differingPixels(hovered, pressed), r->width() * r->height() / 2);
+        } else {
+            EXPECT_EQ(differingPixels(normal, hovered), 0);
+            EXPECT_EQ(differingPixels(normal, pressed), 0);
+        }
+        QTest::mouseMove(&window, QPoint(window.width() - 2, window.height() - 2));
+    }
+}
+
 // The frame is drawn inside the control's shape: the corners outside a key's circle and a button's
 // rounded corners stay as they were.
 TEST_F(DesktopConventionsTest, FocusFrameLiesInsideTheRoundedShape) {
@@ -346,6 +384,36 @@ TEST_F(DesktopConventionsTest, BackButtonKeepsItsArrowAndIsAtLeast40By40) {
     // The press lands anywhere in the 40 by 40 square, up to its corner.
     QTest::mouseClick(back, Qt::LeftButton, {}, QPoint(1, 1));
     EXPECT_EQ(navigator->depth(), 1);
+}
+
+// Where a stored window goes on the screens of the next start.
+TEST(KitWindowPlace, StaysOnAScreenThatIsThereAndNeverBelowTheMinimum) {
+    const QRect full(0, 0, 1920, 1080);
+    const QRect second(1920, 0, 1280, 1024);
+    struct Case {
+        const char* what;
+        QRect stored;
+        QList<QRect> screens;
+        QRect expected;
+    };
+    const Case cases[] = {
+        {"kept as it was", QRect(100, 100, 800, 900), {full}, QRect(100, 100, 800, 900)},
+        {"raised to the minimum", QRect(100, 100, 300, 400), {full}, QRect(100, 100, 500, 700)},
+        {"on the second screen", QRect(2000, 50, 800, 900), {full, second}, QRect(2000, 50, 800, 900)},
+        {"its screen is gone: centred on the primary",
+         QRect(2000, 50, 800, 900),
+         {full},
+         QRect(560, 90, 800, 900)},
+        {"overhanging: moved inside", QRect(1400, 300, 800, 900), {full}, QRect(1120, 180, 800, 900)},
+        {"larger than the screen", QRect(0, 0, 3000, 2000), {full}, QRect(0, 0, 1920, 1080)},
+        {"a screen smaller than the minimum",
+         QRect(0, 0, 600, 800),
+         {QRect(0, 0, 800, 600)},
+         QRect(0, 0, 600, 700)},
+        {"no screen known", QRect(10, 20, 300, 300), {}, QRect(10, 20, 500, 700)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(placeOnScreens(c.stored, c.screens), c.expected) << c.what;
 }
 
 } // namespace
