@@ -482,6 +482,33 @@ TEST_F(AddressBookTest, SavedMapsNameTheActiveAddressAndOneAddressPerType) {
     EXPECT_TRUE(book->containsAddress(p2pkh->address));
 }
 
+TEST_F(AddressBookTest, AFailedSaveKeepsTheStoredMaps) {
+    const auto bch =
+        initialisedBook<ElectrumWalletAddresses>(bookParams(btc::bitcoinCashMainnet(), WalletType::bitcoinCash));
+    const auto stored = bch->walletInfo()->getAddresses();
+    ASSERT_FALSE(stored.empty());
+    const QString storedAddress = bch->walletInfo()->address;
+    // No unused P2PKH receive record is left: the save stops before writing anything.
+    for (const auto& r : bch->addressRecords.values())
+        if (!r->isHidden)
+            r->setAsUsed();
+    bch->isEnabledAutoGenerateSubaddress.set(false);
+    runTask(bch->updateAddressesInBox());
+    EXPECT_EQ(bch->walletInfo()->getAddresses(), stored);
+    EXPECT_EQ(bch->walletInfo()->address, storedAddress);
+}
+
+TEST_F(AddressBookTest, RemovingAnAccountDropsItsRecords) {
+    auto p = bookParams();
+    test::prepareAccount(p, 1, {T::p2wpkh});
+    p.accountIndexes = {0, 1};
+    const auto book = initialisedBook(std::move(p));
+    EXPECT_EQ(countOf(*book, {1, T::p2wpkh, false, false}), 22);
+    runTask(book->removeAddressesForAccount(1));
+    EXPECT_EQ(countOf(*book, {1, T::p2wpkh, false, false}) + countOf(*book, {1, T::p2wpkh, true, false}), 0);
+    EXPECT_EQ(book->addressRecords.size(), 8u * 39u);
+}
+
 TEST_F(AddressBookTest, PaymentUriOfTheReceiveAddress) {
     const auto book = initialisedBook(bookParams());
     EXPECT_EQ(book->getPaymentUri(QStringLiteral("0.1"))->toString(),
