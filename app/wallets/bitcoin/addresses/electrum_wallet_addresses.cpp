@@ -82,9 +82,28 @@ ElectrumWalletAddresses::ElectrumWalletAddresses(ElectrumWalletAddressesParams p
     if (m_lightningWallet)
         lightningAddress.set(m_lightningWallet->cachedAddress());
 
+    loadStoredAddressSets();
     if (m_masterHd)
         buildSilentPaymentRecords();
     updateAddressesByMatch();
+}
+
+void ElectrumWalletAddresses::loadStoredAddressSets() {
+    const auto info = walletInfo();
+    if (!info)
+        return;
+    // Read at once rather than in the background: init saves the sets, and a save before the load
+    // finished would wipe the user's hidden and manual addresses.
+    try {
+        const auto toVector = [](const QSet<QString>& set) {
+            return std::vector<QString>(set.begin(), set.end());
+        };
+        usedAddresses.replace(toVector(info->getUsedAddresses()));
+        hiddenAddresses.replace(toVector(info->getHiddenAddresses()));
+        manualAddresses.replace(toVector(info->getManualAddresses()));
+    } catch (const std::exception& e) {
+        printV(QStringLiteral("Failed to load the stored address sets: ") + QString::fromUtf8(e.what()));
+    }
 }
 
 ElectrumWalletAddresses::~ElectrumWalletAddresses() = default;

@@ -185,6 +185,7 @@ private:
     bool accountHasReceiveNode(int account, BitcoinAddressType type) const;
     void generateInitialAddresses(BitcoinAddressType type, int account = 0, bool isLegacy = false);
     void buildSilentPaymentRecords();
+    void loadStoredAddressSets();
     QString computeAddress() const;
     QString firstAddressForType(BitcoinAddressType type) const;
     bool isHiddenByUser(const QString& address) const;

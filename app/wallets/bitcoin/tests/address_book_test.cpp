@@ -483,8 +483,8 @@ TEST_F(AddressBookTest, SavedMapsNameTheActiveAddressAndOneAddressPerType) {
 }
 
 TEST_F(AddressBookTest, AFailedSaveKeepsTheStoredMaps) {
-    const auto bch =
-        initialisedBook<ElectrumWalletAddresses>(bookParams(btc::bitcoinCashMainnet(), WalletType::bitcoinCash));
+    const auto bch = initialisedBook<ElectrumWalletAddresses>(
+        bookParams(btc::bitcoinCashMainnet(), WalletType::bitcoinCash));
     const auto stored = bch->walletInfo()->getAddresses();
     ASSERT_FALSE(stored.empty());
     const QString storedAddress = bch->walletInfo()->address;
@@ -496,6 +496,19 @@ TEST_F(AddressBookTest, AFailedSaveKeepsTheStoredMaps) {
     runTask(bch->updateAddressesInBox());
     EXPECT_EQ(bch->walletInfo()->getAddresses(), stored);
     EXPECT_EQ(bch->walletInfo()->address, storedAddress);
+}
+
+TEST_F(AddressBookTest, StoredHiddenAddressesAreLoadedAndRespected) {
+    const auto first = initialisedBook(bookParams());
+    const auto r0 = find(*first, {0, T::p2wpkh, false, false}, 0);
+    first->hiddenAddresses.add(r0->address);
+    runTask(first->updateAddressesInBox());
+
+    auto p = bookParams();
+    p.walletInfo = first->walletInfo();
+    const auto reopened = initialisedBook(std::move(p));
+    EXPECT_TRUE(reopened->hiddenAddresses.contains(r0->address));
+    EXPECT_NE(reopened->address(), r0->address);
 }
 
 TEST_F(AddressBookTest, RemovingAnAccountDropsItsRecords) {
