@@ -263,6 +263,8 @@ QByteArray readAll(const QString& path) {
 }
 
 void append(const QString& path, const QByteArray& bytes) {
+    // A file an earlier version made readable by others is tightened before more goes into it.
+    qvfile::makePrivate(path);
     QFile file(path);
     // The report can hold wallet names and addresses: owner-only from the start, and the buffered
     // bytes must have reached the file before this counts as written.

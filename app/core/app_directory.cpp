@@ -1,5 +1,7 @@
 #include "core/app_directory.h"
 
+#include <atomic_file/atomic_file.h>
+
 #include <QStandardPaths>
 
 #include <mutex>
@@ -9,6 +11,16 @@ namespace {
 
 std::mutex g_mutex;
 std::optional<QString> g_override;
+
+// Owner-only, as are the directories above it that this makes; one that exists is tightened. A failure
+// to create it is met by the first write into it.
+QDir privateDirectory(const QString& path) {
+    try {
+        qvfile::makePrivateDirectory(path);
+    } catch (const qvfile::FileError&) {
+    }
+    return QDir(path);
+}
 
 } // namespace
 
@@ -27,14 +39,9 @@ QDir getAppDir() {
         std::lock_guard lock(g_mutex);
         override = g_override;
     }
-    if (override && !override->isEmpty()) {
-        // A failure to create it is met by the first write into it.
-        QDir().mkpath(*override);
-        return QDir(*override);
-    }
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    QDir().mkpath(documents);
-    return QDir(documents);
+    if (override && !override->isEmpty())
+        return privateDirectory(*override);
+    return privateDirectory(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
 }
 
 } // namespace qv

@@ -2,6 +2,8 @@
 
 #include "core/app_directory.h"
 
+#include <atomic_file/atomic_file.h>
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -23,8 +25,12 @@ void requireWalletName(const QString& name) {
 }
 
 void makeDirectory(const QString& path) {
-    if (!QDir().mkpath(path))
-        throw FileSystemError(QStringLiteral("Cannot create directory ") + path);
+    try {
+        qvfile::makePrivateDirectory(path);
+    } catch (const qvfile::FileError& e) {
+        throw FileSystemError(
+            QStringLiteral("Cannot create directory %1: %2").arg(path, QString::fromUtf8(e.what())));
+    }
 }
 
 // The copy must be on the disk before the caller deletes the original.

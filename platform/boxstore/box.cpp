@@ -661,6 +661,24 @@ void BoxStore::setWarningHandler(std::function<void(const std::string&)> handler
     warningSink() = std::move(handler);
 }
 
+bool boxFileHasRecords(const std::filesystem::path& file) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(file, ec);
+    if (ec || size < 8)
+        return false;
+    std::uint8_t head[8] = {};
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const ssize_t n = ::pread(fd, head, sizeof head, 0);
+    ::close(fd);
+    if (n != ssize_t(sizeof head) || !std::equal(kMagic, kMagic + 4, head))
+        return false;
+    const std::size_t headerSize =
+        8 + ((head[5] & kFlagEncrypted) ? kNonceSize + qvcommon::kAeadTagSize : 0) + kChecksumSize;
+    return size > headerSize;
+}
+
 namespace testing {
 void failDirectorySyncs(int count) {
     g_failingDirectorySyncs = count;

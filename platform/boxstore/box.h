@@ -140,6 +140,10 @@ private:
     std::map<std::string, std::shared_ptr<Box>> m_open;
 };
 
+// True when the file is a box file with anything after its header: some installation wrote records
+// to it (later ones may have removed them again). False for a missing, empty or foreign file.
+bool boxFileHasRecords(const std::filesystem::path& file);
+
 namespace testing {
 // The next `count` directory flushes fail with EIO, as a failing disk makes them: for tests only.
 void failDirectorySyncs(int count);

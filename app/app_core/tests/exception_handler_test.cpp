@@ -8,6 +8,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrlQuery>
@@ -377,6 +378,22 @@ TEST_F(ExceptionHandlerTest, FileIsCappedByDroppingOldestRecords) {
 QCoro::Task<int> failLater() {
     co_await QCoro::sleepFor(std::chrono::milliseconds(1));
     throw std::runtime_error("sync worker lost its node");
+}
+
+TEST_F(ExceptionHandlerTest, TheErrorFileIsReadableByItsOwnerOnly) {
+    const QString path = dir.filePath(QStringLiteral("error.txt"));
+    // One written by an earlier version for everyone to read.
+    QFile earlier(path);
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    earlier.write("{Error: earlier\n");
+    earlier.close();
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    raise(QStringLiteral("wallet file locked"), true);
+    const auto others =
+        QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
+    EXPECT_EQ(QFileInfo(path).permissions() & others, QFileDevice::Permissions());
+    EXPECT_TRUE(errorFile().contains(QStringLiteral("wallet file locked")));
 }
 
 TEST_F(ExceptionHandlerTest, ErrorEscapingAnUnawaitedTaskIsRecordedOnce) {

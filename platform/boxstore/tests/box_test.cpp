@@ -304,6 +304,21 @@ TEST_F(BoxTest, ACompactionWhoseDirectoryFlushFailsLosesNoLaterChange) {
     }
 }
 
+TEST_F(BoxTest, AFileHoldsRecordsOnceAnythingWasWrittenToIt) {
+    auto s = store();
+    for (const bool encrypted : {false, true}) {
+        const std::string name = encrypted ? "sealed" : "plain";
+        auto box = s->openBox(name, encrypted ? std::optional(key(3)) : std::nullopt);
+        EXPECT_FALSE(boxFileHasRecords(dir / (name + ".box"))) << name;
+        box->put(std::int64_t(1), Value(1));
+        box->remove(std::int64_t(1));
+        EXPECT_TRUE(boxFileHasRecords(dir / (name + ".box"))) << name;
+    }
+    EXPECT_FALSE(boxFileHasRecords(dir / "absent.box"));
+    writeFileBytes("foreign", Bytes(100, 'x'));
+    EXPECT_FALSE(boxFileHasRecords(dir / "foreign.box"));
+}
+
 TEST_F(BoxTest, OneOwnerAtATime) {
     auto first = store();
     auto box = first->openBox("shared");
