@@ -336,6 +336,13 @@ QCoro::Task<> defaultSettingsMigration(MigrationEnvironment env) {
     bool isNew = false;
     try {
         isNew = !prefs.containsKey(kSettingsMigrationVersionKey);
+        if (isNew && env.earlierInstallation) {
+            // Damaged or lost settings: the wallets and their keys in the key store stay.
+            printV(QStringLiteral("The settings are new but the application directory holds an earlier "
+                                  "installation: not a new install"),
+                   {}, LogLevel::error);
+            isNew = false;
+        }
         validateWalletInfoBoxData();
         prefs.setBool(kIsNewInstallKey, isNew);
         co_await migrateSettingsTo(env, kCurrentSettingsMigrationVersion);

@@ -33,6 +33,9 @@ struct MigrationEnvironment {
     // Receives the failures of the actions that a version starts without depending on them; by
     // default they are logged.
     std::function<void(std::exception_ptr)> onBackgroundError;
+    // The application directory holds an earlier installation's state (hasEarlierInstallation): then
+    // settings without a migration version were lost, and this is no new install.
+    bool earlierInstallation = false;
 };
 
 // The whole start-up migration: re-creates missing wallet records, marks a new install, then runs

@@ -59,6 +59,25 @@ QCoro::Task<bool> finishInterruptedWipe(const StartedApp& app, const std::shared
     co_return co_await service.finishInterruptedWipe();
 }
 
+// Preferences that name a current wallet belong to an installation whose database holds its record: a
+// missing or empty database then is lost, and an empty one made in its place would hide that.
+void requireDatabaseOfInstallation(const QString& databaseFile, const qvprefs::Preferences& preferences) {
+    const std::optional<QString> wallet =
+        preferences.getString(QString::fromLatin1(AppStore::currentWalletNameKey));
+    // A wipe that was cut short may have removed the database already; it is finished later.
+    if (!wallet || preferences.getBool(AuthService::wipePendingKey) == true)
+        return;
+    const QFileInfo file(databaseFile);
+    if (file.exists() && file.size() > 0)
+        return;
+    throw QovaException(QStringLiteral("The application database %1 is %2, but the settings name the wallet "
+                                       "\"%3\": its records are gone. Nothing was created in its place; "
+                                       "put back a copy of the database to open the wallets.")
+                            .arg(QDir::toNativeSeparators(file.absoluteFilePath()),
+                                 file.exists() ? QStringLiteral("empty") : QStringLiteral("missing"),
+                                 *wallet));
+}
+
 QCoro::Task<std::shared_ptr<qvbox::Box>> openEncrypted(qvbox::BoxStore& store, SecureStorage& secure,
                                                        const char* name) {
     qvcommon::SecureBytes key = co_await getEncryptionKey(secure);
@@ -229,14 +248,19 @@ QCoro::Task<StartedApp> startUp(StartUpEnvironment env) {
     setRootDirFromEnv();
     app.appDir = QDir(getAppDir().absolutePath());
 
-    step(StartUpStep::database);
-    initDb();
-
+    // Before the database: the preferences tell whether a missing database is new or lost.
     step(StartUpStep::preferences);
     app.preferences = std::shared_ptr<qvprefs::Preferences>(
         qvprefs::Preferences::open(app.appDir.filePath(QStringLiteral("preferences.json"))));
     if (!app.preferences)
         throw QovaException(QStringLiteral("The preferences store could not be opened"));
+    app.preferencesMovedAsideTo = app.preferences->movedAsideTo();
+
+    step(StartUpStep::database);
+    requireDatabaseOfInstallation(app.appDir.filePath(QStringLiteral("qova.db")), *app.preferences);
+    initDb();
+    // What earlier versions left readable by others, the new database included.
+    tightenAppDirectory(app.appDir);
 
     // Before Tor, the boxes and the registry read anything that the wipe removes.
     step(StartUpStep::interruptedWipe);
@@ -261,6 +285,8 @@ QCoro::Task<StartedApp> startUp(StartUpEnvironment env) {
     // A second preparation in the same process (after a backup import) starts from closed boxes.
     if (g_boxStore)
         g_boxStore->closeAll();
+    qvbox::BoxStore::setWarningHandler(
+        [](const std::string& message) { printV(QString::fromStdString(message), {}, LogLevel::error); });
     g_boxStore = std::make_shared<qvbox::BoxStore>(app.appDir.absolutePath().toStdString());
     app.boxStore = g_boxStore;
     qvbox::BoxStore& store = *g_boxStore;
@@ -309,6 +335,7 @@ QCoro::Task<StartedApp> startUp(StartUpEnvironment env) {
     MigrationEnvironment migration;
     migration.preferences = app.preferences.get();
     migration.secureStorage = env.secureStorage.get();
+    migration.earlierInstallation = hasEarlierInstallation(app.appDir);
     co_await defaultSettingsMigration(migration);
 
     step(StartUpStep::registry);

@@ -82,6 +82,8 @@ struct StartedApp {
     std::shared_ptr<qvbox::Box> exchangeTemplates; // "ExchangeTemplate"
     std::shared_ptr<qvbox::Box> havenSeedStore;    // "HavenSeedStore", handed to nobody
     bool finishedInterruptedWipe = false;
+    // Where a damaged preferences file found at this start was moved; the user is told once.
+    std::optional<QString> preferencesMovedAsideTo;
 };
 
 // Prepares storage and fills the registry (serviceRegistry()). A failure of any step other than the

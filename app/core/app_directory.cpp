@@ -1,6 +1,10 @@
 #include "core/app_directory.h"
 
+#include "core/app_database.h"
+#include "core/wallet_info.h"
+
 #include <atomic_file/atomic_file.h>
+#include <boxstore/box.h>
 
 #include <QStandardPaths>
 
@@ -42,6 +46,23 @@ QDir getAppDir() {
     if (override && !override->isEmpty())
         return privateDirectory(*override);
     return privateDirectory(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+}
+
+void tightenAppDirectory(const QDir& appDir) {
+    qvfile::makePrivate(appDir.absolutePath());
+    for (const QFileInfo& entry : appDir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                       QDir::NoDotAndDotDot | QDir::NoSymLinks))
+        qvfile::makePrivate(entry.absoluteFilePath());
+}
+
+bool hasEarlierInstallation(const QDir& appDir) {
+    if (!appDir.entryList({QStringLiteral("preferences.json.corrupt-*")}, QDir::Files).isEmpty())
+        return true;
+    for (const QFileInfo& box : appDir.entryInfoList({QStringLiteral("*.box")}, QDir::Files)) {
+        if (qvbox::boxFileHasRecords(QFile::encodeName(box.absoluteFilePath()).toStdString()))
+            return true;
+    }
+    return isAppDatabaseOpen() && !WalletInfo::getAll().isEmpty();
 }
 
 } // namespace qv

@@ -11,8 +11,17 @@ namespace qv {
 // Reads QOVA_WALLET_DIR once and remembers it for the rest of the process; returns what it read.
 std::optional<QString> setRootDirFromEnv();
 
-// The override when it was set and not empty (created with its parents), else the platform's
-// application data directory. Asks nothing of the disk beyond creating the override.
+// The override when it was set and not empty, else the platform's application data directory;
+// created owner-only (0700) with the parents it needs, and tightened to 0700 when it exists.
 QDir getAppDir();
+
+// Takes group and other permissions from everything directly in the application directory: what
+// earlier versions made readable by others. Deeper entries are out of others' reach through it.
+void tightenAppDirectory(const QDir& appDir);
+
+// True when the directory holds the state of an earlier installation: wallet records in the open
+// application database, a preferences file that was moved aside as damaged, or a box file that
+// anything was ever written to. Such an installation is never treated as a new one.
+bool hasEarlierInstallation(const QDir& appDir);
 
 } // namespace qv

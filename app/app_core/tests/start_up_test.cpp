@@ -37,8 +37,8 @@ using S = StartUpStep;
 // The whole sequence as it runs on every start of the window.
 const std::vector<StartUpStep> kFullOrder{S::stopBackgroundSync,
                                           S::rootDirectory,
-                                          S::database,
                                           S::preferences,
+                                          S::database,
                                           S::interruptedWipe,
                                           S::tor,
                                           S::windowSize,
@@ -60,7 +60,7 @@ const std::vector<StartUpStep> kFullOrder{S::stopBackgroundSync,
 
 // The windowless background-sync instance: no stop of itself, no Tor, no window, no Zcash engine.
 const std::vector<StartUpStep> kHeadlessOrder{
-    S::rootDirectory,  S::database,        S::preferences,     S::interruptedWipe,   S::boxStore,
+    S::rootDirectory,  S::preferences,     S::database,        S::interruptedWipe,   S::boxStore,
     S::recordAdapters, S::walletMigration, S::tokenMigrations, S::encryptionKey,     S::boxes,
     S::nodeMigration,  S::boxes,           S::languages,       S::settingsMigration, S::registry,
     S::authReset,      S::bootstrapOffline};
@@ -232,7 +232,7 @@ TEST_F(StartUpTest, DatabaseFailureStopsStartUp) {
     ASSERT_TRUE(QDir().mkpath(walletFile(QStringLiteral("qova.db")))); // a directory where the file goes
     std::vector<StartUpStep> steps;
     EXPECT_ANY_THROW(start(&steps));
-    EXPECT_EQ(names(steps), names({S::stopBackgroundSync, S::rootDirectory, S::database}));
+    EXPECT_EQ(names(steps), names({S::stopBackgroundSync, S::rootDirectory, S::preferences, S::database}));
     EXPECT_FALSE(isAppDatabaseOpen());
 }
 

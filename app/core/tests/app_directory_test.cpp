@@ -1,5 +1,10 @@
 #include "core/app_directory.h"
 
+#include "core/app_database.h"
+
+#include <boxstore/box.h>
+
+#include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -39,6 +44,41 @@ TEST(AppDirectory, EnvironmentOverrideDecidesOnceItIsRead) {
     EXPECT_EQ(getAppDir().absolutePath(), QDir(missing).absolutePath());
     qunsetenv("QOVA_WALLET_DIR");
     setRootDirFromEnv();
+}
+
+// Each trace of an earlier installation on its own, without any wallet record in a database.
+TEST(AppDirectory, AnyTraceOfAnEarlierInstallationCounts) {
+    ASSERT_FALSE(isAppDatabaseOpen());
+    struct Case {
+        const char* name;
+        std::function<void(const QDir&)> leave;
+        bool earlier;
+    };
+    const auto box = [](bool withRecord) {
+        return [withRecord](const QDir& dir) {
+            qvbox::BoxStore store(QFile::encodeName(dir.absolutePath()).toStdString());
+            auto contacts = store.openBox("Contacts");
+            if (withRecord)
+                contacts->put(std::string("k"), qvbox::Value("v"));
+        };
+    };
+    const Case cases[] = {
+        {"nothing", [](const QDir&) {}, false},
+        {"empty boxes", box(false), false},
+        {"a box written to", box(true), true},
+        {"a moved-aside preferences file",
+         [](const QDir& dir) {
+             QFile aside(dir.filePath(QStringLiteral("preferences.json.corrupt-20261217T101500Z")));
+             ASSERT_TRUE(aside.open(QIODevice::WriteOnly));
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir tmp;
+        const QDir dir(tmp.path());
+        c.leave(dir);
+        EXPECT_EQ(hasEarlierInstallation(dir), c.earlier) << c.name;
+    }
 }
 
 } // namespace

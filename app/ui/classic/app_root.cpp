@@ -13,18 +13,23 @@
 #include "core_services/print_v.h"
 #include "core_services/qova_tor_instance.h"
 #include "ui/classic/error_presenter.h"
+#include "ui/classic/kit/alerts.h"
 #include "ui/classic/kit/desktop_conventions.h"
 #include "ui/classic/kit/theme_provider.h"
+#include "ui/classic/kit/ui_utils.h"
 #include "ui/classic/kit/window_state.h"
 #include "ui/classic/page_rows.h"
 #include "ui/classic/routing/route_table.h"
 
 #include <QDesktopServices>
+#include <QDir>
+#include <QEvent>
 #include <QFont>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPointer>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -270,6 +275,56 @@ void AppRoot::followPlatformTheme() {
     });
 }
 
+namespace {
+
+// Shows the notice once the root is on the screen (the shell may show the window after start-up).
+class DamagedPreferencesNotice : public QObject {
+public:
+    DamagedPreferencesNotice(QWidget* root, QString movedTo) : QObject(root), m_movedTo(std::move(movedTo)) {
+        if (root->isVisible())
+            QTimer::singleShot(0, this, [this, root] { show(root); });
+        else
+            root->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show) {
+            watched->removeEventFilter(this);
+            auto* root = static_cast<QWidget*>(watched);
+            QTimer::singleShot(0, this, [this, root] { show(root); });
+        }
+        return false;
+    }
+
+private:
+    void show(QWidget* root) {
+        const QString buttonKey = QStringLiteral("damaged_preferences_notice_ok_button");
+        const QString text = QStringLiteral("The settings file was damaged and has been set aside as\n%1\n\n"
+                                            "Your wallets are kept. The settings are back to their defaults.")
+                                 .arg(QDir::toNativeSeparators(m_movedTo));
+        kit::showPopUp(
+            [&](QWidget* window) -> QDialog* {
+                auto* alert = new kit::AlertWithOneAction(window, QStringLiteral("Settings reset"), text,
+                                                          QStringLiteral("OK"), {}, false, {}, buttonKey);
+                alert->setObjectName(QStringLiteral("damaged_preferences_notice"));
+                if (auto* ok = alert->findChild<QPushButton*>(buttonKey))
+                    QObject::connect(ok, &QPushButton::clicked, alert, &QDialog::accept);
+                return alert;
+            },
+            root, false);
+        deleteLater();
+    }
+
+    QString m_movedTo;
+};
+
+} // namespace
+
+void noticeDamagedPreferences(QWidget* root, const QString& movedTo) {
+    new DamagedPreferencesNotice(root, movedTo);
+}
+
 QCoro::Task<> runApp(QMainWindow* window, AppRunOptions options) {
     QPointer<QMainWindow> guard(window);
     window->setWindowIcon(kit::productMarkIcon());
@@ -310,9 +365,12 @@ QCoro::Task<> runApp(QMainWindow* window, AppRunOptions options) {
             delete navigator.data();
             co_return;
         }
-        window->setCentralWidget(new AppRoot(std::move(services), navigator.data()));
+        auto* root = new AppRoot(std::move(services), navigator.data());
+        window->setCentralWidget(root);
         // The place the user left the window in, now that the preferences are open.
         kit::WindowStateKeeper::install(window, app.preferences);
+        if (app.preferencesMovedAsideTo)
+            noticeDamagedPreferences(root, *app.preferencesMovedAsideTo);
     } catch (...) {
         failure = std::current_exception();
     }

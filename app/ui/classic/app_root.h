@@ -112,4 +112,7 @@ struct AppRunOptions {
 // `onStartUpError`; the task itself never fails.
 QCoro::Task<> runApp(QMainWindow* window, AppRunOptions options);
 
+// Tells the user, once the root is shown, that the damaged settings file was moved to `movedTo`.
+void noticeDamagedPreferences(QWidget* root, const QString& movedTo);
+
 } // namespace qv

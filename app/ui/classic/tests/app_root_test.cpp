@@ -5,10 +5,14 @@
 
 #include "app_core/deep_link_view_model.h"
 #include "app_core/exception_handler.h"
+#include "app_core/reset_service.h"
 #include "app_core/secure_storage.h"
 #include "app_core/service_registry.h"
 #include "core/app_database.h"
 #include "core/app_directory.h"
+#include "core/wallet_base.h"
+#include "core/wallet_directories.h"
+#include "core/wallet_info.h"
 #include "core_services/socket_health_logger.h"
 #include "ui/classic/routing/navigator.h"
 #include "ui/classic/routing/route_table.h"
@@ -23,7 +27,9 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMainWindow>
@@ -36,6 +42,8 @@
 
 #include <algorithm>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace qv {
 namespace {
@@ -218,6 +226,148 @@ TEST_F(AppRootTest, TheWindowIsRestoredAtTheNextStart) {
     start(window);
     EXPECT_EQ(window.size(), QSize(500, 700));
     EXPECT_TRUE(reported.empty());
+}
+
+int modeOf(const QString& path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+// Nothing the application writes is readable by other users: not after a first start, and not what
+// an earlier version left open.
+TEST_F(AppRootTest, EveryFileIsOwnerOnlyAndEveryDirectory0700AfterAStart) {
+    const QString app = dir.filePath(QStringLiteral("wallet"));
+    std::vector<StartUpStep> steps;
+    {
+        QMainWindow window;
+        test::runTask(runApp(&window, options(&steps)));
+        ASSERT_NE(qobject_cast<AppRoot*>(window.centralWidget()), nullptr) << reported.front().toStdString();
+    }
+    const auto check = [&app] {
+        EXPECT_EQ(modeOf(app), 0700);
+        QDirIterator it(app, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        int files = 0;
+        while (it.hasNext()) {
+            const QFileInfo entry(it.next());
+            if (entry.isDir()) {
+                EXPECT_EQ(modeOf(entry.filePath()), 0700) << entry.filePath().toStdString();
+            } else if (entry.isFile()) {
+                ++files;
+                EXPECT_EQ(modeOf(entry.filePath()) & 077, 0) << entry.filePath().toStdString();
+            }
+        }
+        EXPECT_GT(files, 2); // the database, the preferences and the boxes at least
+    };
+    check();
+
+    appBoxStore()->closeAll();
+    closeAppDatabase();
+    ASSERT_EQ(::chmod(QFile::encodeName(app).constData(), 0755), 0);
+    for (const char* name : {"qova.db", "preferences.json", "contacts.box"})
+        ASSERT_EQ(::chmod(QFile::encodeName(app + QLatin1Char('/') + QLatin1String(name)).constData(), 0644),
+                  0)
+            << name;
+    QMainWindow again;
+    test::runTask(runApp(&again, options(&steps)));
+    check();
+}
+
+// A preferences file that cannot be read is no sign of a new installation when wallets are on the
+// disk: the PIN and the two-factor entries stay, and the user learns once what became of the file.
+TEST_F(AppRootTest, ADamagedPreferencesFileWithWalletsOnDiskKeepsEveryKeyringEntryAndShowsTheNotice) {
+    std::vector<StartUpStep> steps;
+    {
+        QMainWindow window;
+        test::runTask(runApp(&window, options(&steps)));
+    }
+    auto wallet = WalletInfo::external(
+        WalletBase::idFor(QStringLiteral("Main"), WalletType::bitcoin), QStringLiteral("Main"),
+        WalletType::bitcoin, false, 0, QDateTime::currentDateTime(),
+        pathForWalletDir(QStringLiteral("Main"), WalletType::bitcoin),
+        pathForWallet(QStringLiteral("Main"), WalletType::bitcoin), std::nullopt);
+    wallet->address = QStringLiteral("address");
+    wallet->save();
+    for (const QString& key : ResetService::authenticationKeys())
+        test::runTask(secure->write(key, QStringLiteral("kept ") + key));
+    const QMap<QString, QString> before = test::runTask(secure->readAll());
+    appBoxStore()->closeAll();
+    closeAppDatabase();
+
+    const QString prefsFile = dir.filePath(QStringLiteral("wallet/preferences.json"));
+    QFile damaged(prefsFile);
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    damaged.write("{\"format\": 1, \"values\": {\"current_wallet_na");
+    damaged.close();
+
+    QMainWindow again;
+    again.show();
+    test::runTask(runApp(&again, options(&steps)));
+    ASSERT_NE(qobject_cast<AppRoot*>(again.centralWidget()), nullptr);
+    EXPECT_TRUE(reported.empty());
+    EXPECT_EQ(test::runTask(secure->readAll()), before);
+    EXPECT_EQ(WalletInfo::getAll().size(), 1);
+
+    const QStringList asideFiles = QDir(dir.filePath(QStringLiteral("wallet")))
+                                       .entryList({QStringLiteral("preferences.json.corrupt-*")});
+    ASSERT_EQ(asideFiles.size(), 1);
+    QDialog* notice = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        notice = again.findChild<QDialog*>(QStringLiteral("damaged_preferences_notice"));
+        return notice && notice->isVisible();
+    }));
+    bool named = false;
+    for (const QLabel* label : notice->findChildren<QLabel*>())
+        named = named || label->text().contains(asideFiles.front());
+    EXPECT_TRUE(named);
+    auto* ok = notice->findChild<QPushButton*>(QStringLiteral("damaged_preferences_notice_ok_button"));
+    ASSERT_NE(ok, nullptr);
+    ok->click();
+    EXPECT_TRUE(test::waitUntil([&] { return !notice || !notice->isVisible(); }));
+
+    // Once: the next start reads the new file and says nothing.
+    appBoxStore()->closeAll();
+    closeAppDatabase();
+    QMainWindow third;
+    third.show();
+    test::runTask(runApp(&third, options(&steps)));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(third.findChild<QDialog*>(QStringLiteral("damaged_preferences_notice")), nullptr);
+    EXPECT_EQ(test::runTask(secure->readAll()), before);
+}
+
+// Preferences that name a wallet with no database, or an empty one, stop the start with the file's
+// name; nothing is created over it.
+TEST_F(AppRootTest, AMissingOrEmptyDatabaseOfAnInstallationIsAStartUpErrorNamingTheFile) {
+    std::vector<StartUpStep> steps;
+    {
+        QMainWindow window;
+        test::runTask(runApp(&window, options(&steps)));
+    }
+    auto preferences = qvprefs::Preferences::open(dir.filePath(QStringLiteral("wallet/preferences.json")));
+    preferences->setString(QStringLiteral("current_wallet_name"), QStringLiteral("Main"));
+    preferences.reset();
+    const QString database = dir.filePath(QStringLiteral("wallet/qova.db"));
+    for (const bool empty : {true, false}) {
+        SCOPED_TRACE(empty ? "empty" : "missing");
+        appBoxStore()->closeAll();
+        closeAppDatabase();
+        QFile::remove(database);
+        if (empty) {
+            QFile file(database);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+        reported.clear();
+        QMainWindow window;
+        test::runTask(runApp(&window, options(&steps)));
+        ASSERT_EQ(reported.size(), 1u);
+        EXPECT_TRUE(reported.front().contains(database)) << reported.front().toStdString();
+        EXPECT_TRUE(reported.front().endsWith(QStringLiteral("|#0 startUp (database)")))
+            << reported.front().toStdString();
+        EXPECT_EQ(window.centralWidget()->objectName(), QStringLiteral("top_level_error_page"));
+        EXPECT_EQ(QFileInfo::exists(database), empty);
+        EXPECT_EQ(QFileInfo(database).size(), 0);
+    }
 }
 
 // Takes the "mailto:" links that the application asks the platform to open, so that no mail client
