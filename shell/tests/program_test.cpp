@@ -31,8 +31,8 @@ public:
 // The steps a window's start-up logs, in the order they must run.
 const QStringList kWindowSteps{"stopBackgroundSync",
                                "rootDirectory",
-                               "database",
                                "preferences",
+                               "database",
                                "interruptedWipe",
                                "tor",
                                "windowSize",
