@@ -9,6 +9,7 @@
 #include "core/wallet_info.h"
 #include "core/wallet_keys_file.h"
 
+#include <atomic_file/atomic_file.h>
 #include <qvcommon/random.h>
 
 #include <QDir>
@@ -115,15 +116,11 @@ QByteArray ensureIdentity(const QString& walletDir) {
         return identity;
     const qvcommon::SecureBytes random = qvcommon::secureRandom(16);
     identity = QByteArray(reinterpret_cast<const char*>(random.data()), qsizetype(random.size())).toHex();
-    const QString temp = path + QStringLiteral(".tmp");
-    QFile file(temp);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(identity) != identity.size())
-        throw FileSystemError(QStringLiteral("Cannot write ") + temp);
-    file.close();
-    syncPath(temp, false);
-    if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) != 0)
-        fail("rename", temp);
-    syncPath(walletDir, true);
+    try {
+        qvfile::writeFileAtomically(path, identity);
+    } catch (const qvfile::FileError& e) {
+        throw FileSystemError(QString::fromUtf8(e.what()));
+    }
     return identity;
 }
 
