@@ -452,7 +452,12 @@ void Box::writeFileAtomically(const std::vector<Bytes>& parts) {
         ::unlink(tmp.c_str());
         throw;
     }
-    ::close(fd);
+    // Some file systems report a failed write-back only here.
+    if (::close(fd) != 0) {
+        const std::string message = errnoText("close", tmp);
+        ::unlink(tmp.c_str());
+        throw IoError(message);
+    }
     if (::rename(tmp.c_str(), boxPath().c_str()) != 0) {
         const std::string message = errnoText("rename", tmp);
         ::unlink(tmp.c_str());
