@@ -346,8 +346,9 @@ QCoro::Task<void> ElectrumWalletAddresses::init(QList<int> accounts) {
 QCoro::Task<void> ElectrumWalletAddresses::validateAddresses() {
     using namespace std::chrono_literals;
     const auto records = reactive::untracked([this] { return addressRecords.values(); });
-    // A slice of the UI thread ends before the next record could carry it past 16 ms.
-    constexpr qint64 budgetNs = 16'000'000;
+    // A slice of the UI thread ends before the next record could carry it past 16 ms; the last
+    // millisecond is left for the event loop's own turn.
+    constexpr qint64 budgetNs = 15'000'000;
     qint64 longestStepNs = 0;
     QElapsedTimer slice;
     slice.start();
