@@ -1,6 +1,5 @@
 #include "channels/event_channel.h"
 
-#include <QCoroTask>
 
 namespace qv::channels {
 
@@ -73,18 +72,22 @@ void EventChannel::setStreamHandler(StreamHandler* handler) {
 
 namespace {
 
-// Sends one control call and reports a refusal to the listeners; nobody awaits it.
-QCoro::Task<> sendControl(BinaryMessenger* messenger, QString channel, QString method,
-                          std::function<void(const PlatformException&)> onRefused) {
-    MethodChannel methods(channel, messenger);
-    try {
-        co_await methods.invokeMethod(method);
-    } catch (const PlatformException& e) {
-        if (onRefused)
-            onRefused(e);
-    } catch (const std::exception&) {
-        // No handler yet: the stream simply stays silent.
-    }
+// Sends one control call and reports a refusal to the listeners. A plain reply callback rather
+// than a coroutine: nobody awaits it, and a messenger that goes away first leaves nothing suspended.
+void sendControl(BinaryMessenger* messenger, const QString& channel, const QString& method,
+                 std::function<void(const PlatformException&)> onRefused) {
+    messenger->send(channel, encodeMethodCall({method, {}}),
+                    [onRefused = std::move(onRefused)](std::optional<QByteArray> reply) {
+                        // No handler yet, or not implemented: the stream simply stays silent.
+                        if (!reply || !onRefused)
+                            return;
+                        try {
+                            const Envelope env = decodeEnvelope(*reply);
+                            if (env.kind == Envelope::Kind::error)
+                                onRefused(PlatformException(env.errorCode, env.errorMessage, env.errorDetails));
+                        } catch (const CodecError&) {
+                        }
+                    });
 }
 
 } // namespace

@@ -49,7 +49,6 @@ QSize ImageSequenceFrameSource::frameSize() const {
 void ImageSequenceFrameSource::showNext() {
     QImage frame = m_frames[m_next].convertToFormat(QImage::Format_ARGB32);
     m_next = (m_next + 1) % static_cast<int>(m_frames.size());
-    ++m_shown;
     if (m_mirrored)
         frame = frame.mirrored(true, false);
     Q_EMIT frameReady(frame);
@@ -62,7 +61,7 @@ std::unique_ptr<FrameSource> ImageSequenceFactory::find(CameraPosition position)
     if (!failOpen.isEmpty())
         return std::make_unique<FailingSource>(failOpen);
     auto source = std::make_unique<ImageSequenceFrameSource>(m_frames, m_intervalMs);
-    last = source.get();
+    QObject::connect(source.get(), &FrameSource::frameReady, source.get(), [this] { ++framesShown; });
     return source;
 }
 

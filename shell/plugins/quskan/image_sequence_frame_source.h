@@ -19,15 +19,12 @@ public:
     QSize frameSize() const override;
     void setMirrored(bool mirrored) override { m_mirrored = mirrored; }
 
-    int framesShown() const { return m_shown; }
-
 private:
     void showNext();
 
     QList<QImage> m_frames;
     QTimer m_timer;
     int m_next = 0;
-    int m_shown = 0;
     bool m_mirrored = false;
 };
 
@@ -42,7 +39,8 @@ public:
     QList<CameraPosition> asked;
     bool noCamera = false;
     QString failOpen;
-    ImageSequenceFrameSource* last = nullptr;
+    // Frames shown by every source made here; counted before anyone else hears of a frame.
+    int framesShown = 0;
 
 private:
     QList<QImage> m_frames;

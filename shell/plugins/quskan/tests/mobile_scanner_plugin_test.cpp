@@ -142,10 +142,11 @@ TEST_F(ScannerFixture, PacingBySpeedAndTimeout) {
 
     // Unrestricted: every frame goes to the detector.
     const int before = plugin->analysesStarted();
+    const int shownBefore = sources->framesShown;
     call("start", QVariantMap{{"speed", 2}});
-    ASSERT_TRUE(waitUntil([&] { return sources->last->framesShown() >= 15; }));
+    ASSERT_TRUE(waitUntil([&] { return sources->framesShown - shownBefore >= 15; }));
     call("stop");
-    EXPECT_EQ(plugin->analysesStarted() - before, sources->last->framesShown());
+    EXPECT_EQ(plugin->analysesStarted() - before, sources->framesShown - shownBefore);
 }
 
 TEST_F(ScannerFixture, FailedStartsReleaseEverything) {
