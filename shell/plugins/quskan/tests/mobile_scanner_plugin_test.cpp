@@ -203,3 +203,65 @@ TEST_F(ScannerFixture, FormatsAndScanWindow) {
     EXPECT_TRUE(seen.empty());
     call("stop");
 }
+
+namespace {
+
+// A camera with a torch that supports off and on (not auto), reporting each change like a camera.
+class TorchCamera : public FrameSource {
+public:
+    bool start(QString*) override { return true; }
+    void stop() override {}
+    QSize frameSize() const override { return {1280, 720}; }
+    bool hasTorch() const override { return true; }
+    bool isTorchModeSupported(TorchMode m) const override { return m != TorchMode::autoMode; }
+    TorchMode torchMode() const override { return mode; }
+    void setTorchMode(TorchMode m) override {
+        mode = m;
+        ++sets;
+        Q_EMIT torchModeChanged(static_cast<int>(m));
+    }
+    TorchMode mode = TorchMode::off;
+    int sets = 0;
+};
+
+class TorchFactory : public FrameSourceFactory {
+public:
+    std::unique_ptr<FrameSource> find(CameraPosition) override {
+        auto c = std::make_unique<TorchCamera>();
+        c->mode = startMode;
+        camera = c.get();
+        return c;
+    }
+    TorchMode startMode = TorchMode::off;
+    TorchCamera* camera = nullptr;
+};
+
+} // namespace
+
+TEST_F(ScannerFixture, TorchAtStartTogglesAndEvents) {
+    auto factory = std::make_unique<TorchFactory>();
+    TorchFactory* torches = factory.get();
+    plugin = std::make_unique<MobileScannerPlugin>(&messenger, &registry, std::move(factory));
+    subscription = events.subscribe([this](const QVariant& e) { others << e.toMap(); });
+
+    // "torch": true lights it before the torch is observed: no event, and the reply says on.
+    const QVariantMap reply = call("start", QVariantMap{{"torch", true}}).toMap();
+    EXPECT_EQ(reply.value("currentTorchState").toInt(), 1);
+    EXPECT_EQ(reply.value("size").toMap().value("width").toDouble(), 1280.0);
+    EXPECT_EQ(torches->camera->sets, 1);
+    call("toggleTorch"); // on -> off
+    call("toggleTorch"); // off -> on
+    ASSERT_TRUE(waitUntil([&] { return others.size() == 2; }));
+    EXPECT_EQ(others[0], (QVariantMap{{"name", "torchState"}, {"data", 0}}));
+    EXPECT_EQ(others[1], (QVariantMap{{"name", "torchState"}, {"data", 1}}));
+    call("stop");
+    call("toggleTorch"); // nothing held: nothing happens
+    EXPECT_EQ(others.size(), 2);
+
+    // From auto the target is on (Qt cannot tell whether an automatic torch is lit).
+    torches->startMode = TorchMode::autoMode;
+    call("start");
+    call("toggleTorch");
+    EXPECT_EQ(torches->camera->mode, TorchMode::on);
+    call("stop");
+}
