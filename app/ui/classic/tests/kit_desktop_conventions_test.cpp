@@ -116,6 +116,14 @@ protected:
         });
     }
 
+    // Puts the pointer in the window's bottom-right corner, off every control; a move to where the
+    // pointer already is sends nothing, so it goes through two neighbouring points.
+    void moveAway() {
+        QTest::mouseMove(&window, QPoint(window.width() - 3, window.height() - 3));
+        QTest::mouseMove(&window, QPoint(window.width() - 2, window.height() - 2));
+        QApplication::processEvents();
+    }
+
     // Pushes a route that shows the widget.
     void showAlone(QWidget* page) {
         PageRoute route;
@@ -233,7 +241,7 @@ TEST_F(DesktopConventionsTest, HoverAndPressRenderDifferentPixelsForPrimaryButto
     for (QAbstractButton* control :
          {static_cast<QAbstractButton*>(primary), static_cast<QAbstractButton*>(key)}) {
         SCOPED_TRACE(control->objectName().toStdString());
-        QTest::mouseMove(&window, QPoint(window.width() - 2, window.height() - 2));
+        moveAway();
         QApplication::processEvents();
         const QImage normal = control->grab().toImage();
         QTest::mouseMove(control, control->rect().center());
@@ -245,10 +253,19 @@ TEST_F(DesktopConventionsTest, HoverAndPressRenderDifferentPixelsForPrimaryButto
         EXPECT_GT(differingPixels(normal, hovered), control->width() * control->height() / 4);
         EXPECT_GT(differingPixels(hovered, pressed), control->width() * control->height() / 4);
         EXPECT_GT(differingPixels(normal, pressed), control->width() * control->height() / 4);
-        QTest::mouseMove(&window, QPoint(window.width() - 2, window.height() - 2));
+        moveAway();
         ASSERT_TRUE(test::waitUntil([control] { return !isHovered(control); }));
         EXPECT_EQ(differingPixels(normal, control->grab().toImage()), 0);
     }
+    // A disabled button does not answer the pointer.
+    primary->setDisabledState(true);
+    moveAway();
+    QApplication::processEvents();
+    const QImage disabled = primary->grab().toImage();
+    QTest::mouseMove(primary, primary->rect().center());
+    ASSERT_TRUE(test::waitUntil([primary] { return primary->underMouse(); }));
+    EXPECT_EQ(differingPixels(disabled, primary->grab().toImage()), 0);
+
     // The primary colours under each state come from the theme, in every theme.
     for (const MaterialTheme& theme :
          {ThemeList::lightTheme(), ThemeList::darkTheme(), ThemeList::all()[2]}) {
@@ -279,13 +296,19 @@ TEST_F(DesktopConventionsTest, TappableListRowsShowHoverAndPress) {
     showAlone(page);
 
     for (ListItemStyleWrapper* r : {row, plain}) {
+        // The pointer's departure and arrival as the window system reports them to the row (the
+        // pointer of an earlier test may rest where the row now is).
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(r, &leave);
         const QImage normal = r->grab().toImage();
-        QTest::mouseMove(r, r->rect().center());
-        ASSERT_TRUE(test::waitUntil([r] { return r->underMouse(); }));
+        QEnterEvent enter(r->rect().center(), r->mapTo(&window, r->rect().center()),
+                          r->mapToGlobal(r->rect().center()));
+        QApplication::sendEvent(r, &enter);
         const QImage hovered = r->grab().toImage();
         QTest::mousePress(r, Qt::LeftButton, {}, r->rect().center());
         const QImage pressed = r->grab().toImage();
         QTest::mouseRelease(r, Qt::LeftButton, {}, r->rect().center());
+        QApplication::sendEvent(r, &leave);
         if (r == row) {
             EXPECT_GT(differingPixels(normal, hovered), r->width() * r->height() / 2);
             EXPECT_GT(differingPixels(hovered, pressed), r->width() * r->height() / 2);
@@ -293,7 +316,7 @@ TEST_F(DesktopConventionsTest, TappableListRowsShowHoverAndPress) {
             EXPECT_EQ(differingPixels(normal, hovered), 0);
             EXPECT_EQ(differingPixels(normal, pressed), 0);
         }
-        QTest::mouseMove(&window, QPoint(window.width() - 2, window.height() - 2));
+        EXPECT_EQ(differingPixels(normal, r->grab().toImage()), 0);
     }
 }
 
