@@ -2,13 +2,13 @@
 
 #include "app_core/background_sync.h"
 #include "app_core/exception_handler.h"
-#include "app_core/secure_storage.h"
 #include "core/app_database.h"
 #include "core/crypto_currency.h"
 #include "core/qt_timer_scheduler.h"
 #include "core_services/native_utils.h"
 #include "core_services/print_v.h"
-#include "ui/classic/app_root.h"
+#include "secrets/secure_storage.h"
+#include "ui/classic/app_core/app_root.h"
 
 #include <QCoreApplication>
 #include <QMainWindow>

@@ -1,11 +1,11 @@
 #include "app_core/app_reactions.h"
 
 #include "app_core/exception_handler.h"
-#include "app_core/privacy_settings_view_model.h"
-#include "app_core/settings_enums.h"
 #include "core/sync_status.h"
 #include "core/wallet_info.h"
 #include "core_services/print_v.h"
+#include "settings/privacy_settings_view_model.h"
+#include "settings/settings_enums.h"
 
 #include <QCoroTimer>
 #include <QTimer>

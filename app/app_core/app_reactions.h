@@ -8,10 +8,10 @@
 #include "app_core/app_store.h"
 #include "app_core/authentication_store.h"
 #include "app_core/fiat_conversion_store.h"
-#include "app_core/settings_enums.h"
-#include "app_core/settings_store.h"
 #include "core/node.h"
 #include "core/wallet_base.h"
+#include "settings/settings_enums.h"
+#include "settings/settings_store.h"
 
 #include <qvreactive/listeners.h>
 #include <qvreactive/reactive.h>

@@ -3,10 +3,10 @@
 // amount parser for the Bitcoin display unit. Opening another wallet goes through changeCurrentWallet.
 
 #include "app_core/authentication_store.h"
-#include "app_core/settings_enums.h"
-#include "app_core/settings_store.h"
-#include "app_core/theme_store.h"
 #include "core/wallet_base.h"
+#include "settings/settings_enums.h"
+#include "settings/settings_store.h"
+#include "settings/theme_store.h"
 
 #include <qvreactive/reactive.h>
 

@@ -4,9 +4,9 @@
 // storage without Tor, window or reactions, runs the sync and removes its mark again, also when a step
 // fails. It coordinates with the windowed application only through that marker.
 
-#include "app_core/secure_storage.h"
 #include "app_core/start_up.h"
 #include "app_core/sync_daemon.h"
+#include "secrets/secure_storage.h"
 
 #include <channels/messenger.h>
 

@@ -1,11 +1,11 @@
 // Registrations of wallet lifecycle, authentication and app-wide services, in their fixed order.
-#include "app_core/advanced_privacy_settings_view_model.h"
-#include "app_core/auth_registrations.h"
 #include "app_core/deep_link_view_model.h"
-#include "app_core/key_service.h"
 #include "app_core/registry_setup.h"
-#include "app_core/reset_service.h"
-#include "app_core/wallet_unlock_registrations.h"
+#include "auth/auth_registrations.h"
+#include "auth/reset_service.h"
+#include "auth/wallet_unlock_registrations.h"
+#include "secrets/key_service.h"
+#include "settings/advanced_privacy_settings_view_model.h"
 
 namespace qv {
 
@@ -41,7 +41,7 @@ void registerLifecycleAndAuth(RegistrySetup& s) {
           Lifetime::factory); // p1 WalletUnlockArguments; p2 closable flag
     s.row(31, "WalletUnlockPage \"wallet_password_login\"", Lifetime::factory);
     s.row(32, "WalletUnlockPage \"wallet_unlock_verifiable\"",
-          Lifetime::factory); // p1 WalletUnlockArguments; p2 closable flag
+          Lifetime::factory);                      // p1 WalletUnlockArguments; p2 closable flag
     registerWalletUnlockLoadableViewModelRow(s);   // row 33; p1 WalletUnlockArguments (not used)
     registerWalletUnlockVerifiableViewModelRow(s); // row 34; p1 WalletUnlockArguments (not used)
     s.row(35, "WalletHardwareRestoreViewModel",

@@ -1,6 +1,6 @@
 // Registrations of pages, receive, send, wallet list, accounts and settings, in their fixed order.
-#include "app_core/auth_registrations.h"
 #include "app_core/registry_setup.h"
+#include "auth/auth_registrations.h"
 
 namespace qv {
 

@@ -1,10 +1,10 @@
 // Registrations of the application's stores, in their fixed order.
 #include "app_core/app_store.h"
-#include "app_core/auth_registrations.h"
 #include "app_core/authentication_store.h"
 #include "app_core/fiat_conversion_store.h"
 #include "app_core/registry_setup.h"
-#include "app_core/seed_settings_store.h"
+#include "auth/auth_registrations.h"
+#include "settings/seed_settings_store.h"
 
 namespace qv {
 

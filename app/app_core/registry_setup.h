@@ -4,9 +4,9 @@
 // class lives in a module above this one is supplied by that module (provideRow); a row whose class is
 // not part of the application yet is kept in its place as a waiting row.
 
-#include "app_core/secure_storage.h"
 #include "app_core/service_registry.h"
-#include "app_core/settings_store.h"
+#include "secrets/secure_storage.h"
+#include "settings/settings_store.h"
 
 #include <boxstore/box.h>
 #include <prefs/preferences.h>

@@ -2,13 +2,12 @@
 
 #include "app_core/app_reactions.h"
 #include "app_core/app_store.h"
-#include "app_core/auth_service.h"
 #include "app_core/authentication_store.h"
-#include "app_core/default_settings_migration.h"
 #include "app_core/exception_handler.h"
 #include "app_core/fiat_conversion_store.h"
 #include "app_core/language_service.h"
-#include "app_core/reset_service.h"
+#include "auth/auth_service.h"
+#include "auth/reset_service.h"
 #include "core/address_info.h"
 #include "core/app_database.h"
 #include "core/app_directory.h"
@@ -22,6 +21,7 @@
 #include "core/wallet_keys_file.h"
 #include "core_services/native_utils.h"
 #include "core_services/print_v.h"
+#include "settings/default_settings_migration.h"
 
 #include <securestore/secure_store.h>
 

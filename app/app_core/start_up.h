@@ -5,12 +5,12 @@
 // the default settings, the service registry, the marks of a new or an existing installation, and the
 // Zcash engine's database password. Every step runs on the UI thread after the one before it has
 // finished.
-#include "app_core/auth_service.h"
 #include "app_core/registry_setup.h"
-#include "app_core/secure_storage.h"
-#include "app_core/settings_store.h"
 #include "app_core/sync_daemon.h"
+#include "auth/auth_service.h"
 #include "core_services/qova_tor_instance.h"
+#include "secrets/secure_storage.h"
+#include "settings/settings_store.h"
 
 #include <boxstore/box.h>
 #include <prefs/preferences.h>

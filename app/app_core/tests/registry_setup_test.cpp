@@ -1,11 +1,11 @@
-#include "app_core/advanced_privacy_settings_view_model.h"
 #include "app_core/app_store.h"
 #include "app_core/deep_link_view_model.h"
 #include "app_core/fiat_conversion_store.h"
-#include "app_core/key_service.h"
 #include "app_core/registry_setup.h"
-#include "app_core/seed_settings_store.h"
 #include "core/app_database.h"
+#include "secrets/key_service.h"
+#include "settings/advanced_privacy_settings_view_model.h"
+#include "settings/seed_settings_store.h"
 
 #include "run_task.h"
 

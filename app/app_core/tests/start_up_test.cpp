@@ -1,15 +1,15 @@
 #include "app_core/start_up.h"
 
-#include "app_core/auth_service.h"
 #include "app_core/authentication_store.h"
 #include "app_core/language_service.h"
-#include "app_core/reset_service.h"
 #include "app_core/service_registry.h"
-#include "app_core/settings_store.h"
+#include "auth/auth_service.h"
+#include "auth/reset_service.h"
 #include "core/app_database.h"
 #include "core/app_directory.h"
 #include "core/legacy_wallet_records.h"
 #include "core/wallet_info.h"
+#include "settings/settings_store.h"
 
 #include "run_task.h"
 #include "start_up_test_support.h"

@@ -2,10 +2,10 @@
 // The registry keeps the key store of the first start in a process, as the application keeps the
 // platform's for its whole run: every start in these tests uses this one, emptied before each test.
 
-#include "app_core/secure_storage.h"
 #include "app_core/start_up.h"
 #include "core/app_database.h"
 #include "core/app_directory.h"
+#include "secrets/secure_storage.h"
 
 #include "run_task.h"
 

@@ -2,7 +2,7 @@
 // Pieces shared by the authentication pages: their text labels, the handle through which a caller
 // closes an authentication page, and the product guide in the browser.
 
-#include "app_core/auth_navigation.h"
+#include "auth/auth_navigation.h"
 
 #include <QCoroTask>
 #include <QLabel>

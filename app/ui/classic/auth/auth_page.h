@@ -3,8 +3,8 @@
 // and the non-closable lock after a resume. It reports every outcome to its host's completion callback
 // and is closed by the host through its AuthPageHandle.
 
-#include "app_core/auth_navigation.h"
-#include "app_core/auth_view_model.h"
+#include "auth/auth_navigation.h"
+#include "auth/auth_view_model.h"
 #include "ui/classic/auth/auth_flow_support.h"
 #include "ui/classic/kit/base_page.h"
 

@@ -1,8 +1,8 @@
 #include "ui/classic/auth/auth_rows.h"
 
 #include "app_core/app_store.h"
-#include "app_core/auth_view_model.h"
-#include "app_core/setup_pin_code_view_model.h"
+#include "auth/auth_view_model.h"
+#include "auth/setup_pin_code_view_model.h"
 #include "ui/classic/auth/auth_page.h"
 #include "ui/classic/auth/page_navigation.h"
 #include "ui/classic/auth/pin_code_widget.h"

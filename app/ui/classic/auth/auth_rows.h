@@ -1,8 +1,8 @@
 #pragma once
 // The registry rows and route makers of the PIN pages and the first-run pages.
 
-#include "app_core/auth_navigation.h"
 #include "app_core/registry_setup.h"
+#include "auth/auth_navigation.h"
 #include "ui/classic/routing/route_table.h"
 
 namespace qv {

@@ -2,7 +2,7 @@
 // The page on which the user chooses a PIN of 4 or 6 digits, entered twice, or in its duress mode the
 // duress PIN.
 
-#include "app_core/setup_pin_code_view_model.h"
+#include "auth/setup_pin_code_view_model.h"
 #include "ui/classic/kit/base_page.h"
 
 #include <QCoroTask>

@@ -2,7 +2,7 @@
 // The first page while the built-in Tor client starts: a turning indicator, and after the time-out the
 // choice to switch Tor off or to go on while it keeps starting.
 
-#include "app_core/start_tor_view_model.h"
+#include "auth/start_tor_view_model.h"
 #include "ui/classic/kit/base_page.h"
 
 #include <qvreactive/reactive.h>

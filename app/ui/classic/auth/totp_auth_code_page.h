@@ -3,8 +3,8 @@
 // action or the login asks for one. It reports each outcome to the caller's callback and never closes
 // itself (except that a confirmed set-up goes on to the control page).
 
-#include "app_core/auth_navigation.h"
-#include "app_core/setup_2fa_view_model.h"
+#include "auth/auth_navigation.h"
+#include "auth/setup_2fa_view_model.h"
 #include "ui/classic/auth/auth_flow_support.h"
 #include "ui/classic/kit/base_page.h"
 

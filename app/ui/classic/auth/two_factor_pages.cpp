@@ -1,7 +1,7 @@
 #include "ui/classic/auth/two_factor_pages.h"
 
-#include "app_core/auth_navigation.h"
-#include "app_core/settings_enums.h"
+#include "auth/auth_navigation.h"
+#include "settings/settings_enums.h"
 #include "ui/classic/auth/auth_flow_support.h"
 #include "ui/classic/auth/page_navigation.h"
 #include "ui/classic/kit/alerts.h"

@@ -3,7 +3,7 @@
 // actions ask for a code, and turn it off. All of them work on the one Setup2FAViewModel of the
 // application; the code page itself is TotpAuthCodePage.
 
-#include "app_core/setup_2fa_view_model.h"
+#include "auth/setup_2fa_view_model.h"
 #include "ui/classic/kit/modal_overlay.h"
 #include "ui/classic/kit/page_sections.h"
 

@@ -2,8 +2,8 @@
 // Asks for a wallet's own password instead of the application PIN and reports each outcome to the
 // caller's callback; the caller closes the page through the handle it gets.
 
-#include "app_core/auth_navigation.h"
-#include "app_core/wallet_unlock_view_model.h"
+#include "auth/auth_navigation.h"
+#include "auth/wallet_unlock_view_model.h"
 #include "ui/classic/auth/auth_flow_support.h"
 #include "ui/classic/kit/base_page.h"
 

@@ -1,7 +1,7 @@
 #include "ui/classic/kit/address_text_field.h"
 
-#include "app_core/pasted_address.h"
 #include "core_services/print_v.h"
+#include "forms/pasted_address.h"
 #include "ui/classic/kit/image_util.h"
 #include "ui/classic/kit/responsive_layout.h"
 #include "ui/classic/kit/theme_provider.h"

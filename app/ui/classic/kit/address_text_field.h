@@ -4,8 +4,8 @@
 // address book, or pick one of the user's own wallet addresses. The caller chooses which of them the
 // field offers; they always appear in the same order.
 
-#include "app_core/contact_base.h"
 #include "core/crypto_currency.h"
+#include "forms/contact_base.h"
 #include "ui/classic/kit/base_text_form_field.h"
 #include "ui/classic/kit/theme_definitions.h"
 

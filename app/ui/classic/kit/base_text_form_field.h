@@ -4,7 +4,7 @@
 // when its form is validated (`validate`), never while the user types. One line by default; with
 // `maxLines` above 1 it is a multi-line editor of that height in which Return breaks the line.
 
-#include "app_core/input_formatters.h"
+#include "forms/input_formatters.h"
 #include "ui/classic/kit/theme_definitions.h"
 
 #include <QFrame>

@@ -1,6 +1,6 @@
 #include "ui/classic/kit/filter_popups.h"
 
-#include "app_core/choices_list_item.h"
+#include "settings/choices_list_item.h"
 #include "ui/classic/kit/alerts.h"
 #include "ui/classic/kit/standard_list.h"
 #include "ui/classic/kit/theme_provider.h"

@@ -3,7 +3,7 @@
 // the filter state; the ordering pop-up, which hands its choice back only through its close button; and
 // a compact drop-down of a few values.
 
-#include "app_core/settings_enums.h"
+#include "settings/settings_enums.h"
 #include "ui/classic/kit/checkboxes.h"
 #include "ui/classic/kit/modal_overlay.h"
 #include "ui/classic/kit/pickers.h"

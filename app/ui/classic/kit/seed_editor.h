@@ -5,7 +5,7 @@
 // decides nothing about the phrase, which its owner reads and checks itself. Being a secret, the
 // phrase is kept out of the input method's learning and out of any undo history.
 
-#include "app_core/seed_annotations.h"
+#include "forms/seed_annotations.h"
 #include "ui/classic/kit/theme_definitions.h"
 
 #include <QPlainTextEdit>

@@ -2,7 +2,7 @@
 // Colours and text styles of the three themes, and the palette and application style sheet made from
 // them. This file and its .cpp are the only place that names colours; widgets ask by role.
 
-#include "app_core/material_theme.h"
+#include "settings/material_theme.h"
 
 #include <QColor>
 #include <QFont>

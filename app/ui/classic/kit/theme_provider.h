@@ -2,7 +2,7 @@
 // Applies the theme store's current theme to the running application (palette, style sheet, font)
 // and answers "which theme is in force" for widgets that paint by role.
 
-#include "app_core/theme_store.h"
+#include "settings/theme_store.h"
 #include "ui/classic/kit/theme_definitions.h"
 
 #include <QObject>

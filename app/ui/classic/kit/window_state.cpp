@@ -1,7 +1,7 @@
 #include "ui/classic/kit/window_state.h"
 
-#include "app_core/preferences_key.h"
 #include "core_services/print_v.h"
+#include "settings/preferences_key.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -86,14 +86,16 @@ QIcon productMarkIcon() {
     return icon;
 }
 
-WindowStateKeeper* WindowStateKeeper::install(QWidget* window, std::shared_ptr<qvprefs::Preferences> preferences) {
+WindowStateKeeper* WindowStateKeeper::install(QWidget* window,
+                                              std::shared_ptr<qvprefs::Preferences> preferences) {
     auto* keeper = new WindowStateKeeper(window, std::move(preferences));
     keeper->restore();
     return keeper;
 }
 
 WindowStateKeeper::WindowStateKeeper(QWidget* window, std::shared_ptr<qvprefs::Preferences> preferences)
-    : QObject(window), m_window(window), m_preferences(std::move(preferences)), m_saveLater(new QTimer(this)) {
+    : QObject(window), m_window(window), m_preferences(std::move(preferences)),
+      m_saveLater(new QTimer(this)) {
     setObjectName(QStringLiteral("window_state_keeper"));
     m_saveLater->setSingleShot(true);
     m_saveLater->setInterval(kSaveDelayMs);
@@ -130,8 +132,8 @@ void WindowStateKeeper::save() {
     m_saveLater->stop();
     const bool maximized = m_window->isMaximized();
     // The place the window goes back to when it is no longer maximised.
-    const QRect normal = maximized && m_window->normalGeometry().isValid() ? m_window->normalGeometry()
-                                                                           : m_window->geometry();
+    const QRect normal =
+        maximized && m_window->normalGeometry().isValid() ? m_window->normalGeometry() : m_window->geometry();
     try {
         m_preferences->setInt(PreferencesKey::windowX, normal.x());
         m_preferences->setInt(PreferencesKey::windowY, normal.y());

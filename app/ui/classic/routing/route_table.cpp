@@ -54,13 +54,4 @@ PageRoute RouteTable::createRoute(const RouteSettings& settings) const {
     return handleRouteWithPlatformAwareness([name] { return makeNoRoutePage(name); });
 }
 
-const RouteTable& appRouteTable() {
-    static const RouteTable table(serviceRegistry(), appRouteRows());
-    return table;
-}
-
-PageRoute createRoute(const RouteSettings& settings) {
-    return appRouteTable().createRoute(settings);
-}
-
 } // namespace qv

@@ -64,11 +64,4 @@ private:
     std::vector<RouteRow> m_rows;
 };
 
-// The application's rows, in their fixed order.
-std::vector<RouteRow> appRouteRows();
-// The application's table over the application's registry.
-const RouteTable& appRouteTable();
-// The route generator of the root navigator.
-PageRoute createRoute(const RouteSettings& settings);
-
 } // namespace qv

@@ -1,0 +1,88 @@
+#include "secrets/secure_storage.h"
+
+#include "core/qova_exception.h"
+#include "secrets/async_mutex.h"
+
+#include <securestore/keychain_secure_store.h>
+
+#include <qvcommon/random.h>
+
+#include <QStringList>
+
+namespace qv {
+
+const QString DefaultSecureStorage::serviceName = QStringLiteral("Corvane_Wallet");
+
+DefaultSecureStorage::DefaultSecureStorage(std::unique_ptr<qvsecure::SecureStore> backend)
+    : m_backend(std::move(backend)) {}
+
+QCoro::Task<std::optional<QString>> DefaultSecureStorage::read(QString key) {
+    co_return co_await m_backend->read(key);
+}
+
+QCoro::Task<> DefaultSecureStorage::write(QString key, QString value) {
+    // One replacing write: deleting first would leave a moment in which a crash loses the secret.
+    co_await m_backend->write(key, value);
+}
+
+QCoro::Task<> DefaultSecureStorage::remove(QString key) {
+    co_await m_backend->remove(key);
+}
+
+QCoro::Task<QMap<QString, QString>> DefaultSecureStorage::readAll() {
+    co_return co_await m_backend->readAll();
+}
+
+QCoro::Task<> DefaultSecureStorage::deleteAll() {
+    co_await m_backend->removeAll();
+}
+
+DefaultSecureStorage& secureStorageShared() {
+    static DefaultSecureStorage shared(
+        std::make_unique<qvsecure::KeychainSecureStore>(DefaultSecureStorage::serviceName));
+    return shared;
+}
+
+namespace {
+
+constexpr std::size_t kBoxKeySize = 32;
+
+qvcommon::SecureBytes parseBoxKey(const QString& text) {
+    const QStringList pieces = text.split(QLatin1Char(','));
+    const auto malformed = [] {
+        return QovaException(QStringLiteral("The stored key of the encrypted boxes is malformed"));
+    };
+    if (std::size_t(pieces.size()) != kBoxKeySize)
+        throw malformed();
+    qvcommon::SecureBytes key;
+    key.reserve(kBoxKeySize);
+    for (const QString& piece : pieces) {
+        bool ok = false;
+        const uint value = piece.toUInt(&ok, 10);
+        // toUInt accepts surrounding blanks; the stored form has none.
+        if (!ok || value > 255 || piece.trimmed() != piece || piece.startsWith(QLatin1Char('+')))
+            throw malformed();
+        key.push_back(std::uint8_t(value));
+    }
+    return key;
+}
+
+} // namespace
+
+QCoro::Task<qvcommon::SecureBytes> getEncryptionKey(SecureStorage& storage) {
+    // Two overlapping first calls must not both make a key: the second would replace the first after
+    // its caller had already encrypted with it.
+    static AsyncMutex creating;
+    const AsyncMutex::Lock lock = co_await creating.lock();
+    const std::optional<QString> stored = co_await storage.read(kBoxEncryptionKeyEntry);
+    if (stored)
+        co_return parseBoxKey(*stored);
+    qvcommon::SecureBytes key = qvcommon::secureRandom(kBoxKeySize);
+    QStringList numbers;
+    for (const std::uint8_t byte : key)
+        numbers.push_back(QString::number(byte));
+    co_await storage.write(kBoxEncryptionKeyEntry, numbers.join(QLatin1Char(',')));
+    co_return key;
+}
+
+} // namespace qv

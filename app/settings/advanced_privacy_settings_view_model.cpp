@@ -1,0 +1,93 @@
+#include "settings/advanced_privacy_settings_view_model.h"
+
+#include "core/crypto_currency.h"
+
+namespace qv {
+
+AdvancedPrivacySettingsViewModel::AdvancedPrivacySettingsViewModel(WalletType type, SettingsStore& s)
+    : walletType(type), exchangeStatus([&s] { return s.exchangeStatus.get(); }),
+      fiatApiMode([&s] { return s.fiatApiMode.get(); }),
+      disableBulletin([&s] { return s.disableBulletin.get(); }),
+      useBlinkProtection([&s] { return s.useBlinkProtection.get(); }),
+      seedPhraseLength([&s] { return s.seedPhraseLength.get(); }),
+      addCustomNode([this] { return m_addCustomNode.get(); }), hasSeedPhraseLengthOption([type, &s] {
+          switch (type) {
+          case WalletType::monero:
+          case WalletType::none:
+          case WalletType::haven:
+          case WalletType::wownero:
+              return false;
+          case WalletType::bitcoin:
+          case WalletType::litecoin:
+              return s.bitcoinSeedType.get() == &BitcoinSeedType::bip39();
+          case WalletType::nano:
+          case WalletType::banano:
+              return s.nanoSeedType.get() == &NanoSeedType::bip39();
+          default:
+              return true;
+          }
+      }),
+      m_settingsStore(s) {}
+
+bool AdvancedPrivacySettingsViewModel::hasPassphraseOption() const {
+    switch (walletType) {
+    case WalletType::nano:
+    case WalletType::banano:
+    case WalletType::haven:
+    case WalletType::none:
+        return false;
+    default:
+        return true;
+    }
+}
+
+bool AdvancedPrivacySettingsViewModel::canUseBlinkProtection() const {
+    switch (walletType) {
+    case WalletType::ethereum:
+    case WalletType::polygon:
+    case WalletType::base:
+    case WalletType::arbitrum:
+    case WalletType::bsc:
+    case WalletType::robinhood:
+        break;
+    default:
+        return false;
+    }
+    const auto currency = walletTypeToCryptoCurrency(walletType);
+    const int chainId = (currency ? getChainIdByCryptoCurrency(*currency) : std::nullopt).value_or(1);
+    return chainId == 1 || chainId == 8453;
+}
+
+bool AdvancedPrivacySettingsViewModel::setUseBlinkProtection(bool value) {
+    reactive::runInAction([&] { m_settingsStore.useBlinkProtection.set(value); });
+    return value;
+}
+
+bool AdvancedPrivacySettingsViewModel::setDisableBulletin(bool value) {
+    reactive::runInAction([&] { m_settingsStore.disableBulletin.set(value); });
+    return value;
+}
+
+SeedPhraseLength AdvancedPrivacySettingsViewModel::setSeedPhraseLength(SeedPhraseLength value) {
+    reactive::runInAction([&] { m_settingsStore.seedPhraseLength.set(value); });
+    return value;
+}
+
+const ExchangeApiMode* AdvancedPrivacySettingsViewModel::setExchangeApiMode(const ExchangeApiMode* value) {
+    reactive::runInAction([&] { m_settingsStore.exchangeStatus.set(value); });
+    return value;
+}
+
+const FiatApiMode* AdvancedPrivacySettingsViewModel::setFiatApiMode(const FiatApiMode* value) {
+    reactive::runInAction([&] { m_settingsStore.fiatApiMode.set(value); });
+    return value;
+}
+
+bool AdvancedPrivacySettingsViewModel::toggleAddCustomNode() {
+    return reactive::runInAction([&] {
+        m_addCustomNode.set(!m_addCustomNode.get());
+        return m_addCustomNode.get();
+    });
+}
+
+} // namespace qv

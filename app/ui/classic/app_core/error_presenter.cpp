@@ -1,0 +1,125 @@
+#include "ui/classic/app_core/error_presenter.h"
+
+#include "core_services/one_shot.h"
+#include "ui/classic/kit/alerts.h"
+#include "ui/classic/kit/ui_utils.h"
+
+#include <QDialog>
+#include <QPushButton>
+
+#include <chrono>
+#include <memory>
+
+namespace qv {
+
+namespace {
+
+// Waits until the dialog has closed: its result, or rejected when it went away without one (its
+// window was destroyed). Without a dialog there is nothing to wait for.
+QCoro::Task<bool> accepted(QPointer<QDialog> dialog) {
+    if (!dialog)
+        co_return false;
+    // Kept off the coroutine frame: the connections write into it while the frame is suspended.
+    const auto closed = std::make_unique<OneShot>();
+    const auto result = std::make_shared<int>(QDialog::Rejected);
+    OneShot* shot = closed.get();
+    QObject::connect(dialog, &QDialog::finished, shot, [shot, result](int code) {
+        *result = code;
+        shot->fire();
+    });
+    QObject::connect(dialog, &QObject::destroyed, shot, [shot] { shot->fire(); });
+    const bool fired = co_await shot->wait(std::chrono::milliseconds(-1));
+    (void)fired;
+    const bool yes = *result == QDialog::Accepted;
+    co_return yes;
+}
+
+// The two buttons of an alert answer no (left) and yes (right).
+void answerWithButtons(QDialog* alert, const QString& leftKey, const QString& rightKey) {
+    if (auto* left = alert->findChild<QPushButton*>(leftKey))
+        QObject::connect(left, &QPushButton::clicked, alert, &QDialog::reject);
+    if (auto* right = alert->findChild<QPushButton*>(rightKey))
+        QObject::connect(right, &QPushButton::clicked, alert, &QDialog::accept);
+}
+
+QDialog* twoActionAlert(QWidget* context, const QString& objectName, const QString& title,
+                        const QString& content, const QString& leftText, const QString& rightText,
+                        const QString& leftKey, const QString& rightKey, bool divider) {
+    return kit::showPopUp(
+        [&](QWidget* window) -> QDialog* {
+            kit::TwoActionsOptions options;
+            options.alertLeftActionButtonKey = leftKey;
+            options.alertRightActionButtonKey = rightKey;
+            options.isDividerExist = divider;
+            auto* alert =
+                new kit::AlertWithTwoActions(window, title, content, leftText, rightText, {}, {}, options);
+            alert->setObjectName(objectName);
+            answerWithButtons(alert, leftKey, rightKey);
+            return alert;
+        },
+        context);
+}
+
+} // namespace
+
+bool ClassicErrorPresenter::hasNavigatorContext() const {
+    return m_navigator && m_navigator->window() && m_navigator->window()->isVisible();
+}
+
+QCoro::Task<bool> ClassicErrorPresenter::offerErrorReport() {
+    QPointer<QDialog> alert = twoActionAlert(
+        m_navigator, QStringLiteral("error_report_alert"), QStringLiteral("Error"),
+        QStringLiteral("Oops, we got some error.\n\nPlease send the error report to our support team to "
+                       "make the application better."),
+        QStringLiteral("Don't send"), QStringLiteral("Send"),
+        QStringLiteral("error_report_do_not_send_button"), QStringLiteral("error_report_send_button"), true);
+    co_return co_await accepted(alert);
+}
+
+QCoro::Task<> ClassicErrorPresenter::showLedgerError(QString messageKey) {
+    const QString message = ledgerMessage(messageKey);
+    QPointer<QDialog> alert = kit::showPopUp(
+        [&message](QWidget* window) -> QDialog* {
+            const QString buttonKey = QStringLiteral("ledger_error_close_button");
+            auto* dialog = new kit::AlertWithOneAction(window, QStringLiteral("Ledger Error"), message,
+                                                       QStringLiteral("Close"), {}, true, {}, buttonKey);
+            dialog->setObjectName(QStringLiteral("ledger_error_alert"));
+            if (auto* close = dialog->findChild<QPushButton*>(buttonKey))
+                QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
+            return dialog;
+        },
+        m_navigator, true);
+    (void)co_await accepted(alert);
+}
+
+QCoro::Task<bool> ClassicErrorPresenter::showCopyPopup(QString text) {
+    QPointer<QDialog> alert =
+        twoActionAlert(m_navigator, QStringLiteral("error_copy_alert"), QStringLiteral("Error"), text,
+                       QStringLiteral("Close"), QStringLiteral("Copy"),
+                       QStringLiteral("error_copy_close_button"), QStringLiteral("error_copy_button"), false);
+    co_return co_await accepted(alert);
+}
+
+void ClassicErrorPresenter::copyToClipboard(const QString& text) {
+    kit::ClipboardUtil::copyToClipboard(m_navigator, text);
+}
+
+QString ClassicErrorPresenter::ledgerMessage(const QString& messageKey) {
+    struct Text {
+        const char* key;
+        const char* text;
+    };
+    static constexpr Text texts[] = {
+        {"ledger_error_tx_rejected_by_user", "Transaction rejected on device"},
+        {"ledger_error_device_locked", "The Ledger is locked"},
+        {"ledger_error_wrong_app", "Please make sure you opened the right app on your ledger"},
+        {"ledger_connection_error", "Failed to connect to your Ledger. Please try again."},
+    };
+    for (const Text& t : texts) {
+        if (messageKey == QLatin1String(t.key))
+            return QString::fromLatin1(t.text);
+    }
+    return messageKey;
+}
+
+} // namespace qv

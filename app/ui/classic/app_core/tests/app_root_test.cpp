@@ -1,0 +1,731 @@
+#include "ui/classic/app_core/app_root.h"
+#include "ui/classic/routing/present_qr_scanner.h"
+
+#include "ui/classic/kit/theme_provider.h"
+
+#include "app_core/deep_link_view_model.h"
+#include "app_core/exception_handler.h"
+#include "app_core/service_registry.h"
+#include "auth/reset_service.h"
+#include "core/app_database.h"
+#include "core/app_directory.h"
+#include "core/wallet_base.h"
+#include "core/wallet_directories.h"
+#include "core/wallet_info.h"
+#include "core_services/socket_health_logger.h"
+#include "secrets/secure_storage.h"
+#include "ui/classic/routing/navigator.h"
+#include "ui/classic/routing/route_table.h"
+
+#include "alert_test_support.h"
+#include "run_task.h"
+#include "stub_wallet.h"
+#include "wait_until.h"
+
+#include <securestore/memory_secure_store.h>
+
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include <sys/stat.h>
+
+namespace qv {
+namespace {
+
+// A root applies its theme to the whole application; the tests after it start from the light one.
+void resetAppliedTheme() {
+    ThemeStore light([] { return ThemeBrightness::light; });
+    kit::ThemeProvider provider(light);
+}
+
+TEST(FirstRouteName, FollowsTheAuthenticationStateAndTheBuiltinTor) {
+    struct Case {
+        AuthenticationState state;
+        bool tor;
+        const char* route;
+    };
+    const Case cases[] = {
+        {AuthenticationState::uninitialized, false, "/welcome"},
+        {AuthenticationState::uninitialized, true, "/welcome"},
+        {AuthenticationState::installed, false, "/login"},
+        {AuthenticationState::installed, true, "/start_tor"},
+        {AuthenticationState::allowed, false, "/login"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(firstRouteName(c.state, c.tor), QString::fromLatin1(c.route)) << c.route;
+}
+
+class AppRootTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        qputenv("QOVA_WALLET_DIR", dir.filePath(QStringLiteral("wallet")).toUtf8());
+    }
+    void TearDown() override {
+        if (std::shared_ptr<qvbox::BoxStore> store = appBoxStore())
+            store->closeAll();
+        closeAppDatabase();
+        qunsetenv("QOVA_WALLET_DIR");
+        setRootDirFromEnv();
+        resetAppliedTheme();
+    }
+
+    AppRunOptions options(std::vector<StartUpStep>* steps) {
+        AppRunOptions o;
+        o.startUp.secureStorage = secure;
+        o.startUp.torOptions.cacheDirectory = dir.filePath(QStringLiteral("tor-cache"));
+        o.startUp.onStep = [steps](StartUpStep s) { steps->push_back(s); };
+        o.onStartUpError = [this](QString error, QString trace) -> QCoro::Task<> {
+            reported.push_back(error + QLatin1Char('|') + trace);
+            co_return;
+        };
+        return o;
+    }
+
+    QTemporaryDir dir;
+    qvsecure::MemorySecureStore* backend = new qvsecure::MemorySecureStore;
+    std::shared_ptr<DefaultSecureStorage> secure =
+        std::make_shared<DefaultSecureStorage>(std::unique_ptr<qvsecure::SecureStore>(backend));
+    std::vector<QString> reported;
+};
+
+// The launch page shows at once; once storage is ready the root navigator replaces it on the first
+// route of a new install, and the next start of an installation opens on the login route.
+TEST_F(AppRootTest, ShowsTheFirstRouteAfterStartUpAndTheInstalledRouteNextTime) {
+    QMainWindow window;
+    std::vector<StartUpStep> steps;
+    QCoro::Task<> run = runApp(&window, options(&steps));
+    ASSERT_NE(window.centralWidget(), nullptr);
+    EXPECT_EQ(window.centralWidget()->objectName(), QStringLiteral("first_page"));
+    test::runTask(std::move(run));
+
+    // The root comes once start-up has run through.
+    EXPECT_NE(std::find(steps.begin(), steps.end(), StartUpStep::bootstrapOffline), steps.end());
+    auto* root = qobject_cast<AppRoot*>(window.centralWidget());
+    ASSERT_NE(root, nullptr);
+    RootNavigator* navigator = root->navigator();
+    EXPECT_EQ(navigator->objectName(), QStringLiteral("root_navigator"));
+    EXPECT_EQ(root->firstRoute(), QStringLiteral("/welcome"));
+    EXPECT_EQ(navigator->depth(), 1);
+    // "/welcome" is the first-start welcome page.
+    EXPECT_EQ(navigator->currentPage()->objectName(), QStringLiteral("create_pin_welcome_page"));
+    EXPECT_TRUE(reported.empty());
+
+    // An installation with a wallet.
+    auto preferences = qvprefs::Preferences::open(dir.filePath(QStringLiteral("wallet/preferences.json")));
+    preferences->setString(QStringLiteral("current_wallet_name"), QStringLiteral("Main"));
+    preferences->setBool(QStringLiteral("is_new_install"), false);
+    preferences.reset();
+    appBoxStore()->closeAll();
+    closeAppDatabase();
+
+    QMainWindow again;
+    steps.clear();
+    test::runTask(runApp(&again, options(&steps)));
+    auto* second = qobject_cast<AppRoot*>(again.centralWidget());
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->navigator()->depth(), 1);
+    EXPECT_EQ(second->firstRoute(), QStringLiteral("/login"));
+    // "/login" is the PIN page.
+    EXPECT_EQ(second->navigator()->currentPage()->objectName(), QStringLiteral("auth_page"));
+    EXPECT_TRUE(reported.empty());
+}
+
+// A failing start-up replaces the screen with the error page and still reports the error once.
+TEST_F(AppRootTest, FailedStartUpShowsTheErrorPage) {
+    test::runTask(secure->write(kBoxEncryptionKeyEntry, QStringLiteral("not a key")));
+    QMainWindow window;
+    std::vector<StartUpStep> steps;
+    test::runTask(runApp(&window, options(&steps)));
+
+    ASSERT_NE(window.centralWidget(), nullptr);
+    EXPECT_EQ(window.centralWidget()->objectName(), QStringLiteral("top_level_error_page"));
+    EXPECT_EQ(window.findChild<Navigator*>(), nullptr);
+    auto* error = window.findChild<QLabel*>(QStringLiteral("top_level_error_text"));
+    auto* trace = window.findChild<QLabel*>(QStringLiteral("top_level_stack_trace"));
+    ASSERT_NE(error, nullptr);
+    ASSERT_NE(trace, nullptr);
+    EXPECT_TRUE(error->text().startsWith(QStringLiteral("Error:\n"))) << error->text().toStdString();
+    EXPECT_GT(error->text().size(), QStringLiteral("Error:\n").size());
+    EXPECT_EQ(trace->text(), QStringLiteral("Stack trace:\n#0 startUp (encryptionKey)"));
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported.front(), error->text().mid(QStringLiteral("Error:\n").size()) +
+                                    QStringLiteral("|#0 startUp (encryptionKey)"));
+}
+
+// Without a reachable key store the error page says in plain words what is missing and why the wallet
+// needs it, then the technical cause.
+TEST_F(AppRootTest, AMissingKeyringIsExplainedBeforeItsTechnicalCause) {
+    backend->setUnavailable(true);
+    QMainWindow window;
+    std::vector<StartUpStep> steps;
+    test::runTask(runApp(&window, options(&steps)));
+    auto* error = window.findChild<QLabel*>(QStringLiteral("top_level_error_text"));
+    ASSERT_NE(error, nullptr);
+    const QString text = error->text();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Error:\nThe system keyring is missing or locked.")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("keeps its keys"))) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral("\n\nTechnical cause: the secure store is unavailable")))
+        << text.toStdString();
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_TRUE(reported.front().startsWith(QStringLiteral("The system keyring is missing or locked.")));
+}
+
+// The window comes back at the next start with the size and place it was left in, carrying the
+// product mark; a stored size below the minimum is raised to it.
+TEST_F(AppRootTest, TheWindowIsRestoredAtTheNextStart) {
+    std::vector<StartUpStep> steps;
+    const auto start = [&](QMainWindow& window) {
+        window.setObjectName(QStringLiteral("main_window"));
+        window.resize(500, 700);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        test::runTask(runApp(&window, options(&steps)));
+        ASSERT_NE(qobject_cast<AppRoot*>(window.centralWidget()), nullptr);
+    };
+    const auto end = [](QMainWindow& window) {
+        window.close();
+        appBoxStore()->closeAll();
+        closeAppDatabase();
+    };
+    {
+        QMainWindow window;
+        start(window);
+        EXPECT_FALSE(window.windowIcon().isNull());
+        window.setGeometry(QRect(40, 0, 640, 720));
+        end(window);
+    }
+    {
+        QMainWindow window;
+        start(window);
+        EXPECT_EQ(window.size(), QSize(640, 720));
+        EXPECT_EQ(window.geometry().x(), 40);
+        // Shrunk below the minimum by hand in the preferences: the next start opens at the minimum.
+        window.setMinimumSize(0, 0);
+        window.setGeometry(QRect(40, 0, 300, 400));
+        end(window);
+    }
+    QMainWindow window;
+    start(window);
+    EXPECT_EQ(window.size(), QSize(500, 700));
+    EXPECT_TRUE(reported.empty());
+}
+
+int modeOf(const QString& path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+// Nothing the application writes is readable by other users: not after a first start, and not what
+// an earlier version left open.
+TEST_F(AppRootTest, EveryFileIsOwnerOnlyAndEveryDirectory0700AfterAStart) {
+    const QString app = dir.filePath(QStringLiteral("wallet"));
+    std::vector<StartUpStep> steps;
+    {
+        QMainWindow window;
+        test::runTask(runApp(&window, options(&steps)));
+        ASSERT_NE(qobject_cast<AppRoot*>(window.centralWidget()), nullptr) << reported.front().toStdString();
+    }
+    const auto check = [&app] {
+        EXPECT_EQ(modeOf(app), 0700);
+        QDirIterator it(app, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        int files = 0;
+        while (it.hasNext()) {
+            const QFileInfo entry(it.next());
+            if (entry.isDir()) {
+                EXPECT_EQ(modeOf(entry.filePath()), 0700) << entry.filePath().toStdString();
+            } else if (entry.isFile()) {
+                ++files;
+                EXPECT_EQ(modeOf(entry.filePath()) & 077, 0) << entry.filePath().toStdString();
+            }
+        }
+        EXPECT_GT(files, 2); // the database, the preferences and the boxes at least
+    };
+    check();
+
+    appBoxStore()->closeAll();
+    closeAppDatabase();
+    ASSERT_EQ(::chmod(QFile::encodeName(app).constData(), 0755), 0);
+    for (const char* name : {"qova.db", "preferences.json", "contacts.box"})
+        ASSERT_EQ(::chmod(QFile::encodeName(app + QLatin1Char('/') + QLatin1String(name)).constData(), 0644),
+                  0)
+            << name;
+    QMainWindow again;
+    test::runTask(runApp(&again, options(&steps)));
+    check();
+}
+
+// A preferences file that cannot be read is no sign of a new installation when wallets are on the
+// disk: the PIN and the two-factor entries stay, and the user learns once what became of the file.
+TEST_F(AppRootTest, ADamagedPreferencesFileWithWalletsOnDiskKeepsEveryKeyringEntryAndShowsTheNotice) {
+    std::vector<StartUpStep> steps;
+    {
+        QMainWindow window;
+        test::runTask(runApp(&window, options(&steps)));
+    }
+    auto wallet = WalletInfo::external(
+        WalletBase::idFor(QStringLiteral("Main"), WalletType::bitcoin), QStringLiteral("Main"),
+        WalletType::bitcoin, false, 0, QDateTime::currentDateTime(),
+        pathForWalletDir(QStringLiteral("Main"), WalletType::bitcoin),
+        pathForWallet(QStringLiteral("Main"), WalletType::bitcoin), std::nullopt);
+    wallet->address = QStringLiteral("address");
+    wallet->save();
+    for (const QString& key : ResetService::authenticationKeys())
+        test::runTask(secure->write(key, QStringLiteral("kept ") + key));
+    const QMap<QString, QString> before = test::runTask(secure->readAll());
+    appBoxStore()->closeAll();
+    closeAppDatabase();
+
+    const QString prefsFile = dir.filePath(QStringLiteral("wallet/preferences.json"));
+    QFile damaged(prefsFile);
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    damaged.write("{\"format\": 1, \"values\": {\"current_wallet_na");
+    damaged.close();
+
+    QMainWindow again;
+    again.show();
+    test::runTask(runApp(&again, options(&steps)));
+    ASSERT_NE(qobject_cast<AppRoot*>(again.centralWidget()), nullptr);
+    EXPECT_TRUE(reported.empty());
+    EXPECT_EQ(test::runTask(secure->readAll()), before);
+    EXPECT_EQ(WalletInfo::getAll().size(), 1);
+
+    const QStringList asideFiles = QDir(dir.filePath(QStringLiteral("wallet")))
+                                       .entryList({QStringLiteral("preferences.json.corrupt-*")});
+    ASSERT_EQ(asideFiles.size(), 1);
+    QDialog* notice = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        notice = again.findChild<QDialog*>(QStringLiteral("damaged_preferences_notice"));
+        return notice && notice->isVisible();
+    }));
+    bool named = false;
+    for (const QLabel* label : notice->findChildren<QLabel*>())
+        named = named || label->text().contains(asideFiles.front());
+    EXPECT_TRUE(named);
+    auto* ok = notice->findChild<QPushButton*>(QStringLiteral("damaged_preferences_notice_ok_button"));
+    ASSERT_NE(ok, nullptr);
+    ok->click();
+    EXPECT_TRUE(test::waitUntil([&] { return !notice || !notice->isVisible(); }));
+
+    // Once: the next start reads the new file and says nothing.
+    appBoxStore()->closeAll();
+    closeAppDatabase();
+    QMainWindow third;
+    third.show();
+    test::runTask(runApp(&third, options(&steps)));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(third.findChild<QDialog*>(QStringLiteral("damaged_preferences_notice")), nullptr);
+    EXPECT_EQ(test::runTask(secure->readAll()), before);
+}
+
+// Preferences that name a wallet with no database, or an empty one, stop the start with the file's
+// name; nothing is created over it.
+TEST_F(AppRootTest, AMissingOrEmptyDatabaseOfAnInstallationIsAStartUpErrorNamingTheFile) {
+    std::vector<StartUpStep> steps;
+    {
+        QMainWindow window;
+        test::runTask(runApp(&window, options(&steps)));
+    }
+    auto preferences = qvprefs::Preferences::open(dir.filePath(QStringLiteral("wallet/preferences.json")));
+    preferences->setString(QStringLiteral("current_wallet_name"), QStringLiteral("Main"));
+    preferences.reset();
+    const QString database = dir.filePath(QStringLiteral("wallet/qova.db"));
+    for (const bool empty : {true, false}) {
+        SCOPED_TRACE(empty ? "empty" : "missing");
+        appBoxStore()->closeAll();
+        closeAppDatabase();
+        QFile::remove(database);
+        if (empty) {
+            QFile file(database);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+        reported.clear();
+        QMainWindow window;
+        test::runTask(runApp(&window, options(&steps)));
+        ASSERT_EQ(reported.size(), 1u);
+        EXPECT_TRUE(reported.front().contains(database)) << reported.front().toStdString();
+        EXPECT_TRUE(reported.front().endsWith(QStringLiteral("|#0 startUp (database)")))
+            << reported.front().toStdString();
+        EXPECT_EQ(window.centralWidget()->objectName(), QStringLiteral("top_level_error_page"));
+        EXPECT_EQ(QFileInfo::exists(database), empty);
+        EXPECT_EQ(QFileInfo(database).size(), 0);
+    }
+}
+
+// Takes the "mailto:" links that the application asks the platform to open, so that no mail client
+// starts.
+class MailCatcher : public QObject {
+    Q_OBJECT
+public:
+    MailCatcher() { QDesktopServices::setUrlHandler(QStringLiteral("mailto"), this, "open"); }
+    ~MailCatcher() override { QDesktopServices::unsetUrlHandler(QStringLiteral("mailto")); }
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl& url) { opened.append(url); }
+};
+
+// A shown window after a start-up that started the app-wide reactions.
+class AppRootRunningTest : public AppRootTest {
+protected:
+    void SetUp() override {
+        AppRootTest::SetUp();
+        window.resize(420, 800);
+        std::vector<StartUpStep> steps;
+        test::runTask(runApp(&window, options(&steps)));
+        ASSERT_NE(std::find(steps.begin(), steps.end(), StartUpStep::bootstrapOnline), steps.end());
+        root = qobject_cast<AppRoot*>(window.centralWidget());
+        ASSERT_NE(root, nullptr);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+    void TearDown() override {
+        // The registry's stores live on in the process: the tests after this one start anew.
+        authentication()->state.set(AuthenticationState::uninitialized);
+        serviceRegistry().get<AppStore>()->wallet.set(nullptr);
+        AppRootTest::TearDown();
+    }
+    static std::shared_ptr<AuthenticationStore> authentication() {
+        return serviceRegistry().get<AuthenticationStore>();
+    }
+    void press(const char* alertName, const char* buttonName) {
+        ASSERT_TRUE(test::pressAlertButton(window, alertName, buttonName));
+    }
+
+    QMainWindow window;
+    AppRoot* root = nullptr;
+};
+
+// The reactions drive this run's root navigator: a login replaces the stack with the dashboard, and the
+// link holder is then told that a pending link may open its page.
+TEST_F(AppRootRunningTest, LoginReplacesTheStackWithTheDashboardAndReadiesLinks) {
+    const std::shared_ptr<LinkViewModel> links = serviceRegistry().get<LinkViewModel>();
+    ASSERT_FALSE(links->isReadyToOpenPage());
+    RootNavigator* navigator = root->navigator();
+    navigator->pushNamed(QStringLiteral("/settings"));
+    ASSERT_EQ(navigator->depth(), 2);
+
+    authentication()->allowed();
+    EXPECT_TRUE(test::waitUntil([&] { return links->isReadyToOpenPage(); }));
+    EXPECT_EQ(navigator->depth(), 1);
+    // The dashboard has no page of its own yet: the route table's page for a missing route names it.
+    auto* missing = navigator->currentPage()->findChild<QLabel*>(QStringLiteral("no_route_text"));
+    ASSERT_NE(missing, nullptr);
+    EXPECT_TRUE(missing->text().contains(QStringLiteral("/dashboard"))) << missing->text().toStdString();
+}
+
+// The error sink's pop-ups appear over the root; the copy pop-up copies, and the report offer hands
+// the error file to the mail client, with the current wallet's type in the record.
+TEST_F(AppRootRunningTest, ErrorPopupsAppearOverTheRootAndTheReportGoesToTheMailClient) {
+    const QString text = QStringLiteral("Node answered 502");
+    QGuiApplication::clipboard()->clear();
+    QCoro::Task<> shown = ExceptionHandler::showError(text);
+    press("error_copy_alert", "error_copy_button");
+    test::runTask(std::move(shown));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), text);
+
+    serviceRegistry().get<AppStore>()->wallet.set(
+        std::make_shared<test::StubWallet>(test::walletInfoFor(QStringLiteral("Main"), WalletType::bitcoin),
+                                           nullptr, WalletType::bitcoin, std::nullopt));
+    MailCatcher mail;
+    test::runTask(ExceptionHandler::resetLastPopupDate());
+    ErrorDetails details;
+    details.exception = QStringLiteral("Unexpected answer from the test");
+    QCoro::Task<> reported = ExceptionHandler::onError(details);
+    press("error_report_alert", "error_report_send_button");
+    test::runTask(std::move(reported));
+
+    ASSERT_TRUE(test::waitUntil([&] { return !mail.opened.isEmpty(); }));
+    const QUrl url = mail.opened.front();
+    EXPECT_EQ(url.scheme(), QStringLiteral("mailto"));
+    EXPECT_TRUE(QUrlQuery(url)
+                    .queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded)
+                    .contains(ExceptionHandler::errorFilePath()));
+    QFile file(ExceptionHandler::errorFilePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString written = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(written.contains(QStringLiteral("Unexpected answer from the test")));
+    EXPECT_TRUE(written.contains(QStringLiteral("WalletType: bitcoin")));
+    EXPECT_TRUE(ExceptionHandler::errorFilePath().startsWith(dir.path()))
+        << ExceptionHandler::errorFilePath().toStdString();
+}
+
+constexpr qint64 kMinute = 60000;
+constexpr qint64 kStart = 1'800'000'000'000; // a fixed wall-clock time
+
+// Pages that are plain widgets under their route names: the gate is checked by the routes it pushes.
+PageRoute namedRoute(const RouteSettings& settings) {
+    PageRoute route;
+    route.name = settings.name;
+    route.arguments = settings.arguments;
+    route.builder = [] { return std::make_shared<QWidget>(); };
+    return route;
+}
+
+// The page on top, as a PIN page hands itself to its caller.
+class TopPage final : public AuthPageHandle {
+public:
+    explicit TopPage(Navigator& navigator) : m_navigator(navigator) {}
+    void replaceWith(const QString& route, std::any arguments) override {
+        m_navigator.pushReplacementNamed(route, std::move(arguments));
+    }
+    QCoro::Task<> pop() override {
+        m_navigator.pop();
+        co_return;
+    }
+
+private:
+    Navigator& m_navigator;
+};
+
+// A root over stores of the test's own, with a PIN service on a clock of the test's own.
+class AppRootGateTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        openAppDatabase(dir.filePath(QStringLiteral("qova.db")));
+        SettingsEnvironment environment;
+        environment.preferences = preferences.get();
+        environment.secureStorage = secure.get();
+        services.settingsStore = test::runTask(SettingsStore::load(std::move(environment)));
+        services.themeStore = std::make_shared<ThemeStore>([this] { return platform; });
+        services.themeStore->loadThemePreferences(*preferences);
+        services.authenticationStore = std::make_shared<AuthenticationStore>();
+        services.appStore = std::make_shared<AppStore>(services.authenticationStore, services.settingsStore,
+                                                       services.themeStore);
+        reset =
+            std::make_shared<ResetService>(*secure, *services.authenticationStore, *services.settingsStore);
+        AuthServiceEnvironment auth; // no wipe target: nothing here deletes files
+        auth.nowMs = [this] { return nowMs; };
+        services.authService =
+            std::make_shared<AuthService>(*secure, *preferences, *services.settingsStore,
+                                          *services.authenticationStore, *reset, std::move(auth));
+        services.gateHooks.stopUnattendedWork = [this] { ++stops; };
+        services.gateHooks.resumeWork = [this] { ++resumes; };
+        services.settingsStore->pinTimeOutDuration.set(PinCodeRequiredDuration::tenMinutes);
+        services.authService->saveLastAuthTime();
+        QTest::qWait(10);
+    }
+    void TearDown() override {
+        root.reset();
+        resetAppliedTheme();
+        closeAppDatabase();
+    }
+
+    AppRoot& makeRoot() {
+        root = std::make_unique<AppRoot>(services, new RootNavigator(&namedRoute));
+        QTest::qWait(10); // the gate's first question is answered
+        return *root;
+    }
+    RootNavigator& navigator() const { return *root->navigator(); }
+    QString top() const { return navigator().currentRouteName().value_or(QString()); }
+    static void changeState(Qt::ApplicationState state) { emit qGuiApp->applicationStateChanged(state); }
+    // Comes back to the application at `ms` and waits until the gate has its answer.
+    void resumeAt(qint64 ms) {
+        nowMs = ms;
+        changeState(Qt::ApplicationActive);
+        QTest::qWait(10);
+    }
+    // The PIN page on top reports whether the PIN was right.
+    void reportPin(bool accepted) {
+        const auto* completion = std::any_cast<AuthPageCompletion>(&navigator().currentRoute()->arguments);
+        ASSERT_NE(completion, nullptr) << top().toStdString();
+        TopPage page(navigator());
+        AuthPageCompletion copy = *completion;
+        copy(accepted, page);
+        QTest::qWait(10);
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<qvprefs::Preferences> preferences = qvprefs::Preferences::inMemory();
+    std::shared_ptr<DefaultSecureStorage> secure = std::make_shared<DefaultSecureStorage>(
+        std::unique_ptr<qvsecure::SecureStore>(new qvsecure::MemorySecureStore));
+    AppRootServices services;
+    std::shared_ptr<ResetService> reset;
+    std::unique_ptr<AppRoot> root;
+    qint64 nowMs = kStart;
+    ThemeBrightness platform = ThemeBrightness::light;
+    int stops = 0;
+    int resumes = 0;
+};
+
+// Leaving the application pauses the gate once; coming back after the time-out shows exactly one
+// non-closable PIN page, before it none; rebuilds in between add no second page.
+TEST_F(AppRootGateTest, AsksOnResumeAfterTheTimeOutOnlyAndOnlyOnce) {
+    services.authenticationStore->allowed();
+    AppRoot& app = makeRoot();
+    EXPECT_EQ(navigator().depth(), 1);
+    EXPECT_FALSE(app.gate().authRequired());
+
+    changeState(Qt::ApplicationInactive);
+    changeState(Qt::ApplicationHidden);
+    EXPECT_EQ(stops, 1);
+    EXPECT_TRUE(app.gate().inactive.get());
+    resumeAt(kStart + 10 * kMinute - 1000);
+    EXPECT_EQ(resumes, 1);
+    EXPECT_EQ(navigator().depth(), 1);
+    EXPECT_FALSE(app.gate().inactive.get());
+
+    changeState(Qt::ApplicationInactive);
+    resumeAt(kStart + 10 * kMinute);
+    changeState(Qt::ApplicationActive); // already active: no second resume
+    EXPECT_EQ(resumes, 2);
+    ASSERT_EQ(top(), QStringLiteral("/auth_not_closable"));
+    EXPECT_EQ(navigator().depth(), 2);
+    // The root rebuilds on the theme, the built-in Tor and the authentication state; the page stays one.
+    services.themeStore->setTheme(ThemeList::lightTheme());
+    services.settingsStore->currentBuiltinTor.set(true);
+    services.authenticationStore->allowed();
+    changeState(Qt::ApplicationInactive);
+    resumeAt(kStart + 20 * kMinute);
+    QTest::qWait(10);
+    EXPECT_EQ(navigator().depth(), 2);
+
+    reportPin(false);
+    EXPECT_EQ(top(), QStringLiteral("/auth_not_closable"));
+    reportPin(true);
+    EXPECT_EQ(navigator().depth(), 1);
+    EXPECT_FALSE(app.gate().inactive.get());
+}
+
+// While the camera scanner is open (its permission prompt pauses the application) a pause changes
+// nothing; once it has closed, a pause counts again.
+TEST_F(AppRootGateTest, PauseWhileTheScannerIsOpenChangesNothing) {
+    services.authenticationStore->allowed();
+    AppRoot& app = makeRoot();
+    setScanPageBuilder([](bool, bool) { return std::make_shared<QWidget>(); });
+    auto scan = presentQRScanner(navigator());
+    changeState(Qt::ApplicationInactive);
+    EXPECT_EQ(stops, 0);
+    EXPECT_FALSE(app.gate().inactive.get());
+    changeState(Qt::ApplicationActive);
+    navigator().pop();
+    EXPECT_EQ(test::runTask(std::move(scan)), std::nullopt);
+    setScanPageBuilder({});
+
+    changeState(Qt::ApplicationInactive);
+    EXPECT_EQ(stops, 1);
+    EXPECT_TRUE(app.gate().inactive.get());
+}
+
+// Coming back to the application records the current Electrum-family wallet's socket health.
+TEST_F(AppRootGateTest, ResumeChecksTheCurrentWalletsSocketHealth) {
+    services.authenticationStore->allowed();
+    auto wallet =
+        std::make_shared<test::StubWallet>(test::walletInfoFor(QStringLiteral("Main"), WalletType::bitcoin),
+                                           nullptr, WalletType::bitcoin, std::nullopt);
+    services.appStore->wallet.set(wallet);
+    makeRoot();
+    SocketHealthLogger::instance().clearLogs();
+    changeState(Qt::ApplicationInactive);
+    resumeAt(kStart + 1000);
+    ASSERT_TRUE(test::waitUntil([] { return SocketHealthLogger::instance().logs().size() == 2; }));
+    EXPECT_EQ(SocketHealthLogger::instance().logs()[0].trigger, QStringLiteral("app_resume"));
+    EXPECT_EQ(SocketHealthLogger::instance().logs()[1].trigger,
+              QStringLiteral("app_resume_socket_health_check"));
+    EXPECT_EQ(resumes, 1);
+    services.appStore->wallet.set(nullptr);
+    SocketHealthLogger::instance().clearLogs();
+}
+
+// Once the user is let in again, a theme that follows the platform catches up with its appearance.
+TEST_F(AppRootGateTest, UnlockingAppliesThePlatformsAppearanceWhenTheThemeFollowsIt) {
+    services.themeStore->setThemeMode(ThemeMode::system);
+    ASSERT_TRUE(services.themeStore->currentTheme.get().isLight());
+    services.authenticationStore->allowed();
+    makeRoot();
+    changeState(Qt::ApplicationInactive);
+    resumeAt(kStart + 30 * kMinute);
+    ASSERT_EQ(top(), QStringLiteral("/auth_not_closable"));
+    platform = ThemeBrightness::dark;
+    reportPin(true);
+    EXPECT_TRUE(services.themeStore->currentTheme.get().isLight()); // not before 100 ms
+    QTest::qWait(150);
+    EXPECT_TRUE(services.themeStore->currentTheme.get().isDark());
+}
+
+TEST_F(AppRootGateTest, BeforeTheUserIsLetInAResumeShowsNoPinPage) {
+    services.authenticationStore->installed();
+    makeRoot();
+    changeState(Qt::ApplicationInactive);
+    resumeAt(kStart + 60 * kMinute);
+    EXPECT_EQ(navigator().depth(), 1);
+    EXPECT_EQ(top(), QStringLiteral("/login"));
+}
+
+// The first route follows every rebuild while the stack stays as it is.
+TEST_F(AppRootGateTest, RebuildsFollowTheStateTheBuiltinTorAndTheTheme) {
+    AppRoot& app = makeRoot();
+    EXPECT_EQ(app.firstRoute(), QStringLiteral("/welcome"));
+    EXPECT_EQ(top(), QStringLiteral("/welcome"));
+    const int rebuilds = app.rebuildCount();
+
+    services.settingsStore->currentBuiltinTor.set(true);
+    EXPECT_EQ(app.firstRoute(), QStringLiteral("/welcome")); // a first start ignores Tor
+    services.authenticationStore->installed();
+    EXPECT_EQ(app.firstRoute(), QStringLiteral("/start_tor"));
+    services.settingsStore->currentBuiltinTor.set(false);
+    EXPECT_EQ(app.firstRoute(), QStringLiteral("/login"));
+    const int beforeTheme = app.rebuildCount();
+    services.themeStore->setTheme(
+        MaterialTheme::black(services.themeStore->currentTheme.get().accentColor(), true));
+    EXPECT_GT(app.rebuildCount(), beforeTheme);
+    EXPECT_GT(beforeTheme, rebuilds);
+    EXPECT_EQ(navigator().depth(), 1);
+    EXPECT_EQ(top(), QStringLiteral("/welcome"));
+}
+
+// Pushes and pops move the app-wide store's current route; a replacement does not, a push that
+// removes the routes below does.
+TEST_F(AppRootGateTest, RouteObserverKeepsTheCurrentRoute) {
+    makeRoot();
+    auto currentRoute = [this] { return services.appStore->currentRouteName.get().value_or(QString()); };
+
+    navigator().pushNamed(QStringLiteral("/dashboard"));
+    EXPECT_EQ(currentRoute(), QStringLiteral("/dashboard"));
+    navigator().pushNamed(QStringLiteral("/settings"));
+    EXPECT_EQ(currentRoute(), QStringLiteral("/settings"));
+    navigator().pushReplacementNamed(QStringLiteral("/seed"));
+    EXPECT_EQ(currentRoute(), QStringLiteral("/settings"));
+    navigator().pop();
+    EXPECT_EQ(currentRoute(), QStringLiteral("/dashboard"));
+    // A rebuild swaps in a new observer; it goes on all the same.
+    services.settingsStore->currentBuiltinTor.set(true);
+    navigator().replaceAll(QStringLiteral("/welcome"));
+    EXPECT_EQ(currentRoute(), QStringLiteral("/welcome"));
+    EXPECT_EQ(navigator().depth(), 1);
+}
+
+TEST(TopLevelErrorPage, ShowsTheErrorAndTheTraceInAScrollingColumn) {
+    std::unique_ptr<QWidget> page(
+        makeTopLevelErrorPage(QStringLiteral("disk full"), QStringLiteral("#0 main")));
+    EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("top_level_error_text"))->text(),
+              QStringLiteral("Error:\ndisk full"));
+    EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("top_level_stack_trace"))->text(),
+              QStringLiteral("Stack trace:\n#0 main"));
+    EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("top_level_error_text"))->font().pointSize(), 22);
+    EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("top_level_stack_trace"))->font().pointSize(), 16);
+}
+
+} // namespace
+} // namespace qv
+
+#include "app_root_test.moc"

@@ -1,0 +1,124 @@
+#include "ui/classic/app_core/error_presenter.h"
+
+#include "alert_test_support.h"
+#include "kit_window_test.h"
+#include "run_task.h"
+#include "wait_until.h"
+
+#include <QClipboard>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace qv {
+namespace {
+
+class ErrorPresenterTest : public test::KitWindowTest {
+protected:
+    QWidget* navigator = new QWidget(&window);
+    ClassicErrorPresenter presenter{navigator};
+
+    QDialog* alert(const char* name) const { return test::findAlert(window, name); }
+    void press(const char* alertName, const char* buttonName) {
+        ASSERT_TRUE(test::pressAlertButton(window, alertName, buttonName));
+    }
+    static QString textOf(QDialog* dialog, const char* label) {
+        auto* found = dialog->findChild<QLabel*>(QString::fromLatin1(label));
+        return found ? found->text() : QString();
+    }
+};
+
+// The offer answers with the button the user pressed.
+TEST_F(ErrorPresenterTest, ReportOfferAnswersWithTheChosenButton) {
+    EXPECT_TRUE(presenter.hasNavigatorContext());
+    const struct {
+        const char* button;
+        bool send;
+    } cases[] = {{"error_report_send_button", true}, {"error_report_do_not_send_button", false}};
+    for (const auto& c : cases) {
+        QCoro::Task<bool> offer = presenter.offerErrorReport();
+        ASSERT_TRUE(test::waitUntil([&] { return alert("error_report_alert") != nullptr; }));
+        QDialog* dialog = alert("error_report_alert");
+        EXPECT_EQ(textOf(dialog, "alert_title"), QStringLiteral("Error"));
+        EXPECT_EQ(textOf(dialog, "alert_content"),
+                  QStringLiteral("Oops, we got some error.\n\nPlease send the error report to our support "
+                                 "team to make the application better."));
+        EXPECT_NE(dialog->findChild<QWidget*>(QStringLiteral("alert_divider")), nullptr);
+        EXPECT_EQ(dialog->findChild<QPushButton*>(QStringLiteral("error_report_send_button"))->text(),
+                  QStringLiteral("Send"));
+        EXPECT_EQ(dialog->findChild<QPushButton*>(QStringLiteral("error_report_do_not_send_button"))->text(),
+                  QStringLiteral("Don't send"));
+        press("error_report_alert", c.button);
+        EXPECT_EQ(test::runTask(std::move(offer)), c.send) << c.button;
+        ASSERT_TRUE(test::waitUntil([&] { return alert("error_report_alert") == nullptr; }));
+    }
+}
+
+TEST_F(ErrorPresenterTest, LedgerAlertShowsTheMessageOfItsKeyAndClosesOnItsButton) {
+    QCoro::Task<> shown = presenter.showLedgerError(QStringLiteral("ledger_error_tx_rejected_by_user"));
+    ASSERT_TRUE(test::waitUntil([&] { return alert("ledger_error_alert") != nullptr; }));
+    EXPECT_EQ(textOf(alert("ledger_error_alert"), "alert_title"), QStringLiteral("Ledger Error"));
+    EXPECT_EQ(textOf(alert("ledger_error_alert"), "alert_content"),
+              QStringLiteral("Transaction rejected on device"));
+    press("ledger_error_alert", "ledger_error_close_button");
+    test::runTask(std::move(shown));
+
+    EXPECT_EQ(ClassicErrorPresenter::ledgerMessage(QStringLiteral("ledger_connection_error")),
+              QStringLiteral("Failed to connect to your Ledger. Please try again."));
+    EXPECT_EQ(ClassicErrorPresenter::ledgerMessage(QStringLiteral("ledger_error_wrong_app")),
+              QStringLiteral("Please make sure you opened the right app on your ledger"));
+    EXPECT_EQ(ClassicErrorPresenter::ledgerMessage(QStringLiteral("ledger_error_device_locked")),
+              QStringLiteral("The Ledger is locked"));
+    // A key without a text of its own is shown as it is.
+    EXPECT_EQ(ClassicErrorPresenter::ledgerMessage(QStringLiteral("ledger_error_unknown_status")),
+              QStringLiteral("ledger_error_unknown_status"));
+}
+
+// The copy pop-up answers yes on "Copy"; copying puts the text on the clipboard and confirms it.
+TEST_F(ErrorPresenterTest, CopyPopupAndCopyToClipboard) {
+    const QString text = QStringLiteral("Node answered 502");
+    QCoro::Task<bool> popup = presenter.showCopyPopup(text);
+    ASSERT_TRUE(test::waitUntil([&] { return alert("error_copy_alert") != nullptr; }));
+    EXPECT_EQ(textOf(alert("error_copy_alert"), "alert_content"), text);
+    press("error_copy_alert", "error_copy_button");
+    EXPECT_TRUE(test::runTask(std::move(popup)));
+    ASSERT_TRUE(test::waitUntil([&] { return alert("error_copy_alert") == nullptr; }));
+
+    QCoro::Task<bool> closed = presenter.showCopyPopup(text);
+    press("error_copy_alert", "error_copy_close_button");
+    EXPECT_FALSE(test::runTask(std::move(closed)));
+
+    QGuiApplication::clipboard()->clear();
+    presenter.copyToClipboard(text);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), text);
+    auto* bar = window.findChild<QLabel*>(QStringLiteral("message_bar"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->text(), QStringLiteral("Copied to Clipboard"));
+}
+
+// Without a shown window no pop-up appears and nothing waits; a pop-up whose window goes away ends.
+TEST_F(ErrorPresenterTest, NoWindowMeansNoPopupAndAVanishedOneEnds) {
+    window.hide();
+    EXPECT_FALSE(presenter.hasNavigatorContext());
+    EXPECT_FALSE(test::runTask(presenter.offerErrorReport()));
+    EXPECT_EQ(alert("error_report_alert"), nullptr);
+
+    auto other = std::make_unique<QWidget>();
+    other->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(other.get()));
+    ClassicErrorPresenter onOther{other.get()};
+    QCoro::Task<bool> offer = onOther.offerErrorReport();
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return other->findChild<QDialog*>(QStringLiteral("error_report_alert")) != nullptr; }));
+    other.reset();
+    EXPECT_FALSE(test::runTask(std::move(offer)));
+    EXPECT_FALSE(onOther.hasNavigatorContext());
+}
+
+} // namespace
+} // namespace qv
