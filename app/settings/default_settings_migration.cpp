@@ -371,16 +371,16 @@ void validateWalletInfoBoxData() {
                 } catch (const std::exception&) {
                     continue;
                 }
+                // Only the files' own names count: the folders above them (the application
+                // directory among them) may end in the wallet's name or hold ".keys" by chance.
                 const QStringList files = QDir(walletDir).entryList(filter);
-                const auto anyPath = [&](const QString& part) {
-                    return std::any_of(files.begin(), files.end(), [&](const QString& f) {
-                        return (walletDir + QLatin1Char('/') + f).contains(part);
-                    });
+                const auto anyFile = [&](const auto& matches) {
+                    return std::any_of(files.begin(), files.end(), matches);
                 };
-                if (!anyPath(name + QLatin1Char('/') + name))
+                if (!anyFile([&](const QString& f) { return f.startsWith(name); }))
                     continue;
                 if ((type == WalletType::monero || type == WalletType::haven) &&
-                    !anyPath(QStringLiteral(".keys")))
+                    !anyFile([](const QString& f) { return f.contains(QStringLiteral(".keys")); }))
                     continue;
                 const QString id = typeName + QLatin1Char('_') + name;
                 const auto all = WalletInfo::getAll();

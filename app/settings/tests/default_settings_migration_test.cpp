@@ -167,6 +167,9 @@ TEST(DefaultSettingsMigration, WalletRecordsAreRecreatedOnlyForCompleteWalletDir
         WalletType type;
         QStringList files;
         bool created;
+        // The application directory's own name: one ending in the wallet's name (or holding ".keys")
+        // must not make a folder look complete.
+        QString appDirName = {};
     };
     const Case cases[] = {
         {"bitcoin cash", WalletType::bitcoinCash, {"w"}, true},
@@ -174,9 +177,12 @@ TEST(DefaultSettingsMigration, WalletRecordsAreRecreatedOnlyForCompleteWalletDir
         {"monero", WalletType::monero, {"w", "w.keys"}, true},
         {"haven", WalletType::haven, {"w", "w.keys"}, true},
         {"litecoin", WalletType::litecoin, {"other"}, false},
+        {"litecoin", WalletType::litecoin, {"other"}, false, "installw"},
+        {"litecoin", WalletType::litecoin, {"w"}, true, "installw"},
+        {"monero", WalletType::monero, {"w"}, false, "w.keys"},
     };
     for (const Case& c : cases) {
-        Installation install;
+        Installation install(c.appDirName);
         const QString dir = install.dir() + "/wallets/" + c.typeDir + "/w";
         QDir().mkpath(dir);
         for (const QString& name : c.files) {
@@ -185,7 +191,7 @@ TEST(DefaultSettingsMigration, WalletRecordsAreRecreatedOnlyForCompleteWalletDir
         }
         validateWalletInfoBoxData();
         EXPECT_EQ(WalletInfo::get("w", c.type) != nullptr, c.created)
-            << c.typeDir << " " << c.files.join(",").toStdString();
+            << c.typeDir << " " << c.files.join(",").toStdString() << " in " << c.appDirName.toStdString();
     }
 }
 

@@ -46,9 +46,11 @@ QStringList rows(const QString& table, const QStringList& skipped, const QString
 
 } // namespace
 
-Installation::Installation() {
+Installation::Installation(const QString& appDirName)
+    : m_appDir(appDirName.isEmpty() ? m_dir.path() : m_dir.path() + QLatin1Char('/') + appDirName) {
     EXPECT_TRUE(m_dir.isValid());
-    qputenv("QOVA_WALLET_DIR", m_dir.path().toUtf8());
+    EXPECT_TRUE(QDir().mkpath(m_appDir));
+    qputenv("QOVA_WALLET_DIR", m_appDir.toUtf8());
     setNodePasswordKeyStore(std::make_shared<InMemoryNodePasswordKeyStore>());
     initDb();
     prefs = qvprefs::Preferences::inMemory();

@@ -30,7 +30,8 @@ public:
 
 class Installation {
 public:
-    Installation();
+    // The application directory is a new temporary one, or a folder of that name inside it.
+    explicit Installation(const QString& appDirName = {});
     ~Installation();
     Installation(const Installation&) = delete;
     Installation& operator=(const Installation&) = delete;
@@ -44,7 +45,7 @@ public:
     // that two installations compare by content.
     QStringList snapshot() const;
 
-    QString dir() const { return m_dir.path(); }
+    QString dir() const { return m_appDir; }
     // Saves a wallet record of the type under the name.
     void addWallet(const QString& name, WalletType type);
     qint64 addNode(const QString& uriRaw, WalletType type);
@@ -58,6 +59,7 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    QString m_appDir;
 };
 
 } // namespace qv::test
