@@ -4,6 +4,11 @@
 #include "app_directory.h"
 #include "crypto_currency.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -90,9 +95,30 @@ QString conflictClause(AppDatabase::Conflict conflict) {
     return {};
 }
 
+// The database holds wallet names, addresses and node credentials: owner-only, like every other file of
+// the application directory. SQLite gives its journal, WAL and shared-memory files the mode of the
+// database file, so a new file is made owner-only before SQLite first opens it; files that an earlier
+// build left readable to others are tightened.
+void restrictToOwner(const QString& path) {
+    if (path.isEmpty() || path == QLatin1String(":memory:") || path.startsWith(QLatin1String("file:")))
+        return;
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd >= 0)
+        ::close(fd);
+    // A file that cannot be tightened (not ours, or on a file system without modes) still opens.
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+        const QByteArray file = name + suffix;
+        struct stat st {};
+        if (::stat(file.constData(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0077) != 0)
+            ::chmod(file.constData(), st.st_mode & 0700);
+    }
+}
+
 } // namespace
 
 AppDatabase::AppDatabase(const QString& path) : m_path(path), m_connectionName(nextConnectionName()) {
+    restrictToOwner(path);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
         db.setDatabaseName(path);

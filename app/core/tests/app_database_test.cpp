@@ -292,6 +292,35 @@ TEST_F(AppDatabaseFile, OpeningAgainReplacesTheHandleAndKeepsTheRows) {
     EXPECT_EQ(db().path(), dbPath());
 }
 
+// The database holds wallet names, addresses and node credentials: owner-only like every other file
+// of the application directory, its journal included, and an older world-readable file is tightened.
+TEST_F(AppDatabaseFile, FileAndJournalAreOwnerOnly) {
+    const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const auto modeOf = [](const QString& path) {
+        return QFile::permissions(path) &
+               ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+    };
+    EXPECT_EQ(modeOf(dbPath()), ownerOnly);
+    const QString journal = dbPath() + QStringLiteral("-journal");
+    db().transaction([&] {
+        insertWallet(db(), "monero_a", 0);
+        ASSERT_TRUE(QFile::exists(journal));
+        EXPECT_EQ(modeOf(journal), ownerOnly);
+    });
+
+    closeAppDatabase();
+    const auto worldReadable = ownerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    ASSERT_TRUE(QFile::setPermissions(dbPath(), worldReadable));
+    QFile leftJournal(dbPath() + QStringLiteral("-wal"));
+    ASSERT_TRUE(leftJournal.open(QIODevice::WriteOnly));
+    leftJournal.close();
+    ASSERT_TRUE(QFile::setPermissions(leftJournal.fileName(), worldReadable));
+    initDb();
+    EXPECT_EQ(modeOf(dbPath()), ownerOnly);
+    EXPECT_EQ(modeOf(leftJournal.fileName()), ownerOnly);
+    EXPECT_EQ(db().query("WalletInfo").size(), 1);
+}
+
 TEST_F(AppDatabaseFile, ForeignKeysAreDeclaredButNotEnforced) {
     // A child row of a wallet that does not exist is accepted, and deleting its wallet cascades nowhere.
     db().insert("WalletInfoAddress", {{"walletInfoId", 999}, {"type", 0}, {"address", "a"}});
