@@ -99,7 +99,8 @@ std::vector<Case> cases() {
         {"toUint64LE 1", [] { return hex(toUint64LE(1)); }, "0100000000000000"},
         {"readSlice past end",
          [] {
-             BufferReader r(fromHex("0102"));
+             const Bytes bytes = fromHex("0102");
+             BufferReader r(bytes);
              r.readUInt8();
              return hex(r.readSlice(2));
          },
