@@ -222,9 +222,22 @@ TEST_F(AppRootTest, TheWindowIsRestoredAtTheNextStart) {
         window.setGeometry(QRect(40, 0, 300, 400));
         end(window);
     }
+    {
+        QMainWindow window;
+        start(window);
+        EXPECT_EQ(window.size(), QSize(500, 700));
+        window.setGeometry(QRect(60, 0, 620, 710));
+        window.showMaximized();
+        ASSERT_TRUE(test::waitUntil([&] { return window.isMaximized(); }));
+        end(window);
+    }
+    // Maximised again, and back at its own size when it is no longer.
     QMainWindow window;
     start(window);
-    EXPECT_EQ(window.size(), QSize(500, 700));
+    EXPECT_TRUE(window.isMaximized());
+    window.showNormal();
+    ASSERT_TRUE(test::waitUntil([&] { return !window.isMaximized(); }));
+    EXPECT_EQ(window.size(), QSize(620, 710));
     EXPECT_TRUE(reported.empty());
 }
 
