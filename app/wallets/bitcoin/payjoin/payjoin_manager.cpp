@@ -23,9 +23,6 @@ namespace {
 
 const QString kConnectivityError = QStringLiteral("error sending request for url");
 
-using ReceiverPersister = PayjoinPersister<qvpayjoin::Receiver, PayjoinReceiverException>;
-using SenderPersister = PayjoinPersister<qvpayjoin::Sender, PayjoinSenderException>;
-
 QString text(const std::exception& e) {
     return QString::fromStdString(e.what());
 }
@@ -98,7 +95,7 @@ PayjoinPollerSession::~PayjoinPollerSession() {
     close();
 }
 
-void PayjoinPollerSession::close() {
+void PayjoinPollerSession::close(bool ending) {
     if (!m_closed) {
         m_closed = true;
         m_thread->quit();
@@ -107,7 +104,8 @@ void PayjoinPollerSession::close() {
         m_thread = nullptr;
         m_worker = nullptr;
     }
-    end({});
+    if (ending)
+        end({});
 }
 
 void PayjoinPollerSession::end(const QString& failure) {
@@ -219,7 +217,7 @@ QCoro::Task<qvpayjoin::Receiver> PayjoinManager::initReceiver(QString address, i
             const auto created =
                 qvpayjoin::Receiver::create(address.toStdString(), m_endpoints.directory.toStdString(), keys,
                                             *net, std::uint64_t(QDateTime::currentSecsSinceEpoch()));
-            ReceiverPersister persister("Receiver not found for the provided token.");
+            PayjoinReceiverPersister persister;
             const qvpayjoin::Receiver receiver = persister.load(persister.save(created));
             m_storage.insertReceiverSession(QString::fromStdString(receiver.id()),
                                             QString::fromStdString(receiver.toJson()), m_wallet.walletId());
@@ -277,7 +275,7 @@ qvpayjoin::Sender PayjoinManager::initSender(const QString& uri, const QString& 
         const auto minFeeRate = std::uint64_t(std::llround(feeRate * 250.0));
         const auto created =
             qvpayjoin::Sender::create(originalPsbt.toStdString(), uri.toStdString(), minFeeRate, *net);
-        SenderPersister persister("Sender not found for the provided token.");
+        PayjoinSenderPersister persister;
         return persister.load(persister.save(created));
     } catch (const std::exception& e) {
         throw PayjoinSenderInitException(QStringLiteral("Error initializing Payjoin Sender: ") + text(e));
@@ -338,7 +336,7 @@ QCoro::Task<void> PayjoinManager::resumeSessions() {
     }
 }
 
-void PayjoinManager::cleanupSession(const QString& key) {
+void PayjoinManager::cleanupSession(const QString& key, bool ending) {
     const auto it = m_sessions.find(key);
     if (it == m_sessions.end())
         return;
@@ -346,7 +344,7 @@ void PayjoinManager::cleanupSession(const QString& key) {
     QPointer<PayjoinPollerSession> session = it->second;
     m_sessions.erase(it);
     if (session) {
-        session->close();
+        session->close(ending);
         session->deleteLater();
     }
 }
@@ -452,7 +450,8 @@ QCoro::Task<void> PayjoinManager::onReceiverMessage(QString id, QPointer<Payjoin
         }
     } catch (const std::exception& e) {
         const QString error = text(e);
-        cleanupSession(id);
+        // The session fails with the error once it is recorded, not before.
+        cleanupSession(id, false);
         writePayjoinLog(QStringLiteral("[ERROR] ") + prefix + error);
         try {
             m_storage.markReceiverSessionUnrecoverable(id, error);

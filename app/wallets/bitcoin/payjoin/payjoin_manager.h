@@ -64,8 +64,9 @@ class PayjoinPollerSession : public QObject {
 public:
     PayjoinPollerSession(PayjoinWorkerBase* worker, QObject* parent);
     ~PayjoinPollerSession() override;
-    // Ends the worker's thread (it stops before its next event) and waits for it; milliseconds.
-    void close();
+    // Ends the worker's thread (it stops before its next event) and waits for it; milliseconds. With
+    // ending set, the session also ends normally (unless it already ended).
+    void close(bool ending = true);
     // Hands an answer to the worker.
     void answer(const QVariantMap& message);
     bool isClosed() const { return m_closed; }
@@ -133,7 +134,8 @@ private:
     QCoro::Task<void> onSenderMessage(QString pj, QPointer<PayjoinPollerSession> session,
                                       QVariantMap message);
     QCoro::Task<void> fallBack(QString pj, QString senderJson, QString reason);
-    void cleanupSession(const QString& key);
+    // Logs "Cleaning", closes the session's poller and forgets it; without ending, the caller ends it.
+    void cleanupSession(const QString& key, bool ending = true);
     std::optional<qvpayjoin::Network> network() const;
     void print(const QString& line) const;
 

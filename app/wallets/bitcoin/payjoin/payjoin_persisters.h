@@ -4,6 +4,8 @@
 
 #include "wallets/bitcoin/payjoin/payjoin_errors.h"
 
+#include "payjoin/receiver.h"
+#include "payjoin/sender.h"
 #include "qvcommon/random.h"
 
 #include <QString>
@@ -37,6 +39,16 @@ public:
 private:
     const char* m_notFound;
     std::map<QString, Session> m_sessions;
+};
+
+// A fresh one of each for every new session.
+class PayjoinReceiverPersister : public PayjoinPersister<qvpayjoin::Receiver, PayjoinReceiverException> {
+public:
+    PayjoinReceiverPersister() : PayjoinPersister("Receiver not found for the provided token.") {}
+};
+class PayjoinSenderPersister : public PayjoinPersister<qvpayjoin::Sender, PayjoinSenderException> {
+public:
+    PayjoinSenderPersister() : PayjoinPersister("Sender not found for the provided token.") {}
 };
 
 } // namespace qv::payjoin

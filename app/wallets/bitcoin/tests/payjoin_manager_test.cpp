@@ -1,4 +1,5 @@
 #include "wallets/bitcoin/payjoin/payjoin_manager.h"
+#include "wallets/bitcoin/payjoin/payjoin_persisters.h"
 
 #include "core/payjoin_session.h"
 
@@ -16,6 +17,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -310,6 +312,43 @@ TEST_F(PayjoinManagerTest, ARelayAnsweringGarbageEndsOnlyTheWorkerAndTheRecordKe
     EXPECT_EQ(record(PayjoinSession::receiverKey(QString::fromStdString(r.id()))).status, "created");
     EXPECT_TRUE(log(receiverWallet)
                     .contains("[ERROR] Receiver(" + QString::fromStdString(r.id()) + ") RecoverableError("));
+}
+
+TEST_F(PayjoinManagerTest, PersistersKeepSessionsUnderTokensOfTheirBytes) {
+    PayjoinSenderPersister senders;
+    const auto created = sender->initSender(QStringLiteral("bitcoin:") + QString::fromStdString(address(9)) +
+                                                QStringLiteral("?pj=https://d.example/A"),
+                                            original(1, 9), 1.0);
+    const QString token = senders.save(created);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\[\\d+(, \\d+){15}\\]$")).match(token).hasMatch())
+        << token.toStdString();
+    EXPECT_EQ(senders.load(token).toJson(), created.toJson());
+    try {
+        senders.load(QStringLiteral("[1, 2]"));
+        ADD_FAILURE() << "loaded";
+    } catch (const PayjoinSenderException& e) {
+        EXPECT_STREQ(e.what(), "Sender not found for the provided token.");
+    }
+    EXPECT_THROW(PayjoinReceiverPersister().load(token), PayjoinReceiverException);
+}
+
+TEST_F(PayjoinManagerTest, AFailingHandlerMakesTheReceiverUnrecoverableAndFailsItsSession) {
+    test::runTask(receiver->initPayjoin());
+    test::runTask(sender->initPayjoin());
+    receiverWallet.failSigning = true;
+    const auto pjReceiver = test::runTask(receiver->initReceiver(QString::fromStdString(address(9))));
+    auto receiving = receiver->spawnReceiver(pjReceiver);
+    const QString uri = QString::fromStdString(pjReceiver.pjUri());
+    auto sending =
+        sender->spawnNewSender(QStringLiteral("50000"), uri, sender->initSender(uri, original(1, 9), 2.0));
+    const QString key = PayjoinSession::receiverKey(QString::fromStdString(pjReceiver.id()));
+    ASSERT_TRUE(test::waitUntil([&] { return record(key).status == "unrecoverable"; }, 10000));
+    EXPECT_EQ(record(key).error, "signer unavailable");
+    EXPECT_THROW(test::runTask(std::move(receiving)), PayjoinSessionError);
+    EXPECT_TRUE(log(receiverWallet)
+                    .contains("[ERROR] Receiver(" + QString::fromStdString(pjReceiver.id()) +
+                              ") signer unavailable"));
+    sender->cleanupSessions();
 }
 
 } // namespace

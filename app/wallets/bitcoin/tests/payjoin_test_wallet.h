@@ -39,6 +39,8 @@ public:
         return script == qt(payjoin_test::p2wpkhScript(m_seed));
     }
     QCoro::Task<QString> signPsbt(QString base64, std::vector<btc::UtxoWithPrivateKey> with) override {
+        if (failSigning)
+            throw std::runtime_error("signer unavailable");
         Psbt p = Psbt::fromBase64(base64.toStdString());
         for (std::size_t i = 0; i < p.inputs.size(); ++i) {
             const auto spent = p.spentOutput(i);
@@ -76,6 +78,7 @@ public:
     std::vector<btc::UtxoWithPrivateKey> utxos;
     std::vector<Psbt> broadcast;
     bool failBroadcast = false;
+    bool failSigning = false;
     int unspentRefreshes = 0;
     int freshReceivers = 0;
 
