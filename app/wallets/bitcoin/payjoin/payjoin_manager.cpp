@@ -109,10 +109,11 @@ void PayjoinPollerSession::close(bool ending) {
 }
 
 void PayjoinPollerSession::end(const QString& failure) {
-    if (m_ended)
+    if (m_end->ended)
         return;
-    m_ended = true;
-    emit ended(failure);
+    m_end->ended = true;
+    m_end->failure = failure;
+    emit m_end->finished();
 }
 
 void PayjoinPollerSession::answer(const QVariantMap& message) {
@@ -248,12 +249,11 @@ PayjoinPollerSession* PayjoinManager::start(const QString& key, PayjoinWorkerBas
     return session;
 }
 
-QCoro::Task<void> PayjoinManager::waitFor(QPointer<PayjoinPollerSession> session) {
-    if (!session || session->m_ended)
-        co_return;
-    const auto failure = co_await qCoro(session.data(), &PayjoinPollerSession::ended);
-    if (!failure.isEmpty())
-        throw PayjoinSessionError(failure);
+QCoro::Task<void> PayjoinManager::waitFor(std::shared_ptr<PayjoinSessionEnd> end) {
+    if (!end->ended)
+        co_await qCoro(end.get(), &PayjoinSessionEnd::finished);
+    if (!end->failure.isEmpty())
+        throw PayjoinSessionError(end->failure);
 }
 
 QCoro::Task<void> PayjoinManager::spawnReceiver(qvpayjoin::Receiver receiver) {
@@ -262,7 +262,7 @@ QCoro::Task<void> PayjoinManager::spawnReceiver(qvpayjoin::Receiver receiver) {
     QPointer<PayjoinPollerSession> session = start(id, worker);
     connect(worker, &PayjoinWorkerBase::message, session,
             [this, id, session](const QVariantMap& message) { onReceiverMessage(id, session, message); });
-    co_await waitFor(session);
+    co_await waitFor(session->endState());
 }
 
 qvpayjoin::Sender PayjoinManager::initSender(const QString& uri, const QString& originalPsbt,
@@ -296,7 +296,7 @@ QCoro::Task<void> PayjoinManager::spawnSender(QString pj, qvpayjoin::Sender send
     session->senderJson = json;
     connect(worker, &PayjoinWorkerBase::message, session,
             [this, pj, session](const QVariantMap& message) { onSenderMessage(pj, session, message); });
-    co_await waitFor(session);
+    co_await waitFor(session->endState());
 }
 
 QCoro::Task<void> PayjoinManager::resumeSessions() {

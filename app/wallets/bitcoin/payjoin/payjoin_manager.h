@@ -58,6 +58,17 @@ struct PayjoinEndpoints {
     static PayjoinEndpoints defaults();
 };
 
+// How a session ended, shared by the session and whoever waits for it, so that a waiter is told
+// even when the session object is already gone.
+class PayjoinSessionEnd : public QObject {
+    Q_OBJECT
+public:
+    bool ended = false;
+    QString failure; // empty for a normal end
+signals:
+    void finished();
+};
+
 // The worker of one running session and the line to it.
 class PayjoinPollerSession : public QObject {
     Q_OBJECT
@@ -75,10 +86,8 @@ public:
     std::vector<btc::UtxoWithPrivateKey> candidates;
     QString amount = QStringLiteral("0");
     QString senderJson;
-
-signals:
-    // Once, when the session is over: empty for a normal end, else the failure's text.
-    void ended(const QString& failure);
+    // Told once, when the session is over.
+    std::shared_ptr<PayjoinSessionEnd> endState() const { return m_end; }
 
 private:
     friend class PayjoinManager;
@@ -86,7 +95,7 @@ private:
     QThread* m_thread = nullptr;
     PayjoinWorkerBase* m_worker = nullptr;
     bool m_closed = false;
-    bool m_ended = false;
+    std::shared_ptr<PayjoinSessionEnd> m_end = std::make_shared<PayjoinSessionEnd>();
 };
 
 class PayjoinManager : public QObject {
@@ -128,7 +137,7 @@ signals:
 private:
     QCoro::Task<void> spawnSender(QString pj, qvpayjoin::Sender sender);
     PayjoinPollerSession* start(const QString& key, PayjoinWorkerBase* worker);
-    QCoro::Task<void> waitFor(QPointer<PayjoinPollerSession> session);
+    QCoro::Task<void> waitFor(std::shared_ptr<PayjoinSessionEnd> end);
     QCoro::Task<void> onReceiverMessage(QString id, QPointer<PayjoinPollerSession> session,
                                         QVariantMap message);
     QCoro::Task<void> onSenderMessage(QString pj, QPointer<PayjoinPollerSession> session,

@@ -178,6 +178,9 @@ TEST_F(PayjoinManagerTest, ResumeStartsOpenSessionsMarksOutdatedOnesAndCleanupSt
     EXPECT_LT(stopMs, 1000) << "cleanupSessions took " << stopMs << " ms";
     std::cout << "cleanupSessions stopped 2 workers in " << stopMs << " ms\n";
     EXPECT_EQ(receiver->runningSessions(), 0u);
+    // Whoever waited for the sessions is told they ended.
+    EXPECT_NO_THROW(test::runTask(std::move(resumed)));
+    EXPECT_NO_THROW(test::runTask(std::move(again)));
     const QString before = log(receiverWallet);
     receiver->writePayjoinLog(QStringLiteral("after cleanup"));
     const int hits = relay1.hits + relay2.hits + relay3.hits;
