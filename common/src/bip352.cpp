@@ -3,6 +3,9 @@
 #include "qvcommon/encoding.h"
 #include "qvcommon/secp256k1.h"
 
+#include <algorithm>
+#include <optional>
+
 namespace qvcommon::bip352 {
 
 Keys keysFromPrivate(ByteView scanPrivateKey, ByteView spendPrivateKey) {
@@ -74,6 +77,96 @@ Address decodeAddress(std::string_view text) {
         !secp256k1::isValidPublicKey(address.spendPublicKey))
         throw CryptoError("BIP-352: address keys are not on the curve");
     return address;
+}
+
+namespace {
+
+Bytes serializeOutpoint(const Outpoint& outpoint) {
+    if (outpoint.txid.size() != 32)
+        throw CryptoError("BIP-352: a transaction id has 32 bytes");
+    Bytes out(outpoint.txid.rbegin(), outpoint.txid.rend());
+    for (int shift = 0; shift < 32; shift += 8)
+        out.push_back(static_cast<std::uint8_t>(outpoint.vout >> shift));
+    return out;
+}
+
+// The sum of the keys mod n, or nothing when it is zero; a zero part-way is allowed.
+std::optional<SecureBytes> sumOfKeys(const std::vector<SenderKey>& keys) {
+    static const Bytes kZeroTweak(32, 0);
+    std::optional<SecureBytes> sum;
+    for (const auto& key : keys) {
+        if (!secp256k1::isValidPrivateKey(key.privateKey))
+            throw CryptoError("BIP-352: an input key is out of range");
+        // The x-only tweak by zero negates a key whose point has an odd y and changes nothing else.
+        SecureBytes k = key.taproot ? secp256k1::privateKeyXOnlyTweakAdd(key.privateKey, kZeroTweak)
+                                    : toSecure(key.privateKey);
+        if (!sum) {
+            sum = std::move(k);
+            continue;
+        }
+        try {
+            sum = secp256k1::privateKeyTweakAdd(*sum, k);
+        } catch (const CryptoError&) {
+            // Both are valid scalars, so the only failure left is a sum of zero.
+            sum.reset();
+        }
+    }
+    return sum;
+}
+
+} // namespace
+
+Hash256 inputHash(const std::vector<Outpoint>& outpoints, ByteView sumPublicKey) {
+    if (outpoints.empty())
+        throw CryptoError("BIP-352: a transaction has inputs");
+    Bytes smallest;
+    for (const auto& outpoint : outpoints) {
+        Bytes serialized = serializeOutpoint(outpoint);
+        if (smallest.empty() || serialized < smallest)
+            smallest = std::move(serialized);
+    }
+    smallest.insert(smallest.end(), sumPublicKey.begin(), sumPublicKey.end());
+    return taggedHash("BIP0352/Inputs", smallest);
+}
+
+Hash256 sharedSecretTweak(ByteView sharedSecret, std::uint32_t k) {
+    Bytes data(sharedSecret.begin(), sharedSecret.end());
+    for (int shift = 24; shift >= 0; shift -= 8)
+        data.push_back(static_cast<std::uint8_t>(k >> shift));
+    return taggedHash("BIP0352/SharedSecret", data);
+}
+
+std::vector<Bytes> senderOutputKeys(const std::vector<Outpoint>& outpoints,
+                                    const std::vector<SenderKey>& keys,
+                                    const std::vector<Address>& recipients) {
+    if (keys.empty())
+        throw CryptoError("BIP-352: no input can pay a silent payment");
+    const auto sum = sumOfKeys(keys);
+    if (!sum)
+        throw CryptoError("BIP-352: the input keys sum to zero");
+    const Hash256 hash = inputHash(outpoints, secp256k1::publicKeyFromPrivate(*sum));
+    const SecureBytes tweakedSum = secp256k1::privateKeyTweakMul(*sum, hash);
+
+    std::vector<Bytes> out(recipients.size());
+    std::vector<bool> done(recipients.size(), false);
+    for (std::size_t first = 0; first < recipients.size(); ++first) {
+        if (done[first])
+            continue;
+        const Bytes& scanKey = recipients[first].scanPublicKey;
+        const Bytes sharedSecret = secp256k1::publicKeyTweakMul(scanKey, tweakedSum);
+        std::uint32_t k = 0;
+        for (std::size_t i = first; i < recipients.size(); ++i) {
+            if (done[i] || recipients[i].scanPublicKey != scanKey)
+                continue;
+            if (k == kMaxOutputsPerScanKey)
+                throw CryptoError("BIP-352: too many outputs for one recipient");
+            const Hash256 tweak = sharedSecretTweak(sharedSecret, k++);
+            const Bytes point = secp256k1::publicKeyTweakAdd(recipients[i].spendPublicKey, tweak);
+            out[i].assign(point.begin() + 1, point.end());
+            done[i] = true;
+        }
+    }
+    return out;
 }
 
 } // namespace qvcommon::bip352

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+#include <vector>
+
 namespace {
 
 using namespace qvcommon;
@@ -71,6 +75,106 @@ TEST(Bip352, TestnetTextAndDerivedKeysFollowTheirPaths) {
     EXPECT_EQ(text.rfind("tsp1q", 0), 0u);
     EXPECT_EQ(text.size(), 117u);
     EXPECT_THROW(bip352::deriveKeys(root.neutered()), CryptoError);
+}
+
+struct SendInput {
+    const char* txid;
+    std::uint32_t vout;
+    const char* scriptPubKey;
+    const char* privateKey;
+};
+struct SendRecipient {
+    const char* scan;
+    const char* spend;
+    int count;
+};
+struct SendCase {
+    const char* comment;
+    std::vector<SendInput> inputs;
+    std::vector<SendRecipient> recipients;
+    std::vector<std::vector<std::string>> acceptableOutputs;
+    std::vector<std::string> eligibleKeys;
+};
+const std::vector<SendCase> kSendCases = {
+#include "vectors/bip352_send_cases.inc"
+};
+
+// What the wallet knows of its own inputs: which of them a receiver can see, and whether as Taproot.
+// A key counts only where the output script commits to its compressed form.
+std::optional<bip352::SenderKey> eligibleKey(const SendInput& input) {
+    const Bytes script = fromHex(input.scriptPubKey);
+    const Bytes key = fromHex(input.privateKey);
+    const Bytes pub = secp256k1::publicKeyFromPrivate(key);
+    const auto h = hash160(pub);
+    Bytes p2wpkh{0x00, 0x14};
+    p2wpkh.insert(p2wpkh.end(), h.begin(), h.end());
+    const auto wrapped = hash160(p2wpkh);
+    auto holds = [&](const auto& hash, std::size_t at) {
+        return script.size() >= at + 20 && std::equal(hash.begin(), hash.end(), script.begin() + at);
+    };
+    if (script.size() == 34 && script[0] == 0x51 && script[1] == 0x20) {
+        if (!std::equal(pub.begin() + 1, pub.end(), script.begin() + 2))
+            return std::nullopt;
+        return bip352::SenderKey{toSecure(key), true};
+    }
+    const bool p2pkh = script.size() == 25 && script[0] == 0x76 && holds(h, 3);
+    const bool segwit = script.size() == 22 && script[0] == 0x00 && holds(h, 2);
+    const bool p2sh = script.size() == 23 && script[0] == 0xa9 && holds(wrapped, 2);
+    if (p2pkh || segwit || p2sh)
+        return bip352::SenderKey{toSecure(key), false};
+    return std::nullopt;
+}
+
+TEST(Bip352, SenderOutputsMatchThePublishedSendingCases) {
+    ASSERT_EQ(kSendCases.size(), 28u);
+    for (const auto& c : kSendCases) {
+        SCOPED_TRACE(c.comment);
+        std::vector<bip352::Outpoint> outpoints;
+        std::vector<bip352::SenderKey> keys;
+        std::vector<std::string> eligible;
+        for (const auto& input : c.inputs) {
+            outpoints.push_back({fromHex(input.txid), input.vout});
+            if (auto key = eligibleKey(input)) {
+                eligible.push_back(toHex(secp256k1::publicKeyFromPrivate(key->privateKey)));
+                if (key->taproot)
+                    eligible.back()[1] = '2'; // the vectors list a Taproot key in its even form
+                keys.push_back(std::move(*key));
+            }
+        }
+        EXPECT_EQ(eligible, c.eligibleKeys);
+
+        std::vector<bip352::Address> recipients;
+        for (const auto& r : c.recipients)
+            for (int i = 0; i < r.count; ++i)
+                recipients.push_back({"sp", 0, fromHex(r.scan), fromHex(r.spend)});
+
+        const bool sendingFails = c.acceptableOutputs.size() == 1 && c.acceptableOutputs[0].empty();
+        if (sendingFails) {
+            EXPECT_THROW(bip352::senderOutputKeys(outpoints, keys, recipients), CryptoError);
+            continue;
+        }
+        std::vector<std::string> made;
+        for (const auto& key : bip352::senderOutputKeys(outpoints, keys, recipients))
+            made.push_back(toHex(key));
+        std::sort(made.begin(), made.end());
+        const bool accepted =
+            std::any_of(c.acceptableOutputs.begin(), c.acceptableOutputs.end(), [&](auto set) {
+                std::sort(set.begin(), set.end());
+                return set == made;
+            });
+        EXPECT_TRUE(accepted);
+    }
+}
+
+TEST(Bip352, SenderRefusesMalformedInput) {
+    const bip352::Outpoint outpoint{Bytes(32, 1), 0};
+    const bip352::Address recipient = bip352::decodeAddress(kUnlabelled);
+    const bip352::SenderKey key{toSecure(fromHex(kSpendKey)), false};
+    EXPECT_THROW(bip352::senderOutputKeys({outpoint}, {}, {recipient}), CryptoError);
+    EXPECT_THROW(bip352::senderOutputKeys({{Bytes(31, 1), 0}}, {key}, {recipient}), CryptoError);
+    EXPECT_THROW(bip352::senderOutputKeys({outpoint}, {{SecureBytes(32, 0), false}}, {recipient}),
+                 CryptoError);
+    EXPECT_EQ(bip352::senderOutputKeys({outpoint}, {key}, {recipient}).at(0).size(), 32u);
 }
 
 } // namespace

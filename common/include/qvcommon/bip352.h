@@ -1,6 +1,6 @@
 #pragma once
-// BIP-352 silent payments, receiver side: the scan and spend keys of a BIP-32 root, label tweaks,
-// labelled spend keys and the sp/tsp address text (bech32m, up to 1023 characters).
+// BIP-352 silent payments: the scan and spend keys of a BIP-32 root, label tweaks, labelled spend
+// keys, the sp/tsp address text (bech32m, up to 1023 characters) and the sender's output keys.
 
 #include "qvcommon/bip32.h"
 #include "qvcommon/bytes.h"
@@ -8,6 +8,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qvcommon::bip352 {
 
@@ -48,5 +49,35 @@ std::string encodeAddress(std::string_view hrp, ByteView scanPublicKey, ByteView
 // a plain bech32 text, a version above 31 or version 31, or keys that are not on the curve is a
 // CryptoError.
 Address decodeAddress(std::string_view text);
+
+// --- sender -------------------------------------------------------------------------------------
+
+// More outputs than this for one scan key would make the receiver's search unbounded; refused.
+inline constexpr std::size_t kMaxOutputsPerScanKey = 2323;
+
+struct Outpoint {
+    Bytes txid; // 32 bytes in the order block explorers show them
+    std::uint32_t vout = 0;
+};
+
+// The private key of an input the receiver can see: P2PKH, P2WPKH or P2SH-P2WPKH with a compressed
+// key, or a P2TR key (after any Taproot tweak) whose point is negated when its y is odd.
+struct SenderKey {
+    SecureBytes privateKey;
+    bool taproot = false;
+};
+
+// hash_BIP0352/Inputs(smallest outpoint || A), with every outpoint of the transaction.
+Hash256 inputHash(const std::vector<Outpoint>& outpoints, ByteView sumPublicKey);
+// t_k = hash_BIP0352/SharedSecret(serP(shared secret) || ser32(k)).
+Hash256 sharedSecretTweak(ByteView sharedSecret, std::uint32_t k);
+
+// The 32-byte x-only output key of each recipient, in the recipients' order; recipients with the
+// same scan key take k = 0, 1, … in the order they appear. `outpoints` are all of the transaction's
+// inputs, `keys` those of its eligible inputs. No eligible key, keys that sum to zero, or more than
+// kMaxOutputsPerScanKey recipients of one scan key is a CryptoError: no output can be made then.
+std::vector<Bytes> senderOutputKeys(const std::vector<Outpoint>& outpoints,
+                                    const std::vector<SenderKey>& keys,
+                                    const std::vector<Address>& recipients);
 
 } // namespace qvcommon::bip352
