@@ -89,6 +89,17 @@ Hash256 SignatureHasher::legacy(std::size_t input, ByteView scriptCode, std::uin
     return qvcommon::doubleSha256(w.buffer());
 }
 
+Hash256 SignatureHasher::forkId(std::size_t input, ByteView scriptCode, std::uint64_t amount,
+                                std::uint32_t hashType) const {
+    const std::uint32_t base = hashType & 0x1F;
+    const bool known = (hashType & ~std::uint32_t{0x1F | kSighashForkId | kSighashAnyoneCanPay}) == 0 &&
+                       base >= kSighashAll && base <= kSighashSingle;
+    if (!known || !(hashType & kSighashForkId))
+        throw PsbtError("Fork-id signature hash with hash type " + std::to_string(hashType));
+    // The fork id (0) sits in the upper 24 bits of the hash type, which leaves it unchanged.
+    return witnessV0(input, scriptCode, amount, hashType);
+}
+
 Hash256 SignatureHasher::witnessV0(std::size_t input, ByteView scriptCode, std::uint64_t amount,
                                    std::uint32_t hashType) const {
     checkInput(m_tx, input);

@@ -1,5 +1,6 @@
 #pragma once
-// Signature hashes of one transaction: legacy, BIP-143 (segwit v0) and BIP-341 (taproot key path).
+// Signature hashes of one transaction: legacy, BIP-143 (segwit v0), BIP-341 (taproot key path) and the
+// replay-protected hash of Bitcoin Cash (fork id).
 // What every input shares (prevouts, sequences, outputs, amounts, spent scripts) is hashed once, so
 // signing all inputs of a segwit or taproot transaction is linear in their number.
 
@@ -13,6 +14,7 @@ inline constexpr std::uint8_t kSighashDefault = 0x00;
 inline constexpr std::uint8_t kSighashAll = 0x01;
 inline constexpr std::uint8_t kSighashNone = 0x02;
 inline constexpr std::uint8_t kSighashSingle = 0x03;
+inline constexpr std::uint8_t kSighashForkId = 0x40;
 inline constexpr std::uint8_t kSighashAnyoneCanPay = 0x80;
 
 class SignatureHasher {
@@ -26,6 +28,11 @@ public:
     // BIP-143.
     qvcommon::Hash256 witnessV0(std::size_t input, qvcommon::ByteView scriptCode, std::uint64_t amount,
                                 std::uint32_t hashType) const;
+    // Bitcoin Cash: the BIP-143 digest over any input, with fork id 0. A hash type without
+    // SIGHASH_FORKID, or with bits the wallet never signs with (such as SIGHASH_UTXOS), is refused: the
+    // network would reject the signature.
+    qvcommon::Hash256 forkId(std::size_t input, qvcommon::ByteView scriptCode, std::uint64_t amount,
+                             std::uint32_t hashType) const;
     // The amount and script of every spent output, in input order, which BIP-341 commits to; hashed
     // here once.
     void setSpentOutputs(std::vector<TxOutput> spentOutputs);
