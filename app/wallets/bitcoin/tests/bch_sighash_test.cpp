@@ -78,7 +78,7 @@ std::map<std::string, std::string> verifyWithOracle(const nlohmann::json& cases)
         return {};
     }
     QProcess process;
-    process.start(node, {QStringLiteral(QV_TEST_ORACLES "/oracles/bch_verify.mjs")});
+    process.start(node, {QStringLiteral(QV_TESTS_DIR "/oracles/bch_verify.mjs")});
     process.write(QByteArray::fromStdString(cases.dump()));
     process.closeWriteChannel();
     if (!process.waitForFinished(60000) || process.exitCode() != 0) {

@@ -1,0 +1,57 @@
+// The PSBT's QR formats: the UR parts must equal those of the independent JavaScript encoder
+// (tests/fixtures/ur/psbt-parts.json), the BBQr frames must carry the same PSBT.
+
+#include "wallets/bitcoin/psbt/psbt_qr.h"
+
+#include "qvcommon/encoding.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+using namespace qvcommon;
+using namespace qv::btc;
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        out.push_back(line);
+    return out;
+}
+
+TEST(PsbtQr, UrPartsMatchTheReferenceEncoder) {
+    std::ifstream in(QV_TESTS_DIR "/fixtures/ur/psbt-parts.json");
+    ASSERT_TRUE(in.good());
+    const auto cases = nlohmann::json::parse(in);
+    ASSERT_EQ(cases.size(), 4u);
+    // A 118-byte PSBT is 120 bytes of CBOR, one fragment; one byte more needs two.
+    EXPECT_EQ(cases[0]["parts"].size(), 1u);
+    EXPECT_EQ(cases[1]["parts"].size(), 2u);
+    for (const auto& c : cases) {
+        const Bytes psbt = fromHex(c["psbt"].get<std::string>());
+        const auto expected = c["parts"].get<std::vector<std::string>>();
+        EXPECT_EQ(psbtUrParts(psbt), expected) << psbt.size();
+    }
+}
+
+TEST(PsbtQr, BothFormatsInDisplayOrder) {
+    Bytes psbt = fromHex("70736274ff");
+    psbt.resize(100, 0xab);
+    const auto formats = psbtQrFormats(psbt);
+    ASSERT_EQ(formats.size(), 2u);
+    EXPECT_EQ(formats[0].first, "Pastelle bcur");
+    EXPECT_EQ(formats[1].first, "ColdCard bbqr");
+    EXPECT_EQ(lines(formats[0].second), psbtUrParts(psbt));
+    const auto frames = lines(formats[1].second);
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0].substr(0, 8), "B$HP0200");
+    EXPECT_EQ(frames[0].substr(8) + frames[1].substr(8), toHex(psbt));
+    EXPECT_THROW(psbtQrFormats(Bytes{}), std::invalid_argument);
+}
+
+} // namespace
