@@ -30,8 +30,9 @@ TEST(CoinSelection, ChangelessMatchFindsTheFirstFittingSet) {
     for (const auto& c : cases) {
         const auto found = changelessMatch(c.costs, c.target, c.values, c.window);
         ASSERT_EQ(found.has_value(), c.expected.has_value()) << c.name;
-        if (found)
+        if (found) {
             EXPECT_EQ(found->indices, *c.expected) << c.name;
+        }
     }
 }
 

@@ -3,6 +3,10 @@
 
 #include "wallets/bitcoin/psbt/psbt_qr.h"
 
+#include "wallets/bitcoin/psbt/psbt_signer.h"
+#include "wallets/bitcoin/tx/transaction.h"
+
+#include "psbt/buffer.h"
 #include "qvcommon/encoding.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +56,55 @@ TEST(PsbtQr, BothFormatsInDisplayOrder) {
     EXPECT_EQ(frames[0].substr(0, 8), "B$HP0200");
     EXPECT_EQ(frames[0].substr(8) + frames[1].substr(8), toHex(psbt));
     EXPECT_THROW(psbtQrFormats(Bytes{}), std::invalid_argument);
+}
+
+nlohmann::json fixture(const char* name) {
+    std::ifstream in(std::string(QV_TESTS_DIR "/fixtures/ur/") + name);
+    EXPECT_TRUE(in.good()) << name;
+    return nlohmann::json::parse(in);
+}
+
+Bytes unsignedTxOf(ByteView psbtV0) {
+    qvcommon::PsbtV2 psbt;
+    PsbtSigner::deserializeV0(psbt, psbtV0);
+    return PsbtSigner::extractUnsignedTX(psbt);
+}
+
+TEST(PsbtQr, SignerAnswerFromMixedUrParts) {
+    const auto mixed = fixture("psbt-mixed.json");
+    const auto texts = mixed["shuffled"].get<std::vector<std::string>>();
+    const Bytes psbt = fromHex(mixed["psbt"].get<std::string>());
+    const SignerAnswer answer = readSignerAnswer(texts);
+    EXPECT_FALSE(answer.isRawTransaction);
+    EXPECT_EQ(unsignedTxOf(answer.bytes), unsignedTxOf(psbt));
+
+    // One part short of what the decoder needed: incomplete.
+    EXPECT_THROW(readSignerAnswer({texts.begin(), texts.end() - 1}), ScanValueException);
+    // Parts of another type do not make a PSBT; neither does a payload that is not one.
+    auto bytesType = texts;
+    for (auto& t : bytesType)
+        t.replace(0, 8, "ur:bytes/");
+    bytesType.push_back(texts.front());
+    EXPECT_THROW(readSignerAnswer(bytesType), ScanValueException);
+    const auto notPsbt = psbtUrParts(fromHex("41424344"));
+    EXPECT_ANY_THROW(readSignerAnswer(notPsbt));
+}
+
+TEST(PsbtQr, SignerAnswerAsRawTransactionAndRefusals) {
+    EXPECT_THROW(readSignerAnswer({}), ScanValueException);
+    try {
+        readSignerAnswer({});
+    } catch (const ScanValueException& e) {
+        EXPECT_STREQ(e.what(), "No QR code got scanned");
+    }
+    Transaction tx;
+    tx.inputs.push_back({Bytes(32, 7), 1, Bytes{0x51}, 0xFFFFFFFDu, {}});
+    tx.outputs.push_back({5000, Bytes{0x6a}});
+    const SignerAnswer raw = readSignerAnswer({toHex(tx.serialize()), "ignored"});
+    EXPECT_TRUE(raw.isRawTransaction);
+    EXPECT_EQ(raw.bytes, tx.serialize());
+    EXPECT_ANY_THROW(readSignerAnswer({"not hex"}));
+    EXPECT_THROW(readSignerAnswer({"00"}), qvcommon::PsbtError);
 }
 
 } // namespace

@@ -58,7 +58,7 @@ TEST(SignedMessage, SignaturesVerifyForTheirAddressInEveryForm) {
 TEST(SignedMessage, MalformedSignatureTextIsAnArgumentError) {
     const std::string address =
         encodeAddress(p2pkhOfKey(secp256k1::publicKeyFromPrivate(fromHex(kKey))), bitcoinMainnet());
-    for (const std::string bad : {std::string(126, 'a'), std::string(132, 'a'), std::string("zz"),
+    for (const std::string& bad : {std::string(126, 'a'), std::string(132, 'a'), std::string("zz"),
                                   std::string("@@@@="), std::string("AAAA")})
         EXPECT_THROW(verifyMessage("m", bad, address, bitcoinMainnet()), std::invalid_argument) << bad;
 }

@@ -7,6 +7,8 @@
 
 #include <QByteArray>
 
+#include <algorithm>
+
 namespace qv::btc {
 
 using qvcommon::Bytes;
@@ -26,8 +28,10 @@ Bytes signMessage(std::string_view message, ByteView privateKey, OutputKind kind
         throw UnsupportedOperation("Cannot sign message with Taproot address");
     const qvcommon::Hash256 hash = signedMessageHash(message);
     const Bytes recoverable = qvcommon::secp256k1::signRecoverable(privateKey, hash);
-    Bytes out{static_cast<std::uint8_t>(27 + 4 + recoverable[64])};
-    out.insert(out.end(), recoverable.begin(), recoverable.begin() + 64);
+    // Header 27 + recovery id, + 4 for a compressed key; then r and s.
+    Bytes out(65);
+    out[0] = static_cast<std::uint8_t>(27 + 4 + recoverable[64]);
+    std::copy(recoverable.begin(), recoverable.begin() + 64, out.begin() + 1);
     return out;
 }
 

@@ -5,6 +5,8 @@
 
 #include "wallets/bitcoin/tx/address_script.h"
 
+#include "qvcommon/hash.h"
+
 #include <stdexcept>
 #include <string>
 #include <string_view>
