@@ -2,6 +2,7 @@
 
 #include "app_core/background_sync.h"
 #include "app_core/exception_handler.h"
+#include "auth/auth_registrations.h"
 #include "core/app_database.h"
 #include "core/crypto_currency.h"
 #include "core/qt_timer_scheduler.h"
@@ -125,6 +126,8 @@ extern "C" int qvAppBackgroundSync(qv::channels::BinaryMessenger* messenger) {
     environment.secureStorage = platformSecureStorage();
     environment.runner = std::make_shared<qv::NoEngineBackgroundSyncRunner>(backgroundSyncHold());
     environment.stop = watchTerminationSignal();
+    // The windowless run registers the services only, in the window's order.
+    environment.modules = {qv::authModule()};
     qv::ExceptionHandler::runGuarded(runBackgroundSync(std::move(environment)));
     return 0;
 }

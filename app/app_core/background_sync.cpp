@@ -56,6 +56,7 @@ QCoro::Task<BackgroundSyncOutcome> backgroundSync(BackgroundSyncEnvironment env)
         startUpEnvironment.syncDaemon = env.syncDaemon;
         startUpEnvironment.headless = true;
         startUpEnvironment.onStep = env.onStep;
+        startUpEnvironment.modules = env.modules;
         (void)co_await startUp(std::move(startUpEnvironment));
         if (stopRequested(env.stop)) {
             printV(QStringLiteral("Background sync stopped before it began"));

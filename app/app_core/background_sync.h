@@ -53,6 +53,8 @@ struct BackgroundSyncEnvironment {
     StopRequest stop;
     // Told of every start-up step as it begins.
     std::function<void(StartUpStep)> onStep;
+    // The service modules above app_core (no pages: nothing is shown).
+    std::vector<AppModule> modules;
 };
 
 enum class BackgroundSyncOutcome {

@@ -1,6 +1,12 @@
 #include "app_core/registry_setup.h"
 
-#include <stdexcept>
+#include "app_core/app_store.h"
+#include "app_core/authentication_store.h"
+#include "app_core/deep_link_view_model.h"
+#include "app_core/fiat_conversion_store.h"
+#include "secrets/secrets_registrations.h"
+#include "settings/settings_registrations.h"
+#include "settings/theme_store.h"
 
 namespace qv {
 
@@ -19,8 +25,7 @@ QCoro::Task<> RegistrySetup::setup(RegistrySetupArgs args) {
         m_firstArgs = args;
         // Factories read the boxes of the latest set-up, never these.
         m_firstArgs.boxes = {};
-        m_rows.clear();
-        registerPlatformStores(*this);
+        registerPlatformStores();
     }
 
     // 3. The settings are loaded at every call; after a restore the registered store stays and the
@@ -35,40 +40,42 @@ QCoro::Task<> RegistrySetup::setup(RegistrySetupArgs args) {
         co_return;
     // The store reads the preferences and the secure store through plain pointers: keep both alive.
     SettingsStore* raw = loaded.release();
-    loadedSettings =
-        std::shared_ptr<SettingsStore>(raw, [preferences, secure](SettingsStore* s) { delete s; });
+    std::shared_ptr<SettingsStore> settings(raw, [preferences, secure](SettingsStore* s) { delete s; });
 
-    // 4. Everything else, in order, once the theme store of row 3 is ready. Single instances are
-    //    built here from those registered before them.
+    // 4. Everything else once the theme store is ready: the app-wide stores, which single instances
+    //    are built from, then the services of the modules below this one, then the modules above it
+    //    in their order. A module's single instances are built from what is registered before it.
     co_await m_registry.waitForAsyncSingles();
-    registerAppStores(*this);
-    registerLifecycleAndAuth(*this);
-    registerPagesAndSettings(*this);
-    registerServicesAndDetails(*this);
+    registerAppStores(std::move(settings));
+    registerSecretsServices(m_registry);
+    registerSettingsServices(m_registry);
+    // Deep links navigate by themselves through the root navigator; made at their first use.
+    m_registry.registerLazySingleton<LinkViewModel>([&registry = m_registry, navigatorKey = m_navigatorKey] {
+        return std::make_shared<LinkViewModel>(registry.get<AppStore>(), registry.get<AuthenticationStore>(),
+                                               navigatorKey);
+    });
+    for (const AppModule& module : m_firstArgs.modules) {
+        if (module.registerServices)
+            module.registerServices(*this);
+    }
 
     // 5. From now on a set-up only replaces the boxes and loads the settings.
     m_setupDone = true;
 }
 
-void RegistrySetup::advance(int number) {
-    const int expected = m_rows.empty() ? 1 : m_rows.back().number + 1;
-    if (number != expected)
-        throw std::logic_error("registration rows out of order: row " + std::to_string(number) +
-                               " where row " + std::to_string(expected) + " belongs");
+void RegistrySetup::registerPlatformStores() {
+    m_registry.registerSingletonAsync<qvprefs::Preferences>(m_firstArgs.openPreferences);
+    m_registry.registerSingleton<SecureStorage>(m_firstArgs.secureStorage);
+    registerThemeStore(m_registry);
 }
 
-void RegistrySetup::made(int number, const char* type, Lifetime lifetime) {
-    advance(number);
-    m_rows.push_back({number, QString::fromUtf8(type), lifetime, true});
-}
-
-void RegistrySetup::row(int number, const char* type, Lifetime lifetime) {
-    advance(number);
-    auto provider = m_providers.find(number);
-    const bool provided = provider != m_providers.end();
-    if (provided)
-        provider->second(m_registry);
-    m_rows.push_back({number, QString::fromUtf8(type), lifetime, provided});
+void RegistrySetup::registerAppStores(std::shared_ptr<SettingsStore> settings) {
+    m_registry.registerSingleton(std::make_shared<AuthenticationStore>());
+    m_registry.registerSingleton<SettingsStore>(std::move(settings));
+    m_registry.registerSingleton(std::make_shared<AppStore>(m_registry.get<AuthenticationStore>(),
+                                                            m_registry.get<SettingsStore>(),
+                                                            m_registry.get<ThemeStore>()));
+    m_registry.registerSingleton(std::make_shared<FiatConversionStore>());
 }
 
 RegistrySetup& registrySetup() {

@@ -1,10 +1,9 @@
 #pragma once
 // Fills the service registry at start-up, and again after a backup restore has reopened the boxes.
-// The registrations are made in one fixed order of numbered rows (registrations_*.cpp). A row whose
-// class lives in a module above this one is supplied by that module (provideRow); a row whose class is
-// not part of the application yet is kept in its place as a waiting row.
+// The platform stores and the app-wide stores come first, then the modules below this one register
+// their services, then the modules above it (AppModule) in the order start-up hands them over.
 
-#include "app_core/service_registry.h"
+#include "core_services/service_registry.h"
 #include "secrets/secure_storage.h"
 #include "settings/settings_store.h"
 
@@ -12,12 +11,12 @@
 #include <prefs/preferences.h>
 
 #include <QCoroTask>
+#include <QDir>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -33,24 +32,36 @@ struct RegistryBoxes {
     std::shared_ptr<qvbox::Box> anonpayInvoiceInfo;      // "AnonpayInvoiceInfo"
 };
 
+class RegistrySetup;
+
+// A module above this one: what it registers once the app-wide stores are in, and the start-up duties it
+// takes on. Start-up runs the modules in the order it is given them.
+struct AppModule {
+    const char* name = "";
+    // Registers the module's services (and pages); runs once, at the first set-up.
+    std::function<void(RegistrySetup&)> registerServices;
+    // Finishes a wipe that a killed process left half done, before anything reads the installation;
+    // true when there was one.
+    std::function<QCoro::Task<bool>(const QDir& appDir, std::shared_ptr<qvprefs::Preferences> preferences,
+                                    std::shared_ptr<SecureStorage> secureStorage)>
+        finishInterruptedWipe;
+    // Once the registry is filled: removes what an earlier installation left that a new one must not
+    // inherit.
+    std::function<QCoro::Task<>(qvprefs::Preferences& preferences)> resetOnNewInstall;
+};
+
 // What start-up hands to the set-up.
 struct RegistrySetupArgs {
     RegistryBoxes boxes;
     // The root navigator, for the services that navigate by themselves.
     QPointer<QObject> navigatorKey;
     std::shared_ptr<SecureStorage> secureStorage;
+    // The modules above this one, in their fixed order.
+    std::vector<AppModule> modules;
     // Opens the preferences store; it runs while the set-up goes on.
     std::function<QCoro::Task<std::shared_ptr<qvprefs::Preferences>>()> openPreferences;
     // The settings store's call-outs; its preferences and secure store are filled in by the set-up.
     SettingsEnvironment settings;
-};
-
-// One row of the registration order.
-struct RegistrationRow {
-    int number;
-    QString type; // with its instance name in quotes where it has one
-    Lifetime lifetime;
-    bool made; // false: the class is not part of the application yet
 };
 
 class RegistrySetup {
@@ -76,24 +87,9 @@ public:
         m_rebinders.push_back(std::move(rebind));
     }
 
-    // A module above this one (pages and other widgets, which this module cannot name) supplies the
-    // registration of its row here before the first set-up.
-    void provideRow(int number, std::function<void(ServiceRegistry&)> registerRow) {
-        m_providers[number] = std::move(registerRow);
-    }
-
-    // ---- the rows, in order ----
-    // A row registered in place.
-    void made(int number, const char* type, Lifetime lifetime);
-    // A row registered by its provider, or waiting for its class while no provider is there.
-    void row(int number, const char* type, Lifetime lifetime);
-    const std::vector<RegistrationRow>& rows() const { return m_rows; }
-
-    // Filled by the set-up's third step and registered as its row.
-    std::shared_ptr<SettingsStore> loadedSettings;
-
 private:
-    void advance(int number);
+    void registerPlatformStores();
+    void registerAppStores(std::shared_ptr<SettingsStore> settings);
 
     ServiceRegistry& m_registry;
     RegistryBoxes m_boxes;
@@ -101,18 +97,9 @@ private:
     RegistrySetupArgs m_firstArgs;
     bool m_setupDone = false;
     std::vector<std::function<void(const RegistryBoxes&)>> m_rebinders;
-    std::vector<RegistrationRow> m_rows;
-    std::map<int, std::function<void(ServiceRegistry&)>> m_providers;
 };
 
 // The set-up of the application's registry (serviceRegistry()).
 RegistrySetup& registrySetup();
-
-// The blocks of rows, in registration order.
-void registerPlatformStores(RegistrySetup& setup);     // rows 1 to 3
-void registerAppStores(RegistrySetup& setup);          // rows 4 to 17
-void registerLifecycleAndAuth(RegistrySetup& setup);   // rows 18 to 57
-void registerPagesAndSettings(RegistrySetup& setup);   // rows 58 to 133
-void registerServicesAndDetails(RegistrySetup& setup); // rows 134 to 230
 
 } // namespace qv

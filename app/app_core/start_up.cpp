@@ -6,8 +6,6 @@
 #include "app_core/exception_handler.h"
 #include "app_core/fiat_conversion_store.h"
 #include "app_core/language_service.h"
-#include "auth/auth_service.h"
-#include "auth/reset_service.h"
 #include "core/address_info.h"
 #include "core/app_database.h"
 #include "core/app_directory.h"
@@ -22,6 +20,7 @@
 #include "core_services/native_utils.h"
 #include "core_services/print_v.h"
 #include "settings/default_settings_migration.h"
+#include "settings/preferences_key.h"
 
 #include <securestore/secure_store.h>
 
@@ -42,21 +41,17 @@ template <class A> void registerOnce(qvbox::BoxStore& store) {
         store.registerAdapter(std::move(adapter));
 }
 
-// Finishes the wipe over throw-away stores: nothing of the registry exists yet, and nothing may read
-// the installation before the wipe is through.
-QCoro::Task<bool> finishInterruptedWipe(const StartedApp& app, const std::shared_ptr<SecureStorage>& secure) {
-    if (app.preferences->getBool(AuthService::wipePendingKey) != true)
-        co_return false;
-    SettingsEnvironment settingsEnvironment;
-    settingsEnvironment.preferences = app.preferences.get();
-    settingsEnvironment.secureStorage = secure.get();
-    std::unique_ptr<SettingsStore> settings = co_await SettingsStore::load(std::move(settingsEnvironment));
-    AuthenticationStore authentication;
-    ResetService reset(*secure, authentication, *settings);
-    AuthServiceEnvironment environment;
-    environment.wipe = applicationWipeTargets(app.appDir, app.preferences->filePath());
-    AuthService service(*secure, *app.preferences, *settings, authentication, reset, std::move(environment));
-    co_return co_await service.finishInterruptedWipe();
+// A wipe that a killed process left half done is finished by the module that began it, before anything
+// reads the installation.
+QCoro::Task<bool> finishInterruptedWipe(const StartedApp& app, const std::shared_ptr<SecureStorage>& secure,
+                                        const std::vector<AppModule>& modules) {
+    bool finished = false;
+    for (const AppModule& module : modules) {
+        if (module.finishInterruptedWipe &&
+            co_await module.finishInterruptedWipe(app.appDir, app.preferences, secure))
+            finished = true;
+    }
+    co_return finished;
 }
 
 // Preferences that name a current wallet belong to an installation whose database holds its record: a
@@ -65,7 +60,7 @@ void requireDatabaseOfInstallation(const QString& databaseFile, const qvprefs::P
     const std::optional<QString> wallet =
         preferences.getString(QString::fromLatin1(AppStore::currentWalletNameKey));
     // A wipe that was cut short may have removed the database already; it is finished later.
-    if (!wallet || preferences.getBool(AuthService::wipePendingKey) == true)
+    if (!wallet || preferences.getBool(PreferencesKey::duressWipePending) == true)
         return;
     const QFileInfo file(databaseFile);
     if (file.exists() && file.size() > 0)
@@ -163,20 +158,6 @@ SettingsEnvironment appSettingsEnvironment(std::function<std::optional<QString>(
     return environment;
 }
 
-WipeTargets applicationWipeTargets(const QDir& appDir, const QString& preferencesFile) {
-    WipeTargets targets;
-    // Never made absolute from the working directory: the wipe removes everything below it.
-    targets.appDir = QDir::isAbsolutePath(appDir.path()) ? QDir::cleanPath(appDir.path()) : appDir.path();
-    targets.preferencesFile =
-        preferencesFile.isEmpty() ? QString() : QFileInfo(preferencesFile).absoluteFilePath();
-    if (isAppDatabaseOpen()) {
-        targets.database = &appDatabase();
-        targets.databaseFile = QFileInfo(appDatabase().path()).absoluteFilePath();
-    }
-    // Closing the current wallet is left to the caller: at start-up none is open yet.
-    return targets;
-}
-
 QString startUpErrorText(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
@@ -264,7 +245,7 @@ QCoro::Task<StartedApp> startUp(StartUpEnvironment env) {
 
     // Before Tor, the boxes and the registry read anything that the wipe removes.
     step(StartUpStep::interruptedWipe);
-    app.finishedInterruptedWipe = co_await finishInterruptedWipe(app, env.secureStorage);
+    app.finishedInterruptedWipe = co_await finishInterruptedWipe(app, env.secureStorage, env.modules);
 
     if (!env.headless) {
         step(StartUpStep::tor);
@@ -343,6 +324,7 @@ QCoro::Task<StartedApp> startUp(StartUpEnvironment env) {
     registryArgs.boxes = app.boxes;
     registryArgs.navigatorKey = env.navigatorKey;
     registryArgs.secureStorage = env.secureStorage;
+    registryArgs.modules = env.modules;
     registryArgs.settings = appSettingsEnvironment(env.deviceLocale);
     registryArgs.openPreferences =
         [prefs = app.preferences]() -> QCoro::Task<std::shared_ptr<qvprefs::Preferences>> {
@@ -352,8 +334,10 @@ QCoro::Task<StartedApp> startUp(StartUpEnvironment env) {
     co_await registry.setup(std::move(registryArgs));
 
     step(StartUpStep::authReset);
-    std::shared_ptr<ResetService> reset = serviceRegistry().get<ResetService>();
-    co_await reset->resetAuthDataOnNewInstall(*app.preferences);
+    for (const AppModule& module : env.modules) {
+        if (module.resetOnNewInstall)
+            co_await module.resetOnNewInstall(*app.preferences);
+    }
 
     step(StartUpStep::bootstrapOffline);
     if (app.preferences->getString(QString::fromLatin1(AppStore::currentWalletNameKey)).has_value())

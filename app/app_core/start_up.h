@@ -7,7 +7,6 @@
 // finished.
 #include "app_core/registry_setup.h"
 #include "app_core/sync_daemon.h"
-#include "auth/auth_service.h"
 #include "core_services/qova_tor_instance.h"
 #include "secrets/secure_storage.h"
 #include "settings/settings_store.h"
@@ -55,6 +54,9 @@ const char* startUpStepName(StartUpStep step);
 
 struct StartUpEnvironment {
     std::shared_ptr<SecureStorage> secureStorage;
+    // The modules above app_core in their fixed order: they register their services and take on the
+    // interrupted wipe and the reset of a new install.
+    std::vector<AppModule> modules;
     // The root navigator, for the services that navigate by themselves.
     QPointer<QObject> navigatorKey;
     QovaTorInstance::Options torOptions;
@@ -101,13 +103,6 @@ std::shared_ptr<qvbox::BoxStore> appBoxStore();
 // The settings' call-outs of the running application: a stored language counts only when the
 // interface offers it, and a first start takes the device's language when offered, else English.
 SettingsEnvironment appSettingsEnvironment(std::function<std::optional<QString>()> deviceLocale = {});
-
-// What the duress wipe of this installation reaches: everything below the application directory except
-// the preferences file and the open application database, which are emptied instead. The directory is
-// made absolute only when it is given as one; a relative or empty one (a location that would follow the
-// working directory) is kept relative, which the wipe refuses and leaves pending for a start that knows
-// the directory. Never throws, so that building the PIN service never fails for it.
-WipeTargets applicationWipeTargets(const QDir& appDir, const QString& preferencesFile);
 
 // The error text of a failed start-up as the error page shows it. A key store that is missing, locked
 // or not answering is said in plain words first (the wallet cannot keep its keys without it), followed

@@ -7,21 +7,12 @@
 #include "auth/reset_service.h"
 #include "auth/security_settings_view_model.h"
 #include "auth/setup_2fa_view_model.h"
+#include "auth/wallet_unlock_view_model.h"
 #include "core/app_directory.h"
-#include "settings/theme_store.h"
 
 namespace qv {
 
 namespace {
-
-QCoro::Task<std::shared_ptr<ThemeStore>> loadThemeStore(ServiceRegistry* registry) {
-    std::shared_ptr<qvprefs::Preferences> preferences = co_await registry->getAsync<qvprefs::Preferences>();
-    // The store reads the preferences through a plain pointer: keep them alive with it.
-    std::shared_ptr<ThemeStore> store(new ThemeStore(&platformBrightness),
-                                      [preferences](ThemeStore* s) { delete s; });
-    store->loadThemePreferences(*preferences);
-    co_return store;
-}
 
 // A close that fails leaves the wallet current and reaches the wipe, which is then finished at the next
 // start.
@@ -53,20 +44,55 @@ std::shared_ptr<AuthService> makeAuthService(ServiceRegistry& registry,
         [secure, preferences, settings, authentication, reset](AuthService* s) { delete s; });
 }
 
-} // namespace
-
-void registerThemeStoreRow(RegistrySetup& s) {
-    s.registry().registerSingletonAsync<ThemeStore>(
-        [registry = &s.registry()] { return loadThemeStore(registry); });
+// Finishes the wipe over throw-away stores: nothing of the registry exists yet, and nothing may read
+// the installation before the wipe is through.
+QCoro::Task<bool> finishInterruptedWipe(const QDir& appDir, std::shared_ptr<qvprefs::Preferences> preferences,
+                                        std::shared_ptr<SecureStorage> secure) {
+    if (preferences->getBool(AuthService::wipePendingKey) != true)
+        co_return false;
+    SettingsEnvironment settingsEnvironment;
+    settingsEnvironment.preferences = preferences.get();
+    settingsEnvironment.secureStorage = secure.get();
+    std::unique_ptr<SettingsStore> settings = co_await SettingsStore::load(std::move(settingsEnvironment));
+    AuthenticationStore authentication;
+    ResetService reset(*secure, authentication, *settings);
+    AuthServiceEnvironment environment;
+    environment.wipe = applicationWipeTargets(appDir, preferences->filePath());
+    AuthService service(*secure, *preferences, *settings, authentication, reset, std::move(environment));
+    co_return co_await service.finishInterruptedWipe();
 }
 
-void registerAuthServiceRow(RegistrySetup& s) {
-    s.registry().registerFactory<AuthService>(
-        [&s] { return makeAuthService(s.registry(), s.navigatorKey()); });
+QCoro::Task<> resetOnNewInstall(qvprefs::Preferences& preferences) {
+    std::shared_ptr<ResetService> reset = serviceRegistry().get<ResetService>();
+    co_await reset->resetAuthDataOnNewInstall(preferences);
 }
 
-void registerSetup2FAViewModelRow(RegistrySetup& s) {
-    s.registry().registerLazySingleton<Setup2FAViewModel>([&registry = s.registry()] {
+void registerAuthServices(RegistrySetup& s) {
+    ServiceRegistry& registry = s.registry();
+    // The wallet-unlock view models: a new one per lookup, over the preferences, the app store and (for
+    // the loadable kind) the wallet-loading service, each looked up then.
+    registry.registerFactory<WalletUnlockLoadableViewModel>([&registry] {
+        std::shared_ptr<qvprefs::Preferences> preferences = registry.get<qvprefs::Preferences>();
+        return std::make_shared<WalletUnlockLoadableViewModel>(*preferences, registry.get<AppStore>(),
+                                                               registry.get<WalletLoadingService>());
+    });
+    registry.registerFactory<WalletUnlockVerifiableViewModel>([&registry] {
+        std::shared_ptr<qvprefs::Preferences> preferences = registry.get<qvprefs::Preferences>();
+        return std::make_shared<WalletUnlockVerifiableViewModel>(*preferences, registry.get<AppStore>());
+    });
+    // A new AuthService per lookup. Its wipe closes the current wallet of the app-wide store and reaches
+    // the application directory (as an absolute path, read at lookup), the preferences file and the
+    // application database, and it navigates through the root navigator of the first set-up.
+    registry.registerFactory<AuthService>([&s] { return makeAuthService(s.registry(), s.navigatorKey()); });
+    registry.registerFactory<ResetService>([&registry] {
+        std::shared_ptr<SecureStorage> secure = registry.get<SecureStorage>();
+        std::shared_ptr<AuthenticationStore> auth = registry.get<AuthenticationStore>();
+        std::shared_ptr<SettingsStore> settings = registry.get<SettingsStore>();
+        return std::shared_ptr<ResetService>(new ResetService(*secure, *auth, *settings),
+                                             [secure, auth, settings](ResetService* r) { delete r; });
+    });
+    // One two-factor set-up, made at its first lookup.
+    registry.registerLazySingleton<Setup2FAViewModel>([&registry] {
         auto settings = registry.get<SettingsStore>();
         auto preferences = registry.get<qvprefs::Preferences>();
         auto auth = registry.get<AuthService>();
@@ -74,10 +100,8 @@ void registerSetup2FAViewModelRow(RegistrySetup& s) {
             new Setup2FAViewModel(*settings, *preferences, *auth),
             [settings, preferences, auth](Setup2FAViewModel* vm) { delete vm; });
     });
-}
-
-void registerSecuritySettingsViewModelRow(RegistrySetup& s) {
-    s.registry().registerFactory<SecuritySettingsViewModel>([&registry = s.registry()] {
+    // A new SecuritySettingsViewModel per lookup, over a new biometric check.
+    registry.registerFactory<SecuritySettingsViewModel>([&registry] {
         auto settings = registry.get<SettingsStore>();
         auto auth = registry.get<AuthService>();
         BiometricAuth biometrics(
@@ -86,6 +110,17 @@ void registerSecuritySettingsViewModelRow(RegistrySetup& s) {
             new SecuritySettingsViewModel(*settings, *auth, std::move(biometrics)),
             [settings, auth](SecuritySettingsViewModel* vm) { delete vm; });
     });
+}
+
+} // namespace
+
+AppModule authModule() {
+    AppModule module;
+    module.name = "auth";
+    module.registerServices = registerAuthServices;
+    module.finishInterruptedWipe = finishInterruptedWipe;
+    module.resetOnNewInstall = resetOnNewInstall;
+    return module;
 }
 
 } // namespace qv

@@ -6,6 +6,7 @@
 #include "core_services/print_v.h"
 #include "secrets/encrypt.h"
 #include "secrets/secret_store_key.h"
+#include "settings/preferences_key.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -61,7 +62,7 @@ PinCodeUnreadableException::PinCodeUnreadableException(std::optional<int> status
                     (status ? QStringLiteral(" (Keychain OSStatus: %1)").arg(*status) : QString())),
       keychainOSStatus(status) {}
 
-const QString AuthService::wipePendingKey = QStringLiteral("duress_wipe_pending");
+const QString AuthService::wipePendingKey = PreferencesKey::duressWipePending;
 
 const QSet<QString>& AuthService::protectedRoutes() {
     static const QSet<QString> routes{
@@ -428,6 +429,20 @@ bool AuthService::wipeDatabase() {
                 describeError(std::current_exception()));
         return false;
     }
+}
+
+WipeTargets applicationWipeTargets(const QDir& appDir, const QString& preferencesFile) {
+    WipeTargets targets;
+    // Never made absolute from the working directory: the wipe removes everything below it.
+    targets.appDir = QDir::isAbsolutePath(appDir.path()) ? QDir::cleanPath(appDir.path()) : appDir.path();
+    targets.preferencesFile =
+        preferencesFile.isEmpty() ? QString() : QFileInfo(preferencesFile).absoluteFilePath();
+    if (isAppDatabaseOpen()) {
+        targets.database = &appDatabase();
+        targets.databaseFile = QFileInfo(appDatabase().path()).absoluteFilePath();
+    }
+    // Closing the current wallet is left to the caller: at start-up none is open yet.
+    return targets;
 }
 
 } // namespace qv

@@ -143,4 +143,11 @@ private:
     AuthServiceEnvironment m_env;
 };
 
+// What the duress wipe of this installation reaches: everything below the application directory except
+// the preferences file and the open application database, which are emptied instead. The directory is
+// made absolute only when it is given as one; a relative or empty one (a location that would follow the
+// working directory) is kept relative, which the wipe refuses and leaves pending for a start that knows
+// the directory. Never throws, so that building the PIN service never fails for it.
+WipeTargets applicationWipeTargets(const QDir& appDir, const QString& preferencesFile);
+
 } // namespace qv

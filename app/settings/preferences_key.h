@@ -9,6 +9,8 @@ namespace qv::PreferencesKey {
 
 // Swap partners and their switches, one JSON object of name to boolean.
 inline const QString trocadorProviderStates = QStringLiteral("trocador_provider_states");
+// A duress wipe has begun and is not finished yet: a start finishes it before reading anything.
+inline const QString duressWipePending = QStringLiteral("duress_wipe_pending");
 // The accounts education carousel was dismissed.
 inline const QString educationDismissedAccounts = QStringLiteral("education_dismissed_accounts");
 // Node ids of the current nodes of the wallet types that have one.

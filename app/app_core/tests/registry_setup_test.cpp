@@ -17,7 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <map>
+#include <vector>
 
 namespace qv::test {
 namespace {
@@ -67,32 +67,9 @@ protected:
     int preferencesOpened = 0;
 };
 
-TEST_F(RegistrySetupTest, FirstSetupKeepsEveryRowInItsOrderAndLifetime) {
+TEST_F(RegistrySetupTest, FirstSetupRegistersTheStoresAndTheServicesOfTheModulesBelow) {
     runTask(setup.setup(args()));
     EXPECT_TRUE(setup.setupDone());
-
-    const auto& rows = setup.rows();
-    ASSERT_EQ(rows.size(), 230u);
-    std::map<Lifetime, int> byLifetime;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        EXPECT_EQ(rows[i].number, static_cast<int>(i) + 1);
-        ++byLifetime[rows[i].lifetime];
-    }
-    EXPECT_EQ(byLifetime[Lifetime::single], 16);
-    EXPECT_EQ(byLifetime[Lifetime::asyncSingle], 2);
-    EXPECT_EQ(byLifetime[Lifetime::lazy], 12);
-    EXPECT_EQ(byLifetime[Lifetime::factory], 200);
-    // The named registrations keep their names in their rows.
-    EXPECT_EQ(rows[29].type, QStringLiteral("WalletUnlockPage \"wallet_unlock_loadable\""));
-    EXPECT_EQ(rows[53].type, QStringLiteral("AuthPage \"login\""));
-}
-
-TEST_F(RegistrySetupTest, FirstSetupRegistersTheRowsThatAreMade) {
-    runTask(setup.setup(args()));
-    int made = 0;
-    for (const RegistrationRow& row : setup.rows())
-        made += row.made ? 1 : 0;
-    EXPECT_EQ(static_cast<std::size_t>(made), registry.size());
 
     EXPECT_EQ(preferencesOpened, 1);
     EXPECT_NE(registry.get<qvprefs::Preferences>(), nullptr);
@@ -110,22 +87,33 @@ TEST_F(RegistrySetupTest, FirstSetupRegistersTheRowsThatAreMade) {
     EXPECT_NE(registry.get<KeyService>(), keys);
 }
 
-TEST_F(RegistrySetupTest, RowSuppliedByAModuleAboveIsRegisteredInItsPlace) {
-    struct Dashboardish {};
-    std::size_t registeredBefore = 0;
-    setup.provideRow(58, [&](ServiceRegistry& r) {
-        registeredBefore = r.size();
-        r.registerFactory<Dashboardish>([] { return std::make_shared<Dashboardish>(); });
-    });
-    runTask(setup.setup(args()));
-    EXPECT_TRUE(setup.rows()[57].made);
-    EXPECT_EQ(setup.rows()[57].type, QStringLiteral("NewDashboard"));
-    EXPECT_NE(registry.get<Dashboardish>(), nullptr);
-    // Rows 1 to 57 that are made came before it.
-    int madeBefore = 0;
-    for (int i = 0; i < 57; ++i)
-        madeBefore += setup.rows()[static_cast<std::size_t>(i)].made ? 1 : 0;
-    EXPECT_EQ(registeredBefore, static_cast<std::size_t>(madeBefore));
+TEST_F(RegistrySetupTest, ModulesAboveRegisterOnceInTheirOrderOverTheAppWideStores) {
+    struct First {};
+    struct Second {};
+    std::vector<QString> order;
+    RegistrySetupArgs a = args();
+    AppModule first;
+    first.name = "first";
+    first.registerServices = [&](RegistrySetup& s) {
+        order.push_back(QStringLiteral("first"));
+        // The app-wide stores and the services below are in; the later module is not.
+        EXPECT_TRUE(s.registry().isRegistered<AppStore>());
+        EXPECT_TRUE(s.registry().isRegistered<KeyService>());
+        EXPECT_FALSE(s.registry().isRegistered<Second>());
+        s.registry().registerFactory<First>([] { return std::make_shared<First>(); });
+    };
+    AppModule second;
+    second.name = "second";
+    second.registerServices = [&](RegistrySetup& s) {
+        order.push_back(QStringLiteral("second"));
+        EXPECT_TRUE(s.registry().isRegistered<First>());
+        s.registry().registerFactory<Second>([] { return std::make_shared<Second>(); });
+    };
+    a.modules = {first, second};
+    runTask(setup.setup(a));
+    runTask(setup.setup(args())); // after a restore: nothing is registered again
+    EXPECT_EQ(order, (std::vector<QString>{QStringLiteral("first"), QStringLiteral("second")}));
+    EXPECT_NE(registry.get<Second>(), nullptr);
 }
 
 TEST_F(RegistrySetupTest, SetupAfterRestoreRegistersNothingAndMovesBoxReadersToTheReopenedBoxes) {
@@ -154,7 +142,7 @@ TEST_F(RegistrySetupTest, SetupAfterRestoreRegistersNothingAndMovesBoxReadersToT
     EXPECT_TRUE(registry.get<PayjoinReader>()->box->isOpen());
 }
 
-TEST_F(RegistrySetupTest, FailedFirstSetupStaysUndoneAndTheNextOneFailsAtItsFirstRow) {
+TEST_F(RegistrySetupTest, FailedFirstSetupStaysUndoneAndTheNextOneFailsAtItsFirstRegistration) {
     backend->setUnavailable(true);
     EXPECT_THROW(runTask(setup.setup(args())), qvsecure::SecureStoreError);
     EXPECT_FALSE(setup.setupDone());
@@ -162,7 +150,7 @@ TEST_F(RegistrySetupTest, FailedFirstSetupStaysUndoneAndTheNextOneFailsAtItsFirs
     backend->setUnavailable(false);
     try {
         runTask(setup.setup(args()));
-        FAIL() << "the second set-up registered row 1 again";
+        FAIL() << "the second set-up registered the preferences store again";
     } catch (const ServiceRegistryException& e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("already registered"))) << e.message().toStdString();
     }

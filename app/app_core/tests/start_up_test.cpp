@@ -2,13 +2,14 @@
 
 #include "app_core/authentication_store.h"
 #include "app_core/language_service.h"
-#include "app_core/service_registry.h"
+#include "auth/auth_registrations.h"
 #include "auth/auth_service.h"
 #include "auth/reset_service.h"
 #include "core/app_database.h"
 #include "core/app_directory.h"
 #include "core/legacy_wallet_records.h"
 #include "core/wallet_info.h"
+#include "core_services/service_registry.h"
 #include "settings/settings_store.h"
 
 #include "run_task.h"
@@ -125,6 +126,7 @@ protected:
                      bool headless = false) {
         StartUpEnvironment env;
         env.secureStorage = storage ? storage : secure;
+        env.modules = {authModule()};
         env.torOptions.cacheDirectory = dir.filePath(QStringLiteral("tor-cache"));
         env.syncDaemon.temporaryDirectory = dir.filePath(QStringLiteral("tmp"));
         env.syncDaemon.markDelay = std::chrono::milliseconds(0);

@@ -48,6 +48,7 @@ protected:
                                    store.openBox("PayjoinSessions"), store.openBox("AnonpayInvoiceInfo")};
         args.secureStorage = secure;
         args.navigatorKey = &navigator;
+        args.modules = {authModule()};
         args.openPreferences = [path = dir.filePath(QStringLiteral("preferences.json"))]()
             -> QCoro::Task<std::shared_ptr<qvprefs::Preferences>> {
             co_return std::shared_ptr<qvprefs::Preferences>(qvprefs::Preferences::open(path));
@@ -70,12 +71,8 @@ protected:
     RegistrySetup setup{registry};
 };
 
-TEST_F(AuthRegistrationsTest, RowsAreMadeWithTheirLifetimes) {
-    for (int number : {3, 46, 50, 88}) {
-        const RegistrationRow& row = setup.rows()[static_cast<std::size_t>(number - 1)];
-        EXPECT_TRUE(row.made) << number;
-    }
-    // The theme store was ready before the rows after it were registered, with its saved theme loaded.
+TEST_F(AuthRegistrationsTest, ServicesAreRegisteredWithTheirLifetimes) {
+    // The theme store was ready before the registrations after it, with its saved theme loaded.
     auto theme = registry.get<ThemeStore>();
     EXPECT_EQ(registry.get<ThemeStore>(), theme);
     EXPECT_TRUE(theme->currentTheme.get() == ThemeList::darkTheme());

@@ -4,17 +4,17 @@
 #include "app_core/deep_link_view_model.h"
 #include "app_core/exception_handler.h"
 #include "app_core/scanner/ur_qr_data.h"
-#include "app_core/service_registry.h"
 #include "auth/start_tor_view_model.h"
 #include "core/enum_text.h"
 #include "core/qova_exception.h"
 #include "core/qt_timer_scheduler.h"
 #include "core_services/print_v.h"
 #include "core_services/qova_tor_instance.h"
+#include "core_services/service_registry.h"
 #include "settings/settings_store.h"
+#include "ui/classic/app_core/app_modules.h"
 #include "ui/classic/app_core/app_routes.h"
 #include "ui/classic/app_core/error_presenter.h"
-#include "ui/classic/app_core/page_rows.h"
 #include "ui/classic/kit/alerts.h"
 #include "ui/classic/kit/desktop_conventions.h"
 #include "ui/classic/kit/theme_provider.h"
@@ -334,6 +334,7 @@ QCoro::Task<> runApp(QMainWindow* window, AppRunOptions options) {
     // Made first so that the services that navigate by themselves can hold it from the registry on.
     QPointer<RootNavigator> navigator = new RootNavigator(&createRoute);
     options.startUp.navigatorKey = navigator.data();
+    options.startUp.modules = windowModules();
     // Before start-up, which starts the reactions when the built-in Tor is off.
     installReactionEnvironment(navigator);
     // The theme store reads the platform's appearance while it loads.
@@ -350,9 +351,6 @@ QCoro::Task<> runApp(QMainWindow* window, AppRunOptions options) {
 
     std::exception_ptr failure;
     try {
-        // This module's pages take their registry rows before the set-up fills the registry.
-        if (!registrySetup().setupDone())
-            provideClassicPageRows(registrySetup());
         StartedApp app = co_await startUp(std::move(options.startUp));
         // The handler reads and writes its offer marks through a plain pointer for the rest of the
         // process: keep these preferences alive until a later start installs others.

@@ -1,5 +1,7 @@
 #include "ui/classic/auth/auth_flow_rows.h"
 
+#include "ui/classic/auth/auth_rows.h"
+
 #include "app_core/app_store.h"
 #include "app_core/authentication_store.h"
 #include "app_core/start_up.h"
@@ -99,25 +101,31 @@ PageRoute registryPageRoute(const RouteSettings&, ServiceRegistry& registry, con
 
 } // namespace
 
-std::vector<std::pair<int, std::function<void(ServiceRegistry&)>>>
-authFlowPageRows(std::function<void()> bootstrapOnline) {
-    return {
-        {30, walletUnlockPageRow<WalletUnlockLoadableViewModel>("wallet_unlock_loadable")},
-        {31, walletPasswordLoginRow},
-        {32, walletUnlockPageRow<WalletUnlockVerifiableViewModel>("wallet_unlock_verifiable")},
-        {51, totpAuthCodePageRow},
-        {60, setup2FAPageRow<Setup2FAInfoPage>()},
-        {61, setup2FAPageRow<Setup2FAPage>()},
-        {62, setup2FAPageRow<Setup2FAQRPage>()},
-        {63, setup2FAPageRow<Modify2FAPage>()},
-        {222, startTorPageRow(std::move(bootstrapOnline))},
-    };
+void registerAuthFlowPages(ServiceRegistry& registry, std::function<void()> bootstrapOnline) {
+    // The wallet-unlock pages under their names, the TOTP code page, the four two-factor set-up pages
+    // and the start-Tor page.
+    walletUnlockPageRow<WalletUnlockLoadableViewModel>("wallet_unlock_loadable")(registry);
+    walletPasswordLoginRow(registry);
+    walletUnlockPageRow<WalletUnlockVerifiableViewModel>("wallet_unlock_verifiable")(registry);
+    totpAuthCodePageRow(registry);
+    setup2FAPageRow<Setup2FAInfoPage>()(registry);
+    setup2FAPageRow<Setup2FAPage>()(registry);
+    setup2FAPageRow<Setup2FAQRPage>()(registry);
+    setup2FAPageRow<Modify2FAPage>()(registry);
+    startTorPageRow(std::move(bootstrapOnline))(registry);
 }
 
-void provideAuthFlowPageRows(RegistrySetup& setup) {
-    auto online = [&setup] { [[maybe_unused]] QCoro::Task<> starting = startOnline(setup.navigatorKey()); };
-    for (auto& [number, registerRow] : authFlowPageRows(online))
-        setup.provideRow(number, std::move(registerRow));
+AppModule authPagesModule() {
+    AppModule module;
+    module.name = "ui/classic/auth";
+    module.registerServices = [](RegistrySetup& setup) {
+        registerAuthPages(setup.registry());
+        auto online = [&setup] {
+            [[maybe_unused]] QCoro::Task<> starting = startOnline(setup.navigatorKey());
+        };
+        registerAuthFlowPages(setup.registry(), online);
+    };
+    return module;
 }
 
 const RouteMaker makeDisclaimerRoute = [](const RouteSettings&, ServiceRegistry&, const RouteTable&) {

@@ -92,55 +92,43 @@ void loginCompletion(ServiceRegistry& registry, bool accepted, AuthPageHandle& p
                              [pinPage](const QString& text) { pinPage->showHostBar(text); });
 }
 
-void provideAuthPageRows(RegistrySetup& setup) {
-    setup.provideRow(48, [](ServiceRegistry& registry) {
-        registry.registerFactory<AuthViewModel>([&registry] {
-            return std::make_shared<AuthViewModel>(
-                registry.get<AuthService>(),
-                std::make_shared<BiometricAuth>(qvbio::systemLocalAuthentication()),
-                registry.get<SettingsStore>());
-        });
+void registerAuthPages(ServiceRegistry& registry) {
+    registry.registerFactory<AuthViewModel>([&registry] {
+        return std::make_shared<AuthViewModel>(
+            registry.get<AuthService>(), std::make_shared<BiometricAuth>(qvbio::systemLocalAuthentication()),
+            registry.get<SettingsStore>());
     });
     // p1 the completion callback; p2 whether the page can be closed (absent: not).
-    setup.provideRow(49, [](ServiceRegistry& registry) {
-        registry.registerFactoryParam<AuthPage, AuthPageCompletion, bool>(
-            [&registry](std::optional<AuthPageCompletion> completion, std::optional<bool> closable) {
-                return makeAuthPage(registry, completion.value_or(AuthPageCompletion{}),
-                                    closable.value_or(false), false);
-            });
-    });
-    setup.provideRow(54, [](ServiceRegistry& registry) {
-        registry.registerFactory<AuthPage>(
-            [&registry] {
-                return makeAuthPage(
-                    registry,
-                    [&registry](bool accepted, AuthPageHandle& page) {
-                        loginCompletion(registry, accepted, page);
-                    },
-                    false, true);
-            },
-            QStringLiteral("login"));
-    });
-    // p1 whether it is the duress PIN (absent: not).
-    setup.provideRow(141, [](ServiceRegistry& registry) {
-        registry.registerFactoryParam<SetupPinCodeViewModel, bool>([&registry](std::optional<bool> duress) {
-            return std::make_shared<SetupPinCodeViewModel>(
-                registry.get<SettingsStore>(), registry.get<AuthService>(), registry.get<SecureStorage>(),
-                duress.value_or(false));
+    registry.registerFactoryParam<AuthPage, AuthPageCompletion, bool>(
+        [&registry](std::optional<AuthPageCompletion> completion, std::optional<bool> closable) {
+            return makeAuthPage(registry, completion.value_or(AuthPageCompletion{}), closable.value_or(false),
+                                false);
         });
+    // The login page: after a correct PIN, loginCompletion.
+    registry.registerFactory<AuthPage>(
+        [&registry] {
+            return makeAuthPage(
+                registry,
+                [&registry](bool accepted, AuthPageHandle& page) {
+                    loginCompletion(registry, accepted, page);
+                },
+                false, true);
+        },
+        QStringLiteral("login"));
+    // p1 whether it is the duress PIN (absent: not).
+    registry.registerFactoryParam<SetupPinCodeViewModel, bool>([&registry](std::optional<bool> duress) {
+        return std::make_shared<SetupPinCodeViewModel>(registry.get<SettingsStore>(),
+                                                       registry.get<AuthService>(),
+                                                       registry.get<SecureStorage>(), duress.value_or(false));
     });
     // p1 the success callback; p2 whether it is the duress PIN (absent: not).
-    setup.provideRow(142, [](ServiceRegistry& registry) {
-        registry.registerFactoryParam<SetupPinCodePage, SetupPinCodeSuccess, bool>(
-            [&registry](std::optional<SetupPinCodeSuccess> onSuccess, std::optional<bool> duress) {
-                return std::make_shared<SetupPinCodePage>(
-                    registry.get<SetupPinCodeViewModel>(duress.value_or(false)),
-                    onSuccess.value_or(SetupPinCodeSuccess{}));
-            });
-    });
-    setup.provideRow(143, [](ServiceRegistry& registry) {
-        registry.registerFactory<WelcomePage>([] { return std::make_shared<WelcomePage>(); });
-    });
+    registry.registerFactoryParam<SetupPinCodePage, SetupPinCodeSuccess, bool>(
+        [&registry](std::optional<SetupPinCodeSuccess> onSuccess, std::optional<bool> duress) {
+            return std::make_shared<SetupPinCodePage>(
+                registry.get<SetupPinCodeViewModel>(duress.value_or(false)),
+                onSuccess.value_or(SetupPinCodeSuccess{}));
+        });
+    registry.registerFactory<WelcomePage>([] { return std::make_shared<WelcomePage>(); });
 }
 
 const RouteMaker makeWelcomeRoute = [](const RouteSettings&, ServiceRegistry&, const RouteTable&) {

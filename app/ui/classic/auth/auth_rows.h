@@ -1,5 +1,5 @@
 #pragma once
-// The registry rows and route makers of the PIN pages and the first-run pages.
+// The registrations and route makers of the PIN pages and the first-run pages.
 
 #include "app_core/registry_setup.h"
 #include "auth/auth_navigation.h"
@@ -7,7 +7,9 @@
 
 namespace qv {
 
-void provideAuthPageRows(RegistrySetup& setup);
+// Registers AuthViewModel, the PIN pages ("login" among them), the PIN set-up view model and page, and
+// the welcome page.
+void registerAuthPages(ServiceRegistry& registry);
 
 // What the login page does with its outcome: after a correct PIN the TOTP code page when two-factor
 // authentication guards wallet access, else the authentication state moves to allowed as soon as the

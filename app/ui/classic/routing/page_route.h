@@ -2,7 +2,7 @@
 // What a route name turns into: the page route that a navigator pushes, and the conversion of the
 // one argument object that a caller pushes with the name.
 
-#include "app_core/service_registry.h"
+#include "core_services/service_registry.h"
 
 #include <QHash>
 #include <QString>

@@ -110,8 +110,7 @@ protected:
         });
         registry.registerFactory<WalletUnlockVerifiableViewModel>(
             [this] { return std::make_shared<WalletUnlockVerifiableViewModel>(*prefs, appStore); });
-        for (auto& [number, registerRow] : authFlowPageRows([this] { ++onlineStarts; }))
-            registerRow(registry);
+        registerAuthFlowPages(registry, [this] { ++onlineStarts; });
 
         // Only these pages' routes; every other name shows the no-route page.
         const QStringList ours{QStringLiteral("/disclaimer"),

@@ -4,12 +4,15 @@
 #include "app_core/authentication_store.h"
 #include "app_core/registry_setup.h"
 #include "auth/auth_ban.h"
+#include "auth/auth_registrations.h"
 #include "auth/auth_service.h"
+#include "auth/auth_view_model.h"
 #include "auth/reset_service.h"
 #include "core/app_database.h"
 #include "core/app_directory.h"
 #include "secrets/encrypt.h"
 #include "ui/classic/app_core/app_routes.h"
+#include "ui/classic/auth/auth_flow_rows.h"
 #include "ui/classic/auth/auth_page.h"
 #include "ui/classic/auth/auth_rows.h"
 #include "ui/classic/auth/pin_code_widget.h"
@@ -81,9 +84,9 @@ protected:
         setRootDirFromEnv();
         ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("app"))));
         openAppDatabase(dir.filePath(QStringLiteral("app/qova.db")));
-        provideAuthPageRows(setup);
         RegistrySetupArgs args;
         args.secureStorage = secure;
+        args.modules = {authModule(), authPagesModule()};
         const QString preferencesFile = dir.filePath(QStringLiteral("app/preferences.json"));
         args.openPreferences = [preferencesFile]() -> QCoro::Task<std::shared_ptr<qvprefs::Preferences>> {
             co_return std::shared_ptr<qvprefs::Preferences>(qvprefs::Preferences::open(preferencesFile));
@@ -509,9 +512,9 @@ TEST_F(PinPagesTest, TheLoginPageOffersTheRestoreWhenTheKeyStoreLostItsSecrets) 
     EXPECT_EQ(preferences->getString(QStringLiteral("current_wallet_name")), QStringLiteral("Main"));
 }
 
-TEST_F(PinPagesTest, TheRowsAreRegisteredInTheirPlaces) {
-    for (int number : {48, 49, 54, 141, 142, 143})
-        EXPECT_TRUE(setup.rows()[static_cast<std::size_t>(number - 1)].made) << number;
+TEST_F(PinPagesTest, ThePagesAndTheirViewModelsAreRegistered) {
+    EXPECT_NE(registry.get<AuthViewModel>(), registry.get<AuthViewModel>());
+    EXPECT_NE(registry.get<WelcomePage>(), nullptr);
     EXPECT_NE(registry.getNamed<AuthPage>(QStringLiteral("login")), nullptr);
     EXPECT_TRUE(registry.get<SetupPinCodePage>({}, true)->viewModel().isDuressPin());
     EXPECT_FALSE(registry.get<SetupPinCodePage>()->viewModel().isDuressPin());

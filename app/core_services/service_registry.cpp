@@ -1,4 +1,4 @@
-#include "app_core/service_registry.h"
+#include "core_services/service_registry.h"
 
 #include <cxxabi.h>
 
