@@ -2,6 +2,12 @@
 
 #include "qvcommon/encoding.h"
 #include "qvcommon/secp256k1.h"
+#include "secp256k1_context.h"
+
+#include <secp256k1_extrakeys.h>
+
+#include <algorithm>
+#include <cstring>
 
 #include <algorithm>
 #include <optional>
@@ -167,6 +173,160 @@ std::vector<Bytes> senderOutputKeys(const std::vector<Outpoint>& outpoints,
         }
     }
     return out;
+}
+
+} // namespace qvcommon::bip352
+
+namespace qvcommon::bip352 {
+
+namespace {
+
+using secp256k1::detail::context;
+
+std::array<std::uint8_t, 33> serialize(const secp256k1_pubkey& point) {
+    std::array<std::uint8_t, 33> out{};
+    std::size_t length = out.size();
+    secp256k1_ec_pubkey_serialize(context(), out.data(), &length, &point, SECP256K1_EC_COMPRESSED);
+    return out;
+}
+
+secp256k1_pubkey parseCompressed(ByteView key, const char* what) {
+    secp256k1_pubkey point;
+    if (key.size() != secp256k1::kCompressedPublicKeySize ||
+        secp256k1_ec_pubkey_parse(context(), &point, key.data(), key.size()) != 1)
+        throw CryptoError(std::string("BIP-352: ") + what + " is not a compressed point");
+    return point;
+}
+
+void requireScanKey(ByteView scanPrivateKey) {
+    if (scanPrivateKey.size() != secp256k1::kPrivateKeySize ||
+        secp256k1_ec_seckey_verify(context(), scanPrivateKey.data()) != 1)
+        throw CryptoError("BIP-352: the scan key is not a valid secret key");
+}
+
+std::string keyOf(const std::array<std::uint8_t, 33>& point) {
+    return std::string(reinterpret_cast<const char*>(point.data()), point.size());
+}
+
+// One candidate output, with both points that share its x coordinate once a label check needs them.
+struct Candidate {
+    ByteView key;
+    bool lifted = false;
+    secp256k1_pubkey even{};
+    secp256k1_pubkey odd{};
+};
+
+// False only for a key that was not checked first; such a candidate never matches.
+bool lift(Candidate& c) {
+    if (c.lifted)
+        return true;
+    std::array<std::uint8_t, 33> compressed{};
+    compressed[0] = 0x02;
+    std::copy(c.key.begin(), c.key.end(), compressed.begin() + 1);
+    if (secp256k1_ec_pubkey_parse(context(), &c.even, compressed.data(), compressed.size()) != 1)
+        return false;
+    c.odd = c.even;
+    c.lifted = secp256k1_ec_pubkey_negate(context(), &c.odd) == 1;
+    return c.lifted;
+}
+
+} // namespace
+
+Bytes sharedSecret(ByteView scanPrivateKey, ByteView tweak33) {
+    requireScanKey(scanPrivateKey);
+    secp256k1_pubkey point = parseCompressed(tweak33, "the transaction's tweak");
+    if (secp256k1_ec_pubkey_tweak_mul(context(), &point, scanPrivateKey.data()) != 1)
+        throw CryptoError("BIP-352: the shared secret is at infinity");
+    const auto out = serialize(point);
+    return Bytes(out.begin(), out.end());
+}
+
+Scanner::Scanner(ByteView scanPrivateKey, ByteView spendPublicKey, std::span<const std::uint32_t> labels)
+    : m_scanPrivateKey(toSecure(scanPrivateKey)) {
+    requireScanKey(scanPrivateKey);
+    const secp256k1_pubkey spend = parseCompressed(spendPublicKey, "the spend key");
+    static_assert(sizeof spend == sizeof m_spendPoint);
+    std::memcpy(m_spendPoint.data(), &spend, sizeof spend);
+    auto addLabel = [&](std::uint32_t m) {
+        const Hash256 tweak = labelTweak(scanPrivateKey, m);
+        secp256k1_pubkey point;
+        if (secp256k1_ec_pubkey_create(context(), &point, tweak.data()) != 1)
+            throw CryptoError("BIP-352: a label tweak is not a valid scalar");
+        m_labels.emplace(keyOf(serialize(point)), tweak);
+    };
+    addLabel(0);
+    for (const std::uint32_t m : labels)
+        addLabel(m);
+}
+
+Bytes Scanner::sharedSecret(ByteView tweak33) const {
+    return bip352::sharedSecret(m_scanPrivateKey, tweak33);
+}
+
+std::vector<FoundOutput> Scanner::scan(ByteView sharedSecret33, std::span<const ByteView> outputKeys) const {
+    std::vector<Candidate> candidates;
+    candidates.reserve(outputKeys.size());
+    for (const ByteView key : outputKeys) {
+        secp256k1_xonly_pubkey xonly;
+        if (key.size() == secp256k1::kXOnlyPublicKeySize &&
+            secp256k1_xonly_pubkey_parse(context(), &xonly, key.data()) == 1)
+            candidates.push_back(Candidate{key});
+    }
+    secp256k1_pubkey spend;
+    std::memcpy(&spend, m_spendPoint.data(), sizeof spend);
+
+    std::vector<FoundOutput> found;
+    for (std::uint32_t k = 0; k < kMaxOutputsPerScanKey && !candidates.empty(); ++k) {
+        const Hash256 tk = sharedSecretTweak(sharedSecret33, k);
+        if (secp256k1_ec_seckey_verify(context(), tk.data()) != 1)
+            throw CryptoError("BIP-352: t_k is not a valid scalar");
+        secp256k1_pubkey pk = spend;
+        if (secp256k1_ec_pubkey_tweak_add(context(), &pk, tk.data()) != 1)
+            break;
+        const auto pkBytes = serialize(pk);
+        const ByteView pkX(pkBytes.data() + 1, 32);
+
+        // A plain match first: it needs no point arithmetic, and P_k cannot also equal an output
+        // minus a label.
+        auto hit = std::find_if(candidates.begin(), candidates.end(), [&](const Candidate& c) {
+            return std::equal(c.key.begin(), c.key.end(), pkX.begin());
+        });
+        if (hit != candidates.end()) {
+            found.push_back(FoundOutput{Bytes(hit->key.begin(), hit->key.end()), toSecure(tk), std::nullopt});
+            candidates.erase(hit);
+            continue;
+        }
+        secp256k1_pubkey negPk = pk;
+        if (secp256k1_ec_pubkey_negate(context(), &negPk) != 1)
+            break;
+        // Otherwise output − P_k must be a label's point, for one of the output's two y coordinates.
+        const Hash256* label = nullptr;
+        for (hit = candidates.begin(); hit != candidates.end(); ++hit) {
+            if (!lift(*hit))
+                continue;
+            for (const secp256k1_pubkey* output : {&hit->even, &hit->odd}) {
+                const secp256k1_pubkey* terms[2] = {output, &negPk};
+                secp256k1_pubkey difference;
+                if (secp256k1_ec_pubkey_combine(context(), &difference, terms, 2) != 1)
+                    continue;
+                const auto it = m_labels.find(keyOf(serialize(difference)));
+                if (it != m_labels.end()) {
+                    label = &it->second;
+                    break;
+                }
+            }
+            if (label != nullptr)
+                break;
+        }
+        if (label == nullptr)
+            break;
+        SecureBytes tweak = toSecure(tk);
+        if (secp256k1_ec_seckey_tweak_add(context(), tweak.data(), label->data()) != 1)
+            throw CryptoError("BIP-352: a labelled output's tweak is zero");
+        found.push_back(FoundOutput{Bytes(hit->key.begin(), hit->key.end()), std::move(tweak), *label});
+        candidates.erase(hit);
+    }
+    return found;
 }
 
 } // namespace qvcommon::bip352

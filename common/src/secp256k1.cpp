@@ -1,6 +1,7 @@
 #include "qvcommon/secp256k1.h"
 
 #include "qvcommon/random.h"
+#include "secp256k1_context.h"
 
 #include <secp256k1.h>
 #include <secp256k1_ecdh.h>
@@ -42,6 +43,14 @@ const secp256k1_context* ctx() {
     static const Context context;
     return context.get();
 }
+
+} // namespace
+
+const secp256k1_context* detail::context() {
+    return ctx();
+}
+
+namespace {
 
 // Wipes a libsecp256k1 object that holds a secret (a keypair) when it leaves scope.
 template <class T> struct Wiped {

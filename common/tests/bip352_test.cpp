@@ -178,3 +178,85 @@ TEST(Bip352, SenderRefusesMalformedInput) {
 }
 
 } // namespace
+
+#include "vectors/bip352_receiving_cases.h"
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+using namespace qvcommon;
+
+// The scan result in the export's shape, so the published cases compare as JSON objects.
+nlohmann::json asJson(const std::vector<bip352::FoundOutput>& found) {
+    nlohmann::json result = nlohmann::json::object();
+    for (const auto& f : found)
+        result[f.label ? toHex(*f.label) : "None"][toHex(f.outputKey)] = toHex(f.privateKeyTweak);
+    return result;
+}
+
+std::vector<Bytes> decodeAll(const std::vector<const char*>& hex) {
+    std::vector<Bytes> out;
+    for (const char* h : hex)
+        out.push_back(fromHex(h));
+    return out;
+}
+
+TEST(Bip352Scan, EveryPublishedReceivingCase) {
+    for (const auto& c : bip352ReceivingCases()) {
+        SCOPED_TRACE(c.comment);
+        const bip352::Scanner scanner(fromHex(c.scanKey),
+                                      secp256k1::publicKeyFromPrivate(fromHex(c.spendKey)), c.labels);
+        if (std::string_view(c.tweak).empty()) {
+            // Inputs summing to infinity leave no tweak: the receiver skips the transaction.
+            EXPECT_EQ(c.expectedCount, 0u);
+            continue;
+        }
+        const Bytes secret = scanner.sharedSecret(fromHex(c.tweak));
+        const auto keys = decodeAll(c.outputs);
+        const std::vector<ByteView> views(keys.begin(), keys.end());
+        const auto found = scanner.scan(secret, views);
+        EXPECT_EQ(found.size(), c.expectedCount);
+        if (c.expectedJson != nullptr) {
+            EXPECT_EQ(asJson(found), nlohmann::json::parse(c.expectedJson));
+        }
+    }
+}
+
+TEST(Bip352Scan, StopsAtTheGroupLimit) {
+    const auto& cases = bip352ReceivingCases();
+    const auto it =
+        std::find_if(cases.begin(), cases.end(), [](const auto& c) { return c.expectedJson == nullptr; });
+    ASSERT_NE(it, cases.end());
+    ASSERT_GT(it->outputs.size(), bip352::kMaxOutputsPerScanKey);
+    EXPECT_EQ(it->expectedCount, bip352::kMaxOutputsPerScanKey);
+}
+
+TEST(Bip352Scan, BadKeysAndTweaksAreErrorsAndBadCandidatesAreSkipped) {
+    const auto& c = bip352ReceivingCases().front();
+    const Bytes scan = fromHex(c.scanKey);
+    const Bytes spend = secp256k1::publicKeyFromPrivate(fromHex(c.spendKey));
+    const Bytes zero32(32, 0);
+    EXPECT_THROW(bip352::Scanner(zero32, spend), CryptoError);
+    EXPECT_THROW(bip352::Scanner(scan, secp256k1::publicKeyFromPrivate(fromHex(c.spendKey), false)),
+                 CryptoError);
+    const bip352::Scanner scanner(scan, spend);
+    Bytes notAPoint = fromHex(c.tweak);
+    notAPoint[0] = 0x05;
+    EXPECT_THROW(scanner.sharedSecret(notAPoint), CryptoError);
+    EXPECT_THROW(scanner.sharedSecret(Bytes(33, 0)), CryptoError);
+    EXPECT_THROW(scanner.sharedSecret(ByteView(fromHex(c.tweak)).first(32)), CryptoError);
+
+    // A short key and an x coordinate off the curve are ignored; the real output is still found.
+    const Bytes secret = scanner.sharedSecret(fromHex(c.tweak));
+    const Bytes output = fromHex(c.outputs[0]);
+    const Bytes shortKey(output.begin(), output.end() - 1);
+    const Bytes offCurve(32, 0xff);
+    const std::vector<ByteView> candidates{shortKey, offCurve, output};
+    const auto found = scanner.scan(secret, candidates);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].outputKey, output);
+    EXPECT_TRUE(scanner.scan(secret, {}).empty());
+}
+
+} // namespace

@@ -1,13 +1,18 @@
 #pragma once
 // BIP-352 silent payments: the scan and spend keys of a BIP-32 root, label tweaks, labelled spend
-// keys, the sp/tsp address text (bech32m, up to 1023 characters) and the sender's output keys.
+// keys, the sp/tsp address text (bech32m, up to 1023 characters), the sender's output keys and the
+// receiver's scan of a transaction's taproot outputs.
 
 #include "qvcommon/bip32.h"
 #include "qvcommon/bytes.h"
 #include "qvcommon/hash.h"
 
+#include <array>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace qvcommon::bip352 {
@@ -79,5 +84,42 @@ Hash256 sharedSecretTweak(ByteView sharedSecret, std::uint32_t k);
 std::vector<Bytes> senderOutputKeys(const std::vector<Outpoint>& outpoints,
                                     const std::vector<SenderKey>& keys,
                                     const std::vector<Address>& recipients);
+
+// --- scanning ------------------------------------------------------------------------------------
+
+// A receiver finds at most kMaxOutputsPerScanKey outputs of one transaction and stops there, so a
+// hostile block cannot make the scan quadratic in its number of outputs.
+
+// b_scan·tweak, compressed: the ECDH shared secret of a transaction whose tweak (input_hash·A) is
+// given. A tweak that is not a compressed point, or a scan key out of range, is a CryptoError; the
+// receiver then skips the transaction.
+Bytes sharedSecret(ByteView scanPrivateKey, ByteView tweak33);
+
+struct FoundOutput {
+    Bytes outputKey;              // x-only, 32 bytes
+    SecureBytes privateKeyTweak;  // t_k, plus the label's tweak (mod n) for a labelled output
+    std::optional<Hash256> label; // the label's tweak; absent for an output paid without a label
+};
+
+// One receiver: the scan secret, the spend public key and its labels. The change label (m = 0) is
+// always scanned for, whether or not the labels name it.
+class Scanner {
+public:
+    // A scan key out of range or a spend key that is not a compressed point is a CryptoError.
+    Scanner(ByteView scanPrivateKey, ByteView spendPublicKey, std::span<const std::uint32_t> labels = {});
+
+    // The outputs among `outputKeys` (x-only, 32 bytes each; others are skipped) paid to this
+    // receiver in a transaction with the given shared secret, in the order of k.
+    std::vector<FoundOutput> scan(ByteView sharedSecret33, std::span<const ByteView> outputKeys) const;
+
+    // The shared secret of `tweak33` with this receiver's scan key (see sharedSecret).
+    Bytes sharedSecret(ByteView tweak33) const;
+
+private:
+    SecureBytes m_scanPrivateKey;
+    std::array<std::uint8_t, 64> m_spendPoint{}; // the parsed spend key, in the library's own form
+    // Compressed label point L_m·G (as bytes) → L_m.
+    std::unordered_map<std::string, Hash256> m_labels;
+};
 
 } // namespace qvcommon::bip352

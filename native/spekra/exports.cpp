@@ -1,0 +1,88 @@
+// The C exports over the BIP-352 scanner of qvcommon: the records are read only during the call,
+// nothing outlives it but the result text.
+#include "spekra.h"
+
+#include "qvcommon/bip352.h"
+#include "qvcommon/encoding.h"
+#include "qvcommon/secp256k1.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+
+// The application lays these records out by offset; they must not drift.
+static_assert(sizeof(void*) == 8, "the records are laid out for 64-bit pointers");
+static_assert(sizeof(OutputData) == 16 && offsetof(OutputData, pubkey) == 0);
+static_assert(sizeof(ReceiverData) == 40);
+static_assert(offsetof(ReceiverData, b_scan) == 0 && offsetof(ReceiverData, b_spend) == 8 &&
+              offsetof(ReceiverData, is_testnet) == 16 && offsetof(ReceiverData, labels) == 24 &&
+              offsetof(ReceiverData, labels_len) == 32);
+static_assert(sizeof(ParamData) == 32);
+static_assert(offsetof(ParamData, outputs) == 0 && offsetof(ParamData, n_outputs) == 8 &&
+              offsetof(ParamData, tweak) == 16 && offsetof(ParamData, receiver) == 24);
+
+namespace {
+
+using namespace qvcommon;
+
+constexpr std::size_t kTweakSize = 33;
+constexpr std::size_t kSpendKeySize = 33;
+
+char* copyText(const std::string& text) {
+    char* out = static_cast<char*>(std::malloc(text.size() + 1));
+    if (out != nullptr)
+        std::memcpy(out, text.c_str(), text.size() + 1);
+    return out;
+}
+
+std::string scan(const ParamData& params) {
+    const ReceiverData& r = *params.receiver;
+    const std::span<const std::uint32_t> labels(r.labels, r.labels_len);
+    // Throws for a scan key out of range or a spend key that is not a point: the caller gets null.
+    const bip352::Scanner scanner(ByteView(r.b_scan, secp256k1::kPrivateKeySize),
+                                  ByteView(r.b_spend, kSpendKeySize), labels);
+
+    nlohmann::json result = nlohmann::json::object();
+    try {
+        // A tweak that is not a point, or a secret at infinity, means the transaction is skipped.
+        const Bytes secret = scanner.sharedSecret(ByteView(params.tweak, kTweakSize));
+        std::vector<ByteView> candidates;
+        candidates.reserve(params.n_outputs);
+        for (std::uint64_t i = 0; i < params.n_outputs; ++i) {
+            const OutputData* output = params.outputs[i];
+            if (output != nullptr && output->pubkey != nullptr)
+                candidates.emplace_back(output->pubkey, secp256k1::kXOnlyPublicKeySize);
+        }
+        for (const auto& found : scanner.scan(secret, candidates))
+            result[found.label ? toHex(*found.label) : "None"][toHex(found.outputKey)] =
+                toHex(found.privateKeyTweak);
+    } catch (const CryptoError&) {
+        return "{}";
+    }
+    return result.dump();
+}
+
+} // namespace
+
+extern "C" char* api_scan_outputs(const ParamData* params) {
+    if (params == nullptr || params->receiver == nullptr || params->tweak == nullptr ||
+        (params->outputs == nullptr && params->n_outputs != 0))
+        return nullptr;
+    const ReceiverData& r = *params->receiver;
+    if (r.b_scan == nullptr || r.b_spend == nullptr || (r.labels == nullptr && r.labels_len != 0))
+        return nullptr;
+    try {
+        return copyText(scan(*params));
+    } catch (const std::exception&) {
+        // Invalid receiver keys, or no memory: no result rather than a made-up one.
+        return nullptr;
+    }
+}
+
+extern "C" void free_pointer(char* text) {
+    std::free(text);
+}
