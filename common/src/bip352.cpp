@@ -259,6 +259,11 @@ Scanner::Scanner(ByteView scanPrivateKey, ByteView spendPublicKey, std::span<con
         addLabel(m);
 }
 
+Scanner::~Scanner() {
+    for (auto& [point, tweak] : m_labels)
+        secureWipe(tweak.data(), tweak.size());
+}
+
 Bytes Scanner::sharedSecret(ByteView tweak33) const {
     return bip352::sharedSecret(m_scanPrivateKey, tweak33);
 }

@@ -260,3 +260,23 @@ TEST(Bip352Scan, BadKeysAndTweaksAreErrorsAndBadCandidatesAreSkipped) {
 }
 
 } // namespace
+
+namespace {
+
+// The published change case names label 0; a receiver scans for it even when its labels do not.
+TEST(Bip352Scan, TheChangeLabelIsAlwaysScannedFor) {
+    const auto& cases = bip352ReceivingCases();
+    const auto it = std::find_if(cases.begin(), cases.end(),
+                                 [](const auto& c) { return c.labels == std::vector<std::uint32_t>{0}; });
+    ASSERT_NE(it, cases.end());
+    const Bytes scan = fromHex(it->scanKey);
+    const bip352::Scanner scanner(scan, secp256k1::publicKeyFromPrivate(fromHex(it->spendKey)));
+    const auto keys = decodeAll(it->outputs);
+    const std::vector<ByteView> views(keys.begin(), keys.end());
+    const auto found = scanner.scan(scanner.sharedSecret(fromHex(it->tweak)), views);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].label, bip352::labelTweak(scan, 0));
+    EXPECT_EQ(asJson(found), nlohmann::json::parse(it->expectedJson));
+}
+
+} // namespace

@@ -4,6 +4,7 @@
 
 #include "qvcommon/bip352.h"
 #include "qvcommon/encoding.h"
+#include "qvcommon/hash.h"
 #include "qvcommon/secp256k1.h"
 
 #include <nlohmann/json.hpp>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 
 // The application lays these records out by offset; they must not drift.
@@ -39,12 +41,40 @@ char* copyText(const std::string& text) {
     return out;
 }
 
+// The receiver of the last call on this thread. Building one costs a point multiplication per label,
+// more than the scan of a typical transaction, and a worker scans block after block for the same
+// receiver. A pure function of the receiver's bytes, so no result depends on an earlier call; it is
+// wiped when the thread ends.
+struct CachedScanner {
+    Hash256 digest{};
+    std::optional<bip352::Scanner> scanner;
+};
+
+Hash256 receiverDigest(const ReceiverData& r) {
+    SecureBytes data(r.b_scan, r.b_scan + secp256k1::kPrivateKeySize);
+    data.insert(data.end(), r.b_spend, r.b_spend + kSpendKeySize);
+    for (std::uint64_t i = 0; i < r.labels_len; ++i)
+        for (int shift = 24; shift >= 0; shift -= 8)
+            data.push_back(static_cast<std::uint8_t>(r.labels[i] >> shift));
+    return sha256(data);
+}
+
+// Throws for a scan key out of range or a spend key that is not a point: the caller gets null.
+const bip352::Scanner& scannerFor(const ReceiverData& r) {
+    thread_local CachedScanner cache;
+    const Hash256 digest = receiverDigest(r);
+    if (!cache.scanner || cache.digest != digest) {
+        cache.scanner.reset();
+        cache.scanner.emplace(ByteView(r.b_scan, secp256k1::kPrivateKeySize),
+                              ByteView(r.b_spend, kSpendKeySize),
+                              std::span<const std::uint32_t>(r.labels, r.labels_len));
+        cache.digest = digest;
+    }
+    return *cache.scanner;
+}
+
 std::string scan(const ParamData& params) {
-    const ReceiverData& r = *params.receiver;
-    const std::span<const std::uint32_t> labels(r.labels, r.labels_len);
-    // Throws for a scan key out of range or a spend key that is not a point: the caller gets null.
-    const bip352::Scanner scanner(ByteView(r.b_scan, secp256k1::kPrivateKeySize),
-                                  ByteView(r.b_spend, kSpendKeySize), labels);
+    const bip352::Scanner& scanner = scannerFor(*params.receiver);
 
     nlohmann::json result = nlohmann::json::object();
     try {

@@ -107,6 +107,9 @@ class Scanner {
 public:
     // A scan key out of range or a spend key that is not a compressed point is a CryptoError.
     Scanner(ByteView scanPrivateKey, ByteView spendPublicKey, std::span<const std::uint32_t> labels = {});
+    ~Scanner();
+    Scanner(const Scanner&) = delete;
+    Scanner& operator=(const Scanner&) = delete;
 
     // The outputs among `outputKeys` (x-only, 32 bytes each; others are skipped) paid to this
     // receiver in a transaction with the given shared secret, in the order of k.

@@ -140,3 +140,22 @@ TEST(SpekraExport, ConcurrentCallsAgree) {
 }
 
 } // namespace
+
+namespace {
+
+// Successive calls on one thread with the same keys but other labels must not see the earlier ones.
+TEST(SpekraExport, ALaterCallSeesOnlyItsOwnLabels) {
+    const auto& c = labelledCase();
+    const auto expected = nlohmann::json::parse(c.expectedJson);
+    Call call(c);
+    EXPECT_EQ(call.run(), expected);
+    call.receiver.labels_len = 0;
+    const auto withoutLabels = call.run();
+    ASSERT_TRUE(withoutLabels.has_value());
+    for (const auto& [group, outputs] : withoutLabels->items())
+        EXPECT_EQ(group, "None");
+    call.receiver.labels_len = c.labels.size();
+    EXPECT_EQ(call.run(), expected);
+}
+
+} // namespace
