@@ -29,4 +29,20 @@ QString SilentPaymentOwner::labelledAddress(std::uint32_t m) const {
     return QString::fromStdString(qvcommon::bip352::encodeAddress(m_hrp, m_keys.scanPublicKey, spend));
 }
 
+QString SilentPaymentOwner::addressForLabelTweak(const std::optional<QString>& labelTweakHex) const {
+    if (!labelTweakHex)
+        return toString();
+    const QByteArray tweak = QByteArray::fromHex(labelTweakHex->toLatin1());
+    if (tweak.size() != 32 || labelTweakHex->size() != 64)
+        return {};
+    try {
+        const auto spend = qvcommon::bip352::labelledSpendKey(
+            m_keys.spendPublicKey,
+            qvcommon::ByteView(reinterpret_cast<const std::uint8_t*>(tweak.constData()), 32));
+        return QString::fromStdString(qvcommon::bip352::encodeAddress(m_hrp, m_keys.scanPublicKey, spend));
+    } catch (const qvcommon::CryptoError&) {
+        return {};
+    }
+}
+
 } // namespace qv

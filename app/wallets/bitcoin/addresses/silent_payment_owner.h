@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace qv {
 
 class SilentPaymentOwner {
@@ -21,6 +23,10 @@ public:
     QString toString() const;
     QString labelTweakHex(std::uint32_t m) const;
     QString labelledAddress(std::uint32_t m) const;
+    // The address an output was received on, from the label tweak (hex) the scanner reported, or
+    // the unlabelled address without one; on this owner's network. Empty for a tweak that is not
+    // 32 bytes of hex or not a scalar.
+    QString addressForLabelTweak(const std::optional<QString>& labelTweakHex) const;
 
 private:
     qvcommon::bip352::Keys m_keys;
