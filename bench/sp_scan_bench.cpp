@@ -51,7 +51,7 @@ struct Block {
                 continue;
             // Pay the receiver: B_spend (+ a label) + t_0·G, as a sender would.
             const Bytes secret = bip352::sharedSecret(scan, tweaks.back());
-            const Hash256 t0 = bip352::outputTweak(secret, 0);
+            const Hash256 t0 = bip352::sharedSecretTweak(secret, 0);
             Bytes target = spend;
             if (t % 150 == 0)
                 target = bip352::labelledSpendKey(spend, bip352::labelTweak(scan, kLabels[t % 5]));
