@@ -532,16 +532,6 @@ void ExceptionHandler::installQtMessageHook() {
         g_previousMessageHandler = previous;
 }
 
-QString describeError(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
 void ExceptionHandler::report(std::exception_ptr error) {
     ErrorDetails details;
     details.exception = describeError(error);

@@ -3,6 +3,8 @@
 // errors, appends every other error once to "<appDir>/error.txt" (secrets redacted, size capped) and,
 // at most once a week, offers to mail that file to support. State is process-wide.
 
+#include "core/qova_exception.h"
+
 #include <prefs/preferences.h>
 
 #include <QCoroTask>
@@ -149,9 +151,6 @@ public:
     static const QString lastPopupDateKey;
     static const QString recordSeparator;
 };
-
-// The text of a caught error: what() of a standard exception, else "unknown error".
-QString describeError(const std::exception_ptr& error);
 
 // The entry point of the guarded scope (the event dispatch, the fatal-message hook, exceptions
 // escaping coroutines): hands an uncaught error with its stack trace (may be empty) to

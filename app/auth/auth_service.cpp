@@ -1,6 +1,5 @@
 #include "auth/auth_service.h"
 
-#include "app_core/exception_handler.h"
 #include "auth/auth_ban.h"
 #include "core/wallet_info.h"
 #include "core_services/print_v.h"

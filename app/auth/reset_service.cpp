@@ -1,24 +1,12 @@
 #include "auth/reset_service.h"
 
+#include "core/qova_exception.h"
+
 #include "core_services/print_v.h"
 
 #include <exception>
 
 namespace qv {
-
-namespace {
-QString describe(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const QovaException& e) {
-        return e.message();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-} // namespace
 
 const QStringList& ResetService::authenticationKeys() {
     static const QStringList keys{
@@ -70,7 +58,8 @@ QCoro::Task<> ResetService::resetAuthDataOnNewInstall(qvprefs::Preferences& pref
                    .arg(walletPrefs));
         co_await resetAuthenticationData(preferences);
     } catch (...) {
-        printV(QStringLiteral("Error during new install auth reset: ") + describe(std::current_exception()));
+        printV(QStringLiteral("Error during new install auth reset: ") +
+               describeError(std::current_exception()));
     }
 }
 
@@ -128,7 +117,7 @@ QCoro::Task<> ResetService::resetAuthenticationData(qvprefs::Preferences& prefer
                        .arg(failedPrefs.join(QStringLiteral(", "))));
     } catch (...) {
         printV(QStringLiteral("An error occurred during authentication reset: ") +
-               describe(std::current_exception()));
+               describeError(std::current_exception()));
         throw;
     }
 }

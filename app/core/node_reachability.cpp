@@ -5,6 +5,7 @@
 #include "daemon_rpc.h"
 #include "node.h"
 #include "node_network.h"
+#include "qova_exception.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -45,16 +46,6 @@ QUrl jsonRpcTarget(const Node& node) {
     target.setAuthority(address.authority());
     target.setPath(QStringLiteral("/json_rpc"));
     return target;
-}
-
-QString errorText(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
 }
 
 } // namespace
@@ -124,7 +115,7 @@ QCoro::Task<bool> Node::requestZanoNode() {
     } catch (...) {
         failure = std::current_exception();
     }
-    coreLog(QStringLiteral("error: ") + errorText(failure));
+    coreLog(QStringLiteral("error: ") + describeError(failure));
     co_return false;
 }
 
@@ -177,7 +168,7 @@ QCoro::Task<bool> Node::requestMoneroNode() {
     } catch (...) {
         failure = std::current_exception();
     }
-    coreLog(QStringLiteral("error: ") + errorText(failure));
+    coreLog(QStringLiteral("error: ") + describeError(failure));
     co_return false;
 }
 

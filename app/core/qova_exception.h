@@ -68,4 +68,16 @@ public:
     explicit UnimplementedError(const QString& what) : std::logic_error(what.toStdString()) {}
 };
 
+// The text of a caught error: what() of a standard exception (a QovaException's message), else
+// "unknown error".
+inline QString describeError(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
 } // namespace qv

@@ -4,6 +4,7 @@
 #include "core/app_directory.h"
 #include "core/crypto_currency.h"
 #include "core/node_list.h"
+#include "core/qova_exception.h"
 #include "core/wallet_directories.h"
 #include "core/wallet_info.h"
 #include "core_services/print_v.h"
@@ -29,16 +30,6 @@ template <class F> void started(const MigrationEnvironment& env, F&& action) {
             env.onBackgroundError(std::current_exception());
         else
             printV(QStringLiteral("Migration background action failed"), {}, LogLevel::error);
-    }
-}
-
-QString errorText(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
     }
 }
 
@@ -323,7 +314,7 @@ QCoro::Task<int> migrateSettingsTo(MigrationEnvironment env, int target) {
         if (failure) {
             // The version stays unrecorded and the later ones wait: they may build on it, and the next
             // start tries it again.
-            printV(QStringLiteral("Migration error: ") + errorText(failure), {}, LogLevel::error);
+            printV(QStringLiteral("Migration error: ") + describeError(failure), {}, LogLevel::error);
             printV(QStringLiteral("Migration error: at version %1").arg(version), {}, LogLevel::error);
             co_return static_cast<int>(version - 1);
         }
