@@ -1,5 +1,7 @@
 #include "core_services/qova_backup.h"
 
+#include "core_services/off_thread.h"
+
 #include <qvcommon/cipher.h>
 #include <qvcommon/hash.h>
 #include <qvcommon/random.h>
@@ -131,6 +133,19 @@ SecureBytes decrypt(const QString& password, ByteView data) {
     } catch (const qvcommon::CryptoError&) {
         throw FailedDecryption();
     }
+}
+
+QCoro::Task<qvcommon::Bytes> encryptAsync(QString password, qvcommon::Bytes plaintext,
+                                          bool highEntropyPassphrase, std::optional<int> version) {
+    // Built outside the co_await: GCC 12 destroys temporaries of a co_await expression twice.
+    auto job = [password = std::move(password), plaintext = std::move(plaintext), highEntropyPassphrase,
+                version] { return encrypt(password, plaintext, highEntropyPassphrase, version); };
+    co_return co_await offThread<qvcommon::Bytes>(std::move(job));
+}
+
+QCoro::Task<SecureBytes> decryptAsync(QString password, qvcommon::Bytes data) {
+    auto job = [password = std::move(password), data = std::move(data)] { return decrypt(password, data); };
+    co_return co_await offThread<SecureBytes>(std::move(job));
 }
 
 qvcommon::Bytes randomBytes(std::size_t count) {

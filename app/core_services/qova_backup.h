@@ -6,6 +6,8 @@
 
 #include <qvcommon/bytes.h>
 
+#include <QCoroTask>
+
 #include <QByteArray>
 #include <QString>
 
@@ -90,6 +92,12 @@ PackageData seal(const QString& password, ByteView plaintext, const VersionParam
 
 // Throws BadDataLength, BadProtocolVersion, BadChecksum or FailedDecryption.
 SecureBytes decrypt(const QString& password, ByteView data);
+
+// The same two on a worker thread: a version-2 derivation takes long enough to stall the event loop.
+QCoro::Task<qvcommon::Bytes> encryptAsync(QString password, qvcommon::Bytes plaintext,
+                                          bool highEntropyPassphrase = false,
+                                          std::optional<int> version = std::nullopt);
+QCoro::Task<SecureBytes> decryptAsync(QString password, qvcommon::Bytes data);
 
 qvcommon::Bytes randomBytes(std::size_t count);
 

@@ -1,6 +1,7 @@
 #include "core_services/xchacha20_file_utils.h"
 
 #include "core/qova_exception.h"
+#include "core_services/off_thread.h"
 #include "core_services/qova_backup.h"
 
 #include <atomic_file/atomic_file.h>
@@ -106,36 +107,6 @@ bool isJson(const QString& text) {
     QJsonParseError error{};
     QJsonDocument::fromJson(text.toUtf8(), &error);
     return error.error == QJsonParseError::NoError;
-}
-
-template <class T> struct Outcome {
-    std::optional<T> value;
-    std::exception_ptr error;
-};
-
-// Runs `work` on the shared thread pool; its result or its exception comes back to the awaiting
-// coroutine on the caller's thread.
-template <class T, class F> QCoro::Task<T> offThread(F work) {
-    auto promise = std::make_shared<QPromise<Outcome<T>>>();
-    QFuture<Outcome<T>> future = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, work = std::move(work)]() mutable {
-        Outcome<T> outcome;
-        {
-            const qvcommon::ThreadCryptoStateRelease release;
-            try {
-                outcome.value.emplace(work());
-            } catch (...) {
-                outcome.error = std::current_exception();
-            }
-        }
-        promise->addResult(std::move(outcome));
-        promise->finish();
-    });
-    Outcome<T> outcome = co_await future;
-    if (outcome.error)
-        std::rethrow_exception(outcome.error);
-    co_return std::move(*outcome.value);
 }
 
 } // namespace

@@ -164,6 +164,30 @@ Hash512 sha512(ByteView data) {
     return digest<64>(sha512Md(), data);
 }
 
+Sha512Stream::Sha512Stream() : m_ctx(EVP_MD_CTX_new()) {
+    if (!m_ctx || EVP_DigestInit_ex2(static_cast<EVP_MD_CTX*>(m_ctx), sha512Md(), nullptr) != 1) {
+        EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(m_ctx));
+        fail("SHA-512 init");
+    }
+}
+
+Sha512Stream::~Sha512Stream() {
+    EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(m_ctx));
+}
+
+void Sha512Stream::update(ByteView data) {
+    if (EVP_DigestUpdate(static_cast<EVP_MD_CTX*>(m_ctx), data.data(), data.size()) != 1)
+        fail("SHA-512 update");
+}
+
+Hash512 Sha512Stream::finish() {
+    Hash512 out{};
+    unsigned int len = 0;
+    if (EVP_DigestFinal_ex(static_cast<EVP_MD_CTX*>(m_ctx), out.data(), &len) != 1 || len != out.size())
+        fail("SHA-512 final");
+    return out;
+}
+
 Hash160 ripemd160(ByteView data) {
     return digest<20>(ripemd160Md(), data);
 }

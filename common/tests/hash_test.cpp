@@ -61,6 +61,11 @@ TEST(Sha2, PublishedVectors) {
         }
         if (c.sha512 != nullptr) {
             EXPECT_EQ(hex(sha512(c.input)), c.sha512);
+            // The same digest when the input arrives in uneven pieces.
+            Sha512Stream stream;
+            for (std::size_t at = 0; at < c.input.size(); at += 7)
+                stream.update(ByteView(c.input).subspan(at, std::min<std::size_t>(7, c.input.size() - at)));
+            EXPECT_EQ(hex(stream.finish()), c.sha512);
         }
     }
 }

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <csignal>
 
@@ -130,6 +131,35 @@ TEST(QovaBackup, DamagedOrForeignInputIsRefused) {
     }
     const auto package = qova_backup::seal("pw", {}, qova_backup::getVersion(3), seq(0, 16), seq(0, 24));
     EXPECT_THROW(package.encode(Bytes(63, 0)), qova_backup::BadChecksum);
+}
+
+TEST(QovaBackup, ASwappedVersionByteBreaksTheChecksum) {
+    for (int version : {2, 3}) {
+        Bytes container = qova_backup::encrypt("pw", Bytes{1, 2, 3}, false, version);
+        container[0] = std::uint8_t(5 - version);
+        EXPECT_THROW(qova_backup::decrypt("pw", container), qova_backup::BadChecksum) << version;
+    }
+}
+
+// The slow derivation runs on a worker: a 16 ms timer on the caller's loop keeps ticking through it.
+TEST(QovaBackup, AsynchronousFormsLeaveTheEventLoopRunning) {
+    const Bytes plain{'n', 'o', 't', 'e'};
+    int ticks = 0;
+    QTimer timer;
+    timer.setInterval(16);
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start();
+    const Bytes container = test::runTask(qova_backup::encryptAsync("pw", plain, false, 2));
+    const int ticksAfterEncrypt = ticks;
+    const auto back = test::runTask(qova_backup::decryptAsync("pw", container));
+    EXPECT_EQ(Bytes(back.begin(), back.end()), plain);
+    EXPECT_EQ(container[0], 2);
+    // Each 120,000-iteration derivation takes far longer than two ticks.
+    EXPECT_GE(ticksAfterEncrypt, 2);
+    EXPECT_GE(ticks - ticksAfterEncrypt, 2);
+    EXPECT_THROW(test::runTask(qova_backup::decryptAsync("wrong", container)), qova_backup::FailedDecryption);
+    EXPECT_THROW(test::runTask(qova_backup::encryptAsync("pw", plain, false, 5)),
+                 qova_backup::BadProtocolVersion);
 }
 
 class EncryptedFileTest : public ::testing::Test {

@@ -14,6 +14,21 @@ using Hash160 = std::array<std::uint8_t, 20>;
 Hash256 sha256(ByteView data);
 Hash256 doubleSha256(ByteView data);
 Hash512 sha512(ByteView data);
+
+// SHA-512 over data that arrives in pieces (files too large to hold at once).
+class Sha512Stream {
+public:
+    Sha512Stream();
+    ~Sha512Stream();
+    Sha512Stream(const Sha512Stream&) = delete;
+    Sha512Stream& operator=(const Sha512Stream&) = delete;
+    void update(ByteView data);
+    // Ends the stream; the object takes no more data afterwards.
+    Hash512 finish();
+
+private:
+    void* m_ctx;
+};
 Hash160 ripemd160(ByteView data);
 Hash160 hash160(ByteView data); // RIPEMD-160 of SHA-256
 Hash256 sha3_256(ByteView data);
