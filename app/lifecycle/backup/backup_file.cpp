@@ -227,8 +227,9 @@ void extractArchive(const QString& archivePath, const QString& root, bool applyE
             continue;
         const bool directory = name.endsWith('/');
         const std::optional<QString> target =
-            rawName == nullptr || std::strlen(rawName) == 0 ? std::nullopt
-                                                            : safeExtractPath(root, name, isLinkEntry(zip.get(), index));
+            rawName == nullptr || std::strlen(rawName) == 0
+                ? std::nullopt
+                : safeExtractPath(root, name, isLinkEntry(zip.get(), index));
         if (!target)
             throw InvalidBackupException("unsafe backup entry: " + name + ", please contact support");
         zip_stat_t stat;
@@ -264,8 +265,8 @@ void extractArchive(const QString& archivePath, const QString& root, bool applyE
         for (;;) {
             const zip_int64_t n = zip_fread(in.get(), buffer.data(), zip_uint64_t(buffer.size()));
             if (n < 0)
-                throw InvalidBackupException("Invalid backup file: " +
-                                             QString::fromUtf8(zip_error_strerror(zip_file_get_error(in.get()))));
+                throw InvalidBackupException("Invalid backup file: " + QString::fromUtf8(zip_error_strerror(
+                                                                           zip_file_get_error(in.get()))));
             if (n == 0)
                 break;
             written += n;
@@ -281,7 +282,8 @@ void extractArchive(const QString& archivePath, const QString& root, bool applyE
 }
 
 QString chunkMismatch(qint64 length, std::size_t number, const QString& expected, const QString& got) {
-    return QStringLiteral("Invalid v3 backup: chunk (%1 bytes) checksum mismatch at index %2\nexpected: %3\ngot: %4")
+    return QStringLiteral(
+               "Invalid v3 backup: chunk (%1 bytes) checksum mismatch at index %2\nexpected: %3\ngot: %4")
         .arg(length)
         .arg(number)
         .arg(expected, got);
@@ -295,9 +297,10 @@ QString decryptChunks(zip_t* outer, const BackupMetadata& metadata, const QStrin
         throw InvalidBackupException(QStringLiteral("Invalid v3 backup: missing data.bin"));
     qint64 plainTotal = 0;
     for (const ChunkDetails& chunk : metadata.chunks) {
-        if (chunk.length.encrypted < qint64(qova_backup::kHeaderLength) || chunk.length.encrypted > kMaxEncryptedChunk)
-            throw InvalidBackupException(
-                QStringLiteral("Invalid v3 backup: chunk length %1 is out of range").arg(chunk.length.encrypted));
+        if (chunk.length.encrypted < qint64(qova_backup::kHeaderLength) ||
+            chunk.length.encrypted > kMaxEncryptedChunk)
+            throw InvalidBackupException(QStringLiteral("Invalid v3 backup: chunk length %1 is out of range")
+                                             .arg(chunk.length.encrypted));
         plainTotal += chunk.length.encrypted - qint64(qova_backup::kHeaderLength);
     }
     const qint64 available = QStorageInfo(QFileInfo(decryptedPath).absolutePath()).bytesAvailable();
@@ -319,10 +322,12 @@ QString decryptChunks(zip_t* outer, const BackupMetadata& metadata, const QStrin
         const QByteArray encrypted = readSome(data.get(), chunk.length.encrypted);
         const QString digest = QString::fromLatin1(hexOf(qvcommon::sha512(viewOf(encrypted))));
         if (encrypted.size() != chunk.length.encrypted || digest != chunk.sha512sum.encrypted)
-            throw InvalidBackupException(chunkMismatch(chunk.length.encrypted, number, chunk.sha512sum.encrypted, digest));
+            throw InvalidBackupException(
+                chunkMismatch(chunk.length.encrypted, number, chunk.sha512sum.encrypted, digest));
         const qvcommon::SecureBytes plain = qova_backup::decrypt(password, viewOf(encrypted));
         whole.update(plain);
-        if (out.write(reinterpret_cast<const char*>(plain.data()), qint64(plain.size())) != qint64(plain.size()))
+        if (out.write(reinterpret_cast<const char*>(plain.data()), qint64(plain.size())) !=
+            qint64(plain.size()))
             throw qvfile::FileError("cannot write " + decryptedPath.toStdString());
     }
     if (!out.flush())
@@ -368,7 +373,8 @@ void writePlain(const QString& path, qvcommon::ByteView plain) {
     QFile out(path);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
         !out.setPermissions(QFile::ReadOwner | QFile::WriteOwner) ||
-        out.write(reinterpret_cast<const char*>(plain.data()), qint64(plain.size())) != qint64(plain.size()) ||
+        out.write(reinterpret_cast<const char*>(plain.data()), qint64(plain.size())) !=
+            qint64(plain.size()) ||
         !out.flush())
         throw qvfile::FileError("cannot write " + path.toStdString());
 }
@@ -382,8 +388,8 @@ qvcommon::SecureBytes decryptV1(const QByteArray& body, const QString& password)
     try {
         return qvcommon::chacha20Poly1305Decrypt(key, viewOf(nonce), viewOf(body));
     } catch (const qvcommon::CryptoError&) {
-        throw InvalidBackupException(
-            QStringLiteral("Wrong password or damaged backup: the message authentication code (MAC) does not match"));
+        throw InvalidBackupException(QStringLiteral(
+            "Wrong password or damaged backup: the message authentication code (MAC) does not match"));
     }
 }
 
@@ -408,7 +414,8 @@ QString ChunkLength::toString() const {
 }
 
 QString ChunkDetails::toString() const {
-    return QStringLiteral("ChunkDetails(sha512sum: %1, length: %2)").arg(sha512sum.toString(), length.toString());
+    return QStringLiteral("ChunkDetails(sha512sum: %1, length: %2)")
+        .arg(sha512sum.toString(), length.toString());
 }
 
 QString BackupMetadata::toString() const {
@@ -429,13 +436,14 @@ QByteArray BackupMetadata::toJson() const {
         out += QStringLiteral("[\n");
         for (std::size_t i = 0; i < chunks.size(); ++i) {
             const ChunkDetails& c = chunks[i];
-            out += QStringLiteral("        {\n            \"sha512sum\": {\n                \"encrypted\": %1,\n"
-                                  "                \"plain\": %2\n            },\n            \"length\": {\n"
-                                  "                \"encrypted\": %3,\n                \"plain\": %4\n"
-                                  "            }\n        }")
-                       .arg(jsonString(c.sha512sum.encrypted), jsonString(c.sha512sum.plain))
-                       .arg(c.length.encrypted)
-                       .arg(c.length.plain);
+            out +=
+                QStringLiteral("        {\n            \"sha512sum\": {\n                \"encrypted\": %1,\n"
+                               "                \"plain\": %2\n            },\n            \"length\": {\n"
+                               "                \"encrypted\": %3,\n                \"plain\": %4\n"
+                               "            }\n        }")
+                    .arg(jsonString(c.sha512sum.encrypted), jsonString(c.sha512sum.plain))
+                    .arg(c.length.encrypted)
+                    .arg(c.length.plain);
             out += i + 1 < chunks.size() ? QStringLiteral(",\n") : QStringLiteral("\n");
         }
         out += QStringLiteral("    ]");
@@ -495,7 +503,8 @@ BackupMetadata BackupMetadata::fromJson(const QByteArray& json) {
 
 bool isExcludedBackupEntry(const QString& path) {
     static const QString endings[] = {QStringLiteral("preferences.json"), QStringLiteral("-journal"),
-                                      QStringLiteral("-wal"), QStringLiteral("README.txt"), QStringLiteral(".lock")};
+                                      QStringLiteral("-wal"), QStringLiteral("README.txt"),
+                                      QStringLiteral(".lock")};
     if (path.contains(QStringLiteral("wallets/")))
         return false;
     for (const QString& ending : endings) {
@@ -574,7 +583,8 @@ QString exportBackupFileV3(const QString& appDir, const QString& password, const
             }
             addBuffer(inner.get(), QStringLiteral("~_preferences_dump"), dumps.preferences);
             addBuffer(inner.get(), QStringLiteral("~_keychain_dump"), dumps.keychain);
-            addBuffer(inner.get(), QStringLiteral("~_transaction_descriptions_dump"), dumps.transactionDescriptions);
+            addBuffer(inner.get(), QStringLiteral("~_transaction_descriptions_dump"),
+                      dumps.transactionDescriptions);
             closeZip(inner, QStringLiteral("cannot write the backup"));
         }
 
@@ -655,8 +665,8 @@ BackupVersion getVersionFile(const QString& path) {
     }
 }
 
-void importBackupFileV3(const QString& file, const QString& password, bool checkApp, const QString& currentAppName,
-                        const QString& stagingDir) {
+void importBackupFileV3(const QString& file, const QString& password, bool checkApp,
+                        const QString& currentAppName, const QString& stagingDir) {
     ZipPtr outer = openZip(file, ZIP_RDONLY);
     if (checkApp)
         checkBackupApp(outer.get(), currentAppName);
@@ -675,8 +685,8 @@ void importBackupFileV3(const QString& file, const QString& password, bool check
     });
 }
 
-void importBackupFile(const QString& file, const QString& password, bool checkApp, const QString& currentAppName,
-                      const QString& stagingDir) {
+void importBackupFile(const QString& file, const QString& password, bool checkApp,
+                      const QString& currentAppName, const QString& stagingDir) {
     switch (getVersionFile(file)) {
     case BackupVersion::v3:
         importBackupFileV3(file, password, checkApp, currentAppName, stagingDir);

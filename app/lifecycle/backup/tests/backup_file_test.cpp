@@ -8,11 +8,12 @@
 
 #include <QDir>
 #include <QDirIterator>
-#include <QJsonArray>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <openssl/evp.h>
@@ -64,7 +65,8 @@ struct ZipEntry {
 };
 
 // Archives made by hand, for inputs that the writer would never make.
-void writeZip(const QString& path, const std::vector<ZipEntry>& entries, zip_int32_t method = ZIP_CM_DEFLATE) {
+void writeZip(const QString& path, const std::vector<ZipEntry>& entries,
+              zip_int32_t method = ZIP_CM_DEFLATE) {
     int code = 0;
     zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     ASSERT_NE(z, nullptr);
@@ -146,7 +148,8 @@ TEST_F(BackupFileTest, RoundTripKeepsEveryFileButTheExcludedOnesAndLeavesNoPlain
                                             QDateTime(QDate(2025, 3, 9), QTime(14, 50, 12, 345)));
     EXPECT_EQ(QFileInfo(file).fileName(), "backup_2025-03-09T14-50-12.345.zip");
     // Only the encrypted result stays in the temporary folder.
-    EXPECT_EQ(QDir(appDir() + "/~_BACKUP_TMP").entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(file).fileName()});
+    EXPECT_EQ(QDir(appDir() + "/~_BACKUP_TMP").entryList(QDir::Files | QDir::Hidden),
+              QStringList{QFileInfo(file).fileName()});
 
     const std::vector<ZipEntry> outer = readZip(file);
     ASSERT_EQ(outer.size(), 3u);
@@ -174,7 +177,8 @@ TEST_F(BackupFileTest, RoundTripKeepsEveryFileButTheExcludedOnesAndLeavesNoPlain
     };
     EXPECT_EQ(restored, expected);
     EXPECT_TRUE(QFileInfo(stagedFilesDir(staging()) + "/empty_dir").isDir());
-    EXPECT_EQ(QDir(staging()).entryList(QDir::Files | QDir::Hidden), QStringList{}) << "decrypted archive left";
+    EXPECT_EQ(QDir(staging()).entryList(QDir::Files | QDir::Hidden), QStringList{})
+        << "decrypted archive left";
     EXPECT_EQ(QFileInfo(staging()).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
 
     EXPECT_THROW(importBackupFile(file, "wrong", true, kApp, staging()), qova_backup::FailedDecryption);
@@ -219,7 +223,8 @@ TEST_F(BackupFileTest, AnIndependentReaderDecryptsDataBinAndChecksEveryDigest) {
         ASSERT_EQ(crypto_aead_xchacha20poly1305_ietf_decrypt(
                       reinterpret_cast<unsigned char*>(plain.data()), &plainLen, nullptr,
                       reinterpret_cast<const unsigned char*>(sealed.constData()), std::size_t(sealed.size()),
-                      reinterpret_cast<const unsigned char*>(aad.constData()), std::size_t(aad.size()), p + 17, key),
+                      reinterpret_cast<const unsigned char*>(aad.constData()), std::size_t(aad.size()),
+                      p + 17, key),
                   0);
         EXPECT_EQ(sha512hex(plain), sums.value("plain").toString().toLatin1());
         EXPECT_EQ(plain.size(), lengths.value("plain").toInteger());
@@ -257,9 +262,10 @@ TEST_F(BackupFileTest, ChunksAreTwentyFourMebibytesAndTheLastOneShorter) {
         importBackupFileV3(file, "pw", true, kApp, staging());
         FAIL() << "accepted";
     } catch (const InvalidBackupException& e) {
-        EXPECT_TRUE(e.message().startsWith("Invalid v3 backup: chunk (122 bytes) checksum mismatch at index 2\n"
-                                           "expected: " + QString(128, 'a') + "\ngot: "))
-            << e.message().toStdString();
+        static const QRegularExpression expected(
+            "^Invalid v3 backup: chunk \\(\\d+ bytes\\) checksum mismatch at index 2\nexpected: a{128}\ngot: "
+            "[0-9a-f]{128}$");
+        EXPECT_TRUE(expected.match(e.message()).hasMatch()) << e.message().toStdString();
     }
     EXPECT_FALSE(QFileInfo::exists(staging()));
 }
@@ -288,8 +294,9 @@ TEST_F(BackupFileTest, VersionDetection) {
     } catch (const InvalidBackupException& e) {
         EXPECT_EQ(e.message(), "Invalid v3 backup: missing data.bin");
     }
-    for (const char* bad : {R"({"version":3})", R"({"version":"3","sha512sum":"","chunks":[],"qovaVersion":""})",
-                            R"({"version":9,"sha512sum":"","chunks":[],"qovaVersion":""})", "[1]", "{"}) {
+    for (const char* bad :
+         {R"({"version":3})", R"({"version":"3","sha512sum":"","chunks":[],"qovaVersion":""})",
+          R"({"version":9,"sha512sum":"","chunks":[],"qovaVersion":""})", "[1]", "{"}) {
         writeZip(f, {{"metadata.json", bad}});
         EXPECT_THROW(getVersionFile(f), InvalidBackupException) << bad;
     }
@@ -317,15 +324,20 @@ TEST_F(BackupFileTest, HostileEntriesAndLengthsAreRefusedWithNothingWritten) {
         EXPECT_FALSE(QFileInfo::exists(tmp.filePath("x")));
     }
     // A chunk longer than any the writer makes is refused before it is read.
-    const QString file = assemble({{"a", "b"}}, "pw", [](BackupMetadata& m) {
-        m.chunks[0].length.encrypted = kChunkSize + 122;
-    });
+    const QString file = assemble({{"a", "b"}}, "pw",
+                                  [](BackupMetadata& m) { m.chunks[0].length.encrypted = kChunkSize + 122; });
     EXPECT_THROW(importBackupFileV3(file, "pw", true, kApp, staging()), InvalidBackupException);
-    // So is an archive that declares more than the disk can take.
+    // So is an archive that declares more than the disk can take (here 30,000 full chunks, 755 GB).
     const QString huge = assemble({{"a", "b"}}, "pw", [](BackupMetadata& m) {
-        m.chunks.assign(1u << 20, m.chunks[0]);
+        m.chunks.assign(30000, {m.chunks[0].sha512sum, {kChunkSize + 121, kChunkSize}});
     });
-    EXPECT_THROW(importBackupFileV3(huge, "pw", true, kApp, staging()), InvalidBackupException);
+    try {
+        importBackupFileV3(huge, "pw", true, kApp, staging());
+        FAIL() << "accepted";
+    } catch (const InvalidBackupException& e) {
+        EXPECT_TRUE(e.message().startsWith("Not enough free space")) << e.message().toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(staging()));
 }
 
 TEST_F(BackupFileTest, ForeignApplicationIsRefusedUnlessTheCheckIsOff) {
@@ -336,7 +348,8 @@ TEST_F(BackupFileTest, ForeignApplicationIsRefusedUnlessTheCheckIsOff) {
         importBackupFile(file, "pw", true, kApp, staging());
         FAIL() << "accepted";
     } catch (const IncompatibleBackupAppException& e) {
-        EXPECT_EQ(e.message(), "This backup was created in Other Wallet and cannot be restored in Corvane Wallet.");
+        EXPECT_EQ(e.message(),
+                  "This backup was created in Other Wallet and cannot be restored in Corvane Wallet.");
         EXPECT_EQ(e.backupAppName(), "Other Wallet");
         EXPECT_EQ(e.currentAppName(), kApp);
     }
@@ -352,7 +365,8 @@ TEST_F(BackupFileTest, LegacyVersionsOneAndTwo) {
     writeZip(innerPath, {{"README.txt", "top"}, {"wallets/w", "wallet"}, {"~_keychain_dump", "k"}});
     const QByteArray inner = get(innerPath);
     const auto view = [](const QByteArray& a) {
-        return qvcommon::ByteView(reinterpret_cast<const std::uint8_t*>(a.constData()), std::size_t(a.size()));
+        return qvcommon::ByteView(reinterpret_cast<const std::uint8_t*>(a.constData()),
+                                  std::size_t(a.size()));
     };
 
     const QString v2 = tmp.filePath("v2.bin");
