@@ -112,10 +112,10 @@ void closeZip(ZipPtr& zip, const QString& what) {
     zip.release();
 }
 
-void addFile(zip_t* zip, const QString& entryName, const QString& path) {
-    zip_source_t* source = zip_source_file(zip, QFile::encodeName(path).constData(), 0, -1);
+// Adds an entry, deflated at level 9, from a source that the archive then owns.
+void addSource(zip_t* zip, const QString& entryName, zip_source_t* source) {
     if (source == nullptr)
-        zipFail("cannot read " + path, zip_get_error(zip));
+        zipFail("cannot read " + entryName, zip_get_error(zip));
     const zip_int64_t index = zip_file_add(zip, entryName.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
     if (index < 0) {
         zip_source_free(source);
@@ -124,17 +124,13 @@ void addFile(zip_t* zip, const QString& entryName, const QString& path) {
     zip_set_file_compression(zip, zip_uint64_t(index), ZIP_CM_DEFLATE, 9);
 }
 
+void addFile(zip_t* zip, const QString& entryName, const QString& path) {
+    addSource(zip, entryName, zip_source_file(zip, QFile::encodeName(path).constData(), 0, -1));
+}
+
 // The buffer must stay alive until the archive is closed.
 void addBuffer(zip_t* zip, const QString& entryName, const QByteArray& data) {
-    zip_source_t* source = zip_source_buffer(zip, data.constData(), zip_uint64_t(data.size()), 0);
-    if (source == nullptr)
-        zipFail("cannot add " + entryName, zip_get_error(zip));
-    const zip_int64_t index = zip_file_add(zip, entryName.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
-    if (index < 0) {
-        zip_source_free(source);
-        zipFail("cannot add " + entryName, zip_get_error(zip));
-    }
-    zip_set_file_compression(zip, zip_uint64_t(index), ZIP_CM_DEFLATE, 9);
+    addSource(zip, entryName, zip_source_buffer(zip, data.constData(), zip_uint64_t(data.size()), 0));
 }
 
 void addDirectory(zip_t* zip, const QString& entryName) {
