@@ -345,7 +345,9 @@ void checkBackupApp(zip_t* outer, const QString& currentAppName) {
 template <class F> void withStaging(const QString& stagingDir, F restore) {
     if (stagingDir.isEmpty() || !QDir::isAbsolutePath(stagingDir))
         throw qvfile::FileError("the staging folder must be an absolute path");
-    removeOwnTree(stagingDir);
+    // Never emptied here: a wrong path must not cost the user a folder.
+    if (QFileInfo::exists(stagingDir))
+        throw qvfile::FileError("the staging folder exists already: " + stagingDir.toStdString());
     qvfile::makePrivateDirectory(stagedFilesDir(stagingDir));
     ScopeExit dropAll([&] { removeOwnTree(stagingDir); });
     {

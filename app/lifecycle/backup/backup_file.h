@@ -119,9 +119,9 @@ BackupMetadata encryptInChunks(const QString& plainPath, const QString& dataPath
 // Throws InvalidBackupException for an empty file.
 BackupVersion getVersionFile(const QString& path);
 
-// Restores a backup of any version into `stagingDir` (absolute; created owner-only, and removed again
-// when the restore fails). Every entry lands below stagedFilesDir(stagingDir), the dumps included.
-// Blocking: run it on a worker.
+// Restores a backup of any version into `stagingDir` (absolute, not yet existing; created owner-only,
+// and removed again when the restore fails). Every entry lands below stagedFilesDir(stagingDir), the dumps
+// included. Blocking: run it on a worker.
 void importBackupFile(const QString& file, const QString& password, bool checkBackupApp,
                       const QString& currentAppName, const QString& stagingDir);
 void importBackupFileV3(const QString& file, const QString& password, bool checkBackupApp,

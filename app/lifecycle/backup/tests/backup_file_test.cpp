@@ -1,6 +1,8 @@
 #include "core_services/qova_backup.h"
 #include "lifecycle/backup/backup_file.h"
 
+#include <atomic_file/atomic_file.h>
+
 #include <qvcommon/cipher.h>
 #include <qvcommon/hash.h>
 
@@ -109,6 +111,11 @@ protected:
     QTemporaryDir tmp;
     QString appDir() const { return tmp.filePath("app"); }
     QString staging() const { return tmp.filePath("app/~_restore"); }
+    // The staging folder, emptied of an earlier successful restore.
+    QString fresh() const {
+        QDir(staging()).removeRecursively();
+        return staging();
+    }
     const BackupDumps dumps{R"({"current_theme":2})", QByteArray("\x02keychain", 9), R"({"k":{"id":"k"}})"};
 
     // A version-3 backup around a given inner archive, with its metadata adjusted by `edit`.
@@ -164,7 +171,7 @@ TEST_F(BackupFileTest, RoundTripKeepsEveryFileButTheExcludedOnesAndLeavesNoPlain
     EXPECT_TRUE(outer[1].data.endsWith("\n    ],\n    \"qovaVersion\": \"2.1.0\"\n}"));
     EXPECT_EQ(getVersionFile(file), BackupVersion::v3);
 
-    importBackupFile(file, "pw", true, kApp, staging());
+    importBackupFile(file, "pw", true, kApp, fresh());
     const auto restored = treeOf(stagedFilesDir(staging()));
     const std::map<QString, QByteArray> expected{
         {".hidden", "h"},
@@ -181,8 +188,13 @@ TEST_F(BackupFileTest, RoundTripKeepsEveryFileButTheExcludedOnesAndLeavesNoPlain
         << "decrypted archive left";
     EXPECT_EQ(QFileInfo(staging()).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
 
-    EXPECT_THROW(importBackupFile(file, "wrong", true, kApp, staging()), qova_backup::FailedDecryption);
+    EXPECT_THROW(importBackupFile(file, "wrong", true, kApp, fresh()), qova_backup::FailedDecryption);
     EXPECT_FALSE(QFileInfo::exists(staging())) << "a failed restore leaves its staging folder";
+
+    // A folder that exists is never taken (nor emptied) as the staging folder.
+    put(appDir() + "/~_restore/keep", "mine");
+    EXPECT_THROW(importBackupFile(file, "pw", true, kApp, staging()), qvfile::FileError);
+    EXPECT_EQ(get(appDir() + "/~_restore/keep"), "mine");
 }
 
 // The published primitives alone (OpenSSL's PBKDF2 and SHA-512, libsodium's BLAKE2b and XChaCha20-Poly1305)
@@ -259,7 +271,7 @@ TEST_F(BackupFileTest, ChunksAreTwentyFourMebibytesAndTheLastOneShorter) {
         m.chunks[1].sha512sum.encrypted = QString(128, 'a');
     });
     try {
-        importBackupFileV3(file, "pw", true, kApp, staging());
+        importBackupFileV3(file, "pw", true, kApp, fresh());
         FAIL() << "accepted";
     } catch (const InvalidBackupException& e) {
         static const QRegularExpression expected(
@@ -276,12 +288,12 @@ TEST_F(BackupFileTest, VersionDetection) {
     EXPECT_THROW(getVersionFile(f), InvalidBackupException);
     put(f, QByteArray(1, 2));
     EXPECT_EQ(getVersionFile(f), BackupVersion::v2);
-    EXPECT_THROW(importBackupFile(f, "pw", true, kApp, staging()), qova_backup::BadDataLength);
+    EXPECT_THROW(importBackupFile(f, "pw", true, kApp, fresh()), qova_backup::BadDataLength);
     put(f, QByteArray(1, 1));
     EXPECT_EQ(getVersionFile(f), BackupVersion::v1);
     put(f, "garbage");
     EXPECT_EQ(getVersionFile(f), BackupVersion::unknown);
-    EXPECT_THROW(importBackupFile(f, "pw", true, kApp, staging()), UnknownBackupVersionException);
+    EXPECT_THROW(importBackupFile(f, "pw", true, kApp, fresh()), UnknownBackupVersionException);
     writeZip(f, {{"data.bin", "x"}});
     EXPECT_EQ(getVersionFile(f), BackupVersion::unknown);
     writeZip(f, {{"metadata.json", R"({"version":2,"sha512sum":"","chunks":[],"qovaVersion":""})"}});
@@ -289,7 +301,7 @@ TEST_F(BackupFileTest, VersionDetection) {
     writeZip(f, {{"metadata.json", R"({"version":3,"sha512sum":"","chunks":[],"qovaVersion":""})"}});
     EXPECT_EQ(getVersionFile(f), BackupVersion::v3);
     try {
-        importBackupFile(f, "pw", true, kApp, staging());
+        importBackupFile(f, "pw", true, kApp, fresh());
         FAIL() << "accepted";
     } catch (const InvalidBackupException& e) {
         EXPECT_EQ(e.message(), "Invalid v3 backup: missing data.bin");
@@ -314,7 +326,7 @@ TEST_F(BackupFileTest, HostileEntriesAndLengthsAreRefusedWithNothingWritten) {
         SCOPED_TRACE(entry.name.toStdString());
         const QString file = assemble({{"a_first", "first"}, entry}, "pw");
         try {
-            importBackupFileV3(file, "pw", true, kApp, staging());
+            importBackupFileV3(file, "pw", true, kApp, fresh());
             FAIL() << "accepted";
         } catch (const InvalidBackupException& e) {
             EXPECT_EQ(e.message(), message);
@@ -326,13 +338,13 @@ TEST_F(BackupFileTest, HostileEntriesAndLengthsAreRefusedWithNothingWritten) {
     // A chunk longer than any the writer makes is refused before it is read.
     const QString file = assemble({{"a", "b"}}, "pw",
                                   [](BackupMetadata& m) { m.chunks[0].length.encrypted = kChunkSize + 122; });
-    EXPECT_THROW(importBackupFileV3(file, "pw", true, kApp, staging()), InvalidBackupException);
+    EXPECT_THROW(importBackupFileV3(file, "pw", true, kApp, fresh()), InvalidBackupException);
     // So is an archive that declares more than the disk can take (here 30,000 full chunks, 755 GB).
     const QString huge = assemble({{"a", "b"}}, "pw", [](BackupMetadata& m) {
         m.chunks.assign(30000, {m.chunks[0].sha512sum, {kChunkSize + 121, kChunkSize}});
     });
     try {
-        importBackupFileV3(huge, "pw", true, kApp, staging());
+        importBackupFileV3(huge, "pw", true, kApp, fresh());
         FAIL() << "accepted";
     } catch (const InvalidBackupException& e) {
         EXPECT_TRUE(e.message().startsWith("Not enough free space")) << e.message().toStdString();
@@ -345,7 +357,7 @@ TEST_F(BackupFileTest, ForeignApplicationIsRefusedUnlessTheCheckIsOff) {
     EXPECT_EQ(extractBackupAppName("this is a Other backup."), std::nullopt);
     const QString file = assemble({{"a", "b"}}, "pw", {}, "This is a Other Wallet backup. Do not modify.\n");
     try {
-        importBackupFile(file, "pw", true, kApp, staging());
+        importBackupFile(file, "pw", true, kApp, fresh());
         FAIL() << "accepted";
     } catch (const IncompatibleBackupAppException& e) {
         EXPECT_EQ(e.message(),
@@ -353,10 +365,10 @@ TEST_F(BackupFileTest, ForeignApplicationIsRefusedUnlessTheCheckIsOff) {
         EXPECT_EQ(e.backupAppName(), "Other Wallet");
         EXPECT_EQ(e.currentAppName(), kApp);
     }
-    importBackupFile(file, "pw", false, kApp, staging());
+    importBackupFile(file, "pw", false, kApp, fresh());
     EXPECT_EQ(get(stagedFilesDir(staging()) + "/a"), "b");
     const QString odd = assemble({{"a", "c"}}, "pw", {}, "Made by someone\n");
-    importBackupFile(odd, "pw", true, kApp, staging());
+    importBackupFile(odd, "pw", true, kApp, fresh());
     EXPECT_EQ(get(stagedFilesDir(staging()) + "/a"), "c");
 }
 
@@ -372,7 +384,7 @@ TEST_F(BackupFileTest, LegacyVersionsOneAndTwo) {
     const QString v2 = tmp.filePath("v2.bin");
     const qvcommon::Bytes container = qova_backup::encrypt("pw", view(inner), false, 2);
     put(v2, QByteArray(reinterpret_cast<const char*>(container.data()), qsizetype(container.size())));
-    importBackupFile(v2, "pw", true, kApp, staging());
+    importBackupFile(v2, "pw", true, kApp, fresh());
     EXPECT_EQ((treeOf(stagedFilesDir(staging()))),
               (std::map<QString, QByteArray>{{"wallets/w", "wallet"}, {"~_keychain_dump", "k"}}));
 
@@ -393,10 +405,10 @@ TEST_F(BackupFileTest, LegacyVersionsOneAndTwo) {
     EVP_CIPHER_CTX_free(ctx);
     const QString v1 = tmp.filePath("v1.bin");
     put(v1, QByteArray(1, 1) + cipher + QByteArray(reinterpret_cast<char*>(tag), 16));
-    importBackupFile(v1, "pw", true, kApp, staging());
+    importBackupFile(v1, "pw", true, kApp, fresh());
     EXPECT_EQ(get(stagedFilesDir(staging()) + "/README.txt"), "top") << "version 1 has no exclusions";
     try {
-        importBackupFile(v1, "wrong", true, kApp, staging());
+        importBackupFile(v1, "wrong", true, kApp, fresh());
         FAIL() << "accepted";
     } catch (const InvalidBackupException& e) {
         EXPECT_TRUE(e.message().contains("message authentication code (MAC)"));
