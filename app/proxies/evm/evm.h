@@ -1,0 +1,91 @@
+#pragma once
+
+#include "core/erc20_token.h"
+#include "core/node.h"
+#include "proxies/proxy_types.h"
+
+namespace qv {
+
+// The EVM family's proxy: one engine for ethereum, polygon, base, arbitrum, bsc and robinhood, a
+// wallet having one selected chain at a time. "Soft" operations accept any wallet and give the
+// neutral result for a foreign one; all others take EVM wallets only (ProxyTypeError otherwise).
+// The dEuro savings, USDT0 transfer and hardware-signer operations come with their subsystems.
+class EVM {
+public:
+    virtual ~EVM() = default;
+
+    // A new service on every call; the implementation holds the chain registry.
+    virtual std::unique_ptr<WalletService> createEVMChainWalletService(WalletType type,
+                                                                       bool walletPasswordDirectInput) = 0;
+
+    // Chain registry and selection.
+    virtual std::optional<int> getSelectedChainId(WalletBase& wallet) = 0;    // soft
+    virtual std::optional<ChainInfo> getCurrentChain(WalletBase& wallet) = 0; // soft
+    virtual QCoro::Task<void> selectChain(WalletBase& wallet, int chainId,
+                                          std::shared_ptr<Node> node) = 0; // soft
+    virtual QList<ChainInfo> getAllChains() = 0;
+    virtual std::optional<ChainInfo> getChainInfoByChainId(int chainId) = 0;
+    virtual int getChainIdByWalletType(WalletType type) = 0; // 1 for a type without a record
+    virtual std::optional<WalletType> getWalletTypeByChainId(int chainId) = 0;
+    virtual std::optional<int> getChainIdByTag(const QString& tag) = 0;
+    virtual std::optional<int> getChainIdByTitle(const QString& title) = 0;
+    virtual QString getChainNameByChainId(int chainId) = 0;        // "eth" when unknown
+    virtual QString getChainNameByWalletType(WalletType type) = 0; // "eth" when unknown
+    virtual QString getTokenNameByWalletType(WalletType type) = 0; // "ETH" when unknown
+    virtual QString getCaip2ByChainId(int chainId) = 0;            // "eip155:1" when unknown
+    virtual std::optional<QString> getExplorerUrlForChainId(int chainId) = 0;
+    virtual std::optional<QString> getMoralisChainName(WalletBase& wallet) = 0;
+
+    // Keys and address.
+    virtual QString getPublicKey(WalletBase& wallet) = 0;
+    virtual QString getPrivateKey(WalletBase& wallet) = 0; // empty for hardware credentials
+    virtual QString getAddress(WalletBase& wallet) = 0;
+
+    // Tokens.
+    virtual QStringList getDefaultTokenContractAddresses(WalletBase& wallet) = 0;
+    virtual QStringList getDefaultTokenSymbols(WalletBase& wallet) = 0;
+    virtual bool isTokenAlreadyAdded(WalletBase& wallet, const QString& contractAddress) = 0;
+    virtual QCoro::Task<std::shared_ptr<Erc20Token>> getErc20Token(WalletBase& wallet,
+                                                                   QString contractAddress) = 0;
+    // Soft; never fails.
+    virtual QCoro::Task<void> discoverAndAddWalletTokens(WalletBase& wallet) = 0;
+    // The native currency when no token of the wallet matches.
+    virtual CryptoCurrency::Ptr assetOfTransaction(WalletBase& wallet,
+                                                   const TransactionInfo& transaction) = 0;
+    virtual bool isUSDT0Token(WalletBase& wallet, const CryptoCurrency& currency) = 0;
+
+    // Credentials and transactions.
+    virtual std::shared_ptr<WalletCredentials>
+    createEVMNewWalletCredentials(std::optional<QString> mnemonic, QString name,
+                                  std::optional<QString> passphrase, QString password) = 0;
+    virtual std::shared_ptr<WalletCredentials>
+    createEVMRestoreWalletFromSeedCredentials(QString mnemonic, QString name,
+                                              std::optional<QString> passphrase, QString password) = 0;
+    virtual std::shared_ptr<WalletCredentials>
+    createEVMRestoreWalletFromPrivateKey(QString name, QString password, QString privateKey) = 0;
+    virtual std::shared_ptr<TransactionCredentials>
+    createEVMTransactionCredentials(const SendOutputs& outputs, CryptoCurrency::Ptr currency,
+                                    const TransactionPriority* priority, bool useBlinkProtection) = 0;
+    virtual QCoro::Task<std::shared_ptr<PendingTransaction>>
+    createTokenApproval(WalletBase& wallet, Money amount, QString spender,
+                        const TransactionPriority* priority, bool useBlinkProtection) = 0;
+    virtual QCoro::Task<std::shared_ptr<PendingTransaction>>
+    createRawCallDataTransaction(WalletBase& wallet, QString to, QString dataHex, Money value,
+                                 const TransactionPriority* priority,
+                                 std::optional<QString> sourceTokenAddress,
+                                 std::optional<BigInt> sourceTokenAmount, bool useBlinkProtection = true) = 0;
+    // The entry the send flow adds to the history right after a send: always outgoing and pending.
+    virtual std::shared_ptr<TransactionInfo> getTransactionInfo(Money amount, int chainId,
+                                                                std::optional<QString> contractAddress,
+                                                                QDateTime date, Money fee, QString id,
+                                                                QString tokenSymbol) = 0;
+    // Null when there is no receipt, no client, or the call fails.
+    virtual QCoro::Task<std::optional<bool>> getTransactionReceipt(WalletBase& wallet, QString txHash) = 0;
+    virtual bool historyHasMore(WalletBase& wallet) = 0;
+    virtual EvmHistoryStatus historyStatus(WalletBase& wallet) = 0;
+    // Soft; null when the engine has no quote.
+    virtual std::optional<EvmWalletConnectFeeQuote>
+    getWCBufferedFeeQuote(WalletBase& wallet, const TransactionPriority& priority) = 0;
+};
+
+} // namespace qv

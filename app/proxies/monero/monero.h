@@ -1,0 +1,70 @@
+#pragma once
+
+#include "proxies/proxy_types.h"
+
+namespace qv {
+
+// The accounts of one Monero wallet; made afresh on every request, holding only that wallet.
+class MoneroAccountList {
+public:
+    virtual ~MoneroAccountList() = default;
+    // A new list of copies on every read.
+    virtual QList<Account> accounts() = 0;
+    // Started without waiting.
+    virtual void addAccount(WalletBase& wallet, QString label) = 0;
+    virtual void setLabelAccount(WalletBase& wallet, int accountIndex, QString label) = 0;
+};
+
+class MoneroSubaddressList {
+public:
+    virtual ~MoneroSubaddressList() = default;
+    virtual QList<Subaddress> subaddresses() = 0;
+    virtual QCoro::Task<void> update(WalletBase& wallet, int accountIndex) = 0;
+    virtual QCoro::Task<void> addSubaddress(WalletBase& wallet, int accountIndex, QString label) = 0;
+    virtual QCoro::Task<void> setLabelSubaddress(WalletBase& wallet, int accountIndex, int addressIndex,
+                                                 QString label) = 0;
+};
+
+class MoneroWalletDetails {
+public:
+    virtual ~MoneroWalletDetails() = default;
+    // As Monero::getCurrentAccount.
+    virtual Account account() = 0;
+};
+
+// The Monero wallet's proxy. Operations that take a wallet take Monero wallets only (ProxyTypeError
+// otherwise). The Ledger and Trezor operations come with the hardware subsystems.
+class Monero {
+public:
+    virtual ~Monero() = default;
+
+    virtual std::unique_ptr<WalletService>
+    createMoneroWalletService(std::shared_ptr<qvbox::Box> unspentCoinsInfo) = 0;
+    // seedType: 1 polyseed, 3 bip39, any other number legacy.
+    virtual std::shared_ptr<WalletCredentials>
+    createMoneroNewWalletCredentials(QString language, std::optional<QString> mnemonic, QString name,
+                                     std::optional<QString> passphrase, QString password, int seedType) = 0;
+    virtual std::shared_ptr<WalletCredentials>
+    createMoneroRestoreWalletFromSeedCredentials(int height, QString mnemonic, QString name,
+                                                 std::optional<QString> passphrase, QString password) = 0;
+    virtual std::shared_ptr<TransactionCredentials>
+    createMoneroTransactionCreationCredentials(const SendOutputs& outputs,
+                                               const TransactionPriority& priority) = 0;
+    virtual QStringList getMoneroWordList(const QString& language) = 0;
+    // In order: primaryAddress, privateSpendKey, privateViewKey, publicSpendKey, publicViewKey,
+    // passphrase.
+    virtual QList<QPair<QString, QString>> getKeys(WalletBase& wallet) = 0;
+    virtual int getCurrentHeight() = 0;
+    virtual QCoro::Task<void> updateUnspents(WalletBase& wallet) = 0;
+    virtual std::unique_ptr<MoneroAccountList> getAccountList(std::shared_ptr<WalletBase> wallet) = 0;
+    virtual std::unique_ptr<MoneroSubaddressList> getSubaddressList(std::shared_ptr<WalletBase> wallet) = 0;
+    virtual std::unique_ptr<MoneroWalletDetails>
+    getMoneroWalletDetails(std::shared_ptr<WalletBase> wallet) = 0;
+    // Before the wallet has any current account this fails with a StateError that says so, never
+    // with a null dereference; the wallet details' account does the same.
+    virtual Account getCurrentAccount(WalletBase& wallet) = 0;
+    // An observable write of a new account record.
+    virtual void setCurrentAccount(WalletBase& wallet, int id, QString label, QString balance) = 0;
+};
+
+} // namespace qv

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "core/spl_token.h"
+#include "proxies/proxy_types.h"
+
+namespace qv {
+
+// The Solana wallet's proxy. Operations take Solana wallets only (ProxyTypeError otherwise) except
+// discoverAndAddWalletTokens, which ignores any other wallet. The Jupiter swap submission comes with
+// the exchange providers.
+class Solana {
+public:
+    virtual ~Solana() = default;
+
+    virtual std::unique_ptr<WalletService> createSolanaWalletService(bool walletPasswordDirectInput) = 0;
+    virtual QString getPublicKey(WalletBase& wallet) = 0;
+    virtual std::shared_ptr<WalletCredentials>
+    createSolanaNewWalletCredentials(std::optional<QString> mnemonic, QString name,
+                                     std::optional<QString> passphrase, QString password) = 0;
+    virtual std::shared_ptr<WalletCredentials>
+    createSolanaRestoreWalletFromSeedCredentials(QString mnemonic, QString name,
+                                                 std::optional<QString> passphrase, QString password) = 0;
+    virtual std::shared_ptr<WalletCredentials>
+    createSolanaRestoreWalletFromPrivateKey(QString name, QString password, QString privateKey) = 0;
+    virtual std::shared_ptr<TransactionCredentials>
+    createSolanaTransactionCredentials(const SendOutputs& outputs, CryptoCurrency::Ptr currency) = 0;
+    // The entry the send flow adds to the history right after a send.
+    virtual std::shared_ptr<TransactionInfo> getTransactionInfo(Money amount, QDateTime date,
+                                                                TransactionDirection direction, Money fee,
+                                                                QString sender, QString id, bool isPending,
+                                                                QString recipient) = 0;
+    virtual QCoro::Task<void> updateTokenBalances(WalletBase& wallet, QStringList tokenMints) = 0;
+    virtual QCoro::Task<void> pollForTransaction(WalletBase& wallet, QString signature) = 0;
+    virtual QCoro::Task<std::optional<SolanaNFTMetadata>> getNFTOnChainMetadata(WalletBase& wallet,
+                                                                                QString mintAddress) = 0;
+    virtual QList<std::shared_ptr<SPLToken>> getDefaultSPLTokens() = 0;
+    virtual QStringList getDefaultTokenContractAddresses() = 0;
+    virtual QStringList getDefaultTokenSymbols() = 0;
+    virtual QCoro::Task<std::shared_ptr<SPLToken>> getSPLToken(WalletBase& wallet, QString mintAddress) = 0;
+    virtual QCoro::Task<void> addSPLToken(WalletBase& wallet, CryptoCurrency::Ptr currency,
+                                          QString mintAddress) = 0;
+    virtual QCoro::Task<void> deleteSPLToken(WalletBase& wallet, CryptoCurrency::Ptr token) = 0;
+    virtual bool isTokenAlreadyAdded(WalletBase& wallet, const QString& mintAddress) = 0;
+    virtual CryptoCurrency::Ptr assetOfTransaction(WalletBase& wallet,
+                                                   const TransactionInfo& transaction) = 0;
+    virtual QString getTokenAddress(const CryptoCurrency& currency) = 0;
+    virtual std::optional<QList<int>> getValidationLength(const CryptoCurrency& currency) = 0;
+    virtual QCoro::Task<void> discoverAndAddWalletTokens(WalletBase& wallet) = 0;
+};
+
+} // namespace qv

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "core/wallet_addresses.h"
+#include "proxies/proxy_types.h"
+
+namespace qv {
+
+// The Zcash wallet's proxy. Operations that take a wallet take Zcash wallets only (ProxyTypeError
+// otherwise). The receive options and address types are the Zcash engine's; the proxy hands them
+// out as the wallet model's ReceivePageOption.
+class Zcash {
+public:
+    virtual ~Zcash() = default;
+
+    virtual std::unique_ptr<WalletService> createZcashWalletService() = 0;
+    virtual std::shared_ptr<WalletCredentials>
+    createZcashNewWalletCredentials(std::optional<QString> mnemonic, QString name, int networkNumber,
+                                    std::optional<QString> passphrase, QString password) = 0;
+    virtual std::shared_ptr<WalletCredentials>
+    createZcashRestoreWalletFromSeedCredentials(int height, QString mnemonic, QString name, int networkNumber,
+                                                std::optional<QString> passphrase, QString password) = 0;
+    // Always network number 0.
+    virtual std::shared_ptr<WalletCredentials> createZcashRestoreWalletFromPrivateKey(int height,
+                                                                                      QString name,
+                                                                                      QString password,
+                                                                                      QString privateKey) = 0;
+    // The priority is the Monero Automatic placeholder the Zcash engine accepts.
+    virtual std::shared_ptr<TransactionCredentials>
+    createZcashTransactionCredentials(const SendOutputs& outputs) = 0;
+    // "seed" first, then the wallet's key map in order, an absent value as the empty text.
+    virtual QList<QPair<QString, QString>> getKeys(WalletBase& wallet) = 0;
+    virtual ReceivePageOption getSelectedAddressType(WalletBase& wallet) = 0;
+    virtual bool hasSelectedTransparentAddress(WalletBase& wallet) = 0;
+    virtual QCoro::Task<void> setAddressType(WalletBase& wallet, ReceivePageOption addressType) = 0;
+};
+
+} // namespace qv
