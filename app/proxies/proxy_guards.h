@@ -7,6 +7,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 
 namespace qv {
 
@@ -16,7 +17,8 @@ public:
 };
 
 // what names the argument in the error ("wallet", "priority", "transaction").
-template <class Target, class Source> Target& hardCast(Source& value, const char* what) {
+template <class Target, class Source>
+requires std::is_polymorphic_v<Source> Target& hardCast(Source& value, const char* what) {
     if (auto* target = dynamic_cast<Target*>(&value))
         return *target;
     throw ProxyTypeError(std::string("a ") + what + " of another coin family was given");
@@ -30,7 +32,8 @@ std::shared_ptr<Target> hardCast(const std::shared_ptr<Source>& value, const cha
                          (value ? " of another coin family was given" : " is missing"));
 }
 
-template <class Target, class Source> Target* softCast(Source* value) {
+template <class Target, class Source>
+requires std::is_polymorphic_v<Source> Target* softCast(Source* value) {
     return dynamic_cast<Target*>(value);
 }
 

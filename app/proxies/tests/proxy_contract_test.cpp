@@ -154,8 +154,9 @@ TEST(ChainInfo, EqualityAndHashByChainIdOnly) {
         SCOPED_TRACE(c.a.chainId * 100000 + c.b.chainId);
         EXPECT_EQ(c.a == c.b, c.equal);
         EXPECT_EQ(c.b == c.a, c.equal);
-        if (c.equal)
+        if (c.equal) {
             EXPECT_EQ(ChainInfoHash{}(c.a), ChainInfoHash{}(c.b));
+        }
     }
     std::unordered_set<ChainInfo, ChainInfoHash> set{
         {1, "Ethereum", eth}, {1, "Renamed", pol}, {56, "BSC", eth}};
@@ -262,7 +263,7 @@ TEST(OutputConversion, MemoAndExtraByFamily) {
         const auto infos = convertOutputs({output}, c.family);
         ASSERT_EQ(infos.size(), 1u);
         EXPECT_EQ(infos[0].memo, c.expectedMemo);
-        EXPECT_EQ(infos[0].extra, c.extraCarried ? bip353 : QMap<QString, QString>{});
+        EXPECT_EQ(infos[0].extra, (c.extraCarried ? bip353 : QMap<QString, QString>{}));
     }
 }
 

@@ -14,21 +14,23 @@ public:
     WalletType getType() const override { return m_type; }
     QCoro::Task<std::shared_ptr<WalletBase>> create(std::shared_ptr<WalletCredentials>,
                                                     std::optional<bool>) override {
-        co_return nullptr;
+        co_return std::shared_ptr<WalletBase>();
     }
-    QCoro::Task<std::shared_ptr<WalletBase>> openWallet(QString, QString) override { co_return nullptr; }
+    QCoro::Task<std::shared_ptr<WalletBase>> openWallet(QString, QString) override {
+        co_return std::shared_ptr<WalletBase>();
+    }
     QCoro::Task<void> remove(QString) override { co_return; }
     QCoro::Task<std::shared_ptr<WalletBase>> restoreFromSeed(std::shared_ptr<WalletCredentials>,
                                                              std::optional<bool>) override {
-        co_return nullptr;
+        co_return std::shared_ptr<WalletBase>();
     }
     QCoro::Task<std::shared_ptr<WalletBase>> restoreFromKeys(std::shared_ptr<WalletCredentials>,
                                                              std::optional<bool>) override {
-        co_return nullptr;
+        co_return std::shared_ptr<WalletBase>();
     }
     QCoro::Task<std::shared_ptr<WalletBase>>
     restoreFromHardwareWallet(std::shared_ptr<WalletCredentials>) override {
-        co_return nullptr;
+        co_return std::shared_ptr<WalletBase>();
     }
 
 private:
