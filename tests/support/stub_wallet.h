@@ -5,6 +5,7 @@
 #include "core/wallet_addresses.h"
 #include "core/wallet_base.h"
 #include "core/wallet_info.h"
+#include "core/wallet_service.h"
 
 namespace qv::test {
 
@@ -58,6 +59,37 @@ public:
 
 private:
     StubAddresses m_addresses;
+};
+
+// A wallet service that makes no wallets; a test overrides only what it looks at.
+class StubWalletService : public WalletService {
+public:
+    explicit StubWalletService(WalletType type, std::shared_ptr<EncryptionFileUtils> utils = nullptr)
+        : WalletService(std::move(utils)), m_type(type) {}
+    WalletType getType() const override { return m_type; }
+    QCoro::Task<std::shared_ptr<WalletBase>> create(std::shared_ptr<WalletCredentials>,
+                                                    std::optional<bool>) override {
+        co_return std::shared_ptr<WalletBase>();
+    }
+    QCoro::Task<std::shared_ptr<WalletBase>> openWallet(QString, QString) override {
+        co_return std::shared_ptr<WalletBase>();
+    }
+    QCoro::Task<void> remove(QString) override { co_return; }
+    QCoro::Task<std::shared_ptr<WalletBase>> restoreFromSeed(std::shared_ptr<WalletCredentials>,
+                                                             std::optional<bool>) override {
+        co_return std::shared_ptr<WalletBase>();
+    }
+    QCoro::Task<std::shared_ptr<WalletBase>> restoreFromKeys(std::shared_ptr<WalletCredentials>,
+                                                             std::optional<bool>) override {
+        co_return std::shared_ptr<WalletBase>();
+    }
+    QCoro::Task<std::shared_ptr<WalletBase>>
+    restoreFromHardwareWallet(std::shared_ptr<WalletCredentials>) override {
+        co_return std::shared_ptr<WalletBase>();
+    }
+
+private:
+    WalletType m_type;
 };
 
 } // namespace qv::test

@@ -77,35 +77,7 @@ private:
 };
 
 // A coin service with nothing of its own: what is tested is the base behaviour.
-class PlainService : public WalletService {
-public:
-    PlainService(WalletType type, std::shared_ptr<EncryptionFileUtils> utils)
-        : WalletService(std::move(utils)), m_type(type) {}
-    WalletType getType() const override { return m_type; }
-    QCoro::Task<std::shared_ptr<WalletBase>> create(std::shared_ptr<WalletCredentials>,
-                                                    std::optional<bool>) override {
-        co_return std::shared_ptr<WalletBase>();
-    }
-    QCoro::Task<std::shared_ptr<WalletBase>> openWallet(QString, QString) override {
-        co_return std::shared_ptr<WalletBase>();
-    }
-    QCoro::Task<void> remove(QString) override { co_return; }
-    QCoro::Task<std::shared_ptr<WalletBase>> restoreFromSeed(std::shared_ptr<WalletCredentials>,
-                                                             std::optional<bool>) override {
-        co_return std::shared_ptr<WalletBase>();
-    }
-    QCoro::Task<std::shared_ptr<WalletBase>> restoreFromKeys(std::shared_ptr<WalletCredentials>,
-                                                             std::optional<bool>) override {
-        co_return std::shared_ptr<WalletBase>();
-    }
-    QCoro::Task<std::shared_ptr<WalletBase>>
-    restoreFromHardwareWallet(std::shared_ptr<WalletCredentials>) override {
-        co_return std::shared_ptr<WalletBase>();
-    }
-
-private:
-    WalletType m_type;
-};
+using PlainService = test::StubWalletService;
 
 class WalletFilesTest : public ::testing::Test {
 protected:

@@ -1,6 +1,8 @@
 #include "proxies/proxy_globals.h"
 #include "proxies/wallet_service_table.h"
 
+#include "stub_wallet.h"
+
 #include <gtest/gtest.h>
 
 namespace qv {
@@ -8,35 +10,10 @@ namespace {
 
 // No engine implements a proxy in this binary except the small Bitcoin-family doubles below, which
 // record what the table hands them; every other family stays unregistered and must read null.
-class RecordingService : public WalletService {
+class RecordingService : public test::StubWalletService {
 public:
-    RecordingService(WalletType type, WalletServiceInputs inputs) : m_type(type), inputs(std::move(inputs)) {}
-    WalletType getType() const override { return m_type; }
-    QCoro::Task<std::shared_ptr<WalletBase>> create(std::shared_ptr<WalletCredentials>,
-                                                    std::optional<bool>) override {
-        co_return std::shared_ptr<WalletBase>();
-    }
-    QCoro::Task<std::shared_ptr<WalletBase>> openWallet(QString, QString) override {
-        co_return std::shared_ptr<WalletBase>();
-    }
-    QCoro::Task<void> remove(QString) override { co_return; }
-    QCoro::Task<std::shared_ptr<WalletBase>> restoreFromSeed(std::shared_ptr<WalletCredentials>,
-                                                             std::optional<bool>) override {
-        co_return std::shared_ptr<WalletBase>();
-    }
-    QCoro::Task<std::shared_ptr<WalletBase>> restoreFromKeys(std::shared_ptr<WalletCredentials>,
-                                                             std::optional<bool>) override {
-        co_return std::shared_ptr<WalletBase>();
-    }
-    QCoro::Task<std::shared_ptr<WalletBase>>
-    restoreFromHardwareWallet(std::shared_ptr<WalletCredentials>) override {
-        co_return std::shared_ptr<WalletBase>();
-    }
-
-private:
-    WalletType m_type;
-
-public:
+    RecordingService(WalletType type, WalletServiceInputs inputs)
+        : StubWalletService(type), inputs(std::move(inputs)) {}
     WalletServiceInputs inputs;
 };
 
