@@ -10,7 +10,6 @@
 #include "qvcommon/encoding.h"
 #include "qvcommon/random.h"
 
-#include <QCoroSignal>
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
@@ -108,12 +107,21 @@ void PayjoinPollerSession::close(bool ending) {
         end({});
 }
 
-void PayjoinPollerSession::end(const QString& failure) {
-    if (m_end->ended)
+void PayjoinSessionEnd::finish(const QString& why) {
+    if (ended)
         return;
-    m_end->ended = true;
-    m_end->failure = failure;
-    emit m_end->finished();
+    ended = true;
+    failure = why;
+    // A waiter may drop the last other reference to this state: nothing here is touched after.
+    const auto waiters = std::exchange(m_waiters, {});
+    for (const auto waiter : waiters)
+        waiter.resume();
+}
+
+void PayjoinPollerSession::end(const QString& failure) {
+    // The caller may be a waiter's last keeper of the state.
+    const auto state = m_end;
+    state->finish(failure);
 }
 
 void PayjoinPollerSession::answer(const QVariantMap& message) {
@@ -250,8 +258,7 @@ PayjoinPollerSession* PayjoinManager::start(const QString& key, PayjoinWorkerBas
 }
 
 QCoro::Task<void> PayjoinManager::waitFor(std::shared_ptr<PayjoinSessionEnd> end) {
-    if (!end->ended)
-        co_await qCoro(end.get(), &PayjoinSessionEnd::finished);
+    co_await end->wait();
     if (!end->failure.isEmpty())
         throw PayjoinSessionError(end->failure);
 }
@@ -364,10 +371,12 @@ void PayjoinManager::cleanupSessions() {
 QCoro::Task<void> PayjoinManager::onReceiverMessage(QString id, QPointer<PayjoinPollerSession> session,
                                                     QVariantMap message) {
     const QString prefix = QStringLiteral("Receiver(") + id + QStringLiteral(") ");
+    // Held here: the session object may be gone by the time this handler has recorded its outcome.
+    const auto end = session ? session->endState() : nullptr;
     if (message.contains(QStringLiteral("error"))) {
         const QString kind = message.value(QStringLiteral("error")).toString();
         const QString text = message.value(QStringLiteral("message")).toString();
-        cleanupSession(id);
+        cleanupSession(id, false);
         writePayjoinLog(QStringLiteral("[ERROR] ") + prefix + kind + QLatin1Char('(') + text +
                         QLatin1Char(')'));
         try {
@@ -377,8 +386,8 @@ QCoro::Task<void> PayjoinManager::onReceiverMessage(QString id, QPointer<Payjoin
             writePayjoinLog(QStringLiteral("[ERROR] ") + prefix + QString::fromStdString(e.what()));
         }
         // A recoverable failure keeps the record as it is; the next resume starts it again.
-        if (session)
-            session->end({});
+        if (end)
+            end->finish({});
         co_return;
     }
     const auto type = PayjoinReceiverRequestTypes(message.value(QStringLiteral("type")).toInt());
@@ -401,7 +410,8 @@ QCoro::Task<void> PayjoinManager::onReceiverMessage(QString id, QPointer<Payjoin
         case PayjoinReceiverRequestTypes::proposalSent: {
             const QString psbt = message.value(QStringLiteral("psbt")).toString();
             const QString amount = session ? session->amount : QStringLiteral("0");
-            cleanupSession(id);
+            // The session ends once the payment is recorded, so that its waiter finds it.
+            cleanupSession(id, false);
             writePayjoinLog(prefix + QStringLiteral("PayjoinReceiverRequestTypes.proposalSent: ") + psbt);
             m_storage.markReceiverSessionComplete(id, btc::getTxIdFromPsbtV0(psbt), amount);
             break;
@@ -457,12 +467,12 @@ QCoro::Task<void> PayjoinManager::onReceiverMessage(QString id, QPointer<Payjoin
             m_storage.markReceiverSessionUnrecoverable(id, error);
         } catch (const std::exception&) {
         }
-        if (session)
-            session->end(error);
+        if (end)
+            end->finish(error);
         co_return;
     }
-    if (type == PayjoinReceiverRequestTypes::proposalSent && session)
-        session->end({});
+    if (type == PayjoinReceiverRequestTypes::proposalSent && end)
+        end->finish({});
 }
 
 QCoro::Task<void> PayjoinManager::fallBack(QString pj, QString senderJson, QString reason) {
@@ -486,16 +496,19 @@ QCoro::Task<void> PayjoinManager::onSenderMessage(QString pj, QPointer<PayjoinPo
                                                   QVariantMap message) {
     const QString prefix = QStringLiteral("Sender(") + pj + QStringLiteral(") ");
     const QString senderJson = session ? session->senderJson : QString();
+    // The session ends only once the payment or its fallback is recorded; the session object may be
+    // gone by then.
+    const auto end = session ? session->endState() : nullptr;
     if (message.contains(QStringLiteral("error"))) {
         const QString kind = message.value(QStringLiteral("error")).toString();
         const QString text = message.value(QStringLiteral("message")).toString();
-        cleanupSession(pj);
+        cleanupSession(pj, false);
         writePayjoinLog(QStringLiteral("[ERROR] ") + prefix + kind + QLatin1Char('(') + text +
                         QLatin1Char(')'));
         if (kind == QLatin1String(kUnrecoverableError))
             co_await fallBack(pj, senderJson, text);
-        if (session)
-            session->end({});
+        if (end)
+            end->finish({});
         co_return;
     }
     const auto type = PayjoinSenderRequestTypes(message.value(QStringLiteral("type")).toInt());
@@ -515,7 +528,7 @@ QCoro::Task<void> PayjoinManager::onSenderMessage(QString pj, QPointer<PayjoinPo
         writePayjoinLog(prefix + QStringLiteral("finalizedPsbt: ") + finalized);
         const QString expected = btc::getTxIdFromPsbtV0(finalized);
         writePayjoinLog(prefix + QStringLiteral("expected: ") + expected);
-        cleanupSession(pj);
+        cleanupSession(pj, false);
         // Recorded only once the node took it: a failed broadcast is not a payment.
         const QString accepted = co_await m_wallet.commitPsbt(finalized);
         m_storage.markSenderSessionComplete(pj, accepted);
@@ -524,11 +537,11 @@ QCoro::Task<void> PayjoinManager::onSenderMessage(QString pj, QPointer<PayjoinPo
     }
     if (failure) {
         writePayjoinLog(QStringLiteral("[ERROR] ") + prefix + *failure);
-        cleanupSession(pj);
+        cleanupSession(pj, false);
         co_await fallBack(pj, senderJson, *failure);
     }
-    if (session)
-        session->end({});
+    if (end)
+        end->finish({});
 }
 
 } // namespace qv::payjoin

@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <coroutine>
 #include <functional>
 #include <map>
 #include <memory>
@@ -59,14 +60,29 @@ struct PayjoinEndpoints {
 };
 
 // How a session ended, shared by the session and whoever waits for it, so that a waiter is told
-// even when the session object is already gone.
-class PayjoinSessionEnd : public QObject {
-    Q_OBJECT
+// even when the session object is already gone. Waiters resume inside finish(): a resumption queued
+// on the event loop would leave their frames suspended for good once no loop runs any more.
+class PayjoinSessionEnd {
 public:
     bool ended = false;
     QString failure; // empty for a normal end
-signals:
-    void finished();
+    void finish(const QString& why);
+
+    // Awaits the end; the awaiter refers to this state, which the waiter keeps alive.
+    struct Awaiter {
+        PayjoinSessionEnd* state;
+        bool await_ready() const noexcept { return state->ended; }
+        void await_suspend(std::coroutine_handle<> waiter) { state->m_waiters.push_back(waiter); }
+        void await_resume() const noexcept {}
+    };
+    Awaiter wait() { return {this}; }
+
+    PayjoinSessionEnd() = default;
+    PayjoinSessionEnd(const PayjoinSessionEnd&) = delete;
+    PayjoinSessionEnd& operator=(const PayjoinSessionEnd&) = delete;
+
+private:
+    std::vector<std::coroutine_handle<>> m_waiters;
 };
 
 // The worker of one running session and the line to it.
