@@ -33,6 +33,48 @@ const MoneroTransactionPriority& MoneroTransactionPriority::deserialize(int raw)
     return medium();
 }
 
+namespace {
+
+template <class T> const T& byRaw(const QList<const T*>& items, int raw, const T& fallback) {
+    for (const T* item : items) {
+        if (item->raw() == raw)
+            return *item;
+    }
+    return fallback;
+}
+
+} // namespace
+
+const BitcoinTransactionPriority& BitcoinTransactionPriority::slow() {
+    static const BitcoinTransactionPriority item(0, QStringLiteral("Slow"), QStringLiteral("Slow ~24hrs+"),
+                                                 QStringLiteral("2 sat/byte"), QStringLiteral("~ 24 h"));
+    return item;
+}
+const BitcoinTransactionPriority& BitcoinTransactionPriority::medium() {
+    static const BitcoinTransactionPriority item(1, QStringLiteral("Medium"), {},
+                                                 QStringLiteral("3 sat/byte"), QStringLiteral("~ 1 h"));
+    return item;
+}
+const BitcoinTransactionPriority& BitcoinTransactionPriority::fast() {
+    static const BitcoinTransactionPriority item(2, QStringLiteral("Fast"), {}, QStringLiteral("4 sat/byte"),
+                                                 QStringLiteral("~ 30 min"));
+    return item;
+}
+const BitcoinTransactionPriority& BitcoinTransactionPriority::custom() {
+    static const BitcoinTransactionPriority item(3, QStringLiteral("Custom"));
+    return item;
+}
+QList<const BitcoinTransactionPriority*> BitcoinTransactionPriority::all() {
+    return {&slow(), &medium(), &fast(), &custom()};
+}
+const BitcoinTransactionPriority& BitcoinTransactionPriority::deserialize(int raw) {
+    return byRaw(all(), raw, medium());
+}
+QString BitcoinTransactionPriority::labelWithRate(int rate, std::optional<int> customRate) const {
+    const int shown = isCustom() ? customRate.value_or(0) : rate;
+    return QStringLiteral("%1 (%2 %3/byte)").arg(toString()).arg(shown).arg(rateUnit());
+}
+
 const LitecoinTransactionPriority& LitecoinTransactionPriority::slow() {
     static const LitecoinTransactionPriority item(0, QStringLiteral("Slow"));
     return item;
@@ -49,11 +91,45 @@ QList<const LitecoinTransactionPriority*> LitecoinTransactionPriority::all() {
     return {&slow(), &medium(), &fast()};
 }
 const LitecoinTransactionPriority& LitecoinTransactionPriority::deserialize(int raw) {
-    for (const auto* item : all()) {
-        if (item->raw() == raw)
-            return *item;
-    }
-    return medium();
+    return byRaw(all(), raw, medium());
+}
+
+const DogecoinTransactionPriority& DogecoinTransactionPriority::slow() {
+    static const DogecoinTransactionPriority item(0, QStringLiteral("Slow"));
+    return item;
+}
+const DogecoinTransactionPriority& DogecoinTransactionPriority::medium() {
+    static const DogecoinTransactionPriority item(1, QStringLiteral("Medium"));
+    return item;
+}
+const DogecoinTransactionPriority& DogecoinTransactionPriority::fast() {
+    static const DogecoinTransactionPriority item(2, QStringLiteral("Fast"));
+    return item;
+}
+QList<const DogecoinTransactionPriority*> DogecoinTransactionPriority::all() {
+    return {&slow(), &medium(), &fast()};
+}
+const DogecoinTransactionPriority& DogecoinTransactionPriority::deserialize(int raw) {
+    return byRaw(all(), raw, medium());
+}
+
+const BitcoinCashTransactionPriority& BitcoinCashTransactionPriority::slow() {
+    static const BitcoinCashTransactionPriority item(0, QStringLiteral("Slow"));
+    return item;
+}
+const BitcoinCashTransactionPriority& BitcoinCashTransactionPriority::medium() {
+    static const BitcoinCashTransactionPriority item(1, QStringLiteral("Medium"));
+    return item;
+}
+const BitcoinCashTransactionPriority& BitcoinCashTransactionPriority::fast() {
+    static const BitcoinCashTransactionPriority item(2, QStringLiteral("Fast"));
+    return item;
+}
+QList<const BitcoinCashTransactionPriority*> BitcoinCashTransactionPriority::all() {
+    return {&slow(), &medium(), &fast()};
+}
+const BitcoinCashTransactionPriority& BitcoinCashTransactionPriority::deserialize(int raw) {
+    return byRaw(all(), raw, medium());
 }
 
 } // namespace qv

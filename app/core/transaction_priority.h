@@ -47,7 +47,43 @@ private:
     using TransactionPriority::TransactionPriority;
 };
 
-class LitecoinTransactionPriority final : public TransactionPriority {
+// The fee priorities of the Bitcoin family. The other coins' priorities are kinds of it, so every rule
+// that takes a Bitcoin priority takes theirs; each kind keeps its own stored codes.
+class BitcoinTransactionPriority : public TransactionPriority {
+public:
+    static const BitcoinTransactionPriority& slow();
+    static const BitcoinTransactionPriority& medium();
+    static const BitcoinTransactionPriority& fast();
+    static const BitcoinTransactionPriority& custom();
+    static QList<const BitcoinTransactionPriority*> all();
+    // Reads a stored raw number; an unknown one reads as medium.
+    static const BitcoinTransactionPriority& deserialize(int raw);
+
+    // "Slow ~24hrs+" for Bitcoin's slow priority, the title otherwise.
+    QString toString() const override { return m_text.isEmpty() ? title() : m_text; }
+    // The rate and time hints; empty for the other coins' kinds.
+    std::optional<QString> labelWithRate() const override { return m_rateHint; }
+    std::optional<QString> timeEstimate() const override { return m_timeHint; }
+    // "Medium (12 sat/byte)": the text, the rate (the custom rate, 0 when none, for Custom) and the
+    // coin's base unit.
+    QString labelWithRate(int rate, std::optional<int> customRate = std::nullopt) const;
+    virtual QString rateUnit() const { return QStringLiteral("sat"); }
+    bool isCustom() const { return this == &custom(); }
+
+protected:
+    BitcoinTransactionPriority(int raw, QString title, QString text = {},
+                               std::optional<QString> rateHint = std::nullopt,
+                               std::optional<QString> timeHint = std::nullopt)
+        : TransactionPriority(raw, std::move(title)), m_text(std::move(text)),
+          m_rateHint(std::move(rateHint)), m_timeHint(std::move(timeHint)) {}
+
+private:
+    QString m_text;
+    std::optional<QString> m_rateHint;
+    std::optional<QString> m_timeHint;
+};
+
+class LitecoinTransactionPriority final : public BitcoinTransactionPriority {
 public:
     static const LitecoinTransactionPriority& slow();
     static const LitecoinTransactionPriority& medium();
@@ -55,9 +91,36 @@ public:
     static QList<const LitecoinTransactionPriority*> all();
     // Reads a stored raw number; an unknown one reads as medium.
     static const LitecoinTransactionPriority& deserialize(int raw);
+    QString rateUnit() const override { return QStringLiteral("Litoshi"); }
 
 private:
-    using TransactionPriority::TransactionPriority;
+    using BitcoinTransactionPriority::BitcoinTransactionPriority;
+};
+
+class DogecoinTransactionPriority final : public BitcoinTransactionPriority {
+public:
+    static const DogecoinTransactionPriority& slow();
+    static const DogecoinTransactionPriority& medium();
+    static const DogecoinTransactionPriority& fast();
+    static QList<const DogecoinTransactionPriority*> all();
+    static const DogecoinTransactionPriority& deserialize(int raw);
+    QString rateUnit() const override { return QStringLiteral("koinu"); }
+
+private:
+    using BitcoinTransactionPriority::BitcoinTransactionPriority;
+};
+
+class BitcoinCashTransactionPriority final : public BitcoinTransactionPriority {
+public:
+    static const BitcoinCashTransactionPriority& slow();
+    static const BitcoinCashTransactionPriority& medium();
+    static const BitcoinCashTransactionPriority& fast();
+    static QList<const BitcoinCashTransactionPriority*> all();
+    static const BitcoinCashTransactionPriority& deserialize(int raw);
+    QString rateUnit() const override { return QStringLiteral("Satoshi"); }
+
+private:
+    using BitcoinTransactionPriority::BitcoinTransactionPriority;
 };
 
 } // namespace qv

@@ -7,7 +7,6 @@
 #include <QSslSocket>
 #include <QTimer>
 
-
 #include <algorithm>
 #include <utility>
 
@@ -198,8 +197,15 @@ std::optional<QJsonObject> FakeElectrumServer::answer(Client& client, const Requ
         else
             result = m_txHex.value(first);
     } else if (method == QLatin1String("blockchain.transaction.broadcast")) {
-        if (!broadcastError.isEmpty()) {
-            error = errorObject(1, broadcastError);
+        QString refusal = broadcastError;
+        QString txid;
+        if (refusal.isEmpty() && onBroadcast)
+            txid = onBroadcast(first, &refusal);
+        if (!refusal.isEmpty()) {
+            error = errorObject(1, refusal);
+        } else if (onBroadcast) {
+            broadcasts.append(first);
+            result = txid;
         } else {
             broadcasts.append(first);
             result = txidOf(first);

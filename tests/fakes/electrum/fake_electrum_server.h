@@ -74,6 +74,8 @@ public:
     void setError(const QString& method, const QString& message);
     // Non-empty: broadcasts are refused with this message.
     QString broadcastError;
+    // When set, a broadcast goes here: the transaction id, or the refusal's text in *error.
+    std::function<QString(const QString& hex, QString* error)> onBroadcast;
     // False: a batch gets one error object without an id.
     bool batchesSupported = true;
 

@@ -116,6 +116,87 @@ std::string Transaction::txidHex() const {
     return txidToHex(txid());
 }
 
+qvcommon::Hash256 Transaction::wtxid() const {
+    return qvcommon::doubleSha256(serialize(true));
+}
+
+std::string Transaction::wtxidHex() const {
+    return txidToHex(wtxid());
+}
+
+std::size_t Transaction::weight() const {
+    return serialize(false).size() * 3 + serialize(true).size();
+}
+
+std::size_t Transaction::vsize() const {
+    return (weight() + 3) / 4;
+}
+
+namespace {
+
+constexpr std::uint8_t kOpReturn = 0x6a;
+constexpr std::uint8_t kOpPushData1 = 0x4c;
+constexpr std::uint8_t kOpPushData4 = 0x4e;
+
+struct ScriptOp {
+    std::uint8_t opcode = 0;
+    std::optional<ByteView> data; // set for pushes
+};
+
+// Walks the script's operations; false once a push runs past the end.
+template <class Visit> bool walkScript(ByteView script, Visit visit) {
+    std::size_t i = 0;
+    while (i < script.size()) {
+        const std::uint8_t op = script[i++];
+        ScriptOp step{op, std::nullopt};
+        if (op <= kOpPushData4) {
+            std::size_t len = op;
+            if (op >= kOpPushData1) {
+                const std::size_t width = op == kOpPushData1 ? 1 : op == kOpPushData1 + 1 ? 2 : 4;
+                if (script.size() - i < width)
+                    return false;
+                len = 0;
+                for (std::size_t b = 0; b < width; ++b)
+                    len |= std::size_t(script[i + b]) << (8 * b);
+                i += width;
+            }
+            if (script.size() - i < len)
+                return false;
+            step.data = script.subspan(i, len);
+            i += len;
+        }
+        if (!visit(step))
+            return true;
+    }
+    return true;
+}
+
+} // namespace
+
+bool containsOpReturn(ByteView script) {
+    bool found = false;
+    walkScript(script, [&](const ScriptOp& op) {
+        found = op.opcode == kOpReturn;
+        return !found;
+    });
+    return found;
+}
+
+std::optional<Bytes> opReturnPayload(ByteView script) {
+    bool seen = false;
+    std::optional<Bytes> payload;
+    walkScript(script, [&](const ScriptOp& op) {
+        if (!seen) {
+            seen = op.opcode == kOpReturn;
+            return true;
+        }
+        if (op.data)
+            payload = Bytes(op.data->begin(), op.data->end());
+        return false;
+    });
+    return payload;
+}
+
 Bytes txidFromHex(std::string_view displayHex) {
     Bytes b = qvcommon::fromHex(displayHex);
     if (b.size() != 32)

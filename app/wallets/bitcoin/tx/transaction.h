@@ -7,6 +7,7 @@
 #include "qvcommon/hash.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,7 +43,20 @@ struct Transaction {
     qvcommon::Hash256 txid() const;
     // The id as shown to users: byte-reversed, lower-case hex.
     std::string txidHex() const;
+    // Double SHA-256 of the segwit form (the txid for a transaction without witnesses).
+    qvcommon::Hash256 wtxid() const;
+    std::string wtxidHex() const;
+    // Weight units: three times the legacy size plus the full size.
+    std::size_t weight() const;
+    // Virtual bytes: the weight divided by four, rounded up.
+    std::size_t vsize() const;
 };
+
+// Whether the script holds an OP_RETURN operation before any malformed push.
+bool containsOpReturn(qvcommon::ByteView script);
+// The data pushed right after the first OP_RETURN; none when there is no OP_RETURN, when an
+// operation other than a push follows it, or when the push runs past the script's end.
+std::optional<qvcommon::Bytes> opReturnPayload(qvcommon::ByteView script);
 
 // Display-order hex <-> internal-order bytes of a transaction id.
 qvcommon::Bytes txidFromHex(std::string_view displayHex);

@@ -1,0 +1,111 @@
+#include "wallets/bitcoin/engine/electrum_transaction_history.h"
+
+#include "core/qova_exception.h"
+#include "core/wallet_directories.h"
+#include "core_services/print_v.h"
+
+#include <QJsonDocument>
+
+namespace qv {
+
+ElectrumTransactionHistory::ElectrumTransactionHistory(
+    std::shared_ptr<EncryptionFileUtils> encryptionFileUtils, QString password,
+    std::shared_ptr<WalletInfo> walletInfo)
+    : m_files(std::move(encryptionFileUtils)), m_password(std::move(password)),
+      m_walletInfo(std::move(walletInfo)) {}
+
+QString ElectrumTransactionHistory::filePath() const {
+    return pathForWalletDir(m_walletInfo->name, m_walletInfo->type) + QStringLiteral("/transactions.json");
+}
+
+QCoro::Task<void> ElectrumTransactionHistory::init() {
+    transactions.clear();
+    try {
+        const QString text = co_await m_files->read(filePath(), m_password);
+        const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
+        if (!doc.isObject())
+            throw FormatException(QStringLiteral("history file is not a JSON object"));
+        const QJsonObject root = doc.object();
+        const QJsonObject stored = root.value(QStringLiteral("transactions")).toObject();
+        for (auto it = stored.begin(); it != stored.end(); ++it) {
+            if (!it.value().isObject())
+                continue;
+            const QJsonObject json = it.value().toObject();
+            if (json.value(QStringLiteral("date")).toDouble() == double(placeholderDate)) {
+                transactions.remove(it.key());
+                continue;
+            }
+            auto record = std::make_shared<ElectrumTransactionInfo>(
+                ElectrumTransactionInfo::fromJson(json, m_walletInfo->type));
+            transactions.set(record->id(), record);
+        }
+        const QJsonValue height = root.value(QStringLiteral("height"));
+        if (!height.isDouble())
+            throw FormatException(QStringLiteral("history file has no height"));
+        m_height = height.toInteger();
+    } catch (const std::exception& e) {
+        printV(QStringLiteral("Error while loading bitcoin transaction history: ") +
+               QString::fromUtf8(e.what()));
+    }
+}
+
+QString ElectrumTransactionHistory::encodeFile() const {
+    QJsonObject stored;
+    transactions.forEach([&](const QString& id, const std::shared_ptr<TransactionInfo>& record) {
+        if (const auto* electrum = dynamic_cast<const ElectrumTransactionInfo*>(record.get()))
+            stored.insert(id, electrum->toJson());
+    });
+    QJsonObject root;
+    root.insert(QStringLiteral("height"), m_height);
+    root.insert(QStringLiteral("transactions"), stored);
+    return QString::fromUtf8(QJsonDocument(root).toJson(QJsonDocument::Compact));
+}
+
+QCoro::Task<void> ElectrumTransactionHistory::save() {
+    try {
+        const QString path = filePath();
+        // Built outside the co_await: GCC 12 destroys temporaries of a co_await expression twice.
+        CoalescingWriter::Content content = [this] { return encodeFile(); };
+        CoalescingWriter::Write write = [this, path](QString text) -> QCoro::Task<void> {
+            m_bytesWritten += text.toUtf8().size();
+            co_await m_files->write(path, m_password, std::move(text));
+        };
+        co_await m_writer.write(std::move(content), std::move(write));
+    } catch (const std::exception& e) {
+        printV(QStringLiteral("Error while save bitcoin transaction history: ") +
+               QString::fromUtf8(e.what()));
+    }
+}
+
+void ElectrumTransactionHistory::addOne(std::shared_ptr<TransactionInfo> transaction) {
+    if (!std::dynamic_pointer_cast<ElectrumTransactionInfo>(transaction))
+        throw ArgumentException(QStringLiteral("not a Bitcoin-family transaction record"));
+    const QString id = transaction->id();
+    transactions.set(id, std::move(transaction));
+}
+
+void ElectrumTransactionHistory::addMany(const std::vector<std::shared_ptr<TransactionInfo>>& records) {
+    for (const auto& record : records)
+        addOne(record);
+}
+
+QCoro::Task<void> ElectrumTransactionHistory::changePassword(QString password) {
+    m_password = std::move(password);
+    co_await save();
+}
+
+std::shared_ptr<ElectrumTransactionInfo> ElectrumTransactionHistory::find(const QString& id) const {
+    const auto record = transactions.get(id);
+    return record ? std::dynamic_pointer_cast<ElectrumTransactionInfo>(*record) : nullptr;
+}
+
+std::vector<std::shared_ptr<ElectrumTransactionInfo>> ElectrumTransactionHistory::records() const {
+    std::vector<std::shared_ptr<ElectrumTransactionInfo>> out;
+    transactions.forEach([&](const QString&, const std::shared_ptr<TransactionInfo>& record) {
+        if (auto electrum = std::dynamic_pointer_cast<ElectrumTransactionInfo>(record))
+            out.push_back(std::move(electrum));
+    });
+    return out;
+}
+
+} // namespace qv

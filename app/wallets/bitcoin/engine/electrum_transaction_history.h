@@ -1,0 +1,52 @@
+#pragma once
+// The transaction history of one Bitcoin-family wallet: the observable map the views follow and its
+// encrypted file "transactions.json" in the wallet's directory.
+
+#include "core/encryption_file_utils.h"
+#include "core/transaction_history.h"
+#include "core/wallet_info.h"
+#include "wallets/bitcoin/engine/coalescing_writer.h"
+#include "wallets/bitcoin/engine/electrum_transaction_info.h"
+
+#include <QCoroTask>
+
+#include <memory>
+
+namespace qv {
+
+class ElectrumTransactionHistory : public TransactionHistoryBase {
+public:
+    // A stored "date" of this value marks a placeholder record of an old writer; it is dropped at load.
+    static constexpr qint64 placeholderDate = 1168650000;
+
+    ElectrumTransactionHistory(std::shared_ptr<EncryptionFileUtils> encryptionFileUtils, QString password,
+                               std::shared_ptr<WalletInfo> walletInfo);
+
+    // Clears the map and loads the file; a failure is logged and keeps what loaded before it.
+    QCoro::Task<void> init();
+    // Writes the whole map; never fails outward. Saves asked for during a write become one more write.
+    QCoro::Task<void> save() override;
+    void addOne(std::shared_ptr<TransactionInfo> transaction) override;
+    void addMany(const std::vector<std::shared_ptr<TransactionInfo>>& transactions) override;
+    QCoro::Task<void> changePassword(QString password);
+
+    std::shared_ptr<ElectrumTransactionInfo> find(const QString& id) const;
+    std::vector<std::shared_ptr<ElectrumTransactionInfo>> records() const;
+    qint64 height() const { return m_height; }
+    QString filePath() const;
+    // What the file writer did: writes begun and bytes written, for the engine's own accounting.
+    int writesStarted() const { return m_writer.writesStarted(); }
+    qint64 bytesWritten() const { return m_bytesWritten; }
+
+private:
+    QString encodeFile() const;
+
+    std::shared_ptr<EncryptionFileUtils> m_files;
+    QString m_password;
+    std::shared_ptr<WalletInfo> m_walletInfo;
+    qint64 m_height = 0;
+    CoalescingWriter m_writer;
+    qint64 m_bytesWritten = 0;
+};
+
+} // namespace qv

@@ -1,0 +1,299 @@
+#include "wallets/bitcoin/engine/electrum_transaction_info.h"
+
+#include "core/crypto_currency.h"
+#include "core/qova_exception.h"
+#include "wallets/bitcoin/addresses/address_encodings.h"
+
+#include <QJsonDocument>
+#include <QJsonValue>
+#include <QStringDecoder>
+#include <QTimeZone>
+
+namespace qv {
+
+namespace {
+
+QByteArray toQBytes(qvcommon::ByteView b) {
+    return QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size()));
+}
+
+// A version-8 witness program of 32 bytes in the first output, spending output 0: the shape of
+// Litecoin's extension-block integration transactions.
+bool hasHogExShape(const btc::Transaction& tx) {
+    if (tx.inputs.empty() || tx.inputs.front().prevIndex != 0 || tx.outputs.empty())
+        return false;
+    const auto& script = tx.outputs.front().script;
+    return script.size() == 34 && script[0] == 0x58 && script[1] == 0x20;
+}
+
+CryptoCurrency::Ptr currencyOf(WalletType type, const QVariantMap& additionalInfo) {
+    if (additionalInfo.value(QStringLiteral("isLightning")).toBool())
+        return CryptoCurrency::deserialize(currency_raw::btcln);
+    return walletTypeToCryptoCurrency(type);
+}
+
+[[noreturn]] void badKind(const QString& key) {
+    throw FormatException(QStringLiteral("Invalid transaction record: ") + key);
+}
+
+const QJsonValue& required(const QJsonObject& json, const QString& key, QJsonValue& slot) {
+    slot = json.value(key);
+    if (slot.isUndefined() || slot.isNull())
+        badKind(key);
+    return slot;
+}
+
+qint64 integerOf(const QJsonValue& v, const QString& key) {
+    if (!v.isDouble())
+        badKind(key);
+    const double d = v.toDouble();
+    if (d != double(qint64(d)))
+        badKind(key);
+    return qint64(d);
+}
+
+std::optional<qint64> optionalInteger(const QJsonObject& json, const QString& key) {
+    const QJsonValue v = json.value(key);
+    if (v.isUndefined() || v.isNull())
+        return std::nullopt;
+    return integerOf(v, key);
+}
+
+bool boolOf(const QJsonObject& json, const QString& key, std::optional<bool> fallback) {
+    const QJsonValue v = json.value(key);
+    if ((v.isUndefined() || v.isNull()) && fallback)
+        return *fallback;
+    if (!v.isBool())
+        badKind(key);
+    return v.toBool();
+}
+
+QStringList textList(const QJsonObject& json, const QString& key) {
+    const QJsonValue v = json.value(key);
+    if (v.isUndefined() || v.isNull())
+        return {};
+    if (!v.isArray())
+        badKind(key);
+    QStringList out;
+    for (const QJsonValue& e : v.toArray())
+        out.append(e.isString() ? e.toString() : e.toVariant().toString());
+    return out;
+}
+
+QJsonValue optionalText(const std::optional<QString>& s) {
+    return s ? QJsonValue(*s) : QJsonValue(QJsonValue::Null);
+}
+
+QJsonValue optionalList(const std::optional<QStringList>& l) {
+    return l ? QJsonValue(QJsonArray::fromStringList(*l)) : QJsonValue(QJsonValue::Null);
+}
+
+qint64 baseUnits(const Money& m) {
+    return m.amount().convert_to<qint64>();
+}
+
+} // namespace
+
+std::optional<QString> opReturnOutputText(qvcommon::ByteView script) {
+    if (!btc::containsOpReturn(script))
+        return std::nullopt;
+    QString text = QStringLiteral("OP_RETURN:");
+    if (const auto payload = btc::opReturnPayload(script)) {
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString decoded = decoder.decode(toQBytes(*payload));
+        if (!decoder.hasError())
+            text += decoded;
+    }
+    return text;
+}
+
+ElectrumTransactionInfo::ElectrumTransactionInfo(WalletType type, QString id, Money amount,
+                                                 std::optional<Money> fee, TransactionDirection direction,
+                                                 bool isPending, QDateTime date, int confirmations,
+                                                 const Options& options)
+    : accountIndex(options.accountIndex), unspents(options.unspents),
+      isReceivedSilentPayment(options.isReceivedSilentPayment), isHogEx(options.isHogEx), m_type(type) {
+    setId(std::move(id));
+    setAmount(std::move(amount));
+    setFee(std::move(fee));
+    setDirection(direction);
+    setIsPending(isPending);
+    setDate(std::move(date));
+    setConfirmations(confirmations);
+    setHeight(options.height);
+    setTo(options.to);
+    setIsReplaced(options.isReplaced);
+    setInputAddresses(options.inputAddresses);
+    setOutputAddresses(options.outputAddresses);
+    additionalInfo() = options.additionalInfo;
+}
+
+ElectrumTransactionInfo ElectrumTransactionInfo::fromElectrumBundle(const ElectrumTransactionBundle& bundle,
+                                                                    WalletType type,
+                                                                    const btc::Network& network,
+                                                                    const QSet<QString>& ownAddresses,
+                                                                    std::optional<int> height) {
+    const QDateTime date =
+        bundle.time ? QDateTime::fromSecsSinceEpoch(*bundle.time, Qt::UTC) : QDateTime::currentDateTimeUtc();
+    const btc::Transaction& tx = bundle.transaction;
+
+    TransactionDirection direction = TransactionDirection::incoming;
+    // Exact sums: a hostile server may send output values whose 64-bit sum wraps.
+    BigInt inputSum = 0;
+    bool missing = false;
+    QStringList inputAddresses;
+    for (std::size_t i = 0; i < tx.inputs.size(); ++i) {
+        const std::optional<btc::Transaction>* prev =
+            i < bundle.inputTransactions.size() ? &bundle.inputTransactions[i] : nullptr;
+        const std::uint32_t vout = tx.inputs[i].prevIndex;
+        if (!prev || !prev->has_value() || vout >= (*prev)->outputs.size()) {
+            missing = true;
+            continue;
+        }
+        const btc::TxOutput& spent = (*prev)->outputs[vout];
+        inputSum += spent.value;
+        const QString address = addressFromOutputScript(toQBytes(spent.script), network);
+        if (ownAddresses.contains(address)) {
+            inputAddresses.append(address);
+            direction = TransactionDirection::outgoing;
+        }
+    }
+
+    BigInt amount = 0;
+    BigInt outputSum = 0;
+    std::size_t ownOutputs = 0;
+    QStringList outputAddresses;
+    for (const btc::TxOutput& out : tx.outputs) {
+        const QString address = addressFromOutputScript(toQBytes(out.script), network);
+        const bool own = ownAddresses.contains(address);
+        if (!address.isEmpty())
+            outputAddresses.append(address);
+        if (const auto text = opReturnOutputText(out.script))
+            outputAddresses.append(*text);
+        if (own)
+            ++ownOutputs;
+        if ((direction == TransactionDirection::incoming) == own)
+            amount += out.value;
+        outputSum += out.value;
+    }
+    // Coins moved only between the wallet's own addresses show as received in full.
+    if (ownOutputs == tx.outputs.size()) {
+        amount = outputSum;
+        direction = TransactionDirection::incoming;
+    }
+
+    const CryptoCurrency::Ptr currency = walletTypeToCryptoCurrency(type);
+    std::optional<Money> fee;
+    if (!missing)
+        fee = Money(inputSum - outputSum, currency);
+
+    const auto& first = bundle.inputTransactions.empty() ? std::nullopt : bundle.inputTransactions.front();
+    Options options;
+    options.height = height;
+    options.inputAddresses = inputAddresses;
+    options.outputAddresses = outputAddresses;
+    options.isHogEx = first && hasHogExShape(tx) && hasHogExShape(*first);
+    options.additionalInfo = {{QStringLiteral("hasMissingInputTx"), missing}};
+    // A count below zero is a server's mistake, never "more pending than pending".
+    const int confirmations = std::max(0, bundle.confirmations);
+    return ElectrumTransactionInfo(type, QString::fromStdString(tx.txidHex()), Money(amount, currency),
+                                   std::move(fee), direction, confirmations == 0, date, confirmations,
+                                   options);
+}
+
+ElectrumTransactionInfo ElectrumTransactionInfo::fromJson(const QJsonObject& json, WalletType type) {
+    QJsonValue slot;
+    Options options;
+    options.inputAddresses = textList(json, QStringLiteral("inputAddresses"));
+    options.outputAddresses = textList(json, QStringLiteral("outputAddresses"));
+    const QJsonValue unspents = json.value(QStringLiteral("unspents"));
+    if (unspents.isArray())
+        options.unspents = unspents.toArray();
+    else if (!unspents.isUndefined() && !unspents.isNull())
+        badKind(QStringLiteral("unspents"));
+    const QJsonValue info = json.value(QStringLiteral("additionalInfo"));
+    if (info.isObject())
+        options.additionalInfo = info.toObject().toVariantMap();
+    else if (!info.isUndefined() && !info.isNull())
+        badKind(QStringLiteral("additionalInfo"));
+    const CryptoCurrency::Ptr currency = currencyOf(type, options.additionalInfo);
+
+    const QJsonValue& id = required(json, QStringLiteral("id"), slot);
+    if (!id.isString())
+        badKind(QStringLiteral("id"));
+    const QString idText = id.toString();
+    if (const auto h = optionalInteger(json, QStringLiteral("height")))
+        options.height = int(*h);
+    const qint64 amount = integerOf(required(json, QStringLiteral("amount"), slot), QStringLiteral("amount"));
+    std::optional<Money> fee;
+    if (const auto f = optionalInteger(json, QStringLiteral("fee")))
+        fee = Money(BigInt(*f), currency);
+    const TransactionDirection direction = parseTransactionDirectionFromInt(
+        int(integerOf(required(json, QStringLiteral("direction"), slot), QStringLiteral("direction"))));
+    const qint64 dateMs = integerOf(required(json, QStringLiteral("date"), slot), QStringLiteral("date"));
+    const bool isPending = boolOf(json, QStringLiteral("isPending"), std::nullopt);
+    options.isReplaced = boolOf(json, QStringLiteral("isReplaced"), false);
+    const int confirmations = int(
+        integerOf(required(json, QStringLiteral("confirmations"), slot), QStringLiteral("confirmations")));
+    if (const auto a = optionalInteger(json, QStringLiteral("accountIndex")))
+        options.accountIndex = int(*a);
+    const QJsonValue to = json.value(QStringLiteral("to"));
+    if (to.isString())
+        options.to = to.toString();
+    else if (!to.isUndefined() && !to.isNull())
+        badKind(QStringLiteral("to"));
+    options.isReceivedSilentPayment = boolOf(json, QStringLiteral("isReceivedSilentPayment"), false);
+
+    return ElectrumTransactionInfo(type, idText, Money(BigInt(amount), currency), std::move(fee), direction,
+                                   isPending, QDateTime::fromMSecsSinceEpoch(dateMs, Qt::UTC), confirmations,
+                                   options);
+}
+
+QJsonObject ElectrumTransactionInfo::toJson() const {
+    QJsonObject json;
+    json.insert(QStringLiteral("id"), id());
+    json.insert(QStringLiteral("height"), height() ? QJsonValue(*height()) : QJsonValue(QJsonValue::Null));
+    json.insert(QStringLiteral("amount"), baseUnits(amount()));
+    json.insert(QStringLiteral("direction"), int(direction()));
+    json.insert(QStringLiteral("date"), date().toMSecsSinceEpoch());
+    json.insert(QStringLiteral("isPending"), isPending());
+    json.insert(QStringLiteral("isReplaced"), isReplaced().value_or(false));
+    json.insert(QStringLiteral("confirmations"), confirmations());
+    json.insert(QStringLiteral("accountIndex"),
+                accountIndex ? QJsonValue(*accountIndex) : QJsonValue(QJsonValue::Null));
+    json.insert(QStringLiteral("fee"), fee() ? QJsonValue(baseUnits(*fee())) : QJsonValue(QJsonValue::Null));
+    json.insert(QStringLiteral("to"), optionalText(to()));
+    json.insert(QStringLiteral("unspents"), unspents);
+    json.insert(QStringLiteral("inputAddresses"), optionalList(inputAddresses()));
+    json.insert(QStringLiteral("outputAddresses"), optionalList(outputAddresses()));
+    json.insert(QStringLiteral("isReceivedSilentPayment"), isReceivedSilentPayment);
+    json.insert(QStringLiteral("additionalInfo"), QJsonObject::fromVariantMap(additionalInfo()));
+    return json;
+}
+
+QString ElectrumTransactionInfo::toString() const {
+    const auto opt = [](const auto& v) { return v ? QVariant(*v).toString() : QStringLiteral("null"); };
+    const auto list = [](const std::optional<QStringList>& l) {
+        return l ? QStringLiteral("[") + l->join(QStringLiteral(", ")) + QStringLiteral("]")
+                 : QStringLiteral("null");
+    };
+    QStringList parts;
+    parts << QStringLiteral("height: ") + opt(height()) << QStringLiteral("amount: ") + amount().toString()
+          << QStringLiteral("fee: ") + (fee() ? fee()->toString() : QStringLiteral("null"))
+          << QStringLiteral("direction: ") + QString::number(int(direction()))
+          << QStringLiteral("date: ") + date().toString(Qt::ISODateWithMs)
+          << QStringLiteral("isPending: ") + QVariant(isPending()).toString()
+          << QStringLiteral("isReplaced: ") + QVariant(isReplaced().value_or(false)).toString()
+          << QStringLiteral("confirmations: ") + QString::number(confirmations())
+          << QStringLiteral("accountIndex: ") + opt(accountIndex) << QStringLiteral("to: ") + opt(to())
+          << QStringLiteral("unspent: ") + QString::number(unspents.size()) + QStringLiteral(" outputs")
+          << QStringLiteral("inputAddresses: ") + list(inputAddresses())
+          << QStringLiteral("outputAddresses: ") + list(outputAddresses())
+          << QStringLiteral("additionalInfo: ") +
+                 QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(additionalInfo()))
+                                       .toJson(QJsonDocument::Compact));
+    return QStringLiteral("ElectrumTransactionInfo(id: ") + id() + QStringLiteral(", ") +
+           parts.join(QStringLiteral(", ")) + QStringLiteral(")");
+}
+
+} // namespace qv

@@ -1,0 +1,76 @@
+#pragma once
+// The transaction record of the Bitcoin-family engine: built from a fetched transaction and the
+// transactions its inputs spend, or read back from the history file.
+
+#include "core/transaction_info.h"
+#include "core/wallet_type.h"
+#include "wallets/bitcoin/tx/network.h"
+#include "wallets/bitcoin/tx/transaction.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSet>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace qv {
+
+// A transaction and what is known around it; bytes from a server, parsed with the strict codec.
+struct ElectrumTransactionBundle {
+    btc::Transaction transaction;
+    // The previous transaction of each input, in input order; none where it is unknown.
+    std::vector<std::optional<btc::Transaction>> inputTransactions;
+    // Block time, seconds since the Unix epoch.
+    std::optional<qint64> time;
+    int confirmations = 0;
+};
+
+class ElectrumTransactionInfo : public TransactionInfo {
+public:
+    struct Options {
+        std::optional<int> height;
+        std::optional<QString> to;
+        bool isReplaced = false;
+        std::optional<QStringList> inputAddresses;
+        std::optional<QStringList> outputAddresses;
+        std::optional<int> accountIndex;
+        // Silent-payment outputs as stored objects; carried through unchanged.
+        QJsonArray unspents;
+        bool isReceivedSilentPayment = false;
+        bool isHogEx = false;
+        QVariantMap additionalInfo;
+    };
+
+    ElectrumTransactionInfo(WalletType type, QString id, Money amount, std::optional<Money> fee,
+                            TransactionDirection direction, bool isPending, QDateTime date, int confirmations,
+                            const Options& options);
+
+    // Direction, net amount, fee and the input and output addresses as the wallet sees them.
+    static ElectrumTransactionInfo fromElectrumBundle(const ElectrumTransactionBundle& bundle,
+                                                      WalletType type, const btc::Network& network,
+                                                      const QSet<QString>& ownAddresses,
+                                                      std::optional<int> height = std::nullopt);
+    // Throws FormatException for a missing required key or a value of the wrong kind, and the
+    // direction parser's error for a direction other than 0 or 1.
+    static ElectrumTransactionInfo fromJson(const QJsonObject& json, WalletType type);
+    QJsonObject toJson() const;
+    QString toString() const;
+
+    WalletType walletType() const { return m_type; }
+    std::optional<int> accountIndex;
+    QJsonArray unspents;
+    bool isReceivedSilentPayment = false;
+    // A Litecoin extension-block transaction; not stored.
+    bool isHogEx = false;
+
+private:
+    WalletType m_type;
+};
+
+// "OP_RETURN:" and the UTF-8 text pushed after the script's first OP_RETURN (alone when there is no
+// payload or it is not UTF-8); none for a script without OP_RETURN.
+std::optional<QString> opReturnOutputText(qvcommon::ByteView script);
+
+} // namespace qv

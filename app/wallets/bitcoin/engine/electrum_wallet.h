@@ -1,0 +1,228 @@
+#pragma once
+// The engine of the Bitcoin, Litecoin, Bitcoin Cash and Dogecoin wallets: its connection to one
+// Electrum server, the synchronisation run, history discovery and transaction resolution, coins,
+// balances and fee rates. The coin classes derive from it and add keys, files and spending.
+
+#include "core/node.h"
+#include "core/wallet_base.h"
+#include "wallets/bitcoin/addresses/electrum_wallet_addresses.h"
+#include "wallets/bitcoin/electrum/electrum_client.h"
+#include "wallets/bitcoin/engine/bitcoin_unspent.h"
+#include "wallets/bitcoin/engine/electrum_balance.h"
+#include "wallets/bitcoin/engine/electrum_transaction_history.h"
+#include "wallets/bitcoin/engine/fee_rates.h"
+#include "wallets/bitcoin/engine/unspent_coins_store.h"
+
+#include <qvreactive/disposer.h>
+#include <qvreactive/observable.h>
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QObject>
+#include <QSet>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace qv {
+
+struct ElectrumWalletParams {
+    std::shared_ptr<WalletInfo> walletInfo;
+    std::shared_ptr<DerivationInfo> derivationInfo;
+    QString password;
+    const btc::Network* network = nullptr;
+    std::shared_ptr<ElectrumWalletAddresses> walletAddresses;
+    std::shared_ptr<EncryptionFileUtils> encryptionFileUtils;
+    std::shared_ptr<UnspentCoinsStore> unspentCoinsInfo;
+    // GET of a path on the mempool service (fee rates, block times): the body, or a throw on a
+    // transport error, a time-out or a status other than 200. None: the service is never asked.
+    std::function<QCoro::Task<QByteArray>(QString path)> mempoolGet;
+    // The user's "use_mempool_fee_api" choice.
+    std::function<bool()> mempoolApiEnabled;
+};
+
+class ElectrumWalletBase : public QObject, public WalletBase {
+    Q_OBJECT
+public:
+    using HistoryEntry = QJsonObject; // "tx_hash", "height", "script_hash", "address"
+
+    struct AddressHistoryResult {
+        std::map<QString, std::shared_ptr<ElectrumTransactionInfo>> transactions;
+        std::vector<HistoryEntry> missing;
+        bool hasHistory = false;
+    };
+
+    // The rules' durations; the test build shortens them.
+    struct Timings {
+        std::chrono::milliseconds stuckSync{120000};
+        std::chrono::milliseconds reconnectDelay{5000};
+        std::chrono::milliseconds syncedTipDelay{3000};
+        std::chrono::milliseconds feeRefresh{60000};
+        std::chrono::milliseconds resolveRetry{2000};
+        std::chrono::milliseconds batchRetry{1000};
+        std::chrono::milliseconds healthProbe{5000};
+        // A stored transaction an address history stops listing is deleted only after it was
+        // missing this long; a pending one younger than `pendingGrace` never.
+        std::chrono::milliseconds historyMissGrace{60000};
+        std::chrono::hours pendingGrace{24};
+    };
+
+    explicit ElectrumWalletBase(ElectrumWalletParams params);
+    ~ElectrumWalletBase() override;
+
+    // ---- connection ----
+    ElectrumClient& electrumClient() { return *m_client; }
+    std::shared_ptr<Node> node() const { return m_node; }
+    std::optional<bool> batchSupported;
+    QCoro::Task<void> connectToNode(std::shared_ptr<Node> node) override;
+    void onConnectionStatusChange(ConnectionStatus status);
+    QCoro::Task<bool> checkSocketHealth() override;
+    QCoro::Task<void> performFullReconnection();
+    QCoro::Task<void> checkIfBatchSupported();
+    QCoro::Task<bool> getNodeIsElectrs();
+    QCoro::Task<void> close(bool shouldCleanup) override;
+    void setExceptionHandler(ExceptionCallback onError) override { m_exceptionHandler = std::move(onError); }
+
+    // ---- synchronisation ----
+    QCoro::Task<void> startSync() override;
+    QCoro::Task<void> subscribeForUpdates();
+    QCoro::Task<void> updateTransactions();
+    QCoro::Task<void> resolveQueuedTransactionDetails();
+    QCoro::Task<std::optional<qint64>> getUpdatedChainTip();
+    qint64 getCurrentChainTip() const { return m_currentChainTip; }
+    bool syncInProgress() const { return m_syncInProgress; }
+    const std::map<QString, HistoryEntry>& missingHistoryQueue() const { return m_missingHistoryQueue; }
+    // Transactions of the current account.
+    std::vector<std::shared_ptr<ElectrumTransactionInfo>> currentAccountBitcoinTransactions() const;
+
+    // ---- history ----
+    ElectrumTransactionHistory& history() { return *m_history; }
+    QCoro::Task<std::vector<std::shared_ptr<TransactionInfo>>> fetchTransactions() override;
+    QCoro::Task<AddressHistoryResult> fetchAddressHistory(AddressRecordPtr record, qint64 currentHeight);
+    std::vector<AddressRecordPtr> getAddressBranchByType(int accountIndex, bool isHidden, bool isLegacy,
+                                                         BitcoinAddressType type) const;
+    QStringList publicScriptHashes() const;
+    QCoro::Task<std::shared_ptr<ElectrumTransactionInfo>>
+    fetchTransactionInfo(QString hash, std::optional<int> height, bool retryOnFailure = false);
+    QCoro::Task<std::map<QString, std::shared_ptr<ElectrumTransactionInfo>>>
+    fetchTransactionInfoBatch(QStringList hashes, std::map<QString, std::optional<int>> heightsByHash);
+
+    // ---- coins and balances ----
+    const std::vector<std::shared_ptr<BitcoinUnspent>>& unspentCoins() const { return m_unspentCoins; }
+    bool unspentsLoaded() const { return m_unspentsLoaded; }
+    std::vector<std::shared_ptr<BitcoinUnspent>> unspentCoinsForCurrentAccount() const;
+    QCoro::Task<void> updateAllUnspents();
+    QCoro::Task<std::optional<std::vector<std::shared_ptr<BitcoinUnspent>>>>
+    fetchUnspent(AddressRecordPtr record);
+    QCoro::Task<void> updateCoins(std::vector<std::shared_ptr<BitcoinUnspent>> coins);
+    void cleanUpDuplicateUnspentCoins();
+    QCoro::Task<ElectrumBalance> fetchBalances();
+    QCoro::Task<void> updateBalance() override;
+    ElectrumBalance balanceForAccount(int account) const;
+    std::map<int, ElectrumBalance> accountBalances;
+    ElectrumBalance currentBalance() const;
+
+    // ---- fees ----
+    QList<int> feeRates;
+    QCoro::Task<void> updateFeeRates();
+    int feeRate(const TransactionPriority& priority) const { return feeRateFor(feeRates, priority); }
+
+    const btc::Network& network() const { return *m_network; }
+    ElectrumWalletAddresses& walletAddresses() override { return *m_addresses; }
+    bool isTestnet() const override { return m_network->isTestnet; }
+    QString password() const override { return m_password; }
+
+    // What writes the status and the history use, for tests and the health log.
+    Timings timings;
+    std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
+
+protected:
+    // Bitcoin wallets keep several accounts and attribute transactions to them.
+    bool isBitcoin() const { return type() == WalletType::bitcoin; }
+    void reportError(const QString& text);
+    void setSyncStatus(SyncStatusPtr status);
+
+private:
+    struct CoinFetch {
+        std::optional<std::vector<std::shared_ptr<BitcoinUnspent>>> coins; // none: the address failed
+        bool lookupsComplete = true; // every coin's transaction was found
+    };
+
+    void syncStatusReaction(const SyncStatusPtr& status);
+    QCoro::Task<void>
+    fetchTransactionsForAddressType(std::map<QString, std::shared_ptr<ElectrumTransactionInfo>>& out,
+                                    BitcoinAddressType type);
+    QCoro::Task<void>
+    fetchTransactionsForAddressTypeBatch(std::map<QString, std::shared_ptr<ElectrumTransactionInfo>>& out,
+                                         BitcoinAddressType type);
+    QCoro::Task<AddressHistoryResult> fetchAddressHistories(std::vector<AddressRecordPtr> records,
+                                                            qint64 currentHeight, int chunkSize);
+    QCoro::Task<std::map<QString, QList<QJsonObject>>>
+    scanAddressHistories(std::vector<AddressRecordPtr> records, int chunkSize);
+    AddressHistoryResult markUsedAndSplitHistory(const std::map<QString, QList<QJsonObject>>& histories,
+                                                 const std::vector<AddressRecordPtr>& records,
+                                                 qint64 currentHeight, bool& save);
+    void enqueueMissingHistory(const std::vector<HistoryEntry>& entries);
+    QCoro::Task<void> drainMissingHistoryQueue();
+    QCoro::Task<int> resolveTransactions(std::vector<HistoryEntry> entries);
+    QCoro::Task<std::optional<ElectrumTransactionBundle>> getTransactionExpanded(QString hash,
+                                                                                 std::optional<int> height);
+    QCoro::Task<std::optional<btc::Transaction>> fetchParsed(QString hash);
+    QCoro::Task<std::map<qint64, qint64>> fetchBlockTimestamps(QSet<qint64> heights);
+    std::optional<int> accountForTransaction(const ElectrumTransactionBundle& bundle) const;
+    QSet<QString> ownAddresses(std::optional<int> account) const;
+    void trackAccountResolution(const ElectrumTransactionInfo& record);
+    void applyLitecoinPegOutTag(ElectrumTransactionInfo& record) const;
+    bool mempoolEnabled() const;
+
+    QCoro::Task<CoinFetch> fetchUnspentsOf(AddressRecordPtr record);
+    QCoro::Task<std::vector<CoinFetch>> fetchUnspentsBatch(std::vector<AddressRecordPtr> records);
+    void refreshUnspentCoinsInfo();
+    void addCoinInfo(const BitcoinUnspent& coin);
+    void updateAccountBalancesFromUnspents();
+    void updateCurrentAccountBalance();
+    QCoro::Task<QList<QJsonObject>> fetchBalancesOf(std::vector<AddressRecordPtr> records);
+
+    const btc::Network* m_network;
+    QString m_password;
+    std::shared_ptr<ElectrumWalletAddresses> m_addresses;
+    std::shared_ptr<ElectrumTransactionHistory> m_history;
+    std::shared_ptr<UnspentCoinsStore> m_coinsStore;
+    std::function<QCoro::Task<QByteArray>(QString)> m_mempoolGet;
+    std::function<bool()> m_mempoolApiEnabled;
+    std::unique_ptr<ElectrumClient> m_client;
+    std::shared_ptr<Node> m_node;
+    ExceptionCallback m_exceptionHandler;
+
+    bool m_syncInProgress = false;
+    std::optional<QDateTime> m_lastSyncStart;
+    std::optional<QDateTime> m_syncStartedAt;
+    bool m_reconnectScheduled = false;
+    bool m_isTransactionUpdating = false;
+    bool m_draining = false;
+    std::unique_ptr<QTimer> m_updateTimer;
+    std::map<QString, std::shared_ptr<ElectrumSubject>> m_scripthashesUpdateSubject;
+    std::map<QString, HistoryEntry> m_missingHistoryQueue;
+    std::map<QString, int> m_accountResolutionAttempts;
+    // When a stored transaction was first found missing from an address history that lists others.
+    std::map<QString, QDateTime> m_missingSince;
+    qint64 m_currentChainTip = 0;
+
+    std::vector<std::shared_ptr<BitcoinUnspent>> m_unspentCoins;
+    std::map<QString, QSet<QString>> m_countedCoinsByAddress;
+    bool m_unspentsLoaded = false;
+
+    reactive::Disposer m_statusReaction;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+
+signals:
+    void drainEnded();
+};
+
+} // namespace qv

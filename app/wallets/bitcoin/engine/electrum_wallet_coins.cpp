@@ -1,0 +1,505 @@
+// Coins, the user's choices about them, and balances of the Bitcoin-family engine.
+
+#include "wallets/bitcoin/engine/electrum_wallet.h"
+
+#include "core/crypto_currency.h"
+#include "core_services/print_v.h"
+
+#include <QJsonArray>
+
+namespace qv {
+
+namespace {
+
+constexpr int kChunk = 150;
+
+bool isMweb(const BitcoinUnspent& coin) {
+    return coin.addressRecord && coin.addressRecord->type == BitcoinAddressType::mweb;
+}
+
+// MWEB addresses are Litecoin's only; their coins and records are the MWEB daemon's business.
+bool isMwebAddress(const QString& address, const btc::Network& network) {
+    return network.coin == btc::Coin::litecoin &&
+           (address.startsWith(QLatin1String("ltcmweb1")) || address.startsWith(QLatin1String("tmweb1")));
+}
+
+bool isSilentPayment(const BitcoinUnspent& coin) {
+    return coin.addressRecord && coin.addressRecord->type == BitcoinAddressType::p2sp;
+}
+
+} // namespace
+
+std::vector<std::shared_ptr<BitcoinUnspent>> ElectrumWalletBase::unspentCoinsForCurrentAccount() const {
+    if (!isBitcoin())
+        return m_unspentCoins;
+    std::vector<std::shared_ptr<BitcoinUnspent>> out;
+    for (const auto& coin : m_unspentCoins) {
+        if (coin->addressRecord && coin->addressRecord->accountIndex == walletInfo()->currentAccountIndex)
+            out.push_back(coin);
+    }
+    return out;
+}
+
+QCoro::Task<ElectrumWalletBase::CoinFetch> ElectrumWalletBase::fetchUnspentsOf(AddressRecordPtr record) {
+    CoinFetch result;
+    const auto alive = m_alive;
+    const auto entries = co_await m_client->getListUnspent(record->getScriptHash(*m_network));
+    if (!*alive || !entries)
+        co_return result;
+    std::vector<std::shared_ptr<BitcoinUnspent>> coins;
+    std::vector<
+        std::pair<std::shared_ptr<BitcoinUnspent>, QCoro::Task<std::shared_ptr<ElectrumTransactionInfo>>>>
+        lookups;
+    for (const QJsonObject& entry : *entries) {
+        try {
+            auto coin = std::make_shared<BitcoinUnspent>(BitcoinUnspent::fromJSON(record, entry));
+            coin->setIsChange(record->isHidden);
+            lookups.emplace_back(coin, fetchTransactionInfo(coin->hash(), std::nullopt));
+        } catch (const std::exception&) {
+            result.lookupsComplete = false;
+        }
+    }
+    for (auto& [coin, lookup] : lookups) {
+        const auto info = co_await std::move(lookup);
+        if (!*alive)
+            co_return CoinFetch{};
+        if (!info) {
+            // The coin is unknown until the next refresh; its record must survive that.
+            result.lookupsComplete = false;
+            continue;
+        }
+        coin->confirmations = info->confirmations();
+        coin->isHogEx = info->isHogEx;
+        coins.push_back(coin);
+    }
+    result.coins = std::move(coins);
+    co_return result;
+}
+
+QCoro::Task<std::optional<std::vector<std::shared_ptr<BitcoinUnspent>>>>
+ElectrumWalletBase::fetchUnspent(AddressRecordPtr record) {
+    co_return (co_await fetchUnspentsOf(std::move(record))).coins;
+}
+
+QCoro::Task<std::vector<ElectrumWalletBase::CoinFetch>>
+ElectrumWalletBase::fetchUnspentsBatch(std::vector<AddressRecordPtr> records) {
+    std::vector<CoinFetch> out(records.size());
+    const auto alive = m_alive;
+    try {
+        QStringList hashes;
+        for (const auto& r : records)
+            hashes.append(r->getScriptHash(*m_network));
+        std::map<QString, QJsonArray> answers;
+        for (qsizetype at = 0; at < hashes.size(); at += kChunk) {
+            const QStringList chunk = hashes.mid(at, kChunk);
+            QList<QJsonArray> params;
+            for (const QString& h : chunk)
+                params.append(QJsonArray{h});
+            try {
+                const auto values = co_await m_client->callBatchWithTimeout(
+                    QStringLiteral("blockchain.scripthash.listunspent"), params,
+                    ElectrumClient::batchTimeout);
+                if (!*alive)
+                    co_return std::vector<CoinFetch>(records.size());
+                for (qsizetype i = 0; i < chunk.size() && i < values.size(); ++i) {
+                    if (values[i].isArray())
+                        answers[chunk[i]] = values[i].toArray();
+                }
+            } catch (const std::exception& e) {
+                printV(QStringLiteral("fetchUnspentsBatch chunk failed: ") + QString::fromUtf8(e.what()));
+            }
+        }
+        std::vector<std::vector<std::shared_ptr<BitcoinUnspent>>> coinsOf(records.size());
+        QStringList txids;
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            const auto it = answers.find(hashes[qsizetype(i)]);
+            if (it == answers.end())
+                continue;
+            for (const QJsonValue& v : it->second) {
+                auto coin =
+                    std::make_shared<BitcoinUnspent>(BitcoinUnspent::fromJSON(records[i], v.toObject()));
+                coin->setIsChange(records[i]->isHidden);
+                if (!txids.contains(coin->hash()))
+                    txids.append(coin->hash());
+                coinsOf[i].push_back(coin);
+            }
+        }
+        const std::map<QString, std::optional<int>> noHeights;
+        const auto infos = co_await fetchTransactionInfoBatch(txids, noHeights);
+        if (!*alive)
+            co_return std::vector<CoinFetch>(records.size());
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            if (!answers.contains(hashes[qsizetype(i)]))
+                continue;
+            CoinFetch& fetch = out[i];
+            fetch.coins.emplace();
+            for (auto& coin : coinsOf[i]) {
+                const auto info = infos.find(coin->hash());
+                if (info == infos.end() || !info->second) {
+                    fetch.lookupsComplete = false;
+                    coin->confirmations.reset();
+                } else {
+                    coin->confirmations = info->second->confirmations();
+                    coin->isHogEx = info->second->isHogEx;
+                }
+                fetch.coins->push_back(coin);
+            }
+        }
+    } catch (const std::exception& e) {
+        printV(QStringLiteral("fetchUnspentsBatch failed: ") + QString::fromUtf8(e.what()));
+        co_return std::vector<CoinFetch>(records.size());
+    }
+    co_return out;
+}
+
+QCoro::Task<void> ElectrumWalletBase::updateAllUnspents() {
+    std::vector<std::shared_ptr<BitcoinUnspent>> gathered;
+    std::vector<std::shared_ptr<BitcoinUnspent>> previous;
+    for (const auto& coin : m_unspentCoins) {
+        if (!isMweb(*coin) && !isSilentPayment(*coin))
+            previous.push_back(coin);
+    }
+    // Silent-payment coins live on their transaction records; this engine finds none yet.
+
+    std::vector<AddressRecordPtr> records;
+    for (const AddressRecordPtr& r : m_addresses->allAddresses()) {
+        if (r->type == BitcoinAddressType::mweb)
+            continue;
+        r->balance = 0;
+        if (auto it = m_countedCoinsByAddress.find(r->address); it != m_countedCoinsByAddress.end())
+            it->second.clear();
+        records.push_back(r);
+    }
+
+    const auto alive = m_alive;
+    std::vector<CoinFetch> results;
+    if (batchSupported.value_or(false)) {
+        results = co_await fetchUnspentsBatch(records);
+    } else {
+        std::vector<QCoro::Task<CoinFetch>> tasks;
+        for (const auto& r : records)
+            tasks.push_back(fetchUnspentsOf(r));
+        for (auto& t : tasks)
+            results.push_back(co_await std::move(t));
+    }
+    if (!*alive)
+        co_return;
+
+    int failed = 0;
+    bool complete = true;
+    for (const CoinFetch& f : results) {
+        if (!f.coins)
+            ++failed;
+        else if (!f.lookupsComplete)
+            complete = false;
+    }
+    if (failed == 0) {
+        for (const CoinFetch& f : results)
+            gathered.insert(gathered.end(), f.coins->begin(), f.coins->end());
+        m_unspentCoins = gathered;
+        m_unspentsLoaded = true;
+    } else {
+        complete = false;
+        std::vector<std::shared_ptr<BitcoinUnspent>> fallback;
+        std::vector<std::shared_ptr<BitcoinUnspent>> answered;
+        for (const CoinFetch& f : results) {
+            if (f.coins)
+                answered.insert(answered.end(), f.coins->begin(), f.coins->end());
+        }
+        if (failed == int(results.size())) {
+            printV(QStringLiteral("All UTXOs failed to fetch, falling back to previous UTXOs"));
+            fallback = previous;
+        } else if (!answered.empty()) {
+            printV(QStringLiteral("Some UTXOs failed, updating with successful UTXOs"));
+            fallback = answered;
+        } else {
+            printV(
+                QStringLiteral("Some UTXOs failed, but no successful UTXOs, falling back to previous UTXOs"));
+            fallback = previous;
+        }
+        // Silent-payment coins stay beside whatever the fallback keeps.
+        gathered.insert(gathered.end(), fallback.begin(), fallback.end());
+        m_unspentCoins = gathered;
+    }
+
+    if (m_coinsStore && m_coinsStore->entriesOf(walletInfo()->id).size() != gathered.size()) {
+        for (const auto& coin : m_unspentCoins)
+            addCoinInfo(*coin);
+    }
+    co_await updateCoins(m_unspentCoins);
+    if (!*alive)
+        co_return;
+    updateAccountBalancesFromUnspents();
+    // Only a refresh that saw every coin may call a record stale: a failed look-up would
+    // otherwise delete the user's notes and "not for sending" marks.
+    if (complete)
+        refreshUnspentCoinsInfo();
+}
+
+QCoro::Task<void> ElectrumWalletBase::updateCoins(std::vector<std::shared_ptr<BitcoinUnspent>> coins) {
+    if (!m_coinsStore)
+        co_return;
+    const auto records = m_coinsStore->entriesOf(walletInfo()->id);
+    for (const auto& coin : coins) {
+        const auto match = std::ranges::find_if(records, [&](const UnspentCoinsStore::Entry& e) {
+            return e.second->hash() == coin->hash() && e.second->vout() == coin->vout();
+        });
+        if (match == records.end()) {
+            addCoinInfo(*coin);
+            continue;
+        }
+        const UnspentCoinsInfo& info = *match->second;
+        coin->setIsFrozen(info.isFrozen);
+        coin->setIsSending(info.isSending);
+        coin->setNote(info.note);
+        if (isSilentPayment(*coin) || !coin->addressRecord)
+            continue;
+        if (m_countedCoinsByAddress[coin->address()].contains(coin->identity()))
+            continue;
+        m_countedCoinsByAddress[coin->address()].insert(coin->identity());
+        coin->addressRecord->balance += info.value();
+    }
+}
+
+void ElectrumWalletBase::addCoinInfo(const BitcoinUnspent& coin) {
+    if (!m_coinsStore)
+        return;
+    const QString walletId = walletInfo()->id;
+    for (const auto& [_, record] : m_coinsStore->entriesOf(walletId)) {
+        if (record->hash() == coin.hash() && record->vout() == coin.vout())
+            return;
+    }
+    try {
+        m_coinsStore->add(UnspentCoinsInfo(walletId, coin.hash(), coin.isFrozen(), coin.isSending(),
+                                           coin.note(), coin.address(), coin.value(), coin.vout(),
+                                           coin.isChange(), 0, isSilentPayment(coin)));
+    } catch (const std::exception& e) {
+        printV(QStringLiteral("addCoinInfo ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void ElectrumWalletBase::refreshUnspentCoinsInfo() {
+    if (!m_coinsStore)
+        return;
+    try {
+        std::vector<std::int64_t> stale;
+        for (const auto& [key, record] : m_coinsStore->entriesOf(walletInfo()->id)) {
+            if (record->isFrozen || isMwebAddress(record->address(), *m_network))
+                continue;
+            const bool held = std::ranges::any_of(m_unspentCoins, [&](const auto& coin) {
+                return static_cast<const UnspentComparable&>(*coin) == *record;
+            });
+            if (!held)
+                stale.push_back(key);
+        }
+        if (!stale.empty())
+            m_coinsStore->removeAll(stale);
+    } catch (const std::exception& e) {
+        printV(QStringLiteral("refreshUnspentCoinsInfo ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void ElectrumWalletBase::cleanUpDuplicateUnspentCoins() {
+    if (!m_coinsStore)
+        return;
+    QSet<QString> seen;
+    std::vector<std::int64_t> duplicates;
+    for (const auto& [key, record] : m_coinsStore->entriesOf(walletInfo()->id)) {
+        const QString identity = record->hash() + QLatin1Char(':') + QString::number(record->vout());
+        if (seen.contains(identity))
+            duplicates.push_back(key);
+        else
+            seen.insert(identity);
+    }
+    if (!duplicates.empty())
+        m_coinsStore->removeAll(duplicates);
+}
+
+// ---- balances ----
+
+ElectrumBalance ElectrumWalletBase::balanceForAccount(int account) const {
+    const auto it = accountBalances.find(account);
+    return it != accountBalances.end() ? it->second : ElectrumBalance::zero(currency());
+}
+
+void ElectrumWalletBase::updateCurrentAccountBalance() {
+    if (!isBitcoin())
+        return;
+    balance.set(currency(),
+                std::make_shared<ElectrumBalance>(balanceForAccount(walletInfo()->currentAccountIndex)));
+}
+
+void ElectrumWalletBase::updateAccountBalancesFromUnspents() {
+    if (!m_unspentsLoaded)
+        return;
+    const auto c = currency();
+    std::map<int, std::array<qint64, 3>> sums; // confirmed, unconfirmed, frozen
+    for (const auto& coin : m_unspentCoins) {
+        auto& s = sums[coin->addressRecord ? coin->addressRecord->accountIndex : 0];
+        if (coin->isFrozen())
+            s[2] += coin->value();
+        if (!coin->confirmations || *coin->confirmations < 1)
+            s[1] += coin->value();
+        else
+            s[0] += coin->value();
+    }
+    for (const int a : m_addresses->accountIndexes)
+        sums.try_emplace(a, std::array<qint64, 3>{0, 0, 0});
+    accountBalances.clear();
+    for (const auto& [a, s] : sums)
+        accountBalances.emplace(a, ElectrumBalance(Money(s[0], c), Money(s[1], c), Money(s[2], c)));
+    updateCurrentAccountBalance();
+}
+
+QCoro::Task<QList<QJsonObject>> ElectrumWalletBase::fetchBalancesOf(std::vector<AddressRecordPtr> records) {
+    QList<QJsonObject> out;
+    const auto alive = m_alive;
+    if (batchSupported.value_or(false)) {
+        QStringList hashes;
+        for (const auto& r : records)
+            hashes.append(r->getScriptHash(*m_network));
+        std::map<QString, QJsonObject> answers;
+        try {
+            for (qsizetype at = 0; at < hashes.size(); at += kChunk) {
+                const auto chunk = co_await m_client->getBatchBalance(hashes.mid(at, kChunk));
+                if (!*alive)
+                    co_return QList<QJsonObject>();
+                for (const auto& [h, v] : chunk) {
+                    if (!v.isEmpty())
+                        answers[h] = v;
+                }
+            }
+            bool missing = false;
+            for (const QString& h : hashes) {
+                out.append(answers[h]);
+                missing = missing || !answers[h].contains(QStringLiteral("confirmed"));
+            }
+            if (!missing)
+                co_return out;
+            printV(
+                QStringLiteral("fetchBalancesBatch returned missing balances, falling back to regular flow"));
+        } catch (const std::exception& e) {
+            printV(QStringLiteral("fetchBalancesBatch failed, falling back to regular flow: ") +
+                   QString::fromUtf8(e.what()));
+        }
+        out.clear();
+    }
+    std::vector<QCoro::Task<QJsonObject>> calls;
+    for (const auto& r : records)
+        calls.push_back(m_client->getBalance(r->getScriptHash(*m_network)));
+    for (auto& c : calls)
+        out.append(co_await std::move(c));
+    co_return out;
+}
+
+QCoro::Task<ElectrumBalance> ElectrumWalletBase::fetchBalances() {
+    const auto c = currency();
+    std::vector<AddressRecordPtr> records;
+    for (const AddressRecordPtr& r : m_addresses->allAddresses()) {
+        if (!r->address.isEmpty() && r->type != BitcoinAddressType::mweb &&
+            !isMwebAddress(r->address, *m_network))
+            records.push_back(r);
+    }
+    const auto alive = m_alive;
+    QList<QJsonObject> answers;
+    try {
+        answers = co_await fetchBalancesOf(records);
+    } catch (const std::exception& e) {
+        printV(QStringLiteral("fetchBalances network error, returning last known balance: ") +
+               QString::fromUtf8(e.what()));
+        if (*alive)
+            setSyncStatus(std::make_shared<LostConnectionSyncStatus>());
+        co_return currentBalance();
+    }
+    if (!*alive)
+        co_return ElectrumBalance::zero(c);
+    printV(QStringLiteral("Fetched balances for %1 addresses. Batch fetching: %2")
+               .arg(records.size())
+               .arg(batchSupported.value_or(false)));
+    if (answers.isEmpty())
+        co_return currentBalance();
+
+    qint64 totalFrozen = 0;
+    std::map<int, qint64> confirmed, unconfirmed, frozen;
+    if (m_coinsStore) {
+        // Only this wallet's frozen records count, and only for coins it holds now.
+        for (const auto& [_, info] : m_coinsStore->entriesOf(walletInfo()->id)) {
+            if (!info->isFrozen)
+                continue;
+            for (const auto& coin : m_unspentCoins) {
+                if (isSilentPayment(*coin) || coin->hash() != info->hash() || coin->vout() != info->vout() ||
+                    coin->address() != info->address() || coin->value() != info->value())
+                    continue;
+                totalFrozen += coin->value();
+                frozen[coin->addressRecord ? coin->addressRecord->accountIndex : 0] += coin->value();
+            }
+        }
+    }
+    if (std::ranges::none_of(answers,
+                             [](const QJsonObject& a) { return a.contains(QStringLiteral("confirmed")); })) {
+        printV(
+            QStringLiteral("got null balance responses from the server, setting connection status to lost"));
+        setSyncStatus(std::make_shared<LostConnectionSyncStatus>());
+        co_return currentBalance();
+    }
+    qint64 totalConfirmed = 0;
+    qint64 totalUnconfirmed = 0;
+    for (std::size_t i = 0; i < records.size() && qsizetype(i) < answers.size(); ++i) {
+        const qint64 conf = answers[qsizetype(i)].value(QStringLiteral("confirmed")).toInteger();
+        const qint64 unconf = answers[qsizetype(i)].value(QStringLiteral("unconfirmed")).toInteger();
+        totalConfirmed += conf;
+        totalUnconfirmed += unconf;
+        confirmed[records[i]->accountIndex] += conf;
+        unconfirmed[records[i]->accountIndex] += unconf;
+        records[i]->balance = conf + unconf;
+        if (conf > 0 || unconf > 0) {
+            records[i]->setAsUsed();
+            m_addresses->clearLockIfMatches(records[i]->type, records[i]->address);
+        }
+    }
+    if (hasAccountsSupport()) {
+        QSet<int> accounts(m_addresses->accountIndexes.begin(), m_addresses->accountIndexes.end());
+        for (const auto* m : {&confirmed, &unconfirmed, &frozen}) {
+            for (const auto& [a, _] : *m)
+                accounts.insert(a);
+        }
+        accountBalances.clear();
+        for (const int a : accounts)
+            accountBalances.emplace(
+                a, ElectrumBalance(Money(confirmed[a], c), Money(unconfirmed[a], c), Money(frozen[a], c)));
+    }
+    co_return ElectrumBalance(Money(totalConfirmed, c), Money(totalUnconfirmed, c), Money(totalFrozen, c));
+}
+
+QCoro::Task<void> ElectrumWalletBase::updateBalance() {
+    printV(QStringLiteral("updateBalance() called!"));
+    if (!m_client->isConnected()) {
+        printV(QStringLiteral("updateBalance: not connected, keeping existing balance"));
+        co_return;
+    }
+    const auto alive = m_alive;
+    try {
+        const ElectrumBalance fetched = co_await fetchBalances();
+        if (!*alive)
+            co_return;
+        if (!m_client->isConnected() || isSyncStatus<LostConnectionSyncStatus>(syncStatus.get())) {
+            printV(QStringLiteral("updateBalance: connection lost during fetch, keeping existing balance"));
+            co_return;
+        }
+        if (isBitcoin() && hasAccountsSupport()) {
+            const int account = walletInfo()->currentAccountIndex;
+            if (!accountBalances.contains(account))
+                printV(QStringLiteral("updateBalance: no balance for account %1, keeping existing")
+                           .arg(account));
+            else
+                balance.set(currency(), std::make_shared<ElectrumBalance>(accountBalances.at(account)));
+        } else {
+            balance.set(currency(), std::make_shared<ElectrumBalance>(fetched));
+        }
+        co_await save();
+    } catch (const std::exception& e) {
+        printV(QStringLiteral("updateBalance failed: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+} // namespace qv

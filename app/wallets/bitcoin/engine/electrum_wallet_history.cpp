@@ -1,0 +1,835 @@
+// History discovery and transaction resolution of the Bitcoin-family engine.
+
+#include "wallets/bitcoin/engine/electrum_wallet.h"
+
+#include "core_services/block_heights.h"
+#include "core_services/print_v.h"
+#include "qvcommon/encoding.h"
+#include "wallets/bitcoin/addresses/address_encodings.h"
+
+#include <QCoroTimer>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <set>
+#include <tuple>
+
+namespace qv {
+
+namespace {
+
+constexpr int kChunk = 150;
+constexpr int kDiscoveryChunk = 20;
+constexpr int kReceiveGap = 22;
+constexpr int kChangeGap = 17;
+constexpr int kMaxAccountResolutions = 3;
+
+QCoro::Task<void> pause(std::chrono::milliseconds delay) {
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(delay);
+    co_await timer;
+}
+
+std::optional<btc::Transaction> parseHex(const QString& hex) {
+    if (hex.isEmpty())
+        return std::nullopt;
+    try {
+        return btc::Transaction::parse(qvcommon::fromHex(hex.toStdString()));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<qint64> integerOf(const QJsonValue& v) {
+    if (!v.isDouble() || v.toDouble() != double(qint64(v.toDouble())))
+        return std::nullopt;
+    return v.toInteger();
+}
+
+QList<QJsonObject> objectsOf(const QJsonArray& array) {
+    QList<QJsonObject> out;
+    for (const QJsonValue& v : array) {
+        if (v.isObject())
+            out.append(v.toObject());
+    }
+    return out;
+}
+
+QList<BitcoinAddressType> scannedTypes(WalletType type) {
+    switch (type) {
+    case WalletType::bitcoin:
+        return {BitcoinAddressType::p2wpkh, BitcoinAddressType::p2pkh, BitcoinAddressType::p2tr,
+                BitcoinAddressType::p2wsh, BitcoinAddressType::p2shP2wpkh};
+    case WalletType::litecoin:
+        return {BitcoinAddressType::p2wpkh};
+    default:
+        return {BitcoinAddressType::p2pkh};
+    }
+}
+
+} // namespace
+
+QStringList ElectrumWalletBase::publicScriptHashes() const {
+    QStringList out;
+    for (const AddressRecordPtr& record : m_addresses->allAddresses()) {
+        if (record->isHidden || record->type == BitcoinAddressType::mweb)
+            continue;
+        const QString hash = record->getScriptHash(*m_network);
+        if (!hash.isEmpty())
+            out.append(hash);
+    }
+    return out;
+}
+
+QSet<QString> ElectrumWalletBase::ownAddresses(std::optional<int> account) const {
+    QSet<QString> out;
+    for (const AddressRecordPtr& record : m_addresses->allAddresses()) {
+        if (record->type == BitcoinAddressType::mweb)
+            continue;
+        if (!account || record->accountIndex == *account)
+            out.insert(record->address);
+    }
+    return out;
+}
+
+std::vector<AddressRecordPtr> ElectrumWalletBase::getAddressBranchByType(int accountIndex, bool isHidden,
+                                                                         bool isLegacy,
+                                                                         BitcoinAddressType type) const {
+    std::vector<AddressRecordPtr> out;
+    for (const AddressRecordPtr& r : m_addresses->allAddresses()) {
+        if (r->type == type && r->accountIndex == accountIndex && r->isHidden == isHidden &&
+            r->isLegacyDerivation == isLegacy)
+            out.push_back(r);
+    }
+    std::ranges::sort(out, {}, [](const AddressRecordPtr& r) { return r->index; });
+    return out;
+}
+
+QCoro::Task<std::vector<std::shared_ptr<TransactionInfo>>> ElectrumWalletBase::fetchTransactions() {
+    std::map<QString, std::shared_ptr<ElectrumTransactionInfo>> result;
+    std::vector<std::shared_ptr<TransactionInfo>> out;
+    const auto alive = m_alive;
+    try {
+        printV(QStringLiteral("[BATCH_TEST] Fetching transactions with batch: ") +
+               QVariant(batchSupported.value_or(false)).toString());
+        for (const BitcoinAddressType t : scannedTypes(type())) {
+            if (batchSupported.value_or(false))
+                co_await fetchTransactionsForAddressTypeBatch(result, t);
+            else
+                co_await fetchTransactionsForAddressType(result, t);
+            if (!*alive)
+                co_return out;
+        }
+        printV(QStringLiteral("[QUICK_SYNC] deferred %1 transactions to background")
+                   .arg(m_missingHistoryQueue.size()));
+        // Pending transactions the pass did not meet: refresh their confirmations in the background.
+        for (const auto& stored : m_history->records()) {
+            if ((!stored->isPending() && stored->confirmations() != 0) || result.contains(stored->id()) ||
+                m_missingHistoryQueue.contains(stored->id()))
+                continue;
+            [](ElectrumWalletBase* w, std::shared_ptr<bool> alive,
+               std::shared_ptr<ElectrumTransactionInfo> stored) -> QCoro::Task<void> {
+                auto fresh = co_await w->fetchTransactionInfo(stored->id(), stored->height(), true);
+                if (!*alive || !fresh)
+                    co_return;
+                stored->setConfirmations(fresh->confirmations());
+                stored->setIsPending(fresh->confirmations() == 0);
+                w->m_history->addOne(stored);
+                co_await w->m_history->save();
+            }(this, alive, stored);
+        }
+        for (auto& [_, record] : result)
+            out.push_back(record);
+    } catch (const std::exception& e) {
+        printV(QStringLiteral("fetchTransactions ") + QString::fromUtf8(e.what()));
+        out.clear();
+    }
+    co_return out;
+}
+
+QCoro::Task<void> ElectrumWalletBase::fetchTransactionsForAddressType(
+    std::map<QString, std::shared_ptr<ElectrumTransactionInfo>>& out, BitcoinAddressType type) {
+    std::vector<AddressRecordPtr> records;
+    for (const AddressRecordPtr& r : m_addresses->allAddresses()) {
+        if (r->type == type)
+            records.push_back(r);
+    }
+    const qint64 tip = getCurrentChainTip();
+    std::vector<QCoro::Task<AddressHistoryResult>> scans;
+    for (const AddressRecordPtr& r : records)
+        scans.push_back(fetchAddressHistory(r, tip));
+    const auto alive = m_alive;
+    std::set<std::tuple<int, bool, bool>> discovered;
+    for (std::size_t i = 0; i < scans.size(); ++i) {
+        AddressHistoryResult result = co_await std::move(scans[i]);
+        if (!*alive)
+            co_return;
+        if (!result.hasHistory)
+            continue;
+        for (auto& [hash, record] : result.transactions)
+            out[hash] = record;
+        const AddressRecordPtr& r = records[i];
+        const auto key = std::make_tuple(r->accountIndex, r->isHidden, r->isLegacyDerivation);
+        if (discovered.contains(key))
+            continue;
+        auto branch = getAddressBranchByType(r->accountIndex, r->isHidden, r->isLegacyDerivation, type);
+        const auto pos = std::ranges::find(branch, r) - branch.begin();
+        const int gap = r->isHidden ? kChangeGap : kReceiveGap;
+        if (pos < qsizetype(branch.size()) - gap)
+            continue;
+        discovered.insert(key);
+        ElectrumWalletAddresses::HistoryOfOne probe =
+            [this, alive, &out](AddressRecordPtr fresh) -> QCoro::Task<std::optional<QString>> {
+            if (!*alive)
+                co_return std::nullopt;
+            co_await subscribeForUpdates();
+            if (!*alive)
+                co_return std::nullopt;
+            AddressHistoryResult found = co_await fetchAddressHistory(fresh, getCurrentChainTip());
+            for (auto& [hash, record] : found.transactions)
+                out[hash] = record;
+            co_return found.hasHistory ? std::optional<QString>(fresh->address) : std::nullopt;
+        };
+        co_await m_addresses->discoverAddresses(branch, r->isHidden, std::move(probe), r->accountIndex,
+                                                r->isLegacyDerivation, type);
+        if (!*alive)
+            co_return;
+    }
+}
+
+QCoro::Task<void> ElectrumWalletBase::fetchTransactionsForAddressTypeBatch(
+    std::map<QString, std::shared_ptr<ElectrumTransactionInfo>>& out, BitcoinAddressType type) {
+    QList<int> accounts;
+    for (const AddressRecordPtr& r : m_addresses->allAddresses()) {
+        if (r->type == type && !accounts.contains(r->accountIndex))
+            accounts.append(r->accountIndex);
+    }
+    const auto alive = m_alive;
+    for (const int account : accounts) {
+        for (const bool hidden : {false, true}) {
+            for (const bool legacy : {false, true}) {
+                auto branch = getAddressBranchByType(account, hidden, legacy, type);
+                if (branch.empty())
+                    continue;
+                const qint64 tip = getCurrentChainTip();
+                for (std::size_t at = 0; at < branch.size(); at += kChunk) {
+                    std::vector<AddressRecordPtr> chunk(branch.begin() + qsizetype(at),
+                                                        branch.begin() +
+                                                            qsizetype(std::min(branch.size(), at + kChunk)));
+                    AddressHistoryResult r = co_await fetchAddressHistories(chunk, tip, kChunk);
+                    if (!*alive)
+                        co_return;
+                    for (auto& [hash, record] : r.transactions)
+                        out[hash] = record;
+                }
+                int highest = -1;
+                for (int i = int(branch.size()) - 1; i >= 0; --i) {
+                    if (branch[std::size_t(i)]->isUsed()) {
+                        highest = i;
+                        break;
+                    }
+                }
+                const int gap = hidden ? kChangeGap : kReceiveGap;
+                if (highest < 0 || highest < int(branch.size()) - gap)
+                    continue;
+                ElectrumWalletAddresses::HistoryOfBatch probe =
+                    [this, alive, tip,
+                     &out](std::vector<AddressRecordPtr> fresh) -> QCoro::Task<QSet<QString>> {
+                    QSet<QString> used;
+                    if (!*alive)
+                        co_return used;
+                    AddressHistoryResult r = co_await fetchAddressHistories(fresh, tip, kDiscoveryChunk);
+                    for (auto& [hash, record] : r.transactions)
+                        out[hash] = record;
+                    for (const AddressRecordPtr& f : fresh) {
+                        if (f->isUsed())
+                            used.insert(f->address);
+                    }
+                    co_return used;
+                };
+                co_await m_addresses->discoverAddressesBatch(branch, hidden, std::move(probe), account,
+                                                             legacy, type);
+                if (!*alive)
+                    co_return;
+            }
+        }
+    }
+}
+
+QCoro::Task<ElectrumWalletBase::AddressHistoryResult>
+ElectrumWalletBase::fetchAddressHistory(AddressRecordPtr record, qint64 currentHeight) {
+    std::vector<AddressRecordPtr> records;
+    records.push_back(std::move(record));
+    co_return co_await fetchAddressHistories(std::move(records), currentHeight, kChunk);
+}
+
+QCoro::Task<ElectrumWalletBase::AddressHistoryResult>
+ElectrumWalletBase::fetchAddressHistories(std::vector<AddressRecordPtr> records, qint64 currentHeight,
+                                          int chunkSize) {
+    const auto alive = m_alive;
+    const auto histories = co_await scanAddressHistories(records, chunkSize);
+    if (!*alive)
+        co_return AddressHistoryResult{};
+    bool save = false;
+    AddressHistoryResult result = markUsedAndSplitHistory(histories, records, currentHeight, save);
+    if (save)
+        co_await m_history->save();
+    if (!*alive)
+        co_return AddressHistoryResult{};
+    enqueueMissingHistory(result.missing);
+    co_return result;
+}
+
+QCoro::Task<std::map<QString, QList<QJsonObject>>>
+ElectrumWalletBase::scanAddressHistories(std::vector<AddressRecordPtr> records, int chunkSize) {
+    std::map<QString, QList<QJsonObject>> out;
+    const auto alive = m_alive;
+    QStringList hashes;
+    for (const AddressRecordPtr& r : records)
+        hashes.append(r->getScriptHash(*m_network));
+    if (batchSupported.value_or(false)) {
+        for (qsizetype at = 0; at < hashes.size(); at += chunkSize) {
+            const QStringList chunk = hashes.mid(at, chunkSize);
+            QList<QJsonArray> params;
+            for (const QString& h : chunk)
+                params.append(QJsonArray{h});
+            try {
+                const QList<QJsonValue> answers = co_await m_client->callBatchWithTimeout(
+                    QStringLiteral("blockchain.scripthash.get_history"), params,
+                    ElectrumClient::batchTimeout);
+                if (!*alive)
+                    co_return out;
+                for (qsizetype i = 0; i < chunk.size() && i < answers.size(); ++i) {
+                    if (answers[i].isArray())
+                        out[chunk[i]] = objectsOf(answers[i].toArray());
+                }
+            } catch (const std::exception& e) {
+                printV(QStringLiteral("address history scan failed for %1 scripthashes: %2")
+                           .arg(chunk.size())
+                           .arg(QString::fromUtf8(e.what())));
+            }
+        }
+        co_return out;
+    }
+    std::vector<QCoro::Task<std::optional<QJsonValue>>> calls;
+    for (const QString& h : hashes) {
+        QJsonArray params;
+        params.append(h);
+        calls.push_back(m_client->call(QStringLiteral("blockchain.scripthash.get_history"), params));
+    }
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        const auto answer = co_await std::move(calls[i]);
+        if (answer && answer->isArray())
+            out[hashes[qsizetype(i)]] = objectsOf(answer->toArray());
+        else
+            printV(QStringLiteral("address history scan failed for ") + records[i]->address);
+    }
+    co_return out;
+}
+
+ElectrumWalletBase::AddressHistoryResult
+ElectrumWalletBase::markUsedAndSplitHistory(const std::map<QString, QList<QJsonObject>>& histories,
+                                            const std::vector<AddressRecordPtr>& records,
+                                            qint64 currentHeight, bool& save) {
+    AddressHistoryResult result;
+    QString handling;
+    try {
+        std::map<QString, AddressRecordPtr> byHash;
+        for (const AddressRecordPtr& r : records)
+            byHash[r->getScriptHash(*m_network)] = r;
+        const QDateTime moment = now();
+        for (const auto& [scriptHash, history] : histories) {
+            const auto found = byHash.find(scriptHash);
+            if (found == byHash.end() || history.isEmpty())
+                continue;
+            const AddressRecordPtr& record = found->second;
+            record->setAsUsed();
+            record->txCount = int(history.size());
+            m_addresses->clearLockIfMatches(record->type, record->address);
+
+            QSet<QString> listed;
+            for (const QJsonObject& e : history)
+                listed.insert(e.value(QStringLiteral("tx_hash")).toString().trimmed());
+            if (isBitcoin()) {
+                // A server that lags may omit a transaction once: delete only after it stayed
+                // missing for a while, and never a fresh pending one, which may not have reached it.
+                for (const auto& stored : m_history->records()) {
+                    const QString id = stored->id();
+                    if (listed.contains(id)) {
+                        m_missingSince.erase(id);
+                        continue;
+                    }
+                    if (!stored->outputAddresses() || !stored->outputAddresses()->contains(record->address))
+                        continue;
+                    const auto [it, first] = m_missingSince.emplace(id, moment);
+                    if (first || it->second.msecsTo(moment) < timings.historyMissGrace.count())
+                        continue;
+                    if (stored->isPending() && stored->date().msecsTo(moment) <
+                                                   std::chrono::milliseconds(timings.pendingGrace).count())
+                        continue;
+                    m_history->transactions.remove(id);
+                    m_missingSince.erase(it);
+                    save = true;
+                }
+            }
+
+            for (const QJsonObject& entry : history) {
+                const QString hash = entry.value(QStringLiteral("tx_hash")).toString().trimmed();
+                if (hash.isEmpty())
+                    continue;
+                handling = hash;
+                const int height = int(integerOf(entry.value(QStringLiteral("height"))).value_or(0));
+                const auto stored = m_history->find(hash);
+                const bool missing = !stored || (isBitcoin() && !stored->accountIndex &&
+                                                 m_accountResolutionAttempts[hash] < kMaxAccountResolutions);
+                if (missing) {
+                    result.missing.push_back(HistoryEntry{{QStringLiteral("tx_hash"), hash},
+                                                          {QStringLiteral("height"), height},
+                                                          {QStringLiteral("script_hash"), scriptHash},
+                                                          {QStringLiteral("address"), record->address}});
+                    if (!stored)
+                        continue;
+                }
+                if (height > 0) {
+                    const auto oldHeight = stored->height();
+                    const int oldConfirmations = stored->confirmations();
+                    const bool oldPending = stored->isPending();
+                    stored->setHeight(height);
+                    if (currentHeight >= 1)
+                        stored->setConfirmations(int(std::max<qint64>(0, currentHeight - height + 1)));
+                    stored->setIsPending(stored->confirmations() == 0);
+                    if (oldHeight != stored->height() || oldConfirmations != stored->confirmations() ||
+                        oldPending != stored->isPending()) {
+                        m_history->addOne(stored);
+                        save = true;
+                    }
+                } else if (!stored->isPending() || stored->confirmations() != 0) {
+                    // The block that held it left the chain: back to the mempool.
+                    stored->setHeight(height);
+                    stored->setConfirmations(0);
+                    stored->setIsPending(true);
+                    m_history->addOne(stored);
+                    save = true;
+                }
+                result.transactions[hash] = stored;
+            }
+            handling.clear();
+            result.hasHistory = true;
+        }
+    } catch (const std::exception& e) {
+        reportError((handling.isEmpty() ? QString() : handling + QStringLiteral(" - ")) +
+                    QString::fromUtf8(e.what()));
+        return {};
+    }
+    return result;
+}
+
+void ElectrumWalletBase::enqueueMissingHistory(const std::vector<HistoryEntry>& entries) {
+    for (const HistoryEntry& e : entries) {
+        const QString hash = e.value(QStringLiteral("tx_hash")).toString();
+        if (!hash.isEmpty())
+            m_missingHistoryQueue.try_emplace(hash, e);
+    }
+}
+
+// ---- resolution ----
+
+QCoro::Task<void> ElectrumWalletBase::drainMissingHistoryQueue() {
+    QElapsedTimer watch;
+    watch.start();
+    printV(
+        QStringLiteral("[QUICK_SYNC] resolving %1 deferred transactions").arg(m_missingHistoryQueue.size()));
+    int total = 0;
+    const auto alive = m_alive;
+    while (!m_missingHistoryQueue.empty()) {
+        std::vector<HistoryEntry> entries;
+        for (auto& [_, e] : m_missingHistoryQueue)
+            entries.push_back(e);
+        m_missingHistoryQueue.clear();
+        total += co_await resolveTransactions(std::move(entries));
+        if (!*alive)
+            co_return;
+    }
+    printV(QStringLiteral("[QUICK_SYNC] resolved %1 deferred transactions in %2 ms")
+               .arg(total)
+               .arg(watch.elapsed()));
+}
+
+QCoro::Task<int> ElectrumWalletBase::resolveTransactions(std::vector<HistoryEntry> entries) {
+    int count = 0;
+    const auto alive = m_alive;
+    const auto store = [&](std::shared_ptr<ElectrumTransactionInfo> record) {
+        trackAccountResolution(*record);
+        applyLitecoinPegOutTag(*record);
+        m_history->addOne(record);
+        ++count;
+    };
+    if (batchSupported.value_or(false)) {
+        for (std::size_t at = 0; at < entries.size(); at += kChunk) {
+            QStringList hashes;
+            std::map<QString, std::optional<int>> heights;
+            for (std::size_t i = at; i < std::min(entries.size(), at + kChunk); ++i) {
+                const QString hash = entries[i].value(QStringLiteral("tx_hash")).toString().trimmed();
+                if (hash.isEmpty())
+                    continue;
+                hashes.append(hash);
+                heights[hash] = int(integerOf(entries[i].value(QStringLiteral("height"))).value_or(0));
+            }
+            try {
+                auto records = co_await fetchTransactionInfoBatch(hashes, heights);
+                if (!*alive)
+                    co_return count;
+                const int before = count;
+                for (const QString& hash : hashes) {
+                    if (auto it = records.find(hash); it != records.end() && it->second)
+                        store(it->second);
+                }
+                // One save per chunk; saves asked for meanwhile merge into one write.
+                if (count > before)
+                    co_await m_history->save();
+                if (!*alive)
+                    co_return count;
+            } catch (const std::exception& e) {
+                reportError(QString::fromUtf8(e.what()));
+                co_return count;
+            }
+        }
+        co_return count;
+    }
+    std::vector<std::pair<QString, QCoro::Task<std::shared_ptr<ElectrumTransactionInfo>>>> lookups;
+    for (const HistoryEntry& e : entries) {
+        const QString hash = e.value(QStringLiteral("tx_hash")).toString().trimmed();
+        if (hash.isEmpty())
+            continue;
+        lookups.emplace_back(
+            hash,
+            fetchTransactionInfo(hash, int(integerOf(e.value(QStringLiteral("height"))).value_or(0)), true));
+    }
+    bool any = false;
+    for (auto& [hash, task] : lookups) {
+        try {
+            auto record = co_await std::move(task);
+            if (!*alive)
+                co_return count;
+            if (record) {
+                store(record);
+                any = true;
+            }
+        } catch (const std::exception& e) {
+            reportError(hash + QStringLiteral(" - ") + QString::fromUtf8(e.what()));
+        }
+    }
+    if (any)
+        co_await m_history->save();
+    co_return count;
+}
+
+QCoro::Task<std::optional<btc::Transaction>> ElectrumWalletBase::fetchParsed(QString hash) {
+    const auto alive = m_alive;
+    const QJsonObject verbose = co_await m_client->getTransactionVerbose(hash);
+    QString hex = verbose.value(QStringLiteral("hex")).toString();
+    if (hex.isEmpty() && *alive)
+        hex = co_await m_client->getTransactionHex(hash);
+    co_return parseHex(hex);
+}
+
+QCoro::Task<std::optional<ElectrumTransactionBundle>>
+ElectrumWalletBase::getTransactionExpanded(QString hash, std::optional<int> height) {
+    const auto alive = m_alive;
+    const QJsonObject verbose = co_await m_client->getTransactionVerbose(hash);
+    if (!*alive)
+        co_return std::nullopt;
+    QString hex;
+    std::optional<qint64> time;
+    std::optional<qint64> confirmations;
+    if (verbose.isEmpty()) {
+        hex = co_await m_client->getTransactionHex(hash);
+        if (!*alive)
+            co_return std::nullopt;
+        if (height && *height >= 1 && mempoolEnabled()) {
+            QSet<qint64> heights;
+            heights.insert(*height);
+            const auto times = co_await fetchBlockTimestamps(heights);
+            if (auto it = times.find(*height); it != times.end())
+                time = it->second;
+        }
+    } else {
+        hex = verbose.value(QStringLiteral("hex")).toString();
+        time = integerOf(verbose.value(QStringLiteral("time")));
+        confirmations = integerOf(verbose.value(QStringLiteral("confirmations")));
+    }
+    if (!*alive)
+        co_return std::nullopt;
+    if (height) {
+        if (!time && *height > 0)
+            time = (getDateByBitcoinHeight(*height).toMSecsSinceEpoch() + 500) / 1000;
+        if (!confirmations) {
+            const auto tip = co_await getUpdatedChainTip();
+            if (!*alive)
+                co_return std::nullopt;
+            if (tip && *tip > 0 && *height > 0)
+                confirmations = std::max<qint64>(0, *tip - *height + 1);
+        }
+    }
+    auto tx = parseHex(hex);
+    if (!tx)
+        throw FormatException(QStringLiteral("transaction %1 does not parse").arg(hash));
+    ElectrumTransactionBundle bundle;
+    bundle.transaction = std::move(*tx);
+    for (const btc::TxInput& in : bundle.transaction.inputs) {
+        const QString prev = QString::fromStdString(btc::txidToHex(in.prevTxid));
+        bundle.inputTransactions.push_back(co_await fetchParsed(prev));
+        if (!*alive)
+            co_return std::nullopt;
+    }
+    bundle.time = time;
+    bundle.confirmations = int(std::clamp<qint64>(confirmations.value_or(0), 0, 1 << 30));
+    co_return bundle;
+}
+
+QCoro::Task<std::shared_ptr<ElectrumTransactionInfo>>
+ElectrumWalletBase::fetchTransactionInfo(QString hash, std::optional<int> height, bool retryOnFailure) {
+    bool retry = false;
+    const auto alive = m_alive;
+    try {
+        const auto bundle = co_await getTransactionExpanded(hash, height);
+        if (!*alive || !bundle)
+            co_return std::shared_ptr<ElectrumTransactionInfo>();
+        const auto account = accountForTransaction(*bundle);
+        auto record = std::make_shared<ElectrumTransactionInfo>(ElectrumTransactionInfo::fromElectrumBundle(
+            *bundle, type(), *m_network, ownAddresses(account), height));
+        record->accountIndex = account;
+        co_return record;
+    } catch (const FormatException&) {
+        retry = retryOnFailure;
+    } catch (const std::exception&) {
+    }
+    if (!retry)
+        co_return std::shared_ptr<ElectrumTransactionInfo>();
+    co_await pause(timings.resolveRetry);
+    if (!*alive)
+        co_return std::shared_ptr<ElectrumTransactionInfo>();
+    co_return co_await fetchTransactionInfo(hash, height, false);
+}
+
+QCoro::Task<std::map<QString, std::shared_ptr<ElectrumTransactionInfo>>>
+ElectrumWalletBase::fetchTransactionInfoBatch(QStringList hashes,
+                                              std::map<QString, std::optional<int>> heightsByHash) {
+    std::map<QString, std::shared_ptr<ElectrumTransactionInfo>> out;
+    QStringList unique;
+    for (const QString& h : hashes) {
+        const QString t = h.trimmed();
+        if (!t.isEmpty() && !unique.contains(t))
+            unique.append(t);
+    }
+    const auto alive = m_alive;
+    for (int attempt = 0; attempt < 2 && !unique.isEmpty(); ++attempt) {
+        if (attempt > 0) {
+            co_await pause(timings.batchRetry);
+            if (!*alive)
+                co_return out;
+        }
+        for (qsizetype at = 0; at < unique.size(); at += kChunk) {
+            const QStringList chunk = unique.mid(at, kChunk);
+            // Verbose answers first; what lacks "hex" is asked again for its raw text.
+            std::map<QString, QJsonObject> verbose;
+            const auto answers = co_await m_client->getBatchTransactionVerbose(chunk);
+            if (!*alive)
+                co_return out;
+            for (const auto& [hash, v] : answers)
+                verbose[hash] = v;
+            QStringList raw;
+            for (const QString& h : chunk) {
+                if (verbose[h].value(QStringLiteral("hex")).toString().isEmpty())
+                    raw.append(h);
+            }
+            if (!raw.isEmpty()) {
+                const auto hexes = co_await m_client->getBatchTransactionHex(raw);
+                if (!*alive)
+                    co_return out;
+                for (const auto& [hash, hex] : hexes) {
+                    if (hex)
+                        verbose[hash].insert(QStringLiteral("hex"), *hex);
+                }
+            }
+            if (!*alive)
+                co_return out;
+            std::map<QString, btc::Transaction> parsed;
+            QStringList inputIds;
+            for (const QString& h : chunk) {
+                if (auto tx = parseHex(verbose[h].value(QStringLiteral("hex")).toString())) {
+                    for (const btc::TxInput& in : tx->inputs) {
+                        const QString id = QString::fromStdString(btc::txidToHex(in.prevTxid));
+                        if (!inputIds.contains(id))
+                            inputIds.append(id);
+                    }
+                    parsed.emplace(h, std::move(*tx));
+                }
+            }
+            std::map<QString, btc::Transaction> previous;
+            for (qsizetype p = 0; p < inputIds.size(); p += kChunk) {
+                const QStringList ids = inputIds.mid(p, kChunk);
+                QStringList rawIds;
+                const auto previousVerbose = co_await m_client->getBatchTransactionVerbose(ids);
+                if (!*alive)
+                    co_return out;
+                for (const auto& [hash, v] : previousVerbose) {
+                    if (auto tx = parseHex(v.value(QStringLiteral("hex")).toString()))
+                        previous.emplace(hash, std::move(*tx));
+                    else
+                        rawIds.append(hash);
+                }
+                if (!rawIds.isEmpty()) {
+                    const auto previousHex = co_await m_client->getBatchTransactionHex(rawIds);
+                    if (!*alive)
+                        co_return out;
+                    for (const auto& [hash, hex] : previousHex) {
+                        if (auto tx = hex ? parseHex(*hex) : std::nullopt)
+                            previous.emplace(hash, std::move(*tx));
+                    }
+                }
+            }
+            if (!*alive)
+                co_return out;
+            QSet<qint64> needTimes;
+            for (const auto& [h, tx] : parsed) {
+                const auto height = heightsByHash[h];
+                if (!verbose[h].contains(QStringLiteral("time")) && height && *height > 0)
+                    needTimes.insert(*height);
+            }
+            const auto times = co_await fetchBlockTimestamps(needTimes);
+            if (!*alive)
+                co_return out;
+            const auto tip = co_await getUpdatedChainTip();
+            if (!*alive)
+                co_return out;
+            for (const QString& h : chunk) {
+                const auto it = parsed.find(h);
+                if (it == parsed.end())
+                    continue;
+                try {
+                    ElectrumTransactionBundle bundle;
+                    bundle.transaction = it->second;
+                    for (const btc::TxInput& in : bundle.transaction.inputs) {
+                        const auto prev = previous.find(QString::fromStdString(btc::txidToHex(in.prevTxid)));
+                        bundle.inputTransactions.push_back(
+                            prev == previous.end() ? std::nullopt
+                                                   : std::optional<btc::Transaction>(prev->second));
+                    }
+                    auto time = integerOf(verbose[h].value(QStringLiteral("time")));
+                    auto confirmations = integerOf(verbose[h].value(QStringLiteral("confirmations")));
+                    const auto height = heightsByHash[h];
+                    if (height) {
+                        if (!time && *height > 0) {
+                            const auto t = times.find(*height);
+                            time = t != times.end()
+                                       ? t->second
+                                       : (getDateByBitcoinHeight(*height).toMSecsSinceEpoch() + 500) / 1000;
+                        }
+                        if (!confirmations && tip && *tip > 0 && *height > 0)
+                            confirmations = std::max<qint64>(0, *tip - *height + 1);
+                    }
+                    bundle.time = time;
+                    bundle.confirmations = int(std::clamp<qint64>(confirmations.value_or(0), 0, 1 << 30));
+                    const auto account = accountForTransaction(bundle);
+                    auto record =
+                        std::make_shared<ElectrumTransactionInfo>(ElectrumTransactionInfo::fromElectrumBundle(
+                            bundle, type(), *m_network, ownAddresses(account), height));
+                    record->setId(h);
+                    record->accountIndex = account;
+                    out[h] = record;
+                } catch (const std::exception&) {
+                }
+            }
+        }
+        QStringList left;
+        for (const QString& h : unique) {
+            if (!out.contains(h))
+                left.append(h);
+        }
+        unique = left;
+    }
+    co_return out;
+}
+
+QCoro::Task<std::map<qint64, qint64>> ElectrumWalletBase::fetchBlockTimestamps(QSet<qint64> heights) {
+    std::map<qint64, qint64> out;
+    if (heights.isEmpty() || !mempoolEnabled())
+        co_return out;
+    const auto alive = m_alive;
+    const auto get = m_mempoolGet;
+    for (const qint64 height : heights) {
+        try {
+            const QString hash =
+                QString::fromUtf8(co_await get(QStringLiteral("/api/v1/block-height/%1").arg(height)))
+                    .trimmed();
+            if (hash.isEmpty() || !*alive)
+                continue;
+            const QJsonObject block =
+                QJsonDocument::fromJson(co_await get(QStringLiteral("/api/v1/block/") + hash)).object();
+            bool ok = false;
+            const qint64 time =
+                block.value(QStringLiteral("timestamp")).toVariant().toString().toLongLong(&ok);
+            if (ok && *alive)
+                out[height] = time;
+        } catch (const std::exception& e) {
+            printV(QStringLiteral("block time lookup failed: ") + QString::fromUtf8(e.what()));
+        }
+    }
+    co_return out;
+}
+
+std::optional<int> ElectrumWalletBase::accountForTransaction(const ElectrumTransactionBundle& bundle) const {
+    if (!isBitcoin())
+        return std::nullopt;
+    std::map<QString, int> accountOf;
+    for (const AddressRecordPtr& r : m_addresses->allAddresses()) {
+        if (r->type != BitcoinAddressType::mweb)
+            accountOf.try_emplace(r->address, r->accountIndex);
+    }
+    const auto lookup = [&](const qvcommon::Bytes& script) -> std::optional<int> {
+        const QString address = addressFromOutputScript(
+            QByteArray(reinterpret_cast<const char*>(script.data()), qsizetype(script.size())), *m_network);
+        const auto it = accountOf.find(address);
+        return it == accountOf.end() ? std::nullopt : std::optional<int>(it->second);
+    };
+    const auto& tx = bundle.transaction;
+    for (std::size_t i = 0; i < tx.inputs.size() && i < bundle.inputTransactions.size(); ++i) {
+        const auto& prev = bundle.inputTransactions[i];
+        if (prev && tx.inputs[i].prevIndex < prev->outputs.size()) {
+            if (auto a = lookup(prev->outputs[tx.inputs[i].prevIndex].script))
+                return a;
+        }
+    }
+    for (const btc::TxOutput& out : tx.outputs) {
+        if (auto a = lookup(out.script))
+            return a;
+    }
+    return std::nullopt;
+}
+
+void ElectrumWalletBase::trackAccountResolution(const ElectrumTransactionInfo& record) {
+    if (!isBitcoin())
+        return;
+    if (!record.accountIndex)
+        ++m_accountResolutionAttempts[record.id()];
+    else
+        m_accountResolutionAttempts.erase(record.id());
+}
+
+void ElectrumWalletBase::applyLitecoinPegOutTag(ElectrumTransactionInfo& record) const {
+    if (type() != WalletType::litecoin)
+        return;
+    for (const auto& stored : m_history->records()) {
+        if (!stored->additionalInfo().value(QStringLiteral("isPegOut")).toBool())
+            continue;
+        if (!(stored->amount() == record.amount()))
+            continue;
+        if (std::abs(stored->height().value_or(0) - record.height().value_or(0)) <= 5)
+            record.additionalInfo().insert(QStringLiteral("fromPegOut"), true);
+    }
+}
+
+} // namespace qv

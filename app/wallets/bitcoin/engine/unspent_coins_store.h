@@ -1,0 +1,34 @@
+#pragma once
+// The user's choices about coins (frozen, chosen for sending, note): the shared "Unspent" box, whose
+// records of all wallets sit together, each with its wallet's id.
+
+#include "core/unspent_coins_info.h"
+
+#include <boxstore/box.h>
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace qv {
+
+class UnspentCoinsStore {
+public:
+    using Entry = std::pair<std::int64_t, std::shared_ptr<UnspentCoinsInfo>>;
+
+    explicit UnspentCoinsStore(std::shared_ptr<qvbox::Box> box) : m_box(std::move(box)) {}
+
+    // Every record in box order, with its key.
+    std::vector<Entry> entries() const;
+    // The records of one wallet: `walletId` equal to it.
+    std::vector<Entry> entriesOf(const QString& walletId) const;
+    std::int64_t add(const UnspentCoinsInfo& record);
+    void put(std::int64_t key, const UnspentCoinsInfo& record);
+    void removeAll(const std::vector<std::int64_t>& keys);
+
+private:
+    std::shared_ptr<qvbox::Box> m_box;
+};
+
+} // namespace qv

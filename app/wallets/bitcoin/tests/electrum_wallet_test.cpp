@@ -1,0 +1,361 @@
+// The engine against the scripted Electrum server: connection states, the run's rules, history,
+// coins and balances, and the repairs of the bookkeeping faults.
+
+#include "electrum_wallet_test_support.h"
+
+#include "core_services/socket_health_logger.h"
+#include "qvcommon/encoding.h"
+#include "wallets/bitcoin/tx/address_script.h"
+
+#include <QJsonArray>
+
+namespace qv::test {
+namespace {
+
+using qvcommon::Bytes;
+
+struct Funding {
+    QString txid;
+    qint64 value;
+};
+
+class EngineTest : public EngineFixture {
+protected:
+    // A transaction paying `value` to the record, spending a stranger's coin, served with its parent.
+    Funding fund(const AddressRecordPtr& record, qint64 value, int height, std::uint8_t salt = 1) {
+        btc::Transaction parent;
+        parent.inputs.push_back({Bytes(32, salt), 0, Bytes{0x51}, 0xFFFFFFFFu, {}});
+        parent.outputs.push_back(
+            {std::uint64_t(value + 1000),
+             Bytes{0x00, 0x14, salt, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}});
+        btc::Transaction tx;
+        const auto parentId = parent.txid();
+        tx.inputs.push_back({Bytes(parentId.begin(), parentId.end()), 0, Bytes{0x51}, 0xFFFFFFFEu, {}});
+        tx.outputs.push_back({std::uint64_t(value), btc::outputScriptOfAddress(record->address.toStdString(),
+                                                                               btc::bitcoinMainnet())});
+        serve(parent, 0);
+        serve(tx, height);
+        const QString txid = QString::fromStdString(tx.txidHex());
+        const QString sh = record->getScriptHash(btc::bitcoinMainnet());
+        QJsonArray history = histories[sh];
+        history.append(QJsonObject{{"tx_hash", txid}, {"height", height}});
+        histories[sh] = history;
+        server.setHistory(sh, history);
+        QJsonArray unspent = unspents[sh];
+        unspent.append(QJsonObject{{"tx_hash", txid}, {"tx_pos", 0}, {"value", value}, {"height", height}});
+        unspents[sh] = unspent;
+        server.setUnspent(sh, unspent);
+        balances[sh] += value;
+        server.setBalance(sh, height > 0 ? balances[sh] : 0, height > 0 ? 0 : balances[sh]);
+        return {txid, value};
+    }
+    void serve(const btc::Transaction& tx, int height) {
+        const QString hex = QString::fromStdString(qvcommon::toHex(tx.serialize()));
+        QJsonObject verbose{{"hex", hex}};
+        if (height > 0) {
+            verbose.insert("time", 1700000000 + height);
+            verbose.insert("confirmations", int(tip - height + 1));
+        }
+        server.addTransaction(QString::fromStdString(tx.txidHex()), hex, verbose);
+    }
+    void setTip(qint64 height) {
+        tip = height;
+        server.setTip(height, QStringLiteral("00"));
+    }
+    void sync() {
+        runTask(wallet->startSync());
+        ASSERT_TRUE(isSyncStatus<SyncedSyncStatus>(wallet->syncStatus.get()))
+            << wallet->syncStatus.get()->toString().toStdString();
+        runTask(wallet->resolveQueuedTransactionDetails()); // joins the drain the run started
+        spin(std::chrono::milliseconds(50));
+    }
+    // A run started without waiting for it; the flag turns true when it ended.
+    std::shared_ptr<bool> startRun() {
+        auto done = std::make_shared<bool>(false);
+        [](TestElectrumWallet* w, std::shared_ptr<bool> done) -> QCoro::Task<void> {
+            co_await w->startSync();
+            *done = true;
+        }(wallet.get(), done);
+        return done;
+    }
+    qint64 confirmed() const { return wallet->currentBalance().confirmed().amount().convert_to<qint64>(); }
+    qint64 unconfirmed() const {
+        return wallet->currentBalance().unconfirmed().amount().convert_to<qint64>();
+    }
+
+    FakeElectrumServer server;
+    qint64 tip = 0;
+    std::map<QString, QJsonArray> histories;
+    std::map<QString, QJsonArray> unspents;
+    std::map<QString, qint64> balances;
+};
+
+TEST_F(EngineTest, ConnectionStatusesMapToSyncStatuses) {
+    makeWallet();
+    using Make = std::function<SyncStatusPtr()>;
+    const Make notConnected = [] { return std::make_shared<NotConnectedSyncStatus>(); };
+    const Make lost = [] { return std::make_shared<LostConnectionSyncStatus>(); };
+    const Make failed = [] { return std::make_shared<FailedSyncStatus>(); };
+    const Make connecting = [] { return std::make_shared<ConnectingSyncStatus>(); };
+    const Make synced = [] { return std::make_shared<SyncedSyncStatus>(); };
+    struct Case {
+        ConnectionStatus status;
+        Make current;
+        const char* expected; // toString of the new status, or nullptr for unchanged
+    };
+    const Case cases[] = {
+        {ConnectionStatus::connected, failed, "Connected"},
+        {ConnectionStatus::connected, connecting, "Connected"},
+        {ConnectionStatus::connected, synced, nullptr},
+        {ConnectionStatus::disconnected, lost, nullptr},
+        {ConnectionStatus::disconnected, synced, "Not Connected"},
+        {ConnectionStatus::connecting, connecting, nullptr},
+        {ConnectionStatus::connecting, notConnected, "Connecting"},
+        {ConnectionStatus::failed, lost, nullptr},
+        {ConnectionStatus::failed, failed, "Reconnecting"},
+    };
+    for (const Case& c : cases) {
+        const SyncStatusPtr before = c.current();
+        wallet->syncStatus.set(before);
+        wallet->onConnectionStatusChange(c.status);
+        const SyncStatusPtr after = wallet->syncStatus.get();
+        if (!c.expected)
+            EXPECT_EQ(after, before) << int(c.status) << " " << before->toString().toStdString();
+        else
+            EXPECT_EQ(after->toString().toStdString(), c.expected) << int(c.status);
+    }
+}
+
+TEST_F(EngineTest, SyncFindsHistoryCoinsAndBalancesAlikeInBothModes) {
+    std::optional<QJsonObject> firstState;
+    for (const bool batches : {true, false}) {
+        SCOPED_TRACE(batches ? "batch" : "regular");
+        server.batchesSupported = batches;
+        makeWallet();
+        setTip(100);
+        const auto a = fund(receive(BitcoinAddressType::p2wpkh), 50000, 90, 1);
+        const auto b = fund(receive(BitcoinAddressType::p2tr), 7000, 0, 2);
+        const auto c = fund(receive(BitcoinAddressType::p2pkh, 3), 1200, 100, 3);
+        connect(server.port());
+        sync();
+        EXPECT_EQ(wallet->batchSupported, batches);
+        ASSERT_EQ(wallet->history().transactions.size(), 3u);
+        const auto ra = wallet->history().find(a.txid);
+        ASSERT_TRUE(ra);
+        EXPECT_EQ(ra->confirmations(), 11);
+        EXPECT_EQ(ra->direction(), TransactionDirection::incoming);
+        EXPECT_EQ(ra->amount().amount(), 50000);
+        EXPECT_EQ(ra->fee()->amount(), 1000);
+        EXPECT_TRUE(wallet->history().find(b.txid)->isPending());
+        EXPECT_EQ(wallet->history().find(c.txid)->confirmations(), 1);
+        EXPECT_EQ(wallet->unspentCoins().size(), 3u);
+        EXPECT_TRUE(wallet->unspentsLoaded());
+        EXPECT_EQ(confirmed(), 51200);
+        EXPECT_EQ(unconfirmed(), 7000);
+        EXPECT_TRUE(receive(BitcoinAddressType::p2pkh, 3)->isUsed());
+        EXPECT_EQ(receive(BitcoinAddressType::p2wpkh)->balance, 50000);
+
+        // A new block: confirmations follow it at the next run.
+        setTip(101);
+        sync();
+        EXPECT_EQ(wallet->history().find(a.txid)->confirmations(), 12);
+
+        QJsonObject state;
+        for (const auto& r : wallet->history().records()) {
+            QJsonObject j = r->toJson();
+            j.remove("date"); // unconfirmed records carry the time they were resolved
+            state.insert(r->id(), j);
+        }
+        if (!firstState)
+            firstState = state;
+        else
+            EXPECT_EQ(state, *firstState);
+        runTask(wallet->close(false));
+        wallet.reset();
+        server.disconnectClients();
+        histories.clear();
+        unspents.clear();
+        balances.clear();
+        closeAppDatabase();
+        initDb();
+    }
+}
+
+TEST_F(EngineTest, ASecondRunWaitsUnlessTheFirstIsStuck) {
+    makeWallet();
+    setTip(10);
+    fund(receive(BitcoinAddressType::p2wpkh), 1000, 5);
+    connect(server.port());
+    server.holdReplies = true;
+    auto first = startRun();
+    spin(std::chrono::milliseconds(50));
+    ASSERT_TRUE(wallet->syncInProgress());
+    const auto before = server.requests.size();
+    runTask(wallet->startSync()); // admitted only after 120 s
+    EXPECT_EQ(server.requests.size(), before);
+    clock = clock.addSecs(121);
+    auto second = startRun();
+    spin(std::chrono::milliseconds(50));
+    EXPECT_GT(server.requests.size(), before);
+    server.holdReplies = false;
+    server.releaseHeldReplies(false);
+    ASSERT_TRUE(waitUntil([&] { return *first && *second; }, std::chrono::milliseconds(20000)));
+    EXPECT_FALSE(wallet->syncInProgress());
+}
+
+TEST_F(EngineTest, NotConnectedStatusesReconnectOnceAndSyncedTipSettles) {
+    makeWallet();
+    connect(server.port());
+    const int connections = server.connections();
+    wallet->syncStatus.set(std::make_shared<LostConnectionSyncStatus>());
+    wallet->syncStatus.set(std::make_shared<FailedSyncStatus>());
+    wallet->syncStatus.set(std::make_shared<NotConnectedSyncStatus>());
+    ASSERT_TRUE(waitUntil([&] { return server.connections() > connections; }));
+    spin(std::chrono::milliseconds(400));
+    EXPECT_EQ(server.connections(), connections + 1);
+
+    wallet->syncStatus.set(std::make_shared<SyncedTipSyncStatus>(5));
+    ASSERT_TRUE(waitUntil([&] {
+        return isSyncStatus<SyncedSyncStatus>(wallet->syncStatus.get()) &&
+               !isSyncStatus<SyncedTipSyncStatus>(wallet->syncStatus.get());
+    }));
+}
+
+TEST_F(EngineTest, AnEmptyBatchProbeMeansNoBatches) {
+    makeWallet();
+    runTask(wallet->checkIfBatchSupported()); // not connected: the answer is empty
+    EXPECT_EQ(wallet->batchSupported, false);
+    connect(server.port());
+    runTask(wallet->checkIfBatchSupported());
+    EXPECT_EQ(wallet->batchSupported, true);
+    server.batchesSupported = false;
+    wallet->batchSupported.reset();
+    runTask(wallet->checkIfBatchSupported());
+    EXPECT_EQ(wallet->batchSupported, false);
+}
+
+TEST_F(EngineTest, AHealthProbeThatNeverAnswersIsBounded) {
+    makeWallet();
+    wallet->timings.healthProbe = std::chrono::milliseconds(300);
+    connect(server.port());
+    server.silent = [](const FakeElectrumServer::Request& r) { return r.method == "server.version"; };
+    auto check = start(wallet->checkSocketHealth());
+    ASSERT_TRUE(waitUntil([&] { return check->done; }, std::chrono::milliseconds(10000)));
+    EXPECT_EQ(check->value, true);
+    const auto& logs = SocketHealthLogger::instance().logs();
+    EXPECT_TRUE(std::ranges::any_of(
+        logs, [](const auto& e) { return e.trigger == "socket_health_check_server_state_failed"; }));
+}
+
+TEST_F(EngineTest, APartialFailureKeepsTheUsersNotesAndMarks) {
+    makeWallet();
+    setTip(10);
+    const auto a = fund(receive(BitcoinAddressType::p2wpkh), 1000, 5, 1);
+    const auto b = fund(receive(BitcoinAddressType::p2tr), 2000, 5, 2);
+    connect(server.port());
+    sync();
+    const QString walletId = wallet->walletInfo()->id;
+    auto records = coins->entriesOf(walletId);
+    ASSERT_EQ(records.size(), 2u);
+    for (auto& [key, info] : records) {
+        info->note = QStringLiteral("rent");
+        info->isSending = false;
+        coins->put(key, *info);
+    }
+    // One coin's transaction cannot be looked up, then one address fails altogether.
+    server.silent = [&](const FakeElectrumServer::Request& r) {
+        return r.method == "blockchain.transaction.get" && r.params.at(0).toString() == b.txid;
+    };
+    runTask(wallet->updateAllUnspents());
+    server.silent = [&](const FakeElectrumServer::Request& r) {
+        return r.method == "blockchain.scripthash.listunspent" &&
+               r.params.at(0).toString() ==
+                   receive(BitcoinAddressType::p2wpkh)->getScriptHash(btc::bitcoinMainnet());
+    };
+    runTask(wallet->updateAllUnspents());
+    records = coins->entriesOf(walletId);
+    ASSERT_EQ(records.size(), 2u);
+    for (const auto& [_, info] : records) {
+        EXPECT_EQ(info->note, "rent");
+        EXPECT_FALSE(info->isSending);
+    }
+    // A refresh that sees everything again still finds both coins and keeps the marks.
+    server.silent = {};
+    runTask(wallet->updateAllUnspents());
+    EXPECT_EQ(coins->entriesOf(walletId).size(), 2u);
+    for (const auto& coin : wallet->unspentCoins())
+        EXPECT_FALSE(coin->isSending()) << coin->hash().toStdString();
+    (void)a;
+}
+
+TEST_F(EngineTest, RecordsOfAnotherWalletNeverApply) {
+    makeWallet();
+    setTip(10);
+    const auto a = fund(receive(BitcoinAddressType::p2wpkh), 1000, 5);
+    // Another wallet whose id contains this one's, with a record for a hash this one's contains.
+    const QString other = wallet->walletInfo()->id + QStringLiteral("2");
+    coins->add(UnspentCoinsInfo(other, a.txid.left(20), true, false, "theirs", "x", 1000, 0, false));
+    coins->add(UnspentCoinsInfo(other, a.txid, true, false, "theirs",
+                                receive(BitcoinAddressType::p2wpkh)->address, 1000, 0, false));
+    connect(server.port());
+    sync();
+    ASSERT_EQ(wallet->unspentCoins().size(), 1u);
+    EXPECT_FALSE(wallet->unspentCoins()[0]->isFrozen());
+    EXPECT_EQ(wallet->unspentCoins()[0]->note(), "");
+    EXPECT_EQ(wallet->currentBalance().frozen().amount(), 0);
+    EXPECT_EQ(coins->entriesOf(other).size(), 2u);
+}
+
+TEST_F(EngineTest, ALaggingHistoryDeletesOnlyAfterTwoMissesAMinuteApart) {
+    makeWallet();
+    setTip(10);
+    const auto record = receive(BitcoinAddressType::p2wpkh);
+    const auto a = fund(record, 1000, 5, 1);
+    const auto b = fund(record, 2000, 6, 2);
+    const auto pending = fund(record, 3000, 0, 3);
+    connect(server.port());
+    sync();
+    ASSERT_EQ(wallet->history().transactions.size(), 3u);
+    // The server forgets b and the pending one but still lists a.
+    const QString sh = record->getScriptHash(btc::bitcoinMainnet());
+    server.setHistory(sh, QJsonArray{QJsonObject{{"tx_hash", a.txid}, {"height", 5}}});
+    runTask(wallet->fetchAddressHistory(record, 10));
+    EXPECT_EQ(wallet->history().transactions.size(), 3u);
+    clock = clock.addSecs(30);
+    runTask(wallet->fetchAddressHistory(record, 10));
+    EXPECT_EQ(wallet->history().transactions.size(), 3u); // the second miss came too soon
+    clock = clock.addSecs(31);
+    runTask(wallet->fetchAddressHistory(record, 10));
+    EXPECT_FALSE(wallet->history().transactions.contains(b.txid));
+    EXPECT_TRUE(wallet->history().transactions.contains(pending.txid)); // pending and young
+    clock = clock.addDays(2);
+    runTask(wallet->fetchAddressHistory(record, 10));
+    EXPECT_FALSE(wallet->history().transactions.contains(pending.txid));
+    EXPECT_TRUE(wallet->history().transactions.contains(a.txid));
+}
+
+TEST_F(EngineTest, AReorgMakesAStoredTransactionPendingAndConfirmationsNeverGoNegative) {
+    makeWallet();
+    setTip(10);
+    const auto record = receive(BitcoinAddressType::p2wpkh);
+    const auto a = fund(record, 1000, 8);
+    connect(server.port());
+    sync();
+    ASSERT_EQ(wallet->history().find(a.txid)->confirmations(), 3);
+    const QString sh = record->getScriptHash(btc::bitcoinMainnet());
+    server.setHistory(sh, QJsonArray{QJsonObject{{"tx_hash", a.txid}, {"height", 0}}});
+    runTask(wallet->fetchAddressHistory(record, 9));
+    auto stored = wallet->history().find(a.txid);
+    EXPECT_TRUE(stored->isPending());
+    EXPECT_EQ(stored->confirmations(), 0);
+    // Mined again, but the caller's tip lags behind the block.
+    server.setHistory(sh, QJsonArray{QJsonObject{{"tx_hash", a.txid}, {"height", 12}}});
+    runTask(wallet->fetchAddressHistory(record, 10));
+    EXPECT_EQ(stored->confirmations(), 0);
+    runTask(wallet->fetchAddressHistory(record, 12));
+    EXPECT_EQ(stored->confirmations(), 1);
+    EXPECT_FALSE(stored->isPending());
+}
+
+} // namespace
+} // namespace qv::test

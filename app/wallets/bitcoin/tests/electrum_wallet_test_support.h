@@ -1,0 +1,130 @@
+#pragma once
+// The engine over an address book of the "abandon ... about" seed, with the spending half left out,
+// connected to a scripted or a chain-backed Electrum server.
+
+#include "address_book_test_support.h"
+#include "electrum_test_support.h"
+
+#include "core/qova_exception.h"
+#include "wallets/bitcoin/engine/electrum_wallet.h"
+
+#include <QTemporaryDir>
+
+namespace qv::test {
+
+class TestElectrumWallet : public ElectrumWalletBase {
+public:
+    using ElectrumWalletBase::ElectrumWalletBase;
+
+    QString seed() const override { return {}; }
+    QString passphrase() const override { return {}; }
+    std::optional<QString> privateKey() const override { return std::nullopt; }
+    WalletKeysData walletKeysData() const override { return {}; }
+    QCoro::Task<std::shared_ptr<PendingTransaction>>
+    createTransaction(std::shared_ptr<const TransactionCredentials>) override {
+        throw UnimplementedError(QStringLiteral("spending"));
+    }
+    qint64 calculateEstimatedFee(const TransactionPriority&, std::optional<qint64>) override { return 0; }
+    QCoro::Task<void> save() override {
+        ++saves;
+        co_return;
+    }
+    QCoro::Task<void> rescan(int) override { co_return; }
+    QCoro::Task<void> changePassword(QString) override { co_return; }
+    QCoro::Task<QString> signMessage(QString, std::optional<QString>) override { co_return QString(); }
+    QCoro::Task<bool> verifyMessage(QString, QString, std::optional<QString>) override { co_return false; }
+    bool hasAccountsSupport() const override { return accounts; }
+
+    int saves = 0;
+    bool accounts = false;
+};
+
+// Files in memory, written at once.
+class MemoryFiles : public EncryptionFileUtils {
+public:
+    QCoro::Task<void> write(QString path, QString password, QString text) override {
+        files[path] = {password, text};
+        co_return;
+    }
+    QCoro::Task<QString> read(QString path, QString password) override {
+        const auto it = files.find(path);
+        if (it == files.end() || it->second.first != password)
+            throw QovaException(QStringLiteral("cannot read"));
+        co_return it->second.second;
+    }
+    std::map<QString, std::pair<QString, QString>> files;
+};
+
+class EngineFixture : public AddressBookTest {
+protected:
+    void SetUp() override {
+        AddressBookTest::SetUp();
+        qvbox::BoxStore::setWarningHandler([](const std::string&) {});
+        boxes = std::make_unique<qvbox::BoxStore>(m_dir.filePath("boxes").toStdString());
+        boxes->registerAdapter(std::make_shared<UnspentCoinsInfoAdapter>());
+        coins = std::make_shared<UnspentCoinsStore>(boxes->openBox("Unspent"));
+    }
+    void TearDown() override {
+        wallet.reset();
+        boxes.reset();
+        AddressBookTest::TearDown();
+    }
+
+    TestElectrumWallet& makeWallet(const btc::Network& network = btc::bitcoinMainnet(),
+                                   WalletType type = WalletType::bitcoin) {
+        auto params = bookParams(network, type);
+        auto info = params.walletInfo;
+        info->name = QStringLiteral("engine");
+        info->id = WalletBase::idFor(info->name, type);
+        book = std::shared_ptr<ElectrumWalletAddresses>(
+            initialisedBook<BitcoinWalletAddresses>(std::move(params)));
+        ElectrumWalletParams p;
+        p.walletInfo = info;
+        p.derivationInfo = std::make_shared<DerivationInfo>();
+        p.password = QStringLiteral("pw");
+        p.network = &network;
+        p.walletAddresses = book;
+        p.encryptionFileUtils = files;
+        p.unspentCoinsInfo = coins;
+        wallet = std::make_unique<TestElectrumWallet>(std::move(p));
+        wallet->timings.reconnectDelay = std::chrono::milliseconds(200);
+        wallet->timings.syncedTipDelay = std::chrono::milliseconds(100);
+        wallet->timings.resolveRetry = std::chrono::milliseconds(10);
+        wallet->timings.batchRetry = std::chrono::milliseconds(10);
+        wallet->now = [this] { return clock; };
+        return *wallet;
+    }
+    void connect(quint16 port) {
+        auto node = std::make_shared<Node>(
+            Node::fromUri(QUrl(QStringLiteral("tcp://127.0.0.1:%1").arg(port)), wallet->type()));
+        node->useSSL = false;
+        runTask(wallet->connectToNode(node));
+        ASSERT_TRUE(wallet->electrumClient().isConnected());
+    }
+    // The first receive record of a type on account 0.
+    AddressRecordPtr receive(BitcoinAddressType type, int index = 0) const {
+        for (const auto& r : book->allAddresses()) {
+            if (r->type == type && !r->isHidden && r->index == index && r->accountIndex == 0 &&
+                !r->isLegacyDerivation)
+                return r;
+        }
+        return nullptr;
+    }
+    AddressRecordPtr change(BitcoinAddressType type, int index = 0) const {
+        for (const auto& r : book->allAddresses()) {
+            if (r->type == type && r->isHidden && r->index == index && r->accountIndex == 0 &&
+                !r->isLegacyDerivation)
+                return r;
+        }
+        return nullptr;
+    }
+
+    std::unique_ptr<qvbox::BoxStore> boxes;
+    std::shared_ptr<UnspentCoinsStore> coins;
+    std::shared_ptr<MemoryFiles> files = std::make_shared<MemoryFiles>();
+    std::shared_ptr<ElectrumWalletAddresses> book;
+    std::unique_ptr<TestElectrumWallet> wallet;
+    QDateTime clock = QDateTime::currentDateTimeUtc();
+};
+
+} // namespace qv::test
