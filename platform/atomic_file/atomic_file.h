@@ -41,4 +41,8 @@ void makePrivateDirectory(const QString& path);
 // absent. Throws FileError.
 void makePrivate(const QString& path);
 
+// Removes a file, a link or a whole directory tree. Refuses (FileError) an empty or relative path and
+// the root, so a path built from a missing setting can never reach the working directory.
+void removeTree(const QString& path);
+
 } // namespace qvfile

@@ -62,17 +62,6 @@ private:
     std::function<void()> m_f;
 };
 
-// Deletes only absolute paths below a folder of the system's own naming; never an empty or relative one.
-void removeOwnTree(const QString& path) {
-    if (path.isEmpty() || !QDir::isAbsolutePath(path) || QDir::cleanPath(path) == QStringLiteral("/"))
-        throw qvfile::FileError("refusing to delete " + path.toStdString());
-    const QFileInfo info(path);
-    if (info.isSymLink() || info.isFile())
-        QFile::remove(path);
-    else if (info.isDir())
-        QDir(path).removeRecursively();
-}
-
 void removeOwnFile(const QString& path) {
     if (path.isEmpty() || !QDir::isAbsolutePath(path))
         throw qvfile::FileError("refusing to delete " + path.toStdString());
@@ -349,7 +338,7 @@ template <class F> void withStaging(const QString& stagingDir, F restore) {
     if (QFileInfo::exists(stagingDir))
         throw qvfile::FileError("the staging folder exists already: " + stagingDir.toStdString());
     qvfile::makePrivateDirectory(stagedFilesDir(stagingDir));
-    ScopeExit dropAll([&] { removeOwnTree(stagingDir); });
+    ScopeExit dropAll([&] { qvfile::removeTree(stagingDir); });
     {
         const QString decrypted = stagingDir + '/' + kDecryptedName;
         const ScopeExit dropDecrypted([&] { removeOwnFile(decrypted); });
@@ -553,7 +542,7 @@ QString exportBackupFileV3(const QString& appDir, const QString& password, const
     const QFileInfoList listed = QDir(appDir).entryInfoList(
         QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
 
-    removeOwnTree(tmpDir);
+    qvfile::removeTree(tmpDir);
     qvfile::makePrivateDirectory(tmpDir);
     const QString innerPath = tmpDir + "/backup_" + stamp + ".tmp.zip";
     const QString dataPath = tmpDir + "/data.bin";

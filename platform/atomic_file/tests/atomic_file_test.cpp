@@ -114,5 +114,19 @@ TEST_F(AtomicFileTest, PrivateDirectoriesAreMadeAndTightenedWithoutTouchingExist
     EXPECT_THROW(makePrivateDirectory(path(QStringLiteral("f"))), FileError);
 }
 
+TEST_F(AtomicFileTest, RemoveTreeDeletesOnlyAbsolutePaths) {
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("tree/sub")));
+    writeFileAtomically(path(QStringLiteral("tree/sub/f")), "x");
+    writeFileAtomically(path(QStringLiteral("keep")), "x");
+    for (const QString& bad : {QString(), QStringLiteral("tree"), QStringLiteral("./tree"),
+                               QStringLiteral("/"), QStringLiteral("//")})
+        EXPECT_THROW(removeTree(bad), FileError) << bad.toStdString();
+    removeTree(path(QStringLiteral("tree")));
+    removeTree(path(QStringLiteral("absent")));
+    EXPECT_EQ(entries(), QStringList{QStringLiteral("keep")});
+    removeTree(path(QStringLiteral("keep")));
+    EXPECT_TRUE(entries().isEmpty());
+}
+
 } // namespace
 } // namespace qvfile
