@@ -22,16 +22,32 @@ bool isNotConnected(const SyncStatusPtr& s) {
 
 ElectrumWalletBase::ElectrumWalletBase(ElectrumWalletParams p)
     : WalletBase(p.walletInfo, p.derivationInfo, p.walletInfo->type, p.walletInfo->hardwareWalletType),
-      m_network(p.network), m_password(p.password), m_addresses(std::move(p.walletAddresses)),
-      m_history(
-          std::make_shared<ElectrumTransactionHistory>(p.encryptionFileUtils, p.password, p.walletInfo)),
+      m_network(p.network), m_currency(std::move(p.currency)), m_mnemonic(std::move(p.mnemonic)),
+      m_passphrase(std::move(p.passphrase)), m_files(p.encryptionFileUtils), m_password(p.password),
+      m_addresses(std::move(p.walletAddresses)), m_history(std::make_shared<ElectrumTransactionHistory>(
+                                                     p.encryptionFileUtils, p.password, p.walletInfo)),
       m_coinsStore(std::move(p.unspentCoinsInfo)), m_mempoolGet(std::move(p.mempoolGet)),
       m_mempoolApiEnabled(std::move(p.mempoolApiEnabled)), m_client(std::make_unique<ElectrumClient>()) {
+    if (!m_network)
+        throw ArgumentException(QStringLiteral("A wallet engine needs a network"));
+    if (!m_currency)
+        m_currency = walletTypeToCryptoCurrency(type(), std::nullopt, m_network->isTestnet);
+    m_masterHd = getMasterHD(p.seedBytes, *m_network, hardwareWalletType());
+    m_accountHd = getAccountHDWallet(m_currency, *m_network, p.seedBytes, p.xpub, derivationInfo().get(),
+                                     hardwareWalletType());
+    if (p.seedBytes)
+        std::fill(p.seedBytes->begin(), p.seedBytes->end(), std::uint8_t(0));
     syncStatus.set(std::make_shared<NotConnectedSyncStatus>());
+    alwaysScan.set(p.alwaysScan);
+    silentPaymentsScanningActive.set(p.alwaysScan.value_or(false));
+    balance.set(m_currency, std::make_shared<ElectrumBalance>(
+                                p.initialBalance.value_or(ElectrumBalance::zero(m_currency))));
+    m_useLightning.set(p.useLightning);
     m_statusReaction =
         reactive::reaction([this] { return syncStatus.get(); },
                            [this](const SyncStatusPtr& status) { syncStatusReaction(status); });
     setTransactionHistory(m_history);
+    prepareHdForAccount(walletInfo()->currentAccountIndex, m_currency);
 }
 
 ElectrumWalletBase::~ElectrumWalletBase() {
@@ -39,6 +55,8 @@ ElectrumWalletBase::~ElectrumWalletBase() {
     *m_alive = false;
     m_client->close();
     m_updateTimer.reset();
+    wipeSecret(m_mnemonic);
+    wipeSecret(m_passphrase);
 }
 
 void ElectrumWalletBase::setSyncStatus(SyncStatusPtr status) {

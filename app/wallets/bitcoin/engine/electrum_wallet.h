@@ -1,13 +1,17 @@
 #pragma once
-// The engine of the Bitcoin, Litecoin, Bitcoin Cash and Dogecoin wallets: its connection to one
-// Electrum server, the synchronisation run, history discovery and transaction resolution, coins,
-// balances and fee rates. The coin classes derive from it and add keys, files and spending.
+// The engine of the Bitcoin, Litecoin, Bitcoin Cash and Dogecoin wallets: its keys, accounts and
+// files, its connection to one Electrum server, the synchronisation run, history discovery and
+// transaction resolution, coins, balances and fee rates. The coin classes derive from it, give it
+// their address book and add spending.
 
+#include "core/big_int.h"
 #include "core/node.h"
+#include "core/qova_exception.h"
 #include "core/wallet_base.h"
 #include "wallets/bitcoin/addresses/electrum_wallet_addresses.h"
 #include "wallets/bitcoin/electrum/electrum_client.h"
 #include "wallets/bitcoin/engine/bitcoin_unspent.h"
+#include "wallets/bitcoin/engine/bitcoin_wallet_keys.h"
 #include "wallets/bitcoin/engine/electrum_balance.h"
 #include "wallets/bitcoin/engine/electrum_transaction_history.h"
 #include "wallets/bitcoin/engine/fee_rates.h"
@@ -32,11 +36,30 @@
 
 namespace qv {
 
+// The wallet's currency is none of BTC, tBTC, LTC, BCH and DOGE.
+class BadCurrencyException : public QovaException {
+public:
+    using QovaException::QovaException;
+};
+
 struct ElectrumWalletParams {
     std::shared_ptr<WalletInfo> walletInfo;
     std::shared_ptr<DerivationInfo> derivationInfo;
+    // None: the wallet type's own (tBTC for Bitcoin on a test network).
+    CryptoCurrency::Ptr currency;
     QString password;
     const btc::Network* network = nullptr;
+    // Key material: seed bytes (made from the mnemonic and passphrase by the caller), or an extended
+    // public key for a watch-only or hardware wallet. One of the two is required.
+    std::optional<QString> mnemonic;
+    std::optional<QString> passphrase;
+    std::optional<qvcommon::SecureBytes> seedBytes;
+    std::optional<QString> xpub;
+    // The balance the wallet file held.
+    std::optional<ElectrumBalance> initialBalance;
+    std::optional<bool> alwaysScan;
+    bool useLightning = true;
+    // Usually set by the coin class once the keys exist (setWalletAddresses); tests may pass one here.
     std::shared_ptr<ElectrumWalletAddresses> walletAddresses;
     std::shared_ptr<EncryptionFileUtils> encryptionFileUtils;
     std::shared_ptr<UnspentCoinsStore> unspentCoinsInfo;
@@ -73,8 +96,72 @@ public:
         std::chrono::hours pendingGrace{24};
     };
 
+    // Throws ArgumentException without seed bytes and extended key, BadCurrencyException for a
+    // currency of another family.
     explicit ElectrumWalletBase(ElectrumWalletParams params);
     ~ElectrumWalletBase() override;
+
+    // ---- keys ----
+    struct KeyVersions {
+        std::uint32_t publicVersion;
+        std::uint32_t privateVersion;
+    };
+    // None: the BIP-32 defaults (xpub/xprv), which every case but Litecoin on Ledger or Trezor uses.
+    static std::optional<KeyVersions> getKeyNetVersion(const btc::Network& network,
+                                                       std::optional<HardwareWalletType> hardwareWalletType);
+    static std::optional<HdNode> getMasterHD(const std::optional<qvcommon::SecureBytes>& seedBytes,
+                                             const btc::Network& network,
+                                             std::optional<HardwareWalletType> hardwareWalletType);
+    static HdNode getAccountHDWallet(const CryptoCurrency::Ptr& currency, const btc::Network& network,
+                                     const std::optional<qvcommon::SecureBytes>& seedBytes,
+                                     const std::optional<QString>& xpub, const DerivationInfo* derivationInfo,
+                                     std::optional<HardwareWalletType> hardwareWalletType);
+    // The fixed account keys of these coins: m/44'/3'/0' and m/44'/145'/0'.
+    static HdNode dogecoinHDWallet(const qvcommon::SecureBytes& seedBytes);
+    static HdNode bitcoinCashHDWallet(const qvcommon::SecureBytes& seedBytes);
+    // The path up to and including its last hardened step: "m/84'/0'/0'/0" gives "m/84'/0'/0'".
+    static QString hardenedDerivationPath(const QString& path);
+    static int purposeForType(BitcoinAddressType type) { return derivationPurposeOf(type); }
+    // 1 on every test network; else BTC 0, LTC 2, BCH 145, DOGE 3, others 0.
+    int coinTypeFor(const CryptoCurrency::Ptr& currency) const;
+
+    const std::optional<HdNode>& masterHd() const { return m_masterHd; }
+    const HdNode& accountHD() const { return *m_accountHd; }
+    // Per account and address type, the keys of the receive and the change chain.
+    HdByAccount receiveHdByAccount;
+    HdByAccount changeHdByAccount;
+    // The account-level path of a record's key ("m/84'/0'/1'"); its input path adds "/0" or "/1" and
+    // the record's index.
+    QString accountDerivationPathForRecord(const BitcoinAddressRecord& record) const;
+    // The chain key whose child `record.index` signs for the record.
+    HdNode hdForAddressRecord(const BitcoinAddressRecord& record) const;
+    // Never throws: what cannot be computed is the empty text.
+    BitcoinWalletKeys keys() const;
+    // The account key in its stored form.
+    QString xpub() const;
+    const std::optional<QString>& mnemonic() const { return m_mnemonic; }
+    QString seed() const override { return m_mnemonic.value_or(QString()); }
+    QString passphrase() const override { return m_passphrase.value_or(QString()); }
+    WalletKeysData walletKeysData() const override;
+    // Whether the script pays one of the wallet's addresses (MWEB ones never count).
+    bool isMine(const QByteArray& outputScript) const;
+    QSet<QString> addressesSet() const;
+    std::map<int, QSet<QString>> addressesSetByAccount() const;
+    virtual BigInt networkDustAmount() const { return BigInt(546); }
+    bool useLightning() const { return m_useLightning.get(); }
+    void setUseLightning(bool value) { m_useLightning.set(value); }
+    CryptoCurrency::Ptr currency() const override { return m_currency; }
+
+    reactive::Observable<std::optional<bool>> alwaysScan;
+    reactive::Observable<bool> silentPaymentsScanningActive{false};
+    bool isEnabledAutoGenerateSubaddress() const override { return m_autoGenerateSubaddress.get(); }
+    void setEnabledAutoGenerateSubaddress(bool value) override { m_autoGenerateSubaddress.set(value); }
+
+    // ---- accounts ----
+    // Fills the receive and change chain keys of one account for the types it holds (again gives
+    // the same keys); the address book, once set, sees them too.
+    void prepareHdForAccount(int account, const CryptoCurrency::Ptr& currency);
+    bool hasAccountsSupport() const override;
 
     // ---- connection ----
     ElectrumClient& electrumClient() { return *m_client; }
@@ -134,7 +221,8 @@ public:
     int feeRate(const TransactionPriority& priority) const { return feeRateFor(feeRates, priority); }
 
     const btc::Network& network() const { return *m_network; }
-    ElectrumWalletAddresses& walletAddresses() override { return *m_addresses; }
+    ElectrumWalletAddresses& walletAddresses() override;
+    const ElectrumWalletAddresses& walletAddresses() const;
     bool isTestnet() const override { return m_network->isTestnet; }
     QString password() const override { return m_password; }
 
@@ -143,6 +231,13 @@ public:
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
 
 protected:
+    // The coin class's address book, set once in its constructor: the engine's per-account chain
+    // keys are shared with it.
+    void setWalletAddresses(std::shared_ptr<ElectrumWalletAddresses> addresses);
+    // The address book parameters every coin class starts from: the record, the current account,
+    // the chain keys (children 0 and 1 of the account key), the per-account keys, the master key and
+    // the network.
+    ElectrumWalletAddressesParams addressBookParams() const;
     // Bitcoin wallets keep several accounts and attribute transactions to them.
     bool isBitcoin() const { return type() == WalletType::bitcoin; }
     void reportError(const QString& text);
@@ -155,6 +250,7 @@ private:
     };
 
     void syncStatusReaction(const SyncStatusPtr& status);
+    void shareAccountKeys(int account);
     QCoro::Task<void>
     fetchTransactionsForAddressType(std::map<QString, std::shared_ptr<ElectrumTransactionInfo>>& out,
                                     BitcoinAddressType type);
@@ -190,6 +286,14 @@ private:
     QCoro::Task<QList<QJsonObject>> fetchBalancesOf(std::vector<AddressRecordPtr> records);
 
     const btc::Network* m_network;
+    CryptoCurrency::Ptr m_currency;
+    std::optional<QString> m_mnemonic;
+    std::optional<QString> m_passphrase;
+    std::optional<HdNode> m_masterHd;
+    std::optional<HdNode> m_accountHd;
+    reactive::Observable<bool> m_useLightning{true};
+    reactive::Observable<bool> m_autoGenerateSubaddress{true};
+    std::shared_ptr<EncryptionFileUtils> m_files;
     QString m_password;
     std::shared_ptr<ElectrumWalletAddresses> m_addresses;
     std::shared_ptr<ElectrumTransactionHistory> m_history;

@@ -16,10 +16,7 @@ class TestElectrumWallet : public ElectrumWalletBase {
 public:
     using ElectrumWalletBase::ElectrumWalletBase;
 
-    QString seed() const override { return {}; }
-    QString passphrase() const override { return {}; }
     std::optional<QString> privateKey() const override { return std::nullopt; }
-    WalletKeysData walletKeysData() const override { return {}; }
     QCoro::Task<std::shared_ptr<PendingTransaction>>
     createTransaction(std::shared_ptr<const TransactionCredentials>) override {
         throw UnimplementedError(QStringLiteral("spending"));
@@ -33,10 +30,11 @@ public:
     QCoro::Task<void> changePassword(QString) override { co_return; }
     QCoro::Task<QString> signMessage(QString, std::optional<QString>) override { co_return QString(); }
     QCoro::Task<bool> verifyMessage(QString, QString, std::optional<QString>) override { co_return false; }
-    bool hasAccountsSupport() const override { return accounts; }
+
+    using ElectrumWalletBase::addressBookParams;
+    using ElectrumWalletBase::setWalletAddresses;
 
     int saves = 0;
-    bool accounts = false;
 };
 
 // Files in memory, written at once.
@@ -81,8 +79,11 @@ protected:
         ElectrumWalletParams p;
         p.walletInfo = info;
         p.derivationInfo = std::make_shared<DerivationInfo>();
+        p.derivationInfo->derivationType = DerivationType::bip39;
         p.password = QStringLiteral("pw");
         p.network = &network;
+        p.mnemonic = QString::fromLatin1(kTestMnemonic);
+        p.seedBytes = qvcommon::bip39::toSeed(kTestMnemonic);
         p.walletAddresses = book;
         p.encryptionFileUtils = files;
         p.unspentCoinsInfo = coins;
