@@ -157,6 +157,17 @@ public:
     bool isEnabledAutoGenerateSubaddress() const override { return m_autoGenerateSubaddress.get(); }
     void setEnabledAutoGenerateSubaddress(bool value) override { m_autoGenerateSubaddress.set(value); }
 
+    // ---- wallet file ----
+    // The keys files when neither exists, then the wallet file, then the history. Writes of the wallet
+    // file asked for while one runs become one more write; a failed write leaves the file as it was.
+    QCoro::Task<void> save() override;
+    // The wallet file's text: keys in their stored order; records and balances as JSON texts.
+    QString toJSON() const;
+    // Rewrites the keys files, the wallet file and the history under the new password. When the keys
+    // files or the wallet file cannot be written, the old password stays in force and the error is
+    // passed on.
+    QCoro::Task<void> changePassword(QString password) override;
+
     // ---- accounts ----
     // Fills the receive and change chain keys of one account for the types it holds (again gives
     // the same keys); the address book, once set, sees them too.
@@ -251,6 +262,8 @@ private:
 
     void syncStatusReaction(const SyncStatusPtr& status);
     void shareAccountKeys(int account);
+    QCoro::Task<void> writeKeysFiles();
+    QCoro::Task<void> writeWalletFile();
     QCoro::Task<void>
     fetchTransactionsForAddressType(std::map<QString, std::shared_ptr<ElectrumTransactionInfo>>& out,
                                     BitcoinAddressType type);
@@ -294,6 +307,7 @@ private:
     reactive::Observable<bool> m_useLightning{true};
     reactive::Observable<bool> m_autoGenerateSubaddress{true};
     std::shared_ptr<EncryptionFileUtils> m_files;
+    CoalescingWriter m_walletFileWriter;
     QString m_password;
     std::shared_ptr<ElectrumWalletAddresses> m_addresses;
     std::shared_ptr<ElectrumTransactionHistory> m_history;

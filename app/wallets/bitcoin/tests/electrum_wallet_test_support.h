@@ -24,10 +24,9 @@ public:
     qint64 calculateEstimatedFee(const TransactionPriority&, std::optional<qint64>) override { return 0; }
     QCoro::Task<void> save() override {
         ++saves;
-        co_return;
+        co_await ElectrumWalletBase::save();
     }
     QCoro::Task<void> rescan(int) override { co_return; }
-    QCoro::Task<void> changePassword(QString) override { co_return; }
     QCoro::Task<QString> signMessage(QString, std::optional<QString>) override { co_return QString(); }
     QCoro::Task<bool> verifyMessage(QString, QString, std::optional<QString>) override { co_return false; }
 
@@ -69,7 +68,8 @@ protected:
     }
 
     TestElectrumWallet& makeWallet(const btc::Network& network = btc::bitcoinMainnet(),
-                                   WalletType type = WalletType::bitcoin) {
+                                   WalletType type = WalletType::bitcoin,
+                                   std::shared_ptr<EncryptionFileUtils> walletFiles = nullptr) {
         auto params = bookParams(network, type);
         auto info = params.walletInfo;
         info->name = QStringLiteral("engine");
@@ -85,7 +85,7 @@ protected:
         p.mnemonic = QString::fromLatin1(kTestMnemonic);
         p.seedBytes = qvcommon::bip39::toSeed(kTestMnemonic);
         p.walletAddresses = book;
-        p.encryptionFileUtils = files;
+        p.encryptionFileUtils = walletFiles ? walletFiles : files;
         p.unspentCoinsInfo = coins;
         wallet = std::make_unique<TestElectrumWallet>(std::move(p));
         wallet->timings.reconnectDelay = std::chrono::milliseconds(200);

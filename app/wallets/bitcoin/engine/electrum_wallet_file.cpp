@@ -1,0 +1,140 @@
+// The wallet file of the Bitcoin-family engine, its keys files and the password change.
+
+#include "wallets/bitcoin/engine/electrum_wallet.h"
+
+#include "core/enum_text.h"
+#include "core/wallet_directories.h"
+#include "core/wallet_info.h"
+#include "core/wallet_keys_file.h"
+#include "core_services/print_v.h"
+#include "wallets/bitcoin/addresses/json_text.h"
+
+#include <QJsonArray>
+
+namespace qv {
+
+namespace {
+
+template <class Records> QJsonArray recordTexts(const Records& records) {
+    QJsonArray out;
+    for (const auto& r : records)
+        out.append(r->toJSON());
+    return out;
+}
+
+QJsonObject indexObject(const std::map<QString, int>& indexes) {
+    QJsonObject out;
+    for (const auto& [type, index] : indexes)
+        out.insert(type, index);
+    return out;
+}
+
+QJsonValue balanceText(const WalletBase::BalanceMap& balances, const CryptoCurrency::Ptr& currency) {
+    const auto entry = balances.get(currency);
+    const auto* electrum = entry ? dynamic_cast<const ElectrumBalance*>(entry->get()) : nullptr;
+    return electrum ? QJsonValue(electrum->toJSON()) : QJsonValue(QJsonValue::Null);
+}
+
+QJsonValue textOrNull(const std::optional<QString>& text) {
+    return text ? QJsonValue(*text) : QJsonValue(QJsonValue::Null);
+}
+
+} // namespace
+
+QString ElectrumWalletBase::toJSON() const {
+    const ElectrumWalletAddresses& book = walletAddresses();
+    const auto& info = derivationInfo();
+    const auto pageType = walletInfo()->addressPageType;
+    OrderedJsonObject json;
+    json.add(QStringLiteral("mnemonic"), textOrNull(m_mnemonic))
+        .add(QStringLiteral("xpub"), xpub())
+        .add(QStringLiteral("passphrase"), m_passphrase.value_or(QString()))
+        .add(QStringLiteral("account_index"), indexObject(book.receiveIndexByType))
+        .add(QStringLiteral("change_address_index"), indexObject(book.changeIndexByType))
+        .add(QStringLiteral("addresses"), recordTexts(book.allAddresses()))
+        .add(QStringLiteral("address_page_type"),
+             pageType && !pageType->isEmpty() ? *pageType : QStringLiteral("P2WPKH"))
+        .add(QStringLiteral("balance"), balanceText(balance, m_currency))
+        .add(QStringLiteral("lightningBalance"),
+             balanceText(balance, CryptoCurrency::deserialize(currency_raw::btcln)))
+        .add(QStringLiteral("derivationTypeIndex"), info && info->derivationType
+                                                        ? QJsonValue(enumPosition(*info->derivationType))
+                                                        : QJsonValue(QJsonValue::Null))
+        .add(QStringLiteral("derivationPath"), textOrNull(info ? info->derivationPath : std::nullopt))
+        .add(QStringLiteral("silent_addresses"), recordTexts(book.silentAddressRecords.values()))
+        .add(QStringLiteral("silent_address_index"), QString::number(book.silentAddressIndex))
+        .add(QStringLiteral("mweb_addresses"), recordTexts(book.mwebAddressRecords.values()))
+        .add(QStringLiteral("alwaysScan"),
+             alwaysScan.get() ? QJsonValue(*alwaysScan.get()) : QJsonValue(QJsonValue::Null))
+        .add(QStringLiteral("useLightning"), useLightning())
+        .add(QStringLiteral("cachedLightningAddress"), textOrNull(book.lightningAddress.get()));
+    return json.toString();
+}
+
+QCoro::Task<void> ElectrumWalletBase::writeWalletFile() {
+    const QString path = pathForWallet(walletInfo()->name, type());
+    // Built outside the co_await: GCC 12 destroys temporaries of a co_await expression twice.
+    CoalescingWriter::Content content = [this] { return toJSON(); };
+    CoalescingWriter::Write write = [this, path](QString text) -> QCoro::Task<void> {
+        // The password is read when the write begins, so a write after a password change uses the new one.
+        co_await m_files->write(path, m_password, std::move(text));
+    };
+    co_await m_walletFileWriter.write(std::move(content), std::move(write));
+}
+
+QCoro::Task<void> ElectrumWalletBase::writeKeysFiles() {
+    co_await WalletKeysFile::saveKeysFile(*this, m_password, m_files);
+    co_await WalletKeysFile::saveKeysFile(*this, m_password, m_files, true);
+}
+
+QCoro::Task<void> ElectrumWalletBase::save() {
+    const auto alive = m_alive;
+    if (!WalletKeysFile::hasKeysFile(walletInfo()->name, type())) {
+        try {
+            co_await WalletKeysFile::saveKeysFile(*this, m_password, m_files);
+        } catch (const std::exception& e) {
+            // The wallet file below holds the same secrets.
+            printV(QString::fromUtf8(e.what()));
+        }
+        if (!*alive)
+            co_return;
+        // Takes what it needs before its first suspension; logs its own failure.
+        WalletKeysFile::saveKeysFile(*this, m_password, m_files, true);
+    }
+    co_await writeWalletFile();
+    if (!*alive)
+        co_return;
+    co_await m_history->save();
+}
+
+QCoro::Task<void> ElectrumWalletBase::changePassword(QString password) {
+    const QString previous = m_password;
+    const auto alive = m_alive;
+    m_password = password;
+    std::exception_ptr failure;
+    try {
+        // The keys files first: an open that falls back to them must find them under the new password.
+        co_await writeKeysFiles();
+        if (!*alive)
+            co_return;
+        co_await writeWalletFile();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!*alive)
+        co_return;
+    if (failure) {
+        // The wallet file was not replaced; put the keys files back under the password still in force.
+        m_password = previous;
+        try {
+            co_await writeKeysFiles();
+        } catch (const std::exception& e) {
+            printV(QStringLiteral("changePassword: restoring the .keys files failed: ") +
+                   QString::fromUtf8(e.what()));
+        }
+        std::rethrow_exception(failure);
+    }
+    co_await m_history->changePassword(password);
+}
+
+} // namespace qv
