@@ -3,6 +3,7 @@
 #include "app_core/exception_handler.h"
 #include "core/wallet_info.h"
 #include "core_services/print_v.h"
+#include "settings/preferences_key.h"
 
 namespace qv {
 
@@ -63,8 +64,8 @@ QCoro::Task<> AppStore::changeCurrentWallet(std::shared_ptr<WalletBase> newWalle
 
     qvprefs::Preferences& prefs = settingsStore->sharedPreferences();
     const QString name = newWallet->walletInfo() ? newWallet->walletInfo()->name : QString();
-    prefs.setString(QString::fromLatin1(currentWalletNameKey), name);
-    prefs.setInt(QString::fromLatin1(currentWalletTypeKey), serializeToInt(newWallet->type()));
+    prefs.setString(PreferencesKey::currentWalletName, name);
+    prefs.setInt(PreferencesKey::currentWalletType, serializeToInt(newWallet->type()));
 }
 
 void AppStore::enqueueWalletConnect(bool setUp) {

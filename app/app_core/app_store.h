@@ -48,9 +48,6 @@ bool isWalletConnectCompatibleChain(WalletType type);
 
 class AppStore {
 public:
-    static constexpr const char* currentWalletNameKey = "current_wallet_name";
-    static constexpr const char* currentWalletTypeKey = "current_wallet_type";
-
     AppStore(std::shared_ptr<AuthenticationStore> authenticationStore,
              std::shared_ptr<SettingsStore> settingsStore, std::shared_ptr<ThemeStore> themeStore);
     ~AppStore();

@@ -2,6 +2,7 @@
 
 #include "core/app_directory.h"
 #include "core_services/print_v.h"
+#include "settings/preferences_key.h"
 
 #include <atomic_file/atomic_file.h>
 #include <qvcommon/bip39.h>
@@ -368,7 +369,6 @@ QCoro::Task<> sendExceptionFile() {
 
 } // namespace
 
-const QString ExceptionHandler::lastPopupDateKey = QStringLiteral("last_popup_date");
 const QString ExceptionHandler::recordSeparator = QStringLiteral("\n\n") + QString(58, QLatin1Char('=')) +
                                                   QStringLiteral("\n      ") + QString(58, QLatin1Char('=')) +
                                                   QStringLiteral("\n\n");
@@ -478,7 +478,7 @@ QCoro::Task<> ExceptionHandler::onError(ErrorDetails details, std::source_locati
     std::optional<QDateTime> last;
     if (s.env.preferences) {
         try {
-            if (auto text = s.env.preferences->getString(lastPopupDateKey))
+            if (auto text = s.env.preferences->getString(PreferencesKey::lastPopupDate))
                 last = parseDate(*text);
         } catch (const std::exception&) {
         }
@@ -492,7 +492,7 @@ QCoro::Task<> ExceptionHandler::onError(ErrorDetails details, std::source_locati
     const quint64 generation = s.generation;
     try {
         if (s.env.preferences)
-            s.env.preferences->setString(lastPopupDateKey, formatDate(now));
+            s.env.preferences->setString(PreferencesKey::lastPopupDate, formatDate(now));
         co_await yieldToLoop();
         if (s.generation != generation)
             co_return;
@@ -582,7 +582,8 @@ void reportUncaughtError(const QString& error, const QString& stack) {
 QCoro::Task<> ExceptionHandler::resetLastPopupDate() {
     HandlerState& s = state();
     if (s.env.preferences)
-        s.env.preferences->setString(lastPopupDateKey, formatDate(QDateTime(QDate(1971, 1, 1), QTime(0, 0))));
+        s.env.preferences->setString(PreferencesKey::lastPopupDate,
+                                     formatDate(QDateTime(QDate(1971, 1, 1), QTime(0, 0))));
     co_return;
 }
 

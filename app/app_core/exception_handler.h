@@ -148,7 +148,6 @@ public:
     // The localization key of a Ledger error code found in the text, or none.
     static std::optional<QString> ledgerMessageKey(const QString& errorText);
 
-    static const QString lastPopupDateKey;
     static const QString recordSeparator;
 };
 

@@ -19,6 +19,7 @@
 #include "core/wallet_keys_file.h"
 #include "core_services/native_utils.h"
 #include "core_services/print_v.h"
+#include "secrets/secure_storage_key.h"
 #include "settings/default_settings_migration.h"
 #include "settings/preferences_key.h"
 
@@ -57,8 +58,7 @@ QCoro::Task<bool> finishInterruptedWipe(const StartedApp& app, const std::shared
 // Preferences that name a current wallet belong to an installation whose database holds its record: a
 // missing or empty database then is lost, and an empty one made in its place would hide that.
 void requireDatabaseOfInstallation(const QString& databaseFile, const qvprefs::Preferences& preferences) {
-    const std::optional<QString> wallet =
-        preferences.getString(QString::fromLatin1(AppStore::currentWalletNameKey));
+    const std::optional<QString> wallet = preferences.getString(PreferencesKey::currentWalletName);
     // A wipe that was cut short may have removed the database already; it is finished later.
     if (!wallet || preferences.getBool(PreferencesKey::duressWipePending) == true)
         return;
@@ -177,7 +177,7 @@ QCoro::Task<QString> ensureZcashDatabasePassword(SecureStorage& storage) {
     // A failed read says what it was for; it never counts as an absent entry.
     const auto read = [&storage](QString failure) -> QCoro::Task<std::optional<QString>> {
         try {
-            co_return co_await storage.read(kZcashDatabasePasswordEntry);
+            co_return co_await storage.read(SecureStorageKey::zcashDatabasePassword);
         } catch (...) {
             throw QovaException(failure + describeError(std::current_exception()));
         }
@@ -189,7 +189,7 @@ QCoro::Task<QString> ensureZcashDatabasePassword(SecureStorage& storage) {
 
     const QString made = generateKey().left(32);
     try {
-        co_await storage.write(kZcashDatabasePasswordEntry, made);
+        co_await storage.write(SecureStorageKey::zcashDatabasePassword, made);
     } catch (...) {
         throw QovaException(
             QStringLiteral("The secure key store refused to save the Zcash database password: ") +
@@ -340,7 +340,7 @@ QCoro::Task<StartedApp> startUp(StartUpEnvironment env) {
     }
 
     step(StartUpStep::bootstrapOffline);
-    if (app.preferences->getString(QString::fromLatin1(AppStore::currentWalletNameKey)).has_value())
+    if (app.preferences->getString(PreferencesKey::currentWalletName).has_value())
         serviceRegistry().get<AuthenticationStore>()->installed();
 
     if (!env.headless) {

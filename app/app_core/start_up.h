@@ -109,9 +109,6 @@ SettingsEnvironment appSettingsEnvironment(std::function<std::optional<QString>(
 // by the technical cause; any other error is its own text.
 QString startUpErrorText(const std::exception_ptr& error);
 
-// The secure-store entry of the Zcash engine's database password.
-inline const QString kZcashDatabasePasswordEntry = QStringLiteral("com.qovawallet.qv_zcash/zec.db");
-
 // The Zcash engine's database password: the stored one, or, when none or an empty one is stored, a
 // new 32-character one that is written, read back and compared before it is given. An engine database
 // made with a password that was not kept could never be opened again, so a refused or lost write is an

@@ -1,15 +1,16 @@
 #include "auth/auth_ban.h"
+#include "settings/preferences_key.h"
 
 #include <algorithm>
 
 namespace qv {
 
 std::optional<qint64> banRemaining(qvprefs::Preferences& preferences, qint64 nowMs) {
-    const std::optional<qint64> end = preferences.getInt(kBanTimeoutKey);
+    const std::optional<qint64> end = preferences.getInt(PreferencesKey::banTimeout);
     if (!end || nowMs > *end)
         return std::nullopt;
     const qint64 remaining = *end - nowMs;
-    const std::optional<qint64> duration = preferences.getInt(kBanDurationKey);
+    const std::optional<qint64> duration = preferences.getInt(PreferencesKey::banDuration);
     if (duration && *duration >= 0 && remaining > *duration) {
         startBan(preferences, nowMs, *duration);
         return *duration;
@@ -19,8 +20,8 @@ std::optional<qint64> banRemaining(qvprefs::Preferences& preferences, qint64 now
 
 void startBan(qvprefs::Preferences& preferences, qint64 nowMs, qint64 durationMs) {
     // The length first: an end without it is only ever read as it stands.
-    preferences.setInt(kBanDurationKey, durationMs);
-    preferences.setInt(kBanTimeoutKey, nowMs + durationMs);
+    preferences.setInt(PreferencesKey::banDuration, durationMs);
+    preferences.setInt(PreferencesKey::banTimeout, nowMs + durationMs);
 }
 
 qint64 banMinutesLeft(qint64 remainingMs) {

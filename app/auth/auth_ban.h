@@ -10,13 +10,6 @@
 
 namespace qv {
 
-// The end of the running ban, in milliseconds since the Unix epoch.
-inline const QString kBanTimeoutKey = QStringLiteral("ban_timeout");
-// The length of that ban, so that a clock turned back cannot stretch it to years.
-inline const QString kBanDurationKey = QStringLiteral("ban_duration");
-// Wrong PINs in a row, across pages and restarts; a correct PIN sets it back to 0.
-inline const QString kPinFailedAttemptsKey = QStringLiteral("pin_failed_attempts");
-
 // The time left of the running ban at `nowMs`, or none. An end further away than the ban's own length
 // (the clock was turned back) counts as a ban that starts now and is stored as such.
 std::optional<qint64> banRemaining(qvprefs::Preferences& preferences, qint64 nowMs);

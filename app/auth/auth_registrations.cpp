@@ -9,6 +9,7 @@
 #include "auth/setup_2fa_view_model.h"
 #include "auth/wallet_unlock_view_model.h"
 #include "core/app_directory.h"
+#include "settings/preferences_key.h"
 
 namespace qv {
 
@@ -48,7 +49,7 @@ std::shared_ptr<AuthService> makeAuthService(ServiceRegistry& registry,
 // the installation before the wipe is through.
 QCoro::Task<bool> finishInterruptedWipe(const QDir& appDir, std::shared_ptr<qvprefs::Preferences> preferences,
                                         std::shared_ptr<SecureStorage> secure) {
-    if (preferences->getBool(AuthService::wipePendingKey) != true)
+    if (preferences->getBool(PreferencesKey::duressWipePending) != true)
         co_return false;
     SettingsEnvironment settingsEnvironment;
     settingsEnvironment.preferences = preferences.get();

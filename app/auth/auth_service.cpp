@@ -5,6 +5,7 @@
 #include "core_services/print_v.h"
 #include "secrets/encrypt.h"
 #include "secrets/secret_store_key.h"
+#include "secrets/secure_storage_key.h"
 #include "settings/preferences_key.h"
 
 #include <QDateTime>
@@ -15,11 +16,6 @@
 namespace qv {
 
 namespace {
-
-const QString kPinKey = generateStoreKeyFor(SecretStoreKey::pinCodePassword);
-const QString kDuressPinKey = generateStoreKeyFor(SecretStoreKey::duressPinCodePassword);
-const QString kLastAuthTimeKey = QStringLiteral("last_auth_time_milliseconds");
-const QString kIsNewInstallKey = QStringLiteral("is_new_install");
 
 void logWipe(const QString& text) {
     printV(QStringLiteral("[DURESS] ") + text);
@@ -61,8 +57,6 @@ PinCodeUnreadableException::PinCodeUnreadableException(std::optional<int> status
                     (status ? QStringLiteral(" (Keychain OSStatus: %1)").arg(*status) : QString())),
       keychainOSStatus(status) {}
 
-const QString AuthService::wipePendingKey = PreferencesKey::duressWipePending;
-
 const QSet<QString>& AuthService::protectedRoutes() {
     static const QSet<QString> routes{
         QStringLiteral("/show_keys"),
@@ -92,15 +86,17 @@ qint64 AuthService::now() const {
 }
 
 QCoro::Task<AuthService::PinMatch> AuthService::matchPin(QString pin) {
-    const std::optional<QString> stored = co_await m_secureStorage.read(kPinKey);
+    const std::optional<QString> stored = co_await m_secureStorage.read(SecureStorageKey::pinCodePassword);
     if (!stored)
-        throw PinCodeUnreadableException(m_env.keychainStatus ? m_env.keychainStatus(kPinKey) : std::nullopt);
+        throw PinCodeUnreadableException(
+            m_env.keychainStatus ? m_env.keychainStatus(SecureStorageKey::pinCodePassword) : std::nullopt);
     const bool isPin = co_await verifyPinCode(pin, *stored);
 
     // The duress hash is checked whenever one is stored, also after a match, so that the time taken
     // does not tell whether the entry was the PIN.
     bool isDuress = false;
-    const std::optional<QString> duress = co_await m_secureStorage.read(kDuressPinKey);
+    const std::optional<QString> duress =
+        co_await m_secureStorage.read(SecureStorageKey::duressPinCodePassword);
     if (duress && !duress->isEmpty()) {
         try {
             isDuress = co_await verifyPinCode(pin, *duress);
@@ -137,7 +133,7 @@ QCoro::Task<PinAttempt> AuthService::attemptPin(QString pin) {
 
     const PinMatch match = co_await matchPin(std::move(pin));
     if (match == PinMatch::pin) {
-        m_preferences.setInt(kPinFailedAttemptsKey, 0);
+        m_preferences.setInt(PreferencesKey::pinFailedAttempts, 0);
         co_return PinAttempt{PinAttempt::Outcome::accepted, 0};
     }
     if (match == PinMatch::duress) {
@@ -148,8 +144,8 @@ QCoro::Task<PinAttempt> AuthService::attemptPin(QString pin) {
         co_return PinAttempt{PinAttempt::Outcome::wrongPin, 0};
     }
 
-    const qint64 failures = m_preferences.getInt(kPinFailedAttemptsKey).value_or(0) + 1;
-    m_preferences.setInt(kPinFailedAttemptsKey, failures);
+    const qint64 failures = m_preferences.getInt(PreferencesKey::pinFailedAttempts).value_or(0) + 1;
+    m_preferences.setInt(PreferencesKey::pinFailedAttempts, failures);
     if (const std::optional<qint64> duration = pinBanDurationMs(failures)) {
         startBan(m_preferences, now(), *duration);
         co_return PinAttempt{PinAttempt::Outcome::banned, *duration};
@@ -159,21 +155,21 @@ QCoro::Task<PinAttempt> AuthService::attemptPin(QString pin) {
 
 QCoro::Task<> AuthService::setPassword(QString pin) {
     const QString hashed = co_await hashPinCode(std::move(pin));
-    co_await m_secureStorage.write(kPinKey, hashed);
+    co_await m_secureStorage.write(SecureStorageKey::pinCodePassword, hashed);
 }
 
 QCoro::Task<> AuthService::setDuressPin(QString pin) {
     const QString hashed = co_await hashPinCode(std::move(pin));
-    co_await m_secureStorage.write(kDuressPinKey, hashed);
+    co_await m_secureStorage.write(SecureStorageKey::duressPinCodePassword, hashed);
 }
 
 QCoro::Task<> AuthService::clearDuressPin() {
-    co_await m_secureStorage.remove(kDuressPinKey);
+    co_await m_secureStorage.remove(SecureStorageKey::duressPinCodePassword);
 }
 
 QCoro::Task<> AuthService::writeLastAuthTime(QString value) {
     try {
-        co_await m_secureStorage.write(kLastAuthTimeKey, value);
+        co_await m_secureStorage.write(SecureStorageKey::lastAuthTimeMilliseconds, value);
     } catch (...) {
         printV(QStringLiteral("Failed to save the last authentication time: ") +
                    describeError(std::current_exception()),
@@ -187,7 +183,8 @@ void AuthService::saveLastAuthTime() {
 
 QCoro::Task<bool> AuthService::requireAuth() {
     try {
-        const std::optional<QString> stored = co_await m_secureStorage.read(kLastAuthTimeKey);
+        const std::optional<QString> stored =
+            co_await m_secureStorage.read(SecureStorageKey::lastAuthTimeMilliseconds);
         bool ok = false;
         const qint64 last = stored.value_or(QStringLiteral("0")).toLongLong(&ok);
         const qint64 current = now();
@@ -256,7 +253,7 @@ QCoro::Task<bool> keychainSecretsMissing(std::function<std::optional<int>(const 
     const auto missing = [&](const QString& key) {
         return keychainStatus && keychainStatus(key) == kKeychainItemNotFound;
     };
-    if (!missing(kPinKey))
+    if (!missing(SecureStorageKey::pinCodePassword))
         co_return false;
     const QSet<QString> names = co_await walletNames();
     if (names.isEmpty())
@@ -277,7 +274,7 @@ QCoro::Task<bool> AuthService::isKeychainNotRestored() {
                 for (const auto& info : WalletInfo::getAll())
                     names.insert(info->name);
                 const QString current =
-                    prefs->getString(QStringLiteral("current_wallet_name")).value_or(QString());
+                    prefs->getString(PreferencesKey::currentWalletName).value_or(QString());
                 if (!current.isEmpty())
                     names.insert(current);
                 co_return names;
@@ -299,7 +296,7 @@ QCoro::Task<> AuthService::resetAfterKeychainLoss() {
 
 QCoro::Task<> AuthService::handleDuressLogin() {
     // Written before anything goes: a process killed from here on finishes the wipe at the next start.
-    m_preferences.setBool(wipePendingKey, true);
+    m_preferences.setBool(PreferencesKey::duressWipePending, true);
     bool complete = true;
 
     if (m_env.wipe.closeCurrentWallet) {
@@ -312,7 +309,7 @@ QCoro::Task<> AuthService::handleDuressLogin() {
         }
     }
     try {
-        m_preferences.setBool(kIsNewInstallKey, true);
+        m_preferences.setBool(PreferencesKey::isNewInstall, true);
     } catch (...) {
         complete = false;
         logWipe(QStringLiteral("Failed to set is_new_install: ") + describeError(std::current_exception()));
@@ -328,18 +325,19 @@ QCoro::Task<> AuthService::handleDuressLogin() {
     complete = wipeFiles() && complete;
     complete = wipeDatabase() && complete;
     // The lockout of the wiped installation goes with it.
-    for (const QString& key : {kPinFailedAttemptsKey, kBanTimeoutKey, kBanDurationKey})
+    for (const QString& key :
+         {PreferencesKey::pinFailedAttempts, PreferencesKey::banTimeout, PreferencesKey::banDuration})
         m_preferences.remove(key);
     m_authenticationStore.state.set(AuthenticationState::uninitialized);
 
     if (complete)
-        m_preferences.remove(wipePendingKey);
+        m_preferences.remove(PreferencesKey::duressWipePending);
     else
         logWipe(QStringLiteral("Wipe incomplete; it is tried again at the next start"));
 }
 
 QCoro::Task<bool> AuthService::finishInterruptedWipe() {
-    if (m_preferences.getBool(wipePendingKey) != true)
+    if (m_preferences.getBool(PreferencesKey::duressWipePending) != true)
         co_return false;
     logWipe(QStringLiteral("Finishing an interrupted wipe"));
     // No wallet is open this early, and one left over must not be opened again.

@@ -84,8 +84,6 @@ class AuthService {
 public:
     // The routes that always ask for the PIN, whatever the lock time says.
     static const QSet<QString>& protectedRoutes();
-    // The preference that marks a duress wipe that has not finished yet.
-    static const QString wipePendingKey;
 
     AuthService(SecureStorage& secureStorage, qvprefs::Preferences& preferences, SettingsStore& settingsStore,
                 AuthenticationStore& authenticationStore, ResetService& resetService,

@@ -3,6 +3,8 @@
 #include "core/qova_exception.h"
 
 #include "core_services/print_v.h"
+#include "secrets/secure_storage_key.h"
+#include "settings/preferences_key.h"
 
 #include <exception>
 
@@ -10,35 +12,34 @@ namespace qv {
 
 const QStringList& ResetService::authenticationKeys() {
     static const QStringList keys{
-        QStringLiteral("allow_biometrical_authentication"),
-        QStringLiteral("use_totp_2fa"),
-        QStringLiteral("should_require_totp_2fa_for_accessing_wallets"),
-        QStringLiteral("should_require_totp_2fa_for_sends_to_contact"),
-        QStringLiteral("should_require_totp_2fa_for_sends_to_non_contact"),
-        QStringLiteral("should_require_totp_2fa_for_sends_to_internal_wallets"),
-        QStringLiteral("should_require_totp_2fa_for_exchanges_to_internal_wallets"),
-        QStringLiteral("should_require_totp_2fa_for_exchanges_to_external_wallets"),
-        QStringLiteral("should_require_totp_2fa_for_adding_contacts"),
-        QStringLiteral("should_require_totp_2fa_for_creating_new_wallets"),
-        QStringLiteral("should_require_totp_2fa_for_all_security_and_backup_settings"),
-        QStringLiteral("selected_qova_2fa_preset"),
-        QStringLiteral("totp_secret_key"),
-        QStringLiteral("pin_timeout_duration"),
-        QStringLiteral("last_auth_time_milliseconds"),
-        QStringLiteral("PIN_CODE_PASSWORD"),
+        SecureStorageKey::allowBiometricalAuthentication,
+        SecureStorageKey::useTotp2fa,
+        SecureStorageKey::shouldRequireTotp2faForAccessingWallets,
+        SecureStorageKey::shouldRequireTotp2faForSendsToContact,
+        SecureStorageKey::shouldRequireTotp2faForSendsToNonContact,
+        SecureStorageKey::shouldRequireTotp2faForSendsToInternalWallets,
+        SecureStorageKey::shouldRequireTotp2faForExchangesToInternalWallets,
+        SecureStorageKey::shouldRequireTotp2faForExchangesToExternalWallets,
+        SecureStorageKey::shouldRequireTotp2faForAddingContacts,
+        SecureStorageKey::shouldRequireTotp2faForCreatingNewWallets,
+        SecureStorageKey::shouldRequireTotp2faForAllSecurityAndBackupSettings,
+        SecureStorageKey::selectedQova2faPreset,
+        SecureStorageKey::totpSecretKey,
+        SecureStorageKey::pinTimeoutDuration,
+        SecureStorageKey::lastAuthTimeMilliseconds,
+        SecureStorageKey::pinCodePassword,
     };
     return keys;
 }
 
 const QStringList& ResetService::walletPreferenceKeys() {
-    static const QStringList keys{QStringLiteral("current_wallet_name"),
-                                  QStringLiteral("current_wallet_type")};
+    static const QStringList keys{PreferencesKey::currentWalletName, PreferencesKey::currentWalletType};
     return keys;
 }
 
 QCoro::Task<> ResetService::resetAuthDataOnNewInstall(qvprefs::Preferences& preferences) {
     try {
-        if (preferences.getBool(QStringLiteral("is_new_install")) != true)
+        if (preferences.getBool(PreferencesKey::isNewInstall) != true)
             co_return;
         const QMap<QString, QString> entries = co_await m_secureStorage.readAll();
         int authEntries = 0;

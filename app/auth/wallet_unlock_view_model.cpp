@@ -1,6 +1,7 @@
 #include "auth/wallet_unlock_view_model.h"
 
 #include "core/qova_exception.h"
+#include "settings/preferences_key.h"
 
 #include <openssl/crypto.h>
 
@@ -19,12 +20,11 @@ bool samePassword(const QString& a, const QString& b) {
 } // namespace
 
 QString WalletUnlockViewModel::storedWalletName(const qvprefs::Preferences& preferences) {
-    return preferences.getString(QString::fromLatin1(AppStore::currentWalletNameKey)).value_or(QString());
+    return preferences.getString(PreferencesKey::currentWalletName).value_or(QString());
 }
 
 int WalletUnlockViewModel::storedWalletTypeCode(const qvprefs::Preferences& preferences) {
-    return static_cast<int>(
-        preferences.getInt(QString::fromLatin1(AppStore::currentWalletTypeKey)).value_or(0));
+    return static_cast<int>(preferences.getInt(PreferencesKey::currentWalletType).value_or(0));
 }
 
 WalletUnlockLoadableViewModel::WalletUnlockLoadableViewModel(

@@ -1,17 +1,19 @@
 #include "secrets/secret_store_key.h"
 
+#include "secrets/secure_storage_key.h"
+
 namespace qv {
 
 QString generateStoreKeyFor(SecretStoreKey key, const QString& walletName) {
     switch (key) {
     case SecretStoreKey::moneroWalletPassword:
-        return QStringLiteral("MONERO_WALLET_PASSWORD_") + walletName.toUpper();
+        return SecureStorageKey::moneroWalletPasswordPrefix + walletName.toUpper();
     case SecretStoreKey::pinCodePassword:
-        return QStringLiteral("PIN_CODE_PASSWORD");
+        return SecureStorageKey::pinCodePassword;
     case SecretStoreKey::backupCodePassword:
-        return QStringLiteral("BACKUP_CODE_PASSWORD");
+        return SecureStorageKey::backupCodePassword;
     case SecretStoreKey::duressPinCodePassword:
-        return QStringLiteral("DURESS_PIN_CODE_PASSWORD");
+        return SecureStorageKey::duressPinCodePassword;
     }
     return QString();
 }

@@ -2,6 +2,7 @@
 
 #include "core/qova_exception.h"
 #include "secrets/async_mutex.h"
+#include "secrets/secure_storage_key.h"
 
 #include <securestore/keychain_secure_store.h>
 
@@ -74,14 +75,15 @@ QCoro::Task<qvcommon::SecureBytes> getEncryptionKey(SecureStorage& storage) {
     // its caller had already encrypted with it.
     static AsyncMutex creating;
     const AsyncMutex::Lock lock = co_await creating.lock();
-    const std::optional<QString> stored = co_await storage.read(kBoxEncryptionKeyEntry);
+    const std::optional<QString> stored =
+        co_await storage.read(SecureStorageKey::transactionDescriptionsBoxKey);
     if (stored)
         co_return parseBoxKey(*stored);
     qvcommon::SecureBytes key = qvcommon::secureRandom(kBoxKeySize);
     QStringList numbers;
     for (const std::uint8_t byte : key)
         numbers.push_back(QString::number(byte));
-    co_await storage.write(kBoxEncryptionKeyEntry, numbers.join(QLatin1Char(',')));
+    co_await storage.write(SecureStorageKey::transactionDescriptionsBoxKey, numbers.join(QLatin1Char(',')));
     co_return key;
 }
 

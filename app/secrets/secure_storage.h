@@ -50,9 +50,6 @@ private:
 // The shared instance over the platform key store (Keychain, Secret Service), created on first use.
 DefaultSecureStorage& secureStorageShared();
 
-// The entry that holds the key of the encrypted boxes: 32 decimal byte values joined by ",".
-inline const QString kBoxEncryptionKeyEntry = QStringLiteral("transactionDescriptionsBoxKey");
-
 // The 32-byte key of the encrypted boxes. The first call on a new install makes a random key and
 // stores it; every later call answers the same key, also when two first calls overlap. A stored value
 // that is not exactly 32 numbers from 0 to 255 is an error (QovaException): a key made up in its place

@@ -8,6 +8,8 @@
 #include "core/wallet_directories.h"
 #include "core/wallet_info.h"
 #include "core_services/print_v.h"
+#include "secrets/secure_storage_key.h"
+#include "settings/preferences_key.h"
 
 #include <qvcommon/encoding.h>
 #include <qvcommon/random.h>
@@ -33,13 +35,13 @@ template <class F> void started(const MigrationEnvironment& env, F&& action) {
     }
 }
 
-void cdn(const MigrationEnvironment& env, const char* key, WalletType type,
+void cdn(const MigrationEnvironment& env, const QString& key, WalletType type,
          const std::optional<QString>& newDefaultUri = std::nullopt,
          const std::optional<QStringList>& oldUri = std::nullopt, bool trusted = false) {
-    changeDefaultNode(*env.preferences, QString::fromLatin1(key), type, newDefaultUri, oldUri, trusted);
+    changeDefaultNode(*env.preferences, key, type, newDefaultUri, oldUri, trusted);
 }
 
-void listAndDefault(const MigrationEnvironment& env, WalletType type, const char* key) {
+void listAndDefault(const MigrationEnvironment& env, WalletType type, const QString& key) {
     addWalletNodeList(type);
     cdn(env, key, type);
 }
@@ -60,26 +62,27 @@ QCoro::Task<> runSettingsMigrationVersion(const MigrationEnvironment& env, int v
     using W = WalletType;
     switch (version) {
     case 1:
-        prefs.setString(QStringLiteral("current_fiat_currency"), QStringLiteral("USD"));
+        prefs.setString(PreferencesKey::currentFiatCurrency, QStringLiteral("USD"));
         if (hasMonero(env))
-            prefs.setInt(QStringLiteral("current_fee_priority"), 0);
-        prefs.setInt(QStringLiteral("current_balance_display_mode"), 1);
-        prefs.setBool(QStringLiteral("save_recipient_address"), true);
+            prefs.setInt(PreferencesKey::currentFeePriority, 0);
+        prefs.setInt(PreferencesKey::currentBalanceDisplayMode, 1);
+        prefs.setBool(PreferencesKey::saveRecipientAddress, true);
         resetToDefault();
-        cdn(env, "current_node_id", W::monero, std::nullopt, std::nullopt, true);
-        cdn(env, "current_node_id_btc", W::bitcoin);
-        cdn(env, "current_node_id_ltc", W::litecoin);
-        cdn(env, "current_node_id_xhv", W::haven);
+        cdn(env, PreferencesKey::currentNodeId, W::monero, std::nullopt, std::nullopt, true);
+        cdn(env, PreferencesKey::currentNodeIdBtc, W::bitcoin);
+        cdn(env, PreferencesKey::currentNodeIdLtc, W::litecoin);
+        cdn(env, PreferencesKey::currentNodeIdXhv, W::haven);
         break;
     case 2:
         replaceNodesMigration(e);
-        cdn(env, "current_node_id", W::monero, e.productMoneroNode, e.retiredProductMoneroNodes, true);
+        cdn(env, PreferencesKey::currentNodeId, W::monero, e.productMoneroNode, e.retiredProductMoneroNodes,
+            true);
         break;
     case 3:
         addWalletNodeList(W::bitcoin);
         break;
     case 4:
-        cdn(env, "current_node_id_btc", W::bitcoin, e.productBitcoinElectrumServer);
+        cdn(env, PreferencesKey::currentNodeIdBtc, W::bitcoin, e.productBitcoinElectrumServer);
         break;
     case 5:
         addAddressesForMoneroWallets();
@@ -94,19 +97,20 @@ QCoro::Task<> runSettingsMigrationVersion(const MigrationEnvironment& env, int v
         changeTransactionPriorityAndFeeRateKeys(prefs, env.coins);
         break;
     case 11:
-        cdn(env, "current_node_id", W::monero, e.productMoneroNode, QStringList{e.productDomainSuffix}, true);
+        cdn(env, PreferencesKey::currentNodeId, W::monero, e.productMoneroNode,
+            QStringList{e.productDomainSuffix}, true);
         break;
     case 13:
         resetBitcoinElectrumServer(prefs, e);
         break;
     case 15:
-        listAndDefault(env, W::litecoin, "current_node_id_ltc");
+        listAndDefault(env, W::litecoin, PreferencesKey::currentNodeIdLtc);
         break;
     case 16:
-        listAndDefault(env, W::haven, "current_node_id_xhv");
+        listAndDefault(env, W::haven, PreferencesKey::currentNodeIdXhv);
         break;
     case 17:
-        cdn(env, "current_node_id_xhv", W::haven);
+        cdn(env, PreferencesKey::currentNodeIdXhv, W::haven);
         break;
     case 18:
         started(env, [] { addWalletNodeList(W::monero); });
@@ -118,31 +122,31 @@ QCoro::Task<> runSettingsMigrationVersion(const MigrationEnvironment& env, int v
         migrateExchangeStatus(prefs);
         break;
     case 21:
-        listAndDefault(env, W::ethereum, "current_node_id_eth");
+        listAndDefault(env, W::ethereum, PreferencesKey::currentNodeIdEth);
         break;
     case 22:
         addWalletNodeList(W::nano);
         addNanoPowNodeList();
-        cdn(env, "current_node_id_nano", W::nano);
-        cdn(env, "current_node_id_nano_pow", W::nano, e.publicNanoRpcHost);
+        cdn(env, PreferencesKey::currentNodeIdNano, W::nano);
+        cdn(env, PreferencesKey::currentNanoPowNodeId, W::nano, e.publicNanoRpcHost);
         break;
     case 23:
-        listAndDefault(env, W::bitcoinCash, "current_node_id_bch");
+        listAndDefault(env, W::bitcoinCash, PreferencesKey::currentNodeIdBch);
         break;
     case 24:
-        listAndDefault(env, W::polygon, "current_node_id_matic");
+        listAndDefault(env, W::polygon, PreferencesKey::currentNodeIdMatic);
         break;
     case 25:
         co_await rewriteSecureStoragePin(*env.secureStorage);
         break;
     case 27:
-        listAndDefault(env, W::solana, "current_node_id_sol");
+        listAndDefault(env, W::solana, PreferencesKey::currentNodeIdSol);
         break;
     case 28:
         updateMoneroPriority(prefs, env.coins);
         break;
     case 29:
-        cdn(env, "current_node_id_btc", W::bitcoin, e.productBitcoinElectrumServer,
+        cdn(env, PreferencesKey::currentNodeIdBtc, W::bitcoin, e.productBitcoinElectrumServer,
             QStringList{e.productDomainSuffix});
         break;
     case 30:
@@ -152,24 +156,25 @@ QCoro::Task<> runSettingsMigrationVersion(const MigrationEnvironment& env, int v
         updateNanoNodeList(e);
         break;
     case 33:
-        listAndDefault(env, W::tron, "current_node_id_trx");
+        listAndDefault(env, W::tron, PreferencesKey::currentNodeIdTrx);
         break;
     case 34:
         started(env, [] { addWalletNodeList(W::bitcoin); });
         break;
     case 35:
-        cdn(env, "current_node_id_btc", W::bitcoin, e.productBitcoinElectrumServer,
+        cdn(env, PreferencesKey::currentNodeIdBtc, W::bitcoin, e.productBitcoinElectrumServer,
             QStringList{e.productElectrsHost});
         break;
     case 36:
-        listAndDefault(env, W::wownero, "current_node_id_wow");
+        listAndDefault(env, W::wownero, PreferencesKey::currentNodeIdWow);
         break;
     case 38:
         fixBtcDerivationPaths();
         break;
     case 39:
         started(env, [&] { fixNodesUseSSLFlag(e); });
-        cdn(env, "current_node_id_nano", W::nano, e.publicNanoRpcHost, QStringList{e.publicNanoRpcHost});
+        cdn(env, PreferencesKey::currentNodeIdNano, W::nano, e.publicNanoRpcHost,
+            QStringList{e.publicNanoRpcHost});
         break;
     case 40:
         removeMoneroWorld(prefs, e);
@@ -189,35 +194,40 @@ QCoro::Task<> runSettingsMigrationVersion(const MigrationEnvironment& env, int v
         break;
     case 44:
         started(env, [&] { fixNodesUseSSLFlag(e); });
-        cdn(env, "current_node_id_btc", W::bitcoin, e.productBitcoinElectrumServer,
+        cdn(env, PreferencesKey::currentNodeIdBtc, W::bitcoin, e.productBitcoinElectrumServer,
             QStringList{e.productDomain});
         started(env, [&] {
-            cdn(env, "current_node_id_trx", W::tron, e.tronNodeProviderHost, e.olderTronEndpoints);
+            cdn(env, PreferencesKey::currentNodeIdTrx, W::tron, e.tronNodeProviderHost, e.olderTronEndpoints);
         });
         break;
     case 45: {
         started(env, [] { addWalletNodeList(W::polygon); });
         started(env, [] { addWalletNodeList(W::ethereum); });
         const QStringList oldTron{e.olderTronEndpoints.value(0), e.tronNodeProviderHost};
-        started(env, [&] { cdn(env, "current_node_id_trx", W::tron, e.tronNodeProviderHost, oldTron); });
+        started(env, [&] {
+            cdn(env, PreferencesKey::currentNodeIdTrx, W::tron, e.tronNodeProviderHost, oldTron);
+        });
         const QStringList oldSolana{e.olderSolanaEndpoints.value(0)};
-        started(env, [&] { cdn(env, "current_node_id_sol", W::solana, e.solanaRpcProviderHost, oldSolana); });
+        started(env, [&] {
+            cdn(env, PreferencesKey::currentNodeIdSol, W::solana, e.solanaRpcProviderHost, oldSolana);
+        });
         break;
     }
     case 46:
         fixNodesUseSSLFlag(e);
         addWalletNodeList(W::litecoin);
-        cdn(env, "current_node_id_sol", W::solana, e.solanaRpcProviderHost, e.olderSolanaEndpoints);
+        cdn(env, PreferencesKey::currentNodeIdSol, W::solana, e.solanaRpcProviderHost,
+            e.olderSolanaEndpoints);
         updateNode(e.olderEthereumEndpoint.first, e.olderEthereumEndpoint.second);
         updateNode(e.olderPolygonEndpoint.first, e.olderPolygonEndpoint.second);
         break;
     case 47:
-        listAndDefault(env, W::zano, "current_node_id_zano");
+        listAndDefault(env, W::zano, PreferencesKey::currentNodeIdZano);
         started(env, [&] { availability(env, "SimpleSwap", true); });
         started(env, [&] { availability(env, "SwapTrade", false); });
         break;
     case 48:
-        listAndDefault(env, W::decred, "current_node_id_decred");
+        listAndDefault(env, W::decred, PreferencesKey::currentNodeIdDecred);
         break;
     case 49:
         started(env, [&] { availability(env, "SwapTrade", true); });
@@ -226,30 +236,30 @@ QCoro::Task<> runSettingsMigrationVersion(const MigrationEnvironment& env, int v
         started(env, [&] { migrateExistingNodesToUseAutoSwitching(e); });
         break;
     case 51:
-        started(env, [&] { cdn(env, "current_node_id_zano", W::zano); });
-        listAndDefault(env, W::dogecoin, "current_node_id_doge");
+        started(env, [&] { cdn(env, PreferencesKey::currentNodeIdZano, W::zano); });
+        listAndDefault(env, W::dogecoin, PreferencesKey::currentNodeIdDoge);
         break;
     case 52:
-        listAndDefault(env, W::base, "current_node_id_base");
+        listAndDefault(env, W::base, PreferencesKey::currentNodeIdBase);
         break;
     case 53:
-        listAndDefault(env, W::arbitrum, "current_node_id_arbitrum");
+        listAndDefault(env, W::arbitrum, PreferencesKey::currentNodeIdArbitrum);
         break;
     case 55:
-        listAndDefault(env, W::zcash, "current_node_id_zec");
+        listAndDefault(env, W::zcash, PreferencesKey::currentNodeIdZec);
         break;
     case 56:
-        prefs.setString(QStringLiteral("sync_status_display_mode"), QStringLiteral("blocksRemaining"));
+        prefs.setString(PreferencesKey::syncStatusDisplayMode, QStringLiteral("blocksRemaining"));
         break;
     case 57:
         addXautTokenToExistingEthereumWallets();
-        listAndDefault(env, W::bsc, "current_node_id_bsc");
+        listAndDefault(env, W::bsc, PreferencesKey::currentNodeIdBsc);
         break;
     case 58:
     case 59:
     case 60:
     case 61:
-        prefs.setBool(QStringLiteral("force_decentralized_exchanges"), false);
+        prefs.setBool(PreferencesKey::forceDecentralizedExchanges, false);
         break;
     case 62:
         availability(env, "Swaps.XYZ", false);
@@ -263,17 +273,19 @@ QCoro::Task<> runSettingsMigrationVersion(const MigrationEnvironment& env, int v
         availability(env, "Swaps.XYZ", true);
         break;
     case 65:
-        cdn(env, "current_node_id_base", W::base, std::nullopt, QStringList{e.olderBaseEndpoint});
+        cdn(env, PreferencesKey::currentNodeIdBase, W::base, std::nullopt, QStringList{e.olderBaseEndpoint});
         break;
     case 66:
-        cdn(env, "current_node_id_arbitrum", W::arbitrum, std::nullopt, QStringList{e.olderArbitrumEndpoint});
+        cdn(env, PreferencesKey::currentNodeIdArbitrum, W::arbitrum, std::nullopt,
+            QStringList{e.olderArbitrumEndpoint});
         break;
     case 67:
         started(env, [&] { availability(env, "LetsExchange", true); });
         break;
     case 68:
-        cdn(env, "current_node_id_trx", W::tron, e.tronNodeProviderHost, e.olderTronEndpoints);
-        cdn(env, "current_node_id", W::monero, e.productMoneroNode, QStringList{e.outsideMoneroNode}, true);
+        cdn(env, PreferencesKey::currentNodeIdTrx, W::tron, e.tronNodeProviderHost, e.olderTronEndpoints);
+        cdn(env, PreferencesKey::currentNodeId, W::monero, e.productMoneroNode,
+            QStringList{e.outsideMoneroNode}, true);
         break;
     case 69:
         started(env, [&] { availability(env, "Exolix", false); });
@@ -286,7 +298,7 @@ QCoro::Task<> runSettingsMigrationVersion(const MigrationEnvironment& env, int v
         break;
     case 72:
         createDefaultChartsData();
-        listAndDefault(env, W::robinhood, "current_node_id_robinhood");
+        listAndDefault(env, W::robinhood, PreferencesKey::currentNodeIdRobinhood);
         break;
     default: // versions without an action (0, 7, 8, 12, 14, 26, 32, 37, 54, and below 0)
         break;
@@ -297,7 +309,7 @@ QCoro::Task<int> migrateSettingsTo(MigrationEnvironment env, int target) {
     qvprefs::Preferences& prefs = *env.preferences;
     qint64 stored = 0;
     try {
-        stored = prefs.getInt(kSettingsMigrationVersionKey).value_or(0);
+        stored = prefs.getInt(PreferencesKey::currentDefaultSettingsMigrationVersion).value_or(0);
     } catch (const qvprefs::WrongTypeError&) {
         printV(QStringLiteral("Migration error: the stored migration version is not a number"), {},
                LogLevel::error);
@@ -307,7 +319,7 @@ QCoro::Task<int> migrateSettingsTo(MigrationEnvironment env, int target) {
         std::exception_ptr failure;
         try {
             co_await runSettingsMigrationVersion(env, static_cast<int>(version));
-            prefs.setInt(kSettingsMigrationVersionKey, version);
+            prefs.setInt(PreferencesKey::currentDefaultSettingsMigrationVersion, version);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -326,7 +338,7 @@ QCoro::Task<> defaultSettingsMigration(MigrationEnvironment env) {
     qvprefs::Preferences& prefs = *env.preferences;
     bool isNew = false;
     try {
-        isNew = !prefs.containsKey(kSettingsMigrationVersionKey);
+        isNew = !prefs.containsKey(PreferencesKey::currentDefaultSettingsMigrationVersion);
         if (isNew && env.earlierInstallation) {
             // Damaged or lost settings: the wallets and their keys in the key store stay.
             printV(QStringLiteral("The settings are new but the application directory holds an earlier "
@@ -335,7 +347,7 @@ QCoro::Task<> defaultSettingsMigration(MigrationEnvironment env) {
             isNew = false;
         }
         validateWalletInfoBoxData();
-        prefs.setBool(kIsNewInstallKey, isNew);
+        prefs.setBool(PreferencesKey::isNewInstall, isNew);
         co_await migrateSettingsTo(env, kCurrentSettingsMigrationVersion);
     } catch (const std::exception& e) {
         printV(QStringLiteral("Migration error: ") + QString::fromUtf8(e.what()), {}, LogLevel::error);
@@ -399,14 +411,14 @@ void createDefaultChartsData() {
 }
 
 QCoro::Task<> generateBackupPassword(SecureStorage& secure) {
-    const std::optional<QString> stored = co_await secure.read(kBackupPasswordEntry);
+    const std::optional<QString> stored = co_await secure.read(SecureStorageKey::backupCodePassword);
     if (stored && !stored->isEmpty())
         co_return;
     const qvcommon::SecureBytes bytes = qvcommon::secureRandom(32);
     std::string hex = qvcommon::toHex(bytes);
     QString password = QString::fromStdString(hex);
     std::fill(hex.begin(), hex.end(), '\0');
-    co_await secure.write(kBackupPasswordEntry, password);
+    co_await secure.write(SecureStorageKey::backupCodePassword, password);
     password.fill(QLatin1Char('0'));
 }
 

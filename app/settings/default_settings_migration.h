@@ -19,10 +19,6 @@
 namespace qv {
 
 inline constexpr int kCurrentSettingsMigrationVersion = 72;
-inline const QString kSettingsMigrationVersionKey =
-    QStringLiteral("current_default_settings_migration_version");
-inline const QString kIsNewInstallKey = QStringLiteral("is_new_install");
-inline const QString kBackupPasswordEntry = QStringLiteral("BACKUP_CODE_PASSWORD");
 
 struct MigrationEnvironment {
     qvprefs::Preferences* preferences = nullptr;

@@ -8,6 +8,8 @@
 #include "core/spl_token.h"
 #include "core/wallet_info.h"
 #include "core_services/print_v.h"
+#include "secrets/secure_storage_key.h"
+#include "settings/preferences_key.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -17,9 +19,6 @@
 
 namespace qv {
 namespace {
-
-const QString kMoneroNodeKey = QStringLiteral("current_node_id");
-const QString kBitcoinNodeKey = QStringLiteral("current_node_id_btc");
 
 // The address as a URI text where the wallet type can build one, else as stored.
 QString uriText(const Node& node) {
@@ -212,7 +211,7 @@ void migrateExistingNodesToUseAutoSwitching(const MigrationEndpoints& endpoints)
 
 void removeMoneroWorld(qvprefs::Preferences& prefs, const MigrationEndpoints& endpoints) {
     const QList<Node> nodes = Node::getAll();
-    const std::optional<qint64> currentId = readIntPreference(prefs, kMoneroNodeKey);
+    const std::optional<qint64> currentId = readIntPreference(prefs, PreferencesKey::currentNodeId);
     const auto current =
         currentId ? findNode(nodes, [&](const Node& n) { return n.id == *currentId; }) : std::nullopt;
     const auto inPool = [&](const Node& n) { return uriText(n).contains(endpoints.moneroNodePoolDomain); };
@@ -224,13 +223,13 @@ void removeMoneroWorld(qvprefs::Preferences& prefs, const MigrationEndpoints& en
             node.delete_();
     }
     if (moveCurrent)
-        changeDefaultNode(prefs, kMoneroNodeKey, WalletType::monero, endpoints.productMoneroNode,
-                          std::nullopt, true);
+        changeDefaultNode(prefs, PreferencesKey::currentNodeId, WalletType::monero,
+                          endpoints.productMoneroNode, std::nullopt, true);
 }
 
 void resetBitcoinElectrumServer(qvprefs::Preferences& prefs, const MigrationEndpoints& endpoints) {
     const QList<Node> nodes = Node::getAll();
-    const std::optional<qint64> currentId = readIntPreference(prefs, kBitcoinNodeKey);
+    const std::optional<qint64> currentId = readIntPreference(prefs, PreferencesKey::currentNodeIdBtc);
     const auto oldNode =
         findNode(nodes, [&](const Node& n) { return uriText(n).contains(endpoints.retiredElectrumXHost); });
     auto newServer =
@@ -242,7 +241,7 @@ void resetBitcoinElectrumServer(qvprefs::Preferences& prefs, const MigrationEndp
     }
     const std::optional<qint64> oldId = oldNode ? std::optional<qint64>(oldNode->id) : std::nullopt;
     if (currentId == oldId)
-        prefs.setInt(kBitcoinNodeKey, newServer->id);
+        prefs.setInt(PreferencesKey::currentNodeIdBtc, newServer->id);
     if (oldNode)
         oldNode->delete_();
 }
@@ -303,34 +302,34 @@ void fixBtcDerivationPaths() {
 }
 
 void updateDisplayModes(qvprefs::Preferences& prefs) {
-    const qint64 mode = readIntPreference(prefs, QStringLiteral("current_balance_display_mode")).value_or(-1);
-    prefs.setInt(QStringLiteral("current_balance_display_mode"), mode < 2 ? 3 : 2);
+    const qint64 mode = readIntPreference(prefs, PreferencesKey::currentBalanceDisplayMode).value_or(-1);
+    prefs.setInt(PreferencesKey::currentBalanceDisplayMode, mode < 2 ? 3 : 2);
 }
 
 void changeTransactionPriorityAndFeeRateKeys(qvprefs::Preferences& prefs, const MigrationCoins* coins) {
-    if (const auto priority = readIntPreference(prefs, QStringLiteral("current_fee_priority")))
-        prefs.setInt(QStringLiteral("current_fee_priority_monero"), *priority);
+    if (const auto priority = readIntPreference(prefs, PreferencesKey::currentFeePriority))
+        prefs.setInt(PreferencesKey::currentFeePriorityMonero, *priority);
     if (coins && coins->hasBitcoin())
-        prefs.setInt(QStringLiteral("current_fee_priority_bitcoin"), 1);
+        prefs.setInt(PreferencesKey::currentFeePriorityBitcoin, 1);
 }
 
 void validateBitcoinSavedTransactionPriority(qvprefs::Preferences& prefs, const MigrationCoins* coins) {
     if (!coins || !coins->hasBitcoin())
         return;
-    const auto priority = readIntPreference(prefs, QStringLiteral("current_fee_priority_bitcoin"));
+    const auto priority = readIntPreference(prefs, PreferencesKey::currentFeePriorityBitcoin);
     if (!priority || *priority < 0 || *priority > 3)
-        prefs.setInt(QStringLiteral("current_fee_priority_bitcoin"), 1);
+        prefs.setInt(PreferencesKey::currentFeePriorityBitcoin, 1);
 }
 
 void updateMoneroPriority(qvprefs::Preferences& prefs, const MigrationCoins* coins) {
     if (!coins || !coins->hasMonero())
         return;
-    if (readIntPreference(prefs, QStringLiteral("current_fee_priority_monero")) == 1)
-        prefs.setInt(QStringLiteral("current_fee_priority_monero"), 0);
+    if (readIntPreference(prefs, PreferencesKey::currentFeePriorityMonero) == 1)
+        prefs.setInt(PreferencesKey::currentFeePriorityMonero, 0);
 }
 
 void migrateExchangeStatus(qvprefs::Preferences& prefs) {
-    const QString key = QStringLiteral("disable_exchange");
+    const QString key = PreferencesKey::disableExchange;
     std::optional<bool> disabled;
     try {
         disabled = prefs.getBool(key);
@@ -338,18 +337,18 @@ void migrateExchangeStatus(qvprefs::Preferences& prefs) {
     }
     if (!disabled)
         return;
-    prefs.setInt(QStringLiteral("exchange_status"), *disabled ? 2 : 0);
+    prefs.setInt(PreferencesKey::exchangeStatus, *disabled ? 2 : 0);
     prefs.remove(key);
 }
 
 void disableServiceStatusFiatDisabled(qvprefs::Preferences& prefs) {
-    const auto mode = readIntPreference(prefs, QStringLiteral("current_fiat_api_mode"));
+    const auto mode = readIntPreference(prefs, PreferencesKey::currentFiatApiMode);
     if (mode == 1 || mode == 2)
-        prefs.setBool(QStringLiteral("disable_bulletin"), true);
+        prefs.setBool(PreferencesKey::disableBulletin, true);
 }
 
 void changeExchangeProviderAvailability(qvprefs::Preferences& prefs, bool enabled, const QString& title) {
-    const QString key = QStringLiteral("exchange-providers-selection");
+    const QString key = PreferencesKey::exchangeProvidersSelection;
     std::optional<QString> stored;
     try {
         stored = prefs.getString(key);
@@ -370,7 +369,7 @@ void changeExchangeProviderAvailability(qvprefs::Preferences& prefs, bool enable
 }
 
 QCoro::Task<> rewriteSecureStoragePin(SecureStorage& secure) {
-    const QString key = QStringLiteral("PIN_CODE_PASSWORD");
+    const QString key = SecureStorageKey::pinCodePassword;
     std::optional<QString> pin;
     try {
         pin = co_await secure.read(key);

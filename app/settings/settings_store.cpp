@@ -3,6 +3,7 @@
 #include "core/node_list.h"
 #include "core/qova_exception.h"
 #include "core_services/print_v.h"
+#include "secrets/secure_storage_key.h"
 #include "settings/preferences_key.h"
 
 #include <QCoreApplication>
@@ -402,7 +403,7 @@ struct SettingsStore::Persistence {
     }
 
     static FieldBinding country() {
-        const QString key = QStringLiteral("current_qova_pay_country");
+        const QString key = PreferencesKey::currentQovaPayCountry;
         FieldBinding b;
         b.key = key;
         b.read = [key](SettingsStore& s, const Sources& src) {
@@ -433,7 +434,7 @@ struct SettingsStore::Persistence {
     }
 
     static FieldBinding actionListDisplayMode() {
-        const QString key = QStringLiteral("display_list_mode");
+        const QString key = PreferencesKey::displayListMode;
         FieldBinding b;
         b.key = key;
         b.read = [key](SettingsStore& s, const Sources& src) {
@@ -452,7 +453,7 @@ struct SettingsStore::Persistence {
     }
 
     static FieldBinding pinCodeLength() {
-        const QString key = QStringLiteral("current_pin_length");
+        const QString key = PreferencesKey::currentPinLength;
         FieldBinding b = pref<IntCodec>("pinCodeLength", &SettingsStore::pinCodeLength, key, 4);
         b.read = [key](SettingsStore& s, const Sources& src) {
             readInto<qint64>(s.pinCodeLength, key, 4, [&]() -> std::optional<qint64> {
@@ -467,7 +468,7 @@ struct SettingsStore::Persistence {
     }
 
     static FieldBinding language() {
-        const QString key = QStringLiteral("language_code");
+        const QString key = PreferencesKey::languageCode;
         FieldBinding b = pref<TextCodec>("languageCode", &SettingsStore::languageCode, key, QString());
         b.read = [key](SettingsStore& s, const Sources& src) {
             std::optional<QString> stored;
@@ -490,7 +491,7 @@ struct SettingsStore::Persistence {
     }
 
     static FieldBinding hiddenChains() {
-        const QString key = QStringLiteral("evm_hidden_chain_ids");
+        const QString key = PreferencesKey::evmHiddenChainIds;
         FieldBinding b;
         b.key = key;
         b.read = [key](SettingsStore& s, const Sources& src) {
@@ -525,7 +526,7 @@ struct SettingsStore::Persistence {
     }
 
     static FieldBinding syncMode() {
-        const QString key = QStringLiteral("sync_mode");
+        const QString key = PreferencesKey::syncMode;
         FieldBinding b = pref<SyncModeCodec>("currentSyncMode", &SettingsStore::currentSyncMode, key,
                                              SyncMode::forTypePosition(enumPosition(SyncType::daily)));
         b.writeBack = [key](SettingsStore& s) {
@@ -544,192 +545,183 @@ struct SettingsStore::Persistence {
         using S = SettingsStore;
         const auto raw = [](qint64 v) { return toCode(v); };
         std::vector<FieldBinding> b;
-        b.push_back(pref<FiatCodec>("fiatCurrency", &S::fiatCurrency, QStringLiteral("current_fiat_currency"),
+        b.push_back(pref<FiatCodec>("fiatCurrency", &S::fiatCurrency, PreferencesKey::currentFiatCurrency,
                                     &FiatCurrency::usd()));
         b.push_back(country());
-        b.push_back(flag("shouldShowYatPopup", &S::shouldShowYatPopup,
-                         QStringLiteral("should_show_yat_popup"), true));
+        b.push_back(
+            flag("shouldShowYatPopup", &S::shouldShowYatPopup, PreferencesKey::shouldShowYatPopup, true));
         b.push_back(flag("shouldShowDEuroDisclaimer", &S::shouldShowDEuroDisclaimer,
-                         QStringLiteral("should_show_deuro_disclaimer"), true));
+                         PreferencesKey::shouldShowDeuroDisclaimer, true));
         b.push_back(flag("shouldShowRepWarning", &S::shouldShowRepWarning,
-                         QStringLiteral("should_show_rep_warning"), true));
+                         PreferencesKey::shouldShowRepWarning, true));
         b.push_back(flag("shouldShowMarketPlaceInDashboard", &S::shouldShowMarketPlaceInDashboard,
-                         QStringLiteral("should_show_marketplace_in_dashboard"), true));
+                         PreferencesKey::shouldShowMarketplaceInDashboard, true));
         b.push_back(flag("showAddressBookPopupEnabled", &S::showAddressBookPopupEnabled,
-                         QStringLiteral("show_address_book_popup_enabled"), true));
-        b.push_back(flag("showCiBuildOverlay", &S::showCiBuildOverlay,
-                         QStringLiteral("show_ci_build_overlay"), true));
+                         PreferencesKey::showAddressBookPopupEnabled, true));
+        b.push_back(
+            flag("showCiBuildOverlay", &S::showCiBuildOverlay, PreferencesKey::showCiBuildOverlay, true));
         b.push_back(pref<SyncStatusDisplayModeCodec>("syncStatusDisplayMode", &S::syncStatusDisplayMode,
-                                                     QStringLiteral("sync_status_display_mode"),
+                                                     PreferencesKey::syncStatusDisplayMode,
                                                      SyncStatusDisplayMode::blocksRemaining));
         b.push_back(actionListDisplayMode());
         b.push_back(pref<RawCodec<BalanceDisplayMode>>("balanceDisplayMode", &S::balanceDisplayMode,
-                                                       QStringLiteral("current_balance_display_mode"),
+                                                       PreferencesKey::currentBalanceDisplayMode,
                                                        &BalanceDisplayMode::availableBalance()));
         b.push_back(pref<IntCodec>("balanceHideCounter", &S::balanceHideCounter,
-                                   QStringLiteral("balance_hide_counter"), 0));
+                                   PreferencesKey::balanceHideCounter, 0));
         b.push_back(pref<RawCodec<BitcoinAmountDisplayMode>>(
-            "displayAmountsInSatoshi", &S::displayAmountsInSatoshi,
-            QStringLiteral("display_amounts_in_satoshi"), &BitcoinAmountDisplayMode::lightningSats()));
+            "displayAmountsInSatoshi", &S::displayAmountsInSatoshi, PreferencesKey::displayAmountsInSatoshi,
+            &BitcoinAmountDisplayMode::lightningSats()));
         b.push_back(pref<RawCodec<FiatApiMode>>("fiatApiMode", &S::fiatApiMode,
-                                                QStringLiteral("current_fiat_api_mode"),
-                                                &FiatApiMode::enabled()));
+                                                PreferencesKey::currentFiatApiMode, &FiatApiMode::enabled()));
         b.push_back(flag("shouldSaveRecipientAddress", &S::shouldSaveRecipientAddress,
-                         QStringLiteral("save_recipient_address"), false));
+                         PreferencesKey::saveRecipientAddress, false));
         b.push_back(pref<SubaddressStatusCodec>(
             "autoGenerateSubaddressStatus", &S::autoGenerateSubaddressStatus,
-            QStringLiteral("auto_generate_subaddress_status"), AutoGenerateSubaddressStatus::initialized));
+            PreferencesKey::autoGenerateSubaddressStatus, AutoGenerateSubaddressStatus::initialized));
         b.push_back(pref<RawCodec<MoneroSeedType>>("moneroSeedType", &S::moneroSeedType,
-                                                   QStringLiteral("monero_seed_type"),
+                                                   PreferencesKey::moneroSeedType,
                                                    &MoneroSeedType::polyseed()));
         b.push_back(pref<RawCodec<BitcoinSeedType>>("bitcoinSeedType", &S::bitcoinSeedType,
-                                                    QStringLiteral("bitcoin_seed_type"),
+                                                    PreferencesKey::bitcoinSeedType,
                                                     &BitcoinSeedType::bip39()));
         b.push_back(pref<RawCodec<NanoSeedType>>("nanoSeedType", &S::nanoSeedType,
-                                                 QStringLiteral("nano_seed_type"), &NanoSeedType::bip39()));
-        b.push_back(readOnly(flag("isAppSecure", &S::isAppSecure, QStringLiteral("is_app_secure"), false)));
-        b.push_back(flag("disableTradeOption", &S::disableTradeOption, QStringLiteral("disable_buy"), false));
+                                                 PreferencesKey::nanoSeedType, &NanoSeedType::bip39()));
+        b.push_back(readOnly(flag("isAppSecure", &S::isAppSecure, PreferencesKey::isAppSecure, false)));
+        b.push_back(flag("disableTradeOption", &S::disableTradeOption, PreferencesKey::disableBuy, false));
         b.push_back(flag("disableAutomaticExchangeStatusUpdates", &S::disableAutomaticExchangeStatusUpdates,
-                         QStringLiteral("disable_automatic_exchange_status_updates"), false));
+                         PreferencesKey::disableAutomaticExchangeStatusUpdates, false));
         b.push_back(
-            flag("useBlinkProtection", &S::useBlinkProtection, QStringLiteral("use_blink_protection"), true));
+            flag("useBlinkProtection", &S::useBlinkProtection, PreferencesKey::useBlinkProtection, true));
         b.push_back(pref<PositionCodec<FilterListOrderType>>("contactListOrder", &S::contactListOrder,
-                                                             QStringLiteral("contact_list_order"),
+                                                             PreferencesKey::contactListOrder,
                                                              FilterListOrderType::CreationDate));
-        b.push_back(flag("disableBulletin", &S::disableBulletin, QStringLiteral("disable_bulletin"), false));
+        b.push_back(flag("disableBulletin", &S::disableBulletin, PreferencesKey::disableBulletin, false));
         b.push_back(pref<PositionCodec<FilterListOrderType>>("walletListOrder", &S::walletListOrder,
-                                                             QStringLiteral("wallet_list_order"),
+                                                             PreferencesKey::walletListOrder,
                                                              FilterListOrderType::CreationDate));
-        b.push_back(flag("walletListAscending", &S::walletListAscending,
-                         QStringLiteral("wallet_list_ascending"), true));
+        b.push_back(
+            flag("walletListAscending", &S::walletListAscending, PreferencesKey::walletListAscending, true));
         b.push_back(flag("contactListAscending", &S::contactListAscending,
-                         QStringLiteral("contact_list_ascending"), true));
+                         PreferencesKey::contactListAscending, true));
         b.push_back(secureFlag("allowBiometricalAuthentication", &S::allowBiometricalAuthentication,
-                               QStringLiteral("allow_biometrical_authentication")));
-        b.push_back(secureFlag("enableDuressPin", &S::enableDuressPin, QStringLiteral("enable_duress_pin")));
+                               SecureStorageKey::allowBiometricalAuthentication));
+        b.push_back(secureFlag("enableDuressPin", &S::enableDuressPin, SecureStorageKey::enableDuressPin));
         b.push_back(secureFlag("shouldRequireTOTP2FAForAccessingWallet",
                                &S::shouldRequireTOTP2FAForAccessingWallet,
-                               QStringLiteral("should_require_totp_2fa_for_accessing_wallets")));
+                               SecureStorageKey::shouldRequireTotp2faForAccessingWallets));
         b.push_back(secureFlag("shouldRequireTOTP2FAForSendsToContact",
                                &S::shouldRequireTOTP2FAForSendsToContact,
-                               QStringLiteral("should_require_totp_2fa_for_sends_to_contact")));
+                               SecureStorageKey::shouldRequireTotp2faForSendsToContact));
         b.push_back(secureFlag("shouldRequireTOTP2FAForSendsToNonContact",
                                &S::shouldRequireTOTP2FAForSendsToNonContact,
-                               QStringLiteral("should_require_totp_2fa_for_sends_to_non_contact")));
+                               SecureStorageKey::shouldRequireTotp2faForSendsToNonContact));
         b.push_back(secureFlag("shouldRequireTOTP2FAForSendsToInternalWallets",
                                &S::shouldRequireTOTP2FAForSendsToInternalWallets,
-                               QStringLiteral("should_require_totp_2fa_for_sends_to_internal_wallets")));
+                               SecureStorageKey::shouldRequireTotp2faForSendsToInternalWallets));
         b.push_back(secureFlag("shouldRequireTOTP2FAForExchangesToInternalWallets",
                                &S::shouldRequireTOTP2FAForExchangesToInternalWallets,
-                               QStringLiteral("should_require_totp_2fa_for_exchanges_to_internal_wallets")));
+                               SecureStorageKey::shouldRequireTotp2faForExchangesToInternalWallets));
         b.push_back(secureFlag("shouldRequireTOTP2FAForExchangesToExternalWallets",
                                &S::shouldRequireTOTP2FAForExchangesToExternalWallets,
-                               QStringLiteral("should_require_totp_2fa_for_exchanges_to_external_wallets")));
+                               SecureStorageKey::shouldRequireTotp2faForExchangesToExternalWallets));
         b.push_back(secureCoded<const Qova2FAPresetsOptions*>(
-            "selectedQova2FAPreset", &S::selectedQova2FAPreset, QStringLiteral("selected_qova_2fa_preset"),
+            "selectedQova2FAPreset", &S::selectedQova2FAPreset, SecureStorageKey::selectedQova2faPreset,
             &Qova2FAPresetsOptions::normal(),
             [raw](qint64 code) { return &Qova2FAPresetsOptions::deserialize(raw(code)); },
             [](const Qova2FAPresetsOptions* const& preset) { return qint64(preset->raw()); }));
         b.push_back(secureFlag("shouldRequireTOTP2FAForAddingContacts",
                                &S::shouldRequireTOTP2FAForAddingContacts,
-                               QStringLiteral("should_require_totp_2fa_for_adding_contacts")));
+                               SecureStorageKey::shouldRequireTotp2faForAddingContacts));
         b.push_back(secureFlag("shouldRequireTOTP2FAForCreatingNewWallets",
                                &S::shouldRequireTOTP2FAForCreatingNewWallets,
-                               QStringLiteral("should_require_totp_2fa_for_creating_new_wallets")));
-        b.push_back(
-            secureFlag("shouldRequireTOTP2FAForAllSecurityAndBackupSettings",
-                       &S::shouldRequireTOTP2FAForAllSecurityAndBackupSettings,
-                       QStringLiteral("should_require_totp_2fa_for_all_security_and_backup_settings")));
-        b.push_back(secureFlag("useTOTP2FA", &S::useTOTP2FA, QStringLiteral("use_totp_2fa")));
-        b.push_back(secureText("totpSecretKey", &S::totpSecretKey, QStringLiteral("totp_secret_key")));
+                               SecureStorageKey::shouldRequireTotp2faForCreatingNewWallets));
+        b.push_back(secureFlag("shouldRequireTOTP2FAForAllSecurityAndBackupSettings",
+                               &S::shouldRequireTOTP2FAForAllSecurityAndBackupSettings,
+                               SecureStorageKey::shouldRequireTotp2faForAllSecurityAndBackupSettings));
+        b.push_back(secureFlag("useTOTP2FA", &S::useTOTP2FA, SecureStorageKey::useTotp2fa));
+        b.push_back(secureText("totpSecretKey", &S::totpSecretKey, SecureStorageKey::totpSecretKey));
         b.push_back(pref<IntCodec>("numberOfFailedTokenTrials", &S::numberOfFailedTokenTrials,
-                                   QStringLiteral("failed_token_trials"), 0));
+                                   PreferencesKey::failedTokenTrials, 0));
         b.push_back(pref<RawCodec<ExchangeApiMode>>("exchangeStatus", &S::exchangeStatus,
-                                                    QStringLiteral("exchange_status"),
+                                                    PreferencesKey::exchangeStatus,
                                                     &ExchangeApiMode::enabled()));
         b.push_back(pinCodeLength());
         b.push_back(secureCoded<PinCodeRequiredDuration>(
-            "pinTimeOutDuration", &S::pinTimeOutDuration, QStringLiteral("pin_timeout_duration"),
+            "pinTimeOutDuration", &S::pinTimeOutDuration, SecureStorageKey::pinTimeoutDuration,
             PinCodeRequiredDuration::tenMinutes,
             [](qint64 minutes) { return deserializePinCodeRequiredDuration(minutes); },
             [](const PinCodeRequiredDuration& d) { return qint64(pinCodeRequiredDurationMinutes(d)); }));
         b.push_back(pref<SeedPhraseLengthCodec>("seedPhraseLength", &S::seedPhraseLength,
-                                                QStringLiteral("current_seed_phrase_length"),
+                                                PreferencesKey::currentSeedPhraseLength,
                                                 SeedPhraseLength::twelveWords));
         b.push_back(language());
-        b.push_back(pref<PositionCodec<SortBalanceBy>>("sortBalanceBy", &S::sortBalanceBy,
-                                                       QStringLiteral("sort_balance_by"),
-                                                       SortBalanceBy::FiatBalance));
-        b.push_back(flag("pinNativeTokenAtTop", &S::pinNativeTokenAtTop,
-                         QStringLiteral("pin_native_token_at_top"), true));
-        b.push_back(flag("useEtherscan", &S::useEtherscan, QStringLiteral("use_etherscan"), true));
-        b.push_back(flag("usePolygonScan", &S::usePolygonScan, QStringLiteral("use_polygonscan"), true));
-        b.push_back(flag("useBaseScan", &S::useBaseScan, QStringLiteral("use_base_scan"), true));
-        b.push_back(flag("useArbiScan", &S::useArbiScan, QStringLiteral("use_arbitrum_scan"), true));
-        b.push_back(flag("useBscScan", &S::useBscScan, QStringLiteral("use_bscscan"), true));
+        b.push_back(pref<PositionCodec<SortBalanceBy>>(
+            "sortBalanceBy", &S::sortBalanceBy, PreferencesKey::sortBalanceBy, SortBalanceBy::FiatBalance));
         b.push_back(
-            flag("useRobinhoodScan", &S::useRobinhoodScan, QStringLiteral("use_robinhood_scan"), true));
-        b.push_back(flag("useTronGrid", &S::useTronGrid, QStringLiteral("use_trongrid"), true));
-        b.push_back(
-            flag("useMempoolFeeAPI", &S::useMempoolFeeAPI, QStringLiteral("use_mempool_fee_api"), true));
+            flag("pinNativeTokenAtTop", &S::pinNativeTokenAtTop, PreferencesKey::pinNativeTokenAtTop, true));
+        b.push_back(flag("useEtherscan", &S::useEtherscan, PreferencesKey::useEtherscan, true));
+        b.push_back(flag("usePolygonScan", &S::usePolygonScan, PreferencesKey::usePolygonscan, true));
+        b.push_back(flag("useBaseScan", &S::useBaseScan, PreferencesKey::useBaseScan, true));
+        b.push_back(flag("useArbiScan", &S::useArbiScan, PreferencesKey::useArbitrumScan, true));
+        b.push_back(flag("useBscScan", &S::useBscScan, PreferencesKey::useBscscan, true));
+        b.push_back(flag("useRobinhoodScan", &S::useRobinhoodScan, PreferencesKey::useRobinhoodScan, true));
+        b.push_back(flag("useTronGrid", &S::useTronGrid, PreferencesKey::useTrongrid, true));
+        b.push_back(flag("useMempoolFeeAPI", &S::useMempoolFeeAPI, PreferencesKey::useMempoolFeeApi, true));
         b.push_back(hiddenChains());
         b.push_back(pref<TextCodec>("defaultNanoRep", &S::defaultNanoRep,
-                                    QStringLiteral("default_nano_representative"), QString()));
+                                    PreferencesKey::defaultNanoRepresentative, QString()));
         b.push_back(pref<TextCodec>("defaultBananoRep", &S::defaultBananoRep,
-                                    QStringLiteral("default_banano_representative"), QString()));
-        b.push_back(flag("lookupsTwitter", &S::lookupsTwitter, QStringLiteral("looks_up_twitter"), true));
-        b.push_back(
-            flag("lookupsZanoAlias", &S::lookupsZanoAlias, QStringLiteral("looks_up_zano_alias"), true));
-        b.push_back(flag("lookupsMastodon", &S::lookupsMastodon, QStringLiteral("looks_up_mastodon"), true));
-        b.push_back(flag("lookupsYatService", &S::lookupsYatService, QStringLiteral("looks_up_yat"), true));
+                                    PreferencesKey::defaultBananoRepresentative, QString()));
+        b.push_back(flag("lookupsTwitter", &S::lookupsTwitter, PreferencesKey::looksUpTwitter, true));
+        b.push_back(flag("lookupsZanoAlias", &S::lookupsZanoAlias, PreferencesKey::looksUpZanoAlias, true));
+        b.push_back(flag("lookupsMastodon", &S::lookupsMastodon, PreferencesKey::looksUpMastodon, true));
+        b.push_back(flag("lookupsYatService", &S::lookupsYatService, PreferencesKey::looksUpYat, true));
         b.push_back(flag("lookupsUnstoppableDomains", &S::lookupsUnstoppableDomains,
-                         QStringLiteral("looks_up_unstoppable_domain"), true));
+                         PreferencesKey::looksUpUnstoppableDomain, true));
+        b.push_back(flag("lookupsOpenAlias", &S::lookupsOpenAlias, PreferencesKey::looksUpOpenAlias, true));
+        b.push_back(flag("lookupsENS", &S::lookupsENS, PreferencesKey::looksUpEns, true));
         b.push_back(
-            flag("lookupsOpenAlias", &S::lookupsOpenAlias, QStringLiteral("looks_up_open_alias"), true));
-        b.push_back(flag("lookupsENS", &S::lookupsENS, QStringLiteral("looks_up_ens"), true));
+            flag("lookupsZcashNames", &S::lookupsZcashNames, PreferencesKey::looksUpZcashNames, true));
         b.push_back(
-            flag("lookupsZcashNames", &S::lookupsZcashNames, QStringLiteral("looks_up_zcash_names"), true));
-        b.push_back(flag("lookupsZcashAddress", &S::lookupsZcashAddress,
-                         QStringLiteral("looks_up_zcash_address"), true));
-        b.push_back(
-            flag("lookupsWellKnown", &S::lookupsWellKnown, QStringLiteral("looks_up_well_known"), true));
-        b.push_back(flag("lookupsFio", &S::lookupsFio, QStringLiteral("looks_up_fio"), true));
-        b.push_back(flag("lookupsNostr", &S::lookupsNostr, QStringLiteral("looks_up_nostr"), true));
-        b.push_back(
-            flag("lookupsThorChain", &S::lookupsThorChain, QStringLiteral("looks_up_thor_chain"), false));
-        b.push_back(flag("lookupsBip353", &S::lookupsBip353, QStringLiteral("looks_up_bip353"), true));
-        b.push_back(flag("lookupsLNUrl", &S::lookupsLNUrl, QStringLiteral("looks_up_lnurl"), true));
-        b.push_back(flag("usePayjoin", &S::usePayjoin, QStringLiteral("use_payjoin"), false));
-        b.push_back(flag("showPayjoinCard", &S::showPayjoinCard, QStringLiteral("show_payjoin_card"), true));
+            flag("lookupsZcashAddress", &S::lookupsZcashAddress, PreferencesKey::looksUpZcashAddress, true));
+        b.push_back(flag("lookupsWellKnown", &S::lookupsWellKnown, PreferencesKey::looksUpWellKnown, true));
+        b.push_back(flag("lookupsFio", &S::lookupsFio, PreferencesKey::looksUpFio, true));
+        b.push_back(flag("lookupsNostr", &S::lookupsNostr, PreferencesKey::looksUpNostr, true));
+        b.push_back(flag("lookupsThorChain", &S::lookupsThorChain, PreferencesKey::looksUpThorChain, false));
+        b.push_back(flag("lookupsBip353", &S::lookupsBip353, PreferencesKey::looksUpBip353, true));
+        b.push_back(flag("lookupsLNUrl", &S::lookupsLNUrl, PreferencesKey::looksUpLnurl, true));
+        b.push_back(flag("usePayjoin", &S::usePayjoin, PreferencesKey::usePayjoin, false));
+        b.push_back(flag("showPayjoinCard", &S::showPayjoinCard, PreferencesKey::showPayjoinCard, true));
         b.push_back(syncMode());
-        b.push_back(flag("currentSyncAll", &S::currentSyncAll, QStringLiteral("sync_all"), true));
-        b.push_back(flag("currentBuiltinTor", &S::currentBuiltinTor, QStringLiteral("builtin_tor"), false));
+        b.push_back(flag("currentSyncAll", &S::currentSyncAll, PreferencesKey::syncAll, true));
+        b.push_back(flag("currentBuiltinTor", &S::currentBuiltinTor, PreferencesKey::builtinTor, false));
         b.push_back(pref<IntCodec>("customBitcoinFeeRate", &S::customBitcoinFeeRate,
-                                   QStringLiteral("custom_electrum_fee_rate"), 1));
+                                   PreferencesKey::customElectrumFeeRate, 1));
         b.push_back(flag("silentPaymentsCardDisplay", &S::silentPaymentsCardDisplay,
-                         QStringLiteral("silentPaymentsCardDisplay"), true));
-        b.push_back(flag("mwebAlwaysScan", &S::mwebAlwaysScan, QStringLiteral("mwebAlwaysScan"), false));
-        b.push_back(flag("mwebCardDisplay", &S::mwebCardDisplay, QStringLiteral("mwebCardDisplay"), true));
+                         PreferencesKey::silentPaymentsCardDisplay, true));
+        b.push_back(flag("mwebAlwaysScan", &S::mwebAlwaysScan, PreferencesKey::mwebAlwaysScan, false));
+        b.push_back(flag("mwebCardDisplay", &S::mwebCardDisplay, PreferencesKey::mwebCardDisplay, true));
         b.push_back(flag("showZcashMissingFundsCard", &S::showZcashMissingFundsCard,
-                         QStringLiteral("showZcashMissingFundsCard"), true));
-        b.push_back(flag("mwebEnabled", &S::mwebEnabled, QStringLiteral("mwebEnabled"), false));
+                         PreferencesKey::showZcashMissingFundsCard, true));
+        b.push_back(flag("mwebEnabled", &S::mwebEnabled, PreferencesKey::mwebEnabled, false));
         b.push_back(flag("hasEnabledMwebBefore", &S::hasEnabledMwebBefore,
-                         QStringLiteral("hasEnabledMwebBefore"), false));
-        b.push_back(pref<TextCodec>("mwebNodeUri", &S::mwebNodeUri, QStringLiteral("mwebNodeUri"),
+                         PreferencesKey::hasEnabledMwebBefore, false));
+        b.push_back(pref<TextCodec>("mwebNodeUri", &S::mwebNodeUri, PreferencesKey::mwebNodeUri,
                                     QStringLiteral(QV_MWEB_NODE_URI)));
         b.push_back(flag("enableAutomaticNodeSwitching", &S::enableAutomaticNodeSwitching,
-                         QStringLiteral("enable_automatic_node_switching"), true));
-        b.push_back(pref<TextCodec>("backgroundImage", &S::backgroundImage,
-                                    QStringLiteral("background_image"), QString()));
+                         PreferencesKey::enableAutomaticNodeSwitching, true));
+        b.push_back(pref<TextCodec>("backgroundImage", &S::backgroundImage, PreferencesKey::backgroundImage,
+                                    QString()));
         b.push_back(flag("forceDecentralizedExchanges", &S::forceDecentralizedExchanges,
-                         QStringLiteral("force_decentralized_exchanges"), false));
+                         PreferencesKey::forceDecentralizedExchanges, false));
         b.push_back(flag("decentralizedExchangesPromptDismissed", &S::decentralizedExchangesPromptDismissed,
-                         QStringLiteral("decentralized_exchanges_prompt_dismissed"), false));
-        b.push_back(flag("mwebAdDismissed", &S::mwebAdDismissed, QStringLiteral("mweb_ad_dismissed"), false));
+                         PreferencesKey::decentralizedExchangesPromptDismissed, false));
+        b.push_back(flag("mwebAdDismissed", &S::mwebAdDismissed, PreferencesKey::mwebAdDismissed, false));
         b.push_back(flag("accountsHomePromoDismissed", &S::accountsHomePromoDismissed,
-                         QStringLiteral("accounts_home_promo_dismissed"), false));
+                         PreferencesKey::accountsHomePromoDismissed, false));
         b.push_back(flag("zcashMigrationModalViewed", &S::zcashMigrationModalViewed,
-                         QStringLiteral("zcash_migration_modal_viewed"), false));
+                         PreferencesKey::zcashMigrationModalViewed, false));
         return b;
     }
 
@@ -1063,43 +1055,43 @@ bool SettingsStore::isEducationDismissed() const {
 std::optional<QString> SettingsStore::nodeIdKey(WalletType type) {
     switch (type) {
     case WalletType::monero:
-        return QStringLiteral("current_node_id");
+        return PreferencesKey::currentNodeId;
     case WalletType::bitcoin:
-        return QStringLiteral("current_node_id_btc");
+        return PreferencesKey::currentNodeIdBtc;
     case WalletType::litecoin:
-        return QStringLiteral("current_node_id_ltc");
+        return PreferencesKey::currentNodeIdLtc;
     case WalletType::haven:
-        return QStringLiteral("current_node_id_xhv");
+        return PreferencesKey::currentNodeIdXhv;
     case WalletType::ethereum:
-        return QStringLiteral("current_node_id_eth");
+        return PreferencesKey::currentNodeIdEth;
     case WalletType::nano:
-        return QStringLiteral("current_node_id_nano");
+        return PreferencesKey::currentNodeIdNano;
     case WalletType::bitcoinCash:
-        return QStringLiteral("current_node_id_bch");
+        return PreferencesKey::currentNodeIdBch;
     case WalletType::polygon:
-        return QStringLiteral("current_node_id_matic");
+        return PreferencesKey::currentNodeIdMatic;
     case WalletType::solana:
-        return QStringLiteral("current_node_id_sol");
+        return PreferencesKey::currentNodeIdSol;
     case WalletType::tron:
-        return QStringLiteral("current_node_id_trx");
+        return PreferencesKey::currentNodeIdTrx;
     case WalletType::wownero:
-        return QStringLiteral("current_node_id_wow");
+        return PreferencesKey::currentNodeIdWow;
     case WalletType::zano:
-        return QStringLiteral("current_node_id_zano");
+        return PreferencesKey::currentNodeIdZano;
     case WalletType::decred:
-        return QStringLiteral("current_node_id_decred");
+        return PreferencesKey::currentNodeIdDecred;
     case WalletType::dogecoin:
-        return QStringLiteral("current_node_id_doge");
+        return PreferencesKey::currentNodeIdDoge;
     case WalletType::base:
-        return QStringLiteral("current_node_id_base");
+        return PreferencesKey::currentNodeIdBase;
     case WalletType::arbitrum:
-        return QStringLiteral("current_node_id_arbitrum");
+        return PreferencesKey::currentNodeIdArbitrum;
     case WalletType::zcash:
-        return QStringLiteral("current_node_id_zec");
+        return PreferencesKey::currentNodeIdZec;
     case WalletType::bsc:
-        return QStringLiteral("current_node_id_bsc");
+        return PreferencesKey::currentNodeIdBsc;
     case WalletType::robinhood:
-        return QStringLiteral("current_node_id_robinhood");
+        return PreferencesKey::currentNodeIdRobinhood;
     case WalletType::none:
     case WalletType::banano:
         return std::nullopt;
@@ -1110,17 +1102,17 @@ std::optional<QString> SettingsStore::nodeIdKey(WalletType type) {
 QString SettingsStore::nodeIdKeyForChainId(int chainId) {
     switch (chainId) {
     case 56:
-        return QStringLiteral("current_node_id_bsc");
+        return PreferencesKey::currentNodeIdBsc;
     case 137:
-        return QStringLiteral("current_node_id_matic");
+        return PreferencesKey::currentNodeIdMatic;
     case 4663:
-        return QStringLiteral("current_node_id_robinhood");
+        return PreferencesKey::currentNodeIdRobinhood;
     case 8453:
-        return QStringLiteral("current_node_id_base");
+        return PreferencesKey::currentNodeIdBase;
     case 42161:
-        return QStringLiteral("current_node_id_arbitrum");
+        return PreferencesKey::currentNodeIdArbitrum;
     default:
-        return QStringLiteral("current_node_id_eth");
+        return PreferencesKey::currentNodeIdEth;
     }
 }
 
@@ -1128,31 +1120,31 @@ std::optional<QString> SettingsStore::feePriorityKey(WalletType type) {
     switch (type) {
     case WalletType::monero:
     case WalletType::wownero:
-        return QStringLiteral("current_fee_priority_monero");
+        return PreferencesKey::currentFeePriorityMonero;
     case WalletType::bitcoin:
-        return QStringLiteral("current_fee_priority_bitcoin");
+        return PreferencesKey::currentFeePriorityBitcoin;
     case WalletType::litecoin:
-        return QStringLiteral("current_fee_priority_litecoin");
+        return PreferencesKey::currentFeePriorityLitecoin;
     case WalletType::haven:
-        return QStringLiteral("current_fee_priority_haven");
+        return PreferencesKey::currentFeePriorityHaven;
     case WalletType::ethereum:
-        return QStringLiteral("current_fee_priority_ethereum");
+        return PreferencesKey::currentFeePriorityEthereum;
     case WalletType::bitcoinCash:
-        return QStringLiteral("current_fee_priority_bitcoin_cash");
+        return PreferencesKey::currentFeePriorityBitcoinCash;
     case WalletType::polygon:
-        return QStringLiteral("current_fee_priority_polygon");
+        return PreferencesKey::currentFeePriorityPolygon;
     case WalletType::base:
-        return QStringLiteral("current_fee_priority_base");
+        return PreferencesKey::currentFeePriorityBase;
     case WalletType::bsc:
-        return QStringLiteral("current_fee_priority_bsc");
+        return PreferencesKey::currentFeePriorityBsc;
     case WalletType::zano:
-        return QStringLiteral("current_fee_priority_zano");
+        return PreferencesKey::currentFeePriorityZano;
     case WalletType::decred:
-        return QStringLiteral("current_fee_priority_decred");
+        return PreferencesKey::currentFeePriorityDecred;
     case WalletType::zcash:
-        return QStringLiteral("current_fee_priority_zcash");
+        return PreferencesKey::currentFeePriorityZcash;
     case WalletType::dogecoin:
-        return QStringLiteral("current_fee_priority_dogecoin");
+        return PreferencesKey::currentFeePriorityDogecoin;
     default:
         return std::nullopt;
     }
@@ -1337,7 +1329,7 @@ QCoro::Task<std::optional<qint64>> SecureKey::getInt(QString key, SecureStorage&
 
 QCoro::Task<std::optional<QString>> SecureKey::getString(SecureStorage& secure,
                                                          const qvprefs::Preferences& prefs) {
-    const QString key = QStringLiteral("totp_secret_key");
+    const QString key = SecureStorageKey::totpSecretKey;
     const std::optional<QString> text = co_await secure.read(key);
     co_return decodeSecureText(text, prefs, key);
 }

@@ -1,6 +1,7 @@
 #include "settings/theme_store.h"
 
 #include "core_services/print_v.h"
+#include "settings/preferences_key.h"
 
 #include <stdexcept>
 
@@ -43,32 +44,32 @@ qvprefs::Preferences& ThemeStore::prefs() const {
     return *m_preferences;
 }
 
-std::optional<qint64> ThemeStore::storedInt(const char* key) const {
+std::optional<qint64> ThemeStore::storedInt(const QString& key) const {
     try {
-        return prefs().getInt(QString::fromLatin1(key));
+        return prefs().getInt(key);
     } catch (const qvprefs::WrongTypeError&) {
         return std::nullopt;
     }
 }
 
 bool ThemeStore::hasCustomTheme() const {
-    return storedInt(kCurrentThemeKey).has_value();
+    return storedInt(PreferencesKey::currentTheme).has_value();
 }
 
 std::optional<MaterialTheme> ThemeStore::savedCustomTheme() const {
-    if (auto raw = storedInt(kCurrentThemeKey))
+    if (auto raw = storedInt(PreferencesKey::currentTheme))
         return ThemeList::deserialize(*raw);
     return std::nullopt;
 }
 
 std::optional<MaterialTheme> ThemeStore::savedDarkTheme() const {
-    if (auto raw = storedInt(kSavedDarkThemeKey))
+    if (auto raw = storedInt(PreferencesKey::savedDarkTheme))
         return ThemeList::deserialize(*raw);
     return std::nullopt;
 }
 
 std::optional<MaterialTheme> ThemeStore::savedLightTheme() const {
-    if (auto raw = storedInt(kSavedLightThemeKey))
+    if (auto raw = storedInt(PreferencesKey::savedLightTheme))
         return ThemeList::deserialize(*raw);
     return std::nullopt;
 }
@@ -90,20 +91,20 @@ void ThemeStore::setTheme(const MaterialTheme& theme) {
         return;
     currentTheme.set(theme);
     auto& p = prefs();
-    p.setInt(QString::fromLatin1(kCurrentThemeKey), theme.raw());
+    p.setInt(PreferencesKey::currentTheme, theme.raw());
     isOled.set(theme.isBlack() && theme.isOled());
-    p.setBool(QString::fromLatin1(kOledKey), isOled.get());
+    p.setBool(PreferencesKey::blackThemeOledEnabled, isOled.get());
     if (!theme.isLight())
-        p.setInt(QString::fromLatin1(kSavedDarkThemeKey), theme.raw());
+        p.setInt(PreferencesKey::savedDarkTheme, theme.raw());
     else
-        p.setInt(QString::fromLatin1(kSavedLightThemeKey), 0);
+        p.setInt(PreferencesKey::savedLightTheme, 0);
 }
 
 void ThemeStore::setThemeMode(ThemeMode mode) {
     if (mode == themeMode.get())
         return;
     themeMode.set(mode);
-    prefs().setString(QString::fromLatin1(kThemeModeKey), themeModeToString(mode));
+    prefs().setString(PreferencesKey::themeMode, themeModeToString(mode));
     if (mode == ThemeMode::system) {
         setTheme(getThemeFromSystem());
         return;
@@ -133,7 +134,7 @@ void ThemeStore::loadThemePreferences(qvprefs::Preferences& preferences) {
 
     std::optional<QString> storedMode;
     try {
-        storedMode = preferences.getString(QString::fromLatin1(kThemeModeKey));
+        storedMode = preferences.getString(PreferencesKey::themeMode);
     } catch (const qvprefs::WrongTypeError&) {
         storedMode = QString();
     }
@@ -166,7 +167,7 @@ void ThemeStore::loadThemePreferences(qvprefs::Preferences& preferences) {
         [this] { return currentTheme.get().raw(); },
         [this](int raw) {
             try {
-                prefs().setInt(QString::fromLatin1(kCurrentThemeKey), raw);
+                prefs().setInt(PreferencesKey::currentTheme, raw);
             } catch (const std::exception& e) {
                 printV(QStringLiteral("Could not store the theme: %1").arg(QString::fromUtf8(e.what())));
             }
@@ -185,7 +186,7 @@ void ThemeStore::applySystemThemeStep() {
 void ThemeStore::loadSavedThemeSteps(bool isFromBackup) {
     std::optional<bool> oled;
     try {
-        oled = prefs().getBool(QString::fromLatin1(kOledKey));
+        oled = prefs().getBool(PreferencesKey::blackThemeOledEnabled);
     } catch (const qvprefs::WrongTypeError&) {
     }
     isOled.set(oled.value_or(false));

@@ -24,12 +24,6 @@ public:
     // Reports the platform's current appearance; the widgets side supplies it.
     using BrightnessSource = std::function<ThemeBrightness()>;
 
-    static constexpr const char* kCurrentThemeKey = "current_theme";
-    static constexpr const char* kOledKey = "black_theme_oled_enabled";
-    static constexpr const char* kSavedDarkThemeKey = "saved_dark_theme";
-    static constexpr const char* kSavedLightThemeKey = "saved_light_theme";
-    static constexpr const char* kThemeModeKey = "theme_mode";
-
     explicit ThemeStore(BrightnessSource platformBrightness);
     ThemeStore(const ThemeStore&) = delete;
     ThemeStore& operator=(const ThemeStore&) = delete;
@@ -61,7 +55,7 @@ public:
 
 private:
     qvprefs::Preferences& prefs() const;
-    std::optional<qint64> storedInt(const char* key) const;
+    std::optional<qint64> storedInt(const QString& key) const;
     static bool isCompatible(const MaterialTheme& theme, ThemeMode mode);
     void applySystemThemeStep();
     void loadSavedThemeSteps(bool isFromBackup);

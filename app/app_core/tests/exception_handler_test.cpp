@@ -1,6 +1,7 @@
 #include "app_core/exception_handler.h"
 
 #include "run_task.h"
+#include "settings/preferences_key.h"
 #include "wait_until.h"
 
 #include <QCoreApplication>
@@ -107,7 +108,7 @@ protected:
     int records() const { return int(errorFile().count(ExceptionHandler::recordSeparator)); }
 
     void setLastPopup(const QDateTime& when) {
-        prefs->setString(ExceptionHandler::lastPopupDateKey, ExceptionHandler::formatDate(when));
+        prefs->setString(PreferencesKey::lastPopupDate, ExceptionHandler::formatDate(when));
     }
 
     QTemporaryDir dir;
@@ -180,15 +181,14 @@ TEST_F(ExceptionHandlerTest, OfferIsMadeAtMostOncePerSevenWholeDays) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        prefs->remove(ExceptionHandler::lastPopupDateKey);
+        prefs->remove(PreferencesKey::lastPopupDate);
         if (c.secondsAgo)
             setLastPopup(kNow.addSecs(-*c.secondsAgo));
         presenter->offers = 0;
         raise(QStringLiteral("Error %1").arg(QLatin1String(c.name)));
         EXPECT_EQ(presenter->offers, c.offered ? 1 : 0);
         if (c.offered) {
-            EXPECT_EQ(prefs->getString(ExceptionHandler::lastPopupDateKey),
-                      ExceptionHandler::formatDate(kNow));
+            EXPECT_EQ(prefs->getString(PreferencesKey::lastPopupDate), ExceptionHandler::formatDate(kNow));
         }
     }
     // Just offered: another error at once is recorded without an offer.
@@ -198,8 +198,7 @@ TEST_F(ExceptionHandlerTest, OfferIsMadeAtMostOncePerSevenWholeDays) {
     EXPECT_TRUE(errorFile().contains(QStringLiteral("Another")));
 
     test::runTask(ExceptionHandler::resetLastPopupDate());
-    EXPECT_EQ(prefs->getString(ExceptionHandler::lastPopupDateKey),
-              QStringLiteral("1971-01-01 00:00:00.000000"));
+    EXPECT_EQ(prefs->getString(PreferencesKey::lastPopupDate), QStringLiteral("1971-01-01 00:00:00.000000"));
     raise(QStringLiteral("After reset"));
     EXPECT_EQ(presenter->offers, 1);
 }
@@ -247,14 +246,14 @@ TEST_F(ExceptionHandlerTest, SilentErrorIsRecordedButNeverOffered) {
     raise(QStringLiteral("Quiet"), true);
     EXPECT_EQ(records(), 1);
     EXPECT_EQ(presenter->offers, 0);
-    EXPECT_FALSE(prefs->containsKey(ExceptionHandler::lastPopupDateKey));
+    EXPECT_FALSE(prefs->containsKey(PreferencesKey::lastPopupDate));
 }
 
 TEST_F(ExceptionHandlerTest, WithoutNavigatorTheDateIsStillSet) {
     presenter->context = false;
     raise(QStringLiteral("Early"));
     EXPECT_EQ(presenter->offers, 0);
-    EXPECT_EQ(prefs->getString(ExceptionHandler::lastPopupDateKey), ExceptionHandler::formatDate(kNow));
+    EXPECT_EQ(prefs->getString(PreferencesKey::lastPopupDate), ExceptionHandler::formatDate(kNow));
 }
 
 TEST_F(ExceptionHandlerTest, LedgerErrorsAreExplainedAndNotRecorded) {
@@ -293,7 +292,7 @@ TEST_F(ExceptionHandlerTest, SendingTheReportEmptiesTheFileUnlessCancelled) {
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.result));
         QFile::remove(dir.filePath(QStringLiteral("error.txt")));
-        prefs->remove(ExceptionHandler::lastPopupDateKey);
+        prefs->remove(PreferencesKey::lastPopupDate);
         presenter->chooseSend = true;
         composer->result = c.result;
         composer->sent.clear();

@@ -13,6 +13,8 @@
 #include "settings/settings_store.h"
 
 #include "run_task.h"
+#include "secrets/secure_storage_key.h"
+#include "settings/preferences_key.h"
 #include "start_up_test_support.h"
 
 #include <securestore/memory_secure_store.h>
@@ -172,7 +174,8 @@ TEST_F(StartUpTest, FirstStartPreparesStorageAndSecondFindsTheInstallation) {
     for (std::uint32_t typeId : {11u, 9u, 20u, 23u})
         EXPECT_TRUE(first.boxStore->isAdapterRegistered(typeId)) << typeId;
 
-    const std::optional<QString> boxKey = test::runTask(secure->read(kBoxEncryptionKeyEntry));
+    const std::optional<QString> boxKey =
+        test::runTask(secure->read(SecureStorageKey::transactionDescriptionsBoxKey));
     ASSERT_TRUE(boxKey.has_value());
     EXPECT_EQ(boxKey->split(QLatin1Char(',')).size(), 32);
     EXPECT_FALSE(test::runTask(secure->read(leftover)).has_value()) << "new install keeps old auth data";
@@ -180,7 +183,8 @@ TEST_F(StartUpTest, FirstStartPreparesStorageAndSecondFindsTheInstallation) {
     EXPECT_TRUE(registrySetup().setupDone());
     EXPECT_TRUE(LanguageService::contains(QStringLiteral("de")));
     EXPECT_EQ(serviceRegistry().get<AuthenticationStore>()->state.get(), AuthenticationState::uninitialized);
-    const std::optional<QString> zcashPassword = test::runTask(secure->read(kZcashDatabasePasswordEntry));
+    const std::optional<QString> zcashPassword =
+        test::runTask(secure->read(SecureStorageKey::zcashDatabasePassword));
     ASSERT_TRUE(zcashPassword.has_value());
     EXPECT_EQ(zcashPassword->size(), 32);
 
@@ -192,8 +196,9 @@ TEST_F(StartUpTest, FirstStartPreparesStorageAndSecondFindsTheInstallation) {
     steps.clear();
     StartedApp second = start(&steps);
     EXPECT_EQ(names(steps), names(kFullOrder));
-    EXPECT_EQ(test::runTask(secure->read(kBoxEncryptionKeyEntry)), boxKey);
-    EXPECT_EQ(test::runTask(secure->read(kZcashDatabasePasswordEntry)), zcashPassword) << "password replaced";
+    EXPECT_EQ(test::runTask(secure->read(SecureStorageKey::transactionDescriptionsBoxKey)), boxKey);
+    EXPECT_EQ(test::runTask(secure->read(SecureStorageKey::zcashDatabasePassword)), zcashPassword)
+        << "password replaced";
     EXPECT_EQ(second.preferences->getString(QStringLiteral("current_wallet_name")), QStringLiteral("Main"));
     EXPECT_EQ(serviceRegistry().get<AuthenticationStore>()->state.get(), AuthenticationState::installed);
 }
@@ -221,7 +226,7 @@ TEST_F(StartUpTest, LegacyWalletRecordsMoveIntoTheDatabase) {
 // A box key that cannot be read stops start-up before any box opens and before the registry: a key
 // made up in its place could never open the existing encrypted boxes.
 TEST_F(StartUpTest, UnreadableBoxKeyStopsBeforeTheBoxes) {
-    test::runTask(secure->write(kBoxEncryptionKeyEntry, QStringLiteral("1,2,3")));
+    test::runTask(secure->write(SecureStorageKey::transactionDescriptionsBoxKey, QStringLiteral("1,2,3")));
     std::vector<StartUpStep> steps;
     EXPECT_THROW(start(&steps), QovaException);
     ASSERT_FALSE(steps.empty());
@@ -257,7 +262,8 @@ TEST_F(StartUpTest, ZcashPasswordThatIsNotKeptStopsStartUp) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.cause);
-        auto faulty = std::make_shared<FaultySecureStorage>(secure, kZcashDatabasePasswordEntry, c.fault);
+        auto faulty =
+            std::make_shared<FaultySecureStorage>(secure, SecureStorageKey::zcashDatabasePassword, c.fault);
         std::vector<StartUpStep> steps;
         try {
             StartedApp app = start(&steps, faulty);
@@ -271,23 +277,23 @@ TEST_F(StartUpTest, ZcashPasswordThatIsNotKeptStopsStartUp) {
         if (std::shared_ptr<qvbox::BoxStore> store = appBoxStore())
             store->closeAll();
         closeAppDatabase();
-        test::runTask(secure->remove(kZcashDatabasePasswordEntry));
+        test::runTask(secure->remove(SecureStorageKey::zcashDatabasePassword));
     }
 }
 
 // An empty stored password counts as none and is replaced; a stored one is kept as it is.
 TEST_F(StartUpTest, EmptyZcashPasswordIsReplacedAndAStoredOneKept) {
-    test::runTask(secure->write(kZcashDatabasePasswordEntry, QString()));
+    test::runTask(secure->write(SecureStorageKey::zcashDatabasePassword, QString()));
     const QString made = test::runTask(ensureZcashDatabasePassword(*secure));
     EXPECT_EQ(made.size(), 32);
-    EXPECT_EQ(test::runTask(secure->read(kZcashDatabasePasswordEntry)), made);
+    EXPECT_EQ(test::runTask(secure->read(SecureStorageKey::zcashDatabasePassword)), made);
     EXPECT_EQ(test::runTask(ensureZcashDatabasePassword(*secure)), made);
 
     // A key store that cannot be reached is not an absent entry: no new password replaces the old one.
     backend->setUnavailable(true);
     EXPECT_THROW(test::runTask(ensureZcashDatabasePassword(*secure)), QovaException);
     backend->setUnavailable(false);
-    EXPECT_EQ(test::runTask(secure->read(kZcashDatabasePasswordEntry)), made);
+    EXPECT_EQ(test::runTask(secure->read(SecureStorageKey::zcashDatabasePassword)), made);
 }
 
 // A duress wipe that a killed process left half done is finished before the boxes open: the next
@@ -297,7 +303,7 @@ TEST_F(StartUpTest, InterruptedWipeIsFinishedBeforeTheBoxesOpen) {
     StartedApp first = start(&steps);
     first.preferences->setString(QStringLiteral("current_wallet_name"), QStringLiteral("Main"));
     first.preferences->setBool(QStringLiteral("is_new_install"), false);
-    first.preferences->setBool(AuthService::wipePendingKey, true);
+    first.preferences->setBool(PreferencesKey::duressWipePending, true);
     first.boxes.contacts->put(std::string("alice"), "contact");
     closeStorage(first);
     // The registry outlives a start in this test process; a new process begins with no state.
@@ -321,7 +327,7 @@ TEST_F(StartUpTest, InterruptedWipeIsFinishedBeforeTheBoxesOpen) {
     EXPECT_FALSE(QFile::exists(walletFile(QStringLiteral("wallets/bitcoin/Main/Main"))));
     EXPECT_FALSE(test::runTask(secure->read(QStringLiteral("wallet_password_Main"))).has_value());
     EXPECT_FALSE(second.boxes.contacts->containsKey(std::string("alice")));
-    EXPECT_FALSE(second.preferences->getBool(AuthService::wipePendingKey).value_or(false));
+    EXPECT_FALSE(second.preferences->getBool(PreferencesKey::duressWipePending).value_or(false));
     EXPECT_FALSE(second.preferences->getString(QStringLiteral("current_wallet_name")).has_value());
     EXPECT_EQ(serviceRegistry().get<AuthenticationStore>()->state.get(), AuthenticationState::uninitialized);
     EXPECT_TRUE(QFile::exists(walletFile(QStringLiteral("preferences.json"))));
@@ -399,7 +405,7 @@ TEST_F(StartUpTest, WindowRemovesTheMarkerAndTheBackgroundInstanceLeavesItBe) {
     StartedApp headless = start(&steps, {}, true);
     EXPECT_EQ(names(steps), names(kHeadlessOrder));
     EXPECT_TRUE(QFile::exists(daemon.markerPath()));
-    EXPECT_FALSE(test::runTask(secure->read(kZcashDatabasePasswordEntry)).has_value());
+    EXPECT_FALSE(test::runTask(secure->read(SecureStorageKey::zcashDatabasePassword)).has_value());
     closeStorage(headless);
 
     steps.clear();

@@ -8,6 +8,7 @@
 #include "settings/theme_store.h"
 
 #include "run_task.h"
+#include "settings/preferences_key.h"
 #include "stub_wallet.h"
 
 #include <securestore/memory_secure_store.h>
@@ -109,7 +110,7 @@ TEST_F(AuthRegistrationsTest, DuressPinWipesTheApplicationDirectoryAndReturnsToW
     EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("qova.db"))));
     EXPECT_EQ(preferences->getBool(QStringLiteral("is_new_install")), true);
     EXPECT_FALSE(preferences->containsKey(QStringLiteral("current_wallet_name")));
-    EXPECT_FALSE(preferences->containsKey(AuthService::wipePendingKey));
+    EXPECT_FALSE(preferences->containsKey(PreferencesKey::duressWipePending));
     EXPECT_EQ(navigator.routes, QStringList{QStringLiteral("/welcome")});
     EXPECT_EQ(registry.get<AuthenticationStore>()->state.get(), AuthenticationState::uninitialized);
 }
@@ -145,7 +146,7 @@ TEST_F(AuthRegistrationsTest, DuressWipeClosesTheCurrentWallet) {
         EXPECT_FALSE(runTask(auth->authenticate(QStringLiteral("9999"))));
         EXPECT_EQ(wallet->closes, 1);
         EXPECT_EQ(appStore->wallet.get() == nullptr, !failClose);
-        EXPECT_EQ(registry.get<qvprefs::Preferences>()->getBool(AuthService::wipePendingKey),
+        EXPECT_EQ(registry.get<qvprefs::Preferences>()->getBool(PreferencesKey::duressWipePending),
                   failClose ? std::optional<bool>(true) : std::nullopt);
         reactive::runInAction([&] { appStore->wallet.set(nullptr); });
     }
@@ -170,7 +171,7 @@ TEST_F(AuthRegistrationsTest, DuressWipeNeverFollowsTheWorkingDirectory) {
     QDir::setCurrent(previous);
     EXPECT_TRUE(marker.exists());
     // Left unfinished, so that a start with a known directory completes it.
-    EXPECT_EQ(registry.get<qvprefs::Preferences>()->getBool(AuthService::wipePendingKey), true);
+    EXPECT_EQ(registry.get<qvprefs::Preferences>()->getBool(PreferencesKey::duressWipePending), true);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "auth/auth_service.h"
 #include "auth/root_gate.h"
 #include "secrets/encrypt.h"
+#include "settings/preferences_key.h"
 
 #include <gtest/gtest.h>
 
@@ -280,7 +281,7 @@ TEST_F(AuthServiceTest, DuressPinWipesTheInstallation) {
     EXPECT_EQ(authStore.state.get(), AuthenticationState::uninitialized);
     EXPECT_EQ(harness.prefs->getBool(QStringLiteral("is_new_install")), true);
     EXPECT_FALSE(harness.prefs->containsKey(QStringLiteral("current_wallet_name")));
-    EXPECT_FALSE(harness.prefs->containsKey(AuthService::wipePendingKey));
+    EXPECT_FALSE(harness.prefs->containsKey(PreferencesKey::duressWipePending));
     EXPECT_FALSE(settings->useTOTP2FA.get());
     for (const QString& key :
          {QStringLiteral("PIN_CODE_PASSWORD"), QStringLiteral("DURESS_PIN_CODE_PASSWORD"),
@@ -305,7 +306,7 @@ TEST_F(AuthServiceTest, DuressEntryOnThePinPageLeavesNoLockoutBehind) {
     const PinAttempt a = runTask(service->attemptPin(QStringLiteral("5678")));
     EXPECT_EQ(a.outcome, PinAttempt::Outcome::wrongPin);
     EXPECT_EQ(navigator.routes(), QStringList{QStringLiteral("/welcome")});
-    EXPECT_FALSE(harness.prefs->containsKey(kPinFailedAttemptsKey));
+    EXPECT_FALSE(harness.prefs->containsKey(PreferencesKey::pinFailedAttempts));
     EXPECT_FALSE(entries().contains(QStringLiteral("PIN_CODE_PASSWORD")));
 }
 
@@ -327,7 +328,7 @@ TEST_F(AuthServiceTest, FailedWipeStepsDoNotStopTheOthersAndTheWipeFinishesAtThe
     EXPECT_EQ(authStore.state.get(), AuthenticationState::uninitialized);
     EXPECT_FALSE(harness.prefs->containsKey(QStringLiteral("current_wallet_name")));
     EXPECT_TRUE(entries().contains(QStringLiteral("DURESS_PIN_CODE_PASSWORD")));
-    EXPECT_EQ(harness.prefs->getBool(AuthService::wipePendingKey), true);
+    EXPECT_EQ(harness.prefs->getBool(PreferencesKey::duressWipePending), true);
 
     // The next start finishes it.
     flaky.failDeleteAll = false;
@@ -336,7 +337,7 @@ TEST_F(AuthServiceTest, FailedWipeStepsDoNotStopTheOthersAndTheWipeFinishesAtThe
     service = makeService();
     EXPECT_TRUE(runTask(service->finishInterruptedWipe()));
     EXPECT_TRUE(entries().isEmpty());
-    EXPECT_FALSE(harness.prefs->containsKey(AuthService::wipePendingKey));
+    EXPECT_FALSE(harness.prefs->containsKey(PreferencesKey::duressWipePending));
     EXPECT_FALSE(runTask(service->finishInterruptedWipe()));
 }
 
@@ -349,7 +350,7 @@ TEST_F(AuthServiceTest, AWipeKilledPartWayIsFinishedAtTheNextStart) {
         killed = true;
         throw std::runtime_error("killed");
     };
-    harness.prefs->setBool(AuthService::wipePendingKey, true); // what the wipe writes first
+    harness.prefs->setBool(PreferencesKey::duressWipePending, true); // what the wipe writes first
     ASSERT_TRUE(exists(QStringLiteral("wallets/bitcoin/Main/Main")));
 
     service.reset();
@@ -382,9 +383,9 @@ TEST_F(AuthServiceTest, AWipeWithoutAnAbsoluteTargetLeavesTheWorkingDirectoryAlo
         EXPECT_FALSE(runTask(service->authenticate(QStringLiteral("5678"))));
         EXPECT_TRUE(marker.exists()) << target.toStdString();
         // A refused target leaves the wipe unfinished, to be tried again; an empty one wipes no file.
-        EXPECT_EQ(harness.prefs->containsKey(AuthService::wipePendingKey), !target.isEmpty())
+        EXPECT_EQ(harness.prefs->containsKey(PreferencesKey::duressWipePending), !target.isEmpty())
             << target.toStdString();
-        harness.prefs->remove(AuthService::wipePendingKey);
+        harness.prefs->remove(PreferencesKey::duressWipePending);
     }
     QDir::setCurrent(previous);
 }

@@ -4,6 +4,7 @@
 #include "auth/auth_view_model.h"
 #include "auth/setup_pin_code_view_model.h"
 #include "secrets/encrypt.h"
+#include "settings/preferences_key.h"
 
 #include <gtest/gtest.h>
 
@@ -155,12 +156,12 @@ TEST_F(PinViewModelsTest, AnUnreadablePinIsReportedAndNamed) {
 TEST_F(PinViewModelsTest, BiometricUnlockIgnoresTheBanAndKeepsTheCount) {
     runTask(service->setPassword(QStringLiteral("1234")));
     startBan(*harness.prefs, kStart, 180000);
-    harness.prefs->setInt(kPinFailedAttemptsKey, 3);
+    harness.prefs->setInt(PreferencesKey::pinFailedAttempts, 3);
     auto vm = makeAuthViewModel();
 
     runTask(vm->biometricAuth());
     EXPECT_EQ(vm->state.get(), ExecutionState::success());
-    EXPECT_EQ(harness.prefs->getInt(kPinFailedAttemptsKey), 3);
+    EXPECT_EQ(harness.prefs->getInt(PreferencesKey::pinFailedAttempts), 3);
 
     for (bool available : {true, false}) {
         biometrics->available = available;

@@ -3,6 +3,7 @@
 
 #include "auth/wallet_unlock_view_model.h"
 #include "core/qova_exception.h"
+#include "settings/preferences_key.h"
 
 #include <gtest/gtest.h>
 
@@ -48,8 +49,8 @@ protected:
         loader = std::make_shared<KnownWalletLoader>();
     }
     void storeCurrent(const QString& name, WalletType type) {
-        harness.prefs->setString(QString::fromLatin1(AppStore::currentWalletNameKey), name);
-        harness.prefs->setInt(QString::fromLatin1(AppStore::currentWalletTypeKey), serializeToInt(type));
+        harness.prefs->setString(PreferencesKey::currentWalletName, name);
+        harness.prefs->setInt(PreferencesKey::currentWalletType, serializeToInt(type));
     }
 
     test::SettingsHarness harness;

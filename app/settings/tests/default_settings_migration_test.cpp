@@ -4,6 +4,8 @@
 #include "core/node.h"
 #include "core/spl_token.h"
 #include "core/wallet_info.h"
+#include "secrets/secure_storage_key.h"
+#include "settings/preferences_key.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,8 +34,8 @@ TEST(DefaultSettingsMigration, NewInstallRunsEveryVersionAndSetsTheDefaults) {
     install.migrate();
     qvprefs::Preferences& prefs = *install.prefs;
 
-    EXPECT_EQ(prefs.getInt(kSettingsMigrationVersionKey), 72);
-    EXPECT_EQ(prefs.getBool(kIsNewInstallKey), true);
+    EXPECT_EQ(prefs.getInt(PreferencesKey::currentDefaultSettingsMigrationVersion), 72);
+    EXPECT_EQ(prefs.getBool(PreferencesKey::isNewInstall), true);
     EXPECT_EQ(prefs.getString("current_fiat_currency"), QString("USD"));
     EXPECT_EQ(prefs.getInt("current_balance_display_mode"), 3) << "version 1 writes 1, version 6 makes it 3";
     EXPECT_EQ(prefs.getBool("save_recipient_address"), true);
@@ -77,7 +79,7 @@ TEST(DefaultSettingsMigration, NewInstallRunsEveryVersionAndSetsTheDefaults) {
     for (const auto& [key, uri] : currentNodes)
         EXPECT_EQ(currentNodeUri(install, key), QString(uri)) << key;
 
-    const auto password = install.secureBackend->entries().value(kBackupPasswordEntry);
+    const auto password = install.secureBackend->entries().value(SecureStorageKey::backupCodePassword);
     EXPECT_TRUE(QRegularExpression("^[0-9a-f]{64}$").match(password).hasMatch());
 
     QStringList charts;
@@ -93,7 +95,7 @@ TEST(DefaultSettingsMigration, WithoutCoinProxiesTheCoinStepsWriteNothing) {
     install.coins.monero = false;
     install.coins.bitcoin = false;
     install.migrate();
-    EXPECT_EQ(install.prefs->getInt(kSettingsMigrationVersionKey), 72);
+    EXPECT_EQ(install.prefs->getInt(PreferencesKey::currentDefaultSettingsMigrationVersion), 72);
     EXPECT_FALSE(install.prefs->containsKey("current_fee_priority"));
     EXPECT_FALSE(install.prefs->containsKey("current_fee_priority_bitcoin"));
 }
@@ -115,9 +117,9 @@ TEST(DefaultSettingsMigration, AnInterruptedRunResumesAfterTheLastRecordedVersio
         install.addWallet("sol", WalletType::solana);
         install.addWallet("eth", WalletType::ethereum);
         EXPECT_EQ(install.migrateTo(killedAfter), killedAfter);
-        EXPECT_EQ(install.prefs->getInt(kSettingsMigrationVersionKey), killedAfter);
+        EXPECT_EQ(install.prefs->getInt(PreferencesKey::currentDefaultSettingsMigrationVersion), killedAfter);
         install.migrate();
-        EXPECT_EQ(install.prefs->getBool(kIsNewInstallKey), false);
+        EXPECT_EQ(install.prefs->getBool(PreferencesKey::isNewInstall), false);
         QStringList resumed = install.snapshot();
         resumed.replaceInStrings("pref is_new_install=false", "pref is_new_install=true");
         EXPECT_EQ(resumed, straight) << "killed after version " << killedAfter;
@@ -129,19 +131,19 @@ TEST(DefaultSettingsMigration, AFailedVersionStaysUnrecordedAndIsRetriedOnTheNex
     ASSERT_EQ(install.migrateTo(8), 8);
     install.secureBackend->setUnavailable(true); // version 9 needs the secure store
     install.migrate();
-    EXPECT_EQ(install.prefs->getInt(kSettingsMigrationVersionKey), 8);
+    EXPECT_EQ(install.prefs->getInt(PreferencesKey::currentDefaultSettingsMigrationVersion), 8);
     EXPECT_FALSE(install.prefs->containsKey("sync_status_display_mode")) << "later versions wait";
 
     install.secureBackend->setUnavailable(false);
     install.migrate();
-    EXPECT_EQ(install.prefs->getInt(kSettingsMigrationVersionKey), 72);
-    EXPECT_TRUE(install.secureBackend->entries().contains(kBackupPasswordEntry));
+    EXPECT_EQ(install.prefs->getInt(PreferencesKey::currentDefaultSettingsMigrationVersion), 72);
+    EXPECT_TRUE(install.secureBackend->entries().contains(SecureStorageKey::backupCodePassword));
     EXPECT_EQ(install.prefs->getString("sync_status_display_mode"), QString("blocksRemaining"));
 }
 
 TEST(DefaultSettingsMigration, AtTheCurrentVersionOnlyTheWalletRecordCheckRuns) {
     Installation install;
-    install.prefs->setInt(kSettingsMigrationVersionKey, 72);
+    install.prefs->setInt(PreferencesKey::currentDefaultSettingsMigrationVersion, 72);
     install.prefs->setInt("current_balance_display_mode", 1);
     QDir().mkpath(install.dir() + "/wallets/bitcoin/alice");
     QFile file(install.dir() + "/wallets/bitcoin/alice/alice");
@@ -149,8 +151,8 @@ TEST(DefaultSettingsMigration, AtTheCurrentVersionOnlyTheWalletRecordCheckRuns) 
     file.close();
 
     install.migrate();
-    EXPECT_EQ(install.prefs->getBool(kIsNewInstallKey), false);
-    EXPECT_EQ(install.prefs->getInt(kSettingsMigrationVersionKey), 72);
+    EXPECT_EQ(install.prefs->getBool(PreferencesKey::isNewInstall), false);
+    EXPECT_EQ(install.prefs->getInt(PreferencesKey::currentDefaultSettingsMigrationVersion), 72);
     EXPECT_EQ(install.prefs->getInt("current_balance_display_mode"), 1);
     EXPECT_TRUE(Node::getAll().isEmpty());
     const auto alice = WalletInfo::get("alice", WalletType::bitcoin);
@@ -209,7 +211,7 @@ TEST(DefaultSettingsMigration, AnExistingWalletRecordIsNotReplaced) {
 
 TEST(DefaultSettingsMigration, FromVersion69TheBullTokenReachesEverySolanaWalletOnce) {
     Installation install;
-    install.prefs->setInt(kSettingsMigrationVersionKey, 69);
+    install.prefs->setInt(PreferencesKey::currentDefaultSettingsMigrationVersion, 69);
     install.addWallet("s1", WalletType::solana);
     install.addWallet("s2", WalletType::solana);
     install.addWallet("b1", WalletType::bitcoin);
@@ -225,41 +227,42 @@ TEST(DefaultSettingsMigration, FromVersion69TheBullTokenReachesEverySolanaWallet
         EXPECT_EQ(tokens.first()->decimal(), 6);
     }
     EXPECT_TRUE(SPLToken::getAllForWallet("b1").isEmpty());
-    EXPECT_EQ(install.prefs->getInt(kSettingsMigrationVersionKey), 72);
+    EXPECT_EQ(install.prefs->getInt(PreferencesKey::currentDefaultSettingsMigrationVersion), 72);
 }
 
 TEST(DefaultSettingsMigration, AStoredVersionThatIsNoNumberRunsNothing) {
     Installation install;
-    install.prefs->setString(kSettingsMigrationVersionKey, "12");
+    install.prefs->setString(PreferencesKey::currentDefaultSettingsMigrationVersion, "12");
     const qint64 own = install.addNode("my.node:18081", WalletType::monero);
     install.migrate();
-    EXPECT_EQ(install.prefs->getString(kSettingsMigrationVersionKey), QString("12"));
-    EXPECT_EQ(install.prefs->getBool(kIsNewInstallKey), false);
+    EXPECT_EQ(install.prefs->getString(PreferencesKey::currentDefaultSettingsMigrationVersion),
+              QString("12"));
+    EXPECT_EQ(install.prefs->getBool(PreferencesKey::isNewInstall), false);
     ASSERT_EQ(Node::getAll().size(), 1) << "the first version would have reset the node table";
     EXPECT_EQ(Node::getAll().first().id, own);
 }
 
 TEST(DefaultSettingsMigration, ANegativeStoredVersionRunsUpToTheCurrentOne) {
     Installation install;
-    install.prefs->setInt(kSettingsMigrationVersionKey, -2);
+    install.prefs->setInt(PreferencesKey::currentDefaultSettingsMigrationVersion, -2);
     install.migrate();
-    EXPECT_EQ(install.prefs->getInt(kSettingsMigrationVersionKey), 72);
-    EXPECT_EQ(install.prefs->getBool(kIsNewInstallKey), false);
+    EXPECT_EQ(install.prefs->getInt(PreferencesKey::currentDefaultSettingsMigrationVersion), 72);
+    EXPECT_EQ(install.prefs->getBool(PreferencesKey::isNewInstall), false);
     EXPECT_EQ(install.prefs->getInt("current_balance_display_mode"), 3);
 }
 
 TEST(BackupPassword, IsMadeOnceAndNeverReplaced) {
     Installation install;
     runTask(generateBackupPassword(*install.secure));
-    const QString first = install.secureBackend->entries().value(kBackupPasswordEntry);
+    const QString first = install.secureBackend->entries().value(SecureStorageKey::backupCodePassword);
     EXPECT_EQ(first.size(), 64);
     runTask(generateBackupPassword(*install.secure));
-    EXPECT_EQ(install.secureBackend->entries().value(kBackupPasswordEntry), first);
+    EXPECT_EQ(install.secureBackend->entries().value(SecureStorageKey::backupCodePassword), first);
 
     Installation other;
-    runTask(other.secure->write(kBackupPasswordEntry, ""));
+    runTask(other.secure->write(SecureStorageKey::backupCodePassword, ""));
     runTask(generateBackupPassword(*other.secure));
-    const QString made = other.secureBackend->entries().value(kBackupPasswordEntry);
+    const QString made = other.secureBackend->entries().value(SecureStorageKey::backupCodePassword);
     EXPECT_EQ(made.size(), 64) << "an empty stored password counts as none";
     EXPECT_NE(made, first);
 }

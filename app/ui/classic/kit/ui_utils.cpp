@@ -1,5 +1,6 @@
 #include "ui/classic/kit/ui_utils.h"
 
+#include "settings/preferences_key.h"
 #include "ui/classic/kit/theme_definitions.h"
 #include "ui/classic/kit/theme_provider.h"
 
@@ -7,16 +8,16 @@
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QApplication>
-#include <QComboBox>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QTextEdit>
 #include <QClipboard>
+#include <QComboBox>
 #include <QCryptographicHash>
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QTextEdit>
 #include <QTimer>
 
 #include <algorithm>
@@ -40,7 +41,8 @@ bool isInput(const QWidget* w) {
 QList<QRect> inputAreas(const QWidget& window) {
     QList<QRect> areas;
     for (const QWidget* w : window.findChildren<QWidget*>()) {
-        if (!isInput(w) || !w->isVisible() || !w->isEnabled() || w->objectName() == QLatin1String("message_bar"))
+        if (!isInput(w) || !w->isVisible() || !w->isEnabled() ||
+            w->objectName() == QLatin1String("message_bar"))
             continue;
         const QRect shown = w->visibleRegion().boundingRect();
         if (!shown.isEmpty())
@@ -254,7 +256,7 @@ QLabel* buildSegmentedAddress(const QString& address, WalletType walletType, QWi
 
 void requestReview(qvprefs::Preferences& preferences, const std::function<void()>& askForReview,
                    const QDateTime& now) {
-    const QString key = QStringLiteral("last_app_review_date");
+    const QString key = PreferencesKey::lastAppReviewDate;
     QDateTime last;
     try {
         if (auto stored = preferences.getString(key))

@@ -14,6 +14,7 @@
 #include "core_services/service_registry.h"
 #include "core_services/socket_health_logger.h"
 #include "secrets/secure_storage.h"
+#include "secrets/secure_storage_key.h"
 #include "ui/classic/routing/navigator.h"
 #include "ui/classic/routing/route_table.h"
 
@@ -149,7 +150,8 @@ TEST_F(AppRootTest, ShowsTheFirstRouteAfterStartUpAndTheInstalledRouteNextTime) 
 
 // A failing start-up replaces the screen with the error page and still reports the error once.
 TEST_F(AppRootTest, FailedStartUpShowsTheErrorPage) {
-    test::runTask(secure->write(kBoxEncryptionKeyEntry, QStringLiteral("not a key")));
+    test::runTask(
+        secure->write(SecureStorageKey::transactionDescriptionsBoxKey, QStringLiteral("not a key")));
     QMainWindow window;
     std::vector<StartUpStep> steps;
     test::runTask(runApp(&window, options(&steps)));

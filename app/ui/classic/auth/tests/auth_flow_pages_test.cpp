@@ -28,6 +28,7 @@
 #include "kit_test_support.h"
 #include "qr_test_support.h"
 #include "run_task.h"
+#include "settings/preferences_key.h"
 #include "stub_wallet.h"
 
 #include <securestore/memory_secure_store.h>
@@ -570,8 +571,8 @@ TEST_F(StartTorPageTest, AfterTheTimeOutTheUserGoesOnWithoutTor) {
 // ---- wallet unlock ----
 
 TEST_F(AuthFlowPagesTest, LoadableUnlockRefusesAWrongPasswordAndOpensTheWalletWithTheRightOne) {
-    prefs->setString(QString::fromLatin1(AppStore::currentWalletNameKey), QStringLiteral("Savings"));
-    prefs->setInt(QString::fromLatin1(AppStore::currentWalletTypeKey), serializeToInt(WalletType::bitcoin));
+    prefs->setString(PreferencesKey::currentWalletName, QStringLiteral("Savings"));
+    prefs->setInt(PreferencesKey::currentWalletType, serializeToInt(WalletType::bitcoin));
     std::vector<bool> outcomes;
     WalletUnlockArguments arguments{[&](bool unlocked, AuthPageHandle& page) {
         outcomes.push_back(unlocked);
@@ -605,7 +606,7 @@ TEST_F(AuthFlowPagesTest, LoadableUnlockRefusesAWrongPasswordAndOpensTheWalletWi
 }
 
 TEST_F(AuthFlowPagesTest, ThePasswordLoginLetsTheUserInOnlyWithTheRightPassword) {
-    prefs->setString(QString::fromLatin1(AppStore::currentWalletNameKey), QStringLiteral("Savings"));
+    prefs->setString(PreferencesKey::currentWalletName, QStringLiteral("Savings"));
     authStore->installed();
     auto page = registry.getNamed<WalletUnlockPage>(QStringLiteral("wallet_password_login"));
     EXPECT_FALSE(page->closable());

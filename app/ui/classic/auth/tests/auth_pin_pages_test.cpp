@@ -23,6 +23,7 @@
 #include "ui/classic/routing/navigator.h"
 
 #include "run_task.h"
+#include "settings/preferences_key.h"
 
 #include <biometrics/local_authentication.h>
 #include <securestore/memory_secure_store.h>
@@ -303,7 +304,7 @@ TEST_F(PinPagesTest, TheFailureBarCoversNoKeyOfTheKeypad) {
         EXPECT_EQ(keys, 11);
         ASSERT_TRUE(waitUntil([&] { return !barShown(text); }));
         // Each size starts from no wrong PIN, so that its bar is that of a wrong PIN and not of a ban.
-        registry.get<qvprefs::Preferences>()->remove(kPinFailedAttemptsKey);
+        registry.get<qvprefs::Preferences>()->remove(PreferencesKey::pinFailedAttempts);
         navigator->pop();
         QApplication::processEvents();
     }
@@ -399,16 +400,16 @@ TEST_F(PinPagesTest, WrongPinsLockTheLoginOutAndTheBanOutlivesThePage) {
 
     // Once the ban is over, the next wrong PIN bans at once, for longer.
     auto preferences = registry.get<qvprefs::Preferences>();
-    preferences->setInt(kBanTimeoutKey, QDateTime::currentMSecsSinceEpoch() - 1);
+    preferences->setInt(PreferencesKey::banTimeout, QDateTime::currentMSecsSinceEpoch() - 1);
     typeDigits(QStringLiteral("9999"));
     ASSERT_TRUE(
         waitUntil([] { return barShown(AuthPage::failureText(QStringLiteral("Banned for 6 minutes"))); }));
 
-    preferences->setInt(kBanTimeoutKey, QDateTime::currentMSecsSinceEpoch() - 1);
+    preferences->setInt(PreferencesKey::banTimeout, QDateTime::currentMSecsSinceEpoch() - 1);
     typeDigits(QStringLiteral("1357"));
     ASSERT_TRUE(waitUntil([&] { return outcomes.size() == 6; }));
     EXPECT_TRUE(outcomes.back());
-    EXPECT_EQ(preferences->getInt(kPinFailedAttemptsKey), 0);
+    EXPECT_EQ(preferences->getInt(PreferencesKey::pinFailedAttempts), 0);
 }
 
 TEST_F(PinPagesTest, LoginWithTheRightPinWaitsForTheWallet) {
