@@ -1,12 +1,46 @@
 #include "ui/classic/app_core/app_modules.h"
 
-#include "auth/auth_registrations.h"
+#include "ui/classic/app_core/app_routes.h"
 #include "ui/classic/auth/auth_flow_rows.h"
+#include "ui/classic/auth/auth_routes.h"
+
+#include "auth/auth_registrations.h"
 
 namespace qv {
 
+namespace {
+
+struct WindowModule {
+    AppModule (*services)();             // none for a module that registers nothing
+    std::vector<RouteEntry> (*routes)(); // none for a module without pages
+};
+
+const WindowModule kWindowModules[] = {
+    {authModule, nullptr},
+    {authPagesModule, authRoutes},
+    {nullptr, appCoreRoutes},
+};
+
+} // namespace
+
 std::vector<AppModule> windowModules() {
-    return {authModule(), authPagesModule()};
+    std::vector<AppModule> modules;
+    for (const WindowModule& module : kWindowModules) {
+        if (module.services)
+            modules.push_back(module.services());
+    }
+    return modules;
+}
+
+std::vector<RouteEntry> appRoutes() {
+    std::vector<RouteEntry> routes;
+    for (const WindowModule& module : kWindowModules) {
+        if (!module.routes)
+            continue;
+        std::vector<RouteEntry> own = module.routes();
+        routes.insert(routes.end(), std::make_move_iterator(own.begin()), std::make_move_iterator(own.end()));
+    }
+    return routes;
 }
 
 } // namespace qv

@@ -1,13 +1,16 @@
 #pragma once
-// The modules of the windowed application above app_core, in their fixed order: the services first,
-// then the pages, whose view models and pages the services are looked up by.
+// The modules of the windowed application above app_core, in their fixed order: start-up registers
+// their services in this order (the services first, then the pages, whose view models the services
+// are looked up by), and the route table holds their routes in this order.
 
 #include "app_core/registry_setup.h"
+#include "ui/classic/routing/route_table.h"
 
 #include <vector>
 
 namespace qv {
 
 std::vector<AppModule> windowModules();
+std::vector<RouteEntry> appRoutes();
 
 } // namespace qv

@@ -1,5 +1,6 @@
 #pragma once
-// The application's route table: its rows in their fixed order, over the application's registry.
+// The application's route table: the routes of every page module, in the fixed module order, over the
+// application's registry.
 
 #include "ui/classic/routing/route_table.h"
 
@@ -7,8 +8,8 @@
 
 namespace qv {
 
-// The application's rows, in their fixed order.
-std::vector<RouteRow> appRouteRows();
+// The routes of this module's own pages.
+std::vector<RouteEntry> appCoreRoutes();
 // The application's table over the application's registry.
 const RouteTable& appRouteTable();
 // The route generator of the root navigator.

@@ -24,27 +24,27 @@ std::shared_ptr<QWidget> makeNoRoutePage(const std::optional<QString>& name) {
     return page;
 }
 
-RouteTable::RouteTable(ServiceRegistry& registry, std::vector<RouteRow> rows)
-    : m_registry(registry), m_rows(std::move(rows)) {}
+RouteTable::RouteTable(ServiceRegistry& registry, std::vector<RouteEntry> routes)
+    : m_registry(registry), m_routes(std::move(routes)) {}
 
 PageRoute RouteTable::createRoute(const RouteSettings& settings) const {
     printV(settings.name ? *settings.name : QStringLiteral("null"));
     if (settings.name) {
-        for (const RouteRow& row : m_rows) {
-            if (row.name != *settings.name || !row.make)
+        for (const RouteEntry& entry : m_routes) {
+            if (entry.name != *settings.name || !entry.make)
                 continue;
-            PageRoute route = row.make(settings, m_registry, *this);
-            if (row.flags & route_flags::redirect)
+            PageRoute route = entry.make(settings, m_registry, *this);
+            if (entry.flags & route_flags::redirect)
                 return route;
-            route.kind = row.kind;
-            route.fullscreenDialog = (row.flags & route_flags::fullscreen) != 0;
-            route.returnsBool = (row.flags & route_flags::returnsBool) != 0;
-            route.surface = (row.flags & route_flags::surface) != 0;
+            route.kind = entry.kind;
+            route.fullscreenDialog = (entry.flags & route_flags::fullscreen) != 0;
+            route.returnsBool = (entry.flags & route_flags::returnsBool) != 0;
+            route.surface = (entry.flags & route_flags::surface) != 0;
             route.name.reset();
             route.arguments.reset();
-            if (row.flags & route_flags::named) {
+            if (entry.flags & route_flags::named) {
                 route.name = settings.name;
-                if (row.flags & route_flags::keepsArguments)
+                if (entry.flags & route_flags::keepsArguments)
                     route.arguments = settings.arguments;
             }
             return route;

@@ -28,17 +28,15 @@ enum : unsigned {
 
 class RouteTable;
 
-// Makes the route of one row; flags and kind of the row are applied afterwards.
+// Makes the route of one entry; the entry's kind and flags are applied afterwards.
 using RouteMaker = std::function<PageRoute(const RouteSettings&, ServiceRegistry&, const RouteTable&)>;
 
-struct RouteRow {
-    int number;
+// One route name and how its page is made. Each page module lists its own; a name that no module lists
+// gets the no-route page.
+struct RouteEntry {
     QString name;
-    QString page; // the page class, for the list of routes still waiting
-    PageRouteKind kind;
-    unsigned flags;
-    // None while the page's class is not part of the application yet: the name then gets the
-    // no-route page, like a name that has no row.
+    PageRouteKind kind = PageRouteKind::standard;
+    unsigned flags = route_flags::none;
     RouteMaker make;
 };
 
@@ -50,18 +48,19 @@ std::shared_ptr<QWidget> makeNoRoutePage(const std::optional<QString>& name);
 
 class RouteTable {
 public:
-    RouteTable(ServiceRegistry& registry, std::vector<RouteRow> rows);
+    // The first entry of a name wins.
+    RouteTable(ServiceRegistry& registry, std::vector<RouteEntry> routes);
 
     // Never fails for an unknown name; a wrong argument fails as RouteArgumentError (or a range
     // error) while the route is created or first built. Names are compared exactly: not trimmed, not
     // folded.
     PageRoute createRoute(const RouteSettings& settings) const;
 
-    const std::vector<RouteRow>& rows() const { return m_rows; }
+    const std::vector<RouteEntry>& routes() const { return m_routes; }
 
 private:
     ServiceRegistry& m_registry;
-    std::vector<RouteRow> m_rows;
+    std::vector<RouteEntry> m_routes;
 };
 
 } // namespace qv

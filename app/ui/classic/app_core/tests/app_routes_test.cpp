@@ -1,3 +1,4 @@
+#include "ui/classic/app_core/app_modules.h"
 #include "ui/classic/app_core/app_routes.h"
 #include "ui/classic/routing/navigator.h"
 
@@ -5,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 namespace qv::test {
@@ -36,38 +38,46 @@ TEST(RouteTable, NamesWithoutARouteGiveTheNoRoutePage) {
     }
 }
 
-TEST(RouteTable, ApplicationRowsKeepTheirOrderAndNames) {
-    const std::vector<RouteRow> rows = appRouteRows();
-    ASSERT_EQ(rows.size(), 119u);
+TEST(RouteTable, EveryModuleRouteIsListedOnceWithItsKindAndFlags) {
+    const std::vector<RouteEntry> routes = appRoutes();
     std::set<QString> names;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        EXPECT_EQ(rows[i].number, static_cast<int>(i) + 1);
-        EXPECT_TRUE(rows[i].name.startsWith(QLatin1Char('/'))) << rows[i].name.toStdString();
-        names.insert(rows[i].name);
+    for (const RouteEntry& route : routes) {
+        EXPECT_TRUE(route.name.startsWith(QLatin1Char('/'))) << route.name.toStdString();
+        EXPECT_TRUE(route.make) << route.name.toStdString();
+        names.insert(route.name);
     }
-    EXPECT_EQ(names.size(), rows.size());
+    EXPECT_EQ(names.size(), routes.size()) << "a name listed twice";
 
     struct Spot {
-        int number;
         const char* name;
         PageRouteKind kind;
         unsigned flags;
     };
     namespace F = route_flags;
     const std::vector<Spot> spots{
-        {1, "/welcome", PageRouteKind::standard, F::none},
-        {23, "/dashboard", PageRouteKind::sliding, F::named | F::keepsArguments},
-        {24, "/send", PageRouteKind::standard, F::named | F::keepsArguments | F::surface},
-        {51, "/login", PageRouteKind::sliding, F::fullscreen},
-        {78, "/qova_pay_welcome_page", PageRouteKind::standard, F::returnsBool},
-        {92, "/edit_token", PageRouteKind::sliding, F::named},
-        {119, "/bridge_receiving_wallet_page", PageRouteKind::standard, F::none},
+        {"/welcome", PageRouteKind::standard, F::none},
+        {"/welcome_page", PageRouteKind::sliding, F::none},
+        {"/auth", PageRouteKind::standard, F::fullscreen},
+        {"/login", PageRouteKind::sliding, F::fullscreen},
+        {"/start_tor", PageRouteKind::standard, F::none},
+        {"/empty_no_route", PageRouteKind::standard, F::none},
     };
     for (const Spot& s : spots) {
-        const RouteRow& row = rows[static_cast<std::size_t>(s.number - 1)];
-        EXPECT_EQ(row.name, QString::fromUtf8(s.name));
-        EXPECT_EQ(row.kind, s.kind) << s.name;
-        EXPECT_EQ(row.flags, s.flags) << s.name;
+        const auto it = std::find_if(routes.begin(), routes.end(), [&](const RouteEntry& r) {
+            return r.name == QString::fromUtf8(s.name);
+        });
+        ASSERT_NE(it, routes.end()) << s.name;
+        EXPECT_EQ(it->kind, s.kind) << s.name;
+        EXPECT_EQ(it->flags, s.flags) << s.name;
+    }
+}
+
+// Names of pages that are not part of the application show the no-route page, like any unknown name.
+TEST(RouteTable, NamesOfPagesNotBuiltGiveTheNoRoutePage) {
+    for (const char* name :
+         {"/dashboard", "/send", "/new_wallet", "/settings", "/bridge_receiving_wallet_page"}) {
+        const PageRoute route = appRouteTable().createRoute(RouteSettings{QString::fromUtf8(name), {}});
+        EXPECT_EQ(noRouteText(route), QStringLiteral("No route defined for ") + QString::fromUtf8(name));
     }
 }
 

@@ -11,8 +11,8 @@
 #include "core/node_password.h"
 #include "core/qova_exception.h"
 #include "settings/settings_store.h"
-#include "ui/classic/app_core/app_routes.h"
 #include "ui/classic/auth/auth_flow_rows.h"
+#include "ui/classic/auth/auth_routes.h"
 #include "ui/classic/auth/auth_rows.h"
 #include "ui/classic/auth/disclaimer_pages.h"
 #include "ui/classic/auth/start_tor_page.h"
@@ -124,12 +124,9 @@ protected:
                                QStringLiteral("/modify_2fa_page"),
                                QStringLiteral("/setup_2fa_info_page"),
                                QStringLiteral("/start_tor")};
-        std::vector<RouteRow> rows = appRouteRows();
-        for (RouteRow& row : rows) {
-            if (!ours.contains(row.name))
-                row.make = {};
-        }
-        table = std::make_unique<RouteTable>(registry, std::move(rows));
+        std::vector<RouteEntry> routes = authRoutes();
+        std::erase_if(routes, [&ours](const RouteEntry& route) { return !ours.contains(route.name); });
+        table = std::make_unique<RouteTable>(registry, std::move(routes));
         navigator = new Navigator([this](const RouteSettings& s) { return table->createRoute(s); });
         auto* layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);

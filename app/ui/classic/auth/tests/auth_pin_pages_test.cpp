@@ -11,9 +11,9 @@
 #include "core/app_database.h"
 #include "core/app_directory.h"
 #include "secrets/encrypt.h"
-#include "ui/classic/app_core/app_routes.h"
 #include "ui/classic/auth/auth_flow_rows.h"
 #include "ui/classic/auth/auth_page.h"
+#include "ui/classic/auth/auth_routes.h"
 #include "ui/classic/auth/auth_rows.h"
 #include "ui/classic/auth/pin_code_widget.h"
 #include "ui/classic/auth/setup_pin_code_page.h"
@@ -156,7 +156,7 @@ protected:
         std::make_shared<DefaultSecureStorage>(std::unique_ptr<qvsecure::SecureStore>(backend));
     ServiceRegistry registry;
     RegistrySetup setup{registry};
-    RouteTable table{registry, appRouteRows()};
+    RouteTable table{registry, authRoutes()};
     QMainWindow window;
     Navigator* navigator = nullptr;
 };

@@ -22,7 +22,7 @@ QString noRouteText(const PageRoute& route) {
     return label ? label->text() : QStringLiteral("<no label>");
 }
 
-class RouteTableRows : public ::testing::Test {
+class RouteTableEntries : public ::testing::Test {
 protected:
     void SetUp() override {
         registry.registerFactoryParam<RecordingPage, bool, QString>(
@@ -35,7 +35,7 @@ protected:
             });
     }
 
-    RouteTable table(std::vector<RouteRow> rows) { return RouteTable(registry, std::move(rows)); }
+    RouteTable table(std::vector<RouteEntry> routes) { return RouteTable(registry, std::move(routes)); }
 
     ServiceRegistry registry;
     int lookups = 0;
@@ -43,22 +43,22 @@ protected:
 
 namespace F = route_flags;
 
-// A row that looks its page up with p1 = the flag argument, p2 = the map's "text".
+// A route that looks its page up with p1 = the flag argument, p2 = the map's "text".
 PageRoute flagPage(const RouteSettings& s, ServiceRegistry& registry, const RouteTable&) {
     return handleRouteWithPlatformAwareness(pageFromRegistry<RecordingPage>(
         registry, route_args::mapValue<bool>(s.arguments, QStringLiteral("flag")),
         route_args::mapValue<QString>(s.arguments, QStringLiteral("text"))));
 }
 
-// A row whose argument is a list whose element 1 is required.
+// A route whose argument is a list whose element 1 is required.
 PageRoute listPage(const RouteSettings& s, ServiceRegistry& registry, const RouteTable&) {
     return handleRouteWithPlatformAwareness(
         pageFromRegistry<RecordingPage>(registry, route_args::listElement<bool>(s.arguments, 1)));
 }
 
-TEST_F(RouteTableRows, BuiltRouteObtainsItsPageFromTheRegistryWithTheConvertedArgument) {
-    const RouteTable t = table({{1, QStringLiteral("/page"), QStringLiteral("RecordingPage"),
-                                 PageRouteKind::sliding, F::fullscreen | F::returnsBool, flagPage}});
+TEST_F(RouteTableEntries, BuiltRouteObtainsItsPageFromTheRegistryWithTheConvertedArgument) {
+    const RouteTable t =
+        table({{QStringLiteral("/page"), PageRouteKind::sliding, F::fullscreen | F::returnsBool, flagPage}});
     RouteMap map;
     map.insert(QStringLiteral("flag"), true);
     map.insert(QStringLiteral("text"), QStringLiteral("hello"));
@@ -81,12 +81,10 @@ TEST_F(RouteTableRows, BuiltRouteObtainsItsPageFromTheRegistryWithTheConvertedAr
     EXPECT_FALSE(bare->text.has_value());
 }
 
-TEST_F(RouteTableRows, ArgumentOfTheWrongTypeOrAMissingElementFailsTheBuild) {
+TEST_F(RouteTableEntries, ArgumentOfTheWrongTypeOrAMissingElementFailsTheBuild) {
     const RouteTable t = table({
-        {1, QStringLiteral("/page"), QStringLiteral("RecordingPage"), PageRouteKind::standard, F::none,
-         flagPage},
-        {2, QStringLiteral("/list"), QStringLiteral("RecordingPage"), PageRouteKind::standard, F::none,
-         listPage},
+        {QStringLiteral("/page"), PageRouteKind::standard, F::none, flagPage},
+        {QStringLiteral("/list"), PageRouteKind::standard, F::none, listPage},
     });
     EXPECT_THROW(t.createRoute({QStringLiteral("/page"), QStringLiteral("not a map")}), RouteArgumentError);
     RouteMap wrongValue;
@@ -99,12 +97,11 @@ TEST_F(RouteTableRows, ArgumentOfTheWrongTypeOrAMissingElementFailsTheBuild) {
     EXPECT_EQ(lookups, 1);
 }
 
-TEST_F(RouteTableRows, NamedRoutesCarryTheirNameAndOnlyThoseThatKeepThemTheirArguments) {
+TEST_F(RouteTableEntries, NamedRoutesCarryTheirNameAndOnlyThoseThatKeepThemTheirArguments) {
     const RouteTable t = table({
-        {1, QStringLiteral("/keeps"), QStringLiteral("RecordingPage"), PageRouteKind::standard,
-         F::named | F::keepsArguments | F::surface, flagPage},
-        {2, QStringLiteral("/name_only"), QStringLiteral("RecordingPage"), PageRouteKind::sliding, F::named,
+        {QStringLiteral("/keeps"), PageRouteKind::standard, F::named | F::keepsArguments | F::surface,
          flagPage},
+        {QStringLiteral("/name_only"), PageRouteKind::sliding, F::named, flagPage},
     });
     const RouteMap map;
     const PageRoute keeps = t.createRoute({QStringLiteral("/keeps"), map});
@@ -116,12 +113,10 @@ TEST_F(RouteTableRows, NamedRoutesCarryTheirNameAndOnlyThoseThatKeepThemTheirArg
     EXPECT_FALSE(nameOnly.arguments.has_value());
 }
 
-TEST_F(RouteTableRows, RowWithoutAPageYetGivesTheNoRoutePageAndARedirectGivesItsTarget) {
+TEST_F(RouteTableEntries, UnlistedNameGivesTheNoRoutePageAndARedirectGivesItsTarget) {
     const RouteTable t = table({
-        {1, QStringLiteral("/waiting"), QStringLiteral("SomePage"), PageRouteKind::sliding, F::named, {}},
-        {2, QStringLiteral("/target"), QStringLiteral("RecordingPage"), PageRouteKind::sliding, F::fullscreen,
-         flagPage},
-        {3, QStringLiteral("/redirect"), QString(), PageRouteKind::standard, F::redirect,
+        {QStringLiteral("/target"), PageRouteKind::sliding, F::fullscreen, flagPage},
+        {QStringLiteral("/redirect"), PageRouteKind::standard, F::redirect,
          [](const RouteSettings&, ServiceRegistry&, const RouteTable& table) {
              return table.createRoute({QStringLiteral("/target"), {}});
          }},
