@@ -55,6 +55,7 @@ ElectrumWalletBase::~ElectrumWalletBase() {
     *m_alive = false;
     m_client->close();
     m_updateTimer.reset();
+    m_autoSaveTimer.reset();
     wipeSecret(m_mnemonic);
     wipeSecret(m_passphrase);
 }
@@ -264,6 +265,7 @@ QCoro::Task<void> ElectrumWalletBase::close(bool) {
         printV(QStringLiteral("close ") + QString::fromUtf8(e.what()));
     }
     m_updateTimer.reset();
+    m_autoSaveTimer.reset();
     co_return;
 }
 

@@ -19,6 +19,7 @@
 
 #include <qvreactive/disposer.h>
 #include <qvreactive/observable.h>
+#include <qvreactive/observable_map.h>
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -94,6 +95,7 @@ public:
         // missing this long; a pending one younger than `pendingGrace` never.
         std::chrono::milliseconds historyMissGrace{60000};
         std::chrono::hours pendingGrace{24};
+        std::chrono::milliseconds autoSave{60000};
     };
 
     // Throws ArgumentException without seed bytes and extended key, BadCurrencyException for a
@@ -172,7 +174,20 @@ public:
     // Fills the receive and change chain keys of one account for the types it holds (again gives
     // the same keys); the address book, once set, sees them too.
     void prepareHdForAccount(int account, const CryptoCurrency::Ptr& currency);
+    // A Bitcoin software wallet with a master key and a derivation other than Electrum's.
     bool hasAccountsSupport() const override;
+    // Accounts are still to be discovered: multi-account on and fewer than 3 discovered so far.
+    bool isInitialBitcoinAccountsSync() const;
+    // The stored accounts' indexes with account support, else [0].
+    QList<int> loadAccountIndexes() const;
+    // The stored account that is current, else the first.
+    WalletInfoAccount loadCurrentAccount() const;
+    // Start-up after construction, before the first connection: keys of every stored account, the
+    // address book, the history, the seeded balances, a save, and the save every minute.
+    QCoro::Task<void> init();
+    // Switches the current account; a new one gets a zero balance, its addresses and, unless a
+    // synchronisation runs, its history in the background.
+    QCoro::Task<void> setCurrentAccount(int account);
 
     // ---- connection ----
     ElectrumClient& electrumClient() { return *m_client; }
@@ -223,7 +238,8 @@ public:
     QCoro::Task<ElectrumBalance> fetchBalances();
     QCoro::Task<void> updateBalance() override;
     ElectrumBalance balanceForAccount(int account) const;
-    std::map<int, ElectrumBalance> accountBalances;
+    // Account index -> balance; the wallet's own balance entry mirrors the current account's.
+    reactive::ObservableMap<int, ElectrumBalance> accountBalances;
     ElectrumBalance currentBalance() const;
 
     // ---- fees ----
@@ -262,14 +278,23 @@ private:
 
     void syncStatusReaction(const SyncStatusPtr& status);
     void shareAccountKeys(int account);
+    // The address types an account holds: account 0 by coin, every other account P2WPKH alone.
+    static QList<BitcoinAddressType> accountTypes(int account, WalletType type);
     QCoro::Task<void> writeKeysFiles();
     QCoro::Task<void> writeWalletFile();
+    // One address type, of every account or of one; batched when the server takes batches.
+    QCoro::Task<void>
+    fetchTransactionsForType(std::map<QString, std::shared_ptr<ElectrumTransactionInfo>>& out,
+                             BitcoinAddressType type, std::optional<int> account);
     QCoro::Task<void>
     fetchTransactionsForAddressType(std::map<QString, std::shared_ptr<ElectrumTransactionInfo>>& out,
-                                    BitcoinAddressType type);
+                                    BitcoinAddressType type, std::optional<int> account = std::nullopt);
     QCoro::Task<void>
     fetchTransactionsForAddressTypeBatch(std::map<QString, std::shared_ptr<ElectrumTransactionInfo>>& out,
-                                         BitcoinAddressType type);
+                                         BitcoinAddressType type, std::optional<int> account = std::nullopt);
+    // Accounts 0, 1 and 2 in turn until one is unused; used ones are stored as "Account n".
+    QCoro::Task<void> fetchBitcoinTransactionsForInitialRestore(
+        std::map<QString, std::shared_ptr<ElectrumTransactionInfo>>& out);
     QCoro::Task<AddressHistoryResult> fetchAddressHistories(std::vector<AddressRecordPtr> records,
                                                             qint64 currentHeight, int chunkSize);
     QCoro::Task<std::map<QString, QList<QJsonObject>>>
@@ -295,7 +320,11 @@ private:
     void refreshUnspentCoinsInfo();
     void addCoinInfo(const BitcoinUnspent& coin);
     void updateAccountBalancesFromUnspents();
-    void updateCurrentAccountBalance();
+    void updateCurrentAccountBalance(std::optional<int> account = std::nullopt);
+    // Every entry of the map, and none else; unchanged entries notify nobody.
+    void setAccountBalances(const std::map<int, ElectrumBalance>& balances);
+    void seedAccountBalancesFromAddressRecords();
+    QCoro::Task<void> refreshAccount(int account, bool isNew);
     QCoro::Task<QList<QJsonObject>> fetchBalancesOf(std::vector<AddressRecordPtr> records);
 
     const btc::Network* m_network;
@@ -325,6 +354,7 @@ private:
     bool m_isTransactionUpdating = false;
     bool m_draining = false;
     std::unique_ptr<QTimer> m_updateTimer;
+    std::unique_ptr<QTimer> m_autoSaveTimer;
     std::map<QString, std::shared_ptr<ElectrumSubject>> m_scripthashesUpdateSubject;
     std::map<QString, HistoryEntry> m_missingHistoryQueue;
     std::map<QString, int> m_accountResolutionAttempts;

@@ -318,15 +318,25 @@ void ElectrumWalletBase::cleanUpDuplicateUnspentCoins() {
 // ---- balances ----
 
 ElectrumBalance ElectrumWalletBase::balanceForAccount(int account) const {
-    const auto it = accountBalances.find(account);
-    return it != accountBalances.end() ? it->second : ElectrumBalance::zero(currency());
+    return accountBalances.get(account).value_or(ElectrumBalance::zero(currency()));
 }
 
-void ElectrumWalletBase::updateCurrentAccountBalance() {
+void ElectrumWalletBase::updateCurrentAccountBalance(std::optional<int> account) {
     if (!isBitcoin())
         return;
-    balance.set(currency(),
-                std::make_shared<ElectrumBalance>(balanceForAccount(walletInfo()->currentAccountIndex)));
+    balance.set(currency(), std::make_shared<ElectrumBalance>(
+                                balanceForAccount(account.value_or(walletInfo()->currentAccountIndex))));
+}
+
+void ElectrumWalletBase::setAccountBalances(const std::map<int, ElectrumBalance>& balances) {
+    reactive::runInAction([&] {
+        for (const int account : accountBalances.keys()) {
+            if (!balances.contains(account))
+                accountBalances.remove(account);
+        }
+        for (const auto& [account, value] : balances)
+            accountBalances.set(account, value);
+    });
 }
 
 void ElectrumWalletBase::updateAccountBalancesFromUnspents() {
@@ -345,9 +355,10 @@ void ElectrumWalletBase::updateAccountBalancesFromUnspents() {
     }
     for (const int a : m_addresses->accountIndexes)
         sums.try_emplace(a, std::array<qint64, 3>{0, 0, 0});
-    accountBalances.clear();
+    std::map<int, ElectrumBalance> balances;
     for (const auto& [a, s] : sums)
-        accountBalances.emplace(a, ElectrumBalance(Money(s[0], c), Money(s[1], c), Money(s[2], c)));
+        balances.emplace(a, ElectrumBalance(Money(s[0], c), Money(s[1], c), Money(s[2], c)));
+    setAccountBalances(balances);
     updateCurrentAccountBalance();
 }
 
@@ -463,10 +474,11 @@ QCoro::Task<ElectrumBalance> ElectrumWalletBase::fetchBalances() {
             for (const auto& [a, _] : *m)
                 accounts.insert(a);
         }
-        accountBalances.clear();
+        std::map<int, ElectrumBalance> balances;
         for (const int a : accounts)
-            accountBalances.emplace(
+            balances.emplace(
                 a, ElectrumBalance(Money(confirmed[a], c), Money(unconfirmed[a], c), Money(frozen[a], c)));
+        setAccountBalances(balances);
     }
     co_return ElectrumBalance(Money(totalConfirmed, c), Money(totalUnconfirmed, c), Money(totalFrozen, c));
 }

@@ -114,13 +114,16 @@ QCoro::Task<std::vector<std::shared_ptr<TransactionInfo>>> ElectrumWalletBase::f
     try {
         printV(QStringLiteral("[BATCH_TEST] Fetching transactions with batch: ") +
                QVariant(batchSupported.value_or(false)).toString());
-        for (const BitcoinAddressType t : scannedTypes(type())) {
-            if (batchSupported.value_or(false))
-                co_await fetchTransactionsForAddressTypeBatch(result, t);
-            else
-                co_await fetchTransactionsForAddressType(result, t);
+        if (isBitcoin() && isInitialBitcoinAccountsSync()) {
+            co_await fetchBitcoinTransactionsForInitialRestore(result);
             if (!*alive)
                 co_return out;
+        } else {
+            for (const BitcoinAddressType t : scannedTypes(type())) {
+                co_await fetchTransactionsForType(result, t, std::nullopt);
+                if (!*alive)
+                    co_return out;
+            }
         }
         printV(QStringLiteral("[QUICK_SYNC] deferred %1 transactions to background")
                    .arg(m_missingHistoryQueue.size()));
@@ -149,11 +152,69 @@ QCoro::Task<std::vector<std::shared_ptr<TransactionInfo>>> ElectrumWalletBase::f
     co_return out;
 }
 
+QCoro::Task<void>
+ElectrumWalletBase::fetchTransactionsForType(std::map<QString, std::shared_ptr<ElectrumTransactionInfo>>& out,
+                                             BitcoinAddressType type, std::optional<int> account) {
+    if (batchSupported.value_or(false))
+        co_await fetchTransactionsForAddressTypeBatch(out, type, account);
+    else
+        co_await fetchTransactionsForAddressType(out, type, account);
+}
+
+QCoro::Task<void> ElectrumWalletBase::fetchBitcoinTransactionsForInitialRestore(
+    std::map<QString, std::shared_ptr<ElectrumTransactionInfo>>& out) {
+    constexpr int kDiscoveredAccounts = 3;
+    const auto alive = m_alive;
+    const auto limitReached = [this] {
+        if (m_client->isConnected())
+            walletInfo()->setAccountDiscoveryLimit();
+    };
+    for (int account = 0; account < kDiscoveredAccounts; ++account) {
+        if (!receiveHdByAccount.contains(account))
+            prepareHdForAccount(account, m_currency);
+        const QList<BitcoinAddressType> types = account == 0
+                                                    ? scannedTypes(WalletType::bitcoin)
+                                                    : QList<BitcoinAddressType>{BitcoinAddressType::p2wpkh};
+        if (!m_addresses->accountIndexes.contains(account)) {
+            m_addresses->accountIndexes.append(account);
+            co_await m_addresses->prepareAccountAddresses(account, types);
+            if (!*alive)
+                co_return;
+        }
+        for (const BitcoinAddressType t : types) {
+            co_await fetchTransactionsForType(out, t, account);
+            if (!*alive)
+                co_return;
+        }
+        const bool used =
+            std::ranges::any_of(m_addresses->allAddresses(), [account](const AddressRecordPtr& r) {
+                return r->accountIndex == account && r->isUsed();
+            });
+        if (!used) {
+            const auto stored = walletInfo()->getAccounts();
+            const bool isStored = std::ranges::any_of(
+                stored, [account](const WalletInfoAccount& a) { return a.accountIndex == account; });
+            if (account > 0 && !isStored) {
+                m_addresses->accountIndexes.removeAll(account);
+                co_await m_addresses->removeAddressesForAccount(account);
+                if (!*alive)
+                    co_return;
+            }
+            limitReached();
+            co_return;
+        }
+        if (account > 0)
+            walletInfo()->addAccount(account, QStringLiteral("Account %1").arg(account));
+    }
+    limitReached();
+}
+
 QCoro::Task<void> ElectrumWalletBase::fetchTransactionsForAddressType(
-    std::map<QString, std::shared_ptr<ElectrumTransactionInfo>>& out, BitcoinAddressType type) {
+    std::map<QString, std::shared_ptr<ElectrumTransactionInfo>>& out, BitcoinAddressType type,
+    std::optional<int> account) {
     std::vector<AddressRecordPtr> records;
     for (const AddressRecordPtr& r : m_addresses->allAddresses()) {
-        if (r->type == type)
+        if (r->type == type && (!account || r->accountIndex == *account))
             records.push_back(r);
     }
     const qint64 tip = getCurrentChainTip();
@@ -200,10 +261,12 @@ QCoro::Task<void> ElectrumWalletBase::fetchTransactionsForAddressType(
 }
 
 QCoro::Task<void> ElectrumWalletBase::fetchTransactionsForAddressTypeBatch(
-    std::map<QString, std::shared_ptr<ElectrumTransactionInfo>>& out, BitcoinAddressType type) {
+    std::map<QString, std::shared_ptr<ElectrumTransactionInfo>>& out, BitcoinAddressType type,
+    std::optional<int> onlyAccount) {
     QList<int> accounts;
     for (const AddressRecordPtr& r : m_addresses->allAddresses()) {
-        if (r->type == type && !accounts.contains(r->accountIndex))
+        if (r->type == type && (!onlyAccount || r->accountIndex == *onlyAccount) &&
+            !accounts.contains(r->accountIndex))
             accounts.append(r->accountIndex);
     }
     const auto alive = m_alive;

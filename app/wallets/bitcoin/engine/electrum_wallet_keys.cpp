@@ -33,7 +33,9 @@ bool isSupportedCurrency(const CryptoCurrency::Ptr& currency) {
            isCurrency(currency, raw::doge);
 }
 
-QList<BitcoinAddressType> accountTypes(int account, WalletType type) {
+} // namespace
+
+QList<BitcoinAddressType> ElectrumWalletBase::accountTypes(int account, WalletType type) {
     if (account > 0)
         return {BitcoinAddressType::p2wpkh};
     switch (type) {
@@ -47,6 +49,8 @@ QList<BitcoinAddressType> accountTypes(int account, WalletType type) {
                 BitcoinAddressType::p2wsh, BitcoinAddressType::p2shP2wpkh};
     }
 }
+
+namespace {
 
 QString hexOf(qvcommon::ByteView bytes) {
     return QString::fromStdString(qvcommon::toHex(bytes));
