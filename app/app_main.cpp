@@ -10,6 +10,7 @@
 #include "core_services/print_v.h"
 #include "secrets/secure_storage.h"
 #include "ui/classic/app_core/app_root.h"
+#include "wallets/bitcoin/proxy/bitcoin_proxy_registration.h"
 
 #include <QCoreApplication>
 #include <QMainWindow>
@@ -39,6 +40,8 @@ void installProcessHooks(qv::channels::BinaryMessenger* messenger) {
     qv::reactive::setErrorHandler(
         [](std::exception_ptr error, std::string_view) { qv::ExceptionHandler::report(error); });
     qv::setCoreLogSink([](const QString& line) { qv::printV(line); });
+    // Before start-up's migration and settings read the proxy globals.
+    qv::registerBitcoinFamilyProxies();
     // Qt SQL's own state is gone by the time the process's static objects are destroyed, so the
     // database is closed while the application object still exists.
     qAddPostRoutine(&qv::closeAppDatabase);

@@ -122,6 +122,10 @@ QString SimplePaymentURI::toString() const {
     return text;
 }
 
+QString BitcoinCashURI::toString() const {
+    return amount().isEmpty() ? address() : address() + QStringLiteral("?amount=") + amountText();
+}
+
 QString BitcoinURI::toString() const {
     QStringList parameters;
     if (!amount().isEmpty())

@@ -86,6 +86,14 @@ public:
         : SimplePaymentURI("zcash", "amount", std::move(address), std::move(amount)) {}
 };
 
+// A Bitcoin Cash payment request: the address alone without an amount, else the address, "?amount="
+// and the amount with every "," written as ".".
+class BitcoinCashURI final : public PaymentURI {
+public:
+    BitcoinCashURI(QString address, QString amount) : PaymentURI(std::move(address), std::move(amount)) {}
+    QString toString() const override;
+};
+
 // "bitcoin:<address>?amount=…&pjos=0&pj=…", parameters percent-encoded; silent-payment addresses
 // never carry payjoin.
 class BitcoinURI final : public PaymentURI {

@@ -1,6 +1,7 @@
 #include "proxies/proxy_globals.h"
 #include "proxies/wallet_service_table.h"
 
+#include "bitcoin_proxy_base.h"
 #include "stub_wallet.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,7 @@ public:
     WalletServiceInputs inputs;
 };
 
-class BitcoinDouble : public Bitcoin {
+class BitcoinDouble : public test::UnusedBitcoinProxy {
 public:
     std::unique_ptr<WalletService> createBitcoinWalletService(std::shared_ptr<qvbox::Box> unspent,
                                                               std::shared_ptr<qvbox::Box> payjoin,

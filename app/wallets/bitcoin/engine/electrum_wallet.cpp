@@ -503,6 +503,18 @@ ElectrumWalletBase::currentAccountBitcoinTransactions() const {
 
 // ---- fees ----
 
+qint64 ElectrumWalletBase::feeAmountWithFeeRate(int rate, int inputsCount, int outputsCount,
+                                                std::optional<qint64> size) const {
+    return qv::feeAmountWithFeeRate(rate, inputsCount, outputsCount, size);
+}
+
+qint64 ElectrumWalletBase::calculateEstimatedFeeWithFeeRate(int rate, qint64 amount) const {
+    QList<RoughCoin> coins;
+    for (const auto& coin : unspentCoinsForCurrentAccount())
+        coins.append(RoughCoin{coin->value(), coin->isSending()});
+    return qv::calculateEstimatedFeeWithFeeRate(rate, amount, coins);
+}
+
 bool ElectrumWalletBase::mempoolEnabled() const {
     return m_mempoolGet && (!m_mempoolApiEnabled || m_mempoolApiEnabled());
 }

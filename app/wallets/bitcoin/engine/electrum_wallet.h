@@ -246,6 +246,17 @@ public:
     QList<int> feeRates;
     QCoro::Task<void> updateFeeRates();
     int feeRate(const TransactionPriority& priority) const { return feeRateFor(feeRates, priority); }
+    // rate × size, or rate × the rough size of the counts.
+    virtual qint64 feeAmountWithFeeRate(int rate, int inputsCount, int outputsCount,
+                                        std::optional<qint64> size = std::nullopt) const;
+    qint64 feeAmountForPriority(const TransactionPriority& priority, int inputsCount, int outputsCount) const {
+        return feeAmountWithFeeRate(feeRate(priority), inputsCount, outputsCount);
+    }
+    // The fee of the current account's sending coins, in list order until they cover the amount, with
+    // two outputs; 0 when they never do.
+    virtual qint64 calculateEstimatedFeeWithFeeRate(int rate, qint64 amount) const;
+    // The user's "use_mempool_fee_api" choice; true while unset.
+    bool checkIfMempoolAPIIsEnabled() const { return !m_mempoolApiEnabled || m_mempoolApiEnabled(); }
 
     const btc::Network& network() const { return *m_network; }
     ElectrumWalletAddresses& walletAddresses() override;

@@ -46,6 +46,8 @@ public:
     QCoro::Task<bool> init(QString walletDirectory);
     bool isConnected() const { return bool(m_connection); }
     const std::optional<QString>& cachedAddress() const { return m_cachedAddress; }
+    // The Lightning-address service's domain, as in "user@domain".
+    const QString& addressDomain() const { return m_params.addressDomain; }
 
     // Up to ten attempts 500 ms apart; then the cached address.
     QCoro::Task<std::optional<QString>> getAddress();

@@ -69,8 +69,10 @@ protected:
 
     TestElectrumWallet& makeWallet(const btc::Network& network = btc::bitcoinMainnet(),
                                    WalletType type = WalletType::bitcoin,
-                                   std::shared_ptr<EncryptionFileUtils> walletFiles = nullptr) {
+                                   std::shared_ptr<EncryptionFileUtils> walletFiles = nullptr,
+                                   std::shared_ptr<LightningWallet> lightning = nullptr) {
         auto params = bookParams(network, type);
+        params.lightningWallet = std::move(lightning);
         auto info = params.walletInfo;
         info->name = QStringLiteral("engine");
         info->id = WalletBase::idFor(info->name, type);

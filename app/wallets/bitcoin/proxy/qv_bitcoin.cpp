@@ -1,0 +1,623 @@
+#include "wallets/bitcoin/proxy/qv_bitcoin.h"
+
+#include "core/qova_exception.h"
+#include "core_services/block_heights.h"
+#include "core_services/hardware/hardware_wallet_service.h"
+#include "core_services/print_v.h"
+#include "proxies/proxy_guards.h"
+#include "wallets/bitcoin/addresses/bitcoin_receive_page_option.h"
+#include "wallets/bitcoin/addresses/bitcoin_wallet_addresses.h"
+#include "wallets/bitcoin/addresses/electrum_derivations.h"
+#include "wallets/bitcoin/engine/electrum_transaction_info.h"
+#include "wallets/bitcoin/engine/electrum_wallet.h"
+#include "wallets/bitcoin/lightning/lightning_wallet.h"
+#include "wallets/bitcoin/payjoin/payjoin_manager.h"
+#include "wallets/bitcoin/proxy/derivation_discovery.h"
+
+#include <qvcommon/encoding.h>
+
+#include <lightning_sdk/lightning_sdk.h>
+
+namespace qv {
+namespace {
+
+ElectrumWalletBase& electrum(WalletBase& wallet) {
+    return hardCast<ElectrumWalletBase>(wallet, "wallet");
+}
+
+const BitcoinTransactionPriority& bitcoinPriority(const TransactionPriority& priority) {
+    return hardCast<const BitcoinTransactionPriority>(priority, "priority");
+}
+
+ElectrumTransactionInfo& electrumTransaction(TransactionInfo& tx) {
+    return hardCast<ElectrumTransactionInfo>(tx, "transaction");
+}
+
+BitcoinWalletAddresses& bitcoinAddresses(WalletBase& wallet) {
+    return hardCast<BitcoinWalletAddresses>(electrum(wallet).walletAddresses(), "wallet's address book");
+}
+
+// An operation whose engine part is not in this build yet says so instead of answering.
+[[noreturn]] void waitsFor(const char* operation, const char* missing) {
+    throw UnimplementedError(QStringLiteral("%1 needs %2, which this build does not have yet")
+                                 .arg(QLatin1String(operation), QLatin1String(missing)));
+}
+
+// Starts a task nobody waits for; a failure escaping it is logged.
+void detach(QCoro::Task<> task, const char* where) {
+    [[maybe_unused]] auto detached = [](QCoro::Task<> inner, QString label) -> QCoro::Task<> {
+        try {
+            co_await inner;
+        } catch (...) {
+            printV(label + QStringLiteral(": ") + describeError(std::current_exception()), {},
+                   LogLevel::error);
+        }
+    }(std::move(task), QLatin1String(where));
+}
+
+// A fee in base units; a text that is not an integer fails before any engine call.
+qint64 parseFee(const QString& text) {
+    bool ok = false;
+    const qint64 fee = text.toLongLong(&ok);
+    if (!ok)
+        throw FormatException(QStringLiteral("Invalid fee: ") + text);
+    return fee;
+}
+
+ElectrumSubAddress subAddressOf(const BaseBitcoinAddressRecord& record) {
+    ElectrumSubAddress sub;
+    sub.id = record.index;
+    sub.name = record.name;
+    sub.address = record.address;
+    sub.txCount = record.txCount;
+    sub.balance = record.balance;
+    sub.isHidden = record.isHidden;
+    sub.isLegacyDerivation = record.isLegacyDerivation;
+    if (const auto* silent = dynamic_cast<const BitcoinSilentPaymentAddressRecord*>(&record))
+        sub.derivationPath = silent->spendDerivationPath;
+    else if (const auto* plain = dynamic_cast<const BitcoinAddressRecord*>(&record))
+        sub.derivationPath = plain->derivationPath();
+    return sub;
+}
+
+QList<ElectrumSubAddress> silentRecords(WalletBase& wallet, bool received) {
+    QList<ElectrumSubAddress> out;
+    for (const auto& record : electrum(wallet).walletAddresses().silentAddressRecords.values()) {
+        if ((record->type == BitcoinAddressType::p2tr) != received)
+            continue;
+        ElectrumSubAddress sub = subAddressOf(*record);
+        sub.isLegacyDerivation = false;
+        out.append(std::move(sub));
+    }
+    return out;
+}
+
+QString hexOf(qvcommon::ByteView bytes) {
+    return QString::fromStdString(qvcommon::toHex(bytes));
+}
+
+} // namespace
+
+// ---- wallet services and credentials: the wallet classes bring them ----
+
+std::unique_ptr<WalletService> QVBitcoin::createBitcoinWalletService(std::shared_ptr<qvbox::Box>,
+                                                                     std::shared_ptr<qvbox::Box>, bool) {
+    waitsFor("createBitcoinWalletService", "the Bitcoin wallet service");
+}
+
+std::unique_ptr<WalletService> QVBitcoin::createLitecoinWalletService(std::shared_ptr<qvbox::Box>, bool) {
+    waitsFor("createLitecoinWalletService", "the Litecoin wallet service");
+}
+
+std::shared_ptr<WalletCredentials> QVBitcoin::createBitcoinNewWalletCredentials(std::optional<QString>,
+                                                                                QString,
+                                                                                std::optional<QString>,
+                                                                                QString) {
+    waitsFor("createBitcoinNewWalletCredentials", "the Bitcoin wallet credentials");
+}
+
+std::shared_ptr<WalletCredentials>
+QVBitcoin::createBitcoinRestoreWalletFromSeedCredentials(QString, DerivationType, QString, QString,
+                                                         std::optional<QString>, QString) {
+    waitsFor("createBitcoinRestoreWalletFromSeedCredentials", "the Bitcoin wallet credentials");
+}
+
+std::shared_ptr<WalletCredentials> QVBitcoin::createBitcoinWalletFromKeys(std::optional<HardwareWalletType>,
+                                                                          QString, QString, QString) {
+    waitsFor("createBitcoinWalletFromKeys", "the Bitcoin wallet credentials");
+}
+
+std::shared_ptr<WalletCredentials> QVBitcoin::createLitecoinWalletFromKeys(std::optional<HardwareWalletType>,
+                                                                           QString, QString, QString, QString,
+                                                                           QString) {
+    waitsFor("createLitecoinWalletFromKeys", "the Litecoin wallet");
+}
+
+std::shared_ptr<WalletCredentials>
+QVBitcoin::createBitcoinHardwareWalletCredentials(const HardwareAccountData&, QString) {
+    waitsFor("createBitcoinHardwareWalletCredentials", "the Bitcoin wallet credentials");
+}
+
+// ---- transaction request, priorities and fees ----
+
+std::shared_ptr<TransactionCredentials>
+QVBitcoin::createBitcoinTransactionCredentials(const SendOutputs&, UnspentCoinType, std::optional<int>,
+                                               const TransactionPriority& priority, std::optional<QString>) {
+    (void)bitcoinPriority(priority);
+    waitsFor("createBitcoinTransactionCredentials", "the transaction builder's request");
+}
+
+int QVBitcoin::getFeeRate(WalletBase& wallet, const TransactionPriority& priority) {
+    return electrum(wallet).feeRate(priority);
+}
+
+int QVBitcoin::getMaxCustomFeeRate(WalletBase& wallet) {
+    return electrum(wallet).feeRate(BitcoinTransactionPriority::fast()) * 10;
+}
+
+qint64 QVBitcoin::getFeeAmountForPriority(WalletBase& wallet, const TransactionPriority& priority,
+                                          int inputsCount, int outputsCount) {
+    auto& engine = electrum(wallet);
+    return engine.feeAmountForPriority(bitcoinPriority(priority), inputsCount, outputsCount);
+}
+
+qint64 QVBitcoin::feeAmountWithFeeRate(WalletBase& wallet, int feeRate, int inputsCount, int outputsCount) {
+    return electrum(wallet).feeAmountWithFeeRate(feeRate, inputsCount, outputsCount);
+}
+
+qint64 QVBitcoin::getEstimatedFeeWithFeeRate(WalletBase& wallet, int feeRate, qint64 amount) {
+    return electrum(wallet).calculateEstimatedFeeWithFeeRate(feeRate, amount);
+}
+
+QString QVBitcoin::bitcoinTransactionPriorityWithLabel(const TransactionPriority& priority, int rate,
+                                                       std::optional<int> customRate) {
+    return bitcoinPriority(priority).labelWithRate(rate, customRate);
+}
+
+QCoro::Task<void> QVBitcoin::updateFeeRates(WalletBase& wallet) {
+    co_await electrum(wallet).updateFeeRates();
+}
+
+QCoro::Task<Money> QVBitcoin::estimateFakeSendAllTxAmount(WalletBase& wallet,
+                                                          const TransactionPriority& priority,
+                                                          std::optional<UnspentCoinType>) {
+    (void)priority;
+    (void)wallet;
+    waitsFor("estimateFakeSendAllTxAmount", "the transaction builder's send-all estimate");
+    co_return Money::zero(wallet.currency());
+}
+
+// ---- replace-by-fee, outputs, air-gapped commit ----
+
+QCoro::Task<std::optional<QString>> QVBitcoin::canReplaceByFee(WalletBase& wallet, TransactionInfo& tx) {
+    (void)electrum(wallet);
+    (void)electrumTransaction(tx);
+    waitsFor("canReplaceByFee", "the replace-by-fee engine");
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::shared_ptr<PendingTransaction>> QVBitcoin::replaceByFee(WalletBase& wallet, QString,
+                                                                         QString newFee) {
+    (void)electrum(wallet);
+    (void)parseFee(newFee);
+    waitsFor("replaceByFee", "the replace-by-fee engine");
+    co_return std::shared_ptr<PendingTransaction>();
+}
+
+QCoro::Task<bool> QVBitcoin::isChangeSufficientForFee(WalletBase& wallet, QString, QString newFee) {
+    (void)electrum(wallet);
+    (void)parseFee(newFee);
+    waitsFor("isChangeSufficientForFee", "the replace-by-fee engine");
+    co_return false;
+}
+
+const SendOutputs& QVBitcoin::updateOutputs(PendingTransaction&, const SendOutputs& outputs) {
+    waitsFor("updateOutputs", "the Bitcoin pending transaction");
+    return outputs;
+}
+
+QCoro::Task<void> QVBitcoin::commitPsbtUR(WalletBase& wallet, QStringList) {
+    (void)electrum(wallet);
+    waitsFor("commitPsbtUR", "the Bitcoin wallet class");
+    co_return;
+}
+
+// ---- receive addresses and address types ----
+
+ReceivePageOption QVBitcoin::getSelectedAddressType(WalletBase& wallet) {
+    return BitcoinReceivePageOption::fromType(electrum(wallet).walletAddresses().addressPageType());
+}
+
+QString QVBitcoin::getBitcoinAddressType(const ReceivePageOption& option) {
+    if (option == BitcoinReceivePageOption::legacy)
+        return addressTypeText(BitcoinAddressType::p2pkh);
+    if (option == BitcoinReceivePageOption::segwitCompatible)
+        return addressTypeText(BitcoinAddressType::p2shP2wpkh);
+    if (option == BitcoinReceivePageOption::taproot)
+        return addressTypeText(BitcoinAddressType::p2tr);
+    if (option == BitcoinReceivePageOption::segwit)
+        return addressTypeText(BitcoinAddressType::p2wsh);
+    if (option == BitcoinReceivePageOption::mweb)
+        return addressTypeText(BitcoinAddressType::mweb);
+    return addressTypeText(BitcoinAddressType::p2wpkh);
+}
+
+QCoro::Task<void> QVBitcoin::setAddressType(WalletBase& wallet, QString addressType) {
+    auto& addresses = electrum(wallet).walletAddresses();
+    BitcoinAddressType type;
+    try {
+        type = addressTypeFromText(addressType);
+    } catch (const ArgumentException&) {
+        throw ProxyTypeError("an address type of another coin family was given");
+    }
+    co_await addresses.setAddressType(type);
+}
+
+bool QVBitcoin::hasSelectedSilentPayments(WalletBase& wallet) {
+    return electrum(wallet).walletAddresses().addressPageType() == BitcoinAddressType::p2sp;
+}
+
+bool QVBitcoin::hasSelectedLightning(WalletBase& wallet) {
+    return electrum(wallet).walletAddresses().addressPageType() == BitcoinAddressType::lightning;
+}
+
+QCoro::Task<void> QVBitcoin::generateNewAddress(WalletBase& wallet, QString label) {
+    auto& engine = electrum(wallet);
+    (void)engine.walletAddresses().generateNewAddress(label);
+    co_await engine.save();
+}
+
+QCoro::Task<void> QVBitcoin::updateAddress(WalletBase& wallet, QString address, QString label) {
+    auto& engine = electrum(wallet);
+    engine.walletAddresses().updateAddress(address, label);
+    co_await engine.save();
+}
+
+QList<ElectrumSubAddress> QVBitcoin::getSubAddresses(WalletBase& wallet) {
+    QList<ElectrumSubAddress> out;
+    for (const auto& record : electrum(wallet).walletAddresses().selectedTypeAddresses.values())
+        out.append(subAddressOf(*record));
+    return out;
+}
+
+std::optional<QString> QVBitcoin::getUnusedSegwitAddress(WalletBase& wallet) {
+    try {
+        for (const auto& record : electrum(wallet).walletAddresses().allAddresses()) {
+            if (!record->isUsed() && record->type == BitcoinAddressType::p2wpkh)
+                return record->address;
+        }
+    } catch (const std::exception& e) {
+        printV(QStringLiteral("getUnusedSegwitAddress: ") + QString::fromUtf8(e.what()));
+    }
+    return std::nullopt;
+}
+
+QString QVBitcoin::getNetworkName(WalletBase& wallet) {
+    return QString::fromLatin1(electrum(wallet).network().name.data(),
+                               qsizetype(electrum(wallet).network().name.size()));
+}
+
+// ---- accounts and balances ----
+
+QCoro::Task<Account> QVBitcoin::getCurrentAccount(WalletBase& wallet) {
+    (void)electrum(wallet);
+    waitsFor("getCurrentAccount", "the engine's accounts");
+    co_return Account{};
+}
+
+QCoro::Task<void> QVBitcoin::setCurrentAccount(WalletBase& wallet, int) {
+    (void)electrum(wallet);
+    waitsFor("setCurrentAccount", "the engine's accounts");
+    co_return;
+}
+
+Money QVBitcoin::balanceForAccount(WalletBase& wallet, int accountIndex) {
+    const ElectrumBalance balance = electrum(wallet).balanceForAccount(accountIndex);
+    return balance.confirmed() + balance.unconfirmed();
+}
+
+std::map<int, Balance> QVBitcoin::accountBalancesSnapshot(WalletBase& wallet) {
+    std::map<int, Balance> out;
+    for (const auto& [account, balance] : electrum(wallet).accountBalances)
+        out.emplace(account, balance);
+    return out;
+}
+
+// ---- unspent outputs ----
+
+std::vector<std::shared_ptr<Unspent>> QVBitcoin::getUnspents(WalletBase& wallet, UnspentCoinType coinType) {
+    std::vector<std::shared_ptr<Unspent>> out;
+    for (const auto& coin : electrum(wallet).unspentCoinsForCurrentAccount()) {
+        const bool isMweb = coin->addressRecord && coin->addressRecord->type == BitcoinAddressType::mweb;
+        if ((coinType == UnspentCoinType::mweb && !isMweb) ||
+            (coinType == UnspentCoinType::nonMweb && isMweb))
+            continue;
+        out.push_back(coin);
+    }
+    return out;
+}
+
+QCoro::Task<void> QVBitcoin::updateUnspents(WalletBase& wallet) {
+    co_await electrum(wallet).updateAllUnspents();
+}
+
+// ---- keys ----
+
+QList<QPair<QString, QString>> QVBitcoin::getWalletKeys(WalletBase& wallet) {
+    (void)electrum(wallet);
+    waitsFor("getWalletKeys", "the engine's keys");
+}
+
+QList<QPair<QString, QString>> QVBitcoin::getSilentPaymentKeys(WalletBase& wallet) {
+    const auto owner = electrum(wallet).walletAddresses().silentAddress.get();
+    if (!owner)
+        return {};
+    const auto& keys = owner->keys();
+    return {
+        {QStringLiteral("privateSpendKey"), hexOf(keys.spendPrivateKey)},
+        {QStringLiteral("publicSpendKey"), hexOf(keys.spendPublicKey)},
+        {QStringLiteral("privateViewKey"), hexOf(keys.scanPrivateKey)},
+        {QStringLiteral("publicViewKey"), hexOf(keys.scanPublicKey)},
+    };
+}
+
+// ---- payjoin ----
+
+void QVBitcoin::stopPayjoinSessions(WalletBase& wallet) {
+    auto& addresses = bitcoinAddresses(wallet);
+    if (auto* manager = addresses.payjoinManager())
+        manager->cleanupSessions();
+    addresses.clearPayjoinReceiver();
+}
+
+void QVBitcoin::resumePayjoinSessions(WalletBase& wallet) {
+    detach(bitcoinAddresses(wallet).initPayjoin(), "resumePayjoinSessions");
+}
+
+void QVBitcoin::updatePayjoinState(WalletBase& wallet, bool enabled) {
+    if (enabled)
+        resumePayjoinSessions(wallet);
+    else
+        stopPayjoinSessions(wallet);
+}
+
+bool QVBitcoin::isPayjoinAvailable(WalletBase& wallet) {
+    if (wallet.type() != WalletType::bitcoin || !softCast<ElectrumWalletBase>(&wallet))
+        return false;
+    waitsFor("isPayjoinAvailable", "the Bitcoin wallet class");
+}
+
+QString QVBitcoin::getPayjoinEndpoint(WalletBase& wallet) {
+    if (!isPayjoinAvailable(wallet))
+        return {};
+    return bitcoinAddresses(wallet).payjoinEndpoint.get().value_or(QString());
+}
+
+// ---- Lightning ----
+
+bool QVBitcoin::useLightning(WalletBase& wallet) {
+    if (electrum(wallet).type() != WalletType::bitcoin)
+        return false;
+    waitsFor("useLightning", "the Bitcoin wallet class");
+}
+
+void QVBitcoin::updateUseLightning(WalletBase& wallet, bool) {
+    if (electrum(wallet).type() != WalletType::bitcoin)
+        return;
+    waitsFor("updateUseLightning", "the Bitcoin wallet class");
+}
+
+QCoro::Task<std::optional<QString>> QVBitcoin::getLightningInvoice(WalletBase& wallet, BigInt amountSat) {
+    auto& engine = electrum(wallet);
+    const auto lightning = engine.walletAddresses().lightningWallet();
+    if (engine.type() != WalletType::bitcoin || !lightning)
+        co_return std::nullopt;
+    co_return co_await lightning->getBolt11Invoice(amountSat.convert_to<std::uint64_t>());
+}
+
+QCoro::Task<std::optional<QString>> QVBitcoin::getLightningUsername(WalletBase& wallet) {
+    const auto lightning = electrum(wallet).walletAddresses().lightningWallet();
+    if (!lightning) {
+        printV(QStringLiteral("lightning wallet is null"));
+        co_return std::nullopt;
+    }
+    auto address = co_await lightning->getAddress();
+    if (address) {
+        const QString domainPart = QLatin1Char('@') + lightning->addressDomain();
+        const auto at = address->indexOf(domainPart);
+        if (at >= 0 && !lightning->addressDomain().isEmpty())
+            address->remove(at, domainPart.size());
+    }
+    co_return address;
+}
+
+QCoro::Task<void> QVBitcoin::setLightningUsername(WalletBase& wallet, QString username) {
+    auto& engine = electrum(wallet);
+    const QString walletName = engine.walletInfo() ? engine.walletInfo()->name : QString();
+    co_await engine.walletAddresses().setLightningAddress(walletName, username);
+}
+
+QCoro::Task<std::optional<QString>> QVBitcoin::getUnusedSpakDepositAddress(WalletBase& wallet) {
+    try {
+        auto& engine = electrum(wallet);
+        if (engine.type() != WalletType::bitcoin)
+            throw ProxyTypeError("a wallet of another coin family was given");
+        const auto lightning = engine.walletAddresses().lightningWallet();
+        if (!lightning)
+            co_return std::nullopt;
+        co_return co_await lightning->getDepositAddress();
+    } catch (const std::exception& e) {
+        printV(QStringLiteral("getUnusedSpakDepositAddress: ") + QString::fromUtf8(e.what()));
+    }
+    co_return std::nullopt;
+}
+
+std::optional<QString> QVBitcoin::getSparkSdkError(std::exception_ptr error) {
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const lightning_sdk::SdkError& e) {
+        if (e.kind() != lightning_sdk::SdkError::Kind::other)
+            return e.message();
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
+// ---- MWEB ----
+
+bool QVBitcoin::getMwebEnabled(WalletBase& wallet) {
+    (void)electrum(wallet);
+    waitsFor("getMwebEnabled", "the Litecoin wallet");
+}
+
+QCoro::Task<void> QVBitcoin::setMwebEnabled(WalletBase& wallet, bool) {
+    (void)electrum(wallet);
+    waitsFor("setMwebEnabled", "the Litecoin wallet");
+    co_return;
+}
+
+std::optional<QString> QVBitcoin::getUnusedMwebAddress(WalletBase& wallet) {
+    try {
+        for (const auto& record : electrum(wallet).walletAddresses().mwebAddressRecords.values()) {
+            if (!record->isUsed())
+                return record->address;
+        }
+    } catch (const std::exception& e) {
+        printV(QStringLiteral("getUnusedMwebAddress: ") + QString::fromUtf8(e.what()));
+    }
+    return std::nullopt;
+}
+
+bool QVBitcoin::txIsMweb(TransactionInfo& tx) {
+    const auto& record = electrumTransaction(tx);
+    const auto mentionsMweb = [](const std::optional<QStringList>& addresses) {
+        if (!addresses)
+            return false;
+        for (const QString& address : *addresses) {
+            if (address.toLower().contains(QLatin1String("mweb")))
+                return true;
+        }
+        return false;
+    };
+    return mentionsMweb(record.inputAddresses()) || mentionsMweb(record.outputAddresses());
+}
+
+// ---- silent payments ----
+
+bool QVBitcoin::getIsAlwaysScanningSP(WalletBase& wallet) {
+    (void)electrum(wallet);
+    waitsFor("getIsAlwaysScanningSP", "the engine's silent-payment scanning");
+}
+
+QCoro::Task<void> QVBitcoin::setIsAlwaysScanningSP(WalletBase& wallet, bool) {
+    (void)electrum(wallet);
+    waitsFor("setIsAlwaysScanningSP", "the engine's silent-payment scanning");
+    co_return;
+}
+
+QCoro::Task<void> QVBitcoin::setScanningActive(WalletBase& wallet, bool) {
+    (void)electrum(wallet);
+    waitsFor("setScanningActive", "the engine's silent-payment scanning");
+    co_return;
+}
+
+QCoro::Task<bool> QVBitcoin::getNodeIsElectrsSPEnabled(WalletBase& wallet) {
+    (void)electrum(wallet);
+    waitsFor("getNodeIsElectrsSPEnabled", "the engine's silent-payment scanning");
+    co_return false;
+}
+
+QList<ElectrumSubAddress> QVBitcoin::getSilentPaymentAddresses(WalletBase& wallet) {
+    return silentRecords(wallet, false);
+}
+
+QList<ElectrumSubAddress> QVBitcoin::getSilentPaymentReceivedAddresses(WalletBase& wallet) {
+    return silentRecords(wallet, true);
+}
+
+std::optional<QStringList> QVBitcoin::getTransactionAddresses(WalletBase& wallet, TransactionInfo& tx) {
+    auto& engine = electrum(wallet);
+    const auto& record = electrumTransaction(tx);
+    auto& addresses = engine.walletAddresses();
+    if (!record.unspents.isEmpty()) {
+        QStringList out;
+        for (const QJsonValue& unspent : record.unspents) {
+            const QJsonValue label = unspent.toObject().value(QLatin1String("silent_payment_label"));
+            SilentAddressRecordPtr match;
+            for (const auto& silent : addresses.silentAddressRecords.values()) {
+                if (silent->silentPaymentTweak && label.isString() &&
+                    *silent->silentPaymentTweak == label.toString()) {
+                    match = silent;
+                    break;
+                }
+            }
+            if (!match)
+                return out;
+            out.append(match->address);
+        }
+        return out;
+    }
+    if (!record.outputAddresses())
+        return std::nullopt;
+    QSet<QString> own;
+    for (const auto& r : addresses.allAddresses())
+        own.insert(r->address);
+    QStringList out;
+    for (const QString& address : *record.outputAddresses()) {
+        if (own.contains(address))
+            out.append(address);
+    }
+    return out;
+}
+
+QCoro::Task<void> QVBitcoin::rescan(WalletBase& wallet, bool, int) {
+    (void)electrum(wallet);
+    waitsFor("rescan", "the engine's silent-payment scanning");
+    co_return;
+}
+
+// ---- hardware signers, fee service, heights ----
+
+void QVBitcoin::setHardwareWalletService(WalletBase& wallet, std::shared_ptr<HardwareWalletService>) {
+    (void)electrum(wallet);
+    waitsFor("setHardwareWalletService", "the engine's hardware signing");
+}
+
+bool QVBitcoin::checkIfMempoolAPIIsEnabled(WalletBase& wallet) {
+    return electrum(wallet).checkIfMempoolAPIIsEnabled();
+}
+
+QUrl& QVBitcoin::heightExplorer() {
+    static QUrl explorer{QLatin1String(defaultBitcoinExplorer)};
+    return explorer;
+}
+
+QCoro::Task<qint64> QVBitcoin::getHeightByDate(std::optional<bool> mempoolAPIEnabled, QDateTime date) {
+    if (mempoolAPIEnabled.value_or(false)) {
+        try {
+            co_return co_await getBitcoinHeightByDateAPI(date, heightExplorer());
+        } catch (const std::exception& e) {
+            printV(QStringLiteral("getHeightByDate: ") + QString::fromUtf8(e.what()));
+        }
+    }
+    co_return getBitcoinHeightByDate(date);
+}
+
+// ---- derivation discovery ----
+
+QList<DerivationType> QVBitcoin::compareDerivationMethods(const QString& mnemonic) {
+    return qv::compareDerivationMethods(mnemonic);
+}
+
+ProxyDerivationTable QVBitcoin::getElectrumDerivations() {
+    return electrum_derivations();
+}
+
+QCoro::Task<QList<DerivationInfo>> QVBitcoin::getDerivationsFromMnemonic(QString mnemonic, Node node,
+                                                                         std::optional<QString> passphrase) {
+    co_return co_await qv::getDerivationsFromMnemonic(std::move(mnemonic), std::move(node),
+                                                      std::move(passphrase));
+}
+
+} // namespace qv

@@ -1,0 +1,403 @@
+// The Bitcoin family's proxies over the Electrum engine: the guards, fee and address rules, the
+// silent-payment and Lightning forwarding, the height look-up and derivation discovery against a
+// litecoind-backed Electrum server.
+
+#include "electrum/litecoind_chain_source.h"
+#include "electrum_wallet_test_support.h"
+#include "lightning/fake_lightning_sdk.h"
+#include "litecoind_regtest.h"
+#include "stub_wallet.h"
+
+#include "core_services/block_heights.h"
+#include "core_services/payment_uri.h"
+#include "proxies/proxy_globals.h"
+#include "proxies/proxy_guards.h"
+#include "wallets/bitcoin/addresses/bitcoin_receive_page_option.h"
+#include "wallets/bitcoin/engine/electrum_transaction_info.h"
+#include "wallets/bitcoin/lightning/lightning_wallet.h"
+#include "wallets/bitcoin/proxy/bitcoin_proxy_registration.h"
+#include "wallets/bitcoin/proxy/qv_bitcoin.h"
+#include "wallets/bitcoin/tx/address_script.h"
+
+#include <qvcommon/encoding.h>
+
+#include <QTcpServer>
+#include <QTcpSocket>
+
+namespace qv {
+namespace {
+
+using test::runTask;
+
+const QString kElectrumSegwitPhrase =
+    QStringLiteral("wild father tree among universe such mobile favorite target dynamic credit identify");
+
+class BitcoinProxyTest : public test::EngineFixture {
+protected:
+    QVBitcoin proxy;
+    test::StubWallet foreign{test::walletInfoFor(QStringLiteral("other"), WalletType::monero), nullptr,
+                             WalletType::monero, std::nullopt};
+};
+
+ElectrumTransactionInfo transactionWith(std::optional<QStringList> inputs, std::optional<QStringList> outputs,
+                                        QJsonArray unspents = {}) {
+    ElectrumTransactionInfo::Options options;
+    options.inputAddresses = std::move(inputs);
+    options.outputAddresses = std::move(outputs);
+    options.unspents = std::move(unspents);
+    return ElectrumTransactionInfo(WalletType::bitcoin, QStringLiteral("ab"),
+                                   Money::zero(CryptoCurrency::deserialize(currency_raw::btc)), std::nullopt,
+                                   TransactionDirection::incoming, false, QDateTime::currentDateTimeUtc(), 0,
+                                   options);
+}
+
+TEST(BitcoinProxyGlobals, RegisteredOnceAndTheSameOnEveryRead) {
+    registerBitcoinFamilyProxies();
+    registerBitcoinFamilyProxies(); // a second start-up call changes nothing
+    ASSERT_NE(bitcoin(), nullptr);
+    EXPECT_NE(dynamic_cast<QVBitcoin*>(bitcoin()), nullptr);
+    EXPECT_EQ(bitcoin(), bitcoin());
+    EXPECT_NE(dogecoin(), nullptr);
+    EXPECT_NE(bitcoinCash(), nullptr);
+    EXPECT_EQ(monero(), nullptr);
+    EXPECT_EQ(evm(), nullptr);
+}
+
+// Hard guards fail with a type error before the wallet is touched; soft ones give their neutral answer.
+TEST_F(BitcoinProxyTest, GuardsByOperation) {
+    const auto before = foreign.syncStatus.get();
+    const std::vector<std::pair<const char*, std::function<void()>>> hard = {
+        {"getFeeRate", [&] { proxy.getFeeRate(foreign, BitcoinTransactionPriority::fast()); }},
+        {"getMaxCustomFeeRate", [&] { proxy.getMaxCustomFeeRate(foreign); }},
+        {"feeAmountWithFeeRate", [&] { proxy.feeAmountWithFeeRate(foreign, 5, 1, 2); }},
+        {"getEstimatedFeeWithFeeRate", [&] { proxy.getEstimatedFeeWithFeeRate(foreign, 5, 1000); }},
+        {"updateFeeRates", [&] { runTask(proxy.updateFeeRates(foreign)); }},
+        {"replaceByFee", [&] { runTask(proxy.replaceByFee(foreign, "ab", "10")); }},
+        {"getSelectedAddressType", [&] { proxy.getSelectedAddressType(foreign); }},
+        {"generateNewAddress", [&] { runTask(proxy.generateNewAddress(foreign, "x")); }},
+        {"getSubAddresses", [&] { proxy.getSubAddresses(foreign); }},
+        {"balanceForAccount", [&] { proxy.balanceForAccount(foreign, 0); }},
+        {"getUnspents", [&] { proxy.getUnspents(foreign, UnspentCoinType::any); }},
+        {"getSilentPaymentKeys", [&] { proxy.getSilentPaymentKeys(foreign); }},
+        {"stopPayjoinSessions", [&] { proxy.stopPayjoinSessions(foreign); }},
+        {"useLightning", [&] { proxy.useLightning(foreign); }},
+        {"checkIfMempoolAPIIsEnabled", [&] { proxy.checkIfMempoolAPIIsEnabled(foreign); }},
+    };
+    for (const auto& [name, call] : hard) {
+        SCOPED_TRACE(name);
+        EXPECT_THROW(call(), ProxyTypeError);
+    }
+    EXPECT_EQ(foreign.syncStatus.get(), before);
+
+    EXPECT_FALSE(proxy.isPayjoinAvailable(foreign));
+    EXPECT_EQ(proxy.getPayjoinEndpoint(foreign), QString());
+    EXPECT_EQ(proxy.getUnusedSegwitAddress(foreign), std::nullopt);
+    EXPECT_EQ(proxy.getUnusedMwebAddress(foreign), std::nullopt);
+    EXPECT_EQ(runTask(proxy.getUnusedSpakDepositAddress(foreign)), std::nullopt);
+
+    // A priority of another family fails the same way.
+    auto& wallet = makeWallet();
+    EXPECT_THROW(proxy.getFeeAmountForPriority(wallet, MoneroTransactionPriority::fast(), 1, 2),
+                 ProxyTypeError);
+    EXPECT_THROW(
+        proxy.bitcoinTransactionPriorityWithLabel(MoneroTransactionPriority::slow(), 3, std::nullopt),
+        ProxyTypeError);
+    // And a transaction of another family.
+    TransactionInfo otherTx;
+    EXPECT_THROW(proxy.txIsMweb(otherTx), ProxyTypeError);
+}
+
+TEST_F(BitcoinProxyTest, FeesFollowTheEnginesRates) {
+    auto& wallet = makeWallet();
+    wallet.feeRates = {3, 7, 12};
+    EXPECT_EQ(proxy.getFeeRate(wallet, BitcoinTransactionPriority::medium()), 7);
+    EXPECT_EQ(proxy.getFeeRate(wallet, BitcoinTransactionPriority::custom()), 0);
+    EXPECT_EQ(proxy.getMaxCustomFeeRate(wallet), 120);
+    // 12 × (2 × 68 + 3 × 34 + 10)
+    EXPECT_EQ(proxy.getFeeAmountForPriority(wallet, BitcoinTransactionPriority::fast(), 2, 3), 12 * 248);
+    EXPECT_EQ(proxy.feeAmountWithFeeRate(wallet, 10, 1, 2), 1460);
+    // No coins cover anything.
+    EXPECT_EQ(proxy.getEstimatedFeeWithFeeRate(wallet, 5, 1000), 0);
+    // A Litecoin priority passes as a Bitcoin-family one.
+    EXPECT_EQ(
+        proxy.bitcoinTransactionPriorityWithLabel(LitecoinTransactionPriority::medium(), 4, std::nullopt),
+        LitecoinTransactionPriority::medium().labelWithRate(4));
+    EXPECT_EQ(proxy.bitcoinTransactionPriorityWithLabel(BitcoinTransactionPriority::custom(), 4, 25),
+              BitcoinTransactionPriority::custom().labelWithRate(4, 25));
+}
+
+TEST_F(BitcoinProxyTest, AFeeTextThatIsNoIntegerFailsBeforeTheEngine) {
+    auto& wallet = makeWallet();
+    for (const char* text : {"1.5", "", "12a", "0x10"}) {
+        SCOPED_TRACE(text);
+        EXPECT_THROW(runTask(proxy.replaceByFee(wallet, "ab", text)), FormatException);
+        EXPECT_THROW(runTask(proxy.isChangeSufficientForFee(wallet, "ab", text)), FormatException);
+    }
+}
+
+TEST(BitcoinProxyAddressTypes, ReceiveOptionsMapToAddressTypes) {
+    QVBitcoin proxy;
+    const std::vector<std::pair<ReceivePageOption, const char*>> table = {
+        {BitcoinReceivePageOption::legacy, "P2PKH"},
+        {BitcoinReceivePageOption::segwitCompatible, "P2SH/P2WPKH"},
+        {BitcoinReceivePageOption::taproot, "P2TR"},
+        {BitcoinReceivePageOption::segwit, "P2WSH"},
+        {BitcoinReceivePageOption::mweb, "MWEB"},
+        {BitcoinReceivePageOption::standard, "P2WPKH"},
+        {BitcoinReceivePageOption::silentPayments, "P2WPKH"},
+        {BitcoinReceivePageOption::lightning, "P2WPKH"},
+    };
+    for (const auto& [option, type] : table) {
+        SCOPED_TRACE(option.value.toStdString());
+        EXPECT_EQ(proxy.getBitcoinAddressType(option), QLatin1String(type));
+    }
+}
+
+TEST_F(BitcoinProxyTest, AddressTypeSelectionAndLists) {
+    auto& wallet = makeWallet();
+    EXPECT_EQ(proxy.getSelectedAddressType(wallet),
+              BitcoinReceivePageOption::fromType(book->addressPageType()));
+    runTask(proxy.setAddressType(wallet, QStringLiteral("P2TR")));
+    EXPECT_EQ(book->addressPageType(), BitcoinAddressType::p2tr);
+    EXPECT_EQ(proxy.getSelectedAddressType(wallet), BitcoinReceivePageOption::taproot);
+    EXPECT_FALSE(proxy.hasSelectedSilentPayments(wallet));
+    EXPECT_THROW(runTask(proxy.setAddressType(wallet, QStringLiteral("XRP"))), ProxyTypeError);
+    EXPECT_EQ(book->addressPageType(), BitcoinAddressType::p2tr);
+
+    const auto subs = proxy.getSubAddresses(wallet);
+    ASSERT_FALSE(subs.isEmpty());
+    const auto& first = book->selectedTypeAddresses.at(0);
+    EXPECT_EQ(subs.front().address, first->address);
+    EXPECT_EQ(subs.front().derivationPath, QStringLiteral("m/86'/0'/0'/0/0"));
+
+    // The first unused P2WPKH record of all addresses.
+    const auto segwit = proxy.getUnusedSegwitAddress(wallet);
+    ASSERT_TRUE(segwit);
+    receive(BitcoinAddressType::p2wpkh, 0)->setAsUsed();
+    EXPECT_EQ(segwit, receive(BitcoinAddressType::p2wpkh, 0)->address);
+    EXPECT_EQ(proxy.getUnusedSegwitAddress(wallet), receive(BitcoinAddressType::p2wpkh, 1)->address);
+
+    runTask(proxy.updateAddress(wallet, segwit.value(), QStringLiteral("rent")));
+    EXPECT_EQ(wallet.saves, 1);
+    EXPECT_EQ(proxy.getNetworkName(wallet), QStringLiteral("bitcoinMainnet"));
+}
+
+TEST_F(BitcoinProxyTest, SilentPaymentKeysInTheirOrder) {
+    auto& wallet = makeWallet();
+    EXPECT_TRUE(proxy.getSilentPaymentKeys(wallet).isEmpty());
+    const auto owner = std::make_shared<SilentPaymentOwner>(
+        SilentPaymentOwner::fromRoot(test::testRoot(), btc::bitcoinMainnet()));
+    book->silentAddress.set(owner);
+    const auto keys = proxy.getSilentPaymentKeys(wallet);
+    ASSERT_EQ(keys.size(), 4);
+    EXPECT_EQ(keys[0].first, QStringLiteral("privateSpendKey"));
+    EXPECT_EQ(keys[1].first, QStringLiteral("publicSpendKey"));
+    EXPECT_EQ(keys[2].first, QStringLiteral("privateViewKey"));
+    EXPECT_EQ(keys[3].first, QStringLiteral("publicViewKey"));
+    EXPECT_EQ(keys[0].second.size(), 64);
+    EXPECT_EQ(keys[1].second.size(), 66);
+    EXPECT_EQ(keys[1].second, QString::fromStdString(qvcommon::toHex(owner->keys().spendPublicKey)));
+    EXPECT_EQ(keys[3].second, QString::fromStdString(qvcommon::toHex(owner->keys().scanPublicKey)));
+}
+
+TEST_F(BitcoinProxyTest, MwebIsSeenInAnyLetterCase) {
+    QVBitcoin p;
+    auto upper = transactionWith(std::nullopt, QStringList{QStringLiteral("LTCMWEB1QQ")});
+    EXPECT_TRUE(p.txIsMweb(upper));
+    auto input = transactionWith(QStringList{QStringLiteral("ltcmweb1qq")}, std::nullopt);
+    EXPECT_TRUE(p.txIsMweb(input));
+    auto plain =
+        transactionWith(QStringList{QStringLiteral("ltc1qq")}, QStringList{QStringLiteral("ltc1qz")});
+    EXPECT_FALSE(p.txIsMweb(plain));
+    auto none = transactionWith(std::nullopt, std::nullopt);
+    EXPECT_FALSE(p.txIsMweb(none));
+}
+
+TEST_F(BitcoinProxyTest, TransactionAddressesAreTheWalletsOwn) {
+    auto& wallet = makeWallet();
+    const QString own = receive(BitcoinAddressType::p2wpkh, 0)->address;
+    auto paying = transactionWith(std::nullopt, QStringList{QStringLiteral("bc1qforeign"), own});
+    EXPECT_EQ(proxy.getTransactionAddresses(wallet, paying), QStringList{own});
+    auto unlisted = transactionWith(std::nullopt, std::nullopt);
+    EXPECT_EQ(proxy.getTransactionAddresses(wallet, unlisted), std::nullopt);
+
+    // Silent-payment outputs go by their label, and the first without a record ends the list.
+    auto record = std::make_shared<BitcoinSilentPaymentAddressRecord>(QStringLiteral("sp1labelled"), 1,
+                                                                      &btc::bitcoinMainnet());
+    record->silentPaymentTweak = QStringLiteral("aa");
+    book->addSilentAddresses({record});
+    const QJsonArray unspents{QJsonObject{{"silent_payment_label", "aa"}},
+                              QJsonObject{{"silent_payment_label", "bb"}},
+                              QJsonObject{{"silent_payment_label", "aa"}}};
+    auto silent = transactionWith(std::nullopt, QStringList{own}, unspents);
+    EXPECT_EQ(proxy.getTransactionAddresses(wallet, silent), QStringList{QStringLiteral("sp1labelled")});
+}
+
+TEST_F(BitcoinProxyTest, LightningUserNameLosesTheServiceDomain) {
+    auto sdk = std::make_shared<test::FakeLightningSdk>();
+    LightningWalletParams lp;
+    lp.mnemonic = QString::fromLatin1(test::kTestMnemonic);
+    lp.network = &btc::bitcoinMainnet();
+    lp.addressDomain = QStringLiteral("pay.example");
+    lp.sdk = sdk;
+    lp.sleep = [](std::chrono::milliseconds) -> QCoro::Task<void> { co_return; };
+    auto lightning = std::make_shared<LightningWallet>(std::move(lp));
+    ASSERT_TRUE(runTask(lightning->init(m_dir.path())));
+    auto& wallet = makeWallet(btc::bitcoinMainnet(), WalletType::bitcoin, nullptr, lightning);
+
+    sdk->connection->address = QStringLiteral("alice@pay.example");
+    EXPECT_EQ(runTask(proxy.getLightningUsername(wallet)), QStringLiteral("alice"));
+    sdk->connection->address = QStringLiteral("alice@elsewhere.example");
+    EXPECT_EQ(runTask(proxy.getLightningUsername(wallet)), QStringLiteral("alice@elsewhere.example"));
+    runTask(lightning->close());
+
+    // Without a Lightning wallet there is no name.
+    auto& plain = makeWallet();
+    EXPECT_EQ(runTask(proxy.getLightningUsername(plain)), std::nullopt);
+    EXPECT_EQ(runTask(proxy.getLightningInvoice(plain, 1000)), std::nullopt);
+}
+
+TEST(BitcoinProxySparkErrors, SingleMessageKindsGiveTheirMessage) {
+    QVBitcoin proxy;
+    using lightning_sdk::SdkError;
+    const auto of = [](auto error) { return std::make_exception_ptr(error); };
+    EXPECT_EQ(proxy.getSparkSdkError(of(SdkError(SdkError::Kind::network, "offline"))),
+              QStringLiteral("offline"));
+    EXPECT_EQ(proxy.getSparkSdkError(of(SdkError(SdkError::Kind::spark, "dns failed"))),
+              QStringLiteral("dns failed"));
+    EXPECT_EQ(proxy.getSparkSdkError(of(SdkError(SdkError::Kind::other, "insufficient funds"))),
+              std::nullopt);
+    EXPECT_EQ(proxy.getSparkSdkError(of(std::runtime_error("boom"))), std::nullopt);
+    EXPECT_EQ(proxy.getSparkSdkError(nullptr), std::nullopt);
+}
+
+// A one-shot HTTP server on loopback answering every request with the body.
+class ExplorerStub {
+public:
+    explicit ExplorerStub(QByteArray body) : m_body(std::move(body)) {
+        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
+            while (auto* socket = m_server.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    socket->readAll();
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                                  QByteArray::number(m_body.size()) + "\r\nConnection: close\r\n\r\n" +
+                                  m_body);
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+        m_server.listen(QHostAddress::LocalHost);
+    }
+    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort())); }
+
+private:
+    QTcpServer m_server;
+    QByteArray m_body;
+};
+
+TEST(BitcoinProxyHeights, MempoolFirstThenTheTable) {
+    QVBitcoin proxy;
+    const QDateTime date(QDate(2023, 6, 15), QTime(12, 0), Qt::UTC);
+    const qint64 table = getBitcoinHeightByDate(date);
+    const QUrl saved = QVBitcoin::heightExplorer();
+
+    ExplorerStub answering(R"({"height": 795000, "hash": "00", "timestamp": 1686830400})");
+    QVBitcoin::heightExplorer() = answering.url();
+    EXPECT_EQ(runTask(proxy.getHeightByDate(true, date)), 795000);
+    // Not asked without the flag.
+    EXPECT_EQ(runTask(proxy.getHeightByDate(std::nullopt, date)), table);
+    EXPECT_EQ(runTask(proxy.getHeightByDate(false, date)), table);
+
+    ExplorerStub broken("not json");
+    QVBitcoin::heightExplorer() = broken.url();
+    EXPECT_EQ(runTask(proxy.getHeightByDate(true, date)), table);
+    QVBitcoin::heightExplorer() = saved;
+}
+
+TEST(BitcoinCashTextForms, PriorityAndPaymentRequest) {
+    EXPECT_EQ(BitcoinCashTransactionPriority::slow().toString(), QStringLiteral("Slow"));
+    EXPECT_EQ(BitcoinCashTransactionPriority::medium().toString(), QStringLiteral("Medium"));
+    EXPECT_EQ(BitcoinCashTransactionPriority::fast().toString(), QStringLiteral("Fast"));
+    EXPECT_EQ(BitcoinCashURI(QStringLiteral("qpm2q"), QString()).toString(), QStringLiteral("qpm2q"));
+    EXPECT_EQ(BitcoinCashURI(QStringLiteral("qpm2q"), QStringLiteral("0,5")).toString(),
+              QStringLiteral("qpm2q?amount=0.5"));
+    EXPECT_EQ(BitcoinCashURI(QStringLiteral("qpm2q"), QStringLiteral("1.25")).toString(),
+              QStringLiteral("qpm2q?amount=1.25"));
+}
+
+// ---- derivation discovery ---------------------------------------------------------------------------
+
+TEST(BitcoinProxyDerivations, MethodsAndTheTable) {
+    QVBitcoin proxy;
+    EXPECT_EQ(proxy.compareDerivationMethods(kElectrumSegwitPhrase),
+              QList<DerivationType>{DerivationType::electrum});
+    EXPECT_EQ(proxy.compareDerivationMethods(QString::fromLatin1(test::kTestMnemonic)),
+              (QList<DerivationType>{DerivationType::bip39, DerivationType::electrum}));
+    const auto table = proxy.getElectrumDerivations();
+    ASSERT_EQ(table.size(), 2);
+    EXPECT_EQ(table[0].first, DerivationType::electrum);
+    EXPECT_EQ(table[0].second.size() + table[1].second.size(), 17);
+}
+
+TEST(BitcoinProxyDerivations, AnElectrumPhraseNeedsNoServer) {
+    test::FakeElectrumServer server;
+    const Node node =
+        Node::fromUri(QUrl(QStringLiteral("tcp://127.0.0.1:%1").arg(server.port())), WalletType::bitcoin);
+    QVBitcoin proxy;
+    const auto found = runTask(proxy.getDerivationsFromMnemonic(kElectrumSegwitPhrase, node, std::nullopt));
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found[0].derivationPath, QStringLiteral("m/0'"));
+    EXPECT_EQ(found[0].derivationType, DerivationType::electrum);
+    EXPECT_EQ(server.connections(), 0);
+}
+
+TEST(BitcoinProxyDerivations, AServerThatCannotBeReachedFailsTheWhole) {
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    const Node node =
+        Node::fromUri(QUrl(QStringLiteral("tcp://127.0.0.1:%1").arg(port)), WalletType::bitcoin);
+    QVBitcoin proxy;
+    EXPECT_THROW(runTask(proxy.getDerivationsFromMnemonic(QString::fromLatin1(test::kTestMnemonic), node,
+                                                          std::nullopt)),
+                 QovaException);
+}
+
+TEST(BitcoinProxyDerivations, TheUsedBip84AccountComesFirst) {
+    test::LitecoindRegtest node;
+    ASSERT_TRUE(node.started()) << node.error().toStdString();
+    node.mine(101);
+    const HdNode key = test::testRoot().derivePath("m/84'/0'/0'/0/0");
+    const auto script = btc::scriptOf(btc::p2wpkhOfKey(key.publicKey()));
+    const QString scriptHex = QString::fromStdString(qvcommon::toHex(script));
+    node.fundScript(scriptHex, 0.5);
+    node.mine(1);
+
+    test::FakeElectrumServer server;
+    test::LitecoindChainSource chain(node, server);
+    chain.sync();
+
+    Node electrum =
+        Node::fromUri(QUrl(QStringLiteral("tcp://127.0.0.1:%1").arg(server.port())), WalletType::bitcoin);
+    electrum.useSSL = false;
+    QVBitcoin proxy;
+    const auto found = runTask(
+        proxy.getDerivationsFromMnemonic(QString::fromLatin1(test::kTestMnemonic), electrum, std::nullopt));
+    ASSERT_EQ(found.size(), 17);
+    EXPECT_EQ(found[0].derivationPath, QStringLiteral("m/84'/0'/0'"));
+    EXPECT_EQ(found[0].scriptType, QStringLiteral("p2wpkh"));
+    EXPECT_EQ(found[0].transactionsCount, 1);
+    EXPECT_EQ(found[0].balance, QStringLiteral("50000000"));
+    EXPECT_EQ(found[0].address,
+              generateP2WPKHAddress(test::testRoot().derivePath("m/84'/0'/0'/0"), 0, btc::bitcoinMainnet()));
+    for (int i = 1; i < found.size(); ++i) {
+        EXPECT_EQ(found[i].transactionsCount, 0);
+        EXPECT_EQ(found[i].balance, QStringLiteral("0"));
+    }
+    // Its own connection is closed once discovery is done.
+    EXPECT_TRUE(test::waitUntil([&] { return server.openConnections() == 0; }));
+}
+
+} // namespace
+} // namespace qv
