@@ -344,8 +344,14 @@ QCoro::Task<void> QVBitcoin::updateUnspents(WalletBase& wallet) {
 // ---- keys ----
 
 QList<QPair<QString, QString>> QVBitcoin::getWalletKeys(WalletBase& wallet) {
-    (void)electrum(wallet);
-    waitsFor("getWalletKeys", "the engine's keys");
+    const BitcoinWalletKeys keys = electrum(wallet).keys();
+    return {
+        {QStringLiteral("wif"), keys.wif},
+        {QStringLiteral("privateKey"), keys.privateKey},
+        {QStringLiteral("publicKey"), keys.publicKey},
+        {QStringLiteral("xpub"), keys.xpub},
+        {QStringLiteral("masterFingerprint"), keys.masterFingerprint},
+    };
 }
 
 QList<QPair<QString, QString>> QVBitcoin::getSilentPaymentKeys(WalletBase& wallet) {
@@ -396,15 +402,14 @@ QString QVBitcoin::getPayjoinEndpoint(WalletBase& wallet) {
 // ---- Lightning ----
 
 bool QVBitcoin::useLightning(WalletBase& wallet) {
-    if (electrum(wallet).type() != WalletType::bitcoin)
-        return false;
-    waitsFor("useLightning", "the Bitcoin wallet class");
+    const auto& engine = electrum(wallet);
+    return engine.type() == WalletType::bitcoin && engine.useLightning();
 }
 
-void QVBitcoin::updateUseLightning(WalletBase& wallet, bool) {
-    if (electrum(wallet).type() != WalletType::bitcoin)
-        return;
-    waitsFor("updateUseLightning", "the Bitcoin wallet class");
+void QVBitcoin::updateUseLightning(WalletBase& wallet, bool value) {
+    auto& engine = electrum(wallet);
+    if (engine.type() == WalletType::bitcoin)
+        engine.setUseLightning(value);
 }
 
 QCoro::Task<std::optional<QString>> QVBitcoin::getLightningInvoice(WalletBase& wallet, BigInt amountSat) {
@@ -506,13 +511,13 @@ bool QVBitcoin::txIsMweb(TransactionInfo& tx) {
 // ---- silent payments ----
 
 bool QVBitcoin::getIsAlwaysScanningSP(WalletBase& wallet) {
-    (void)electrum(wallet);
-    waitsFor("getIsAlwaysScanningSP", "the engine's silent-payment scanning");
+    return electrum(wallet).alwaysScan.get().value_or(false);
 }
 
-QCoro::Task<void> QVBitcoin::setIsAlwaysScanningSP(WalletBase& wallet, bool) {
-    (void)electrum(wallet);
-    waitsFor("setIsAlwaysScanningSP", "the engine's silent-payment scanning");
+QCoro::Task<void> QVBitcoin::setIsAlwaysScanningSP(WalletBase& wallet, bool value) {
+    auto& engine = electrum(wallet);
+    engine.alwaysScan.set(value);
+    detach(engine.save(), "setIsAlwaysScanningSP");
     co_return;
 }
 

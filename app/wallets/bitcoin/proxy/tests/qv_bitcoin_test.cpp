@@ -200,6 +200,43 @@ TEST_F(BitcoinProxyTest, SilentPaymentKeysInTheirOrder) {
     EXPECT_EQ(keys[3].second, QString::fromStdString(qvcommon::toHex(owner->keys().scanPublicKey)));
 }
 
+TEST_F(BitcoinProxyTest, WalletKeysInTheirOrder) {
+    auto& wallet = makeWallet();
+    const auto keys = proxy.getWalletKeys(wallet);
+    QStringList names;
+    for (const auto& [name, value] : keys)
+        names << name;
+    EXPECT_EQ(names, (QStringList{"wif", "privateKey", "publicKey", "xpub", "masterFingerprint"}));
+    const QJsonObject engine = wallet.keys().toJson();
+    for (const auto& [name, value] : keys)
+        EXPECT_EQ(value, engine.value(name).toString()) << name.toStdString();
+}
+
+TEST_F(BitcoinProxyTest, LightningFlagIsBitcoinsOnly) {
+    auto& btcWallet = makeWallet();
+    proxy.updateUseLightning(btcWallet, false);
+    EXPECT_FALSE(proxy.useLightning(btcWallet));
+    EXPECT_FALSE(btcWallet.useLightning());
+    proxy.updateUseLightning(btcWallet, true);
+    EXPECT_TRUE(proxy.useLightning(btcWallet));
+
+    // Another Electrum wallet keeps its flag and always reads false.
+    auto& ltcWallet = makeWallet(btc::litecoinMainnet(), WalletType::litecoin);
+    const bool before = ltcWallet.useLightning();
+    proxy.updateUseLightning(ltcWallet, !before);
+    EXPECT_EQ(ltcWallet.useLightning(), before);
+    EXPECT_FALSE(proxy.useLightning(ltcWallet));
+}
+
+TEST_F(BitcoinProxyTest, AlwaysScanIsFalseUntilSetAndSaved) {
+    auto& wallet = makeWallet();
+    EXPECT_FALSE(proxy.getIsAlwaysScanningSP(wallet));
+    runTask(proxy.setIsAlwaysScanningSP(wallet, true));
+    EXPECT_TRUE(proxy.getIsAlwaysScanningSP(wallet));
+    EXPECT_EQ(wallet.alwaysScan.get(), true);
+    EXPECT_TRUE(test::waitUntil([&] { return wallet.saves == 1; }));
+}
+
 TEST_F(BitcoinProxyTest, MwebIsSeenInAnyLetterCase) {
     QVBitcoin p;
     auto upper = transactionWith(std::nullopt, QStringList{QStringLiteral("LTCMWEB1QQ")});
