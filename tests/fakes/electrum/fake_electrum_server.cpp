@@ -125,8 +125,23 @@ void FakeElectrumServer::handleLine(Client& client, const QByteArray& line) {
     if (document.isObject()) {
         const Request request = toRequest(document.object(), false);
         requests.append(request);
-        if (const auto answered = answer(client, request))
-            reply(client, lineOf(*answered));
+        const auto answered = answer(client, request);
+        if (!answered)
+            return;
+        QByteArray out = lineOf(*answered);
+        if (request.method == QLatin1String("blockchain.tweaks.subscribe") && tweaksSupported &&
+            !answered->contains(QStringLiteral("error"))) {
+            // The rest of the messages follow the reply, in the same write so that they keep order.
+            const QList<QJsonObject> messages = tweakMessages(request.params);
+            for (qsizetype i = 1; i < messages.size(); ++i) {
+                QJsonObject notification;
+                notification.insert(QStringLiteral("jsonrpc"), QStringLiteral("2.0"));
+                notification.insert(QStringLiteral("method"), request.method);
+                notification.insert(QStringLiteral("params"), QJsonArray{messages[i]});
+                out += lineOf(notification);
+            }
+        }
+        reply(client, out);
         return;
     }
     if (!document.isArray())
@@ -210,6 +225,8 @@ std::optional<QJsonObject> FakeElectrumServer::answer(Client& client, const Requ
             broadcasts.append(first);
             result = txidOf(first);
         }
+    } else if (method == QLatin1String("blockchain.tweaks.subscribe") && tweaksSupported) {
+        result = tweakMessages(request.params).first();
     } else if (method == QLatin1String("blockchain.estimatefee")) {
         result = m_fees.value(request.params.isEmpty() ? 0 : request.params.first().toInt(), -1);
     } else {
@@ -326,6 +343,46 @@ void FakeElectrumServer::setStatus(const QString& scriptHash, const QJsonValue& 
 void FakeElectrumServer::addTransaction(const QString& txid, const QString& hex, const QJsonObject& verbose) {
     m_txHex.insert(txid, hex);
     m_txVerbose.insert(txid, verbose);
+}
+
+void FakeElectrumServer::setTweakBlock(int height, const QJsonObject& transactions) {
+    m_tweakBlocks[height] = transactions;
+}
+
+QList<QJsonObject> FakeElectrumServer::tweakMessages(const QJsonArray& params) const {
+    const int from = params.at(0).toInt();
+    const int count = params.at(1).toInt();
+    const bool historical = params.at(2).toBool();
+    const qint64 last = std::min<qint64>(qint64(from) + count - 1, tweaksTip.value_or(int(m_height)));
+    qint64 served = std::max<qint64>(0, last - from + 1);
+    if (tweakBlocksPerRequest > 0)
+        served = std::min<qint64>(served, tweakBlocksPerRequest);
+
+    QList<QJsonObject> messages;
+    QJsonObject message;
+    int inMessage = 0;
+    for (qint64 height = from; height < from + served; ++height) {
+        QJsonObject transactions;
+        if (const auto it = m_tweakBlocks.find(int(height)); it != m_tweakBlocks.end()) {
+            for (auto tx = it->second.begin(); tx != it->second.end(); ++tx) {
+                const QJsonObject outputs = tx.value()[QStringLiteral("output_pubkeys")].toObject();
+                const bool allSpent = std::all_of(outputs.begin(), outputs.end(),
+                                                  [](const QJsonValue& o) { return o.toArray().size() > 2; });
+                if (historical || outputs.isEmpty() || !allSpent)
+                    transactions.insert(tx.key(), tx.value());
+            }
+        }
+        message.insert(QString::number(height), transactions);
+        if (++inMessage == std::max(1, tweakBlocksPerMessage)) {
+            messages.append(std::exchange(message, {}));
+            inMessage = 0;
+        }
+    }
+    if (!message.isEmpty())
+        messages.append(message);
+    if (served < count || messages.isEmpty())
+        messages.append(QJsonObject{{QStringLiteral("message"), QStringLiteral("no more tweak data")}});
+    return messages;
 }
 
 void FakeElectrumServer::setFeeEstimate(int blocks, const QJsonValue& coinsPerKb) {

@@ -1,8 +1,9 @@
 #pragma once
 // An Electrum server on 127.0.0.1 for tests: line-delimited JSON-RPC 2.0 over TCP, or over TLS with a
 // certificate made at test time. It serves a scripted chain state, pushes header and script-hash
-// notifications to the connections that subscribed, answers batches, and misbehaves on demand
-// (replies held back, delayed or cut into pieces, raw bytes, dropped connections).
+// notifications to the connections that subscribed, answers batches, serves silent-payment tweak
+// data by block, and misbehaves on demand (replies held back, delayed or cut into pieces, raw bytes,
+// dropped connections).
 
 #include <QByteArray>
 #include <QHash>
@@ -21,6 +22,7 @@
 
 #include <functional>
 #include <list>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -79,6 +81,24 @@ public:
     // False: a batch gets one error object without an id.
     bool batchesSupported = true;
 
+    // ---- silent-payment tweaks ("blockchain.tweaks.subscribe" [height, count, historical]) ----
+    // The tweak data of one block: transaction id → {"tweak": hex, "output_pubkeys": {output index:
+    // [x-only key hex, amount, and a third element when the output is spent]}}.
+    void setTweakBlock(int height, const QJsonObject& transactions);
+    // The last block the tweak index holds (none: the tip); later blocks are not served.
+    std::optional<int> tweaksTip;
+    // Above 0: one request is served at most this many blocks.
+    int tweakBlocksPerRequest = 0;
+    // Blocks put together in one data message.
+    int tweakBlocksPerMessage = 1;
+    // False: the method is unknown to this server.
+    bool tweaksSupported = true;
+    // A request gets one data message per group of blocks, each a map from block height (decimal
+    // text) to that block's transactions: the first as the reply, the rest as notifications. Without
+    // the historical flag a transaction whose outputs are all spent is left out; spent outputs of
+    // the others keep their marker. When fewer blocks were served than asked for, a text message
+    // {"message": …} follows (or is the reply, when nothing was served).
+
     // ---- misbehaviour ----
     // A request for which this answers true gets no reply (inside a batch, its element is left out).
     std::function<bool(const Request&)> silent;
@@ -123,6 +143,8 @@ private:
     void send(Client& client, const QByteArray& bytes);
     void pump(Client& client);
     void notify(Client& client, const QString& method, const QJsonArray& params);
+    // The data and text messages of one tweak request, in order.
+    QList<QJsonObject> tweakMessages(const QJsonArray& params) const;
     Client* clientFor(const QTcpSocket* socket);
 
     std::unique_ptr<QTcpServer> m_server;
@@ -146,6 +168,7 @@ private:
     QHash<int, QJsonValue> m_fees;
     QHash<QString, QJsonValue> m_results;
     QHash<QString, QString> m_errors;
+    std::map<int, QJsonObject> m_tweakBlocks;
 };
 
 } // namespace qv::test

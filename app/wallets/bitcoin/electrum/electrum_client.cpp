@@ -21,6 +21,7 @@ namespace {
 
 const QString kHeadersSubscribe = QStringLiteral("blockchain.headers.subscribe");
 const QString kScripthashSubscribe = QStringLiteral("blockchain.scripthash.subscribe");
+const QString kTweaksSubscribe = QStringLiteral("blockchain.tweaks.subscribe");
 
 QString compactJson(const QJsonArray& array) {
     return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
@@ -101,7 +102,7 @@ QCoro::Task<> ElectrumClient::connect(QString host, int port) {
 
     std::unique_ptr<ProxySocket> socket;
     try {
-        socket = co_await ProxyWrapper::instance().getSocksSocket(tls, host, port, connectionTimeout);
+        socket = co_await ProxyWrapper::instance().getSocksSocket(tls, host, port, connectTimeout);
     } catch (const HandshakeException& e) {
         if (alive.expired() || generation != m_connectGeneration)
             co_return;
@@ -155,6 +156,7 @@ void ElectrumClient::close() {
     dropSocket();
     onConnectionStatusChange = {};
     m_idCounter = 0;
+    m_tweaksKey.reset();
     // Nothing waits forever on a dropped request: its caller gets "no result".
     auto tasks = std::move(m_tasks);
     m_tasks.clear();
@@ -421,7 +423,25 @@ QCoro::Task<std::optional<QJsonValue>> ElectrumClient::getTweaks() {
     params.append(0);
     params.append(1);
     params.append(false);
-    co_return co_await callWithTimeout(QStringLiteral("blockchain.tweaks.subscribe"), params);
+    co_return co_await callWithTimeout(kTweaksSubscribe, params);
+}
+
+std::shared_ptr<ElectrumSubject> ElectrumClient::tweaksSubscribe(int height, int count, bool historical) {
+    if (!m_socket)
+        return nullptr;
+    // Filed under its request number, so that the reply reaches the subject like the notifications.
+    const QString key = QString::number(++m_idCounter);
+    if (m_tweaksKey)
+        removeTask(*m_tweaksKey);
+    auto subject = std::make_shared<ElectrumSubject>();
+    registerTask(key, SocketTask{nullptr, subject, true, 0});
+    m_tweaksKey = key;
+    QJsonArray params;
+    params.append(height);
+    params.append(count);
+    params.append(historical);
+    m_socket->write(jsonrpc(kTweaksSubscribe, params, m_idCounter));
+    return subject;
 }
 
 int ElectrumClient::sanitizeFeeRate(double coinsPerKb) {
@@ -527,7 +547,7 @@ void ElectrumClient::setConnectionStatus(ConnectionStatus status) {
 
 void ElectrumClient::keepAlive() {
     m_keepAlive = std::make_unique<QTimer>();
-    m_keepAlive->setInterval(keepAliveInterval);
+    m_keepAlive->setInterval(keepAlivePeriod);
     QObject::connect(m_keepAlive.get(), &QTimer::timeout, [this] { ping(); });
     m_keepAlive->start();
 }
@@ -656,6 +676,8 @@ void ElectrumClient::handleNotification(const QString& method, const QJsonArray&
         key = kHeadersSubscribe;
     else if (method == kScripthashSubscribe && !params.isEmpty() && params.first().isString())
         key = kScripthashSubscribe + QLatin1Char(':') + params.first().toString();
+    else if (method == kTweaksSubscribe && m_tweaksKey)
+        key = *m_tweaksKey;
     else
         return;
     SocketTask* task = findTask(key);

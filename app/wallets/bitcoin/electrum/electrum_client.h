@@ -57,6 +57,9 @@ public:
     ElectrumClient& operator=(const ElectrumClient&) = delete;
 
     StatusCallback onConnectionStatusChange;
+    // The connection's set-up limit and the keep-alive period; a scan connection takes longer ones.
+    std::chrono::milliseconds connectTimeout = connectionTimeout;
+    std::chrono::milliseconds keepAlivePeriod = keepAliveInterval;
 
     // `useSSL` replaces the stored choice when given. Never throws.
     QCoro::Task<> connectToUri(QUrl uri, std::optional<bool> useSSL = std::nullopt);
@@ -105,6 +108,11 @@ public:
     // Sat/vB for 10, 5 and 1 blocks; empty when any estimate fails.
     QCoro::Task<QList<int>> feeRates();
     QCoro::Task<std::optional<QJsonValue>> getTweaks();
+    // The silent-payment tweak data of `count` blocks from `height`. Every message goes to the
+    // subject, the reply to the request itself included (JSON null when the server refused it): a
+    // scan must see all of them. One such subscription per client; a new one replaces the last.
+    // None when there is no socket.
+    std::shared_ptr<ElectrumSubject> tweaksSubscribe(int height, int count, bool historical);
 
     QCoro::Task<ElectrumBatchResult<QJsonObject>> getBatchBalance(QStringList scriptHashes);
     QCoro::Task<ElectrumBatchResult<QList<QJsonObject>>> getBatchUnspent(QStringList scriptHashes);
@@ -152,6 +160,7 @@ private:
     ConnectionStatus m_status = ConnectionStatus::disconnected;
     std::unique_ptr<QTimer> m_keepAlive;
     ElectrumReplyReader m_replies{maxLineBytes};
+    std::optional<QString> m_tweaksKey;
     std::optional<QUrl> m_uri;
     std::optional<bool> m_useSSL;
     int m_connectGeneration = 0;

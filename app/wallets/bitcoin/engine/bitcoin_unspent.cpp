@@ -29,6 +29,50 @@ QJsonObject BitcoinUnspent::toJson() const {
             {QStringLiteral("tx_pos"), vout()}};
 }
 
+BitcoinSilentPaymentsUnspent::BitcoinSilentPaymentsUnspent(
+    std::shared_ptr<BitcoinSilentPaymentAddressRecord> record, QString hash, qint64 value, int vout,
+    std::optional<QString> silentPaymentTweak, std::optional<QString> silentPaymentLabel)
+    : BitcoinUnspent(std::move(record), std::move(hash), value, vout),
+      silentPaymentTweak(std::move(silentPaymentTweak)), silentPaymentLabel(std::move(silentPaymentLabel)) {}
+
+std::shared_ptr<BitcoinSilentPaymentAddressRecord> BitcoinSilentPaymentsUnspent::silentRecord() const {
+    return std::static_pointer_cast<BitcoinSilentPaymentAddressRecord>(addressRecord);
+}
+
+QJsonObject BitcoinSilentPaymentsUnspent::toJSON() const {
+    const auto textOrNull = [](const std::optional<QString>& v) { return v ? QJsonValue(*v) : QJsonValue(); };
+    return {{QStringLiteral("address_record"), silentRecord() ? silentRecord()->toJSON() : QString()},
+            {QStringLiteral("tx_hash"), hash()},
+            {QStringLiteral("value"), value()},
+            {QStringLiteral("tx_pos"), vout()},
+            {QStringLiteral("silent_payment_tweak"), textOrNull(silentPaymentTweak)},
+            {QStringLiteral("silent_payment_label"), textOrNull(silentPaymentLabel)}};
+}
+
+std::shared_ptr<BitcoinSilentPaymentsUnspent>
+BitcoinSilentPaymentsUnspent::fromJSON(const QJsonObject& json, const btc::Network* network) {
+    const QJsonValue recordText = json.value(QStringLiteral("address_record"));
+    if (!recordText.isString())
+        throw FormatException(QStringLiteral("malformed silent-payment unspent"));
+    auto record = BitcoinSilentPaymentAddressRecord::fromJSON(recordText.toString(), network);
+    const BitcoinUnspent plain = BitcoinUnspent::fromJSON(record, json);
+    const auto textOrNone = [&](const char* key) -> std::optional<QString> {
+        const QJsonValue v = json.value(QLatin1String(key));
+        if (v.isString())
+            return v.toString();
+        if (v.isNull() || v.isUndefined())
+            return std::nullopt;
+        throw FormatException(QStringLiteral("malformed silent-payment unspent"));
+    };
+    return std::make_shared<BitcoinSilentPaymentsUnspent>(record, plain.hash(), plain.value(), plain.vout(),
+                                                          textOrNone("silent_payment_tweak"),
+                                                          textOrNone("silent_payment_label"));
+}
+
+bool isSilentPaymentCoin(const BitcoinUnspent& coin) {
+    return dynamic_cast<const BitcoinSilentPaymentAddressRecord*>(coin.addressRecord.get()) != nullptr;
+}
+
 QString BitcoinUnspent::identity() const {
     return hash() + QLatin1Char(':') + QString::number(vout());
 }

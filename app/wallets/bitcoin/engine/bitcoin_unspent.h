@@ -29,4 +29,27 @@ public:
     std::optional<bool> isHogEx;
 };
 
+// A received silent-payment output: its taproot record, and the tweaks that give its spending key.
+class BitcoinSilentPaymentsUnspent : public BitcoinUnspent {
+public:
+    BitcoinSilentPaymentsUnspent(std::shared_ptr<BitcoinSilentPaymentAddressRecord> record, QString hash,
+                                 qint64 value, int vout, std::optional<QString> silentPaymentTweak,
+                                 std::optional<QString> silentPaymentLabel);
+
+    // "address_record" (the record's JSON text), "tx_hash", "value", "tx_pos", "silent_payment_tweak"
+    // and "silent_payment_label" (text or null).
+    QJsonObject toJSON() const;
+    // FormatException for a missing or mistyped member or an unreadable record.
+    static std::shared_ptr<BitcoinSilentPaymentsUnspent> fromJSON(const QJsonObject& json,
+                                                                  const btc::Network* network);
+
+    std::shared_ptr<BitcoinSilentPaymentAddressRecord> silentRecord() const;
+
+    std::optional<QString> silentPaymentTweak;
+    std::optional<QString> silentPaymentLabel;
+};
+
+// Whether the coin is a received silent payment.
+bool isSilentPaymentCoin(const BitcoinUnspent& coin);
+
 } // namespace qv

@@ -53,6 +53,7 @@ ElectrumWalletBase::ElectrumWalletBase(ElectrumWalletParams p)
 ElectrumWalletBase::~ElectrumWalletBase() {
     // Work still waiting on the server resumes here, sees the flag and stops before it touches us.
     *m_alive = false;
+    killScanWorker();
     m_client->close();
     m_updateTimer.reset();
     m_autoSaveTimer.reset();
@@ -256,6 +257,7 @@ QCoro::Task<bool> ElectrumWalletBase::getNodeIsElectrs() {
 }
 
 QCoro::Task<void> ElectrumWalletBase::close(bool) {
+    killScanWorker();
     m_missingHistoryQueue.clear();
     m_accountResolutionAttempts.clear();
     try {
@@ -275,6 +277,8 @@ void ElectrumWalletBase::syncStatusReaction(const SyncStatusPtr& status) {
     printV(QStringLiteral("SYNC_STATUS_CHANGE: ") + status->toString());
     if (isNotConnected(status)) {
         m_scripthashesUpdateSubject.clear();
+        // The next connection subscribes to the tip again.
+        m_chainTipSubject.reset();
         if (m_reconnectScheduled)
             return;
         m_reconnectScheduled = true;
@@ -321,6 +325,20 @@ QCoro::Task<void> ElectrumWalletBase::startSync() {
             printV(QStringLiteral("[ELECTRUM_WALLET SYNC] Starting: ") + started.toString(Qt::ISODateWithMs));
         }
         setSyncStatus(std::make_shared<SyncronizingSyncStatus>());
+        if (hasSilentPaymentsScanning()) {
+            silentPaymentsScanningActive.set(alwaysScan.get().value_or(false));
+            co_await setInitialHeight();
+            if (!*alive)
+                co_return;
+            // Blocks that paid the wallet before are scanned again, at most once a minute, so that
+            // what was spent since leaves the coins.
+            if (!m_lastSilentRescanAt || m_lastSilentRescanAt->msecsTo(now()) >= 60000) {
+                m_lastSilentRescanAt = now();
+                const QList<int> heights = silentRescanHeights();
+                if (!heights.isEmpty())
+                    setListeners(int(walletInfo()->restoreHeight), std::nullopt, false, heights);
+            }
+        }
         co_await subscribeForUpdates();
         if (!*alive)
             co_return;
@@ -336,8 +354,10 @@ QCoro::Task<void> ElectrumWalletBase::startSync() {
         co_await updateBalance();
         if (!*alive)
             co_return;
-        // Silent-payment scanning ("alwaysScan") is not part of this engine yet: runs end synced.
-        if (isSyncStatus<LostConnectionSyncStatus>(syncStatus.get())) {
+        if (alwaysScan.get().value_or(false)) {
+            // The scan sets the statuses from here on.
+            setSilentPaymentsScanning(true);
+        } else if (isSyncStatus<LostConnectionSyncStatus>(syncStatus.get())) {
             m_syncStartedAt.reset();
         } else {
             const qint64 took = m_syncStartedAt ? m_syncStartedAt->msecsTo(now()) : 0;

@@ -16,6 +16,7 @@
 #include "wallets/bitcoin/engine/electrum_transaction_history.h"
 #include "wallets/bitcoin/engine/fee_rates.h"
 #include "wallets/bitcoin/engine/unspent_coins_store.h"
+#include "wallets/bitcoin/silent_payments/silent_payment_scan_worker.h"
 
 #include <qvreactive/disposer.h>
 #include <qvreactive/observable.h>
@@ -258,6 +259,35 @@ public:
     // The user's "use_mempool_fee_api" choice; true while unset.
     bool checkIfMempoolAPIIsEnabled() const { return !m_mempoolApiEnabled || m_mempoolApiEnabled(); }
 
+    // ---- silent payments ----
+    // A Bitcoin wallet that holds its private keys.
+    bool hasSilentPaymentsScanning() const;
+    QCoro::Task<void> setSilentPaymentsScanning(bool active);
+    // Starts a scan worker from `height` (the chain tip from the server unless given); with
+    // `rescanHeights`, scans each of those blocks alone and leaves the sync status alone.
+    QCoro::Task<void> setListeners(int height, std::optional<int> chainTipParam = std::nullopt,
+                                   bool doSingleScan = false, QList<int> rescanHeights = {});
+    QCoro::Task<bool> getNodeSupportsSilentPayments();
+    // The receiving address record takes the payment; the output's own record joins the book.
+    void updateSilentAddressRecord(const BitcoinSilentPaymentsUnspent& unspent);
+    // Scans again from `height` (alone when `doSingleScan`), for a wallet with private keys.
+    QCoro::Task<void> rescan(int height, bool doSingleScan);
+    QCoro::Task<void> rescan(int height) override { return rescan(height, false); }
+    // The silent-payment coins listed on the history's transactions.
+    std::vector<std::shared_ptr<BitcoinSilentPaymentsUnspent>> silentPaymentCoins() const;
+    ScanWorker* scanWorker() const { return m_scanWorker.get(); }
+
+    struct SilentPaymentScanSettings {
+        // Makes the scanner a worker calls; none: the library beside App.
+        std::function<SilentPaymentScanSession::ScanFunction()> scanner;
+        QUrl blockExplorer = QUrl(QLatin1String(defaultBitcoinExplorer));
+        // None: "logs/debug.log" in the application directory.
+        std::optional<QString> debugLogPath;
+        std::chrono::milliseconds connectTimeout{30000};
+        std::chrono::milliseconds pingInterval{6000};
+    };
+    SilentPaymentScanSettings silentPaymentScan;
+
     const btc::Network& network() const { return *m_network; }
     ElectrumWalletAddresses& walletAddresses() override;
     const ElectrumWalletAddresses& walletAddresses() const;
@@ -326,6 +356,13 @@ private:
     void applyLitecoinPegOutTag(ElectrumTransactionInfo& record) const;
     bool mempoolEnabled() const;
 
+    void killScanWorker();
+    void onScanSyncResponse(const ScanSyncResponse& response, bool rescanMode);
+    QCoro::Task<void> onSilentPaymentsFound(QList<FoundSilentPaymentTransaction> found);
+    QCoro::Task<void> setInitialHeight();
+    // Blocks of stored silent payments whose outputs can be scanned again.
+    QList<int> silentRescanHeights() const;
+
     QCoro::Task<CoinFetch> fetchUnspentsOf(AddressRecordPtr record);
     QCoro::Task<std::vector<CoinFetch>> fetchUnspentsBatch(std::vector<AddressRecordPtr> records);
     void refreshUnspentCoinsInfo();
@@ -376,6 +413,10 @@ private:
     std::vector<std::shared_ptr<BitcoinUnspent>> m_unspentCoins;
     std::map<QString, QSet<QString>> m_countedCoinsByAddress;
     bool m_unspentsLoaded = false;
+
+    std::unique_ptr<ScanWorker> m_scanWorker;
+    std::shared_ptr<ElectrumSubject> m_chainTipSubject;
+    std::optional<QDateTime> m_lastSilentRescanAt;
 
     reactive::Disposer m_statusReaction;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

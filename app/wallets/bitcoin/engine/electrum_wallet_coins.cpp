@@ -24,7 +24,7 @@ bool isMwebAddress(const QString& address, const btc::Network& network) {
 }
 
 bool isSilentPayment(const BitcoinUnspent& coin) {
-    return coin.addressRecord && coin.addressRecord->type == BitcoinAddressType::p2sp;
+    return isSilentPaymentCoin(coin);
 }
 
 } // namespace
@@ -159,7 +159,11 @@ QCoro::Task<void> ElectrumWalletBase::updateAllUnspents() {
         if (!isMweb(*coin) && !isSilentPayment(*coin))
             previous.push_back(coin);
     }
-    // Silent-payment coins live on their transaction records; this engine finds none yet.
+    // Silent-payment coins live on their transaction records.
+    if (hasSilentPaymentsScanning()) {
+        for (auto& coin : silentPaymentCoins())
+            gathered.push_back(std::move(coin));
+    }
 
     std::vector<AddressRecordPtr> records;
     for (const AddressRecordPtr& r : m_addresses->allAddresses()) {
@@ -431,7 +435,25 @@ QCoro::Task<ElectrumBalance> ElectrumWalletBase::fetchBalances() {
         co_return currentBalance();
 
     qint64 totalFrozen = 0;
+    qint64 totalConfirmed = 0;
     std::map<int, qint64> confirmed, unconfirmed, frozen;
+    if (hasSilentPaymentsScanning()) {
+        const auto frozenEntries = m_coinsStore ? m_coinsStore->entriesOf(walletInfo()->id)
+                                                : std::vector<UnspentCoinsStore::Entry>{};
+        for (const auto& coin : silentPaymentCoins()) {
+            const int account = coin->addressRecord->accountIndex;
+            totalConfirmed += coin->value();
+            confirmed[account] += coin->value();
+            const bool isFrozen = std::ranges::any_of(frozenEntries, [&](const auto& e) {
+                return e.second->isFrozen && e.second->hash() == coin->hash() &&
+                       e.second->vout() == coin->vout();
+            });
+            if (isFrozen) {
+                totalFrozen += coin->value();
+                frozen[account] += coin->value();
+            }
+        }
+    }
     if (m_coinsStore) {
         // Only this wallet's frozen records count, and only for coins it holds now.
         for (const auto& [_, info] : m_coinsStore->entriesOf(walletInfo()->id)) {
@@ -453,7 +475,6 @@ QCoro::Task<ElectrumBalance> ElectrumWalletBase::fetchBalances() {
         setSyncStatus(std::make_shared<LostConnectionSyncStatus>());
         co_return currentBalance();
     }
-    qint64 totalConfirmed = 0;
     qint64 totalUnconfirmed = 0;
     for (std::size_t i = 0; i < records.size() && qsizetype(i) < answers.size(); ++i) {
         const qint64 conf = answers[qsizetype(i)].value(QStringLiteral("confirmed")).toInteger();

@@ -26,7 +26,6 @@ public:
         ++saves;
         co_await ElectrumWalletBase::save();
     }
-    QCoro::Task<void> rescan(int) override { co_return; }
     QCoro::Task<QString> signMessage(QString, std::optional<QString>) override { co_return QString(); }
     QCoro::Task<bool> verifyMessage(QString, QString, std::optional<QString>) override { co_return false; }
 
