@@ -318,7 +318,7 @@ Money QVBitcoin::balanceForAccount(WalletBase& wallet, int accountIndex) {
 
 std::map<int, Balance> QVBitcoin::accountBalancesSnapshot(WalletBase& wallet) {
     std::map<int, Balance> out;
-    for (const auto& [account, balance] : electrum(wallet).accountBalances)
+    for (const auto& [account, balance] : electrum(wallet).accountBalances.entries())
         out.emplace(account, balance);
     return out;
 }
