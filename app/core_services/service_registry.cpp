@@ -47,8 +47,8 @@ std::shared_ptr<ServiceRegistry::AsyncState> ServiceRegistry::asyncStateOf(const
     return it == m_entries.end() ? nullptr : it->second.async;
 }
 
-std::shared_ptr<void> ServiceRegistry::resolve(const std::type_info& type, const QString& name,
-                                               const Param& p1, const Param& p2) {
+std::shared_ptr<void> ServiceRegistry::resolve(const std::type_info& type, const QString& name, const Arg& p1,
+                                               const Arg& p2) {
     auto it = m_entries.find(Key{std::type_index(type), name});
     if (it == m_entries.end())
         throw ServiceRegistryException(QStringLiteral("Service registry: no registration of %1")

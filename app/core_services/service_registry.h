@@ -1,20 +1,20 @@
 #pragma once
 // The application's service locator: every store, service, view model and page is registered here
 // once, keyed by its type (and, for a few, an instance name), and obtained by lookup with up to two
-// parameters p1 and p2 whose meaning each factory fixes.
+// parameters p1 and p2 whose types each factory fixes.
 
 #include "core/qova_exception.h"
 
 #include <QCoroTask>
 #include <QString>
 
-#include <any>
 #include <coroutine>
 #include <exception>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <typeindex>
 #include <typeinfo>
 #include <utility>
@@ -29,9 +29,6 @@ public:
 };
 
 enum class Lifetime { single, asyncSingle, lazy, factory };
-
-// A lookup parameter: empty (or holding nullptr) when absent, else a value of the declared type.
-using Param = std::any;
 
 // The readable name of a type, for error messages ("qv::SettingsStore").
 QString typeDisplayName(const std::type_info& type);
@@ -63,26 +60,23 @@ public:
     template <class T>
     void registerLazySingleton(std::function<std::shared_ptr<T>()> factory, const QString& name = {}) {
         Entry& e = add(typeid(T), name, Lifetime::lazy);
-        e.factory = [f = std::move(factory)](const Param&, const Param&) -> std::shared_ptr<void> {
-            return f();
-        };
+        e.factory = [f = std::move(factory)](const Arg&, const Arg&) -> std::shared_ptr<void> { return f(); };
     }
 
     // Built anew at every lookup; lookup parameters are ignored.
     template <class T>
     void registerFactory(std::function<std::shared_ptr<T>()> factory, const QString& name = {}) {
         Entry& e = add(typeid(T), name, Lifetime::factory);
-        e.factory = [f = std::move(factory)](const Param&, const Param&) -> std::shared_ptr<void> {
-            return f();
-        };
+        e.factory = [f = std::move(factory)](const Arg&, const Arg&) -> std::shared_ptr<void> { return f(); };
     }
 
-    // Built anew at every lookup from p1, which must be absent or a P1 (P1 = std::any takes any value).
+    // Built anew at every lookup from p1, which must be absent (not passed, std::nullopt, nullptr or an
+    // empty optional) or a P1: exactly that type, no conversion.
     template <class T, class P1>
     void registerFactoryParam(std::function<std::shared_ptr<T>(std::optional<P1>)> factory,
                               const QString& name = {}) {
         Entry& e = add(typeid(T), name, Lifetime::factory);
-        e.factory = [f = std::move(factory)](const Param& p1, const Param&) -> std::shared_ptr<void> {
+        e.factory = [f = std::move(factory)](const Arg& p1, const Arg&) -> std::shared_ptr<void> {
             return f(param<T, P1>(p1, "p1"));
         };
     }
@@ -91,7 +85,7 @@ public:
     void registerFactoryParam(std::function<std::shared_ptr<T>(std::optional<P1>, std::optional<P2>)> factory,
                               const QString& name = {}) {
         Entry& e = add(typeid(T), name, Lifetime::factory);
-        e.factory = [f = std::move(factory)](const Param& p1, const Param& p2) -> std::shared_ptr<void> {
+        e.factory = [f = std::move(factory)](const Arg& p1, const Arg& p2) -> std::shared_ptr<void> {
             return f(param<T, P1>(p1, "p1"), param<T, P2>(p2, "p2"));
         };
     }
@@ -100,12 +94,11 @@ public:
 
     // Fails when nothing of that type (and name) is registered, when an asynchronous single instance
     // is not ready yet, or when a parameter has the wrong type; a factory's own error passes unchanged.
-    template <class T> std::shared_ptr<T> get(const Param& p1 = {}, const Param& p2 = {}) {
-        return std::static_pointer_cast<T>(resolve(typeid(T), QString(), p1, p2));
+    template <class T, class... A> std::shared_ptr<T> get(const A&... params) {
+        return lookup<T>(QString(), params...);
     }
-    template <class T>
-    std::shared_ptr<T> getNamed(const QString& name, const Param& p1 = {}, const Param& p2 = {}) {
-        return std::static_pointer_cast<T>(resolve(typeid(T), name, p1, p2));
+    template <class T, class... A> std::shared_ptr<T> getNamed(const QString& name, const A&... params) {
+        return lookup<T>(name, params...);
     }
 
     // Waits for an asynchronous single instance; any other registration answers at once.
@@ -140,6 +133,29 @@ public:
 private:
     using Key = std::pair<std::type_index, QString>;
 
+    // A lookup parameter as passed: its type and its value; no type when absent.
+    struct Arg {
+        const std::type_info* type = nullptr;
+        const void* value = nullptr;
+    };
+    template <class V> struct IsOptional : std::false_type {};
+    template <class V> struct IsOptional<std::optional<V>> : std::true_type {};
+
+    template <class A> static Arg argOf(const A& value) {
+        if constexpr (std::is_same_v<A, std::nullopt_t> || std::is_same_v<A, std::nullptr_t>)
+            return {};
+        else if constexpr (IsOptional<A>::value)
+            return value ? argOf(*value) : Arg{};
+        else
+            return {&typeid(A), &value};
+    }
+
+    template <class T, class... A> std::shared_ptr<T> lookup(const QString& name, const A&... params) {
+        static_assert(sizeof...(A) <= 2, "a lookup has at most two parameters");
+        const Arg args[2] = {argOf(params)...};
+        return std::static_pointer_cast<T>(resolve(typeid(T), name, args[0], args[1]));
+    }
+
     struct AsyncState {
         bool done = false;
         std::shared_ptr<void> instance;
@@ -160,29 +176,23 @@ private:
         Lifetime lifetime;
         QString typeName;
         std::shared_ptr<void> instance;
-        std::function<std::shared_ptr<void>(const Param&, const Param&)> factory;
+        std::function<std::shared_ptr<void>(const Arg&, const Arg&)> factory;
         std::shared_ptr<AsyncState> async;
     };
 
     Entry& add(const std::type_info& type, const QString& name, Lifetime lifetime);
-    std::shared_ptr<void> resolve(const std::type_info& type, const QString& name, const Param& p1,
-                                  const Param& p2);
+    std::shared_ptr<void> resolve(const std::type_info& type, const QString& name, const Arg& p1,
+                                  const Arg& p2);
     std::shared_ptr<AsyncState> asyncStateOf(const std::type_info& type, const QString& name) const;
     [[noreturn]] static void wrongParam(const std::type_info& registered, const char* which,
                                         const std::type_info& declared, const std::type_info& given);
 
-    template <class T, class P> static std::optional<P> param(const Param& value, const char* which) {
-        if (!value.has_value() || value.type() == typeid(std::nullptr_t))
+    template <class T, class P> static std::optional<P> param(const Arg& arg, const char* which) {
+        if (!arg.type)
             return std::nullopt;
-        if constexpr (std::is_same_v<P, std::any>) {
-            return value;
-        } else {
-            if (const P* p = std::any_cast<P>(&value))
-                return *p;
-            if (const auto* p = std::any_cast<std::optional<P>>(&value))
-                return *p;
-            wrongParam(typeid(T), which, typeid(P), value.type());
-        }
+        if (*arg.type != typeid(P))
+            wrongParam(typeid(T), which, typeid(P), *arg.type);
+        return *static_cast<const P*>(arg.value);
     }
 
     template <class T> struct AsyncJob {

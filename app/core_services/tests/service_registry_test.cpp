@@ -20,9 +20,6 @@ struct Made {
     std::optional<int> p1;
     std::optional<QString> p2;
 };
-struct AnyHolder {
-    std::any p1;
-};
 
 class FactoryFailure : public std::runtime_error {
 public:
@@ -86,24 +83,20 @@ TEST(ServiceRegistry, FactoryReceivesItsParameters) {
     registry.registerFactoryParam<Made, int, QString>([](std::optional<int> p1, std::optional<QString> p2) {
         return std::make_shared<Made>(Made{p1, p2});
     });
-    struct Case {
-        Param p1, p2;
-        std::optional<int> wantP1;
-        std::optional<QString> wantP2;
+    const auto expect = [](const std::shared_ptr<Made>& made, std::optional<int> p1,
+                           std::optional<QString> p2) {
+        EXPECT_EQ(made->p1, p1);
+        EXPECT_EQ(made->p2, p2);
     };
-    const std::vector<Case> cases{
-        {7, QStringLiteral("x"), 7, QStringLiteral("x")},
-        {{}, {}, std::nullopt, std::nullopt},
-        {nullptr, QStringLiteral("y"), std::nullopt, QStringLiteral("y")},
-        {std::optional<int>(3), std::optional<QString>(), 3, std::nullopt},
-    };
-    for (const Case& c : cases) {
-        auto made = registry.get<Made>(c.p1, c.p2);
-        EXPECT_EQ(made->p1, c.wantP1);
-        EXPECT_EQ(made->p2, c.wantP2);
-    }
+    expect(registry.get<Made>(7, QStringLiteral("x")), 7, QStringLiteral("x"));
+    expect(registry.get<Made>(), std::nullopt, std::nullopt);
+    expect(registry.get<Made>(8), 8, std::nullopt);
+    expect(registry.get<Made>(nullptr, QStringLiteral("y")), std::nullopt, QStringLiteral("y"));
+    expect(registry.get<Made>(std::nullopt, QStringLiteral("z")), std::nullopt, QStringLiteral("z"));
+    expect(registry.get<Made>(std::optional<int>(3), std::optional<QString>()), 3, std::nullopt);
 }
 
+// No conversion either: a long is not an int, a text literal is not a QString.
 TEST(ServiceRegistry, ParameterOfTheWrongTypeFailsNamingTheTypes) {
     ServiceRegistry registry;
     registry.registerFactoryParam<Made, int>([](std::optional<int> p1) {
@@ -115,15 +108,9 @@ TEST(ServiceRegistry, ParameterOfTheWrongTypeFailsNamingTheTypes) {
         << message.toStdString();
     EXPECT_TRUE(message.contains(QStringLiteral("int"))) << message.toStdString();
     EXPECT_TRUE(message.contains(QStringLiteral("QString"))) << message.toStdString();
-}
-
-TEST(ServiceRegistry, AnyValueParameterPassesUnchecked) {
-    ServiceRegistry registry;
-    registry.registerFactoryParam<AnyHolder, std::any>([](std::optional<std::any> p1) {
-        return std::make_shared<AnyHolder>(AnyHolder{p1.value_or(std::any())});
-    });
-    EXPECT_EQ(std::any_cast<double>(registry.get<AnyHolder>(2.5)->p1), 2.5);
-    EXPECT_FALSE(registry.get<AnyHolder>()->p1.has_value());
+    EXPECT_THROW(registry.get<Made>(7L), ServiceRegistryException);
+    EXPECT_THROW(registry.get<Made>(std::optional<long>(7)), ServiceRegistryException);
+    EXPECT_EQ(registry.get<Made>(std::optional<long>())->p1, std::nullopt) << "an empty optional is absent";
 }
 
 TEST(ServiceRegistry, FactoryErrorReachesTheCallerUnchanged) {

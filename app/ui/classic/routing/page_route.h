@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <tuple>
 #include <vector>
 
 namespace qv {
@@ -100,20 +101,22 @@ template <class T> T listElement(const std::any& arguments, std::size_t index) {
 } // namespace route_args
 
 // A builder that obtains page T from the registry, with the parameters as converted, when first built.
-template <class T>
-std::function<std::shared_ptr<QWidget>()> pageFromRegistry(ServiceRegistry& registry, Param p1 = {},
-                                                           Param p2 = {}) {
-    return [&registry, p1 = std::move(p1), p2 = std::move(p2)]() -> std::shared_ptr<QWidget> {
-        return registry.get<T>(p1, p2);
+template <class T, class... A>
+std::function<std::shared_ptr<QWidget>()> pageFromRegistry(ServiceRegistry& registry, A... params) {
+    return [&registry, params = std::make_tuple(std::move(params)...)]() -> std::shared_ptr<QWidget> {
+        return std::apply([&registry](const auto&... p) { return registry.get<T>(p...); }, params);
     };
 }
 
 // The same for a registration under an instance name.
-template <class T>
+template <class T, class... A>
 std::function<std::shared_ptr<QWidget>()> namedPageFromRegistry(ServiceRegistry& registry, QString name,
-                                                                Param p1 = {}, Param p2 = {}) {
-    return [&registry, name = std::move(name), p1 = std::move(p1),
-            p2 = std::move(p2)]() -> std::shared_ptr<QWidget> { return registry.getNamed<T>(name, p1, p2); };
+                                                                A... params) {
+    return [&registry, name = std::move(name),
+            params = std::make_tuple(std::move(params)...)]() -> std::shared_ptr<QWidget> {
+        return std::apply([&registry, &name](const auto&... p) { return registry.getNamed<T>(name, p...); },
+                          params);
+    };
 }
 
 } // namespace qv

@@ -517,7 +517,7 @@ TEST_F(PinPagesTest, ThePagesAndTheirViewModelsAreRegistered) {
     EXPECT_NE(registry.get<AuthViewModel>(), registry.get<AuthViewModel>());
     EXPECT_NE(registry.get<WelcomePage>(), nullptr);
     EXPECT_NE(registry.getNamed<AuthPage>(QStringLiteral("login")), nullptr);
-    EXPECT_TRUE(registry.get<SetupPinCodePage>({}, true)->viewModel().isDuressPin());
+    EXPECT_TRUE(registry.get<SetupPinCodePage>(std::nullopt, true)->viewModel().isDuressPin());
     EXPECT_FALSE(registry.get<SetupPinCodePage>()->viewModel().isDuressPin());
 }
 
