@@ -300,15 +300,15 @@ QString QVBitcoin::getNetworkName(WalletBase& wallet) {
 // ---- accounts and balances ----
 
 QCoro::Task<Account> QVBitcoin::getCurrentAccount(WalletBase& wallet) {
-    (void)electrum(wallet);
-    waitsFor("getCurrentAccount", "the engine's accounts");
-    co_return Account{};
+    auto& engine = electrum(wallet);
+    const WalletInfoAccount account = engine.loadCurrentAccount();
+    // The confirmed amount alone: the account list shows what has settled.
+    const ElectrumBalance balance = engine.balanceForAccount(account.accountIndex);
+    co_return Account{account.accountIndex, account.label, balance.confirmed().toString()};
 }
 
-QCoro::Task<void> QVBitcoin::setCurrentAccount(WalletBase& wallet, int) {
-    (void)electrum(wallet);
-    waitsFor("setCurrentAccount", "the engine's accounts");
-    co_return;
+QCoro::Task<void> QVBitcoin::setCurrentAccount(WalletBase& wallet, int accountIndex) {
+    co_await electrum(wallet).setCurrentAccount(accountIndex);
 }
 
 Money QVBitcoin::balanceForAccount(WalletBase& wallet, int accountIndex) {

@@ -237,6 +237,23 @@ TEST_F(BitcoinProxyTest, AlwaysScanIsFalseUntilSetAndSaved) {
     EXPECT_TRUE(test::waitUntil([&] { return wallet.saves == 1; }));
 }
 
+TEST_F(BitcoinProxyTest, CurrentAccountShowsTheConfirmedAmountOnly) {
+    auto& wallet = makeWallet();
+    wallet.walletInfo()->save();
+    wallet.walletInfo()->getAccounts(); // a stored wallet has its primary account
+    const auto btc = wallet.currency();
+    wallet.accountBalances.set(0, ElectrumBalance(Money(1000, btc), Money(250, btc), Money::zero(btc)));
+
+    const Account account = runTask(proxy.getCurrentAccount(wallet));
+    EXPECT_EQ(account.id, 0);
+    EXPECT_EQ(account.balance, Money(1000, btc).toString());
+    EXPECT_EQ(proxy.balanceForAccount(wallet, 0), Money(1250, btc));
+    EXPECT_EQ(proxy.balanceForAccount(wallet, 7), Money::zero(btc));
+    const auto snapshot = proxy.accountBalancesSnapshot(wallet);
+    ASSERT_EQ(snapshot.size(), 1u);
+    EXPECT_EQ(snapshot.at(0).available(), Money(1000, btc));
+}
+
 TEST_F(BitcoinProxyTest, MwebIsSeenInAnyLetterCase) {
     QVBitcoin p;
     auto upper = transactionWith(std::nullopt, QStringList{QStringLiteral("LTCMWEB1QQ")});
