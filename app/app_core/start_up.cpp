@@ -9,6 +9,7 @@
 #include "core/address_info.h"
 #include "core/app_database.h"
 #include "core/app_directory.h"
+#include "core/haven_seed_store.h"
 #include "core/legacy_node_records.h"
 #include "core/legacy_token_boxes.h"
 #include "core/legacy_wallet_records.h"
@@ -279,6 +280,8 @@ QCoro::Task<StartedApp> startUp(StartUpEnvironment env) {
     registerOnce<UnspentCoinsInfoAdapter>(store);
     registerOnce<MwebUtxoAdapter>(store);
     registerOnce<PayjoinSessionAdapter>(store);
+    // Before its box opens: a record kept there by an earlier installation must stay readable.
+    registerOnce<HavenSeedStoreAdapter>(store);
 
     step(StartUpStep::walletMigration);
     co_await performBoxMigration(store);

@@ -4,7 +4,7 @@
 // typed password against the wallet that is already open.
 
 #include "app_core/app_store.h"
-#include "auth/wallet_loading_service.h"
+#include "lifecycle/wallet_loading_service.h"
 #include "forms/execution_state.h"
 
 #include <prefs/preferences.h>

@@ -68,6 +68,9 @@ public:
     bool saveAddressesInBox();
     virtual std::shared_ptr<PaymentURI> getPaymentUri(const QString& amount) = 0;
 
+    // The wallet's first address (a Monero wallet's address 0 of account 0); it identifies a wallet
+    // without a seed.
+    virtual QString primaryAddress() const { return address(); }
     virtual QString latestAddress() const { return address(); }
     virtual QString addressForExchange() const { return address(); }
     virtual QString addressForBuy() const { return address(); }

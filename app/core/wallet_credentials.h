@@ -26,6 +26,8 @@ public:
     std::shared_ptr<WalletInfo> walletInfo;
     std::shared_ptr<DerivationInfo> derivationInfo;
     std::optional<HardwareWalletType> hardwareWalletType;
+    // Words of a new phrase (12 or 24); the creation service sets it for the types that take it.
+    std::optional<int> seedPhraseLength;
 };
 
 // What an engine's createTransaction reads; each engine defines its own kind and the coin proxy

@@ -29,7 +29,10 @@ public:
     };
     std::vector<Call> calls;
 
-    QCoro::Task<std::shared_ptr<WalletBase>> load(WalletType type, QString name, QString password) override {
+    KnownWalletLoader() : WalletLoadingService(WalletLoadingEnvironment{}) {}
+    QCoro::Task<std::shared_ptr<WalletBase>> load(WalletType type, QString name, bool,
+                                                  std::optional<QString> typed) override {
+        const QString password = typed.value_or(QString());
         calls.push_back({type, name});
         if (name != QStringLiteral("Savings"))
             throw QovaException(QStringLiteral("Wallet ") + name + QStringLiteral(" does not exist"));

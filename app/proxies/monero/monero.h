@@ -4,6 +4,16 @@
 
 namespace qv {
 
+// The credentials of a Monero wallet restored from its keys; the lifecycle makes them directly and the
+// Monero engine reads them.
+class MoneroRestoreWalletFromKeysCredentials : public WalletCredentials {
+public:
+    QString language = QStringLiteral("English");
+    QString address;
+    QString viewKey;
+    QString spendKey;
+};
+
 // The accounts of one Monero wallet; made afresh on every request, holding only that wallet.
 class MoneroAccountList {
 public:

@@ -5,6 +5,7 @@
 #include "ui/classic/auth/auth_routes.h"
 
 #include "auth/auth_registrations.h"
+#include "lifecycle/lifecycle_registrations.h"
 
 namespace qv {
 
@@ -16,6 +17,7 @@ struct WindowModule {
 };
 
 const WindowModule kWindowModules[] = {
+    {lifecycleModule, nullptr},
     {authModule, nullptr},
     {authPagesModule, authRoutes},
     {nullptr, appCoreRoutes},

@@ -11,6 +11,9 @@
 #include "core_services/print_v.h"
 #include "core_services/qova_tor_instance.h"
 #include "core_services/service_registry.h"
+#include "lifecycle/lifecycle_registrations.h"
+#include "lifecycle/wallet_loading_service.h"
+#include "lifecycle/wallet_manager.h"
 #include "settings/settings_store.h"
 #include "ui/classic/app_core/app_modules.h"
 #include "ui/classic/app_core/app_routes.h"
@@ -52,11 +55,28 @@ QLabel* makeText(const QString& text, const char* objectName, int pointSize) {
     return label;
 }
 
-// What the app-wide reactions call into: the root navigator, the link holder and the built-in Tor.
-// Wallet loading, hardware wallets, tokens, payjoin, prices, the wake lock and the connectivity query
-// are not part of the application yet; their members stay empty and the reactions skip them.
+// What the app-wide reactions call into: the root navigator, the link holder, the built-in Tor and the
+// wallet lifecycle. The device connection page, tokens, payjoin, prices, the wake lock and the
+// connectivity query are not part of the application yet; their members stay empty and the reactions
+// skip them.
 void installReactionEnvironment(QPointer<RootNavigator> navigator) {
     AppReactionEnvironment environment;
+    // Each looked up when called: the registry is filled after this is installed.
+    environment.loadCurrentWallet = []() -> QCoro::Task<> {
+        ServiceRegistry& registry = serviceRegistry();
+        co_await loadCurrentWallet(registry.get<qvprefs::Preferences>(), registry.get<WalletLoadingService>(),
+                                   registry.get<AppStore>());
+    };
+    environment.requireHardwareWalletConnection = []() -> QCoro::Task<bool> {
+        ServiceRegistry& registry = serviceRegistry();
+        co_return co_await currentWalletRequiresHardwareConnection(registry.get<qvprefs::Preferences>(),
+                                                                   registry.get<WalletLoadingService>());
+    };
+    environment.ensureGroupHasHashedIdentifier = [](std::shared_ptr<WalletBase> wallet) -> QCoro::Task<> {
+        if (wallet)
+            serviceRegistry().get<WalletManager>()->ensureGroupHasHashedIdentifier(*wallet);
+        co_return;
+    };
     environment.replaceRouteStack = [navigator](const QString& route) {
         if (navigator)
             navigator->replaceAll(route);
@@ -96,6 +116,8 @@ void installExceptionHandler(qvprefs::Preferences* preferences, QPointer<RootNav
         return enumName(wallet->type());
     };
     ExceptionHandler::install(std::move(handler));
+    setCorruptedSeedsPresenter(
+        std::make_shared<ClassicCorruptedSeedsPresenter>(QPointer<QWidget>(navigator.data())));
 }
 
 } // namespace

@@ -104,6 +104,40 @@ void ClassicErrorPresenter::copyToClipboard(const QString& text) {
     kit::ClipboardUtil::copyToClipboard(m_navigator, text);
 }
 
+QCoro::Task<bool> ClassicCorruptedSeedsPresenter::showCorruptedSeedsNotice() {
+    if (!m_navigator)
+        co_return false;
+    QPointer<QDialog> alert = twoActionAlert(
+        m_navigator, QStringLiteral("corrupted_seeds_alert"), QStringLiteral("Corrupted seeds"),
+        QStringLiteral("The files for this wallet are corrupted and are unable to be opened. Please view the seed "
+                       "phrase, save it, and restore the wallet.\n\nIf the value is empty, then the seed was "
+                       "unable to be correctly recovered."),
+        QStringLiteral("Cancel"), QStringLiteral("Show seed"), QStringLiteral("corrupted_seeds_cancel_button_key"),
+        QStringLiteral("corrupted_seeds_show_seed_button_key"), false);
+    co_return co_await accepted(alert);
+}
+
+QCoro::Task<> ClassicCorruptedSeedsPresenter::showSeeds(QString text) {
+    if (!m_navigator)
+        co_return;
+    QPointer<QDialog> alert = kit::showPopUp(
+        [&text](QWidget* window) -> QDialog* {
+            kit::TwoActionsOptions options;
+            options.alertLeftActionButtonKey = QStringLiteral("corrupted_seeds_copy_button_key");
+            options.alertRightActionButtonKey = QStringLiteral("corrupted_seeds_ok_button_key");
+            // Copy leaves the dialog open; the seeds go to the clipboard as sensitive data only.
+            auto* dialog = new kit::AlertWithTwoActions(
+                window, QStringLiteral("Corrupted seeds"), text, QStringLiteral("Copy"), QStringLiteral("OK"),
+                [text] { kit::setSensitiveDataToClipboard(text); }, {}, options);
+            dialog->setObjectName(QStringLiteral("corrupted_seeds_text_alert"));
+            if (auto* ok = dialog->findChild<QPushButton*>(options.alertRightActionButtonKey))
+                QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+            return dialog;
+        },
+        m_navigator);
+    (void)co_await accepted(alert);
+}
+
 QString ClassicErrorPresenter::ledgerMessage(const QString& messageKey) {
     struct Text {
         const char* key;

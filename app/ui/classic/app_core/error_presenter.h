@@ -3,6 +3,7 @@
 // alert and the copy pop-up, drawn as the kit's alerts over the root navigator's window.
 
 #include "app_core/exception_handler.h"
+#include "lifecycle/wallet_loading_service.h"
 
 #include <QPointer>
 #include <QString>
@@ -23,6 +24,19 @@ public:
 
     // The English text of a Ledger message key; the key itself when it is not one of them.
     static QString ledgerMessage(const QString& messageKey);
+
+private:
+    QPointer<QWidget> m_navigator;
+};
+
+// The recovery pass's dialogs over the root navigator's window: the notice, then the seeds with a copy
+// button that puts them on the clipboard as sensitive data.
+class ClassicCorruptedSeedsPresenter : public CorruptedSeedsPresenter {
+public:
+    explicit ClassicCorruptedSeedsPresenter(QPointer<QWidget> navigator) : m_navigator(std::move(navigator)) {}
+
+    QCoro::Task<bool> showCorruptedSeedsNotice() override;
+    QCoro::Task<> showSeeds(QString text) override;
 
 private:
     QPointer<QWidget> m_navigator;

@@ -67,7 +67,10 @@ std::shared_ptr<WalletBase> walletWithPassword(const QString& name, const QStrin
 // The test's wallet files: one wallet, "Savings", opened only with its password.
 class OneWalletLoader : public WalletLoadingService {
 public:
-    QCoro::Task<std::shared_ptr<WalletBase>> load(WalletType, QString name, QString password) override {
+    OneWalletLoader() : WalletLoadingService(WalletLoadingEnvironment{}) {}
+    QCoro::Task<std::shared_ptr<WalletBase>> load(WalletType, QString name, bool,
+                                                  std::optional<QString> typed) override {
+        const QString password = typed.value_or(QString());
         if (password != kRightPassword)
             throw QovaException(QStringLiteral("Incorrect password for ") + name);
         co_return walletWithPassword(name, password);

@@ -1,0 +1,107 @@
+#include "lifecycle/lifecycle_registrations.h"
+
+#include "app_core/app_store.h"
+#include "app_core/authentication_store.h"
+#include "core/enum_text.h"
+#include "core/qova_exception.h"
+#include "lifecycle/wallet_creation_service.h"
+#include "lifecycle/wallet_manager.h"
+#include "lifecycle/wallet_new_vm.h"
+#include "proxies/wallet_service_table.h"
+#include "secrets/key_service.h"
+#include "settings/seed_settings_store.h"
+#include "settings/seed_settings_view_model.h"
+
+namespace qv {
+
+namespace {
+
+std::shared_ptr<CorruptedSeedsPresenter>& presenterSlot() {
+    static std::shared_ptr<CorruptedSeedsPresenter> presenter;
+    return presenter;
+}
+
+std::shared_ptr<SeedSettingsViewModel> makeSeedSettings(ServiceRegistry& registry) {
+    auto settings = registry.get<SettingsStore>();
+    auto seeds = registry.get<SeedSettingsStore>();
+    return std::shared_ptr<SeedSettingsViewModel>(new SeedSettingsViewModel(*settings, *seeds),
+                                                  [settings, seeds](SeedSettingsViewModel* vm) { delete vm; });
+}
+
+std::shared_ptr<WalletCreationService> makeCreationService(RegistrySetup& s, WalletType type) {
+    // No service is bound to "none": asking for one is a programming error.
+    if (type == WalletType::none)
+        throw BadWalletTypeException(QStringLiteral("Unexpected type: ") + enumToString(type));
+    ServiceRegistry& registry = s.registry();
+    return std::make_shared<WalletCreationService>(type, registry.get<qvprefs::Preferences>(),
+                                                   registry.get<SettingsStore>(), registry.get<KeyService>(),
+                                                   registryWalletServices(s));
+}
+
+void registerLifecycleServices(RegistrySetup& s) {
+    ServiceRegistry& registry = s.registry();
+    // A new loading service per lookup; the dialogs wait for the user to be let in.
+    registry.registerFactory<WalletLoadingService>([&s] {
+        ServiceRegistry& r = s.registry();
+        WalletLoadingEnvironment environment;
+        environment.preferences = r.get<qvprefs::Preferences>();
+        environment.keyService = r.get<KeyService>();
+        environment.walletServices = registryWalletServices(s);
+        environment.authentication = r.get<AuthenticationStore>();
+        environment.presenter = presenterSlot();
+        return std::make_shared<WalletLoadingService>(std::move(environment));
+    });
+    registry.registerFactory<WalletManager>(
+        [&registry] { return std::make_shared<WalletManager>(registry.get<qvprefs::Preferences>()); });
+    // p1 the wallet type the service is bound to.
+    registry.registerFactoryParam<WalletCreationService, WalletType>([&s](std::optional<WalletType> type) {
+        return makeCreationService(s, type.value_or(WalletType::none));
+    });
+    // p1 the arguments of "/new_wallet".
+    registry.registerFactoryParam<WalletNewVM, NewWalletArguments>([&s](std::optional<NewWalletArguments> args) {
+        const NewWalletArguments arguments = args.value_or(NewWalletArguments{});
+        ServiceRegistry& r = s.registry();
+        auto vm = std::make_shared<WalletNewVM>(arguments, r.get<AppStore>(), makeCreationService(s, arguments.type),
+                                                makeSeedSettings(r));
+        return vm;
+    });
+    // p1 the wallet type; p2 a scanned record and the hardware wallet type (both may be absent).
+    registry.registerFactoryParam<WalletRestoreViewModel, WalletType, WalletRestoreArguments>(
+        [&s](std::optional<WalletType> type, std::optional<WalletRestoreArguments> args) {
+            const WalletType walletType = type.value_or(WalletType::none);
+            const WalletRestoreArguments arguments = args.value_or(WalletRestoreArguments{});
+            ServiceRegistry& r = s.registry();
+            return std::make_shared<WalletRestoreViewModel>(walletType, arguments.restoredWallet,
+                                                            arguments.hardwareWalletType, r.get<AppStore>(),
+                                                            makeCreationService(s, walletType), makeSeedSettings(r));
+        });
+    // p1 the candidate derivations.
+    registry.registerFactoryParam<WalletRestoreChooseDerivationViewModel, QList<DerivationInfo>>(
+        [](std::optional<QList<DerivationInfo>> infos) {
+            return std::make_shared<WalletRestoreChooseDerivationViewModel>(infos.value_or(QList<DerivationInfo>{}));
+        });
+}
+
+} // namespace
+
+void setCorruptedSeedsPresenter(std::shared_ptr<CorruptedSeedsPresenter> presenter) {
+    presenterSlot() = std::move(presenter);
+}
+
+WalletServiceFactory registryWalletServices(RegistrySetup& setup) {
+    return [&setup](WalletType type) {
+        const RegistryBoxes& boxes = setup.boxes();
+        return createWalletServiceFor(
+            type, WalletServiceInputs{boxes.unspentCoinsInfo, boxes.payjoinSessions,
+                                      SettingsStore::walletPasswordDirectInput});
+    };
+}
+
+AppModule lifecycleModule() {
+    AppModule module;
+    module.name = "lifecycle";
+    module.registerServices = registerLifecycleServices;
+    return module;
+}
+
+} // namespace qv

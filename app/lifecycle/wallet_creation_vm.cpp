@@ -1,0 +1,186 @@
+#include "lifecycle/wallet_creation_vm.h"
+
+#include "core/qova_exception.h"
+#include "core/state_error.h"
+#include "core/wallet_directories.h"
+#include "core/wallet_info.h"
+#include "core/wallet_name_generator.h"
+#include "core_services/print_v.h"
+#include "lifecycle/wallet_manager.h"
+#include "proxies/proxy_globals.h"
+
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace qv {
+
+namespace {
+
+DerivationInfo derivation(DerivationType type, std::optional<QString> path = std::nullopt,
+                          std::optional<QString> script = std::nullopt,
+                          std::optional<QString> description = std::nullopt) {
+    DerivationInfo d;
+    d.derivationType = type;
+    d.derivationPath = std::move(path);
+    d.scriptType = std::move(script);
+    d.description = std::move(description);
+    return d;
+}
+
+// The first row of the Bitcoin proxy's Electrum table; without the proxy there is none to take.
+DerivationInfo firstElectrumDerivation() {
+    Bitcoin* proxy = bitcoin();
+    if (!proxy)
+        throw BadWalletTypeException(QStringLiteral("The Bitcoin family is not part of this build"));
+    for (const auto& [type, rows] : proxy->getElectrumDerivations()) {
+        if (type == DerivationType::electrum && !rows.isEmpty()) {
+            DerivationInfo first = rows.first();
+            first.walletInfoDerivationInfoId = 0;
+            first.address.clear();
+            first.balance.clear();
+            first.transactionsCount = 0;
+            return first;
+        }
+    }
+    throw StateError(QStringLiteral("The Electrum derivation table has no electrum row"));
+}
+
+} // namespace
+
+WalletCreationVM::WalletCreationVM(std::shared_ptr<AppStore> appStore,
+                                   std::shared_ptr<WalletCreationService> creationService,
+                                   std::shared_ptr<SeedSettingsViewModel> seedSettings, WalletType type,
+                                   bool isRecovery)
+    : state(ExecutionState::initialState()), m_appStore(std::move(appStore)),
+      m_creationService(std::move(creationService)), m_seedSettings(std::move(seedSettings)), m_type(type),
+      m_isRecovery(isRecovery) {}
+
+void WalletCreationVM::toggleUseTestnet(std::optional<bool> value) {
+    reactive::runInAction([&] { _useTestnet.set(value ? *value : !_useTestnet.get()); });
+}
+
+bool WalletCreationVM::createsBip39Phrase() const {
+    return m_seedSettings->bitcoinSeedType.get() == &BitcoinSeedType::bip39();
+}
+
+DerivationInfo WalletCreationVM::getDefaultCreateDerivation() const {
+    switch (m_type) {
+    case WalletType::bitcoin:
+        if (createsBip39Phrase())
+            return derivation(DerivationType::bip39, QStringLiteral("m/84'/0'/0'"), QStringLiteral("p2wpkh"),
+                              QStringLiteral("Standard BIP84 native segwit"));
+        return firstElectrumDerivation();
+    case WalletType::litecoin:
+        if (createsBip39Phrase())
+            return derivation(DerivationType::bip39, QStringLiteral("m/84'/2'/0'"), QStringLiteral("p2wpkh"),
+                              QStringLiteral("Default Litecoin"));
+        return firstElectrumDerivation();
+    case WalletType::nano:
+        return derivation(m_seedSettings->nanoSeedType.get() == &NanoSeedType::bip39() ? DerivationType::bip39
+                                                                                      : DerivationType::nano);
+    case WalletType::decred:
+        return derivation(DerivationType::bip39);
+    default:
+        return derivation(DerivationType::unknown);
+    }
+}
+
+std::optional<DerivationInfo> WalletCreationVM::getCommonRestoreDerivation() const {
+    const bool electrum = m_seedSettings->bitcoinSeedType.get() == &BitcoinSeedType::electrum();
+    switch (m_type) {
+    case WalletType::bitcoin:
+        if (electrum)
+            return firstElectrumDerivation();
+        return derivation(DerivationType::bip39, QStringLiteral("m/84'/0'/0'/0"), QStringLiteral("p2wpkh"),
+                          QStringLiteral("Standard BIP84 native segwit"));
+    case WalletType::litecoin:
+        if (electrum)
+            return firstElectrumDerivation();
+        return derivation(DerivationType::bip39, QStringLiteral("m/84'/2'/0'/0"), QStringLiteral("p2wpkh"),
+                          QStringLiteral("Standard BIP84 native segwit (litecoin)"));
+    case WalletType::nano:
+        return derivation(m_seedSettings->nanoSeedType.get() == &NanoSeedType::nano() ? DerivationType::nano
+                                                                                     : DerivationType::bip39);
+    default:
+        return std::nullopt;
+    }
+}
+
+bool WalletCreationVM::isPolyseed(const QString& phrase) const {
+    if (m_type != WalletType::monero && m_type != WalletType::wownero)
+        return false;
+    if (polyseedCheck && polyseedCheck(phrase))
+        return true;
+    return phrase.split(QLatin1Char(' ')).size() == 14;
+}
+
+QCoro::Task<> WalletCreationVM::create(std::any options) {
+    if (m_creating) {
+        // The running create keeps the flag: a third call must not start a second sequence either.
+        printV(QStringLiteral("not creating because we don't feel like doing so"));
+        co_return;
+    }
+    // Kept alive while the sequence runs, also when its page closes meanwhile.
+    const std::shared_ptr<WalletCreationVM> self = weak_from_this().lock();
+    m_creating = true;
+    co_await runSequence(std::move(options));
+    m_creating = false;
+}
+
+QCoro::Task<> WalletCreationVM::runSequence(std::any options) {
+    std::exception_ptr error;
+    try {
+        reactive::runInAction([&] { state.set(ExecutionState{ExecutionState::Kind::isExecuting, {}}); });
+        if (reactive::untracked([&] { return name.get(); }).isEmpty()) {
+            const QString generated = generateName();
+            reactive::runInAction([&] { name.set(generated); });
+        }
+        const QString walletName = reactive::untracked([&] { return name.get(); });
+        m_creationService->checkIfExists(walletName);
+        const QString dirPath = pathForWalletDir(walletName, m_type);
+        const QString path = pathForWallet(walletName, m_type);
+
+        const std::shared_ptr<WalletCredentials> credentials = getCredentials(options);
+
+        std::shared_ptr<DerivationInfo> chosen = credentials->derivationInfo;
+        if (!chosen || !chosen->derivationPath || chosen->derivationPath->isEmpty())
+            chosen = std::make_shared<DerivationInfo>(getDefaultCreateDerivation());
+        const qint64 derivationId = chosen->save();
+        credentials->derivationInfo = chosen;
+
+        const std::shared_ptr<WalletInfo> info = WalletInfo::external(
+            WalletBase::idFor(walletName, m_type), walletName, m_type, m_isRecovery, credentials->height.value_or(0),
+            QDateTime::currentDateTime(), dirPath, path,
+            !m_creationService->typeExists(m_type) && m_type != WalletType::haven, derivationId,
+            credentials->hardwareWalletType);
+        credentials->walletInfo = info;
+        const std::shared_ptr<DerivationInfo> stored = info->getDerivationInfo();
+        printV(QStringLiteral("derivationInfo: ") +
+               QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(stored->toJson()))
+                                     .toJson(QJsonDocument::Compact)));
+
+        const std::shared_ptr<WalletBase> wallet = co_await process(credentials);
+        if (!wallet)
+            throw WalletCreationException(QStringLiteral("The wallet service made no wallet"));
+        const std::shared_ptr<WalletInfo> record = wallet->walletInfo() ? wallet->walletInfo() : info;
+        record->isNonSeedWallet = m_isRecovery && wallet->seed().isEmpty();
+        record->hashedWalletIdentifier = createHashedWalletIdentifier(*wallet);
+        record->address = wallet->walletAddresses().address();
+
+        record->save();
+        co_await wallet->save();
+        co_await m_appStore->changeCurrentWallet(wallet);
+        m_appStore->authenticationStore->allowedCreate();
+        reactive::runInAction([&] { state.set(ExecutionState::success()); });
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!error)
+        co_return;
+    const QString text = describeError(error);
+    printV(QStringLiteral("error: ") + text);
+    reactive::runInAction([&] { state.set(ExecutionState::failure(text)); });
+}
+
+} // namespace qv

@@ -1,0 +1,486 @@
+#include "proxy_doubles.h"
+
+#include "core/qova_exception.h"
+
+#include <set>
+
+namespace qv::test {
+
+namespace {
+
+[[noreturn]] void notInDouble(const char* what) {
+    throw UnimplementedError(QStringLiteral("The proxy double does not offer ") + QString::fromLatin1(what));
+}
+
+std::shared_ptr<WalletEngineDouble> engine() {
+    std::shared_ptr<WalletEngineDouble>& e = proxyEngine();
+    if (!e)
+        e = std::make_shared<WalletEngineDouble>();
+    return e;
+}
+
+std::shared_ptr<DoubleCredentials> credentials(const char* builder, QString name, std::optional<QString> passphrase,
+                                               QString password) {
+    auto c = std::make_shared<DoubleCredentials>();
+    c->builder = QString::fromLatin1(builder);
+    c->name = std::move(name);
+    c->passphrase = std::move(passphrase);
+    c->password = std::move(password);
+    return c;
+}
+
+std::shared_ptr<DoubleCredentials> seedCredentials(const char* builder, std::optional<QString> mnemonic, QString name,
+                                                   std::optional<QString> passphrase, QString password) {
+    auto c = credentials(builder, std::move(name), std::move(passphrase), std::move(password));
+    c->mnemonic = std::move(mnemonic);
+    return c;
+}
+
+std::shared_ptr<DoubleCredentials> keyCredentials(const char* builder, QString name, QString password,
+                                                  QString privateKey) {
+    auto c = credentials(builder, std::move(name), std::nullopt, std::move(password));
+    c->privateKey = std::move(privateKey);
+    return c;
+}
+
+DerivationInfo row(DerivationType type, const char* path, const char* script, const char* description) {
+    DerivationInfo d;
+    d.derivationType = type;
+    d.derivationPath = QString::fromLatin1(path);
+    d.scriptType = QString::fromLatin1(script);
+    d.description = QString::fromLatin1(description);
+    return d;
+}
+
+class DogeCoinProxyDouble : public DogeCoin {
+public:
+    std::unique_ptr<WalletService> createDogeCoinWalletService(std::shared_ptr<qvbox::Box>, bool) override {
+        return engine()->service(WalletType::dogecoin);
+    }
+    std::shared_ptr<WalletCredentials> createDogeCoinNewWalletCredentials(std::optional<QString> mnemonic,
+                                                                          QString name,
+                                                                          std::optional<QString> passphrase,
+                                                                          QString password) override {
+        return seedCredentials("createDogeCoinNewWalletCredentials", mnemonic, name, passphrase, password);
+    }
+    std::shared_ptr<WalletCredentials> createDogeCoinRestoreWalletFromSeedCredentials(
+        QString mnemonic, QString name, std::optional<QString> passphrase, QString password) override {
+        return seedCredentials("createDogeCoinRestoreWalletFromSeedCredentials", mnemonic, name, passphrase,
+                               password);
+    }
+};
+
+class BitcoinCashProxyDouble : public BitcoinCash {
+public:
+    std::unique_ptr<WalletService> createBitcoinCashWalletService(std::shared_ptr<qvbox::Box>, bool) override {
+        return engine()->service(WalletType::bitcoinCash);
+    }
+    std::shared_ptr<WalletCredentials> createBitcoinCashNewWalletCredentials(std::optional<QString> mnemonic,
+                                                                             QString name,
+                                                                             std::optional<QString> passphrase,
+                                                                             QString password) override {
+        return seedCredentials("createBitcoinCashNewWalletCredentials", mnemonic, name, passphrase, password);
+    }
+    std::shared_ptr<WalletCredentials> createBitcoinCashRestoreWalletFromSeedCredentials(
+        QString mnemonic, QString name, std::optional<QString> passphrase, QString password) override {
+        return seedCredentials("createBitcoinCashRestoreWalletFromSeedCredentials", mnemonic, name, passphrase,
+                               password);
+    }
+};
+
+class ZcashProxyDouble : public Zcash {
+public:
+    std::unique_ptr<WalletService> createZcashWalletService() override {
+        return engine()->service(WalletType::zcash);
+    }
+    std::shared_ptr<WalletCredentials> createZcashNewWalletCredentials(std::optional<QString> mnemonic, QString name,
+                                                                       int networkNumber,
+                                                                       std::optional<QString> passphrase,
+                                                                       QString password) override {
+        auto c = seedCredentials("createZcashNewWalletCredentials", mnemonic, name, passphrase, password);
+        c->networkNumber = networkNumber;
+        return c;
+    }
+    std::shared_ptr<WalletCredentials> createZcashRestoreWalletFromSeedCredentials(int height, QString mnemonic,
+                                                                                   QString name, int networkNumber,
+                                                                                   std::optional<QString> passphrase,
+                                                                                   QString password) override {
+        auto c = seedCredentials("createZcashRestoreWalletFromSeedCredentials", mnemonic, name, passphrase,
+                                 password);
+        c->height = height;
+        c->networkNumber = networkNumber;
+        return c;
+    }
+    std::shared_ptr<WalletCredentials> createZcashRestoreWalletFromPrivateKey(int height, QString name,
+                                                                              QString password,
+                                                                              QString privateKey) override {
+        auto c = keyCredentials("createZcashRestoreWalletFromPrivateKey", name, password, privateKey);
+        c->height = height;
+        c->networkNumber = 0;
+        return c;
+    }
+    std::shared_ptr<TransactionCredentials> createZcashTransactionCredentials(const SendOutputs&) override {
+        notInDouble("createZcashTransactionCredentials");
+    }
+    QList<QPair<QString, QString>> getKeys(WalletBase&) override { notInDouble("getKeys"); }
+    ReceivePageOption getSelectedAddressType(WalletBase&) override { notInDouble("getSelectedAddressType"); }
+    bool hasSelectedTransparentAddress(WalletBase&) override { notInDouble("hasSelectedTransparentAddress"); }
+    QCoro::Task<void> setAddressType(WalletBase&, ReceivePageOption) override { notInDouble("setAddressType"); }
+};
+
+class EvmProxyDouble : public EVM {
+public:
+    std::unique_ptr<WalletService> createEVMChainWalletService(WalletType type, bool) override {
+        return engine()->service(type);
+    }
+    std::optional<int> getSelectedChainId(WalletBase&) override { return std::nullopt; }
+    std::optional<ChainInfo> getCurrentChain(WalletBase&) override { return std::nullopt; }
+    QCoro::Task<void> selectChain(WalletBase&, int, std::shared_ptr<Node>) override { co_return; }
+    QList<ChainInfo> getAllChains() override { return {}; }
+    std::optional<ChainInfo> getChainInfoByChainId(int) override { return std::nullopt; }
+    int getChainIdByWalletType(WalletType type) override {
+        switch (type) {
+        case WalletType::polygon:
+            return 137;
+        case WalletType::base:
+            return 8453;
+        case WalletType::arbitrum:
+            return 42161;
+        case WalletType::bsc:
+            return 56;
+        default:
+            return 1;
+        }
+    }
+    std::optional<WalletType> getWalletTypeByChainId(int chainId) override {
+        for (WalletType t : {WalletType::ethereum, WalletType::polygon, WalletType::base, WalletType::arbitrum,
+                             WalletType::bsc}) {
+            if (getChainIdByWalletType(t) == chainId)
+                return t;
+        }
+        return std::nullopt;
+    }
+    std::optional<int> getChainIdByTag(const QString&) override { return std::nullopt; }
+    std::optional<int> getChainIdByTitle(const QString&) override { return std::nullopt; }
+    QString getChainNameByChainId(int) override { return QStringLiteral("eth"); }
+    QString getChainNameByWalletType(WalletType) override { return QStringLiteral("eth"); }
+    QString getTokenNameByWalletType(WalletType) override { return QStringLiteral("ETH"); }
+    QString getCaip2ByChainId(int) override { return QStringLiteral("eip155:1"); }
+    std::optional<QString> getExplorerUrlForChainId(int) override { return std::nullopt; }
+    std::optional<QString> getMoralisChainName(WalletBase&) override { return std::nullopt; }
+    QString getPublicKey(WalletBase&) override { notInDouble("getPublicKey"); }
+    QString getPrivateKey(WalletBase&) override { notInDouble("getPrivateKey"); }
+    QString getAddress(WalletBase& wallet) override { return wallet.walletAddresses().address(); }
+    QStringList getDefaultTokenContractAddresses(WalletBase&) override { return {}; }
+    QStringList getDefaultTokenSymbols(WalletBase&) override { return {}; }
+    bool isTokenAlreadyAdded(WalletBase&, const QString&) override { return false; }
+    QCoro::Task<std::shared_ptr<Erc20Token>> getErc20Token(WalletBase&, QString) override {
+        notInDouble("getErc20Token");
+    }
+    QCoro::Task<void> discoverAndAddWalletTokens(WalletBase&) override { co_return; }
+    CryptoCurrency::Ptr assetOfTransaction(WalletBase&, const TransactionInfo&) override {
+        notInDouble("assetOfTransaction");
+    }
+    bool isUSDT0Token(WalletBase&, const CryptoCurrency&) override { return false; }
+    std::shared_ptr<WalletCredentials> createEVMNewWalletCredentials(std::optional<QString> mnemonic, QString name,
+                                                                     std::optional<QString> passphrase,
+                                                                     QString password) override {
+        return seedCredentials("createEVMNewWalletCredentials", mnemonic, name, passphrase, password);
+    }
+    std::shared_ptr<WalletCredentials> createEVMRestoreWalletFromSeedCredentials(QString mnemonic, QString name,
+                                                                                 std::optional<QString> passphrase,
+                                                                                 QString password) override {
+        return seedCredentials("createEVMRestoreWalletFromSeedCredentials", mnemonic, name, passphrase, password);
+    }
+    std::shared_ptr<WalletCredentials> createEVMRestoreWalletFromPrivateKey(QString name, QString password,
+                                                                            QString privateKey) override {
+        return keyCredentials("createEVMRestoreWalletFromPrivateKey", name, password, privateKey);
+    }
+    std::shared_ptr<TransactionCredentials> createEVMTransactionCredentials(const SendOutputs&, CryptoCurrency::Ptr,
+                                                                            const TransactionPriority*,
+                                                                            bool) override {
+        notInDouble("createEVMTransactionCredentials");
+    }
+    QCoro::Task<std::shared_ptr<PendingTransaction>> createTokenApproval(WalletBase&, Money, QString,
+                                                                         const TransactionPriority*,
+                                                                         bool) override {
+        notInDouble("createTokenApproval");
+    }
+    QCoro::Task<std::shared_ptr<PendingTransaction>>
+    createRawCallDataTransaction(WalletBase&, QString, QString, Money, const TransactionPriority*,
+                                 std::optional<QString>, std::optional<BigInt>, bool) override {
+        notInDouble("createRawCallDataTransaction");
+    }
+    std::shared_ptr<TransactionInfo> getTransactionInfo(Money, int, std::optional<QString>, QDateTime, Money,
+                                                        QString, QString) override {
+        notInDouble("getTransactionInfo");
+    }
+    QCoro::Task<std::optional<bool>> getTransactionReceipt(WalletBase&, QString) override { co_return std::nullopt; }
+    bool historyHasMore(WalletBase&) override { return false; }
+    EvmHistoryStatus historyStatus(WalletBase&) override { return EvmHistoryStatus::idle; }
+    std::optional<EvmWalletConnectFeeQuote> getWCBufferedFeeQuote(WalletBase&, const TransactionPriority&) override {
+        return std::nullopt;
+    }
+};
+
+class SolanaProxyDouble : public Solana {
+public:
+    std::unique_ptr<WalletService> createSolanaWalletService(bool) override {
+        return engine()->service(WalletType::solana);
+    }
+    QString getPublicKey(WalletBase& wallet) override { return wallet.walletAddresses().address(); }
+    std::shared_ptr<WalletCredentials> createSolanaNewWalletCredentials(std::optional<QString> mnemonic,
+                                                                        QString name,
+                                                                        std::optional<QString> passphrase,
+                                                                        QString password) override {
+        return seedCredentials("createSolanaNewWalletCredentials", mnemonic, name, passphrase, password);
+    }
+    std::shared_ptr<WalletCredentials> createSolanaRestoreWalletFromSeedCredentials(
+        QString mnemonic, QString name, std::optional<QString> passphrase, QString password) override {
+        return seedCredentials("createSolanaRestoreWalletFromSeedCredentials", mnemonic, name, passphrase,
+                               password);
+    }
+    std::shared_ptr<WalletCredentials> createSolanaRestoreWalletFromPrivateKey(QString name, QString password,
+                                                                               QString privateKey) override {
+        return keyCredentials("createSolanaRestoreWalletFromPrivateKey", name, password, privateKey);
+    }
+    std::shared_ptr<TransactionCredentials> createSolanaTransactionCredentials(const SendOutputs&,
+                                                                               CryptoCurrency::Ptr) override {
+        notInDouble("createSolanaTransactionCredentials");
+    }
+    std::shared_ptr<TransactionInfo> getTransactionInfo(Money, QDateTime, TransactionDirection, Money, QString,
+                                                        QString, bool, QString) override {
+        notInDouble("getTransactionInfo");
+    }
+    QCoro::Task<void> updateTokenBalances(WalletBase&, QStringList) override { co_return; }
+    QCoro::Task<void> pollForTransaction(WalletBase&, QString) override { co_return; }
+    QCoro::Task<std::optional<SolanaNFTMetadata>> getNFTOnChainMetadata(WalletBase&, QString) override {
+        co_return std::nullopt;
+    }
+    QList<std::shared_ptr<SPLToken>> getDefaultSPLTokens() override { return {}; }
+    QStringList getDefaultTokenContractAddresses() override { return {}; }
+    QStringList getDefaultTokenSymbols() override { return {}; }
+    QCoro::Task<std::shared_ptr<SPLToken>> getSPLToken(WalletBase&, QString) override { notInDouble("getSPLToken"); }
+    QCoro::Task<void> addSPLToken(WalletBase&, CryptoCurrency::Ptr, QString) override { notInDouble("addSPLToken"); }
+    QCoro::Task<void> deleteSPLToken(WalletBase&, CryptoCurrency::Ptr) override { notInDouble("deleteSPLToken"); }
+    bool isTokenAlreadyAdded(WalletBase&, const QString&) override { return false; }
+    CryptoCurrency::Ptr assetOfTransaction(WalletBase&, const TransactionInfo&) override {
+        notInDouble("assetOfTransaction");
+    }
+    QString getTokenAddress(const CryptoCurrency&) override { notInDouble("getTokenAddress"); }
+    std::optional<QList<int>> getValidationLength(const CryptoCurrency&) override { return std::nullopt; }
+    QCoro::Task<void> discoverAndAddWalletTokens(WalletBase&) override { co_return; }
+};
+
+class TronProxyDouble : public Tron {
+public:
+    std::unique_ptr<WalletService> createTronWalletService(bool) override { return engine()->service(WalletType::tron); }
+    std::shared_ptr<WalletCredentials> createTronNewWalletCredentials(std::optional<QString> mnemonic, QString name,
+                                                                      std::optional<QString> passphrase,
+                                                                      QString password) override {
+        return seedCredentials("createTronNewWalletCredentials", mnemonic, name, passphrase, password);
+    }
+    std::shared_ptr<WalletCredentials> createTronRestoreWalletFromSeedCredentials(QString mnemonic, QString name,
+                                                                                  std::optional<QString> passphrase,
+                                                                                  QString password) override {
+        return seedCredentials("createTronRestoreWalletFromSeedCredentials", mnemonic, name, passphrase, password);
+    }
+    std::shared_ptr<WalletCredentials> createTronRestoreWalletFromPrivateKey(QString name, QString password,
+                                                                             QString privateKey) override {
+        return keyCredentials("createTronRestoreWalletFromPrivateKey", name, password, privateKey);
+    }
+    std::shared_ptr<TransactionCredentials> createTronTransactionCredentials(const SendOutputs&,
+                                                                             CryptoCurrency::Ptr) override {
+        notInDouble("createTronTransactionCredentials");
+    }
+    std::shared_ptr<TransactionInfo> getTransactionInfo(Money, QDateTime, TransactionDirection, Money, QString,
+                                                        bool) override {
+        notInDouble("getTransactionInfo");
+    }
+    QString getAddress(WalletBase& wallet) override { return wallet.walletAddresses().address(); }
+    QList<std::shared_ptr<TronToken>> getDefaultTronTokens() override { return {}; }
+    QStringList getDefaultTokenContractAddresses() override { return {}; }
+    QStringList getDefaultTokenSymbols() override { return {}; }
+    QCoro::Task<std::shared_ptr<TronToken>> getTronToken(WalletBase&, QString) override { notInDouble("getTronToken"); }
+    QCoro::Task<void> addTronToken(WalletBase&, CryptoCurrency::Ptr, QString) override { notInDouble("addTronToken"); }
+    QCoro::Task<void> deleteTronToken(WalletBase&, CryptoCurrency::Ptr) override { notInDouble("deleteTronToken"); }
+    bool isTokenAlreadyAdded(WalletBase&, const QString&) override { return false; }
+    CryptoCurrency::Ptr assetOfTransaction(WalletBase&, const TransactionInfo&) override {
+        notInDouble("assetOfTransaction");
+    }
+};
+
+} // namespace
+
+std::shared_ptr<WalletEngineDouble>& proxyEngine() {
+    static std::shared_ptr<WalletEngineDouble> current;
+    return current;
+}
+
+void registerProxyDoubles(std::initializer_list<WalletType> families) {
+    const std::set<WalletType> wanted(families.begin(), families.end());
+    const auto any = [&wanted](std::initializer_list<WalletType> types) {
+        for (WalletType t : types) {
+            if (wanted.count(t))
+                return true;
+        }
+        return false;
+    };
+    if (any({WalletType::bitcoin, WalletType::litecoin}))
+        bitcoinGlobal().registerFactory([] { return std::make_unique<BitcoinProxyDouble>(); });
+    if (any({WalletType::monero}))
+        moneroGlobal().registerFactory([] { return std::make_unique<MoneroProxyDouble>(); });
+    if (any({WalletType::dogecoin}))
+        dogecoinGlobal().registerFactory([] { return std::make_unique<DogeCoinProxyDouble>(); });
+    if (any({WalletType::bitcoinCash}))
+        bitcoinCashGlobal().registerFactory([] { return std::make_unique<BitcoinCashProxyDouble>(); });
+    if (any({WalletType::zcash}))
+        zcashGlobal().registerFactory([] { return std::make_unique<ZcashProxyDouble>(); });
+    if (any({WalletType::ethereum, WalletType::polygon, WalletType::base, WalletType::arbitrum, WalletType::bsc,
+             WalletType::robinhood}))
+        evmGlobal().registerFactory([] { return std::make_unique<EvmProxyDouble>(); });
+    if (any({WalletType::solana}))
+        solanaGlobal().registerFactory([] { return std::make_unique<SolanaProxyDouble>(); });
+    if (any({WalletType::tron}))
+        tronGlobal().registerFactory([] { return std::make_unique<TronProxyDouble>(); });
+}
+
+BitcoinProxyDouble* bitcoinDouble() {
+    return dynamic_cast<BitcoinProxyDouble*>(bitcoin());
+}
+
+MoneroProxyDouble* moneroDouble() {
+    return dynamic_cast<MoneroProxyDouble*>(monero());
+}
+
+// ---- Bitcoin ----
+
+std::unique_ptr<WalletService> BitcoinProxyDouble::createBitcoinWalletService(std::shared_ptr<qvbox::Box>,
+                                                                              std::shared_ptr<qvbox::Box>, bool) {
+    return engine()->service(WalletType::bitcoin);
+}
+
+std::unique_ptr<WalletService> BitcoinProxyDouble::createLitecoinWalletService(std::shared_ptr<qvbox::Box>, bool) {
+    return engine()->service(WalletType::litecoin);
+}
+
+std::shared_ptr<WalletCredentials>
+BitcoinProxyDouble::createBitcoinNewWalletCredentials(std::optional<QString> mnemonic, QString name,
+                                                      std::optional<QString> passphrase, QString password) {
+    auto c = seedCredentials("createBitcoinNewWalletCredentials", mnemonic, name, passphrase, password);
+    auto empty = std::make_shared<DerivationInfo>();
+    empty->derivationType = std::nullopt;
+    c->derivationInfo = empty;
+    return c;
+}
+
+std::shared_ptr<WalletCredentials> BitcoinProxyDouble::createBitcoinRestoreWalletFromSeedCredentials(
+    QString derivationPath, DerivationType derivationType, QString mnemonic, QString name,
+    std::optional<QString> passphrase, QString password) {
+    auto c = seedCredentials("createBitcoinRestoreWalletFromSeedCredentials", mnemonic, name, passphrase, password);
+    auto derivation = std::make_shared<DerivationInfo>();
+    derivation->derivationType = derivationType;
+    derivation->derivationPath = derivationPath;
+    c->derivationInfo = derivation;
+    return c;
+}
+
+std::shared_ptr<WalletCredentials>
+BitcoinProxyDouble::createBitcoinWalletFromKeys(std::optional<HardwareWalletType> hardware, QString name,
+                                                QString password, QString xpub) {
+    auto c = credentials("createBitcoinWalletFromKeys", name, std::nullopt, password);
+    c->hardwareWalletType = hardware;
+    c->viewKey = xpub;
+    return c;
+}
+
+std::shared_ptr<WalletCredentials>
+BitcoinProxyDouble::createLitecoinWalletFromKeys(std::optional<HardwareWalletType> hardware, QString name,
+                                                 QString password, QString scanSecret, QString spendPubkey,
+                                                 QString xpub) {
+    auto c = credentials("createLitecoinWalletFromKeys", name, std::nullopt, password);
+    c->hardwareWalletType = hardware;
+    c->viewKey = xpub;
+    c->scanSecret = scanSecret;
+    c->spendPubkey = spendPubkey;
+    return c;
+}
+
+ProxyDerivationTable BitcoinProxyDouble::getElectrumDerivations() {
+    return {{DerivationType::electrum, {row(DerivationType::electrum, "m/0'", "p2wpkh", "Electrum")}},
+            {DerivationType::bip39,
+             {row(DerivationType::bip39, "m/84'/0'/0'", "p2wpkh", "Standard BIP84 native segwit"),
+              row(DerivationType::bip39, "m/84'/2'/0'", "p2wpkh", "Default Litecoin")}}};
+}
+
+QCoro::Task<QList<DerivationInfo>> BitcoinProxyDouble::getDerivationsFromMnemonic(QString, Node node,
+                                                                                  std::optional<QString> passphrase) {
+    ++probes;
+    probedNode = node;
+    probedPassphrase = passphrase;
+    if (probeFailure)
+        throw QovaException(*probeFailure);
+    co_return derivations;
+}
+
+// ---- Monero ----
+
+std::unique_ptr<WalletService> MoneroProxyDouble::createMoneroWalletService(std::shared_ptr<qvbox::Box>) {
+    return engine()->service(WalletType::monero);
+}
+
+std::shared_ptr<WalletCredentials>
+MoneroProxyDouble::createMoneroNewWalletCredentials(QString language, std::optional<QString> mnemonic, QString name,
+                                                    std::optional<QString> passphrase, QString password,
+                                                    int seedType) {
+    auto c = seedCredentials("createMoneroNewWalletCredentials", mnemonic, name, passphrase, password);
+    c->language = language;
+    c->seedType = seedType;
+    return c;
+}
+
+std::shared_ptr<WalletCredentials>
+MoneroProxyDouble::createMoneroRestoreWalletFromSeedCredentials(int height, QString mnemonic, QString name,
+                                                                std::optional<QString> passphrase,
+                                                                QString password) {
+    auto c = seedCredentials("createMoneroRestoreWalletFromSeedCredentials", mnemonic, name, passphrase, password);
+    c->height = height;
+    return c;
+}
+
+std::shared_ptr<TransactionCredentials>
+MoneroProxyDouble::createMoneroTransactionCreationCredentials(const SendOutputs&, const TransactionPriority&) {
+    notInDouble("createMoneroTransactionCreationCredentials");
+}
+
+QStringList MoneroProxyDouble::getMoneroWordList(const QString& language) {
+    askedWordLists.append(language);
+    return wordLists.value(language.toLower(), wordLists.value(QStringLiteral("english")));
+}
+
+QList<QPair<QString, QString>> MoneroProxyDouble::getKeys(WalletBase&) {
+    notInDouble("getKeys");
+}
+int MoneroProxyDouble::getCurrentHeight() {
+    return 0;
+}
+QCoro::Task<void> MoneroProxyDouble::updateUnspents(WalletBase&) {
+    co_return;
+}
+std::unique_ptr<MoneroAccountList> MoneroProxyDouble::getAccountList(std::shared_ptr<WalletBase>) {
+    notInDouble("getAccountList");
+}
+std::unique_ptr<MoneroSubaddressList> MoneroProxyDouble::getSubaddressList(std::shared_ptr<WalletBase>) {
+    notInDouble("getSubaddressList");
+}
+std::unique_ptr<MoneroWalletDetails> MoneroProxyDouble::getMoneroWalletDetails(std::shared_ptr<WalletBase>) {
+    notInDouble("getMoneroWalletDetails");
+}
+Account MoneroProxyDouble::getCurrentAccount(WalletBase&) {
+    notInDouble("getCurrentAccount");
+}
+void MoneroProxyDouble::setCurrentAccount(WalletBase&, int, QString, QString) {
+    notInDouble("setCurrentAccount");
+}
+
+} // namespace qv::test

@@ -1,0 +1,98 @@
+#pragma once
+// Proxy doubles over the wallet engine double, for binaries that link no coin engine. Each builds
+// DoubleCredentials (recording which builder ran and with what) and hands out services of the engine
+// double; operations the lifecycle does not reach throw UnimplementedError.
+//
+// Use, once per test binary (the globals take one registration each, before their first read):
+//   test::registerProxyDoubles({WalletType::bitcoin, WalletType::monero, ...});
+// and in each test: test::proxyEngine() = std::make_shared<test::WalletEngineDouble>();
+// The doubles reach their state through test::bitcoinDouble(), test::moneroDouble() (null when
+// that family was not registered).
+
+#include "wallet_engine_double.h"
+
+#include "proxies/proxy_globals.h"
+
+#include <QList>
+#include <QMap>
+#include <QStringList>
+
+#include <initializer_list>
+#include <memory>
+
+namespace qv::test {
+
+// The engine the services of the doubles work on; tests replace it per test.
+std::shared_ptr<WalletEngineDouble>& proxyEngine();
+
+// Registers the doubles of the families of these types (bitcoin also serves litecoin; the EVM
+// family is registered for any EVM type). Families not named stay null, as in a build without them.
+void registerProxyDoubles(std::initializer_list<WalletType> families);
+
+class BitcoinProxyDouble : public Bitcoin {
+public:
+    // What getDerivationsFromMnemonic answers: the rows, or a failure of the node with this text.
+    QList<DerivationInfo> derivations;
+    std::optional<QString> probeFailure;
+    // What the last probe was given (the phrase itself is not kept).
+    std::optional<Node> probedNode;
+    std::optional<QString> probedPassphrase;
+    int probes = 0;
+
+    std::unique_ptr<WalletService> createBitcoinWalletService(std::shared_ptr<qvbox::Box>,
+                                                              std::shared_ptr<qvbox::Box>, bool) override;
+    std::unique_ptr<WalletService> createLitecoinWalletService(std::shared_ptr<qvbox::Box>, bool) override;
+    std::shared_ptr<WalletCredentials> createBitcoinNewWalletCredentials(std::optional<QString> mnemonic,
+                                                                         QString name,
+                                                                         std::optional<QString> passphrase,
+                                                                         QString password) override;
+    std::shared_ptr<WalletCredentials>
+    createBitcoinRestoreWalletFromSeedCredentials(QString derivationPath, DerivationType derivationType,
+                                                  QString mnemonic, QString name,
+                                                  std::optional<QString> passphrase, QString password) override;
+    std::shared_ptr<WalletCredentials> createBitcoinWalletFromKeys(std::optional<HardwareWalletType> hardware,
+                                                                   QString name, QString password,
+                                                                   QString xpub) override;
+    std::shared_ptr<WalletCredentials> createLitecoinWalletFromKeys(std::optional<HardwareWalletType> hardware,
+                                                                    QString name, QString password,
+                                                                    QString scanSecret, QString spendPubkey,
+                                                                    QString xpub) override;
+    // One electrum row ("m/0'") and the BIP-84 row of Bitcoin and of Litecoin.
+    ProxyDerivationTable getElectrumDerivations() override;
+    QCoro::Task<QList<DerivationInfo>> getDerivationsFromMnemonic(QString mnemonic, Node node,
+                                                                  std::optional<QString> passphrase) override;
+};
+
+class MoneroProxyDouble : public Monero {
+public:
+    // getMoneroWordList answers the list stored under the language in lower case, else "english".
+    QMap<QString, QStringList> wordLists;
+    QStringList askedWordLists;
+
+    std::unique_ptr<WalletService> createMoneroWalletService(std::shared_ptr<qvbox::Box>) override;
+    std::shared_ptr<WalletCredentials> createMoneroNewWalletCredentials(QString language,
+                                                                        std::optional<QString> mnemonic,
+                                                                        QString name,
+                                                                        std::optional<QString> passphrase,
+                                                                        QString password, int seedType) override;
+    std::shared_ptr<WalletCredentials> createMoneroRestoreWalletFromSeedCredentials(int height, QString mnemonic,
+                                                                                    QString name,
+                                                                                    std::optional<QString> passphrase,
+                                                                                    QString password) override;
+    std::shared_ptr<TransactionCredentials> createMoneroTransactionCreationCredentials(const SendOutputs&,
+                                                                                       const TransactionPriority&) override;
+    QStringList getMoneroWordList(const QString& language) override;
+    QList<QPair<QString, QString>> getKeys(WalletBase&) override;
+    int getCurrentHeight() override;
+    QCoro::Task<void> updateUnspents(WalletBase&) override;
+    std::unique_ptr<MoneroAccountList> getAccountList(std::shared_ptr<WalletBase>) override;
+    std::unique_ptr<MoneroSubaddressList> getSubaddressList(std::shared_ptr<WalletBase>) override;
+    std::unique_ptr<MoneroWalletDetails> getMoneroWalletDetails(std::shared_ptr<WalletBase>) override;
+    Account getCurrentAccount(WalletBase&) override;
+    void setCurrentAccount(WalletBase&, int, QString, QString) override;
+};
+
+BitcoinProxyDouble* bitcoinDouble();
+MoneroProxyDouble* moneroDouble();
+
+} // namespace qv::test
