@@ -38,7 +38,8 @@ QCoro::Task<> WalletUnlockLoadableViewModel::unlock() {
     state.set(ExecutionState::initialState());
     try {
         const WalletType type = deserializeFromInt(m_walletTypeCode);
-        std::shared_ptr<WalletBase> wallet = co_await m_loading->load(type, walletName(), false, password.get());
+        std::shared_ptr<WalletBase> wallet =
+            co_await m_loading->load(type, walletName(), false, password.get());
         co_await m_appStore->changeCurrentWallet(std::move(wallet));
         state.set(ExecutionState::success());
     } catch (const std::exception& error) {

@@ -4,8 +4,8 @@
 // typed password against the wallet that is already open.
 
 #include "app_core/app_store.h"
-#include "lifecycle/wallet_loading_service.h"
 #include "forms/execution_state.h"
+#include "lifecycle/wallet_loading_service.h"
 
 #include <prefs/preferences.h>
 #include <qvreactive/reactive.h>

@@ -13,8 +13,8 @@ namespace qv {
 struct HavenSeedStore {
     static constexpr std::uint32_t typeId = 21;
 
-    QString id;                     // field 0, empty when absent
-    std::optional<QString> seed;    // field 2
+    QString id;                  // field 0, empty when absent
+    std::optional<QString> seed; // field 2
     bool operator==(const HavenSeedStore&) const = default;
 };
 

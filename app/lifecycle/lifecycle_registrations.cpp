@@ -24,8 +24,9 @@ std::shared_ptr<CorruptedSeedsPresenter>& presenterSlot() {
 std::shared_ptr<SeedSettingsViewModel> makeSeedSettings(ServiceRegistry& registry) {
     auto settings = registry.get<SettingsStore>();
     auto seeds = registry.get<SeedSettingsStore>();
-    return std::shared_ptr<SeedSettingsViewModel>(new SeedSettingsViewModel(*settings, *seeds),
-                                                  [settings, seeds](SeedSettingsViewModel* vm) { delete vm; });
+    return std::shared_ptr<SeedSettingsViewModel>(
+        new SeedSettingsViewModel(*settings, *seeds),
+        [settings, seeds](SeedSettingsViewModel* vm) { delete vm; });
 }
 
 std::shared_ptr<WalletCreationService> makeCreationService(RegistrySetup& s, WalletType type) {
@@ -58,27 +59,29 @@ void registerLifecycleServices(RegistrySetup& s) {
         return makeCreationService(s, type.value_or(WalletType::none));
     });
     // p1 the arguments of "/new_wallet".
-    registry.registerFactoryParam<WalletNewVM, NewWalletArguments>([&s](std::optional<NewWalletArguments> args) {
-        const NewWalletArguments arguments = args.value_or(NewWalletArguments{});
-        ServiceRegistry& r = s.registry();
-        auto vm = std::make_shared<WalletNewVM>(arguments, r.get<AppStore>(), makeCreationService(s, arguments.type),
-                                                makeSeedSettings(r));
-        return vm;
-    });
+    registry.registerFactoryParam<WalletNewVM, NewWalletArguments>(
+        [&s](std::optional<NewWalletArguments> args) {
+            const NewWalletArguments arguments = args.value_or(NewWalletArguments{});
+            ServiceRegistry& r = s.registry();
+            auto vm = std::make_shared<WalletNewVM>(
+                arguments, r.get<AppStore>(), makeCreationService(s, arguments.type), makeSeedSettings(r));
+            return vm;
+        });
     // p1 the wallet type; p2 a scanned record and the hardware wallet type (both may be absent).
     registry.registerFactoryParam<WalletRestoreViewModel, WalletType, WalletRestoreArguments>(
         [&s](std::optional<WalletType> type, std::optional<WalletRestoreArguments> args) {
             const WalletType walletType = type.value_or(WalletType::none);
             const WalletRestoreArguments arguments = args.value_or(WalletRestoreArguments{});
             ServiceRegistry& r = s.registry();
-            return std::make_shared<WalletRestoreViewModel>(walletType, arguments.restoredWallet,
-                                                            arguments.hardwareWalletType, r.get<AppStore>(),
-                                                            makeCreationService(s, walletType), makeSeedSettings(r));
+            return std::make_shared<WalletRestoreViewModel>(
+                walletType, arguments.restoredWallet, arguments.hardwareWalletType, r.get<AppStore>(),
+                makeCreationService(s, walletType), makeSeedSettings(r));
         });
     // p1 the candidate derivations.
     registry.registerFactoryParam<WalletRestoreChooseDerivationViewModel, QList<DerivationInfo>>(
         [](std::optional<QList<DerivationInfo>> infos) {
-            return std::make_shared<WalletRestoreChooseDerivationViewModel>(infos.value_or(QList<DerivationInfo>{}));
+            return std::make_shared<WalletRestoreChooseDerivationViewModel>(
+                infos.value_or(QList<DerivationInfo>{}));
         });
 }
 
@@ -91,9 +94,8 @@ void setCorruptedSeedsPresenter(std::shared_ptr<CorruptedSeedsPresenter> present
 WalletServiceFactory registryWalletServices(RegistrySetup& setup) {
     return [&setup](WalletType type) {
         const RegistryBoxes& boxes = setup.boxes();
-        return createWalletServiceFor(
-            type, WalletServiceInputs{boxes.unspentCoinsInfo, boxes.payjoinSessions,
-                                      SettingsStore::walletPasswordDirectInput});
+        return createWalletServiceFor(type, WalletServiceInputs{boxes.unspentCoinsInfo, boxes.payjoinSessions,
+                                                                SettingsStore::walletPasswordDirectInput});
     };
 }
 

@@ -75,8 +75,8 @@ bool SeedValidator::needsNormalization(const QString& language) {
     return language == QLatin1String("POLYSEED_French") || language == QLatin1String("POLYSEED_Spanish");
 }
 
-bool isAcceptedRestorePhrase(const QString& phrase, WalletType type, bool isPolyseed, const QStringList& wordList,
-                             const std::optional<QString>& heightFieldText) {
+bool isAcceptedRestorePhrase(const QString& phrase, WalletType type, bool isPolyseed,
+                             const QStringList& wordList, const std::optional<QString>& heightFieldText) {
     if (isPolyseed)
         return true;
     const QStringList parts = phrase.split(QLatin1Char(' '));

@@ -23,7 +23,7 @@ public:
 
 // The restore page's acceptance rule. `isPolyseed` is the restore view model's answer for the phrase;
 // `heightFieldText` is the restore height field's text when the seed form shows one.
-bool isAcceptedRestorePhrase(const QString& phrase, WalletType type, bool isPolyseed, const QStringList& wordList,
-                             const std::optional<QString>& heightFieldText);
+bool isAcceptedRestorePhrase(const QString& phrase, WalletType type, bool isPolyseed,
+                             const QStringList& wordList, const std::optional<QString>& heightFieldText);
 
 } // namespace qv

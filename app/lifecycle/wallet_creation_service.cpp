@@ -7,7 +7,8 @@
 
 namespace qv {
 
-WalletCreationService::WalletCreationService(WalletType type, std::shared_ptr<qvprefs::Preferences> preferences,
+WalletCreationService::WalletCreationService(WalletType type,
+                                             std::shared_ptr<qvprefs::Preferences> preferences,
                                              std::shared_ptr<SettingsStore> settings,
                                              std::shared_ptr<KeyService> keyService,
                                              WalletServiceFactory walletServices)
@@ -40,7 +41,8 @@ bool WalletCreationService::typeExists(WalletType type) const {
 
 void WalletCreationService::checkIfExists(const QString& name) const {
     if (exists(name))
-        throw WalletCreationException(QStringLiteral("Wallet with name ") + name + QStringLiteral(" already exists!"));
+        throw WalletCreationException(QStringLiteral("Wallet with name ") + name +
+                                      QStringLiteral(" already exists!"));
 }
 
 WalletService& WalletCreationService::service() {
@@ -49,8 +51,8 @@ WalletService& WalletCreationService::service() {
     return *m_walletService;
 }
 
-QCoro::Task<std::shared_ptr<WalletBase>> WalletCreationService::create(std::shared_ptr<WalletCredentials> credentials,
-                                                                       bool isTestnet) {
+QCoro::Task<std::shared_ptr<WalletBase>>
+WalletCreationService::create(std::shared_ptr<WalletCredentials> credentials, bool isTestnet) {
     co_return co_await make(Kind::create, std::move(credentials), isTestnet);
 }
 

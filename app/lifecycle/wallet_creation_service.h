@@ -42,13 +42,15 @@ public:
     // WalletCreationException "Wallet with name <name> already exists!" for a taken name.
     void checkIfExists(const QString& name) const;
 
-    QCoro::Task<std::shared_ptr<WalletBase>> create(std::shared_ptr<WalletCredentials> credentials, bool isTestnet);
+    QCoro::Task<std::shared_ptr<WalletBase>> create(std::shared_ptr<WalletCredentials> credentials,
+                                                    bool isTestnet);
     QCoro::Task<std::shared_ptr<WalletBase>> restoreFromSeed(std::shared_ptr<WalletCredentials> credentials,
                                                              bool isTestnet);
     QCoro::Task<std::shared_ptr<WalletBase>> restoreFromKeys(std::shared_ptr<WalletCredentials> credentials,
                                                              bool isTestnet);
     // Always with a newly generated password, whatever the credentials carry.
-    QCoro::Task<std::shared_ptr<WalletBase>> restoreFromHardwareWallet(std::shared_ptr<WalletCredentials> credentials);
+    QCoro::Task<std::shared_ptr<WalletBase>>
+    restoreFromHardwareWallet(std::shared_ptr<WalletCredentials> credentials);
 
 private:
     enum class Kind { create, seed, keys, hardware };

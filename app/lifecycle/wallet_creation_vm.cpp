@@ -77,8 +77,9 @@ DerivationInfo WalletCreationVM::getDefaultCreateDerivation() const {
                               QStringLiteral("Default Litecoin"));
         return firstElectrumDerivation();
     case WalletType::nano:
-        return derivation(m_seedSettings->nanoSeedType.get() == &NanoSeedType::bip39() ? DerivationType::bip39
-                                                                                      : DerivationType::nano);
+        return derivation(m_seedSettings->nanoSeedType.get() == &NanoSeedType::bip39()
+                              ? DerivationType::bip39
+                              : DerivationType::nano);
     case WalletType::decred:
         return derivation(DerivationType::bip39);
     default:
@@ -100,8 +101,9 @@ std::optional<DerivationInfo> WalletCreationVM::getCommonRestoreDerivation() con
         return derivation(DerivationType::bip39, QStringLiteral("m/84'/2'/0'/0"), QStringLiteral("p2wpkh"),
                           QStringLiteral("Standard BIP84 native segwit (litecoin)"));
     case WalletType::nano:
-        return derivation(m_seedSettings->nanoSeedType.get() == &NanoSeedType::nano() ? DerivationType::nano
-                                                                                     : DerivationType::bip39);
+        return derivation(m_seedSettings->nanoSeedType.get() == &NanoSeedType::nano()
+                              ? DerivationType::nano
+                              : DerivationType::bip39);
     default:
         return std::nullopt;
     }
@@ -149,16 +151,17 @@ QCoro::Task<> WalletCreationVM::runSequence(std::any options) {
         const qint64 derivationId = chosen->save();
         credentials->derivationInfo = chosen;
 
-        const std::shared_ptr<WalletInfo> info = WalletInfo::external(
-            WalletBase::idFor(walletName, m_type), walletName, m_type, m_isRecovery, credentials->height.value_or(0),
-            QDateTime::currentDateTime(), dirPath, path,
-            !m_creationService->typeExists(m_type) && m_type != WalletType::haven, derivationId,
-            credentials->hardwareWalletType);
+        const std::shared_ptr<WalletInfo> info =
+            WalletInfo::external(WalletBase::idFor(walletName, m_type), walletName, m_type, m_isRecovery,
+                                 credentials->height.value_or(0), QDateTime::currentDateTime(), dirPath, path,
+                                 !m_creationService->typeExists(m_type) && m_type != WalletType::haven,
+                                 derivationId, credentials->hardwareWalletType);
         credentials->walletInfo = info;
         const std::shared_ptr<DerivationInfo> stored = info->getDerivationInfo();
-        printV(QStringLiteral("derivationInfo: ") +
-               QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(stored->toJson()))
-                                     .toJson(QJsonDocument::Compact)));
+        printV(
+            QStringLiteral("derivationInfo: ") +
+            QString::fromUtf8(
+                QJsonDocument(QJsonObject::fromVariantMap(stored->toJson())).toJson(QJsonDocument::Compact)));
 
         const std::shared_ptr<WalletBase> wallet = co_await process(credentials);
         if (!wallet)

@@ -26,7 +26,8 @@ namespace qv {
 
 class WalletCreationVM : public std::enable_shared_from_this<WalletCreationVM> {
 public:
-    WalletCreationVM(std::shared_ptr<AppStore> appStore, std::shared_ptr<WalletCreationService> creationService,
+    WalletCreationVM(std::shared_ptr<AppStore> appStore,
+                     std::shared_ptr<WalletCreationService> creationService,
                      std::shared_ptr<SeedSettingsViewModel> seedSettings, WalletType type, bool isRecovery);
     virtual ~WalletCreationVM() = default;
     WalletCreationVM(const WalletCreationVM&) = delete;
@@ -60,7 +61,8 @@ public:
 
 protected:
     virtual std::shared_ptr<WalletCredentials> getCredentials(const std::any& options) = 0;
-    virtual QCoro::Task<std::shared_ptr<WalletBase>> process(std::shared_ptr<WalletCredentials> credentials) = 0;
+    virtual QCoro::Task<std::shared_ptr<WalletBase>>
+    process(std::shared_ptr<WalletCredentials> credentials) = 0;
     // Whether a new Bitcoin or Litecoin wallet's keys come from a BIP-39 phrase.
     virtual bool createsBip39Phrase() const;
 

@@ -26,7 +26,8 @@ QCoro::Task<> closeQuietly(std::shared_ptr<WalletBase> wallet) {
     try {
         co_await wallet->close(false);
     } catch (...) {
-        printV(QStringLiteral("Closing a wallet that was given up failed: ") + describeError(std::current_exception()),
+        printV(QStringLiteral("Closing a wallet that was given up failed: ") +
+                   describeError(std::current_exception()),
                {}, LogLevel::error);
     }
 }
@@ -59,7 +60,8 @@ CorruptedSeedsNotice& corruptedSeedsNotice() {
     return notice;
 }
 
-WalletLoadingService::WalletLoadingService(WalletLoadingEnvironment environment) : m_env(std::move(environment)) {}
+WalletLoadingService::WalletLoadingService(WalletLoadingEnvironment environment)
+    : m_env(std::move(environment)) {}
 
 std::unique_ptr<WalletService> WalletLoadingService::serviceFor(WalletType type) const {
     std::unique_ptr<WalletService> service = m_env.walletServices ? m_env.walletServices(type) : nullptr;
@@ -68,7 +70,8 @@ std::unique_ptr<WalletService> WalletLoadingService::serviceFor(WalletType type)
     return service;
 }
 
-QCoro::Task<std::shared_ptr<WalletBase>> WalletLoadingService::load(WalletType type, QString name, bool isBackground,
+QCoro::Task<std::shared_ptr<WalletBase>> WalletLoadingService::load(WalletType type, QString name,
+                                                                    bool isBackground,
                                                                     std::optional<QString> password) {
     if (!isBackground)
         m_env.preferences->setString(backgroundSyncLastTriggerKey(name),
@@ -91,7 +94,12 @@ QCoro::Task<std::shared_ptr<WalletBase>> WalletLoadingService::open(WalletType t
                                                                     std::optional<QString> password) {
     std::unique_ptr<WalletService> service = serviceFor(type);
     const bool given = password.has_value();
-    const QString stored = given ? *password : co_await m_env.keyService->getWalletPassword(name);
+    // No co_await inside a conditional expression: g++ 12 destroys its temporaries twice.
+    QString stored;
+    if (given)
+        stored = *password;
+    else
+        stored = co_await m_env.keyService->getWalletPassword(name);
 
     std::shared_ptr<WalletBase> wallet;
     std::exception_ptr openError;
@@ -138,8 +146,8 @@ QCoro::Task<std::shared_ptr<WalletBase>> WalletLoadingService::open(WalletType t
     co_return wallet;
 }
 
-QCoro::Task<std::shared_ptr<WalletBase>> WalletLoadingService::recover(std::exception_ptr error, WalletType type,
-                                                                       QString name) {
+QCoro::Task<std::shared_ptr<WalletBase>> WalletLoadingService::recover(std::exception_ptr error,
+                                                                       WalletType type, QString name) {
     co_await ExceptionHandler::resetLastPopupDate();
     const QString errorText = describeError(error);
     if (ExceptionHandler::isLedgerError(errorText))
@@ -174,9 +182,8 @@ QCoro::Task<std::shared_ptr<WalletBase>> WalletLoadingService::recover(std::exce
             co_await closeQuietly(std::exchange(fallback, opened));
             if (record->type == WalletType::monero)
                 co_await updateMoneroWalletPassword(opened);
-            m_env.preferences->setString(QString::fromLatin1(AppStore::currentWalletNameKey), opened->walletInfo()
-                                                                                                   ? opened->walletInfo()->name
-                                                                                                   : record->name);
+            m_env.preferences->setString(QString::fromLatin1(AppStore::currentWalletNameKey),
+                                         opened->walletInfo() ? opened->walletInfo()->name : record->name);
             m_env.preferences->setInt(QString::fromLatin1(AppStore::currentWalletTypeKey),
                                       serializeToInt(opened->type()));
             if (m_env.authenticatedErrors)
@@ -228,13 +235,18 @@ QCoro::Task<> WalletLoadingService::renameWallet(WalletType type, QString name, 
     std::exception_ptr error;
     try {
         std::unique_ptr<WalletService> service = serviceFor(type);
-        const QString current = password ? *password : co_await m_env.keyService->getWalletPassword(name);
+        QString current;
+        if (password)
+            current = *password;
+        else
+            current = co_await m_env.keyService->getWalletPassword(name);
         co_await m_env.keyService->saveWalletPassword(current, newName);
         co_await service->rename(name, current, newName);
         co_await m_env.keyService->deleteWalletPassword(name);
         if (type == WalletType::monero)
-            m_env.preferences->setBool(moneroWalletUpdateKey(newName),
-                                       m_env.preferences->getBool(moneroWalletUpdateKey(name)).value_or(false));
+            m_env.preferences->setBool(
+                moneroWalletUpdateKey(newName),
+                m_env.preferences->getBool(moneroWalletUpdateKey(name)).value_or(false));
     } catch (...) {
         error = std::current_exception();
     }
@@ -250,27 +262,31 @@ QCoro::Task<QString> WalletLoadingService::getCorruptedWalletSeeds(QString name,
     std::unique_ptr<WalletService> service = serviceFor(type);
     const QString password = co_await m_env.keyService->getWalletPassword(name);
     const QString seeds = co_await service->getSeeds(name, password, type);
-    co_return QStringLiteral("\n\n") + enumToString(type) + QStringLiteral(" (") + name + QStringLiteral("): ") + seeds;
+    co_return QStringLiteral("\n\n") + enumToString(type) + QStringLiteral(" (") + name +
+        QStringLiteral("): ") + seeds;
 }
 
 QCoro::Task<> loadCurrentWallet(std::shared_ptr<qvprefs::Preferences> preferences,
-                                std::shared_ptr<WalletLoadingService> loading, std::shared_ptr<AppStore> appStore) {
-    const std::optional<QString> name = preferences->getString(QString::fromLatin1(AppStore::currentWalletNameKey));
+                                std::shared_ptr<WalletLoadingService> loading,
+                                std::shared_ptr<AppStore> appStore) {
+    const std::optional<QString> name =
+        preferences->getString(QString::fromLatin1(AppStore::currentWalletNameKey));
     if (!name)
         throw WalletOpenException(QStringLiteral("Incorrect current wallet name: null"));
-    const WalletType type =
-        deserializeFromInt(int(preferences->getInt(QString::fromLatin1(AppStore::currentWalletTypeKey)).value_or(0)));
+    const WalletType type = deserializeFromInt(
+        int(preferences->getInt(QString::fromLatin1(AppStore::currentWalletTypeKey)).value_or(0)));
     const std::shared_ptr<WalletBase> wallet = co_await loading->load(type, *name);
     co_await appStore->changeCurrentWallet(wallet);
 }
 
 QCoro::Task<bool> currentWalletRequiresHardwareConnection(std::shared_ptr<qvprefs::Preferences> preferences,
                                                           std::shared_ptr<WalletLoadingService> loading) {
-    const std::optional<QString> name = preferences->getString(QString::fromLatin1(AppStore::currentWalletNameKey));
+    const std::optional<QString> name =
+        preferences->getString(QString::fromLatin1(AppStore::currentWalletNameKey));
     if (!name)
         co_return false;
-    const WalletType type =
-        deserializeFromInt(int(preferences->getInt(QString::fromLatin1(AppStore::currentWalletTypeKey)).value_or(0)));
+    const WalletType type = deserializeFromInt(
+        int(preferences->getInt(QString::fromLatin1(AppStore::currentWalletTypeKey)).value_or(0)));
     co_return co_await loading->requireHardwareWalletConnection(type, *name);
 }
 

@@ -73,7 +73,9 @@ public:
         return QStringLiteral("monero_wallet_update_v1_") + name;
     }
     // Where the renewed password of a Monero wallet is kept before its files are re-encrypted.
-    static QString renewalBackupName(const QString& name) { return QStringLiteral("#__") + name + QStringLiteral("_bak__#"); }
+    static QString renewalBackupName(const QString& name) {
+        return QStringLiteral("#__") + name + QStringLiteral("_bak__#");
+    }
 
     explicit WalletLoadingService(WalletLoadingEnvironment environment);
     virtual ~WalletLoadingService() = default;
@@ -81,7 +83,8 @@ public:
     // Opens the wallet; a given password is used as it is. Does not make it current, except that the
     // recovery pass persists its fallback as the current wallet. Ledger errors, wallets that need their
     // device and a given password that does not open the wallet fail unchanged, without the pass.
-    virtual QCoro::Task<std::shared_ptr<WalletBase>> load(WalletType type, QString name, bool isBackground = false,
+    virtual QCoro::Task<std::shared_ptr<WalletBase>> load(WalletType type, QString name,
+                                                          bool isBackground = false,
                                                           std::optional<QString> password = std::nullopt);
     QCoro::Task<bool> requireHardwareWalletConnection(WalletType type, QString name);
     QCoro::Task<> updateMoneroWalletPassword(std::shared_ptr<WalletBase> wallet);
@@ -94,7 +97,8 @@ public:
 private:
     // BadWalletTypeException "Unexpected type: WalletType.<name>" for a type without a service.
     std::unique_ptr<WalletService> serviceFor(WalletType type) const;
-    QCoro::Task<std::shared_ptr<WalletBase>> open(WalletType type, QString name, std::optional<QString> password);
+    QCoro::Task<std::shared_ptr<WalletBase>> open(WalletType type, QString name,
+                                                  std::optional<QString> password);
     QCoro::Task<std::shared_ptr<WalletBase>> recover(std::exception_ptr error, WalletType type, QString name);
 
     WalletLoadingEnvironment m_env;
@@ -102,7 +106,8 @@ private:
 
 // Opens the wallet remembered as current and makes it current.
 QCoro::Task<> loadCurrentWallet(std::shared_ptr<qvprefs::Preferences> preferences,
-                                std::shared_ptr<WalletLoadingService> loading, std::shared_ptr<AppStore> appStore);
+                                std::shared_ptr<WalletLoadingService> loading,
+                                std::shared_ptr<AppStore> appStore);
 // Whether the wallet remembered as current needs its device before it is opened; false when none is.
 QCoro::Task<bool> currentWalletRequiresHardwareConnection(std::shared_ptr<qvprefs::Preferences> preferences,
                                                           std::shared_ptr<WalletLoadingService> loading);

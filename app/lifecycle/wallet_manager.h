@@ -35,9 +35,12 @@ struct WalletGroup {
 
 class WalletManager {
 public:
-    static QString groupNameKey(const QString& groupKey) { return QStringLiteral("wallet_group_name_") + groupKey; }
+    static QString groupNameKey(const QString& groupKey) {
+        return QStringLiteral("wallet_group_name_") + groupKey;
+    }
 
-    explicit WalletManager(std::shared_ptr<qvprefs::Preferences> preferences) : m_preferences(std::move(preferences)) {}
+    explicit WalletManager(std::shared_ptr<qvprefs::Preferences> preferences)
+        : m_preferences(std::move(preferences)) {}
 
     std::vector<WalletGroup> walletGroups;
 

@@ -50,9 +50,9 @@ bool offered(WalletType type) {
 } // namespace
 
 QList<WalletType> availableWalletTypes() {
-    static const WalletType order[] = {WalletType::bsc,    WalletType::monero,   WalletType::bitcoin,
-                                       WalletType::ethereum, WalletType::robinhood, WalletType::solana,
-                                       WalletType::zcash,  WalletType::tron,     WalletType::dogecoin,
+    static const WalletType order[] = {WalletType::bsc,         WalletType::monero,    WalletType::bitcoin,
+                                       WalletType::ethereum,    WalletType::robinhood, WalletType::solana,
+                                       WalletType::zcash,       WalletType::tron,      WalletType::dogecoin,
                                        WalletType::bitcoinCash, WalletType::litecoin};
     QList<WalletType> out;
     for (WalletType type : order) {
@@ -74,15 +74,14 @@ bool isMoneroOnly() {
 WalletNameValidator::WalletNameValidator()
     : TextValidator(QStringLiteral("Wallet name can only contain letters, numbers, _ - symbols \nand must be "
                                    "between 1 and 33 characters long"),
-                    TextValidatorOptions{.minLength = 1,
-                                         .maxLength = 33,
-                                         .pattern = QStringLiteral("^[a-zA-Z0-9-_ ]+$")}) {}
+                    TextValidatorOptions{
+                        .minLength = 1, .maxLength = 33, .pattern = QStringLiteral("^[a-zA-Z0-9-_ ]+$")}) {}
 
 WalletNewVM::WalletNewVM(NewWalletArguments arguments, std::shared_ptr<AppStore> appStore,
                          std::shared_ptr<WalletCreationService> creationService,
                          std::shared_ptr<SeedSettingsViewModel> seedSettings)
-    : WalletCreationVM(std::move(appStore), std::move(creationService), std::move(seedSettings), arguments.type,
-                       false),
+    : WalletCreationVM(std::move(appStore), std::move(creationService), std::move(seedSettings),
+                       arguments.type, false),
       m_arguments(std::move(arguments)) {}
 
 bool WalletNewVM::hasSeedType() const {
@@ -103,7 +102,8 @@ bool WalletNewVM::createsBip39Phrase() const {
 
 std::shared_ptr<WalletCredentials> WalletNewVM::getCredentials(const std::any& options) {
     // Used by exactly one creation, also when it fails.
-    const std::optional<QString> passphrase = reactive::untracked([&] { return seedSettings().passphrase.get(); });
+    const std::optional<QString> passphrase =
+        reactive::untracked([&] { return seedSettings().passphrase.get(); });
     seedSettings().setPassphrase(std::nullopt);
 
     const std::optional<QString> typed = reactive::untracked([&] { return walletPassword.get(); });
@@ -137,17 +137,17 @@ std::shared_ptr<WalletCredentials> WalletNewVM::getCredentials(const std::any& o
                           .createSolanaNewWalletCredentials(mnemonic, walletName, passphrase, password);
         break;
     case WalletType::tron:
-        credentials =
-            proxyOf(tron(), walletType).createTronNewWalletCredentials(mnemonic, walletName, passphrase, password);
+        credentials = proxyOf(tron(), walletType)
+                          .createTronNewWalletCredentials(mnemonic, walletName, passphrase, password);
         break;
     case WalletType::dogecoin:
         credentials = proxyOf(dogecoin(), walletType)
                           .createDogeCoinNewWalletCredentials(mnemonic, walletName, passphrase, password);
         break;
     case WalletType::zcash:
-        credentials = proxyOf(zcash(), walletType)
-                          .createZcashNewWalletCredentials(mnemonic, walletName, zcashNetwork(), passphrase,
-                                                           password);
+        credentials =
+            proxyOf(zcash(), walletType)
+                .createZcashNewWalletCredentials(mnemonic, walletName, zcashNetwork(), passphrase, password);
         break;
     case WalletType::ethereum:
     case WalletType::polygon:
@@ -155,8 +155,8 @@ std::shared_ptr<WalletCredentials> WalletNewVM::getCredentials(const std::any& o
     case WalletType::arbitrum:
     case WalletType::bsc:
     case WalletType::robinhood:
-        credentials =
-            proxyOf(evm(), walletType).createEVMNewWalletCredentials(mnemonic, walletName, passphrase, password);
+        credentials = proxyOf(evm(), walletType)
+                          .createEVMNewWalletCredentials(mnemonic, walletName, passphrase, password);
         break;
     default:
         unexpectedType(walletType);
@@ -169,11 +169,13 @@ std::shared_ptr<WalletCredentials> WalletNewVM::getCredentials(const std::any& o
     return credentials;
 }
 
-QCoro::Task<std::shared_ptr<WalletBase>> WalletNewVM::process(std::shared_ptr<WalletCredentials> credentials) {
+QCoro::Task<std::shared_ptr<WalletBase>>
+WalletNewVM::process(std::shared_ptr<WalletCredentials> credentials) {
     creationService().changeWalletType(type());
     if (credentials->walletInfo)
         credentials->walletInfo->showSeedBackupReminder = !m_arguments.mnemonic.has_value();
-    co_return co_await creationService().create(credentials, reactive::untracked([&] { return useTestnet.get(); }));
+    co_return co_await creationService().create(credentials,
+                                                reactive::untracked([&] { return useTestnet.get(); }));
 }
 
 } // namespace qv

@@ -130,45 +130,50 @@ std::shared_ptr<WalletCredentials> WalletRestoreViewModel::getCredentials(const 
         switch (walletType) {
         case WalletType::monero:
             credentials = proxyOf(monero(), walletType)
-                              .createMoneroRestoreWalletFromSeedCredentials(height, seed, walletName,
-                                                                            passphrase.value_or(QString()), password);
+                              .createMoneroRestoreWalletFromSeedCredentials(
+                                  height, seed, walletName, passphrase.value_or(QString()), password);
             break;
         case WalletType::bitcoin:
         case WalletType::litecoin: {
             if (!derivation || !derivation->derivationPath || !derivation->derivationType)
                 throw ArgumentException(QStringLiteral("The restore needs its chosen derivation"));
             credentials = proxyOf(bitcoin(), walletType)
-                              .createBitcoinRestoreWalletFromSeedCredentials(*derivation->derivationPath,
-                                                                             *derivation->derivationType, seed,
-                                                                             walletName, passphrase, password);
+                              .createBitcoinRestoreWalletFromSeedCredentials(
+                                  *derivation->derivationPath, *derivation->derivationType, seed, walletName,
+                                  passphrase, password);
             break;
         }
         case WalletType::bitcoinCash:
             credentials = proxyOf(bitcoinCash(), walletType)
-                              .createBitcoinCashRestoreWalletFromSeedCredentials(seed, walletName, passphrase, password);
+                              .createBitcoinCashRestoreWalletFromSeedCredentials(seed, walletName, passphrase,
+                                                                                 password);
             break;
         case WalletType::dogecoin:
-            credentials = proxyOf(dogecoin(), walletType)
-                              .createDogeCoinRestoreWalletFromSeedCredentials(seed, walletName, passphrase, password);
+            credentials =
+                proxyOf(dogecoin(), walletType)
+                    .createDogeCoinRestoreWalletFromSeedCredentials(seed, walletName, passphrase, password);
             break;
         case WalletType::solana:
-            credentials = proxyOf(solana(), walletType)
-                              .createSolanaRestoreWalletFromSeedCredentials(seed, walletName, passphrase, password);
+            credentials =
+                proxyOf(solana(), walletType)
+                    .createSolanaRestoreWalletFromSeedCredentials(seed, walletName, passphrase, password);
             break;
         case WalletType::tron:
-            credentials = proxyOf(tron(), walletType)
-                              .createTronRestoreWalletFromSeedCredentials(seed, walletName, passphrase, password);
+            credentials =
+                proxyOf(tron(), walletType)
+                    .createTronRestoreWalletFromSeedCredentials(seed, walletName, passphrase, password);
             break;
         case WalletType::zcash:
             credentials = proxyOf(zcash(), walletType)
-                              .createZcashRestoreWalletFromSeedCredentials(height, seed, walletName, zcashNetwork(),
-                                                                           passphrase, password);
+                              .createZcashRestoreWalletFromSeedCredentials(
+                                  height, seed, walletName, zcashNetwork(), passphrase, password);
             break;
         default:
             if (!isEvm(walletType))
                 unexpectedType(walletType);
-            credentials = proxyOf(evm(), walletType)
-                              .createEVMRestoreWalletFromSeedCredentials(seed, walletName, passphrase, password);
+            credentials =
+                proxyOf(evm(), walletType)
+                    .createEVMRestoreWalletFromSeedCredentials(seed, walletName, passphrase, password);
         }
     } else if (current == WalletRestoreMode::keys) {
         switch (walletType) {
@@ -192,9 +197,9 @@ std::shared_ptr<WalletCredentials> WalletRestoreViewModel::getCredentials(const 
             break;
         case WalletType::litecoin:
             credentials = proxyOf(bitcoin(), walletType)
-                              .createLitecoinWalletFromKeys(m_hardwareWalletType, walletName, password,
-                                                            required(*map, "scanSecret"),
-                                                            required(*map, "spendPubkey"), required(*map, "viewKey"));
+                              .createLitecoinWalletFromKeys(
+                                  m_hardwareWalletType, walletName, password, required(*map, "scanSecret"),
+                                  required(*map, "spendPubkey"), required(*map, "viewKey"));
             break;
         case WalletType::solana:
             credentials = proxyOf(solana(), walletType)
@@ -226,15 +231,18 @@ std::shared_ptr<WalletCredentials> WalletRestoreViewModel::getCredentials(const 
     return credentials;
 }
 
-QCoro::Task<std::shared_ptr<WalletBase>> WalletRestoreViewModel::process(std::shared_ptr<WalletCredentials> credentials) {
+QCoro::Task<std::shared_ptr<WalletBase>>
+WalletRestoreViewModel::process(std::shared_ptr<WalletCredentials> credentials) {
     const bool testnet = reactive::untracked([&] { return useTestnet.get(); });
     if (reactive::untracked([&] { return mode.get(); }) == WalletRestoreMode::keys)
         co_return co_await creationService().restoreFromKeys(credentials, testnet);
     co_return co_await creationService().restoreFromSeed(credentials, testnet);
 }
 
-QCoro::Task<QList<DerivationInfo>> WalletRestoreViewModel::getDerivationInfo(RestoreCredentialMap credentials) {
-    const std::optional<WalletType> walletType = valueOf<WalletType>(credentials, QStringLiteral("walletType"));
+QCoro::Task<QList<DerivationInfo>>
+WalletRestoreViewModel::getDerivationInfo(RestoreCredentialMap credentials) {
+    const std::optional<WalletType> walletType =
+        valueOf<WalletType>(credentials, QStringLiteral("walletType"));
     const std::optional<QString> seed = text(credentials, "seed");
     if (!walletType || !seed || (*walletType != WalletType::bitcoin && *walletType != WalletType::litecoin))
         co_return QList<DerivationInfo>();
@@ -247,7 +255,8 @@ QString WalletRestoreViewModel::toString() const {
     const auto flag = [](bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); };
     return QStringLiteral("mode: ") + enumToString(mode.get()) + QStringLiteral(",\nhasPassphrase: ") +
            flag(hasPassphrase.get()) + QStringLiteral(",\nisButtonEnabled: ") + flag(isButtonEnabled.get()) +
-           QStringLiteral(",\npassphraseAvailable: ") + flag(passphraseAvailable.get()) + QStringLiteral("\n    ");
+           QStringLiteral(",\npassphraseAvailable: ") + flag(passphraseAvailable.get()) +
+           QStringLiteral("\n    ");
 }
 
 QCoro::Task<QList<DerivationInfo>> WalletRestoreChooseDerivationViewModel::derivations() const {

@@ -36,7 +36,8 @@ using RestoreCredentialMap = QMap<QString, std::any>;
 class WalletRestoreViewModel : public WalletCreationVM {
 public:
     WalletRestoreViewModel(WalletType type, std::optional<RestoredWallet> restoredWallet,
-                           std::optional<HardwareWalletType> hardwareWalletType, std::shared_ptr<AppStore> appStore,
+                           std::optional<HardwareWalletType> hardwareWalletType,
+                           std::shared_ptr<AppStore> appStore,
                            std::shared_ptr<WalletCreationService> creationService,
                            std::shared_ptr<SeedSettingsViewModel> seedSettings);
 

@@ -17,7 +17,7 @@ namespace qv {
 struct WalletSnapshot {
     WalletType currentWalletType = WalletType::none;
     bool currentIsEvm = false;
-    std::optional<int> currentEvmChainId; // its selected chain, else its type's chain
+    std::optional<int> currentEvmChainId;       // its selected chain, else its type's chain
     QList<std::shared_ptr<WalletInfo>> wallets; // in stored order
     QMap<int, WalletType> evmChainIdToWalletType;
     bool hasEvm = false;

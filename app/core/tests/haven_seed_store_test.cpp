@@ -42,9 +42,9 @@ TEST(HavenSeedStore, WritesFieldsZeroAndTwoAndReadsThemBack) {
 }
 
 TEST(HavenSeedStore, AbsentFieldZeroReadsEmptyAndUnknownFieldsAreSkipped) {
-    const HavenSeedStore record =
-        read(fieldBytes({{1, Value(std::int64_t(7))}, {2, boxfields::text(QStringLiteral("kept"))},
-                         {5, boxfields::text(QStringLiteral("ignored"))}}));
+    const HavenSeedStore record = read(fieldBytes({{1, Value(std::int64_t(7))},
+                                                   {2, boxfields::text(QStringLiteral("kept"))},
+                                                   {5, boxfields::text(QStringLiteral("ignored"))}}));
     EXPECT_EQ(record.id, QString());
     EXPECT_EQ(record.seed, QStringLiteral("kept"));
 }

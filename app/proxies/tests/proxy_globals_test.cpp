@@ -36,9 +36,10 @@ public:
                                                                          QString) override {
         return nullptr;
     }
-    std::shared_ptr<WalletCredentials>
-    createBitcoinRestoreWalletFromSeedCredentials(QString, DerivationType, QString, QString,
-                                                  std::optional<QString>, QString) override {
+    std::shared_ptr<WalletCredentials> createBitcoinRestoreWalletFromSeedCredentials(QString, DerivationType,
+                                                                                     QString, QString,
+                                                                                     std::optional<QString>,
+                                                                                     QString) override {
         return nullptr;
     }
     std::shared_ptr<WalletCredentials> createBitcoinWalletFromKeys(std::optional<HardwareWalletType>, QString,

@@ -19,8 +19,8 @@ std::shared_ptr<WalletEngineDouble> engine() {
     return e;
 }
 
-std::shared_ptr<DoubleCredentials> credentials(const char* builder, QString name, std::optional<QString> passphrase,
-                                               QString password) {
+std::shared_ptr<DoubleCredentials> credentials(const char* builder, QString name,
+                                               std::optional<QString> passphrase, QString password) {
     auto c = std::make_shared<DoubleCredentials>();
     c->builder = QString::fromLatin1(builder);
     c->name = std::move(name);
@@ -29,8 +29,9 @@ std::shared_ptr<DoubleCredentials> credentials(const char* builder, QString name
     return c;
 }
 
-std::shared_ptr<DoubleCredentials> seedCredentials(const char* builder, std::optional<QString> mnemonic, QString name,
-                                                   std::optional<QString> passphrase, QString password) {
+std::shared_ptr<DoubleCredentials> seedCredentials(const char* builder, std::optional<QString> mnemonic,
+                                                   QString name, std::optional<QString> passphrase,
+                                                   QString password) {
     auto c = credentials(builder, std::move(name), std::move(passphrase), std::move(password));
     c->mnemonic = std::move(mnemonic);
     return c;
@@ -72,19 +73,19 @@ public:
 
 class BitcoinCashProxyDouble : public BitcoinCash {
 public:
-    std::unique_ptr<WalletService> createBitcoinCashWalletService(std::shared_ptr<qvbox::Box>, bool) override {
+    std::unique_ptr<WalletService> createBitcoinCashWalletService(std::shared_ptr<qvbox::Box>,
+                                                                  bool) override {
         return engine()->service(WalletType::bitcoinCash);
     }
-    std::shared_ptr<WalletCredentials> createBitcoinCashNewWalletCredentials(std::optional<QString> mnemonic,
-                                                                             QString name,
-                                                                             std::optional<QString> passphrase,
-                                                                             QString password) override {
+    std::shared_ptr<WalletCredentials>
+    createBitcoinCashNewWalletCredentials(std::optional<QString> mnemonic, QString name,
+                                          std::optional<QString> passphrase, QString password) override {
         return seedCredentials("createBitcoinCashNewWalletCredentials", mnemonic, name, passphrase, password);
     }
     std::shared_ptr<WalletCredentials> createBitcoinCashRestoreWalletFromSeedCredentials(
         QString mnemonic, QString name, std::optional<QString> passphrase, QString password) override {
-        return seedCredentials("createBitcoinCashRestoreWalletFromSeedCredentials", mnemonic, name, passphrase,
-                               password);
+        return seedCredentials("createBitcoinCashRestoreWalletFromSeedCredentials", mnemonic, name,
+                               passphrase, password);
     }
 };
 
@@ -93,18 +94,18 @@ public:
     std::unique_ptr<WalletService> createZcashWalletService() override {
         return engine()->service(WalletType::zcash);
     }
-    std::shared_ptr<WalletCredentials> createZcashNewWalletCredentials(std::optional<QString> mnemonic, QString name,
-                                                                       int networkNumber,
+    std::shared_ptr<WalletCredentials> createZcashNewWalletCredentials(std::optional<QString> mnemonic,
+                                                                       QString name, int networkNumber,
                                                                        std::optional<QString> passphrase,
                                                                        QString password) override {
         auto c = seedCredentials("createZcashNewWalletCredentials", mnemonic, name, passphrase, password);
         c->networkNumber = networkNumber;
         return c;
     }
-    std::shared_ptr<WalletCredentials> createZcashRestoreWalletFromSeedCredentials(int height, QString mnemonic,
-                                                                                   QString name, int networkNumber,
-                                                                                   std::optional<QString> passphrase,
-                                                                                   QString password) override {
+    std::shared_ptr<WalletCredentials>
+    createZcashRestoreWalletFromSeedCredentials(int height, QString mnemonic, QString name, int networkNumber,
+                                                std::optional<QString> passphrase,
+                                                QString password) override {
         auto c = seedCredentials("createZcashRestoreWalletFromSeedCredentials", mnemonic, name, passphrase,
                                  password);
         c->height = height;
@@ -125,7 +126,9 @@ public:
     QList<QPair<QString, QString>> getKeys(WalletBase&) override { notInDouble("getKeys"); }
     ReceivePageOption getSelectedAddressType(WalletBase&) override { notInDouble("getSelectedAddressType"); }
     bool hasSelectedTransparentAddress(WalletBase&) override { notInDouble("hasSelectedTransparentAddress"); }
-    QCoro::Task<void> setAddressType(WalletBase&, ReceivePageOption) override { notInDouble("setAddressType"); }
+    QCoro::Task<void> setAddressType(WalletBase&, ReceivePageOption) override {
+        notInDouble("setAddressType");
+    }
 };
 
 class EvmProxyDouble : public EVM {
@@ -153,8 +156,8 @@ public:
         }
     }
     std::optional<WalletType> getWalletTypeByChainId(int chainId) override {
-        for (WalletType t : {WalletType::ethereum, WalletType::polygon, WalletType::base, WalletType::arbitrum,
-                             WalletType::bsc}) {
+        for (WalletType t : {WalletType::ethereum, WalletType::polygon, WalletType::base,
+                             WalletType::arbitrum, WalletType::bsc}) {
             if (getChainIdByWalletType(t) == chainId)
                 return t;
         }
@@ -182,28 +185,30 @@ public:
         notInDouble("assetOfTransaction");
     }
     bool isUSDT0Token(WalletBase&, const CryptoCurrency&) override { return false; }
-    std::shared_ptr<WalletCredentials> createEVMNewWalletCredentials(std::optional<QString> mnemonic, QString name,
+    std::shared_ptr<WalletCredentials> createEVMNewWalletCredentials(std::optional<QString> mnemonic,
+                                                                     QString name,
                                                                      std::optional<QString> passphrase,
                                                                      QString password) override {
         return seedCredentials("createEVMNewWalletCredentials", mnemonic, name, passphrase, password);
     }
-    std::shared_ptr<WalletCredentials> createEVMRestoreWalletFromSeedCredentials(QString mnemonic, QString name,
-                                                                                 std::optional<QString> passphrase,
-                                                                                 QString password) override {
-        return seedCredentials("createEVMRestoreWalletFromSeedCredentials", mnemonic, name, passphrase, password);
+    std::shared_ptr<WalletCredentials>
+    createEVMRestoreWalletFromSeedCredentials(QString mnemonic, QString name,
+                                              std::optional<QString> passphrase, QString password) override {
+        return seedCredentials("createEVMRestoreWalletFromSeedCredentials", mnemonic, name, passphrase,
+                               password);
     }
     std::shared_ptr<WalletCredentials> createEVMRestoreWalletFromPrivateKey(QString name, QString password,
                                                                             QString privateKey) override {
         return keyCredentials("createEVMRestoreWalletFromPrivateKey", name, password, privateKey);
     }
-    std::shared_ptr<TransactionCredentials> createEVMTransactionCredentials(const SendOutputs&, CryptoCurrency::Ptr,
+    std::shared_ptr<TransactionCredentials> createEVMTransactionCredentials(const SendOutputs&,
+                                                                            CryptoCurrency::Ptr,
                                                                             const TransactionPriority*,
                                                                             bool) override {
         notInDouble("createEVMTransactionCredentials");
     }
-    QCoro::Task<std::shared_ptr<PendingTransaction>> createTokenApproval(WalletBase&, Money, QString,
-                                                                         const TransactionPriority*,
-                                                                         bool) override {
+    QCoro::Task<std::shared_ptr<PendingTransaction>>
+    createTokenApproval(WalletBase&, Money, QString, const TransactionPriority*, bool) override {
         notInDouble("createTokenApproval");
     }
     QCoro::Task<std::shared_ptr<PendingTransaction>>
@@ -215,10 +220,13 @@ public:
                                                         QString, QString) override {
         notInDouble("getTransactionInfo");
     }
-    QCoro::Task<std::optional<bool>> getTransactionReceipt(WalletBase&, QString) override { co_return std::nullopt; }
+    QCoro::Task<std::optional<bool>> getTransactionReceipt(WalletBase&, QString) override {
+        co_return std::nullopt;
+    }
     bool historyHasMore(WalletBase&) override { return false; }
     EvmHistoryStatus historyStatus(WalletBase&) override { return EvmHistoryStatus::idle; }
-    std::optional<EvmWalletConnectFeeQuote> getWCBufferedFeeQuote(WalletBase&, const TransactionPriority&) override {
+    std::optional<EvmWalletConnectFeeQuote> getWCBufferedFeeQuote(WalletBase&,
+                                                                  const TransactionPriority&) override {
         return std::nullopt;
     }
 };
@@ -248,8 +256,8 @@ public:
                                                                                CryptoCurrency::Ptr) override {
         notInDouble("createSolanaTransactionCredentials");
     }
-    std::shared_ptr<TransactionInfo> getTransactionInfo(Money, QDateTime, TransactionDirection, Money, QString,
-                                                        QString, bool, QString) override {
+    std::shared_ptr<TransactionInfo> getTransactionInfo(Money, QDateTime, TransactionDirection, Money,
+                                                        QString, QString, bool, QString) override {
         notInDouble("getTransactionInfo");
     }
     QCoro::Task<void> updateTokenBalances(WalletBase&, QStringList) override { co_return; }
@@ -260,9 +268,15 @@ public:
     QList<std::shared_ptr<SPLToken>> getDefaultSPLTokens() override { return {}; }
     QStringList getDefaultTokenContractAddresses() override { return {}; }
     QStringList getDefaultTokenSymbols() override { return {}; }
-    QCoro::Task<std::shared_ptr<SPLToken>> getSPLToken(WalletBase&, QString) override { notInDouble("getSPLToken"); }
-    QCoro::Task<void> addSPLToken(WalletBase&, CryptoCurrency::Ptr, QString) override { notInDouble("addSPLToken"); }
-    QCoro::Task<void> deleteSPLToken(WalletBase&, CryptoCurrency::Ptr) override { notInDouble("deleteSPLToken"); }
+    QCoro::Task<std::shared_ptr<SPLToken>> getSPLToken(WalletBase&, QString) override {
+        notInDouble("getSPLToken");
+    }
+    QCoro::Task<void> addSPLToken(WalletBase&, CryptoCurrency::Ptr, QString) override {
+        notInDouble("addSPLToken");
+    }
+    QCoro::Task<void> deleteSPLToken(WalletBase&, CryptoCurrency::Ptr) override {
+        notInDouble("deleteSPLToken");
+    }
     bool isTokenAlreadyAdded(WalletBase&, const QString&) override { return false; }
     CryptoCurrency::Ptr assetOfTransaction(WalletBase&, const TransactionInfo&) override {
         notInDouble("assetOfTransaction");
@@ -274,16 +288,20 @@ public:
 
 class TronProxyDouble : public Tron {
 public:
-    std::unique_ptr<WalletService> createTronWalletService(bool) override { return engine()->service(WalletType::tron); }
-    std::shared_ptr<WalletCredentials> createTronNewWalletCredentials(std::optional<QString> mnemonic, QString name,
+    std::unique_ptr<WalletService> createTronWalletService(bool) override {
+        return engine()->service(WalletType::tron);
+    }
+    std::shared_ptr<WalletCredentials> createTronNewWalletCredentials(std::optional<QString> mnemonic,
+                                                                      QString name,
                                                                       std::optional<QString> passphrase,
                                                                       QString password) override {
         return seedCredentials("createTronNewWalletCredentials", mnemonic, name, passphrase, password);
     }
-    std::shared_ptr<WalletCredentials> createTronRestoreWalletFromSeedCredentials(QString mnemonic, QString name,
-                                                                                  std::optional<QString> passphrase,
-                                                                                  QString password) override {
-        return seedCredentials("createTronRestoreWalletFromSeedCredentials", mnemonic, name, passphrase, password);
+    std::shared_ptr<WalletCredentials>
+    createTronRestoreWalletFromSeedCredentials(QString mnemonic, QString name,
+                                               std::optional<QString> passphrase, QString password) override {
+        return seedCredentials("createTronRestoreWalletFromSeedCredentials", mnemonic, name, passphrase,
+                               password);
     }
     std::shared_ptr<WalletCredentials> createTronRestoreWalletFromPrivateKey(QString name, QString password,
                                                                              QString privateKey) override {
@@ -293,17 +311,23 @@ public:
                                                                              CryptoCurrency::Ptr) override {
         notInDouble("createTronTransactionCredentials");
     }
-    std::shared_ptr<TransactionInfo> getTransactionInfo(Money, QDateTime, TransactionDirection, Money, QString,
-                                                        bool) override {
+    std::shared_ptr<TransactionInfo> getTransactionInfo(Money, QDateTime, TransactionDirection, Money,
+                                                        QString, bool) override {
         notInDouble("getTransactionInfo");
     }
     QString getAddress(WalletBase& wallet) override { return wallet.walletAddresses().address(); }
     QList<std::shared_ptr<TronToken>> getDefaultTronTokens() override { return {}; }
     QStringList getDefaultTokenContractAddresses() override { return {}; }
     QStringList getDefaultTokenSymbols() override { return {}; }
-    QCoro::Task<std::shared_ptr<TronToken>> getTronToken(WalletBase&, QString) override { notInDouble("getTronToken"); }
-    QCoro::Task<void> addTronToken(WalletBase&, CryptoCurrency::Ptr, QString) override { notInDouble("addTronToken"); }
-    QCoro::Task<void> deleteTronToken(WalletBase&, CryptoCurrency::Ptr) override { notInDouble("deleteTronToken"); }
+    QCoro::Task<std::shared_ptr<TronToken>> getTronToken(WalletBase&, QString) override {
+        notInDouble("getTronToken");
+    }
+    QCoro::Task<void> addTronToken(WalletBase&, CryptoCurrency::Ptr, QString) override {
+        notInDouble("addTronToken");
+    }
+    QCoro::Task<void> deleteTronToken(WalletBase&, CryptoCurrency::Ptr) override {
+        notInDouble("deleteTronToken");
+    }
     bool isTokenAlreadyAdded(WalletBase&, const QString&) override { return false; }
     CryptoCurrency::Ptr assetOfTransaction(WalletBase&, const TransactionInfo&) override {
         notInDouble("assetOfTransaction");
@@ -336,8 +360,8 @@ void registerProxyDoubles(std::initializer_list<WalletType> families) {
         bitcoinCashGlobal().registerFactory([] { return std::make_unique<BitcoinCashProxyDouble>(); });
     if (any({WalletType::zcash}))
         zcashGlobal().registerFactory([] { return std::make_unique<ZcashProxyDouble>(); });
-    if (any({WalletType::ethereum, WalletType::polygon, WalletType::base, WalletType::arbitrum, WalletType::bsc,
-             WalletType::robinhood}))
+    if (any({WalletType::ethereum, WalletType::polygon, WalletType::base, WalletType::arbitrum,
+             WalletType::bsc, WalletType::robinhood}))
         evmGlobal().registerFactory([] { return std::make_unique<EvmProxyDouble>(); });
     if (any({WalletType::solana}))
         solanaGlobal().registerFactory([] { return std::make_unique<SolanaProxyDouble>(); });
@@ -356,11 +380,13 @@ MoneroProxyDouble* moneroDouble() {
 // ---- Bitcoin ----
 
 std::unique_ptr<WalletService> BitcoinProxyDouble::createBitcoinWalletService(std::shared_ptr<qvbox::Box>,
-                                                                              std::shared_ptr<qvbox::Box>, bool) {
+                                                                              std::shared_ptr<qvbox::Box>,
+                                                                              bool) {
     return engine()->service(WalletType::bitcoin);
 }
 
-std::unique_ptr<WalletService> BitcoinProxyDouble::createLitecoinWalletService(std::shared_ptr<qvbox::Box>, bool) {
+std::unique_ptr<WalletService> BitcoinProxyDouble::createLitecoinWalletService(std::shared_ptr<qvbox::Box>,
+                                                                               bool) {
     return engine()->service(WalletType::litecoin);
 }
 
@@ -377,7 +403,8 @@ BitcoinProxyDouble::createBitcoinNewWalletCredentials(std::optional<QString> mne
 std::shared_ptr<WalletCredentials> BitcoinProxyDouble::createBitcoinRestoreWalletFromSeedCredentials(
     QString derivationPath, DerivationType derivationType, QString mnemonic, QString name,
     std::optional<QString> passphrase, QString password) {
-    auto c = seedCredentials("createBitcoinRestoreWalletFromSeedCredentials", mnemonic, name, passphrase, password);
+    auto c = seedCredentials("createBitcoinRestoreWalletFromSeedCredentials", mnemonic, name, passphrase,
+                             password);
     auto derivation = std::make_shared<DerivationInfo>();
     derivation->derivationType = derivationType;
     derivation->derivationPath = derivationPath;
@@ -413,8 +440,8 @@ ProxyDerivationTable BitcoinProxyDouble::getElectrumDerivations() {
               row(DerivationType::bip39, "m/84'/2'/0'", "p2wpkh", "Default Litecoin")}}};
 }
 
-QCoro::Task<QList<DerivationInfo>> BitcoinProxyDouble::getDerivationsFromMnemonic(QString, Node node,
-                                                                                  std::optional<QString> passphrase) {
+QCoro::Task<QList<DerivationInfo>>
+BitcoinProxyDouble::getDerivationsFromMnemonic(QString, Node node, std::optional<QString> passphrase) {
     ++probes;
     probedNode = node;
     probedPassphrase = passphrase;
@@ -430,26 +457,26 @@ std::unique_ptr<WalletService> MoneroProxyDouble::createMoneroWalletService(std:
 }
 
 std::shared_ptr<WalletCredentials>
-MoneroProxyDouble::createMoneroNewWalletCredentials(QString language, std::optional<QString> mnemonic, QString name,
-                                                    std::optional<QString> passphrase, QString password,
-                                                    int seedType) {
+MoneroProxyDouble::createMoneroNewWalletCredentials(QString language, std::optional<QString> mnemonic,
+                                                    QString name, std::optional<QString> passphrase,
+                                                    QString password, int seedType) {
     auto c = seedCredentials("createMoneroNewWalletCredentials", mnemonic, name, passphrase, password);
     c->language = language;
     c->seedType = seedType;
     return c;
 }
 
-std::shared_ptr<WalletCredentials>
-MoneroProxyDouble::createMoneroRestoreWalletFromSeedCredentials(int height, QString mnemonic, QString name,
-                                                                std::optional<QString> passphrase,
-                                                                QString password) {
-    auto c = seedCredentials("createMoneroRestoreWalletFromSeedCredentials", mnemonic, name, passphrase, password);
+std::shared_ptr<WalletCredentials> MoneroProxyDouble::createMoneroRestoreWalletFromSeedCredentials(
+    int height, QString mnemonic, QString name, std::optional<QString> passphrase, QString password) {
+    auto c =
+        seedCredentials("createMoneroRestoreWalletFromSeedCredentials", mnemonic, name, passphrase, password);
     c->height = height;
     return c;
 }
 
 std::shared_ptr<TransactionCredentials>
-MoneroProxyDouble::createMoneroTransactionCreationCredentials(const SendOutputs&, const TransactionPriority&) {
+MoneroProxyDouble::createMoneroTransactionCreationCredentials(const SendOutputs&,
+                                                              const TransactionPriority&) {
     notInDouble("createMoneroTransactionCreationCredentials");
 }
 

@@ -46,17 +46,15 @@ public:
                                                                          QString name,
                                                                          std::optional<QString> passphrase,
                                                                          QString password) override;
-    std::shared_ptr<WalletCredentials>
-    createBitcoinRestoreWalletFromSeedCredentials(QString derivationPath, DerivationType derivationType,
-                                                  QString mnemonic, QString name,
-                                                  std::optional<QString> passphrase, QString password) override;
+    std::shared_ptr<WalletCredentials> createBitcoinRestoreWalletFromSeedCredentials(
+        QString derivationPath, DerivationType derivationType, QString mnemonic, QString name,
+        std::optional<QString> passphrase, QString password) override;
     std::shared_ptr<WalletCredentials> createBitcoinWalletFromKeys(std::optional<HardwareWalletType> hardware,
                                                                    QString name, QString password,
                                                                    QString xpub) override;
-    std::shared_ptr<WalletCredentials> createLitecoinWalletFromKeys(std::optional<HardwareWalletType> hardware,
-                                                                    QString name, QString password,
-                                                                    QString scanSecret, QString spendPubkey,
-                                                                    QString xpub) override;
+    std::shared_ptr<WalletCredentials>
+    createLitecoinWalletFromKeys(std::optional<HardwareWalletType> hardware, QString name, QString password,
+                                 QString scanSecret, QString spendPubkey, QString xpub) override;
     // One electrum row ("m/0'") and the BIP-84 row of Bitcoin and of Litecoin.
     ProxyDerivationTable getElectrumDerivations() override;
     QCoro::Task<QList<DerivationInfo>> getDerivationsFromMnemonic(QString mnemonic, Node node,
@@ -70,17 +68,16 @@ public:
     QStringList askedWordLists;
 
     std::unique_ptr<WalletService> createMoneroWalletService(std::shared_ptr<qvbox::Box>) override;
-    std::shared_ptr<WalletCredentials> createMoneroNewWalletCredentials(QString language,
-                                                                        std::optional<QString> mnemonic,
-                                                                        QString name,
-                                                                        std::optional<QString> passphrase,
-                                                                        QString password, int seedType) override;
-    std::shared_ptr<WalletCredentials> createMoneroRestoreWalletFromSeedCredentials(int height, QString mnemonic,
-                                                                                    QString name,
-                                                                                    std::optional<QString> passphrase,
-                                                                                    QString password) override;
-    std::shared_ptr<TransactionCredentials> createMoneroTransactionCreationCredentials(const SendOutputs&,
-                                                                                       const TransactionPriority&) override;
+    std::shared_ptr<WalletCredentials>
+    createMoneroNewWalletCredentials(QString language, std::optional<QString> mnemonic, QString name,
+                                     std::optional<QString> passphrase, QString password,
+                                     int seedType) override;
+    std::shared_ptr<WalletCredentials>
+    createMoneroRestoreWalletFromSeedCredentials(int height, QString mnemonic, QString name,
+                                                 std::optional<QString> passphrase,
+                                                 QString password) override;
+    std::shared_ptr<TransactionCredentials>
+    createMoneroTransactionCreationCredentials(const SendOutputs&, const TransactionPriority&) override;
     QStringList getMoneroWordList(const QString& language) override;
     QList<QPair<QString, QString>> getKeys(WalletBase&) override;
     int getCurrentHeight() override;

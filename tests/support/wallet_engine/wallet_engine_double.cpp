@@ -78,7 +78,8 @@ public:
                                                              std::optional<bool>) override {
         m_engine->receive(credentials);
         const auto* extra = dynamic_cast<const DoubleCredentials*>(credentials.get());
-        const auto* moneroKeys = dynamic_cast<const MoneroRestoreWalletFromKeysCredentials*>(credentials.get());
+        const auto* moneroKeys =
+            dynamic_cast<const MoneroRestoreWalletFromKeysCredentials*>(credentials.get());
         std::optional<QString> key;
         if (extra)
             key = extra->privateKey ? extra->privateKey : extra->viewKey;
@@ -160,17 +161,19 @@ private:
 QString doubleAddressFor(const QString& mnemonic, const std::optional<QString>& passphrase) {
     const QByteArray phrase = mnemonic.toUtf8();
     const QByteArray extra = passphrase.value_or(QString()).toUtf8();
-    const qvcommon::SecureBytes seed = qvcommon::bip39::toSeed(std::string_view(phrase.constData(), phrase.size()),
-                                                               std::string_view(extra.constData(), extra.size()));
-    const auto key = qvcommon::bip32::ExtendedKey::fromSeed(seed).derivePath(std::string_view("m/84'/0'/0'/0/0"));
+    const qvcommon::SecureBytes seed =
+        qvcommon::bip39::toSeed(std::string_view(phrase.constData(), phrase.size()),
+                                std::string_view(extra.constData(), extra.size()));
+    const auto key =
+        qvcommon::bip32::ExtendedKey::fromSeed(seed).derivePath(std::string_view("m/84'/0'/0'/0/0"));
     const qvcommon::Hash160 program = qvcommon::hash160(key.publicKey());
     return bcAddress(program);
 }
 
 QString doubleAddressForKey(const QString& key) {
     const QByteArray bytes = key.toUtf8();
-    const qvcommon::Hash256 digest = qvcommon::sha256(
-        qvcommon::ByteView(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size())));
+    const qvcommon::Hash256 digest = qvcommon::sha256(qvcommon::ByteView(
+        reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size())));
     return bcAddress(qvcommon::ByteView(digest.data(), 20));
 }
 
@@ -260,7 +263,8 @@ QString WalletEngineDouble::writeWalletFile(const QString& name, WalletType type
                                             const DoubleWallet::Contents& contents) {
     DoubleWallet::Contents c = contents;
     if (c.address.isEmpty())
-        c.address = c.mnemonic.isEmpty() ? doubleAddressForKey(name) : doubleAddressFor(c.mnemonic, c.passphrase);
+        c.address =
+            c.mnemonic.isEmpty() ? doubleAddressForKey(name) : doubleAddressFor(c.mnemonic, c.passphrase);
     encryptionFileUtilsFor(false)->writeNow(pathForWallet(name, type), password, DoubleWallet::fileText(c));
     return c.address;
 }

@@ -25,6 +25,7 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -35,25 +36,27 @@ namespace qv::test {
 // builder that made it (for tests of which builder a view model chose).
 class DoubleCredentials : public WalletCredentials {
 public:
-    QString builder;                       // e.g. "createBitcoinNewWalletCredentials"
-    std::optional<QString> mnemonic;       // new wallets: the group's phrase; restores: the phrase
-    std::optional<QString> privateKey;     // private-key restores
-    std::optional<QString> viewKey;        // keys restores (an xpub for Bitcoin)
+    QString builder;                   // e.g. "createBitcoinNewWalletCredentials"
+    std::optional<QString> mnemonic;   // new wallets: the group's phrase; restores: the phrase
+    std::optional<QString> privateKey; // private-key restores
+    std::optional<QString> viewKey;    // keys restores (an xpub for Bitcoin)
     std::optional<QString> spendKey;
     std::optional<QString> address;
     std::optional<QString> scanSecret;
     std::optional<QString> spendPubkey;
-    std::optional<QString> language;       // Monero
-    std::optional<int> seedType;           // Monero: 1 polyseed, 3 bip39, else legacy
-    std::optional<int> networkNumber;      // Zcash
+    std::optional<QString> language;  // Monero
+    std::optional<int> seedType;      // Monero: 1 polyseed, 3 bip39, else legacy
+    std::optional<int> networkNumber; // Zcash
 };
 
 // Faults, by wallet name.
 struct EngineScript {
-    QSet<QString> failChangePassword; // changePassword throws before touching the file
-    QSet<QString> needsDevice;        // requireHardwareWalletConnection answers true; opening fails
-    QSet<QString> ledgerError;        // opening fails with a Ledger status text
+    QSet<QString> failChangePassword;    // changePassword throws before touching the file
+    QSet<QString> needsDevice;           // requireHardwareWalletConnection answers true; opening fails
+    QSet<QString> ledgerError;           // opening fails with a Ledger status text
     bool failCreateAfterWriting = false; // create and restores write the files, then throw
+    // Runs when a create or restore reaches the engine, before anything is written.
+    std::function<void(const WalletCredentials&)> onCall;
 };
 
 class WalletEngineDouble;
@@ -88,8 +91,8 @@ public:
         std::optional<QString> privateKey;
         QString address;
     };
-    DoubleWallet(std::shared_ptr<WalletEngineDouble> engine, std::shared_ptr<WalletInfo> info, WalletType type,
-                 Contents contents, QString password);
+    DoubleWallet(std::shared_ptr<WalletEngineDouble> engine, std::shared_ptr<WalletInfo> info,
+                 WalletType type, Contents contents, QString password);
 
     bool isClosed() const { return m_closed; }
     const QString& name() const { return m_name; }
@@ -105,7 +108,7 @@ public:
     QCoro::Task<void> connectToNode(std::shared_ptr<Node>) override { co_return; }
     QCoro::Task<void> startSync() override { co_return; }
     QCoro::Task<std::shared_ptr<PendingTransaction>>
-    createTransaction(std::shared_ptr<const TransactionCredentials>) override;
+        createTransaction(std::shared_ptr<const TransactionCredentials>) override;
     qint64 calculateEstimatedFee(const TransactionPriority&, std::optional<qint64>) override { return 0; }
     QCoro::Task<std::vector<std::shared_ptr<TransactionInfo>>> fetchTransactions() override { co_return {}; }
     QCoro::Task<void> updateBalance() override { co_return; }
@@ -158,7 +161,11 @@ public:
     void keep(const std::shared_ptr<DoubleWallet>& wallet) { m_wallets.push_back(wallet); }
     // The wallet's scripted device or Ledger fault, thrown as opening would.
     void throwOpenFault(const QString& name) const;
-    void receive(std::shared_ptr<WalletCredentials> credentials) { m_received.push_back(std::move(credentials)); }
+    void receive(std::shared_ptr<WalletCredentials> credentials) {
+        if (script.onCall)
+            script.onCall(*credentials);
+        m_received.push_back(std::move(credentials));
+    }
 
 private:
     QMap<QString, int> m_opens;

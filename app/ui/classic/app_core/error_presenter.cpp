@@ -109,10 +109,12 @@ QCoro::Task<bool> ClassicCorruptedSeedsPresenter::showCorruptedSeedsNotice() {
         co_return false;
     QPointer<QDialog> alert = twoActionAlert(
         m_navigator, QStringLiteral("corrupted_seeds_alert"), QStringLiteral("Corrupted seeds"),
-        QStringLiteral("The files for this wallet are corrupted and are unable to be opened. Please view the seed "
-                       "phrase, save it, and restore the wallet.\n\nIf the value is empty, then the seed was "
-                       "unable to be correctly recovered."),
-        QStringLiteral("Cancel"), QStringLiteral("Show seed"), QStringLiteral("corrupted_seeds_cancel_button_key"),
+        QStringLiteral(
+            "The files for this wallet are corrupted and are unable to be opened. Please view the seed "
+            "phrase, save it, and restore the wallet.\n\nIf the value is empty, then the seed was "
+            "unable to be correctly recovered."),
+        QStringLiteral("Cancel"), QStringLiteral("Show seed"),
+        QStringLiteral("corrupted_seeds_cancel_button_key"),
         QStringLiteral("corrupted_seeds_show_seed_button_key"), false);
     co_return co_await accepted(alert);
 }

@@ -33,7 +33,8 @@ private:
 // button that puts them on the clipboard as sensitive data.
 class ClassicCorruptedSeedsPresenter : public CorruptedSeedsPresenter {
 public:
-    explicit ClassicCorruptedSeedsPresenter(QPointer<QWidget> navigator) : m_navigator(std::move(navigator)) {}
+    explicit ClassicCorruptedSeedsPresenter(QPointer<QWidget> navigator)
+        : m_navigator(std::move(navigator)) {}
 
     QCoro::Task<bool> showCorruptedSeedsNotice() override;
     QCoro::Task<> showSeeds(QString text) override;
