@@ -1,4 +1,5 @@
 #include "lifecycle/wallet_creation_service.h"
+#include "settings/preferences_key.h"
 
 #include "core/enum_text.h"
 #include "core/wallet_info.h"
@@ -107,7 +108,7 @@ WalletCreationService::make(Kind kind, std::shared_ptr<WalletCredentials> creden
     if (!wallet)
         throw WalletCreationException(QStringLiteral("The wallet service made no wallet"));
     if (wallet->walletInfo() && wallet->walletInfo()->type == WalletType::monero)
-        m_preferences->setBool(WalletLoadingService::moneroWalletUpdateKey(wallet->walletInfo()->name), true);
+        m_preferences->setBool(PreferencesKey::moneroWalletUpdateV1Key(wallet->walletInfo()->name), true);
     co_return wallet;
 }
 

@@ -1,4 +1,5 @@
 #include "lifecycle/wallet_loading_service.h"
+#include "settings/preferences_key.h"
 
 #include "app_core/exception_handler.h"
 #include "core/enum_text.h"
@@ -74,7 +75,7 @@ QCoro::Task<std::shared_ptr<WalletBase>> WalletLoadingService::load(WalletType t
                                                                     bool isBackground,
                                                                     std::optional<QString> password) {
     if (!isBackground)
-        m_env.preferences->setString(backgroundSyncLastTriggerKey(name),
+        m_env.preferences->setString(PreferencesKey::backgroundSyncLastTrigger(name),
                                      m_env.now().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
     const bool typed = password.has_value();
     std::exception_ptr error;
@@ -112,7 +113,7 @@ QCoro::Task<std::shared_ptr<WalletBase>> WalletLoadingService::open(WalletType t
         // A renewal cut short after the files were re-encrypted: only the kept copy opens them now.
         std::optional<QString> kept;
         if (!given && type == WalletType::monero &&
-            m_env.preferences->getBool(moneroWalletUpdateKey(name)) != true) {
+            m_env.preferences->getBool(PreferencesKey::moneroWalletUpdateV1Key(name)) != true) {
             try {
                 kept = co_await m_env.keyService->getWalletPassword(renewalBackupName(name));
             } catch (...) {
@@ -126,7 +127,7 @@ QCoro::Task<std::shared_ptr<WalletBase>> WalletLoadingService::open(WalletType t
             std::rethrow_exception(openError);
         }
         co_await m_env.keyService->saveWalletPassword(*kept, name);
-        m_env.preferences->setBool(moneroWalletUpdateKey(name), true);
+        m_env.preferences->setBool(PreferencesKey::moneroWalletUpdateV1Key(name), true);
         co_return wallet;
     }
 
@@ -182,10 +183,9 @@ QCoro::Task<std::shared_ptr<WalletBase>> WalletLoadingService::recover(std::exce
             co_await closeQuietly(std::exchange(fallback, opened));
             if (record->type == WalletType::monero)
                 co_await updateMoneroWalletPassword(opened);
-            m_env.preferences->setString(QString::fromLatin1(AppStore::currentWalletNameKey),
+            m_env.preferences->setString(PreferencesKey::currentWalletName,
                                          opened->walletInfo() ? opened->walletInfo()->name : record->name);
-            m_env.preferences->setInt(QString::fromLatin1(AppStore::currentWalletTypeKey),
-                                      serializeToInt(opened->type()));
+            m_env.preferences->setInt(PreferencesKey::currentWalletType, serializeToInt(opened->type()));
             if (m_env.authenticatedErrors)
                 m_env.authenticatedErrors->add(errorText);
         } catch (...) {
@@ -220,7 +220,7 @@ QCoro::Task<bool> WalletLoadingService::requireHardwareWalletConnection(WalletTy
 
 QCoro::Task<> WalletLoadingService::updateMoneroWalletPassword(std::shared_ptr<WalletBase> wallet) {
     const QString name = wallet->walletInfo()->name;
-    const QString key = moneroWalletUpdateKey(name);
+    const QString key = PreferencesKey::moneroWalletUpdateV1Key(name);
     if (m_env.preferences->getBool(key) == true)
         co_return;
     const QString password = generateKey();
@@ -245,8 +245,8 @@ QCoro::Task<> WalletLoadingService::renameWallet(WalletType type, QString name, 
         co_await m_env.keyService->deleteWalletPassword(name);
         if (type == WalletType::monero)
             m_env.preferences->setBool(
-                moneroWalletUpdateKey(newName),
-                m_env.preferences->getBool(moneroWalletUpdateKey(name)).value_or(false));
+                PreferencesKey::moneroWalletUpdateV1Key(newName),
+                m_env.preferences->getBool(PreferencesKey::moneroWalletUpdateV1Key(name)).value_or(false));
     } catch (...) {
         error = std::current_exception();
     }
@@ -269,24 +269,22 @@ QCoro::Task<QString> WalletLoadingService::getCorruptedWalletSeeds(QString name,
 QCoro::Task<> loadCurrentWallet(std::shared_ptr<qvprefs::Preferences> preferences,
                                 std::shared_ptr<WalletLoadingService> loading,
                                 std::shared_ptr<AppStore> appStore) {
-    const std::optional<QString> name =
-        preferences->getString(QString::fromLatin1(AppStore::currentWalletNameKey));
+    const std::optional<QString> name = preferences->getString(PreferencesKey::currentWalletName);
     if (!name)
         throw WalletOpenException(QStringLiteral("Incorrect current wallet name: null"));
-    const WalletType type = deserializeFromInt(
-        int(preferences->getInt(QString::fromLatin1(AppStore::currentWalletTypeKey)).value_or(0)));
+    const WalletType type =
+        deserializeFromInt(int(preferences->getInt(PreferencesKey::currentWalletType).value_or(0)));
     const std::shared_ptr<WalletBase> wallet = co_await loading->load(type, *name);
     co_await appStore->changeCurrentWallet(wallet);
 }
 
 QCoro::Task<bool> currentWalletRequiresHardwareConnection(std::shared_ptr<qvprefs::Preferences> preferences,
                                                           std::shared_ptr<WalletLoadingService> loading) {
-    const std::optional<QString> name =
-        preferences->getString(QString::fromLatin1(AppStore::currentWalletNameKey));
+    const std::optional<QString> name = preferences->getString(PreferencesKey::currentWalletName);
     if (!name)
         co_return false;
-    const WalletType type = deserializeFromInt(
-        int(preferences->getInt(QString::fromLatin1(AppStore::currentWalletTypeKey)).value_or(0)));
+    const WalletType type =
+        deserializeFromInt(int(preferences->getInt(PreferencesKey::currentWalletType).value_or(0)));
     co_return co_await loading->requireHardwareWalletConnection(type, *name);
 }
 

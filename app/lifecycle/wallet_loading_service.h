@@ -11,6 +11,7 @@
 #include "core/wallet_service.h"
 #include "core/wallet_type.h"
 #include "secrets/key_service.h"
+#include "settings/preferences_key.h"
 
 #include <prefs/preferences.h>
 #include <qvreactive/reactive.h>
@@ -66,12 +67,6 @@ struct WalletLoadingEnvironment {
 
 class WalletLoadingService {
 public:
-    static QString backgroundSyncLastTriggerKey(const QString& name) {
-        return QStringLiteral("background_sync_last_trigger_") + name;
-    }
-    static QString moneroWalletUpdateKey(const QString& name) {
-        return QStringLiteral("monero_wallet_update_v1_") + name;
-    }
     // Where the renewed password of a Monero wallet is kept before its files are re-encrypted.
     static QString renewalBackupName(const QString& name) {
         return QStringLiteral("#__") + name + QStringLiteral("_bak__#");

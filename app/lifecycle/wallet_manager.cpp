@@ -1,4 +1,5 @@
 #include "lifecycle/wallet_manager.h"
+#include "settings/preferences_key.h"
 
 #include "core/state_error.h"
 
@@ -44,7 +45,8 @@ void WalletManager::updateWalletGroups() {
         group->wallets.append(record);
     }
     for (WalletGroup& group : walletGroups) {
-        if (const std::optional<QString> name = m_preferences->getString(groupNameKey(group.groupKey)))
+        if (const std::optional<QString> name =
+                m_preferences->getString(PreferencesKey::walletGroupName(group.groupKey)))
             group.setCustomName(*name);
     }
 }
@@ -61,9 +63,10 @@ void WalletManager::ensureGroupHasHashedIdentifier(WalletBase& wallet) {
         if (members.isEmpty())
             return;
         const QString identifier = createHashedWalletIdentifier(wallet);
-        if (const std::optional<QString> name = m_preferences->getString(groupNameKey(key))) {
-            m_preferences->setString(groupNameKey(identifier), *name);
-            m_preferences->remove(groupNameKey(key));
+        if (const std::optional<QString> name =
+                m_preferences->getString(PreferencesKey::walletGroupName(key))) {
+            m_preferences->setString(PreferencesKey::walletGroupName(identifier), *name);
+            m_preferences->remove(PreferencesKey::walletGroupName(key));
         }
         for (const std::shared_ptr<WalletInfo>& record : members) {
             record->hashedWalletIdentifier = identifier;
@@ -92,7 +95,7 @@ void WalletManager::setGroupName(const QString& groupKey, const QString& name) {
     if (group == walletGroups.end())
         throw StateError(QStringLiteral("No wallet group has the key ") + groupKey);
     group->setCustomName(name);
-    m_preferences->setString(groupNameKey(groupKey), name);
+    m_preferences->setString(PreferencesKey::walletGroupName(groupKey), name);
 }
 
 } // namespace qv

@@ -4,6 +4,7 @@
 
 #include "core/wallet_base.h"
 #include "core/wallet_info.h"
+#include "settings/preferences_key.h"
 
 #include <prefs/preferences.h>
 
@@ -35,10 +36,6 @@ struct WalletGroup {
 
 class WalletManager {
 public:
-    static QString groupNameKey(const QString& groupKey) {
-        return QStringLiteral("wallet_group_name_") + groupKey;
-    }
-
     explicit WalletManager(std::shared_ptr<qvprefs::Preferences> preferences)
         : m_preferences(std::move(preferences)) {}
 

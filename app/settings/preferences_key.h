@@ -198,6 +198,10 @@ inline QString backgroundSyncLastTrigger(const QString& walletName) {
 inline QString moneroWalletUpdateV1Key(const QString& walletName) {
     return QStringLiteral("monero_wallet_update_v1_") + walletName;
 }
+// "wallet_group_name_" + a wallet group's key: the name the user gave the group.
+inline QString walletGroupName(const QString& groupKey) {
+    return QStringLiteral("wallet_group_name_") + groupKey;
+}
 // "deprecation_popup_viewed_" + the type's display name (empty for none).
 inline QString deprecationPopupViewed(WalletType type) {
     return QStringLiteral("deprecation_popup_viewed_") + walletTypeToDisplayName(type);

@@ -1,6 +1,7 @@
 #include "lifecycle/wallet_creation_service.h"
 #include "lifecycle/wallet_manager.h"
 #include "lifecycle/wallet_new_vm.h"
+#include "settings/preferences_key.h"
 
 #include "core/qova_exception.h"
 #include "core/wallet_directories.h"
@@ -54,8 +55,7 @@ TEST_F(WalletCreationTest, NewBitcoinWalletIsStoredOpenedAndCurrent) {
     EXPECT_EQ(record->hashedWalletIdentifier, hashedWalletIdentifierOf(wallet->seed()));
     EXPECT_EQ(record->address, test::doubleAddressFor(wallet->seed()));
     EXPECT_EQ(authentication->state.get(), AuthenticationState::allowedCreate);
-    EXPECT_EQ(preferences->getString(QString::fromLatin1(AppStore::currentWalletNameKey)),
-              QStringLiteral("Main"));
+    EXPECT_EQ(preferences->getString(PreferencesKey::currentWalletName), QStringLiteral("Main"));
 
     // The generated password was in the key store when the engine was called.
     ASSERT_TRUE(passwordAtCall.has_value());

@@ -1,6 +1,7 @@
 #include "lifecycle/wallet_change_listener_view_model.h"
 #include "lifecycle/wallet_manager.h"
 #include "lifecycle/wallet_snapshot.h"
+#include "settings/preferences_key.h"
 
 #include "core/state_error.h"
 
@@ -98,8 +99,10 @@ TEST_F(WalletGroupsTest, LegacyGroupMovesToTheHashedIdentifierWithItsName) {
     record(QStringLiteral("Child"), WalletType::litecoin, 1, std::nullopt, QStringLiteral("addr-p"));
     record(QStringLiteral("Alone"), WalletType::dogecoin, 2, std::nullopt, std::nullopt,
            QStringLiteral("addr-x"));
-    preferences->setString(WalletManager::groupNameKey(QStringLiteral("addr-p")), QStringLiteral("Family"));
-    preferences->setString(WalletManager::groupNameKey(QStringLiteral("addr-x")), QStringLiteral("Hidden"));
+    preferences->setString(PreferencesKey::walletGroupName(QStringLiteral("addr-p")),
+                           QStringLiteral("Family"));
+    preferences->setString(PreferencesKey::walletGroupName(QStringLiteral("addr-x")),
+                           QStringLiteral("Hidden"));
 
     auto wallet = open(parent, kPhrase);
     manager->ensureGroupHasHashedIdentifier(*wallet);
@@ -112,8 +115,8 @@ TEST_F(WalletGroupsTest, LegacyGroupMovesToTheHashedIdentifierWithItsName) {
     EXPECT_EQ(wallet->walletInfo()->hashedWalletIdentifier, identifier);
     EXPECT_FALSE(
         WalletInfo::get(QStringLiteral("Alone"), WalletType::dogecoin)->hashedWalletIdentifier.has_value());
-    EXPECT_EQ(preferences->getString(WalletManager::groupNameKey(identifier)), QStringLiteral("Family"));
-    EXPECT_FALSE(preferences->containsKey(WalletManager::groupNameKey(QStringLiteral("addr-p"))));
+    EXPECT_EQ(preferences->getString(PreferencesKey::walletGroupName(identifier)), QStringLiteral("Family"));
+    EXPECT_FALSE(preferences->containsKey(PreferencesKey::walletGroupName(QStringLiteral("addr-p"))));
 
     ASSERT_EQ(manager->walletGroups.size(), 2u);
     EXPECT_EQ(manager->walletGroups[0].groupName, QStringLiteral("Family"));
@@ -123,7 +126,7 @@ TEST_F(WalletGroupsTest, LegacyGroupMovesToTheHashedIdentifierWithItsName) {
 
     // Renaming a group of one stores the name without showing it.
     manager->setGroupName(QStringLiteral("addr-x"), QStringLiteral("Solo"));
-    EXPECT_EQ(preferences->getString(WalletManager::groupNameKey(QStringLiteral("addr-x"))),
+    EXPECT_EQ(preferences->getString(PreferencesKey::walletGroupName(QStringLiteral("addr-x"))),
               QStringLiteral("Solo"));
     EXPECT_EQ(manager->walletGroups[1].groupName, std::nullopt);
     EXPECT_THROW(manager->setGroupName(QStringLiteral("no-such-key"), QStringLiteral("X")), StateError);

@@ -1,4 +1,5 @@
 #include "lifecycle/wallet_loading_service.h"
+#include "settings/preferences_key.h"
 
 #include "core/qova_exception.h"
 #include "core/transaction_exceptions.h"
@@ -48,9 +49,8 @@ TEST_F(WalletLoadingTest, FirstInstallHasNoCurrentWalletAndOpensNothing) {
 
 TEST_F(WalletLoadingTest, LoadCurrentWalletOpensTheRememberedWalletAndMakesItCurrent) {
     storeWallet(QStringLiteral("Main"), WalletType::dogecoin, 0, QStringLiteral("pw-main"));
-    preferences->setString(QString::fromLatin1(AppStore::currentWalletNameKey), QStringLiteral("Main"));
-    preferences->setInt(QString::fromLatin1(AppStore::currentWalletTypeKey),
-                        serializeToInt(WalletType::dogecoin));
+    preferences->setString(PreferencesKey::currentWalletName, QStringLiteral("Main"));
+    preferences->setInt(PreferencesKey::currentWalletType, serializeToInt(WalletType::dogecoin));
     runTask(loadCurrentWallet(preferences, loadingService(), appStore));
     ASSERT_NE(appStore->wallet.get(), nullptr);
     EXPECT_EQ(appStore->wallet.get()->walletInfo()->name, QStringLiteral("Main"));
@@ -63,12 +63,11 @@ TEST_F(WalletLoadingTest, OnlyAForegroundLoadRecordsItsTrigger) {
     load(QStringLiteral("Fg"), WalletType::bitcoin);
     load(QStringLiteral("Bg"), WalletType::bitcoin, true);
     const std::optional<QString> trigger =
-        preferences->getString(WalletLoadingService::backgroundSyncLastTriggerKey(QStringLiteral("Fg")));
+        preferences->getString(PreferencesKey::backgroundSyncLastTrigger(QStringLiteral("Fg")));
     ASSERT_TRUE(trigger.has_value());
     EXPECT_TRUE(QDateTime::fromString(*trigger, Qt::ISODateWithMs).isValid()) << trigger->toStdString();
     EXPECT_FALSE(trigger->endsWith(QLatin1Char('Z')));
-    EXPECT_FALSE(
-        preferences->containsKey(WalletLoadingService::backgroundSyncLastTriggerKey(QStringLiteral("Bg"))));
+    EXPECT_FALSE(preferences->containsKey(PreferencesKey::backgroundSyncLastTrigger(QStringLiteral("Bg"))));
 }
 
 // The requested wallet's files are damaged: the pass visits every record, the last that opens is
@@ -87,9 +86,8 @@ TEST_F(WalletLoadingTest, RecoveryPassFallsBackToTheLastWalletThatOpensAndShowsS
 
     ASSERT_NE(wallet, nullptr);
     EXPECT_EQ(wallet->walletInfo()->name, QStringLiteral("Last"));
-    EXPECT_EQ(preferences->getString(QString::fromLatin1(AppStore::currentWalletNameKey)),
-              QStringLiteral("Last"));
-    EXPECT_EQ(preferences->getInt(QString::fromLatin1(AppStore::currentWalletTypeKey)),
+    EXPECT_EQ(preferences->getString(PreferencesKey::currentWalletName), QStringLiteral("Last"));
+    EXPECT_EQ(preferences->getInt(PreferencesKey::currentWalletType),
               serializeToInt(WalletType::bitcoinCash));
     EXPECT_EQ(engine->opens(QStringLiteral("Broken")), 2);
     EXPECT_EQ(engine->closes(QStringLiteral("First")), 1) << "the replaced fallback keeps no engine running";

@@ -130,7 +130,7 @@ QCoro::Task<> ClassicCorruptedSeedsPresenter::showSeeds(QString text) {
             // Copy leaves the dialog open; the seeds go to the clipboard as sensitive data only.
             auto* dialog = new kit::AlertWithTwoActions(
                 window, QStringLiteral("Corrupted seeds"), text, QStringLiteral("Copy"), QStringLiteral("OK"),
-                [text] { kit::setSensitiveDataToClipboard(text); }, {}, options);
+                [text] { kit::ClipboardUtil::setSensitiveDataToClipboard(text); }, {}, options);
             dialog->setObjectName(QStringLiteral("corrupted_seeds_text_alert"));
             if (auto* ok = dialog->findChild<QPushButton*>(options.alertRightActionButtonKey))
                 QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
