@@ -4,6 +4,7 @@
 #include "app_core/authentication_store.h"
 #include "core/enum_text.h"
 #include "core/qova_exception.h"
+#include "lifecycle/proxy_access.h"
 #include "lifecycle/wallet_creation_service.h"
 #include "lifecycle/wallet_manager.h"
 #include "lifecycle/wallet_new_vm.h"
@@ -32,7 +33,7 @@ std::shared_ptr<SeedSettingsViewModel> makeSeedSettings(ServiceRegistry& registr
 std::shared_ptr<WalletCreationService> makeCreationService(RegistrySetup& s, WalletType type) {
     // No service is bound to "none": asking for one is a programming error.
     if (type == WalletType::none)
-        throw BadWalletTypeException(QStringLiteral("Unexpected type: ") + enumToString(type));
+        throwUnexpectedType(type);
     ServiceRegistry& registry = s.registry();
     return std::make_shared<WalletCreationService>(type, registry.get<qvprefs::Preferences>(),
                                                    registry.get<SettingsStore>(), registry.get<KeyService>(),

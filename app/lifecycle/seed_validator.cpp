@@ -1,7 +1,9 @@
 #include "lifecycle/seed_validator.h"
 
+#include "app_core/app_store.h"
 #include "core/enum_text.h"
 #include "core/qova_exception.h"
+#include "lifecycle/proxy_access.h"
 #include "proxies/proxy_globals.h"
 
 #include <qvcommon/bip39.h>
@@ -24,8 +26,7 @@ const QStringList& bip39English() {
 }
 
 template <class P> const QStringList& bip39If(P* proxy, WalletType type) {
-    if (!proxy)
-        throw BadWalletTypeException(QStringLiteral("Unexpected type: ") + enumToString(type));
+    requireProxy(proxy, type);
     return bip39English();
 }
 
@@ -37,12 +38,8 @@ QStringList SeedValidator::getBitcoinWordList() {
 
 QStringList SeedValidator::getWordList(const QString& language, WalletType type) {
     switch (type) {
-    case WalletType::monero: {
-        Monero* proxy = monero();
-        if (!proxy)
-            throw BadWalletTypeException(QStringLiteral("Unexpected type: ") + enumToString(type));
-        return proxy->getMoneroWordList(language);
-    }
+    case WalletType::monero:
+        return requireProxy(monero(), type).getMoneroWordList(language);
     case WalletType::bitcoin:
     case WalletType::litecoin:
         return getBitcoinWordList();
@@ -56,18 +53,13 @@ QStringList SeedValidator::getWordList(const QString& language, WalletType type)
         return bip39If(tron(), type);
     case WalletType::zcash:
         return bip39If(zcash(), type);
-    case WalletType::ethereum:
-    case WalletType::polygon:
-    case WalletType::base:
-    case WalletType::arbitrum:
-    case WalletType::bsc:
-    case WalletType::robinhood:
-        return bip39If(evm(), type);
     case WalletType::none:
     case WalletType::haven:
         return {};
     default:
-        throw BadWalletTypeException(QStringLiteral("Unexpected type: ") + enumToString(type));
+        if (isEvmWalletType(type))
+            return bip39If(evm(), type);
+        throwUnexpectedType(type);
     }
 }
 

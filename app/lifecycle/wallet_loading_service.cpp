@@ -8,6 +8,7 @@
 #include "core/wallet_info.h"
 #include "core/wallet_keys_file.h"
 #include "core_services/print_v.h"
+#include "lifecycle/proxy_access.h"
 
 namespace qv {
 
@@ -67,7 +68,7 @@ WalletLoadingService::WalletLoadingService(WalletLoadingEnvironment environment)
 std::unique_ptr<WalletService> WalletLoadingService::serviceFor(WalletType type) const {
     std::unique_ptr<WalletService> service = m_env.walletServices ? m_env.walletServices(type) : nullptr;
     if (!service)
-        throw BadWalletTypeException(QStringLiteral("Unexpected type: ") + enumToString(type));
+        throwUnexpectedType(type);
     return service;
 }
 

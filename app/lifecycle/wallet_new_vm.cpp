@@ -3,21 +3,12 @@
 #include "core/enum_text.h"
 #include "core/qova_exception.h"
 #include "core/wallet_info.h"
+#include "lifecycle/proxy_access.h"
 #include "proxies/proxy_globals.h"
 
 namespace qv {
 
 namespace {
-
-[[noreturn]] void unexpectedType(WalletType type) {
-    throw BadWalletTypeException(QStringLiteral("Unexpected type: ") + enumToString(type));
-}
-
-template <class P> P& proxyOf(P* proxy, WalletType type) {
-    if (!proxy)
-        unexpectedType(type);
-    return *proxy;
-}
 
 bool offered(WalletType type) {
     switch (type) {
@@ -118,51 +109,45 @@ std::shared_ptr<WalletCredentials> WalletNewVM::getCredentials(const std::any& o
         const auto* seed = std::any_cast<NewWalletSeedOptions>(&options);
         if (!seed)
             throw ArgumentException(QStringLiteral("A new Monero wallet needs its seed language and type"));
-        credentials = proxyOf(monero(), walletType)
+        credentials = requireProxy(monero(), walletType)
                           .createMoneroNewWalletCredentials(seed->language, mnemonic, walletName, passphrase,
                                                             password, mnemonic ? 3 : seed->moneroSeedType);
         break;
     }
     case WalletType::bitcoin:
     case WalletType::litecoin:
-        credentials = proxyOf(bitcoin(), walletType)
+        credentials = requireProxy(bitcoin(), walletType)
                           .createBitcoinNewWalletCredentials(mnemonic, walletName, passphrase, password);
         break;
     case WalletType::bitcoinCash:
-        credentials = proxyOf(bitcoinCash(), walletType)
+        credentials = requireProxy(bitcoinCash(), walletType)
                           .createBitcoinCashNewWalletCredentials(mnemonic, walletName, passphrase, password);
         break;
     case WalletType::solana:
-        credentials = proxyOf(solana(), walletType)
+        credentials = requireProxy(solana(), walletType)
                           .createSolanaNewWalletCredentials(mnemonic, walletName, passphrase, password);
         break;
     case WalletType::tron:
-        credentials = proxyOf(tron(), walletType)
+        credentials = requireProxy(tron(), walletType)
                           .createTronNewWalletCredentials(mnemonic, walletName, passphrase, password);
         break;
     case WalletType::dogecoin:
-        credentials = proxyOf(dogecoin(), walletType)
+        credentials = requireProxy(dogecoin(), walletType)
                           .createDogeCoinNewWalletCredentials(mnemonic, walletName, passphrase, password);
         break;
     case WalletType::zcash:
         credentials =
-            proxyOf(zcash(), walletType)
+            requireProxy(zcash(), walletType)
                 .createZcashNewWalletCredentials(mnemonic, walletName, zcashNetwork(), passphrase, password);
         break;
-    case WalletType::ethereum:
-    case WalletType::polygon:
-    case WalletType::base:
-    case WalletType::arbitrum:
-    case WalletType::bsc:
-    case WalletType::robinhood:
-        credentials = proxyOf(evm(), walletType)
-                          .createEVMNewWalletCredentials(mnemonic, walletName, passphrase, password);
-        break;
     default:
-        unexpectedType(walletType);
+        if (!isEvmWalletType(walletType))
+            throwUnexpectedType(walletType);
+        credentials = requireProxy(evm(), walletType)
+                          .createEVMNewWalletCredentials(mnemonic, walletName, passphrase, password);
     }
     if (!credentials)
-        unexpectedType(walletType);
+        throwUnexpectedType(walletType);
     // No typed password: the creation service generates one (an empty text is no password).
     if (!typed)
         credentials->password = std::nullopt;

@@ -2,21 +2,12 @@
 
 #include "core/qova_exception.h"
 #include "core/wallet_keys_file.h"
+#include "lifecycle/proxy_access.h"
 #include "proxies/proxy_globals.h"
 
 namespace qv {
 
 namespace {
-
-[[noreturn]] void unexpectedType(WalletType type) {
-    throw BadWalletTypeException(QStringLiteral("Unexpected type: ") + enumToString(type));
-}
-
-template <class P> P& proxyOf(P* proxy, WalletType type) {
-    if (!proxy)
-        unexpectedType(type);
-    return *proxy;
-}
 
 template <class T> std::optional<T> valueOf(const RestoreCredentialMap& map, const QString& key) {
     const auto found = map.constFind(key);
@@ -39,20 +30,6 @@ QString required(const RestoreCredentialMap& map, const char* key) {
     if (!value)
         throw ArgumentException(QStringLiteral("The restore needs its \"%1\"").arg(QString::fromLatin1(key)));
     return *value;
-}
-
-bool isEvm(WalletType type) {
-    switch (type) {
-    case WalletType::ethereum:
-    case WalletType::polygon:
-    case WalletType::base:
-    case WalletType::arbitrum:
-    case WalletType::bsc:
-    case WalletType::robinhood:
-        return true;
-    default:
-        return false;
-    }
 }
 
 QList<WalletRestoreMode> modesOf(WalletType type) {
@@ -101,8 +78,8 @@ bool WalletRestoreViewModel::hasBlockchainHeightSelector() const {
 }
 
 bool WalletRestoreViewModel::hasRestoreFromPrivateKey() const {
-    return isEvm(type()) || oneOf(type(), WalletType::nano, WalletType::banano, WalletType::solana,
-                                  WalletType::tron, WalletType::zcash);
+    return isEvmWalletType(type()) || oneOf(type(), WalletType::nano, WalletType::banano, WalletType::solana,
+                                            WalletType::tron, WalletType::zcash);
 }
 
 bool WalletRestoreViewModel::onlyViewKeyRestore() const {
@@ -129,7 +106,7 @@ std::shared_ptr<WalletCredentials> WalletRestoreViewModel::getCredentials(const 
         const QString seed = required(*map, "seed");
         switch (walletType) {
         case WalletType::monero:
-            credentials = proxyOf(monero(), walletType)
+            credentials = requireProxy(monero(), walletType)
                               .createMoneroRestoreWalletFromSeedCredentials(
                                   height, seed, walletName, passphrase.value_or(QString()), password);
             break;
@@ -137,48 +114,48 @@ std::shared_ptr<WalletCredentials> WalletRestoreViewModel::getCredentials(const 
         case WalletType::litecoin: {
             if (!derivation || !derivation->derivationPath || !derivation->derivationType)
                 throw ArgumentException(QStringLiteral("The restore needs its chosen derivation"));
-            credentials = proxyOf(bitcoin(), walletType)
+            credentials = requireProxy(bitcoin(), walletType)
                               .createBitcoinRestoreWalletFromSeedCredentials(
                                   *derivation->derivationPath, *derivation->derivationType, seed, walletName,
                                   passphrase, password);
             break;
         }
         case WalletType::bitcoinCash:
-            credentials = proxyOf(bitcoinCash(), walletType)
+            credentials = requireProxy(bitcoinCash(), walletType)
                               .createBitcoinCashRestoreWalletFromSeedCredentials(seed, walletName, passphrase,
                                                                                  password);
             break;
         case WalletType::dogecoin:
             credentials =
-                proxyOf(dogecoin(), walletType)
+                requireProxy(dogecoin(), walletType)
                     .createDogeCoinRestoreWalletFromSeedCredentials(seed, walletName, passphrase, password);
             break;
         case WalletType::solana:
             credentials =
-                proxyOf(solana(), walletType)
+                requireProxy(solana(), walletType)
                     .createSolanaRestoreWalletFromSeedCredentials(seed, walletName, passphrase, password);
             break;
         case WalletType::tron:
             credentials =
-                proxyOf(tron(), walletType)
+                requireProxy(tron(), walletType)
                     .createTronRestoreWalletFromSeedCredentials(seed, walletName, passphrase, password);
             break;
         case WalletType::zcash:
-            credentials = proxyOf(zcash(), walletType)
+            credentials = requireProxy(zcash(), walletType)
                               .createZcashRestoreWalletFromSeedCredentials(
                                   height, seed, walletName, zcashNetwork(), passphrase, password);
             break;
         default:
-            if (!isEvm(walletType))
-                unexpectedType(walletType);
+            if (!isEvmWalletType(walletType))
+                throwUnexpectedType(walletType);
             credentials =
-                proxyOf(evm(), walletType)
+                requireProxy(evm(), walletType)
                     .createEVMRestoreWalletFromSeedCredentials(seed, walletName, passphrase, password);
         }
     } else if (current == WalletRestoreMode::keys) {
         switch (walletType) {
         case WalletType::monero: {
-            proxyOf(monero(), walletType);
+            requireProxy(monero(), walletType);
             auto keys = std::make_shared<MoneroRestoreWalletFromKeysCredentials>();
             keys->name = walletName;
             keys->password = password;
@@ -191,43 +168,43 @@ std::shared_ptr<WalletCredentials> WalletRestoreViewModel::getCredentials(const 
             break;
         }
         case WalletType::bitcoin:
-            credentials = proxyOf(bitcoin(), walletType)
+            credentials = requireProxy(bitcoin(), walletType)
                               .createBitcoinWalletFromKeys(m_hardwareWalletType, walletName, password,
                                                            required(*map, "viewKey"));
             break;
         case WalletType::litecoin:
-            credentials = proxyOf(bitcoin(), walletType)
+            credentials = requireProxy(bitcoin(), walletType)
                               .createLitecoinWalletFromKeys(
                                   m_hardwareWalletType, walletName, password, required(*map, "scanSecret"),
                                   required(*map, "spendPubkey"), required(*map, "viewKey"));
             break;
         case WalletType::solana:
-            credentials = proxyOf(solana(), walletType)
+            credentials = requireProxy(solana(), walletType)
                               .createSolanaRestoreWalletFromPrivateKey(walletName, password,
                                                                        required(*map, "private_key"));
             break;
         case WalletType::tron:
-            credentials = proxyOf(tron(), walletType)
+            credentials = requireProxy(tron(), walletType)
                               .createTronRestoreWalletFromPrivateKey(walletName, password,
                                                                      required(*map, "private_key"));
             break;
         case WalletType::zcash:
-            credentials = proxyOf(zcash(), walletType)
+            credentials = requireProxy(zcash(), walletType)
                               .createZcashRestoreWalletFromPrivateKey(height, walletName, password,
                                                                       required(*map, "private_key"));
             break;
         default:
-            if (!isEvm(walletType))
-                unexpectedType(walletType);
-            credentials = proxyOf(evm(), walletType)
+            if (!isEvmWalletType(walletType))
+                throwUnexpectedType(walletType);
+            credentials = requireProxy(evm(), walletType)
                               .createEVMRestoreWalletFromPrivateKey(walletName, password,
                                                                     required(*map, "private_key"));
         }
     } else {
-        unexpectedType(walletType);
+        throwUnexpectedType(walletType);
     }
     if (!credentials)
-        unexpectedType(walletType);
+        throwUnexpectedType(walletType);
     return credentials;
 }
 
@@ -246,7 +223,7 @@ WalletRestoreViewModel::getDerivationInfo(RestoreCredentialMap credentials) {
     const std::optional<QString> seed = text(credentials, "seed");
     if (!walletType || !seed || (*walletType != WalletType::bitcoin && *walletType != WalletType::litecoin))
         co_return QList<DerivationInfo>();
-    Bitcoin& proxy = proxyOf(bitcoin(), *walletType);
+    Bitcoin& proxy = requireProxy(bitcoin(), *walletType);
     const Node node = m_appStore->settingsStore->getCurrentNode(*walletType);
     co_return co_await proxy.getDerivationsFromMnemonic(*seed, node, text(credentials, "passphrase"));
 }
