@@ -16,7 +16,13 @@ bool offered(WalletType type) {
         return bitcoin() != nullptr;
     case WalletType::litecoin:
         // Served by the Bitcoin proxy once its own engine is there to make the service.
-        return bitcoin() != nullptr && bitcoin()->createLitecoinWalletService(nullptr, false) != nullptr;
+        if (!bitcoin())
+            return false;
+        try {
+            return bitcoin()->createLitecoinWalletService(nullptr, false) != nullptr;
+        } catch (const std::exception&) {
+            return false;
+        }
     case WalletType::monero:
         return monero() != nullptr;
     case WalletType::solana:

@@ -31,31 +31,6 @@ public:
         return std::make_unique<RecordingService>(WalletType::litecoin,
                                                   WalletServiceInputs{std::move(unspent), nullptr, direct});
     }
-    std::shared_ptr<WalletCredentials> createBitcoinNewWalletCredentials(std::optional<QString>, QString,
-                                                                         std::optional<QString>,
-                                                                         QString) override {
-        return nullptr;
-    }
-    std::shared_ptr<WalletCredentials> createBitcoinRestoreWalletFromSeedCredentials(QString, DerivationType,
-                                                                                     QString, QString,
-                                                                                     std::optional<QString>,
-                                                                                     QString) override {
-        return nullptr;
-    }
-    std::shared_ptr<WalletCredentials> createBitcoinWalletFromKeys(std::optional<HardwareWalletType>, QString,
-                                                                   QString, QString) override {
-        return nullptr;
-    }
-    std::shared_ptr<WalletCredentials> createLitecoinWalletFromKeys(std::optional<HardwareWalletType>,
-                                                                    QString, QString, QString, QString,
-                                                                    QString) override {
-        return nullptr;
-    }
-    ProxyDerivationTable getElectrumDerivations() override { return {}; }
-    QCoro::Task<QList<DerivationInfo>> getDerivationsFromMnemonic(QString, Node,
-                                                                  std::optional<QString>) override {
-        co_return {};
-    }
 };
 
 class DogeCoinDouble : public DogeCoin {

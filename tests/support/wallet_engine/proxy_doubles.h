@@ -13,6 +13,8 @@
 
 #include "proxies/proxy_globals.h"
 
+#include "bitcoin_proxy_base.h"
+
 #include <QList>
 #include <QMap>
 #include <QStringList>
@@ -29,7 +31,7 @@ std::shared_ptr<WalletEngineDouble>& proxyEngine();
 // family is registered for any EVM type). Families not named stay null, as in a build without them.
 void registerProxyDoubles(std::initializer_list<WalletType> families);
 
-class BitcoinProxyDouble : public Bitcoin {
+class BitcoinProxyDouble : public UnusedBitcoinProxy {
 public:
     // What getDerivationsFromMnemonic answers: the rows, or a failure of the node with this text.
     QList<DerivationInfo> derivations;
