@@ -58,11 +58,12 @@ inline QJsonObject tweakTransaction(const QString& tweak, const QList<TweakOutpu
 // A payment to one receiver: the transaction's tweak and the output key, made as a sender would.
 struct SilentPayment {
     QString tweak;
-    QString outputKey;
+    QStringList outputKeys;
 };
 
+// `count` outputs to the same receiver.
 inline SilentPayment paySilently(qvcommon::ByteView scanPublicKey, qvcommon::ByteView spendPublicKey,
-                                 std::uint8_t salt) {
+                                 std::uint8_t salt, int count = 1) {
     using namespace qvcommon;
     const Bytes senderKey(32, std::uint8_t(0x40 + salt));
     const Bytes senderPublic = secp256k1::publicKeyFromPrivate(senderKey);
@@ -71,11 +72,15 @@ inline SilentPayment paySilently(qvcommon::ByteView scanPublicKey, qvcommon::Byt
     recipient.hrp = "sp";
     recipient.scanPublicKey = Bytes(scanPublicKey.begin(), scanPublicKey.end());
     recipient.spendPublicKey = Bytes(spendPublicKey.begin(), spendPublicKey.end());
-    const auto keys =
-        bip352::senderOutputKeys({outpoint}, {bip352::SenderKey{SecureBytes(senderKey.begin(), senderKey.end()), false}}, {recipient});
+    const auto keys = bip352::senderOutputKeys(
+        {outpoint}, {bip352::SenderKey{SecureBytes(senderKey.begin(), senderKey.end()), false}},
+        std::vector<bip352::Address>(std::size_t(count), recipient));
     const auto inputHash = bip352::inputHash({outpoint}, senderPublic);
     const Bytes tweak = secp256k1::publicKeyTweakMul(senderPublic, Bytes(inputHash.begin(), inputHash.end()));
-    return {QString::fromStdString(toHex(tweak)), QString::fromStdString(toHex(keys.at(0)))};
+    SilentPayment payment{QString::fromStdString(toHex(tweak)), {}};
+    for (const auto& key : keys)
+        payment.outputKeys.append(QString::fromStdString(toHex(key)));
+    return payment;
 }
 
 // An explorer with "/api/block-height/<h>" and "/api/block/<hash>"; or one that always fails.
