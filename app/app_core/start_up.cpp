@@ -15,7 +15,9 @@
 #include "core/legacy_wallet_records.h"
 #include "core/mweb_utxo.h"
 #include "core/node_list.h"
+#include "core/node_password.h"
 #include "core/payjoin_session.h"
+#include "core/transaction_description.h"
 #include "core/unspent_coins_info.h"
 #include "core/wallet_keys_file.h"
 #include "core_services/native_utils.h"
@@ -282,6 +284,8 @@ QCoro::Task<StartedApp> startUp(StartUpEnvironment env) {
     registerOnce<PayjoinSessionAdapter>(store);
     // Before its box opens: a record kept there by an earlier installation must stay readable.
     registerOnce<HavenSeedStoreAdapter>(store);
+    // Before "TransactionDescriptions" opens: its records are of this type.
+    registerOnce<TransactionDescriptionAdapter>(store);
 
     step(StartUpStep::walletMigration);
     co_await performBoxMigration(store);
@@ -294,6 +298,9 @@ QCoro::Task<StartedApp> startUp(StartUpEnvironment env) {
     step(StartUpStep::encryptionKey);
     SecureStorage& secure = *env.secureStorage;
     (void)co_await getEncryptionKey(secure);
+    // Before the first node is read or saved: node passwords are sealed under this key.
+    setNodePasswordKeyStore(
+        std::make_shared<InMemoryNodePasswordKeyStore>(co_await getNodePasswordKey(secure)));
 
     step(StartUpStep::boxes);
     app.boxes.contacts = store.openBox("Contacts");

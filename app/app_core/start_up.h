@@ -38,7 +38,7 @@ enum class StartUpStep {
     recordAdapters,        // the record types are registered with it
     walletMigration,       // legacy wallet records move into the database
     tokenMigrations,       // legacy ERC-20, SPL and Tron tokens move into the database
-    encryptionKey,         // the key of the encrypted boxes is read or made
+    encryptionKey,         // the keys of the encrypted boxes and of node passwords are read or made
     nodeMigration,         // legacy nodes move into the database, built-in nodes are aligned
     boxes,                 // the boxes are opened
     languages,             // the list of offered languages is filled

@@ -48,10 +48,11 @@ namespace {
 
 constexpr std::size_t kBoxKeySize = 32;
 
-qvcommon::SecureBytes parseBoxKey(const QString& text) {
+qvcommon::SecureBytes parseBoxKey(const QString& text, const char* what) {
     const QStringList pieces = text.split(QLatin1Char(','));
-    const auto malformed = [] {
-        return QovaException(QStringLiteral("The stored key of the encrypted boxes is malformed"));
+    const auto malformed = [what] {
+        return QovaException(
+            QStringLiteral("The stored key of the %1 is malformed").arg(QLatin1String(what)));
     };
     if (std::size_t(pieces.size()) != kBoxKeySize)
         throw malformed();
@@ -68,23 +69,31 @@ qvcommon::SecureBytes parseBoxKey(const QString& text) {
     return key;
 }
 
-} // namespace
-
-QCoro::Task<qvcommon::SecureBytes> getEncryptionKey(SecureStorage& storage) {
-    // Two overlapping first calls must not both make a key: the second would replace the first after
-    // its caller had already encrypted with it.
+// Two overlapping first calls must not both make a key: the second would replace the first after its
+// caller had already encrypted with it.
+QCoro::Task<qvcommon::SecureBytes> getOrCreateKey(SecureStorage& storage, QString entry, const char* what) {
     static AsyncMutex creating;
     const AsyncMutex::Lock lock = co_await creating.lock();
-    const std::optional<QString> stored =
-        co_await storage.read(SecureStorageKey::transactionDescriptionsBoxKey);
+    const std::optional<QString> stored = co_await storage.read(entry);
     if (stored)
-        co_return parseBoxKey(*stored);
+        co_return parseBoxKey(*stored, what);
     qvcommon::SecureBytes key = qvcommon::secureRandom(kBoxKeySize);
     QStringList numbers;
     for (const std::uint8_t byte : key)
         numbers.push_back(QString::number(byte));
-    co_await storage.write(SecureStorageKey::transactionDescriptionsBoxKey, numbers.join(QLatin1Char(',')));
+    co_await storage.write(entry, numbers.join(QLatin1Char(',')));
     co_return key;
+}
+
+} // namespace
+
+QCoro::Task<qvcommon::SecureBytes> getEncryptionKey(SecureStorage& storage) {
+    co_return co_await getOrCreateKey(storage, SecureStorageKey::transactionDescriptionsBoxKey,
+                                      "encrypted boxes");
+}
+
+QCoro::Task<qvcommon::SecureBytes> getNodePasswordKey(SecureStorage& storage) {
+    co_return co_await getOrCreateKey(storage, SecureStorageKey::nodePasswordKey, "node passwords");
 }
 
 } // namespace qv

@@ -56,4 +56,8 @@ DefaultSecureStorage& secureStorageShared();
 // could not open the existing boxes.
 QCoro::Task<qvcommon::SecureBytes> getEncryptionKey(SecureStorage& storage);
 
+// The key sealing node passwords (SecureStorageKey::nodePasswordKey), made and stored on first use like
+// the boxes' key.
+QCoro::Task<qvcommon::SecureBytes> getNodePasswordKey(SecureStorage& storage);
+
 } // namespace qv

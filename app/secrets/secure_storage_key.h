@@ -17,6 +17,9 @@ inline const QString backupCodePassword = QStringLiteral("BACKUP_CODE_PASSWORD")
 inline const QString moneroWalletPasswordPrefix = QStringLiteral("MONERO_WALLET_PASSWORD_");
 // The key of the encrypted boxes: 32 decimal byte values joined by ",".
 inline const QString transactionDescriptionsBoxKey = QStringLiteral("transactionDescriptionsBoxKey");
+// The key sealing node passwords in the database, in the same form; it travels in a backup with the
+// database it belongs to.
+inline const QString nodePasswordKey = QStringLiteral("nodePasswordKey");
 // The password of the Zcash engine's database.
 inline const QString zcashDatabasePassword = QStringLiteral("com.qovawallet.qv_zcash/zec.db");
 // The TOTP secret of two-factor authentication.
