@@ -8,12 +8,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+
+#include <sqlite3.h>
 
 #include <atomic>
 #include <memory>
@@ -313,6 +317,40 @@ void openAppDatabase(const QString& path) {
     // A file written by a newer build keeps its version: lowering it would make that build run its
     // own steps a second time.
     g_appDatabase = std::move(db);
+}
+
+void AppDatabase::snapshotTo(const QString& path) {
+    if (path.isEmpty() || !QDir::isAbsolutePath(path))
+        throw DatabaseException(QStringLiteral("A database copy needs an absolute path"));
+    QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+    const QVariant handle = db.isOpen() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        throw DatabaseException(QStringLiteral("The database is not open"));
+    sqlite3* source = *static_cast<sqlite3* const*>(handle.constData());
+    QFile::remove(path);
+    restrictToOwner(path);
+    sqlite3* target = nullptr;
+    const QByteArray name = QFile::encodeName(path);
+    int rc = sqlite3_open_v2(name.constData(), &target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_backup* backup = sqlite3_backup_init(target, "main", source, "main");
+        if (backup == nullptr) {
+            rc = sqlite3_errcode(target);
+        } else {
+            // One step copies every page under a read lock: the copy is of one moment.
+            rc = sqlite3_backup_step(backup, -1);
+            const int finished = sqlite3_backup_finish(backup);
+            if (rc == SQLITE_DONE)
+                rc = finished;
+        }
+    }
+    const QString error = QString::fromUtf8(target ? sqlite3_errmsg(target) : sqlite3_errstr(rc));
+    sqlite3_close(target);
+    if (rc != SQLITE_OK) {
+        QFile::remove(path);
+        throw DatabaseException(QStringLiteral("Cannot copy the database to ") + path + QStringLiteral(": ") +
+                                error);
+    }
 }
 
 void initDb() {

@@ -75,6 +75,10 @@ public:
     }
     bool inTransaction() const { return m_depth > 0; }
 
+    // Writes a consistent copy of the open database to `path` (absolute; replaced when it exists)
+    // through SQLite's online backup, while this connection stays open and usable.
+    void snapshotTo(const QString& path);
+
     int userVersion();
     void setUserVersion(int version);
 

@@ -292,6 +292,26 @@ TEST_F(AppDatabaseFile, OpeningAgainReplacesTheHandleAndKeepsTheRows) {
     EXPECT_EQ(db().path(), dbPath());
 }
 
+// A backup copies the open database as of one moment, over a stale file, and the connection stays usable.
+TEST_F(AppDatabaseFile, SnapshotHoldsCommittedRowsOwnerOnlyWhileTheConnectionStaysOpen) {
+    insertWallet(db(), "monero_a", 0);
+    const QString copy = m_dir.filePath(QStringLiteral("copy.db"));
+    QFile stale(copy);
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.write("not a database");
+    stale.close();
+    db().snapshotTo(copy);
+    insertWallet(db(), "monero_b", 0);
+    EXPECT_EQ(QFile::permissions(copy) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+    {
+        AppDatabase copied(copy);
+        EXPECT_EQ(copied.query("WalletInfo").size(), 1);
+        EXPECT_EQ(copied.userVersion(), 15);
+    }
+    EXPECT_EQ(db().query("WalletInfo").size(), 2);
+    EXPECT_THROW(db().snapshotTo(QStringLiteral("relative.db")), DatabaseException);
+}
+
 // The database holds wallet names, addresses and node credentials: owner-only like every other file
 // of the application directory, its journal included, and an older world-readable file is tightened.
 TEST_F(AppDatabaseFile, FileAndJournalAreOwnerOnly) {
