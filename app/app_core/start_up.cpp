@@ -234,8 +234,9 @@ QCoro::Task<StartedApp> startUp(StartUpEnvironment env) {
 
     // Before the database: the preferences tell whether a missing database is new or lost.
     step(StartUpStep::preferences);
-    app.preferences = std::shared_ptr<qvprefs::Preferences>(
-        qvprefs::Preferences::open(app.appDir.filePath(QStringLiteral("preferences.json"))));
+    app.preferences = env.preferences ? env.preferences
+                                      : std::shared_ptr<qvprefs::Preferences>(qvprefs::Preferences::open(
+                                            app.appDir.filePath(QStringLiteral("preferences.json"))));
     if (!app.preferences)
         throw QovaException(QStringLiteral("The preferences store could not be opened"));
     app.preferencesMovedAsideTo = app.preferences->movedAsideTo();
@@ -354,7 +355,9 @@ QCoro::Task<StartedApp> startUp(StartUpEnvironment env) {
         serviceRegistry().get<AuthenticationStore>()->installed();
 
     if (!env.headless) {
-        if (serviceRegistry().get<SettingsStore>()->currentBuiltinTor.get()) {
+        if (!env.goOnline) {
+            printV(QStringLiteral("The app-wide reactions are started by the caller"));
+        } else if (serviceRegistry().get<SettingsStore>()->currentBuiltinTor.get()) {
             printV(QStringLiteral("The app-wide reactions start once the built-in Tor has started"));
         } else {
             step(StartUpStep::bootstrapOnline);

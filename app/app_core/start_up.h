@@ -67,6 +67,12 @@ struct StartUpEnvironment {
     bool headless = false;
     // False when storage is prepared again in a running application (the window is sized already).
     bool setWindowSize = true;
+    // A second preparation in a running application (after a backup restore) keeps the preferences
+    // store that the registry holds: a second store over the same file would overwrite its writes.
+    std::shared_ptr<qvprefs::Preferences> preferences;
+    // False when the caller starts the app-wide reactions itself: a restore does so once the restored
+    // preferences and secrets are in.
+    bool goOnline = true;
     // Told of every step as it begins.
     std::function<void(StartUpStep)> onStep;
     // The device's locale name (for example "de_AT"), from which a first start takes its language; by

@@ -366,6 +366,13 @@ void writePlain(const QString& path, qvcommon::ByteView plain) {
         throw qvfile::FileError("cannot write " + path.toStdString());
 }
 
+} // namespace
+
+QString toString(BackupVersion version) {
+    static const char* const names[] = {"unknown", "v1", "v2", "v3"};
+    return QStringLiteral("BackupVersion.") + QLatin1String(names[int(version)]);
+}
+
 qvcommon::SecureBytes decryptV1(const QByteArray& body, const QString& password) {
     if (body.size() < qsizetype(qvcommon::kAeadTagSize))
         throw InvalidBackupException(QStringLiteral("Invalid backup file: too short"));
@@ -378,13 +385,6 @@ qvcommon::SecureBytes decryptV1(const QByteArray& body, const QString& password)
         throw InvalidBackupException(QStringLiteral(
             "Wrong password or damaged backup: the message authentication code (MAC) does not match"));
     }
-}
-
-} // namespace
-
-QString toString(BackupVersion version) {
-    static const char* const names[] = {"unknown", "v1", "v2", "v3"};
-    return QStringLiteral("BackupVersion.") + QLatin1String(names[int(version)]);
 }
 
 IncompatibleBackupAppException::IncompatibleBackupAppException(QString backupAppName, QString currentAppName)
@@ -533,7 +533,8 @@ QString stagedFilesDir(const QString& stagingDir) {
 }
 
 QString exportBackupFileV3(const QString& appDir, const QString& password, const BackupDumps& dumps,
-                           const QString& appName, const QString& appVersion, const QDateTime& now) {
+                           const QString& appName, const QString& appVersion, const QDateTime& now,
+                           const QMap<QString, QString>& substitutes) {
     if (appDir.isEmpty() || !QDir::isAbsolutePath(appDir))
         throw qvfile::FileError("the application folder must be an absolute path");
     BackupMetadata metadata{BackupVersion::v3, QStringLiteral("tbd"), {}, QStringLiteral("tbd")};
@@ -559,11 +560,15 @@ QString exportBackupFileV3(const QString& appDir, const QString& password, const
         {
             ZipPtr inner = openZip(innerPath, ZIP_CREATE | ZIP_TRUNCATE);
             for (const QFileInfo& info : listed) {
-                if (info.fileName() == kTmpDirName)
+                // The export's and a restore's own folders, and dumps an earlier restore left.
+                if (info.fileName().startsWith(QLatin1String("~_")))
                     continue;
                 if (isExcludedBackupEntry(info.absoluteFilePath()))
                     continue;
-                if (info.isDir())
+                if (const auto substitute = substitutes.constFind(info.fileName());
+                    substitute != substitutes.constEnd())
+                    addFile(inner.get(), info.fileName(), *substitute);
+                else if (info.isDir())
                     addTree(inner.get(), info.fileName(), info.absoluteFilePath());
                 else if (info.isFile())
                     addFile(inner.get(), info.fileName(), info.absoluteFilePath());
@@ -672,19 +677,20 @@ void importBackupFileV3(const QString& file, const QString& password, bool check
     });
 }
 
-void importBackupFile(const QString& file, const QString& password, bool checkApp,
-                      const QString& currentAppName, const QString& stagingDir) {
-    switch (getVersionFile(file)) {
+BackupVersion importBackupFile(const QString& file, const QString& password, bool checkApp,
+                               const QString& currentAppName, const QString& stagingDir) {
+    const BackupVersion version = getVersionFile(file);
+    switch (version) {
     case BackupVersion::v3:
         importBackupFileV3(file, password, checkApp, currentAppName, stagingDir);
-        return;
+        return version;
     case BackupVersion::v2: {
         const QByteArray all = readWholeBounded(file, kMaxLegacyBackupSize);
         withStaging(stagingDir, [&](const QString& decrypted) {
             writePlain(decrypted, qova_backup::decrypt(password, viewOf(all)));
             extractArchive(decrypted, stagedFilesDir(stagingDir), true);
         });
-        return;
+        return version;
     }
     case BackupVersion::v1: {
         const QByteArray all = readWholeBounded(file, kMaxLegacyBackupSize);
@@ -692,7 +698,7 @@ void importBackupFile(const QString& file, const QString& password, bool checkAp
             writePlain(decrypted, decryptV1(all.mid(1), password));
             extractArchive(decrypted, stagedFilesDir(stagingDir), false);
         });
-        return;
+        return version;
     }
     case BackupVersion::unknown:
         break;

@@ -10,9 +10,12 @@
 
 #include "core/qova_exception.h"
 
+#include <qvcommon/bytes.h>
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QJsonValue>
+#include <QMap>
 #include <QString>
 
 #include <cstdint>
@@ -50,6 +53,9 @@ private:
     QString m_backupAppName;
     QString m_currentAppName;
 };
+
+// The folder of the application directory where a restore stages its files; never backed up.
+inline const QString kRestoreStagingName = QStringLiteral("~_RESTORE_STAGING");
 
 // Plain bytes per chunk of "data.bin"; its encrypted form is one container header longer.
 inline constexpr qint64 kChunkSize = 25165824;
@@ -107,10 +113,14 @@ std::optional<QString> extractBackupAppName(const QString& readme);
 QString backupReadme(const QString& appName, const QString& appVersion, const QDateTime& createdAt);
 
 // Writes "~_BACKUP_TMP/backup_<stamp>.zip" inside the (absolute) application directory and returns its
-// path. The folder is emptied first; afterwards it holds only that file. Blocking: run it on a worker.
+// path. The folder is emptied first; afterwards it holds only that file. Top-level entries whose names
+// begin with "~_" are the export's and restore's own and stay out. A top-level file named in
+// `substitutes` enters with the content of the file it maps to (a database snapshot, for one).
+// Blocking: run it on a worker.
 QString exportBackupFileV3(const QString& appDir, const QString& password, const BackupDumps& dumps,
                            const QString& appName, const QString& appVersion,
-                           const QDateTime& now = QDateTime::currentDateTime());
+                           const QDateTime& now = QDateTime::currentDateTime(),
+                           const QMap<QString, QString>& substitutes = {});
 
 // Encrypts the file at `plainPath` into `dataPath` in pieces of kChunkSize, each one version-2
 // container under `password`; returns the metadata of version 3 with its chunks and digest.
@@ -122,10 +132,15 @@ BackupVersion getVersionFile(const QString& path);
 // Restores a backup of any version into `stagingDir` (absolute, not yet existing; created owner-only,
 // and removed again when the restore fails). Every entry lands below stagedFilesDir(stagingDir), the dumps
 // included. Blocking: run it on a worker.
-void importBackupFile(const QString& file, const QString& password, bool checkBackupApp,
-                      const QString& currentAppName, const QString& stagingDir);
+// Returns the version it restored.
+BackupVersion importBackupFile(const QString& file, const QString& password, bool checkBackupApp,
+                               const QString& currentAppName, const QString& stagingDir);
 void importBackupFileV3(const QString& file, const QString& password, bool checkBackupApp,
                         const QString& currentAppName, const QString& stagingDir);
 QString stagedFilesDir(const QString& stagingDir);
+
+// The legacy cipher of version 1 (the body without its version byte); a wrong password throws
+// InvalidBackupException whose text holds "message authentication code (MAC)".
+qvcommon::SecureBytes decryptV1(const QByteArray& body, const QString& password);
 
 } // namespace qv::backup
