@@ -1,7 +1,6 @@
 #include "lifecycle/backup/backup_service.h"
 
 #include "app_core/start_up.h"
-#include "auth/auth_ban.h"
 #include "auth/reset_service.h"
 #include "core/enum_text.h"
 #include "core/wallet_enums.h"
@@ -9,6 +8,8 @@
 #include "core_services/qova_backup.h"
 #include "secrets/encrypt.h"
 #include "secrets/secret_store_key.h"
+#include "secrets/secure_storage_key.h"
+#include "settings/preferences_key.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -27,9 +28,9 @@ namespace {
 const QString kPreferencesDump = QStringLiteral("~_preferences_dump");
 const QString kKeychainDump = QStringLiteral("~_keychain_dump");
 const QString kTransactionDescriptionsDump = QStringLiteral("~_transaction_descriptions_dump");
-const QString kCurrentWalletName = QStringLiteral("current_wallet_name");
-const QString kCurrentWalletType = QStringLiteral("current_wallet_type");
-const QString kCurrentTheme = QStringLiteral("current_theme");
+const QString& kCurrentWalletName = PreferencesKey::currentWalletName;
+const QString& kCurrentWalletType = PreferencesKey::currentWalletType;
+const QString& kCurrentTheme = PreferencesKey::currentTheme;
 constexpr qint64 kDarkThemeCode = 1;
 // A dump is read whole; none of a real installation comes near this.
 constexpr qint64 kMaxDumpSize = 256LL * 1024 * 1024;
@@ -107,7 +108,8 @@ KeychainDump parseKeychain(const QJsonObject& json, bool versionOne) {
 // Entries this installation keeps whatever the backup says: who may open it and how often one may try.
 bool isKeptPreference(const QString& key) {
     return preferencesNotExported().contains(key) || ResetService::authenticationKeys().contains(key) ||
-           key == kBanTimeoutKey || key == kBanDurationKey || key == kPinFailedAttemptsKey;
+           key == PreferencesKey::banTimeout || key == PreferencesKey::banDuration ||
+           key == PreferencesKey::pinFailedAttempts;
 }
 
 } // namespace
@@ -284,7 +286,8 @@ QMap<QString, QString> BackupService::secureEntriesForFiles(const ParsedDumps& d
     QMap<QString, QString> out;
     if (!dumps.keychain)
         return out;
-    for (const QString& key : {kBoxEncryptionKeyEntry, kNodePasswordKeyEntry, kZcashDatabasePasswordEntry}) {
+    for (const QString& key : {SecureStorageKey::transactionDescriptionsBoxKey,
+                               SecureStorageKey::nodePasswordKey, SecureStorageKey::zcashDatabasePassword}) {
         const auto it = dumps.keychain->all.constFind(key);
         if (it != dumps.keychain->all.constEnd())
             out.insert(key, it.value());

@@ -6,6 +6,7 @@
 #include "core/node_password.h"
 #include "core_services/qova_backup.h"
 #include "secrets/encrypt.h"
+#include "secrets/secure_storage_key.h"
 
 #include "run_task.h"
 
@@ -146,7 +147,7 @@ protected:
         runTask(a.keys->saveWalletPassword("pw-ledgy", "ledgy"));
         runTask(a.secure->write("BACKUP_CODE_PASSWORD", "backup-pass"));
         runTask(a.secure->write("PIN_CODE_PASSWORD", "pin-of-a"));
-        runTask(a.secure->write(kZcashDatabasePasswordEntry, "zcash-db-pass"));
+        runTask(a.secure->write(SecureStorageKey::zcashDatabasePassword, "zcash-db-pass"));
         a.preferences->setString("current_wallet_name", "alice");
         a.preferences->setInt("current_wallet_type", serializeToInt(WalletType::bitcoin));
         a.preferences->setString("current_fiat_currency", "EUR");
@@ -206,7 +207,7 @@ TEST_F(BackupServiceTest, DumpsCarryEverythingButTheKeysThatStayAndTheKeychainIs
     // An unreadable password travels empty.
     EXPECT_EQ(wallets[1].toObject()["password"], "");
     EXPECT_EQ(wallets[1].toObject()["hardwareWalletType"], 6);
-    EXPECT_TRUE(dump["_all"].toObject().contains(kBoxEncryptionKeyEntry));
+    EXPECT_TRUE(dump["_all"].toObject().contains(SecureStorageKey::transactionDescriptionsBoxKey));
 }
 
 TEST_F(BackupServiceTest, RestoreIntoAnotherInstallationKeepsItsPinAndOpensEveryRestoredBox) {
@@ -236,8 +237,9 @@ TEST_F(BackupServiceTest, RestoreIntoAnotherInstallationKeepsItsPinAndOpensEvery
     const QMap<QString, QString> after = b.secrets();
     EXPECT_EQ(after["BACKUP_CODE_PASSWORD"], "backup-pass");
     EXPECT_EQ(after["PIN_CODE_PASSWORD"], "pin-of-b");
-    EXPECT_EQ(after[kZcashDatabasePasswordEntry], "zcash-db-pass");
-    EXPECT_NE(after[kBoxEncryptionKeyEntry], before[kBoxEncryptionKeyEntry]);
+    EXPECT_EQ(after[SecureStorageKey::zcashDatabasePassword], "zcash-db-pass");
+    EXPECT_NE(after[SecureStorageKey::transactionDescriptionsBoxKey],
+              before[SecureStorageKey::transactionDescriptionsBoxKey]);
     // The notes box of A opens with the restored key and holds the note under its text key.
     const auto note = findTransactionDescription(*b.notes, "tx1", "addr");
     ASSERT_TRUE(note);
