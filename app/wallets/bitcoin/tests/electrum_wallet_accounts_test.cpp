@@ -185,5 +185,36 @@ TEST_F(AccountsTest, ANewAccountStartsAtZeroAndFetchesItsHistoryAKnownOneOnlyIts
     EXPECT_EQ(historyRequests().size(), histories);
 }
 
+TEST_F(AccountsTest, AFirstSyncDiscoversUsedAccountsAndStopsAtTheFirstUnusedOne) {
+    auto& w = build();
+    info->isMultiAccountsEnabled = true;
+    runTask(w.init());
+    ASSERT_TRUE(w.isInitialBitcoinAccountsSync());
+    server.setTip(100, QStringLiteral("00"));
+    // Accounts 0 and 1 have been used, account 2 not.
+    const auto historyAt = [&](int account, char hash) {
+        const QString sh = electrumScriptHashOfAddress(funded(account, 0)->address, btc::bitcoinMainnet(),
+                                                       BitcoinAddressType::p2wpkh);
+        server.setHistory(
+            sh, QJsonArray{QJsonObject{{"tx_hash", QString(64, QLatin1Char(hash))}, {"height", 90}}});
+        return sh;
+    };
+    historyAt(0, 'b');
+    const QString account1 = historyAt(1, 'a');
+    connect(server.port());
+    runTask(w.startSync());
+
+    QStringList labels;
+    for (const auto& account : info->getAccounts())
+        labels << QStringLiteral("%1 %2").arg(account.accountIndex).arg(account.label);
+    EXPECT_EQ(labels, (QStringList{"0 Primary account", "1 Account 1"}));
+    EXPECT_EQ(info->accountDiscoveryLimit, 3);
+    EXPECT_FALSE(w.isInitialBitcoinAccountsSync());
+    EXPECT_EQ(book->accountIndexes, (QList<int>{0, 1}));
+    EXPECT_TRUE(std::ranges::none_of(book->allAddresses(),
+                                     [](const AddressRecordPtr& r) { return r->accountIndex == 2; }));
+    EXPECT_TRUE(historyRequests().contains(account1));
+}
+
 } // namespace
 } // namespace qv::test
