@@ -3,6 +3,7 @@
 
 #include "ui/classic/kit/theme_provider.h"
 
+#include "app_core/app_reactions.h"
 #include "app_core/deep_link_view_model.h"
 #include "app_core/exception_handler.h"
 #include "auth/reset_service.h"
@@ -13,12 +14,14 @@
 #include "core/wallet_info.h"
 #include "core_services/service_registry.h"
 #include "core_services/socket_health_logger.h"
+#include "secrets/key_service.h"
 #include "secrets/secure_storage.h"
 #include "secrets/secure_storage_key.h"
 #include "ui/classic/routing/navigator.h"
 #include "ui/classic/routing/route_table.h"
 
 #include "alert_test_support.h"
+#include "proxy_doubles.h"
 #include "run_task.h"
 #include "stub_wallet.h"
 #include "wait_until.h"
@@ -146,6 +149,72 @@ TEST_F(AppRootTest, ShowsTheFirstRouteAfterStartUpAndTheInstalledRouteNextTime) 
     // "/login" is the PIN page.
     EXPECT_EQ(second->navigator()->currentPage()->objectName(), QStringLiteral("auth_page"));
     EXPECT_TRUE(reported.empty());
+}
+
+// Only Dogecoin is built in here, through the proxy double over the wallet engine double.
+class RegisterDogecoinDouble : public ::testing::Environment {
+public:
+    void SetUp() override { test::registerProxyDoubles({WalletType::dogecoin}); }
+};
+[[maybe_unused]] const auto* const registered =
+    ::testing::AddGlobalTestEnvironment(new RegisterDogecoinDouble);
+
+// The stored wallet opens while the login page asks for the PIN, and is the current one once the user is
+// let in.
+TEST_F(AppRootTest, AStoredWalletOpensUnderTheLoginPageAndIsCurrentAfterThePin) {
+    {
+        QMainWindow first;
+        std::vector<StartUpStep> steps;
+        test::runTask(runApp(&first, options(&steps)));
+        EXPECT_TRUE(appBoxStore()->isAdapterRegistered(21)) << "the seed store's records stay readable";
+    }
+    auto record = std::make_shared<WalletInfo>();
+    record->name = QStringLiteral("Main");
+    record->type = WalletType::dogecoin;
+    record->id = WalletBase::idFor(record->name, record->type);
+    record->save();
+    // The registry keeps the stores of the first start in this process, as the application keeps its own.
+    const auto registryPreferences = serviceRegistry().get<qvprefs::Preferences>();
+    registryPreferences->setString(QStringLiteral("current_wallet_name"), QStringLiteral("Main"));
+    registryPreferences->setInt(QStringLiteral("current_wallet_type"), serializeToInt(WalletType::dogecoin));
+    test::runTask(KeyService(*serviceRegistry().get<SecureStorage>())
+                      .saveWalletPassword(QStringLiteral("stored password"), QStringLiteral("Main")));
+    test::WalletEngineDouble::writeWalletFile(
+        QStringLiteral("Main"), WalletType::dogecoin, QStringLiteral("stored password"),
+        test::DoubleWallet::Contents{test::newDoublePhrase(), {}, {}, {}});
+    auto preferences = qvprefs::Preferences::open(dir.filePath(QStringLiteral("wallet/preferences.json")));
+    preferences->setString(QStringLiteral("current_wallet_name"), QStringLiteral("Main"));
+    preferences->setInt(QStringLiteral("current_wallet_type"), serializeToInt(WalletType::dogecoin));
+    preferences->setBool(QStringLiteral("is_new_install"), false);
+    preferences.reset();
+    appBoxStore()->closeAll();
+    closeAppDatabase();
+
+    QMainWindow window;
+    std::vector<StartUpStep> steps;
+    test::runTask(runApp(&window, options(&steps)));
+    auto* root = qobject_cast<AppRoot*>(window.centralWidget());
+    ASSERT_NE(root, nullptr);
+    const std::shared_ptr<AppStore> appStore = serviceRegistry().get<AppStore>();
+    const std::shared_ptr<AuthenticationStore> authentication = serviceRegistry().get<AuthenticationStore>();
+    ASSERT_TRUE(test::waitUntil([&] { return appStore->wallet.get() != nullptr; }))
+        << appReactions().startUpWalletLoadingError().value_or(QStringLiteral("no error")).toStdString();
+    EXPECT_EQ(appStore->wallet.get()->walletInfo()->name, QStringLiteral("Main"));
+    EXPECT_EQ(authentication->state.get(), AuthenticationState::installed);
+    EXPECT_EQ(root->navigator()->currentPage()->objectName(), QStringLiteral("auth_page"));
+
+    const std::shared_ptr<WalletBase> opened = appStore->wallet.get();
+    authentication->allowed();
+    EXPECT_TRUE(
+        test::waitUntil([&] { return root->navigator()->currentPage()->objectName() != "auth_page"; }));
+    EXPECT_EQ(appStore->wallet.get(), opened);
+    EXPECT_TRUE(reported.empty());
+
+    // The registry's stores live on in the process: the tests after this one start anew.
+    authentication->state.set(AuthenticationState::uninitialized);
+    appStore->wallet.set(nullptr);
+    registryPreferences->remove(QStringLiteral("current_wallet_name"));
+    registryPreferences->remove(QStringLiteral("current_wallet_type"));
 }
 
 // A failing start-up replaces the screen with the error page and still reports the error once.

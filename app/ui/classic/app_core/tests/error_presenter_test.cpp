@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMimeData>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -118,6 +119,34 @@ TEST_F(ErrorPresenterTest, NoWindowMeansNoPopupAndAVanishedOneEnds) {
     other.reset();
     EXPECT_FALSE(test::runTask(std::move(offer)));
     EXPECT_FALSE(onOther.hasNavigatorContext());
+}
+
+// The notice leads to the seeds; "Copy" puts them on the clipboard marked as a secret and leaves the
+// dialog open, "OK" closes it.
+TEST_F(ErrorPresenterTest, CorruptedSeedsAreCopiedAsSensitiveData) {
+    ClassicCorruptedSeedsPresenter seeds{navigator};
+    QCoro::Task<bool> notice = seeds.showCorruptedSeedsNotice();
+    ASSERT_TRUE(test::waitUntil([&] { return alert("corrupted_seeds_alert") != nullptr; }));
+    EXPECT_EQ(textOf(alert("corrupted_seeds_alert"), "alert_title"), QStringLiteral("Corrupted seeds"));
+    press("corrupted_seeds_alert", "corrupted_seeds_show_seed_button_key");
+    EXPECT_TRUE(test::runTask(std::move(notice)));
+
+    const QString text =
+        QStringLiteral("opening error\nCorrupted wallets seeds (if retrievable, empty otherwise):");
+    QGuiApplication::clipboard()->clear();
+    QCoro::Task<> shown = seeds.showSeeds(text);
+    ASSERT_TRUE(test::waitUntil([&] { return alert("corrupted_seeds_text_alert") != nullptr; }));
+    EXPECT_EQ(textOf(alert("corrupted_seeds_text_alert"), "alert_content"), text);
+    press("corrupted_seeds_text_alert", "corrupted_seeds_copy_button_key");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), text);
+    ASSERT_NE(QGuiApplication::clipboard()->mimeData(), nullptr);
+    EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("x-kde-passwordManagerHint")),
+              QByteArrayLiteral("secret"));
+    EXPECT_NE(alert("corrupted_seeds_text_alert"), nullptr) << "copying leaves the dialog open";
+    press("corrupted_seeds_text_alert", "corrupted_seeds_ok_button_key");
+    test::runTask(std::move(shown));
+    ASSERT_TRUE(test::waitUntil([&] { return alert("corrupted_seeds_text_alert") == nullptr; }));
+    QGuiApplication::clipboard()->clear();
 }
 
 } // namespace
