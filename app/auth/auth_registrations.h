@@ -6,8 +6,8 @@
 
 namespace qv {
 
-// The wallet-unlock view models, the PIN service and its reset, the two-factor set-up and the security
-// settings.
+// The wallet-unlock, PIN, PIN set-up and start-Tor view models, the PIN service and its reset, the
+// two-factor set-up and the security settings.
 AppModule authModule();
 
 } // namespace qv

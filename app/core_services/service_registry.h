@@ -214,6 +214,13 @@ private:
     std::map<Key, Entry> m_entries;
 };
 
+// How the registry hands out a view model (or a service) that refers to app-wide stores and services by
+// reference: as a shared owner that keeps each of those alive for as long as the view model lives. A page
+// holds the view model it shows by that owner; nothing else owns a view model.
+template <class T, class... Kept> std::shared_ptr<T> keepingAlive(T* made, std::shared_ptr<Kept>... kept) {
+    return std::shared_ptr<T>(made, [kept...](T* object) { delete object; });
+}
+
 // The one registry of the application, filled by start-up.
 ServiceRegistry& serviceRegistry();
 

@@ -1,7 +1,6 @@
 #include "ui/classic/app_core/app_modules.h"
 
 #include "ui/classic/app_core/app_routes.h"
-#include "ui/classic/auth/auth_flow_rows.h"
 #include "ui/classic/auth/auth_routes.h"
 
 #include "auth/auth_registrations.h"
@@ -19,7 +18,7 @@ struct WindowModule {
 const WindowModule kWindowModules[] = {
     {lifecycleModule, nullptr},
     {authModule, nullptr},
-    {authPagesModule, authRoutes},
+    {nullptr, authRoutes},
     {nullptr, appCoreRoutes},
 };
 

@@ -1,7 +1,6 @@
 #pragma once
 // The modules of the windowed application above app_core, in their fixed order: start-up registers
-// their services in this order (the services first, then the pages, whose view models the services
-// are looked up by), and the route table holds their routes in this order.
+// their services in this order, and the route table holds their routes in this order.
 
 #include "app_core/registry_setup.h"
 #include "ui/classic/routing/route_table.h"

@@ -7,8 +7,8 @@ namespace qv {
 std::vector<RouteEntry> appCoreRoutes() {
     // An empty box of zero width and height.
     const RouteMaker emptyNoRoute = [](const RouteSettings&, ServiceRegistry&, const RouteTable&) {
-        return handleRouteWithPlatformAwareness([] {
-            auto box = std::make_shared<QWidget>();
+        return handleRouteWithPlatformAwareness([](QWidget* parent) {
+            auto* box = new QWidget(parent);
             box->setFixedSize(0, 0);
             return box;
         });

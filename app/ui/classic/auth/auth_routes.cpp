@@ -1,7 +1,7 @@
 #include "ui/classic/auth/auth_routes.h"
 
-#include "ui/classic/auth/auth_flow_rows.h"
-#include "ui/classic/auth/auth_rows.h"
+#include "ui/classic/auth/auth_flow_routes.h"
+#include "ui/classic/auth/auth_pin_routes.h"
 
 namespace qv {
 

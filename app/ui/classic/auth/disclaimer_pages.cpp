@@ -91,8 +91,8 @@ void loadTextAsset(const QString& assetPath, QLabel* label) {
     });
 }
 
-DisclaimerPage::DisclaimerPage(bool isReadOnly, bool moneroOnly)
-    : m_isReadOnly(isReadOnly), m_moneroOnly(moneroOnly) {
+DisclaimerPage::DisclaimerPage(bool isReadOnly, bool moneroOnly, QWidget* parent)
+    : kit::BasePage(parent), m_isReadOnly(isReadOnly), m_moneroOnly(moneroOnly) {
     setObjectName(QStringLiteral("disclaimer_page"));
     // In accept mode there is no back button: the page can only be left by accepting.
     setRoute(true, !isReadOnly);
@@ -180,8 +180,8 @@ void DisclaimerPage::setChecked(bool checked) {
         m_accept->setDisabledState(!checked);
 }
 
-ThirdPartyDisclaimerPage::ThirdPartyDisclaimerPage(QString title, QString assetPath)
-    : m_title(std::move(title)), m_assetPath(std::move(assetPath)) {
+ThirdPartyDisclaimerPage::ThirdPartyDisclaimerPage(QString title, QString assetPath, QWidget* parent)
+    : kit::BasePage(parent), m_title(std::move(title)), m_assetPath(std::move(assetPath)) {
     setObjectName(QStringLiteral("third_party_disclaimer_page"));
     setRoute(true, false);
     setOnClose([this] { popPageOf(this); });

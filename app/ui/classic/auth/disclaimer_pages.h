@@ -24,7 +24,7 @@ class DisclaimerPage : public kit::BasePage {
     Q_OBJECT
 public:
     // moneroOnly: the build's only wallet type is Monero, which has terms of its own.
-    DisclaimerPage(bool isReadOnly, bool moneroOnly);
+    DisclaimerPage(bool isReadOnly, bool moneroOnly, QWidget* parent = nullptr);
 
     bool isReadOnly() const { return m_isReadOnly; }
     static QString termsAssetPath(bool moneroOnly);
@@ -46,7 +46,7 @@ private:
 class ThirdPartyDisclaimerPage : public kit::BasePage {
     Q_OBJECT
 public:
-    ThirdPartyDisclaimerPage(QString title, QString assetPath);
+    ThirdPartyDisclaimerPage(QString title, QString assetPath, QWidget* parent = nullptr);
 
 protected:
     QString title() const override { return m_title; }

@@ -11,7 +11,8 @@
 
 namespace qv {
 
-StartTorPage::StartTorPage(std::shared_ptr<StartTorViewModel> viewModel) : m_viewModel(std::move(viewModel)) {
+StartTorPage::StartTorPage(std::shared_ptr<StartTorViewModel> viewModel, QWidget* parent)
+    : kit::BasePage(parent), m_viewModel(std::move(viewModel)) {
     setObjectName(QStringLiteral("start_tor_page"));
 }
 

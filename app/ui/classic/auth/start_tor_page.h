@@ -14,7 +14,7 @@ namespace qv {
 class StartTorPage : public kit::BasePage {
     Q_OBJECT
 public:
-    explicit StartTorPage(std::shared_ptr<StartTorViewModel> viewModel);
+    explicit StartTorPage(std::shared_ptr<StartTorViewModel> viewModel, QWidget* parent = nullptr);
 
     StartTorViewModel& viewModel() { return *m_viewModel; }
 

@@ -101,8 +101,9 @@ QCoro::Task<> TOTPEnterCode::onContinue() {
 }
 
 TotpAuthCodePage::TotpAuthCodePage(std::shared_ptr<Setup2FAViewModel> viewModel,
-                                   TotpAuthArgumentsModel arguments)
-    : m_viewModel(std::move(viewModel)), m_arguments(std::move(arguments)), m_closer(this) {
+                                   TotpAuthArgumentsModel arguments, QWidget* parent)
+    : kit::BasePage(parent), m_viewModel(std::move(viewModel)), m_arguments(std::move(arguments)),
+      m_closer(this) {
     setObjectName(QStringLiteral("totp_auth_code_page"));
     setRoute(true, false);
     setOnClose([this] { popPageOf(this); });

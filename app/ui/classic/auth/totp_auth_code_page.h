@@ -45,7 +45,8 @@ private:
 class TotpAuthCodePage : public kit::BasePage {
     Q_OBJECT
 public:
-    TotpAuthCodePage(std::shared_ptr<Setup2FAViewModel> viewModel, TotpAuthArgumentsModel arguments);
+    TotpAuthCodePage(std::shared_ptr<Setup2FAViewModel> viewModel, TotpAuthArgumentsModel arguments,
+                     QWidget* parent = nullptr);
     ~TotpAuthCodePage() override;
 
     // The handle the callback receives (the page's state).

@@ -113,7 +113,7 @@ const SwitchRow kSwitchRows[] = {
 
 // ---- information ----
 
-Setup2FAInfoPage::Setup2FAInfoPage(std::shared_ptr<Setup2FAViewModel> viewModel)
+Setup2FAInfoPage::Setup2FAInfoPage(std::shared_ptr<Setup2FAViewModel> viewModel, QWidget* parent)
     : kit::InfoPage(
           {QStringLiteral("IMPORTANT"),
            QStringLiteral("Corvane 2FA is a second authentication for certain actions in the wallet. "
@@ -134,7 +134,8 @@ Setup2FAInfoPage::Setup2FAInfoPage(std::shared_ptr<Setup2FAViewModel> viewModel)
                    navigator->pop();
                    navigator->pushNamed(QStringLiteral("/setup_2fa_page"));
                });
-           }}),
+           }},
+          parent),
       m_viewModel(std::move(viewModel)) {}
 
 // ---- introduction ----

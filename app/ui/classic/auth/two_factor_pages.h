@@ -22,7 +22,7 @@ namespace qv {
 class Setup2FAInfoPage : public kit::InfoPage {
     Q_OBJECT
 public:
-    explicit Setup2FAInfoPage(std::shared_ptr<Setup2FAViewModel> viewModel);
+    explicit Setup2FAInfoPage(std::shared_ptr<Setup2FAViewModel> viewModel, QWidget* parent = nullptr);
 
 private:
     std::shared_ptr<Setup2FAViewModel> m_viewModel;
@@ -32,8 +32,8 @@ private:
 class TwoFactorPage : public kit::BasePage {
     Q_OBJECT
 public:
-    explicit TwoFactorPage(std::shared_ptr<Setup2FAViewModel> viewModel)
-        : m_viewModel(std::move(viewModel)) {}
+    explicit TwoFactorPage(std::shared_ptr<Setup2FAViewModel> viewModel, QWidget* parent = nullptr)
+        : kit::BasePage(parent), m_viewModel(std::move(viewModel)) {}
 
 protected:
     std::shared_ptr<Setup2FAViewModel> m_viewModel;

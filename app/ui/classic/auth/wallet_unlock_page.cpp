@@ -23,8 +23,9 @@ void dismiss(QPointer<QLabel>& bar) {
 } // namespace
 
 WalletUnlockPage::WalletUnlockPage(std::shared_ptr<WalletUnlockViewModel> viewModel,
-                                   AuthPageCompletion callback, bool closable)
-    : m_viewModel(std::move(viewModel)), m_callback(std::move(callback)), m_closable(closable),
+                                   AuthPageCompletion callback, bool closable, QWidget* parent)
+    : kit::BasePage(parent), m_viewModel(std::move(viewModel)), m_callback(std::move(callback)),
+      m_closable(closable),
       m_closer(this, {[this] { dismiss(m_progressBar); }, [this] { dismiss(m_hostBar); }}) {
     setObjectName(QStringLiteral("wallet_unlock_page"));
     m_reaction = reactive::reaction([vm = m_viewModel.get()] { return vm->state.get(); },

@@ -30,7 +30,7 @@ class WalletUnlockPage : public kit::BasePage {
     Q_OBJECT
 public:
     WalletUnlockPage(std::shared_ptr<WalletUnlockViewModel> viewModel, AuthPageCompletion callback,
-                     bool closable);
+                     bool closable, QWidget* parent = nullptr);
     ~WalletUnlockPage() override;
 
     bool closable() const { return m_closable; }

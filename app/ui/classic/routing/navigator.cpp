@@ -3,6 +3,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 
 namespace qv {
 
@@ -10,7 +11,7 @@ Navigator::Navigator(RouteGenerator generator, QWidget* parent)
     : QStackedWidget(parent), m_generator(std::move(generator)) {}
 
 Navigator::~Navigator() {
-    // The stack owns its children: take the pages out before their owners release them.
+    // Top first, as pops would: a page may still reach the pages below it while it goes.
     while (!m_entries.empty())
         removeTop({}, false);
 }
@@ -28,7 +29,7 @@ void Navigator::push(PageRoute route, RouteResult onResult) {
 void Navigator::pushEntry(PageRoute route, RouteResult onResult) {
     Entry entry{std::move(route), std::move(onResult), nullptr, nullptr};
     // Build before anything changes, so that a page that fails to build leaves the stack as it was.
-    entry.page = entry.route.builder ? entry.route.builder() : std::make_shared<QWidget>();
+    entry.page = entry.route.builder ? entry.route.builder(this) : new QWidget(this);
     m_entries.push_back(std::move(entry));
     show(m_entries.back());
 }
@@ -62,10 +63,10 @@ void Navigator::show(Entry& entry) {
         surface->setAutoFillBackground(true);
         auto* layout = new QVBoxLayout(surface);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(entry.page.get());
+        layout->addWidget(entry.page);
         entry.shown = surface;
     } else {
-        entry.shown = entry.page.get();
+        entry.shown = entry.page;
     }
     addWidget(entry.shown);
     setCurrentWidget(entry.shown);
@@ -75,10 +76,8 @@ PageRoute Navigator::removeTop(const std::any& result, bool notify) {
     Entry top = std::move(m_entries.back());
     m_entries.pop_back();
     removeWidget(top.shown);
-    // The page belongs to its shared owner, not to the stack or the surface.
-    top.page->setParent(nullptr);
-    if (top.shown != top.page.get())
-        delete top.shown;
+    // The stack owns the page (and its surface): it goes with its route, once the pusher has the result.
+    const std::unique_ptr<QWidget> gone(top.shown);
     if (!m_entries.empty())
         setCurrentWidget(m_entries.back().shown);
     if (notify && top.onResult)
@@ -139,15 +138,14 @@ void Navigator::popUntil(const std::function<bool(const PageRoute&)>& keep) {
 }
 
 QWidget* Navigator::currentPage() const {
-    return m_entries.empty() ? nullptr : m_entries.back().page.get();
+    return m_entries.empty() ? nullptr : m_entries.back().page;
 }
 
 std::optional<QString> Navigator::currentRouteName() const {
     return m_entries.empty() ? std::nullopt : m_entries.back().route.name;
 }
 
-RouteGenerator nestedRouteGenerator(std::function<std::shared_ptr<QWidget>()> firstPage,
-                                    RouteGenerator outer) {
+RouteGenerator nestedRouteGenerator(PageBuilder firstPage, RouteGenerator outer) {
     return [firstPage = std::move(firstPage), outer = std::move(outer)](const RouteSettings& settings) {
         if (settings.name && *settings.name == QStringLiteral("/"))
             return handleRouteWithPlatformAwareness(firstPage);

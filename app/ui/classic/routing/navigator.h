@@ -69,7 +69,7 @@ private:
     struct Entry {
         PageRoute route;
         RouteResult onResult;
-        std::shared_ptr<QWidget> page;
+        QWidget* page = nullptr;  // a child of the stack, or of the surface that holds it
         QWidget* shown = nullptr; // the page, or the surface that holds it
     };
 
@@ -88,7 +88,6 @@ private:
 
 // The generator of a nested navigator in a modal sheet: "/" is the sheet's own first page, every
 // other name goes to `outer`.
-RouteGenerator nestedRouteGenerator(std::function<std::shared_ptr<QWidget>()> firstPage,
-                                    RouteGenerator outer);
+RouteGenerator nestedRouteGenerator(PageBuilder firstPage, RouteGenerator outer);
 
 } // namespace qv

@@ -2,8 +2,8 @@
 
 namespace qv {
 
-PageRoute handleRouteWithPlatformAwareness(std::function<std::shared_ptr<QWidget>()> builder,
-                                           bool fullscreenDialog, std::optional<RouteSettings> settings) {
+PageRoute handleRouteWithPlatformAwareness(PageBuilder builder, bool fullscreenDialog,
+                                           std::optional<RouteSettings> settings) {
     PageRoute route;
     route.kind = PageRouteKind::standard;
     route.fullscreenDialog = fullscreenDialog;

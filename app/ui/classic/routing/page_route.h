@@ -13,7 +13,6 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
-#include <tuple>
 #include <vector>
 
 namespace qv {
@@ -23,6 +22,9 @@ struct RouteSettings {
     std::optional<QString> name;
     std::any arguments;
 };
+
+// Builds a route's page as a child of `parent`; the navigator that shows it owns it from then on.
+using PageBuilder = std::function<QWidget*(QWidget* parent)>;
 
 // The two page-route kinds: the standard one, and one that slides in from the side.
 enum class PageRouteKind { standard, sliding };
@@ -39,14 +41,13 @@ struct PageRoute {
     std::optional<QString> name;
     std::any arguments;
     // Builds the page when the route is first shown.
-    std::function<std::shared_ptr<QWidget>()> builder;
+    PageBuilder builder;
     // Asked before a back request pops the route; none lets it pop.
     std::function<bool()> onBackRequest;
 };
 
 // The standard page route over a builder.
-PageRoute handleRouteWithPlatformAwareness(std::function<std::shared_ptr<QWidget>()> builder,
-                                           bool fullscreenDialog = false,
+PageRoute handleRouteWithPlatformAwareness(PageBuilder builder, bool fullscreenDialog = false,
                                            std::optional<RouteSettings> settings = std::nullopt);
 
 // An argument of another type than the route expects, or a missing required value: the caller's
@@ -99,24 +100,5 @@ template <class T> T listElement(const std::any& arguments, std::size_t index) {
 }
 
 } // namespace route_args
-
-// A builder that obtains page T from the registry, with the parameters as converted, when first built.
-template <class T, class... A>
-std::function<std::shared_ptr<QWidget>()> pageFromRegistry(ServiceRegistry& registry, A... params) {
-    return [&registry, params = std::make_tuple(std::move(params)...)]() -> std::shared_ptr<QWidget> {
-        return std::apply([&registry](const auto&... p) { return registry.get<T>(p...); }, params);
-    };
-}
-
-// The same for a registration under an instance name.
-template <class T, class... A>
-std::function<std::shared_ptr<QWidget>()> namedPageFromRegistry(ServiceRegistry& registry, QString name,
-                                                                A... params) {
-    return [&registry, name = std::move(name),
-            params = std::make_tuple(std::move(params)...)]() -> std::shared_ptr<QWidget> {
-        return std::apply([&registry, &name](const auto&... p) { return registry.getNamed<T>(name, p...); },
-                          params);
-    };
-}
 
 } // namespace qv

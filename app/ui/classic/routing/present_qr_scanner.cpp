@@ -43,7 +43,9 @@ QCoro::Task<std::optional<QString>> presentQRScanner(Navigator& navigator, bool 
         throw std::logic_error("No scan page is registered");
     PageRoute route;
     route.kind = PageRouteKind::sliding;
-    route.builder = [builder, showHelp, showManualInput] { return builder(showHelp, showManualInput); };
+    route.builder = [builder, showHelp, showManualInput](QWidget* parent) {
+        return builder(showHelp, showManualInput, parent);
+    };
     auto waiter = std::make_shared<RouteResultWaiter>();
     navigator.push(std::move(route), [waiter](const std::any& result) {
         waiter->result = result;

@@ -13,7 +13,7 @@
 namespace qv {
 
 // The scan page of the newer interface registers how it is built; until then presenting fails.
-using ScanPageBuilder = std::function<std::shared_ptr<QWidget>(bool showHelp, bool showManualInput)>;
+using ScanPageBuilder = std::function<QWidget*(bool showHelp, bool showManualInput, QWidget* parent)>;
 void setScanPageBuilder(ScanPageBuilder builder);
 
 // Pushes the scan page as a sliding route and completes with the text it pops with (none when the

@@ -13,11 +13,11 @@ QString routerNoRoute(const std::optional<QString>& name) {
     return QStringLiteral("No route defined for ") + *name;
 }
 
-std::shared_ptr<QWidget> makeNoRoutePage(const std::optional<QString>& name) {
-    auto page = std::make_shared<QWidget>();
+QWidget* makeNoRoutePage(const std::optional<QString>& name, QWidget* parent) {
+    auto* page = new QWidget(parent);
     page->setObjectName(QStringLiteral("no_route_page"));
-    auto* layout = new QVBoxLayout(page.get());
-    auto* text = new QLabel(routerNoRoute(name), page.get());
+    auto* layout = new QVBoxLayout(page);
+    auto* text = new QLabel(routerNoRoute(name), page);
     text->setObjectName(QStringLiteral("no_route_text"));
     text->setAlignment(Qt::AlignCenter);
     layout->addWidget(text, 0, Qt::AlignCenter);
@@ -51,7 +51,8 @@ PageRoute RouteTable::createRoute(const RouteSettings& settings) const {
         }
     }
     const std::optional<QString> name = settings.name;
-    return handleRouteWithPlatformAwareness([name] { return makeNoRoutePage(name); });
+    return handleRouteWithPlatformAwareness(
+        [name](QWidget* parent) { return makeNoRoutePage(name, parent); });
 }
 
 } // namespace qv

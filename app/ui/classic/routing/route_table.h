@@ -44,7 +44,7 @@ struct RouteEntry {
 QString routerNoRoute(const std::optional<QString>& name);
 
 // A plain page whose body centres routerNoRoute(name).
-std::shared_ptr<QWidget> makeNoRoutePage(const std::optional<QString>& name);
+QWidget* makeNoRoutePage(const std::optional<QString>& name, QWidget* parent = nullptr);
 
 class RouteTable {
 public:

@@ -560,7 +560,7 @@ PageRoute namedRoute(const RouteSettings& settings) {
     PageRoute route;
     route.name = settings.name;
     route.arguments = settings.arguments;
-    route.builder = [] { return std::make_shared<QWidget>(); };
+    route.builder = [](QWidget* parent) { return new QWidget(parent); };
     return route;
 }
 
@@ -695,7 +695,7 @@ TEST_F(AppRootGateTest, AsksOnResumeAfterTheTimeOutOnlyAndOnlyOnce) {
 TEST_F(AppRootGateTest, PauseWhileTheScannerIsOpenChangesNothing) {
     services.authenticationStore->allowed();
     AppRoot& app = makeRoot();
-    setScanPageBuilder([](bool, bool) { return std::make_shared<QWidget>(); });
+    setScanPageBuilder([](bool, bool, QWidget* parent) { return new QWidget(parent); });
     auto scan = presentQRScanner(navigator());
     changeState(Qt::ApplicationInactive);
     EXPECT_EQ(stops, 0);

@@ -13,7 +13,7 @@ namespace qv::test {
 namespace {
 
 QString noRouteText(const PageRoute& route) {
-    std::shared_ptr<QWidget> page = route.builder();
+    std::unique_ptr<QWidget> page(route.builder(nullptr));
     auto* label = page->findChild<QLabel*>(QStringLiteral("no_route_text"));
     return label ? label->text() : QStringLiteral("<no label>");
 }
@@ -83,7 +83,7 @@ TEST(RouteTable, NamesOfPagesNotBuiltGiveTheNoRoutePage) {
 
 TEST(RouteTable, EmptyNoRouteIsAnEmptyBox) {
     const PageRoute route = appRouteTable().createRoute(RouteSettings{QStringLiteral("/empty_no_route"), {}});
-    std::shared_ptr<QWidget> page = route.builder();
+    std::unique_ptr<QWidget> page(route.builder(nullptr));
     EXPECT_EQ(page->maximumSize(), QSize(0, 0));
     EXPECT_EQ(page->findChild<QLabel*>(), nullptr);
 }

@@ -73,7 +73,11 @@ protected:
             PageRoute route;
             route.name = settings.name;
             const QString name = settings.name.value_or(QString());
-            route.builder = [this, name]() -> std::shared_ptr<QWidget> { return makePage(name); };
+            route.builder = [this, name](QWidget* parent) {
+                QWidget* page = makePage(name);
+                page->setParent(parent);
+                return page;
+            };
             if (name == QStringLiteral("/refuses"))
                 route.onBackRequest = [] { return false; };
             return route;
@@ -85,10 +89,10 @@ protected:
         QApplication::setActiveWindow(&window);
     }
 
-    std::shared_ptr<QWidget> makePage(const QString& name) {
+    QWidget* makePage(const QString& name) {
         if (name == QStringLiteral("/form")) {
             // Made bottom-up and right to left: Tab must still read top-down, left to right.
-            auto page = std::make_shared<BodyPage>(
+            auto* page = new BodyPage(
                 [this] {
                     auto* body = new QWidget;
                     auto* column = new QVBoxLayout(body);
@@ -108,7 +112,7 @@ protected:
             page->setOnClose([this] { navigator->pop(); });
             return page;
         }
-        return std::make_shared<BodyPage>([this] {
+        return new BodyPage([this] {
             auto* body = new QWidget;
             auto* column = new QVBoxLayout(body);
             column->addWidget(button(QStringLiteral("only"), &defaultPresses));
@@ -127,7 +131,10 @@ protected:
     // Pushes a route that shows the widget.
     void showAlone(QWidget* page) {
         PageRoute route;
-        route.builder = [page] { return std::shared_ptr<QWidget>(page); };
+        route.builder = [page](QWidget* parent) {
+            page->setParent(parent);
+            return page;
+        };
         navigator->push(std::move(route));
         QApplication::processEvents();
     }

@@ -11,9 +11,9 @@
 #include "core/node_password.h"
 #include "core/qova_exception.h"
 #include "settings/settings_store.h"
-#include "ui/classic/auth/auth_flow_rows.h"
+#include "ui/classic/auth/auth_flow_routes.h"
+#include "ui/classic/auth/auth_pin_routes.h"
 #include "ui/classic/auth/auth_routes.h"
-#include "ui/classic/auth/auth_rows.h"
 #include "ui/classic/auth/disclaimer_pages.h"
 #include "ui/classic/auth/start_tor_page.h"
 #include "ui/classic/auth/totp_auth_code_page.h"
@@ -114,7 +114,11 @@ protected:
         });
         registry.registerFactory<WalletUnlockVerifiableViewModel>(
             [this] { return std::make_shared<WalletUnlockVerifiableViewModel>(*prefs, appStore); });
-        registerAuthFlowPages(registry, [this] { ++onlineStarts; });
+        registry.registerFactory<StartTorViewModel>([this] {
+            StartTorEnvironment env;
+            env.bootstrapOnline = [this] { ++onlineStarts; };
+            return keepingAlive(new StartTorViewModel(*settings, appStore, env), settings);
+        });
 
         // Only these pages' routes; every other name shows the no-route page.
         const QStringList ours{QStringLiteral("/disclaimer"),
@@ -474,9 +478,9 @@ TEST_F(AuthFlowPagesTest, ReadOnlyTermsAndTheThirdPartyDisclaimerCloseNormally) 
     EXPECT_TRUE(waitUntil([&] { return topIsNoRoute(QStringLiteral("/dashboard")); }));
 
     // A text that cannot be loaded leaves the page empty and usable.
-    navigator->push(handleRouteWithPlatformAwareness([] {
-        return std::make_shared<ThirdPartyDisclaimerPage>(QStringLiteral("Disclaimer"),
-                                                          QStringLiteral("assets/text/missing.txt"));
+    navigator->push(handleRouteWithPlatformAwareness([](QWidget* parent) {
+        return new ThirdPartyDisclaimerPage(QStringLiteral("Disclaimer"),
+                                            QStringLiteral("assets/text/missing.txt"), parent);
     }));
     QTest::qWait(30);
     EXPECT_TRUE(onTop<QLabel>(QStringLiteral("third_party_disclaimer_text"))->text().isEmpty());
@@ -551,7 +555,7 @@ TEST_F(StartTorPageTest, AfterTheTimeOutTheUserGoesOnWithoutTor) {
         env.pollInterval = 20ms;
         auto viewModel = std::make_shared<StartTorViewModel>(*settings, appStore, env);
         navigator->push(handleRouteWithPlatformAwareness(
-            [viewModel] { return std::make_shared<StartTorPage>(viewModel); }));
+            [viewModel](QWidget* parent) { return new StartTorPage(viewModel, parent); }));
         ASSERT_TRUE(topIs("qv::StartTorPage"));
         EXPECT_EQ(find(QStringLiteral("tor_timeout_text")), nullptr);
         ASSERT_TRUE(waitUntil([&] { return find(QStringLiteral("ignore_tor_button")) != nullptr; }));
@@ -608,9 +612,11 @@ TEST_F(AuthFlowPagesTest, LoadableUnlockRefusesAWrongPasswordAndOpensTheWalletWi
 TEST_F(AuthFlowPagesTest, ThePasswordLoginLetsTheUserInOnlyWithTheRightPassword) {
     prefs->setString(PreferencesKey::currentWalletName, QStringLiteral("Savings"));
     authStore->installed();
-    auto page = registry.getNamed<WalletUnlockPage>(QStringLiteral("wallet_password_login"));
-    EXPECT_FALSE(page->closable());
-    navigator->push(handleRouteWithPlatformAwareness([page] { return page; }));
+    navigator->push(handleRouteWithPlatformAwareness([this](QWidget* parent) {
+        WalletUnlockPage* page = makeWalletPasswordLoginPage(registry, parent);
+        EXPECT_FALSE(page->closable());
+        return page;
+    }));
     for (const QString& password : {QStringLiteral("wrong horse"), kRightPassword}) {
         type(QStringLiteral("enter_wallet_password"), password);
         click(QStringLiteral("unlock"));
@@ -637,10 +643,12 @@ TEST_F(AuthFlowPagesTest, TheCloseImagePopsOnlyWhenThereIsARouteBelow) {
 
 TEST_F(AuthFlowPagesTest, VerifiableUnlockChecksTheOpenWalletsPassword) {
     std::vector<bool> outcomes;
-    auto page = registry.getNamed<WalletUnlockPage>(
-        QStringLiteral("wallet_unlock_verifiable"),
-        WalletUnlockArguments{[&](bool unlocked, AuthPageHandle&) { outcomes.push_back(unlocked); }}, false);
-    navigator->push(handleRouteWithPlatformAwareness([page] { return page; }));
+    navigator->push(handleRouteWithPlatformAwareness([&](QWidget* parent) {
+        return makeWalletUnlockVerifiablePage(
+            registry,
+            WalletUnlockArguments{[&](bool unlocked, AuthPageHandle&) { outcomes.push_back(unlocked); }},
+            false, parent);
+    }));
     EXPECT_EQ(onTop(QStringLiteral("wallet_unlock_close_button")), nullptr);
 
     type(QStringLiteral("enter_wallet_password"), kRightPassword);
@@ -658,9 +666,12 @@ TEST_F(AuthFlowPagesTest, VerifiableUnlockChecksTheOpenWalletsPassword) {
     ASSERT_TRUE(waitUntil([&] { return outcomes.size() == 3; }));
     EXPECT_EQ(outcomes, (std::vector<bool>{false, false, true}));
 
-    // Once off the stack, closing through the handle fails.
+    // Popped, the page goes with its route; a page on no stack cannot be closed through its handle.
+    QPointer<QWidget> shown = navigator->currentPage();
     navigator->pop();
-    EXPECT_THROW(runTask(page->close()), ArgumentException);
+    EXPECT_TRUE(shown.isNull());
+    std::unique_ptr<WalletUnlockPage> alone(makeWalletUnlockVerifiablePage(registry, {}, false));
+    EXPECT_THROW(runTask(alone->close()), ArgumentException);
 }
 
 } // namespace

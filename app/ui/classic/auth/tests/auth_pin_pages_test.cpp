@@ -11,10 +11,10 @@
 #include "core/app_database.h"
 #include "core/app_directory.h"
 #include "secrets/encrypt.h"
-#include "ui/classic/auth/auth_flow_rows.h"
+#include "ui/classic/auth/auth_flow_routes.h"
 #include "ui/classic/auth/auth_page.h"
+#include "ui/classic/auth/auth_pin_routes.h"
 #include "ui/classic/auth/auth_routes.h"
-#include "ui/classic/auth/auth_rows.h"
 #include "ui/classic/auth/pin_code_widget.h"
 #include "ui/classic/auth/setup_pin_code_page.h"
 #include "ui/classic/auth/welcome_pages.h"
@@ -87,7 +87,7 @@ protected:
         openAppDatabase(dir.filePath(QStringLiteral("app/qova.db")));
         RegistrySetupArgs args;
         args.secureStorage = secure;
-        args.modules = {authModule(), authPagesModule()};
+        args.modules = {authModule()};
         const QString preferencesFile = dir.filePath(QStringLiteral("app/preferences.json"));
         args.openPreferences = [preferencesFile]() -> QCoro::Task<std::shared_ptr<qvprefs::Preferences>> {
             co_return std::shared_ptr<qvprefs::Preferences>(qvprefs::Preferences::open(preferencesFile));
@@ -501,8 +501,9 @@ TEST_F(PinPagesTest, TheLoginPageOffersTheRestoreWhenTheKeyStoreLostItsSecrets) 
                                                  std::move(environment));
     auto viewModel = std::make_shared<AuthViewModel>(
         service, std::make_shared<BiometricAuth>(qvbio::systemLocalAuthentication()), settings);
-    navigator->push(handleRouteWithPlatformAwareness(
-        [viewModel] { return std::make_shared<AuthPage>(viewModel, AuthPageCompletion{}, false, true); }));
+    navigator->push(handleRouteWithPlatformAwareness([viewModel](QWidget* parent) {
+        return new AuthPage(viewModel, AuthPageCompletion{}, false, true, parent);
+    }));
 
     ASSERT_TRUE(waitUntil([] { return find<QWidget>(QStringLiteral("keychain_loss_alert")) != nullptr; }));
     EXPECT_EQ(find<QLabel>(QStringLiteral("alert_title"))->text(), QStringLiteral("Restore your wallets"));
@@ -513,12 +514,17 @@ TEST_F(PinPagesTest, TheLoginPageOffersTheRestoreWhenTheKeyStoreLostItsSecrets) 
     EXPECT_EQ(preferences->getString(QStringLiteral("current_wallet_name")), QStringLiteral("Main"));
 }
 
-TEST_F(PinPagesTest, ThePagesAndTheirViewModelsAreRegistered) {
+TEST_F(PinPagesTest, TheViewModelsAreRegisteredAndThePagesAreNot) {
     EXPECT_NE(registry.get<AuthViewModel>(), registry.get<AuthViewModel>());
-    EXPECT_NE(registry.get<WelcomePage>(), nullptr);
-    EXPECT_NE(registry.getNamed<AuthPage>(QStringLiteral("login")), nullptr);
-    EXPECT_TRUE(registry.get<SetupPinCodePage>(std::nullopt, true)->viewModel().isDuressPin());
-    EXPECT_FALSE(registry.get<SetupPinCodePage>()->viewModel().isDuressPin());
+    EXPECT_TRUE(registry.get<SetupPinCodeViewModel>(true)->isDuressPin());
+    EXPECT_FALSE(registry.get<SetupPinCodeViewModel>()->isDuressPin());
+    EXPECT_FALSE(registry.isRegistered<AuthPage>());
+    EXPECT_FALSE(registry.isRegistered<SetupPinCodePage>());
+    navigator->pushNamed(QStringLiteral("/setup_duress_pin"));
+    auto* page = qobject_cast<SetupPinCodePage*>(navigator->currentPage());
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->viewModel().isDuressPin());
+    EXPECT_EQ(page->parentWidget(), navigator);
 }
 
 TEST(PinCodeWidget, CountsDigitsAndIgnoresWhatIsNoDigit) {

@@ -196,10 +196,10 @@ protected:
     PageRoute generate(const RouteSettings& s) {
         pushed.push_back(s);
         const bool first = s.name == QStringLiteral("/");
-        return handleRouteWithPlatformAwareness([this, first]() -> std::shared_ptr<QWidget> {
-            auto page = std::make_shared<QWidget>();
+        return handleRouteWithPlatformAwareness([this, first](QWidget* parent) {
+            auto* page = new QWidget(parent);
             if (first) {
-                auto* column = new QVBoxLayout(page.get());
+                auto* column = new QVBoxLayout(page);
                 field = new AddressTextField(
                     {Opt::addressBook, Opt::walletAddresses},
                     {.selectedCurrency = currency,

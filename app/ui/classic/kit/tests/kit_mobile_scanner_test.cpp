@@ -111,13 +111,13 @@ TEST_F(MobileScannerViewTest, FailedStartShowsTheErrorBox) {
 class PresentQrScannerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setScanPageBuilder([this](bool help, bool manual) {
+        setScanPageBuilder([this](bool help, bool manual, QWidget* parent) -> QWidget* {
             ++built;
             showHelp = help;
             showManualInput = manual;
             if (failBuild)
                 throw std::runtime_error("scan page failed");
-            return std::make_shared<QLabel>(QStringLiteral("scan"));
+            return new QLabel(QStringLiteral("scan"), parent);
         });
         nav.pushNamed(QStringLiteral("/home"));
     }
@@ -125,7 +125,7 @@ protected:
 
     Navigator nav{[](const RouteSettings&) {
         return handleRouteWithPlatformAwareness(
-            [] { return std::make_shared<QLabel>(QStringLiteral("home")); });
+            [](QWidget* parent) { return new QLabel(QStringLiteral("home"), parent); });
     }};
     int built = 0;
     bool showHelp = false;

@@ -19,8 +19,8 @@ class NavigatorTest : public ::testing::Test {
 protected:
     PageRoute generate(const RouteSettings& s) {
         const QString name = s.name.value_or(QStringLiteral("null"));
-        PageRoute route = handleRouteWithPlatformAwareness([this, name] {
-            auto page = std::make_shared<QLabel>(name);
+        PageRoute route = handleRouteWithPlatformAwareness([this, name](QWidget* parent) {
+            auto* page = new QLabel(name, parent);
             page->setObjectName(name);
             built.append(name);
             return page;
@@ -123,13 +123,34 @@ TEST_F(NavigatorTest, SurfaceRoutesSitOnAnOpaqueBackground) {
     EXPECT_EQ(nav.currentPage()->parentWidget(), shown);
 }
 
+// The navigator owns its pages through their Qt parent: a page goes with its route or with the navigator.
+TEST_F(NavigatorTest, PagesAreChildrenOfTheNavigatorAndGoWithIt) {
+    QPointer<QWidget> page;
+    QPointer<QWidget> surfaced;
+    {
+        Navigator own([](const RouteSettings& s) {
+            PageRoute route =
+                handleRouteWithPlatformAwareness([](QWidget* parent) { return new QLabel(parent); });
+            route.surface = s.name == QStringLiteral("/surface");
+            return route;
+        });
+        own.pushNamed(QStringLiteral("/a"));
+        page = own.currentPage();
+        own.pushNamed(QStringLiteral("/surface"));
+        surfaced = own.currentPage();
+        EXPECT_EQ(page->parentWidget(), &own);
+        EXPECT_EQ(surfaced->parentWidget()->parentWidget(), &own);
+    }
+    EXPECT_TRUE(page.isNull());
+    EXPECT_TRUE(surfaced.isNull());
+}
+
 TEST_F(NavigatorTest, PageThatFailsToBuildLeavesTheStackAsItWas) {
     Navigator failing([](const RouteSettings& s) {
         if (s.name == QStringLiteral("/bad"))
-            return handleRouteWithPlatformAwareness([]() -> std::shared_ptr<QWidget> {
-                throw RouteArgumentError("route argument must be bool");
-            });
-        return handleRouteWithPlatformAwareness([] { return std::make_shared<QWidget>(); });
+            return handleRouteWithPlatformAwareness(
+                [](QWidget*) -> QWidget* { throw RouteArgumentError("route argument must be bool"); });
+        return handleRouteWithPlatformAwareness([](QWidget* parent) { return new QWidget(parent); });
     });
     failing.pushNamed(QStringLiteral("/ok"));
     EXPECT_THROW(failing.pushNamed(QStringLiteral("/bad")), RouteArgumentError);
@@ -141,11 +162,12 @@ TEST_F(NavigatorTest, NestedNavigatorHandlesSlashItselfAndHandsOtherNamesOn) {
     QStringList outerNames;
     RouteGenerator outer = [&](const RouteSettings& s) {
         outerNames.append(*s.name);
-        return handleRouteWithPlatformAwareness([] { return makeNoRoutePage(QStringLiteral("outer")); });
+        return handleRouteWithPlatformAwareness(
+            [](QWidget* parent) { return makeNoRoutePage(QStringLiteral("outer"), parent); });
     };
     Navigator sheet(nestedRouteGenerator(
-        [] {
-            auto first = std::make_shared<QWidget>();
+        [](QWidget* parent) {
+            auto* first = new QWidget(parent);
             first->setObjectName(QStringLiteral("sheet_first_page"));
             return first;
         },

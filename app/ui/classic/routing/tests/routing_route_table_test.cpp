@@ -9,15 +9,29 @@
 namespace qv::test {
 namespace {
 
-// A page the registry hands out, remembering the parameters it was looked up with.
-class RecordingPage : public QWidget {
-public:
+// A view model the registry hands out, remembering the parameters it was looked up with, and its page.
+struct Recording {
     std::optional<bool> flag;
     std::optional<QString> text;
 };
+class RecordingPage : public QWidget {
+public:
+    RecordingPage(std::shared_ptr<Recording> model, QWidget* parent)
+        : QWidget(parent), model(std::move(model)) {}
+    std::shared_ptr<Recording> model;
+};
+
+// Builds the route's page with no parent, for the test to own.
+std::unique_ptr<RecordingPage> build(const PageRoute& route) {
+    QWidget* page = route.builder(nullptr);
+    auto* recording = dynamic_cast<RecordingPage*>(page);
+    if (!recording)
+        delete page;
+    return std::unique_ptr<RecordingPage>(recording);
+}
 
 QString noRouteText(const PageRoute& route) {
-    std::shared_ptr<QWidget> page = route.builder();
+    std::unique_ptr<QWidget> page(route.builder(nullptr));
     auto* label = page->findChild<QLabel*>(QStringLiteral("no_route_text"));
     return label ? label->text() : QStringLiteral("<no label>");
 }
@@ -25,13 +39,10 @@ QString noRouteText(const PageRoute& route) {
 class RouteTableEntries : public ::testing::Test {
 protected:
     void SetUp() override {
-        registry.registerFactoryParam<RecordingPage, bool, QString>(
+        registry.registerFactoryParam<Recording, bool, QString>(
             [this](std::optional<bool> flag, std::optional<QString> text) {
                 ++lookups;
-                auto page = std::make_shared<RecordingPage>();
-                page->flag = flag;
-                page->text = text;
-                return page;
+                return std::make_shared<Recording>(Recording{flag, text});
             });
     }
 
@@ -43,17 +54,21 @@ protected:
 
 namespace F = route_flags;
 
-// A route that looks its page up with p1 = the flag argument, p2 = the map's "text".
+// A route whose page looks its view model up with p1 = the flag argument, p2 = the map's "text".
 PageRoute flagPage(const RouteSettings& s, ServiceRegistry& registry, const RouteTable&) {
-    return handleRouteWithPlatformAwareness(pageFromRegistry<RecordingPage>(
-        registry, route_args::mapValue<bool>(s.arguments, QStringLiteral("flag")),
-        route_args::mapValue<QString>(s.arguments, QStringLiteral("text"))));
+    const std::optional<bool> flag = route_args::mapValue<bool>(s.arguments, QStringLiteral("flag"));
+    const std::optional<QString> text = route_args::mapValue<QString>(s.arguments, QStringLiteral("text"));
+    return handleRouteWithPlatformAwareness([&registry, flag, text](QWidget* parent) {
+        return new RecordingPage(registry.get<Recording>(flag, text), parent);
+    });
 }
 
 // A route whose argument is a list whose element 1 is required.
 PageRoute listPage(const RouteSettings& s, ServiceRegistry& registry, const RouteTable&) {
-    return handleRouteWithPlatformAwareness(
-        pageFromRegistry<RecordingPage>(registry, route_args::listElement<bool>(s.arguments, 1)));
+    const bool flag = route_args::listElement<bool>(s.arguments, 1);
+    return handleRouteWithPlatformAwareness([&registry, flag](QWidget* parent) {
+        return new RecordingPage(registry.get<Recording>(flag), parent);
+    });
 }
 
 TEST_F(RouteTableEntries, BuiltRouteObtainsItsPageFromTheRegistryWithTheConvertedArgument) {
@@ -64,21 +79,20 @@ TEST_F(RouteTableEntries, BuiltRouteObtainsItsPageFromTheRegistryWithTheConverte
     map.insert(QStringLiteral("text"), QStringLiteral("hello"));
     const PageRoute route = t.createRoute(RouteSettings{QStringLiteral("/page"), map});
     EXPECT_EQ(lookups, 0) << "the page is obtained when the route is first built";
-    auto page = std::dynamic_pointer_cast<RecordingPage>(route.builder());
+    auto page = build(route);
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(lookups, 1);
-    EXPECT_EQ(page->flag, true);
-    EXPECT_EQ(page->text, QStringLiteral("hello"));
+    EXPECT_EQ(page->model->flag, true);
+    EXPECT_EQ(page->model->text, QStringLiteral("hello"));
     EXPECT_EQ(route.kind, PageRouteKind::sliding);
     EXPECT_TRUE(route.fullscreenDialog);
     EXPECT_TRUE(route.returnsBool);
     EXPECT_FALSE(route.name.has_value()) << "routes made without settings carry no name";
 
     // Without an argument the page sees both parameters absent.
-    auto bare =
-        std::dynamic_pointer_cast<RecordingPage>(t.createRoute({QStringLiteral("/page"), {}}).builder());
-    EXPECT_FALSE(bare->flag.has_value());
-    EXPECT_FALSE(bare->text.has_value());
+    auto bare = build(t.createRoute({QStringLiteral("/page"), {}}));
+    EXPECT_FALSE(bare->model->flag.has_value());
+    EXPECT_FALSE(bare->model->text.has_value());
 }
 
 TEST_F(RouteTableEntries, ArgumentOfTheWrongTypeOrAMissingElementFailsTheBuild) {
@@ -91,9 +105,8 @@ TEST_F(RouteTableEntries, ArgumentOfTheWrongTypeOrAMissingElementFailsTheBuild) 
     wrongValue.insert(QStringLiteral("flag"), QStringLiteral("yes"));
     EXPECT_THROW(t.createRoute({QStringLiteral("/page"), wrongValue}), RouteArgumentError);
     EXPECT_THROW(t.createRoute({QStringLiteral("/list"), RouteList{std::any(1)}}), std::out_of_range);
-    auto page = std::dynamic_pointer_cast<RecordingPage>(
-        t.createRoute({QStringLiteral("/list"), RouteList{std::any(), std::any(false)}}).builder());
-    EXPECT_EQ(page->flag, false);
+    auto page = build(t.createRoute({QStringLiteral("/list"), RouteList{std::any(), std::any(false)}}));
+    EXPECT_EQ(page->model->flag, false);
     EXPECT_EQ(lookups, 1);
 }
 
@@ -126,7 +139,7 @@ TEST_F(RouteTableEntries, UnlistedNameGivesTheNoRoutePageAndARedirectGivesItsTar
     const PageRoute redirected = t.createRoute({QStringLiteral("/redirect"), {}});
     EXPECT_EQ(redirected.kind, PageRouteKind::sliding);
     EXPECT_TRUE(redirected.fullscreenDialog);
-    EXPECT_NE(std::dynamic_pointer_cast<RecordingPage>(redirected.builder()), nullptr);
+    EXPECT_NE(build(redirected), nullptr);
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "ui/classic/auth/auth_rows.h"
+#include "ui/classic/auth/auth_pin_routes.h"
 
 #include "app_core/app_store.h"
 #include "auth/auth_view_model.h"
@@ -49,10 +49,11 @@ void allowOnceWalletIsCurrent(ServiceRegistry& registry, QObject* page,
     QObject::connect(holder, &QObject::destroyed, [waiting] {});
 }
 
-std::shared_ptr<AuthPage> makeAuthPage(ServiceRegistry& registry, AuthPageCompletion completion,
-                                       bool closable, bool keychainCheck) {
-    return std::make_shared<AuthPage>(registry.get<AuthViewModel>(), std::move(completion), closable,
-                                      keychainCheck);
+// A PIN page over a new view model.
+PageBuilder authPage(ServiceRegistry& registry, AuthPageCompletion completion, bool closable) {
+    return [&registry, completion = std::move(completion), closable](QWidget* parent) {
+        return new AuthPage(registry.get<AuthViewModel>(), completion, closable, false, parent);
+    };
 }
 
 // A route argument that is not a success callback counts as none.
@@ -63,7 +64,10 @@ SetupPinCodeSuccess successCallbackOf(const std::any& arguments) {
 }
 
 PageRoute setupPinRoute(ServiceRegistry& registry, SetupPinCodeSuccess onSuccess, bool duress) {
-    return handleRouteWithPlatformAwareness(pageFromRegistry<SetupPinCodePage>(registry, onSuccess, duress));
+    return handleRouteWithPlatformAwareness(
+        [&registry, onSuccess = std::move(onSuccess), duress](QWidget* parent) {
+            return new SetupPinCodePage(registry.get<SetupPinCodeViewModel>(duress), onSuccess, parent);
+        });
 }
 
 } // namespace
@@ -92,48 +96,16 @@ void loginCompletion(ServiceRegistry& registry, bool accepted, AuthPageHandle& p
                              [pinPage](const QString& text) { pinPage->showHostBar(text); });
 }
 
-void registerAuthPages(ServiceRegistry& registry) {
-    registry.registerFactory<AuthViewModel>([&registry] {
-        return std::make_shared<AuthViewModel>(
-            registry.get<AuthService>(), std::make_shared<BiometricAuth>(qvbio::systemLocalAuthentication()),
-            registry.get<SettingsStore>());
-    });
-    // p1 the completion callback; p2 whether the page can be closed (absent: not).
-    registry.registerFactoryParam<AuthPage, AuthPageCompletion, bool>(
-        [&registry](std::optional<AuthPageCompletion> completion, std::optional<bool> closable) {
-            return makeAuthPage(registry, completion.value_or(AuthPageCompletion{}), closable.value_or(false),
-                                false);
-        });
-    // The login page: after a correct PIN, loginCompletion.
-    registry.registerFactory<AuthPage>(
-        [&registry] {
-            return makeAuthPage(
-                registry,
-                [&registry](bool accepted, AuthPageHandle& page) {
-                    loginCompletion(registry, accepted, page);
-                },
-                false, true);
-        },
-        QStringLiteral("login"));
-    // p1 whether it is the duress PIN (absent: not).
-    registry.registerFactoryParam<SetupPinCodeViewModel, bool>([&registry](std::optional<bool> duress) {
-        return std::make_shared<SetupPinCodeViewModel>(registry.get<SettingsStore>(),
-                                                       registry.get<AuthService>(),
-                                                       registry.get<SecureStorage>(), duress.value_or(false));
-    });
-    // p1 the success callback; p2 whether it is the duress PIN (absent: not).
-    registry.registerFactoryParam<SetupPinCodePage, SetupPinCodeSuccess, bool>(
-        [&registry](std::optional<SetupPinCodeSuccess> onSuccess, std::optional<bool> duress) {
-            return std::make_shared<SetupPinCodePage>(
-                registry.get<SetupPinCodeViewModel>(duress.value_or(false)),
-                onSuccess.value_or(SetupPinCodeSuccess{}));
-        });
-    registry.registerFactory<WelcomePage>([] { return std::make_shared<WelcomePage>(); });
+AuthPage* makeLoginPage(ServiceRegistry& registry, QWidget* parent) {
+    return new AuthPage(
+        registry.get<AuthViewModel>(),
+        [&registry](bool accepted, AuthPageHandle& page) { loginCompletion(registry, accepted, page); },
+        false, true, parent);
 }
 
 const RouteMaker makeWelcomeRoute = [](const RouteSettings&, ServiceRegistry&, const RouteTable&) {
     PageRoute route =
-        handleRouteWithPlatformAwareness([] { return std::make_shared<CreatePinWelcomePage>(); });
+        handleRouteWithPlatformAwareness([](QWidget* parent) { return new CreatePinWelcomePage(parent); });
     // The first-run welcome cannot be left by going back.
     route.onBackRequest = [] { return false; };
     return route;
@@ -149,9 +121,8 @@ const RouteMaker makeWelcomeSetupPinRoute = [](const RouteSettings&, ServiceRegi
         false);
 };
 
-const RouteMaker makeWelcomePageRoute = [](const RouteSettings&, ServiceRegistry& registry,
-                                           const RouteTable&) {
-    return handleRouteWithPlatformAwareness(pageFromRegistry<WelcomePage>(registry));
+const RouteMaker makeWelcomePageRoute = [](const RouteSettings&, ServiceRegistry&, const RouteTable&) {
+    return handleRouteWithPlatformAwareness([](QWidget* parent) { return new WelcomePage(parent); });
 };
 
 const RouteMaker makeSetupPinCodeRoute = [](const RouteSettings& settings, ServiceRegistry& registry,
@@ -167,21 +138,20 @@ const RouteMaker makeSetupDuressPinRoute = [](const RouteSettings& settings, Ser
 const RouteMaker makeAuthRoute = [](const RouteSettings& settings, ServiceRegistry& registry,
                                     const RouteTable&) {
     const auto completion = route_args::as<AuthPageCompletion>(settings.arguments);
-    return handleRouteWithPlatformAwareness(pageFromRegistry<AuthPage>(registry, completion, true));
+    return handleRouteWithPlatformAwareness(authPage(registry, completion, true));
 };
 
 const RouteMaker makeAuthNotClosableRoute = [](const RouteSettings& settings, ServiceRegistry& registry,
                                                const RouteTable&) {
     const auto completion = route_args::as<AuthPageCompletion>(settings.arguments);
-    PageRoute route =
-        handleRouteWithPlatformAwareness(pageFromRegistry<AuthPage>(registry, completion, false));
+    PageRoute route = handleRouteWithPlatformAwareness(authPage(registry, completion, false));
     route.onBackRequest = [] { return false; };
     return route;
 };
 
 const RouteMaker makeLoginRoute = [](const RouteSettings&, ServiceRegistry& registry, const RouteTable&) {
-    PageRoute route =
-        handleRouteWithPlatformAwareness(namedPageFromRegistry<AuthPage>(registry, QStringLiteral("login")));
+    PageRoute route = handleRouteWithPlatformAwareness(
+        [&registry](QWidget* parent) { return makeLoginPage(registry, parent); });
     // Going back from the login page leaves the application.
     route.onBackRequest = [] {
         QCoreApplication::quit();
