@@ -89,9 +89,10 @@ QCoro::Task<HttpResponse> ProxyWrapper::request(RequestMethod method, QUrl clear
 }
 
 QCoro::Task<HttpResponse> ProxyWrapper::get(QUrl clearnetUri, HttpHeaders headers,
-                                            std::optional<QUrl> onionUri) {
+                                            std::optional<QUrl> onionUri,
+                                            std::optional<std::chrono::milliseconds> timeout) {
     return request(RequestMethod::get, std::move(clearnetUri), std::move(headers), std::nullopt,
-                   std::move(onionUri), std::nullopt);
+                   std::move(onionUri), timeout);
 }
 
 QCoro::Task<HttpResponse> ProxyWrapper::post(std::optional<QByteArray> body, QUrl clearnetUri,

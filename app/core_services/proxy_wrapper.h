@@ -31,8 +31,10 @@ public:
     ProxyWrapper& operator=(const ProxyWrapper&) = delete;
 
     // `onionUri`, when given, is requested instead of `clearnetUri`, and only through Tor.
+    // `timeout`, when given, limits the whole request (TimeoutException).
     QCoro::Task<HttpResponse> get(QUrl clearnetUri, HttpHeaders headers = {},
-                                  std::optional<QUrl> onionUri = std::nullopt);
+                                  std::optional<QUrl> onionUri = std::nullopt,
+                                  std::optional<std::chrono::milliseconds> timeout = std::nullopt);
     // `timeout`, when given, limits the whole request (TimeoutException).
     QCoro::Task<HttpResponse> post(std::optional<QByteArray> body, QUrl clearnetUri, HttpHeaders headers = {},
                                    std::optional<std::chrono::milliseconds> timeout = std::nullopt);

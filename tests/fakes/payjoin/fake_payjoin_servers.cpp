@@ -10,27 +10,6 @@
 namespace qv::test {
 namespace {
 
-QByteArray reasonOf(int status) {
-    switch (status) {
-    case 200:
-        return "OK";
-    case 202:
-        return "Accepted";
-    case 400:
-        return "Bad Request";
-    case 403:
-        return "Forbidden";
-    case 404:
-        return "Not Found";
-    case 502:
-        return "Bad Gateway";
-    case 503:
-        return "Service Unavailable";
-    default:
-        return "Status";
-    }
-}
-
 qvcommon::Bytes toBytes(const QByteArray& b) {
     return qvcommon::Bytes(b.begin(), b.end());
 }
@@ -40,57 +19,6 @@ QByteArray toQt(qvcommon::ByteView b) {
 }
 
 } // namespace
-
-FakeHttpServer::FakeHttpServer() {
-    m_server.listen(QHostAddress::LocalHost, 0);
-    connect(&m_server, &QTcpServer::newConnection, this, [this] {
-        while (QTcpSocket* socket = m_server.nextPendingConnection()) {
-            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadable(socket); });
-            connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
-                m_buffers.erase(socket);
-                socket->deleteLater();
-            });
-        }
-    });
-}
-
-void FakeHttpServer::onReadable(QTcpSocket* socket) {
-    QByteArray& buffer = m_buffers[socket];
-    buffer += socket->readAll();
-    const int headerEnd = buffer.indexOf("\r\n\r\n");
-    if (headerEnd < 0)
-        return;
-    FakeHttpRequest request;
-    const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
-    const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
-    request.method = first.value(0);
-    request.target = first.value(1);
-    for (int i = 1; i < lines.size(); ++i) {
-        const int colon = lines[i].indexOf(':');
-        if (colon > 0)
-            request.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
-    }
-    const int length = request.headers.value("content-length", "0").toInt();
-    if (buffer.size() < headerEnd + 4 + length)
-        return;
-    request.body = buffer.mid(headerEnd + 4, length);
-    m_buffers.erase(socket);
-    disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
-    QPointer<QTcpSocket> guarded(socket);
-    handle(request,
-           [guarded](int status, const QByteArray& contentType, const QByteArray& body) {
-               if (!guarded)
-                   return;
-               QByteArray out = "HTTP/1.1 " + QByteArray::number(status) + " " + reasonOf(status) + "\r\n";
-               out += "Content-Type: " + contentType + "\r\n";
-               out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
-               out += "Access-Control-Allow-Origin: *\r\nConnection: close\r\n\r\n";
-               out += body;
-               guarded->write(out);
-               guarded->disconnectFromHost();
-           },
-           socket);
-}
 
 // --- directory ---------------------------------------------------------------------------------------
 
@@ -112,8 +40,8 @@ void FakePayjoinDirectory::store(const QString& box, const QByteArray& content) 
 }
 
 void FakePayjoinDirectory::handle(const FakeHttpRequest& request, Respond respond, QTcpSocket*) {
-    const QByteArray path = request.target.left(request.target.indexOf('?') < 0 ? request.target.size()
-                                                                                : request.target.indexOf('?'));
+    const QByteArray path = request.target.left(
+        request.target.indexOf('?') < 0 ? request.target.size() : request.target.indexOf('?'));
     if (path == "/.well-known/ohttp-gateway" && request.method == "GET") {
         ++keyRequests;
         respond(200, qvcommon::ohttp::kKeysContentType, toQt(qvcommon::ohttp::encodeKeyConfigs({m_config})));
@@ -186,7 +114,8 @@ void FakePayjoinDirectory::handle(const FakeHttpRequest& request, Respond respon
             const auto it = m_v1Senders.find(box);
             if (it == m_v1Senders.end())
                 return;
-            it->second(503, "application/json", R"({"errorCode":"unavailable","message":"The receiver did not answer"})");
+            it->second(503, "application/json",
+                       R"({"errorCode":"unavailable","message":"The receiver did not answer"})");
             m_v1Senders.erase(it);
         });
         return;

@@ -5,6 +5,7 @@
 // receiver PUTs its answer. Relays that forward to the directory, count their hits and misbehave on
 // demand. A version-1 receiver whose answers can be hostile.
 
+#include "http/fake_http_server.h"
 #include "payjoin/psbt.h"
 
 #include "qvcommon/ohttp.h"
@@ -23,33 +24,6 @@
 #include <memory>
 
 namespace qv::test {
-
-struct FakeHttpRequest {
-    QByteArray method;
-    QByteArray target; // path and query
-    QMap<QByteArray, QByteArray> headers; // names in lower case
-    QByteArray body;
-};
-
-// One HTTP/1.1 exchange per connection: read one request, answer once, close.
-class FakeHttpServer : public QObject {
-public:
-    using Respond = std::function<void(int status, const QByteArray& contentType, const QByteArray& body)>;
-    FakeHttpServer();
-    quint16 port() const { return m_server.serverPort(); }
-    QString url() const { return QStringLiteral("http://127.0.0.1:") + QString::number(port()); }
-    // Stops listening: new connections are refused.
-    void stopListening() { m_server.close(); }
-
-protected:
-    // socket is the connection, for handlers that hang up instead of answering.
-    virtual void handle(const FakeHttpRequest& request, Respond respond, QTcpSocket* socket) = 0;
-
-private:
-    void onReadable(QTcpSocket* socket);
-    QTcpServer m_server;
-    std::map<QTcpSocket*, QByteArray> m_buffers;
-};
 
 class FakePayjoinDirectory : public FakeHttpServer {
 public:

@@ -37,6 +37,8 @@ ElectrumWalletBase::ElectrumWalletBase(ElectrumWalletParams p)
                                      hardwareWalletType());
     if (p.seedBytes)
         std::fill(p.seedBytes->begin(), p.seedBytes->end(), std::uint8_t(0));
+    if (!m_mempoolGet && p.mempoolService)
+        m_mempoolGet = mempoolServiceGet(*p.mempoolService);
     syncStatus.set(std::make_shared<NotConnectedSyncStatus>());
     alwaysScan.set(p.alwaysScan);
     silentPaymentsScanningActive.set(p.alwaysScan.value_or(false));

@@ -15,6 +15,7 @@
 #include "wallets/bitcoin/engine/electrum_balance.h"
 #include "wallets/bitcoin/engine/electrum_transaction_history.h"
 #include "wallets/bitcoin/engine/fee_rates.h"
+#include "wallets/bitcoin/engine/mempool_service.h"
 #include "wallets/bitcoin/engine/unspent_coins_store.h"
 #include "wallets/bitcoin/silent_payments/silent_payment_scan_worker.h"
 
@@ -65,9 +66,12 @@ struct ElectrumWalletParams {
     std::shared_ptr<ElectrumWalletAddresses> walletAddresses;
     std::shared_ptr<EncryptionFileUtils> encryptionFileUtils;
     std::shared_ptr<UnspentCoinsStore> unspentCoinsInfo;
-    // GET of a path on the mempool service (fee rates, block times): the body, or a throw on a
-    // transport error, a time-out or a status other than 200. None: the service is never asked.
-    std::function<QCoro::Task<QByteArray>(QString path)> mempoolGet;
+    // The mempool service (fee rates, block times), reached through ProxyWrapper at these addresses.
+    // None, and no mempoolGet: the service is never asked.
+    std::optional<MempoolServiceSettings> mempoolService;
+    // Replaces the way to the service: GET of a path, the body, or a throw on a transport error, a
+    // time-out or a status other than 200.
+    MempoolGet mempoolGet;
     // The user's "use_mempool_fee_api" choice.
     std::function<bool()> mempoolApiEnabled;
 };
@@ -389,7 +393,7 @@ private:
     std::shared_ptr<ElectrumWalletAddresses> m_addresses;
     std::shared_ptr<ElectrumTransactionHistory> m_history;
     std::shared_ptr<UnspentCoinsStore> m_coinsStore;
-    std::function<QCoro::Task<QByteArray>(QString)> m_mempoolGet;
+    MempoolGet m_mempoolGet;
     std::function<bool()> m_mempoolApiEnabled;
     std::unique_ptr<ElectrumClient> m_client;
     std::shared_ptr<Node> m_node;

@@ -160,12 +160,25 @@ TEST_F(EngineTest, SyncFindsHistoryCoinsAndBalancesAlikeInBothModes) {
         sync();
         EXPECT_EQ(wallet->history().find(a.txid)->confirmations(), 12);
 
+        // The end state: history, coins, balances and every address record with its use.
         QJsonObject state;
+        QJsonObject history;
         for (const auto& r : wallet->history().records()) {
             QJsonObject j = r->toJson();
             j.remove("date"); // unconfirmed records carry the time they were resolved
-            state.insert(r->id(), j);
+            history.insert(r->id(), j);
         }
+        state.insert("history", history);
+        QJsonObject coinsState;
+        for (const auto& c : wallet->unspentCoins())
+            coinsState.insert(c->identity(), QJsonArray{c->value(), c->address(), c->isFrozen()});
+        state.insert("coins", coinsState);
+        state.insert("balance", QJsonArray{confirmed(), unconfirmed()});
+        QJsonObject addresses;
+        for (const auto& r : book->allAddresses())
+            addresses.insert(r->address,
+                             QJsonArray{r->isUsed(), r->txCount, r->balance, r->index, r->isHidden});
+        state.insert("addresses", addresses);
         if (!firstState)
             firstState = state;
         else

@@ -4,52 +4,11 @@
 
 #include "address_book_test_support.h"
 #include "electrum_test_support.h"
-
-#include "core/qova_exception.h"
-#include "wallets/bitcoin/engine/electrum_wallet.h"
+#include "test_electrum_wallet.h"
 
 #include <QTemporaryDir>
 
 namespace qv::test {
-
-class TestElectrumWallet : public ElectrumWalletBase {
-public:
-    using ElectrumWalletBase::ElectrumWalletBase;
-
-    std::optional<QString> privateKey() const override { return std::nullopt; }
-    QCoro::Task<std::shared_ptr<PendingTransaction>>
-    createTransaction(std::shared_ptr<const TransactionCredentials>) override {
-        throw UnimplementedError(QStringLiteral("spending"));
-    }
-    qint64 calculateEstimatedFee(const TransactionPriority&, std::optional<qint64>) override { return 0; }
-    QCoro::Task<void> save() override {
-        ++saves;
-        co_await ElectrumWalletBase::save();
-    }
-    QCoro::Task<QString> signMessage(QString, std::optional<QString>) override { co_return QString(); }
-    QCoro::Task<bool> verifyMessage(QString, QString, std::optional<QString>) override { co_return false; }
-
-    using ElectrumWalletBase::addressBookParams;
-    using ElectrumWalletBase::setWalletAddresses;
-
-    int saves = 0;
-};
-
-// Files in memory, written at once.
-class MemoryFiles : public EncryptionFileUtils {
-public:
-    QCoro::Task<void> write(QString path, QString password, QString text) override {
-        files[path] = {password, text};
-        co_return;
-    }
-    QCoro::Task<QString> read(QString path, QString password) override {
-        const auto it = files.find(path);
-        if (it == files.end() || it->second.first != password)
-            throw QovaException(QStringLiteral("cannot read"));
-        co_return it->second.second;
-    }
-    std::map<QString, std::pair<QString, QString>> files;
-};
 
 class EngineFixture : public AddressBookTest {
 protected:
@@ -88,6 +47,8 @@ protected:
         p.walletAddresses = book;
         p.encryptionFileUtils = walletFiles ? walletFiles : files;
         p.unspentCoinsInfo = coins;
+        p.mempoolService = mempoolService;
+        p.mempoolApiEnabled = [this] { return mempoolEnabled; };
         wallet = std::make_unique<TestElectrumWallet>(std::move(p));
         wallet->timings.reconnectDelay = std::chrono::milliseconds(200);
         wallet->timings.syncedTipDelay = std::chrono::milliseconds(100);
@@ -126,6 +87,9 @@ protected:
     std::shared_ptr<MemoryFiles> files = std::make_shared<MemoryFiles>();
     std::shared_ptr<ElectrumWalletAddresses> book;
     std::unique_ptr<TestElectrumWallet> wallet;
+    // The mempool service of the next wallet (none: never asked) and the user's choice to use it.
+    std::optional<MempoolServiceSettings> mempoolService;
+    bool mempoolEnabled = true;
     QDateTime clock = QDateTime::currentDateTimeUtc();
 };
 

@@ -1,0 +1,307 @@
+// A wallet's first synchronisation against the scripted Electrum server: 10,000 history entries over
+// 500 receive addresses, each transaction with its parent served for the fee. In batch mode the time
+// to Synced and to an empty detail queue is set against a bare client that sends the same lines the
+// engine sent (one after another, and all at once); in both modes the history file's bytes written
+// are set against its final size.
+
+#include "address_book_test_support.h"
+#include "electrum/fake_electrum_server.h"
+#include "test_electrum_wallet.h"
+
+#include "qvcommon/encoding.h"
+#include "wallets/bitcoin/addresses/address_encodings.h"
+#include "wallets/bitcoin/tx/address_script.h"
+
+#include <qvbox/box_store.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+using qvcommon::Bytes;
+using namespace qv;
+
+constexpr int kAddresses = 500;
+constexpr int kPerAddress = 20;
+constexpr int kOutputsPerParent = 100;
+constexpr int kTip = 1000;
+
+template <class Done> bool spinUntil(Done done, qint64 limitMs = 600'000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > limitMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    }
+    return true;
+}
+
+// 10,000 payments, 20 to each of the first 500 p2wpkh receive addresses of account 0.
+void script(test::FakeElectrumServer& server) {
+    const auto& network = btc::bitcoinMainnet();
+    const HdNode branch = test::accountNode(BitcoinAddressType::p2wpkh, 0, network).derive(0);
+    std::vector<btc::Transaction> parents(kAddresses * kPerAddress / kOutputsPerParent);
+    for (std::size_t p = 0; p < parents.size(); ++p) {
+        parents[p].inputs.push_back({Bytes(32, std::uint8_t(p + 1)), 0, Bytes{0x51}, 0xFFFFFFFFu, {}});
+        for (int o = 0; o < kOutputsPerParent; ++o)
+            parents[p].outputs.push_back({100000, Bytes{0x00,
+                                                        0x14,
+                                                        std::uint8_t(p),
+                                                        std::uint8_t(o),
+                                                        3,
+                                                        4,
+                                                        5,
+                                                        6,
+                                                        7,
+                                                        8,
+                                                        9,
+                                                        10,
+                                                        11,
+                                                        12,
+                                                        13,
+                                                        14,
+                                                        15,
+                                                        16,
+                                                        17,
+                                                        18,
+                                                        19,
+                                                        20}});
+        const QString hex = QString::fromStdString(qvcommon::toHex(parents[p].serialize()));
+        server.addTransaction(QString::fromStdString(parents[p].txidHex()), hex,
+                              QJsonObject{{"hex", hex}, {"time", 1600000000}, {"confirmations", kTip}});
+    }
+    int k = 0;
+    for (int a = 0; a < kAddresses; ++a) {
+        const QString address = generateP2WPKHAddress(branch, a, network);
+        const Bytes outputScript = btc::outputScriptOfAddress(address.toStdString(), network);
+        const QString scriptHash = QString::fromStdString(btc::electrumScriptHash(outputScript));
+        QJsonArray history;
+        QJsonArray unspent;
+        qint64 balance = 0;
+        for (int i = 0; i < kPerAddress; ++i, ++k) {
+            const auto& parent = parents[std::size_t(k / kOutputsPerParent)];
+            const auto parentId = parent.txid();
+            btc::Transaction tx;
+            tx.inputs.push_back({Bytes(parentId.begin(), parentId.end()),
+                                 std::uint32_t(k % kOutputsPerParent),
+                                 Bytes{0x51},
+                                 0xFFFFFFFEu,
+                                 {}});
+            tx.outputs.push_back({std::uint64_t(90000 + k), outputScript});
+            const int height = 1 + k / 20;
+            const QString txid = QString::fromStdString(tx.txidHex());
+            const QString hex = QString::fromStdString(qvcommon::toHex(tx.serialize()));
+            server.addTransaction(txid, hex,
+                                  QJsonObject{{"hex", hex},
+                                              {"time", 1600000000 + height * 600},
+                                              {"confirmations", kTip - height + 1}});
+            history.append(QJsonObject{{"tx_hash", txid}, {"height", height}});
+            unspent.append(
+                QJsonObject{{"tx_hash", txid}, {"tx_pos", 0}, {"value", 90000 + k}, {"height", height}});
+            balance += 90000 + k;
+        }
+        server.setHistory(scriptHash, history);
+        server.setUnspent(scriptHash, unspent);
+        server.setBalance(scriptHash, balance, 0);
+    }
+    server.setTip(kTip, QStringLiteral("00"));
+}
+
+struct Run {
+    double syncedMs = 0;
+    double drainedMs = 0;
+    qint64 historyWritten = 0;
+    qint64 historyFinal = 0;
+    std::size_t transactions = 0;
+    QList<QByteArray> lines;
+};
+
+QCoro::Task<> startSync(test::TestElectrumWallet& wallet, bool& done) {
+    co_await wallet.startSync();
+    done = true;
+}
+QCoro::Task<> drain(test::TestElectrumWallet& wallet, bool& done) {
+    co_await wallet.resolveQueuedTransactionDetails();
+    done = true;
+}
+QCoro::Task<> connectTo(test::TestElectrumWallet& wallet, quint16 port, bool& done) {
+    auto node = std::make_shared<Node>(
+        Node::fromUri(QUrl(QStringLiteral("tcp://127.0.0.1:%1").arg(port)), WalletType::bitcoin));
+    node->useSSL = false;
+    co_await wallet.connectToNode(node);
+    done = true;
+}
+
+std::optional<Run> syncOnce(bool batches, benchmark::State& state) {
+    QTemporaryDir dir;
+    qputenv("QOVA_WALLET_DIR", dir.path().toUtf8());
+    initDb();
+    test::FakeElectrumServer server;
+    server.batchesSupported = batches;
+    script(server);
+
+    qvbox::BoxStore::setWarningHandler([](const std::string&) {});
+    auto boxes = std::make_unique<qvbox::BoxStore>(dir.filePath("boxes").toStdString());
+    boxes->registerAdapter(std::make_shared<UnspentCoinsInfoAdapter>());
+    auto params = test::bookParams();
+    auto info = params.walletInfo;
+    info->name = QStringLiteral("bench");
+    info->id = WalletBase::idFor(info->name, WalletType::bitcoin);
+    auto book = std::shared_ptr<ElectrumWalletAddresses>(
+        test::initialisedBook<BitcoinWalletAddresses>(std::move(params)));
+    auto files = std::make_shared<test::MemoryFiles>();
+    ElectrumWalletParams p;
+    p.walletInfo = info;
+    p.derivationInfo = std::make_shared<DerivationInfo>();
+    p.derivationInfo->derivationType = DerivationType::bip39;
+    p.password = QStringLiteral("pw");
+    p.network = &btc::bitcoinMainnet();
+    p.mnemonic = QString::fromLatin1(test::kTestMnemonic);
+    p.seedBytes = qvcommon::bip39::toSeed(test::kTestMnemonic);
+    p.walletAddresses = book;
+    p.encryptionFileUtils = files;
+    p.unspentCoinsInfo = std::make_shared<UnspentCoinsStore>(boxes->openBox("Unspent"));
+    auto wallet = std::make_unique<test::TestElectrumWallet>(std::move(p));
+
+    std::optional<Run> run;
+    bool connected = false;
+    connectTo(*wallet, server.port(), connected);
+    if (!spinUntil([&] { return connected; }, 10'000) || !wallet->electrumClient().isConnected()) {
+        state.SkipWithError("cannot connect to the local server");
+    } else {
+        bool synced = false;
+        bool drained = false;
+        QElapsedTimer clock;
+        clock.start();
+        startSync(*wallet, synced);
+        if (!spinUntil([&] { return synced; })) {
+            state.SkipWithError("the run did not end");
+        } else {
+            Run r;
+            r.syncedMs = double(clock.nsecsElapsed()) / 1e6;
+            drain(*wallet, drained);
+            if (!spinUntil([&] { return drained && wallet->missingHistoryQueue().empty(); })) {
+                state.SkipWithError("the queue did not drain");
+            } else {
+                r.drainedMs = double(clock.nsecsElapsed()) / 1e6;
+                r.transactions = wallet->history().transactions.size();
+                for (const auto& [path, written] : files->bytesWritten) {
+                    if (path.endsWith(QLatin1String("transactions.json"))) {
+                        r.historyWritten = written;
+                        r.historyFinal = files->files[path].second.toUtf8().size();
+                    }
+                }
+                r.lines = server.lines;
+                run = std::move(r);
+            }
+        }
+    }
+    bool closed = false;
+    [](test::TestElectrumWallet& w, bool& done) -> QCoro::Task<> {
+        co_await w.close(false);
+        done = true;
+    }(*wallet, closed);
+    spinUntil([&] { return closed; }, 10'000);
+    wallet.reset();
+    book.reset();
+    boxes.reset();
+    closeAppDatabase();
+    qunsetenv("QOVA_WALLET_DIR");
+    return run;
+}
+
+// Sends the lines to a fresh server with the same chain: one after another, each after the reply to
+// the one before, or all at once. The time until every reply arrived, in milliseconds.
+std::optional<double> replay(const QList<QByteArray>& lines, bool pipelined) {
+    test::FakeElectrumServer server;
+    script(server);
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, server.port());
+    if (!spinUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }, 10'000))
+        return std::nullopt;
+    QByteArray buffer;
+    int replies = 0;
+    QObject::connect(&socket, &QTcpSocket::readyRead, [&] {
+        buffer += socket.readAll();
+        qsizetype end;
+        while ((end = buffer.indexOf('\n')) >= 0) {
+            const QByteArray line = buffer.left(end);
+            buffer.remove(0, end + 1);
+            const QJsonDocument doc = QJsonDocument::fromJson(line);
+            if (doc.isArray() || (doc.isObject() && !doc.object().contains(QStringLiteral("method"))))
+                ++replies;
+        }
+    });
+    QElapsedTimer clock;
+    clock.start();
+    int sent = 0;
+    for (const QByteArray& line : lines) {
+        socket.write(line + '\n');
+        ++sent;
+        if (!pipelined && !spinUntil([&] { return replies >= sent; }, 60'000))
+            return std::nullopt;
+    }
+    if (!spinUntil([&] { return replies >= sent; }, 60'000))
+        return std::nullopt;
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
+void BM_FirstSync(benchmark::State& state) {
+    const bool batches = state.range(0) == 1;
+    for (auto _ : state) {
+        const auto run = syncOnce(batches, state);
+        if (!run)
+            return;
+        if (run->transactions != std::size_t(kAddresses * kPerAddress)) {
+            state.SkipWithError("not every transaction was found");
+            return;
+        }
+        state.SetIterationTime(run->drainedMs / 1000.0);
+        state.counters["synced_ms"] = run->syncedMs;
+        state.counters["drained_ms"] = run->drainedMs;
+        state.counters["history_written/final"] = double(run->historyWritten) / double(run->historyFinal);
+        state.counters["history_final_kB"] = double(run->historyFinal) / 1000.0;
+        state.counters["lines"] = double(run->lines.size());
+        if (!batches)
+            continue;
+        const auto oneByOne = replay(run->lines, false);
+        const auto atOnce = replay(run->lines, true);
+        if (!oneByOne || !atOnce) {
+            state.SkipWithError("the bare client's replay failed");
+            return;
+        }
+        state.counters["bare_ms"] = *oneByOne;
+        state.counters["bare_pipelined_ms"] = *atOnce;
+        state.counters["synced/bare"] = run->syncedMs / *oneByOne;
+        state.counters["drained/bare"] = run->drainedMs / *oneByOne;
+    }
+}
+BENCHMARK(BM_FirstSync)
+    ->ArgName("batch")
+    ->Arg(1)
+    ->Arg(0)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
