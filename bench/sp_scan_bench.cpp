@@ -2,7 +2,19 @@
 // transaction through api_scan_outputs for one receiver with five labels, against the cost of
 // 10,000 plain secp256k1_ecdh calls timed in the same run ("ratio" = block / ECDH baseline).
 // One transaction in fifty pays the receiver, one in a hundred and fifty under a label.
+// Then the same block, four times over, through the scan worker against the Electrum fake: the
+// whole road of a scan (tweak subscription, JSON, both receivers, found payments posted back).
 #include "spekra.h"
+
+#include "core_services/native/spekra_binding.h"
+#include "electrum/fake_electrum_server.h"
+#include "wallets/bitcoin/silent_payments/silent_payment_scan_worker.h"
+
+#include "qvcommon/encoding.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonObject>
 
 #include "qvcommon/bip352.h"
 #include "qvcommon/random.h"
@@ -139,6 +151,93 @@ void BM_ScanBlockAgainstEcdh(benchmark::State& state) {
 }
 BENCHMARK(BM_ScanBlockAgainstEcdh)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
+constexpr int kWorkerBlocks = 4;
+
+QString hexOf(const Bytes& bytes) {
+    return QString::fromStdString(toHex(bytes));
+}
+
+// The block as the tweak index serves it.
+QJsonObject tweakBlock(const Block& b, int height) {
+    QJsonObject transactions;
+    for (int t = 0; t < kTransactions; ++t) {
+        QJsonObject outputs;
+        for (int o = 0; o < kOutputsPerTransaction; ++o)
+            outputs.insert(
+                QString::number(o),
+                QJsonArray{hexOf(b.keys[static_cast<std::size_t>(t * kOutputsPerTransaction + o)]), 1000});
+        const QString id =
+            QStringLiteral("%1%2").arg(height, 8, 16, QLatin1Char('0')).arg(t, 56, 16, QLatin1Char('0'));
+        transactions.insert(
+            id, QJsonObject{{QStringLiteral("tweak"), hexOf(b.tweaks[static_cast<std::size_t>(t)])},
+                            {QStringLiteral("output_pubkeys"), outputs}});
+    }
+    return transactions;
+}
+
+void BM_ScanThroughWorker(benchmark::State& state) {
+    const Block& b = block();
+    qv::test::FakeElectrumServer server;
+    const int first = 1001;
+    const int tip = first + kWorkerBlocks - 1;
+    server.setTip(tip, QStringLiteral("00"));
+    const QJsonObject data = tweakBlock(b, first);
+    for (int h = first; h <= tip; ++h)
+        server.setTweakBlock(h, data);
+    const auto binding = std::make_shared<qv::SpekraBinding>(QCoreApplication::applicationDirPath() +
+                                                             QStringLiteral("/../bin"));
+    const SecureBytes otherScan = randomKey();
+    const QList<int> labels(std::begin(kLabels), std::end(kLabels));
+    qv::ScanData scanData;
+    scanData.receivers = {
+        {qv::Receiver{hexOf(Bytes(b.scan.begin(), b.scan.end())), hexOf(b.spend), true, labels,
+                      int(labels.size())},
+         QStringLiteral("m/352'/0'/0'/0'/0")},
+        {qv::Receiver{hexOf(Bytes(otherScan.begin(), otherScan.end())),
+                      hexOf(secp256k1::publicKeyFromPrivate(randomKey())), true, labels, int(labels.size())},
+         QStringLiteral("m/352'/1'/0'/0'/0")}};
+    scanData.height = first;
+    scanData.chainTip = tip;
+    scanData.node = qv::ScanNode{QUrl(QStringLiteral("tcp://127.0.0.1:%1").arg(server.port()))};
+    scanData.network = &qv::btc::bitcoinTestnet(); // block dates from the clock, no explorer
+    scanData.labelIndexes = labels;
+
+    double total = 0;
+    int found = 0;
+    for (auto _ : state) {
+        found = 0;
+        bool ended = false;
+        const auto start = Clock::now();
+        qv::ScanWorker worker(scanData,
+                              [binding](const QList<QStringList>& o, const QString& t,
+                                        const qv::Receiver& r) { return binding->scanOutputs(o, t, r); });
+        QObject::connect(&worker, &qv::ScanWorker::transactionsFound,
+                         [&](const QList<qv::FoundSilentPaymentTransaction>& f) {
+                             for (const auto& tx : f)
+                                 found += int(tx.outputs.size());
+                         });
+        QObject::connect(&worker, &qv::ScanWorker::finished, [&] { ended = true; });
+        while (!ended)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        total += seconds;
+    }
+    if (found != b.paid * kWorkerBlocks)
+        state.SkipWithError("the worker missed a payment");
+    const double perRun = total / static_cast<double>(state.iterations());
+    state.counters["tx_per_s"] = kTransactions * kWorkerBlocks / perRun;
+    state.counters["blocks_per_s"] = kWorkerBlocks / perRun;
+    state.counters["found"] = found;
+}
+BENCHMARK(BM_ScanThroughWorker)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

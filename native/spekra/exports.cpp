@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -41,10 +42,11 @@ char* copyText(const std::string& text) {
     return out;
 }
 
-// The receiver of the last call on this thread. Building one costs a point multiplication per label,
-// more than the scan of a typical transaction, and a worker scans block after block for the same
-// receiver. A pure function of the receiver's bytes, so no result depends on an earlier call; it is
-// wiped when the thread ends.
+// The receivers of the last calls on this thread. Building one costs a point multiplication per
+// label, more than the scan of a typical transaction, and a worker scans block after block for the
+// same two receivers (the wallet's own and the alternative one), transaction by transaction, so the
+// last two are kept. A pure function of the receiver's bytes, so no result depends on an earlier
+// call; they are wiped when the thread ends.
 struct CachedScanner {
     Hash256 digest{};
     std::optional<bip352::Scanner> scanner;
@@ -61,16 +63,20 @@ Hash256 receiverDigest(const ReceiverData& r) {
 
 // Throws for a scan key out of range or a spend key that is not a point: the caller gets null.
 const bip352::Scanner& scannerFor(const ReceiverData& r) {
-    thread_local CachedScanner cache;
+    thread_local std::array<CachedScanner, 2> cache;
+    thread_local std::size_t next = 0;
     const Hash256 digest = receiverDigest(r);
-    if (!cache.scanner || cache.digest != digest) {
-        cache.scanner.reset();
-        cache.scanner.emplace(ByteView(r.b_scan, secp256k1::kPrivateKeySize),
-                              ByteView(r.b_spend, kSpendKeySize),
-                              std::span<const std::uint32_t>(r.labels, r.labels_len));
-        cache.digest = digest;
+    for (auto& entry : cache) {
+        if (entry.scanner && entry.digest == digest)
+            return *entry.scanner;
     }
-    return *cache.scanner;
+    CachedScanner& slot = cache[next];
+    next = (next + 1) % cache.size();
+    slot.scanner.reset();
+    slot.scanner.emplace(ByteView(r.b_scan, secp256k1::kPrivateKeySize), ByteView(r.b_spend, kSpendKeySize),
+                         std::span<const std::uint32_t>(r.labels, r.labels_len));
+    slot.digest = digest;
+    return *slot.scanner;
 }
 
 std::string scan(const ParamData& params) {
