@@ -47,6 +47,9 @@ protected:
         ASSERT_TRUE(node && node->started());
         chain = std::make_unique<LitecoindChainSource>(*node, server);
         chain->sync();
+        if (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())
+                .starts_with("Restored"))
+            return; // that test makes its wallet itself
         makeWallet(engineNetwork(), WalletType::bitcoin);
         connect(server.port());
     }
@@ -300,6 +303,53 @@ TEST_F(EngineLitecoindTest, OpReturnTextShowsAndAnInvalidatedBlockMakesItPending
     EXPECT_EQ(record->confirmations(), 1);
     EXPECT_EQ(unconfirmed(), 0);
     EXPECT_EQ(engineCoins(), nodeCoins(scanNode()));
+}
+
+TEST_F(EngineLitecoindTest, RestoredFromItsSeedTheWalletStoresTheUsedSecondAccount) {
+    // Accounts 0 and 1 received payments before the restore; account 2 never did.
+    const auto firstAddress = [](int account) {
+        return generateP2WPKHAddress(
+            accountNode(BitcoinAddressType::p2wpkh, account, engineNetwork()).derive(0), 0, engineNetwork());
+    };
+    fund(firstAddress(0), 0.1);
+    const QString txid = fund(firstAddress(1), 0.2);
+    node->mine(1);
+    chain->sync();
+
+    // The engine as a restore makes it: keys from the seed, then the address book over them.
+    auto info =
+        WalletInfo::external(QStringLiteral("restored"), QStringLiteral("restored"), WalletType::bitcoin,
+                             false, 0, QDateTime::currentDateTime(), QString(), QString(), false);
+    info->id = WalletBase::idFor(info->name, WalletType::bitcoin);
+    info->isMultiAccountsEnabled = true;
+    info->save();
+    info->getAccounts();
+    ElectrumWalletParams p;
+    p.walletInfo = info;
+    p.derivationInfo = std::make_shared<DerivationInfo>();
+    p.derivationInfo->derivationType = DerivationType::bip39;
+    p.password = QStringLiteral("pw");
+    p.network = &engineNetwork();
+    p.seedBytes = qvcommon::bip39::toSeed(kTestMnemonic);
+    p.encryptionFileUtils = files;
+    p.unspentCoinsInfo = coins;
+    wallet = std::make_unique<TestElectrumWallet>(std::move(p));
+    book = std::make_shared<BitcoinWalletAddresses>(wallet->addressBookParams());
+    wallet->setWalletAddresses(book);
+    finish(wallet->init(), "init");
+    ASSERT_TRUE(wallet->isInitialBitcoinAccountsSync());
+    connect(server.port());
+    sync();
+
+    QStringList accounts;
+    for (const auto& account : info->getAccounts())
+        accounts << QStringLiteral("%1 %2").arg(account.accountIndex).arg(account.label);
+    EXPECT_EQ(accounts, (QStringList{"0 Primary account", "1 Account 1"}));
+    EXPECT_FALSE(wallet->isInitialBitcoinAccountsSync());
+    const auto record = stored(txid);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->accountIndex, 1);
+    EXPECT_EQ(wallet->balanceForAccount(1).confirmed().amount(), 20000000);
 }
 
 } // namespace
