@@ -254,7 +254,8 @@ public:
     // rate × size, or rate × the rough size of the counts.
     virtual qint64 feeAmountWithFeeRate(int rate, int inputsCount, int outputsCount,
                                         std::optional<qint64> size = std::nullopt) const;
-    qint64 feeAmountForPriority(const TransactionPriority& priority, int inputsCount, int outputsCount) const {
+    qint64 feeAmountForPriority(const TransactionPriority& priority, int inputsCount,
+                                int outputsCount) const {
         return feeAmountWithFeeRate(feeRate(priority), inputsCount, outputsCount);
     }
     // The fee of the current account's sending coins, in list order until they cover the amount, with
@@ -388,7 +389,8 @@ private:
     reactive::Observable<bool> m_useLightning{true};
     reactive::Observable<bool> m_autoGenerateSubaddress{true};
     std::shared_ptr<EncryptionFileUtils> m_files;
-    CoalescingWriter m_walletFileWriter;
+    // Shared with the write in flight, which may end after the engine is gone.
+    std::shared_ptr<CoalescingWriter> m_walletFileWriter = std::make_shared<CoalescingWriter>();
     QString m_password;
     std::shared_ptr<ElectrumWalletAddresses> m_addresses;
     std::shared_ptr<ElectrumTransactionHistory> m_history;

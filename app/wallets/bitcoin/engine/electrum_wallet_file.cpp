@@ -73,13 +73,22 @@ QString ElectrumWalletBase::toJSON() const {
 
 QCoro::Task<void> ElectrumWalletBase::writeWalletFile() {
     const QString path = pathForWallet(walletInfo()->name, type());
-    // Built outside the co_await: GCC 12 destroys temporaries of a co_await expression twice.
-    CoalescingWriter::Content content = [this] { return toJSON(); };
-    CoalescingWriter::Write write = [this, path](QString text) -> QCoro::Task<void> {
-        // The password is read when the write begins, so a write after a password change uses the new one.
-        co_await m_files->write(path, m_password, std::move(text));
+    const auto alive = m_alive;
+    const auto writer = m_walletFileWriter;
+    // Built outside the co_await: GCC 12 destroys temporaries of a co_await expression twice. Both run
+    // when this write's turn comes, which may be after the engine closed.
+    CoalescingWriter::Content content = [this, alive] {
+        if (!*alive)
+            throw QovaException(QStringLiteral("The wallet was closed before its file was written"));
+        return toJSON();
     };
-    co_await m_walletFileWriter.write(std::move(content), std::move(write));
+    CoalescingWriter::Write write = [this, path, files = m_files](QString text) -> QCoro::Task<void> {
+        // Read when the write begins, right after the content: a write after a password change uses the
+        // new one.
+        const QString password = m_password;
+        co_await files->write(path, password, std::move(text));
+    };
+    co_await writer->write(std::move(content), std::move(write));
 }
 
 QCoro::Task<void> ElectrumWalletBase::writeKeysFiles() {

@@ -8,6 +8,7 @@
 #include "core_services/xchacha20_file_utils.h"
 #include "wallets/bitcoin/engine/electrum_wallet_snapshot.h"
 
+#include <QCoroTimer>
 #include <QFile>
 
 namespace qv::test {
@@ -39,6 +40,19 @@ public:
     std::shared_ptr<EncryptionFileUtils> real = encryptionFileUtilsFor(false);
     std::map<QString, int> writes;
     std::optional<QString> failing;
+};
+
+// Keys and history at once; the wallet file itself takes a while.
+class SlowWalletFile : public MemoryFiles {
+public:
+    QCoro::Task<void> write(QString path, QString password, QString text) override {
+        if (path.endsWith(QStringLiteral("/engine"))) {
+            QTimer timer;
+            timer.start(100);
+            co_await timer;
+        }
+        co_await MemoryFiles::write(path, password, text);
+    }
 };
 
 class WalletFileTest : public EngineFixture {
@@ -227,6 +241,34 @@ TEST_F(WalletFileTest, AFailedPasswordChangeKeepsTheOldPasswordOnEveryFile) {
     EXPECT_TRUE(keysReadableWith(QStringLiteral("pw"), QStringLiteral(".keys")));
     EXPECT_TRUE(keysReadableWith(QStringLiteral("pw"), QStringLiteral(".keys.backup")));
     EXPECT_EQ(load(QStringLiteral("pw")).mnemonic, QString::fromLatin1(kTestMnemonic));
+}
+
+TEST_F(WalletFileTest, SavesInFlightWhenTheWalletIsClosedEndWithoutTouchingIt) {
+    auto slow = std::make_shared<SlowWalletFile>();
+    makeWallet(btc::bitcoinMainnet(), WalletType::bitcoin, slow);
+    const QString path = base();
+    struct Outcome {
+        bool done = false;
+        QString error;
+    };
+    const auto run = [](QCoro::Task<void> task, std::shared_ptr<Outcome> outcome) -> QCoro::Task<void> {
+        try {
+            co_await task;
+        } catch (const std::exception& e) {
+            outcome->error = QString::fromUtf8(e.what());
+        }
+        outcome->done = true;
+    };
+    auto first = std::make_shared<Outcome>();
+    auto second = std::make_shared<Outcome>();
+    run(wallet->save(), first);
+    run(wallet->save(), second); // waits for the first write
+    spin(std::chrono::milliseconds(20));
+    wallet.reset();
+    ASSERT_TRUE(waitUntil([&] { return first->done && second->done; }));
+    EXPECT_EQ(first->error, QString());
+    EXPECT_TRUE(slow->files.contains(path));
+    EXPECT_TRUE(second->error.contains(QStringLiteral("closed"))) << second->error.toStdString();
 }
 
 } // namespace
