@@ -4,6 +4,7 @@
 
 #include <QCoroTask>
 
+#include <QMap>
 #include <QString>
 
 namespace qv {
@@ -24,7 +25,8 @@ public:
     virtual QString hex() const = 0;
     virtual QCoro::Task<void> commit() = 0;
     virtual bool shouldCommitUR() const = 0;
-    virtual QCoro::Task<QString> commitUR() = 0;
+    // The animated-QR payloads by signer format ("Pastelle bcur", "ColdCard bbqr").
+    virtual QCoro::Task<QMap<QString, QString>> commitUR() = 0;
 };
 
 } // namespace qv

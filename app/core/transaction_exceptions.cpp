@@ -24,4 +24,7 @@ TransactionCommitFailed::TransactionCommitFailed(QString kind, std::optional<QSt
     : TransactionSendingException(errorMessage && !errorMessage->isEmpty() ? *errorMessage : kind),
       m_errorMessage(std::move(errorMessage)) {}
 
+TransactionCommitFailed::TransactionCommitFailed(ExactMessage message, std::optional<QString> errorMessage)
+    : TransactionSendingException(std::move(message.text)), m_errorMessage(std::move(errorMessage)) {}
+
 } // namespace qv

@@ -55,6 +55,11 @@ public:
 
 protected:
     TransactionCommitFailed(QString kind, std::optional<QString> errorMessage);
+    // A message of the engine's own choosing, kept even when it is empty.
+    struct ExactMessage {
+        QString text;
+    };
+    TransactionCommitFailed(ExactMessage message, std::optional<QString> errorMessage);
 
 private:
     std::optional<QString> m_errorMessage;

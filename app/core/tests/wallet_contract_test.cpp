@@ -111,7 +111,7 @@ public:
     QString hex() const override { return {}; }
     QCoro::Task<void> commit() override { co_return; }
     bool shouldCommitUR() const override { return false; }
-    QCoro::Task<QString> commitUR() override { co_return QString(); }
+    QCoro::Task<QMap<QString, QString>> commitUR() override { co_return {}; }
 
 private:
     Money m_fee;

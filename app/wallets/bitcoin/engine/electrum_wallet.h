@@ -313,6 +313,11 @@ protected:
     ElectrumWalletAddressesParams addressBookParams() const;
     // Bitcoin wallets keep several accounts and attribute transactions to them.
     bool isBitcoin() const { return type() == WalletType::bitcoin; }
+    // A transaction with the transactions its inputs spend, and its confirmations.
+    QCoro::Task<std::optional<ElectrumTransactionBundle>> getTransactionExpanded(QString hash,
+                                                                                 std::optional<int> height);
+    // Drops the coins created by these transactions (ids in display hex): spent by a broadcast.
+    void removeUnspentCoinsOf(const QSet<QString>& transactionIds);
     void reportError(const QString& text);
     void setSyncStatus(SyncStatusPtr status);
 
@@ -351,8 +356,6 @@ private:
     void enqueueMissingHistory(const std::vector<HistoryEntry>& entries);
     QCoro::Task<void> drainMissingHistoryQueue();
     QCoro::Task<int> resolveTransactions(std::vector<HistoryEntry> entries);
-    QCoro::Task<std::optional<ElectrumTransactionBundle>> getTransactionExpanded(QString hash,
-                                                                                 std::optional<int> height);
     QCoro::Task<std::optional<btc::Transaction>> fetchParsed(QString hash);
     QCoro::Task<std::map<qint64, qint64>> fetchBlockTimestamps(QSet<qint64> heights);
     std::optional<int> accountForTransaction(const ElectrumTransactionBundle& bundle) const;

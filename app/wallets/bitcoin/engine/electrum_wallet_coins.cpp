@@ -40,6 +40,10 @@ std::vector<std::shared_ptr<BitcoinUnspent>> ElectrumWalletBase::unspentCoinsFor
     return out;
 }
 
+void ElectrumWalletBase::removeUnspentCoinsOf(const QSet<QString>& transactionIds) {
+    std::erase_if(m_unspentCoins, [&](const auto& coin) { return transactionIds.contains(coin->hash()); });
+}
+
 QCoro::Task<ElectrumWalletBase::CoinFetch> ElectrumWalletBase::fetchUnspentsOf(AddressRecordPtr record) {
     CoinFetch result;
     const auto alive = m_alive;

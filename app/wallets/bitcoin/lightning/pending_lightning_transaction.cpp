@@ -10,9 +10,9 @@ QCoro::Task<void> PendingLightningTransaction::commit() {
         callback();
 }
 
-QCoro::Task<QString> PendingLightningTransaction::commitUR() {
+QCoro::Task<QMap<QString, QString>> PendingLightningTransaction::commitUR() {
     throw UnimplementedError(QStringLiteral("A Lightning payment has no air-gapped form"));
-    co_return QString();
+    co_return {};
 }
 
 } // namespace qv

@@ -26,7 +26,7 @@ public:
     // Sends the payment, then runs the commit callbacks in order.
     QCoro::Task<void> commit() override;
     bool shouldCommitUR() const override { return false; }
-    QCoro::Task<QString> commitUR() override;
+    QCoro::Task<QMap<QString, QString>> commitUR() override;
 
     void addCommitCallback(std::function<void()> callback) { m_callbacks.push_back(std::move(callback)); }
 

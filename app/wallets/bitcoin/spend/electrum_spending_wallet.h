@@ -1,0 +1,184 @@
+#pragma once
+// The spending half of the Bitcoin-family engine: coin selection, the plan of a payment (change,
+// dust, one more input, send-all), building and signing through the transaction builder, replace-by-
+// fee, and the PSBT paths (build, sign, broadcast, the air-gapped answer). The coin classes derive
+// from it and supply the keys of their address records.
+
+#include "wallets/bitcoin/engine/electrum_wallet.h"
+#include "wallets/bitcoin/psbt/psbt_transaction_build.h"
+#include "wallets/bitcoin/psbt/utxo_records.h"
+#include "wallets/bitcoin/spend/bitcoin_transaction_credentials.h"
+#include "wallets/bitcoin/spend/pending_bitcoin_transaction.h"
+#include "wallets/bitcoin/tx/coin_selection.h"
+#include "wallets/bitcoin/tx/transaction_builder.h"
+
+#include "psbt/psbt_v2.h"
+#include "qvcommon/bip352.h"
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace qv {
+
+// One input of a plan: the coin, its owner details, its kind, and its key once derived.
+struct SpendInput {
+    std::shared_ptr<BitcoinUnspent> coin;
+    btc::UtxoWithOwner utxo;
+    btc::SpendKind kind = btc::SpendKind::p2wpkh;
+    // None for a wallet without private keys (view-only, hardware).
+    std::optional<qvcommon::SecureBytes> privateKey;
+    bool isTaproot = false;
+    // The BIP-86 key tweak applies; not for silent-payment coins, whose keys are tweaked already.
+    bool tweak = true;
+};
+
+struct UtxoDetails {
+    std::vector<std::shared_ptr<BitcoinUnspent>> candidateCoins;
+    // Eligible coins without a confirmation (unknown counts count as none).
+    std::vector<std::shared_ptr<BitcoinUnspent>> unconfirmedCandidates;
+    std::vector<SpendInput> utxos;
+    PublicKeysByHash publicKeys;
+    qint64 inputTotal = 0;
+    bool spendsSilentPayment = false;
+    bool spendsUnconfirmed = false;
+};
+
+// One output of a plan. A silent-payment output's script is made once the inputs are known.
+struct PlanOutput {
+    QString address;
+    qvcommon::Bytes script;
+    std::optional<qvcommon::bip352::Address> silentPayment;
+    qint64 value = 0;
+    bool isChange = false;
+    bool isSilentPayment() const { return silentPayment.has_value(); }
+};
+
+struct EstimatedTxResult {
+    std::vector<SpendInput> utxos;
+    PublicKeysByHash publicKeys;
+    std::vector<PlanOutput> outputs;
+    Money fee;
+    Money amount;
+    bool hasChange = false;
+    bool isSendAll = false;
+    std::optional<QString> memo;
+    bool spendsSilentPayment = false;
+    bool spendsUnconfirmed = false;
+};
+
+class ElectrumSpendingWallet : public ElectrumWalletBase {
+    Q_OBJECT
+public:
+    using ElectrumWalletBase::ElectrumWalletBase;
+
+    // ---- what the coin classes supply ----
+    // The wallet holds private keys (not watch-only, not a hardware wallet).
+    virtual bool hasPrivateKeys() const = 0;
+    // The chain key whose child at the record's index holds the record's key.
+    virtual HdNode hdForAddressRecord(const BitcoinAddressRecord& record) const = 0;
+    // The account-level path of a record, e.g. "m/84'/0'/1'".
+    virtual QString accountDerivationPathForRecord(const BitcoinAddressRecord& record) const = 0;
+    // The BIP-32 root, for silent-payment spend keys; none without a seed.
+    virtual std::optional<HdNode> masterHdNode() const = 0;
+    // 546; Dogecoin 100000000.
+    virtual qint64 networkDustAmount() const { return 546; }
+    // The rate of a priority (Bitcoin Cash answers its own table).
+    virtual int priorityFeeRate(const TransactionPriority& priority) const { return feeRate(priority); }
+
+    // ---- building ----
+    QCoro::Task<std::shared_ptr<PendingTransaction>>
+    createTransaction(std::shared_ptr<const TransactionCredentials> credentials) override;
+    QCoro::Task<std::shared_ptr<PendingBitcoinTransaction>>
+    createBitcoinTransaction(BitcoinTransactionCredentials credentials);
+
+    bool isBelowDust(qint64 amount) const;
+    // The chain tip while synced, else 0.
+    std::uint32_t antiFeeSnipingLocktime() const;
+    // rate × the signed size of these inputs and outputs (with the memo's output).
+    qint64 calcFee(qint64 rate, const std::optional<QString>& memo, const std::vector<PlanOutput>& outputs,
+                   const std::vector<btc::SpendKind>& inputs) const;
+
+    struct CreateUtxosOptions {
+        bool sendAll = false;
+        bool paysToSilentPayment = false;
+        UnspentCoinType coinTypeToSpendFrom = UnspentCoinType::any;
+        qint64 credentialsAmount = 0;
+        qint64 feeRate = 0;
+        std::optional<int> inputsCount;
+        std::optional<qint64> outputsVBytes;
+        // Size estimates need no keys.
+        bool withKeys = true;
+    };
+    UtxoDetails createUTXOS(const CreateUtxosOptions& options);
+
+    QCoro::Task<EstimatedTxResult> estimateTxForAmount(qint64 amount, std::vector<PlanOutput> outputs,
+                                                       qint64 feeRate, UnspentCoinType coinType,
+                                                       bool paysToSilentPayment, std::optional<QString> memo,
+                                                       std::optional<int> inputsCount = std::nullopt);
+    EstimatedTxResult estimateSendAllTx(std::vector<PlanOutput> outputs, qint64 feeRate,
+                                        UnspentCoinType coinType = UnspentCoinType::any,
+                                        bool hasSilentPayment = false, std::optional<QString> memo = std::nullopt);
+    qint64 maxSpendableNoChangeAmount(UnspentCoinType coinType, qint64 feeRate, const PlanOutput& output,
+                                      const std::optional<QString>& memo);
+
+    // The hardware path; the base engine has none.
+    virtual QCoro::Task<btc::Transaction> buildHardwareWalletTransaction(const EstimatedTxResult& plan);
+
+    // ---- replace-by-fee ----
+    // The raw hex of an own unconfirmed transaction that signals replacement, else none.
+    QCoro::Task<std::optional<QString>> canReplaceByFee(std::shared_ptr<ElectrumTransactionInfo> record);
+    QCoro::Task<bool> isChangeSufficientForFee(QString txId, qint64 newFee);
+    QCoro::Task<std::shared_ptr<PendingBitcoinTransaction>> replaceByFee(QString txId, qint64 newFee);
+    // Fills a record's input and output addresses from the transaction when either list is empty.
+    void updateInputsAndOutputs(ElectrumTransactionInfo& record, const ElectrumTransactionBundle& bundle);
+
+    // ---- PSBT ----
+    QCoro::Task<qvcommon::PsbtV2> buildPsbt(const std::vector<OutputInfo>& outputInfos,
+                                            qvcommon::Bytes masterFingerprint,
+                                            const std::vector<btc::BitcoinOutput>& outputs,
+                                            const PublicKeysByHash& publicKeys,
+                                            const std::vector<btc::UtxoWithOwner>& utxos);
+    QCoro::Task<QString> signPsbt(QString base64, std::vector<btc::UtxoWithPrivateKey> utxos);
+    QCoro::Task<std::vector<btc::UtxoWithPrivateKey>> getUtxoWithPrivateKeys(bool confirmedOnly = false);
+    btc::UtxoWithPrivateKey utxoWithPrivateKeyFromUnspent(const BitcoinUnspent& coin) const;
+    QCoro::Task<void> commitPsbt(QString base64);
+    QCoro::Task<void> commitPsbtUR(QStringList texts);
+
+    // What the coin selection order draws from; emptied by every createTransaction.
+    btc::CoinSelectionOrder coinSelectionKeys;
+
+protected:
+    // A plan turned into a signed (or, without keys, unsigned) pending transaction.
+    std::shared_ptr<PendingBitcoinTransaction> buildPending(const EstimatedTxResult& plan, qint64 feeRate,
+                                                            bool enableRbf);
+    // The same with the fee-rate text given; keysErrorOnly: a missing key is a WalletKeysException.
+    std::shared_ptr<PendingBitcoinTransaction> buildPendingWith(const EstimatedTxResult& plan, QString feeRateText,
+                                                                bool enableRbf, bool keysErrorOnly,
+                                                                std::optional<int> accountIndex = std::nullopt);
+    // The outgoing record's bookkeeping after a broadcast.
+    QCoro::Task<void> recordSent(std::shared_ptr<ElectrumTransactionInfo> record, QSet<QString> spentTxids,
+                                 bool spendsSilentPayment);
+    // The kind of input an address of this network is spent as; ArgumentException for MWEB.
+    btc::SpendKind spendKindOf(const QString& address) const;
+    // The key of an owned address record, as it signs; none for a wallet without private keys.
+    std::optional<qvcommon::SecureBytes> privateKeyOf(const BaseBitcoinAddressRecord& record) const;
+    qvcommon::Bytes publicKeyOf(const BaseBitcoinAddressRecord& record) const;
+    QString derivationPathOf(const BitcoinAddressRecord& record) const;
+    std::shared_ptr<PendingBitcoinTransaction> pendingOf(btc::Transaction tx);
+
+private:
+    SpendInput spendInputOf(const std::shared_ptr<BitcoinUnspent>& coin, bool withKeys, UtxoDetails& details);
+    // The scripts of the plan's silent-payment outputs, from its inputs' keys.
+    void resolveSilentPayments(std::vector<PlanOutput>& outputs, const std::vector<SpendInput>& inputs) const;
+
+    // Keys derived in this transaction, by address; one derivation per input per transaction.
+    struct CachedKey {
+        std::optional<qvcommon::SecureBytes> privateKey;
+        qvcommon::Bytes publicKey;
+    };
+    mutable std::map<QString, CachedKey> m_keyCache;
+};
+
+} // namespace qv
