@@ -11,7 +11,8 @@ BitcoinTransactionWrongBalanceException::BitcoinTransactionWrongBalanceException
 
 QString BitcoinTransactionWrongBalanceException::toString() const {
     return QStringLiteral("BitcoinTransactionWrongBalanceException: %1, %2")
-        .arg(amount() ? QString::fromStdString(amount()->str()) : QStringLiteral("null"), currency()->title());
+        .arg(amount() ? QString::fromStdString(amount()->str()) : QStringLiteral("null"),
+             currency()->title());
 }
 
 BitcoinTransactionNoFeeException::BitcoinTransactionNoFeeException()
@@ -30,9 +31,9 @@ BitcoinTransactionCommitFailed::BitcoinTransactionCommitFailed(std::optional<QSt
                               errorMessage) {}
 
 BitcoinTransactionCommitFailedDustChange::BitcoinTransactionCommitFailedDustChange()
-    : TransactionCommitFailedDustChange(
-          QStringLiteral("Transaction rejected by network rules, low change amount (dust). Try sending ALL or "
-                         "reducing the amount.")) {}
+    : TransactionCommitFailedDustChange(QStringLiteral(
+          "Transaction rejected by network rules, low change amount (dust). Try sending ALL or "
+          "reducing the amount.")) {}
 BitcoinTransactionCommitFailedDustOutputSendAll::BitcoinTransactionCommitFailedDustOutputSendAll()
     : TransactionCommitFailedDustOutputSendAll(
           QStringLiteral("Transaction rejected by network rules, low output amount (dust). Please check the "

@@ -22,7 +22,8 @@ using qvcommon::Bytes;
 namespace {
 
 Bytes fromBase64(const QString& text) {
-    const auto decoded = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded =
+        QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         throw FormatException(QStringLiteral("The PSBT is not Base64 text"));
     return Bytes(decoded.decoded.begin(), decoded.decoded.end());
@@ -44,20 +45,22 @@ btc::OutputInfo psbtOutputInfo(const OutputInfo& info) {
 
 } // namespace
 
-QCoro::Task<qvcommon::PsbtV2> ElectrumSpendingWallet::buildPsbt(const std::vector<OutputInfo>& outputInfos,
-                                                                Bytes masterFingerprint,
-                                                                const std::vector<btc::BitcoinOutput>& outputs,
-                                                                const PublicKeysByHash& publicKeys,
-                                                                const std::vector<btc::UtxoWithOwner>& utxos) {
+QCoro::Task<qvcommon::PsbtV2>
+ElectrumSpendingWallet::buildPsbt(const std::vector<OutputInfo>& outputInfos, Bytes masterFingerprint,
+                                  const std::vector<btc::BitcoinOutput>& outputs,
+                                  const PublicKeysByHash& publicKeys,
+                                  const std::vector<btc::UtxoWithOwner>& utxos) {
     std::vector<btc::PSBTReadyUtxoWithAddress> inputs;
     for (const auto& utxo : utxos) {
         const QString raw = co_await electrumClient().getTransactionHex(QString::fromStdString(utxo.txHash));
         // A PSBT without the spent transaction cannot be checked or signed by a signer.
         if (raw.isEmpty())
-            throw QovaException(QStringLiteral("Cannot build the PSBT: the previous transaction %1 could not be "
-                                               "fetched from the server")
-                                    .arg(QString::fromStdString(utxo.txHash)));
-        const auto key = publicKeys.find(publicKeyHashOf(QString::fromStdString(utxo.ownerAddress), network()));
+            throw QovaException(
+                QStringLiteral("Cannot build the PSBT: the previous transaction %1 could not be "
+                               "fetched from the server")
+                    .arg(QString::fromStdString(utxo.txHash)));
+        const auto key =
+            publicKeys.find(publicKeyHashOf(QString::fromStdString(utxo.ownerAddress), network()));
         if (key == publicKeys.end())
             throw ArgumentException(QStringLiteral("No public key for the input address %1")
                                         .arg(QString::fromStdString(utxo.ownerAddress)));
@@ -74,7 +77,8 @@ QCoro::Task<qvcommon::PsbtV2> ElectrumSpendingWallet::buildPsbt(const std::vecto
         auto r = btc::PSBTReadyBitcoinOutput::fromOutput(out);
         const QString address = QString::fromStdString(out.address).toLower();
         for (const auto& info : outputInfos) {
-            if (info.address.toLower() == address || info.extractedAddress.value_or(QString()).toLower() == address) {
+            if (info.address.toLower() == address ||
+                info.extractedAddress.value_or(QString()).toLower() == address) {
                 r.outputInfo = psbtOutputInfo(info);
                 break;
             }
@@ -93,10 +97,12 @@ QCoro::Task<qvcommon::PsbtV2> ElectrumSpendingWallet::buildPsbt(const std::vecto
     co_return std::move(build.psbt);
 }
 
-QCoro::Task<QString> ElectrumSpendingWallet::signPsbt(QString base64, std::vector<btc::UtxoWithPrivateKey> utxos) {
+QCoro::Task<QString> ElectrumSpendingWallet::signPsbt(QString base64,
+                                                      std::vector<btc::UtxoWithPrivateKey> utxos) {
     qvcommon::PsbtV2 psbt;
     btc::PsbtSigner::deserializeV0(psbt, fromBase64(base64));
-    const auto signer = [](Bytes digest, const btc::UtxoWithPrivateKey& utxo, const qvcommon::SecureBytes& key,
+    const auto signer = [](Bytes digest, const btc::UtxoWithPrivateKey& utxo,
+                           const qvcommon::SecureBytes& key,
                            std::uint8_t hashType) -> QCoro::Task<std::string> {
         if (utxo.utxo.scriptType == btc::UtxoScriptType::p2tr) {
             const qvcommon::SecureBytes tweaked =
@@ -124,7 +130,8 @@ QCoro::Task<QString> ElectrumSpendingWallet::signPsbt(QString base64, std::vecto
     co_return toBase64(qvcommon::asPsbtV0(psbt));
 }
 
-btc::UtxoWithPrivateKey ElectrumSpendingWallet::utxoWithPrivateKeyFromUnspent(const BitcoinUnspent& coin) const {
+btc::UtxoWithPrivateKey
+ElectrumSpendingWallet::utxoWithPrivateKeyFromUnspent(const BitcoinUnspent& coin) const {
     if (!coin.addressRecord)
         throw ArgumentException(QStringLiteral("The coin %1 has no address record").arg(coin.identity()));
     const auto key = privateKeyOf(*coin.addressRecord);
@@ -141,7 +148,8 @@ btc::UtxoWithPrivateKey ElectrumSpendingWallet::utxoWithPrivateKeyFromUnspent(co
                           : kind == btc::SpendKind::p2wsh      ? btc::UtxoScriptType::p2wsh
                           : kind == btc::SpendKind::p2tr       ? btc::UtxoScriptType::p2tr
                                                                : btc::UtxoScriptType::p2wpkh;
-    out.utxo.isSilentPayment = dynamic_cast<const BitcoinSilentPaymentAddressRecord*>(coin.addressRecord.get());
+    out.utxo.isSilentPayment =
+        dynamic_cast<const BitcoinSilentPaymentAddressRecord*>(coin.addressRecord.get());
     out.utxo.ownerAddress = address.toStdString();
     out.utxo.ownerScript = btc::outputScriptOfAddress(out.utxo.ownerAddress, network());
     out.utxo.ownerPublicKey = qvcommon::toHex(qvcommon::secp256k1::publicKeyFromPrivate(*key));
@@ -149,7 +157,8 @@ btc::UtxoWithPrivateKey ElectrumSpendingWallet::utxoWithPrivateKeyFromUnspent(co
     return out;
 }
 
-QCoro::Task<std::vector<btc::UtxoWithPrivateKey>> ElectrumSpendingWallet::getUtxoWithPrivateKeys(bool confirmedOnly) {
+QCoro::Task<std::vector<btc::UtxoWithPrivateKey>>
+ElectrumSpendingWallet::getUtxoWithPrivateKeys(bool confirmedOnly) {
     std::vector<btc::UtxoWithPrivateKey> out;
     for (const auto& coin : unspentCoinsForCurrentAccount()) {
         if (!coin->isSending() || coin->isFrozen())

@@ -29,8 +29,8 @@ std::optional<QString> memoOf(qvcommon::ByteView script) {
     if (!payload || payload->empty())
         return std::nullopt;
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text =
-        decoder.decode(QByteArray(reinterpret_cast<const char*>(payload->data()), qsizetype(payload->size())));
+    const QString text = decoder.decode(
+        QByteArray(reinterpret_cast<const char*>(payload->data()), qsizetype(payload->size())));
     if (decoder.hasError())
         return std::nullopt;
     return text;
@@ -91,7 +91,8 @@ void ElectrumSpendingWallet::updateInputsAndOutputs(ElectrumTransactionInfo& rec
     record.setInputAddresses(in);
     record.setOutputAddresses(out);
     if (auto stored = history().find(record.id()))
-        history().addOne(stored.get() == &record ? stored : std::make_shared<ElectrumTransactionInfo>(record));
+        history().addOne(stored.get() == &record ? stored
+                                                 : std::make_shared<ElectrumTransactionInfo>(record));
 }
 
 QCoro::Task<bool> ElectrumSpendingWallet::isChangeSufficientForFee(QString txId, qint64 newFee) {
@@ -145,7 +146,8 @@ QCoro::Task<std::shared_ptr<PendingBitcoinTransaction>> ElectrumSpendingWallet::
         return it != records.end() && it->second->isHidden;
     };
 
-    EstimatedTxResult plan{{}, {}, {}, Money::zero(currency()), Money::zero(currency()), false, false, {}, false, false};
+    EstimatedTxResult plan{{}, {},    {},   Money::zero(currency()), Money::zero(currency()), false, false,
+                           {}, false, false};
     bool parentsConfirmed = true;
     qint64 inputsTotal = 0;
     const auto addInput = [&](const QString& hash, std::uint32_t vout, qint64 value, const QString& address) {
@@ -155,7 +157,8 @@ QCoro::Task<std::shared_ptr<PendingBitcoinTransaction>> ElectrumSpendingWallet::
         SpendInput in;
         in.kind = spendKindOf(address);
         in.isTaproot = in.kind == btc::SpendKind::p2tr;
-        const bool silent = dynamic_cast<const BitcoinSilentPaymentAddressRecord*>(it->second.get()) != nullptr;
+        const bool silent =
+            dynamic_cast<const BitcoinSilentPaymentAddressRecord*>(it->second.get()) != nullptr;
         in.tweak = !silent;
         in.utxo.txHash = hash.toStdString();
         in.utxo.vout = vout;
@@ -164,8 +167,9 @@ QCoro::Task<std::shared_ptr<PendingBitcoinTransaction>> ElectrumSpendingWallet::
         in.utxo.ownerAddress = address.toStdString();
         in.utxo.ownerScript = btc::outputScriptOfAddress(in.utxo.ownerAddress, network());
         in.privateKey = privateKeyOf(*it->second);
-        const qvcommon::Bytes publicKey =
-            in.privateKey ? qvcommon::secp256k1::publicKeyFromPrivate(*in.privateKey) : publicKeyOf(*it->second);
+        const qvcommon::Bytes publicKey = in.privateKey
+                                              ? qvcommon::secp256k1::publicKeyFromPrivate(*in.privateKey)
+                                              : publicKeyOf(*it->second);
         in.utxo.ownerPublicKey = qvcommon::toHex(publicKey);
         plan.utxos.push_back(std::move(in));
         inputsTotal += value;
@@ -278,8 +282,8 @@ QCoro::Task<std::shared_ptr<PendingBitcoinTransaction>> ElectrumSpendingWallet::
     plan.fee = Money(newFee, currency());
     plan.amount = Money(inputsTotal - newFee - changeTotal, currency());
     const auto oldRecord = history().find(txId);
-    const int account = oldRecord && oldRecord->accountIndex ? *oldRecord->accountIndex
-                                                             : walletInfo()->currentAccountIndex;
+    const int account =
+        oldRecord && oldRecord->accountIndex ? *oldRecord->accountIndex : walletInfo()->currentAccountIndex;
     auto pending = buildPendingWith(plan, QString::number(newFee), parentsConfirmed, true, account);
 
     const QPointer<ElectrumSpendingWallet> self(this);

@@ -94,14 +94,15 @@ btc::SpendKind ElectrumSpendingWallet::spendKindOf(const QString& address) const
     return btc::SpendKind::p2wpkh;
 }
 
-std::optional<SecureBytes> ElectrumSpendingWallet::privateKeyOf(const BaseBitcoinAddressRecord& record) const {
+std::optional<SecureBytes>
+ElectrumSpendingWallet::privateKeyOf(const BaseBitcoinAddressRecord& record) const {
     if (const auto* silent = dynamic_cast<const BitcoinSilentPaymentAddressRecord*>(&record)) {
         const auto master = masterHdNode();
         if (!master || !master->isPrivate() || !silent->silentPaymentTweak)
             return std::nullopt;
         const HdNode spend = master->derivePath(silent->spendDerivationPath.toStdString());
-        return qvcommon::secp256k1::privateKeyTweakAdd(spend.privateKey(),
-                                                       qvcommon::fromHex(silent->silentPaymentTweak->toStdString()));
+        return qvcommon::secp256k1::privateKeyTweakAdd(
+            spend.privateKey(), qvcommon::fromHex(silent->silentPaymentTweak->toStdString()));
     }
     if (!hasPrivateKeys() || isHardwareWallet())
         return std::nullopt;
@@ -206,16 +207,15 @@ UtxoDetails ElectrumSpendingWallet::createUTXOS(const CreateUtxosOptions& o) {
         d.candidateCoins.push_back(eligible[i]);
 
     std::optional<int> inputsCount = o.inputsCount;
-    const bool anyMweb =
-        std::any_of(d.candidateCoins.begin(), d.candidateCoins.end(), [](const auto& c) { return isMwebCoin(*c); });
+    const bool anyMweb = std::any_of(d.candidateCoins.begin(), d.candidateCoins.end(),
+                                     [](const auto& c) { return isMwebCoin(*c); });
     if (!o.sendAll && !inputsCount && o.credentialsAmount > 0 && o.feeRate > 0 && o.outputsVBytes &&
         *o.outputsVBytes > 0 && !anyMweb) {
         std::vector<std::int64_t> values, costs;
         for (const auto& coin : d.candidateCoins) {
             values.push_back(coin->value());
-            costs.push_back(o.feeRate *
-                            estimatedInputSize(coin->addressRecord ? coin->addressRecord->type
-                                                                   : BitcoinAddressType::p2wpkh));
+            costs.push_back(o.feeRate * estimatedInputSize(coin->addressRecord ? coin->addressRecord->type
+                                                                               : BitcoinAddressType::p2wpkh));
         }
         const std::int64_t target = o.credentialsAmount + o.feeRate * (*o.outputsVBytes + 10);
         if (const auto match = btc::changelessMatch(costs, target, values, networkDustAmount())) {
@@ -229,7 +229,8 @@ UtxoDetails ElectrumSpendingWallet::createUTXOS(const CreateUtxosOptions& o) {
 
     qint64 left = o.credentialsAmount;
     for (const auto& coin : d.candidateCoins) {
-        if (o.paysToSilentPayment && coin->addressRecord && coin->addressRecord->type == BitcoinAddressType::p2wsh)
+        if (o.paysToSilentPayment && coin->addressRecord &&
+            coin->addressRecord->type == BitcoinAddressType::p2wsh)
             throw BitcoinTransactionSilentPaymentsNotSupported();
         d.utxos.push_back(spendInputOf(coin, o.withKeys, d));
         left -= coin->value();
@@ -331,11 +332,10 @@ EstimatedTxResult ElectrumSpendingWallet::estimateSendAllTx(std::vector<PlanOutp
     return r;
 }
 
-QCoro::Task<EstimatedTxResult> ElectrumSpendingWallet::estimateTxForAmount(qint64 amount, std::vector<PlanOutput> outputs,
-                                                                           qint64 feeRate, UnspentCoinType coinType,
-                                                                           bool paysToSilentPayment,
-                                                                           std::optional<QString> memo,
-                                                                           std::optional<int> inputsCount) {
+QCoro::Task<EstimatedTxResult>
+ElectrumSpendingWallet::estimateTxForAmount(qint64 amount, std::vector<PlanOutput> outputs, qint64 feeRate,
+                                            UnspentCoinType coinType, bool paysToSilentPayment,
+                                            std::optional<QString> memo, std::optional<int> inputsCount) {
     if (isBelowDust(amount))
         throw BitcoinTransactionNoDustException();
     // MWEB coins are spent by the MWEB path only.
@@ -366,10 +366,15 @@ QCoro::Task<EstimatedTxResult> ElectrumSpendingWallet::estimateTxForAmount(qint6
     UtxoDetails d = createUTXOS(o);
     const bool spendingAll = d.utxos.size() == d.candidateCoins.size();
     const auto plan = [&](qint64 fee, bool hasChange, std::vector<PlanOutput> outs) {
-        return EstimatedTxResult{std::move(d.utxos),       std::move(d.publicKeys), std::move(outs),
-                                 Money(fee, currency()),   Money(amount, currency()),
-                                 hasChange,                spendingAll,
-                                 memo,                     d.spendsSilentPayment,
+        return EstimatedTxResult{std::move(d.utxos),
+                                 std::move(d.publicKeys),
+                                 std::move(outs),
+                                 Money(fee, currency()),
+                                 Money(amount, currency()),
+                                 hasChange,
+                                 spendingAll,
+                                 memo,
+                                 d.spendsSilentPayment,
                                  d.spendsUnconfirmed};
     };
     const auto oneMore = [&, this]() -> QCoro::Task<EstimatedTxResult> {
@@ -436,9 +441,10 @@ void ElectrumSpendingWallet::resolveSilentPayments(std::vector<PlanOutput>& outp
             throw WalletKeysException(QStringLiteral("A silent payment needs the inputs' private keys"));
         qvcommon::bip352::SenderKey key;
         key.taproot = in.isTaproot;
-        key.privateKey = in.isTaproot && in.tweak
-                             ? btc::taprootTweakPrivateKey(*in.privateKey, qvcommon::fromHex(in.utxo.ownerPublicKey), {})
-                             : *in.privateKey;
+        key.privateKey =
+            in.isTaproot && in.tweak
+                ? btc::taprootTweakPrivateKey(*in.privateKey, qvcommon::fromHex(in.utxo.ownerPublicKey), {})
+                : *in.privateKey;
         keys.push_back(std::move(key));
     }
     const auto outputKeys = qvcommon::bip352::senderOutputKeys(outpoints, keys, recipients);
@@ -469,8 +475,9 @@ public:
             fail(publicKey, address);
         const SpendInput& own = *it->second;
         if (input.kind == btc::SpendKind::p2tr) {
-            const SecureBytes key =
-                own.tweak ? btc::taprootTweakPrivateKey(*own.privateKey, input.publicKey, {}) : *own.privateKey;
+            const SecureBytes key = own.tweak
+                                        ? btc::taprootTweakPrivateKey(*own.privateKey, input.publicKey, {})
+                                        : *own.privateKey;
             return qvcommon::secp256k1::schnorrSign(key, digest);
         }
         Bytes sig = qvcommon::secp256k1::signDer(*own.privateKey, digest);
@@ -488,8 +495,8 @@ private:
         } else {
             text += QStringLiteral("\nAddress: ") + QString::fromStdString(address);
             for (const SpendInput* in : m_order)
-                text += QStringLiteral("\nExpected: ") + QString::fromStdString(publicKey) + QStringLiteral("\nPubkey: ") +
-                        QString::fromStdString(in->utxo.ownerPublicKey);
+                text += QStringLiteral("\nExpected: ") + QString::fromStdString(publicKey) +
+                        QStringLiteral("\nPubkey: ") + QString::fromStdString(in->utxo.ownerPublicKey);
         }
         throw TransactionGenerationException(text);
     }
@@ -501,8 +508,8 @@ private:
 
 } // namespace
 
-std::shared_ptr<PendingBitcoinTransaction> ElectrumSpendingWallet::buildPending(const EstimatedTxResult& plan,
-                                                                                qint64 feeRate, bool enableRbf) {
+std::shared_ptr<PendingBitcoinTransaction>
+ElectrumSpendingWallet::buildPending(const EstimatedTxResult& plan, qint64 feeRate, bool enableRbf) {
     return buildPendingWith(plan, QString::number(feeRate), enableRbf, false);
 }
 
@@ -527,7 +534,8 @@ ElectrumSpendingWallet::buildPendingWith(const EstimatedTxResult& plan, QString 
     for (const auto& out : outputs) {
         if (out.script.empty())
             throw WalletKeysException(QStringLiteral("A silent payment needs the inputs' private keys"));
-        request.outputs.push_back({out.script, std::uint64_t(out.value), out.isChange, out.isSilentPayment()});
+        request.outputs.push_back(
+            {out.script, std::uint64_t(out.value), out.isChange, out.isSilentPayment()});
     }
     if (plan.memo)
         request.memo = plan.memo->toStdString();
@@ -539,8 +547,8 @@ ElectrumSpendingWallet::buildPendingWith(const EstimatedTxResult& plan, QString 
     const PlanSigner signer(plan.utxos, keysErrorOnly);
     const bool canSign = hasPrivateKeys();
     btc::TransactionBuilder builder(std::move(request));
-    const btc::BuiltTransaction built =
-        builder.build([&](const qvcommon::Hash256& digest, const btc::PlannedInput& input, std::uint8_t hashType) {
+    const btc::BuiltTransaction built = builder.build(
+        [&](const qvcommon::Hash256& digest, const btc::PlannedInput& input, std::uint8_t hashType) {
             if (!canSign)
                 return Bytes{};
             std::string address;
@@ -562,14 +570,14 @@ ElectrumSpendingWallet::buildPendingWith(const EstimatedTxResult& plan, QString 
         details.derivedOutputs.push_back(
             {out.address.toStdString(), out.script, out.value, out.isSilentPayment(), out.isChange});
     details.publicKeys = plan.publicKeys;
-    return std::make_shared<PendingBitcoinTransaction>(built.tx, std::move(changeOutputs), type(),
-                                                       accountIndex.value_or(walletInfo()->currentAccountIndex),
-                                                       plan.amount,
-                                                       &electrumClient(), plan.fee, std::move(feeRateText),
-                                                       plan.hasChange, !canSign, network(), std::move(details));
+    return std::make_shared<PendingBitcoinTransaction>(
+        built.tx, std::move(changeOutputs), type(), accountIndex.value_or(walletInfo()->currentAccountIndex),
+        plan.amount, &electrumClient(), plan.fee, std::move(feeRateText), plan.hasChange, !canSign, network(),
+        std::move(details));
 }
 
-QCoro::Task<btc::Transaction> ElectrumSpendingWallet::buildHardwareWalletTransaction(const EstimatedTxResult&) {
+QCoro::Task<btc::Transaction>
+ElectrumSpendingWallet::buildHardwareWalletTransaction(const EstimatedTxResult&) {
     throw UnimplementedError(QStringLiteral("This wallet cannot sign with a hardware wallet"));
     co_return btc::Transaction{};
 }
@@ -625,13 +633,18 @@ ElectrumSpendingWallet::createBitcoinTransaction(BitcoinTransactionCredentials c
         outputs.push_back(std::move(out));
     }
 
-    const qint64 rate = credentials.feeRate ? qint64(*credentials.feeRate)
+    const qint64 rate = credentials.feeRate    ? qint64(*credentials.feeRate)
                         : credentials.priority ? priorityFeeRate(*credentials.priority)
                                                : 0;
-    EstimatedTxResult plan =
-        sendAll ? estimateSendAllTx(outputs, rate, credentials.coinTypeToSpendFrom, paysToSilentPayment, memo)
-                : co_await estimateTxForAmount(total, outputs, rate, credentials.coinTypeToSpendFrom,
-                                               paysToSilentPayment, memo);
+    // (No co_await inside a conditional expression: the compiler mishandles its temporaries.)
+    std::optional<EstimatedTxResult> estimate;
+    if (sendAll)
+        estimate =
+            estimateSendAllTx(outputs, rate, credentials.coinTypeToSpendFrom, paysToSilentPayment, memo);
+    else
+        estimate = co_await estimateTxForAmount(total, outputs, rate, credentials.coinTypeToSpendFrom,
+                                                paysToSilentPayment, memo);
+    const EstimatedTxResult& plan = *estimate;
     for (const auto& out : plan.outputs)
         if (out.isSilentPayment() && out.value <= 1000)
             throw BitcoinTransactionNoDustException();
@@ -699,10 +712,10 @@ QCoro::Task<void> ElectrumSpendingWallet::recordSent(std::shared_ptr<ElectrumTra
 }
 
 std::shared_ptr<PendingBitcoinTransaction> ElectrumSpendingWallet::pendingOf(btc::Transaction tx) {
-    return std::make_shared<PendingBitcoinTransaction>(std::move(tx), std::vector<bool>{}, type(),
-                                                       walletInfo()->currentAccountIndex, Money::zero(currency()),
-                                                       &electrumClient(), Money::zero(currency()), QString(), true,
-                                                       false, network(), PendingBitcoinTransaction::Details{});
+    return std::make_shared<PendingBitcoinTransaction>(
+        std::move(tx), std::vector<bool>{}, type(), walletInfo()->currentAccountIndex,
+        Money::zero(currency()), &electrumClient(), Money::zero(currency()), QString(), true, false,
+        network(), PendingBitcoinTransaction::Details{});
 }
 
 } // namespace qv

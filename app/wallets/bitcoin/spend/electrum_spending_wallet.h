@@ -119,7 +119,8 @@ public:
                                                        std::optional<int> inputsCount = std::nullopt);
     EstimatedTxResult estimateSendAllTx(std::vector<PlanOutput> outputs, qint64 feeRate,
                                         UnspentCoinType coinType = UnspentCoinType::any,
-                                        bool hasSilentPayment = false, std::optional<QString> memo = std::nullopt);
+                                        bool hasSilentPayment = false,
+                                        std::optional<QString> memo = std::nullopt);
     qint64 maxSpendableNoChangeAmount(UnspentCoinType coinType, qint64 feeRate, const PlanOutput& output,
                                       const std::optional<QString>& memo);
 
@@ -154,9 +155,9 @@ protected:
     std::shared_ptr<PendingBitcoinTransaction> buildPending(const EstimatedTxResult& plan, qint64 feeRate,
                                                             bool enableRbf);
     // The same with the fee-rate text given; keysErrorOnly: a missing key is a WalletKeysException.
-    std::shared_ptr<PendingBitcoinTransaction> buildPendingWith(const EstimatedTxResult& plan, QString feeRateText,
-                                                                bool enableRbf, bool keysErrorOnly,
-                                                                std::optional<int> accountIndex = std::nullopt);
+    std::shared_ptr<PendingBitcoinTransaction>
+    buildPendingWith(const EstimatedTxResult& plan, QString feeRateText, bool enableRbf, bool keysErrorOnly,
+                     std::optional<int> accountIndex = std::nullopt);
     // The outgoing record's bookkeeping after a broadcast.
     QCoro::Task<void> recordSent(std::shared_ptr<ElectrumTransactionInfo> record, QSet<QString> spentTxids,
                                  bool spendsSilentPayment);

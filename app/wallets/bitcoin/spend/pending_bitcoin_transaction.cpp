@@ -17,7 +17,8 @@ namespace qv {
 
 QString publicKeyHashOf(const QString& address, const btc::Network& network) {
     try {
-        return QString::fromStdString(qvcommon::toHex(btc::decodeAddress(address.toStdString(), network).program));
+        return QString::fromStdString(
+            qvcommon::toHex(btc::decodeAddress(address.toStdString(), network).program));
     } catch (const std::exception&) {
         return {};
     }
@@ -25,12 +26,13 @@ QString publicKeyHashOf(const QString& address, const btc::Network& network) {
 
 PendingBitcoinTransaction::PendingBitcoinTransaction(btc::Transaction tx, std::vector<bool> changeOutputs,
                                                      WalletType type, int accountIndex, Money amount,
-                                                     ElectrumClient* electrumClient, Money fee, QString feeRate,
-                                                     bool hasChange, bool isViewOnly, const btc::Network& network,
-                                                     Details details)
-    : m_tx(std::move(tx)), m_changeOutputs(std::move(changeOutputs)), m_type(type), m_accountIndex(accountIndex),
-      m_amount(std::move(amount)), m_client(electrumClient), m_fee(std::move(fee)), m_feeRate(std::move(feeRate)),
-      m_hasChange(hasChange), m_isViewOnly(isViewOnly), m_network(&network), m_details(std::move(details)) {
+                                                     ElectrumClient* electrumClient, Money fee,
+                                                     QString feeRate, bool hasChange, bool isViewOnly,
+                                                     const btc::Network& network, Details details)
+    : m_tx(std::move(tx)), m_changeOutputs(std::move(changeOutputs)), m_type(type),
+      m_accountIndex(accountIndex), m_amount(std::move(amount)), m_client(electrumClient),
+      m_fee(std::move(fee)), m_feeRate(std::move(feeRate)), m_hasChange(hasChange), m_isViewOnly(isViewOnly),
+      m_network(&network), m_details(std::move(details)) {
     m_changeOutputs.resize(m_tx.outputs.size(), false);
 }
 
@@ -50,9 +52,9 @@ std::optional<PendingChange> PendingBitcoinTransaction::change() const {
         const QString address =
             !changeAddressOverride.isEmpty()
                 ? changeAddressOverride
-                : addressFromOutputScript(
-                      QByteArray(reinterpret_cast<const char*>(out.script.data()), qsizetype(out.script.size())),
-                      *m_network);
+                : addressFromOutputScript(QByteArray(reinterpret_cast<const char*>(out.script.data()),
+                                                     qsizetype(out.script.size())),
+                                          *m_network);
         return PendingChange{address, BigInt(out.value)};
     }
     return std::nullopt;
@@ -89,8 +91,9 @@ std::shared_ptr<ElectrumTransactionInfo> PendingBitcoinTransaction::transactionI
     options.accountIndex = m_accountIndex;
     options.inputAddresses = inputs;
     options.outputAddresses = outputAddresses;
-    return std::make_shared<ElectrumTransactionInfo>(m_type, id(), m_amount, m_fee, TransactionDirection::outgoing,
-                                                     true, QDateTime::currentDateTime(), 0, options);
+    return std::make_shared<ElectrumTransactionInfo>(m_type, id(), m_amount, m_fee,
+                                                     TransactionDirection::outgoing, true,
+                                                     QDateTime::currentDateTime(), 0, options);
 }
 
 QCoro::Task<void> PendingBitcoinTransaction::commit() {
@@ -99,7 +102,8 @@ QCoro::Task<void> PendingBitcoinTransaction::commit() {
         co_return;
     }
     if (m_details.isMweb)
-        throw BitcoinTransactionCommitFailed(QStringLiteral("Unknown error: MWEB broadcasting is not available"));
+        throw BitcoinTransactionCommitFailed(
+            QStringLiteral("Unknown error: MWEB broadcasting is not available"));
     co_await commitToElectrum();
     for (const auto& listener : m_listeners)
         co_await listener(transactionInfo());
@@ -109,12 +113,14 @@ QCoro::Task<void> PendingBitcoinTransaction::commitToElectrum() {
     if (!m_client)
         throw BitcoinTransactionCommitFailed();
     auto requestId = std::make_shared<std::optional<int>>();
-    const QString result = co_await m_client->broadcastTransaction(hex(), [requestId](int id) { *requestId = id; });
+    const QString result =
+        co_await m_client->broadcastTransaction(hex(), [requestId](int id) { *requestId = id; });
     if (!result.isEmpty())
         co_return;
     if (!*requestId)
         throw BitcoinTransactionCommitFailed();
-    std::rethrow_exception(commitFailureFor(m_client->getErrorMessage(**requestId), m_hasChange, isSendAll()));
+    std::rethrow_exception(
+        commitFailureFor(m_client->getErrorMessage(**requestId), m_hasChange, isSendAll()));
 }
 
 QCoro::Task<QMap<QString, QString>> PendingBitcoinTransaction::commitUR() {

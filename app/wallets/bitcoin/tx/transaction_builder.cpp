@@ -177,8 +177,8 @@ BuiltTransaction TransactionBuilder::build(const InputSigner& signer) {
     return built;
 }
 
-std::size_t estimateVSize(const std::vector<SpendKind>& inputs, const std::vector<std::size_t>& outputScriptSizes,
-                          bool forkId) {
+std::size_t estimateVSize(const std::vector<SpendKind>& inputs,
+                          const std::vector<std::size_t>& outputScriptSizes, bool forkId) {
     // Sizes of what a signed input carries: a 72-byte signature with its hash type, a 33-byte key.
     constexpr std::size_t kSig = 72, kKey = 33, kSchnorr = 64;
     std::size_t base = 4 + varIntSize(inputs.size()) + varIntSize(outputScriptSizes.size()) + 4;

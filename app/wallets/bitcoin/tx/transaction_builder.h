@@ -64,8 +64,8 @@ struct BuiltTransaction {
 
 // The signature of one input: DER plus the hash type for ECDSA, 64 bytes for a taproot key path with
 // the default hash type. Empty bytes leave the input unsigned (a view-only wallet's transaction).
-using InputSigner =
-    std::function<qvcommon::Bytes(const qvcommon::Hash256& digest, const PlannedInput& input, std::uint8_t hashType)>;
+using InputSigner = std::function<qvcommon::Bytes(const qvcommon::Hash256& digest, const PlannedInput& input,
+                                                  std::uint8_t hashType)>;
 
 // OP_RETURN followed by one push of the memo's bytes.
 qvcommon::Bytes memoScript(std::string_view memo);
@@ -88,7 +88,7 @@ private:
 
 // The virtual size of a transaction with these inputs and outputs once signed, counting the largest
 // ECDSA signature (72 bytes with its hash type) so the fee it gives never falls short of the rate.
-std::size_t estimateVSize(const std::vector<SpendKind>& inputs, const std::vector<std::size_t>& outputScriptSizes,
-                          bool forkId = false);
+std::size_t estimateVSize(const std::vector<SpendKind>& inputs,
+                          const std::vector<std::size_t>& outputScriptSizes, bool forkId = false);
 
 } // namespace qv::btc

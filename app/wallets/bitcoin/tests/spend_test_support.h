@@ -1,0 +1,220 @@
+#pragma once
+// A spending engine over a fresh random seed (private keys of every Bitcoin address type), on the
+// Bitcoin regtest network, served by the Electrum fake fed from a shared litecoind regtest node: the
+// node checks every transaction the engine signs (its script and signature rules are Bitcoin's).
+
+#include "electrum/litecoind_chain_source.h"
+#include "electrum_wallet_test_support.h"
+
+#include "wallets/bitcoin/spend/electrum_spending_wallet.h"
+#include "wallets/bitcoin/tx/address_script.h"
+
+#include "qvcommon/encoding.h"
+#include "qvcommon/random.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+namespace qv::test {
+
+class TestSpendingWallet : public ElectrumSpendingWallet {
+public:
+    TestSpendingWallet(ElectrumWalletParams params, HdNode root, bool watchOnly)
+        : ElectrumSpendingWallet(std::move(params)), m_root(std::move(root)), m_watchOnly(watchOnly) {}
+
+    bool hasPrivateKeys() const override { return !m_watchOnly; }
+    HdNode hdForAddressRecord(const BitcoinAddressRecord& r) const override {
+        return static_cast<const ElectrumWalletAddresses&>(
+                   const_cast<TestSpendingWallet*>(this)->walletAddresses())
+            .hdForAddressGeneration(r.accountIndex, r.isHidden, r.isLegacyDerivation, r.type);
+    }
+    QString accountDerivationPathForRecord(const BitcoinAddressRecord& r) const override {
+        return QStringLiteral("m/%1'/%2'/%3'")
+            .arg(derivationPurposeOf(r.type))
+            .arg(network().coinType)
+            .arg(r.accountIndex);
+    }
+    std::optional<HdNode> masterHdNode() const override {
+        if (m_watchOnly)
+            return std::nullopt;
+        return m_root;
+    }
+    qint64 networkDustAmount() const override { return dust; }
+
+    QString seed() const override { return {}; }
+    QString passphrase() const override { return {}; }
+    std::optional<QString> privateKey() const override { return std::nullopt; }
+    WalletKeysData walletKeysData() const override { return {}; }
+    qint64 calculateEstimatedFee(const TransactionPriority&, std::optional<qint64>) override { return 0; }
+    QCoro::Task<void> save() override { co_return; }
+    QCoro::Task<void> rescan(int) override { co_return; }
+    QCoro::Task<void> changePassword(QString) override { co_return; }
+    QCoro::Task<QString> signMessage(QString, std::optional<QString>) override { co_return QString(); }
+    QCoro::Task<bool> verifyMessage(QString, QString, std::optional<QString>) override { co_return false; }
+
+    void synced() { setSyncStatus(std::make_shared<SyncedSyncStatus>()); }
+    qint64 dust = 546;
+
+private:
+    HdNode m_root;
+    bool m_watchOnly;
+};
+
+inline HdNode randomRoot() {
+    return HdNode::fromSeed(qvcommon::secureRandom(32));
+}
+
+class SpendFixture : public AddressBookTest {
+protected:
+    static void SetUpTestSuite() {
+        node = new LitecoindRegtest();
+        ASSERT_TRUE(node->started()) << node->error().toStdString();
+        node->mine(101);
+    }
+    static void TearDownTestSuite() {
+        delete node;
+        node = nullptr;
+    }
+
+    void SetUp() override {
+        AddressBookTest::SetUp();
+        qvbox::BoxStore::setWarningHandler([](const std::string&) {});
+        boxes = std::make_unique<qvbox::BoxStore>(m_dir.filePath("boxes").toStdString());
+        boxes->registerAdapter(std::make_shared<UnspentCoinsInfoAdapter>());
+        coins = std::make_shared<UnspentCoinsStore>(boxes->openBox("Unspent"));
+        server = std::make_unique<FakeElectrumServer>();
+        chain = std::make_unique<LitecoindChainSource>(*node, *server);
+        chain->sync();
+    }
+    void TearDown() override {
+        wallet.reset();
+        chain.reset();
+        server.reset();
+        boxes.reset();
+        AddressBookTest::TearDown();
+    }
+
+    // A wallet over `root` (private nodes unless watchOnly), connected and synced to the chain tip.
+    TestSpendingWallet& makeWallet(const HdNode& root, bool watchOnly = false,
+                                   const btc::Network& network = btc::bitcoinRegtest(),
+                                   WalletType type = WalletType::bitcoin) {
+        ElectrumWalletAddressesParams p;
+        p.walletInfo = WalletInfo::external(QStringLiteral("spend"), QStringLiteral("spend"), type, false, 0,
+                                            QDateTime::currentDateTime(), QString(), QString(), false);
+        p.walletInfo->id = WalletBase::idFor(p.walletInfo->name, type);
+        p.network = &network;
+        p.accountIndexes = {0};
+        const auto node = [&](const HdNode& n) { return watchOnly ? n.neutered() : n; };
+        const HdNode legacy = root.derivePath("m/0'");
+        p.mainHd = node(legacy.derive(0));
+        p.sideHd = node(legacy.derive(1));
+        using qvcommon::bip32::kHardened;
+        const QList<BitcoinAddressType> types = network.coin == btc::Coin::bitcoin
+                                                    ? bitcoinAccountZeroTypes()
+                                                    : QList<BitcoinAddressType>{BitcoinAddressType::p2pkh};
+        for (const auto t : types) {
+            const HdNode account = root.derive(std::uint32_t(derivationPurposeOf(t)) | kHardened)
+                                       .derive(network.coinType | kHardened)
+                                       .derive(kHardened);
+            p.mainHdByAccount[0].insert_or_assign(t, node(account.derive(0)));
+            p.sideHdByAccount[0].insert_or_assign(t, node(account.derive(1)));
+        }
+        auto info = p.walletInfo;
+        book =
+            std::shared_ptr<ElectrumWalletAddresses>(initialisedBook<BitcoinWalletAddresses>(std::move(p)));
+        ElectrumWalletParams e;
+        e.walletInfo = info;
+        e.derivationInfo = std::make_shared<DerivationInfo>();
+        e.password = QStringLiteral("pw");
+        e.network = &network;
+        e.walletAddresses = book;
+        e.encryptionFileUtils = files;
+        e.unspentCoinsInfo = coins;
+        wallet = std::make_unique<TestSpendingWallet>(std::move(e), root, watchOnly);
+        auto n = std::make_shared<Node>(
+            Node::fromUri(QUrl(QStringLiteral("tcp://127.0.0.1:%1").arg(server->port())), type));
+        n->useSSL = false;
+        runTask(wallet->connectToNode(n));
+        EXPECT_TRUE(wallet->electrumClient().isConnected());
+        runTask(wallet->getUpdatedChainTip());
+        wallet->synced();
+        return *wallet;
+    }
+
+    AddressRecordPtr record(BitcoinAddressType type, int index = 0, bool change = false) const {
+        for (const auto& r : book->allAddresses())
+            if (r->type == type && r->isHidden == change && r->index == index && r->accountIndex == 0 &&
+                !r->isLegacyDerivation)
+                return r;
+        return nullptr;
+    }
+    static QString scriptHexOf(const QString& address, const btc::Network& network = btc::bitcoinRegtest()) {
+        return QString::fromStdString(
+            qvcommon::toHex(btc::outputScriptOfAddress(address.toStdString(), network)));
+    }
+    // Funds an address of the wallet with `amount` LTC; confirmed unless `confirm` is false.
+    QString fund(const AddressRecordPtr& r, double amount, bool confirm = true) {
+        const QString txid = node->fundScript(scriptHexOf(r->address, *r->network), amount);
+        if (confirm)
+            mine(1);
+        else
+            chain->sync();
+        return txid;
+    }
+    void mine(int blocks) {
+        node->mine(blocks);
+        chain->sync();
+        if (wallet)
+            runTask(wallet->getUpdatedChainTip());
+    }
+    // A fresh address of the node's wallet, written for the wallet's network, with its script.
+    QString nodeAddress(const QString& kind = QStringLiteral("bech32")) const {
+        const btc::Network& network = wallet ? wallet->network() : btc::bitcoinRegtest();
+        const QString address = node->rpc("getnewaddress", QJsonArray{QString(), kind}, "fixture").toString();
+        const QString script = node->rpc("getaddressinfo", QJsonArray{address}, "fixture")
+                                   .toObject()
+                                   .value("scriptPubKey")
+                                   .toString();
+        const auto destination = btc::destinationOfScript(qvcommon::fromHex(script.toStdString()));
+        return QString::fromStdString(btc::encodeAddress(destination, network));
+    }
+    static std::string accepted(const QString& hex) {
+        const QJsonObject result =
+            node->rpc("testmempoolaccept", QJsonArray{QJsonArray{hex}}).toArray().first().toObject();
+        return result.value("allowed").toBool() ? std::string("ok")
+                                                : result.value("reject-reason").toString().toStdString();
+    }
+    // The node's view of a transaction's confirmations (0 in the mempool).
+    static int confirmationsOf(const QString& txid) {
+        return node->rpc("getrawtransaction", QJsonArray{txid, true})
+            .toObject()
+            .value("confirmations")
+            .toInt();
+    }
+
+    static OutputInfo output(const QString& address, qint64 amount, bool sendAll = false,
+                             std::optional<QString> memo = std::nullopt) {
+        OutputInfo o{
+            Money(amount, CryptoCurrency::deserialize(currency_raw::btc)), address, {}, false, false, {}, {}};
+        o.sendAll = sendAll;
+        o.memo = std::move(memo);
+        return o;
+    }
+    static BitcoinTransactionCredentials request(std::vector<OutputInfo> outputs, int feeRate = 2) {
+        BitcoinTransactionCredentials c;
+        c.outputs = std::move(outputs);
+        c.feeRate = feeRate;
+        return c;
+    }
+
+    static LitecoindRegtest* node;
+    std::unique_ptr<qvbox::BoxStore> boxes;
+    std::shared_ptr<UnspentCoinsStore> coins;
+    std::shared_ptr<MemoryFiles> files = std::make_shared<MemoryFiles>();
+    std::unique_ptr<FakeElectrumServer> server;
+    std::unique_ptr<LitecoindChainSource> chain;
+    std::shared_ptr<ElectrumWalletAddresses> book;
+    std::unique_ptr<TestSpendingWallet> wallet;
+};
+
+} // namespace qv::test
