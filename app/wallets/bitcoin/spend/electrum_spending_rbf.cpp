@@ -124,7 +124,7 @@ QCoro::Task<bool> ElectrumSpendingWallet::isChangeSufficientForFee(QString txId,
     qint64 increase = newFee - (inputsTotal - outputsTotal);
     if (increase < 1)
         increase = newFee;
-    co_return spendable - receiver - increase >= networkDustAmount();
+    co_return spendable - receiver - increase >= dustAmount();
 }
 
 QCoro::Task<std::shared_ptr<PendingBitcoinTransaction>> ElectrumSpendingWallet::replaceByFee(QString txId,
@@ -134,7 +134,7 @@ QCoro::Task<std::shared_ptr<PendingBitcoinTransaction>> ElectrumSpendingWallet::
     if (!bundle)
         throw RbfException(QStringLiteral("Missing input transaction for replace-by-fee"));
     const auto& old = bundle->transaction;
-    const qint64 dust = networkDustAmount();
+    const qint64 dust = dustAmount();
 
     std::map<QString, BaseAddressRecordPtr> records;
     for (const auto& r : walletAddresses().allAddresses())

@@ -97,7 +97,7 @@ btc::SpendKind ElectrumSpendingWallet::spendKindOf(const QString& address) const
 std::optional<SecureBytes>
 ElectrumSpendingWallet::privateKeyOf(const BaseBitcoinAddressRecord& record) const {
     if (const auto* silent = dynamic_cast<const BitcoinSilentPaymentAddressRecord*>(&record)) {
-        const auto master = masterHdNode();
+        const auto master = masterHd();
         if (!master || !master->isPrivate() || !silent->silentPaymentTweak)
             return std::nullopt;
         const HdNode spend = master->derivePath(silent->spendDerivationPath.toStdString());
@@ -218,7 +218,7 @@ UtxoDetails ElectrumSpendingWallet::createUTXOS(const CreateUtxosOptions& o) {
                                                                                : BitcoinAddressType::p2wpkh));
         }
         const std::int64_t target = o.credentialsAmount + o.feeRate * (*o.outputsVBytes + 10);
-        if (const auto match = btc::changelessMatch(costs, target, values, networkDustAmount())) {
+        if (const auto match = btc::changelessMatch(costs, target, values, dustAmount())) {
             std::vector<std::shared_ptr<BitcoinUnspent>> reordered;
             for (const std::size_t i : btc::chosenFirst(d.candidateCoins.size(), *match))
                 reordered.push_back(d.candidateCoins[i]);
@@ -250,7 +250,7 @@ UtxoDetails ElectrumSpendingWallet::createUTXOS(const CreateUtxosOptions& o) {
 bool ElectrumSpendingWallet::isBelowDust(qint64 amount) const {
     if (network().name == "bitcoinTestnet")
         return false;
-    return amount <= networkDustAmount();
+    return amount <= dustAmount();
 }
 
 std::uint32_t ElectrumSpendingWallet::antiFeeSnipingLocktime() const {

@@ -73,17 +73,10 @@ class ElectrumSpendingWallet : public ElectrumWalletBase {
 public:
     using ElectrumWalletBase::ElectrumWalletBase;
 
-    // ---- what the coin classes supply ----
-    // The wallet holds private keys (not watch-only, not a hardware wallet).
-    virtual bool hasPrivateKeys() const = 0;
-    // The chain key whose child at the record's index holds the record's key.
-    virtual HdNode hdForAddressRecord(const BitcoinAddressRecord& record) const = 0;
-    // The account-level path of a record, e.g. "m/84'/0'/1'".
-    virtual QString accountDerivationPathForRecord(const BitcoinAddressRecord& record) const = 0;
-    // The BIP-32 root, for silent-payment spend keys; none without a seed.
-    virtual std::optional<HdNode> masterHdNode() const = 0;
-    // 546; Dogecoin 100000000.
-    virtual qint64 networkDustAmount() const { return 546; }
+    // The wallet holds its private keys (not watch-only, not a hardware wallet).
+    bool hasPrivateKeys() const { return !isHardwareWallet() && accountHD().isPrivate(); }
+    // networkDustAmount in base units.
+    qint64 dustAmount() const { return networkDustAmount().convert_to<qint64>(); }
     // The rate of a priority (Bitcoin Cash answers its own table).
     virtual int priorityFeeRate(const TransactionPriority& priority) const { return feeRate(priority); }
 

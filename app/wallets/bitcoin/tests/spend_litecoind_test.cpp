@@ -110,9 +110,9 @@ TEST_F(SpendLitecoind, AllFiveInputTypesMixedInOneTransaction) {
 TEST_F(SpendLitecoind, PaymentsToEveryAddressTypeAndASilentPaymentWithAMemo) {
     makeWallet(randomRoot());
     fund(record(BitcoinAddressType::p2wpkh), 0.01);
-    const HdNode other = randomRoot().derive(0);
+    const HdNode other = HdNode::fromSeed(randomRoot()).derive(0);
     const auto& net = btc::bitcoinRegtest();
-    const auto sp = qvcommon::bip352::deriveKeys(randomRoot(), 1);
+    const auto sp = qvcommon::bip352::deriveKeys(HdNode::fromSeed(randomRoot()), 1);
     const QString silent = QString::fromStdString(
         qvcommon::bip352::encodeAddress(qvcommon::bip352::kTestnetHrp, sp.scanPublicKey, sp.spendPublicKey));
     auto pending =
@@ -270,7 +270,7 @@ TEST_F(SpendLitecoind, AnUnknownConfirmationCountCountsAsUnconfirmed) {
 }
 
 TEST_F(SpendLitecoind, WatchOnlyPsbtSignedByTheSeedWalletAndCommitted) {
-    const HdNode root = randomRoot();
+    const auto root = randomRoot();
     makeWallet(root, true);
     fund(record(BitcoinAddressType::p2wpkh), 0.0004);
     fund(record(BitcoinAddressType::p2tr), 0.0004);
@@ -287,7 +287,7 @@ TEST_F(SpendLitecoind, WatchOnlyPsbtSignedByTheSeedWalletAndCommitted) {
         QByteArray(reinterpret_cast<const char*>(v0.data()), qsizetype(v0.size())).toBase64());
 
     std::unique_ptr<TestSpendingWallet> watchOnly = std::move(wallet);
-    makeWallet(root);
+    makeWallet(root, false, btc::bitcoinRegtest(), WalletType::bitcoin, true);
     runTask(wallet->updateAllUnspents());
     const auto keys = runTask(wallet->getUtxoWithPrivateKeys());
     ASSERT_EQ(keys.size(), 2u);

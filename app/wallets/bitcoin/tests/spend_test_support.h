@@ -19,49 +19,23 @@ namespace qv::test {
 
 class TestSpendingWallet : public ElectrumSpendingWallet {
 public:
-    TestSpendingWallet(ElectrumWalletParams params, HdNode root, bool watchOnly)
-        : ElectrumSpendingWallet(std::move(params)), m_root(std::move(root)), m_watchOnly(watchOnly) {}
+    using ElectrumSpendingWallet::ElectrumSpendingWallet;
 
-    bool hasPrivateKeys() const override { return !m_watchOnly; }
-    HdNode hdForAddressRecord(const BitcoinAddressRecord& r) const override {
-        return static_cast<const ElectrumWalletAddresses&>(
-                   const_cast<TestSpendingWallet*>(this)->walletAddresses())
-            .hdForAddressGeneration(r.accountIndex, r.isHidden, r.isLegacyDerivation, r.type);
-    }
-    QString accountDerivationPathForRecord(const BitcoinAddressRecord& r) const override {
-        return QStringLiteral("m/%1'/%2'/%3'")
-            .arg(derivationPurposeOf(r.type))
-            .arg(network().coinType)
-            .arg(r.accountIndex);
-    }
-    std::optional<HdNode> masterHdNode() const override {
-        if (m_watchOnly)
-            return std::nullopt;
-        return m_root;
-    }
-    qint64 networkDustAmount() const override { return dust; }
-
-    QString seed() const override { return {}; }
-    QString passphrase() const override { return {}; }
+    BigInt networkDustAmount() const override { return dust; }
     std::optional<QString> privateKey() const override { return std::nullopt; }
-    WalletKeysData walletKeysData() const override { return {}; }
     qint64 calculateEstimatedFee(const TransactionPriority&, std::optional<qint64>) override { return 0; }
-    QCoro::Task<void> save() override { co_return; }
-    QCoro::Task<void> rescan(int) override { co_return; }
-    QCoro::Task<void> changePassword(QString) override { co_return; }
     QCoro::Task<QString> signMessage(QString, std::optional<QString>) override { co_return QString(); }
     QCoro::Task<bool> verifyMessage(QString, QString, std::optional<QString>) override { co_return false; }
 
+    using ElectrumWalletBase::addressBookParams;
+    using ElectrumWalletBase::setWalletAddresses;
     void synced() { setSyncStatus(std::make_shared<SyncedSyncStatus>()); }
     qint64 dust = 546;
-
-private:
-    HdNode m_root;
-    bool m_watchOnly;
 };
 
-inline HdNode randomRoot() {
-    return HdNode::fromSeed(qvcommon::secureRandom(32));
+// A fresh seed per wallet, so the coins of other tests on the shared node stay apart.
+inline qvcommon::SecureBytes randomRoot() {
+    return qvcommon::secureRandom(32);
 }
 
 class SpendFixture : public AddressBookTest {
@@ -94,43 +68,33 @@ protected:
         AddressBookTest::TearDown();
     }
 
-    // A wallet over `root` (private nodes unless watchOnly), connected and synced to the chain tip.
-    TestSpendingWallet& makeWallet(const HdNode& root, bool watchOnly = false,
+    // A wallet over the seed (BIP-39 paths), or with `electrumPaths` the Electrum derivation whose every
+    // address type hangs under one account key, so that a watch-only wallet of that key sees them all.
+    // Connected and synced to the chain tip.
+    TestSpendingWallet& makeWallet(const qvcommon::SecureBytes& seed, bool watchOnly = false,
                                    const btc::Network& network = btc::bitcoinRegtest(),
-                                   WalletType type = WalletType::bitcoin) {
-        ElectrumWalletAddressesParams p;
-        p.walletInfo = WalletInfo::external(QStringLiteral("spend"), QStringLiteral("spend"), type, false, 0,
-                                            QDateTime::currentDateTime(), QString(), QString(), false);
-        p.walletInfo->id = WalletBase::idFor(p.walletInfo->name, type);
-        p.network = &network;
-        p.accountIndexes = {0};
-        const auto node = [&](const HdNode& n) { return watchOnly ? n.neutered() : n; };
-        const HdNode legacy = root.derivePath("m/0'");
-        p.mainHd = node(legacy.derive(0));
-        p.sideHd = node(legacy.derive(1));
-        using qvcommon::bip32::kHardened;
-        const QList<BitcoinAddressType> types = network.coin == btc::Coin::bitcoin
-                                                    ? bitcoinAccountZeroTypes()
-                                                    : QList<BitcoinAddressType>{BitcoinAddressType::p2pkh};
-        for (const auto t : types) {
-            const HdNode account = root.derive(std::uint32_t(derivationPurposeOf(t)) | kHardened)
-                                       .derive(network.coinType | kHardened)
-                                       .derive(kHardened);
-            p.mainHdByAccount[0].insert_or_assign(t, node(account.derive(0)));
-            p.sideHdByAccount[0].insert_or_assign(t, node(account.derive(1)));
-        }
-        auto info = p.walletInfo;
-        book =
-            std::shared_ptr<ElectrumWalletAddresses>(initialisedBook<BitcoinWalletAddresses>(std::move(p)));
+                                   WalletType type = WalletType::bitcoin, bool electrumPaths = false) {
+        const QString name = QStringLiteral("spend%1").arg(++m_wallets);
+        auto info = WalletInfo::external(name, name, type, false, 0,
+                                         QDateTime::currentDateTime(), QString(), QString(), false);
+        info->id = WalletBase::idFor(info->name, type);
         ElectrumWalletParams e;
         e.walletInfo = info;
         e.derivationInfo = std::make_shared<DerivationInfo>();
+        e.derivationInfo->derivationType = electrumPaths || watchOnly ? DerivationType::electrum : DerivationType::bip39;
+        e.derivationInfo->derivationPath = QStringLiteral("m/0'");
         e.password = QStringLiteral("pw");
         e.network = &network;
-        e.walletAddresses = book;
+        if (watchOnly)
+            e.xpub = QString::fromStdString(HdNode::fromSeed(seed).derivePath("m/0'").neutered().toXpub());
+        else
+            e.seedBytes = seed;
         e.encryptionFileUtils = files;
         e.unspentCoinsInfo = coins;
-        wallet = std::make_unique<TestSpendingWallet>(std::move(e), root, watchOnly);
+        wallet = std::make_unique<TestSpendingWallet>(std::move(e));
+        book = std::shared_ptr<ElectrumWalletAddresses>(
+            initialisedBook<BitcoinWalletAddresses>(wallet->addressBookParams()));
+        wallet->setWalletAddresses(book);
         auto n = std::make_shared<Node>(
             Node::fromUri(QUrl(QStringLiteral("tcp://127.0.0.1:%1").arg(server->port())), type));
         n->useSSL = false;
@@ -215,6 +179,9 @@ protected:
     std::unique_ptr<LitecoindChainSource> chain;
     std::shared_ptr<ElectrumWalletAddresses> book;
     std::unique_ptr<TestSpendingWallet> wallet;
+
+private:
+    int m_wallets = 0;
 };
 
 } // namespace qv::test
