@@ -404,11 +404,9 @@ QCoro::Task<void> ElectrumWalletBase::subscribeForUpdates() {
         }
         m_scripthashesUpdateSubject[scriptHash] = subject;
         const auto alive = m_alive;
-        auto first = std::make_shared<bool>(true);
-        subject->listen([this, alive, first, record](const QJsonValue&) {
-            // The subscription's own reply is the state the run fetches right after subscribing.
-            if (std::exchange(*first, false))
-                return;
+        // The client keeps the reply to the subscribe request itself from the stream: every event
+        // here is a change the server announced.
+        subject->listen([this, alive, record](const QJsonValue&) {
             [](ElectrumWalletBase* w, std::shared_ptr<bool> alive,
                AddressRecordPtr record) -> QCoro::Task<void> {
                 try {

@@ -126,6 +126,20 @@ TEST_F(EngineTest, ConnectionStatusesMapToSyncStatuses) {
     }
 }
 
+TEST_F(EngineTest, TheFirstChangeOfASubscribedAddressRefreshesIt) {
+    makeWallet();
+    setTip(100);
+    const auto record = receive(BitcoinAddressType::p2wpkh);
+    fund(record, 50000, 90, 1);
+    connect(server.port());
+    sync();
+    ASSERT_EQ(confirmed(), 50000);
+    // A payment arrives and the server tells its subscribers, once.
+    fund(record, 3000, 100, 2);
+    server.setStatus(record->getScriptHash(btc::bitcoinMainnet()), QStringLiteral("changed"));
+    EXPECT_TRUE(waitUntil([&] { return confirmed() == 53000; }));
+}
+
 TEST_F(EngineTest, SyncFindsHistoryCoinsAndBalancesAlikeInBothModes) {
     std::optional<QJsonObject> firstState;
     for (const bool batches : {true, false}) {
