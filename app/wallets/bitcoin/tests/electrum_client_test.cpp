@@ -329,6 +329,39 @@ TEST_F(ElectrumFixture, NotificationsReachTheSubscriptionOfTheirScriptHash) {
     EXPECT_EQ(server.requests.last().id, QJsonValue(QStringLiteral("2")));
 }
 
+TEST_F(ElectrumFixture, EveryTweakMessageReachesTheLatestTweakSubscription) {
+    server.setTip(3, QStringLiteral("00"));
+    server.tweakBlocksPerRequest = 2;
+    connectClient();
+    auto first = client.tweaksSubscribe(1, 3, true);
+    ASSERT_NE(first, nullptr);
+    QList<QJsonValue> events;
+    first->listen([&](const QJsonValue& event) { events.append(event); });
+    // The reply (block 1), a notification (block 2), then the text message: none is lost.
+    ASSERT_TRUE(waitUntil([&] { return events.size() == 3; }));
+    EXPECT_EQ(server.requests.last().params, (QJsonArray{1, 3, true}));
+    EXPECT_TRUE(events[0].toObject().contains(QStringLiteral("1")));
+    EXPECT_TRUE(events[1].toObject().contains(QStringLiteral("2")));
+    EXPECT_TRUE(events[2].toObject().contains(QStringLiteral("message")));
+
+    // A new subscription takes over: the old one hears nothing more.
+    auto second = client.tweaksSubscribe(3, 1, false);
+    QList<QJsonValue> later;
+    second->listen([&](const QJsonValue& event) { later.append(event); });
+    ASSERT_TRUE(waitUntil([&] { return later.size() == 1; }));
+    spin(50ms);
+    EXPECT_EQ(events.size(), 3);
+    EXPECT_TRUE(later[0].toObject().contains(QStringLiteral("3")));
+
+    // A refused request reaches the subscriber as null.
+    server.tweaksSupported = false;
+    auto refused = client.tweaksSubscribe(1, 1, false);
+    QList<QJsonValue> none;
+    refused->listen([&](const QJsonValue& event) { none.append(event); });
+    ASSERT_TRUE(waitUntil([&] { return none.size() == 1; }));
+    EXPECT_TRUE(none[0].isNull());
+}
+
 TEST_F(ElectrumFixture, HeaderNotificationsReachTheChainTipSubscription) {
     server.setTip(100, QStringLiteral("00"));
     connectClient();

@@ -129,6 +129,9 @@ TEST_F(SilentPaymentEngineTest, AFoundPaymentFilesItsRecordsCoinsAndOnlyItsUnspe
     for (const auto& [_, info] : this->coins->entriesOf(wallet->walletInfo()->id))
         stored += info->isSilentPayment ? 1 : 0;
     EXPECT_EQ(stored, 3);
+    // A later balance refresh counts the coins listed on the history, which no address balance holds.
+    runTask(wallet->updateBalance());
+    EXPECT_EQ(confirmed(), 10000);
 
     // The receiving records take the payments: the plain address (the alternative receiver's payment
     // too, which was paid without a label) and its label 1.
