@@ -1,0 +1,138 @@
+// The restore view model's derivation probe through the real Bitcoin proxy, on the current Bitcoin node
+// of the settings: an Electrum fake on loopback indexing a litecoind regtest chain in which two
+// derivations of the published test phrase have history.
+
+#include "app_core/app_store.h"
+#include "lifecycle/wallet_creation_service.h"
+#include "lifecycle/wallet_restore_view_model.h"
+#include "proxies/proxy_globals.h"
+#include "secrets/key_service.h"
+#include "settings/seed_settings_store.h"
+#include "settings/seed_settings_view_model.h"
+#include "wallets/bitcoin/proxy/bitcoin_proxy_registration.h"
+
+#include "electrum/fake_electrum_server.h"
+#include "electrum/litecoind_chain_source.h"
+#include "litecoind_regtest.h"
+#include "run_task.h"
+#include "settings_test_support.h"
+
+#include <qvcommon/bip32.h>
+#include <qvcommon/bip39.h>
+#include <qvcommon/encoding.h>
+#include <qvcommon/hash.h>
+
+#include <gtest/gtest.h>
+
+#include <QTcpServer>
+
+namespace qv {
+namespace {
+
+using test::runTask;
+
+const QString kPhrase = QStringLiteral(
+    "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about");
+
+// The first receive key of an account path of the phrase.
+qvcommon::Bytes publicKeyAt(const char* accountPath) {
+    const QByteArray phrase = kPhrase.toUtf8();
+    const qvcommon::SecureBytes seed =
+        qvcommon::bip39::toSeed(std::string_view(phrase.constData(), phrase.size()));
+    const auto account =
+        qvcommon::bip32::ExtendedKey::fromSeed(seed).derivePath(std::string_view(accountPath));
+    return account.derive(0).derive(0).publicKey();
+}
+
+QString hex160(const qvcommon::Bytes& key) {
+    return QString::fromStdString(qvcommon::toHex(qvcommon::hash160(key)));
+}
+
+class BitcoinDerivationProbeTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { registerBitcoinFamilyProxies(); }
+
+    void SetUp() override {
+        settings = std::shared_ptr<SettingsStore>(harness.load());
+        preferences =
+            std::shared_ptr<qvprefs::Preferences>(harness.prefs.get(), [](qvprefs::Preferences*) {});
+        appStore = std::make_shared<AppStore>(std::make_shared<AuthenticationStore>(), settings, nullptr);
+    }
+
+    void useNode(quint16 port) {
+        Node node = Node::fromUri(QUrl(QStringLiteral("tcp://127.0.0.1:%1").arg(port)), WalletType::bitcoin);
+        node.id = 41;
+        node.useSSL = false;
+        settings->saveCurrentNode(node, WalletType::bitcoin);
+    }
+
+    // No wallet service is needed to probe: the restore itself is not run here.
+    std::shared_ptr<WalletRestoreViewModel> restoreVm() {
+        auto creation = std::make_shared<WalletCreationService>(
+            WalletType::bitcoin, preferences, settings, std::make_shared<KeyService>(*harness.secure),
+            [](WalletType) { return std::unique_ptr<WalletService>(); });
+        return std::make_shared<WalletRestoreViewModel>(
+            WalletType::bitcoin, std::nullopt, std::nullopt, appStore, creation,
+            std::make_shared<SeedSettingsViewModel>(*settings, seeds));
+    }
+
+    static RestoreCredentialMap inputs(const QString& phrase) {
+        return {{QStringLiteral("walletType"), WalletType::bitcoin},
+                {QStringLiteral("name"), QStringLiteral("Restored")},
+                {QStringLiteral("seed"), phrase}};
+    }
+
+    test::SettingsHarness harness;
+    std::shared_ptr<SettingsStore> settings;
+    std::shared_ptr<qvprefs::Preferences> preferences;
+    std::shared_ptr<AppStore> appStore;
+    SeedSettingsStore seeds;
+};
+
+// Two payments to the BIP-84 address and one to the BIP-44 address of the phrase: the BIP-84 row
+// comes first with the published first receive address, then the BIP-44 row, then the unused ones.
+TEST_F(BitcoinDerivationProbeTest, CandidatesAreOrderedByHistoryOnTheCurrentNode) {
+    test::LitecoindRegtest node;
+    ASSERT_TRUE(node.started()) << node.error().toStdString();
+    node.mine(101);
+    const QString segwit = QStringLiteral("0014") + hex160(publicKeyAt("m/84'/0'/0'"));
+    const QString legacy =
+        QStringLiteral("76a914") + hex160(publicKeyAt("m/44'/0'/0'")) + QStringLiteral("88ac");
+    node.fundScript(segwit, 0.25);
+    node.fundScript(segwit, 0.5);
+    node.fundScript(legacy, 0.1);
+    node.mine(1);
+
+    test::FakeElectrumServer server;
+    test::LitecoindChainSource chain(node, server);
+    chain.sync();
+    useNode(server.port());
+
+    const QList<DerivationInfo> found = runTask(restoreVm()->getDerivationInfo(inputs(kPhrase)));
+    ASSERT_GE(found.size(), 2);
+    EXPECT_EQ(found[0].derivationPath, QStringLiteral("m/84'/0'/0'"));
+    EXPECT_EQ(found[0].address, QStringLiteral("bc1qcr8te4kr609gcawutmrza0j4xv80jy8z306fyu"));
+    EXPECT_EQ(found[0].transactionsCount, 2);
+    EXPECT_EQ(found[0].balance, QStringLiteral("75000000"));
+    EXPECT_EQ(found[1].derivationPath, QStringLiteral("m/44'/0'/0'"));
+    EXPECT_EQ(found[1].transactionsCount, 1);
+    for (int i = 2; i < found.size(); ++i)
+        EXPECT_EQ(found[i].transactionsCount, 0) << found[i].derivationPath.value_or(QString()).toStdString();
+}
+
+TEST_F(BitcoinDerivationProbeTest, AnUnreachableNodeFailsTheProbeWithItsError) {
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    useNode(port);
+    try {
+        runTask(restoreVm()->getDerivationInfo(inputs(kPhrase)));
+        ADD_FAILURE() << "the probe did not fail";
+    } catch (const std::exception& e) {
+        EXPECT_FALSE(QString::fromUtf8(e.what()).isEmpty());
+    }
+}
+
+} // namespace
+} // namespace qv
