@@ -316,6 +316,8 @@ protected:
     // A transaction with the transactions its inputs spend, and its confirmations.
     QCoro::Task<std::optional<ElectrumTransactionBundle>> getTransactionExpanded(QString hash,
                                                                                  std::optional<int> height);
+    // The user's coin records (all wallets').
+    UnspentCoinsStore& unspentCoinsStore() const { return *m_coinsStore; }
     // Drops the coins created by these transactions (ids in display hex): spent by a broadcast.
     void removeUnspentCoinsOf(const QSet<QString>& transactionIds);
     void reportError(const QString& text);

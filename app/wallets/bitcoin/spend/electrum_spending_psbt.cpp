@@ -170,11 +170,12 @@ ElectrumSpendingWallet::getUtxoWithPrivateKeys(bool confirmedOnly) {
     co_return out;
 }
 
-QCoro::Task<void> ElectrumSpendingWallet::commitPsbt(QString base64) {
+QCoro::Task<QString> ElectrumSpendingWallet::commitPsbt(QString base64) {
     qvcommon::PsbtV2 psbt;
     btc::PsbtSigner::deserializeV0(psbt, fromBase64(base64));
     auto pending = pendingOf(btc::Transaction::parse(qvcommon::extract(psbt)));
     co_await pending->commit();
+    co_return pending->id();
 }
 
 QCoro::Task<void> ElectrumSpendingWallet::commitPsbtUR(QStringList texts) {

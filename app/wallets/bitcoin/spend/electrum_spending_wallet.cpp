@@ -5,6 +5,7 @@
 #include "wallets/bitcoin/spend/bitcoin_spend_exceptions.h"
 #include "wallets/bitcoin/tx/address_script.h"
 #include "wallets/bitcoin/tx/script_templates.h"
+#include "wallets/bitcoin/tx/signed_message.h"
 
 #include "qvcommon/encoding.h"
 #include "qvcommon/secp256k1.h"
@@ -143,6 +144,39 @@ QString ElectrumSpendingWallet::derivationPathOf(const BitcoinAddressRecord& rec
     if (cut >= 0)
         account.truncate(cut + 1);
     return QStringLiteral("%1/%2/%3").arg(account).arg(record.isHidden ? 1 : 0).arg(record.index);
+}
+
+// ---- signed messages --------------------------------------------------------------------------
+
+qvcommon::Bytes ElectrumSpendingWallet::messageSignature(const QString& message,
+                                                         const std::optional<QString>& address) const {
+    if (address) {
+        for (const auto& r : walletAddresses().allAddresses()) {
+            if (r->address != *address)
+                continue;
+            if (r->type == BitcoinAddressType::p2tr)
+                throw btc::UnsupportedOperation("Cannot sign message with Taproot address");
+            const HdNode key = hdForAddressRecord(*r).derive(std::uint32_t(r->index));
+            const auto kind = btc::decodeAddress(r->address.toStdString(), network()).kind;
+            return btc::signMessage(message.toUtf8().toStdString(), key.privateKey(), kind);
+        }
+    }
+    return btc::signMessage(message.toUtf8().toStdString(), accountHD().derive(0).privateKey(),
+                            btc::OutputKind::p2pkh);
+}
+
+QCoro::Task<QString> ElectrumSpendingWallet::signMessage(QString message, std::optional<QString> address) {
+    const qvcommon::Bytes sig = messageSignature(message, address);
+    co_return QString::fromLatin1(
+        QByteArray(reinterpret_cast<const char*>(sig.data()), qsizetype(sig.size())).toBase64());
+}
+
+QCoro::Task<bool> ElectrumSpendingWallet::verifyMessage(QString message, QString signature,
+                                                        std::optional<QString> address) {
+    if (!address)
+        co_return false;
+    co_return btc::verifyMessage(message.toUtf8().toStdString(), signature.toStdString(), address->toStdString(),
+                                 network());
 }
 
 // ---- coin selection ---------------------------------------------------------------------------

@@ -80,6 +80,15 @@ public:
     // The rate of a priority (Bitcoin Cash answers its own table).
     virtual int priorityFeeRate(const TransactionPriority& priority) const { return feeRate(priority); }
 
+    // ---- signed messages ----
+    // Base64 of the 65-byte signature with the key of the given address's record (the account key's
+    // child 0 without one); a Taproot address is refused.
+    QCoro::Task<QString> signMessage(QString message, std::optional<QString> address) override;
+    // Base64 (ending in "=") or hex signatures of P2PKH, P2WPKH and single-key P2WSH addresses.
+    QCoro::Task<bool> verifyMessage(QString message, QString signature, std::optional<QString> address) override;
+    // The signature bytes for the message (shared by the coins that answer hex).
+    qvcommon::Bytes messageSignature(const QString& message, const std::optional<QString>& address) const;
+
     // ---- building ----
     QCoro::Task<std::shared_ptr<PendingTransaction>>
     createTransaction(std::shared_ptr<const TransactionCredentials> credentials) override;
@@ -137,7 +146,8 @@ public:
     QCoro::Task<QString> signPsbt(QString base64, std::vector<btc::UtxoWithPrivateKey> utxos);
     QCoro::Task<std::vector<btc::UtxoWithPrivateKey>> getUtxoWithPrivateKeys(bool confirmedOnly = false);
     btc::UtxoWithPrivateKey utxoWithPrivateKeyFromUnspent(const BitcoinUnspent& coin) const;
-    QCoro::Task<void> commitPsbt(QString base64);
+    // The id of the broadcast transaction.
+    QCoro::Task<QString> commitPsbt(QString base64);
     QCoro::Task<void> commitPsbtUR(QStringList texts);
 
     // What the coin selection order draws from; emptied by every createTransaction.
