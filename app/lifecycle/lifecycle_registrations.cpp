@@ -5,9 +5,14 @@
 #include "core/enum_text.h"
 #include "core/qova_exception.h"
 #include "lifecycle/proxy_access.h"
+#include "lifecycle/rescan_view_model.h"
 #include "lifecycle/wallet_creation_service.h"
+#include "lifecycle/wallet_edit_view_models.h"
+#include "lifecycle/wallet_keys_view_model.h"
+#include "lifecycle/wallet_list_view_model.h"
 #include "lifecycle/wallet_manager.h"
 #include "lifecycle/wallet_new_vm.h"
+#include "lifecycle/wallet_seed_view_model.h"
 #include "proxies/wallet_service_table.h"
 #include "secrets/key_service.h"
 #include "settings/seed_settings_store.h"
@@ -77,6 +82,37 @@ void registerLifecycleServices(RegistrySetup& s) {
             return std::make_shared<WalletRestoreViewModel>(
                 walletType, arguments.restoredWallet, arguments.hardwareWalletType, r.get<AppStore>(),
                 makeCreationService(s, walletType), makeSeedSettings(r));
+        });
+    // One list for the application, made on first use with a loading service and manager of its own.
+    registry.registerLazySingleton<WalletListViewModel>([&registry] {
+        return std::make_shared<WalletListViewModel>(registry.get<AppStore>(), registry.get<SettingsStore>(),
+                                                     registry.get<WalletLoadingService>(),
+                                                     registry.get<WalletManager>());
+    });
+    registry.registerFactory<WalletSwitcherViewModel>([&registry] {
+        return std::make_shared<WalletSwitcherViewModel>(registry.get<AppStore>(),
+                                                         registry.get<WalletLoadingService>());
+    });
+    registry.registerFactory<WalletEditViewModel>([&s] {
+        ServiceRegistry& r = s.registry();
+        return std::make_shared<WalletEditViewModel>(r.get<WalletListViewModel>(),
+                                                     r.get<WalletLoadingService>(), r.get<WalletManager>(),
+                                                     registryWalletServices(s), r.get<KeyService>());
+    });
+    // The keys, seed and rescan pages work on the wallet current when they are opened.
+    registry.registerFactory<WalletKeysViewModel>(
+        [&registry] { return std::make_shared<WalletKeysViewModel>(registry.get<AppStore>()); });
+    registry.registerFactory<WalletSeedViewModel>([&registry] {
+        return std::make_shared<WalletSeedViewModel>(registry.get<AppStore>()->wallet.get());
+    });
+    registry.registerFactory<RescanViewModel>(
+        [&registry] { return std::make_shared<RescanViewModel>(registry.get<AppStore>()->wallet.get()); });
+    // p1 the type of the wallet being created.
+    registry.registerFactoryParam<WalletGroupsDisplayViewModel, WalletType>(
+        [&registry](std::optional<WalletType> type) {
+            return std::make_shared<WalletGroupsDisplayViewModel>(
+                registry.get<AppStore>(), registry.get<WalletLoadingService>(), registry.get<WalletManager>(),
+                type.value_or(WalletType::none));
         });
     // p1 the candidate derivations.
     registry.registerFactoryParam<WalletRestoreChooseDerivationViewModel, QList<DerivationInfo>>(

@@ -4,6 +4,7 @@
 // phrase was used with.
 
 #include "core/enum_text.h"
+#include "lifecycle/restored_wallet.h"
 #include "lifecycle/wallet_creation_vm.h"
 
 #include <QList>
@@ -14,19 +15,6 @@
 #include <optional>
 
 namespace qv {
-
-enum class WalletRestoreMode { seed, keys, txids };
-template <> struct EnumInfo<WalletRestoreMode> {
-    static constexpr std::string_view typeName = "WalletRestoreMode";
-    static constexpr std::array<std::string_view, 3> names = {"seed", "keys", "txids"};
-};
-
-// What a scanned restore code prefills; only the parts this view model reads (the scanner adds the
-// rest of the record it reads).
-struct RestoredWallet {
-    WalletRestoreMode restoreMode = WalletRestoreMode::seed;
-    std::optional<QString> passphrase;
-};
 
 // The page's inputs by key: "walletType" (WalletType), "derivationInfo" (DerivationInfo), "name",
 // "seed", "passphrase", "private_key", "viewKey", "spendKey", "address", "scanSecret", "spendPubkey"

@@ -14,6 +14,11 @@ using test::runTask;
 
 class WalletRestoreTest : public test::LifecycleTest {
 protected:
+    static RestoredWallet restoredIn(WalletRestoreMode mode) {
+        RestoredWallet restored;
+        restored.restoreMode = mode;
+        return restored;
+    }
     std::shared_ptr<WalletRestoreViewModel> restoreVm(WalletType type,
                                                       std::optional<RestoredWallet> restored = std::nullopt) {
         return std::make_shared<WalletRestoreViewModel>(type, std::move(restored), std::nullopt, appStore,
@@ -53,13 +58,13 @@ TEST_F(WalletRestoreTest, ModesAndFlagsByType) {
     EXPECT_EQ(btc->mode.get(), WalletRestoreMode::seed);
     EXPECT_FALSE(btc->isButtonEnabled.get());
     EXPECT_TRUE(btc->passphraseAvailable.get());
-    const auto scanned = restoreVm(WalletType::monero, RestoredWallet{WalletRestoreMode::keys, std::nullopt});
+    const auto scanned = restoreVm(WalletType::monero, restoredIn(WalletRestoreMode::keys));
     EXPECT_EQ(scanned->mode.get(), WalletRestoreMode::keys);
     EXPECT_TRUE(scanned->isButtonEnabled.get());
     EXPECT_FALSE(scanned->passphraseAvailable.get());
 
     seedStore.passphrase.set(QStringLiteral("left over"));
-    restoreVm(WalletType::monero, RestoredWallet{WalletRestoreMode::seed, std::nullopt});
+    restoreVm(WalletType::monero, restoredIn(WalletRestoreMode::seed));
     EXPECT_EQ(seedStore.passphrase.get(), std::nullopt) << "a scanned seed record sets (here: clears) it";
 }
 

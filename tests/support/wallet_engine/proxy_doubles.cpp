@@ -486,7 +486,7 @@ QStringList MoneroProxyDouble::getMoneroWordList(const QString& language) {
 }
 
 QList<QPair<QString, QString>> MoneroProxyDouble::getKeys(WalletBase&) {
-    notInDouble("getKeys");
+    return keys;
 }
 int MoneroProxyDouble::getCurrentHeight() {
     return 0;

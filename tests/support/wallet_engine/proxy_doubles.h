@@ -57,6 +57,18 @@ public:
     std::shared_ptr<WalletCredentials>
     createLitecoinWalletFromKeys(std::optional<HardwareWalletType> hardware, QString name, QString password,
                                  QString scanSecret, QString spendPubkey, QString xpub) override;
+    // What the key calls answer, whatever the wallet; the rescans asked (height, single scan).
+    QList<QPair<QString, QString>> walletKeys;
+    QList<QPair<QString, QString>> silentPaymentKeys;
+    QList<QPair<int, bool>> rescans;
+    bool mempoolApiEnabled = false;
+    QList<QPair<QString, QString>> getWalletKeys(WalletBase&) override { return walletKeys; }
+    QList<QPair<QString, QString>> getSilentPaymentKeys(WalletBase&) override { return silentPaymentKeys; }
+    QCoro::Task<void> rescan(WalletBase&, bool doSingleScan, int height) override {
+        rescans.append({height, doSingleScan});
+        co_return;
+    }
+    bool checkIfMempoolAPIIsEnabled(WalletBase&) override { return mempoolApiEnabled; }
     // One electrum row ("m/0'") and the BIP-84 row of Bitcoin and of Litecoin.
     ProxyDerivationTable getElectrumDerivations() override;
     QCoro::Task<QList<DerivationInfo>> getDerivationsFromMnemonic(QString mnemonic, Node node,
@@ -68,6 +80,8 @@ public:
     // getMoneroWordList answers the list stored under the language in lower case, else "english".
     QMap<QString, QStringList> wordLists;
     QStringList askedWordLists;
+    // What getKeys answers, whatever the wallet.
+    QList<QPair<QString, QString>> keys;
 
     std::unique_ptr<WalletService> createMoneroWalletService(std::shared_ptr<qvbox::Box>) override;
     std::shared_ptr<WalletCredentials>

@@ -121,6 +121,11 @@ public:
 
     QCoro::Task<void> remove(QString name) override {
         qvfile::removeTree(QFileInfo(pathForWalletDir(name, m_type)).absoluteFilePath());
+        // As the engines' services do: the record goes with the directory.
+        const QString id = WalletBase::idFor(name, m_type);
+        for (const auto& record : WalletInfo::getAll())
+            if (record->id == id)
+                WalletInfo::delete_(*record);
         co_return;
     }
 

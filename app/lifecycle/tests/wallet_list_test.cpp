@@ -1,0 +1,154 @@
+#include "lifecycle/wallet_edit_view_models.h"
+#include "lifecycle/wallet_list_view_model.h"
+
+#include "core/app_directory.h"
+
+#include "lifecycle_test_support.h"
+
+#include <QDir>
+
+namespace qv {
+namespace {
+
+using test::runTask;
+using test::WalletEngineDouble;
+
+class WalletListTest : public test::LifecycleTest {
+protected:
+    // Records in this sort order; those given a group share one identifier.
+    void store(const QString& name, WalletType type, int order, std::optional<QString> group = std::nullopt) {
+        storeWallet(name, type, order, QStringLiteral("pw-") + name);
+        if (group) {
+            for (const auto& record : WalletInfo::getAll()) {
+                if (record->name == name) {
+                    record->hashedWalletIdentifier = group;
+                    record->save();
+                }
+            }
+        }
+    }
+    std::shared_ptr<WalletListViewModel> list() {
+        return std::make_shared<WalletListViewModel>(appStore, settings, loadingService(),
+                                                     std::make_shared<WalletManager>(preferences));
+    }
+    static QStringList names(const std::vector<WalletListItem>& items) {
+        QStringList result;
+        for (const auto& item : items)
+            result.append(item.name);
+        return result;
+    }
+    static QStringList storedOrder() {
+        QStringList result;
+        for (const auto& record : WalletInfo::getAll())
+            result.append(record->name + QLatin1Char('=') + QString::number(record->sortOrder));
+        return result;
+    }
+    void fiveWallets() {
+        reactive::runInAction([&] { settings->walletListOrder.set(FilterListOrderType::Custom); });
+        store(QStringLiteral("A"), WalletType::bitcoin, 0, QStringLiteral("g1"));
+        store(QStringLiteral("B"), WalletType::dogecoin, 1, QStringLiteral("g1"));
+        store(QStringLiteral("C"), WalletType::bitcoinCash, 2, QStringLiteral("g1"));
+        store(QStringLiteral("D"), WalletType::bitcoin, 3);
+        store(QStringLiteral("E"), WalletType::monero, 4);
+    }
+};
+
+TEST_F(WalletListTest, GroupsAndSingles) {
+    fiveWallets();
+    auto vm = list();
+    EXPECT_EQ(vm->wallets.size(), 5u);
+    ASSERT_EQ(vm->multiWalletGroups.size(), 1u);
+    EXPECT_EQ(vm->multiWalletGroups.at(0).wallets.size(), 3);
+    EXPECT_EQ(names(vm->singleWalletsList.values()), (QStringList{QStringLiteral("D"), QStringLiteral("E")}));
+    // Two runs started together each leave one complete list.
+    auto first = vm->updateList();
+    auto second = vm->updateList();
+    runTask(std::move(first));
+    runTask(std::move(second));
+    EXPECT_EQ(vm->wallets.size(), 5u);
+    EXPECT_EQ(vm->singleWalletsList.size(), 2u);
+}
+
+TEST_F(WalletListTest, SortsByCharacterCodesAndType) {
+    store(QStringLiteral("apple"), WalletType::bitcoinCash, 0);
+    store(QStringLiteral("Zed"), WalletType::bitcoin, 1);
+    store(QStringLiteral("Mid"), WalletType::arbitrum, 2);
+    auto vm = list();
+    reactive::runInAction([&] { settings->walletListAscending.set(true); });
+    runTask(vm->setOrderType(FilterListOrderType::Alphabetical));
+    EXPECT_EQ(names(vm->wallets.values()), (QStringList{"Mid", "Zed", "apple"}));
+    vm->setAscending(false);
+    EXPECT_EQ(names(vm->wallets.values()), (QStringList{"Mid", "Zed", "apple"})) << "setAscending alone re-sorts";
+    runTask(vm->setOrderType(FilterListOrderType::Alphabetical));
+    EXPECT_EQ(storedOrder(), (QStringList{"apple=0", "Zed=1", "Mid=2"}));
+    vm->setAscending(true);
+    runTask(vm->setOrderType(FilterListOrderType::GroupByType));
+    // "WalletType.arbitrum" < "WalletType.bitcoin" < "WalletType.bitcoinCash".
+    EXPECT_EQ(names(vm->wallets.values()), (QStringList{"Mid", "Zed", "apple"}));
+}
+
+TEST_F(WalletListTest, CustomOrderAfterADrag) {
+    fiveWallets();
+    store(QStringLiteral("F"), WalletType::bitcoin, 5, QStringLiteral("g2"));
+    store(QStringLiteral("G"), WalletType::dogecoin, 6, QStringLiteral("g2"));
+    auto vm = list();
+    ASSERT_EQ(vm->multiWalletGroups.size(), 2u);
+    // Drag "E" above "D" and the second group above the first.
+    reactive::runInAction([&] {
+        auto singles = vm->singleWalletsList.values();
+        std::swap(singles[0], singles[1]);
+        vm->singleWalletsList.replace(singles);
+        auto groups = vm->multiWalletGroups.values();
+        std::swap(groups[0], groups[1]);
+        vm->multiWalletGroups.replace(groups);
+    });
+    runTask(vm->reorderAccordingToWalletList());
+    EXPECT_EQ(vm->orderType(), FilterListOrderType::Custom);
+    EXPECT_EQ(storedOrder(), (QStringList{"E=1", "D=2", "F=3", "G=4", "A=5", "B=6", "C=7"}));
+    EXPECT_EQ(names(vm->singleWalletsList.values()), (QStringList{"E", "D"}));
+    EXPECT_EQ(vm->multiWalletGroups.at(0).wallets.front()->name, QStringLiteral("F"));
+}
+
+TEST_F(WalletListTest, SwitcherAndEdit) {
+    fiveWallets();
+    WalletSwitcherViewModel switcher(appStore, loadingService());
+    EXPECT_FALSE(runTask(switcher.switchToSelectedWallet()));
+    EXPECT_EQ(engine->opens(QStringLiteral("D")), 0);
+    const auto records = WalletInfo::getAll();
+    std::shared_ptr<WalletInfo> d;
+    for (const auto& r : records)
+        if (r->name == QStringLiteral("D"))
+            d = r;
+    switcher.selectWallet(d);
+    EXPECT_TRUE(runTask(switcher.switchToSelectedWallet()));
+    EXPECT_EQ(appStore->wallet.get()->walletInfo()->name, QStringLiteral("D"));
+
+    // Every file corrupt: the recovery pass finds no wallet to fall back to.
+    for (const auto& r : records)
+        WalletEngineDouble::corruptFiles(r->name, r->type);
+    for (const auto& r : records)
+        if (r->name == QStringLiteral("E"))
+            switcher.selectWallet(r);
+    EXPECT_FALSE(runTask(switcher.switchToSelectedWallet()));
+    EXPECT_FALSE(switcher.isProcessing.get());
+
+    auto vm = list();
+    WalletEditViewModel edit(vm, loadingService(), std::make_shared<WalletManager>(preferences), services(), keys);
+    // A group name is stored even for a group of one.
+    reactive::runInAction([&] { edit.newName.set(QStringLiteral("Solo")); });
+    const QString soloKey = WalletManager::resolveGroupKey(*d);
+    runTask(edit.changeName(vm->convertWalletInfoToWalletListItem(*d), true, soloKey));
+    EXPECT_EQ(preferences->getString(QStringLiteral("wallet_group_name_") + soloKey), QStringLiteral("Solo"));
+
+    // Deleting removes the directory, the record and the password.
+    const WalletListItem item = vm->singleWalletsList.at(1);
+    ASSERT_EQ(item.name, QStringLiteral("E"));
+    runTask(edit.remove(item));
+    EXPECT_EQ(edit.state.get(), WalletEditViewModelState::WalletEditViewModelInitialState);
+    EXPECT_EQ(storedPassword(QStringLiteral("E")), std::nullopt);
+    runTask(vm->updateList());
+    EXPECT_FALSE(names(vm->wallets.values()).contains(QStringLiteral("E")));
+}
+
+} // namespace
+} // namespace qv

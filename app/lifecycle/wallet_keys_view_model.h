@@ -1,0 +1,68 @@
+#pragma once
+// What can restore the current wallet elsewhere: its phrase, passphrase, restore height, key rows per
+// coin family and the wallet URI shown as a QR code (read back by restore_from_qr_code.h). Every value
+// here is a secret: none of it is logged or given a text form.
+
+#include "app_core/app_store.h"
+#include "core/wallet_base.h"
+
+#include <qvreactive/reactive.h>
+
+#include <QCoroTask>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+namespace qv {
+
+struct StandartListItem {
+    QString title;
+    QString value;
+    std::optional<QString> key;
+    bool operator==(const StandartListItem&) const = default;
+};
+
+class WalletKeysViewModel {
+public:
+    // A wallet must be current.
+    explicit WalletKeysViewModel(std::shared_ptr<AppStore> appStore);
+
+    reactive::Observable<QString> _title;
+    reactive::Observable<bool> obscurePassphrase{true};
+    reactive::ObservableList<StandartListItem> items;
+    reactive::ObservableList<StandartListItem> silentPaymentsItems;
+
+    const QString& walletTypeName() const { return m_walletTypeName; }
+    qint64 walletRecordRestoreHeight() const { return m_walletRecordRestoreHeight; }
+
+    QString seed() const;
+    QStringList seedSplit() const;
+    // The 25-word form of a Monero polyseed or 12-word phrase needs the Monero engine's legacy seed,
+    // which its proxy does not offer yet: "" until it does.
+    QString legacySeed() const { return {}; }
+    QStringList legacySeedSplit() const { return {}; }
+    bool isLegacySeedOnly() const;
+    QString passphrase() const;
+    bool isBitcoin() const;
+    bool shouldShowHeightBox() const;
+
+    QCoro::Task<std::optional<QString>> restoreHeight();
+    // BadWalletTypeException for a wallet of type none.
+    QCoro::Task<QString> getUrl();
+
+private:
+    void populateKeysItems();
+
+    std::shared_ptr<AppStore> m_appStore;
+    std::shared_ptr<WalletBase> m_wallet;
+    QString m_walletTypeName;
+    qint64 m_walletRecordRestoreHeight = 0;
+    reactive::Disposer m_reaction;
+};
+
+// The URI scheme of a wallet type ("bitcoin-wallet" ...); BadWalletTypeException for none.
+QString walletUriScheme(WalletType type);
+
+} // namespace qv
