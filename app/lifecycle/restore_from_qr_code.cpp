@@ -127,6 +127,7 @@ std::optional<QString> jsonText(const QJsonValue& value) {
     return std::nullopt;
 }
 
+// app_core's isEvmWalletType, repeated so that the reader builds alone (its fuzz target has no app_core).
 bool isEvmType(WalletType type) {
     switch (type) {
     case WalletType::ethereum:
