@@ -163,8 +163,10 @@ QCoro::Task<std::optional<QString>> WalletGroupsDisplayViewModel::getSelectedWal
     std::shared_ptr<WalletBase> opened;
     try {
         opened = co_await m_loadingService->load(item.type, item.name);
+        // The loading service's recovery pass may hand back another wallet: its phrase would put the new
+        // wallet into a group the user did not choose.
         const QString seed = opened->seed();
-        if (!seed.isEmpty())
+        if (opened->walletInfo()->name == item.name && opened->type() == item.type && !seed.isEmpty())
             phrase = seed;
     } catch (const std::exception&) {
         // The loading service has reported its own failure.

@@ -17,7 +17,8 @@ class WalletListTest : public test::LifecycleTest {
 protected:
     // Records in this sort order; those given a group share one identifier.
     void store(const QString& name, WalletType type, int order, std::optional<QString> group = std::nullopt) {
-        storeWallet(name, type, order, QStringLiteral("pw-") + name);
+        phrases[name] = test::newDoublePhrase();
+        storeWallet(name, type, order, QStringLiteral("pw-") + name, phrases[name]);
         if (group) {
             for (const auto& record : WalletInfo::getAll()) {
                 if (record->name == name) {
@@ -27,6 +28,7 @@ protected:
             }
         }
     }
+    QMap<QString, QString> phrases;
     std::shared_ptr<WalletListViewModel> list() {
         return std::make_shared<WalletListViewModel>(appStore, settings, loadingService(),
                                                      std::make_shared<WalletManager>(preferences));
@@ -78,7 +80,8 @@ TEST_F(WalletListTest, SortsByCharacterCodesAndType) {
     runTask(vm->setOrderType(FilterListOrderType::Alphabetical));
     EXPECT_EQ(names(vm->wallets.values()), (QStringList{"Mid", "Zed", "apple"}));
     vm->setAscending(false);
-    EXPECT_EQ(names(vm->wallets.values()), (QStringList{"Mid", "Zed", "apple"})) << "setAscending alone re-sorts";
+    EXPECT_EQ(names(vm->wallets.values()), (QStringList{"Mid", "Zed", "apple"}))
+        << "setAscending alone re-sorts";
     runTask(vm->setOrderType(FilterListOrderType::Alphabetical));
     EXPECT_EQ(storedOrder(), (QStringList{"apple=0", "Zed=1", "Mid=2"}));
     vm->setAscending(true);
@@ -133,7 +136,8 @@ TEST_F(WalletListTest, SwitcherAndEdit) {
     EXPECT_FALSE(switcher.isProcessing.get());
 
     auto vm = list();
-    WalletEditViewModel edit(vm, loadingService(), std::make_shared<WalletManager>(preferences), services(), keys);
+    WalletEditViewModel edit(vm, loadingService(), std::make_shared<WalletManager>(preferences), services(),
+                             keys);
     // A group name is stored even for a group of one.
     reactive::runInAction([&] { edit.newName.set(QStringLiteral("Solo")); });
     const QString soloKey = WalletManager::resolveGroupKey(*d);
@@ -148,6 +152,74 @@ TEST_F(WalletListTest, SwitcherAndEdit) {
     EXPECT_EQ(storedPassword(QStringLiteral("E")), std::nullopt);
     runTask(vm->updateList());
     EXPECT_FALSE(names(vm->wallets.values()).contains(QStringLiteral("E")));
+}
+
+TEST_F(WalletListTest, RenameMovesThePassword) {
+    fiveWallets();
+    auto vm = list();
+    WalletEditViewModel edit(vm, loadingService(), std::make_shared<WalletManager>(preferences), services(),
+                             keys);
+    reactive::runInAction([&] { edit.newName.set(QStringLiteral("Renamed")); });
+    runTask(edit.changeName(vm->singleWalletsList.at(0)));
+    EXPECT_EQ(storedPassword(QStringLiteral("Renamed")), QStringLiteral("pw-D"));
+    EXPECT_EQ(storedPassword(QStringLiteral("D")), std::nullopt);
+    auto opened = runTask(loadingService()->load(WalletType::bitcoin, QStringLiteral("Renamed")));
+    EXPECT_EQ(opened->walletInfo()->name, QStringLiteral("Renamed"));
+}
+
+TEST_F(WalletListTest, GroupsOfferedToANewWallet) {
+    // g1: Bitcoin, Dogecoin, Bitcoin Cash; g2: an Electrum-seed Bitcoin wallet with a Dogecoin one; a
+    // single Dogecoin wallet; a single non-seed Bitcoin wallet.
+    fiveWallets();
+    store(QStringLiteral("F"), WalletType::bitcoin, 5, QStringLiteral("g2"));
+    store(QStringLiteral("G"), WalletType::dogecoin, 6, QStringLiteral("g2"));
+    store(QStringLiteral("H"), WalletType::dogecoin, 7);
+    store(QStringLiteral("I"), WalletType::bitcoin, 8);
+    for (const auto& record : WalletInfo::getAll()) {
+        if (record->name == QStringLiteral("F")) {
+            record->getDerivationInfo()->derivationType = DerivationType::electrum;
+            record->save();
+        }
+        if (record->name == QStringLiteral("I")) {
+            record->isNonSeedWallet = true;
+            record->save();
+        }
+    }
+    struct Case {
+        WalletType type;
+        int groups;
+        QStringList singles;
+    };
+    // Monero "E" has no BIP-39 derivation, so it is never offered; a group holding the new type is not
+    // either.
+    const Case cases[] = {{WalletType::ethereum, 1, {QStringLiteral("D"), QStringLiteral("H")}},
+                          {WalletType::dogecoin, 0, {QStringLiteral("D")}},
+                          {WalletType::bitcoin, 0, {QStringLiteral("H")}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(enumToString(c.type).toStdString());
+        WalletGroupsDisplayViewModel display(appStore, loadingService(),
+                                             std::make_shared<WalletManager>(preferences), c.type);
+        EXPECT_EQ(int(display.multiWalletGroups.size()), c.groups);
+        QStringList singles;
+        for (const auto& record : display.singleWalletsList.values())
+            singles.append(record->name);
+        EXPECT_EQ(singles, c.singles);
+        EXPECT_FALSE(display.hasNoFilteredWallet.get());
+    }
+
+    WalletGroupsDisplayViewModel display(appStore, loadingService(),
+                                         std::make_shared<WalletManager>(preferences), WalletType::ethereum);
+    display.selectWalletGroup(display.multiWalletGroups.at(0));
+    display.selectSingleWallet(display.singleWalletsList.at(0));
+    EXPECT_FALSE(display.selectedWalletGroup.get().has_value());
+    EXPECT_EQ(runTask(display.getSelectedWalletMnemonic()), phrases.value(QStringLiteral("D")));
+    // A wallet whose files cannot be opened gives no phrase, not that of the wallet the recovery pass
+    // fell back to.
+    WalletEngineDouble::corruptFiles(QStringLiteral("H"), WalletType::dogecoin);
+    display.selectSingleWallet(display.singleWalletsList.at(1));
+    EXPECT_EQ(runTask(display.getSelectedWalletMnemonic()), std::nullopt);
+    EXPECT_FALSE(display.isFetchingMnemonic.get());
+    EXPECT_EQ(appStore->wallet.get(), nullptr);
 }
 
 } // namespace

@@ -188,9 +188,9 @@ TEST_F(WalletRecoveryTest, RescanFlagsAndCalls) {
     EXPECT_EQ(btc.state.get(), RescanWalletState::none);
 
     auto info = wallet(WalletType::litecoin, {kPhrase12, std::nullopt, std::nullopt, {}})->walletInfo();
-    auto litecoin = std::make_shared<RescanWallet>(engine, info, WalletType::litecoin,
-                                                   DoubleWallet::Contents{kPhrase12, std::nullopt, std::nullopt, {}},
-                                                   QStringLiteral("pw"));
+    auto litecoin = std::make_shared<RescanWallet>(
+        engine, info, WalletType::litecoin, DoubleWallet::Contents{kPhrase12, std::nullopt, std::nullopt, {}},
+        QStringLiteral("pw"));
     litecoin->attachHistory();
     RescanViewModel ltc(litecoin);
     EXPECT_FALSE(ltc.isSilentPaymentsScan());
