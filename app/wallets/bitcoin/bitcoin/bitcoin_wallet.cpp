@@ -2,8 +2,8 @@
 
 #include "core/qova_exception.h"
 #include "core/wallet_directories.h"
-#include "core_services/key_utils.h"
 #include "core/wallet_keys_file.h"
+#include "core_services/key_utils.h"
 #include "wallets/bitcoin/addresses/address_encodings.h"
 #include "wallets/bitcoin/addresses/bitcoin_mnemonic.h"
 #include "wallets/bitcoin/addresses/bitcoin_receive_page_option.h"
@@ -66,11 +66,10 @@ BitcoinWallet::BitcoinWallet(BitcoinWalletParams params) : ElectrumSpendingWalle
 
 BitcoinWallet::~BitcoinWallet() = default;
 
-QCoro::Task<std::shared_ptr<BitcoinWallet>>
-BitcoinWallet::create(std::shared_ptr<EncryptionFileUtils> encryptionFileUtils, QString mnemonic,
-                      const btc::Network& network, QString passphrase, QString password,
-                      std::shared_ptr<qvbox::Box> payjoinSessions, std::shared_ptr<UnspentCoinsStore> unspentCoinsInfo,
-                      std::shared_ptr<WalletInfo> walletInfo) {
+QCoro::Task<std::shared_ptr<BitcoinWallet>> BitcoinWallet::create(
+    std::shared_ptr<EncryptionFileUtils> encryptionFileUtils, QString mnemonic, const btc::Network& network,
+    QString passphrase, QString password, std::shared_ptr<qvbox::Box> payjoinSessions,
+    std::shared_ptr<UnspentCoinsStore> unspentCoinsInfo, std::shared_ptr<WalletInfo> walletInfo) {
     auto derivation = walletInfo->getDerivationInfo();
     BitcoinWalletParams p;
     p.engine.walletInfo = walletInfo;
@@ -94,7 +93,8 @@ BitcoinWallet::create(std::shared_ptr<EncryptionFileUtils> encryptionFileUtils, 
 
 QCoro::Task<std::shared_ptr<BitcoinWallet>>
 BitcoinWallet::open(std::shared_ptr<EncryptionFileUtils> encryptionFileUtils, QString name, QString password,
-                    std::shared_ptr<qvbox::Box> payjoinSessions, std::shared_ptr<UnspentCoinsStore> unspentCoinsInfo,
+                    std::shared_ptr<qvbox::Box> payjoinSessions,
+                    std::shared_ptr<UnspentCoinsStore> unspentCoinsInfo,
                     std::shared_ptr<WalletInfo> walletInfo) {
     const btc::Network* network = &btc::bitcoinMainnet();
     if (walletInfo->network)
@@ -151,8 +151,8 @@ BitcoinWallet::open(std::shared_ptr<EncryptionFileUtils> encryptionFileUtils, QS
             const QByteArray seed = co_await mnemonicToSeedBytes(*mnemonic, passphrase.value_or(QString()));
             p.engine.seedBytes = qvcommon::SecureBytes(seed.begin(), seed.end());
         } else {
-            p.engine.seedBytes =
-                qvcommon::bip39::toSeed(mnemonic->toStdString(), passphrase.value_or(QString()).toStdString());
+            p.engine.seedBytes = qvcommon::bip39::toSeed(mnemonic->toStdString(),
+                                                         passphrase.value_or(QString()).toStdString());
         }
     }
     if (xpub && !xpub->isEmpty())
@@ -200,7 +200,8 @@ std::optional<QString> BitcoinWallet::privateKey() const {
     return key;
 }
 
-qint64 BitcoinWallet::calculateEstimatedFee(const TransactionPriority& priority, std::optional<qint64> amount) {
+qint64 BitcoinWallet::calculateEstimatedFee(const TransactionPriority& priority,
+                                            std::optional<qint64> amount) {
     if (!dynamic_cast<const BitcoinTransactionPriority*>(&priority))
         return 0;
     return calculateEstimatedFeeWithFeeRate(feeRate(priority), amount.value_or(0));
@@ -230,9 +231,9 @@ QCoro::Task<qvcommon::PsbtV2> BitcoinWallet::psbtOf(const PendingBitcoinTransact
     const auto change = pending.change();
     for (const auto& out : pending.tx().outputs) {
         btc::BitcoinOutput o;
-        o.address = addressFromOutputScript(
-                        QByteArray(reinterpret_cast<const char*>(out.script.data()), qsizetype(out.script.size())),
-                        network())
+        o.address = addressFromOutputScript(QByteArray(reinterpret_cast<const char*>(out.script.data()),
+                                                       qsizetype(out.script.size())),
+                                            network())
                         .toStdString();
         o.script = out.script;
         o.value = qint64(out.value);
@@ -321,7 +322,11 @@ QCoro::Task<QString> BitcoinWallet::signMessage(QString message, std::optional<Q
     }
     std::optional<std::string> path;
     if (derivationInfo() && derivationInfo()->derivationPath)
-        path = QStringLiteral("%1/%2/%3").arg(*derivationInfo()->derivationPath).arg(branch).arg(index).toStdString();
+        path = QStringLiteral("%1/%2/%3")
+                   .arg(*derivationInfo()->derivationPath)
+                   .arg(branch)
+                   .arg(index)
+                   .toStdString();
     for (const QChar c : message)
         if (c.unicode() > 0x7F)
             throw ArgumentException(QStringLiteral("The message must be ASCII text"));

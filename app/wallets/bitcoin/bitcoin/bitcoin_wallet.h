@@ -44,9 +44,10 @@ public:
     // A new wallet, or one restored from its seed: a BIP-39 seed for derivation type bip39, the
     // Electrum seed of the mnemonic otherwise.
     static QCoro::Task<std::shared_ptr<BitcoinWallet>>
-    create(std::shared_ptr<EncryptionFileUtils> encryptionFileUtils, QString mnemonic, const btc::Network& network,
-           QString passphrase, QString password, std::shared_ptr<qvbox::Box> payjoinSessions,
-           std::shared_ptr<UnspentCoinsStore> unspentCoinsInfo, std::shared_ptr<WalletInfo> walletInfo);
+    create(std::shared_ptr<EncryptionFileUtils> encryptionFileUtils, QString mnemonic,
+           const btc::Network& network, QString passphrase, QString password,
+           std::shared_ptr<qvbox::Box> payjoinSessions, std::shared_ptr<UnspentCoinsStore> unspentCoinsInfo,
+           std::shared_ptr<WalletInfo> walletInfo);
     // From the wallet's files: the keys file wins over the wallet file's keys; a wallet file that cannot
     // be read is tolerated only when a keys file exists.
     static QCoro::Task<std::shared_ptr<BitcoinWallet>>
@@ -86,13 +87,16 @@ public:
     QCoro::Task<QString> signPsbt(QString base64, std::vector<btc::UtxoWithPrivateKey> utxos) override {
         return ElectrumSpendingWallet::signPsbt(std::move(base64), std::move(utxos));
     }
-    QCoro::Task<QString> commitPsbt(QString base64) override { return ElectrumSpendingWallet::commitPsbt(base64); }
+    QCoro::Task<QString> commitPsbt(QString base64) override {
+        return ElectrumSpendingWallet::commitPsbt(base64);
+    }
     QCoro::Task<void> newPayjoinReceiver() override { return m_addresses->newPayjoinReceiver(); }
 
 private:
     // The unsigned PSBT of a pending transaction, in its own input and output order.
     QCoro::Task<qvcommon::PsbtV2> psbtOf(const PendingBitcoinTransaction& pending,
-                                         const std::vector<OutputInfo>& outputInfos, qvcommon::Bytes fingerprint);
+                                         const std::vector<OutputInfo>& outputInfos,
+                                         qvcommon::Bytes fingerprint);
 
     std::shared_ptr<BitcoinWalletAddresses> m_addresses;
     std::shared_ptr<LightningWallet> m_lightningWallet;

@@ -175,8 +175,8 @@ QCoro::Task<bool> ElectrumSpendingWallet::verifyMessage(QString message, QString
                                                         std::optional<QString> address) {
     if (!address)
         co_return false;
-    co_return btc::verifyMessage(message.toUtf8().toStdString(), signature.toStdString(), address->toStdString(),
-                                 network());
+    co_return btc::verifyMessage(message.toUtf8().toStdString(), signature.toStdString(),
+                                 address->toStdString(), network());
 }
 
 // ---- coin selection ---------------------------------------------------------------------------

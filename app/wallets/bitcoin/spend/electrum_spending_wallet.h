@@ -85,7 +85,8 @@ public:
     // child 0 without one); a Taproot address is refused.
     QCoro::Task<QString> signMessage(QString message, std::optional<QString> address) override;
     // Base64 (ending in "=") or hex signatures of P2PKH, P2WPKH and single-key P2WSH addresses.
-    QCoro::Task<bool> verifyMessage(QString message, QString signature, std::optional<QString> address) override;
+    QCoro::Task<bool> verifyMessage(QString message, QString signature,
+                                    std::optional<QString> address) override;
     // The signature bytes for the message (shared by the coins that answer hex).
     qvcommon::Bytes messageSignature(const QString& message, const std::optional<QString>& address) const;
 

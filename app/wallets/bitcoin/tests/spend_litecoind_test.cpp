@@ -316,7 +316,4 @@ TEST_F(SpendLitecoind, DogecoinPaysFromP2pkhWithItsOwnDust) {
 }
 
 } // namespace
-
-LitecoindRegtest* SpendFixture::node = nullptr;
-
 } // namespace qv::test

@@ -30,6 +30,7 @@ public:
     using ElectrumWalletBase::addressBookParams;
     using ElectrumWalletBase::setWalletAddresses;
     void synced() { setSyncStatus(std::make_shared<SyncedSyncStatus>()); }
+    void notSynced() { setSyncStatus(std::make_shared<NotConnectedSyncStatus>()); }
     qint64 dust = 546;
 };
 
@@ -75,13 +76,14 @@ protected:
                                    const btc::Network& network = btc::bitcoinRegtest(),
                                    WalletType type = WalletType::bitcoin, bool electrumPaths = false) {
         const QString name = QStringLiteral("spend%1").arg(++m_wallets);
-        auto info = WalletInfo::external(name, name, type, false, 0,
-                                         QDateTime::currentDateTime(), QString(), QString(), false);
+        auto info = WalletInfo::external(name, name, type, false, 0, QDateTime::currentDateTime(), QString(),
+                                         QString(), false);
         info->id = WalletBase::idFor(info->name, type);
         ElectrumWalletParams e;
         e.walletInfo = info;
         e.derivationInfo = std::make_shared<DerivationInfo>();
-        e.derivationInfo->derivationType = electrumPaths || watchOnly ? DerivationType::electrum : DerivationType::bip39;
+        e.derivationInfo->derivationType =
+            electrumPaths || watchOnly ? DerivationType::electrum : DerivationType::bip39;
         e.derivationInfo->derivationPath = QStringLiteral("m/0'");
         e.password = QStringLiteral("pw");
         e.network = &network;

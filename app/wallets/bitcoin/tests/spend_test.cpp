@@ -1,0 +1,230 @@
+// The pending transaction's ways out (broadcast failures by the server's text, a commit override, the
+// air-gapped payloads) and the repaired rules of spending: owned input addresses on the outgoing
+// record, PSBT transactions that can be bumped, a PSBT refused without its previous transaction.
+
+#include "spend_test_support.h"
+
+#include "wallets/bitcoin/psbt/psbt_signer.h"
+#include "wallets/bitcoin/spend/bitcoin_spend_exceptions.h"
+
+#include "psbt/psbt_conversion.h"
+
+namespace qv::test {
+namespace {
+
+struct CommitCase {
+    const char* serverText;
+    bool hasChange;
+    bool isSendAll;
+    const char* kind; // the exception's class, by the test below
+    const char* message;
+};
+
+const char* kindOf(const std::exception_ptr& e) {
+    try {
+        std::rethrow_exception(e);
+    } catch (const BitcoinTransactionCommitFailedDustChange&) {
+        return "DustChange";
+    } catch (const BitcoinTransactionCommitFailedDustOutputSendAll&) {
+        return "DustOutputSendAll";
+    } catch (const BitcoinTransactionCommitFailedDustOutput&) {
+        return "DustOutput";
+    } catch (const BitcoinTransactionCommitFailedVoutNegative&) {
+        return "VoutNegative";
+    } catch (const BitcoinTransactionCommitFailedBIP68Final&) {
+        return "BIP68Final";
+    } catch (const BitcoinTransactionCommitFailedLessThanMin&) {
+        return "LessThanMin";
+    } catch (const BitcoinTransactionCommitFailed&) {
+        return "Failed";
+    } catch (...) {
+        return "other";
+    }
+}
+
+QString messageOf(const std::exception_ptr& e) {
+    try {
+        std::rethrow_exception(e);
+    } catch (const QovaException& q) {
+        return q.message();
+    }
+}
+
+TEST(CommitFailureTable, TheFirstMatchingRuleOfTheServersTextWins) {
+    const CommitCase cases[] = {
+        {"dust", true, true, "DustChange",
+         "Transaction rejected by network rules, low change amount (dust). Try sending ALL or reducing the "
+         "amount."},
+        {"dust", false, true, "DustOutputSendAll",
+         "Transaction rejected by network rules, low output amount (dust). Please check the balance of coins "
+         "selected under Coin Control."},
+        {"tx-size dust", false, false, "DustOutput",
+         "Transaction rejected by network rules, low output amount (dust). Please increase the amount."},
+        {"bad-txns-vout-negative", true, false, "VoutNegative",
+         "Not enough balance to pay for this transaction's fees. Please check the balance of coins under "
+         "Coin "
+         "Control."},
+        {"non-BIP68-final", false, false, "BIP68Final",
+         "Transaction has unconfirmed inputs and failed to replace by fee."},
+        {"min fee not met", false, false, "LessThanMin",
+         "Selected Fee is less than the minimum, please increase the fees to be able to send the "
+         "transaction"},
+        {"dust, min fee not met", false, false, "DustOutput",
+         "Transaction rejected by network rules, low output amount (dust). Please increase the amount."},
+        {"DUST", true, false, "Failed", "DUST"},
+        {"", false, false, "Failed", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.serverText);
+        const auto e = commitFailureFor(QString::fromLatin1(c.serverText), c.hasChange, c.isSendAll);
+        EXPECT_STREQ(kindOf(e), c.kind);
+        EXPECT_EQ(messageOf(e), QString::fromLatin1(c.message));
+    }
+    EXPECT_EQ(BitcoinTransactionCommitFailed().message(), QStringLiteral("unknown error"));
+}
+
+class SpendUnit : public SpendFixture {};
+
+TEST_F(SpendUnit, ARefusedBroadcastFailsWithItsKindAndRecordsNothing) {
+    makeWallet(randomRoot());
+    fund(record(BitcoinAddressType::p2wpkh), 0.001);
+    auto pending = runTask(wallet->createBitcoinTransaction(request({output(nodeAddress(), 30000)})));
+    server->onBroadcast = [](const QString&, QString* error) {
+        *error = QStringLiteral("bad-txns-vout-negative");
+        return QString();
+    };
+    EXPECT_THROW(runTask(pending->commit()), BitcoinTransactionCommitFailedVoutNegative);
+    EXPECT_FALSE(wallet->history().find(pending->id()));
+}
+
+TEST_F(SpendUnit, ACommitOverrideRunsInsteadOfTheBroadcastAndTheListeners) {
+    makeWallet(randomRoot());
+    fund(record(BitcoinAddressType::p2wpkh), 0.001);
+    auto pending = runTask(wallet->createBitcoinTransaction(request({output(nodeAddress(), 30000)})));
+    int overrides = 0;
+    pending->commitOverride = [&]() -> QCoro::Task<void> {
+        ++overrides;
+        co_return;
+    };
+    runTask(pending->commit());
+    EXPECT_EQ(overrides, 1);
+    EXPECT_TRUE(server->requestsFor(QStringLiteral("blockchain.transaction.broadcast")).isEmpty());
+    EXPECT_FALSE(wallet->history().find(pending->id()));
+}
+
+TEST_F(SpendUnit, TheOutgoingRecordListsTheOwnedInputAddresses) {
+    makeWallet(randomRoot());
+    const auto a = record(BitcoinAddressType::p2wpkh);
+    const auto b = record(BitcoinAddressType::p2tr);
+    fund(a, 0.0003);
+    fund(b, 0.0003);
+    auto pending = runTask(wallet->createBitcoinTransaction(request({output(nodeAddress(), 50000)})));
+    const auto info = pending->transactionInfo();
+    ASSERT_TRUE(info->inputAddresses());
+    QStringList addresses = *info->inputAddresses();
+    addresses.sort();
+    QStringList expected{a->address, b->address};
+    expected.sort();
+    EXPECT_EQ(addresses, expected);
+    EXPECT_TRUE(info->isPending());
+    EXPECT_EQ(info->direction(), TransactionDirection::outgoing);
+}
+
+TEST_F(SpendUnit, TheAirGappedPayloadsNeedTheUnsignedPsbt) {
+    makeWallet(randomRoot(), true);
+    fund(record(BitcoinAddressType::p2wpkh), 0.001);
+    auto pending = runTask(wallet->createBitcoinTransaction(request({output(nodeAddress(), 30000)})));
+    EXPECT_TRUE(pending->isViewOnly());
+    EXPECT_ANY_THROW(runTask(pending->commitUR()));
+    pending->unsignedPsbt = qvcommon::Bytes(80, 0x42);
+    const auto payloads = runTask(pending->commitUR());
+    ASSERT_EQ(payloads.size(), 2);
+    EXPECT_TRUE(payloads.value(QStringLiteral("Pastelle bcur")).startsWith(QStringLiteral("ur:psbt/")));
+    EXPECT_TRUE(payloads.value(QStringLiteral("ColdCard bbqr")).startsWith(QStringLiteral("B$HP0100")));
+    EXPECT_FALSE(payloads.value(QStringLiteral("ColdCard bbqr")).contains(QLatin1Char('\n')));
+}
+
+TEST_F(SpendUnit, APsbtWithoutItsPreviousTransactionIsRefused) {
+    makeWallet(randomRoot(), true);
+    fund(record(BitcoinAddressType::p2wpkh), 0.001);
+    auto pending = runTask(wallet->createBitcoinTransaction(request({output(nodeAddress(), 30000)})));
+    auto utxos = pending->utxos();
+    utxos[0].txHash = std::string(64, 'a'); // a transaction the server does not know
+    try {
+        runTask(wallet->buildPsbt({}, qvcommon::Bytes(4, 0), pending->derivedOutputs(),
+                                  *pending->publicKeys(), utxos));
+        FAIL() << "built a PSBT without the previous transaction";
+    } catch (const QovaException& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("could not be fetched")))
+            << e.message().toStdString();
+    }
+}
+
+TEST_F(SpendUnit, APsbtTransactionSignallingWithAnotherSequenceCanBeBumped) {
+    makeWallet(randomRoot(), false, btc::bitcoinRegtest(), WalletType::bitcoin, true);
+    fund(record(BitcoinAddressType::p2wpkh), 0.001);
+    auto pending = runTask(wallet->createBitcoinTransaction(request({output(nodeAddress(), 30000)})));
+    auto psbt = runTask(wallet->buildPsbt({}, qvcommon::Bytes(4, 0), pending->derivedOutputs(),
+                                          *pending->publicKeys(), pending->utxos()));
+    const qvcommon::Bytes v0 = qvcommon::asPsbtV0(psbt);
+    const QString base64 = QString::fromLatin1(
+        QByteArray(reinterpret_cast<const char*>(v0.data()), qsizetype(v0.size())).toBase64());
+    const QString signedPsbt =
+        runTask(wallet->signPsbt(base64, runTask(wallet->getUtxoWithPrivateKeys(false))));
+    const QString txid = runTask(wallet->commitPsbt(signedPsbt));
+    chain->sync();
+    auto record = std::make_shared<ElectrumTransactionInfo>(
+        WalletType::bitcoin, txid, Money::zero(wallet->currency()), std::nullopt,
+        TransactionDirection::outgoing, true, QDateTime::currentDateTime(), 0,
+        ElectrumTransactionInfo::Options{});
+    const auto hex = runTask(wallet->canReplaceByFee(record));
+    ASSERT_TRUE(hex.has_value());
+    const auto tx = btc::Transaction::parse(qvcommon::fromHex(hex->toStdString()));
+    EXPECT_EQ(tx.inputs[0].sequence, 0xFFFFFFFDu);
+    mine(1);
+    EXPECT_FALSE(runTask(wallet->canReplaceByFee(record)).has_value());
+}
+
+TEST_F(SpendUnit, DustAndSendAllRules) {
+    makeWallet(randomRoot());
+    fund(record(BitcoinAddressType::p2wpkh), 0.001);
+    EXPECT_THROW(runTask(wallet->createBitcoinTransaction(request({output(nodeAddress(), 546)}))),
+                 BitcoinTransactionNoDustException);
+    EXPECT_NO_THROW(runTask(wallet->createBitcoinTransaction(request({output(nodeAddress(), 547)}))));
+    EXPECT_THROW(runTask(wallet->createBitcoinTransaction(
+                     request({output(nodeAddress(), 1000, true), output(nodeAddress(), 1000)}))),
+                 BitcoinTransactionWrongBalanceException);
+    EXPECT_THROW(runTask(wallet->createBitcoinTransaction(request({output(nodeAddress(), 200000)}))),
+                 BitcoinTransactionWrongBalanceException);
+    // Exactly what one output can carry without change: a send-all.
+    auto all = runTask(wallet->createBitcoinTransaction(request({output(nodeAddress(), 0, true)}, 3)));
+    const qint64 max = all->amount().amount().convert_to<qint64>();
+    auto exact = runTask(wallet->createBitcoinTransaction(request({output(nodeAddress(), max)}, 3)));
+    EXPECT_TRUE(exact->isSendAll());
+    EXPECT_FALSE(exact->hasChange());
+    // A change of dust size goes to the fee.
+    auto nearly = runTask(wallet->createBitcoinTransaction(request({output(nodeAddress(), max - 300)}, 3)));
+    EXPECT_FALSE(nearly->hasChange());
+    EXPECT_EQ(nearly->fee().amount(), all->fee().amount() + 300);
+}
+
+TEST_F(SpendUnit, TheTestNetworkHasNoDustLimit) {
+    makeWallet(randomRoot(), false, btc::bitcoinTestnet());
+    EXPECT_FALSE(wallet->isBelowDust(1));
+    makeWallet(randomRoot(), false, btc::bitcoinRegtest());
+    EXPECT_TRUE(wallet->isBelowDust(546));
+    EXPECT_FALSE(wallet->isBelowDust(547));
+}
+
+TEST_F(SpendUnit, TheLockTimeIsTheTipOnlyWhileSynced) {
+    makeWallet(randomRoot());
+    EXPECT_EQ(wallet->antiFeeSnipingLocktime(), std::uint32_t(chain->height()));
+    wallet->notSynced();
+    EXPECT_EQ(wallet->antiFeeSnipingLocktime(), 0u);
+}
+
+} // namespace
+
+LitecoindRegtest* SpendFixture::node = nullptr;
+
+} // namespace qv::test
