@@ -2,8 +2,10 @@
 
 #include "ui/classic/app_core/app_routes.h"
 #include "ui/classic/auth/auth_routes.h"
+#include "ui/classic/backup/backup_routes.h"
 
 #include "auth/auth_registrations.h"
+#include "lifecycle/backup/backup_registrations.h"
 #include "lifecycle/lifecycle_registrations.h"
 
 namespace qv {
@@ -19,6 +21,7 @@ const WindowModule kWindowModules[] = {
     {lifecycleModule, nullptr},
     {authModule, nullptr},
     {nullptr, authRoutes},
+    {backup::backupModule, backupRoutes},
     {nullptr, appCoreRoutes},
 };
 

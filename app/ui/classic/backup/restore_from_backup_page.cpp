@@ -1,0 +1,188 @@
+#include "ui/classic/backup/restore_from_backup_page.h"
+
+#include "app_core/exception_handler.h"
+#include "lifecycle/backup/backup_file.h"
+#include "ui/classic/kit/alerts.h"
+#include "ui/classic/kit/base_text_form_field.h"
+#include "ui/classic/kit/buttons.h"
+#include "ui/classic/kit/file_dialogs.h"
+#include "ui/classic/kit/ui_utils.h"
+
+#include <QEventLoop>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace qv {
+
+namespace {
+
+kit::TwoActionsOptions alertKeys(const QString& left, const QString& right,
+                                 std::optional<kit::AlertButtonStyle> leftStyle = std::nullopt,
+                                 std::optional<kit::AlertButtonStyle> rightStyle = std::nullopt) {
+    kit::TwoActionsOptions options;
+    options.alertLeftActionButtonKey = left;
+    options.alertRightActionButtonKey = right;
+    options.leftAlertButtonStyle = leftStyle;
+    options.rightAlertButtonStyle = rightStyle;
+    return options;
+}
+
+QDialog* oneActionAlert(QWidget* window, const QString& title, const QString& text) {
+    auto* alert = new kit::AlertWithOneAction(window, title, text, QStringLiteral("OK"), {}, true, {},
+                                              QStringLiteral("restore_alert_ok_key"));
+    QPointer<QDialog> guard(alert);
+    for (QAbstractButton* button : alert->findChildren<QAbstractButton*>()) {
+        if (button->objectName() == QLatin1String("restore_alert_ok_key"))
+            QObject::connect(button, &QAbstractButton::clicked, alert, [guard] {
+                if (guard)
+                    guard->close();
+            });
+    }
+    return alert;
+}
+
+} // namespace
+
+RestoreFromBackupPage::RestoreFromBackupPage(std::shared_ptr<backup::RestoreFromBackupViewModel> viewModel)
+    : m_viewModel(std::move(viewModel)) {
+    setObjectName(QStringLiteral("restore_from_backup_page"));
+    m_failureReaction =
+        reactive::reaction([vm = m_viewModel.get()] { return vm->state.get(); },
+                           [this](const ExecutionState& state) {
+                               if (state.kind != ExecutionState::Kind::failure)
+                                   return;
+                               // After the frame in which the state changed.
+                               QTimer::singleShot(0, this, [this, text = state.text] { showError(text); });
+                           });
+}
+
+void RestoreFromBackupPage::showError(const QString& text) {
+    kit::showPopUp([text](QWidget* window) { return oneActionAlert(window, QStringLiteral("Error"), text); },
+                   this);
+}
+
+QWidget* RestoreFromBackupPage::body() {
+    auto* body = new QWidget;
+    auto* outer = new QVBoxLayout(body);
+    outer->setContentsMargins(8, 0, 8, 24);
+    auto* centre = new QWidget(body);
+    centre->setMaximumWidth(400);
+    auto* column = new QVBoxLayout(centre);
+    column->addStretch();
+    kit::BaseTextFormFieldOptions options;
+    options.key = QStringLiteral("restore_from_backup_password_key");
+    options.hintText = QStringLiteral("Enter backup password here");
+    options.obscureText = true;
+    options.keyboardType = kit::KeyboardType::visiblePassword;
+    options.autocorrect = false;
+    options.enableSuggestions = false;
+    m_password = new kit::BaseTextFormField(options, centre);
+    column->addWidget(m_password);
+    m_fileName = new QLabel(centre);
+    m_fileName->setObjectName(QStringLiteral("restore_from_backup_file_name_key"));
+    column->addWidget(m_fileName);
+    column->addStretch();
+    auto* row = new QHBoxLayout;
+    auto* select = new kit::PrimaryButton(QStringLiteral("Select backup file"),
+                                          kit::ColorRole::errorContainer, kit::ColorRole::error, centre);
+    select->setObjectName(QStringLiteral("restore_from_backup_select_file_key"));
+    select->setAction([this] { presentFilePicker(); });
+    m_importButton = new kit::LoadingPrimaryButton(QStringLiteral("Import"), kit::ColorRole::primary,
+                                                   kit::ColorRole::onPrimary, centre);
+    m_importButton->setObjectName(QStringLiteral("restore_from_backup_import_key"));
+    m_importButton->setAction([this] { ExceptionHandler::runGuarded(onImportHandler()); });
+    row->addWidget(select);
+    row->addWidget(m_importButton);
+    column->addLayout(row);
+    outer->addWidget(centre, 1, Qt::AlignHCenter);
+
+    m_stateAutorun = reactive::autorun([this] {
+        m_importButton->setLoading(m_viewModel->state.get().kind == ExecutionState::Kind::isExecuting);
+    });
+    m_fileAutorun = reactive::autorun([this] {
+        const QString path = m_viewModel->filePath.get();
+        m_fileName->setVisible(!path.isEmpty());
+        m_fileName->setText(QStringLiteral("File Name: ") + path.mid(path.lastIndexOf('/') + 1));
+    });
+    return body;
+}
+
+void RestoreFromBackupPage::presentFilePicker() {
+    const std::optional<QString> path =
+        kit::fileDialogs().openFile(this, QStringLiteral("Select backup file"));
+    if (path)
+        reactive::runInAction([&] { m_viewModel->filePath.set(*path); });
+}
+
+QCoro::Task<> RestoreFromBackupPage::onImportHandler() {
+    const QPointer<RestoreFromBackupPage> self(this);
+    const std::shared_ptr<backup::RestoreFromBackupViewModel> viewModel = m_viewModel;
+    const QString password = m_password->lineEdit()->text();
+    if (password.isEmpty() || reactive::untracked([&] { return viewModel->filePath.get(); }).isEmpty()) {
+        kit::showPopUp(
+            [](QWidget* window) {
+                return oneActionAlert(window, QStringLiteral("Error"),
+                                      QStringLiteral("Please select backup file and enter backup password."));
+            },
+            this);
+        co_return;
+    }
+    m_password->lineEdit()->clearFocus();
+    std::optional<backup::IncompatibleBackupAppException> incompatible;
+    std::optional<QString> otherError;
+    try {
+        co_await viewModel->import(password);
+    } catch (const backup::IncompatibleBackupAppException& e) {
+        incompatible = e;
+    } catch (...) {
+        otherError = describeError(std::current_exception());
+    }
+    if (incompatible && self) {
+        // Asked and answered before the restore goes on without the check.
+        bool yes = false;
+        QEventLoop answered;
+        QDialog* alert = kit::showPopUp(
+            [&](QWidget* window) -> QDialog* {
+                auto* dialog = new kit::AlertWithTwoActions(
+                    window, QStringLiteral("Warning"),
+                    QStringLiteral("This backup was created in ") + incompatible->backupAppName() +
+                        QStringLiteral(", but you are restoring it in ") + incompatible->currentAppName() +
+                        QStringLiteral(
+                            ". Please make sure this is the correct backup file before continuing."),
+                    QStringLiteral("Cancel"), QStringLiteral("OK"), {}, {},
+                    alertKeys(QStringLiteral("restore_alert_cancel_key"),
+                              QStringLiteral("restore_alert_ok_key")));
+                for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) {
+                    const bool isOk = button->objectName() == QLatin1String("restore_alert_ok_key");
+                    if (isOk || button->objectName() == QLatin1String("restore_alert_cancel_key"))
+                        connect(button, &QAbstractButton::clicked, dialog, [dialog, isOk, &yes] {
+                            yes = isOk;
+                            dialog->close();
+                        });
+                }
+                return dialog;
+            },
+            this);
+        if (alert) {
+            connect(alert, &QDialog::finished, &answered, &QEventLoop::quit);
+            answered.exec();
+        }
+        if (yes) {
+            try {
+                co_await viewModel->import(password, false);
+            } catch (...) {
+                otherError = describeError(std::current_exception());
+            }
+        }
+    }
+    if (otherError && self)
+        showError(*otherError);
+    if (self)
+        m_password->lineEdit()->clear();
+}
+
+} // namespace qv

@@ -1,0 +1,47 @@
+#pragma once
+// Restores the whole application from a backup file the user chooses, with its backup password.
+
+#include "lifecycle/backup/backup_view_models.h"
+#include "ui/classic/kit/base_page.h"
+
+#include <qvreactive/reactive.h>
+
+#include <QCoroTask>
+
+#include <memory>
+
+class QLabel;
+
+namespace qv {
+
+namespace kit {
+class BaseTextFormField;
+class LoadingPrimaryButton;
+} // namespace kit
+
+class RestoreFromBackupPage : public kit::BasePage {
+    Q_OBJECT
+public:
+    explicit RestoreFromBackupPage(std::shared_ptr<backup::RestoreFromBackupViewModel> viewModel);
+
+    backup::RestoreFromBackupViewModel& viewModel() { return *m_viewModel; }
+
+protected:
+    QString title() const override { return QStringLiteral("Backup file"); }
+    QWidget* body() override;
+
+private:
+    void presentFilePicker();
+    QCoro::Task<> onImportHandler();
+    void showError(const QString& text);
+
+    std::shared_ptr<backup::RestoreFromBackupViewModel> m_viewModel;
+    kit::BaseTextFormField* m_password = nullptr;
+    QLabel* m_fileName = nullptr;
+    kit::LoadingPrimaryButton* m_importButton = nullptr;
+    reactive::Disposer m_failureReaction;
+    reactive::Disposer m_stateAutorun;
+    reactive::Disposer m_fileAutorun;
+};
+
+} // namespace qv
