@@ -8,7 +8,6 @@
 #include "ui/classic/kit/file_dialogs.h"
 #include "ui/classic/kit/ui_utils.h"
 
-#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -111,6 +110,54 @@ QWidget* RestoreFromBackupPage::body() {
     return body;
 }
 
+void RestoreFromBackupPage::askToRestoreAnyway(const backup::IncompatibleBackupAppException& error,
+                                               const QString& password) {
+    const QPointer<RestoreFromBackupPage> self(this);
+    kit::showPopUp(
+        [&](QWidget* window) -> QDialog* {
+            auto* dialog = new kit::AlertWithTwoActions(
+                window, QStringLiteral("Warning"),
+                QStringLiteral("This backup was created in ") + error.backupAppName() +
+                    QStringLiteral(", but you are restoring it in ") + error.currentAppName() +
+                    QStringLiteral(". Please make sure this is the correct backup file before continuing."),
+                QStringLiteral("Cancel"), QStringLiteral("OK"), {}, {},
+                alertKeys(QStringLiteral("restore_alert_cancel_key"),
+                          QStringLiteral("restore_alert_ok_key")));
+            for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) {
+                const bool isOk = button->objectName() == QLatin1String("restore_alert_ok_key");
+                if (!isOk && button->objectName() != QLatin1String("restore_alert_cancel_key"))
+                    continue;
+                connect(button, &QAbstractButton::clicked, dialog, [dialog, isOk, self, password] {
+                    dialog->close();
+                    if (!self)
+                        return;
+                    if (isOk)
+                        ExceptionHandler::runGuarded(self->importWithoutCheck(password));
+                    else
+                        self->m_password->lineEdit()->clear();
+                });
+            }
+            return dialog;
+        },
+        this);
+}
+
+QCoro::Task<> RestoreFromBackupPage::importWithoutCheck(QString password) {
+    const QPointer<RestoreFromBackupPage> self(this);
+    const std::shared_ptr<backup::RestoreFromBackupViewModel> viewModel = m_viewModel;
+    std::optional<QString> error;
+    try {
+        co_await viewModel->import(password, false);
+    } catch (...) {
+        error = describeError(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    if (error)
+        showError(*error);
+    m_password->lineEdit()->clear();
+}
+
 void RestoreFromBackupPage::presentFilePicker() {
     const std::optional<QString> path =
         kit::fileDialogs().openFile(this, QStringLiteral("Select backup file"));
@@ -142,42 +189,9 @@ QCoro::Task<> RestoreFromBackupPage::onImportHandler() {
         otherError = describeError(std::current_exception());
     }
     if (incompatible && self) {
-        // Asked and answered before the restore goes on without the check.
-        bool yes = false;
-        QEventLoop answered;
-        QDialog* alert = kit::showPopUp(
-            [&](QWidget* window) -> QDialog* {
-                auto* dialog = new kit::AlertWithTwoActions(
-                    window, QStringLiteral("Warning"),
-                    QStringLiteral("This backup was created in ") + incompatible->backupAppName() +
-                        QStringLiteral(", but you are restoring it in ") + incompatible->currentAppName() +
-                        QStringLiteral(
-                            ". Please make sure this is the correct backup file before continuing."),
-                    QStringLiteral("Cancel"), QStringLiteral("OK"), {}, {},
-                    alertKeys(QStringLiteral("restore_alert_cancel_key"),
-                              QStringLiteral("restore_alert_ok_key")));
-                for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) {
-                    const bool isOk = button->objectName() == QLatin1String("restore_alert_ok_key");
-                    if (isOk || button->objectName() == QLatin1String("restore_alert_cancel_key"))
-                        connect(button, &QAbstractButton::clicked, dialog, [dialog, isOk, &yes] {
-                            yes = isOk;
-                            dialog->close();
-                        });
-                }
-                return dialog;
-            },
-            this);
-        if (alert) {
-            connect(alert, &QDialog::finished, &answered, &QEventLoop::quit);
-            answered.exec();
-        }
-        if (yes) {
-            try {
-                co_await viewModel->import(password, false);
-            } catch (...) {
-                otherError = describeError(std::current_exception());
-            }
-        }
+        // The password is cleared once the user has answered.
+        askToRestoreAnyway(*incompatible, password);
+        co_return;
     }
     if (otherError && self)
         showError(*otherError);

@@ -1,6 +1,7 @@
 #pragma once
 // Restores the whole application from a backup file the user chooses, with its backup password.
 
+#include "lifecycle/backup/backup_file.h"
 #include "lifecycle/backup/backup_view_models.h"
 #include "ui/classic/kit/base_page.h"
 
@@ -33,6 +34,8 @@ protected:
 private:
     void presentFilePicker();
     QCoro::Task<> onImportHandler();
+    void askToRestoreAnyway(const backup::IncompatibleBackupAppException& error, const QString& password);
+    QCoro::Task<> importWithoutCheck(QString password);
     void showError(const QString& text);
 
     std::shared_ptr<backup::RestoreFromBackupViewModel> m_viewModel;
