@@ -81,8 +81,8 @@ PersistentActionOverlay::PersistentActionOverlay(QWidget* window, const QString&
     coverParent();
 }
 
-BackupPage::BackupPage(std::shared_ptr<backup::BackupViewModel> viewModel)
-    : m_viewModel(std::move(viewModel)) {
+BackupPage::BackupPage(std::shared_ptr<backup::BackupViewModel> viewModel, QWidget* parent)
+    : kit::BasePage(parent), m_viewModel(std::move(viewModel)) {
     setObjectName(QStringLiteral("backup_page"));
 }
 
@@ -193,8 +193,9 @@ QCoro::Task<> BackupPage::exportAndSave() {
     }
 }
 
-EditBackupPasswordPage::EditBackupPasswordPage(std::shared_ptr<backup::EditBackupPasswordViewModel> viewModel)
-    : m_viewModel(std::move(viewModel)) {
+EditBackupPasswordPage::EditBackupPasswordPage(std::shared_ptr<backup::EditBackupPasswordViewModel> viewModel,
+                                               QWidget* parent)
+    : kit::BasePage(parent), m_viewModel(std::move(viewModel)) {
     setObjectName(QStringLiteral("edit_backup_password_page"));
 }
 

@@ -64,7 +64,7 @@ QCoro::Task<T> showPersistentActionOverlay(QWidget* context, QCoro::Task<T> task
 class BackupPage : public kit::BasePage {
     Q_OBJECT
 public:
-    explicit BackupPage(std::shared_ptr<backup::BackupViewModel> viewModel);
+    explicit BackupPage(std::shared_ptr<backup::BackupViewModel> viewModel, QWidget* parent = nullptr);
 
     backup::BackupViewModel& viewModel() { return *m_viewModel; }
 
@@ -86,7 +86,8 @@ private:
 class EditBackupPasswordPage : public kit::BasePage {
     Q_OBJECT
 public:
-    explicit EditBackupPasswordPage(std::shared_ptr<backup::EditBackupPasswordViewModel> viewModel);
+    explicit EditBackupPasswordPage(std::shared_ptr<backup::EditBackupPasswordViewModel> viewModel,
+                                    QWidget* parent = nullptr);
 
 protected:
     QString title() const override { return QStringLiteral("Edit Backup Password"); }

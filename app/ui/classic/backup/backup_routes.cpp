@@ -9,20 +9,19 @@ std::vector<RouteEntry> backupRoutes() {
     namespace F = route_flags;
     using K = PageRouteKind;
     const RouteMaker backup = [](const RouteSettings&, ServiceRegistry& registry, const RouteTable&) {
-        return handleRouteWithPlatformAwareness(
-            [&registry] { return std::make_shared<BackupPage>(registry.get<backup::BackupViewModel>()); });
+        return handleRouteWithPlatformAwareness([&registry](QWidget* parent) {
+            return new BackupPage(registry.get<backup::BackupViewModel>(), parent);
+        });
     };
     const RouteMaker editPassword = [](const RouteSettings&, ServiceRegistry& registry, const RouteTable&) {
-        return handleRouteWithPlatformAwareness([&registry] {
-            return std::make_shared<EditBackupPasswordPage>(
-                registry.get<backup::EditBackupPasswordViewModel>());
+        return handleRouteWithPlatformAwareness([&registry](QWidget* parent) {
+            return new EditBackupPasswordPage(registry.get<backup::EditBackupPasswordViewModel>(), parent);
         });
     };
     const RouteMaker restore = [](const RouteSettings&, ServiceRegistry& registry, const RouteTable&) {
         return handleRouteWithPlatformAwareness(
-            [&registry] {
-                return std::make_shared<RestoreFromBackupPage>(
-                    registry.get<backup::RestoreFromBackupViewModel>());
+            [&registry](QWidget* parent) {
+                return new RestoreFromBackupPage(registry.get<backup::RestoreFromBackupViewModel>(), parent);
             },
             true);
     };

@@ -46,8 +46,9 @@ QDialog* oneActionAlert(QWidget* window, const QString& title, const QString& te
 
 } // namespace
 
-RestoreFromBackupPage::RestoreFromBackupPage(std::shared_ptr<backup::RestoreFromBackupViewModel> viewModel)
-    : m_viewModel(std::move(viewModel)) {
+RestoreFromBackupPage::RestoreFromBackupPage(std::shared_ptr<backup::RestoreFromBackupViewModel> viewModel,
+                                             QWidget* parent)
+    : kit::BasePage(parent), m_viewModel(std::move(viewModel)) {
     setObjectName(QStringLiteral("restore_from_backup_page"));
     m_failureReaction =
         reactive::reaction([vm = m_viewModel.get()] { return vm->state.get(); },

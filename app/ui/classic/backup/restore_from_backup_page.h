@@ -23,7 +23,8 @@ class LoadingPrimaryButton;
 class RestoreFromBackupPage : public kit::BasePage {
     Q_OBJECT
 public:
-    explicit RestoreFromBackupPage(std::shared_ptr<backup::RestoreFromBackupViewModel> viewModel);
+    explicit RestoreFromBackupPage(std::shared_ptr<backup::RestoreFromBackupViewModel> viewModel,
+                                   QWidget* parent = nullptr);
 
     backup::RestoreFromBackupViewModel& viewModel() { return *m_viewModel; }
 
