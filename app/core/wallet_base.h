@@ -73,6 +73,10 @@ public:
     virtual bool isEnabledAutoGenerateSubaddress() const { return false; }
     virtual void setEnabledAutoGenerateSubaddress(bool) {}
     virtual bool receiveOptionAvailable(const ReceivePageOption&) const { return true; }
+    // A Lightning balance can be set up (a Bitcoin wallet with a mnemonic); every other wallet: false.
+    virtual bool hasLightningSupport() const { return false; }
+    // Payjoin can be used (a Bitcoin wallet holding its private key); every other wallet: false.
+    virtual bool hasPayjoinSupport() const { return false; }
 
     virtual QString seed() const = 0;
     virtual QString passphrase() const = 0;

@@ -6,8 +6,7 @@
 namespace qv {
 namespace {
 
-BitcoinSettingsProxy* requireLitecoin(const std::shared_ptr<WalletBase>& wallet,
-                                      BitcoinSettingsProxy* bitcoin) {
+Bitcoin* requireLitecoin(const std::shared_ptr<WalletBase>& wallet, Bitcoin* bitcoin) {
     if (!bitcoin)
         throw QovaException(QStringLiteral("MWEB settings need the Bitcoin proxy"));
     if (!wallet || wallet->type() != WalletType::litecoin)
@@ -18,7 +17,7 @@ BitcoinSettingsProxy* requireLitecoin(const std::shared_ptr<WalletBase>& wallet,
 } // namespace
 
 MwebSettingsViewModel::MwebSettingsViewModel(SettingsStore& s, std::shared_ptr<WalletBase> wallet,
-                                             BitcoinSettingsProxy* bitcoin, QString applicationSupportDir)
+                                             QString applicationSupportDir, Bitcoin* bitcoin)
     : mwebEnabled(requireLitecoin(wallet, bitcoin)->getMwebEnabled(*wallet)),
       mwebNodeUri([&s] { return s.mwebNodeUri.get(); }), m_settingsStore(s), m_wallet(std::move(wallet)),
       m_bitcoin(bitcoin), m_applicationSupportDir(std::move(applicationSupportDir)) {

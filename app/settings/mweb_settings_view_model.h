@@ -2,7 +2,7 @@
 // The MWEB pages of the current Litecoin wallet: MWEB on or off, the MWEB node address and the log.
 
 #include "core/wallet_base.h"
-#include "settings/bitcoin_settings_proxy.h"
+#include "proxies/proxy_globals.h"
 #include "settings/settings_store.h"
 
 #include <qvreactive/reactive.h>
@@ -18,7 +18,7 @@ public:
     // Fails (QovaException) without the Bitcoin proxy or for a wallet that is not a Litecoin wallet.
     // Takes the wallet's MWEB flag, also as the settings store's mwebAlwaysScan.
     MwebSettingsViewModel(SettingsStore& settingsStore, std::shared_ptr<WalletBase> wallet,
-                          BitcoinSettingsProxy* bitcoin, QString applicationSupportDir);
+                          QString applicationSupportDir, Bitcoin* bitcoinProxy = qv::bitcoin());
 
     reactive::Observable<bool> mwebEnabled;
     reactive::Computed<QString> mwebNodeUri;
@@ -31,7 +31,7 @@ public:
 private:
     SettingsStore& m_settingsStore;
     std::shared_ptr<WalletBase> m_wallet;
-    BitcoinSettingsProxy* m_bitcoin;
+    Bitcoin* m_bitcoin;
     QString m_applicationSupportDir;
 };
 

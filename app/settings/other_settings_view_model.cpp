@@ -29,7 +29,7 @@ QCoro::Task<> takeVersion(std::function<QCoro::Task<QString>()> appVersion, std:
 OtherSettingsViewModel::OtherSettingsViewModel(SettingsStore& s, std::shared_ptr<WalletBase> wallet,
                                                PriorityListFunction priorityForWalletType,
                                                std::function<QCoro::Task<QString>()> appVersion,
-                                               BitcoinSettingsProxy* bitcoin)
+                                               Bitcoin* bitcoin)
     : walletType(wallet->type()), chainId(wallet->chainId()), transactionPriority([this, &s] {
           const TransactionPriority* priority = s.getPriority(walletType, chainId);
           if (!priority)
@@ -75,16 +75,16 @@ std::optional<qint64> OtherSettingsViewModel::maxCustomFeeRate() const {
 QString OtherSettingsViewModel::getDisplayPriority(const TransactionPriority& priority) const {
     if (!isElectrumWallet() || !m_bitcoin)
         return priority.toString();
-    return m_bitcoin->labelWithRate(*m_wallet, priority, m_bitcoin->getFeeRate(*m_wallet, priority),
-                                    std::nullopt);
+    return m_bitcoin->bitcoinTransactionPriorityWithLabel(priority,
+                                                          m_bitcoin->getFeeRate(*m_wallet, priority));
 }
 
 QString OtherSettingsViewModel::getDisplayBitcoinPriority(const TransactionPriority& priority,
                                                           qint64 customRate) const {
     if (!isElectrumWallet() || !m_bitcoin)
         return priority.toString();
-    return m_bitcoin->labelWithRate(*m_wallet, priority, m_bitcoin->getFeeRate(*m_wallet, priority),
-                                    customRate);
+    return m_bitcoin->bitcoinTransactionPriorityWithLabel(
+        priority, m_bitcoin->getFeeRate(*m_wallet, priority), int(customRate));
 }
 
 std::optional<int> OtherSettingsViewModel::customPriorityItemIndex() const {

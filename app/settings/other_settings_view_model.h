@@ -5,7 +5,7 @@
 // the coin no longer offers.
 
 #include "core/wallet_base.h"
-#include "settings/bitcoin_settings_proxy.h"
+#include "proxies/proxy_globals.h"
 #include "settings/settings_store.h"
 
 #include <qvreactive/reactive.h>
@@ -27,12 +27,12 @@ using PriorityListFunction =
 
 class OtherSettingsViewModel {
 public:
-    // appVersion answers the application's version text later. bitcoin may be null (no Electrum
-    // engine in the build): the fee labels are then the priorities' own texts.
+    // appVersion answers the application's version text later. The Bitcoin proxy is null when the
+    // family is out of the build: the fee labels are then the priorities' own texts.
     OtherSettingsViewModel(SettingsStore& settingsStore, std::shared_ptr<WalletBase> wallet,
                            PriorityListFunction priorityForWalletType,
                            std::function<QCoro::Task<QString>()> appVersion,
-                           BitcoinSettingsProxy* bitcoin = nullptr);
+                           Bitcoin* bitcoinProxy = qv::bitcoin());
     ~OtherSettingsViewModel();
     OtherSettingsViewModel(const OtherSettingsViewModel&) = delete;
     OtherSettingsViewModel& operator=(const OtherSettingsViewModel&) = delete;
@@ -49,8 +49,8 @@ public:
     reactive::Computed<bool> changeHardwareWalletTypeEnabled;
 
     bool hasSignVerify() const { return m_wallet->canSignMessages(); }
-    bool hasPayjoin() const { return m_bitcoin && m_bitcoin->hasPayjoinSupport(*m_wallet); }
-    bool hasLightning() const { return m_bitcoin && m_bitcoin->hasLightningSupport(*m_wallet); }
+    bool hasPayjoin() const { return m_wallet->hasPayjoinSupport(); }
+    bool hasLightning() const { return m_wallet->hasLightningSupport(); }
     // Bitcoin wallets only.
     std::optional<qint64> maxCustomFeeRate() const;
     QString getDisplayPriority(const TransactionPriority& priority) const;
@@ -72,7 +72,7 @@ private:
     SettingsStore& m_settingsStore;
     std::shared_ptr<WalletBase> m_wallet;
     PriorityListFunction m_priorityForWalletType;
-    BitcoinSettingsProxy* m_bitcoin;
+    Bitcoin* m_bitcoin;
     reactive::Observable<std::optional<HardwareWalletType>> m_hardwareWalletType;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -3,12 +3,12 @@
 namespace qv {
 
 PrivacySettingsViewModel::PrivacySettingsViewModel(SettingsStore& s, std::shared_ptr<WalletBase> wallet,
-                                                   BitcoinSettingsProxy* bitcoin)
+                                                   Bitcoin* bitcoin)
     : isAutoGenerateSubaddressesEnabled(
           [&s] { return s.autoGenerateSubaddressStatus.get() != AutoGenerateSubaddressStatus::disabled; }),
       shouldSaveRecipientAddress([&s] { return s.shouldSaveRecipientAddress.get(); }),
       usePayjoin([&s] { return s.usePayjoin.get(); }), canUsePayjoin([] { return false; }),
-      canUseLightning([w = wallet.get(), bitcoin] { return bitcoin && bitcoin->hasLightningSupport(*w); }),
+      canUseLightning([w = wallet.get()] { return w->hasLightningSupport(); }),
       useLightning([w = wallet.get(), bitcoin] {
           return bitcoin && w->type() == WalletType::bitcoin && bitcoin->useLightning(*w);
       }),
@@ -45,9 +45,8 @@ void PrivacySettingsViewModel::setUseLightning(bool value) {
 void PrivacySettingsViewModel::setUsePayjoin(bool value) {
     reactive::runInAction([&] { m_settingsStore.usePayjoin.set(value); });
     // Payjoin exists for Bitcoin wallets only; the start-up runs on by itself.
-    if (m_bitcoin && m_wallet->type() == WalletType::bitcoin) {
-        [[maybe_unused]] auto started = m_bitcoin->updatePayjoinState(*m_wallet, value);
-    }
+    if (m_bitcoin && m_wallet->type() == WalletType::bitcoin)
+        m_bitcoin->updatePayjoinState(*m_wallet, value);
 }
 
 bool PrivacySettingsViewModel::setShouldSaveRecipientAddress(bool value) {

@@ -6,8 +6,8 @@ namespace qv {
 
 SilentPaymentsSettingsViewModel::SilentPaymentsSettingsViewModel(SettingsStore& s,
                                                                  std::shared_ptr<WalletBase> wallet,
-                                                                 BitcoinSettingsProxy* bitcoin,
-                                                                 QString applicationSupportDir)
+                                                                 QString applicationSupportDir,
+                                                                 Bitcoin* bitcoin)
     : silentPaymentsAlwaysScan(
           [w = wallet.get(), bitcoin] { return bitcoin && bitcoin->getIsAlwaysScanningSP(*w); }),
       m_settingsStore(s), m_wallet(std::move(wallet)), m_bitcoin(bitcoin),

@@ -2,7 +2,7 @@
 // The silent-payments pages of the current Bitcoin wallet: always scanning, and the log.
 
 #include "core/wallet_base.h"
-#include "settings/bitcoin_settings_proxy.h"
+#include "proxies/proxy_globals.h"
 #include "settings/settings_store.h"
 
 #include <qvreactive/reactive.h>
@@ -17,7 +17,7 @@ class SilentPaymentsSettingsViewModel {
 public:
     // bitcoin may be null (no Electrum engine in the build): the switch then reads off and does nothing.
     SilentPaymentsSettingsViewModel(SettingsStore& settingsStore, std::shared_ptr<WalletBase> wallet,
-                                    BitcoinSettingsProxy* bitcoin, QString applicationSupportDir);
+                                    QString applicationSupportDir, Bitcoin* bitcoinProxy = qv::bitcoin());
 
     reactive::Computed<bool> silentPaymentsAlwaysScan;
 
@@ -28,7 +28,7 @@ public:
 private:
     SettingsStore& m_settingsStore;
     std::shared_ptr<WalletBase> m_wallet;
-    BitcoinSettingsProxy* m_bitcoin;
+    Bitcoin* m_bitcoin;
     QString m_applicationSupportDir;
 };
 

@@ -1,3 +1,4 @@
+#include "bitcoin_proxy_base.h"
 #include "settings_test_support.h"
 #include "stub_wallet.h"
 
@@ -35,8 +36,12 @@ public:
                         std::optional<int> chain = std::nullopt)
         : StubWallet(std::move(info), nullptr, type, std::nullopt), m_chainId(chain) {}
     bool autoGenerate = false;
+    bool watchOnly = false;
 
     std::optional<int> chainId() const override { return m_chainId; }
+    // As a Bitcoin wallet answers: Lightning with a mnemonic, payjoin with the private key.
+    bool hasLightningSupport() const override { return type() == WalletType::bitcoin; }
+    bool hasPayjoinSupport() const override { return type() == WalletType::bitcoin && !watchOnly; }
     bool isEnabledAutoGenerateSubaddress() const override { return autoGenerate; }
     void setEnabledAutoGenerateSubaddress(bool value) override { autoGenerate = value; }
 
@@ -45,28 +50,22 @@ private:
 };
 
 // Keeps the wallet flags of the Electrum engine per wallet, as the proxy would.
-class FakeBitcoinProxy : public BitcoinSettingsProxy {
+class FakeBitcoinProxy : public test::UnusedBitcoinProxy {
 public:
-    bool hasLightningSupport(WalletBase& w) override { return w.type() == WalletType::bitcoin; }
-    bool hasPayjoinSupport(WalletBase& w) override { return w.type() == WalletType::bitcoin && !watchOnly; }
-    qint64 getFeeRate(WalletBase&, const TransactionPriority& priority) override {
-        return 10 + priority.raw();
-    }
-    qint64 getMaxCustomFeeRate(WalletBase&) override { return 120; }
-    QString labelWithRate(WalletBase&, const TransactionPriority& priority, qint64 rate,
-                          std::optional<qint64> customRate) override {
+    int getFeeRate(WalletBase&, const TransactionPriority& priority) override { return 10 + priority.raw(); }
+    int getMaxCustomFeeRate(WalletBase&) override { return 120; }
+    QString bitcoinTransactionPriorityWithLabel(const TransactionPriority& priority, int rate,
+                                                std::optional<int> customRate) override {
         const bool custom = priority.title() == "Custom";
         return QString("%1 (%2 sat/byte)").arg(priority.title()).arg(custom ? customRate.value_or(0) : rate);
     }
-    bool watchOnly = false;
     bool useLightning(WalletBase& w) override { return w.type() == WalletType::bitcoin && lightning.get(); }
     void updateUseLightning(WalletBase& w, bool value) override {
         if (w.type() == WalletType::bitcoin)
             lightning.set(value);
     }
-    QCoro::Task<> updatePayjoinState(WalletBase& w, bool value) override {
+    void updatePayjoinState(WalletBase& w, bool value) override {
         payjoinCalls << qMakePair(w.type(), value);
-        co_return;
     }
     bool getMwebEnabled(WalletBase&) override { return mweb; }
     QCoro::Task<> setMwebEnabled(WalletBase&, bool value) override {
@@ -123,7 +122,6 @@ TEST(PrivacySettingsViewModel, VisibilityAndLightningFollowTheWallet) {
 
     PrivacySettingsViewModel withoutEngine(*store, std::make_shared<FakeWallet>(WalletType::bitcoin),
                                            nullptr);
-    EXPECT_FALSE(withoutEngine.canUseLightning());
     EXPECT_FALSE(withoutEngine.useLightning());
     EXPECT_NO_THROW(withoutEngine.setUseLightning(true));
 }
@@ -164,7 +162,7 @@ TEST(MwebSettingsViewModel, TakesTheWalletsFlagAndSwitchesIt) {
     FakeBitcoinProxy proxy;
     store->mwebAlwaysScan.set(true);
     proxy.mweb = false;
-    MwebSettingsViewModel vm(*store, std::make_shared<FakeWallet>(WalletType::litecoin), &proxy, QString());
+    MwebSettingsViewModel vm(*store, std::make_shared<FakeWallet>(WalletType::litecoin), QString(), &proxy);
     EXPECT_FALSE(vm.mwebEnabled.get());
     EXPECT_FALSE(store->mwebAlwaysScan.get()) << "opening the page follows the wallet's flag";
 
@@ -183,10 +181,10 @@ TEST(MwebSettingsViewModel, NeedsTheProxyAndALitecoinWallet) {
     auto store = harness.load();
     FakeBitcoinProxy proxy;
     EXPECT_THROW(
-        MwebSettingsViewModel(*store, std::make_shared<FakeWallet>(WalletType::bitcoin), &proxy, QString()),
+        MwebSettingsViewModel(*store, std::make_shared<FakeWallet>(WalletType::bitcoin), QString(), &proxy),
         QovaException);
     EXPECT_THROW(
-        MwebSettingsViewModel(*store, std::make_shared<FakeWallet>(WalletType::litecoin), nullptr, QString()),
+        MwebSettingsViewModel(*store, std::make_shared<FakeWallet>(WalletType::litecoin), QString(), nullptr),
         QovaException);
 }
 
@@ -194,15 +192,15 @@ TEST(SilentPaymentsSettingsViewModel, SwitchesScanningThroughTheProxy) {
     SettingsHarness harness;
     auto store = harness.load();
     FakeBitcoinProxy proxy;
-    SilentPaymentsSettingsViewModel vm(*store, std::make_shared<FakeWallet>(WalletType::bitcoin), &proxy,
-                                       QString());
+    SilentPaymentsSettingsViewModel vm(*store, std::make_shared<FakeWallet>(WalletType::bitcoin), QString(),
+                                       &proxy);
     EXPECT_FALSE(vm.silentPaymentsAlwaysScan());
     vm.setSilentPaymentsAlwaysScan(true);
     EXPECT_TRUE(vm.silentPaymentsAlwaysScan());
     EXPECT_EQ(proxy.scanningCalls, QList<bool>{true});
 
-    SilentPaymentsSettingsViewModel none(*store, std::make_shared<FakeWallet>(WalletType::bitcoin), nullptr,
-                                         QString());
+    SilentPaymentsSettingsViewModel none(*store, std::make_shared<FakeWallet>(WalletType::bitcoin), QString(),
+                                         nullptr);
     EXPECT_FALSE(none.silentPaymentsAlwaysScan());
     EXPECT_NO_THROW(none.setSilentPaymentsAlwaysScan(true));
 }
@@ -316,14 +314,14 @@ TEST(OtherSettingsViewModel, FeeLabelsAndWalletAbilitiesComeFromTheBitcoinProxy)
     auto store = harness.load();
     FakeBitcoinProxy proxy;
     const auto& bitcoin = test::TestFeePriorities::bitcoin().members;
-    OtherSettingsViewModel btc(*store, std::make_shared<FakeWallet>(WalletType::bitcoin), offeredPriorities,
-                               {}, &proxy);
+    auto btcWallet = std::make_shared<FakeWallet>(WalletType::bitcoin);
+    OtherSettingsViewModel btc(*store, btcWallet, offeredPriorities, {}, &proxy);
     EXPECT_EQ(btc.getDisplayBitcoinPriority(*bitcoin.at(3), 25), "Custom (25 sat/byte)");
     EXPECT_EQ(btc.getDisplayPriority(*bitcoin.at(2)), "Fast (12 sat/byte)");
     EXPECT_EQ(btc.maxCustomFeeRate(), 120);
     EXPECT_TRUE(btc.hasPayjoin());
     EXPECT_TRUE(btc.hasLightning());
-    proxy.watchOnly = true;
+    btcWallet->watchOnly = true;
     EXPECT_FALSE(btc.hasPayjoin());
 
     OtherSettingsViewModel xmr(*store, std::make_shared<FakeWallet>(WalletType::monero), offeredPriorities,
@@ -337,7 +335,6 @@ TEST(OtherSettingsViewModel, FeeLabelsAndWalletAbilitiesComeFromTheBitcoinProxy)
                                     offeredPriorities, {});
     EXPECT_EQ(noEngine.getDisplayPriority(*bitcoin.at(2)), bitcoin.at(2)->toString());
     EXPECT_FALSE(noEngine.maxCustomFeeRate().has_value());
-    EXPECT_FALSE(noEngine.hasLightning());
 }
 
 TEST(OtherSettingsViewModel, VersionArrivesLaterAndTheSignerKindIsSaved) {
