@@ -4,6 +4,7 @@
 #include "app_core/authentication_store.h"
 #include "app_core/deep_link_view_model.h"
 #include "app_core/fiat_conversion_store.h"
+#include "app_core/wallet_service_registration.h"
 #include "secrets/secrets_registrations.h"
 #include "settings/settings_registrations.h"
 #include "settings/theme_store.h"
@@ -49,6 +50,7 @@ QCoro::Task<> RegistrySetup::setup(RegistrySetupArgs args) {
     registerAppStores(std::move(settings));
     registerSecretsServices(m_registry);
     registerSettingsServices(m_registry);
+    registerWalletServices(*this);
     // Deep links navigate by themselves through the root navigator; made at their first use.
     m_registry.registerLazySingleton<LinkViewModel>([&registry = m_registry, navigatorKey = m_navigatorKey] {
         return std::make_shared<LinkViewModel>(registry.get<AppStore>(), registry.get<AuthenticationStore>(),

@@ -25,6 +25,7 @@
 #include "secrets/secure_storage_key.h"
 #include "settings/default_settings_migration.h"
 #include "settings/preferences_key.h"
+#include "settings/proxy_coins.h"
 
 #include <securestore/secure_store.h>
 
@@ -153,6 +154,7 @@ QCoro::Task<> bootstrapOnline(QPointer<QObject> navigatorKey, bool loadWallet) {
 
 SettingsEnvironment appSettingsEnvironment(std::function<std::optional<QString>()> deviceLocale) {
     SettingsEnvironment environment;
+    environment.feePriorities = &proxyFeePriorities();
     environment.isOfferedLanguage = [](const QString& code) { return LanguageService::contains(code); };
     environment.detectLanguage = [deviceLocale = std::move(deviceLocale)] {
         return deviceLocale ? LanguageService::localeDetection(deviceLocale())
@@ -328,6 +330,7 @@ QCoro::Task<StartedApp> startUp(StartUpEnvironment env) {
     migration.preferences = app.preferences.get();
     migration.secureStorage = env.secureStorage.get();
     migration.earlierInstallation = hasEarlierInstallation(app.appDir);
+    migration.coins = &proxyMigrationCoins();
     co_await defaultSettingsMigration(migration);
 
     step(StartUpStep::registry);

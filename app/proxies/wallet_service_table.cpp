@@ -1,5 +1,7 @@
 #include "proxies/wallet_service_table.h"
 
+#include "core/enum_text.h"
+#include "core/qova_exception.h"
 #include "proxies/proxy_globals.h"
 
 namespace qv {
@@ -58,6 +60,13 @@ std::unique_ptr<WalletService> createWalletServiceFor(WalletType type, const Wal
         return nullptr;
     }
     return nullptr;
+}
+
+std::unique_ptr<WalletService> requireWalletServiceFor(WalletType type, const WalletServiceInputs& inputs) {
+    if (auto service = createWalletServiceFor(type, inputs))
+        return service;
+    throw BadWalletTypeException(QStringLiteral("No wallet service for the wallet type ") +
+                                 enumToString(type));
 }
 
 } // namespace qv

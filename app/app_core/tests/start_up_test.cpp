@@ -12,10 +12,13 @@
 #include "core_services/service_registry.h"
 #include "settings/settings_store.h"
 
+#include "bitcoin_proxy_base.h"
+#include "proxies/proxy_globals.h"
 #include "run_task.h"
 #include "secrets/secure_storage_key.h"
 #include "settings/preferences_key.h"
 #include "start_up_test_support.h"
+#include "stub_wallet.h"
 
 #include <securestore/memory_secure_store.h>
 
@@ -108,6 +111,24 @@ private:
     QString m_key;
     Fault m_fault;
 };
+
+// The Bitcoin family is built in for these starts: its proxy is registered before anything reads it,
+// as the application does. Its wallet services are stubs that only tell their type.
+class BitcoinFamilyDouble : public test::UnusedBitcoinProxy {
+public:
+    std::unique_ptr<WalletService> createBitcoinWalletService(std::shared_ptr<qvbox::Box>,
+                                                              std::shared_ptr<qvbox::Box>, bool) override {
+        return std::make_unique<test::StubWalletService>(WalletType::bitcoin);
+    }
+};
+class RegisterBitcoinFamily : public ::testing::Environment {
+public:
+    void SetUp() override {
+        bitcoinGlobal().registerFactory([] { return std::make_unique<BitcoinFamilyDouble>(); });
+    }
+};
+[[maybe_unused]] const auto* const registered =
+    ::testing::AddGlobalTestEnvironment(new RegisterBitcoinFamily);
 
 std::vector<std::string> names(const std::vector<StartUpStep>& steps) {
     std::vector<std::string> out;
@@ -429,6 +450,38 @@ TEST_F(StartUpTest, ReactionsStartAtOnceOnlyWithoutTheBuiltInTor) {
     settings->currentBuiltinTor.set(false);
     EXPECT_EQ(std::count(steps.begin(), steps.end(), S::bootstrapOnline), 0);
     EXPECT_EQ(steps.back(), S::zcashDatabasePassword);
+}
+
+// With the Bitcoin family built in, a fresh install stores Bitcoin's default priority, the settings
+// read a stored priority through the family's decoder, and wallet services come from the proxies.
+TEST_F(StartUpTest, TheCoinProxiesShapeMigrationSettingsAndWalletServices) {
+    std::vector<StartUpStep> steps;
+    StartedApp app = start(&steps);
+    EXPECT_EQ(app.preferences->getInt(QStringLiteral("current_fee_priority_bitcoin")), 1);
+    EXPECT_FALSE(app.preferences->containsKey(QStringLiteral("current_fee_priority_monero")))
+        << "no Monero family in this build";
+
+    app.preferences->setInt(QStringLiteral("current_fee_priority_bitcoin"), 3);
+    app.preferences->setInt(QStringLiteral("current_fee_priority_litecoin"), 42);
+    SettingsEnvironment environment = appSettingsEnvironment();
+    environment.preferences = app.preferences.get();
+    environment.secureStorage = secure.get();
+    const auto store = test::runTask(SettingsStore::load(std::move(environment)));
+    EXPECT_EQ(store->getPriority(WalletType::bitcoin), &BitcoinTransactionPriority::custom());
+    EXPECT_EQ(store->getPriority(WalletType::litecoin), &LitecoinTransactionPriority::medium())
+        << "an unknown code reads as Medium";
+    EXPECT_EQ(store->getPriority(WalletType::monero), nullptr);
+
+    const auto service = serviceRegistry().get<WalletService>(WalletType::bitcoin);
+    ASSERT_NE(service, nullptr);
+    EXPECT_EQ(service->getType(), WalletType::bitcoin);
+    EXPECT_NE(serviceRegistry().get<WalletService>(WalletType::bitcoin), service) << "a new one per lookup";
+    try {
+        serviceRegistry().get<WalletService>(WalletType::monero);
+        ADD_FAILURE() << "a Monero wallet service without the Monero family";
+    } catch (const BadWalletTypeException& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QLatin1String("monero"))) << e.what();
+    }
 }
 
 } // namespace

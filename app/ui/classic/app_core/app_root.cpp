@@ -3,6 +3,7 @@
 #include "app_core/app_reactions.h"
 #include "app_core/deep_link_view_model.h"
 #include "app_core/exception_handler.h"
+#include "app_core/payjoin_hooks.h"
 #include "app_core/scanner/ur_qr_data.h"
 #include "auth/start_tor_view_model.h"
 #include "core/enum_text.h"
@@ -55,10 +56,10 @@ QLabel* makeText(const QString& text, const char* objectName, int pointSize) {
     return label;
 }
 
-// What the app-wide reactions call into: the root navigator, the link holder, the built-in Tor and the
-// wallet lifecycle. The device connection page, tokens, payjoin, prices, the wake lock and the
-// connectivity query are not part of the application yet; their members stay empty and the reactions
-// skip them.
+// What the app-wide reactions call into: the root navigator, the link holder, the built-in Tor, the
+// wallet lifecycle and, for payjoin, the Bitcoin proxy. The device connection page, tokens, prices, the
+// wake lock and the connectivity query are not part of the application yet; their members stay empty
+// and the reactions skip them.
 void installReactionEnvironment(QPointer<RootNavigator> navigator) {
     AppReactionEnvironment environment;
     // Each looked up when called: the registry is filled after this is installed.
@@ -82,6 +83,8 @@ void installReactionEnvironment(QPointer<RootNavigator> navigator) {
             navigator->replaceAll(route);
     };
     environment.afterNextFrame = [](std::function<void()> run) { QTimer::singleShot(0, std::move(run)); };
+    environment.updatePayjoinState = &updatePayjoinStateOf;
+    environment.resumePayjoinSessions = &resumePayjoinSessionsOf;
     // Looked up when called: the registry is filled after this is installed.
     environment.markReadyToOpenPage = []() -> QCoro::Task<> {
         const std::shared_ptr<LinkViewModel> links = serviceRegistry().get<LinkViewModel>();
@@ -225,9 +228,20 @@ AppRoot::AppRoot(AppRootServices services, RootNavigator* navigator, QWidget* pa
     // The camera's permission prompt pauses the application; while the scanner is open that is no leave.
     if (!hooks.isQrScannerPresented)
         hooks.isQrScannerPresented = [] { return qrScannerOpen(); };
-    hooks.resumeWork = [appStore = m_services.appStore, resumeWork = std::move(hooks.resumeWork)] {
+    // A Bitcoin wallet's payjoin sessions stop while the application is away, and come back with it
+    // when payjoin is on.
+    hooks.stopUnattendedWork = [appStore = m_services.appStore, stop = std::move(hooks.stopUnattendedWork)] {
+        if (stop)
+            stop();
+        if (appStore && appStore->wallet.get())
+            stopPayjoinSessionsOf(*appStore->wallet.get());
+    };
+    hooks.resumeWork = [appStore = m_services.appStore, settings = m_services.settingsStore,
+                        resumeWork = std::move(hooks.resumeWork)] {
         if (resumeWork)
             resumeWork();
+        if (appStore && appStore->wallet.get() && settings && settings->usePayjoin.get())
+            resumePayjoinSessionsOf(*appStore->wallet.get());
         if (appStore)
             ExceptionHandler::runGuarded(checkSocketHealthOnResume(appStore->wallet.get()));
     };

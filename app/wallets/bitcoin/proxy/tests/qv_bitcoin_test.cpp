@@ -6,12 +6,15 @@
 #include "electrum_wallet_test_support.h"
 #include "lightning/fake_lightning_sdk.h"
 #include "litecoind_regtest.h"
+#include "settings_test_support.h"
 #include "stub_wallet.h"
 
 #include "core_services/block_heights.h"
 #include "core_services/payment_uri.h"
 #include "proxies/proxy_globals.h"
 #include "proxies/proxy_guards.h"
+#include "settings/privacy_settings_view_model.h"
+#include "settings/proxy_coins.h"
 #include "wallets/bitcoin/addresses/bitcoin_receive_page_option.h"
 #include "wallets/bitcoin/engine/electrum_transaction_info.h"
 #include "wallets/bitcoin/lightning/lightning_wallet.h"
@@ -254,6 +257,24 @@ TEST_F(BitcoinProxyTest, CurrentAccountShowsTheConfirmedAmountOnly) {
     EXPECT_EQ(snapshot.at(0).available(), Money(1000, btc));
 }
 
+// The privacy page reaches the wallet through the global: switching payjoin off ends the wallet's
+// receiver, so no endpoint is offered any more.
+TEST_F(BitcoinProxyTest, PrivacySettingsSwitchABitcoinWalletsPayjoin) {
+    registerBitcoinFamilyProxies();
+    auto& wallet = makeWallet();
+    auto& addresses = dynamic_cast<BitcoinWalletAddresses&>(*book);
+    addresses.payjoinEndpoint.set(QStringLiteral("https://pj.example/receive"));
+    test::SettingsHarness harness;
+    auto store = harness.load();
+    store->usePayjoin.set(true);
+
+    PrivacySettingsViewModel vm(*store, std::shared_ptr<WalletBase>(std::shared_ptr<void>(), &wallet));
+    vm.setUsePayjoin(false);
+    EXPECT_FALSE(store->usePayjoin.get());
+    EXPECT_EQ(addresses.payjoinEndpoint.get(), std::nullopt);
+    EXPECT_FALSE(addresses.currentReceiver.has_value());
+}
+
 TEST_F(BitcoinProxyTest, MwebIsSeenInAnyLetterCase) {
     QVBitcoin p;
     auto upper = transactionWith(std::nullopt, QStringList{QStringLiteral("LTCMWEB1QQ")});
@@ -366,6 +387,32 @@ TEST(BitcoinProxyHeights, MempoolFirstThenTheTable) {
     QVBitcoin::heightExplorer() = broken.url();
     EXPECT_EQ(runTask(proxy.getHeightByDate(true, date)), table);
     QVBitcoin::heightExplorer() = saved;
+}
+
+TEST(ProxyFeePriorities, TheBitcoinFamilyDecodesItsStoredCodes) {
+    registerBitcoinFamilyProxies();
+    const ProxyFeePriorities& decoder = proxyFeePriorities();
+    const std::tuple<WalletType, qint64, const TransactionPriority*> table[] = {
+        {WalletType::bitcoin, 0, &BitcoinTransactionPriority::slow()},
+        {WalletType::bitcoin, 3, &BitcoinTransactionPriority::custom()},
+        {WalletType::bitcoin, 17, &BitcoinTransactionPriority::medium()},
+        {WalletType::bitcoin, qint64(1) << 40, &BitcoinTransactionPriority::medium()},
+        {WalletType::litecoin, 2, &LitecoinTransactionPriority::fast()},
+        {WalletType::litecoin, 3, &LitecoinTransactionPriority::medium()},
+        {WalletType::bitcoinCash, 0, &BitcoinCashTransactionPriority::slow()},
+        {WalletType::dogecoin, 2, &DogecoinTransactionPriority::fast()},
+        {WalletType::dogecoin, -1, &DogecoinTransactionPriority::medium()},
+        {WalletType::monero, 1, nullptr},
+        {WalletType::ethereum, 1, nullptr},
+    };
+    for (const auto& [type, code, expected] : table) {
+        SCOPED_TRACE(QString::number(int(type)).toStdString() + " " + std::to_string(code));
+        EXPECT_EQ(decoder.decode(type, code), expected);
+    }
+    EXPECT_EQ(decoder.defaultPriority(WalletType::bitcoin), &BitcoinTransactionPriority::medium());
+    EXPECT_EQ(decoder.defaultPriority(WalletType::zcash), nullptr);
+    EXPECT_TRUE(proxyMigrationCoins().hasBitcoin());
+    EXPECT_FALSE(proxyMigrationCoins().hasMonero());
 }
 
 TEST(BitcoinCashTextForms, PriorityAndPaymentRequest) {
