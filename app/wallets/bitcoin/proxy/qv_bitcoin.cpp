@@ -4,6 +4,7 @@
 #include "core_services/block_heights.h"
 #include "core_services/hardware/hardware_wallet_service.h"
 #include "core_services/print_v.h"
+#include "proxies/output_conversion.h"
 #include "proxies/proxy_guards.h"
 #include "wallets/bitcoin/addresses/bitcoin_receive_page_option.h"
 #include "wallets/bitcoin/addresses/bitcoin_wallet_addresses.h"
@@ -13,6 +14,8 @@
 #include "wallets/bitcoin/lightning/lightning_wallet.h"
 #include "wallets/bitcoin/payjoin/payjoin_manager.h"
 #include "wallets/bitcoin/proxy/derivation_discovery.h"
+#include "wallets/bitcoin/spend/bitcoin_transaction_credentials.h"
+#include "wallets/bitcoin/spend/electrum_spending_wallet.h"
 
 #include <qvcommon/encoding.h>
 
@@ -27,6 +30,10 @@ ElectrumWalletBase& electrum(WalletBase& wallet) {
 
 const BitcoinTransactionPriority& bitcoinPriority(const TransactionPriority& priority) {
     return hardCast<const BitcoinTransactionPriority>(priority, "priority");
+}
+
+ElectrumSpendingWallet& spending(WalletBase& wallet) {
+    return hardCast<ElectrumSpendingWallet>(wallet, "wallet");
 }
 
 ElectrumTransactionInfo& electrumTransaction(TransactionInfo& tx) {
@@ -140,11 +147,18 @@ QVBitcoin::createBitcoinHardwareWalletCredentials(const HardwareAccountData&, QS
 
 // ---- transaction request, priorities and fees ----
 
-std::shared_ptr<TransactionCredentials>
-QVBitcoin::createBitcoinTransactionCredentials(const SendOutputs&, UnspentCoinType, std::optional<int>,
-                                               const TransactionPriority& priority, std::optional<QString>) {
-    (void)bitcoinPriority(priority);
-    waitsFor("createBitcoinTransactionCredentials", "the transaction builder's request");
+std::shared_ptr<TransactionCredentials> QVBitcoin::createBitcoinTransactionCredentials(
+    const SendOutputs& outputs, UnspentCoinType coinTypeToSpendFrom, std::optional<int> customFeeRate,
+    const TransactionPriority& priority, std::optional<QString> payjoinUri) {
+    auto credentials = std::make_shared<BitcoinTransactionCredentials>();
+    credentials->priority = &bitcoinPriority(priority);
+    credentials->outputs = convertOutputs(outputs, OutputFamily::bitcoin);
+    // A custom rate only counts for the Custom priority.
+    if (credentials->priority->raw() == BitcoinTransactionPriority::custom().raw())
+        credentials->feeRate = customFeeRate;
+    credentials->coinTypeToSpendFrom = coinTypeToSpendFrom;
+    credentials->payjoinUri = std::move(payjoinUri);
+    return credentials;
 }
 
 int QVBitcoin::getFeeRate(WalletBase& wallet, const TransactionPriority& priority) {
@@ -190,25 +204,28 @@ QCoro::Task<Money> QVBitcoin::estimateFakeSendAllTxAmount(WalletBase& wallet,
 // ---- replace-by-fee, outputs, air-gapped commit ----
 
 QCoro::Task<std::optional<QString>> QVBitcoin::canReplaceByFee(WalletBase& wallet, TransactionInfo& tx) {
-    (void)electrum(wallet);
-    (void)electrumTransaction(tx);
-    waitsFor("canReplaceByFee", "the replace-by-fee engine");
+    auto& engine = spending(wallet);
+    const auto& record = electrumTransaction(tx);
+    try {
+        co_return co_await engine.canReplaceByFee(std::make_shared<ElectrumTransactionInfo>(record));
+    } catch (const std::exception& e) {
+        printV(QStringLiteral("canReplaceByFee: ") + QString::fromUtf8(e.what()));
+    }
     co_return std::nullopt;
 }
 
-QCoro::Task<std::shared_ptr<PendingTransaction>> QVBitcoin::replaceByFee(WalletBase& wallet, QString,
-                                                                         QString newFee) {
-    (void)electrum(wallet);
-    (void)parseFee(newFee);
-    waitsFor("replaceByFee", "the replace-by-fee engine");
-    co_return std::shared_ptr<PendingTransaction>();
+QCoro::Task<std::shared_ptr<PendingTransaction>>
+QVBitcoin::replaceByFee(WalletBase& wallet, QString transactionId, QString newFee) {
+    const qint64 fee = parseFee(newFee);
+    auto& engine = spending(wallet);
+    co_return co_await engine.replaceByFee(transactionId, fee);
 }
 
-QCoro::Task<bool> QVBitcoin::isChangeSufficientForFee(WalletBase& wallet, QString, QString newFee) {
-    (void)electrum(wallet);
-    (void)parseFee(newFee);
-    waitsFor("isChangeSufficientForFee", "the replace-by-fee engine");
-    co_return false;
+QCoro::Task<bool> QVBitcoin::isChangeSufficientForFee(WalletBase& wallet, QString transactionId,
+                                                      QString newFee) {
+    const qint64 fee = parseFee(newFee);
+    auto& engine = spending(wallet);
+    co_return co_await engine.isChangeSufficientForFee(transactionId, fee);
 }
 
 const SendOutputs& QVBitcoin::updateOutputs(PendingTransaction&, const SendOutputs& outputs) {
@@ -521,16 +538,13 @@ QCoro::Task<void> QVBitcoin::setIsAlwaysScanningSP(WalletBase& wallet, bool valu
     co_return;
 }
 
-QCoro::Task<void> QVBitcoin::setScanningActive(WalletBase& wallet, bool) {
-    (void)electrum(wallet);
-    waitsFor("setScanningActive", "the engine's silent-payment scanning");
+QCoro::Task<void> QVBitcoin::setScanningActive(WalletBase& wallet, bool active) {
+    detach(electrum(wallet).setSilentPaymentsScanning(active), "setScanningActive");
     co_return;
 }
 
 QCoro::Task<bool> QVBitcoin::getNodeIsElectrsSPEnabled(WalletBase& wallet) {
-    (void)electrum(wallet);
-    waitsFor("getNodeIsElectrsSPEnabled", "the engine's silent-payment scanning");
-    co_return false;
+    co_return co_await electrum(wallet).getNodeSupportsSilentPayments();
 }
 
 QList<ElectrumSubAddress> QVBitcoin::getSilentPaymentAddresses(WalletBase& wallet) {
@@ -576,9 +590,8 @@ std::optional<QStringList> QVBitcoin::getTransactionAddresses(WalletBase& wallet
     return out;
 }
 
-QCoro::Task<void> QVBitcoin::rescan(WalletBase& wallet, bool, int) {
-    (void)electrum(wallet);
-    waitsFor("rescan", "the engine's silent-payment scanning");
+QCoro::Task<void> QVBitcoin::rescan(WalletBase& wallet, bool doSingleScan, int height) {
+    detach(electrum(wallet).rescan(height, doSingleScan), "rescan");
     co_return;
 }
 

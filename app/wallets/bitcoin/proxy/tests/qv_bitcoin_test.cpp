@@ -20,6 +20,7 @@
 #include "wallets/bitcoin/lightning/lightning_wallet.h"
 #include "wallets/bitcoin/proxy/bitcoin_proxy_registration.h"
 #include "wallets/bitcoin/proxy/qv_bitcoin.h"
+#include "wallets/bitcoin/spend/bitcoin_transaction_credentials.h"
 #include "wallets/bitcoin/tx/address_script.h"
 
 #include <qvcommon/encoding.h>
@@ -127,6 +128,53 @@ TEST_F(BitcoinProxyTest, FeesFollowTheEnginesRates) {
         LitecoinTransactionPriority::medium().labelWithRate(4));
     EXPECT_EQ(proxy.bitcoinTransactionPriorityWithLabel(BitcoinTransactionPriority::custom(), 4, 25),
               BitcoinTransactionPriority::custom().labelWithRate(4, 25));
+}
+
+// One send output of the form with the fields the request reads.
+class FormOutput : public SendOutput {
+public:
+    QString address() const override { return addressText; }
+    QString extractedAddress() const override { return {}; }
+    bool sendAll() const override { return false; }
+    std::optional<QString> memo() const override { return memoText; }
+    std::optional<QString> note() const override { return QStringLiteral("rent"); }
+    std::optional<QString> stealthAddress() const override { return stealth; }
+    void setStealthAddress(std::optional<QString> value) override { stealth = std::move(value); }
+    Money cryptoAmountMoney() const override {
+        return Money(1000, CryptoCurrency::deserialize(currency_raw::btc));
+    }
+    bool isParsedAddress() const override { return false; }
+    QMap<QString, QString> extra() const override { return {}; }
+
+    QString addressText = QStringLiteral("bc1qdest");
+    std::optional<QString> memoText;
+    std::optional<QString> stealth;
+};
+
+TEST(BitcoinProxyRequest, TheCustomRateCountsOnlyForCustom) {
+    QVBitcoin proxy;
+    auto withMemo = std::make_shared<FormOutput>();
+    withMemo->memoText = QStringLiteral("");
+    const SendOutputs outputs{withMemo};
+    const auto fast =
+        std::dynamic_pointer_cast<BitcoinTransactionCredentials>(proxy.createBitcoinTransactionCredentials(
+            outputs, UnspentCoinType::nonMweb, 25, BitcoinTransactionPriority::fast(), std::nullopt));
+    ASSERT_NE(fast, nullptr);
+    EXPECT_EQ(fast->feeRate, std::nullopt);
+    EXPECT_EQ(fast->priority, &BitcoinTransactionPriority::fast());
+    EXPECT_EQ(fast->coinTypeToSpendFrom, UnspentCoinType::nonMweb);
+    ASSERT_EQ(fast->outputs.size(), 1u);
+    EXPECT_EQ(fast->outputs[0].memo, std::nullopt) << "an empty memo is dropped";
+    EXPECT_EQ(fast->outputs[0].address, QStringLiteral("bc1qdest"));
+
+    const auto custom =
+        std::dynamic_pointer_cast<BitcoinTransactionCredentials>(proxy.createBitcoinTransactionCredentials(
+            outputs, UnspentCoinType::any, 25, BitcoinTransactionPriority::custom(), QStringLiteral("pj")));
+    EXPECT_EQ(custom->feeRate, 25);
+    EXPECT_EQ(custom->payjoinUri, QStringLiteral("pj"));
+    EXPECT_THROW(proxy.createBitcoinTransactionCredentials(outputs, UnspentCoinType::any, 25,
+                                                           MoneroTransactionPriority::fast(), std::nullopt),
+                 ProxyTypeError);
 }
 
 TEST_F(BitcoinProxyTest, AFeeTextThatIsNoIntegerFailsBeforeTheEngine) {
