@@ -20,7 +20,15 @@ WalletCreationService::WalletCreationService(WalletType type,
 
 void WalletCreationService::changeWalletType(WalletType type) {
     m_type = type;
-    m_walletService = m_walletServices(type);
+    m_walletService.reset();
+    m_serviceError = nullptr;
+    // A family whose engine cannot make its service yet still offers its screens; the creation then
+    // fails with the family's own reason.
+    try {
+        m_walletService = m_walletServices(type);
+    } catch (...) {
+        m_serviceError = std::current_exception();
+    }
 }
 
 bool WalletCreationService::exists(const QString& name) const {
@@ -47,6 +55,8 @@ void WalletCreationService::checkIfExists(const QString& name) const {
 }
 
 WalletService& WalletCreationService::service() {
+    if (m_serviceError)
+        std::rethrow_exception(m_serviceError);
     if (!m_walletService)
         throw BadWalletTypeException(QStringLiteral("No wallet service for ") + enumToString(m_type));
     return *m_walletService;

@@ -17,6 +17,7 @@
 #include <QCoroTask>
 #include <QString>
 
+#include <exception>
 #include <memory>
 
 namespace qv {
@@ -33,8 +34,8 @@ public:
                           WalletServiceFactory walletServices);
 
     WalletType walletType() const { return m_type; }
-    // Binds the service to the type's wallet service (none for a type that no proxy serves: creating then
-    // fails after the password is stored).
+    // Binds the service to the type's wallet service. Without one (no proxy serves the type, or its
+    // engine cannot make the service) creating fails after the password is stored, with that reason.
     void changeWalletType(WalletType type);
 
     bool exists(const QString& name) const;
@@ -64,6 +65,7 @@ private:
     std::shared_ptr<KeyService> m_keyService;
     WalletServiceFactory m_walletServices;
     std::unique_ptr<WalletService> m_walletService;
+    std::exception_ptr m_serviceError; // what the factory failed with for the current type
 };
 
 } // namespace qv

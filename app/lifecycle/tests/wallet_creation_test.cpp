@@ -175,6 +175,20 @@ TEST_F(WalletCreationTest, ATypeWithoutProxyFailsWithUnexpectedType) {
               ExecutionState::failure(QStringLiteral("Unexpected type: WalletType.haven")));
 }
 
+// An engine that cannot make its service yet leaves the screen usable; the creation fails with its reason.
+TEST_F(WalletCreationTest, AServiceTheEngineCannotMakeFailsTheCreateWithItsReason) {
+    auto service = std::make_shared<WalletCreationService>(
+        WalletType::bitcoin, preferences, settings, keys, [](WalletType) -> std::unique_ptr<WalletService> {
+            throw UnimplementedError(QStringLiteral("the Bitcoin wallet service is not in this build yet"));
+        });
+    const auto vm = std::make_shared<WalletNewVM>(NewWalletArguments{WalletType::bitcoin, {}, false},
+                                                  appStore, service, seedSettings());
+    createNamed(*vm, QStringLiteral("Early"));
+    EXPECT_EQ(vm->state.get(),
+              ExecutionState::failure(QStringLiteral("the Bitcoin wallet service is not in this build yet")));
+    EXPECT_TRUE(storedPassword(QStringLiteral("Early")).has_value());
+}
+
 TEST_F(WalletCreationTest, ServiceKeepsAGivenPasswordExceptForDevices) {
     auto service = creationService(WalletType::ethereum);
     auto given = std::make_shared<test::DoubleCredentials>();
