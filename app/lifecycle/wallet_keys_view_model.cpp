@@ -149,6 +149,9 @@ void WalletKeysViewModel::populateKeysItems() {
         case WalletType::dogecoin: {
             // The keys of the wallet that is current now, as the rows are rebuilt on each change.
             auto current = m_appStore->wallet.get();
+            // Closed in the meantime (the page is going away): no rows.
+            if (!current)
+                return;
             Bitcoin& proxy = requireProxy(bitcoin(), type);
             items.append(bitcoinRows(proxy.getWalletKeys(*current)));
             if (type == WalletType::bitcoin)
