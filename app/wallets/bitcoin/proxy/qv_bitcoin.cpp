@@ -9,6 +9,7 @@
 #include "wallets/bitcoin/addresses/bitcoin_receive_page_option.h"
 #include "wallets/bitcoin/addresses/bitcoin_wallet_addresses.h"
 #include "wallets/bitcoin/addresses/electrum_derivations.h"
+#include "wallets/bitcoin/bitcoin/bitcoin_wallet.h"
 #include "wallets/bitcoin/engine/electrum_transaction_info.h"
 #include "wallets/bitcoin/engine/electrum_wallet.h"
 #include "wallets/bitcoin/lightning/lightning_wallet.h"
@@ -16,8 +17,11 @@
 #include "wallets/bitcoin/proxy/derivation_discovery.h"
 #include "wallets/bitcoin/spend/bitcoin_transaction_credentials.h"
 #include "wallets/bitcoin/spend/electrum_spending_wallet.h"
+#include "wallets/bitcoin/spend/pending_bitcoin_transaction.h"
 
 #include <qvcommon/encoding.h>
+
+#include <algorithm>
 
 #include <lightning_sdk/lightning_sdk.h>
 
@@ -228,15 +232,26 @@ QCoro::Task<bool> QVBitcoin::isChangeSufficientForFee(WalletBase& wallet, QStrin
     co_return co_await engine.isChangeSufficientForFee(transactionId, fee);
 }
 
-const SendOutputs& QVBitcoin::updateOutputs(PendingTransaction&, const SendOutputs& outputs) {
-    waitsFor("updateOutputs", "the Bitcoin pending transaction");
+const SendOutputs& QVBitcoin::updateOutputs(PendingTransaction& pendingTransaction,
+                                            const SendOutputs& outputs) {
+    const auto* pending = dynamic_cast<const PendingBitcoinTransaction*>(&pendingTransaction);
+    if (!pending)
+        return outputs;
+    const std::vector<std::optional<QString>> stealth = pending->stealthAddresses();
+    if (std::none_of(stealth.begin(), stealth.end(), [](const auto& address) { return address.has_value(); }))
+        return outputs;
+    if (stealth.size() != outputs.size()) {
+        printV(QStringLiteral("well, that shouldn't happen"));
+        return outputs;
+    }
+    for (std::size_t i = 0; i < outputs.size(); ++i)
+        outputs[i]->setStealthAddress(stealth[i]);
     return outputs;
 }
 
-QCoro::Task<void> QVBitcoin::commitPsbtUR(WalletBase& wallet, QStringList) {
-    (void)electrum(wallet);
-    waitsFor("commitPsbtUR", "the Bitcoin wallet class");
-    co_return;
+QCoro::Task<void> QVBitcoin::commitPsbtUR(WalletBase& wallet, QStringList urParts) {
+    // Litecoin wallets bring their own commit with the Litecoin wallet class.
+    co_await spending(wallet).commitPsbtUR(std::move(urParts));
 }
 
 // ---- receive addresses and address types ----
@@ -405,9 +420,8 @@ void QVBitcoin::updatePayjoinState(WalletBase& wallet, bool enabled) {
 }
 
 bool QVBitcoin::isPayjoinAvailable(WalletBase& wallet) {
-    if (wallet.type() != WalletType::bitcoin || !softCast<ElectrumWalletBase>(&wallet))
-        return false;
-    waitsFor("isPayjoinAvailable", "the Bitcoin wallet class");
+    const auto* bitcoinWallet = softCast<BitcoinWallet>(&wallet);
+    return bitcoinWallet && bitcoinWallet->isPayjoinAvailable();
 }
 
 QString QVBitcoin::getPayjoinEndpoint(WalletBase& wallet) {

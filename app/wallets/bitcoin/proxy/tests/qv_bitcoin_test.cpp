@@ -177,6 +177,31 @@ TEST(BitcoinProxyRequest, TheCustomRateCountsOnlyForCustom) {
                  ProxyTypeError);
 }
 
+class OtherPending : public PendingTransaction {
+public:
+    QString id() const override { return {}; }
+    Money amount() const override { return Money::zero(CryptoCurrency::deserialize(currency_raw::btc)); }
+    Money fee() const override { return amount(); }
+    QString amountFormatted() const override { return {}; }
+    QString hex() const override { return {}; }
+    QCoro::Task<void> commit() override { co_return; }
+    bool shouldCommitUR() const override { return false; }
+    QCoro::Task<QMap<QString, QString>> commitUR() override { co_return QMap<QString, QString>(); }
+};
+
+TEST_F(BitcoinProxyTest, OutputsOfAnotherPendingKindStayAsTheyWere) {
+    auto output = std::make_shared<FormOutput>();
+    output->stealth = QStringLiteral("kept");
+    const SendOutputs outputs{output};
+    OtherPending pending;
+    EXPECT_EQ(&proxy.updateOutputs(pending, outputs), &outputs);
+    EXPECT_EQ(output->stealth, QStringLiteral("kept"));
+    // An Electrum wallet that is no Bitcoin wallet class has no payjoin.
+    auto& wallet = makeWallet();
+    EXPECT_FALSE(proxy.isPayjoinAvailable(wallet));
+    EXPECT_EQ(proxy.getPayjoinEndpoint(wallet), QString());
+}
+
 TEST_F(BitcoinProxyTest, AFeeTextThatIsNoIntegerFailsBeforeTheEngine) {
     auto& wallet = makeWallet();
     for (const char* text : {"1.5", "", "12a", "0x10"}) {
