@@ -322,6 +322,30 @@ TEST_F(BackupServiceTest, ABackupThatCannotBeReadChangesNothing) {
     EXPECT_THROW(BackupService::readDumps(filesDir, BackupVersion::v3, "pw"), InvalidBackupException);
 }
 
+// The keychain's hardware types win over the restored records; a version-1 PIN is kept only hashed.
+TEST_F(BackupServiceTest, KeychainSetsHardwareTypesAndHashesAVersionOnePin) {
+    b.open();
+    b.addWallet("plain", WalletType::bitcoin);
+    b.addWallet("ledgy", WalletType::dogecoin, HardwareWalletType::ledger);
+    KeychainDump dump;
+    dump.backupPassword = "bp";
+    dump.wallets = {{"plain", "WalletType.bitcoin", "pw1", 6},
+                    {"ledgy", "WalletType.dogecoin", "pw2", std::nullopt}};
+    dump.pin = "2468";
+    auto service = b.service();
+    service->verifyHardwareWallets(dump);
+    EXPECT_EQ(WalletInfo::get("plain", WalletType::bitcoin)->hardwareWalletType, HardwareWalletType::trezor);
+    EXPECT_EQ(WalletInfo::get("ledgy", WalletType::dogecoin)->hardwareWalletType, HardwareWalletType::ledger);
+    dump.wallets.push_back({"x", "WalletType.nothing", "", 1});
+    EXPECT_THROW(service->verifyHardwareWallets(dump), InvalidBackupException);
+
+    runTask(service->importKeychain(dump));
+    const QString stored = b.secrets()["PIN_CODE_PASSWORD"];
+    EXPECT_TRUE(stored.startsWith("$scrypt$")) << stored.toStdString();
+    EXPECT_TRUE(runTask(verifyPinCode("2468", stored)));
+    EXPECT_EQ(runTask(b.keys->getWalletPassword("plain")), "pw1");
+}
+
 // One value that cannot be stored does not stop the others, and the restore names it.
 TEST_F(BackupServiceTest, PreferencesImportWritesWhatItCanAndNamesTheRest) {
     b.open();

@@ -103,7 +103,7 @@ QWidget* BackupPage::body() {
     password->setTextInteractionFlags(Qt::NoTextInteraction);
     password->setCursor(Qt::PointingHandCursor);
     QFont large = password->font();
-    large.setPointSize(26);
+    large.setPointSize(22);
     password->setFont(large);
     password->onTap = [this] {
         const QString shown = reactive::untracked([&] { return m_viewModel->backupPassword.get(); });
@@ -132,7 +132,14 @@ QWidget* BackupPage::body() {
     m_exportButton->setAction([this] { onExportPressed(); });
     outer->addWidget(m_exportButton);
 
-    m_passwordAutorun = reactive::autorun([this] { m_password->setText(m_viewModel->backupPassword.get()); });
+    m_passwordAutorun = reactive::autorun([this] {
+        // A password is one long word: zero-width spaces let it wrap within the band.
+        const QString password = m_viewModel->backupPassword.get();
+        QString shown;
+        for (qsizetype i = 0; i < password.size(); i += 16)
+            shown += (i > 0 ? QStringLiteral("\u200b") : QString()) + password.mid(i, 16);
+        m_password->setText(shown);
+    });
     m_stateAutorun = reactive::autorun([this] {
         m_exportButton->setLoading(m_viewModel->state.get().kind == ExecutionState::Kind::isExecuting);
     });
