@@ -225,6 +225,9 @@ public:
     QCoro::Task<AddressHistoryResult> fetchAddressHistory(AddressRecordPtr record, qint64 currentHeight);
     std::vector<AddressRecordPtr> getAddressBranchByType(int accountIndex, bool isHidden, bool isLegacy,
                                                          BitcoinAddressType type) const;
+    // Puts the change addresses among `records` into the book's hidden list and saves the lists when
+    // that list grew, so every reader of the wallet record knows them as change.
+    void hideChangeAddresses(const std::vector<AddressRecordPtr>& records);
     QStringList publicScriptHashes() const;
     QCoro::Task<std::shared_ptr<ElectrumTransactionInfo>>
     fetchTransactionInfo(QString hash, std::optional<int> height, bool retryOnFailure = false);

@@ -7,6 +7,8 @@
 #include "qvcommon/encoding.h"
 #include "wallets/bitcoin/addresses/address_encodings.h"
 
+#include <qvreactive/core.h>
+
 #include <QCoroTimer>
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -16,6 +18,8 @@
 #include <tuple>
 
 namespace qv {
+
+using reactive::Action;
 
 namespace {
 
@@ -217,6 +221,7 @@ QCoro::Task<void> ElectrumWalletBase::fetchTransactionsForAddressType(
         if (r->type == type && (!account || r->accountIndex == *account))
             records.push_back(r);
     }
+    hideChangeAddresses(records);
     const qint64 tip = getCurrentChainTip();
     std::vector<QCoro::Task<AddressHistoryResult>> scans;
     for (const AddressRecordPtr& r : records)
@@ -264,11 +269,15 @@ QCoro::Task<void> ElectrumWalletBase::fetchTransactionsForAddressTypeBatch(
     std::map<QString, std::shared_ptr<ElectrumTransactionInfo>>& out, BitcoinAddressType type,
     std::optional<int> onlyAccount) {
     QList<int> accounts;
+    std::vector<AddressRecordPtr> records;
     for (const AddressRecordPtr& r : m_addresses->allAddresses()) {
-        if (r->type == type && (!onlyAccount || r->accountIndex == *onlyAccount) &&
-            !accounts.contains(r->accountIndex))
+        if (r->type != type || (onlyAccount && r->accountIndex != *onlyAccount))
+            continue;
+        records.push_back(r);
+        if (!accounts.contains(r->accountIndex))
             accounts.append(r->accountIndex);
     }
+    hideChangeAddresses(records);
     const auto alive = m_alive;
     for (const int account : accounts) {
         for (const bool hidden : {false, true}) {
@@ -316,9 +325,26 @@ QCoro::Task<void> ElectrumWalletBase::fetchTransactionsForAddressTypeBatch(
                                                              legacy, type);
                 if (!*alive)
                     co_return;
+                if (hidden)
+                    hideChangeAddresses(getAddressBranchByType(account, hidden, legacy, type));
             }
         }
     }
+}
+
+void ElectrumWalletBase::hideChangeAddresses(const std::vector<AddressRecordPtr>& records) {
+    bool grew = false;
+    {
+        Action action;
+        for (const AddressRecordPtr& r : records) {
+            if (r->isHidden && !m_addresses->hiddenAddresses.contains(r->address)) {
+                m_addresses->hiddenAddresses.add(r->address);
+                grew = true;
+            }
+        }
+    }
+    if (grew)
+        m_addresses->saveAddressesInBox();
 }
 
 QCoro::Task<ElectrumWalletBase::AddressHistoryResult>

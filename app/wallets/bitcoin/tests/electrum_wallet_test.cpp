@@ -168,6 +168,10 @@ TEST_F(EngineTest, SyncFindsHistoryCoinsAndBalancesAlikeInBothModes) {
         EXPECT_EQ(unconfirmed(), 7000);
         EXPECT_TRUE(receive(BitcoinAddressType::p2pkh, 3)->isUsed());
         EXPECT_EQ(receive(BitcoinAddressType::p2wpkh)->balance, 50000);
+        // The stored record lists every change address as hidden, and no receive address.
+        const QSet<QString> storedHidden = book->walletInfo()->getHiddenAddresses();
+        for (const auto& r : book->allAddresses())
+            EXPECT_EQ(storedHidden.contains(r->address), r->isHidden) << r->address.toStdString();
 
         // A new block: confirmations follow it at the next run.
         setTip(101);
