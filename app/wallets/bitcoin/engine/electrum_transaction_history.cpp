@@ -62,6 +62,7 @@ QString ElectrumTransactionHistory::encodeFile() const {
 }
 
 QCoro::Task<void> ElectrumTransactionHistory::save() {
+    const auto keepAlive = weak_from_this().lock();
     try {
         const QString path = filePath();
         // Built outside the co_await: GCC 12 destroys temporaries of a co_await expression twice.

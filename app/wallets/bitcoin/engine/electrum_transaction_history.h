@@ -14,7 +14,8 @@
 
 namespace qv {
 
-class ElectrumTransactionHistory : public TransactionHistoryBase {
+class ElectrumTransactionHistory : public TransactionHistoryBase,
+                                   public std::enable_shared_from_this<ElectrumTransactionHistory> {
 public:
     // A stored "date" of this value marks a placeholder record of an old writer; it is dropped at load.
     static constexpr qint64 placeholderDate = 1168650000;
@@ -25,6 +26,7 @@ public:
     // Clears the map and loads the file; a failure is logged and keeps what loaded before it.
     QCoro::Task<void> init();
     // Writes the whole map; never fails outward. Saves asked for during a write become one more write.
+    // A history held by a shared pointer stays alive until its saves end, even when its engine closes.
     QCoro::Task<void> save() override;
     void addOne(std::shared_ptr<TransactionInfo> transaction) override;
     void addMany(const std::vector<std::shared_ptr<TransactionInfo>>& transactions) override;

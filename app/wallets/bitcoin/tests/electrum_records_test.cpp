@@ -334,6 +334,28 @@ TEST_F(HistoryTest, OverlappingSavesAreSerialisedAndMerged) {
     EXPECT_EQ(doc.object().value("transactions").toObject().size(), 20);
 }
 
+TEST_F(HistoryTest, SavesInFlightWhenTheHistoryIsReleasedStillEndWhole) {
+    auto files = std::make_shared<SlowFiles>();
+    auto history = std::make_shared<ElectrumTransactionHistory>(files, "pw", info);
+    const QString path = history->filePath();
+    history->addOne(record("aa"));
+    int done = 0;
+    const auto count = [](QCoro::Task<void> save, int& done) -> QCoro::Task<void> {
+        co_await save;
+        ++done;
+    };
+    count(history->save(), done);
+    history->addOne(record("bb"));
+    count(history->save(), done); // merged into a second write after the first
+    history.reset();              // the engine closed while the first write was running
+    QEventLoop loop;
+    QTimer::singleShot(500, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_EQ(done, 2);
+    const auto doc = QJsonDocument::fromJson(files->files[path].second.toUtf8());
+    EXPECT_EQ(doc.object().value("transactions").toObject().size(), 2);
+}
+
 // ---- fees ----
 
 TEST(FeeRatesTest, MempoolAnswersAndServerEstimates) {
