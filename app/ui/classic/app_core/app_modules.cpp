@@ -5,12 +5,27 @@
 #include "ui/classic/backup/backup_routes.h"
 
 #include "auth/auth_registrations.h"
+#include "core_services/proxy_wrapper.h"
+#include "core_services/qova_tor_instance.h"
 #include "lifecycle/backup/backup_registrations.h"
 #include "lifecycle/lifecycle_registrations.h"
+#include "ui/classic/kit/web_image.h"
 
 namespace qv {
 
 namespace {
+
+// The window's own services: the loader through which the widget kit fetches web images, over the proxy
+// layer and blocked while the built-in Tor is on.
+AppModule windowServicesModule() {
+    AppModule module;
+    module.name = "ui/classic/app_core";
+    module.registerServices = [](RegistrySetup& setup) {
+        setup.registry().registerSingleton<kit::WebImageLoader>(std::make_shared<kit::ProxyWebImageLoader>(
+            ProxyWrapper::instance(), [] { return sharedTorInstance(); }));
+    };
+    return module;
+}
 
 struct WindowModule {
     AppModule (*services)();             // none for a module that registers nothing
@@ -22,7 +37,7 @@ const WindowModule kWindowModules[] = {
     {authModule, nullptr},
     {nullptr, authRoutes},
     {backup::backupModule, backupRoutes},
-    {nullptr, appCoreRoutes},
+    {windowServicesModule, appCoreRoutes},
 };
 
 } // namespace

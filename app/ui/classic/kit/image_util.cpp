@@ -35,16 +35,17 @@ protected:
     }
 };
 
-// Fetches the image once, through ProxyWrapper; a spinner holds its place until it arrives or fails.
+// Fetches the image once, through the loader given; a spinner holds its place until it arrives or fails.
 class NetworkImage : public QWidget {
 public:
-    NetworkImage(const QString& url, QWidget* parent) : QWidget(parent), m_layout(new QStackedLayout(this)) {
+    NetworkImage(const QString& url, WebImageLoader* loader, QWidget* parent)
+        : QWidget(parent), m_layout(new QStackedLayout(this)) {
         setObjectName(QStringLiteral("network_image"));
         auto* spinner = new BusySpinner(16, ColorRole::onSurfaceVariant, this);
         spinner->setObjectName(QStringLiteral("image_loading_placeholder"));
         m_layout->addWidget(spinner);
         const bool vector = url.endsWith(QStringLiteral(".svg"));
-        fetchWebImage(QUrl(url), this, [this, vector](const std::optional<QByteArray>& data) {
+        const auto show = [this, vector](const std::optional<QByteArray>& data) {
             QImage image;
             if (data && vector) {
                 QSvgRenderer renderer(*data);
@@ -65,7 +66,11 @@ public:
             }
             m_layout->setCurrentIndex(m_layout->count() - 1);
             update();
-        });
+        };
+        if (!loader)
+            show(std::nullopt);
+        else
+            loader->fetch(QUrl(url), this, show);
     }
 
 protected:
@@ -84,8 +89,8 @@ private:
 
 } // namespace
 
-QString ImageUtil::resolvedPath(const QString& path) {
-    return isWebImagePath(path) && webImagesBlockedByTor() ? kTorLogoPath : path;
+QString ImageUtil::resolvedPath(const QString& path, const WebImageLoader* loader) {
+    return isWebImagePath(path) && loader && loader->blocked() ? kTorLogoPath : path;
 }
 
 QImage ImageUtil::tinted(const QImage& image, const QColor& color) {
@@ -98,10 +103,10 @@ QImage ImageUtil::tinted(const QImage& image, const QColor& color) {
 }
 
 QWidget* ImageUtil::getImageFromPath(const QString& path, const Options& options, QWidget* parent) {
-    const QString resolved = resolvedPath(path);
+    const QString resolved = resolvedPath(path, options.webImageLoader.get());
     QWidget* view;
     if (isWebImagePath(resolved)) {
-        view = new NetworkImage(resolved, parent);
+        view = new NetworkImage(resolved, options.webImageLoader.get(), parent);
     } else if (QFile::exists(QStringLiteral(":/") + resolved)) {
         view = new AssetImage(
             resolved, resolved.endsWith(QStringLiteral(".svg")) ? options.svgImageColor : std::nullopt,

@@ -165,9 +165,13 @@ void QovaImageWidget::loadAssetRaster() {
 
 void QovaImageWidget::loadNetwork() {
     const QUrl url(m_imagePath);
+    if (!m_options.webImageLoader) {
+        setState(State::error);
+        return;
+    }
     // Refused while Tor is on: nothing is requested then.
-    if (!fetchWebImage(url, this,
-                       [this](const std::optional<QByteArray>& bytes) { onNetworkBytes(bytes); })) {
+    if (!m_options.webImageLoader->fetch(
+            url, this, [this](const std::optional<QByteArray>& bytes) { onNetworkBytes(bytes); })) {
         m_torLogo = true;
         loadAssetVector(kTorLogoPath);
         return;

@@ -3,6 +3,8 @@
 // a web address, SVG or raster. Web images are fetched only through ProxyWrapper; while the built-in
 // Tor is on, the Tor logo is drawn instead and nothing is requested.
 
+#include "ui/classic/kit/web_image.h"
+
 #include <QColor>
 #include <QImage>
 #include <QPainter>
@@ -45,6 +47,8 @@ struct QovaImageOptions {
     double borderRadius = 24;
     // Builds the element shown in the error element instead of the error icon.
     std::function<QWidget*()> errorWidget = nullptr;
+    // Fetches a web image; none shows one as failed.
+    WebImageLoaderPtr webImageLoader = nullptr;
 };
 
 class QovaImageWidget : public QWidget {

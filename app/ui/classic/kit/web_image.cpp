@@ -2,7 +2,6 @@
 
 #include "core_services/print_v.h"
 #include "core_services/proxy_wrapper.h"
-#include "core_services/qova_tor_instance.h"
 
 #include <QPointer>
 
@@ -12,11 +11,11 @@ namespace qv::kit {
 
 namespace {
 
-QCoro::Task<> fetch(QUrl url, QPointer<QObject> context,
-                    std::function<void(std::optional<QByteArray>)> done) {
+QCoro::Task<> fetchThrough(ProxyWrapper& proxy, QUrl url, QPointer<QObject> context,
+                           std::function<void(std::optional<QByteArray>)> done) {
     std::optional<QByteArray> body;
     try {
-        const HttpResponse response = co_await ProxyWrapper::instance().get(url);
+        const HttpResponse response = co_await proxy.get(url);
         if (response.statusCode >= 200 && response.statusCode < 300)
             body = response.body;
         else
@@ -36,15 +35,19 @@ bool isWebImagePath(const QString& path) {
     return path.startsWith(QStringLiteral("http"));
 }
 
-bool webImagesBlockedByTor() {
-    const QovaTorInstancePtr tor = sharedTorInstance();
+ProxyWebImageLoader::ProxyWebImageLoader(ProxyWrapper& proxy, std::function<QovaTorInstancePtr()> torInstance)
+    : m_proxy(proxy), m_torInstance(std::move(torInstance)) {}
+
+bool ProxyWebImageLoader::blocked() const {
+    const QovaTorInstancePtr tor = m_torInstance ? m_torInstance() : nullptr;
     return tor && (tor->enabled() || tor->started());
 }
 
-bool fetchWebImage(const QUrl& url, QObject* context, std::function<void(std::optional<QByteArray>)> done) {
-    if (webImagesBlockedByTor())
+bool ProxyWebImageLoader::fetch(const QUrl& url, QObject* context,
+                                std::function<void(std::optional<QByteArray>)> done) {
+    if (blocked())
         return false;
-    [[maybe_unused]] auto detached = fetch(url, QPointer<QObject>(context), std::move(done));
+    [[maybe_unused]] auto detached = fetchThrough(m_proxy, url, QPointer<QObject>(context), std::move(done));
     return true;
 }
 

@@ -16,14 +16,14 @@ namespace {
 
 using test::CountingHttpServer;
 
-struct SharedTor : test::SharedTor {
-    explicit SharedTor(bool on) : test::SharedTor(on, on) {}
-};
+// The application's kind of loader, with a stand-in Tor that is on or off.
+std::shared_ptr<WebImageLoader> torLoader(bool on) {
+    return test::webImageLoader(on, on);
+}
 
 TEST(KitImageUtilTest, WebImagesBecomeTheTorLogoWhileTorIsOn) {
-    SharedTor tor(true);
-    std::unique_ptr<QWidget> view(
-        ImageUtil::getImageFromPath(QStringLiteral("https://example.com/card.png")));
+    std::unique_ptr<QWidget> view(ImageUtil::getImageFromPath(QStringLiteral("https://example.com/card.png"),
+                                                              {.webImageLoader = torLoader(true)}));
     auto* image = dynamic_cast<AssetImage*>(view.get());
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->path(), QStringLiteral("assets/images/tor_logo.svg"));
@@ -31,18 +31,13 @@ TEST(KitImageUtilTest, WebImagesBecomeTheTorLogoWhileTorIsOn) {
 }
 
 TEST(KitImageUtilTest, PathsResolveOnlyUnderTor) {
-    {
-        SharedTor tor(false);
-        EXPECT_EQ(ImageUtil::resolvedPath(QStringLiteral("https://example.com/a.svg")),
-                  QStringLiteral("https://example.com/a.svg"));
-    }
-    {
-        test::SharedTor none(nullptr);
-        EXPECT_EQ(ImageUtil::resolvedPath(QStringLiteral("https://example.com/a.svg")),
-                  QStringLiteral("https://example.com/a.svg"));
-    }
-    SharedTor tor(true);
-    EXPECT_EQ(ImageUtil::resolvedPath(QStringLiteral("assets/images/step.svg")),
+    const QString web = QStringLiteral("https://example.com/a.svg");
+    EXPECT_EQ(ImageUtil::resolvedPath(web, torLoader(false).get()), web);
+    EXPECT_EQ(ImageUtil::resolvedPath(web, test::webImageLoader(nullptr).get()), web);
+    EXPECT_EQ(ImageUtil::resolvedPath(web), web);
+    EXPECT_EQ(ImageUtil::resolvedPath(web, torLoader(true).get()),
+              QStringLiteral("assets/images/tor_logo.svg"));
+    EXPECT_EQ(ImageUtil::resolvedPath(QStringLiteral("assets/images/step.svg"), torLoader(true).get()),
               QStringLiteral("assets/images/step.svg"));
 }
 
@@ -82,7 +77,7 @@ QString shownPart(QWidget* view) {
 }
 
 TEST(KitImageUtilTest, WebImagesLoadThroughTheProxyLayerWhileTorIsOff) {
-    SharedTor tor(false);
+    const auto loader = torLoader(false);
     // A client of its own would follow an application-wide proxy; the proxy layer's does not.
     CountingHttpServer stray;
     const QNetworkProxy previous = QNetworkProxy::applicationProxy();
@@ -91,8 +86,9 @@ TEST(KitImageUtilTest, WebImagesLoadThroughTheProxyLayerWhileTorIsOff) {
     CountingHttpServer server;
     server.body = test::solidPng({8, 8}, Qt::red);
     server.hold = true;
-    std::unique_ptr<QWidget> view(ImageUtil::getImageFromPath(server.url(QStringLiteral("/card.png")),
-                                                              {.fit = false, .height = 30, .width = 30}));
+    std::unique_ptr<QWidget> view(
+        ImageUtil::getImageFromPath(server.url(QStringLiteral("/card.png")),
+                                    {.fit = false, .height = 30, .width = 30, .webImageLoader = loader}));
     view->show();
     EXPECT_EQ(view->objectName(), QStringLiteral("network_image"));
     ASSERT_TRUE(test::waitUntil([&] { return server.requests == 1; }));
@@ -108,12 +104,11 @@ TEST(KitImageUtilTest, WebImagesLoadThroughTheProxyLayerWhileTorIsOff) {
 }
 
 TEST(KitImageUtilTest, AFailedWebImageShowsTheErrorPlaceholderAndLogsOnlyTheHost) {
-    SharedTor tor(false);
     CountingHttpServer server;
     server.status = 404;
     testing::internal::CaptureStdout();
-    std::unique_ptr<QWidget> view(
-        ImageUtil::getImageFromPath(server.url(QStringLiteral("/icon.png?key=secret-token"))));
+    std::unique_ptr<QWidget> view(ImageUtil::getImageFromPath(
+        server.url(QStringLiteral("/icon.png?key=secret-token")), {.webImageLoader = torLoader(false)}));
     const bool failed =
         test::waitUntil([&] { return shownPart(view.get()) == QStringLiteral("image_error_placeholder"); });
     const std::string log = testing::internal::GetCapturedStdout();
@@ -127,8 +122,9 @@ TEST(KitImageUtilTest, NoRequestLeavesWhileTorIsEnabledOrStarted) {
     CountingHttpServer server;
     CountingHttpServer socks; // stands for the Tor SOCKS port: it must not be dialled either
     for (const auto& [started, enabled] : {std::pair{true, false}, {false, true}, {true, true}}) {
-        test::SharedTor tor(started, enabled, socks.port());
-        std::unique_ptr<QWidget> view(ImageUtil::getImageFromPath(server.url(QStringLiteral("/a.png"))));
+        std::unique_ptr<QWidget> view(ImageUtil::getImageFromPath(
+            server.url(QStringLiteral("/a.png")),
+            {.webImageLoader = test::webImageLoader(started, enabled, socks.port())}));
         EXPECT_EQ(test::drawnAssetPath(view.get()), QStringLiteral("assets/images/tor_logo.svg"));
     }
     QTest::qWait(200);

@@ -34,7 +34,7 @@ bool errorShown(const QovaImageWidget& w) {
 }
 
 TEST(KitQovaImageWidgetTest, ThePathPicksTheSource) {
-    test::SharedTor tor(false, false);
+    const auto loader = test::webImageLoader(false, false);
     const struct {
         const char* path;
         Source source;
@@ -51,8 +51,11 @@ TEST(KitQovaImageWidgetTest, ThePathPicksTheSource) {
         {"Assets/images/step.svg", Source::networkVector, State::loading},
         {"http://127.0.0.1:1/a.png", Source::networkRaster, State::loading},
     };
+    // Without a loader a web image requests nothing and shows as failed.
+    QovaImageWidget unloaded(QStringLiteral("http://127.0.0.1:1/a.png"));
+    EXPECT_EQ(unloaded.state(), State::error);
     for (const auto& c : cases) {
-        QovaImageWidget w(QString::fromUtf8(c.path), {.height = 30, .width = 40});
+        QovaImageWidget w(QString::fromUtf8(c.path), {.height = 30, .width = 40, .webImageLoader = loader});
         EXPECT_EQ(w.source(), c.source) << c.path;
         EXPECT_EQ(w.state(), c.state) << c.path;
         EXPECT_EQ(errorShown(w), c.state == State::error) << c.path;
@@ -163,13 +166,14 @@ struct ApplicationProxy {
 };
 
 TEST(KitQovaImageWidgetTest, WebImagesArriveThroughTheProxyLayer) {
-    test::SharedTor tor(false, false);
+    const auto loader = test::webImageLoader(false, false);
     CountingHttpServer stray;
     ApplicationProxy appProxy(stray.port());
     CountingHttpServer server;
     server.body = test::solidPng({4, 2}, Qt::blue);
     server.hold = true;
-    QovaImageWidget raster(server.url(QStringLiteral("/coin.png")), {.height = 20, .width = 20});
+    QovaImageWidget raster(server.url(QStringLiteral("/coin.png")),
+                           {.height = 20, .width = 20, .webImageLoader = loader});
     raster.show();
     ASSERT_TRUE(test::waitUntil([&] { return server.requests == 1; }));
     EXPECT_EQ(raster.state(), State::loading);
@@ -186,7 +190,8 @@ TEST(KitQovaImageWidgetTest, WebImagesArriveThroughTheProxyLayer) {
     server.contentType = "image/svg+xml";
     server.body = R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10" viewBox="0 0 10 10">)"
                   R"(<rect width="10" height="10" fill="#ff0000"/></svg>)";
-    QovaImageWidget vector(server.url(QStringLiteral("/coin.svg")), {.height = 20, .width = 20});
+    QovaImageWidget vector(server.url(QStringLiteral("/coin.svg")),
+                           {.height = 20, .width = 20, .webImageLoader = loader});
     ASSERT_TRUE(test::waitUntil([&] { return vector.state() != State::loading; }));
     EXPECT_EQ(vector.state(), State::vector);
     EXPECT_EQ(vector.grab().toImage().pixelColor(10, 10), QColor(Qt::red));
@@ -195,7 +200,7 @@ TEST(KitQovaImageWidgetTest, WebImagesArriveThroughTheProxyLayer) {
 }
 
 TEST(KitQovaImageWidgetTest, FailuresShowTheErrorElementAndLogTheHostOnly) {
-    test::SharedTor tor(false, false);
+    const auto loader = test::webImageLoader(false, false);
     CountingHttpServer server;
     const struct {
         int status;
@@ -205,7 +210,8 @@ TEST(KitQovaImageWidgetTest, FailuresShowTheErrorElementAndLogTheHostOnly) {
         server.status = c.status;
         server.body = c.body;
         testing::internal::CaptureStdout();
-        QovaImageWidget w(server.url(QStringLiteral("/logo.png?token=secret-token")));
+        QovaImageWidget w(server.url(QStringLiteral("/logo.png?token=secret-token")),
+                          {.webImageLoader = loader});
         const bool settled = test::waitUntil([&] { return w.state() != State::loading; });
         const std::string log = testing::internal::GetCapturedStdout();
         ASSERT_TRUE(settled) << c.status;
@@ -220,18 +226,19 @@ TEST(KitQovaImageWidgetTest, FailuresShowTheErrorElementAndLogTheHostOnly) {
 }
 
 TEST(KitQovaImageWidgetTest, AnAnswerForAWidgetThatIsGoneIsDropped) {
-    test::SharedTor tor(false, false);
+    const auto loader = test::webImageLoader(false, false);
     CountingHttpServer server;
     server.body = test::solidPng({4, 4}, Qt::green);
     server.hold = true;
-    auto widget = std::make_unique<QovaImageWidget>(server.url(QStringLiteral("/late.png")));
+    auto widget = std::make_unique<QovaImageWidget>(server.url(QStringLiteral("/late.png")),
+                                                    QovaImageOptions{.webImageLoader = loader});
     ASSERT_TRUE(test::waitUntil([&] { return server.requests == 1; }));
     widget.reset();
 
     // The same holds for any caller of the fetch: its callback does not run once its context is gone.
     auto context = std::make_unique<QObject>();
     int calls = 0;
-    ASSERT_TRUE(fetchWebImage(QUrl(server.url(QStringLiteral("/late2.png"))), context.get(),
+    ASSERT_TRUE(loader->fetch(QUrl(server.url(QStringLiteral("/late2.png"))), context.get(),
                               [&calls](const std::optional<QByteArray>&) { ++calls; }));
     ASSERT_TRUE(test::waitUntil([&] { return server.requests == 2; }));
     context.reset();
@@ -244,16 +251,17 @@ TEST(KitQovaImageWidgetTest, WhileTorIsOnTheTorLogoStandsInAndNothingIsRequested
     CountingHttpServer server;
     CountingHttpServer socks; // stands for the Tor SOCKS port: it must not be dialled either
     for (const auto& [started, enabled] : {std::pair{true, false}, {false, true}, {true, true}}) {
-        test::SharedTor tor(started, enabled, socks.port());
+        const auto loader = test::webImageLoader(started, enabled, socks.port());
         for (const char* path : {"/a.png", "/a.svg"}) {
-            QovaImageWidget w(server.url(QString::fromUtf8(path)), {.height = 48, .width = 48});
+            QovaImageWidget w(server.url(QString::fromUtf8(path)),
+                              {.height = 48, .width = 48, .webImageLoader = loader});
             EXPECT_TRUE(w.showsTorLogo()) << path;
             EXPECT_EQ(w.state(), State::vector) << path;
             // The Tor logo's own purple, whatever tint was asked.
             EXPECT_EQ(w.grab().toImage().pixelColor(24, 4), QColor(0x7D, 0x46, 0x98)) << path;
         }
         int calls = 0;
-        EXPECT_FALSE(fetchWebImage(QUrl(server.url(QStringLiteral("/b.png"))), &server,
+        EXPECT_FALSE(loader->fetch(QUrl(server.url(QStringLiteral("/b.png"))), &server,
                                    [&calls](const std::optional<QByteArray>&) { ++calls; }));
         EXPECT_EQ(calls, 0);
     }

@@ -32,15 +32,17 @@ TEST(KitWebImageTorTest, WithTheTorDaemonStartedNoImageGoesDirect) {
     options.extraTorrcLines = {QStringLiteral("DisableNetwork 1")};
     std::shared_ptr<QovaTorTorch> torch = test::runTask(QovaTorTorch::getInstance(options));
     ASSERT_TRUE(torch) << "no tor program installed (scripts/install-deps)";
-    test::SharedTor shared(torch);
+    const auto loader = test::webImageLoader(torch);
     test::runTask(torch->start());
     ASSERT_TRUE(torch->started());
 
     test::CountingHttpServer server;
     server.body = test::solidPng({4, 4}, Qt::red);
-    QovaImageWidget widget(server.url(QStringLiteral("/coin.png")), {.height = 30, .width = 30});
+    QovaImageWidget widget(server.url(QStringLiteral("/coin.png")),
+                           {.height = 30, .width = 30, .webImageLoader = loader});
     EXPECT_TRUE(widget.showsTorLogo());
-    std::unique_ptr<QWidget> helperView(ImageUtil::getImageFromPath(server.url(QStringLiteral("/coin.svg"))));
+    std::unique_ptr<QWidget> helperView(
+        ImageUtil::getImageFromPath(server.url(QStringLiteral("/coin.svg")), {.webImageLoader = loader}));
     EXPECT_EQ(test::drawnAssetPath(helperView.get()), QStringLiteral("assets/images/tor_logo.svg"));
     QTest::qWait(500);
     EXPECT_EQ(server.connections, 0);

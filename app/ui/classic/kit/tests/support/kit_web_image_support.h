@@ -1,7 +1,7 @@
 #pragma once
 // Support for the web image tests: an HTTP server on 127.0.0.1 that counts the connections it is
 // given and answers each request with a fixed status and body (or holds the answer until released),
-// and a stand-in for the shared Tor instance.
+// and the application's kind of image loader over a stand-in Tor instance.
 
 #include <QBuffer>
 #include <QColor>
@@ -9,8 +9,10 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include "core_services/proxy_wrapper.h"
 #include "core_services/qova_tor_instance.h"
 #include "ui/classic/kit/asset_image.h"
+#include "ui/classic/kit/web_image.h"
 
 #include <gtest/gtest.h>
 
@@ -109,18 +111,12 @@ private:
     int m_port;
 };
 
-// Installs a shared Tor instance for one scope.
-class SharedTor {
-public:
-    explicit SharedTor(QovaTorInstancePtr tor) : m_previous(sharedTorInstance()) {
-        setSharedTorInstance(std::move(tor));
-    }
-    SharedTor(bool started, bool enabled, int port = -1)
-        : SharedTor(std::make_shared<FakeTor>(started, enabled, port)) {}
-    ~SharedTor() { setSharedTorInstance(m_previous); }
-
-private:
-    QovaTorInstancePtr m_previous;
-};
+// The application's kind of web image loader, over the proxy layer, with the Tor instance given.
+inline std::shared_ptr<kit::WebImageLoader> webImageLoader(QovaTorInstancePtr tor) {
+    return std::make_shared<kit::ProxyWebImageLoader>(ProxyWrapper::instance(), [tor] { return tor; });
+}
+inline std::shared_ptr<kit::WebImageLoader> webImageLoader(bool started, bool enabled, int port = -1) {
+    return webImageLoader(std::make_shared<FakeTor>(started, enabled, port));
+}
 
 } // namespace qv::test
