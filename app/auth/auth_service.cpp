@@ -316,7 +316,7 @@ QCoro::Task<> AuthService::handleDuressLogin() {
     }
     co_await m_resetService.resetAuthDataOnNewInstall(m_preferences); // logs and swallows its errors
     try {
-        co_await m_secureStorage.deleteAll();
+        co_await m_secureStorage.removeAll();
     } catch (...) {
         complete = false;
         logWipe(QStringLiteral("Failed to delete the secure store: ") +

@@ -12,35 +12,8 @@
 
 namespace qv {
 
-const QString DefaultSecureStorage::serviceName = QStringLiteral("Corvane_Wallet");
-
-DefaultSecureStorage::DefaultSecureStorage(std::unique_ptr<qvsecure::SecureStore> backend)
-    : m_backend(std::move(backend)) {}
-
-QCoro::Task<std::optional<QString>> DefaultSecureStorage::read(QString key) {
-    co_return co_await m_backend->read(key);
-}
-
-QCoro::Task<> DefaultSecureStorage::write(QString key, QString value) {
-    // One replacing write: deleting first would leave a moment in which a crash loses the secret.
-    co_await m_backend->write(key, value);
-}
-
-QCoro::Task<> DefaultSecureStorage::remove(QString key) {
-    co_await m_backend->remove(key);
-}
-
-QCoro::Task<QMap<QString, QString>> DefaultSecureStorage::readAll() {
-    co_return co_await m_backend->readAll();
-}
-
-QCoro::Task<> DefaultSecureStorage::deleteAll() {
-    co_await m_backend->removeAll();
-}
-
-DefaultSecureStorage& secureStorageShared() {
-    static DefaultSecureStorage shared(
-        std::make_unique<qvsecure::KeychainSecureStore>(DefaultSecureStorage::serviceName));
+SecureStorage& secureStorageShared() {
+    static qvsecure::KeychainSecureStore shared(kSecureStorageServiceName);
     return shared;
 }
 

@@ -15,40 +15,15 @@
 
 namespace qv {
 
-class SecureStorage {
-public:
-    virtual ~SecureStorage() = default;
+// The platform store's own interface: none of its answers is ever an absent entry for a store that
+// cannot be reached (qvsecure::SecureStoreError), and a write replaces an entry in one step.
+using SecureStorage = qvsecure::SecureStore;
 
-    // None when the entry does not exist. A key store that cannot be reached is an error
-    // (qvsecure::SecureStoreError), never an absent entry.
-    virtual QCoro::Task<std::optional<QString>> read(QString key) = 0;
-    // Creates the entry or replaces its value in one step.
-    virtual QCoro::Task<> write(QString key, QString value) = 0;
-    virtual QCoro::Task<> remove(QString key) = 0;
-    virtual QCoro::Task<QMap<QString, QString>> readAll() = 0;
-    // Removes every entry that the application stored.
-    virtual QCoro::Task<> deleteAll() = 0;
-};
-
-class DefaultSecureStorage final : public SecureStorage {
-public:
-    // The service name under which the application keeps its entries in the platform key store.
-    static const QString serviceName;
-
-    explicit DefaultSecureStorage(std::unique_ptr<qvsecure::SecureStore> backend);
-
-    QCoro::Task<std::optional<QString>> read(QString key) override;
-    QCoro::Task<> write(QString key, QString value) override;
-    QCoro::Task<> remove(QString key) override;
-    QCoro::Task<QMap<QString, QString>> readAll() override;
-    QCoro::Task<> deleteAll() override;
-
-private:
-    std::unique_ptr<qvsecure::SecureStore> m_backend;
-};
+// The service name under which the application keeps its entries in the platform key store.
+inline const QString kSecureStorageServiceName = QStringLiteral("Corvane_Wallet");
 
 // The shared instance over the platform key store (Keychain, Secret Service), created on first use.
-DefaultSecureStorage& secureStorageShared();
+SecureStorage& secureStorageShared();
 
 // The 32-byte key of the encrypted boxes. The first call on a new install makes a random key and
 // stores it; every later call answers the same key, also when two first calls overlap. A stored value

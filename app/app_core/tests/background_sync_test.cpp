@@ -94,7 +94,7 @@ protected:
     // No native side answers on it, as on this platform.
     channels::LocalMessenger messenger;
     SyncDaemonOptions options;
-    std::shared_ptr<DefaultSecureStorage> secure = test::freshProcessKeyStore().storage;
+    std::shared_ptr<SecureStorage> secure = test::freshProcessKeyStore().storage;
     std::shared_ptr<RecordingRunner> runner;
     std::vector<StartUpStep> steps;
 };

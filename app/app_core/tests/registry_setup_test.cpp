@@ -60,8 +60,7 @@ protected:
     QTemporaryDir dir;
     qvbox::BoxStore store{dir.path().toStdString()};
     qvsecure::MemorySecureStore* backend = new qvsecure::MemorySecureStore;
-    std::shared_ptr<DefaultSecureStorage> secure =
-        std::make_shared<DefaultSecureStorage>(std::unique_ptr<qvsecure::SecureStore>(backend));
+    std::shared_ptr<SecureStorage> secure = std::shared_ptr<SecureStorage>(backend);
     ServiceRegistry registry;
     RegistrySetup setup{registry};
     int preferencesOpened = 0;

@@ -97,7 +97,7 @@ public:
     }
     QCoro::Task<> remove(QString key) override { return m_inner->remove(std::move(key)); }
     QCoro::Task<QMap<QString, QString>> readAll() override { return m_inner->readAll(); }
-    QCoro::Task<> deleteAll() override { return m_inner->deleteAll(); }
+    QCoro::Task<> removeAll() override { return m_inner->removeAll(); }
 
 private:
     static QCoro::Task<> refuse() {
@@ -169,7 +169,7 @@ protected:
 
     QTemporaryDir dir;
     qvsecure::MemorySecureStore* backend = test::freshProcessKeyStore().backend;
-    std::shared_ptr<DefaultSecureStorage> secure = test::processKeyStore().storage;
+    std::shared_ptr<SecureStorage> secure = test::processKeyStore().storage;
 };
 
 // A first start in an empty directory prepares everything there in order; a wallet then recorded is

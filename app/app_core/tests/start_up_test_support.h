@@ -17,15 +17,14 @@ namespace qv::test {
 
 struct ProcessKeyStore {
     qvsecure::MemorySecureStore* backend = nullptr;
-    std::shared_ptr<DefaultSecureStorage> storage;
+    std::shared_ptr<SecureStorage> storage;
 };
 
 inline ProcessKeyStore& processKeyStore() {
     static ProcessKeyStore store = [] {
         ProcessKeyStore made;
         made.backend = new qvsecure::MemorySecureStore;
-        made.storage =
-            std::make_shared<DefaultSecureStorage>(std::unique_ptr<qvsecure::SecureStore>(made.backend));
+        made.storage = std::shared_ptr<SecureStorage>(made.backend);
         return made;
     }();
     return store;
@@ -35,7 +34,7 @@ inline ProcessKeyStore& processKeyStore() {
 inline ProcessKeyStore& freshProcessKeyStore() {
     ProcessKeyStore& store = processKeyStore();
     store.backend->setUnavailable(false);
-    runTask(store.storage->deleteAll());
+    runTask(store.storage->removeAll());
     return store;
 }
 

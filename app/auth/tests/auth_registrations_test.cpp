@@ -65,8 +65,7 @@ protected:
 
     QTemporaryDir dir;
     qvbox::BoxStore store{dir.path().toStdString()};
-    std::shared_ptr<DefaultSecureStorage> secure = std::make_shared<DefaultSecureStorage>(
-        std::unique_ptr<qvsecure::SecureStore>(new qvsecure::MemorySecureStore));
+    std::shared_ptr<SecureStorage> secure = std::shared_ptr<SecureStorage>(new qvsecure::MemorySecureStore);
     KeyNavigator navigator;
     ServiceRegistry registry;
     RegistrySetup setup{registry};

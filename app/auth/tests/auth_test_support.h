@@ -27,10 +27,10 @@ public:
         return m_inner.remove(std::move(key));
     }
     QCoro::Task<QMap<QString, QString>> readAll() override { return m_inner.readAll(); }
-    QCoro::Task<> deleteAll() override {
+    QCoro::Task<> removeAll() override {
         if (failDeleteAll)
             return refuse("delete all refused");
-        return m_inner.deleteAll();
+        return m_inner.removeAll();
     }
 
 private:

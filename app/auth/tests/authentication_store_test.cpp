@@ -120,7 +120,7 @@ TEST_F(ResetServiceTest, NewInstallCheck) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        runTask(harness.secure->deleteAll());
+        runTask(harness.secure->removeAll());
         harness.prefs->remove(QStringLiteral("current_wallet_name"));
         harness.prefs->remove(QStringLiteral("current_wallet_type"));
         harness.prefs->setBool(QStringLiteral("is_new_install"), c.newInstall);

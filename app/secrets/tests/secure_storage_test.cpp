@@ -22,11 +22,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::unique_ptr<DefaultSecureStorage> memoryStorage(qvsecure::MemorySecureStore** backend = nullptr) {
+std::unique_ptr<SecureStorage> memoryStorage(qvsecure::MemorySecureStore** backend = nullptr) {
     auto store = std::make_unique<qvsecure::MemorySecureStore>();
     if (backend)
         *backend = store.get();
-    return std::make_unique<DefaultSecureStorage>(std::move(store));
+    return store;
 }
 
 // Every operation takes a moment, so that two callers can overlap.
@@ -42,10 +42,10 @@ public:
     }
     QCoro::Task<> remove(QString key) override { co_await m_inner->remove(key); }
     QCoro::Task<QMap<QString, QString>> readAll() override { co_return co_await m_inner->readAll(); }
-    QCoro::Task<> deleteAll() override { co_await m_inner->deleteAll(); }
+    QCoro::Task<> removeAll() override { co_await m_inner->removeAll(); }
 
 private:
-    std::unique_ptr<DefaultSecureStorage> m_inner = memoryStorage();
+    std::unique_ptr<SecureStorage> m_inner = memoryStorage();
 };
 
 template <class F> bool throwsEncoding(F&& f) {
@@ -164,7 +164,7 @@ TEST(PinHash, StoredTextsThatAreNoHashOrAskTooMuchWorkAreRefused) {
     }
 }
 
-TEST(DefaultSecureStorage, ReplacesReadsAllAndDeletesAll) {
+TEST(SecureStorage, ReplacesReadsAllAndRemovesAll) {
     qvsecure::MemorySecureStore* backend = nullptr;
     auto storage = memoryStorage(&backend);
     runTask(storage->write(QStringLiteral("a"), QStringLiteral("1")));
@@ -174,7 +174,7 @@ TEST(DefaultSecureStorage, ReplacesReadsAllAndDeletesAll) {
     runTask(storage->remove(QStringLiteral("b")));
     EXPECT_EQ(runTask(storage->readAll()),
               (QMap<QString, QString>{{QStringLiteral("a"), QStringLiteral("2")}}));
-    runTask(storage->deleteAll());
+    runTask(storage->removeAll());
     EXPECT_TRUE(backend->entries().isEmpty());
     backend->setUnavailable(true);
     EXPECT_THROW(runTask(storage->read(QStringLiteral("a"))), qvsecure::SecureStoreError);

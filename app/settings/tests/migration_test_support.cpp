@@ -56,7 +56,7 @@ Installation::Installation(const QString& appDirName)
     prefs = qvprefs::Preferences::inMemory();
     auto backend = std::make_unique<qvsecure::MemorySecureStore>();
     secureBackend = backend.get();
-    secure = std::make_unique<DefaultSecureStorage>(std::move(backend));
+    secure = std::move(backend);
 }
 
 Installation::~Installation() {

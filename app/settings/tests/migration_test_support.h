@@ -52,7 +52,7 @@ public:
 
     std::unique_ptr<qvprefs::Preferences> prefs;
     qvsecure::MemorySecureStore* secureBackend = nullptr;
-    std::unique_ptr<DefaultSecureStorage> secure;
+    std::unique_ptr<SecureStorage> secure;
     BothCoins coins;
     MigrationEndpoints endpoints = MigrationEndpoints::builtIn();
     QStringList backgroundErrors;

@@ -63,7 +63,7 @@ class Installation {
 public:
     Installation() {
         backend = new qvsecure::MemorySecureStore;
-        secure = std::make_shared<DefaultSecureStorage>(std::unique_ptr<qvsecure::SecureStore>(backend));
+        secure = std::shared_ptr<SecureStorage>(backend);
         keys = std::make_unique<KeyService>(*secure);
     }
     ~Installation() { close(); }
@@ -118,7 +118,7 @@ public:
     QMap<QString, QString> secrets() const { return backend->entries(); }
 
     qvsecure::MemorySecureStore* backend;
-    std::shared_ptr<DefaultSecureStorage> secure;
+    std::shared_ptr<SecureStorage> secure;
     std::unique_ptr<KeyService> keys;
     std::unique_ptr<qvprefs::Preferences> preferences;
     std::shared_ptr<qvbox::BoxStore> store;

@@ -134,7 +134,7 @@ SettingsHarness::SettingsHarness(const QString& preferencesFile) : m_file(prefer
     prefs = m_file.isEmpty() ? qvprefs::Preferences::inMemory() : qvprefs::Preferences::open(m_file);
     auto backend = std::make_unique<qvsecure::MemorySecureStore>();
     secureBackend = backend.get();
-    secure = std::make_unique<DefaultSecureStorage>(std::move(backend));
+    secure = std::move(backend);
 }
 
 SettingsHarness::~SettingsHarness() {

@@ -79,7 +79,7 @@ public:
 
     std::unique_ptr<qvprefs::Preferences> prefs;
     qvsecure::MemorySecureStore* secureBackend = nullptr;
-    std::unique_ptr<DefaultSecureStorage> secure;
+    std::unique_ptr<SecureStorage> secure;
     TestFeePriorities priorities;
     TestEvmChains evmChains;
     bool withEvmChains = true;

@@ -104,8 +104,7 @@ protected:
 
     QTemporaryDir dir;
     qvsecure::MemorySecureStore* backend = new qvsecure::MemorySecureStore;
-    std::shared_ptr<DefaultSecureStorage> secure =
-        std::make_shared<DefaultSecureStorage>(std::unique_ptr<qvsecure::SecureStore>(backend));
+    std::shared_ptr<SecureStorage> secure = std::shared_ptr<SecureStorage>(backend);
     std::vector<QString> reported;
 };
 
@@ -640,8 +639,7 @@ protected:
 
     QTemporaryDir dir;
     std::unique_ptr<qvprefs::Preferences> preferences = qvprefs::Preferences::inMemory();
-    std::shared_ptr<DefaultSecureStorage> secure = std::make_shared<DefaultSecureStorage>(
-        std::unique_ptr<qvsecure::SecureStore>(new qvsecure::MemorySecureStore));
+    std::shared_ptr<SecureStorage> secure = std::shared_ptr<SecureStorage>(new qvsecure::MemorySecureStore);
     AppRootServices services;
     std::shared_ptr<ResetService> reset;
     std::unique_ptr<AppRoot> root;

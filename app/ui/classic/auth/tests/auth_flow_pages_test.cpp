@@ -90,7 +90,7 @@ protected:
         openAppDatabase(dir.filePath(QStringLiteral("qova.db")));
         setNodePasswordKeyStore(std::make_shared<InMemoryNodePasswordKeyStore>());
         prefs = qvprefs::Preferences::inMemory();
-        secure = std::make_unique<DefaultSecureStorage>(std::make_unique<qvsecure::MemorySecureStore>());
+        secure = std::make_unique<qvsecure::MemorySecureStore>();
         SettingsEnvironment env;
         env.preferences = prefs.get();
         env.secureStorage = secure.get();
@@ -212,7 +212,7 @@ protected:
     qint64 nowMs = kStart;
     int onlineStarts = 0;
     std::unique_ptr<qvprefs::Preferences> prefs;
-    std::unique_ptr<DefaultSecureStorage> secure;
+    std::unique_ptr<SecureStorage> secure;
     std::shared_ptr<SettingsStore> settings;
     std::shared_ptr<AuthenticationStore> authStore;
     std::unique_ptr<ResetService> reset;
