@@ -16,8 +16,8 @@ namespace {
 
 using test::runTask;
 
-std::shared_ptr<DefaultSecureStorage> memoryStorage() {
-    return std::make_shared<DefaultSecureStorage>(std::make_unique<qvsecure::MemorySecureStore>());
+std::shared_ptr<SecureStorage> memoryStorage() {
+    return std::make_shared<qvsecure::MemorySecureStore>();
 }
 
 void settle() {

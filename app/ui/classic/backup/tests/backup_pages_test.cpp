@@ -64,8 +64,7 @@ QString alertText(const QWidget& window) {
 class PagesTest : public ::testing::Test {
 protected:
     QWidget window;
-    std::shared_ptr<DefaultSecureStorage> secure =
-        std::make_shared<DefaultSecureStorage>(std::make_unique<qvsecure::MemorySecureStore>());
+    std::shared_ptr<SecureStorage> secure = std::make_shared<qvsecure::MemorySecureStore>();
     std::shared_ptr<kit::ScriptedFileDialogs> dialogs = std::make_shared<kit::ScriptedFileDialogs>();
     QTemporaryDir dir;
 
