@@ -1,10 +1,14 @@
-// A wallet's first synchronisation against the scripted Electrum server: 10,000 history entries over
-// 500 receive addresses, each transaction with its parent served for the fee. In batch mode the time
-// to Synced and to an empty detail queue is set against a bare client that sends the same lines the
-// engine sent (one after another, and all at once); in both modes the history file's bytes written
-// are set against its final size.
+// The Bitcoin-family engine's heavy moments.
+// - A first synchronisation against the scripted Electrum server: 10,000 history entries over 500
+//   receive addresses, each transaction with its parent served for the fee. In batch mode the time to
+//   Synced and to an empty detail queue is set against a bare client that sends the same lines the
+//   engine sent (one after another, and all at once); in both modes the history file's bytes written
+//   are set against its final size.
+// - Saving the wallet file of 5,000 address records, set against encrypting and writing its text.
 
 #include "address_book_test_support.h"
+#include "core/wallet_directories.h"
+#include "core_services/xchacha20_file_utils.h"
 #include "electrum/fake_electrum_server.h"
 #include "test_electrum_wallet.h"
 
@@ -12,7 +16,7 @@
 #include "wallets/bitcoin/addresses/address_encodings.h"
 #include "wallets/bitcoin/tx/address_script.h"
 
-#include <qvbox/box_store.h>
+#include <boxstore/box.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -144,10 +148,31 @@ QCoro::Task<> connectTo(test::TestElectrumWallet& wallet, quint16 port, bool& do
     done = true;
 }
 
-std::optional<Run> syncOnce(bool batches, benchmark::State& state) {
+// The application's directory and database in a temporary folder, for as long as it lives.
+struct Environment {
+    Environment() {
+        qputenv("QOVA_WALLET_DIR", dir.path().toUtf8());
+        initDb();
+    }
+    ~Environment() {
+        closeAppDatabase();
+        qunsetenv("QOVA_WALLET_DIR");
+    }
     QTemporaryDir dir;
-    qputenv("QOVA_WALLET_DIR", dir.path().toUtf8());
-    initDb();
+};
+
+template <class T> bool await(QCoro::Task<T> task, qint64 limitMs = 600'000) {
+    auto done = std::make_shared<bool>(false);
+    [](QCoro::Task<T> t, std::shared_ptr<bool> done) -> QCoro::Task<> {
+        co_await t;
+        *done = true;
+    }(std::move(task), done);
+    return spinUntil([&] { return *done; }, limitMs);
+}
+
+std::optional<Run> syncOnce(bool batches, benchmark::State& state) {
+    Environment env;
+    QTemporaryDir& dir = env.dir;
     test::FakeElectrumServer server;
     server.batchesSupported = batches;
     script(server);
@@ -208,17 +233,10 @@ std::optional<Run> syncOnce(bool batches, benchmark::State& state) {
             }
         }
     }
-    bool closed = false;
-    [](test::TestElectrumWallet& w, bool& done) -> QCoro::Task<> {
-        co_await w.close(false);
-        done = true;
-    }(*wallet, closed);
-    spinUntil([&] { return closed; }, 10'000);
+    await(wallet->close(false), 10'000);
     wallet.reset();
     book.reset();
     boxes.reset();
-    closeAppDatabase();
-    qunsetenv("QOVA_WALLET_DIR");
     return run;
 }
 
@@ -295,6 +313,85 @@ BENCHMARK(BM_FirstSync)
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+constexpr int kRecords = 5000;
+
+// A wallet file of 5,000 receive and change records, saved through the real encrypted files: the
+// whole save against encrypting and writing the same text to another file.
+void BM_WalletFileSave(benchmark::State& state) {
+    Environment env;
+    const auto& network = btc::bitcoinMainnet();
+    auto info = WalletInfo::external(QStringLiteral("bench"), QStringLiteral("bench"), WalletType::bitcoin,
+                                     false, 0, QDateTime::currentDateTime(), QString(), QString(), false);
+    info->id = WalletBase::idFor(info->name, WalletType::bitcoin);
+    info->save();
+    ElectrumWalletParams p;
+    p.walletInfo = info;
+    p.derivationInfo = std::make_shared<DerivationInfo>();
+    p.derivationInfo->derivationType = DerivationType::bip39;
+    p.password = QStringLiteral("a generated wallet password");
+    p.network = &network;
+    p.seedBytes = qvcommon::bip39::toSeed(test::kTestMnemonic);
+    auto files = encryptionFileUtilsFor(false);
+    p.encryptionFileUtils = files;
+    qvbox::BoxStore::setWarningHandler([](const std::string&) {});
+    auto boxes = std::make_unique<qvbox::BoxStore>(env.dir.filePath("boxes").toStdString());
+    boxes->registerAdapter(std::make_shared<UnspentCoinsInfoAdapter>());
+    p.unspentCoinsInfo = std::make_shared<UnspentCoinsStore>(boxes->openBox("Unspent"));
+    auto wallet = std::make_unique<test::TestElectrumWallet>(std::move(p));
+    auto params = wallet->addressBookParams();
+    const HdNode account = test::accountNode(BitcoinAddressType::p2wpkh, 0, network);
+    for (int i = 0; i < kRecords; ++i) {
+        const bool change = i % 2 == 1;
+        BitcoinAddressRecord::Options o;
+        o.isHidden = change;
+        o.isUsed = i % 3 == 0;
+        o.txCount = i % 7;
+        o.balance = i * 1000;
+        params.initialAddresses.push_back(std::make_shared<BitcoinAddressRecord>(
+            generateP2WPKHAddress(account.derive(change ? 1 : 0), i / 2, network), i / 2, &network,
+            BitcoinAddressType::p2wpkh, o));
+    }
+    auto book = std::make_shared<BitcoinWalletAddresses>(std::move(params));
+    wallet->setWalletAddresses(book);
+    if (!await(wallet->save())) { // the first save writes the keys files too
+        state.SkipWithError("the first save did not end");
+        return;
+    }
+    const QString text = wallet->toJSON();
+    const QString other = env.dir.filePath(QStringLiteral("plain_write"));
+    double saveSeconds = 0;
+    double writeSeconds = 0;
+    double textSeconds = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        if (!await(wallet->save())) {
+            state.SkipWithError("the save did not end");
+            return;
+        }
+        const double save = double(clock.nsecsElapsed()) / 1e9;
+        clock.restart();
+        benchmark::DoNotOptimize(wallet->toJSON());
+        textSeconds += double(clock.nsecsElapsed()) / 1e9;
+        clock.restart();
+        if (!await(files->write(other, QStringLiteral("a generated wallet password"), text))) {
+            state.SkipWithError("the write did not end");
+            return;
+        }
+        const double write = double(clock.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(save);
+        saveSeconds += save;
+        writeSeconds += write;
+    }
+    state.counters["file_kB"] = double(text.toUtf8().size()) / 1000.0;
+    state.counters["save_ms"] = saveSeconds * 1000.0 / double(state.iterations());
+    state.counters["encrypt_write_ms"] = writeSeconds * 1000.0 / double(state.iterations());
+    state.counters["text_ms"] = textSeconds * 1000.0 / double(state.iterations());
+    state.counters["save/encrypt_write"] = saveSeconds / writeSeconds;
+    await(wallet->close(false), 10'000);
+}
+BENCHMARK(BM_WalletFileSave)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
