@@ -36,7 +36,10 @@ namespace {
 using qvcommon::Bytes;
 using namespace qv;
 
-constexpr int kAddresses = 500;
+// QV_BENCH_ADDRESSES sets a smaller wallet for a quick look.
+const int kAddresses = qEnvironmentVariableIsSet("QV_BENCH_ADDRESSES")
+                           ? qEnvironmentVariableIntValue("QV_BENCH_ADDRESSES")
+                           : 500;
 constexpr int kPerAddress = 20;
 constexpr int kOutputsPerParent = 100;
 constexpr int kTip = 1000;
@@ -124,7 +127,8 @@ void script(test::FakeElectrumServer& server) {
 }
 
 struct Run {
-    double syncedMs = 0;
+    double syncedMs = 0; // the status turned Synced
+    double runMs = 0;    // the run ended (fee rates and the start of the background queue included)
     double drainedMs = 0;
     qint64 historyWritten = 0;
     qint64 historyFinal = 0;
@@ -211,11 +215,18 @@ std::optional<Run> syncOnce(bool batches, benchmark::State& state) {
         QElapsedTimer clock;
         clock.start();
         startSync(*wallet, synced);
-        if (!spinUntil([&] { return synced; })) {
+        std::optional<double> syncedAt;
+        const bool ended = spinUntil([&] {
+            if (!syncedAt && isSyncStatus<SyncedSyncStatus>(wallet->syncStatus.get()))
+                syncedAt = double(clock.nsecsElapsed()) / 1e6;
+            return synced;
+        });
+        if (!ended || !syncedAt) {
             state.SkipWithError("the run did not end");
         } else {
             Run r;
-            r.syncedMs = double(clock.nsecsElapsed()) / 1e6;
+            r.syncedMs = *syncedAt;
+            r.runMs = double(clock.nsecsElapsed()) / 1e6;
             drain(*wallet, drained);
             if (!spinUntil([&] { return drained && wallet->missingHistoryQueue().empty(); })) {
                 state.SkipWithError("the queue did not drain");
@@ -289,6 +300,7 @@ void BM_FirstSync(benchmark::State& state) {
         state.SetIterationTime(run->drainedMs / 1000.0);
         state.counters["synced_ms"] = run->syncedMs;
         state.counters["drained_ms"] = run->drainedMs;
+        state.counters["run_ms"] = run->runMs;
         state.counters["history_written/final"] = double(run->historyWritten) / double(run->historyFinal);
         state.counters["history_final_kB"] = double(run->historyFinal) / 1000.0;
         state.counters["lines"] = double(run->lines.size());

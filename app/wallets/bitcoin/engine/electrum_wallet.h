@@ -380,6 +380,9 @@ private:
     QCoro::Task<std::vector<CoinFetch>> fetchUnspentsBatch(std::vector<AddressRecordPtr> records);
     void refreshUnspentCoinsInfo();
     void addCoinInfo(const BitcoinUnspent& coin);
+    // `known`: the outputs the store holds records of; the new one joins them.
+    void addCoinInfo(const BitcoinUnspent& coin, QSet<QString>& known);
+    QSet<QString> storedCoinKeys() const;
     void updateAccountBalancesFromUnspents();
     void updateCurrentAccountBalance(std::optional<int> account = std::nullopt);
     // Every entry of the map, and none else; unchanged entries notify nobody.

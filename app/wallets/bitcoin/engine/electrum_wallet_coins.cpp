@@ -5,11 +5,26 @@
 #include "core/crypto_currency.h"
 #include "core_services/print_v.h"
 
+#include <QHash>
 #include <QJsonArray>
+#include <QSet>
 
 namespace qv {
 
 namespace {
+
+// One output of the coin records: its transaction and position.
+QString coinKey(const QString& hash, int vout) {
+    return hash + QLatin1Char(':') + QString::number(vout);
+}
+
+// Every field that equality of coins compares, so that equal coins and only they share a key.
+QString comparableKey(const UnspentComparable& coin) {
+    const auto image = coin.keyImage();
+    return QStringList{coin.address(), coin.hash(), QString::number(coin.value()),
+                       QString::number(coin.vout()), image ? QLatin1Char('+') + *image : QStringLiteral("-")}
+        .join(QChar(0x1f));
+}
 
 constexpr int kChunk = 150;
 
@@ -230,9 +245,12 @@ QCoro::Task<void> ElectrumWalletBase::updateAllUnspents() {
         m_unspentCoins = gathered;
     }
 
-    if (m_coinsStore && m_coinsStore->entriesOf(walletInfo()->id).size() != gathered.size()) {
-        for (const auto& coin : m_unspentCoins)
-            addCoinInfo(*coin);
+    if (m_coinsStore) {
+        auto known = storedCoinKeys();
+        if (known.size() != qsizetype(gathered.size())) {
+            for (const auto& coin : m_unspentCoins)
+                addCoinInfo(*coin, known);
+        }
     }
     co_await updateCoins(m_unspentCoins);
     if (!*alive)
@@ -247,16 +265,23 @@ QCoro::Task<void> ElectrumWalletBase::updateAllUnspents() {
 QCoro::Task<void> ElectrumWalletBase::updateCoins(std::vector<std::shared_ptr<BitcoinUnspent>> coins) {
     if (!m_coinsStore)
         co_return;
+    // The first record of each output, as a scan in box order would find it.
     const auto records = m_coinsStore->entriesOf(walletInfo()->id);
+    QHash<QString, const UnspentCoinsInfo*> byOutput;
+    QSet<QString> known;
+    for (const auto& [_, record] : records) {
+        const QString key = coinKey(record->hash(), record->vout());
+        if (!byOutput.contains(key))
+            byOutput.insert(key, record.get());
+        known.insert(key);
+    }
     for (const auto& coin : coins) {
-        const auto match = std::ranges::find_if(records, [&](const UnspentCoinsStore::Entry& e) {
-            return e.second->hash() == coin->hash() && e.second->vout() == coin->vout();
-        });
-        if (match == records.end()) {
-            addCoinInfo(*coin);
+        const auto match = byOutput.constFind(coinKey(coin->hash(), coin->vout()));
+        if (match == byOutput.constEnd()) {
+            addCoinInfo(*coin, known);
             continue;
         }
-        const UnspentCoinsInfo& info = *match->second;
+        const UnspentCoinsInfo& info = **match;
         coin->setIsFrozen(info.isFrozen);
         coin->setIsSending(info.isSending);
         coin->setNote(info.note);
@@ -269,14 +294,28 @@ QCoro::Task<void> ElectrumWalletBase::updateCoins(std::vector<std::shared_ptr<Bi
     }
 }
 
+QSet<QString> ElectrumWalletBase::storedCoinKeys() const {
+    QSet<QString> keys;
+    if (m_coinsStore) {
+        for (const auto& [_, record] : m_coinsStore->entriesOf(walletInfo()->id))
+            keys.insert(coinKey(record->hash(), record->vout()));
+    }
+    return keys;
+}
+
 void ElectrumWalletBase::addCoinInfo(const BitcoinUnspent& coin) {
+    auto known = storedCoinKeys();
+    addCoinInfo(coin, known);
+}
+
+void ElectrumWalletBase::addCoinInfo(const BitcoinUnspent& coin, QSet<QString>& known) {
     if (!m_coinsStore)
         return;
     const QString walletId = walletInfo()->id;
-    for (const auto& [_, record] : m_coinsStore->entriesOf(walletId)) {
-        if (record->hash() == coin.hash() && record->vout() == coin.vout())
-            return;
-    }
+    const QString key = coinKey(coin.hash(), coin.vout());
+    if (known.contains(key))
+        return;
+    known.insert(key);
     try {
         m_coinsStore->add(UnspentCoinsInfo(walletId, coin.hash(), coin.isFrozen(), coin.isSending(),
                                            coin.note(), coin.address(), coin.value(), coin.vout(),
@@ -291,13 +330,13 @@ void ElectrumWalletBase::refreshUnspentCoinsInfo() {
         return;
     try {
         std::vector<std::int64_t> stale;
+        QSet<QString> held;
+        for (const auto& coin : m_unspentCoins)
+            held.insert(comparableKey(*coin));
         for (const auto& [key, record] : m_coinsStore->entriesOf(walletInfo()->id)) {
             if (record->isFrozen || isMwebAddress(record->address(), *m_network))
                 continue;
-            const bool held = std::ranges::any_of(m_unspentCoins, [&](const auto& coin) {
-                return static_cast<const UnspentComparable&>(*coin) == *record;
-            });
-            if (!held)
+            if (!held.contains(comparableKey(*record)))
                 stale.push_back(key);
         }
         if (!stale.empty())
