@@ -597,6 +597,24 @@ std::int64_t Box::add(const Value& value) {
     return key;
 }
 
+std::vector<std::int64_t> Box::addAll(const std::vector<Value>& values) {
+    std::vector<Bytes> encoded;
+    encoded.reserve(values.size());
+    for (const Value& value : values)
+        encoded.push_back(encodeValue(value, m_registry.get()));
+    std::lock_guard lock(m_mutex);
+    requireOpen();
+    std::vector<std::int64_t> keys;
+    std::vector<Op> ops;
+    for (const Bytes& bytes : encoded) {
+        keys.push_back(m_nextIntKey + std::int64_t(keys.size()));
+        ops.push_back(Op{opPut, Key{keys.back()}, SecureBytes(bytes.begin(), bytes.end())});
+    }
+    if (!ops.empty())
+        append(ops);
+    return keys;
+}
+
 void Box::remove(const Key& key) {
     removeAll({key});
 }

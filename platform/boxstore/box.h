@@ -52,6 +52,8 @@ public:
     void putAll(const std::vector<std::pair<Key, Value>>& entries);
     // Stores under the next integer key: one more than the largest integer key this box has seen.
     std::int64_t add(const Value& value);
+    // Several values under consecutive next keys, as one change.
+    std::vector<std::int64_t> addAll(const std::vector<Value>& values);
     void remove(const Key& key);
     void removeAll(const std::vector<Key>& keys);
     void clear();

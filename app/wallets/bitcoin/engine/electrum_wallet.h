@@ -380,8 +380,9 @@ private:
     QCoro::Task<std::vector<CoinFetch>> fetchUnspentsBatch(std::vector<AddressRecordPtr> records);
     void refreshUnspentCoinsInfo();
     void addCoinInfo(const BitcoinUnspent& coin);
-    // `known`: the outputs the store holds records of; the new one joins them.
-    void addCoinInfo(const BitcoinUnspent& coin, QSet<QString>& known);
+    // Records of the coins whose outputs `known` (the outputs the store holds records of) lacks, in
+    // one write; they join `known`.
+    void addCoinInfos(const std::vector<std::shared_ptr<BitcoinUnspent>>& coins, QSet<QString>& known);
     QSet<QString> storedCoinKeys() const;
     void updateAccountBalancesFromUnspents();
     void updateCurrentAccountBalance(std::optional<int> account = std::nullopt);

@@ -247,10 +247,8 @@ QCoro::Task<void> ElectrumWalletBase::updateAllUnspents() {
 
     if (m_coinsStore) {
         auto known = storedCoinKeys();
-        if (known.size() != qsizetype(gathered.size())) {
-            for (const auto& coin : m_unspentCoins)
-                addCoinInfo(*coin, known);
-        }
+        if (known.size() != qsizetype(gathered.size()))
+            addCoinInfos(m_unspentCoins, known);
     }
     co_await updateCoins(m_unspentCoins);
     if (!*alive)
@@ -275,10 +273,11 @@ QCoro::Task<void> ElectrumWalletBase::updateCoins(std::vector<std::shared_ptr<Bi
             byOutput.insert(key, record.get());
         known.insert(key);
     }
+    std::vector<std::shared_ptr<BitcoinUnspent>> unrecorded;
     for (const auto& coin : coins) {
         const auto match = byOutput.constFind(coinKey(coin->hash(), coin->vout()));
         if (match == byOutput.constEnd()) {
-            addCoinInfo(*coin, known);
+            unrecorded.push_back(coin);
             continue;
         }
         const UnspentCoinsInfo& info = **match;
@@ -292,6 +291,7 @@ QCoro::Task<void> ElectrumWalletBase::updateCoins(std::vector<std::shared_ptr<Bi
         m_countedCoinsByAddress[coin->address()].insert(coin->identity());
         coin->addressRecord->balance += info.value();
     }
+    addCoinInfos(unrecorded, known);
 }
 
 QSet<QString> ElectrumWalletBase::storedCoinKeys() const {
@@ -305,21 +305,28 @@ QSet<QString> ElectrumWalletBase::storedCoinKeys() const {
 
 void ElectrumWalletBase::addCoinInfo(const BitcoinUnspent& coin) {
     auto known = storedCoinKeys();
-    addCoinInfo(coin, known);
+    addCoinInfos({std::make_shared<BitcoinUnspent>(coin)}, known);
 }
 
-void ElectrumWalletBase::addCoinInfo(const BitcoinUnspent& coin, QSet<QString>& known) {
+void ElectrumWalletBase::addCoinInfos(const std::vector<std::shared_ptr<BitcoinUnspent>>& coins,
+                                      QSet<QString>& known) {
     if (!m_coinsStore)
         return;
     const QString walletId = walletInfo()->id;
-    const QString key = coinKey(coin.hash(), coin.vout());
-    if (known.contains(key))
+    std::vector<UnspentCoinsInfo> records;
+    for (const auto& coin : coins) {
+        const QString key = coinKey(coin->hash(), coin->vout());
+        if (known.contains(key))
+            continue;
+        known.insert(key);
+        records.emplace_back(walletId, coin->hash(), coin->isFrozen(), coin->isSending(), coin->note(),
+                             coin->address(), coin->value(), coin->vout(), coin->isChange(), 0,
+                             isSilentPayment(*coin));
+    }
+    if (records.empty())
         return;
-    known.insert(key);
     try {
-        m_coinsStore->add(UnspentCoinsInfo(walletId, coin.hash(), coin.isFrozen(), coin.isSending(),
-                                           coin.note(), coin.address(), coin.value(), coin.vout(),
-                                           coin.isChange(), 0, isSilentPayment(coin)));
+        m_coinsStore->addAll(records);
     } catch (const std::exception& e) {
         printV(QStringLiteral("addCoinInfo ") + QString::fromUtf8(e.what()));
     }

@@ -28,6 +28,14 @@ std::int64_t UnspentCoinsStore::add(const UnspentCoinsInfo& record) {
     return m_box->add(qvbox::Value::object(record));
 }
 
+void UnspentCoinsStore::addAll(const std::vector<UnspentCoinsInfo>& records) {
+    std::vector<qvbox::Value> values;
+    values.reserve(records.size());
+    for (const UnspentCoinsInfo& record : records)
+        values.push_back(qvbox::Value::object(record));
+    m_box->addAll(values);
+}
+
 void UnspentCoinsStore::put(std::int64_t key, const UnspentCoinsInfo& record) {
     m_box->put(key, qvbox::Value::object(record));
 }

@@ -24,6 +24,8 @@ public:
     // The records of one wallet: `walletId` equal to it.
     std::vector<Entry> entriesOf(const QString& walletId) const;
     std::int64_t add(const UnspentCoinsInfo& record);
+    // As one write: a refresh that finds many new coins waits for the disk once.
+    void addAll(const std::vector<UnspentCoinsInfo>& records);
     void put(std::int64_t key, const UnspentCoinsInfo& record);
     void removeAll(const std::vector<std::int64_t>& keys);
 
