@@ -113,8 +113,10 @@ QCoro::Task<void> PendingBitcoinTransaction::commitToElectrum() {
     if (!m_client)
         throw BitcoinTransactionCommitFailed();
     auto requestId = std::make_shared<std::optional<int>>();
-    const QString result =
-        co_await m_client->broadcastTransaction(hex(), [requestId](int id) { *requestId = id; });
+    // Built outside the co_await: GCC 12 destroys temporaries of a co_await expression twice, which here
+    // released the shared request id twice and corrupted the heap.
+    std::function<void(int)> onRequest = [requestId](int id) { *requestId = id; };
+    const QString result = co_await m_client->broadcastTransaction(hex(), std::move(onRequest));
     if (!result.isEmpty())
         co_return;
     if (!*requestId)
