@@ -1,5 +1,7 @@
 #include "ui/classic/backup/backup_pages.h"
 
+#include "ui/classic/backup/alert_keys.h"
+
 #include "app_core/exception_handler.h"
 #include "ui/classic/auth/page_navigation.h"
 #include "ui/classic/kit/alerts.h"
@@ -20,17 +22,6 @@
 namespace qv {
 
 namespace {
-
-kit::TwoActionsOptions alertKeys(const QString& left, const QString& right,
-                                 std::optional<kit::AlertButtonStyle> leftStyle = std::nullopt,
-                                 std::optional<kit::AlertButtonStyle> rightStyle = std::nullopt) {
-    kit::TwoActionsOptions options;
-    options.alertLeftActionButtonKey = left;
-    options.alertRightActionButtonKey = right;
-    options.leftAlertButtonStyle = leftStyle;
-    options.rightAlertButtonStyle = rightStyle;
-    return options;
-}
 
 // A label that reports presses.
 class TappableLabel : public QLabel {
@@ -157,8 +148,9 @@ void BackupPage::onExportPressed() {
                     "Please make sure that you have saved your backup password.  You will not be able "
                     "to import your backup files without it."),
                 QStringLiteral("Go back"), QStringLiteral("Yes, I have"), {}, {},
-                alertKeys(QStringLiteral("backup_alert_go_back_key"), QStringLiteral("backup_alert_yes_key"),
-                          kit::AlertButtonStyle::error(), kit::AlertButtonStyle::secondary()));
+                backupAlertKeys(QStringLiteral("backup_alert_go_back_key"),
+                                QStringLiteral("backup_alert_yes_key"), kit::AlertButtonStyle::error(),
+                                kit::AlertButtonStyle::secondary()));
             QPointer<kit::AlertWithTwoActions> guard(alert);
             const auto buttons = alert->findChildren<QAbstractButton*>();
             for (QAbstractButton* button : buttons) {
@@ -249,7 +241,8 @@ void EditBackupPasswordPage::onSavePressed() {
                     "New backup password will be used only for new backup files. Are you sure that you "
                     "want to change backup password?"),
                 QStringLiteral("Cancel"), QStringLiteral("OK"), {}, {},
-                alertKeys(QStringLiteral("backup_alert_cancel_key"), QStringLiteral("backup_alert_ok_key")));
+                backupAlertKeys(QStringLiteral("backup_alert_cancel_key"),
+                                QStringLiteral("backup_alert_ok_key")));
             QPointer<QDialog> guard(alert);
             for (QAbstractButton* button : alert->findChildren<QAbstractButton*>()) {
                 if (button->objectName() == QLatin1String("backup_alert_cancel_key"))

@@ -1,5 +1,7 @@
 #include "ui/classic/backup/restore_from_backup_page.h"
 
+#include "ui/classic/backup/alert_keys.h"
+
 #include "app_core/exception_handler.h"
 #include "lifecycle/backup/backup_file.h"
 #include "ui/classic/kit/alerts.h"
@@ -18,17 +20,6 @@
 namespace qv {
 
 namespace {
-
-kit::TwoActionsOptions alertKeys(const QString& left, const QString& right,
-                                 std::optional<kit::AlertButtonStyle> leftStyle = std::nullopt,
-                                 std::optional<kit::AlertButtonStyle> rightStyle = std::nullopt) {
-    kit::TwoActionsOptions options;
-    options.alertLeftActionButtonKey = left;
-    options.alertRightActionButtonKey = right;
-    options.leftAlertButtonStyle = leftStyle;
-    options.rightAlertButtonStyle = rightStyle;
-    return options;
-}
 
 QDialog* oneActionAlert(QWidget* window, const QString& title, const QString& text) {
     auto* alert = new kit::AlertWithOneAction(window, title, text, QStringLiteral("OK"), {}, true, {},
@@ -122,8 +113,8 @@ void RestoreFromBackupPage::askToRestoreAnyway(const backup::IncompatibleBackupA
                     QStringLiteral(", but you are restoring it in ") + error.currentAppName() +
                     QStringLiteral(". Please make sure this is the correct backup file before continuing."),
                 QStringLiteral("Cancel"), QStringLiteral("OK"), {}, {},
-                alertKeys(QStringLiteral("restore_alert_cancel_key"),
-                          QStringLiteral("restore_alert_ok_key")));
+                backupAlertKeys(QStringLiteral("restore_alert_cancel_key"),
+                                QStringLiteral("restore_alert_ok_key")));
             for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) {
                 const bool isOk = button->objectName() == QLatin1String("restore_alert_ok_key");
                 if (!isOk && button->objectName() != QLatin1String("restore_alert_cancel_key"))
