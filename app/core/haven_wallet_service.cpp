@@ -3,6 +3,8 @@
 #include "core/wallet_directories.h"
 #include "core/wallet_info.h"
 
+#include <atomic_file/atomic_file.h>
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -47,8 +49,9 @@ HavenWalletService::restoreFromHardwareWallet(std::shared_ptr<WalletCredentials>
 }
 
 QCoro::Task<void> HavenWalletService::remove(QString name) {
+    requireWalletName(name);
     const QString dir = pathForWalletTypeDir(WalletType::haven) + QLatin1Char('/') + name;
-    if (QFileInfo(dir).isDir() && !QDir(dir).removeRecursively())
+    if (QFileInfo(dir).isDir() && !qvfile::removeTree(dir))
         throw FileSystemError(QStringLiteral("Cannot delete the wallet directory of \"%1\"").arg(name));
     const std::shared_ptr<WalletInfo> info = WalletInfo::get(name, WalletType::haven);
     if (!info)

@@ -16,13 +16,14 @@
 #include <unistd.h>
 
 namespace qv {
-namespace {
 
 void requireWalletName(const QString& name) {
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
         name.contains(QLatin1Char('/')) || name.contains(QChar(u'\0')))
         throw ArgumentException(QStringLiteral("Not a valid wallet name"));
 }
+
+namespace {
 
 void makeDirectory(const QString& path) {
     try {

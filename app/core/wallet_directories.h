@@ -26,6 +26,9 @@ public:
 // The directory name of a type ("bitcoin cash"); empty for none.
 QString walletTypeDirName(WalletType type);
 
+// Throws ArgumentException for a name that would leave its type directory (see below).
+void requireWalletName(const QString& name);
+
 // Each creates the directory it names (with its parents) when missing, and throws FileSystemError
 // when it cannot. A wallet name that would leave its type directory (empty, ".", "..", or holding a
 // slash or a NUL) is refused with ArgumentException.

@@ -155,7 +155,7 @@ QCoro::Task<void> WalletService::rename(QString currentName, QString password, Q
         TronToken::renameWallet(currentName, newName);
     }
     const QString oldDir = pathForWalletTypeDir(type) + QLatin1Char('/') + currentName;
-    if (QFileInfo(oldDir).isDir() && !QDir(oldDir).removeRecursively())
+    if (QFileInfo(oldDir).isDir() && !qvfile::removeTree(oldDir))
         coreLog(
             QStringLiteral("rename: failed to delete old wallet dir \"%1\": not every file could be removed")
                 .arg(currentName));
@@ -172,21 +172,22 @@ QCoro::Task<void> WalletService::saveBackup(QString name) {
     // removed only once the new copy is on the disk under its own name.
     const QString staging = backupDir + QStringLiteral(".tmp");
     const QString retired = backupDir + QStringLiteral(".old");
-    QDir(staging).removeRecursively();
+    if (QFileInfo(staging).isDir())
+        qvfile::removeTree(staging);
     copyTreeDurably(walletDir, staging);
     if (isKeptState(backupDir)) {
-        QDir(retired).removeRecursively();
+        qvfile::removeTree(retired);
         if (::rename(QFile::encodeName(backupDir).constData(), QFile::encodeName(retired).constData()) != 0)
             fail("rename", backupDir);
     } else {
         // No whole copy under the name (an empty directory, or none): whatever "<name>.backup.old"
         // holds stays until the new copy replaces it.
-        QDir(backupDir).removeRecursively();
+        qvfile::removeTree(backupDir);
     }
     if (::rename(QFile::encodeName(staging).constData(), QFile::encodeName(backupDir).constData()) != 0)
         fail("rename", staging);
     syncPath(pathForWalletTypeDir(type), true);
-    QDir(retired).removeRecursively();
+    qvfile::removeTree(retired);
     co_return;
 }
 

@@ -141,14 +141,15 @@ void makePrivate(const QString& path) {
         throw failure("chmod", path, errno);
 }
 
-void removeTree(const QString& path) {
+bool removeTree(const QString& path) {
     if (path.isEmpty() || !QDir::isAbsolutePath(path) || QDir::cleanPath(path) == QStringLiteral("/"))
         throw FileError("refusing to delete " + path.toStdString());
     const QFileInfo info(path);
     if (info.isSymLink() || info.isFile())
-        QFile::remove(path);
-    else if (info.isDir())
-        QDir(path).removeRecursively();
+        return QFile::remove(path);
+    if (info.isDir())
+        return QDir(path).removeRecursively();
+    return true;
 }
 
 } // namespace qvfile

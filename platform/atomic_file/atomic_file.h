@@ -42,7 +42,8 @@ void makePrivateDirectory(const QString& path);
 void makePrivate(const QString& path);
 
 // Removes a file, a link or a whole directory tree. Refuses (FileError) an empty or relative path and
-// the root, so a path built from a missing setting can never reach the working directory.
-void removeTree(const QString& path);
+// the root, so a path built from a missing setting can never reach the working directory. True when
+// nothing is left at the path.
+bool removeTree(const QString& path);
 
 } // namespace qvfile

@@ -419,6 +419,10 @@ TEST_F(WalletFilesTest, HavenWallets) {
 
     savedWallet("h", WalletType::haven);
     writeFile(pathForWallet("h", WalletType::haven), "old");
+    // A name that is no wallet's own directory never reaches the deletion: "" would be every one.
+    for (const QString& bad : {QString(), QStringLiteral("."), QStringLiteral(".."), QStringLiteral("../h")})
+        EXPECT_THROW(test::runTask(service.remove(bad)), ArgumentException) << bad.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(pathForWallet("h", WalletType::haven)));
     test::runTask(service.remove("h"));
     EXPECT_FALSE(QFileInfo::exists(pathForWalletTypeDir(WalletType::haven) + "/h"));
     EXPECT_FALSE(WalletInfo::get("h", WalletType::haven));

@@ -121,10 +121,10 @@ TEST_F(AtomicFileTest, RemoveTreeDeletesOnlyAbsolutePaths) {
     for (const QString& bad : {QString(), QStringLiteral("tree"), QStringLiteral("./tree"),
                                QStringLiteral("/"), QStringLiteral("//")})
         EXPECT_THROW(removeTree(bad), FileError) << bad.toStdString();
-    removeTree(path(QStringLiteral("tree")));
-    removeTree(path(QStringLiteral("absent")));
+    EXPECT_TRUE(removeTree(path(QStringLiteral("tree"))));
+    EXPECT_TRUE(removeTree(path(QStringLiteral("absent"))));
     EXPECT_EQ(entries(), QStringList{QStringLiteral("keep")});
-    removeTree(path(QStringLiteral("keep")));
+    EXPECT_TRUE(removeTree(path(QStringLiteral("keep"))));
     EXPECT_TRUE(entries().isEmpty());
 }
 
