@@ -61,8 +61,8 @@ public:
     // Set by the coin proxy for hardware wallets.
     std::shared_ptr<btc::BitcoinHardwareWalletService> hardwareWalletService;
 
-    bool hasLightningSupport() const { return mnemonic().has_value(); }
-    bool hasPayjoinSupport() const { return hasPrivateKeys(); }
+    bool hasLightningSupport() const override { return mnemonic().has_value(); }
+    bool hasPayjoinSupport() const override { return hasPrivateKeys(); }
     bool isPayjoinAvailable() const;
     bool receiveOptionAvailable(const ReceivePageOption& option) const override;
     std::optional<QString> privateKey() const override;

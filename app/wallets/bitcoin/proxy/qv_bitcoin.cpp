@@ -12,14 +12,18 @@
 #include "wallets/bitcoin/bitcoin/bitcoin_wallet.h"
 #include "wallets/bitcoin/engine/electrum_transaction_info.h"
 #include "wallets/bitcoin/engine/electrum_wallet.h"
+#include "wallets/bitcoin/hardware/bitcoin_hardware_wallet_service.h"
 #include "wallets/bitcoin/lightning/lightning_wallet.h"
 #include "wallets/bitcoin/payjoin/payjoin_manager.h"
 #include "wallets/bitcoin/proxy/derivation_discovery.h"
 #include "wallets/bitcoin/spend/bitcoin_transaction_credentials.h"
 #include "wallets/bitcoin/spend/electrum_spending_wallet.h"
 #include "wallets/bitcoin/spend/pending_bitcoin_transaction.h"
+#include "wallets/bitcoin/tx/address_script.h"
 
 #include <qvcommon/encoding.h>
+#include <qvcommon/random.h>
+#include <qvcommon/secp256k1.h>
 
 #include <algorithm>
 
@@ -38,6 +42,13 @@ const BitcoinTransactionPriority& bitcoinPriority(const TransactionPriority& pri
 
 ElectrumSpendingWallet& spending(WalletBase& wallet) {
     return hardCast<ElectrumSpendingWallet>(wallet, "wallet");
+}
+
+// The rate of a priority as the wallet's own coin reckons it (Bitcoin Cash keeps a fixed table).
+int familyFeeRate(ElectrumWalletBase& engine, const TransactionPriority& priority) {
+    if (const auto* spender = dynamic_cast<ElectrumSpendingWallet*>(&engine))
+        return spender->priorityFeeRate(priority);
+    return engine.feeRate(priority);
 }
 
 ElectrumTransactionInfo& electrumTransaction(TransactionInfo& tx) {
@@ -103,6 +114,38 @@ QList<ElectrumSubAddress> silentRecords(WalletBase& wallet, bool received) {
     return out;
 }
 
+// The largest amount a send-all could pay at the priority: a send-all to a throw-away P2PKH address
+// (a fresh key nobody keeps, so no real recipient is needed), less its fee.
+Money sendAllEstimate(WalletBase& wallet, const TransactionPriority& priority,
+                      std::optional<UnspentCoinType> coinTypeToSpendFrom) {
+    const qvcommon::SecureBytes key = qvcommon::secureRandom(32);
+    if (!qvcommon::secp256k1::isValidPrivateKey(key))
+        throw qvcommon::CryptoError("the throw-away key is out of range");
+    auto& engine = spending(wallet);
+    const btc::ScriptDestination destination =
+        btc::p2pkhOfKey(qvcommon::secp256k1::publicKeyFromPrivate(key));
+    PlanOutput output;
+    output.address = QString::fromStdString(btc::encodeAddress(destination, engine.network()));
+    output.script = btc::scriptOf(destination);
+
+    UnspentCoinType coinType = coinTypeToSpendFrom.value_or(UnspentCoinType::any);
+    const TransactionPriority* familyPriority = nullptr;
+    switch (engine.type()) {
+    case WalletType::bitcoinCash:
+        familyPriority = &hardCast<const BitcoinCashTransactionPriority>(priority, "priority");
+        coinType = UnspentCoinType::any;
+        break;
+    case WalletType::litecoin:
+        familyPriority = &hardCast<const LitecoinTransactionPriority>(priority, "priority");
+        break;
+    default:
+        familyPriority = &bitcoinPriority(priority);
+        break;
+    }
+    const qint64 rate = familyFeeRate(engine, *familyPriority);
+    return engine.estimateSendAllTx({std::move(output)}, rate, coinType).amount;
+}
+
 QString hexOf(qvcommon::ByteView bytes) {
     return QString::fromStdString(qvcommon::toHex(bytes));
 }
@@ -166,7 +209,7 @@ std::shared_ptr<TransactionCredentials> QVBitcoin::createBitcoinTransactionCrede
 }
 
 int QVBitcoin::getFeeRate(WalletBase& wallet, const TransactionPriority& priority) {
-    return electrum(wallet).feeRate(priority);
+    return familyFeeRate(electrum(wallet), priority);
 }
 
 int QVBitcoin::getMaxCustomFeeRate(WalletBase& wallet) {
@@ -196,12 +239,14 @@ QCoro::Task<void> QVBitcoin::updateFeeRates(WalletBase& wallet) {
     co_await electrum(wallet).updateFeeRates();
 }
 
-QCoro::Task<Money> QVBitcoin::estimateFakeSendAllTxAmount(WalletBase& wallet,
-                                                          const TransactionPriority& priority,
-                                                          std::optional<UnspentCoinType>) {
-    (void)priority;
-    (void)wallet;
-    waitsFor("estimateFakeSendAllTxAmount", "the transaction builder's send-all estimate");
+QCoro::Task<Money>
+QVBitcoin::estimateFakeSendAllTxAmount(WalletBase& wallet, const TransactionPriority& priority,
+                                       std::optional<UnspentCoinType> coinTypeToSpendFrom) {
+    try {
+        co_return sendAllEstimate(wallet, priority, coinTypeToSpendFrom);
+    } catch (const std::exception& e) {
+        printV(QStringLiteral("estimateFakeSendAllTxAmount: ") + QString::fromUtf8(e.what()));
+    }
     co_return Money::zero(wallet.currency());
 }
 
@@ -611,9 +656,18 @@ QCoro::Task<void> QVBitcoin::rescan(WalletBase& wallet, bool doSingleScan, int h
 
 // ---- hardware signers, fee service, heights ----
 
-void QVBitcoin::setHardwareWalletService(WalletBase& wallet, std::shared_ptr<HardwareWalletService>) {
-    (void)electrum(wallet);
-    waitsFor("setHardwareWalletService", "the engine's hardware signing");
+void QVBitcoin::setHardwareWalletService(WalletBase& wallet, std::shared_ptr<HardwareWalletService> service) {
+    auto& engine = electrum(wallet);
+    if (engine.type() == WalletType::litecoin)
+        waitsFor("setHardwareWalletService", "the Litecoin wallet");
+    auto& bitcoinWallet = hardCast<BitcoinWallet>(engine, "wallet");
+    std::shared_ptr<btc::BitcoinHardwareWalletService> signer;
+    if (service) {
+        signer = std::dynamic_pointer_cast<btc::BitcoinHardwareWalletService>(service);
+        if (!signer)
+            throw ProxyTypeError("a signing service that cannot sign Bitcoin transactions was given");
+    }
+    bitcoinWallet.hardwareWalletService = std::move(signer);
 }
 
 bool QVBitcoin::checkIfMempoolAPIIsEnabled(WalletBase& wallet) {

@@ -16,7 +16,9 @@
 #include "settings/privacy_settings_view_model.h"
 #include "settings/proxy_coins.h"
 #include "wallets/bitcoin/addresses/bitcoin_receive_page_option.h"
+#include "wallets/bitcoin/bitcoin/bitcoin_wallet.h"
 #include "wallets/bitcoin/engine/electrum_transaction_info.h"
+#include "wallets/bitcoin/hardware/bitcoin_hardware_wallet_service.h"
 #include "wallets/bitcoin/lightning/lightning_wallet.h"
 #include "wallets/bitcoin/proxy/bitcoin_proxy_registration.h"
 #include "wallets/bitcoin/proxy/qv_bitcoin.h"
@@ -302,6 +304,104 @@ TEST_F(BitcoinProxyTest, LightningFlagIsBitcoinsOnly) {
     proxy.updateUseLightning(ltcWallet, !before);
     EXPECT_EQ(ltcWallet.useLightning(), before);
     EXPECT_FALSE(proxy.useLightning(ltcWallet));
+}
+
+// A device that signs messages with a fixed answer and remembers the path asked.
+class MessageSigningDevice : public HardwareWalletService, public btc::BitcoinHardwareWalletService {
+public:
+    QCoro::Task<std::vector<HardwareAccountData>> getAvailableAccounts(int) override { co_return {}; }
+    QCoro::Task<qvcommon::Bytes> signTransaction(QString) override { co_return qvcommon::Bytes{}; }
+    QCoro::Task<qvcommon::Bytes> signMessage(qvcommon::Bytes, std::optional<std::string> path) override {
+        paths.push_back(path.value_or(std::string()));
+        co_return qvcommon::Bytes{1, 2, 3};
+    }
+    std::vector<std::string> paths;
+};
+
+// A device of another family: it can list accounts but not sign for Bitcoin.
+class AccountsOnlyDevice : public HardwareWalletService {
+public:
+    QCoro::Task<std::vector<HardwareAccountData>> getAvailableAccounts(int) override { co_return {}; }
+};
+
+class BitcoinWalletProxyTest : public BitcoinProxyTest {
+protected:
+    // A Bitcoin wallet of the test seed, or one watching its BIP-84 account (on a device when given).
+    std::shared_ptr<BitcoinWallet> bitcoinWallet(bool watchOnly,
+                                                 std::optional<HardwareWalletType> device = std::nullopt) {
+        const QString name = QStringLiteral("btc%1").arg(++m_count);
+        auto info = WalletInfo::external(WalletBase::idFor(name, WalletType::bitcoin), name,
+                                         WalletType::bitcoin, false, 0, QDateTime::currentDateTime(),
+                                         QString(), QString(), false, std::nullopt, device);
+        BitcoinWalletParams p;
+        p.engine.walletInfo = info;
+        p.engine.derivationInfo = std::make_shared<DerivationInfo>();
+        p.engine.derivationInfo->derivationType = DerivationType::bip39;
+        p.engine.derivationInfo->derivationPath = QStringLiteral("m/84'/0'/0'");
+        p.engine.password = QStringLiteral("pw");
+        p.engine.network = &btc::bitcoinMainnet();
+        if (watchOnly) {
+            p.engine.xpub =
+                QString::fromStdString(test::testRoot().derivePath("m/84'/0'/0'").neutered().toXpub());
+        } else {
+            p.engine.mnemonic = QString::fromLatin1(test::kTestMnemonic);
+            p.engine.seedBytes = qvcommon::bip39::toSeed(test::kTestMnemonic);
+        }
+        p.engine.encryptionFileUtils = files;
+        p.engine.unspentCoinsInfo = coins;
+        return std::make_shared<BitcoinWallet>(std::move(p));
+    }
+
+private:
+    int m_count = 0;
+};
+
+// Asked through the base class, as the settings pages ask: a phrase allows Lightning, private keys payjoin.
+TEST_F(BitcoinWalletProxyTest, LightningAndPayjoinSupportAreTheWalletsOwn) {
+    const std::shared_ptr<WalletBase> withPhrase = bitcoinWallet(false);
+    EXPECT_TRUE(withPhrase->hasLightningSupport());
+    EXPECT_TRUE(withPhrase->hasPayjoinSupport());
+    const std::shared_ptr<WalletBase> watching = bitcoinWallet(true);
+    EXPECT_FALSE(watching->hasLightningSupport());
+    EXPECT_FALSE(watching->hasPayjoinSupport());
+    const std::shared_ptr<WalletBase> device = bitcoinWallet(true, HardwareWalletType::ledger);
+    EXPECT_FALSE(device->hasPayjoinSupport());
+    // Another Electrum wallet answers as every other wallet does.
+    const WalletBase& plain = makeWallet();
+    EXPECT_FALSE(plain.hasLightningSupport());
+    EXPECT_FALSE(plain.hasPayjoinSupport());
+}
+
+// A device wallet signs through the service the proxy hands it; a later call replaces it.
+TEST_F(BitcoinWalletProxyTest, TheHardwareServiceSignsForItsWallet) {
+    const auto wallet = bitcoinWallet(true, HardwareWalletType::ledger);
+    EXPECT_THROW(runTask(wallet->signMessage(QStringLiteral("hi"), std::nullopt)), QovaException)
+        << "no device yet";
+
+    const auto first = std::make_shared<MessageSigningDevice>();
+    proxy.setHardwareWalletService(*wallet, first);
+    EXPECT_EQ(runTask(wallet->signMessage(QStringLiteral("hi"), std::nullopt)), QStringLiteral("AQID"));
+    EXPECT_EQ(first->paths, std::vector<std::string>{"m/84'/0'/0'/0/0"});
+
+    const auto second = std::make_shared<MessageSigningDevice>();
+    proxy.setHardwareWalletService(*wallet, second);
+    runTask(wallet->signMessage(QStringLiteral("again"), std::nullopt));
+    EXPECT_EQ(first->paths.size(), 1u);
+    EXPECT_EQ(second->paths.size(), 1u);
+
+    // A service that cannot sign for Bitcoin, or a wallet of another family, is a type error and
+    // leaves the wallet's service as it was.
+    EXPECT_THROW(proxy.setHardwareWalletService(*wallet, std::make_shared<AccountsOnlyDevice>()),
+                 ProxyTypeError);
+    EXPECT_EQ(wallet->hardwareWalletService, second);
+    EXPECT_THROW(proxy.setHardwareWalletService(foreign, first), ProxyTypeError);
+    EXPECT_THROW(proxy.setHardwareWalletService(makeWallet(), first), ProxyTypeError);
+    EXPECT_THROW(
+        proxy.setHardwareWalletService(makeWallet(btc::litecoinMainnet(), WalletType::litecoin), first),
+        UnimplementedError);
+
+    proxy.setHardwareWalletService(*wallet, nullptr);
+    EXPECT_EQ(wallet->hardwareWalletService, nullptr);
 }
 
 TEST_F(BitcoinProxyTest, AlwaysScanIsFalseUntilSetAndSaved) {
