@@ -36,8 +36,8 @@ bool onTopLater(const QWidget* widget, std::function<void(Navigator&)> change) {
 
 } // namespace
 
-bool popPageOf(const QWidget* widget) {
-    return onTopLater(widget, [](Navigator& navigator) { navigator.pop(); });
+bool popPageOf(const QWidget* widget, std::any result) {
+    return onTopLater(widget, [result](Navigator& navigator) { navigator.pop(result); });
 }
 
 bool replacePageOf(const QWidget* widget, const QString& route, std::any arguments) {

@@ -15,8 +15,8 @@ Navigator* navigatorOf(const QWidget* widget);
 bool isOnTopPage(const QWidget* widget);
 // Pops the widget's page on the next turn of the event loop, when it is still on top then: the page
 // is deleted by it, so it never happens inside one of the page's own handlers. Whether the page is on
-// top now.
-bool popPageOf(const QWidget* widget);
+// top now. The result goes to the route's pusher.
+bool popPageOf(const QWidget* widget, std::any result = {});
 // The same for putting the route in place of the widget's page.
 bool replacePageOf(const QWidget* widget, const QString& route, std::any arguments = {});
 // Pushes the route on the widget's navigator; whether there was one.

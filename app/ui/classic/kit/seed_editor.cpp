@@ -86,6 +86,14 @@ ValidatableAnnotatedEditableText::~ValidatableAnnotatedEditableText() {
     delete std::exchange(m_highlighter, nullptr);
 }
 
+void ValidatableAnnotatedEditableText::setWordList(const QStringList& words, bool normalizeSeed) {
+    m_options.words = words;
+    m_options.normalizeSeed = normalizeSeed;
+    m_annotator = SeedWordAnnotator(words, normalizeSeed);
+    m_rangesValid = false;
+    redrawAll();
+}
+
 const std::vector<Annotation>& ValidatableAnnotatedEditableText::getRanges() const {
     const QString text = toPlainText();
     if (!m_rangesValid || text != m_rangesText) {

@@ -33,6 +33,8 @@ public:
     ~ValidatableAnnotatedEditableText() override;
 
     bool validate(const QString& word) const { return m_annotator.validate(word); }
+    // Another word list (a new phrase language); every word is drawn again against it.
+    void setWordList(const QStringList& words, bool normalizeSeed);
     // The styled ranges of the current text; empty when it is empty or spaces only.
     const std::vector<Annotation>& getRanges() const;
 

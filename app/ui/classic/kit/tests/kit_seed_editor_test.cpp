@@ -115,6 +115,16 @@ TEST(SeedEditor, AnEditOnOneLineRecoloursTheOthers) {
     EXPECT_EQ(drawnColours(editor), QStringLiteral("vvv|oxx"));
 }
 
+TEST(SeedEditor, AnotherWordListRedrawsTheWordsAgainstIt) {
+    ValidatableAnnotatedEditableText editor(seedOptions());
+    editor.setPlainText(QStringLiteral("abandon casa ZOO"));
+    EXPECT_EQ(drawnColours(editor), QStringLiteral("vvvvvvvoxxxxoxxx"));
+    editor.setWordList({QStringLiteral("casa"), QStringLiteral("zoo")}, true);
+    EXPECT_FALSE(editor.validate(QStringLiteral("abandon")));
+    EXPECT_EQ(drawnColours(editor), QStringLiteral("xxxxxxxovvvvovvv"));
+    EXPECT_EQ(editor.toPlainText(), QStringLiteral("abandon casa ZOO"));
+}
+
 TEST(SeedEditor, KeepsNoHistoryAndTeachesTheInputMethodNothing) {
     ValidatableAnnotatedEditableText editor(seedOptions());
     EXPECT_EQ(editor.objectName(), QStringLiteral("seed_text_key"));
