@@ -7,20 +7,6 @@
 
 namespace qv {
 
-bool isEvmWalletType(WalletType type) {
-    switch (type) {
-    case WalletType::ethereum:
-    case WalletType::polygon:
-    case WalletType::base:
-    case WalletType::arbitrum:
-    case WalletType::bsc:
-    case WalletType::robinhood:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool isWalletConnectCompatibleChain(WalletType type) {
     return isEvmWalletType(type) || type == WalletType::solana;
 }

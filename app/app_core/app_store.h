@@ -41,8 +41,6 @@ public:
     virtual QCoro::Task<> init() = 0;
 };
 
-// The wallet types of the EVM engine.
-bool isEvmWalletType(WalletType type);
 // The chains whose wallets can use WalletConnect.
 bool isWalletConnectCompatibleChain(WalletType type);
 

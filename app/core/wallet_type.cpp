@@ -77,4 +77,18 @@ bool isElectrumWalletType(WalletType type) {
            type == WalletType::dogecoin;
 }
 
+bool isEvmWalletType(WalletType type) {
+    switch (type) {
+    case WalletType::ethereum:
+    case WalletType::polygon:
+    case WalletType::base:
+    case WalletType::arbitrum:
+    case WalletType::bsc:
+    case WalletType::robinhood:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace qv

@@ -49,5 +49,7 @@ QString walletTypeToDisplayName(WalletType type);
 
 // The wallets that talk to Electrum servers: Bitcoin, Litecoin, Bitcoin Cash and Dogecoin.
 bool isElectrumWalletType(WalletType type);
+// The wallet types of the EVM engine.
+bool isEvmWalletType(WalletType type);
 
 } // namespace qv

@@ -127,21 +127,6 @@ std::optional<QString> jsonText(const QJsonValue& value) {
     return std::nullopt;
 }
 
-// app_core's isEvmWalletType, repeated so that the reader builds alone (its fuzz target has no app_core).
-bool isEvmType(WalletType type) {
-    switch (type) {
-    case WalletType::ethereum:
-    case WalletType::polygon:
-    case WalletType::base:
-    case WalletType::arbitrum:
-    case WalletType::bsc:
-    case WalletType::robinhood:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool nonEmpty(const std::optional<QString>& value) {
     return value && !value->isEmpty();
 }
@@ -273,7 +258,7 @@ WalletRestoreMode modeOfSeedRecord(const ScanRecord& record, const QString& seed
             throw ScanValueException(QStringLiteral(
                 "Unexpected restore mode: mnemonic_seed is invalid or doesn't match wallet type"));
     }
-    if (isEvmType(record.type) && !qvcommon::bip39::isValidMnemonic(seed.toStdString()))
+    if (isEvmWalletType(record.type) && !qvcommon::bip39::isValidMnemonic(seed.toStdString()))
         throw BadMnemonicException(
             QStringLiteral("EVM mnemonic has an invalid checksum. Please check the seed phrase for typos."));
     return WalletRestoreMode::seed;
@@ -303,7 +288,7 @@ WalletRestoreMode modeOf(const ScanRecord& record, const RestoreCodeLookups& loo
             return mode;
         throw ScanValueException(QLatin1String(failure));
     };
-    if (isEvmType(type) && record.has(QStringLiteral("private_key")))
+    if (isEvmWalletType(type) && record.has(QStringLiteral("private_key")))
         return keyed("private_key", WalletRestoreMode::keys, "Unexpected restore mode: private_key");
     if ((type == WalletType::nano || type == WalletType::banano) && record.has(QStringLiteral("hexSeed")))
         return keyed("hexSeed", WalletRestoreMode::seed, "Unexpected restore mode: hexSeed");
