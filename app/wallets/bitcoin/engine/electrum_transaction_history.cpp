@@ -6,6 +6,9 @@
 
 #include <QJsonDocument>
 
+#include <algorithm>
+#include <vector>
+
 namespace qv {
 
 ElectrumTransactionHistory::ElectrumTransactionHistory(
@@ -50,11 +53,18 @@ QCoro::Task<void> ElectrumTransactionHistory::init() {
 }
 
 QString ElectrumTransactionHistory::encodeFile() const {
-    QJsonObject stored;
+    // The object keeps its members sorted by name: inserted in that order, each lands at the end
+    // instead of moving every member after it.
+    std::vector<std::pair<QString, const ElectrumTransactionInfo*>> records;
+    records.reserve(transactions.size());
     transactions.forEach([&](const QString& id, const std::shared_ptr<TransactionInfo>& record) {
         if (const auto* electrum = dynamic_cast<const ElectrumTransactionInfo*>(record.get()))
-            stored.insert(id, electrum->toJson());
+            records.emplace_back(id, electrum);
     });
+    std::ranges::sort(records, {}, &std::pair<QString, const ElectrumTransactionInfo*>::first);
+    QJsonObject stored;
+    for (const auto& [id, record] : records)
+        stored.insert(id, record->toJson());
     QJsonObject root;
     root.insert(QStringLiteral("height"), m_height);
     root.insert(QStringLiteral("transactions"), stored);

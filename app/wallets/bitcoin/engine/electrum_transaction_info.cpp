@@ -143,7 +143,7 @@ ElectrumTransactionInfo ElectrumTransactionInfo::fromElectrumBundle(const Electr
     bool missing = false;
     QStringList inputAddresses;
     for (std::size_t i = 0; i < tx.inputs.size(); ++i) {
-        const std::optional<btc::Transaction>* prev =
+        const SharedTransaction* prev =
             i < bundle.inputTransactions.size() ? &bundle.inputTransactions[i] : nullptr;
         const std::uint32_t vout = tx.inputs[i].prevIndex;
         if (!prev || !prev->has_value() || vout >= (*prev)->outputs.size()) {
@@ -187,7 +187,10 @@ ElectrumTransactionInfo ElectrumTransactionInfo::fromElectrumBundle(const Electr
     if (!missing)
         fee = Money(inputSum - outputSum, currency);
 
-    const auto& first = bundle.inputTransactions.empty() ? std::nullopt : bundle.inputTransactions.front();
+    // A pointer, not a copy: the spent transaction may be large.
+    const btc::Transaction* first = bundle.inputTransactions.empty() || !bundle.inputTransactions.front()
+                                        ? nullptr
+                                        : &*bundle.inputTransactions.front();
     Options options;
     options.height = height;
     options.inputAddresses = inputAddresses;

@@ -12,16 +12,39 @@
 #include <QSet>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace qv {
 
+// A previous transaction, or none, read like an optional. Shared rather than copied: one parent
+// often funds many transactions of a batch, and may itself have hundreds of outputs.
+class SharedTransaction {
+public:
+    SharedTransaction() = default;
+    SharedTransaction(std::nullopt_t) {}
+    SharedTransaction(btc::Transaction tx) : m_tx(std::make_shared<const btc::Transaction>(std::move(tx))) {}
+    SharedTransaction(std::optional<btc::Transaction> tx) {
+        if (tx)
+            m_tx = std::make_shared<const btc::Transaction>(std::move(*tx));
+    }
+    SharedTransaction(std::shared_ptr<const btc::Transaction> tx) : m_tx(std::move(tx)) {}
+
+    bool has_value() const { return m_tx != nullptr; }
+    explicit operator bool() const { return has_value(); }
+    const btc::Transaction& operator*() const { return *m_tx; }
+    const btc::Transaction* operator->() const { return m_tx.get(); }
+
+private:
+    std::shared_ptr<const btc::Transaction> m_tx;
+};
+
 // A transaction and what is known around it; bytes from a server, parsed with the strict codec.
 struct ElectrumTransactionBundle {
     btc::Transaction transaction;
     // The previous transaction of each input, in input order; none where it is unknown.
-    std::vector<std::optional<btc::Transaction>> inputTransactions;
+    std::vector<SharedTransaction> inputTransactions;
     // Block time, seconds since the Unix epoch.
     std::optional<qint64> time;
     int confirmations = 0;

@@ -25,6 +25,7 @@
 
 #include <QCoroTask>
 #include <QDateTime>
+#include <QHash>
 #include <QJsonObject>
 #include <QObject>
 #include <QSet>
@@ -363,8 +364,22 @@ private:
     QCoro::Task<int> resolveTransactions(std::vector<HistoryEntry> entries);
     QCoro::Task<std::optional<btc::Transaction>> fetchParsed(QString hash);
     QCoro::Task<std::map<qint64, qint64>> fetchBlockTimestamps(QSet<qint64> heights);
-    std::optional<int> accountForTransaction(const ElectrumTransactionBundle& bundle) const;
-    QSet<QString> ownAddresses(std::optional<int> account) const;
+    // The wallet's non-MWEB addresses, taken once for a group of transactions: building them costs
+    // a pass over every record, too much to repeat for each of thousands of transactions.
+    struct OwnAddresses {
+        QHash<QString, int> accountOf; // the first record of an address decides
+        std::map<int, QSet<QString>> byAccount;
+        QSet<QString> all;
+        // The account's addresses (none for an account without any); all of them without an account.
+        const QSet<QString>& of(std::optional<int> account) const;
+    };
+    OwnAddresses ownAddressSets() const;
+    std::optional<int> accountForTransaction(const ElectrumTransactionBundle& bundle,
+                                             const OwnAddresses& own) const;
+    // The record of a resolved bundle, attributed to its account.
+    std::shared_ptr<ElectrumTransactionInfo> recordOf(const ElectrumTransactionBundle& bundle,
+                                                      const OwnAddresses& own,
+                                                      std::optional<int> height) const;
     void trackAccountResolution(const ElectrumTransactionInfo& record);
     void applyLitecoinPegOutTag(ElectrumTransactionInfo& record) const;
     bool mempoolEnabled() const;

@@ -130,6 +130,7 @@ ElectrumWalletBase::fetchUnspentsBatch(std::vector<AddressRecordPtr> records) {
         }
         std::vector<std::vector<std::shared_ptr<BitcoinUnspent>>> coinsOf(records.size());
         QStringList txids;
+        QSet<QString> listed;
         for (std::size_t i = 0; i < records.size(); ++i) {
             const auto it = answers.find(hashes[qsizetype(i)]);
             if (it == answers.end())
@@ -138,8 +139,10 @@ ElectrumWalletBase::fetchUnspentsBatch(std::vector<AddressRecordPtr> records) {
                 auto coin =
                     std::make_shared<BitcoinUnspent>(BitcoinUnspent::fromJSON(records[i], v.toObject()));
                 coin->setIsChange(records[i]->isHidden);
-                if (!txids.contains(coin->hash()))
+                if (!listed.contains(coin->hash())) {
+                    listed.insert(coin->hash());
                     txids.append(coin->hash());
+                }
                 coinsOf[i].push_back(coin);
             }
         }

@@ -87,15 +87,35 @@ QStringList ElectrumWalletBase::publicScriptHashes() const {
     return out;
 }
 
-QSet<QString> ElectrumWalletBase::ownAddresses(std::optional<int> account) const {
-    QSet<QString> out;
+ElectrumWalletBase::OwnAddresses ElectrumWalletBase::ownAddressSets() const {
+    OwnAddresses out;
     for (const AddressRecordPtr& record : m_addresses->allAddresses()) {
         if (record->type == BitcoinAddressType::mweb)
             continue;
-        if (!account || record->accountIndex == *account)
-            out.insert(record->address);
+        if (!out.accountOf.contains(record->address))
+            out.accountOf.insert(record->address, record->accountIndex);
+        out.byAccount[record->accountIndex].insert(record->address);
+        out.all.insert(record->address);
     }
     return out;
+}
+
+const QSet<QString>& ElectrumWalletBase::OwnAddresses::of(std::optional<int> account) const {
+    static const QSet<QString> none;
+    if (!account)
+        return all;
+    const auto it = byAccount.find(*account);
+    return it == byAccount.end() ? none : it->second;
+}
+
+std::shared_ptr<ElectrumTransactionInfo> ElectrumWalletBase::recordOf(const ElectrumTransactionBundle& bundle,
+                                                                      const OwnAddresses& own,
+                                                                      std::optional<int> height) const {
+    const auto account = accountForTransaction(bundle, own);
+    auto record = std::make_shared<ElectrumTransactionInfo>(
+        ElectrumTransactionInfo::fromElectrumBundle(bundle, type(), *m_network, own.of(account), height));
+    record->accountIndex = account;
+    return record;
 }
 
 std::vector<AddressRecordPtr> ElectrumWalletBase::getAddressBranchByType(int accountIndex, bool isHidden,
@@ -556,6 +576,12 @@ QCoro::Task<int> ElectrumWalletBase::resolveTransactions(std::vector<HistoryEntr
         ++count;
     };
     if (batchSupported.value_or(false)) {
+        // Every chunk's records reach the file, but a write waits until the records stored since
+        // the last one are at least twice what that one held: the rewrites of a file that grows by
+        // a chunk at a time would otherwise sum to many times its final size. What is not written
+        // yet when the wallet stops is asked of the server again by the next history pass.
+        std::size_t written = m_history->transactions.size();
+        std::size_t unsaved = 0;
         for (std::size_t at = 0; at < entries.size(); at += kChunk) {
             QStringList hashes;
             std::map<QString, std::optional<int>> heights;
@@ -575,16 +601,21 @@ QCoro::Task<int> ElectrumWalletBase::resolveTransactions(std::vector<HistoryEntr
                     if (auto it = records.find(hash); it != records.end() && it->second)
                         store(it->second);
                 }
-                // One save per chunk; saves asked for meanwhile merge into one write.
-                if (count > before)
+                unsaved += std::size_t(count - before);
+                if (unsaved > 0 && unsaved >= 2 * written) {
+                    written = m_history->transactions.size();
+                    unsaved = 0;
                     co_await m_history->save();
-                if (!*alive)
-                    co_return count;
+                    if (!*alive)
+                        co_return count;
+                }
             } catch (const std::exception& e) {
                 reportError(QString::fromUtf8(e.what()));
-                co_return count;
+                break;
             }
         }
+        if (unsaved > 0)
+            co_await m_history->save();
         co_return count;
     }
     std::vector<std::pair<QString, QCoro::Task<std::shared_ptr<ElectrumTransactionInfo>>>> lookups;
@@ -686,11 +717,7 @@ ElectrumWalletBase::fetchTransactionInfo(QString hash, std::optional<int> height
         const auto bundle = co_await getTransactionExpanded(hash, height);
         if (!*alive || !bundle)
             co_return std::shared_ptr<ElectrumTransactionInfo>();
-        const auto account = accountForTransaction(*bundle);
-        auto record = std::make_shared<ElectrumTransactionInfo>(ElectrumTransactionInfo::fromElectrumBundle(
-            *bundle, type(), *m_network, ownAddresses(account), height));
-        record->accountIndex = account;
-        co_return record;
+        co_return recordOf(*bundle, ownAddressSets(), height);
     } catch (const FormatException&) {
         retry = retryOnFailure;
     } catch (const std::exception&) {
@@ -708,10 +735,13 @@ ElectrumWalletBase::fetchTransactionInfoBatch(QStringList hashes,
                                               std::map<QString, std::optional<int>> heightsByHash) {
     std::map<QString, std::shared_ptr<ElectrumTransactionInfo>> out;
     QStringList unique;
+    QSet<QString> seen;
     for (const QString& h : hashes) {
         const QString t = h.trimmed();
-        if (!t.isEmpty() && !unique.contains(t))
+        if (!t.isEmpty() && !seen.contains(t)) {
+            seen.insert(t);
             unique.append(t);
+        }
     }
     const auto alive = m_alive;
     for (int attempt = 0; attempt < 2 && !unique.isEmpty(); ++attempt) {
@@ -720,6 +750,7 @@ ElectrumWalletBase::fetchTransactionInfoBatch(QStringList hashes,
             if (!*alive)
                 co_return out;
         }
+        const OwnAddresses own = ownAddressSets();
         for (qsizetype at = 0; at < unique.size(); at += kChunk) {
             const QStringList chunk = unique.mid(at, kChunk);
             // Verbose answers first; what lacks "hex" is asked again for its raw text.
@@ -747,17 +778,20 @@ ElectrumWalletBase::fetchTransactionInfoBatch(QStringList hashes,
                 co_return out;
             std::map<QString, btc::Transaction> parsed;
             QStringList inputIds;
+            QSet<QString> inputSeen;
             for (const QString& h : chunk) {
                 if (auto tx = parseHex(verbose[h].value(QStringLiteral("hex")).toString())) {
                     for (const btc::TxInput& in : tx->inputs) {
                         const QString id = QString::fromStdString(btc::txidToHex(in.prevTxid));
-                        if (!inputIds.contains(id))
+                        if (!inputSeen.contains(id)) {
+                            inputSeen.insert(id);
                             inputIds.append(id);
+                        }
                     }
                     parsed.emplace(h, std::move(*tx));
                 }
             }
-            std::map<QString, btc::Transaction> previous;
+            std::map<QString, std::shared_ptr<const btc::Transaction>> previous;
             for (qsizetype p = 0; p < inputIds.size(); p += kChunk) {
                 const QStringList ids = inputIds.mid(p, kChunk);
                 QStringList rawIds;
@@ -766,7 +800,7 @@ ElectrumWalletBase::fetchTransactionInfoBatch(QStringList hashes,
                     co_return out;
                 for (const auto& [hash, v] : previousVerbose) {
                     if (auto tx = parseHex(v.value(QStringLiteral("hex")).toString()))
-                        previous.emplace(hash, std::move(*tx));
+                        previous.emplace(hash, std::make_shared<const btc::Transaction>(std::move(*tx)));
                     else
                         rawIds.append(hash);
                 }
@@ -776,7 +810,7 @@ ElectrumWalletBase::fetchTransactionInfoBatch(QStringList hashes,
                         co_return out;
                     for (const auto& [hash, hex] : previousHex) {
                         if (auto tx = hex ? parseHex(*hex) : std::nullopt)
-                            previous.emplace(hash, std::move(*tx));
+                            previous.emplace(hash, std::make_shared<const btc::Transaction>(std::move(*tx)));
                     }
                 }
             }
@@ -800,12 +834,11 @@ ElectrumWalletBase::fetchTransactionInfoBatch(QStringList hashes,
                     continue;
                 try {
                     ElectrumTransactionBundle bundle;
-                    bundle.transaction = it->second;
+                    bundle.transaction = std::move(it->second);
                     for (const btc::TxInput& in : bundle.transaction.inputs) {
                         const auto prev = previous.find(QString::fromStdString(btc::txidToHex(in.prevTxid)));
                         bundle.inputTransactions.push_back(
-                            prev == previous.end() ? std::nullopt
-                                                   : std::optional<btc::Transaction>(prev->second));
+                            prev == previous.end() ? SharedTransaction() : SharedTransaction(prev->second));
                     }
                     auto time = integerOf(verbose[h].value(QStringLiteral("time")));
                     auto confirmations = integerOf(verbose[h].value(QStringLiteral("confirmations")));
@@ -822,12 +855,8 @@ ElectrumWalletBase::fetchTransactionInfoBatch(QStringList hashes,
                     }
                     bundle.time = time;
                     bundle.confirmations = int(std::clamp<qint64>(confirmations.value_or(0), 0, 1 << 30));
-                    const auto account = accountForTransaction(bundle);
-                    auto record =
-                        std::make_shared<ElectrumTransactionInfo>(ElectrumTransactionInfo::fromElectrumBundle(
-                            bundle, type(), *m_network, ownAddresses(account), height));
+                    auto record = recordOf(bundle, own, height);
                     record->setId(h);
-                    record->accountIndex = account;
                     out[h] = record;
                 } catch (const std::exception&) {
                 }
@@ -870,19 +899,15 @@ QCoro::Task<std::map<qint64, qint64>> ElectrumWalletBase::fetchBlockTimestamps(Q
     co_return out;
 }
 
-std::optional<int> ElectrumWalletBase::accountForTransaction(const ElectrumTransactionBundle& bundle) const {
+std::optional<int> ElectrumWalletBase::accountForTransaction(const ElectrumTransactionBundle& bundle,
+                                                             const OwnAddresses& own) const {
     if (!isBitcoin())
         return std::nullopt;
-    std::map<QString, int> accountOf;
-    for (const AddressRecordPtr& r : m_addresses->allAddresses()) {
-        if (r->type != BitcoinAddressType::mweb)
-            accountOf.try_emplace(r->address, r->accountIndex);
-    }
     const auto lookup = [&](const qvcommon::Bytes& script) -> std::optional<int> {
         const QString address = addressFromOutputScript(
             QByteArray(reinterpret_cast<const char*>(script.data()), qsizetype(script.size())), *m_network);
-        const auto it = accountOf.find(address);
-        return it == accountOf.end() ? std::nullopt : std::optional<int>(it->second);
+        const auto it = own.accountOf.constFind(address);
+        return it == own.accountOf.constEnd() ? std::nullopt : std::optional<int>(*it);
     };
     const auto& tx = bundle.transaction;
     for (std::size_t i = 0; i < tx.inputs.size() && i < bundle.inputTransactions.size(); ++i) {

@@ -8,6 +8,7 @@
 #include "wallets/bitcoin/tx/address_script.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 
 namespace qv::test {
 namespace {
@@ -210,6 +211,28 @@ TEST_F(EngineTest, SyncFindsHistoryCoinsAndBalancesAlikeInBothModes) {
         closeAppDatabase();
         initDb();
     }
+}
+
+TEST_F(EngineTest, ALongFirstSyncWritesItsWholeHistoryWithoutRewritingItAtEveryChunk) {
+    server.batchesSupported = true;
+    makeWallet();
+    setTip(1000);
+    constexpr int kTransactions = 900; // six chunks of resolution
+    QSet<QString> ids;
+    for (int i = 0; i < kTransactions; ++i)
+        ids.insert(fund(receive(BitcoinAddressType::p2wpkh, i % 20), 10000 + i, 1 + i, std::uint8_t(i)).txid);
+    connect(server.port());
+    sync();
+    ASSERT_EQ(wallet->history().transactions.size(), std::size_t(kTransactions));
+
+    const QString path = wallet->history().filePath();
+    ASSERT_TRUE(files->files.contains(path));
+    const QByteArray stored = files->files[path].second.toUtf8();
+    const QJsonObject written = QJsonDocument::fromJson(stored).object().value("transactions").toObject();
+    const QStringList keys = written.keys();
+    EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()), ids);
+    // Written after every chunk, the growing file would cost more than three times its size.
+    EXPECT_LE(files->bytesWritten[path], 3 * stored.size());
 }
 
 TEST_F(EngineTest, ASecondRunWaitsUnlessTheFirstIsStuck) {
