@@ -15,8 +15,9 @@ namespace qv {
 
 namespace {
 
-template <class Records> QJsonArray recordTexts(const Records& records) {
-    QJsonArray out;
+template <class Records> QStringList recordTexts(const Records& records) {
+    QStringList out;
+    out.reserve(qsizetype(records.size()));
     for (const auto& r : records)
         out.append(r->toJSON());
     return out;
