@@ -19,8 +19,8 @@ QString portOf(const Node& node) {
 
 } // namespace
 
-NodeCreateOrEditViewModel::NodeCreateOrEditViewModel(WalletType type, SettingsStore& settingsStore,
-                                                     bool pow, std::shared_ptr<Node> node,
+NodeCreateOrEditViewModel::NodeCreateOrEditViewModel(WalletType type, SettingsStore& settingsStore, bool pow,
+                                                     std::shared_ptr<Node> node,
                                                      std::function<bool()> embeddedProxyUp)
     : walletType(type), isPow(pow), editingNode(node), state(ExecutionState::initialState()),
       connectionState(ExecutionState::initialState()),
@@ -36,9 +36,12 @@ NodeCreateOrEditViewModel::NodeCreateOrEditViewModel(WalletType type, SettingsSt
       m_embeddedProxyUp(embeddedProxyUp ? std::move(embeddedProxyUp) : std::function<bool()>(torStarted)) {}
 
 const QStringList& NodeCreateOrEditViewModel::textFieldKeys() {
-    static const QStringList keys{node_row_key::label,    node_row_key::address,
-                                  node_row_key::path,     node_row_key::port,
-                                  node_row_key::username, node_row_key::password,
+    static const QStringList keys{node_row_key::label,
+                                  node_row_key::address,
+                                  node_row_key::path,
+                                  node_row_key::port,
+                                  node_row_key::username,
+                                  node_row_key::password,
                                   node_row_key::socksProxyAddress};
     return keys;
 }

@@ -46,8 +46,7 @@ class NodeCreateOrEditViewModel {
 public:
     // embeddedProxyUp tells whether traffic goes through the built-in Tor now; none: the shared instance.
     NodeCreateOrEditViewModel(WalletType walletType, SettingsStore& settingsStore, bool isPow,
-                              std::shared_ptr<Node> editingNode,
-                              std::function<bool()> embeddedProxyUp = {});
+                              std::shared_ptr<Node> editingNode, std::function<bool()> embeddedProxyUp = {});
     NodeCreateOrEditViewModel(const NodeCreateOrEditViewModel&) = delete;
     NodeCreateOrEditViewModel& operator=(const NodeCreateOrEditViewModel&) = delete;
 

@@ -59,7 +59,8 @@ const Case kCases[] = {
 TEST(NodeValidators, RowsAcceptAndRejectAsTheFormExpects) {
     for (const Case& c : kCases) {
         const auto validator = make(c.validator);
-        EXPECT_EQ(validator->isValid(QString::fromUtf8(c.text)), c.valid) << c.validator << " '" << c.text << "'";
+        EXPECT_EQ(validator->isValid(QString::fromUtf8(c.text)), c.valid)
+            << c.validator << " '" << c.text << "'";
     }
 }
 

@@ -72,7 +72,8 @@ TEST_F(NodeEditorTest, EditingWritesIntoTheGivenNodeAndAnEmptyPortLeavesTheBareA
     vm->updateViewModelFromText(node_row_key::label, QStringLiteral("New"));
     vm->updateViewModelFromText(QStringLiteral("unknown_key"), QStringLiteral("ignored"));
     runTask(vm->save());
-    EXPECT_EQ(node->uriRaw(), QStringLiteral("electrum.example.org")) << "the caller's object holds the values";
+    EXPECT_EQ(node->uriRaw(), QStringLiteral("electrum.example.org"))
+        << "the caller's object holds the values";
     EXPECT_EQ(node->id, id);
     EXPECT_TRUE(node->isOfficial) << "flags of the lists stay";
     EXPECT_EQ(Node::get(id)->uriRaw(), QStringLiteral("electrum.example.org"));

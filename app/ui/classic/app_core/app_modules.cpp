@@ -3,6 +3,7 @@
 #include "ui/classic/app_core/app_routes.h"
 #include "ui/classic/auth/auth_routes.h"
 #include "ui/classic/backup/backup_routes.h"
+#include "ui/classic/settings/settings_pages_module.h"
 
 #include "auth/auth_registrations.h"
 #include "core_services/proxy_wrapper.h"
@@ -33,11 +34,9 @@ struct WindowModule {
 };
 
 const WindowModule kWindowModules[] = {
-    {lifecycleModule, nullptr},
-    {authModule, nullptr},
-    {nullptr, authRoutes},
-    {backup::backupModule, backupRoutes},
-    {windowServicesModule, appCoreRoutes},
+    {lifecycleModule, nullptr},     {authModule, nullptr},
+    {nullptr, authRoutes},          {backup::backupModule, backupRoutes},
+    {settingsPagesModule, nullptr}, {windowServicesModule, appCoreRoutes},
 };
 
 } // namespace

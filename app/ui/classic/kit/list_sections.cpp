@@ -472,6 +472,30 @@ std::optional<QString> ListItemTextFieldWidget::validate() const {
     return m_item.validator ? m_item.validator(m_edit->text()) : std::nullopt;
 }
 
+bool ListItemTextFieldWidget::showValidation() {
+    const std::optional<QString> message = validate();
+    if (!m_error) {
+        if (!message)
+            return true;
+        m_fixedHeight = height();
+        m_error =
+            rowLabel(QString(), secondaryStyle().withSize(12).withColor(ThemeX::color(ColorRole::error)),
+                     QStringLiteral("list_item_field_error"), content());
+        m_error->setWordWrap(true);
+        if (auto* column = content()->layout() ? content()->layout()->itemAt(0)->layout() : nullptr)
+            column->addWidget(m_error);
+    }
+    m_error->setText(message.value_or(QString()));
+    m_error->setVisible(message.has_value());
+    if (message) {
+        setMinimumHeight(m_fixedHeight);
+        setMaximumHeight(QWIDGETSIZE_MAX);
+    } else {
+        setFixedHeight(m_fixedHeight);
+    }
+    return !message.has_value();
+}
+
 // ---- sections ----
 
 NewListSections::NewListSections(Sections sections, QMap<QString, QLineEdit*> textControllers,

@@ -198,11 +198,16 @@ public:
                             QWidget* parent = nullptr);
     // The validator's message for the current text; none when valid or without validator.
     std::optional<QString> validate() const;
+    // Validates and shows the message under the field ("list_item_field_error"), the row growing to
+    // hold it; a valid text hides it again. True when valid.
+    bool showValidation();
 
 private:
     ListItemTextField m_item;
     QLineEdit* m_edit;
     QLabel* m_floatingLabel = nullptr;
+    QLabel* m_error = nullptr;
+    int m_fixedHeight = 0;
 };
 
 class NewListSections : public QWidget {
