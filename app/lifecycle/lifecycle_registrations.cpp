@@ -58,6 +58,8 @@ void registerLifecycleServices(RegistrySetup& s) {
         environment.presenter = presenterSlot();
         return std::make_shared<WalletLoadingService>(std::move(environment));
     });
+    // The seed options of the next wallet; every lookup is a view over the same two stores.
+    registry.registerFactory<SeedSettingsViewModel>([&registry] { return makeSeedSettings(registry); });
     registry.registerFactory<WalletManager>(
         [&registry] { return std::make_shared<WalletManager>(registry.get<qvprefs::Preferences>()); });
     // p1 the wallet type the service is bound to.

@@ -3,6 +3,7 @@
 #include "ui/classic/app_core/app_routes.h"
 #include "ui/classic/auth/auth_routes.h"
 #include "ui/classic/backup/backup_routes.h"
+#include "ui/classic/new_wallet/new_wallet_routes.h"
 #include "ui/classic/settings/settings_pages_module.h"
 
 #include "auth/auth_registrations.h"

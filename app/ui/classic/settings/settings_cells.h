@@ -141,6 +141,8 @@ class SettingsChoicesCell : public QWidget {
 public:
     static constexpr int kSlideMs = 450;
 
+    // Without segments until the first setItem.
+    explicit SettingsChoicesCell(std::optional<QMargins> padding = std::nullopt, QWidget* parent = nullptr);
     template <class T>
     explicit SettingsChoicesCell(const ChoicesListItem<T>& item,
                                  std::optional<QMargins> padding = std::nullopt, QWidget* parent = nullptr)
@@ -166,7 +168,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    SettingsChoicesCell(std::optional<QMargins> padding, QWidget* parent);
     void setSegments(const QString& title, const QStringList& texts, int selected,
                      std::function<void(int)> onSelected);
     QRect highlightRect() const;

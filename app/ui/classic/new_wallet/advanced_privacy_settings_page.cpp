@@ -1,0 +1,272 @@
+#include "ui/classic/new_wallet/advanced_privacy_settings_page.h"
+
+#include "app_core/exception_handler.h"
+#include "ui/classic/auth/page_navigation.h"
+#include "ui/classic/auth/setup_pin_code_page.h"
+#include "ui/classic/kit/buttons.h"
+#include "ui/classic/kit/theme_provider.h"
+#include "ui/classic/new_wallet/passphrase_fields.h"
+#include "ui/classic/settings/node_form.h"
+#include "ui/classic/settings/settings_cells.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace qv {
+
+using kit::ColorRole;
+
+QString testnetElectrumHost() {
+    return QStringLiteral(QV_TESTNET_ELECTRUM_HOST);
+}
+
+AdvancedPrivacySettingsPage::AdvancedPrivacySettingsPage(
+    std::shared_ptr<AdvancedPrivacySettingsViewModel> privacySettings,
+    std::shared_ptr<NodeCreateOrEditViewModel> nodeViewModel,
+    std::shared_ptr<SeedSettingsViewModel> seedSettings, AdvancedPrivacySettingsArguments arguments,
+    QWidget* parent)
+    : kit::BasePage(parent), m_privacy(std::move(privacySettings)), m_node(std::move(nodeViewModel)),
+      m_seeds(std::move(seedSettings)), m_arguments(std::move(arguments)) {
+    setObjectName(QStringLiteral("advanced_privacy_settings_page"));
+}
+
+AdvancedPrivacySettingsPage::~AdvancedPrivacySettingsPage() {
+    m_autoruns.clear();
+}
+
+QWidget* AdvancedPrivacySettingsPage::body() {
+    AdvancedPrivacySettingsViewModel* privacy = m_privacy.get();
+    SeedSettingsViewModel* seeds = m_seeds.get();
+    const WalletType type = privacy->walletType;
+    const bool restoring = m_arguments.isFromRestore;
+    const bool child = m_arguments.isChildWallet;
+    m_testnet = m_arguments.useTestnet;
+    // A wallet joining a group shares a BIP-39 phrase.
+    if (child && type == WalletType::bitcoin)
+        seeds->setBitcoinSeedType(&BitcoinSeedType::bip39());
+    if (child && type == WalletType::nano)
+        seeds->setNanoSeedType(&NanoSeedType::bip39());
+
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("advanced_privacy_settings_scroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 24);
+    column->setSpacing(0);
+
+    auto* fiat = new SettingsChoicesCell(ChoicesListItem<const FiatApiMode*>(
+        QStringLiteral("Fiat API"), privacy->fiatApiMode.get(), FiatApiMode::all(),
+        [privacy](const FiatApiMode* const& mode) { privacy->setFiatApiMode(mode); }));
+    fiat->setObjectName(QStringLiteral("advanced_privacy_settings_fiat_api_key"));
+    column->addWidget(fiat);
+    m_autoruns.push_back(reactive::autorun([fiat, privacy] {
+        fiat->setItem(ChoicesListItem<const FiatApiMode*>(
+            QStringLiteral("Fiat API"), privacy->fiatApiMode.get(), FiatApiMode::all(),
+            [privacy](const FiatApiMode* const& mode) { privacy->setFiatApiMode(mode); }));
+    }));
+
+    auto* swap = new SettingsChoicesCell(ChoicesListItem<const ExchangeApiMode*>(
+        QStringLiteral("Swap"), privacy->exchangeStatus.get(), ExchangeApiMode::all(), {}));
+    swap->setObjectName(QStringLiteral("advanced_privacy_settings_swap_key"));
+    column->addWidget(swap);
+    m_autoruns.push_back(reactive::autorun([swap, privacy] {
+        swap->setItem(ChoicesListItem<const ExchangeApiMode*>(
+            QStringLiteral("Swap"), privacy->exchangeStatus.get(), ExchangeApiMode::all(),
+            [privacy](const ExchangeApiMode* const& mode) { privacy->setExchangeApiMode(mode); }));
+    }));
+
+    if (privacy->isMoneroSeedTypeOptionsEnabled() && !child) {
+        auto* cell = new SettingsChoicesCell(QMargins(24, 16, 24, 16));
+        cell->setObjectName(QStringLiteral("advanced_privacy_settings_monero_seed_type_key"));
+        column->addWidget(cell);
+        m_autoruns.push_back(reactive::autorun([cell, seeds] {
+            cell->setItem(ChoicesListItem<const MoneroSeedType*>(
+                QStringLiteral("Recovery phrase type"), seeds->moneroSeedType.get(),
+                {&MoneroSeedType::legacy(), &MoneroSeedType::polyseed(), &MoneroSeedType::bip39()},
+                [seeds](const MoneroSeedType* const& t) { seeds->setMoneroSeedType(t); },
+                [](const MoneroSeedType* const& t) { return t->shortTitle().value_or(t->title()); }));
+        }));
+    }
+    if (privacy->isBitcoinSeedTypeOptionsEnabled()) {
+        auto* cell = new SettingsChoicesCell(QMargins(24, 16, 24, 16));
+        cell->setObjectName(QStringLiteral("advanced_privacy_settings_bitcoin_seed_type_key"));
+        column->addWidget(cell);
+        m_autoruns.push_back(reactive::autorun([this, cell, seeds] {
+            cell->setItem(ChoicesListItem<const BitcoinSeedType*>(
+                QStringLiteral("Recovery phrase type"), seeds->bitcoinSeedType.get(), BitcoinSeedType::all(),
+                [this](const BitcoinSeedType* const& t) { chooseBitcoinSeedType(t); }));
+        }));
+    }
+    if (privacy->isNanoSeedTypeOptionsEnabled()) {
+        auto* cell = new SettingsChoicesCell(QMargins(24, 16, 24, 16));
+        cell->setObjectName(QStringLiteral("advanced_privacy_settings_nano_seed_type_key"));
+        column->addWidget(cell);
+        m_autoruns.push_back(reactive::autorun([this, cell, seeds] {
+            cell->setItem(ChoicesListItem<const NanoSeedType*>(
+                QStringLiteral("Recovery phrase type"), seeds->nanoSeedType.get(), NanoSeedType::all(),
+                [this](const NanoSeedType* const& t) { chooseNanoSeedType(t); }));
+        }));
+    }
+    if (!restoring) {
+        auto* length = new SettingsPickerCell<SeedPhraseLength>(
+            QStringLiteral("Recovery phrase length"),
+            {SeedPhraseLength::twelveWords, SeedPhraseLength::twentyFourWords},
+            privacy->seedPhraseLength.get(),
+            [privacy](const SeedPhraseLength& l) { privacy->setSeedPhraseLength(l); },
+            [](const SeedPhraseLength& l) { return seedPhraseLengthText(l); });
+        length->setObjectName(QStringLiteral("advanced_privacy_settings_seed_phrase_length_key"));
+        column->addWidget(length);
+        m_autoruns.push_back(reactive::autorun([length, privacy] {
+            length->setVisible(privacy->hasSeedPhraseLengthOption.get());
+            length->setSelectedItem(privacy->seedPhraseLength.get());
+        }));
+        if (privacy->hasPassphraseOption()) {
+            m_passphrase =
+                new PassphraseFields(QStringLiteral("Passphrase (Optional)"),
+                                     QStringLiteral("advanced_privacy_settings_passphrase_key"),
+                                     QStringLiteral("advanced_privacy_settings_confirm_passphrase_key"));
+            m_passphrase->setContentsMargins(24, 8, 24, 8);
+            m_passphrase->setText(
+                reactive::untracked([&] { return seeds->passphrase.get(); }).value_or(QString()));
+            column->addWidget(m_passphrase);
+        }
+    }
+
+    auto* bulletin = new SettingsSwitcherCell(
+        QStringLiteral("Disable service status bulletin"), privacy->disableBulletin.get(),
+        [privacy](QWidget*, bool v) { privacy->setDisableBulletin(v); });
+    bulletin->setObjectName(QStringLiteral("advanced_privacy_settings_disable_bulletin_key"));
+    column->addWidget(bulletin);
+    m_autoruns.push_back(
+        reactive::autorun([bulletin, privacy] { bulletin->setValue(privacy->disableBulletin.get()); }));
+    if (privacy->canUseBlinkProtection()) {
+        auto* blink = new SettingsSwitcherCell(
+            QStringLiteral("Use Blink Protection"), privacy->useBlinkProtection.get(),
+            [privacy](QWidget*, bool v) { privacy->setUseBlinkProtection(v); });
+        blink->setObjectName(QStringLiteral("advanced_privacy_settings_blink_protection_key"));
+        column->addWidget(blink);
+        m_autoruns.push_back(
+            reactive::autorun([blink, privacy] { blink->setValue(privacy->useBlinkProtection.get()); }));
+    }
+    auto* customNode =
+        new SettingsSwitcherCell(QStringLiteral("Add New Custom Node"), privacy->addCustomNode.get(),
+                                 [privacy](QWidget*, bool) { privacy->toggleAddCustomNode(); });
+    customNode->setObjectName(QStringLiteral("advanced_privacy_settings_add_custom_node_key"));
+    column->addWidget(customNode);
+    m_nodeForm = new NodeForm(m_node, content);
+    m_nodeForm->setContentsMargins(24, 0, 24, 0);
+    column->addWidget(m_nodeForm);
+    m_autoruns.push_back(reactive::autorun([this, customNode, privacy] {
+        const bool on = privacy->addCustomNode.get();
+        customNode->setValue(on);
+        m_nodeForm->setVisible(on);
+    }));
+
+    if (type == WalletType::bitcoin || type == WalletType::decred) {
+        m_testnetCell = new SettingsSwitcherCell(QStringLiteral("Use Testnet"), m_testnet.value_or(false),
+                                                 [this](QWidget*, bool) {
+                                                     const bool next = !m_testnet.value_or(false);
+                                                     m_testnet = next;
+                                                     m_testnetCell->setValue(next);
+                                                     if (m_arguments.toggleTestnet)
+                                                         m_arguments.toggleTestnet(next);
+                                                 });
+        m_testnetCell->setObjectName(QStringLiteral("advanced_privacy_settings_use_testnet_key"));
+        column->addWidget(m_testnetCell);
+    }
+    column->addStretch(1);
+
+    auto* note =
+        new QLabel(QStringLiteral("These settings can be changed later in the app settings"), content);
+    note->setObjectName(QStringLiteral("advanced_privacy_settings_note"));
+    note->setAlignment(Qt::AlignCenter);
+    note->setWordWrap(true);
+    auto* noteRow = new QHBoxLayout;
+    noteRow->addStretch(1);
+    noteRow->addWidget(note, 8);
+    noteRow->addStretch(1);
+    column->addSpacing(16);
+    column->addLayout(noteRow);
+    column->addSpacing(16);
+    auto* proceed =
+        new kit::PrimaryButton(QStringLiteral("Continue"), ColorRole::primary, ColorRole::onPrimary, content);
+    proceed->setObjectName(QStringLiteral("advanced_privacy_settings_continue_button_key"));
+    proceed->setAction([this] { onContinue(); });
+    auto* buttonRow = new QHBoxLayout;
+    buttonRow->setContentsMargins(24, 0, 24, 0);
+    buttonRow->addWidget(proceed);
+    column->addLayout(buttonRow);
+    scroll->setWidget(content);
+    return scroll;
+}
+
+void AdvancedPrivacySettingsPage::showSeedTypeAlert() {
+    showAlert(
+        this, QStringLiteral("Recovery phrase type alert"),
+        QStringLiteral("Sharing a recovery phrase with other wallets is only possible with the BIP39 type."),
+        {}, QStringLiteral("advanced_privacy_settings_seed_type_alert_button_key"));
+}
+
+void AdvancedPrivacySettingsPage::chooseBitcoinSeedType(const BitcoinSeedType* type) {
+    if (m_arguments.isChildWallet && type != &BitcoinSeedType::bip39()) {
+        showSeedTypeAlert();
+        return;
+    }
+    m_seeds->setBitcoinSeedType(type);
+}
+
+void AdvancedPrivacySettingsPage::chooseNanoSeedType(const NanoSeedType* type) {
+    if (m_arguments.isChildWallet && type != &NanoSeedType::bip39()) {
+        showSeedTypeAlert();
+        return;
+    }
+    m_seeds->setNanoSeedType(type);
+}
+
+void AdvancedPrivacySettingsPage::onContinue() {
+    if (m_continuing)
+        return;
+    ExceptionHandler::runGuarded(runContinue());
+}
+
+QCoro::Task<> AdvancedPrivacySettingsPage::runContinue() {
+    m_continuing = true;
+    const QPointer<AdvancedPrivacySettingsPage> self(this);
+    const std::shared_ptr<NodeCreateOrEditViewModel> node = m_node;
+    struct Clear {
+        QPointer<AdvancedPrivacySettingsPage> page;
+        ~Clear() {
+            if (page)
+                page->m_continuing = false;
+        }
+    } clear{self};
+    if (reactive::untracked([&] { return m_privacy->addCustomNode.get(); })) {
+        if (m_nodeForm->isVisible() && !m_nodeForm->validate())
+            co_return;
+        co_await node->save();
+        if (const std::shared_ptr<Node> saved = reactive::untracked([&] { return node->editingNode.get(); }))
+            node->setAsCurrent(*saved);
+    }
+    if (!self)
+        co_return;
+    if (m_testnet.value_or(false) && m_privacy->walletType == WalletType::bitcoin) {
+        // A record of its own: writing into the custom node just saved would turn it into the testnet
+        // server, which is also the current node by now.
+        reactive::runInAction([&] { node->editingNode.set(nullptr); });
+        node->setAddress(testnetElectrumHost());
+        node->setPort(QStringLiteral("50002"));
+        co_await node->save();
+    }
+    if (!self)
+        co_return;
+    if (m_passphrase && !m_passphrase->validate())
+        co_return;
+    m_seeds->setPassphrase(m_passphrase ? m_passphrase->text() : QString());
+    popPageOf(this);
+}
+
+} // namespace qv
