@@ -61,6 +61,10 @@ TEST(RouteTable, EveryModuleRouteIsListedOnceWithItsKindAndFlags) {
         {"/login", PageRouteKind::sliding, F::fullscreen},
         {"/start_tor", PageRouteKind::standard, F::none},
         {"/empty_no_route", PageRouteKind::standard, F::none},
+        {"/new_wallet_from_welcome", PageRouteKind::standard, F::redirect},
+        {"/new_wallet_type", PageRouteKind::standard, F::none},
+        {"/new_wallet", PageRouteKind::standard, F::atCreation},
+        {"/advanced_privacy_settings", PageRouteKind::standard, F::atCreation},
     };
     for (const Spot& s : spots) {
         const auto it = std::find_if(routes.begin(), routes.end(), [&](const RouteEntry& r) {
@@ -75,7 +79,7 @@ TEST(RouteTable, EveryModuleRouteIsListedOnceWithItsKindAndFlags) {
 // Names of pages that are not part of the application show the no-route page, like any unknown name.
 TEST(RouteTable, NamesOfPagesNotBuiltGiveTheNoRoutePage) {
     for (const char* name :
-         {"/dashboard", "/send", "/new_wallet", "/settings", "/bridge_receiving_wallet_page"}) {
+         {"/dashboard", "/send", "/exchange", "/settings", "/bridge_receiving_wallet_page"}) {
         const PageRoute route = appRouteTable().createRoute(RouteSettings{QString::fromUtf8(name), {}});
         EXPECT_EQ(noRouteText(route), QStringLiteral("No route defined for ") + QString::fromUtf8(name));
     }

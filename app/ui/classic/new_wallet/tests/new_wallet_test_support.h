@@ -3,6 +3,7 @@
 // window, the proxy doubles of Bitcoin, Monero, Dogecoin and EVM, and stand-in pages for the routes that
 // lie beyond these screens.
 
+#include "lifecycle/wallet_new_vm.h"
 #include "settings/advanced_privacy_settings_view_model.h"
 #include "settings/node_create_or_edit_view_model.h"
 #include "ui/classic/kit/alerts.h"

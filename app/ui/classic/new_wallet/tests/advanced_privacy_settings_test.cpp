@@ -1,0 +1,237 @@
+// The advanced options page and the passphrase sheet, driven by object name.
+
+#include "ui/classic/new_wallet/add_passphrase_bottom_sheet.h"
+#include "ui/classic/new_wallet/advanced_privacy_settings_page.h"
+#include "ui/classic/new_wallet/passphrase_fields.h"
+
+#include "core/node.h"
+#include "ui/classic/kit/base_text_form_field.h"
+#include "ui/classic/kit/buttons.h"
+#include "ui/classic/settings/node_form.h"
+#include "ui/classic/settings/settings_cells.h"
+
+#include "new_wallet_test_support.h"
+
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+namespace qv {
+namespace {
+
+using test::waitUntil;
+
+const QString kPage = QStringLiteral("advanced_privacy_settings_page");
+const QString kLength = QStringLiteral("advanced_privacy_settings_seed_phrase_length_key");
+const QString kBitcoinSeed = QStringLiteral("advanced_privacy_settings_bitcoin_seed_type_key");
+const QString kMoneroSeed = QStringLiteral("advanced_privacy_settings_monero_seed_type_key");
+const QString kPassphrase = QStringLiteral("advanced_privacy_settings_passphrase_key");
+const QString kConfirm = QStringLiteral("advanced_privacy_settings_confirm_passphrase_key");
+const QString kBlink = QStringLiteral("advanced_privacy_settings_blink_protection_key");
+const QString kTestnet = QStringLiteral("advanced_privacy_settings_use_testnet_key");
+const QString kCustomNode = QStringLiteral("advanced_privacy_settings_add_custom_node_key");
+const QString kContinue = QStringLiteral("advanced_privacy_settings_continue_button_key");
+
+class AdvancedPageTest : public test::NewWalletScreensTest {
+protected:
+    std::vector<std::optional<bool>> toggles;
+
+    void open(WalletType type, bool child = false, bool restore = false, bool useTestnet = false) {
+        navigator->pushNamed(QStringLiteral("/new_wallet_type"));
+        RouteMap arguments;
+        arguments.insert(QStringLiteral("type"), type);
+        arguments.insert(QStringLiteral("useTestnet"), useTestnet);
+        arguments.insert(QStringLiteral("toggleTestnet"),
+                         std::function<void(std::optional<bool>)>(
+                             [this](std::optional<bool> v) { toggles.push_back(v); }));
+        arguments.insert(QStringLiteral("isChildWallet"), child);
+        arguments.insert(QStringLiteral("isFromRestore"), restore);
+        navigator->pushNamed(QStringLiteral("/advanced_privacy_settings"), arguments);
+        ASSERT_TRUE(waitForTop(kPage));
+        ASSERT_TRUE(waitUntil([&] { return shown(kContinue); }));
+    }
+    bool shown(const QString& key) const {
+        QWidget* w = onTop(key);
+        return w && w->isVisible();
+    }
+    void pressContinue() { onTop<kit::PrimaryButton>(kContinue)->click(); }
+    bool closed() { return waitForTop(QStringLiteral("new_wallet_type_page")); }
+    void typePassphrases(const QString& first, const QString& second) {
+        onTop<kit::BaseTextFormField>(kPassphrase)->setText(first);
+        onTop<kit::BaseTextFormField>(kConfirm)->setText(second);
+    }
+};
+
+struct RowCase {
+    WalletType type;
+    bool child;
+    bool restore;
+    QStringList present;
+    QStringList absent;
+};
+
+TEST_F(AdvancedPageTest, RowsFollowTheWalletTypeChildAndRestore) {
+    const QList<RowCase> cases{
+        {WalletType::bitcoin,
+         false,
+         false,
+         {kBitcoinSeed, kPassphrase, kTestnet, kCustomNode},
+         {kMoneroSeed, kBlink}},
+        {WalletType::monero,
+         false,
+         false,
+         {kMoneroSeed, kPassphrase},
+         {kBitcoinSeed, kLength, kTestnet, kBlink}},
+        {WalletType::monero, true, false, {kPassphrase}, {kMoneroSeed}},
+        {WalletType::ethereum,
+         false,
+         false,
+         {kLength, kPassphrase, kBlink},
+         {kBitcoinSeed, kMoneroSeed, kTestnet}},
+        {WalletType::bsc, false, false, {kLength}, {kBlink}},
+        {WalletType::dogecoin, false, true, {kCustomNode}, {kLength, kPassphrase, kTestnet, kBlink}},
+    };
+    for (const RowCase& c : cases) {
+        settings->bitcoinSeedType.set(&BitcoinSeedType::bip39());
+        open(c.type, c.child, c.restore);
+        for (const QString& key : c.present)
+            EXPECT_TRUE(shown(key)) << enumName(c.type).toStdString() << " lacks " << key.toStdString();
+        for (const QString& key : c.absent)
+            EXPECT_FALSE(shown(key)) << enumName(c.type).toStdString() << " shows " << key.toStdString();
+        navigator->popUntil({});
+    }
+}
+
+TEST_F(AdvancedPageTest, AChildBitcoinWalletKeepsBip39AndExplainsWhy) {
+    settings->bitcoinSeedType.set(&BitcoinSeedType::electrum());
+    open(WalletType::bitcoin, true);
+    EXPECT_EQ(settings->bitcoinSeedType.get(), &BitcoinSeedType::bip39());
+    auto* cell = onTop<SettingsChoicesCell>(kBitcoinSeed);
+    EXPECT_EQ(cell->selectedIndex(), 1);
+    cell->segments()[0]->click(); // Electrum
+    ASSERT_TRUE(waitUntil([&] { return openAlert() != nullptr; }));
+    EXPECT_EQ(openAlert()->titleText(), QStringLiteral("Recovery phrase type alert"));
+    EXPECT_EQ(
+        alertText(),
+        QStringLiteral("Sharing a recovery phrase with other wallets is only possible with the BIP39 type."));
+    ASSERT_TRUE(pressOnAlert(QStringLiteral("advanced_privacy_settings_seed_type_alert_button_key")));
+    EXPECT_EQ(settings->bitcoinSeedType.get(), &BitcoinSeedType::bip39());
+}
+
+TEST_F(AdvancedPageTest, TheLengthRowFollowsTheBitcoinSeedType) {
+    settings->bitcoinSeedType.set(&BitcoinSeedType::bip39());
+    open(WalletType::bitcoin);
+    EXPECT_TRUE(shown(kLength));
+    onTop<SettingsChoicesCell>(kBitcoinSeed)->segments()[0]->click();
+    EXPECT_EQ(settings->bitcoinSeedType.get(), &BitcoinSeedType::electrum());
+    EXPECT_FALSE(shown(kLength));
+    onTop<SettingsChoicesCell>(kBitcoinSeed)->segments()[1]->click();
+    EXPECT_TRUE(shown(kLength));
+}
+
+TEST_F(AdvancedPageTest, MismatchedPassphrasesKeepThePageAndMatchingOnesAreHandedOn) {
+    seedStore.passphrase.set(QStringLiteral("earlier"));
+    open(WalletType::bitcoin);
+    EXPECT_EQ(onTop<kit::BaseTextFormField>(kPassphrase)->text(), QStringLiteral("earlier"));
+    EXPECT_EQ(onTop<kit::BaseTextFormField>(kConfirm)->text(), QStringLiteral("earlier"));
+    typePassphrases(QStringLiteral("one"), QStringLiteral("two"));
+    pressContinue();
+    QTest::qWait(50);
+    EXPECT_EQ(topName(), kPage);
+    EXPECT_EQ(onTop<kit::BaseTextFormField>(kConfirm)->errorText(),
+              QStringLiteral("Passphrases do not match, please try again"));
+    typePassphrases(QStringLiteral("same words"), QStringLiteral("same words"));
+    pressContinue();
+    ASSERT_TRUE(closed());
+    EXPECT_EQ(seedStore.passphrase.get(), QStringLiteral("same words"));
+}
+
+TEST_F(AdvancedPageTest, ARestoreLeavesAnEmptyPassphrase) {
+    seedStore.passphrase.set(QStringLiteral("stale"));
+    open(WalletType::bitcoin, false, true);
+    pressContinue();
+    ASSERT_TRUE(closed());
+    EXPECT_EQ(seedStore.passphrase.get(), QString());
+}
+
+TEST_F(AdvancedPageTest, TestnetStoresTheTestnetServerWithoutMakingItCurrent) {
+    open(WalletType::bitcoin);
+    const std::optional<Node> current = settings->nodes.get(WalletType::bitcoin);
+    onTop<SettingsSwitcherCell>(kTestnet)->click();
+    EXPECT_EQ(toggles, std::vector<std::optional<bool>>{true});
+    EXPECT_TRUE(onTop<SettingsSwitcherCell>(kTestnet)->value());
+    pressContinue();
+    ASSERT_TRUE(closed());
+    std::optional<Node> stored;
+    for (const Node& node : Node::getAllForWalletType(WalletType::bitcoin)) {
+        if (node.uriRaw() == testnetElectrumHost() + QStringLiteral(":50002"))
+            stored = node;
+    }
+    ASSERT_TRUE(stored.has_value());
+    const std::optional<Node> after = settings->nodes.get(WalletType::bitcoin);
+    EXPECT_EQ(after.has_value(), current.has_value());
+    if (after) {
+        EXPECT_NE(after->id, stored->id);
+    }
+}
+
+TEST_F(AdvancedPageTest, ACustomNodeIsCheckedSavedAndMadeCurrentAndTestnetDoesNotOverwriteIt) {
+    open(WalletType::bitcoin, false, false, true);
+    onTop<SettingsSwitcherCell>(kCustomNode)->click();
+    NodeForm* form = onTop<NodeForm>(QStringLiteral("node_form"));
+    ASSERT_TRUE(waitUntil([&] { return form->isVisible(); }));
+    pressContinue();
+    QTest::qWait(50);
+    EXPECT_EQ(topName(), kPage) << "an empty address keeps the page";
+
+    QTest::keyClicks(form->controller(node_row_key::address), "127.0.0.1");
+    QTest::keyClicks(form->controller(node_row_key::port), "50001");
+    pressContinue();
+    ASSERT_TRUE(closed());
+    const std::optional<Node> current = settings->nodes.get(WalletType::bitcoin);
+    ASSERT_TRUE(current.has_value());
+    EXPECT_EQ(current->uriRaw(), QStringLiteral("127.0.0.1:50001"));
+    EXPECT_EQ(Node::get(current->id)->uriRaw(), QStringLiteral("127.0.0.1:50001"));
+    QStringList stored;
+    for (const Node& node : Node::getAllForWalletType(WalletType::bitcoin))
+        stored << node.uriRaw();
+    EXPECT_TRUE(stored.contains(testnetElectrumHost() + QStringLiteral(":50002")));
+}
+
+// ---- the passphrase sheet ----
+
+TEST_F(AdvancedPageTest, ThePassphraseSheetRestoresOnlyWithMatchingTexts) {
+    QStringList restored;
+    auto* sheet = new AddPassphraseBottomSheet([&](const QString& p) { restored << p; });
+    QPointer<kit::ModalOverlay> overlay = kit::showBottomSheet(sheet, &window);
+    ASSERT_NE(overlay, nullptr);
+    auto* first = sheet->findChild<kit::BaseTextFormField*>(
+        QStringLiteral("add_passphrase_bottom_sheet_widget_passphrase_textfield_key"));
+    auto* second = sheet->findChild<kit::BaseTextFormField*>(
+        QStringLiteral("add_passphrase_bottom_sheet_widget_confirm_passphrase_textfield_key"));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->lineEdit()->echoMode(), QLineEdit::Password);
+    sheet->fields()->toggleHidden();
+    EXPECT_EQ(second->lineEdit()->echoMode(), QLineEdit::Normal) << "one flag for both fields";
+    first->setText(QStringLiteral("abc"));
+    second->setText(QStringLiteral("abd"));
+    auto* restore = sheet->findChild<QPushButton*>(
+        QStringLiteral("add_passphrase_bottom_sheet_widget_restore_button_key"));
+    restore->click();
+    EXPECT_TRUE(restored.isEmpty());
+    EXPECT_EQ(second->errorText(), QStringLiteral("Passphrases do not match, please try again"));
+    second->setText(QStringLiteral("abc"));
+    restore->click();
+    EXPECT_EQ(restored, QStringList{"abc"});
+    EXPECT_TRUE(waitUntil([&] { return !overlay || !overlay->isVisible(); }));
+
+    auto* other = new AddPassphraseBottomSheet([&](const QString& p) { restored << p; });
+    QPointer<kit::ModalOverlay> second_overlay = kit::showBottomSheet(other, &window);
+    other->findChild<QPushButton*>(QStringLiteral("add_passphrase_bottom_sheet_widget_cancel_button_key"))
+        ->click();
+    EXPECT_TRUE(waitUntil([&] { return !second_overlay || !second_overlay->isVisible(); }));
+    EXPECT_EQ(restored.size(), 1);
+}
+
+} // namespace
+} // namespace qv
