@@ -35,9 +35,13 @@ struct WindowModule {
 };
 
 const WindowModule kWindowModules[] = {
-    {lifecycleModule, nullptr},     {authModule, nullptr},
-    {nullptr, authRoutes},          {backup::backupModule, backupRoutes},
-    {settingsPagesModule, nullptr}, {windowServicesModule, appCoreRoutes},
+    {lifecycleModule, nullptr},
+    {authModule, nullptr},
+    {nullptr, authRoutes},
+    {backup::backupModule, backupRoutes},
+    {settingsPagesModule, nullptr},
+    {nullptr, newWalletRoutes},
+    {windowServicesModule, appCoreRoutes},
 };
 
 } // namespace
