@@ -1,5 +1,7 @@
 #include "ui/classic/new_wallet/new_wallet_page.h"
 
+#include "ui/classic/new_wallet/page_column.h"
+
 #include "app_core/exception_handler.h"
 #include "core/wallet_name_generator.h"
 #include "ui/classic/auth/page_navigation.h"
@@ -13,7 +15,9 @@
 #include "ui/classic/new_wallet/select_button.h"
 #include "ui/classic/routing/page_route.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QScrollArea>
 #include <QTimer>
 #include <QToolButton>
@@ -257,23 +261,23 @@ QWidget* NewWalletPage::rootWrapper(QWidget* page) {
 
 QWidget* NewWalletPage::body() {
     auto* body = new QWidget;
-    auto* outer = new QHBoxLayout(body);
-    outer->setContentsMargins(24, 12, 24, 24);
-    auto* column = new QWidget(body);
-    column->setMaximumWidth(400);
-    auto* layout = new QVBoxLayout(column);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(24);
+    QVBoxLayout* layout = centredColumn(body);
+    QWidget* column = layout->parentWidget();
     auto* picture = new kit::AssetImage(m_picture, std::nullopt, column);
     picture->setObjectName(QStringLiteral("new_wallet_page_picture"));
     picture->setFixedSize(120, 120);
     layout->addWidget(picture, 0, Qt::AlignHCenter);
     m_form = new WalletNameForm(m_viewModel, m_seedSettings, m_isChildWallet, column);
+    // Return confirms the name, as Next does.
+    setDefaultButton(m_form->confirmButton());
     layout->addWidget(m_form, 1);
-    outer->addStretch(1);
-    outer->addWidget(column, 100);
-    outer->addStretch(1);
     return body;
+}
+
+void NewWalletPage::mousePressEvent(QMouseEvent* event) {
+    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
+        focused->clearFocus();
+    kit::BasePage::mousePressEvent(event);
 }
 
 } // namespace qv

@@ -44,6 +44,7 @@ public:
     // Sets the Monero seed type (a persisted setting) and resets the language to English.
     void changeSeedType(const MoneroSeedType* seedType);
     bool isConfirming() const { return m_confirming; }
+    kit::LoadingPrimaryButton* confirmButton() const { return m_confirm; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -76,6 +77,8 @@ public:
     WalletNameForm* form() const { return m_form; }
 
 protected:
+    // A press outside a text field takes the keyboard focus away from it.
+    void mousePressEvent(QMouseEvent* event) override;
     QString title() const override { return QStringLiteral("New Wallet"); }
     QWidget* body() override;
     QWidget* rootWrapper(QWidget* page) override;

@@ -1,5 +1,7 @@
 #include "ui/classic/new_wallet/new_wallet_type_page.h"
 
+#include "ui/classic/new_wallet/page_column.h"
+
 #include "core/crypto_currency.h"
 #include "core/wallet_info.h"
 #include "lifecycle/wallet_new_vm.h"
@@ -7,9 +9,11 @@
 #include "ui/classic/kit/asset_image.h"
 #include "ui/classic/kit/theme_provider.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -122,13 +126,14 @@ QWidget* NewWalletTypePage::row(WalletType type, QWidget* parent) {
     button->setObjectName(QStringLiteral("new_wallet_type_%1_button_key").arg(enumName(type)));
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
-    button->setMinimumHeight(50);
+    const bool preferred = type == WalletType::bsc && m_arguments.isCreate && !m_arguments.hardwareWalletType;
+    button->setFixedHeight(preferred ? 66 : 50);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
     button->setAccessibleName(walletTypeRowName(type));
     button->setStyleSheet(
         QStringLiteral("QPushButton { background: transparent; border: none; text-align: left; }"));
     auto* line = new QHBoxLayout(button);
-    line->setContentsMargins(16, 10, 16, 10);
+    line->setContentsMargins(16, 6, 16, 6);
     line->setSpacing(12);
     auto* icon = new kit::AssetImage(iconOf(type), std::nullopt, button);
     icon->setFixedSize(24, 24);
@@ -147,7 +152,7 @@ QWidget* NewWalletTypePage::row(WalletType type, QWidget* parent) {
     name->setStyleSheet(QStringLiteral("color: %1; font-size: 16px; background: transparent;")
                             .arg(kit::cssColor(color(ColorRole::onSurface))));
     texts->addWidget(name);
-    if (type == WalletType::bsc && m_arguments.isCreate && !m_arguments.hardwareWalletType) {
+    if (preferred) {
         auto* preferred = new QLabel(QStringLiteral("Default"), button);
         preferred->setObjectName(QStringLiteral("new_wallet_bnb_default"));
         preferred->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -173,13 +178,8 @@ QWidget* NewWalletTypePage::body() {
     scroll->setFrameShape(QFrame::NoFrame);
     auto* content = new QWidget;
     content->setAutoFillBackground(false);
-    auto* outer = new QHBoxLayout(content);
-    outer->setContentsMargins(24, 12, 24, 24);
-    auto* column = new QWidget(content);
-    column->setMaximumWidth(400);
-    auto* layout = new QVBoxLayout(column);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(24);
+    QVBoxLayout* layout = centredColumn(content);
+    QWidget* column = layout->parentWidget();
     layout->addWidget(header(column), 0, Qt::AlignHCenter);
     auto* prompt = new QLabel(QStringLiteral("Please choose wallet currency:"), column);
     prompt->setObjectName(QStringLiteral("new_wallet_type_prompt"));
@@ -207,10 +207,6 @@ QWidget* NewWalletTypePage::body() {
     }
     layout->addWidget(panel);
     layout->addStretch(1);
-    // At most 400 wide, centred.
-    outer->addStretch(1);
-    outer->addWidget(column, 100);
-    outer->addStretch(1);
     scroll->setWidget(content);
     return scroll;
 }
@@ -229,6 +225,12 @@ void NewWalletTypePage::onTypeSelected(WalletType type) {
         return;
     }
     pushFrom(this, QStringLiteral("/new_wallet"), NewWalletArguments{type, std::nullopt, false});
+}
+
+void NewWalletTypePage::mousePressEvent(QMouseEvent* event) {
+    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
+        focused->clearFocus();
+    kit::BasePage::mousePressEvent(event);
 }
 
 } // namespace qv

@@ -37,6 +37,8 @@ public:
     void onTypeSelected(WalletType type);
 
 protected:
+    // A press outside a text field takes the keyboard focus away from it.
+    void mousePressEvent(QMouseEvent* event) override;
     QString title() const override;
     QWidget* body() override;
 

@@ -30,6 +30,8 @@ SelectButton::SelectButton(std::function<void()> onTap, const QString& text, Sel
         row->addSpacing(14);
     }
     m_text->setObjectName(QStringLiteral("select_button_text"));
+    // A long label takes a second line rather than running under the arrow.
+    m_text->setWordWrap(true);
     m_text->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(m_text, 1);
     connect(this, &QPushButton::clicked, this, [onTap = std::move(onTap)] {

@@ -233,5 +233,38 @@ TEST_F(AdvancedPageTest, ThePassphraseSheetRestoresOnlyWithMatchingTexts) {
     EXPECT_EQ(restored.size(), 1);
 }
 
+// Pictures of the pages for review; set QV_NEW_WALLET_PAGE_SHOTS to a folder to take them.
+TEST_F(AdvancedPageTest, PagesRenderForScreenshots) {
+    const QString folder = qEnvironmentVariable("QV_NEW_WALLET_PAGE_SHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "QV_NEW_WALLET_PAGE_SHOTS not set";
+    const auto shoot = [&](const QString& file) {
+        QTest::qWait(300);
+        EXPECT_TRUE(window.grab().save(folder + QLatin1Char('/') + file));
+    };
+    navigator->pushNamed(QStringLiteral("/new_wallet_type"));
+    shoot(QStringLiteral("new_wallet_type_page.png"));
+    navigator->pushNamed(QStringLiteral("/new_wallet"),
+                         NewWalletArguments{WalletType::monero, std::nullopt, false});
+    shoot(QStringLiteral("new_wallet_page_monero.png"));
+    navigator->pop();
+    navigator->pushNamed(QStringLiteral("/new_wallet"),
+                         NewWalletArguments{WalletType::bitcoin, std::nullopt, false});
+    shoot(QStringLiteral("new_wallet_page_bitcoin.png"));
+    navigator->pop();
+    settings->bitcoinSeedType.set(&BitcoinSeedType::bip39());
+    open(WalletType::bitcoin);
+    shoot(QStringLiteral("advanced_privacy_settings_page.png"));
+    onTop<SettingsSwitcherCell>(kCustomNode)->click();
+    onTop<kit::PrimaryButton>(kContinue)->click();
+    shoot(QStringLiteral("advanced_privacy_settings_page_node_form.png"));
+    navigator->popUntil({});
+    auto* sheet = new AddPassphraseBottomSheet([](const QString&) {});
+    QPointer<kit::ModalOverlay> overlay = kit::showBottomSheet(sheet, &window);
+    QTest::qWait(600);
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_TRUE(overlay->grab().save(folder + QStringLiteral("/add_passphrase_bottom_sheet.png")));
+}
+
 } // namespace
 } // namespace qv
