@@ -2,6 +2,11 @@
 
 #include "ui/classic/settings/node_form.h"
 #include "ui/classic/settings/settings_cells.h"
+#include "ui/classic/settings/settings_pages_module.h"
+
+#include "app_core/app_store.h"
+#include "app_core/authentication_store.h"
+#include "core/state_error.h"
 
 #include "ui/classic/kit/checkboxes.h"
 #include "ui/classic/kit/list_sections.h"
@@ -9,6 +14,7 @@
 
 #include "kit_test_support.h"
 #include "settings_test_support.h"
+#include "stub_wallet.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -233,6 +239,34 @@ TEST_F(NodeFormTest, ValidationShowsRowErrorsOnlyWhenAsked) {
     EXPECT_EQ(vm->socksProxyAddress.get(), "");
     form->hide();
     EXPECT_FALSE(form->validate()) << "a form off screen is not valid";
+}
+
+// The registration: an explicit type wins; without one the editor works on the current wallet's type.
+TEST_F(NodeFormTest, TheEditorIsMadeForTheGivenTypeOrTheCurrentWallets) {
+    ServiceRegistry registry;
+    std::shared_ptr<SettingsStore> shared(std::move(settings));
+    auto appStore = std::make_shared<AppStore>(std::make_shared<AuthenticationStore>(), shared, nullptr);
+    registry.registerSingleton<SettingsStore>(shared);
+    registry.registerSingleton<AppStore>(appStore);
+    RegistrySetup setup(registry);
+    settingsPagesModule().registerServices(setup);
+
+    auto given =
+        registry.get<NodeCreateOrEditViewModel>(NodeCreateOrEditArguments{WalletType::monero, true, nullptr});
+    EXPECT_EQ(given->walletType, WalletType::monero);
+    EXPECT_TRUE(given->isPow.get());
+    EXPECT_THROW(registry.get<NodeCreateOrEditViewModel>(NodeCreateOrEditArguments{}), StateError);
+    reactive::runInAction([&] {
+        appStore->wallet.set(std::make_shared<test::StubWallet>(
+            test::walletInfoFor(QStringLiteral("Doge"), WalletType::dogecoin), nullptr, WalletType::dogecoin,
+            std::nullopt));
+    });
+    auto current = registry.get<NodeCreateOrEditViewModel>(NodeCreateOrEditArguments{});
+    EXPECT_EQ(current->walletType, WalletType::dogecoin);
+    EXPECT_FALSE(current->isPow.get());
+    EXPECT_EQ(registry.get<NodeCreateOrEditViewModel>(NodeCreateOrEditArguments{}).get() == current.get(),
+              false)
+        << "a new editor per lookup";
 }
 
 } // namespace
