@@ -2,6 +2,7 @@
 // Reading a scanned restore code (a wallet URI, a bare phrase, an extended public key or a view-only
 // document) into a RestoredWallet. Nothing read here is logged: the text holds a seed or keys.
 
+#include "core/bad_mnemonic_exception.h"
 #include "core/qova_exception.h"
 #include "core/wallet_type.h"
 #include "lifecycle/restored_wallet.h"
@@ -17,11 +18,6 @@
 namespace qv {
 
 class ScanValueException : public QovaException {
-public:
-    using QovaException::QovaException;
-};
-
-class BadMnemonicException : public QovaException {
 public:
     using QovaException::QovaException;
 };

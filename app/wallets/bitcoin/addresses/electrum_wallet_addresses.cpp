@@ -40,15 +40,6 @@ template <class Ptr> std::vector<Ptr> withoutDuplicates(const std::vector<Ptr>& 
     return out;
 }
 
-// Bitcoin Cash addresses sit in no payment-URI scheme of their own: their text already names the coin.
-class PlainAddressURI final : public PaymentURI {
-public:
-    using PaymentURI::PaymentURI;
-    QString toString() const override {
-        return amount().isEmpty() ? address() : address() + QStringLiteral("?amount=") + amountText();
-    }
-};
-
 } // namespace
 
 ElectrumWalletAddresses::ElectrumWalletAddresses(ElectrumWalletAddressesParams p)
@@ -866,7 +857,7 @@ std::shared_ptr<PaymentURI> ElectrumWalletAddresses::getPaymentUri(const QString
     case btc::Coin::dogecoin:
         return std::make_shared<DogeURI>(address(), amount);
     case btc::Coin::bitcoinCash:
-        return std::make_shared<PlainAddressURI>(address(), amount);
+        return std::make_shared<BitcoinCashURI>(address(), amount);
     case btc::Coin::bitcoin:
         break;
     }

@@ -193,20 +193,6 @@ bool BitcoinWallet::receiveOptionAvailable(const ReceivePageOption& option) cons
     return true;
 }
 
-std::optional<QString> BitcoinWallet::privateKey() const {
-    const QString key = keys().privateKey;
-    if (key.isEmpty())
-        return std::nullopt;
-    return key;
-}
-
-qint64 BitcoinWallet::calculateEstimatedFee(const TransactionPriority& priority,
-                                            std::optional<qint64> amount) {
-    if (!dynamic_cast<const BitcoinTransactionPriority*>(&priority))
-        return 0;
-    return calculateEstimatedFeeWithFeeRate(feeRate(priority), amount.value_or(0));
-}
-
 QString BitcoinWallet::walletDirectory() const {
     return pathForWalletDir(walletInfo()->name, WalletType::bitcoin);
 }

@@ -65,8 +65,6 @@ public:
     bool hasPayjoinSupport() const override { return hasPrivateKeys(); }
     bool isPayjoinAvailable() const;
     bool receiveOptionAvailable(const ReceivePageOption& option) const override;
-    std::optional<QString> privateKey() const override;
-    qint64 calculateEstimatedFee(const TransactionPriority& priority, std::optional<qint64> amount) override;
 
     // Lightning destinations go to the Lightning wallet; a payjoin URI or a watch-only wallet gets a PSBT.
     QCoro::Task<std::shared_ptr<PendingTransaction>>

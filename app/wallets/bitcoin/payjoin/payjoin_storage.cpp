@@ -56,6 +56,20 @@ PayjoinStorage::readAllOpenSessions(const QString& walletId) const {
     return out;
 }
 
+void PayjoinStorage::removeSessionsOf(const QString& walletId) {
+    std::vector<qvbox::Key> keys;
+    for (const auto& key : m_box->keys()) {
+        const auto* text = std::get_if<std::string>(&key);
+        if (!text)
+            continue;
+        const auto record = get(QString::fromStdString(*text));
+        if (record && record->id == walletId)
+            keys.push_back(key);
+    }
+    if (!keys.empty())
+        m_box->removeAll(keys);
+}
+
 std::optional<PayjoinSession> PayjoinStorage::getUnusedActiveReceiverSession(const QString& walletId) const {
     for (const auto& [key, record] : readAllOpenSessions(walletId)) {
         if (record.status == QStringLiteral("created") && !record.sender && record.receiver)

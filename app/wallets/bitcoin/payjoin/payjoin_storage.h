@@ -1,7 +1,7 @@
 #pragma once
 // The payjoin sessions of the wallets, in the box "PayjoinSessions": receivers under "pj_recv_" + the
 // receiver's id, senders under "pj_send_" + the endpoint paid (a second payment to the same endpoint
-// replaces the first). Nothing here deletes a record.
+// replaces the first). Records are deleted only with their wallet.
 
 #include "core/payjoin_session.h"
 
@@ -43,6 +43,8 @@ public:
     void markSenderSessionFellBack(const QString& pj, const QString& reason, const QString& originalTxId);
     // Stored JSON the library no longer reads.
     void markOutdated(const QString& key);
+    // Every record of the wallet, open or not, in one write.
+    void removeSessionsOf(const QString& walletId);
 
 private:
     void update(const QString& key, const std::function<void(PayjoinSession&)>& change);

@@ -165,6 +165,20 @@ qvcommon::Bytes ElectrumSpendingWallet::messageSignature(const QString& message,
                             btc::OutputKind::p2pkh);
 }
 
+qint64 ElectrumSpendingWallet::calculateEstimatedFee(const TransactionPriority& priority,
+                                                     std::optional<qint64> amount) {
+    if (!dynamic_cast<const BitcoinTransactionPriority*>(&priority))
+        return 0;
+    return calculateEstimatedFeeWithFeeRate(priorityFeeRate(priority), amount.value_or(0));
+}
+
+std::optional<QString> ElectrumSpendingWallet::privateKey() const {
+    const QString key = keys().privateKey;
+    if (key.isEmpty())
+        return std::nullopt;
+    return key;
+}
+
 QCoro::Task<QString> ElectrumSpendingWallet::signMessage(QString message, std::optional<QString> address) {
     const qvcommon::Bytes sig = messageSignature(message, address);
     co_return QString::fromLatin1(

@@ -79,6 +79,11 @@ public:
     qint64 dustAmount() const { return networkDustAmount().convert_to<qint64>(); }
     // The rate of a priority (Bitcoin Cash answers its own table).
     virtual int priorityFeeRate(const TransactionPriority& priority) const { return feeRate(priority); }
+    // The estimate of calculateEstimatedFeeWithFeeRate at the priority's rate; 0 for a priority of
+    // another family.
+    qint64 calculateEstimatedFee(const TransactionPriority& priority, std::optional<qint64> amount) override;
+    // The WIF of the wallet's key where it has one.
+    std::optional<QString> privateKey() const override;
 
     // ---- signed messages ----
     // Base64 of the 65-byte signature with the key of the given address's record (the account key's

@@ -4,18 +4,15 @@
 #include "wallets/bitcoin/tx/script_templates.h"
 #include "wallets/bitcoin/tx/sighash.h"
 
+#include "bch_oracle.h"
+
 #include "psbt/buffer.h"
 #include "qvcommon/encoding.h"
 #include "qvcommon/secp256k1.h"
 
-#include <QProcess>
-#include <QStandardPaths>
-
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <functional>
-#include <map>
 
 namespace {
 
@@ -71,30 +68,6 @@ nlohmann::json signedCase(const std::string& name, const std::vector<Spend>& spe
     return {{"name", name}, {"tx", toHex(tx.serialize())}, {"spent", spent}};
 }
 
-std::map<std::string, std::string> verifyWithOracle(const nlohmann::json& cases) {
-    const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
-    if (node.isEmpty()) {
-        ADD_FAILURE() << "node is not installed (scripts/install-deps)";
-        return {};
-    }
-    QProcess process;
-    process.start(node, {QStringLiteral(QV_TESTS_DIR "/oracles/bch_verify.mjs")});
-    process.write(QByteArray::fromStdString(cases.dump()));
-    process.closeWriteChannel();
-    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
-        ADD_FAILURE() << "BCH oracle failed (npm ci in tests/?): "
-                      << process.readAllStandardError().toStdString();
-        return {};
-    }
-    std::map<std::string, std::string> verdicts;
-    for (const QByteArray& line : process.readAllStandardOutput().split('\n')) {
-        const auto tab = line.indexOf('\t');
-        if (tab > 0)
-            verdicts[line.left(tab).toStdString()] = line.mid(tab + 1).toStdString();
-    }
-    return verdicts;
-}
-
 const Digest kForkId = [](const SignatureHasher& h, std::size_t i, ByteView script, std::uint64_t value,
                           std::uint32_t type) { return h.forkId(i, script, value, type); };
 
@@ -118,7 +91,7 @@ TEST(BchSighash, ForkIdSignaturesPassTheBchMachineAndFaultsDoNot) {
                    [](const SignatureHasher& h, std::size_t i, ByteView script, std::uint64_t value,
                       std::uint32_t type) { return h.witnessV0(i, script, value, type); }));
 
-    const auto verdicts = verifyWithOracle(cases);
+    const auto verdicts = qv::test::verifyWithBchOracle(cases);
     ASSERT_EQ(verdicts.size(), 5u);
     EXPECT_EQ(verdicts.at("all"), "ok");
     EXPECT_EQ(verdicts.at("mixed"), "ok");

@@ -1,0 +1,225 @@
+#include "wallets/bitcoin/engine/electrum_wallet_service.h"
+
+#include "core/wallet_directories.h"
+#include "core/wallet_info.h"
+#include "core/wallet_keys_file.h"
+#include "core_services/print_v.h"
+#include "core_services/xchacha20_file_utils.h"
+#include "wallets/bitcoin/engine/electrum_wallet_snapshot.h"
+#include "wallets/bitcoin/payjoin/payjoin_storage.h"
+
+#include <qvcommon/bip39.h>
+#include <qvcommon/random.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+
+namespace qv {
+namespace {
+
+// Deletes a directory tree of the application's wallets; never a relative or empty path.
+bool removeTree(const QString& path) {
+    if (path.isEmpty() || !QDir::isAbsolutePath(path))
+        throw std::logic_error("Refusing to delete a directory that is not given by an absolute path");
+    if (!QFileInfo::exists(path))
+        return true;
+    return QDir(path).removeRecursively();
+}
+
+bool holdsFiles(const QString& dir) {
+    return !QDir(dir)
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+                .isEmpty();
+}
+
+QString siblingOf(const QString& name, WalletType type, const char* suffix) {
+    return pathForWalletTypeDir(type) + QLatin1Char('/') + name + QLatin1String(suffix);
+}
+
+} // namespace
+
+BitcoinMnemonicIsIncorrectException::BitcoinMnemonicIsIncorrectException()
+    : QovaException(QStringLiteral("Bitcoin mnemonic has incorrect format. Mnemonic should contain 12 or 24 "
+                                   "words separated by space.")) {}
+
+BitcoinCashMnemonicIsIncorrectException::BitcoinCashMnemonicIsIncorrectException()
+    : QovaException(
+          QStringLiteral("Bitcoin Cash mnemonic has incorrect format. Mnemonic should contain 12 or "
+                         "24 words separated by space.")) {}
+
+LitecoinMnemonicIsIncorrectException::LitecoinMnemonicIsIncorrectException()
+    : QovaException(QStringLiteral(
+          "Litecoin mnemonic has incorrect format. Mnemonic should contain 24 words separated by space.")) {}
+
+ElectrumWalletService::ElectrumWalletService(std::shared_ptr<qvbox::Box> unspentCoinsInfo,
+                                             bool walletPasswordDirectInput,
+                                             std::shared_ptr<qvbox::Box> payjoinSessions)
+    : WalletService(encryptionFileUtilsFor(false)), m_unspentBox(std::move(unspentCoinsInfo)),
+      m_payjoinSessions(std::move(payjoinSessions)),
+      m_files(encryptionFileUtilsFor(walletPasswordDirectInput)) {
+    if (!m_unspentBox)
+        throw std::logic_error("A wallet service needs the box of coin records");
+    m_coins = std::make_shared<UnspentCoinsStore>(m_unspentBox);
+}
+
+QString ElectrumWalletService::mnemonicOrNew(const std::optional<QString>& given,
+                                             std::optional<int> seedPhraseLength) {
+    if (given)
+        return *given;
+    const qvcommon::SecureBytes entropy = qvcommon::secureRandom(seedPhraseLength == 24 ? 32 : 16);
+    const qvcommon::SecureString words = qvcommon::bip39::entropyToMnemonic(entropy);
+    return QString::fromUtf8(words.data(), qsizetype(words.size()));
+}
+
+std::shared_ptr<WalletInfo> ElectrumWalletService::requireWalletInfo(const WalletCredentials& credentials) {
+    if (!credentials.walletInfo)
+        throw ArgumentException(QStringLiteral("The credentials carry no wallet record"));
+    return credentials.walletInfo;
+}
+
+QCoro::Task<std::shared_ptr<WalletBase>>
+ElectrumWalletService::makeWallet(const WalletCredentials& credentials,
+                                  std::function<QCoro::Task<std::shared_ptr<ElectrumWalletBase>>()> build) {
+    const WalletType type = getType();
+    const std::shared_ptr<WalletInfo> info = requireWalletInfo(credentials);
+    const QString dir = pathForWalletDir(credentials.name, type);
+    // A ".keys" file left there would be read before the new wallet's own: the old seed would open.
+    if (holdsFiles(dir))
+        throw WalletExistsException(
+            QStringLiteral("The directory of the wallet \"%1\" still holds files of an earlier wallet")
+                .arg(credentials.name));
+    const bool recordWasStored = info->walletInfoId != 0;
+
+    std::shared_ptr<ElectrumWalletBase> wallet;
+    std::exception_ptr failure;
+    try {
+        wallet = co_await build();
+        co_await wallet->save();
+        co_await wallet->init();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        co_return wallet;
+
+    if (wallet) {
+        try {
+            co_await wallet->close(false);
+        } catch (...) {
+        }
+        wallet.reset();
+    }
+    if (!removeTree(dir))
+        printV(
+            QStringLiteral("Could not remove every file of the failed wallet \"%1\"").arg(credentials.name));
+    if (!recordWasStored && info->walletInfoId != 0) {
+        WalletInfo::delete_(*info);
+        info->walletInfoId = 0;
+    }
+    std::rethrow_exception(failure);
+}
+
+QCoro::Task<std::shared_ptr<WalletBase>> ElectrumWalletService::openWallet(QString name, QString password) {
+    const std::shared_ptr<WalletInfo> info = WalletInfo::get(name, getType());
+    if (!info)
+        throw WalletNotFoundException(QStringLiteral("Wallet not found"));
+
+    std::exception_ptr failure;
+    try {
+        auto wallet = co_await openEngine(name, password, info);
+        co_await wallet->init();
+        try {
+            co_await saveBackup(name);
+        } catch (const std::exception& e) {
+            printV(QStringLiteral("Could not keep a backup of the wallet \"%1\": %2")
+                       .arg(name, QString::fromUtf8(e.what())));
+        }
+        co_return wallet;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!co_await filesAreDamaged(name, password, info))
+        std::rethrow_exception(failure);
+
+    setDamagedFilesAside(name);
+    co_await restoreWalletFilesFromBackup(name);
+    auto wallet = co_await openEngine(name, password, info);
+    co_await wallet->init();
+    co_return wallet;
+}
+
+QCoro::Task<bool> ElectrumWalletService::filesAreDamaged(QString name, QString password,
+                                                         std::shared_ptr<WalletInfo> info) {
+    const WalletType type = getType();
+    const QString base = pathForWallet(name, type);
+    const QStringList paths{base, base + QStringLiteral(".keys"), base + QStringLiteral(".keys.backup")};
+    bool passwordOpens = false;
+    bool damaged = false;
+    for (const QString& path : paths) {
+        if (!QFileInfo::exists(path))
+            continue;
+        QString text;
+        try {
+            text = co_await m_files->read(path, password);
+        } catch (...) {
+            damaged = true;
+            continue;
+        }
+        passwordOpens = true;
+        try {
+            if (path == base) {
+                ElectrumWalletSnapshot::fromJSON(text, type, &fileNetwork(*info));
+            } else {
+                const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
+                if (!doc.isObject())
+                    throw FormatException(QStringLiteral("The keys file holds no object"));
+                walletKeysDataFromJson(doc.object());
+            }
+        } catch (...) {
+            damaged = true;
+        }
+        wipeSecret(text);
+    }
+    // Nothing opens under the password: a wrong password, which must fail as itself.
+    co_return passwordOpens&& damaged;
+}
+
+void ElectrumWalletService::setDamagedFilesAside(const QString& name) {
+    const WalletType type = getType();
+    const QString dir = pathForWalletDir(name, type);
+    const QString aside = siblingOf(name, type, ".failed");
+    if (!removeTree(aside) || !QDir().mkpath(aside))
+        throw FileSystemError(QStringLiteral("Cannot set the damaged files of \"%1\" aside").arg(name));
+    for (const QFileInfo& entry : QDir(dir).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
+        if (!QFile::copy(entry.filePath(), aside + QLatin1Char('/') + entry.fileName()))
+            throw FileSystemError(QStringLiteral("Cannot copy %1 aside").arg(entry.fileName()));
+    }
+}
+
+QCoro::Task<void> ElectrumWalletService::remove(QString name) {
+    const WalletType type = getType();
+    const QStringList paths{pathForWalletDir(name, type), siblingOf(name, type, ".backup"),
+                            siblingOf(name, type, ".backup.old"), siblingOf(name, type, ".backup.tmp"),
+                            siblingOf(name, type, ".failed")};
+    for (const QString& path : paths) {
+        if (!removeTree(path))
+            printV(QStringLiteral("remove: not every file of %1 could be deleted").arg(path));
+    }
+    const std::shared_ptr<WalletInfo> info = WalletInfo::get(name, type);
+    if (!info)
+        throw WalletNotFoundException(QStringLiteral("Wallet not found"));
+    WalletInfo::delete_(*info);
+
+    std::vector<std::int64_t> keys;
+    for (const auto& [key, record] : m_coins->entriesOf(info->id))
+        keys.push_back(key);
+    if (!keys.empty())
+        m_coins->removeAll(keys);
+    if (m_payjoinSessions)
+        payjoin::PayjoinStorage(m_payjoinSessions).removeSessionsOf(info->id);
+    co_return;
+}
+
+} // namespace qv

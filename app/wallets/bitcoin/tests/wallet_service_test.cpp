@@ -1,0 +1,383 @@
+// The Bitcoin wallet service on a temporary application directory: create, restore from seeds, keys and
+// a device, open with damaged files or a wrong password, remove, and what a failed create leaves.
+
+#include "core/payjoin_session.h"
+#include "core/unspent_coins_info.h"
+#include "core/wallet_directories.h"
+#include "core/wallet_info.h"
+#include "core/wallet_keys_file.h"
+#include "core_services/key_utils.h"
+#include "core_services/native_utils.h"
+#include "wallets/bitcoin/addresses/address_encodings.h"
+#include "wallets/bitcoin/addresses/bitcoin_mnemonic.h"
+#include "wallets/bitcoin/bitcoin/bitcoin_wallet_service.h"
+#include "wallets/bitcoin/hardware/ledger_services.h"
+#include "wallets/bitcoin/payjoin/payjoin_storage.h"
+
+#include "address_book_test_support.h"
+#include "hardware_fakes.h"
+#include "run_task.h"
+
+#include <boxstore/box.h>
+#include <qvcommon/bip32.h>
+#include <qvcommon/random.h>
+
+#include <QDir>
+#include <QFile>
+
+namespace qv {
+namespace {
+
+using test::runTask;
+
+const char* const kAbandon =
+    "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about";
+// The BIP-84 account key of the "abandon" phrase and its first receive address.
+const char* const kAbandonZpub =
+    "zpub6rFR7y4Q2AijBEqTUquhVz398htDFrtymD9xYYfG1m4wAcvPhXNfE3EfH1r1ADqtfSdVCToUG"
+    "868RvUUkgDKf31mGDtKsAYz2oz2AGutZYs";
+const char* const kAbandonFirst = "bc1qcr8te4kr609gcawutmrza0j4xv80jy8z306fyu";
+const char* const kElectrumSeed =
+    "wild father tree among universe such mobile favorite target dynamic credit identify";
+
+QByteArray readBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+class BitcoinWalletServiceTest : public test::AddressBookTest {
+protected:
+    void SetUp() override {
+        AddressBookTest::SetUp();
+        qvbox::BoxStore::setWarningHandler([](const std::string&) {});
+        boxes = std::make_unique<qvbox::BoxStore>(m_dir.filePath("boxes").toStdString());
+        boxes->registerAdapter(std::make_shared<UnspentCoinsInfoAdapter>());
+        boxes->registerAdapter(std::make_shared<PayjoinSessionAdapter>());
+        unspent = boxes->openBox("Unspent");
+        sessions = boxes->openBox("PayjoinSessions");
+        service = std::make_unique<BitcoinWalletService>(unspent, sessions, false);
+        // The shell's side of the random source that new Electrum seeds are drawn from.
+        setAppMessenger(&messenger);
+        shell.setMethodCallHandler([](const channels::MethodCall& call, channels::MethodResult result) {
+            const auto bytes =
+                qvcommon::secureRandom(std::size_t(call.arguments.toMap().value("count").toInt()));
+            result.success(QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
+        });
+    }
+    void TearDown() override {
+        for (auto& w : wallets)
+            runTask(w->close(false));
+        wallets.clear();
+        service.reset();
+        boxes.reset();
+        setAppMessenger(nullptr);
+        AddressBookTest::TearDown();
+    }
+
+    std::shared_ptr<WalletInfo> infoFor(const QString& name, bool recovery = false) {
+        return WalletInfo::external(WalletBase::idFor(name, WalletType::bitcoin), name, WalletType::bitcoin,
+                                    recovery, 0, QDateTime::currentDateTime(), QString(), QString(), false);
+    }
+    // BIP-84 on the main network, as the create and restore screens pass it.
+    void bip84(WalletCredentials& c) {
+        c.derivationInfo = std::make_shared<DerivationInfo>();
+        c.derivationInfo->derivationType = DerivationType::bip39;
+        c.derivationInfo->derivationPath = QStringLiteral("m/84'/0'/0'");
+    }
+    std::shared_ptr<BitcoinWallet> keep(std::shared_ptr<WalletBase> w) {
+        auto wallet = std::dynamic_pointer_cast<BitcoinWallet>(w);
+        EXPECT_TRUE(wallet);
+        if (wallet)
+            wallets.push_back(wallet);
+        return wallet;
+    }
+    std::shared_ptr<BitcoinWallet> create(const QString& name, std::optional<QString> mnemonic,
+                                          std::optional<DerivationType> type, std::optional<int> words = {}) {
+        auto c =
+            std::make_shared<BitcoinNewWalletCredentials>(name, mnemonic, QStringLiteral("pw"), std::nullopt);
+        c->walletInfo = infoFor(name);
+        c->seedPhraseLength = words;
+        if (type)
+            c->derivationInfo->derivationType = type;
+        if (type == DerivationType::bip39)
+            c->derivationInfo->derivationPath = QStringLiteral("m/84'/0'/0'");
+        return keep(runTask(service->create(c, false)));
+    }
+    std::shared_ptr<BitcoinWallet> restoreAbandon(const QString& name) {
+        auto c = std::make_shared<BitcoinRestoreWalletFromSeedCredentials>(
+            name, QString::fromLatin1(kAbandon), QStringLiteral("pw"), DerivationType::bip39,
+            QStringLiteral("m/84'/0'/0'"), std::nullopt);
+        c->walletInfo = infoFor(name, true);
+        c->walletInfo->derivationInfo = c->derivationInfo;
+        return keep(runTask(service->restoreFromSeed(c, false)));
+    }
+    static QString firstReceive(BitcoinWallet& w, BitcoinAddressType type = BitcoinAddressType::p2wpkh) {
+        for (const auto& r : w.walletAddresses().allAddresses())
+            if (r->type == type && !r->isHidden && r->index == 0 && r->accountIndex == 0)
+                return r->address;
+        return {};
+    }
+    QString walletDir(const QString& name) const {
+        return m_dir.path() + QStringLiteral("/wallets/bitcoin/") + name;
+    }
+    QString typeDir() const { return m_dir.path() + QStringLiteral("/wallets/bitcoin"); }
+
+    std::unique_ptr<qvbox::BoxStore> boxes;
+    std::shared_ptr<qvbox::Box> unspent;
+    std::shared_ptr<qvbox::Box> sessions;
+    std::unique_ptr<BitcoinWalletService> service;
+    std::vector<std::shared_ptr<BitcoinWallet>> wallets;
+    channels::LocalMessenger messenger;
+    channels::MethodChannel shell{nativeUtilsChannelName, &messenger};
+};
+
+TEST_F(BitcoinWalletServiceTest, CreateMakesPhrasesOfTheAskedLengthAndElectrumSeedsOtherwise) {
+    struct Case {
+        const char* name;
+        std::optional<DerivationType> type;
+        std::optional<int> words;
+        int expectedWords;
+        bool electrum;
+    };
+    const Case cases[] = {
+        {"twelve", DerivationType::bip39, 12, 12, false},
+        {"twentyfour", DerivationType::bip39, 24, 24, false},
+        {"unset", DerivationType::bip39, std::nullopt, 12, false},
+        {"electrum", DerivationType::electrum, 12, 24, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto w = create(QString::fromLatin1(c.name), std::nullopt, c.type, c.words);
+        ASSERT_TRUE(w);
+        const QString seed = w->seed();
+        EXPECT_EQ(seed.split(' ').size(), c.expectedWords);
+        EXPECT_EQ(qvcommon::bip39::isValidMnemonic(seed.toStdString()), !c.electrum);
+        EXPECT_EQ(validateMnemonic(seed), c.electrum);
+        EXPECT_EQ(w->walletInfo()->network, QStringLiteral("bitcoinMainnet"));
+        EXPECT_TRUE(WalletKeysFile::hasKeysFile(w->walletInfo()->name, WalletType::bitcoin));
+        EXPECT_TRUE(w->hasPrivateKeys());
+    }
+}
+
+TEST_F(BitcoinWalletServiceTest, CreateKeepsAGivenPhraseAndRefusesOneThatIsNoElectrumSeed) {
+    // BIP-39 derivation: the given phrase is the wallet's.
+    auto bip39 = create("given", QString::fromLatin1(kAbandon), DerivationType::bip39);
+    EXPECT_EQ(firstReceive(*bip39), kAbandonFirst);
+
+    // Electrum derivation: a valid Electrum seed is kept as given.
+    auto electrum = create("givenElectrum", QString::fromLatin1(kElectrumSeed), DerivationType::electrum);
+    EXPECT_EQ(electrum->seed(), kElectrumSeed);
+
+    // A BIP-39 phrase under Electrum derivation is not silently swapped for a new seed.
+    auto c = std::make_shared<BitcoinNewWalletCredentials>(
+        QStringLiteral("swapped"), QString::fromLatin1(kAbandon), QStringLiteral("pw"), std::nullopt);
+    c->walletInfo = infoFor(c->name);
+    c->derivationInfo->derivationType = DerivationType::electrum;
+    try {
+        runTask(service->create(c, false));
+        FAIL() << "created";
+    } catch (const BitcoinMnemonicIsIncorrectException& e) {
+        EXPECT_EQ(e.message(),
+                  "Bitcoin mnemonic has incorrect format. Mnemonic should contain 12 or 24 words "
+                  "separated by space.");
+    }
+    EXPECT_FALSE(QDir(walletDir("swapped")).exists() && !QDir(walletDir("swapped")).isEmpty());
+}
+
+TEST_F(BitcoinWalletServiceTest, RestoresFromElectrumAndBip39SeedsAndRefusesOthers) {
+    auto bip39 = restoreAbandon("restored");
+    EXPECT_EQ(firstReceive(*bip39), kAbandonFirst);
+
+    // An Electrum seed under Electrum derivation: the P2WPKH child 0/0 of m/0' of its Electrum seed.
+    auto c = std::make_shared<BitcoinRestoreWalletFromSeedCredentials>(
+        QStringLiteral("electrumRestored"), QString::fromLatin1(kElectrumSeed), QStringLiteral("pw"),
+        DerivationType::electrum, QStringLiteral("m/0'"), std::nullopt);
+    c->walletInfo = infoFor(c->name, true);
+    c->walletInfo->derivationInfo = c->derivationInfo;
+    auto electrum = keep(runTask(service->restoreFromSeed(c, true)));
+    const QByteArray seed = runTask(mnemonicToSeedBytes(QString::fromLatin1(kElectrumSeed)));
+    const qvcommon::Bytes seedBytes(seed.begin(), seed.end());
+    const HdNode account = HdNode::fromSeed(seedBytes).derivePath("m/0'");
+    EXPECT_EQ(firstReceive(*electrum), generateP2WPKHAddress(account.derive(0), 0, btc::bitcoinTestnet()));
+    EXPECT_EQ(electrum->walletInfo()->network, QStringLiteral("bitcoinTestnet"));
+
+    auto bad = std::make_shared<BitcoinRestoreWalletFromSeedCredentials>(
+        QStringLiteral("bad"), QStringLiteral("abandon abandon abandon"), QStringLiteral("pw"),
+        DerivationType::bip39, QStringLiteral("m/84'/0'/0'"), std::nullopt);
+    bad->walletInfo = infoFor(bad->name, true);
+    EXPECT_THROW(runTask(service->restoreFromSeed(bad, false)), BitcoinMnemonicIsIncorrectException);
+    // Credentials of another kind are a programming error.
+    EXPECT_THROW(runTask(service->create(bad, false)), CredentialsTypeError);
+}
+
+TEST_F(BitcoinWalletServiceTest, WatchOnlyFromZpubAndADeviceAccountOnTheMainNetwork) {
+    auto keys = std::make_shared<BitcoinWalletFromKeysCredentials>(
+        QStringLiteral("watch"), QStringLiteral("pw"), QString::fromLatin1(kAbandonZpub));
+    keys->walletInfo = infoFor(keys->name, true);
+    keys->walletInfo->derivationInfo = std::make_shared<DerivationInfo>();
+    keys->walletInfo->derivationInfo->derivationType = DerivationType::bip39;
+    keys->walletInfo->derivationInfo->derivationPath = QStringLiteral("m/84'/0'/0'");
+    auto watch = keep(runTask(service->restoreFromKeys(keys, false)));
+    EXPECT_FALSE(watch->hasPrivateKeys());
+    EXPECT_FALSE(watch->mnemonic());
+    EXPECT_EQ(watch->xpub(), convertAnyToXpub(QString::fromLatin1(kAbandonZpub)));
+    EXPECT_EQ(firstReceive(*watch), kAbandonFirst);
+
+    // The device's first account, as its service offers it.
+    auto app = std::make_shared<test::FakeBitcoinLedgerApp>();
+    const auto accounts = runTask(btc::BitcoinLedgerService(app).getAvailableAccounts(0));
+    ASSERT_FALSE(accounts.empty());
+    auto hw = std::make_shared<BitcoinRestoreWalletFromHardware>(QStringLiteral("device"), accounts.front(),
+                                                                 HardwareWalletType::ledger);
+    hw->walletInfo = WalletInfo::external(
+        WalletBase::idFor(hw->name, WalletType::bitcoin), hw->name, WalletType::bitcoin, true, 0,
+        QDateTime::currentDateTime(), QString(), QString(), false, std::nullopt, HardwareWalletType::ledger);
+    hw->walletInfo->network = QStringLiteral("bitcoinTestnet");
+    hw->walletInfo->derivationInfo = std::make_shared<DerivationInfo>();
+    hw->walletInfo->derivationInfo->derivationType = DerivationType::bip39;
+    auto device = keep(runTask(service->restoreFromHardwareWallet(hw)));
+    EXPECT_EQ(device->walletInfo()->network, QStringLiteral("bitcoinMainnet"));
+    EXPECT_EQ(device->derivationInfo()->derivationPath,
+              QString::fromStdString(accounts.front().derivationPath));
+    EXPECT_EQ(firstReceive(*device).toStdString(),
+              app->keys.firstAddress(accounts.front().derivationPath, "bc"));
+    const auto stored = WalletInfo::get(QStringLiteral("device"), WalletType::bitcoin);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->network, QStringLiteral("bitcoinMainnet"));
+}
+
+TEST_F(BitcoinWalletServiceTest, OpensWithADamagedWalletFileFromTheKeysFile) {
+    auto made = restoreAbandon("damaged");
+    runTask(made->close(false));
+    wallets.clear();
+    const QString base = walletDir("damaged") + QStringLiteral("/damaged");
+    writeBytes(base, QByteArray("\x03 not a wallet file"));
+
+    auto opened = keep(runTask(service->openWallet(QStringLiteral("damaged"), QStringLiteral("pw"))));
+    EXPECT_EQ(opened->seed(), kAbandon);
+    EXPECT_EQ(firstReceive(*opened), kAbandonFirst);
+    EXPECT_FALSE(QDir(typeDir() + QStringLiteral("/damaged.failed")).exists());
+}
+
+TEST_F(BitcoinWalletServiceTest, OpenPutsTheBackupBackOnlyForDamagedFiles) {
+    auto made = restoreAbandon("kept");
+    runTask(made->close(false));
+    wallets.clear();
+    // A first open keeps the backup.
+    auto first = keep(runTask(service->openWallet(QStringLiteral("kept"), QStringLiteral("pw"))));
+    runTask(first->close(false));
+    wallets.clear();
+    ASSERT_TRUE(QFile::exists(typeDir() + QStringLiteral("/kept.backup/kept.keys")));
+    const QString keysPath = walletDir("kept") + QStringLiteral("/kept.keys");
+    const QByteArray goodKeys = readBytes(keysPath);
+
+    // Both keys files damaged (the spare copy would otherwise stand in).
+    const QByteArray garbage("\x03 garbage keys");
+    writeBytes(keysPath, garbage);
+    writeBytes(keysPath + QStringLiteral(".backup"), garbage);
+
+    // A wrong password fails as itself and puts nothing back.
+    EXPECT_ANY_THROW(runTask(service->openWallet(QStringLiteral("kept"), QStringLiteral("wrong"))));
+    EXPECT_EQ(readBytes(keysPath), garbage);
+    EXPECT_FALSE(QDir(typeDir() + QStringLiteral("/kept.failed")).exists());
+
+    // The right password opens the wallet file, so the keys files are damaged: set aside, then restored.
+    auto reopened = keep(runTask(service->openWallet(QStringLiteral("kept"), QStringLiteral("pw"))));
+    EXPECT_EQ(reopened->seed(), kAbandon);
+    EXPECT_EQ(readBytes(keysPath), goodKeys);
+    EXPECT_EQ(readBytes(typeDir() + QStringLiteral("/kept.failed/kept.keys")), garbage);
+    EXPECT_EQ(readBytes(typeDir() + QStringLiteral("/kept.failed/kept.keys.backup")), garbage);
+}
+
+TEST_F(BitcoinWalletServiceTest, RemoveDeletesFilesBackupsRecordsCoinsAndSessions) {
+    auto made = restoreAbandon("gone");
+    auto other = restoreAbandon("stays");
+    const QString goneId = made->walletInfo()->id;
+    const QString staysId = other->walletInfo()->id;
+    runTask(made->close(false));
+    std::erase(wallets, made);
+    runTask(service->saveBackup(QStringLiteral("gone")));
+    QDir().mkpath(typeDir() + QStringLiteral("/gone.backup.old"));
+    UnspentCoinsStore coins(unspent);
+    coins.add(UnspentCoinsInfo(goneId, QStringLiteral("aa"), false, true, QString(), QStringLiteral("a1"),
+                               1000, 0, false));
+    coins.add(UnspentCoinsInfo(staysId, QStringLiteral("bb"), false, true, QString(), QStringLiteral("a2"),
+                               1000, 0, false));
+    payjoin::PayjoinStorage storage(sessions);
+    storage.insertReceiverSession(QStringLiteral("r1"), QStringLiteral("{}"), goneId);
+    storage.insertSenderSession(QStringLiteral("{}"), QStringLiteral("https://pj.example/a"), goneId,
+                                QStringLiteral("1"));
+    storage.insertReceiverSession(QStringLiteral("r2"), QStringLiteral("{}"), staysId);
+
+    runTask(service->remove(QStringLiteral("gone")));
+    EXPECT_FALSE(QDir(walletDir("gone")).exists());
+    EXPECT_FALSE(QDir(typeDir() + QStringLiteral("/gone.backup")).exists());
+    EXPECT_FALSE(QDir(typeDir() + QStringLiteral("/gone.backup.old")).exists());
+    EXPECT_FALSE(WalletInfo::get(QStringLiteral("gone"), WalletType::bitcoin));
+    EXPECT_TRUE(coins.entriesOf(goneId).empty());
+    EXPECT_EQ(coins.entriesOf(staysId).size(), 1u);
+    EXPECT_EQ(sessions->size(), 1u);
+    EXPECT_TRUE(storage.get(PayjoinSession::receiverKey(QStringLiteral("r2"))));
+    EXPECT_TRUE(QDir(walletDir("stays")).exists());
+
+    // A name without a record: its directory goes, then "Wallet not found".
+    QDir().mkpath(walletDir("ghost"));
+    try {
+        runTask(service->remove(QStringLiteral("ghost")));
+        FAIL() << "removed";
+    } catch (const WalletNotFoundException& e) {
+        EXPECT_EQ(e.message(), "Wallet not found");
+    }
+    EXPECT_FALSE(QDir(walletDir("ghost")).exists());
+    EXPECT_THROW(runTask(service->openWallet(QStringLiteral("ghost"), QStringLiteral("pw"))),
+                 WalletNotFoundException);
+}
+
+// Exposes the shared create path to a build that fails after writing.
+class FailingBitcoinService : public BitcoinWalletService {
+public:
+    using BitcoinWalletService::BitcoinWalletService;
+    QCoro::Task<std::shared_ptr<WalletBase>> failAfterWriting(std::shared_ptr<WalletCredentials> c) {
+        const auto info = c->walletInfo;
+        std::function<QCoro::Task<std::shared_ptr<ElectrumWalletBase>>()> build =
+            [info]() -> QCoro::Task<std::shared_ptr<ElectrumWalletBase>> {
+            info->save();
+            QFile keys(pathForWallet(info->name, WalletType::bitcoin) + QStringLiteral(".keys"));
+            keys.open(QIODevice::WriteOnly);
+            keys.write("seed of a wallet that never was");
+            keys.close();
+            throw QovaException(QStringLiteral("failed on the way"));
+            co_return std::shared_ptr<ElectrumWalletBase>();
+        };
+        co_return co_await makeWallet(*c, build);
+    }
+};
+
+TEST_F(BitcoinWalletServiceTest, AFailedCreateLeavesNothingAndALaterOneNeverOpensOldFiles) {
+    FailingBitcoinService failing(unspent, sessions, false);
+    auto c = std::make_shared<BitcoinNewWalletCredentials>(QStringLiteral("again"), std::nullopt,
+                                                           QStringLiteral("pw"), std::nullopt);
+    c->walletInfo = infoFor(c->name);
+    EXPECT_THROW(runTask(failing.failAfterWriting(c)), QovaException);
+    EXPECT_FALSE(QDir(walletDir("again")).exists());
+    EXPECT_FALSE(WalletInfo::get(QStringLiteral("again"), WalletType::bitcoin));
+
+    // The same name made properly afterwards holds its own seed.
+    auto made = restoreAbandon("again");
+    EXPECT_EQ(made->seed(), kAbandon);
+
+    // Files of an earlier wallet in the directory: refused, and they stay as they were.
+    QDir().mkpath(walletDir("leftover"));
+    writeBytes(walletDir("leftover") + QStringLiteral("/leftover.keys"), "older keys");
+    EXPECT_THROW(create("leftover", std::nullopt, DerivationType::bip39), WalletExistsException);
+    EXPECT_EQ(readBytes(walletDir("leftover") + QStringLiteral("/leftover.keys")), "older keys");
+}
+
+} // namespace
+} // namespace qv
