@@ -8,6 +8,7 @@
 #include "wallets/bitcoin/engine/electrum_wallet_snapshot.h"
 #include "wallets/bitcoin/payjoin/payjoin_storage.h"
 
+#include <atomic_file/atomic_file.h>
 #include <qvcommon/bip39.h>
 #include <qvcommon/random.h>
 
@@ -18,15 +19,6 @@
 
 namespace qv {
 namespace {
-
-// Deletes a directory tree of the application's wallets; never a relative or empty path.
-bool removeTree(const QString& path) {
-    if (path.isEmpty() || !QDir::isAbsolutePath(path))
-        throw std::logic_error("Refusing to delete a directory that is not given by an absolute path");
-    if (!QFileInfo::exists(path))
-        return true;
-    return QDir(path).removeRecursively();
-}
 
 bool holdsFiles(const QString& dir) {
     return !QDir(dir)
@@ -111,7 +103,7 @@ ElectrumWalletService::makeWallet(const WalletCredentials& credentials,
         }
         wallet.reset();
     }
-    if (!removeTree(dir))
+    if (!qvfile::removeTree(dir))
         printV(
             QStringLiteral("Could not remove every file of the failed wallet \"%1\"").arg(credentials.name));
     if (!recordWasStored && info->walletInfoId != 0) {
@@ -190,7 +182,7 @@ void ElectrumWalletService::setDamagedFilesAside(const QString& name) {
     const WalletType type = getType();
     const QString dir = pathForWalletDir(name, type);
     const QString aside = siblingOf(name, type, ".failed");
-    if (!removeTree(aside) || !QDir().mkpath(aside))
+    if (!qvfile::removeTree(aside) || !QDir().mkpath(aside))
         throw FileSystemError(QStringLiteral("Cannot set the damaged files of \"%1\" aside").arg(name));
     for (const QFileInfo& entry : QDir(dir).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
         if (!QFile::copy(entry.filePath(), aside + QLatin1Char('/') + entry.fileName()))
@@ -204,7 +196,12 @@ QCoro::Task<void> ElectrumWalletService::remove(QString name) {
                             siblingOf(name, type, ".backup.old"), siblingOf(name, type, ".backup.tmp"),
                             siblingOf(name, type, ".failed")};
     for (const QString& path : paths) {
-        if (!removeTree(path))
+        bool removed = false;
+        try {
+            removed = qvfile::removeTree(path);
+        } catch (const std::exception&) {
+        }
+        if (!removed)
             printV(QStringLiteral("remove: not every file of %1 could be deleted").arg(path));
     }
     const std::shared_ptr<WalletInfo> info = WalletInfo::get(name, type);
