@@ -318,7 +318,7 @@ protected:
     std::shared_ptr<LegacyCoinWallet> coinWallet;
 };
 
-TEST_F(LegacyCoinSpend, DogecoinPaymentWithChangeIsAcceptedAndMined) {
+TEST_F(LegacyCoinSpend, DogecoinPaymentWithChangeIsAcceptedReplacedAndMined) {
     auto& w = make<DogeCoinWallet>(WalletType::dogecoin);
     const auto first = recordOf(w, 0);
     ASSERT_TRUE(first);
@@ -347,8 +347,20 @@ TEST_F(LegacyCoinSpend, DogecoinPaymentWithChangeIsAcceptedAndMined) {
     EXPECT_LE(fee, 2 * (size + 3));
     ASSERT_EQ(accepted(pending->hex()), "ok");
     runTask(pending->commit());
+    chain->sync();
+
+    // Replaced from its change, which stays above the dust limit of one coin.
+    const auto stored = w.history().find(pending->id());
+    ASSERT_TRUE(stored);
+    ASSERT_TRUE(runTask(w.canReplaceByFee(stored)).has_value());
+    auto bump = runTask(w.replaceByFee(pending->id(), fee + 1000000));
+    EXPECT_EQ(bump->change()->amount, change->amount - 1000000);
+    runTask(bump->commit());
     mine(1);
-    EXPECT_GE(confirmationsOf(pending->id()), 1);
+    EXPECT_GE(confirmationsOf(bump->id()), 1);
+    const auto old = w.history().find(pending->id());
+    ASSERT_TRUE(old);
+    EXPECT_EQ(old->isReplaced(), std::optional<bool>(true));
 }
 
 TEST_F(LegacyCoinSpend, BitcoinCashSpendPassesTheBchMachineAndCoinsEstimate) {
