@@ -158,7 +158,7 @@ TEST_F(LegacyCoinServiceTest, CreateAndRestoreOnEachCoinsAccountAndRefuseOtherSe
         EXPECT_THROW(runTask(service->restoreFromHardwareWallet(newCredentials(coin.type, "device"))),
                      UnimplementedError);
     }
-    // The Bitcoin Cash address of the "abandon" phrase's first account, as other BCH wallets show it.
+    // The Bitcoin Cash address of the "abandon" phrase's first account, as the derivation table has it.
     EXPECT_EQ(receive(*wallets[5], 0), "bitcoincash:qqyx49mu0kkn9ftfj6hje6g2wfer34yfnq5tahq3q6");
 }
 
