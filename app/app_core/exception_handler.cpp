@@ -378,6 +378,10 @@ PackageInfo PackageInfo::fromPlatform() {
             QCoreApplication::applicationVersion()};
 }
 
+QString ExceptionHandler::supportMailbox() {
+    return state().env.supportMailbox;
+}
+
 void ExceptionHandler::install(ExceptionHandlerEnvironment environment) {
     state().env = std::move(environment);
     state().popupOpen = false;

@@ -121,6 +121,8 @@ public:
     static QCoro::Task<bool> onLedgerError(ErrorDetails details);
 
     static QString errorFilePath();
+    // Where error reports and users' questions go: the installed environment's mailbox.
+    static QString supportMailbox();
 
     // Records Qt's fatal messages before the process ends (the previous handler still runs).
     static void installQtMessageHook();

@@ -8,8 +8,20 @@
 
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace qvbio {
+
+// The kinds of biometric the device has enrolled.
+enum class BiometricType { face, fingerprint, iris, strong, weak };
+
+// How a prompt behaves.
+struct AuthenticationOptions {
+    bool biometricOnly = true;        // no fallback to the computer's password
+    bool stickyAuth = true;           // the request survives the application going to the background
+    bool sensitiveTransaction = true; // the platform may ask for an explicit confirmation
+    bool useErrorDialogs = false;     // the platform shows no dialogs of its own for errors
+};
 
 class LocalAuthentication {
 public:
@@ -19,6 +31,14 @@ public:
     // One biometric prompt, never reusing an earlier match; true for a match. Throws when the user
     // refuses or cancels, or when the device cannot check.
     virtual QCoro::Task<bool> authenticate(QString reason) = 0;
+    // The enrolled kinds; throws when the device cannot tell.
+    virtual QCoro::Task<std::vector<BiometricType>> getAvailableBiometrics() { co_return {}; }
+    // The same prompt with its behaviour spelled out; the plain prompt is biometric-only already.
+    virtual QCoro::Task<bool> authenticateWith(QString reason, AuthenticationOptions) {
+        // The argument is made outside the awaited expression (GCC 12 destroys such temporaries twice).
+        QCoro::Task<bool> prompt = authenticate(std::move(reason));
+        co_return co_await std::move(prompt);
+    }
 };
 
 class UnavailableLocalAuthentication final : public LocalAuthentication {

@@ -36,7 +36,10 @@ TEST(AppLoader, StartsAppInTheWindow) {
     window.show();
 
     ASSERT_NE(window.centralWidget(), nullptr);
-    EXPECT_NE(window.findChild<QLabel*>("first_page_title"), nullptr);
+    // The launch screen: the brand mark, described as "Corvane".
+    auto* mark = window.findChild<QWidget*>("corvane_launch_mark");
+    ASSERT_NE(mark, nullptr);
+    EXPECT_EQ(mark->accessibleName(), QStringLiteral("Corvane"));
 
     test::runTask(QCoro::sleepFor(std::chrono::milliseconds(600)));
     EXPECT_EQ(window.minimumSize(), QSize(500, 700));

@@ -3,7 +3,11 @@
 #include "ui/classic/app_core/app_routes.h"
 #include "ui/classic/auth/auth_routes.h"
 #include "ui/classic/backup/backup_routes.h"
+#include "ui/classic/corvane/corvane_routes.h"
+#include "ui/classic/dashboard/dashboard_routes.h"
+#include "ui/classic/new_wallet/groups/wallet_group_routes.h"
 #include "ui/classic/new_wallet/new_wallet_routes.h"
+#include "ui/classic/seed/seed_routes.h"
 #include "ui/classic/settings/settings_pages_module.h"
 
 #include "auth/auth_registrations.h"
@@ -41,6 +45,10 @@ const WindowModule kWindowModules[] = {
     {backup::backupModule, backupRoutes},
     {settingsPagesModule, nullptr},
     {nullptr, newWalletRoutes},
+    {nullptr, corvaneRoutes},
+    {nullptr, walletGroupRoutes},
+    {nullptr, seedRoutes},
+    {nullptr, dashboardRoutes},
     {windowServicesModule, appCoreRoutes},
 };
 

@@ -1,5 +1,7 @@
 #include "ui/classic/app_core/app_root.h"
 
+#include "ui/classic/corvane/biometric_setup_page.h"
+
 #include "app_core/app_reactions.h"
 #include "app_core/deep_link_view_model.h"
 #include "app_core/exception_handler.h"
@@ -132,20 +134,7 @@ QString firstRouteName(AuthenticationState state, bool builtinTor) {
 }
 
 QWidget* makeLaunchPage() {
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("first_page"));
-    auto* layout = new QVBoxLayout(page);
-    auto* title = new QLabel(QStringLiteral("Corvane Wallet"));
-    title->setObjectName(QStringLiteral("first_page_title"));
-    title->setAlignment(Qt::AlignCenter);
-    QFont font = title->font();
-    font.setPointSize(font.pointSize() * 2);
-    font.setBold(true);
-    title->setFont(font);
-    layout->addStretch();
-    layout->addWidget(title);
-    layout->addStretch();
-    return page;
+    return new CorvaneLaunchScreen;
 }
 
 QWidget* makeTopLevelErrorPage(const QString& error, const QString& stackTrace) {

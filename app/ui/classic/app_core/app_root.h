@@ -28,7 +28,7 @@ namespace qv {
 // "/welcome" before any wallet exists; otherwise "/start_tor" when the built-in Tor is on, else "/login".
 QString firstRouteName(AuthenticationState state, bool builtinTor);
 
-// The page shown while start-up runs ("first_page", title "first_page_title").
+// The launch screen, shown while start-up runs ("first_page": the brand mark on black).
 QWidget* makeLaunchPage();
 
 // The page that replaces the screen when start-up fails: "Error:\n" and the error's text, then

@@ -77,6 +77,13 @@ void LoadingPrimaryButton::setLoading(bool loading) {
     refresh();
 }
 
+void LoadingPrimaryButton::setLabel(const QString& text) {
+    if (text == m_text)
+        return;
+    m_text = text;
+    refresh();
+}
+
 void LoadingPrimaryButton::refresh() {
     setProperty("loading", m_loading);
     // Not enabled while loading or disabled: presses are ignored and accessibility reports it so.
@@ -185,7 +192,8 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(ThemeDefinition::interactionColor(knobColor, ThemeX::color(ColorRole::onSurface), m_state));
+        p.setBrush(
+            ThemeDefinition::interactionColor(knobColor, ThemeX::color(ColorRole::onSurface), m_state));
         p.drawRoundedRect(rect(), 10, 10);
         // Forward arrow.
         QPainterPath arrow;

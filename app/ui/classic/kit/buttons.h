@@ -43,6 +43,9 @@ public:
 
     void setLoading(bool loading);
     bool isLoading() const { return m_loading; }
+    // The text shown when not loading.
+    void setLabel(const QString& text);
+    const QString& label() const { return m_text; }
 
 protected:
     void onClicked() override;

@@ -509,10 +509,9 @@ TEST_F(AppRootRunningTest, LoginReplacesTheStackWithTheDashboardAndReadiesLinks)
     authentication()->allowed();
     EXPECT_TRUE(test::waitUntil([&] { return links->isReadyToOpenPage(); }));
     EXPECT_EQ(navigator->depth(), 1);
-    // The dashboard has no page of its own yet: the route table's page for a missing route names it.
-    auto* missing = navigator->currentPage()->findChild<QLabel*>(QStringLiteral("no_route_text"));
-    ASSERT_NE(missing, nullptr);
-    EXPECT_TRUE(missing->text().contains(QStringLiteral("/dashboard"))) << missing->text().toStdString();
+    // The dashboard route's page, here with no wallet current.
+    EXPECT_EQ(navigator->currentRouteName(), QStringLiteral("/dashboard"));
+    EXPECT_EQ(navigator->currentPage()->objectName(), QStringLiteral("dashboard_page"));
 }
 
 // The error sink's pop-ups appear over the root; the copy pop-up copies, and the report offer hands

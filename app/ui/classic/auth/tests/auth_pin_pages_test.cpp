@@ -175,7 +175,7 @@ TEST_F(PinPagesTest, FirstRunSetsThePinTypedOnTheKeypadAndOnTheKeyboard) {
     typeDigits(QStringLiteral("2580"));
 
     click(SetupPinCodePage::successButtonKey());
-    // The first run goes on to the biometric screen, which is not part of the application yet.
+    // The first run goes on to the biometric screen, whose route is not among the authentication routes.
     ASSERT_TRUE(
         waitUntil([&] { return noRouteText() == routerNoRoute(QStringLiteral("/welcome_biometrics")); }));
     EXPECT_EQ(navigator->depth(), 2);

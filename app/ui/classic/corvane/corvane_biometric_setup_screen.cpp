@@ -1,0 +1,256 @@
+#include "ui/classic/corvane/corvane_biometric_setup_screen.h"
+
+#include "corvane/biometric_enrollment.h"
+#include "ui/classic/kit/asset_image.h"
+#include "ui/classic/kit/busy_spinner.h"
+#include "ui/classic/kit/theme_definitions.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace qv {
+
+// Two glowing circles, a tile with the kind's icon and the brand mark in its corner.
+class CorvaneBiometricEmblem : public QWidget {
+public:
+    explicit CorvaneBiometricEmblem(QWidget* parent = nullptr) : QWidget(parent) {
+        auto* mark = new kit::AssetImage(QStringLiteral("assets/icons/corvane.svg"), std::nullopt, this);
+        mark->setFixedSize(44, 44);
+        m_mark = mark;
+    }
+    void setIcon(QString name) {
+        m_icon = std::move(name);
+        update();
+    }
+    const QString& icon() const { return m_icon; }
+
+protected:
+    void resizeEvent(QResizeEvent*) override {
+        const int s = width();
+        m_mark->move(s - int(0.08 * s) - 44, s - int(0.08 * s) - 44);
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const qreal s = width();
+        const QPointF c(s / 2, s / 2);
+        const QColor accent = palette().color(QPalette::Highlight);
+        for (const qreal d : {s, 0.78 * s}) {
+            QRadialGradient glow(c, d / 2);
+            QColor inner = accent;
+            inner.setAlphaF(0.12);
+            QColor outer = accent;
+            outer.setAlphaF(0.0);
+            glow.setColorAt(0, inner);
+            glow.setColorAt(1, outer);
+            QColor ring = accent;
+            ring.setAlphaF(0.25);
+            p.setPen(QPen(ring, 1));
+            p.setBrush(glow);
+            p.drawEllipse(c, d / 2 - 0.5, d / 2 - 0.5);
+        }
+        const qreal t = 0.58 * s;
+        const QRectF tile(c.x() - t / 2, c.y() - t / 2, t, t);
+        QColor edge = accent;
+        edge.setAlphaF(0.25);
+        p.setPen(QPen(edge, 1));
+        p.setBrush(palette().color(QPalette::Base));
+        p.drawRoundedRect(tile, 0.18 * s, 0.18 * s);
+        drawIcon(p, QRectF(c.x() - 0.175 * s, c.y() - 0.175 * s, 0.35 * s, 0.35 * s), accent);
+    }
+
+private:
+    void drawIcon(QPainter& p, const QRectF& r, const QColor& color) const {
+        p.setPen(QPen(color, std::max<qreal>(2, r.width() / 14), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        const qreal w = r.width();
+        if (m_icon == QLatin1String("face")) {
+            p.drawEllipse(r.adjusted(w * 0.08, w * 0.08, -w * 0.08, -w * 0.08));
+            p.drawPoint(QPointF(r.left() + w * 0.36, r.top() + w * 0.4));
+            p.drawPoint(QPointF(r.left() + w * 0.64, r.top() + w * 0.4));
+            p.drawArc(QRectF(r.left() + w * 0.3, r.top() + w * 0.4, w * 0.4, w * 0.3), 200 * 16, 140 * 16);
+        } else if (m_icon == QLatin1String("verifiedUser")) {
+            QPainterPath shield;
+            shield.moveTo(r.center().x(), r.top());
+            shield.lineTo(r.right() - w * 0.1, r.top() + w * 0.18);
+            shield.quadTo(r.right() - w * 0.1, r.bottom() - w * 0.15, r.center().x(), r.bottom());
+            shield.quadTo(r.left() + w * 0.1, r.bottom() - w * 0.15, r.left() + w * 0.1, r.top() + w * 0.18);
+            shield.closeSubpath();
+            p.drawPath(shield);
+            p.drawPolyline(QPolygonF({QPointF(r.left() + w * 0.32, r.top() + w * 0.52),
+                                      QPointF(r.left() + w * 0.46, r.top() + w * 0.66),
+                                      QPointF(r.left() + w * 0.7, r.top() + w * 0.4)}));
+        } else {
+            for (int i = 0; i < 4; ++i) {
+                const qreal inset = w * (0.06 + 0.11 * i);
+                p.drawArc(r.adjusted(inset, inset, -inset, -inset), (20 + 10 * i) * 16, (300 - 20 * i) * 16);
+            }
+        }
+    }
+
+    QWidget* m_mark;
+    QString m_icon = QStringLiteral("fingerprint");
+};
+
+namespace {
+
+QLabel* text(const QString& content, int size, kit::TextSlot slot,
+             kit::ColorRole role = kit::ColorRole::onSurface) {
+    auto* label = new QLabel(content);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    label->setProperty("textStyle", kit::textSlotName(slot));
+    label->setProperty("textSize", QString::number(size));
+    label->setProperty("foregroundRole", kit::colorRoleName(role));
+    return label;
+}
+
+QWidget* detail(const QString& symbol, const QString& content) {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    auto* glyph = text(symbol, 22, kit::TextSlot::titleLarge, kit::ColorRole::primary);
+    glyph->setFixedWidth(32);
+    layout->addWidget(glyph);
+    auto* label = text(content, 12, kit::TextSlot::bodySmall);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    layout->addWidget(label, 1);
+    return row;
+}
+
+} // namespace
+
+int CorvaneBiometricSetupScreen::emblemSize(int availableHeight) {
+    return std::clamp(int(0.30 * availableHeight), 150, 230);
+}
+
+CorvaneBiometricSetupScreen::CorvaneBiometricSetupScreen(Params params, QWidget* parent)
+    : QWidget(parent), m_params(std::move(params)) {
+    setObjectName(QStringLiteral("corvane_biometric_setup_screen"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(24, 8, 24, 24);
+    auto* column = new QVBoxLayout;
+    outer->addLayout(column);
+
+    column->addSpacing(20);
+    m_emblem = new CorvaneBiometricEmblem;
+    m_emblem->setObjectName(QStringLiteral("corvane_biometric_emblem"));
+    m_emblem->setFixedSize(150, 150);
+    column->addWidget(m_emblem, 0, Qt::AlignHCenter);
+    column->addSpacing(28);
+    auto* badge = text(QStringLiteral("✓  ") + (corvaneUsesRussian() ? QStringLiteral("PIN-КОД СОЗДАН")
+                                                                     : QStringLiteral("PIN IS SET")),
+                       11, kit::TextSlot::labelMedium, kit::ColorRole::primary);
+    badge->setObjectName(QStringLiteral("corvane_pin_is_set_badge"));
+    column->addWidget(badge, 0, Qt::AlignHCenter);
+    column->addSpacing(16);
+    m_title = text({}, 32, kit::TextSlot::headlineLarge);
+    m_title->setObjectName(titleName());
+    column->addWidget(m_title);
+    column->addSpacing(14);
+    column->addWidget(text(corvaneUsesRussian()
+                               ? QStringLiteral("Быстрый вход в кошелёк.\nВсё под вашим контролем.")
+                               : QStringLiteral("A quicker way to unlock your wallet.\nAlways under your "
+                                                "control."),
+                           15, kit::TextSlot::bodyLarge, kit::ColorRole::onSurfaceVariant));
+    column->addSpacing(26);
+    auto* box = new QWidget;
+    box->setProperty("backgroundRole", kit::colorRoleName(kit::ColorRole::surfaceContainer));
+    box->setAutoFillBackground(true);
+    auto* boxColumn = new QVBoxLayout(box);
+    boxColumn->setContentsMargins(18, 18, 18, 18);
+    boxColumn->setSpacing(16);
+    boxColumn->addWidget(detail(QStringLiteral("⛨"),
+                                corvaneUsesRussian()
+                                    ? QStringLiteral("Биометрические данные остаются на вашем устройстве.")
+                                    : QStringLiteral("Your biometric data stays on your device.")));
+    boxColumn->addWidget(
+        detail(QStringLiteral("⌗"), corvaneUsesRussian()
+                                        ? QStringLiteral("Вы всегда сможете войти по PIN-коду.")
+                                        : QStringLiteral("Your PIN is always available as a backup.")));
+    column->addWidget(box);
+    column->addStretch(1);
+    column->addSpacing(32);
+
+    m_error = text({}, 13, kit::TextSlot::bodyMedium, kit::ColorRole::error);
+    m_error->setObjectName(errorName());
+    m_error->setAccessibleDescription(QStringLiteral("live"));
+    column->addWidget(m_error);
+    auto* checking = new kit::BusySpinner(28, kit::ColorRole::primary);
+    m_checking = checking;
+    m_checking->setObjectName(checkingName());
+    column->addWidget(m_checking, 0, Qt::AlignHCenter);
+
+    m_buttons = new QWidget;
+    auto* buttons = new QVBoxLayout(m_buttons);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->setSpacing(10);
+    m_enable = new QPushButton;
+    m_enable->setObjectName(enableButtonKey());
+    m_enable->setMinimumHeight(52);
+    m_enable->setProperty("backgroundRole", kit::colorRoleName(kit::ColorRole::primary));
+    m_enable->setProperty("foregroundRole", kit::colorRoleName(kit::ColorRole::onPrimary));
+    auto* spinnerBox = new QHBoxLayout(m_enable);
+    m_enableSpinner = new kit::BusySpinner(22, kit::ColorRole::onPrimary, nullptr, 2);
+    spinnerBox->addWidget(m_enableSpinner, 0, Qt::AlignCenter);
+    connect(m_enable, &QPushButton::clicked, this, [this] {
+        if (m_params.onEnable)
+            m_params.onEnable();
+    });
+    buttons->addWidget(m_enable);
+    m_skip = new QPushButton(corvaneUsesRussian() ? QStringLiteral("Не сейчас") : QStringLiteral("Not now"));
+    m_skip->setObjectName(skipButtonKey());
+    m_skip->setFlat(true);
+    connect(m_skip, &QPushButton::clicked, this, [this] {
+        if (m_params.onSkip)
+            m_params.onSkip();
+    });
+    buttons->addWidget(m_skip);
+    buttons->addWidget(text(corvaneUsesRussian()
+                                ? QStringLiteral("Это можно изменить позже в настройках безопасности.")
+                                : QStringLiteral("You can change this later in Security settings."),
+                            12, kit::TextSlot::bodySmall));
+    column->addWidget(m_buttons);
+    refresh();
+}
+
+void CorvaneBiometricSetupScreen::setParams(Params params) {
+    m_params = std::move(params);
+    refresh();
+}
+
+QString CorvaneBiometricSetupScreen::iconName() const {
+    return m_emblem->icon();
+}
+
+void CorvaneBiometricSetupScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const int side = emblemSize(height());
+    m_emblem->setFixedSize(side, side);
+}
+
+void CorvaneBiometricSetupScreen::refresh() {
+    m_emblem->setIcon(m_params.isFace      ? QStringLiteral("face")
+                      : m_params.isGeneric ? QStringLiteral("verifiedUser")
+                                           : QStringLiteral("fingerprint"));
+    m_title->setText(m_params.title);
+    m_error->setVisible(m_params.errorText.has_value());
+    m_error->setText(m_params.errorText.value_or(QString()));
+    m_checking->setVisible(m_params.checking);
+    m_buttons->setVisible(!m_params.checking);
+    m_enable->setText(m_params.enabling ? QString() : m_params.enableLabel);
+    m_enable->setAccessibleName(m_params.enableLabel);
+    m_enableSpinner->setVisible(m_params.enabling);
+    m_enable->setEnabled(!m_params.enabling);
+    m_skip->setEnabled(!m_params.enabling);
+}
+
+} // namespace qv

@@ -1,0 +1,237 @@
+#include "ui/classic/corvane/biometric_setup_page.h"
+#include "ui/classic/corvane/corvane_biometric_setup_screen.h"
+
+#include "wait_until.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <QCoroTimer>
+
+#include <gtest/gtest.h>
+
+namespace qv {
+namespace {
+
+using test::waitUntil;
+
+// The platform's answers, scripted: the enrolled kinds (or a failing question) and the prompt's outcome,
+// which waits until the test releases it.
+class ScriptedLocalAuthentication : public qvbio::LocalAuthentication {
+public:
+    std::vector<qvbio::BiometricType> enrolled;
+    bool listFails = false;
+    bool listReleased = true;
+    bool answer = true;
+    bool refuse = false;
+    bool released = true;
+    int prompts = 0;
+    std::optional<qvbio::AuthenticationOptions> lastOptions;
+
+    QCoro::Task<bool> canCheckBiometrics() override { co_return !enrolled.empty(); }
+    QCoro::Task<bool> authenticate(QString) override { co_return answer; }
+    QCoro::Task<std::vector<qvbio::BiometricType>> getAvailableBiometrics() override {
+        while (!listReleased) {
+            QTimer tick;
+            tick.setSingleShot(true);
+            tick.start(10);
+            co_await tick;
+        }
+        if (listFails)
+            throw std::runtime_error("not available");
+        // A copy: the task's result is moved out of whatever is handed to co_return.
+        std::vector<qvbio::BiometricType> answer = enrolled;
+        co_return answer;
+    }
+    QCoro::Task<bool> authenticateWith(QString, qvbio::AuthenticationOptions options) override {
+        ++prompts;
+        lastOptions = options;
+        while (!released) {
+            QTimer tick;
+            tick.setSingleShot(true);
+            tick.start(10);
+            co_await tick;
+        }
+        if (refuse)
+            throw std::runtime_error("UserCancel");
+        co_return answer;
+    }
+};
+
+class BiometricPageTest : public ::testing::Test {
+protected:
+    std::shared_ptr<ScriptedLocalAuthentication> platform = std::make_shared<ScriptedLocalAuthentication>();
+    int continues = 0;
+    int enabledRuns = 0;
+    bool storeFails = false;
+    QWidget window;
+    BiometricSetupPage* page = nullptr;
+
+    void open() {
+        page = new BiometricSetupPage(
+            std::make_shared<BiometricEnrollment>(platform),
+            [this]() -> QCoro::Task<> {
+                ++enabledRuns;
+                if (storeFails)
+                    throw std::runtime_error("keychain locked");
+                co_return;
+            },
+            [this] { ++continues; }, &window);
+        window.resize(500, 800);
+        page->resize(window.size());
+        page->ensureBuilt();
+        page->show();
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+    template <class T = QWidget> T* find(const QString& name) const { return page->findChild<T*>(name); }
+    QString title() const { return find<QLabel>(CorvaneBiometricSetupScreen::titleName())->text(); }
+    QPushButton* enable() const { return find<QPushButton>(CorvaneBiometricSetupScreen::enableButtonKey()); }
+    QPushButton* skip() const { return find<QPushButton>(CorvaneBiometricSetupScreen::skipButtonKey()); }
+};
+
+TEST_F(BiometricPageTest, TheEnrolledKindNamesTheScreen) {
+    struct Case {
+        std::vector<qvbio::BiometricType> enrolled;
+        QString title;
+        QString button;
+        QString icon;
+    };
+    using T = qvbio::BiometricType;
+    const Case cases[] = {
+        {{T::fingerprint, T::face}, "Enable Face ID?", "Enable Face ID", "face"},
+        {{T::fingerprint}, "Enable Touch ID?", "Enable Touch ID", "fingerprint"},
+        {{T::strong}, "Enable biometric unlock?", "Enable biometric unlock", "verifiedUser"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
+        platform->enrolled = c.enrolled;
+        platform->listReleased = false;
+        open();
+        // While the detection runs: the generic title and only a spinner where the buttons go.
+        EXPECT_EQ(title(), QStringLiteral("Enable biometric unlock?"));
+        EXPECT_TRUE(find(CorvaneBiometricSetupScreen::checkingName())->isVisible());
+        EXPECT_FALSE(enable()->isVisible());
+        platform->listReleased = true;
+        ASSERT_TRUE(waitUntil([&] { return !page->isChecking(); }));
+        EXPECT_EQ(title(), c.title);
+        EXPECT_EQ(enable()->accessibleName(), c.button);
+        EXPECT_EQ(enable()->text(), c.button);
+        EXPECT_EQ(
+            find<CorvaneBiometricSetupScreen>(QStringLiteral("corvane_biometric_setup_screen"))->iconName(),
+            c.icon);
+        EXPECT_TRUE(enable()->isVisible());
+        EXPECT_TRUE(skip()->isVisible());
+        EXPECT_EQ(continues, 0);
+        delete page;
+    }
+}
+
+TEST_F(BiometricPageTest, WithNothingEnrolledOrAFailingQuestionThePageMovesOnByItself) {
+    for (const bool fails : {false, true}) {
+        platform->listFails = fails;
+        continues = 0;
+        open();
+        EXPECT_TRUE(waitUntil([&] { return continues == 1; }));
+        QTest::qWait(30);
+        EXPECT_EQ(continues, 1);
+        EXPECT_EQ(platform->prompts, 0);
+        delete page;
+    }
+}
+
+TEST_F(BiometricPageTest, TwoPressesAskOnceAndASuccessStoresThenLeavesOnce) {
+    platform->enrolled = {qvbio::BiometricType::face};
+    platform->released = false;
+    open();
+    ASSERT_TRUE(waitUntil([&] { return !page->isChecking(); }));
+    enable()->click();
+    enable()->click();
+    EXPECT_TRUE(waitUntil([&] { return platform->prompts == 1; }));
+    QTest::qWait(30);
+    EXPECT_EQ(platform->prompts, 1);
+    ASSERT_TRUE(platform->lastOptions);
+    EXPECT_TRUE(platform->lastOptions->biometricOnly);
+    EXPECT_TRUE(platform->lastOptions->stickyAuth);
+    EXPECT_FALSE(platform->lastOptions->useErrorDialogs);
+    // While enabling both buttons are off and the enable button spins.
+    EXPECT_FALSE(enable()->isEnabled());
+    EXPECT_FALSE(skip()->isEnabled());
+    EXPECT_EQ(enable()->text(), QString());
+    // A back request while the prompt is up does not leave.
+    page->onBackRequest();
+    EXPECT_EQ(continues, 0);
+    platform->released = true;
+    EXPECT_TRUE(waitUntil([&] { return continues == 1; }));
+    EXPECT_EQ(enabledRuns, 1);
+    skip()->click();
+    page->onBackRequest();
+    EXPECT_EQ(continues, 1);
+}
+
+TEST_F(BiometricPageTest, ARefusalOrAFailedStoreShowsTheErrorAndStaysUntilNotNow) {
+    platform->enrolled = {qvbio::BiometricType::fingerprint};
+    struct Case {
+        bool refuse;
+        bool answer;
+        bool storeFails;
+        int enabledRuns;
+    };
+    for (const Case c :
+         {Case{true, true, false, 0}, Case{false, false, false, 0}, Case{false, true, true, 1}}) {
+        platform->refuse = c.refuse;
+        platform->answer = c.answer;
+        storeFails = c.storeFails;
+        enabledRuns = 0;
+        continues = 0;
+        open();
+        ASSERT_TRUE(waitUntil([&] { return !page->isChecking(); }));
+        enable()->click();
+        ASSERT_TRUE(waitUntil([&] { return find(CorvaneBiometricSetupScreen::errorName())->isVisible(); }));
+        EXPECT_EQ(find<QLabel>(CorvaneBiometricSetupScreen::errorName())->text(),
+                  BiometricSetupPage::failedText(false));
+        EXPECT_EQ(enabledRuns, c.enabledRuns);
+        EXPECT_EQ(continues, 0);
+        EXPECT_TRUE(enable()->isEnabled());
+        // A second attempt clears the text while it runs.
+        platform->released = false;
+        enable()->click();
+        EXPECT_FALSE(find(CorvaneBiometricSetupScreen::errorName())->isVisible());
+        platform->released = true;
+        ASSERT_TRUE(waitUntil([&] { return !page->isEnabling(); }));
+        skip()->click();
+        EXPECT_EQ(continues, 1);
+        delete page;
+    }
+}
+
+TEST(BiometricScreen, TheEmblemFollowsTheBodyHeight) {
+    for (const auto& [height, side] : std::vector<std::pair<int, int>>{{400, 150}, {700, 210}, {1000, 230}})
+        EXPECT_EQ(CorvaneBiometricSetupScreen::emblemSize(height), side);
+}
+
+TEST(LaunchScreen, IsTheBrandMarkOnBlack) {
+    CorvaneLaunchScreen screen;
+    screen.resize(500, 700);
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+    auto* mark = screen.findChild<QWidget*>(CorvaneLaunchScreen::markName());
+    ASSERT_NE(mark, nullptr);
+    EXPECT_EQ(mark->size(), QSize(112, 112));
+    EXPECT_EQ(mark->accessibleName(), QStringLiteral("Corvane"));
+    EXPECT_EQ(mark->geometry().center(), screen.rect().center());
+    const QImage image = screen.grab().toImage();
+    EXPECT_EQ(QColor(image.pixel(5, 5)), QColor(Qt::black));
+    // The mark draws something other than black.
+    const QImage markImage = image.copy(mark->geometry());
+    bool drawn = false;
+    for (int y = 0; y < markImage.height() && !drawn; y += 4)
+        for (int x = 0; x < markImage.width() && !drawn; x += 4)
+            drawn = QColor(markImage.pixel(x, y)) != QColor(Qt::black);
+    EXPECT_TRUE(drawn);
+}
+
+} // namespace
+} // namespace qv

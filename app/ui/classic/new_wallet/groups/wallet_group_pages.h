@@ -1,0 +1,122 @@
+#pragma once
+// The wallet-group pages of the creation flow: the explanation of groups, the choice of a group (or a
+// single wallet) whose phrase the new wallet shares, and the note shown after a phrase was reused.
+
+#include "core/wallet_type.h"
+#include "lifecycle/wallet_edit_view_models.h"
+#include "settings/theme_store.h"
+#include "ui/classic/kit/base_page.h"
+
+#include <qvreactive/reactive.h>
+
+#include <QCoroTask>
+
+#include <memory>
+
+class QVBoxLayout;
+
+namespace qv {
+
+namespace kit {
+class LoadingPrimaryButton;
+}
+
+// "/wallet_group_description": a new phrase, or the choice of a group.
+class WalletGroupDescriptionPage : public kit::BasePage {
+    Q_OBJECT
+public:
+    static QString createNewSeedButtonKey() {
+        return QStringLiteral("wallet_group_description_page_create_new_seed_button_key");
+    }
+    static QString chooseGroupButtonKey() {
+        return QStringLiteral("wallet_group_description_page_choose_wallet_group_button_key");
+    }
+
+    WalletGroupDescriptionPage(WalletType type, std::shared_ptr<ThemeStore> themeStore,
+                               QWidget* parent = nullptr);
+
+protected:
+    QString title() const override { return QStringLiteral("Create New Wallet"); }
+    QWidget* rootWrapper(QWidget* page) override;
+    QWidget* body() override;
+
+private:
+    WalletType m_type;
+    std::shared_ptr<ThemeStore> m_themeStore;
+    reactive::Disposer m_themeAutorun;
+};
+
+// What the groups page shows when no group or wallet can take the new wallet.
+class WalletGroupEmptyStateWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit WalletGroupEmptyStateWidget(QWidget* parent = nullptr);
+};
+
+// The list of groups and single wallets offered, and the button that goes on.
+class WalletGroupsDisplayBody : public QWidget {
+    Q_OBJECT
+public:
+    static QString nextButtonKey() { return QStringLiteral("wallet_group_display_page_next_button_key"); }
+    static QString groupTileKey(int index) { return QStringLiteral("wallet_group_tile_%1").arg(index); }
+    static QString singleTileKey(int index) { return QStringLiteral("single_wallet_tile_%1").arg(index); }
+
+    WalletGroupsDisplayBody(std::shared_ptr<WalletGroupsDisplayViewModel> viewModel, WalletType type,
+                            QWidget* parent = nullptr);
+
+private:
+    void rebuildList();
+    void onNextPressed();
+    QCoro::Task<> createInsideGroup();
+
+    std::shared_ptr<WalletGroupsDisplayViewModel> m_viewModel;
+    WalletType m_type;
+    QWidget* m_list;
+    QVBoxLayout* m_listLayout;
+    kit::LoadingPrimaryButton* m_next;
+    reactive::Disposer m_listAutorun;
+    reactive::Disposer m_buttonAutorun;
+};
+
+// "/wallet_groups_display_page".
+class WalletGroupsDisplayPage : public kit::BasePage {
+    Q_OBJECT
+public:
+    WalletGroupsDisplayPage(std::shared_ptr<WalletGroupsDisplayViewModel> viewModel, WalletType type,
+                            QWidget* parent = nullptr);
+
+    WalletGroupsDisplayViewModel& viewModel() { return *m_viewModel; }
+
+protected:
+    QWidget* body() override;
+
+private:
+    std::shared_ptr<WalletGroupsDisplayViewModel> m_viewModel;
+    WalletType m_type;
+};
+
+// "/wallet_group_existing_seed_description_page": after a wallet was made with a group's phrase.
+class WalletGroupExistingSeedDescriptionPage : public kit::BasePage {
+    Q_OBJECT
+public:
+    static QString verifyButtonKey() {
+        return QStringLiteral("wallet_group_existing_seed_description_page_verify_seed_button_key");
+    }
+    static QString openWalletButtonKey() {
+        return QStringLiteral("wallet_group_existing_seed_description_page_open_wallet_button_key");
+    }
+
+    explicit WalletGroupExistingSeedDescriptionPage(std::shared_ptr<ThemeStore> themeStore,
+                                                    QWidget* parent = nullptr);
+
+protected:
+    QString title() const override { return QStringLiteral("Wallet Group"); }
+    QWidget* rootWrapper(QWidget* page) override;
+    QWidget* body() override;
+
+private:
+    std::shared_ptr<ThemeStore> m_themeStore;
+    reactive::Disposer m_themeAutorun;
+};
+
+} // namespace qv
