@@ -65,6 +65,14 @@ TEST(RouteTable, EveryModuleRouteIsListedOnceWithItsKindAndFlags) {
         {"/new_wallet_type", PageRouteKind::standard, F::none},
         {"/new_wallet", PageRouteKind::standard, F::atCreation},
         {"/advanced_privacy_settings", PageRouteKind::standard, F::atCreation},
+        {"/welcome_biometrics", PageRouteKind::standard, F::none},
+        {"/wallet_group_description", PageRouteKind::standard, F::none},
+        {"/wallet_groups_display_page", PageRouteKind::standard, F::atCreation},
+        {"/wallet_group_existing_seed_description_page", PageRouteKind::standard, F::none},
+        {"/pre_seed_page", PageRouteKind::standard, F::none},
+        {"/seed", PageRouteKind::standard, F::none},
+        {"/wallet_seed_verification_page", PageRouteKind::standard, F::fullscreen},
+        {"/dashboard", PageRouteKind::sliding, F::named | F::keepsArguments},
     };
     for (const Spot& s : spots) {
         const auto it = std::find_if(routes.begin(), routes.end(), [&](const RouteEntry& r) {
