@@ -514,6 +514,20 @@ TEST_F(AppRootRunningTest, LoginReplacesTheStackWithTheDashboardAndReadiesLinks)
     EXPECT_EQ(navigator->currentPage()->objectName(), QStringLiteral("dashboard_page"));
 }
 
+// Right after a new installation's PIN the biometric page comes up; with no biometric method on this
+// machine it moves on by itself to the wallet set-up page, in its place, and stores nothing.
+TEST_F(AppRootRunningTest, TheBiometricPageMovesOnToTheWalletSetUpByItself) {
+    RootNavigator* navigator = root->navigator();
+    const int depth = navigator->depth();
+    navigator->pushNamed(QStringLiteral("/welcome_biometrics"));
+    EXPECT_TRUE(test::waitUntil([&] {
+        return navigator->currentPage() &&
+               navigator->currentPage()->objectName() == QStringLiteral("welcome_page");
+    }));
+    EXPECT_EQ(navigator->depth(), depth + 1);
+    EXPECT_EQ(test::runTask(secure->read(SecureStorageKey::allowBiometricalAuthentication)), std::nullopt);
+}
+
 // The error sink's pop-ups appear over the root; the copy pop-up copies, and the report offer hands
 // the error file to the mail client, with the current wallet's type in the record.
 TEST_F(AppRootRunningTest, ErrorPopupsAppearOverTheRootAndTheReportGoesToTheMailClient) {
