@@ -69,6 +69,12 @@ bool SeedValidator::needsNormalization(const QString& language) {
 
 bool isAcceptedRestorePhrase(const QString& phrase, WalletType type, bool isPolyseed,
                              const QStringList& wordList, const std::optional<QString>& heightFieldText) {
+    return isAcceptedRestorePhrase(phrase, type, isPolyseed, QSet<QString>(wordList.begin(), wordList.end()),
+                                   heightFieldText);
+}
+
+bool isAcceptedRestorePhrase(const QString& phrase, WalletType type, bool isPolyseed,
+                             const QSet<QString>& words, const std::optional<QString>& heightFieldText) {
     if (isPolyseed)
         return true;
     const QStringList parts = phrase.split(QLatin1Char(' '));
@@ -88,7 +94,6 @@ bool isAcceptedRestorePhrase(const QString& phrase, WalletType type, bool isPoly
         if (n != 12 && n != 18 && n != 24)
             return false;
     }
-    const QSet<QString> words(wordList.begin(), wordList.end());
     for (const QString& part : parts) {
         if (!words.contains(part))
             return false;

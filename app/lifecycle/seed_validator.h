@@ -4,6 +4,7 @@
 
 #include "core/wallet_type.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -25,5 +26,8 @@ public:
 // `heightFieldText` is the restore height field's text when the seed form shows one.
 bool isAcceptedRestorePhrase(const QString& phrase, WalletType type, bool isPolyseed,
                              const QStringList& wordList, const std::optional<QString>& heightFieldText);
+// The same over a word list already held as a set, as the seed editor keeps it (no set per keystroke).
+bool isAcceptedRestorePhrase(const QString& phrase, WalletType type, bool isPolyseed,
+                             const QSet<QString>& words, const std::optional<QString>& heightFieldText);
 
 } // namespace qv

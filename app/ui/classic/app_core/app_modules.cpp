@@ -9,6 +9,7 @@
 #include "ui/classic/new_wallet/new_wallet_routes.h"
 #include "ui/classic/seed/seed_routes.h"
 #include "ui/classic/settings/settings_pages_module.h"
+#include "ui/classic/restore/restore_routes.h"
 
 #include "auth/auth_registrations.h"
 #include "core_services/proxy_wrapper.h"
@@ -49,6 +50,7 @@ const WindowModule kWindowModules[] = {
     {nullptr, walletGroupRoutes},
     {nullptr, seedRoutes},
     {nullptr, dashboardRoutes},
+    {nullptr, restoreRoutes},
     {windowServicesModule, appCoreRoutes},
 };
 
