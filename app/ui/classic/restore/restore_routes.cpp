@@ -6,35 +6,40 @@
 
 #include "lifecycle/lifecycle_registrations.h"
 #include "lifecycle/wallet_new_vm.h"
-#include "settings/seed_settings_store.h"
+#include "ui/classic/auth/page_navigation.h"
+#include "ui/classic/kit/bottom_sheet.h"
+#include "ui/classic/new_wallet/add_passphrase_bottom_sheet.h"
+#include "ui/classic/new_wallet/new_wallet_type_page.h"
+#include "ui/classic/new_wallet/seed_language.h"
 
 namespace qv {
 
 PassphraseSheetOpener& restorePassphraseSheet() {
-    static PassphraseSheetOpener opener;
+    // A tap outside does not close it: a half-typed passphrase is not thrown away by accident.
+    static PassphraseSheetOpener opener = [](QWidget* context,
+                                             std::function<void(const QString&)> onRestore) {
+        kit::showBottomSheet(new AddPassphraseBottomSheet(std::move(onRestore)), context, false);
+    };
     return opener;
 }
 
 SeedLanguagePickerOpener& restoreLanguagePicker() {
-    static SeedLanguagePickerOpener opener;
+    static SeedLanguagePickerOpener opener = [](QWidget* context, const QString& current,
+                                                const MoneroSeedType* seedType,
+                                                std::function<void(const QString&)> onChosen) {
+        QString name = current;
+        name.remove(QStringLiteral("POLYSEED_"));
+        SeedLanguagePicker::show(context, name, seedType, std::move(onChosen));
+    };
     return opener;
 }
 
 namespace {
 
-// The seed settings of the page: the app-wide seed types and the passphrase of the next restore.
-std::shared_ptr<SeedSettingsViewModel> seedSettingsOf(ServiceRegistry& registry) {
-    auto settings = registry.get<SettingsStore>();
-    auto seeds = registry.get<SeedSettingsStore>();
-    return std::shared_ptr<SeedSettingsViewModel>(
-        new SeedSettingsViewModel(*settings, *seeds),
-        [settings, seeds](SeedSettingsViewModel* vm) { delete vm; });
-}
-
 PageBuilder restorePage(ServiceRegistry& registry, WalletType type, WalletRestoreArguments arguments) {
     return [&registry, type, arguments](QWidget* parent) -> QWidget* {
         return new WalletRestorePage(registry.get<WalletRestoreViewModel>(type, arguments),
-                                     seedSettingsOf(registry), restorePassphraseSheet(),
+                                     registry.get<SeedSettingsViewModel>(), restorePassphraseSheet(),
                                      restoreLanguagePicker(), parent);
     };
 }
@@ -71,8 +76,39 @@ std::vector<RouteEntry> restoreRoutes() {
             settings.arguments, QStringLiteral("hardwareWalletType"));
         return handleRouteWithPlatformAwareness(restorePage(registry, *type, arguments));
     };
+    // The type list in restore use: a choice opens the restore page of that type.
+    const RouteMaker typePage = [](const RouteSettings&, ServiceRegistry&, const RouteTable&) {
+        return handleRouteWithPlatformAwareness([](QWidget* parent) {
+            NewWalletTypeArguments arguments;
+            arguments.isCreate = false;
+            arguments.onTypeSelected = [](QWidget* context, WalletType type) {
+                pushFrom(context, QStringLiteral("/restore_wallet"),
+                         RouteMap{{QStringLiteral("walletType"), type}});
+            };
+            return new NewWalletTypePage(std::move(arguments), parent);
+        });
+    };
+    const RouteMaker seedsOrKeys = [](const RouteSettings&, ServiceRegistry&, const RouteTable& table) {
+        const QList<WalletType> types = availableWalletTypes();
+        if (types.size() == 1)
+            return table.createRoute(
+                {QStringLiteral("/restore_wallet"), RouteMap{{QStringLiteral("walletType"), types.first()}}});
+        return table.createRoute({QStringLiteral("/restore_wallet_type"), {}});
+    };
+    // The type list whose choice closes it with the chosen type as its result.
+    const RouteMaker qrType = [](const RouteSettings&, ServiceRegistry&, const RouteTable&) {
+        return handleRouteWithPlatformAwareness([](QWidget* parent) {
+            NewWalletTypeArguments arguments;
+            arguments.isCreate = false;
+            arguments.onTypeSelected = [](QWidget* context, WalletType type) { popPageOf(context, type); };
+            return new NewWalletTypePage(std::move(arguments), parent);
+        });
+    };
     return {
         {QStringLiteral("/restore_options"), K::standard, F::none, options},
+        {QStringLiteral("/restore_wallet_from_seeds_keys"), K::standard, F::redirect, seedsOrKeys},
+        {QStringLiteral("/restore_wallet_type"), K::standard, F::none, typePage},
+        {QStringLiteral("/restore_wallet_from_qr_code"), K::standard, F::none, qrType},
         {QStringLiteral("/restore_wallet"), K::standard, F::none, restore},
         {QStringLiteral("/restore_wallet_choose_derivation"), K::standard, F::none, chooseDerivation},
     };

@@ -55,6 +55,24 @@ QCoro::Task<std::any> pushForResult(Navigator* navigator, QString route, std::an
     co_return waiter->result;
 }
 
+// An alert with one "OK" that closes it; `key` names the alert ("_alert") and its button ("_ok_button_key").
+void showOkAlert(QWidget* context, const QString& title, const QString& text, const QString& key) {
+    kit::showPopUp(
+        [&](QWidget* window) -> QDialog* {
+            auto* alert = new kit::AlertWithOneAction(window, title, text, QStringLiteral("OK"), {}, true, {},
+                                                      key + QStringLiteral("_ok_button_key"));
+            alert->setObjectName(key + QStringLiteral("_alert"));
+            QPointer<kit::AlertWithOneAction> guard(alert);
+            if (auto* ok = alert->findChild<QPushButton*>(key + QStringLiteral("_ok_button_key")))
+                QObject::connect(ok, &QPushButton::clicked, alert, [guard] {
+                    if (guard)
+                        guard->close();
+                });
+            return alert;
+        },
+        context);
+}
+
 const QStringList& standardAccountPaths() {
     static const QStringList paths = {QStringLiteral("m/84'/0'/0'"), QStringLiteral("m/86'/0'/0'"),
                                       QStringLiteral("m/44'/0'/0'"), QStringLiteral("m/49'/0'/0'")};
@@ -440,48 +458,17 @@ QCoro::Task<> WalletRestorePage::confirmForm() {
 void WalletRestorePage::showFailure(const QString& text) {
     const QPointer<WalletRestorePage> self(this);
     QTimer::singleShot(0, this, [self, text] {
-        if (!self)
-            return;
-        kit::showPopUp(
-            [text](QWidget* window) -> QDialog* {
-                auto* alert = new kit::AlertWithOneAction(
-                    window, QStringLiteral("New Wallet"), text, QStringLiteral("OK"), {}, true, {},
-                    QStringLiteral("wallet_restore_failure_ok_button_key"));
-                alert->setObjectName(QStringLiteral("wallet_restore_failure_alert"));
-                QPointer<kit::AlertWithOneAction> guard(alert);
-                if (auto* ok = alert->findChild<QPushButton*>(
-                        QStringLiteral("wallet_restore_failure_ok_button_key")))
-                    QObject::connect(ok, &QPushButton::clicked, alert, [guard] {
-                        if (guard)
-                            guard->close();
-                    });
-                return alert;
-            },
-            self);
+        if (self)
+            showOkAlert(self, QStringLiteral("New Wallet"), text, QStringLiteral("wallet_restore_failure"));
     });
 }
 
 void WalletRestorePage::showNameTaken() {
-    kit::showPopUp(
-        [](QWidget* window) -> QDialog* {
-            auto* alert = new kit::AlertWithOneAction(
-                window, QString(),
-                QStringLiteral(
-                    "A wallet with that name already exists. Please choose a different name or rename "
-                    "the other wallet first."),
-                QStringLiteral("OK"), {}, true, {},
-                QStringLiteral("wallet_restore_name_exists_ok_button_key"));
-            alert->setObjectName(QStringLiteral("wallet_restore_name_exists_alert"));
-            QPointer<kit::AlertWithOneAction> guard(alert);
-            if (auto* ok = alert->findChild<QPushButton*>(
-                    QStringLiteral("wallet_restore_name_exists_ok_button_key")))
-                QObject::connect(ok, &QPushButton::clicked, alert, [guard] {
-                    if (guard)
-                        guard->close();
-                });
-            return alert;
-        },
-        this);
+    showOkAlert(
+        this, QString(),
+        QStringLiteral("A wallet with that name already exists. Please choose a different name or rename "
+                       "the other wallet first."),
+        QStringLiteral("wallet_restore_name_exists"));
 }
 
 } // namespace qv

@@ -1,6 +1,7 @@
 // The restore pages over the registry and the route table, with the wallet engine double behind the
 // proxy doubles: the options, the derivation choice, the restore page with its seed and keys forms.
 
+#include "ui/classic/new_wallet/new_wallet_type_page.h"
 #include "ui/classic/restore/blockchain_height_widget.h"
 #include "ui/classic/restore/restore_options_page.h"
 #include "ui/classic/restore/restore_routes.h"
@@ -102,6 +103,7 @@ protected:
 
         registry.registerSingleton<SettingsStore>(settings);
         registry.registerSingleton<SeedSettingsStore>(seedStore);
+        registry.registerFactory<SeedSettingsViewModel>([this] { return seedSettings(); });
         registry.registerFactoryParam<WalletRestoreViewModel, WalletType, WalletRestoreArguments>(
             [this](std::optional<WalletType> type, std::optional<WalletRestoreArguments> args) {
                 const WalletType t = type.value_or(WalletType::none);
@@ -124,6 +126,7 @@ protected:
         Node node = Node::fromUri(QUrl(QStringLiteral("tcp://127.0.0.1:50001")), WalletType::bitcoin);
         node.id = 7;
         settings->saveCurrentNode(node, WalletType::bitcoin);
+        realSheet = restorePassphraseSheet();
         restorePassphraseSheet() = [this](QWidget*, std::function<void(const QString&)> onRestore) {
             ++sheets;
             if (sheetAnswer)
@@ -131,7 +134,7 @@ protected:
         };
         std::vector<RouteEntry> routes = restoreRoutes();
         // Where the options lead, as named blank pages.
-        for (const char* name : {"/restore_from_backup", "/restore_wallet_from_seeds_keys"})
+        for (const char* name : {"/restore_from_backup"})
             routes.push_back({QString::fromLatin1(name), PageRouteKind::standard, route_flags::named,
                               [](const RouteSettings&, ServiceRegistry&, const RouteTable&) {
                                   return handleRouteWithPlatformAwareness(
@@ -147,7 +150,7 @@ protected:
     }
 
     void TearDown() override {
-        restorePassphraseSheet() = {};
+        restorePassphraseSheet() = realSheet;
         delete navigator;
         test::proxyEngine().reset();
         qunsetenv("QOVA_WALLET_DIR");
@@ -216,6 +219,7 @@ protected:
     std::unique_ptr<RouteTable> table;
     QWidget window;
     Navigator* navigator = nullptr;
+    PassphraseSheetOpener realSheet;
     int sheets = 0;
     std::optional<QString> sheetAnswer;
 };
@@ -239,9 +243,18 @@ TEST_F(RestorePagesTest, OptionsFromTheWelcomePageOfferTheBackupFileToo) {
             EXPECT_EQ(navigator->currentRouteName(), QStringLiteral("/restore_from_backup"));
             navigator->pop();
         }
+        // Several types in this build: the type list in restore use, whose choice opens the restore page.
         page->findChild<QPushButton*>(QStringLiteral("restore_options_from_seeds_or_keys_button_key"))
             ->click();
-        EXPECT_EQ(navigator->currentRouteName(), QStringLiteral("/restore_wallet_from_seeds_keys"));
+        auto* types = top<NewWalletTypePage>();
+        ASSERT_NE(types, nullptr);
+        types->ensureBuilt();
+        EXPECT_TRUE(types->types().contains(WalletType::dogecoin));
+        types->onTypeSelected(WalletType::dogecoin);
+        auto* restore = top<WalletRestorePage>();
+        ASSERT_NE(restore, nullptr);
+        EXPECT_EQ(restore->viewModel().type(), WalletType::dogecoin);
+        navigator->pop();
         navigator->pop();
         navigator->pop();
     }
@@ -267,7 +280,23 @@ TEST_F(RestorePagesTest, TheBlackThemeTakesTheDarkBackupPicture) {
         auto* image = page.findChild<kit::QovaImageWidget*>(QStringLiteral("restore_options_backup_image"));
         ASSERT_NE(image, nullptr);
         EXPECT_EQ(image->imagePath(), QString::fromLatin1(path));
+        EXPECT_EQ(image->state(), kit::QovaImageWidget::State::raster) << path;
     }
+}
+
+TEST_F(RestorePagesTest, TheCodeScanTypeListClosesWithTheChosenType) {
+    std::any chosen;
+    bool closed = false;
+    navigator->pushNamed(QStringLiteral("/restore_wallet_from_qr_code"), {}, [&](const std::any& result) {
+        chosen = result;
+        closed = true;
+    });
+    auto* types = top<NewWalletTypePage>();
+    ASSERT_NE(types, nullptr);
+    types->ensureBuilt();
+    types->onTypeSelected(WalletType::monero);
+    ASSERT_TRUE(waitUntil([&] { return closed; }));
+    EXPECT_EQ(route_args::optional<WalletType>(chosen), WalletType::monero);
 }
 
 // ---- derivation choice ----

@@ -1,0 +1,264 @@
+// The restore page's choice among a phrase's used derivations through the real Bitcoin proxy, on an
+// Electrum fake on loopback indexing a litecoind regtest chain; and the silent-payments date entry
+// through the same proxy's height table (mempool service off).
+
+#include "app_core/app_store.h"
+#include "app_core/exception_handler.h"
+#include "core_services/block_heights.h"
+#include "lifecycle/wallet_creation_service.h"
+#include "lifecycle/wallet_restore_view_model.h"
+#include "proxies/proxy_globals.h"
+#include "secrets/key_service.h"
+#include "settings/seed_settings_store.h"
+#include "settings/seed_settings_view_model.h"
+#include "ui/classic/kit/base_text_form_field.h"
+#include "ui/classic/kit/buttons.h"
+#include "ui/classic/kit/date_picker.h"
+#include "ui/classic/restore/blockchain_height_widget.h"
+#include "ui/classic/restore/restore_routes.h"
+#include "ui/classic/restore/seed_widget.h"
+#include "ui/classic/restore/wallet_restore_choose_derivation_page.h"
+#include "ui/classic/restore/wallet_restore_page.h"
+#include "ui/classic/routing/navigator.h"
+#include "wallets/bitcoin/proxy/bitcoin_proxy_registration.h"
+
+#include "electrum/fake_electrum_server.h"
+#include "electrum/litecoind_chain_source.h"
+#include "litecoind_regtest.h"
+#include "run_task.h"
+#include "settings_test_support.h"
+#include "wait_until.h"
+
+#include <qvcommon/bip32.h>
+#include <qvcommon/bip39.h>
+#include <qvcommon/encoding.h>
+#include <qvcommon/hash.h>
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace qv {
+namespace {
+
+using test::waitUntil;
+
+const QString kStandardOnly = QStringLiteral(
+    "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about");
+const QString kWithElectrumPath =
+    QStringLiteral("legal winner thank year wave sausage worth useful legal winner thank yellow");
+const QString kElectrumPhrase =
+    QStringLiteral("wild father tree among universe such mobile favorite target dynamic credit identify");
+
+// The hash of the first receive key of an account path of a phrase.
+QString firstKeyHash(const QString& phrase, const char* accountPath) {
+    const QByteArray bytes = phrase.toUtf8();
+    const qvcommon::SecureBytes seed =
+        qvcommon::bip39::toSeed(std::string_view(bytes.constData(), bytes.size()));
+    const auto account =
+        qvcommon::bip32::ExtendedKey::fromSeed(seed).derivePath(std::string_view(accountPath));
+    return QString::fromStdString(
+        qvcommon::toHex(qvcommon::hash160(account.derive(0).derive(0).publicKey())));
+}
+
+QString segwit(const QString& phrase, const char* path) {
+    return QStringLiteral("0014") + firstKeyHash(phrase, path);
+}
+
+class RestorePageBitcoinTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { registerBitcoinFamilyProxies(); }
+
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        settings = std::shared_ptr<SettingsStore>(harness.load());
+        preferences =
+            std::shared_ptr<qvprefs::Preferences>(harness.prefs.get(), [](qvprefs::Preferences*) {});
+        appStore = std::make_shared<AppStore>(std::make_shared<AuthenticationStore>(), settings, nullptr);
+        ExceptionHandlerEnvironment handler;
+        handler.errorFilePath = dir.filePath(QStringLiteral("error.txt"));
+        ExceptionHandler::install(std::move(handler));
+        registry.registerFactoryParam<WalletRestoreChooseDerivationViewModel, QList<DerivationInfo>>(
+            [](std::optional<QList<DerivationInfo>> infos) {
+                return std::make_shared<WalletRestoreChooseDerivationViewModel>(
+                    infos.value_or(QList<DerivationInfo>{}));
+            });
+        table = std::make_unique<RouteTable>(registry, restoreRoutes());
+        window.resize(420, 900);
+        navigator = new Navigator([this](const RouteSettings& s) { return table->createRoute(s); }, &window);
+        navigator->resize(window.size());
+        navigator->pushNamed(QStringLiteral("/"));
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+    void TearDown() override { delete navigator; }
+
+    void useNode(quint16 port) {
+        Node node = Node::fromUri(QUrl(QStringLiteral("tcp://127.0.0.1:%1").arg(port)), WalletType::bitcoin);
+        node.id = 41;
+        node.useSSL = false;
+        settings->saveCurrentNode(node, WalletType::bitcoin);
+    }
+
+    // The page on top of the navigator; the restore itself stops at the engine, which this build does
+    // not serve yet, so the sequence ends in its failure state after the pick.
+    WalletRestorePage* openPage() {
+        auto creation = std::make_shared<WalletCreationService>(
+            WalletType::bitcoin, preferences, settings, std::make_shared<KeyService>(*harness.secure),
+            [](WalletType) { return std::unique_ptr<WalletService>(); });
+        auto vm = std::make_shared<WalletRestoreViewModel>(
+            WalletType::bitcoin, std::nullopt, std::nullopt, appStore, creation,
+            std::make_shared<SeedSettingsViewModel>(*settings, seeds));
+        auto seedSettings = std::make_shared<SeedSettingsViewModel>(*settings, seeds);
+        PageRoute route = handleRouteWithPlatformAwareness([vm, seedSettings](QWidget* parent) {
+            return new WalletRestorePage(vm, seedSettings, {}, {}, parent);
+        });
+        navigator->push(std::move(route));
+        auto* page = qobject_cast<WalletRestorePage*>(navigator->currentPage());
+        if (!page && navigator->currentPage())
+            page = navigator->currentPage()->findChild<WalletRestorePage*>();
+        if (page)
+            page->ensureBuilt();
+        return page;
+    }
+
+    static void start(WalletRestorePage* page, const QString& phrase) {
+        page->seedForm()->nameField()->lineEdit()->setText(QStringLiteral("Probe"));
+        page->seedForm()->seedWidget()->setText(phrase);
+        ASSERT_FALSE(page->restoreButton()->isDisabledState());
+        page->restoreButton()->click();
+    }
+
+    WalletRestoreChooseDerivationPage* choicePage() const {
+        QWidget* top = navigator->currentPage();
+        if (auto* page = qobject_cast<WalletRestoreChooseDerivationPage*>(top))
+            return page;
+        return top ? top->findChild<WalletRestoreChooseDerivationPage*>() : nullptr;
+    }
+
+    // Runs the sequence to its pick; whether the choice page came up on the way.
+    bool restoreUntilPicked(WalletRestorePage* page, const QString& phrase, const QString& choosePath = {}) {
+        bool asked = false;
+        start(page, phrase);
+        const bool ended = waitUntil(
+            [&] {
+                if (WalletRestoreChooseDerivationPage* choice = choicePage()) {
+                    asked = true;
+                    choice->ensureBuilt();
+                    for (DerivationCard* card : choice->findChildren<DerivationCard*>()) {
+                        if (card->lines().value(0) == choosePath) {
+                            card->click();
+                            break;
+                        }
+                    }
+                }
+                return page->derivationInfo().has_value() && !page->isBusy();
+            },
+            20000);
+        EXPECT_TRUE(ended) << page->viewModel().state.get().text.toStdString();
+        return asked;
+    }
+
+    QTemporaryDir dir;
+    test::SettingsHarness harness;
+    std::shared_ptr<SettingsStore> settings;
+    std::shared_ptr<qvprefs::Preferences> preferences;
+    std::shared_ptr<AppStore> appStore;
+    SeedSettingsStore seeds;
+    ServiceRegistry registry;
+    std::unique_ptr<RouteTable> table;
+    QWidget window;
+    Navigator* navigator = nullptr;
+};
+
+TEST_F(RestorePageBitcoinTest, TheUsedDerivationsOnTheNodeDecideTheChoice) {
+    test::LitecoindRegtest node;
+    ASSERT_TRUE(node.started()) << node.error().toStdString();
+    node.mine(101);
+    // The first phrase used BIP-84 and BIP-44 only; the second "m/0'" and BIP-84.
+    node.fundScript(segwit(kStandardOnly, "m/84'/0'/0'"), 0.25);
+    node.fundScript(
+        QStringLiteral("76a914") + firstKeyHash(kStandardOnly, "m/44'/0'/0'") + QStringLiteral("88ac"), 0.1);
+    node.fundScript(segwit(kWithElectrumPath, "m/0'"), 0.3);
+    node.fundScript(segwit(kWithElectrumPath, "m/84'/0'/0'"), 0.2);
+    node.mine(1);
+    test::FakeElectrumServer server;
+    test::LitecoindChainSource chain(node, server);
+    chain.sync();
+    useNode(server.port());
+
+    WalletRestorePage* page = openPage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_FALSE(restoreUntilPicked(page, kStandardOnly)) << "standard paths only: no choice page";
+    EXPECT_EQ(page->derivationInfo()->derivationPath, QStringLiteral("m/84'/0'/0'/0"));
+    EXPECT_EQ(page->derivationInfo()->derivationType, DerivationType::bip39);
+    navigator->pop();
+
+    page = openPage();
+    EXPECT_TRUE(restoreUntilPicked(page, kWithElectrumPath, QStringLiteral("m/0'")));
+    EXPECT_EQ(page->derivationInfo()->derivationPath, QStringLiteral("m/0'"));
+    EXPECT_GT(page->derivationInfo()->transactionsCount, 0);
+    navigator->pop();
+
+    // An Electrum phrase has one row, which is taken without asking the node.
+    page = openPage();
+    const int connections = server.connections();
+    EXPECT_FALSE(restoreUntilPicked(page, kElectrumPhrase));
+    EXPECT_EQ(page->derivationInfo()->derivationType, DerivationType::electrum);
+    EXPECT_EQ(server.connections(), connections);
+}
+
+TEST_F(RestorePageBitcoinTest, AnUnreachableNodeShowsTheFailureAlert) {
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    useNode(port);
+    WalletRestorePage* page = openPage();
+    ASSERT_NE(page, nullptr);
+    start(page, kStandardOnly);
+    ASSERT_TRUE(waitUntil(
+        [&] { return window.findChild<QWidget*>(QStringLiteral("wallet_restore_failure_alert")) != nullptr; },
+        20000));
+    EXPECT_FALSE(page->isBusy());
+    EXPECT_FALSE(page->derivationInfo().has_value());
+    EXPECT_EQ(page->viewModel().state.get().kind, ExecutionState::Kind::failure);
+}
+
+TEST_F(RestorePageBitcoinTest, ASilentPaymentsDateTakesTheBitcoinTable) {
+    const QDate date(2024, 3, 15);
+    bool asked = false;
+    BlockchainHeightOptions options{true, WalletType::bitcoin};
+    options.isSilentPaymentsScan = true;
+    options.bitcoinMempoolAPIEnabled = [&asked]() -> QCoro::Task<bool> {
+        asked = true;
+        co_return false;
+    };
+    options.now = [] { return QDateTime(QDate(2026, 3, 10), QTime(12, 0)); };
+    QList<int> heights;
+    options.onHeightChange = [&heights](int h) { heights.append(h); };
+    auto* widget = new BlockchainHeightWidget(options, &window);
+    widget->show();
+    widget->openDatePicker();
+    QApplication::processEvents();
+    auto* dialog = window.findChild<kit::DatePickerDialog*>(QStringLiteral("date_picker_key"));
+    ASSERT_NE(dialog, nullptr);
+    dialog->calendar()->setSelectedDate(date);
+    dialog->okButton()->click();
+    const int expected = static_cast<int>(getBitcoinHeightByDate(date.startOfDay()));
+    ASSERT_TRUE(waitUntil([&] { return widget->height() == expected; })) << widget->height();
+    EXPECT_GT(expected, 800000);
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(widget->heightField()->text(), QString::number(expected));
+    EXPECT_EQ(widget->dateField()->text(), QStringLiteral("2024-03-15"));
+    EXPECT_EQ(heights.last(), expected);
+}
+
+} // namespace
+} // namespace qv
