@@ -872,29 +872,42 @@ ElectrumWalletBase::fetchTransactionInfoBatch(QStringList hashes,
     co_return out;
 }
 
+namespace {
+
+// The block time of one height from the mempool service: the block's hash, then its summary.
+QCoro::Task<std::optional<qint64>> blockTimeAt(MempoolGet get, qint64 height, std::shared_ptr<bool> alive) {
+    try {
+        const QString heightPath = QStringLiteral("/api/v1/block-height/%1").arg(height);
+        const QString hash = QString::fromUtf8(co_await get(heightPath)).trimmed();
+        if (hash.isEmpty() || !*alive)
+            co_return std::nullopt;
+        const QString blockPath = QStringLiteral("/api/v1/block/") + hash;
+        const QJsonObject block = QJsonDocument::fromJson(co_await get(blockPath)).object();
+        bool ok = false;
+        const qint64 time = block.value(QStringLiteral("timestamp")).toVariant().toString().toLongLong(&ok);
+        if (ok)
+            co_return time;
+    } catch (const std::exception& e) {
+        printV(QStringLiteral("block time lookup failed: ") + QString::fromUtf8(e.what()));
+    }
+    co_return std::nullopt;
+}
+
+} // namespace
+
 QCoro::Task<std::map<qint64, qint64>> ElectrumWalletBase::fetchBlockTimestamps(QSet<qint64> heights) {
     std::map<qint64, qint64> out;
     if (heights.isEmpty() || !mempoolEnabled())
         co_return out;
     const auto alive = m_alive;
-    const auto get = m_mempoolGet;
-    for (const qint64 height : heights) {
-        try {
-            const QString hash =
-                QString::fromUtf8(co_await get(QStringLiteral("/api/v1/block-height/%1").arg(height)))
-                    .trimmed();
-            if (hash.isEmpty() || !*alive)
-                continue;
-            const QJsonObject block =
-                QJsonDocument::fromJson(co_await get(QStringLiteral("/api/v1/block/") + hash)).object();
-            bool ok = false;
-            const qint64 time =
-                block.value(QStringLiteral("timestamp")).toVariant().toString().toLongLong(&ok);
-            if (ok && *alive)
-                out[height] = time;
-        } catch (const std::exception& e) {
-            printV(QStringLiteral("block time lookup failed: ") + QString::fromUtf8(e.what()));
-        }
+    // Every height is asked at once; each waits only for its own two answers.
+    std::vector<std::pair<qint64, QCoro::Task<std::optional<qint64>>>> lookups;
+    for (const qint64 height : heights)
+        lookups.emplace_back(height, blockTimeAt(m_mempoolGet, height, alive));
+    for (auto& [height, lookup] : lookups) {
+        const auto time = co_await std::move(lookup);
+        if (time && *alive)
+            out[height] = *time;
     }
     co_return out;
 }

@@ -10,6 +10,10 @@
 #include "wallets/bitcoin/tx/address_script.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QTimer>
+
+#include <QCoroTimer>
 
 namespace qv::test {
 namespace {
@@ -134,6 +138,58 @@ TEST_F(MempoolServiceTest, BlockTimesComeFromTheServiceOrTheHeightEstimate) {
     connect(electrum.port());
     ASSERT_TRUE(runTask(wallet->fetchTransactionInfo(pending, 0)));
     EXPECT_TRUE(mempool.paths.isEmpty());
+}
+
+// The service as the engine's way to it, answering every path after a pause and counting the
+// requests open at once.
+struct SlowService {
+    QStringList paths;
+    int open = 0;
+    int mostOpen = 0;
+};
+
+QCoro::Task<QByteArray> answerSlowly(std::shared_ptr<SlowService> service, QString path) {
+    service->paths.append(path);
+    service->mostOpen = std::max(service->mostOpen, ++service->open);
+    QTimer pause;
+    pause.setSingleShot(true);
+    pause.start(20);
+    co_await pause;
+    --service->open;
+    const QString heightPath = QStringLiteral("/api/v1/block-height/");
+    if (path.startsWith(heightPath))
+        co_return QStringLiteral("hash%1\n").arg(path.mid(heightPath.size())).toUtf8();
+    const qint64 height = path.mid(QStringLiteral("/api/v1/block/hash").size()).toLongLong();
+    co_return QJsonDocument(QJsonObject{{"timestamp", 1600000000 + height}}).toJson();
+}
+
+TEST_F(MempoolServiceTest, TheBlockTimesOfABatchAreAskedAllAtOnce) {
+    auto service = std::make_shared<SlowService>();
+    mempoolGet = [service](QString path) { return answerSlowly(service, std::move(path)); };
+    EngineFixture::makeWallet();
+    // Three transactions in three blocks, from a server that answers no verbose look-ups.
+    QStringList ids;
+    std::map<QString, std::optional<int>> heights;
+    for (int i = 0; i < 3; ++i) {
+        btc::Transaction tx;
+        tx.inputs.push_back({Bytes(32, std::uint8_t(7 + i)), 0, Bytes{0x51}, 0xFFFFFFFEu, {}});
+        tx.outputs.push_back(
+            {15000, btc::outputScriptOfAddress(receive(BitcoinAddressType::p2wpkh, i)->address.toStdString(),
+                                               btc::bitcoinMainnet())});
+        const QString txid = QString::fromStdString(tx.txidHex());
+        electrum.addTransaction(txid, QString::fromStdString(qvcommon::toHex(tx.serialize())), {});
+        ids.append(txid);
+        heights[txid] = 700000 + i;
+    }
+    electrum.setTip(700010, QStringLiteral("00"));
+    connect(electrum.port());
+    const auto records = runTask(wallet->fetchTransactionInfoBatch(ids, heights));
+    EXPECT_EQ(service->mostOpen, 3);
+    EXPECT_EQ(service->paths.size(), 6);
+    for (const QString& id : ids) {
+        ASSERT_TRUE(records.contains(id) && records.at(id));
+        EXPECT_EQ(records.at(id)->date().toSecsSinceEpoch(), 1600000000 + *heights[id]);
+    }
 }
 
 } // namespace

@@ -48,6 +48,7 @@ protected:
         p.encryptionFileUtils = walletFiles ? walletFiles : files;
         p.unspentCoinsInfo = coins;
         p.mempoolService = mempoolService;
+        p.mempoolGet = mempoolGet;
         p.mempoolApiEnabled = [this] { return mempoolEnabled; };
         wallet = std::make_unique<TestElectrumWallet>(std::move(p));
         wallet->timings.reconnectDelay = std::chrono::milliseconds(200);
@@ -89,6 +90,8 @@ protected:
     std::unique_ptr<TestElectrumWallet> wallet;
     // The mempool service of the next wallet (none: never asked) and the user's choice to use it.
     std::optional<MempoolServiceSettings> mempoolService;
+    // Replaces the way to the service when set.
+    MempoolGet mempoolGet;
     bool mempoolEnabled = true;
     QDateTime clock = QDateTime::currentDateTimeUtc();
 };
