@@ -4,6 +4,8 @@
 #include <QJsonDocument>
 #include <QVariant>
 
+#include <algorithm>
+
 namespace qv {
 
 namespace {
@@ -18,55 +20,69 @@ char hexDigit(char16_t u) {
     return char(u < 10 ? '0' + u : 'a' + u - 10);
 }
 
+// The escape of an ASCII character the document writer escapes, after its backslash; 'u' for the
+// \u00XX form, 0 for a character written as it is.
+char shortEscape(char16_t u) {
+    switch (u) {
+    case u'"':
+        return '"';
+    case u'\\':
+        return '\\';
+    case 0x08:
+        return 'b';
+    case 0x0c:
+        return 'f';
+    case 0x0a:
+        return 'n';
+    case 0x0d:
+        return 'r';
+    case 0x09:
+        return 't';
+    default:
+        return u < 0x20 ? 'u' : 0;
+    }
+}
+
 // Appends a text of ASCII characters alone, quoted and escaped as the document writer does. Any
-// other text is left to the writer itself: false, with `out` as it was.
+// other text is left to the writer itself: false, with `out` as it was. Measured first, then written
+// in place: a large file is mostly such texts, and appending them piece by piece was most of its cost.
 bool appendAscii(QString& out, const QString& s) {
-    const qsizetype start = out.size();
-    out += QLatin1Char('"');
-    const QChar* const begin = s.constData();
-    const QChar* const end = begin + s.size();
-    const QChar* run = begin; // the start of characters written as they are
-    for (const QChar* at = begin; at != end; ++at) {
-        const char16_t u = at->unicode();
-        if (u >= 0x80) {
-            out.truncate(start);
+    const char16_t* const text = reinterpret_cast<const char16_t*>(s.constData());
+    const qsizetype length = s.size();
+    qsizetype escaped = 0;
+    for (qsizetype i = 0; i < length; ++i) {
+        const char16_t u = text[i];
+        if (u >= 0x80)
             return false;
-        }
-        if (u >= 0x20 && u != u'"' && u != u'\\')
-            continue;
-        out.append(run, at - run);
-        run = at + 1;
-        out += QLatin1Char('\\');
-        switch (u) {
-        case u'"':
-            out += QLatin1Char('"');
-            break;
-        case u'\\':
-            out += QLatin1Char('\\');
-            break;
-        case 0x08:
-            out += QLatin1Char('b');
-            break;
-        case 0x0c:
-            out += QLatin1Char('f');
-            break;
-        case 0x0a:
-            out += QLatin1Char('n');
-            break;
-        case 0x0d:
-            out += QLatin1Char('r');
-            break;
-        case 0x09:
-            out += QLatin1Char('t');
-            break;
-        default:
-            out += QLatin1String("u00");
-            out += QLatin1Char(hexDigit(u >> 4));
-            out += QLatin1Char(hexDigit(u & 0xf));
+        if (u < 0x20 || u == u'"' || u == u'\\')
+            escaped += shortEscape(u) == 'u' ? 5 : 1;
+    }
+    const qsizetype start = out.size();
+    out.resize(start + length + escaped + 2);
+    char16_t* at = reinterpret_cast<char16_t*>(out.data()) + start;
+    *at++ = u'"';
+    if (escaped == 0) {
+        std::copy(text, text + length, at);
+        at += length;
+    } else {
+        for (qsizetype i = 0; i < length; ++i) {
+            const char16_t u = text[i];
+            const char escape = u < 0x20 || u == u'"' || u == u'\\' ? shortEscape(u) : 0;
+            if (escape == 0) {
+                *at++ = u;
+                continue;
+            }
+            *at++ = u'\\';
+            *at++ = char16_t(escape);
+            if (escape == 'u') {
+                *at++ = u'0';
+                *at++ = u'0';
+                *at++ = char16_t(hexDigit(u >> 4));
+                *at++ = char16_t(hexDigit(u & 0xf));
+            }
         }
     }
-    out.append(run, end - run);
-    out += QLatin1Char('"');
+    *at = u'"';
     return true;
 }
 

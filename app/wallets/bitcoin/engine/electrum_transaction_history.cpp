@@ -78,8 +78,15 @@ QCoro::Task<void> ElectrumTransactionHistory::save() {
         // Built outside the co_await: GCC 12 destroys temporaries of a co_await expression twice.
         CoalescingWriter::Content content = [this] { return encodeFile(); };
         CoalescingWriter::Write write = [this, path](QString text) -> QCoro::Task<void> {
+            const QString password = m_password;
+            // The periodic save would otherwise encrypt and write an unchanged history every time.
+            if (m_written && m_written->path == path && m_written->password == password &&
+                m_written->text == text)
+                co_return;
             m_bytesWritten += text.toUtf8().size();
-            co_await m_files->write(path, m_password, std::move(text));
+            m_written.reset();
+            co_await m_files->write(path, password, text);
+            m_written = Written{path, password, std::move(text)};
         };
         co_await m_writer.write(std::move(content), std::move(write));
     } catch (const std::exception& e) {

@@ -11,6 +11,7 @@
 #include <QCoroTask>
 
 #include <memory>
+#include <optional>
 
 namespace qv {
 
@@ -49,6 +50,13 @@ private:
     qint64 m_height = 0;
     CoalescingWriter m_writer;
     qint64 m_bytesWritten = 0;
+    // What the last write that succeeded put into the file.
+    struct Written {
+        QString path;
+        QString password;
+        QString text;
+    };
+    std::optional<Written> m_written;
 };
 
 } // namespace qv

@@ -217,12 +217,15 @@ class SlowFiles : public EncryptionFileUtils {
 public:
     QCoro::Task<void> write(QString path, QString password, QString text) override {
         ++active;
+        ++writes;
         maxActive = std::max(maxActive, active);
         QTimer timer;
         timer.start(20);
         co_await timer;
-        files[path] = {password, text};
         --active;
+        if (failing)
+            throw FileSystemError(QStringLiteral("disk full"));
+        files[path] = {password, text};
     }
     QCoro::Task<QString> read(QString path, QString password) override {
         const auto it = files.find(path);
@@ -233,6 +236,8 @@ public:
     std::map<QString, std::pair<QString, QString>> files;
     int active = 0;
     int maxActive = 0;
+    int writes = 0;
+    bool failing = false;
 };
 
 class HistoryTest : public ::testing::Test {
@@ -332,6 +337,30 @@ TEST_F(HistoryTest, OverlappingSavesAreSerialisedAndMerged) {
     EXPECT_EQ(history.writesStarted(), 2); // the first, then one for all that came meanwhile
     const auto doc = QJsonDocument::fromJson(files->files[history.filePath()].second.toUtf8());
     EXPECT_EQ(doc.object().value("transactions").toObject().size(), 20);
+}
+
+TEST_F(HistoryTest, OnlyASaveThatChangesTheFileWritesIt) {
+    auto files = std::make_shared<SlowFiles>();
+    ElectrumTransactionHistory history(files, "pw", info);
+    history.addOne(record("aa"));
+    run(history.save());
+    run(history.save());
+    EXPECT_EQ(files->writes, 1);
+    history.addOne(record("bb"));
+    run(history.save());
+    EXPECT_EQ(files->writes, 2);
+    run(history.changePassword("new"));
+    EXPECT_EQ(files->writes, 3);
+    EXPECT_EQ(files->files[history.filePath()].first, "new");
+    // A write that failed is made again by the next save, though nothing changed since.
+    history.addOne(record("cc"));
+    files->failing = true;
+    run(history.save());
+    files->failing = false;
+    run(history.save());
+    EXPECT_EQ(files->writes, 5);
+    const auto doc = QJsonDocument::fromJson(files->files[history.filePath()].second.toUtf8());
+    EXPECT_EQ(doc.object().value("transactions").toObject().size(), 3);
 }
 
 TEST_F(HistoryTest, SavesInFlightWhenTheHistoryIsReleasedStillEndWhole) {
