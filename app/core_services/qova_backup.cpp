@@ -3,6 +3,7 @@
 #include "core_services/off_thread.h"
 
 #include <qvcommon/cipher.h>
+#include <qvcommon/detached_aead.h>
 #include <qvcommon/hash.h>
 #include <qvcommon/random.h>
 
@@ -20,6 +21,18 @@ SecureBytes utf8Secret(const QString& text) {
 
 ByteView bytesOf(const QByteArray& a) {
     return {reinterpret_cast<const std::uint8_t*>(a.constData()), std::size_t(a.size())};
+}
+
+// Over the parts where they lie: a chunk of a backup is not copied to be summed.
+qvcommon::Bytes checksumOf(const VersionParameters& parameters, ByteView salt, ByteView nonce, ByteView mac,
+                           ByteView ciphertext) {
+    const QByteArray context = parameters.contextText();
+    if (context.size() > 255)
+        throw BadAadLength();
+    const std::uint8_t contextLength = std::uint8_t(context.size());
+    return qvcommon::blake2bOfParts({ByteView(&contextLength, 1), bytesOf(context),
+                                     ByteView(&parameters.version, 1), salt, nonce, mac, ciphertext},
+                                    kChecksumLength);
 }
 
 } // namespace
@@ -46,18 +59,7 @@ const VersionParameters& getVersion(int version) {
 }
 
 qvcommon::Bytes PackageData::checksum() const {
-    const QByteArray context = parameters.contextText();
-    if (context.size() > 255)
-        throw BadAadLength();
-    qvcommon::Bytes input;
-    input.reserve(2 + std::size_t(context.size()) + salt.size() + nonce.size() + mac.size() +
-                  ciphertext.size());
-    input.push_back(std::uint8_t(context.size()));
-    input.insert(input.end(), context.begin(), context.end());
-    input.push_back(parameters.version);
-    for (const auto* part : {&salt, &nonce, &mac, &ciphertext})
-        input.insert(input.end(), part->begin(), part->end());
-    return qvcommon::blake2b(input, kChecksumLength);
+    return checksumOf(parameters, salt, nonce, mac, ciphertext);
 }
 
 qvcommon::Bytes PackageData::encode(ByteView checksum) const {
@@ -99,8 +101,26 @@ std::pair<PackageData, qvcommon::Bytes> encryptRaw(const QString& password, Byte
 
 qvcommon::Bytes encrypt(const QString& password, ByteView plaintext, bool highEntropyPassphrase,
                         std::optional<int> version) {
-    const auto [package, sum] = encryptRaw(password, plaintext, highEntropyPassphrase, version);
-    return package.encode(sum);
+    // The package of encryptRaw, written straight into its byte format: one buffer for a large payload.
+    const VersionParameters& parameters = getVersion(highEntropyPassphrase ? 3 : version.value_or(2));
+    qvcommon::Bytes out(kHeaderLength + plaintext.size());
+    const std::span<std::uint8_t> all(out);
+    const auto salt = all.subspan(1, kSaltLength);
+    const auto nonce = all.subspan(1 + kSaltLength, kNonceLength);
+    const auto mac = all.subspan(1 + kSaltLength + kNonceLength, kMacLength);
+    const auto sum = all.subspan(kHeaderLength - kChecksumLength, kChecksumLength);
+    const auto ciphertext = all.subspan(kHeaderLength);
+    out[0] = parameters.version;
+    const qvcommon::Bytes saltBytes = randomBytes(kSaltLength);
+    const qvcommon::Bytes nonceBytes = randomBytes(kNonceLength);
+    std::copy(saltBytes.begin(), saltBytes.end(), salt.begin());
+    std::copy(nonceBytes.begin(), nonceBytes.end(), nonce.begin());
+    const SecureBytes key = parameters.deriveKey(password, salt);
+    qvcommon::xchacha20Poly1305EncryptDetached(key, nonce, plaintext, ciphertext, mac,
+                                               bytesOf(parameters.contextText()));
+    const qvcommon::Bytes checksum = checksumOf(parameters, salt, nonce, mac, ciphertext);
+    std::copy(checksum.begin(), checksum.end(), sum.begin());
+    return out;
 }
 
 SecureBytes decrypt(const QString& password, ByteView data) {
@@ -110,26 +130,20 @@ SecureBytes decrypt(const QString& password, ByteView data) {
     const VersionParameters& parameters = getVersion(data[0]);
     if (data.size() < kHeaderLength)
         throw BadDataLength();
-    std::size_t at = 1;
-    auto take = [&](std::size_t n) {
-        const auto part = data.subspan(at, n);
-        at += n;
-        return qvcommon::Bytes(part.begin(), part.end());
-    };
-    PackageData package{parameters, take(kSaltLength), take(kNonceLength), take(kMacLength), {}};
-    const auto storedSum = data.subspan(at, kChecksumLength);
-    at += kChecksumLength;
-    package.ciphertext = take(data.size() - at);
-    const qvcommon::Bytes sum = package.checksum();
+    // The parts are read where they lie: a 24 MiB chunk is not copied on its way to the cipher.
+    const ByteView salt = data.subspan(1, kSaltLength);
+    const ByteView nonce = data.subspan(1 + kSaltLength, kNonceLength);
+    const ByteView mac = data.subspan(1 + kSaltLength + kNonceLength, kMacLength);
+    const ByteView storedSum = data.subspan(kHeaderLength - kChecksumLength, kChecksumLength);
+    const ByteView ciphertext = data.subspan(kHeaderLength);
+    const qvcommon::Bytes sum = checksumOf(parameters, salt, nonce, mac, ciphertext);
     if (!std::equal(sum.begin(), sum.end(), storedSum.begin()))
         throw BadChecksum();
 
-    const SecureBytes key = parameters.deriveKey(password, package.salt);
-    qvcommon::Bytes sealed = package.ciphertext;
-    sealed.insert(sealed.end(), package.mac.begin(), package.mac.end());
+    const SecureBytes key = parameters.deriveKey(password, salt);
     try {
-        return qvcommon::xchacha20Poly1305Decrypt(key, package.nonce, sealed,
-                                                  bytesOf(parameters.contextText()));
+        return qvcommon::xchacha20Poly1305DecryptDetached(key, nonce, ciphertext, mac,
+                                                          bytesOf(parameters.contextText()));
     } catch (const qvcommon::CryptoError&) {
         throw FailedDecryption();
     }

@@ -457,7 +457,7 @@ BackupMetadata BackupMetadata::fromJson(const QByteArray& json) {
     const auto integer = [&](const QJsonObject& o, const char* key) {
         const QJsonValue v = o.value(QLatin1String(key));
         const double d = v.toDouble(-1);
-        if (!v.isDouble() || d < 0 || d != double(qint64(d)) || d > 9e15)
+        if (!v.isDouble() || d < 0 || d > 9e15 || d != double(qint64(d)))
             throw bad(QLatin1String(key));
         return qint64(d);
     };

@@ -98,6 +98,7 @@ public:
 
     // Reads the dump files of a staged folder (`filesDir`) and removes them: the preferences and notes
     // are plain text. Throws for a dump that is malformed, cannot be decrypted or lacks a required value.
+    // Blocking (the keychain dump costs a slow derivation): run it on a worker.
     static ParsedDumps readDumps(const QString& filesDir, BackupVersion version, const QString& password);
 
     // The secure entries that the restored files are opened with: the boxes' key, the node-password key

@@ -156,8 +156,10 @@ QCoro::Task<> BackupServiceV3::importBackupFile(QString file, QString password, 
     std::exception_ptr failure;
     bool keepPrevious = false;
     try {
-        // 2. The dumps are read and checked before anything of the installation changes.
-        ParsedDumps dumps = readDumps(staged, version, password);
+        // 2. The dumps are read and checked before anything of the installation changes; the keychain
+        // dump's derivation runs on a worker, as the chunks' did.
+        auto readWork = [staged, version, password] { return readDumps(staged, version, password); };
+        ParsedDumps dumps = co_await offThread<ParsedDumps>(std::move(readWork));
         const QMap<QString, QString> entries = secureEntriesForFiles(dumps);
 
         // 3. Close what uses the live files, swap them, write the secrets the new files need, reopen.

@@ -2,6 +2,7 @@
 
 #include "core_services/print_v.h"
 #include "lifecycle/backup/backup_file.h"
+#include "lifecycle/wallet_new_vm.h"
 #include "secrets/secure_storage_key.h"
 #include "settings/default_settings_migration.h"
 
@@ -105,7 +106,7 @@ QCoro::Task<std::optional<BackupExportFile>> BackupViewModel::exportBackup() {
         const QString password = reactive::untracked([&] { return backupPassword.get(); });
         const QString path = co_await m_export(password);
         setState(state, ExecutionState::success());
-        co_return BackupExportFile{path, backupExportFileName(m_now())};
+        co_return BackupExportFile{path, backupExportFileName(m_now(), isMoneroOnly())};
     } catch (...) {
         const QString text = describeError(std::current_exception());
         printV(text, {}, LogLevel::error);

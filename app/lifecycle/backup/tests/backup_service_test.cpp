@@ -15,11 +15,14 @@
 #include <gtest/gtest.h>
 
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
+#include <QTimer>
 
+#include <algorithm>
 #include <limits>
 
 namespace qv::backup {
@@ -257,6 +260,46 @@ TEST_F(BackupServiceTest, RestoreIntoAnotherInstallationKeepsItsPinAndOpensEvery
     EXPECT_EQ(filesContaining(b.dir(), "secret note"), QStringList());
     EXPECT_EQ(filesContaining(b.dir(), "pw-alice"), QStringList());
     EXPECT_FALSE(QFileInfo::exists(b.dir() + "/~_transaction_descriptions_dump"));
+}
+
+// A 16 ms timer of the caller's loop keeps ticking through an export and a restore: their slow
+// derivations (one per chunk, one for the keychain dump) run on workers.
+TEST_F(BackupServiceTest, ExportAndRestoreLeaveTheEventLoopTicking) {
+    QElapsedTimer clock;
+    clock.start();
+    const auto timeDerivation = [&] {
+        const qint64 start = clock.elapsed();
+        (void)qova_backup::getVersion(2).deriveKey("backup-pass",
+                                                   qvcommon::Bytes(qova_backup::kSaltLength, 7));
+        return clock.elapsed() - start;
+    };
+    const qint64 derivationBefore = timeDerivation();
+
+    qint64 longestGap = 0;
+    qint64 lastTick = 0;
+    QTimer timer;
+    timer.setInterval(16);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        longestGap = std::max(longestGap, clock.elapsed() - lastTick);
+        lastTick = clock.elapsed();
+    });
+    const auto measure = [&](const auto& work) {
+        longestGap = 0;
+        lastTick = clock.elapsed();
+        timer.start();
+        work();
+        timer.stop();
+        return std::max(longestGap, clock.elapsed() - lastTick);
+    };
+    const qint64 exportGap = measure([&] { makeBackupOfA(); });
+    const QString file = m_out.filePath("backup.zip");
+    b.open();
+    const qint64 restoreGap = measure([&] { runTask(b.service()->importBackupFile(file, "backup-pass")); });
+    ASSERT_EQ(WalletInfo::getAll().size(), 2);
+    // One derivation on the loop's own thread would stall it for about as long as one takes alone.
+    const qint64 derivation = std::min(derivationBefore, timeDerivation());
+    EXPECT_LT(exportGap, derivation * 3 / 4) << "one derivation takes " << derivation << " ms";
+    EXPECT_LT(restoreGap, derivation * 3 / 4) << "one derivation takes " << derivation << " ms";
 }
 
 // The restored files cannot be opened: the old ones, and the old key of the boxes, are back and open.
