@@ -13,6 +13,15 @@ const unsigned char* ptrOrNull(ByteView v) {
     return v.empty() ? nullptr : v.data();
 }
 
+// libsodium wants a pointer for the ciphertext even when it is empty.
+unsigned char gEmpty = 0;
+unsigned char* ptrOrEmpty(std::span<std::uint8_t> v) {
+    return v.empty() ? &gEmpty : v.data();
+}
+const unsigned char* ptrOrEmpty(ByteView v) {
+    return v.empty() ? &gEmpty : v.data();
+}
+
 void checkKeyAndNonce(ByteView key, ByteView nonce) {
     if (key.size() != crypto_aead_xchacha20poly1305_ietf_KEYBYTES)
         fail("XChaCha20-Poly1305: the key must be 32 bytes");
@@ -32,8 +41,8 @@ void xchacha20Poly1305EncryptDetached(ByteView key, ByteView nonce, ByteView pla
         fail("XChaCha20-Poly1305: output buffers of the wrong size");
     detail::ensureSodium();
     if (crypto_aead_xchacha20poly1305_ietf_encrypt_detached(
-            ciphertext.data(), tag.data(), nullptr, ptrOrNull(plaintext), plaintext.size(), ptrOrNull(aad),
-            aad.size(), nullptr, nonce.data(), key.data()) != 0)
+            ptrOrEmpty(ciphertext), tag.data(), nullptr, ptrOrNull(plaintext), plaintext.size(),
+            ptrOrNull(aad), aad.size(), nullptr, nonce.data(), key.data()) != 0)
         fail("XChaCha20-Poly1305: encryption failed");
 }
 
@@ -46,8 +55,8 @@ SecureBytes xchacha20Poly1305DecryptDetached(ByteView key, ByteView nonce, ByteV
     // libsodium verifies the tag before it writes any plaintext.
     SecureBytes out(ciphertext.size());
     if (crypto_aead_xchacha20poly1305_ietf_decrypt_detached(
-            out.empty() ? nullptr : out.data(), nullptr, ptrOrNull(ciphertext), ciphertext.size(), tag.data(),
-            ptrOrNull(aad), aad.size(), nonce.data(), key.data()) != 0)
+            out.empty() ? nullptr : out.data(), nullptr, ptrOrEmpty(ciphertext), ciphertext.size(),
+            tag.data(), ptrOrNull(aad), aad.size(), nonce.data(), key.data()) != 0)
         fail("XChaCha20-Poly1305: authentication failed (wrong key or tampered data)");
     return out;
 }

@@ -11,6 +11,13 @@
 #include "run_task.h"
 
 #include <securestore/memory_secure_store.h>
+#ifdef QV_BACKUP_TESTS_ON_KEYRING
+#include "secret_service_session.h"
+
+#include <securestore/keychain_secure_store.h>
+
+#include <QUuid>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -23,6 +30,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 
 namespace qv::backup {
@@ -60,13 +68,32 @@ QStringList filesContaining(const QString& root, const QByteArray& needle) {
     return out;
 }
 
+#ifdef QV_BACKUP_TESTS_ON_KEYRING
+// This binary runs the tests against the Secret Service of a private gnome-keyring.
+class SessionShutdown : public ::testing::Environment {
+public:
+    void TearDown() override { qvsecure::test::SecretServiceSession::shutdown(); }
+};
+[[maybe_unused]] const auto* const kSessionShutdown =
+    ::testing::AddGlobalTestEnvironment(new SessionShutdown);
+
+// A service of its own for every installation, so that neither sees the other's entries.
+std::shared_ptr<SecureStorage> makeSecureStore() {
+    return std::make_shared<qvsecure::KeychainSecureStore>(
+        QStringLiteral("qv-backup-test-") + QUuid::createUuid().toString(QUuid::WithoutBraces));
+}
+#else
+std::shared_ptr<SecureStorage> makeSecureStore() {
+    return std::make_shared<qvsecure::MemorySecureStore>();
+}
+#endif
+
 // One installation: its directory, database, boxes, preferences and key store; the database and the
 // box store are the process's, so one installation is open at a time.
 class Installation {
 public:
     Installation() {
-        backend = new qvsecure::MemorySecureStore;
-        secure = std::shared_ptr<SecureStorage>(backend);
+        secure = makeSecureStore();
         keys = std::make_unique<KeyService>(*secure);
     }
     ~Installation() { close(); }
@@ -118,9 +145,8 @@ public:
             std::move(live));
     }
 
-    QMap<QString, QString> secrets() const { return backend->entries(); }
+    QMap<QString, QString> secrets() const { return runTask(secure->readAll()); }
 
-    qvsecure::MemorySecureStore* backend;
     std::shared_ptr<SecureStorage> secure;
     std::unique_ptr<KeyService> keys;
     std::unique_ptr<qvprefs::Preferences> preferences;
@@ -133,6 +159,15 @@ private:
 
 class BackupServiceTest : public ::testing::Test {
 protected:
+#ifdef QV_BACKUP_TESTS_ON_KEYRING
+    void SetUp() override {
+        const auto& session = qvsecure::test::SecretServiceSession::instance();
+        ASSERT_TRUE(session.missingProgram().isEmpty())
+            << qPrintable(session.missingProgram()) << " is missing; scripts/install-deps installs it";
+        if (!session.running())
+            GTEST_SKIP() << qPrintable(session.skipReason());
+    }
+#endif
     void TearDown() override {
         a.close();
         b.close();
@@ -142,7 +177,8 @@ protected:
 
     // Installation A with two wallets (one on a device), settings, a note and its secrets; returns the
     // path of its backup, copied out of A.
-    QString makeBackupOfA() {
+    QString makeBackupOfA(const std::function<void(const std::function<void()>&)>& aroundExport =
+                              [](const std::function<void()>& work) { work(); }) {
         a.open();
         a.addWallet("alice", WalletType::bitcoin);
         a.addWallet("ledgy", WalletType::dogecoin, HardwareWalletType::ledger);
@@ -163,7 +199,8 @@ protected:
                                           "tx1_addr", std::nullopt, "secret note", std::nullopt}));
         putFile(a.dir() + "/wallets/bitcoin/alice/alice", "alice wallet file");
         putFile(a.dir() + "/x.lock", "lock");
-        const QString made = runTask(a.service()->exportBackupFileV3("backup-pass"));
+        QString made;
+        aroundExport([&] { made = runTask(a.service()->exportBackupFileV3("backup-pass")); });
         const QString out = m_out.filePath("backup.zip");
         EXPECT_TRUE(QFile::copy(made, out));
         a.close();
@@ -275,6 +312,7 @@ TEST_F(BackupServiceTest, ExportAndRestoreLeaveTheEventLoopTicking) {
     };
     const qint64 derivationBefore = timeDerivation();
 
+    // The longest time between two ticks from start() to stop().
     qint64 longestGap = 0;
     qint64 lastTick = 0;
     QTimer timer;
@@ -283,18 +321,34 @@ TEST_F(BackupServiceTest, ExportAndRestoreLeaveTheEventLoopTicking) {
         longestGap = std::max(longestGap, clock.elapsed() - lastTick);
         lastTick = clock.elapsed();
     });
-    const auto measure = [&](const auto& work) {
+    const auto start = [&] {
         longestGap = 0;
         lastTick = clock.elapsed();
         timer.start();
-        work();
-        timer.stop();
-        return std::max(longestGap, clock.elapsed() - lastTick);
     };
-    const qint64 exportGap = measure([&] { makeBackupOfA(); });
-    const QString file = m_out.filePath("backup.zip");
+    const auto stop = [&] {
+        if (timer.isActive())
+            longestGap = std::max(longestGap, clock.elapsed() - lastTick);
+        timer.stop();
+        return longestGap;
+    };
+    // The export alone, without the making of A around it.
+    const QString file = makeBackupOfA([&](const std::function<void()>& work) {
+        start();
+        work();
+    });
+    const qint64 exportGap = stop();
+    // The restore up to the moment it closes the running wallet: its slow steps, decrypting the chunks
+    // and reading the keychain dump, lie before.
     b.open();
-    const qint64 restoreGap = measure([&] { runTask(b.service()->importBackupFile(file, "backup-pass")); });
+    LiveApplication live;
+    live.closeCurrentWallet = [&]() -> QCoro::Task<> {
+        stop();
+        co_return;
+    };
+    start();
+    runTask(b.service(live)->importBackupFile(file, "backup-pass"));
+    const qint64 restoreGap = longestGap;
     ASSERT_EQ(WalletInfo::getAll().size(), 2);
     // One derivation on the loop's own thread would stall it for about as long as one takes alone.
     const qint64 derivation = std::min(derivationBefore, timeDerivation());
