@@ -1,8 +1,9 @@
 // Export and import of a 200 MiB application directory, each timed in the same iteration as the
-// primitives it cannot do without: reading the files, deflate at level 9 (inflate on import),
+// bare primitives it cannot do without, on bytes in memory: deflate at level 9 (inflate on import),
 // SHA-512 of the archive and of every chunk, and one container per 24 MiB chunk (its 120,000-iteration
-// derivation, XChaCha20-Poly1305 and checksum). Targets: each within 1.3 times its primitives, and a
-// peak memory growth under four chunks.
+// derivation, XChaCha20-Poly1305 and checksum). Every file access is the operation's own. Targets: each
+// within 1.3 times its primitives, and a peak memory growth under four chunks. The directory lies in
+// TMPDIR: on a busy disk the import's writes (the decrypted archive, then the restored files) weigh most.
 //
 // Counters: "seconds" and "primitives" (per iteration), "ratio" (their quotient), "peak_chunks" (the
 // growth of the peak resident size during the operation, in chunks).
@@ -85,6 +86,13 @@ void writeFile(const QString& path, const QByteArray& bytes) {
         throw std::runtime_error("cannot write " + path.toStdString());
 }
 
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read " + path.toStdString());
+    return file.readAll();
+}
+
 struct Installation {
     Installation() {
         if (!root.isValid())
@@ -104,12 +112,13 @@ struct Installation {
         dumps.keychain = filler.random(8192);
         dumps.transactionDescriptions = filler.text(4096);
         for (QDirIterator it(appDir, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
-            files.push_back(it.next());
+            contents.push_back(readAll(it.next()));
     }
     QTemporaryDir root;
     QString appDir;
     BackupDumps dumps;
-    std::vector<QString> files;
+    // The files' bytes, for primitives that touch no file.
+    std::vector<QByteArray> contents;
 };
 
 Installation& installation() {
@@ -143,13 +152,6 @@ template <class F> double seconds(F work) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-QByteArray readAll(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error("cannot read " + path.toStdString());
-    return file.readAll();
-}
-
 // The chunk pipeline both directions share: digests and one container per chunk.
 struct Chunker {
     void seal(const QByteArray& chunk) {
@@ -165,12 +167,11 @@ struct Chunker {
 };
 
 // Every file deflated at level 9 into one stream, cut into chunks that are sealed as they fill.
-std::vector<QByteArray> exportPrimitives(const std::vector<QString>& files) {
+std::vector<QByteArray> exportPrimitives(const std::vector<QByteArray>& files) {
     Chunker chunker;
     QByteArray pending;
     std::vector<unsigned char> out(4 * kMiB);
-    for (const QString& path : files) {
-        const QByteArray plain = readAll(path);
+    for (const QByteArray& plain : files) {
         z_stream z{};
         if (deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
             throw std::runtime_error("deflate");
@@ -224,10 +225,9 @@ void importPrimitives(const std::vector<QByteArray>& sealedChunks, const std::ve
     }
 }
 
-std::vector<QByteArray> deflateEach(const std::vector<QString>& files) {
+std::vector<QByteArray> deflateEach(const std::vector<QByteArray>& files) {
     std::vector<QByteArray> out;
-    for (const QString& path : files) {
-        const QByteArray plain = readAll(path);
+    for (const QByteArray& plain : files) {
         uLongf size = compressBound(uLong(plain.size()));
         QByteArray stream(qsizetype(size), Qt::Uninitialized);
         z_stream z{};
@@ -259,7 +259,7 @@ void BM_Export(benchmark::State& state) {
     double primitives = 0;
     qint64 peak = 0;
     for (auto _ : state) {
-        primitives += seconds([&] { benchmark::DoNotOptimize(exportPrimitives(app.files)); });
+        primitives += seconds([&] { benchmark::DoNotOptimize(exportPrimitives(app.contents)); });
         double once = 0;
         peak = std::max(peak, peakGrowth([&] {
                             once = seconds([&] {
@@ -284,8 +284,8 @@ void BM_Import(benchmark::State& state) {
         state.SkipWithError("no backup to import");
         return;
     }
-    const std::vector<QByteArray> sealed = exportPrimitives(app.files);
-    const std::vector<QByteArray> deflated = deflateEach(app.files);
+    const std::vector<QByteArray> sealed = exportPrimitives(app.contents);
+    const std::vector<QByteArray> deflated = deflateEach(app.contents);
     double total = 0;
     double primitives = 0;
     qint64 peak = 0;

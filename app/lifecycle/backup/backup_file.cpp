@@ -101,8 +101,8 @@ void closeZip(ZipPtr& zip, const QString& what) {
     zip.release();
 }
 
-// Adds an entry, deflated at level 9, from a source that the archive then owns.
-void addSource(zip_t* zip, const QString& entryName, zip_source_t* source) {
+// Adds an entry, deflated at level 9 unless `deflate` is false, from a source that the archive then owns.
+void addSource(zip_t* zip, const QString& entryName, zip_source_t* source, bool deflate = true) {
     if (source == nullptr)
         zipFail("cannot read " + entryName, zip_get_error(zip));
     const zip_int64_t index = zip_file_add(zip, entryName.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
@@ -110,11 +110,14 @@ void addSource(zip_t* zip, const QString& entryName, zip_source_t* source) {
         zip_source_free(source);
         zipFail("cannot add " + entryName, zip_get_error(zip));
     }
-    zip_set_file_compression(zip, zip_uint64_t(index), ZIP_CM_DEFLATE, 9);
+    if (deflate)
+        zip_set_file_compression(zip, zip_uint64_t(index), ZIP_CM_DEFLATE, 9);
+    else
+        zip_set_file_compression(zip, zip_uint64_t(index), ZIP_CM_STORE, 0);
 }
 
-void addFile(zip_t* zip, const QString& entryName, const QString& path) {
-    addSource(zip, entryName, zip_source_file(zip, QFile::encodeName(path).constData(), 0, -1));
+void addFile(zip_t* zip, const QString& entryName, const QString& path, bool deflate = true) {
+    addSource(zip, entryName, zip_source_file(zip, QFile::encodeName(path).constData(), 0, -1), deflate);
 }
 
 // The buffer must stay alive until the archive is closed.
@@ -587,7 +590,8 @@ QString exportBackupFileV3(const QString& appDir, const QString& password, const
     qvfile::writeFileAtomically(readmePath, backupReadme(appName, appVersion, now).toUtf8());
 
     ZipPtr outer = openZip(resultPath, ZIP_CREATE | ZIP_TRUNCATE);
-    addFile(outer.get(), QStringLiteral("data.bin"), dataPath);
+    // Ciphertext does not compress: deflating it again would only double the export's time.
+    addFile(outer.get(), QStringLiteral("data.bin"), dataPath, false);
     addFile(outer.get(), QStringLiteral("metadata.json"), metadataPath);
     addFile(outer.get(), QStringLiteral("README.txt"), readmePath);
     closeZip(outer, QStringLiteral("cannot write the backup"));

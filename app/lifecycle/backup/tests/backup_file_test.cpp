@@ -64,6 +64,7 @@ struct ZipEntry {
     QString name;
     QByteArray data;
     bool link = false;
+    zip_uint16_t method = ZIP_CM_DEFLATE; // as read
 };
 
 // Archives made by hand, for inputs that the writer would never make.
@@ -100,7 +101,7 @@ std::vector<ZipEntry> readZip(const QString& path) {
         zip_file_t* f = zip_fopen_index(z, zip_uint64_t(i), 0);
         zip_fread(f, data.data(), st.size);
         zip_fclose(f);
-        out.push_back({QString::fromUtf8(st.name), data});
+        out.push_back({QString::fromUtf8(st.name), data, false, st.comp_method});
     }
     zip_discard(z);
     return out;
@@ -163,6 +164,10 @@ TEST_F(BackupFileTest, RoundTripKeepsEveryFileButTheExcludedOnesAndLeavesNoPlain
     EXPECT_EQ(outer[0].name, "data.bin");
     EXPECT_EQ(outer[1].name, "metadata.json");
     EXPECT_EQ(outer[2].name, "README.txt");
+    // Ciphertext is stored as it is; the texts are deflated.
+    EXPECT_EQ(outer[0].method, ZIP_CM_STORE);
+    EXPECT_EQ(outer[1].method, ZIP_CM_DEFLATE);
+    EXPECT_EQ(outer[2].method, ZIP_CM_DEFLATE);
     EXPECT_EQ(QString::fromUtf8(outer[2].data),
               "This is a Corvane Wallet backup. Do not modify this archive.\n\nApp version: 2.1.0\n\n"
               "If you have any issues with this backup, please contact our in-app support.\n"
