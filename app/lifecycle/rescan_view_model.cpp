@@ -55,6 +55,14 @@ QCoro::Task<bool> RescanViewModel::isBitcoinMempoolAPIEnabled() {
     co_return requireProxy(bitcoin(), m_wallet->type()).checkIfMempoolAPIIsEnabled(*m_wallet);
 }
 
+QCoro::Task<bool> RescanViewModel::nodeServesSilentPayments() {
+    if (m_wallet->type() != WalletType::bitcoin)
+        co_return false;
+    auto wallet = m_wallet;
+    Bitcoin& proxy = requireProxy(bitcoin(), wallet->type());
+    co_return co_await proxy.getNodeIsElectrsSPEnabled(*wallet);
+}
+
 QString RescanViewModel::toString() const {
     return QStringLiteral("state: ") + enumToString(state.get()) + QStringLiteral(",\nisButtonEnabled: ") +
            flag(isButtonEnabled.get()) + QStringLiteral(",\ndoSingleScan: ") + flag(doSingleScan.get()) +

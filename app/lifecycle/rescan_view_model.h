@@ -31,10 +31,13 @@ public:
 
     bool isSilentPaymentsScan() const { return m_wallet->type() == WalletType::bitcoin; }
     bool isMwebScan() const { return m_wallet->type() == WalletType::litecoin; }
+    WalletType walletType() const { return m_wallet->type(); }
 
     QCoro::Task<void> rescanCurrentWallet(int restoreHeight);
     QCoro::Task<std::optional<int>> savedRestoreHeight();
     QCoro::Task<bool> isBitcoinMempoolAPIEnabled();
+    // Whether the wallet's current node serves silent-payment tweaks; false for other wallets.
+    QCoro::Task<bool> nodeServesSilentPayments();
     QString toString() const;
 
 private:

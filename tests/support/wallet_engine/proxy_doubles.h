@@ -69,6 +69,13 @@ public:
         co_return;
     }
     bool checkIfMempoolAPIIsEnabled(WalletBase&) override { return mempoolApiEnabled; }
+    // Whether the current node serves silent-payment tweaks, and how often that was asked.
+    bool nodeIsElectrsSPEnabled = true;
+    int nodeChecks = 0;
+    QCoro::Task<bool> getNodeIsElectrsSPEnabled(WalletBase&) override {
+        ++nodeChecks;
+        co_return nodeIsElectrsSPEnabled;
+    }
     // One electrum row ("m/0'") and the BIP-84 row of Bitcoin and of Litecoin.
     ProxyDerivationTable getElectrumDerivations() override;
     QCoro::Task<QList<DerivationInfo>> getDerivationsFromMnemonic(QString mnemonic, Node node,

@@ -5,11 +5,15 @@
 #include "ui/classic/backup/backup_routes.h"
 #include "ui/classic/corvane/corvane_routes.h"
 #include "ui/classic/dashboard/dashboard_routes.h"
+#include "ui/classic/details/details_routes.h"
 #include "ui/classic/new_wallet/groups/wallet_group_routes.h"
 #include "ui/classic/new_wallet/new_wallet_routes.h"
+#include "ui/classic/rescan/rescan_routes.h"
+#include "ui/classic/restore/restore_routes.h"
 #include "ui/classic/seed/seed_routes.h"
 #include "ui/classic/settings/settings_pages_module.h"
-#include "ui/classic/restore/restore_routes.h"
+#include "ui/classic/wallet_keys/wallet_keys_routes.h"
+#include "ui/classic/wallet_list/wallet_list_routes.h"
 
 #include "auth/auth_registrations.h"
 #include "core_services/proxy_wrapper.h"
@@ -40,18 +44,14 @@ struct WindowModule {
 };
 
 const WindowModule kWindowModules[] = {
-    {lifecycleModule, nullptr},
-    {authModule, nullptr},
-    {nullptr, authRoutes},
-    {backup::backupModule, backupRoutes},
-    {settingsPagesModule, nullptr},
-    {nullptr, newWalletRoutes},
-    {nullptr, corvaneRoutes},
-    {nullptr, walletGroupRoutes},
-    {nullptr, seedRoutes},
-    {nullptr, dashboardRoutes},
-    {nullptr, restoreRoutes},
-    {windowServicesModule, appCoreRoutes},
+    {lifecycleModule, nullptr},     {authModule, nullptr},
+    {nullptr, authRoutes},          {backup::backupModule, backupRoutes},
+    {settingsPagesModule, nullptr}, {nullptr, newWalletRoutes},
+    {nullptr, corvaneRoutes},       {nullptr, walletGroupRoutes},
+    {nullptr, seedRoutes},          {nullptr, dashboardRoutes},
+    {nullptr, restoreRoutes},       {nullptr, walletListRoutes},
+    {nullptr, walletKeysRoutes},    {nullptr, detailsRoutes},
+    {nullptr, rescanRoutes},        {windowServicesModule, appCoreRoutes},
 };
 
 } // namespace

@@ -4,10 +4,12 @@
 
 #include "ui/classic/kit/image_util.h"
 
+#include <QAbstractButton>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QSvgRenderer>
 
 #include "ui/classic/kit/theme_provider.h"
@@ -232,6 +234,18 @@ AlertWithOneAction::AlertWithOneAction(QWidget* window, const QString& alertTitl
         setHeaderImage(headerImagePath);
     build(headerTitleText, false, nullptr, alertContent, std::nullopt,
           Button{buttonText, std::move(buttonAction), buttonKey, AlertButtonStyle::primary()});
+}
+
+void closeOnPress(QDialog* alert, const QString& buttonKey, std::function<void()> action) {
+    const QPointer<QDialog> guard(alert);
+    for (QAbstractButton* button : alert->findChildren<QAbstractButton*>(buttonKey)) {
+        QObject::connect(button, &QAbstractButton::clicked, alert, [guard, action] {
+            if (action)
+                action();
+            if (guard)
+                guard->close();
+        });
+    }
 }
 
 } // namespace qv::kit

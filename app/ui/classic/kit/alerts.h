@@ -125,4 +125,7 @@ private:
     QWidget* m_child;
 };
 
+// Makes the alert's button of that key run the action (none: nothing more) and then close the alert.
+void closeOnPress(QDialog* alert, const QString& buttonKey, std::function<void()> action = {});
+
 } // namespace qv::kit

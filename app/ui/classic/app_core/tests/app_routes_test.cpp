@@ -73,6 +73,11 @@ TEST(RouteTable, EveryModuleRouteIsListedOnceWithItsKindAndFlags) {
         {"/seed", PageRouteKind::standard, F::none},
         {"/wallet_seed_verification_page", PageRouteKind::standard, F::fullscreen},
         {"/dashboard", PageRouteKind::sliding, F::named | F::keepsArguments},
+        {"/view_model.wallet_list", PageRouteKind::standard, F::fullscreen},
+        {"/walletEdit", PageRouteKind::standard, F::fullscreen},
+        {"/show_keys", PageRouteKind::standard, F::none},
+        {"/rescan", PageRouteKind::standard, F::atCreation},
+        {"/fullscreen_qr", PageRouteKind::standard, F::none},
     };
     for (const Spot& s : spots) {
         const auto it = std::find_if(routes.begin(), routes.end(), [&](const RouteEntry& r) {

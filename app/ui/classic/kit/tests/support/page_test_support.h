@@ -1,0 +1,44 @@
+#pragma once
+// Pieces of the page tests over a route table: a route to a blank page, and finding what a window
+// shows (widgets by object name, message bars by text).
+
+#include "ui/classic/routing/route_table.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QString>
+#include <QWidget>
+
+namespace qv::test {
+
+// A route whose page is blank: the bottom of a test's stack, or a stand-in for a page of elsewhere.
+inline RouteEntry blankPageRoute(const QString& name, unsigned flags = route_flags::none) {
+    return {name, PageRouteKind::standard, flags,
+            [](const RouteSettings&, ServiceRegistry&, const RouteTable&) {
+                return handleRouteWithPlatformAwareness([](QWidget* parent) { return new QWidget(parent); });
+            }};
+}
+
+// The first shown widget of that object name in any window.
+template <class T = QWidget> T* shownWidget(const QString& name) {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        for (T* w : top->findChildren<T*>(name)) {
+            if (w->isVisible())
+                return w;
+        }
+    }
+    return nullptr;
+}
+
+// Whether a message bar with exactly this text is shown.
+inline bool barShown(const QString& text) {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        for (QLabel* bar : top->findChildren<QLabel*>(QStringLiteral("message_bar"))) {
+            if (bar->isVisible() && bar->text() == text)
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace qv::test
