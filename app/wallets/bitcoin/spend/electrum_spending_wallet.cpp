@@ -197,6 +197,13 @@ QCoro::Task<bool> ElectrumSpendingWallet::verifyMessage(QString message, QString
 
 SpendInput ElectrumSpendingWallet::spendInputOf(const std::shared_ptr<BitcoinUnspent>& coin, bool withKeys,
                                                 UtxoDetails& details) {
+    // A later round of the same transaction takes the input as the first one made it.
+    if (const auto memo = m_inputMemo.find(coin.get()); withKeys && memo != m_inputMemo.end()) {
+        details.spendsSilentPayment = details.spendsSilentPayment || memo->second.input.utxo.isSilentPayment;
+        details.spendsUnconfirmed = details.spendsUnconfirmed || isUnconfirmed(*coin);
+        details.publicKeys[memo->second.keyHash] = memo->second.key;
+        return memo->second.input;
+    }
     SpendInput in;
     in.coin = coin;
     const auto& record = coin->addressRecord;
@@ -219,15 +226,17 @@ SpendInput ElectrumSpendingWallet::spendInputOf(const std::shared_ptr<BitcoinUns
         throw ArgumentException(QStringLiteral("The coin %1 has no address record").arg(coin->identity()));
     in.utxo.ownerScript = btc::outputScriptOfAddress(in.utxo.ownerAddress, network());
     in.privateKey = privateKeyOf(*record);
-    const Bytes publicKey =
-        in.privateKey ? qvcommon::secp256k1::publicKeyFromPrivate(*in.privateKey) : publicKeyOf(*record);
+    // The key derived with the private one, kept for the later rounds of this transaction.
+    const Bytes publicKey = publicKeyOf(*record);
     in.utxo.ownerPublicKey = qvcommon::toHex(publicKey);
     QString path;
     if (const auto* plain = dynamic_cast<const BitcoinAddressRecord*>(record.get()))
         path = derivationPathOf(*plain);
     else if (const auto* sp = dynamic_cast<const BitcoinSilentPaymentAddressRecord*>(record.get()))
         path = sp->spendDerivationPath;
-    details.publicKeys[publicKeyHashOf(address, network())] = {path, hexOf(publicKey)};
+    InputMemo memo{in, publicKeyHashOf(address, network()), {path, hexOf(publicKey)}};
+    details.publicKeys[memo.keyHash] = memo.key;
+    m_inputMemo.insert_or_assign(coin.get(), std::move(memo));
     return in;
 }
 
@@ -247,11 +256,15 @@ UtxoDetails ElectrumSpendingWallet::createUTXOS(const CreateUtxosOptions& o) {
         if (isUnconfirmed(*coin))
             d.unconfirmedCandidates.push_back(coin);
 
-    std::vector<btc::CoinSelectionOrder::Candidate> keys;
-    keys.reserve(eligible.size());
-    for (const auto& coin : eligible)
-        keys.push_back({coin->identity().toStdString(), isMwebCoin(*coin)});
-    for (const std::size_t i : coinSelectionKeys.order(keys))
+    // The rounds of one transaction see the same coins: their order is worked out once.
+    if (!m_selectionOrder || m_selectionOrder->eligible != eligible) {
+        std::vector<btc::CoinSelectionOrder::Candidate> keys;
+        keys.reserve(eligible.size());
+        for (const auto& coin : eligible)
+            keys.push_back({coin->identity().toStdString(), isMwebCoin(*coin)});
+        m_selectionOrder = SelectionOrder{eligible, coinSelectionKeys.order(keys)};
+    }
+    for (const std::size_t i : m_selectionOrder->order)
         d.candidateCoins.push_back(eligible[i]);
 
     std::optional<int> inputsCount = o.inputsCount;
@@ -294,6 +307,13 @@ UtxoDetails ElectrumSpendingWallet::createUTXOS(const CreateUtxosOptions& o) {
 }
 
 // ---- estimates --------------------------------------------------------------------------------
+
+void ElectrumSpendingWallet::beginTransaction() {
+    coinSelectionKeys.reset();
+    m_selectionOrder.reset();
+    m_inputMemo.clear();
+    m_keyCache.clear();
+}
 
 bool ElectrumSpendingWallet::isBelowDust(qint64 amount) const {
     if (network().name == "bitcoinTestnet")
@@ -389,7 +409,8 @@ ElectrumSpendingWallet::estimateTxForAmount(qint64 amount, std::vector<PlanOutpu
     // MWEB coins are spent by the MWEB path only.
     if (network().coin == btc::Coin::litecoin)
         coinType = UnspentCoinType::nonMweb;
-    if (outputs.size() == 1) {
+    // A round that adds one more input has the first round's coins: its answer stands.
+    if (outputs.size() == 1 && !inputsCount) {
         const qint64 max = maxSpendableNoChangeAmount(coinType, feeRate, outputs[0], memo);
         if (amount > max)
             throw BitcoinTransactionWrongBalanceException();
@@ -640,8 +661,7 @@ ElectrumSpendingWallet::createTransaction(std::shared_ptr<const TransactionCrede
 
 QCoro::Task<std::shared_ptr<PendingBitcoinTransaction>>
 ElectrumSpendingWallet::createBitcoinTransaction(BitcoinTransactionCredentials credentials) {
-    coinSelectionKeys.reset();
-    m_keyCache.clear();
+    beginTransaction();
     co_await updateAllUnspents();
     if (credentials.outputs.empty())
         throw ArgumentException(QStringLiteral("A transaction needs at least one output"));

@@ -121,6 +121,8 @@ public:
     };
     UtxoDetails createUTXOS(const CreateUtxosOptions& options);
 
+    // What every new transaction starts from: a fresh selection order and no key derived yet.
+    void beginTransaction();
     QCoro::Task<EstimatedTxResult> estimateTxForAmount(qint64 amount, std::vector<PlanOutput> outputs,
                                                        qint64 feeRate, UnspentCoinType coinType,
                                                        bool paysToSilentPayment, std::optional<QString> memo,
@@ -189,6 +191,19 @@ private:
         qvcommon::Bytes publicKey;
     };
     mutable std::map<QString, CachedKey> m_keyCache;
+    // The candidate order of this transaction, for the coins it was made from.
+    struct SelectionOrder {
+        std::vector<std::shared_ptr<BitcoinUnspent>> eligible;
+        std::vector<std::size_t> order;
+    };
+    std::optional<SelectionOrder> m_selectionOrder;
+    // The inputs made in this transaction, by coin (the input holds the coin, so the key stays valid).
+    struct InputMemo {
+        SpendInput input;
+        QString keyHash;
+        PublicKeysByHash::mapped_type key;
+    };
+    std::map<const BitcoinUnspent*, InputMemo> m_inputMemo;
 };
 
 } // namespace qv
