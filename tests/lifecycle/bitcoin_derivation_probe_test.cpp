@@ -120,6 +120,18 @@ TEST_F(BitcoinDerivationProbeTest, CandidatesAreOrderedByHistoryOnTheCurrentNode
         EXPECT_EQ(found[i].transactionsCount, 0) << found[i].derivationPath.value_or(QString()).toStdString();
 }
 
+// An Electrum seed has one derivation: the probe answers it without opening a connection.
+TEST_F(BitcoinDerivationProbeTest, AnElectrumPhraseGivesItsOneRowWithoutConnecting) {
+    test::FakeElectrumServer server;
+    useNode(server.port());
+    const QList<DerivationInfo> found = runTask(restoreVm()->getDerivationInfo(inputs(QStringLiteral(
+        "wild father tree among universe such mobile favorite target dynamic credit identify"))));
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found[0].derivationType, DerivationType::electrum);
+    EXPECT_EQ(found[0].derivationPath, QStringLiteral("m/0'"));
+    EXPECT_EQ(server.connections(), 0);
+}
+
 TEST_F(BitcoinDerivationProbeTest, AnUnreachableNodeFailsTheProbeWithItsError) {
     QTcpServer closed;
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
