@@ -10,12 +10,14 @@
 #include "wallets/bitcoin/addresses/bitcoin_wallet_addresses.h"
 #include "wallets/bitcoin/addresses/electrum_derivations.h"
 #include "wallets/bitcoin/bitcoin/bitcoin_wallet.h"
+#include "wallets/bitcoin/bitcoin/bitcoin_wallet_service.h"
 #include "wallets/bitcoin/engine/electrum_transaction_info.h"
 #include "wallets/bitcoin/engine/electrum_wallet.h"
 #include "wallets/bitcoin/hardware/bitcoin_hardware_wallet_service.h"
 #include "wallets/bitcoin/lightning/lightning_wallet.h"
 #include "wallets/bitcoin/payjoin/payjoin_manager.h"
 #include "wallets/bitcoin/proxy/derivation_discovery.h"
+#include "wallets/bitcoin/proxy/seed_credentials.h"
 #include "wallets/bitcoin/spend/bitcoin_transaction_credentials.h"
 #include "wallets/bitcoin/spend/electrum_spending_wallet.h"
 #include "wallets/bitcoin/spend/pending_bitcoin_transaction.h"
@@ -152,33 +154,40 @@ QString hexOf(qvcommon::ByteView bytes) {
 
 } // namespace
 
-// ---- wallet services and credentials: the wallet classes bring them ----
+// ---- wallet services and credentials ----
 
-std::unique_ptr<WalletService> QVBitcoin::createBitcoinWalletService(std::shared_ptr<qvbox::Box>,
-                                                                     std::shared_ptr<qvbox::Box>, bool) {
-    waitsFor("createBitcoinWalletService", "the Bitcoin wallet service");
+std::unique_ptr<WalletService>
+QVBitcoin::createBitcoinWalletService(std::shared_ptr<qvbox::Box> unspentCoinsInfo,
+                                      std::shared_ptr<qvbox::Box> payjoinSessions,
+                                      bool walletPasswordDirectInput) {
+    return std::make_unique<BitcoinWalletService>(std::move(unspentCoinsInfo), std::move(payjoinSessions),
+                                                  walletPasswordDirectInput);
 }
 
 std::unique_ptr<WalletService> QVBitcoin::createLitecoinWalletService(std::shared_ptr<qvbox::Box>, bool) {
     waitsFor("createLitecoinWalletService", "the Litecoin wallet service");
 }
 
-std::shared_ptr<WalletCredentials> QVBitcoin::createBitcoinNewWalletCredentials(std::optional<QString>,
-                                                                                QString,
-                                                                                std::optional<QString>,
-                                                                                QString) {
-    waitsFor("createBitcoinNewWalletCredentials", "the Bitcoin wallet credentials");
+std::shared_ptr<WalletCredentials>
+QVBitcoin::createBitcoinNewWalletCredentials(std::optional<QString> mnemonic, QString name,
+                                             std::optional<QString> passphrase, QString password) {
+    return seedCredentials<BitcoinNewWalletCredentials>(std::move(name), std::move(mnemonic),
+                                                        std::move(password), std::move(passphrase));
+}
+
+std::shared_ptr<WalletCredentials> QVBitcoin::createBitcoinRestoreWalletFromSeedCredentials(
+    QString derivationPath, DerivationType derivationType, QString mnemonic, QString name,
+    std::optional<QString> passphrase, QString password) {
+    return std::make_shared<BitcoinRestoreWalletFromSeedCredentials>(
+        std::move(name), std::move(mnemonic), std::move(password), derivationType, std::move(derivationPath),
+        std::move(passphrase));
 }
 
 std::shared_ptr<WalletCredentials>
-QVBitcoin::createBitcoinRestoreWalletFromSeedCredentials(QString, DerivationType, QString, QString,
-                                                         std::optional<QString>, QString) {
-    waitsFor("createBitcoinRestoreWalletFromSeedCredentials", "the Bitcoin wallet credentials");
-}
-
-std::shared_ptr<WalletCredentials> QVBitcoin::createBitcoinWalletFromKeys(std::optional<HardwareWalletType>,
-                                                                          QString, QString, QString) {
-    waitsFor("createBitcoinWalletFromKeys", "the Bitcoin wallet credentials");
+QVBitcoin::createBitcoinWalletFromKeys(std::optional<HardwareWalletType> hardwareWalletType, QString name,
+                                       QString password, QString xpub) {
+    return std::make_shared<BitcoinWalletFromKeysCredentials>(std::move(name), std::move(password),
+                                                              std::move(xpub), hardwareWalletType);
 }
 
 std::shared_ptr<WalletCredentials> QVBitcoin::createLitecoinWalletFromKeys(std::optional<HardwareWalletType>,
@@ -188,8 +197,9 @@ std::shared_ptr<WalletCredentials> QVBitcoin::createLitecoinWalletFromKeys(std::
 }
 
 std::shared_ptr<WalletCredentials>
-QVBitcoin::createBitcoinHardwareWalletCredentials(const HardwareAccountData&, QString) {
-    waitsFor("createBitcoinHardwareWalletCredentials", "the Bitcoin wallet credentials");
+QVBitcoin::createBitcoinHardwareWalletCredentials(const HardwareAccountData& accountData, QString name) {
+    // The caller sets the hardware type on the record afterwards.
+    return std::make_shared<BitcoinRestoreWalletFromHardware>(std::move(name), accountData);
 }
 
 // ---- transaction request, priorities and fees ----

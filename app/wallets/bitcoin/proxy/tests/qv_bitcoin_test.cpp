@@ -10,18 +10,26 @@
 #include "stub_wallet.h"
 
 #include "core_services/block_heights.h"
+#include "core/payjoin_session.h"
+#include "core/unspent_coins_info.h"
 #include "core_services/payment_uri.h"
 #include "proxies/proxy_globals.h"
 #include "proxies/proxy_guards.h"
+#include "proxies/wallet_service_table.h"
 #include "settings/privacy_settings_view_model.h"
 #include "settings/proxy_coins.h"
 #include "wallets/bitcoin/addresses/bitcoin_receive_page_option.h"
 #include "wallets/bitcoin/bitcoin/bitcoin_wallet.h"
+#include "wallets/bitcoin/bitcoin/bitcoin_wallet_service.h"
+#include "wallets/bitcoin/bitcoin_cash/bitcoin_cash_wallet_service.h"
+#include "wallets/bitcoin/dogecoin/dogecoin_wallet_service.h"
 #include "wallets/bitcoin/engine/electrum_transaction_info.h"
 #include "wallets/bitcoin/hardware/bitcoin_hardware_wallet_service.h"
 #include "wallets/bitcoin/lightning/lightning_wallet.h"
 #include "wallets/bitcoin/proxy/bitcoin_proxy_registration.h"
 #include "wallets/bitcoin/proxy/qv_bitcoin.h"
+#include "wallets/bitcoin/proxy/qv_bitcoin_cash.h"
+#include "wallets/bitcoin/proxy/qv_dogecoin.h"
 #include "wallets/bitcoin/spend/bitcoin_transaction_credentials.h"
 #include "wallets/bitcoin/tx/address_script.h"
 
@@ -67,6 +75,97 @@ TEST(BitcoinProxyGlobals, RegisteredOnceAndTheSameOnEveryRead) {
     EXPECT_NE(bitcoinCash(), nullptr);
     EXPECT_EQ(monero(), nullptr);
     EXPECT_EQ(evm(), nullptr);
+}
+
+// The wallet-service table reaches the real services through the proxies; a type without one says so.
+TEST(BitcoinFamilyServices, TheTableMakesEachFamilysService) {
+    registerBitcoinFamilyProxies();
+    QTemporaryDir dir;
+    qvbox::BoxStore boxes(dir.filePath(QStringLiteral("boxes")).toStdString());
+    boxes.registerAdapter(std::make_shared<UnspentCoinsInfoAdapter>());
+    boxes.registerAdapter(std::make_shared<PayjoinSessionAdapter>());
+    const WalletServiceInputs in{boxes.openBox("Unspent"), boxes.openBox("PayjoinSessions")};
+    const auto btc = requireWalletServiceFor(WalletType::bitcoin, in);
+    EXPECT_NE(dynamic_cast<BitcoinWalletService*>(btc.get()), nullptr);
+    const auto doge = requireWalletServiceFor(WalletType::dogecoin, in);
+    EXPECT_NE(dynamic_cast<DogeCoinWalletService*>(doge.get()), nullptr);
+    const auto bch = requireWalletServiceFor(WalletType::bitcoinCash, in);
+    EXPECT_NE(dynamic_cast<BitcoinCashWalletService*>(bch.get()), nullptr);
+    EXPECT_NE(requireWalletServiceFor(WalletType::bitcoin, in), btc) << "a new service per request";
+    try {
+        requireWalletServiceFor(WalletType::monero, in);
+        ADD_FAILURE() << "monero has no service here";
+    } catch (const BadWalletTypeException& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("monero"))) << e.message().toStdString();
+    }
+    // Litecoin wallets come with their own wallet class.
+    EXPECT_THROW(requireWalletServiceFor(WalletType::litecoin, in), UnimplementedError);
+}
+
+// The records carry what they are given and validate nothing; only Bitcoin's carry a derivation.
+TEST(BitcoinFamilyCredentials, EachRecordCarriesItsInputs) {
+    QVBitcoin btc;
+    const auto fresh = std::dynamic_pointer_cast<BitcoinNewWalletCredentials>(
+        btc.createBitcoinNewWalletCredentials(std::nullopt, "n", QStringLiteral("pp"), "pw"));
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->name, QStringLiteral("n"));
+    EXPECT_EQ(fresh->password, QStringLiteral("pw"));
+    EXPECT_EQ(fresh->passphrase, QStringLiteral("pp"));
+    EXPECT_EQ(fresh->mnemonic, std::nullopt) << "the engine makes one";
+    ASSERT_NE(fresh->derivationInfo, nullptr);
+    EXPECT_EQ(fresh->derivationInfo->derivationType, std::nullopt);
+    EXPECT_EQ(fresh->derivationInfo->derivationPath, std::nullopt);
+
+    const auto seed = std::dynamic_pointer_cast<BitcoinRestoreWalletFromSeedCredentials>(
+        btc.createBitcoinRestoreWalletFromSeedCredentials("m/84'/0'/0'/0", DerivationType::bip39,
+                                                          "not checked", "r", std::nullopt, "pw"));
+    ASSERT_NE(seed, nullptr);
+    EXPECT_EQ(seed->mnemonic, QStringLiteral("not checked"));
+    EXPECT_EQ(seed->passphrase, std::nullopt);
+    EXPECT_EQ(seed->derivationInfo->derivationType, DerivationType::bip39);
+    EXPECT_EQ(seed->derivationInfo->derivationPath, QStringLiteral("m/84'/0'/0'/0"));
+    EXPECT_EQ(seed->derivationInfo->walletInfoDerivationInfoId, 0);
+    EXPECT_EQ(seed->derivationInfo->address, QString());
+    EXPECT_EQ(seed->derivationInfo->transactionsCount, 0);
+
+    const auto keys = std::dynamic_pointer_cast<BitcoinWalletFromKeysCredentials>(
+        btc.createBitcoinWalletFromKeys(HardwareWalletType::ledger, "k", "pw", "zpub-text"));
+    ASSERT_NE(keys, nullptr);
+    EXPECT_EQ(keys->xpub, QStringLiteral("zpub-text"));
+    EXPECT_EQ(keys->hardwareWalletType, HardwareWalletType::ledger);
+    EXPECT_EQ(keys->derivationInfo, nullptr);
+
+    const HardwareAccountData account{"bc1qfirst", 2, "m/84'/0'/2'", "xpub-text"};
+    const auto device = std::dynamic_pointer_cast<BitcoinRestoreWalletFromHardware>(
+        btc.createBitcoinHardwareWalletCredentials(account, "h"));
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->hwAccountData, account);
+    EXPECT_EQ(device->hardwareWalletType, std::nullopt) << "the caller sets it";
+    EXPECT_THROW(btc.createLitecoinWalletFromKeys(std::nullopt, "l", "pw", "s", "p", "x"),
+                 UnimplementedError);
+
+    QVDogeCoin doge;
+    const auto dogeNew = std::dynamic_pointer_cast<DogeCoinNewWalletCredentials>(
+        doge.createDogeCoinNewWalletCredentials(QStringLiteral("words"), "d", std::nullopt, "pw"));
+    ASSERT_NE(dogeNew, nullptr);
+    EXPECT_EQ(dogeNew->mnemonic, QStringLiteral("words"));
+    EXPECT_EQ(dogeNew->derivationInfo, nullptr);
+    const auto dogeSeed = std::dynamic_pointer_cast<DogeCoinRestoreWalletFromSeedCredentials>(
+        doge.createDogeCoinRestoreWalletFromSeedCredentials("words", "d2", QStringLiteral("pp"), "pw"));
+    ASSERT_NE(dogeSeed, nullptr);
+    EXPECT_EQ(dogeSeed->name, QStringLiteral("d2"));
+    EXPECT_EQ(dogeSeed->passphrase, QStringLiteral("pp"));
+
+    QVBitcoinCash bch;
+    const auto bchNew = std::dynamic_pointer_cast<BitcoinCashNewWalletCredentials>(
+        bch.createBitcoinCashNewWalletCredentials(std::nullopt, "c", std::nullopt, "pw"));
+    ASSERT_NE(bchNew, nullptr);
+    EXPECT_EQ(bchNew->password, QStringLiteral("pw"));
+    const auto bchSeed = std::dynamic_pointer_cast<BitcoinCashRestoreWalletFromSeedCredentials>(
+        bch.createBitcoinCashRestoreWalletFromSeedCredentials("words", "c2", std::nullopt, "pw"));
+    ASSERT_NE(bchSeed, nullptr);
+    EXPECT_EQ(bchSeed->mnemonic, QStringLiteral("words"));
+    EXPECT_EQ(bchSeed->derivationInfo, nullptr);
 }
 
 // Hard guards fail with a type error before the wallet is touched; soft ones give their neutral answer.
