@@ -18,6 +18,7 @@
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -231,7 +232,7 @@ public:
         const auto it = files.find(path);
         if (it == files.end() || it->second.first != password)
             throw FileSystemError(QStringLiteral("cannot read"));
-        co_return it->second.second;
+        co_return std::as_const(it->second.second); // a copy: the stored file stays
     }
     std::map<QString, std::pair<QString, QString>> files;
     int active = 0;

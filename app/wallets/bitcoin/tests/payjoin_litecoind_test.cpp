@@ -19,6 +19,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -50,7 +51,9 @@ public:
     QString walletId() const override { return m_id; }
     QString walletDirectory() const override { return m_dir; }
     QString payjoinNetwork() const override { return QStringLiteral("litecoin-regtest"); }
-    QCoro::Task<std::vector<UtxoWithPrivateKey>> getUtxoWithPrivateKeys(bool) override { co_return m_coins; }
+    QCoro::Task<std::vector<UtxoWithPrivateKey>> getUtxoWithPrivateKeys(bool) override {
+        co_return std::as_const(m_coins);
+    }
     QCoro::Task<void> updateAllUnspents() override { co_return; }
     bool isMine(const QByteArray& script) const override {
         return Bytes(script.begin(), script.end()) == m_script;

@@ -6,6 +6,7 @@
 #include "wallets/bitcoin/engine/electrum_wallet.h"
 
 #include <map>
+#include <utility>
 
 namespace qv::test {
 
@@ -44,7 +45,8 @@ public:
         const auto it = files.find(path);
         if (it == files.end() || it->second.first != password)
             throw QovaException(QStringLiteral("cannot read"));
-        co_return it->second.second;
+        // As const: QCoro moves a co_returned non-const lvalue, which would empty the stored file.
+        co_return std::as_const(it->second.second);
     }
     std::map<QString, std::pair<QString, QString>> files;
     // UTF-8 bytes of every write, by path.
