@@ -7,6 +7,7 @@
 // - Saving the wallet file of 5,000 address records, set against encrypting and writing its text.
 
 #include "address_book_test_support.h"
+#include "bench_event_loop.h"
 #include "core/wallet_directories.h"
 #include "core_services/xchacha20_file_utils.h"
 #include "electrum/fake_electrum_server.h"
@@ -20,7 +21,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -35,6 +35,8 @@ namespace {
 
 using qvcommon::Bytes;
 using namespace qv;
+using bench::finish;
+using bench::spinUntil;
 
 // QV_BENCH_ADDRESSES sets a smaller wallet for a quick look.
 const int kAddresses = qEnvironmentVariableIsSet("QV_BENCH_ADDRESSES")
@@ -43,17 +45,6 @@ const int kAddresses = qEnvironmentVariableIsSet("QV_BENCH_ADDRESSES")
 constexpr int kPerAddress = 20;
 constexpr int kOutputsPerParent = 100;
 constexpr int kTip = 1000;
-
-template <class Done> bool spinUntil(Done done, qint64 limitMs = 600'000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    }
-    return true;
-}
 
 // 10,000 payments, 20 to each of the first 500 p2wpkh receive addresses of account 0.
 void script(test::FakeElectrumServer& server) {
@@ -165,15 +156,6 @@ struct Environment {
     QTemporaryDir dir;
 };
 
-template <class T> bool await(QCoro::Task<T> task, qint64 limitMs = 600'000) {
-    auto done = std::make_shared<bool>(false);
-    [](QCoro::Task<T> t, std::shared_ptr<bool> done) -> QCoro::Task<> {
-        co_await t;
-        *done = true;
-    }(std::move(task), done);
-    return spinUntil([&] { return *done; }, limitMs);
-}
-
 std::optional<Run> syncOnce(bool batches, benchmark::State& state) {
     Environment env;
     QTemporaryDir& dir = env.dir;
@@ -244,7 +226,7 @@ std::optional<Run> syncOnce(bool batches, benchmark::State& state) {
             }
         }
     }
-    await(wallet->close(false), 10'000);
+    finish(wallet->close(false), 10'000);
     wallet.reset();
     book.reset();
     boxes.reset();
@@ -366,7 +348,7 @@ void BM_WalletFileSave(benchmark::State& state) {
     }
     auto book = std::make_shared<BitcoinWalletAddresses>(std::move(params));
     wallet->setWalletAddresses(book);
-    if (!await(wallet->save())) { // the first save writes the keys files too
+    if (!finish(wallet->save())) { // the first save writes the keys files too
         state.SkipWithError("the first save did not end");
         return;
     }
@@ -378,7 +360,7 @@ void BM_WalletFileSave(benchmark::State& state) {
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
-        if (!await(wallet->save())) {
+        if (!finish(wallet->save())) {
             state.SkipWithError("the save did not end");
             return;
         }
@@ -387,7 +369,7 @@ void BM_WalletFileSave(benchmark::State& state) {
         benchmark::DoNotOptimize(wallet->toJSON());
         textSeconds += double(clock.nsecsElapsed()) / 1e9;
         clock.restart();
-        if (!await(files->write(other, QStringLiteral("a generated wallet password"), text))) {
+        if (!finish(files->write(other, QStringLiteral("a generated wallet password"), text))) {
             state.SkipWithError("the write did not end");
             return;
         }
@@ -401,7 +383,7 @@ void BM_WalletFileSave(benchmark::State& state) {
     state.counters["encrypt_write_ms"] = writeSeconds * 1000.0 / double(state.iterations());
     state.counters["text_ms"] = textSeconds * 1000.0 / double(state.iterations());
     state.counters["save/encrypt_write"] = saveSeconds / writeSeconds;
-    await(wallet->close(false), 10'000);
+    finish(wallet->close(false), 10'000);
 }
 BENCHMARK(BM_WalletFileSave)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -5,6 +5,7 @@
 // coin_selection_bench.
 
 #include "address_book_test_support.h"
+#include "bench_event_loop.h"
 #include "electrum/fake_electrum_server.h"
 #include "test_electrum_wallet.h"
 
@@ -17,8 +18,6 @@
 #include <boxstore/box.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -47,45 +46,8 @@ public:
     QCoro::Task<bool> verifyMessage(QString, QString, std::optional<QString>) override { co_return false; }
 };
 
-template <class Done> bool spinUntil(Done done, qint64 limitMs = 600'000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    }
-    return true;
-}
-
-template <class T> std::optional<T> await(QCoro::Task<T> task, qint64 limitMs = 600'000) {
-    auto out = std::make_shared<std::optional<T>>();
-    auto failed = std::make_shared<bool>(false);
-    [](QCoro::Task<T> t, std::shared_ptr<std::optional<T>> out,
-       std::shared_ptr<bool> failed) -> QCoro::Task<> {
-        try {
-            *out = co_await t;
-        } catch (...) {
-            *failed = true;
-        }
-    }(std::move(task), out, failed);
-    spinUntil([&] { return out->has_value() || *failed; }, limitMs);
-    return *out;
-}
-
-bool awaitVoid(QCoro::Task<void> task, qint64 limitMs = 600'000) {
-    auto done = std::make_shared<int>(0);
-    [](QCoro::Task<void> t, std::shared_ptr<int> done) -> QCoro::Task<> {
-        try {
-            co_await t;
-            *done = 1;
-        } catch (...) {
-            *done = 2;
-        }
-    }(std::move(task), done);
-    spinUntil([&] { return *done != 0; }, limitMs);
-    return *done == 1;
-}
+using bench::finish;
+using bench::result;
 
 // A wallet of the test seed whose first 1,000 P2WPKH receive addresses hold ten coins each, loaded
 // from the scripted server once for every benchmark of the run.
@@ -150,12 +112,12 @@ struct Setup {
         auto node = std::make_shared<Node>(Node::fromUri(
             QUrl(QStringLiteral("tcp://127.0.0.1:%1").arg(server.port())), WalletType::bitcoin));
         node->useSSL = false;
-        if (!awaitVoid(wallet->connectToNode(node), 10'000) || !wallet->electrumClient().isConnected()) {
+        if (!finish(wallet->connectToNode(node), 10'000) || !wallet->electrumClient().isConnected()) {
             error = "cannot connect to the local server";
             return;
         }
-        await(wallet->getUpdatedChainTip(), 10'000);
-        if (!awaitVoid(wallet->updateAllUnspents()))
+        result(wallet->getUpdatedChainTip(), 10'000);
+        if (!finish(wallet->updateAllUnspents()))
             error = "the coins did not load";
         else if (wallet->unspentCoins().size() != std::size_t(kAddresses * kPerAddress)) {
             static std::string text;
@@ -174,7 +136,7 @@ struct Setup {
     }
     ~Setup() {
         if (wallet)
-            awaitVoid(wallet->close(false), 10'000);
+            finish(wallet->close(false), 10'000);
         wallet.reset();
         book.reset();
         boxes.reset();
@@ -209,7 +171,7 @@ void BM_Estimate1000InputsOf10000Coins(benchmark::State& state) {
     std::size_t inputs = 0;
     for (auto _ : state) {
         s.wallet->beginTransaction();
-        const auto plan = await(
+        const auto plan = result(
             s.wallet->estimateTxForAmount(kAmount, {s.output}, 1, UnspentCoinType::any, false, std::nullopt));
         if (!plan) {
             state.SkipWithError("the estimate failed");
