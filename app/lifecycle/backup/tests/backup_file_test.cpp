@@ -287,6 +287,49 @@ TEST_F(BackupFileTest, ChunksAreTwentyFourMebibytesAndTheLastOneShorter) {
     EXPECT_FALSE(QFileInfo::exists(staging()));
 }
 
+// Each chunk is a container of its own, sealed without its place in the file: chunks swapped or cut
+// off, with "metadata.json" made to match, still open one by one. Only the digest of the whole plain
+// archive refuses them, and nothing is extracted before it is checked.
+TEST_F(BackupFileTest, ReorderedOrTruncatedChunksFailTheWholeDigestBeforeAnythingIsExtracted) {
+    const QString innerPath = tmp.filePath("inner.zip");
+    writeZip(innerPath, {{"a", randomData(kChunkSize)}, {"b", randomData(kChunkSize / 2)}}, ZIP_CM_STORE);
+    const QString dataPath = tmp.filePath("data.bin");
+    const BackupMetadata made = encryptInChunks(innerPath, dataPath, "pw");
+    ASSERT_EQ(made.chunks.size(), 2u);
+    const QByteArray data = get(dataPath);
+    const qint64 first = made.chunks[0].length.encrypted;
+    const QByteArray chunks[] = {data.left(qsizetype(first)), data.mid(qsizetype(first))};
+    for (const QByteArray& chunk : chunks)
+        EXPECT_NO_THROW(qova_backup::decrypt(
+            "pw", {reinterpret_cast<const std::uint8_t*>(chunk.constData()), std::size_t(chunk.size())}));
+
+    struct Case {
+        const char* name;
+        QByteArray data;
+        std::vector<ChunkDetails> chunks;
+    };
+    const Case cases[] = {
+        {"swapped", chunks[1] + chunks[0], {made.chunks[1], made.chunks[0]}},
+        {"cut off", chunks[0], {made.chunks[0]}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BackupMetadata m = made;
+        m.chunks = c.chunks;
+        m.qovaVersion = "1.0.0";
+        const QString file = tmp.filePath("altered.zip");
+        writeZip(file, {{"data.bin", c.data}, {"metadata.json", m.toJson()}});
+        try {
+            importBackupFileV3(file, "pw", true, kApp, fresh());
+            ADD_FAILURE() << "accepted";
+        } catch (const InvalidBackupException& e) {
+            EXPECT_TRUE(e.message().startsWith("Invalid v3 backup: SHA512 checksum mismatch"))
+                << e.message().toStdString();
+        }
+        EXPECT_FALSE(QFileInfo::exists(staging()));
+    }
+}
+
 TEST_F(BackupFileTest, VersionDetection) {
     const QString f = tmp.filePath("f");
     put(f, "");

@@ -8,6 +8,7 @@
 #include "secrets/encrypt.h"
 #include "secrets/secure_storage_key.h"
 
+#include "backup_test_files.h"
 #include "run_task.h"
 
 #include <securestore/memory_secure_store.h>
@@ -36,6 +37,8 @@
 namespace qv::backup {
 namespace {
 
+using test::fileBytes;
+using test::filesContaining;
 using test::runTask;
 
 const QString kApp = QStringLiteral("Corvane Wallet");
@@ -49,23 +52,6 @@ void putFile(const QString& path, const QByteArray& data) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(data);
-}
-
-QByteArray fileBytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// Every file below a folder whose bytes contain `needle`.
-QStringList filesContaining(const QString& root, const QByteArray& needle) {
-    QStringList out;
-    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        if (fileBytes(it.filePath()).contains(needle))
-            out << QDir(root).relativeFilePath(it.filePath());
-    }
-    return out;
 }
 
 #ifdef QV_BACKUP_TESTS_ON_KEYRING

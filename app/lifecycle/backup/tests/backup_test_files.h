@@ -1,0 +1,30 @@
+#pragma once
+// What the backup tests look for in an installation's folder after an export or a restore.
+
+#include <QByteArray>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+
+namespace qv::test {
+
+inline QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Every file below a folder (hidden ones included) whose bytes contain `needle`.
+inline QStringList filesContaining(const QString& root, const QByteArray& needle) {
+    QStringList out;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        if (fileBytes(it.filePath()).contains(needle))
+            out << QDir(root).relativeFilePath(it.filePath());
+    }
+    return out;
+}
+
+} // namespace qv::test
