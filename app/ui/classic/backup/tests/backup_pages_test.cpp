@@ -8,6 +8,7 @@
 #include "ui/classic/kit/base_text_form_field.h"
 #include "ui/classic/kit/buttons.h"
 #include "ui/classic/kit/file_dialogs.h"
+#include "ui/classic/kit/theme_provider.h"
 
 #include "run_task.h"
 #include "wait_until.h"
@@ -227,28 +228,40 @@ TEST_F(PagesTest, AnotherAppsBackupIsRestoredOnlyWhenTheUserAgrees) {
     EXPECT_EQ(viewModel->state.get(), ExecutionState::success());
 }
 
-// Not a check: saves what the two pages look like when QV_BACKUP_PAGE_SHOTS names a folder.
+// Not a check: saves what the two pages look like, in the light and the dark theme, when
+// QV_BACKUP_PAGE_SHOTS names a folder.
 TEST_F(PagesTest, PagesRenderForScreenshots) {
     const QString folder = qEnvironmentVariable("QV_BACKUP_PAGE_SHOTS");
     if (folder.isEmpty())
         GTEST_SKIP() << "QV_BACKUP_PAGE_SHOTS not set";
+    auto prefs = qvprefs::Preferences::inMemory();
+    ThemeStore themes([] { return ThemeBrightness::light; });
+    themes.loadThemePreferences(*prefs);
+    kit::ThemeProvider provider(themes);
     runTask(secure->write(SecureStorageKey::backupCodePassword,
                           "3f9a0c1d7e2b4a6c8d0e1f2a3b4c5d6e7f8091a2b3c4d5e6f708192a3b4c5d6e"));
     auto editor = std::make_shared<backup::EditBackupPasswordViewModel>(secure);
-    BackupPage page(std::make_shared<backup::BackupViewModel>(
-                        secure, [](QString) -> QCoro::Task<QString> { co_return QString(); }, editor),
-                    &window);
-    place(page);
-    QTest::qWait(200);
-    EXPECT_TRUE(window.grab().save(folder + "/backup_page.png"));
-    page.hide();
     RestoreCalls calls;
     auto viewModel = restoreViewModel(calls);
     viewModel->filePath.set("/home/user/corvane_wallet_backup_2025-03-09_145.zip");
-    RestoreFromBackupPage restore(viewModel, &window);
-    place(restore);
-    QTest::qWait(200);
-    EXPECT_TRUE(window.grab().save(folder + "/restore_from_backup_page.png"));
+    for (const auto& [theme, name] :
+         {std::pair{ThemeList::lightTheme(), "light"}, std::pair{ThemeList::darkTheme(), "dark"}}) {
+        themes.setTheme(theme);
+        QApplication::processEvents();
+        const QString suffix = QStringLiteral("_%1.png").arg(QLatin1String(name));
+        BackupPage page(std::make_shared<backup::BackupViewModel>(
+                            secure, [](QString) -> QCoro::Task<QString> { co_return QString(); }, editor),
+                        &window);
+        place(page);
+        QTest::qWait(200);
+        EXPECT_TRUE(window.grab().save(folder + "/backup_page" + suffix));
+        page.hide();
+        RestoreFromBackupPage restore(viewModel, &window);
+        place(restore);
+        QTest::qWait(200);
+        EXPECT_TRUE(window.grab().save(folder + "/restore_from_backup_page" + suffix));
+        restore.hide();
+    }
 }
 
 } // namespace
