@@ -195,10 +195,19 @@ QCoro::Task<bool> ElectrumSpendingWallet::verifyMessage(QString message, QString
 
 // ---- coin selection ---------------------------------------------------------------------------
 
-SpendInput ElectrumSpendingWallet::spendInputOf(const std::shared_ptr<BitcoinUnspent>& coin, bool withKeys,
+btc::SpendKind ElectrumSpendingWallet::spendKindOfCoin(const BitcoinUnspent& coin) {
+    const QString address = coin.addressRecord ? coin.addressRecord->address : coin.address();
+    if (const auto known = m_kindOfAddress.constFind(address); known != m_kindOfAddress.cend())
+        return *known;
+    const btc::SpendKind kind = spendKindOf(address);
+    m_kindOfAddress.insert(address, kind);
+    return kind;
+}
+
+SpendInput ElectrumSpendingWallet::spendInputOf(const std::shared_ptr<BitcoinUnspent>& coin,
                                                 UtxoDetails& details) {
     // A later round of the same transaction takes the input as the first one made it.
-    if (const auto memo = m_inputMemo.find(coin.get()); withKeys && memo != m_inputMemo.end()) {
+    if (const auto memo = m_inputMemo.find(coin.get()); memo != m_inputMemo.end()) {
         details.spendsSilentPayment = details.spendsSilentPayment || memo->second.input.utxo.isSilentPayment;
         details.spendsUnconfirmed = details.spendsUnconfirmed || isUnconfirmed(*coin);
         details.publicKeys[memo->second.keyHash] = memo->second.key;
@@ -208,7 +217,7 @@ SpendInput ElectrumSpendingWallet::spendInputOf(const std::shared_ptr<BitcoinUns
     in.coin = coin;
     const auto& record = coin->addressRecord;
     const QString address = record ? record->address : coin->address();
-    in.kind = spendKindOf(address);
+    in.kind = spendKindOfCoin(*coin);
     in.isTaproot = in.kind == btc::SpendKind::p2tr;
     const bool silent = dynamic_cast<const BitcoinSilentPaymentAddressRecord*>(record.get()) != nullptr;
     in.tweak = !silent;
@@ -220,8 +229,6 @@ SpendInput ElectrumSpendingWallet::spendInputOf(const std::shared_ptr<BitcoinUns
     in.utxo.scriptType = scriptTypeOf(in.kind);
     in.utxo.isSilentPayment = silent;
     in.utxo.ownerAddress = address.toStdString();
-    if (!withKeys)
-        return in;
     if (!record)
         throw ArgumentException(QStringLiteral("The coin %1 has no address record").arg(coin->identity()));
     in.utxo.ownerScript = btc::outputScriptOfAddress(in.utxo.ownerAddress, network());
@@ -240,32 +247,57 @@ SpendInput ElectrumSpendingWallet::spendInputOf(const std::shared_ptr<BitcoinUns
     return in;
 }
 
+const std::vector<std::shared_ptr<BitcoinUnspent>>&
+ElectrumSpendingWallet::selectionCandidates(UnspentCoinType coinType,
+                                            std::vector<std::shared_ptr<BitcoinUnspent>>* unconfirmed) {
+    const auto coins = unspentCoinsForCurrentAccount();
+    const auto eligible = [coinType](const BitcoinUnspent& coin) {
+        if (!coin.isSending() || coin.isFrozen())
+            return false;
+        const bool mweb = isMwebCoin(coin);
+        return !((coinType == UnspentCoinType::mweb && !mweb) ||
+                 (coinType == UnspentCoinType::nonMweb && mweb));
+    };
+    // The rounds of one transaction see the same coins: their order is worked out once.
+    bool known = m_selectionOrder.has_value();
+    if (known) {
+        const auto& before = m_selectionOrder->eligible;
+        std::size_t k = 0;
+        for (const auto& coin : coins) {
+            if (!eligible(*coin))
+                continue;
+            if (k == before.size() || before[k] != coin) {
+                known = false;
+                break;
+            }
+            ++k;
+        }
+        known = known && k == before.size();
+    }
+    if (!known) {
+        SelectionOrder order;
+        for (const auto& coin : coins)
+            if (eligible(*coin))
+                order.eligible.push_back(coin);
+        std::vector<btc::CoinSelectionOrder::Candidate> keys;
+        keys.reserve(order.eligible.size());
+        for (const auto& coin : order.eligible)
+            keys.push_back({coin->identity().toStdString(), isMwebCoin(*coin)});
+        order.candidates.reserve(order.eligible.size());
+        for (const std::size_t i : coinSelectionKeys.order(keys))
+            order.candidates.push_back(order.eligible[i]);
+        m_selectionOrder = std::move(order);
+    }
+    if (unconfirmed)
+        for (const auto& coin : m_selectionOrder->eligible)
+            if (isUnconfirmed(*coin))
+                unconfirmed->push_back(coin);
+    return m_selectionOrder->candidates;
+}
+
 UtxoDetails ElectrumSpendingWallet::createUTXOS(const CreateUtxosOptions& o) {
     UtxoDetails d;
-    std::vector<std::shared_ptr<BitcoinUnspent>> eligible;
-    for (const auto& coin : unspentCoinsForCurrentAccount()) {
-        if (!coin->isSending() || coin->isFrozen())
-            continue;
-        const bool mweb = isMwebCoin(*coin);
-        if ((o.coinTypeToSpendFrom == UnspentCoinType::mweb && !mweb) ||
-            (o.coinTypeToSpendFrom == UnspentCoinType::nonMweb && mweb))
-            continue;
-        eligible.push_back(coin);
-    }
-    for (const auto& coin : eligible)
-        if (isUnconfirmed(*coin))
-            d.unconfirmedCandidates.push_back(coin);
-
-    // The rounds of one transaction see the same coins: their order is worked out once.
-    if (!m_selectionOrder || m_selectionOrder->eligible != eligible) {
-        std::vector<btc::CoinSelectionOrder::Candidate> keys;
-        keys.reserve(eligible.size());
-        for (const auto& coin : eligible)
-            keys.push_back({coin->identity().toStdString(), isMwebCoin(*coin)});
-        m_selectionOrder = SelectionOrder{eligible, coinSelectionKeys.order(keys)};
-    }
-    for (const std::size_t i : m_selectionOrder->order)
-        d.candidateCoins.push_back(eligible[i]);
+    d.candidateCoins = selectionCandidates(o.coinTypeToSpendFrom, &d.unconfirmedCandidates);
 
     std::optional<int> inputsCount = o.inputsCount;
     const bool anyMweb = std::any_of(d.candidateCoins.begin(), d.candidateCoins.end(),
@@ -289,11 +321,31 @@ UtxoDetails ElectrumSpendingWallet::createUTXOS(const CreateUtxosOptions& o) {
     }
 
     qint64 left = o.credentialsAmount;
-    for (const auto& coin : d.candidateCoins) {
-        if (o.paysToSilentPayment && coin->addressRecord &&
-            coin->addressRecord->type == BitcoinAddressType::p2wsh)
+    const auto checkInput = [&](const BitcoinUnspent& coin) {
+        if (o.paysToSilentPayment && coin.addressRecord &&
+            coin.addressRecord->type == BitcoinAddressType::p2wsh)
             throw BitcoinTransactionSilentPaymentsNotSupported();
-        d.utxos.push_back(spendInputOf(coin, o.withKeys, d));
+    };
+    // A round that adds one input to the previous round's, over the same candidates, takes that
+    // round's inputs and keys as they are: they are the ones the memo would give again.
+    const UtxoDetails* previous = o.previousRound;
+    if (previous && inputsCount && !o.sendAll && previous->utxos.size() < std::size_t(*inputsCount) &&
+        previous->candidateCoins == d.candidateCoins) {
+        d.utxos = std::move(o.previousRound->utxos);
+        d.publicKeys = std::move(o.previousRound->publicKeys);
+        d.spendsSilentPayment = o.previousRound->spendsSilentPayment;
+        for (std::size_t i = 0; i < d.utxos.size(); ++i) {
+            const BitcoinUnspent& coin = *d.candidateCoins[i];
+            checkInput(coin);
+            d.spendsUnconfirmed = d.spendsUnconfirmed || isUnconfirmed(coin);
+            left -= coin.value();
+            d.inputTotal += coin.value();
+        }
+    }
+    for (std::size_t i = d.utxos.size(); i < d.candidateCoins.size(); ++i) {
+        const auto& coin = d.candidateCoins[i];
+        checkInput(*coin);
+        d.utxos.push_back(spendInputOf(coin, d));
         left -= coin->value();
         d.inputTotal += coin->value();
         if (o.sendAll)
@@ -313,6 +365,7 @@ void ElectrumSpendingWallet::beginTransaction() {
     m_selectionOrder.reset();
     m_inputMemo.clear();
     m_keyCache.clear();
+    m_kindOfAddress.clear();
 }
 
 bool ElectrumSpendingWallet::isBelowDust(qint64 amount) const {
@@ -354,16 +407,22 @@ std::vector<btc::SpendKind> kindsOf(const std::vector<SpendInput>& inputs) {
 qint64 ElectrumSpendingWallet::maxSpendableNoChangeAmount(UnspentCoinType coinType, qint64 feeRate,
                                                           const PlanOutput& output,
                                                           const std::optional<QString>& memo) {
-    CreateUtxosOptions o;
-    o.sendAll = true;
-    o.paysToSilentPayment = output.isSilentPayment();
-    o.coinTypeToSpendFrom = coinType;
-    o.withKeys = false;
-    const UtxoDetails d = createUTXOS(o);
+    // Every candidate is an input of a send-all; its size needs the inputs' kinds only, no keys.
+    qint64 inputTotal = 0;
+    std::vector<btc::SpendKind> kinds;
+    for (const auto& coin : selectionCandidates(coinType, nullptr)) {
+        if (output.isSilentPayment() && coin->addressRecord &&
+            coin->addressRecord->type == BitcoinAddressType::p2wsh)
+            throw BitcoinTransactionSilentPaymentsNotSupported();
+        kinds.push_back(spendKindOfCoin(*coin));
+        inputTotal += coin->value();
+    }
+    if (kinds.empty())
+        throw BitcoinTransactionNoInputsException();
     PlanOutput single = output;
     single.value = 0;
-    const qint64 fee = calcFee(feeRate, memo, {single}, kindsOf(d.utxos));
-    const qint64 left = d.inputTotal - fee;
+    const qint64 fee = calcFee(feeRate, memo, {single}, kinds);
+    const qint64 left = inputTotal - fee;
     return left < 1 ? 0 : left;
 }
 
@@ -404,6 +463,16 @@ QCoro::Task<EstimatedTxResult>
 ElectrumSpendingWallet::estimateTxForAmount(qint64 amount, std::vector<PlanOutput> outputs, qint64 feeRate,
                                             UnspentCoinType coinType, bool paysToSilentPayment,
                                             std::optional<QString> memo, std::optional<int> inputsCount) {
+    auto round = estimateRound(amount, std::move(outputs), feeRate, coinType, paysToSilentPayment,
+                               std::move(memo), inputsCount, nullptr);
+    co_return co_await round;
+}
+
+QCoro::Task<EstimatedTxResult>
+ElectrumSpendingWallet::estimateRound(qint64 amount, std::vector<PlanOutput> outputs, qint64 feeRate,
+                                      UnspentCoinType coinType, bool paysToSilentPayment,
+                                      std::optional<QString> memo, std::optional<int> inputsCount,
+                                      UtxoDetails* previous) {
     if (isBelowDust(amount))
         throw BitcoinTransactionNoDustException();
     // MWEB coins are spent by the MWEB path only.
@@ -432,6 +501,7 @@ ElectrumSpendingWallet::estimateTxForAmount(qint64 amount, std::vector<PlanOutpu
     o.feeRate = feeRate;
     o.inputsCount = inputsCount;
     o.outputsVBytes = outputsVBytes;
+    o.previousRound = previous;
     UtxoDetails d = createUTXOS(o);
     const bool spendingAll = d.utxos.size() == d.candidateCoins.size();
     const auto plan = [&](qint64 fee, bool hasChange, std::vector<PlanOutput> outs) {
@@ -446,9 +516,14 @@ ElectrumSpendingWallet::estimateTxForAmount(qint64 amount, std::vector<PlanOutpu
                                  d.spendsSilentPayment,
                                  d.spendsUnconfirmed};
     };
+    // The next round takes this one's inputs over unless the change key stood for one of them too and
+    // went with the change output.
+    bool inputsKeptWhole = true;
     const auto oneMore = [&, this]() -> QCoro::Task<EstimatedTxResult> {
-        co_return co_await estimateTxForAmount(amount, outputs, feeRate, coinType, paysToSilentPayment, memo,
-                                               int(d.utxos.size()) + 1);
+        const int count = int(d.utxos.size()) + 1;
+        auto next = estimateRound(amount, outputs, feeRate, coinType, paysToSilentPayment, memo, count,
+                                  inputsKeptWhole ? &d : nullptr);
+        co_return co_await next;
     };
 
     if (d.inputTotal - amount > 0) {
@@ -461,6 +536,7 @@ ElectrumSpendingWallet::estimateTxForAmount(qint64 amount, std::vector<PlanOutpu
         change.isChange = true;
         withChange.push_back(change);
         const QString changeKey = publicKeyHashOf(change.address, network());
+        inputsKeptWhole = !d.publicKeys.contains(changeKey);
         d.publicKeys[changeKey] = {derivationPathOf(*changeRecord), hexOf(publicKeyOf(*changeRecord))};
 
         qint64 fee = calcFee(feeRate, memo, withChange, kindsOf(d.utxos));

@@ -15,6 +15,8 @@
 #include "psbt/psbt_v2.h"
 #include "qvcommon/bip352.h"
 
+#include <QHash>
+
 #include <map>
 #include <memory>
 #include <optional>
@@ -116,8 +118,8 @@ public:
         qint64 feeRate = 0;
         std::optional<int> inputsCount;
         std::optional<qint64> outputsVBytes;
-        // Size estimates need no keys.
-        bool withKeys = true;
+        // The round before this one, of the same estimate, whose inputs it may take over.
+        UtxoDetails* previousRound = nullptr;
     };
     UtxoDetails createUTXOS(const CreateUtxosOptions& options);
 
@@ -181,7 +183,18 @@ protected:
     std::shared_ptr<PendingBitcoinTransaction> pendingOf(btc::Transaction tx);
 
 private:
-    SpendInput spendInputOf(const std::shared_ptr<BitcoinUnspent>& coin, bool withKeys, UtxoDetails& details);
+    // estimateTxForAmount with the round before this one, when it adds one input to that round's.
+    QCoro::Task<EstimatedTxResult> estimateRound(qint64 amount, std::vector<PlanOutput> outputs,
+                                                 qint64 feeRate, UnspentCoinType coinType,
+                                                 bool paysToSilentPayment, std::optional<QString> memo,
+                                                 std::optional<int> inputsCount, UtxoDetails* previous);
+    SpendInput spendInputOf(const std::shared_ptr<BitcoinUnspent>& coin, UtxoDetails& details);
+    // The eligible coins in this transaction's selection order (valid until the next call); the
+    // unconfirmed ones, in their stored order, go to `unconfirmed` when given.
+    const std::vector<std::shared_ptr<BitcoinUnspent>>&
+    selectionCandidates(UnspentCoinType coinType, std::vector<std::shared_ptr<BitcoinUnspent>>* unconfirmed);
+    // spendKindOf the coin's address, decoded once per address in a transaction.
+    btc::SpendKind spendKindOfCoin(const BitcoinUnspent& coin);
     // The scripts of the plan's silent-payment outputs, from its inputs' keys.
     void resolveSilentPayments(std::vector<PlanOutput>& outputs, const std::vector<SpendInput>& inputs) const;
 
@@ -194,7 +207,7 @@ private:
     // The candidate order of this transaction, for the coins it was made from.
     struct SelectionOrder {
         std::vector<std::shared_ptr<BitcoinUnspent>> eligible;
-        std::vector<std::size_t> order;
+        std::vector<std::shared_ptr<BitcoinUnspent>> candidates;
     };
     std::optional<SelectionOrder> m_selectionOrder;
     // The inputs made in this transaction, by coin (the input holds the coin, so the key stays valid).
@@ -204,6 +217,7 @@ private:
         PublicKeysByHash::mapped_type key;
     };
     std::map<const BitcoinUnspent*, InputMemo> m_inputMemo;
+    QHash<QString, btc::SpendKind> m_kindOfAddress;
 };
 
 } // namespace qv

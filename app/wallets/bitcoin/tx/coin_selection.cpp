@@ -83,23 +83,44 @@ std::optional<SelectedCoins> changelessMatch(const std::vector<std::int64_t>& in
     return found;
 }
 
+namespace {
+std::uint32_t keyFrom(const std::uint8_t* bytes) {
+    std::uint32_t key = 0;
+    for (std::size_t i = 0; i < sizeof key; ++i)
+        key = (key << 8) | bytes[i];
+    return key;
+}
+} // namespace
+
 std::uint32_t CoinSelectionOrder::priority(const std::string& identity) {
     auto it = m_keys.find(identity);
-    if (it == m_keys.end()) {
-        std::uint32_t key = 0;
-        const auto bytes = qvcommon::secureRandom(sizeof key);
-        for (const auto b : bytes)
-            key = (key << 8) | b;
-        it = m_keys.emplace(identity, key).first;
-    }
+    if (it == m_keys.end())
+        it = m_keys.emplace(identity, keyFrom(qvcommon::secureRandom(sizeof(std::uint32_t)).data())).first;
     return it->second;
 }
 
 std::vector<std::size_t> CoinSelectionOrder::order(const std::vector<Candidate>& candidates) {
+    // The keys still missing are drawn in one read of the random source rather than one each.
     std::vector<std::uint32_t> keys;
     keys.reserve(candidates.size());
-    for (const auto& c : candidates)
-        keys.push_back(priority(c.identity));
+    std::vector<std::size_t> unkeyed;
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        const auto it = m_keys.find(candidates[i].identity);
+        keys.push_back(it == m_keys.end() ? 0 : it->second);
+        if (it == m_keys.end())
+            unkeyed.push_back(i);
+    }
+    if (!unkeyed.empty()) {
+        m_keys.reserve(m_keys.size() + unkeyed.size());
+        const auto bytes = qvcommon::secureRandom(unkeyed.size() * sizeof(std::uint32_t));
+        for (std::size_t k = 0; k < unkeyed.size(); ++k) {
+            const std::size_t i = unkeyed[k];
+            // A repeated identity keeps the key its first occurrence drew.
+            keys[i] =
+                m_keys.try_emplace(candidates[i].identity, keyFrom(bytes.data() + k * sizeof(std::uint32_t)))
+                    .first->second;
+        }
+    }
     std::vector<std::size_t> out(candidates.size());
     std::iota(out.begin(), out.end(), 0);
     std::sort(out.begin(), out.end(), [&](auto a, auto b) {
