@@ -223,6 +223,75 @@ TEST_F(SpendUnit, TheLockTimeIsTheTipOnlyWhileSynced) {
     EXPECT_EQ(wallet->antiFeeSnipingLocktime(), 0u);
 }
 
+// Rounds that add one input at a time for the fee carry the earlier rounds' inputs forward: the plan
+// they end with is the one a single round with that input count gives in the same transaction.
+TEST_F(SpendUnit, TheRoundsForTheFeeEndWithTheInputsOfOneRoundOfTheirCount) {
+    makeWallet(randomRoot());
+    // 24 coins of 2,000 on P2WPKH and P2TR addresses, some unconfirmed: at 10 sat/vB a payment of
+    // 20,000 first takes ten of them and then needs about six more rounds for the fee. With a window
+    // of 1 no set of them pays it without change (1,320 and 1,420 after their input costs against a
+    // target of 20,410), so every plan comes from the rounds.
+    wallet->dust = 1;
+    for (int i = 0; i < 24; ++i) {
+        const auto type = i % 2 ? BitcoinAddressType::p2tr : BitcoinAddressType::p2wpkh;
+        node->fundScript(scriptHexOf(record(type, i % 6)->address), 0.00002);
+        if (i == 15)
+            mine(1);
+    }
+    chain->sync();
+    runTask(wallet->updateAllUnspents());
+    ASSERT_EQ(wallet->unspentCoins().size(), 24u);
+
+    PlanOutput out;
+    out.address = nodeAddress();
+    out.script = btc::outputScriptOfAddress(out.address.toStdString(), wallet->network());
+    out.value = 20000;
+    for (int run = 0; run < 4; ++run) {
+        SCOPED_TRACE(run);
+        wallet->beginTransaction();
+        const auto plan =
+            runTask(wallet->estimateTxForAmount(20000, {out}, 10, UnspentCoinType::any, false, std::nullopt));
+        ASSERT_GT(plan.utxos.size(), 11u);
+
+        ElectrumSpendingWallet::CreateUtxosOptions o;
+        o.credentialsAmount = 20000;
+        o.feeRate = 10;
+        o.inputsCount = int(plan.utxos.size());
+        o.outputsVBytes = 31;
+        const UtxoDetails one = wallet->createUTXOS(o);
+        ASSERT_EQ(plan.utxos.size(), one.utxos.size());
+        qint64 total = 0;
+        for (std::size_t i = 0; i < one.utxos.size(); ++i) {
+            const auto& a = plan.utxos[i];
+            const auto& b = one.utxos[i];
+            EXPECT_EQ(a.coin, b.coin);
+            EXPECT_EQ(a.utxo.txHash + ":" + std::to_string(a.utxo.vout),
+                      b.utxo.txHash + ":" + std::to_string(b.utxo.vout));
+            EXPECT_EQ(a.utxo.ownerPublicKey, b.utxo.ownerPublicKey);
+            EXPECT_EQ(a.utxo.ownerScript, b.utxo.ownerScript);
+            EXPECT_EQ(a.kind, b.kind);
+            EXPECT_EQ(a.privateKey, b.privateKey);
+            total += b.utxo.value;
+        }
+        EXPECT_EQ(total, one.inputTotal);
+        EXPECT_EQ(plan.spendsUnconfirmed, one.spendsUnconfirmed);
+        auto keys = plan.publicKeys;
+        qint64 change = 0;
+        for (const auto& planned : plan.outputs)
+            if (planned.isChange) {
+                change = planned.value;
+                keys.erase(publicKeyHashOf(planned.address, wallet->network()));
+            }
+        ASSERT_EQ(keys.size(), one.publicKeys.size());
+        for (const auto& [hash, key] : one.publicKeys) {
+            ASSERT_TRUE(keys.contains(hash));
+            EXPECT_EQ(keys.at(hash).publicKey, key.publicKey);
+            EXPECT_EQ(keys.at(hash).derivationPath, key.derivationPath);
+        }
+        EXPECT_EQ(plan.fee.amount(), BigInt(one.inputTotal - 20000 - change));
+    }
+}
+
 } // namespace
 
 LitecoindRegtest* SpendFixture::node = nullptr;
