@@ -8,7 +8,7 @@
 #include "secrets/encrypt.h"
 #include "secrets/secure_storage_key.h"
 
-#include "backup_test_files.h"
+#include "file_search.h"
 #include "run_task.h"
 
 #include <securestore/memory_secure_store.h>

@@ -1,5 +1,5 @@
 #pragma once
-// What the backup tests look for in an installation's folder after an export or a restore.
+// What a test looks for in a folder it made: a file's bytes, and the files that hold a given text.
 
 #include <QByteArray>
 #include <QDir>

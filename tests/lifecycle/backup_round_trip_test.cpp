@@ -33,8 +33,8 @@
 #include "wallets/bitcoin/tx/network.h"
 #include "wallets/bitcoin/tx/transaction.h"
 
-#include "../backup_test_files.h"
 #include "electrum/fake_electrum_server.h"
+#include "file_search.h"
 #include "run_task.h"
 #include "wait_until.h"
 
