@@ -3,39 +3,21 @@
 // deleted, with their keys page and restore code. Wallet files go to a temporary QOVA_WALLET_DIR;
 // every current node is an Electrum fake on loopback.
 
-#include "app_core/app_store.h"
-#include "core/app_directory.h"
-#include "core/payjoin_session.h"
-#include "core/unspent_coins_info.h"
-#include "core/wallet_directories.h"
 #include "core/wallet_info.h"
 #include "lifecycle/restore_from_qr_code.h"
-#include "lifecycle/wallet_creation_service.h"
 #include "lifecycle/wallet_edit_view_models.h"
 #include "lifecycle/wallet_keys_view_model.h"
 #include "lifecycle/wallet_list_view_model.h"
-#include "lifecycle/wallet_loading_service.h"
 #include "lifecycle/wallet_manager.h"
-#include "lifecycle/wallet_new_vm.h"
 #include "lifecycle/wallet_restore_view_model.h"
-#include "proxies/wallet_service_table.h"
-#include "secrets/key_service.h"
-#include "settings/seed_settings_store.h"
-#include "settings/seed_settings_view_model.h"
-#include "wallets/bitcoin/proxy/bitcoin_proxy_registration.h"
 
-#include "electrum/fake_electrum_server.h"
+#include "real_wallets_test.h"
 #include "run_task.h"
-#include "settings_test_support.h"
 #include "wait_until.h"
-
-#include <boxstore/box.h>
 
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QFileInfo>
-#include <QTemporaryDir>
 
 namespace qv {
 namespace {
@@ -45,83 +27,15 @@ using test::runTask;
 const QString kPhrase = QStringLiteral(
     "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about");
 
-const WalletType kTypes[] = {WalletType::bitcoin, WalletType::dogecoin, WalletType::bitcoinCash};
-
 std::string nameOf(WalletType type) {
     return enumToString(type).toStdString();
 }
 
-class BitcoinFamilyWalletsTest : public ::testing::Test {
+class BitcoinFamilyWalletsTest : public test::RealWalletsTest {
 protected:
-    static void SetUpTestSuite() { registerBitcoinFamilyProxies(); }
-
-    void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        qputenv("QOVA_WALLET_DIR", dir.filePath(QStringLiteral("app")).toUtf8());
-        setRootDirFromEnv();
-        settings = std::shared_ptr<SettingsStore>(harness.load());
-        preferences =
-            std::shared_ptr<qvprefs::Preferences>(harness.prefs.get(), [](qvprefs::Preferences*) {});
-        keys = std::make_shared<KeyService>(*harness.secure);
-        authentication = std::make_shared<AuthenticationStore>();
-        appStore = std::make_shared<AppStore>(authentication, settings, nullptr);
-
-        qvbox::BoxStore::setWarningHandler([](const std::string&) {});
-        boxes = std::make_unique<qvbox::BoxStore>(dir.filePath(QStringLiteral("boxes")).toStdString());
-        boxes->registerAdapter(std::make_shared<UnspentCoinsInfoAdapter>());
-        boxes->registerAdapter(std::make_shared<PayjoinSessionAdapter>());
-        inputs.unspentCoinsInfo = boxes->openBox("Unspent");
-        inputs.payjoinSessions = boxes->openBox("PayjoinSessions");
-
-        for (const WalletType type : kTypes) {
-            Node node = Node::fromUri(QUrl(QStringLiteral("tcp://127.0.0.1:%1").arg(electrum.port())), type);
-            node.useSSL = false;
-            settings->saveCurrentNode(node, type);
-        }
-    }
-
-    void TearDown() override {
-        if (const auto current = appStore->wallet.get())
-            runTask(current->close(true));
-        for (const auto& opened : m_opened)
-            runTask(opened->close(true));
-        boxes.reset();
-        qunsetenv("QOVA_WALLET_DIR");
-        setRootDirFromEnv();
-    }
-
-    WalletServiceFactory services() {
-        return [this](WalletType type) { return requireWalletServiceFor(type, inputs); };
-    }
-    std::shared_ptr<WalletCreationService> creationService(WalletType type) {
-        return std::make_shared<WalletCreationService>(type, preferences, settings, keys, services());
-    }
-    std::shared_ptr<SeedSettingsViewModel> seedSettings() {
-        return std::make_shared<SeedSettingsViewModel>(*settings, seedStore);
-    }
-    std::shared_ptr<WalletLoadingService> loadingService() {
-        WalletLoadingEnvironment environment;
-        environment.preferences = preferences;
-        environment.keyService = keys;
-        environment.walletServices = services();
-        environment.authentication = authentication;
-        return std::make_shared<WalletLoadingService>(std::move(environment));
-    }
     std::shared_ptr<WalletListViewModel> list() {
         return std::make_shared<WalletListViewModel>(appStore, settings, loadingService(),
                                                      std::make_shared<WalletManager>(preferences));
-    }
-
-    // A new wallet, current once made; with a phrase it joins that phrase's group.
-    std::shared_ptr<WalletBase> create(WalletType type, const QString& name,
-                                       std::optional<QString> groupPhrase = std::nullopt) {
-        const bool child = groupPhrase.has_value();
-        const auto vm = std::make_shared<WalletNewVM>(NewWalletArguments{type, std::move(groupPhrase), child},
-                                                      appStore, creationService(type), seedSettings());
-        reactive::runInAction([&] { vm->name.set(name); });
-        runTask(vm->create());
-        EXPECT_EQ(vm->state.get(), ExecutionState::success()) << vm->state.get().text.toStdString();
-        return appStore->wallet.get();
     }
 
     // Restored from its phrase as the restore page does it: the candidates of the current node, the one
@@ -148,41 +62,6 @@ protected:
         EXPECT_EQ(vm->state.get(), ExecutionState::success()) << vm->state.get().text.toStdString();
         return appStore->wallet.get();
     }
-
-    // Opened beside the current wallet; closed when the test ends.
-    std::shared_ptr<WalletBase> open(WalletType type, const QString& name) {
-        auto wallet = runTask(loadingService()->load(type, name));
-        m_opened.push_back(wallet);
-        return wallet;
-    }
-
-    // A wallet directory of the type, looked at without making it (pathForWalletDir makes it).
-    static QString siblingDir(const QString& name, WalletType type) {
-        return QFileInfo(pathForWalletDir(QStringLiteral("probe"), type)).dir().filePath(name);
-    }
-
-    std::optional<QString> storedPassword(const QString& name) {
-        try {
-            return runTask(keys->getWalletPassword(name));
-        } catch (const WalletPasswordNotFoundException&) {
-            return std::nullopt;
-        }
-    }
-
-    QTemporaryDir dir;
-    test::SettingsHarness harness;
-    test::FakeElectrumServer electrum;
-    std::shared_ptr<SettingsStore> settings;
-    std::shared_ptr<qvprefs::Preferences> preferences;
-    std::shared_ptr<KeyService> keys;
-    std::shared_ptr<AuthenticationStore> authentication;
-    std::shared_ptr<AppStore> appStore;
-    std::unique_ptr<qvbox::BoxStore> boxes;
-    WalletServiceInputs inputs;
-    SeedSettingsStore seedStore;
-
-private:
-    std::vector<std::shared_ptr<WalletBase>> m_opened;
 };
 
 // Each type is made, then restored from its phrase under another name: the same first receive address,
@@ -202,7 +81,7 @@ TEST_F(BitcoinFamilyWalletsTest, EachTypeRestoresFromItsPhraseToTheSameAddress) 
         const auto record = WalletInfo::get(made, type);
         ASSERT_NE(record, nullptr);
         EXPECT_EQ(record->address, address);
-        EXPECT_TRUE(QDir(siblingDir(made, type)).exists());
+        EXPECT_TRUE(QDir(walletDir(made, type)).exists());
 
         const std::shared_ptr<WalletBase> restored = restore(type, again, phrase);
         ASSERT_NE(restored, nullptr);
@@ -333,7 +212,7 @@ TEST_F(BitcoinFamilyWalletsTest, RenameAndDeleteMoveAndRemoveTheFiles) {
     runTask(edit.changeName(*item));
     EXPECT_EQ(storedPassword(QStringLiteral("Renamed")), password);
     EXPECT_EQ(storedPassword(QStringLiteral("First")), std::nullopt);
-    EXPECT_FALSE(QDir(siblingDir(QStringLiteral("First"), WalletType::bitcoin)).exists());
+    EXPECT_FALSE(QDir(walletDir(QStringLiteral("First"), WalletType::bitcoin)).exists());
     EXPECT_EQ(WalletInfo::get(QStringLiteral("First"), WalletType::bitcoin), nullptr);
     const auto renamed = open(WalletType::bitcoin, QStringLiteral("Renamed"));
     EXPECT_EQ(renamed->walletAddresses().address(), address);
@@ -346,7 +225,7 @@ TEST_F(BitcoinFamilyWalletsTest, RenameAndDeleteMoveAndRemoveTheFiles) {
             gone = candidate;
     ASSERT_TRUE(gone.has_value());
     runTask(edit.remove(*gone));
-    EXPECT_FALSE(QDir(siblingDir(QStringLiteral("Second"), WalletType::dogecoin)).exists());
+    EXPECT_FALSE(QDir(walletDir(QStringLiteral("Second"), WalletType::dogecoin)).exists());
     EXPECT_EQ(WalletInfo::get(QStringLiteral("Second"), WalletType::dogecoin), nullptr);
     EXPECT_EQ(storedPassword(QStringLiteral("Second")), std::nullopt);
 }

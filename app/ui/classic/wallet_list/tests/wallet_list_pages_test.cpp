@@ -16,6 +16,8 @@
 #include "kit_test_support.h"
 #include "lifecycle_test_support.h"
 #include "page_test_support.h"
+#include "scripted_auth_navigation.h"
+#include "wallet_list_pages_fixture.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -33,45 +35,9 @@ namespace {
 using test::runTask;
 using test::waitUntil;
 
-// What the PIN and TOTP pages would report: the test answers in their place.
-class ScriptedAuthPage : public AuthPageHandle {
-public:
-    std::vector<QString> replacedWith;
-    std::optional<TotpAuthArgumentsModel> totp;
-    int pops = 0;
-    void replaceWith(const QString& route, std::any arguments) override {
-        replacedWith.push_back(route);
-        if (auto* model = std::any_cast<TotpAuthArgumentsModel>(&arguments))
-            totp = *model;
-    }
-    QCoro::Task<> pop() override {
-        ++pops;
-        co_return;
-    }
-};
+using test::ScriptedAuthPage;
 
-// The root navigation as the access guard drives it; the PIN page's answer is the test's.
-class GuardedNavigator : public Navigator, public AuthNavigator {
-public:
-    using Navigator::Navigator;
-    using Navigator::push;
-    std::optional<AuthPageCompletion> pinPage;
-    int pinPages = 0;
-    bool isMounted() const override { return true; }
-    void push(const QString& route, std::any arguments) override {
-        if (route == QStringLiteral("/auth")) {
-            ++pinPages;
-            pinPage = std::any_cast<AuthPageCompletion>(arguments);
-            return;
-        }
-        pushNamed(route, std::move(arguments));
-    }
-    void replaceAll(const QString& route) override {
-        pushNamedAndRemoveUntil(route, {}, [](const PageRoute&) { return false; });
-    }
-};
-
-class WalletListPagesTest : public test::LifecycleTest {
+class WalletListPagesTest : public test::WalletListPagesFixture<test::LifecycleTest> {
 protected:
     static void SetUpTestSuite() {
         static const bool once = [] {
@@ -84,7 +50,6 @@ protected:
 
     void SetUp() override {
         LifecycleTest::SetUp();
-        reactive::runInAction([&] { settings->walletListOrder.set(FilterListOrderType::Custom); });
         phrase = test::newDoublePhrase();
         store(QStringLiteral("Alpha"), WalletType::bitcoin, 0, QStringLiteral("g1"));
         store(QStringLiteral("Beta"), WalletType::dogecoin, 1, QStringLiteral("g1"));
@@ -93,25 +58,7 @@ protected:
         store(QStringLiteral("Echo"), WalletType::bitcoinCash, 4);
         runTask(appStore->changeCurrentWallet(runTask(loadingService()->load(WalletType::bitcoin, "Alpha"))));
 
-        reset = std::make_shared<ResetService>(*harness.secure, *authentication, *settings);
-        auth = std::make_shared<AuthService>(*harness.secure, *harness.prefs, *settings, *authentication,
-                                             *reset, AuthServiceEnvironment{});
-        list = std::make_shared<WalletListViewModel>(appStore, settings, loadingService(),
-                                                     std::make_shared<WalletManager>(preferences));
-        registry.registerSingleton<WalletListViewModel>(list);
-        registry.registerFactory<AuthService>([this] { return auth; });
-        registry.registerFactory<WalletEditViewModel>([this] {
-            return std::make_shared<WalletEditViewModel>(
-                list, loadingService(), std::make_shared<WalletManager>(preferences), services(), keys);
-        });
-        registry.registerFactoryParam<WalletNewVM, NewWalletArguments>(
-            [this](std::optional<NewWalletArguments> arguments) {
-                return std::make_shared<WalletNewVM>(*arguments, appStore, creationService(arguments->type),
-                                                     seedSettings());
-            });
-
-        std::vector<RouteEntry> routes = walletListRoutes();
-        routes.push_back(test::blankPageRoute(QStringLiteral("/empty")));
+        std::vector<RouteEntry> routes;
         for (const char* name : {"/restore_options", "/new_wallet_type", "/new_wallet", "/address_book"})
             routes.push_back(test::blankPageRoute(QString::fromLatin1(name),
                                                   route_flags::named | route_flags::keepsArguments));
@@ -123,23 +70,7 @@ protected:
                                   return devicePage.data();
                               });
                           }});
-        table = std::make_unique<RouteTable>(registry, std::move(routes));
-        navigator = new GuardedNavigator([this](const RouteSettings& s) { return table->createRoute(s); });
-        window.setCentralWidget(navigator);
-        window.resize(900, 800); // the desktop layout: the list stays after an opening
-        window.show();
-        kit::ResponsiveLayoutUtil::instance().observeWindow(&window);
-        navigator->pushNamed(QStringLiteral("/empty"));
-    }
-
-    void TearDown() override {
-        window.close();
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (qobject_cast<QDialog*>(top))
-                top->deleteLater();
-        }
-        QApplication::processEvents();
-        LifecycleTest::TearDown();
+        showPages(std::move(routes));
     }
 
     void store(const QString& name, WalletType type, int order, std::optional<QString> group = std::nullopt) {
@@ -161,40 +92,10 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return !runTask(auth->requireAuth()); }));
     }
 
-    WalletListPage* openList() {
-        navigator->pushNamed(QStringLiteral("/view_model.wallet_list"));
-        WalletListPage* page = nullptr;
-        EXPECT_TRUE(waitUntil([&] {
-            page = qobject_cast<WalletListPage*>(navigator->currentPage());
-            return page && page->findChild<GroupedWalletExpansionTile*>();
-        }));
-        return page;
-    }
-
-    // Presses an edit button of the list and gives the edit page it opens.
-    WalletEditPage* openEdit(WalletListPage* page, const QString& button) {
-        auto* edit = page->findChild<QPushButton*>(button);
-        if (!edit)
-            return nullptr;
-        edit->click();
-        WalletEditPage* opened = nullptr;
-        waitUntil(
-            [&] { return (opened = qobject_cast<WalletEditPage*>(navigator->currentPage())) != nullptr; });
-        return opened;
-    }
-
     // The title of a single wallet's tile, or of the group tile at that index.
     static QWidget* tileTitle(QWidget* page, const QString& tileName) {
         auto* tile = page->findChild<GroupedWalletExpansionTile*>(tileName);
         return tile ? tile->findChild<QWidget*>(GroupedWalletExpansionTile::titleName()) : nullptr;
-    }
-    static void tap(QWidget* w) {
-        ASSERT_NE(w, nullptr);
-        QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(5, 5));
-    }
-    QString current() const {
-        const auto wallet = appStore->wallet.get();
-        return wallet ? wallet->walletInfo()->name : QString();
     }
     static QStringList singles(WalletListPage* page) {
         QStringList names;
@@ -208,13 +109,6 @@ protected:
     }
 
     QString phrase;
-    std::shared_ptr<ResetService> reset;
-    std::shared_ptr<AuthService> auth;
-    std::shared_ptr<WalletListViewModel> list;
-    ServiceRegistry registry;
-    std::unique_ptr<RouteTable> table;
-    QMainWindow window;
-    GuardedNavigator* navigator = nullptr;
     std::optional<ConnectDevicePageParams> deviceParams;
     QPointer<QWidget> devicePage;
 };
