@@ -52,6 +52,14 @@ bool isMwebCoin(const BitcoinUnspent& coin) {
     return coin.addressRecord && coin.addressRecord->type == BitcoinAddressType::mweb;
 }
 
+// The coin's identity ("hash:vout") as the selection order keys it, without a QString on the way.
+std::string identityText(const BitcoinUnspent& coin) {
+    std::string text = coin.hash().toStdString();
+    text += ':';
+    text += std::to_string(coin.vout());
+    return text;
+}
+
 QString hexOf(qvcommon::ByteView b) {
     return QString::fromStdString(qvcommon::toHex(b));
 }
@@ -282,7 +290,7 @@ ElectrumSpendingWallet::selectionCandidates(UnspentCoinType coinType,
         std::vector<btc::CoinSelectionOrder::Candidate> keys;
         keys.reserve(order.eligible.size());
         for (const auto& coin : order.eligible)
-            keys.push_back({coin->identity().toStdString(), isMwebCoin(*coin)});
+            keys.push_back({identityText(*coin), isMwebCoin(*coin)});
         order.candidates.reserve(order.eligible.size());
         for (const std::size_t i : coinSelectionKeys.order(keys))
             order.candidates.push_back(order.eligible[i]);
@@ -297,7 +305,11 @@ ElectrumSpendingWallet::selectionCandidates(UnspentCoinType coinType,
 
 UtxoDetails ElectrumSpendingWallet::createUTXOS(const CreateUtxosOptions& o) {
     UtxoDetails d;
-    d.candidateCoins = selectionCandidates(o.coinTypeToSpendFrom, &d.unconfirmedCandidates);
+    const auto& candidates = selectionCandidates(o.coinTypeToSpendFrom, &d.unconfirmedCandidates);
+    // The previous round's candidates, when they are these, are taken rather than copied again.
+    UtxoDetails* previous =
+        o.previousRound && o.previousRound->candidateCoins == candidates ? o.previousRound : nullptr;
+    d.candidateCoins = previous ? std::move(previous->candidateCoins) : candidates;
 
     std::optional<int> inputsCount = o.inputsCount;
     const bool anyMweb = std::any_of(d.candidateCoins.begin(), d.candidateCoins.end(),
@@ -328,12 +340,10 @@ UtxoDetails ElectrumSpendingWallet::createUTXOS(const CreateUtxosOptions& o) {
     };
     // A round that adds one input to the previous round's, over the same candidates, takes that
     // round's inputs and keys as they are: they are the ones the memo would give again.
-    const UtxoDetails* previous = o.previousRound;
-    if (previous && inputsCount && !o.sendAll && previous->utxos.size() < std::size_t(*inputsCount) &&
-        previous->candidateCoins == d.candidateCoins) {
-        d.utxos = std::move(o.previousRound->utxos);
-        d.publicKeys = std::move(o.previousRound->publicKeys);
-        d.spendsSilentPayment = o.previousRound->spendsSilentPayment;
+    if (previous && inputsCount && !o.sendAll && previous->utxos.size() < std::size_t(*inputsCount)) {
+        d.utxos = std::move(previous->utxos);
+        d.publicKeys = std::move(previous->publicKeys);
+        d.spendsSilentPayment = previous->spendsSilentPayment;
         for (std::size_t i = 0; i < d.utxos.size(); ++i) {
             const BitcoinUnspent& coin = *d.candidateCoins[i];
             checkInput(coin);
