@@ -13,6 +13,7 @@
 #include "app_core/authentication_store.h"
 #include "app_core/start_up.h"
 #include "auth/auth_registrations.h"
+#include "auth/reset_service.h"
 #include "core/app_database.h"
 #include "core/app_directory.h"
 #include "core/qt_timer_scheduler.h"
@@ -237,6 +238,13 @@ TEST(BackupRoundTrip, DISABLED_ExportSide) {
         [&] { settings->fiatCurrency.set(&FiatCurrency::deserialize(QStringLiteral("EUR"))); });
     saveTransactionNote(*app.boxes.transactionDescriptions, kNoteId, bitcoinAddress, kNote);
     runTask(secure->write(generateStoreKeyFor(SecretStoreKey::pinCodePassword), QStringLiteral("pin-of-a")));
+    app.preferences->setInt(QStringLiteral("current_pin_length"), 6);
+    // A wallet on a device: its record and hardware type travel; opening it needs the device.
+    WalletInfo::external(QStringLiteral("ledger_id"), QStringLiteral("Ledger"), WalletType::bitcoin, false, 0,
+                         QDateTime::currentDateTime(), out + QStringLiteral("/a/wallets/bitcoin/Ledger"),
+                         out + QStringLiteral("/a/wallets/bitcoin/Ledger/Ledger"), false, std::nullopt,
+                         HardwareWalletType::ledger)
+        ->save();
 
     // Exported as the backup page does it, under the installation's own backup password.
     const auto page = registry.get<BackupViewModel>();
@@ -374,6 +382,7 @@ TEST_F(BackupRoundTripTest, AnotherInstallationRestoresEveryWalletNodeSettingAnd
     runTask(secure->write(pinKey, QStringLiteral("pin-of-b")));
     runTask(secure->write(SecureStorageKey::totpSecretKey, QStringLiteral("totp-of-b")));
     runTask(secure->write(SecureStorageKey::useTotp2fa, QStringLiteral("true")));
+    b.preferences->setInt(QStringLiteral("current_pin_length"), 4);
     b.boxes.transactionDescriptions->put(std::int64_t(0),
                                          qvbox::Value::object(TransactionDescription{
                                              QStringLiteral("b_tx"), {}, QStringLiteral("b's note"), {}}));
@@ -420,8 +429,12 @@ TEST_F(BackupRoundTripTest, AnotherInstallationRestoresEveryWalletNodeSettingAnd
     EXPECT_TRUE(test::waitUntil([&] { return totalBalance(*current) == 4200000000; }, 60000))
         << totalBalance(*current);
 
-    // Every wallet opens with its address and its balance from the node.
-    ASSERT_EQ(WalletInfo::getAll().size(), 2);
+    // Every wallet opens with its address and its balance from the node; the device wallet's record
+    // keeps its hardware type.
+    ASSERT_EQ(WalletInfo::getAll().size(), 3);
+    const auto ledger = WalletInfo::get(QStringLiteral("Ledger"), WalletType::bitcoin);
+    ASSERT_NE(ledger, nullptr);
+    EXPECT_EQ(ledger->hardwareWalletType, HardwareWalletType::ledger);
     // The receive address moves on once the funded one is seen used: it is compared before the sync.
     const auto alpha = open(QStringLiteral("Alpha"), WalletType::bitcoin);
     EXPECT_EQ(alpha->walletAddresses().address(), alphaAddress);
@@ -432,7 +445,21 @@ TEST_F(BackupRoundTripTest, AnotherInstallationRestoresEveryWalletNodeSettingAnd
     // Settings, nodes with their password, the group's name and the note came along.
     const auto settings = registry.get<SettingsStore>();
     EXPECT_EQ(settings->fiatCurrency.get()->raw(), QStringLiteral("EUR"));
+    // Preferences: A's, but for the keys an installation keeps to itself and the dark theme.
     EXPECT_EQ(b.preferences->getInt(PreferencesKey::currentTheme), 1);
+    EXPECT_EQ(b.preferences->getInt(QStringLiteral("current_pin_length")), 4);
+    const auto aPreferences = qvprefs::Preferences::open(dir.filePath(QStringLiteral("a/preferences.json")));
+    QStringList kept = preferencesNotExported() + ResetService::authenticationKeys();
+    kept << PreferencesKey::currentTheme << PreferencesKey::banTimeout << PreferencesKey::banDuration
+         << PreferencesKey::pinFailedAttempts;
+    int compared = 0;
+    for (const QString& key : aPreferences->keys()) {
+        if (kept.contains(key))
+            continue;
+        ++compared;
+        EXPECT_EQ(b.preferences->get(key), aPreferences->get(key)) << key.toStdString();
+    }
+    EXPECT_GT(compared, 20);
     const Node node = settings->getCurrentNode(WalletType::bitcoin);
     EXPECT_EQ(node.login, kNodeLogin);
     EXPECT_EQ(node.password, kNodePassword);
