@@ -41,7 +41,11 @@ QString txidOf(const QString& hex) {
 } // namespace
 
 FakeElectrumServer::FakeElectrumServer() : m_server(std::make_unique<QTcpServer>()) {
-    listen();
+    listen(0);
+}
+
+FakeElectrumServer::FakeElectrumServer(quint16 port) : m_server(std::make_unique<QTcpServer>()) {
+    listen(port);
 }
 
 FakeElectrumServer::FakeElectrumServer(const ElectrumServerCertificate& certificate) {
@@ -54,7 +58,7 @@ FakeElectrumServer::FakeElectrumServer(const ElectrumServerCertificate& certific
     QObject::connect(server.get(), &QSslServer::startedEncryptionHandshake, this,
                      [this](QSslSocket*) { ++m_handshakesStarted; });
     m_server = std::move(server);
-    listen();
+    listen(0);
 }
 
 FakeElectrumServer::~FakeElectrumServer() {
@@ -66,12 +70,16 @@ FakeElectrumServer::~FakeElectrumServer() {
     }
 }
 
-void FakeElectrumServer::listen() {
-    m_server->listen(QHostAddress::LocalHost, 0);
+void FakeElectrumServer::listen(quint16 port) {
+    m_server->listen(QHostAddress::LocalHost, port);
     QObject::connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, this, [this] {
         while (QTcpSocket* socket = m_server->nextPendingConnection())
             accept(socket);
     });
+}
+
+bool FakeElectrumServer::isListening() const {
+    return m_server->isListening();
 }
 
 quint16 FakeElectrumServer::port() const {

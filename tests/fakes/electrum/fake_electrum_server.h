@@ -47,12 +47,14 @@ public:
         bool inBatch = false;
     };
 
-    // Plain TCP.
+    // Plain TCP, on a port of the system's choice or on this one (see isListening).
     FakeElectrumServer();
+    explicit FakeElectrumServer(quint16 port);
     // TLS with this certificate.
     explicit FakeElectrumServer(const ElectrumServerCertificate& certificate);
     ~FakeElectrumServer() override;
 
+    bool isListening() const;
     quint16 port() const;
     // Connections accepted (after the handshake, for TLS).
     int connections() const { return m_connections; }
@@ -133,7 +135,7 @@ private:
         bool pumping = false;
     };
 
-    void listen();
+    void listen(quint16 port);
     void accept(QTcpSocket* socket);
     void onReadyRead(Client& client);
     void handleLine(Client& client, const QByteArray& line);

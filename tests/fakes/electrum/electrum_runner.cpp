@@ -1,0 +1,43 @@
+// The Electrum fake as a program of its own, for runs of the real application: it serves an empty chain
+// on 127.0.0.1 at the given port until it is ended, says "listening on 127.0.0.1:<port>" once it
+// accepts connections, and prints one line per request that arrives ("request <method> <params>").
+//
+//   qv_fake_electrum_runner PORT
+
+#include "electrum/fake_electrum_server.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QTimer>
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    bool ok = false;
+    const uint port = argc == 2 ? QString::fromLocal8Bit(argv[1]).toUInt(&ok) : 0;
+    if (!ok || port == 0 || port > 65535) {
+        std::fprintf(stderr, "usage: %s PORT (1-65535)\n", argv[0]);
+        return 2;
+    }
+    qv::test::FakeElectrumServer server(static_cast<quint16>(port));
+    if (!server.isListening()) {
+        std::fprintf(stderr, "cannot listen on 127.0.0.1:%u\n", port);
+        return 1;
+    }
+    std::printf("listening on 127.0.0.1:%u\n", port);
+    std::fflush(stdout);
+
+    qsizetype printed = 0;
+    QTimer log;
+    QObject::connect(&log, &QTimer::timeout, [&] {
+        for (; printed < server.requests.size(); ++printed) {
+            const auto& request = server.requests.at(printed);
+            std::printf("request %s %s\n", qPrintable(request.method),
+                        QJsonDocument(request.params).toJson(QJsonDocument::Compact).constData());
+        }
+        std::fflush(stdout);
+    });
+    log.start(100);
+    return QCoreApplication::exec();
+}

@@ -1,0 +1,267 @@
+// The road of a new user through the running application, by object name: a PIN, the biometric page
+// that moves on by itself, the wallet set-up page, a new Bitcoin wallet whose node is made on the
+// advanced page (the Electrum fake on loopback), its phrase shown and verified, the dashboard showing
+// its address; then a restart: the login page, the PIN, the same wallet current. Every other current
+// node points at a closed loopback port.
+
+#include "app_core/app_store.h"
+#include "core/wallet_addresses.h"
+#include "core/wallet_base.h"
+#include "core/wallet_info.h"
+#include "core_services/service_registry.h"
+#include "secrets/secure_storage.h"
+#include "settings/node_create_or_edit_view_model.h"
+#include "ui/classic/auth/setup_pin_code_page.h"
+#include "ui/classic/auth/welcome_pages.h"
+#include "ui/classic/dashboard/dashboard_stand_in_page.h"
+#include "ui/classic/seed/pre_seed_page.h"
+#include "ui/classic/seed/seed_verification_page.h"
+#include "ui/classic/seed/wallet_seed_page.h"
+#include "wallets/bitcoin/proxy/bitcoin_proxy_registration.h"
+
+#include "app_road.h"
+#include "electrum/fake_electrum_server.h"
+#include "wait_until.h"
+
+#include <qvcommon/bip32.h>
+#include <qvcommon/bip39.h>
+#include <qvcommon/encoding.h>
+#include <qvcommon/hash.h>
+
+#include <QLabel>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace qv {
+namespace {
+
+using test::AppRoad;
+
+const QString kPin = QStringLiteral("2580");
+const QString kName = QStringLiteral("Main");
+
+// A loopback port on which nothing listens.
+quint16 closedPort() {
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    return server.serverPort();
+}
+
+// The first receive address of a BIP-39 phrase on the native SegWit path m/84'/0'/0'/0/0.
+QString firstBip84Address(const QString& phrase) {
+    const std::string words = phrase.toStdString();
+    const auto seed = qvcommon::bip39::toSeed(words);
+    const auto key = qvcommon::bip32::ExtendedKey::fromSeed(seed).derivePath("m/84'/0'/0'/0/0");
+    const qvcommon::Hash160 program = qvcommon::hash160(key.publicKey());
+    return QString::fromStdString(qvcommon::segwitAddressEncode("bc", 0, program));
+}
+
+// The Electrum script hash of a native SegWit address: SHA-256 of its output script, bytes reversed.
+QString scriptHashOf(const QString& address) {
+    const auto decoded = qvcommon::segwitAddressDecode("bc", address.toStdString());
+    qvcommon::Bytes script{0x00, static_cast<std::uint8_t>(decoded.program.size())};
+    script.insert(script.end(), decoded.program.begin(), decoded.program.end());
+    auto hash = qvcommon::sha256(script);
+    std::reverse(hash.begin(), hash.end());
+    return QString::fromStdString(qvcommon::toHex(hash));
+}
+
+class CreationRoadTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { registerBitcoinFamilyProxies(); }
+
+    // Under Xvfb the run uses the desktop's key store, a directory that outlives it and the Electrum
+    // fake's own program (see scripts/xvfb-road).
+    static bool onDesktopKeyring() { return qEnvironmentVariableIntValue("QV_ROAD_SECRET_SERVICE") == 1; }
+    static quint16 externalNodePort() {
+        return static_cast<quint16>(qEnvironmentVariableIntValue("QV_ROAD_ELECTRUM_PORT"));
+    }
+    quint16 nodePort() const { return externalNodePort() != 0 ? externalNodePort() : electrum.port(); }
+
+    AppRoad::Options options() {
+        AppRoad::Options o;
+        if (onDesktopKeyring())
+            o.secureStorage = std::shared_ptr<SecureStorage>(std::shared_ptr<void>(), &secureStorageShared());
+        o.appDir = qEnvironmentVariable("QV_ROAD_WALLET_DIR");
+        o.onStep = [port = m_closedPort](StartUpStep step) {
+            if (step == StartUpStep::bootstrapOnline)
+                test::pointEveryCurrentNodeAt(*serviceRegistry().get<SettingsStore>(),
+                                              QStringLiteral("127.0.0.1"), port);
+        };
+        return o;
+    }
+
+    static std::shared_ptr<WalletBase> currentWallet() {
+        return serviceRegistry().get<AppStore>()->wallet.get();
+    }
+    QString labelText(const QString& name) const {
+        auto* label = road.find<QLabel>(name);
+        return label ? label->text() : QString();
+    }
+
+    // The words of the phrase page as its tiles name them ("1 word", "2 word", ...).
+    QStringList shownPhrase() const {
+        QStringList words;
+        for (int i = 0;; ++i) {
+            auto* tile = road.find<QLabel>(QStringLiteral("seed_phrase_tile_%1").arg(i));
+            if (!tile)
+                return words;
+            const QStringList parts = tile->accessibleName().split(QLatin1Char(' '));
+            EXPECT_EQ(parts.size(), 2) << tile->accessibleName().toStdString();
+            EXPECT_EQ(parts.front(), QString::number(i + 1));
+            words << parts.back();
+        }
+    }
+
+    // Answers one quiz step as a user holding the written phrase: the asked position's word.
+    ::testing::AssertionResult answerQuizStep(const QStringList& phrase) {
+        static const QRegularExpression ordinal(QStringLiteral("<b>(\\d+)(st|nd|rd|th)</b>"));
+        const QRegularExpressionMatch match =
+            ordinal.match(labelText(QStringLiteral("seed_verification_question")));
+        if (!match.hasMatch())
+            return ::testing::AssertionFailure()
+                   << "no question: "
+                   << labelText(QStringLiteral("seed_verification_question")).toStdString();
+        const int position = match.captured(1).toInt();
+        if (position < 1 || position > phrase.size())
+            return ::testing::AssertionFailure() << "asked for word " << position;
+        return road.tap(SeedVerificationPage::optionKey(phrase.at(position - 1)));
+    }
+
+    quint16 m_closedPort = closedPort();
+    test::FakeElectrumServer electrum;
+    AppRoad road{options()};
+};
+
+TEST_F(CreationRoadTest, PinWalletPhraseDashboardThenLoginToTheSameWallet) {
+    ASSERT_TRUE(road.start());
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("create_pin_welcome_page")));
+    EXPECT_EQ(road.root()->firstRoute(), QStringLiteral("/welcome"));
+    road.shoot(QStringLiteral("01_welcome"));
+
+    // ---- the PIN, twice, and the success alert ----
+    ASSERT_TRUE(road.tap(CreatePinWelcomePage::setPinButtonKey()));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("setup_pin_code_page")));
+    road.shoot(QStringLiteral("02_setup_pin"));
+    ASSERT_TRUE(road.enterPin(kPin));
+    ASSERT_TRUE(test::waitUntil([&] {
+        auto* title = road.find<QLabel>(QStringLiteral("pin_code_title"));
+        return title && title->text() == SetupPinCodePage::repeatTitle();
+    }));
+    road.shoot(QStringLiteral("03_setup_pin_again"));
+    ASSERT_TRUE(road.enterPin(kPin));
+    ASSERT_TRUE(road.waitFor(SetupPinCodePage::successButtonKey()));
+    road.shoot(QStringLiteral("04_pin_set_alert"));
+    ASSERT_TRUE(road.tap(SetupPinCodePage::successButtonKey()));
+
+    // ---- the biometric page moves on by itself to the wallet set-up page ----
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("welcome_page")));
+    const QStringList expectedPages{
+        QStringLiteral("create_pin_welcome_page"), QStringLiteral("setup_pin_code_page"),
+        QStringLiteral("welcome_biometrics_page"), QStringLiteral("welcome_page")};
+    EXPECT_EQ(road.pagesShown(), expectedPages) << road.pagesShown().join(QLatin1Char(' ')).toStdString();
+    road.shoot(QStringLiteral("05_wallet_set_up"));
+
+    // ---- a Bitcoin wallet: type, name, its node on the advanced page ----
+    ASSERT_TRUE(road.tap(WelcomePage::createButtonKey()));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("new_wallet_type_page")));
+    road.shoot(QStringLiteral("06_wallet_type"));
+    ASSERT_TRUE(road.tap(QStringLiteral("new_wallet_type_bitcoin_button_key")));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("new_wallet_page")));
+    ASSERT_TRUE(road.type(QStringLiteral("new_wallet_page_wallet_name_textformfield_key"), kName));
+    road.shoot(QStringLiteral("07_wallet_name"));
+    ASSERT_TRUE(road.tap(QStringLiteral("new_wallet_page_advanced_settings_button_key")));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("advanced_privacy_settings_page")));
+    road.shoot(QStringLiteral("08_advanced_settings"));
+    ASSERT_TRUE(road.tap(QStringLiteral("advanced_privacy_settings_add_custom_node_key")));
+    ASSERT_TRUE(road.type(node_row_key::address, QStringLiteral("127.0.0.1")));
+    ASSERT_TRUE(road.type(node_row_key::port, QString::number(nodePort())));
+    road.shoot(QStringLiteral("09_custom_node"));
+    ASSERT_TRUE(road.tap(QStringLiteral("advanced_privacy_settings_continue_button_key")));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("new_wallet_page")));
+    EXPECT_EQ(serviceRegistry().get<SettingsStore>()->getCurrentNode(WalletType::bitcoin).uriRaw(),
+              QStringLiteral("127.0.0.1:%1").arg(nodePort()));
+    ASSERT_TRUE(road.tap(QStringLiteral("new_wallet_page_confirm_button_key")));
+
+    // ---- the phrase, shown and verified ----
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("pre_seed_page"), 30000));
+    road.shoot(QStringLiteral("10_pre_seed"));
+    ASSERT_TRUE(road.tap(PreSeedPage::showPhraseButtonKey()));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("wallet_seed_page")));
+    road.shoot(QStringLiteral("11_phrase"));
+    EXPECT_EQ(labelText(WalletSeedPage::nameKey()), kName);
+    const QStringList phrase = shownPhrase();
+    ASSERT_EQ(phrase.size(), 12) << phrase.join(QLatin1Char(' ')).toStdString();
+    const QString words = phrase.join(QLatin1Char(' '));
+    EXPECT_TRUE(qvcommon::bip39::isValidMnemonic(words.toStdString())) << words.toStdString();
+    ASSERT_NE(currentWallet(), nullptr);
+    EXPECT_EQ(currentWallet()->seed(), words);
+    ASSERT_TRUE(road.tap(WalletSeedPage::verifyButtonKey()));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("seed_verification_page")));
+    for (int step = 0; step < 2; ++step) {
+        SCOPED_TRACE(step);
+        ASSERT_TRUE(road.waitFor(SeedVerificationPage::stepViewKey()));
+        road.shoot(QStringLiteral("12_quiz_%1").arg(step + 1));
+        ASSERT_TRUE(answerQuizStep(phrase));
+        QTest::qWait(50);
+    }
+    ASSERT_TRUE(road.waitFor(SeedVerificationPage::openWalletButtonKey()));
+    road.shoot(QStringLiteral("13_verified"));
+    ASSERT_TRUE(road.tap(SeedVerificationPage::openWalletButtonKey()));
+
+    // ---- the dashboard with the phrase's first receive address ----
+    ASSERT_TRUE(road.waitForRoute(QStringLiteral("/dashboard")));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("dashboard_page")));
+    const QString address = firstBip84Address(words);
+    EXPECT_EQ(labelText(DashboardStandInPage::nameKey()), kName);
+    EXPECT_EQ(labelText(DashboardStandInPage::typeKey()), QStringLiteral("Bitcoin"));
+    EXPECT_EQ(labelText(DashboardStandInPage::addressKey()), address);
+    EXPECT_EQ(road.navigator()->depth(), 1) << road.pagesShown().join(QLatin1Char(' ')).toStdString();
+    road.shoot(QStringLiteral("14_dashboard"));
+    // For scripts/xvfb-road, which checks the runner program's log for it.
+    std::printf("road: address %s script hash %s\n", qPrintable(address), qPrintable(scriptHashOf(address)));
+    std::fflush(stdout);
+    // The wallet talks to the node made on the advanced page, and watches its address there (the
+    // runner program under Xvfb logs the same request).
+    if (externalNodePort() == 0) {
+        EXPECT_TRUE(test::waitUntil(
+            [&] {
+                for (const auto& request :
+                     electrum.requestsFor(QStringLiteral("blockchain.scripthash.subscribe"))) {
+                    if (request.params.first().toString() == scriptHashOf(address))
+                        return true;
+                }
+                return false;
+            },
+            20000));
+    }
+
+    // ---- a restart: the login page, the PIN, the same wallet ----
+    const std::weak_ptr<WalletBase> first = currentWallet();
+    ASSERT_TRUE(road.restart());
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("auth_page")));
+    EXPECT_EQ(road.root()->firstRoute(), QStringLiteral("/login"));
+    EXPECT_EQ(road.navigator()->depth(), 1);
+    road.shoot(QStringLiteral("15_login"));
+    ASSERT_TRUE(road.enterPin(kPin));
+    ASSERT_TRUE(road.waitForRoute(QStringLiteral("/dashboard"), 30000));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("dashboard_page")));
+    ASSERT_TRUE(test::waitUntil([&] { return currentWallet() != nullptr; }, 30000));
+    EXPECT_TRUE(first.expired()) << "the wallet was opened again from its files";
+    EXPECT_EQ(currentWallet()->walletInfo()->name, kName);
+    EXPECT_EQ(currentWallet()->type(), WalletType::bitcoin);
+    EXPECT_EQ(currentWallet()->seed(), words);
+    ASSERT_TRUE(test::waitUntil([&] { return labelText(DashboardStandInPage::addressKey()) == address; }));
+    EXPECT_EQ(labelText(DashboardStandInPage::nameKey()), kName);
+    road.shoot(QStringLiteral("16_dashboard_after_login"));
+    EXPECT_TRUE(road.startUpErrors().empty());
+}
+
+} // namespace
+} // namespace qv

@@ -1,0 +1,263 @@
+#include "app_road.h"
+
+#include "app_core/app_store.h"
+#include "app_core/authentication_store.h"
+#include "core/app_database.h"
+#include "core/app_directory.h"
+#include "core/node.h"
+#include "core/wallet_base.h"
+#include "core/wallet_type.h"
+#include "core_services/service_registry.h"
+#include "ui/classic/kit/base_text_form_field.h"
+#include "ui/classic/kit/theme_provider.h"
+
+#include "run_task.h"
+#include "wait_until.h"
+
+#include <securestore/memory_secure_store.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QTest>
+#include <QUrl>
+
+namespace qv::test {
+
+AppRoad::AppRoad(Options options)
+    : m_options(std::move(options)),
+      m_appDir(m_options.appDir.isEmpty() ? m_dir.filePath(QStringLiteral("wallet")) : m_options.appDir),
+      m_secure(m_options.secureStorage ? m_options.secureStorage
+                                       : std::shared_ptr<SecureStorage>(new qvsecure::MemorySecureStore)) {
+    qputenv("QOVA_WALLET_DIR", m_appDir.toUtf8());
+}
+
+AppRoad::~AppRoad() {
+    stop();
+    qunsetenv("QOVA_WALLET_DIR");
+    setRootDirFromEnv();
+    // A root applies its theme to the whole application; what runs next starts from the light one.
+    ThemeStore light([] { return ThemeBrightness::light; });
+    kit::ThemeProvider provider(light);
+}
+
+::testing::AssertionResult AppRoad::start() {
+    if (!m_dir.isValid())
+        return ::testing::AssertionFailure() << "no temporary directory";
+    if (m_window)
+        return ::testing::AssertionFailure() << "already running";
+    m_window = std::make_unique<QMainWindow>();
+    m_window->setObjectName(QStringLiteral("main_window"));
+    m_window->resize(m_options.windowSize);
+    m_window->show();
+    if (!QTest::qWaitForWindowExposed(m_window.get()))
+        return ::testing::AssertionFailure() << "the window was not shown";
+
+    AppRunOptions run;
+    run.startUp.secureStorage = m_secure;
+    run.startUp.torOptions.cacheDirectory = m_dir.filePath(QStringLiteral("tor-cache"));
+    run.startUp.onStep = [this](StartUpStep step) {
+        m_steps.push_back(step);
+        if (m_options.onStep)
+            m_options.onStep(step);
+    };
+    run.onStartUpError = [this](QString error, QString trace) -> QCoro::Task<> {
+        m_startUpErrors.push_back(error + QLatin1Char('|') + trace);
+        co_return;
+    };
+    m_steps.clear();
+    const std::size_t errors = m_startUpErrors.size();
+    runTask(runApp(m_window.get(), std::move(run)));
+    if (m_startUpErrors.size() != errors)
+        return ::testing::AssertionFailure() << "start-up failed: " << m_startUpErrors.back().toStdString();
+    if (root() == nullptr)
+        return ::testing::AssertionFailure() << "no application root";
+    m_pagesShown.clear();
+    const auto record = [this] {
+        const QString name = pageName();
+        if (m_pagesShown.isEmpty() || m_pagesShown.back() != name)
+            m_pagesShown << name;
+    };
+    record();
+    QObject::connect(navigator(), &Navigator::routeChanged, m_window.get(), record);
+    return ::testing::AssertionSuccess();
+}
+
+void AppRoad::stop() {
+    if (!m_window)
+        return;
+    ServiceRegistry& registry = serviceRegistry();
+    // What lives in the registry outlives the window in this process; a new process would start empty.
+    if (registry.isRegistered<AppStore>()) {
+        const std::shared_ptr<AppStore> appStore = registry.get<AppStore>();
+        if (const std::shared_ptr<WalletBase> wallet = appStore->wallet.get()) {
+            try {
+                runTask(wallet->close(true));
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << "closing the wallet failed: " << e.what();
+            }
+        }
+        appStore->wallet.set(nullptr);
+    }
+    if (registry.isRegistered<AuthenticationStore>())
+        registry.get<AuthenticationStore>()->state.set(AuthenticationState::uninitialized);
+    m_window->close();
+    m_window.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (std::shared_ptr<qvbox::BoxStore> store = appBoxStore())
+        store->closeAll();
+    closeAppDatabase();
+}
+
+::testing::AssertionResult AppRoad::restart() {
+    stop();
+    return start();
+}
+
+AppRoot* AppRoad::root() const {
+    return m_window ? qobject_cast<AppRoot*>(m_window->centralWidget()) : nullptr;
+}
+
+RootNavigator* AppRoad::navigator() const {
+    AppRoot* appRoot = root();
+    return appRoot ? appRoot->navigator() : nullptr;
+}
+
+QWidget* AppRoad::page() const {
+    RootNavigator* rootNavigator = navigator();
+    return rootNavigator ? rootNavigator->currentPage() : nullptr;
+}
+
+QString AppRoad::pageName() const {
+    QWidget* top = page();
+    return top ? top->objectName() : QString();
+}
+
+QString AppRoad::routeName() const {
+    RootNavigator* rootNavigator = navigator();
+    return rootNavigator ? rootNavigator->currentRouteName().value_or(QString()) : QString();
+}
+
+::testing::AssertionResult AppRoad::waitForPage(const QString& objectName, int timeoutMs) const {
+    if (waitUntil([&] { return pageName() == objectName && page()->isVisible(); }, timeoutMs))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "the page on top is \"" << pageName().toStdString() << "\" (route " << routeName().toStdString()
+           << "), not \"" << objectName.toStdString() << "\"";
+}
+
+::testing::AssertionResult AppRoad::waitForRoute(const QString& route, int timeoutMs) const {
+    if (waitUntil([&] { return routeName() == route; }, timeoutMs))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "the route on top is " << routeName().toStdString() << ", not " << route.toStdString();
+}
+
+QWidget* AppRoad::find(const QString& name) const {
+    QWidget* found = nullptr;
+    const auto look = [&](QWidget* top) {
+        if (!top || !top->isVisible())
+            return;
+        if (top->objectName() == name)
+            found = top;
+        for (QWidget* widget : top->findChildren<QWidget*>(name)) {
+            if (widget->isVisible())
+                found = widget;
+        }
+    };
+    look(m_window.get());
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top != m_window.get())
+            look(top);
+    }
+    return found;
+}
+
+::testing::AssertionResult AppRoad::waitFor(const QString& name, int timeoutMs) const {
+    if (waitUntil([&] { return find(name) != nullptr; }, timeoutMs))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "nothing named " << name.toStdString() << " is shown over \""
+                                         << pageName().toStdString() << "\"";
+}
+
+::testing::AssertionResult AppRoad::tap(const QString& name, int timeoutMs) const {
+    QWidget* widget = nullptr;
+    if (!waitUntil(
+            [&] {
+                widget = find(name);
+                return widget && widget->isEnabled();
+            },
+            timeoutMs))
+        return ::testing::AssertionFailure() << (widget ? "disabled: " : "not shown: ") << name.toStdString()
+                                             << " over \"" << pageName().toStdString() << "\"";
+    if (auto* button = qobject_cast<QAbstractButton*>(widget))
+        button->click();
+    else
+        QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult AppRoad::type(const QString& name, const QString& text, int timeoutMs) const {
+    if (auto result = waitFor(name, timeoutMs); !result)
+        return result;
+    QWidget* widget = find(name);
+    if (auto* field = qobject_cast<kit::BaseTextFormField*>(widget))
+        widget = field->lineEdit();
+    if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+        edit->setFocus();
+        edit->clear();
+        QTest::keyClicks(edit, text);
+        return edit->text() == text ? ::testing::AssertionSuccess()
+                                    : ::testing::AssertionFailure()
+                                          << name.toStdString() << " holds " << edit->text().toStdString();
+    }
+    if (auto* editor = qobject_cast<QPlainTextEdit*>(widget)) {
+        editor->setFocus();
+        editor->clear();
+        QTest::keyClicks(editor, text);
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << name.toStdString() << " takes no text";
+}
+
+::testing::AssertionResult AppRoad::enterPin(const QString& digits) const {
+    for (const QChar digit : digits) {
+        const QString key = QStringLiteral("pin_code_button_%1_key").arg(digit);
+        if (auto result = tap(key); !result)
+            return result;
+        QTest::qWait(20);
+    }
+    return ::testing::AssertionSuccess();
+}
+
+void AppRoad::shoot(const QString& name) const {
+    const QString folder = qEnvironmentVariable("QV_ROAD_SHOTS");
+    if (folder.isEmpty() || !m_window)
+        return;
+    QTest::qWait(300); // animations and the first paint of a new page
+    // On a real display the screen's own pixels, with whatever lies over the window.
+    const QPixmap picture = QGuiApplication::platformName() == QLatin1String("xcb")
+                                ? m_window->screen()->grabWindow(m_window->winId())
+                                : m_window->grab();
+    EXPECT_TRUE(picture.save(QDir(folder).filePath(name + QStringLiteral(".png")))) << name.toStdString();
+}
+
+void pointEveryCurrentNodeAt(SettingsStore& settings, const QString& host, quint16 port) {
+    const QUrl uri(QStringLiteral("tcp://%1:%2").arg(host).arg(port));
+    for (const auto& [type, current] : settings.nodes.entries()) {
+        if (isEvmWalletType(type))
+            continue; // no EVM chain is built in: such a node can be neither chosen nor saved
+        if (current.uriRaw().startsWith(QStringLiteral("127.0.0.1:")))
+            continue; // one the test chose, kept over restarts
+        Node node = Node::fromUri(uri, type);
+        node.useSSL = false;
+        node.save();
+        settings.saveCurrentNode(node, type);
+    }
+}
+
+} // namespace qv::test

@@ -1,0 +1,104 @@
+#pragma once
+// The running application inside a test's own process, used as a user uses it: an application directory
+// in a temporary folder, start-up as the program runs it (runApp on a shown window), and the pages of the
+// root navigator found and used by object name. A restart ends what the end of the process ends (the
+// current wallet is closed, the box store and the database are closed, the registry's stores forget
+// the run's state) and starts again on the same directory and the same key store.
+
+#include "app_core/start_up.h"
+#include "secrets/secure_storage.h"
+#include "settings/settings_store.h"
+#include "ui/classic/app_core/app_root.h"
+
+#include <QMainWindow>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace qv::test {
+
+class AppRoad {
+public:
+    struct Options {
+        // The key store, kept over restarts; none: an in-memory one.
+        std::shared_ptr<SecureStorage> secureStorage;
+        QSize windowSize{420, 820};
+        // The application directory; none: one in a temporary folder, removed at the end.
+        QString appDir;
+        // Told of every start-up step as it begins (the registry is filled from `bootstrapOffline` on).
+        std::function<void(StartUpStep)> onStep;
+    };
+
+    explicit AppRoad(Options options);
+    AppRoad() : AppRoad(Options{}) {}
+    ~AppRoad();
+    AppRoad(const AppRoad&) = delete;
+    AppRoad& operator=(const AppRoad&) = delete;
+
+    // Starts the application on a new shown window and waits for the root (or the error page).
+    ::testing::AssertionResult start();
+    // Ends the run as the end of the process would; the directory and the key store stay.
+    void stop();
+    ::testing::AssertionResult restart();
+
+    const QString& appDir() const { return m_appDir; }
+    QMainWindow* window() const { return m_window.get(); }
+    AppRoot* root() const;
+    RootNavigator* navigator() const;
+    SecureStorage& secureStorage() const { return *m_secure; }
+    const std::vector<StartUpStep>& steps() const { return m_steps; }
+    // "error|trace" of each failed start-up.
+    const std::vector<QString>& startUpErrors() const { return m_startUpErrors; }
+
+    // The page on top of the root navigator, its object name and its route name (only routes that keep
+    // their name have one, "/dashboard" among them).
+    QWidget* page() const;
+    QString pageName() const;
+    QString routeName() const;
+    // The object name of every page that came on top during this run, in order (twice in a row: once).
+    const QStringList& pagesShown() const { return m_pagesShown; }
+    ::testing::AssertionResult waitForPage(const QString& objectName, int timeoutMs = 10000) const;
+    ::testing::AssertionResult waitForRoute(const QString& route, int timeoutMs = 10000) const;
+
+    // A shown widget of that object name: in the window (the page, its sheets and alerts) or in any other
+    // shown top-level window (dialogs); the last one found wins, as it is the one on top.
+    QWidget* find(const QString& name) const;
+    template <class T> T* find(const QString& name) const { return qobject_cast<T*>(find(name)); }
+    ::testing::AssertionResult waitFor(const QString& name, int timeoutMs = 10000) const;
+
+    // Waits until the widget is shown and enabled, then taps it: a button is clicked by the mouse at its
+    // centre, as a user would.
+    ::testing::AssertionResult tap(const QString& name, int timeoutMs = 10000) const;
+    // Types into a line edit, a text form field or an editor of that name, after clearing it.
+    ::testing::AssertionResult type(const QString& name, const QString& text, int timeoutMs = 10000) const;
+    // Presses the digit keys of the shown PIN keypad.
+    ::testing::AssertionResult enterPin(const QString& digits) const;
+
+    // With QV_ROAD_SHOTS set to a folder: a picture of the window as the screen shows it, "<name>.png".
+    void shoot(const QString& name) const;
+
+private:
+    Options m_options;
+    QTemporaryDir m_dir;
+    QString m_appDir;
+    std::shared_ptr<SecureStorage> m_secure;
+    std::unique_ptr<QMainWindow> m_window;
+    std::vector<StartUpStep> m_steps;
+    std::vector<QString> m_startUpErrors;
+    QStringList m_pagesShown;
+};
+
+// Makes a new node tcp://host:port (no TLS) the current node of each wallet type whose current node is
+// not on 127.0.0.1 already, so that nothing the application starts by itself dials a public server.
+void pointEveryCurrentNodeAt(SettingsStore& settings, const QString& host, quint16 port);
+
+} // namespace qv::test
