@@ -5,6 +5,7 @@
 // node points at a closed loopback port.
 
 #include "app_core/app_store.h"
+#include "core/sync_status.h"
 #include "core/wallet_addresses.h"
 #include "core/wallet_base.h"
 #include "core/wallet_info.h"
@@ -224,22 +225,19 @@ TEST_F(CreationRoadTest, PinWalletPhraseDashboardThenLoginToTheSameWallet) {
     EXPECT_EQ(labelText(DashboardStandInPage::addressKey()), address);
     EXPECT_EQ(road.navigator()->depth(), 1) << road.pagesShown().join(QLatin1Char(' ')).toStdString();
     road.shoot(QStringLiteral("14_dashboard"));
-    // For scripts/xvfb-road, which checks the runner program's log for it.
+    // For scripts/xvfb-road, which looks for it in the runner program's log.
     std::printf("road: address %s script hash %s\n", qPrintable(address), qPrintable(scriptHashOf(address)));
     std::fflush(stdout);
-    // The wallet talks to the node made on the advanced page, and watches its address there (the
-    // runner program under Xvfb logs the same request).
+    // The wallet synchronises with the node made on the advanced page and watches its address there
+    // (under Xvfb the runner program logs the same request).
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return isSyncStatus<SyncedSyncStatus>(currentWallet()->syncStatus.get()); }, 30000))
+        << currentWallet()->syncStatus.get()->toString().toStdString();
     if (externalNodePort() == 0) {
-        EXPECT_TRUE(test::waitUntil(
-            [&] {
-                for (const auto& request :
-                     electrum.requestsFor(QStringLiteral("blockchain.scripthash.subscribe"))) {
-                    if (request.params.first().toString() == scriptHashOf(address))
-                        return true;
-                }
-                return false;
-            },
-            20000));
+        bool watched = false;
+        for (const auto& request : electrum.requestsFor(QStringLiteral("blockchain.scripthash.subscribe")))
+            watched = watched || request.params.first().toString() == scriptHashOf(address);
+        EXPECT_TRUE(watched);
     }
 
     // ---- a restart: the login page, the PIN, the same wallet ----
