@@ -72,6 +72,7 @@ public:
             } catch (const std::exception& e) {
                 printV(QStringLiteral("Restore: cannot take back ") + name + QStringLiteral(": ") + e.what(),
                        {}, LogLevel::error);
+                complete = false;
             }
         }
         for (const QString& name : m_movedAside) {
@@ -80,6 +81,7 @@ public:
             } catch (const std::exception& e) {
                 printV(QStringLiteral("Restore: cannot put back ") + name + QStringLiteral(": ") + e.what(),
                        {}, LogLevel::error);
+                complete = false;
             }
         }
         m_movedIn.clear();

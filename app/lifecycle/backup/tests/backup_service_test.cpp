@@ -367,6 +367,38 @@ TEST_F(BackupServiceTest, AFailureBeforeTheRestoredStateIsOpenPutsEverythingBack
     EXPECT_FALSE(QFileInfo::exists(b.dir() + "/" + kRestoreStagingName));
 }
 
+// The swap cannot be undone completely (a restored folder cannot go back to staging, so the old one
+// cannot return): the old files that stayed aside are kept, and the next restore refuses to start.
+TEST_F(BackupServiceTest, OldFilesThatCannotBePutBackAreKeptAndTheNextRestoreRefusesToStart) {
+    const QString file = makeBackupOfA();
+    b.open();
+    putFile(b.dir() + "/wallets/bob/bob", "bob's wallet file");
+    const QString staging = b.dir() + "/" + kRestoreStagingName;
+    int reopened = 0;
+    LiveApplication live;
+    live.reopenStorage = [&]() -> QCoro::Task<> {
+        if (++reopened == 1) {
+            // Where the restored "wallets" folder would go back to.
+            QDir().mkpath(stagedFilesDir(staging) + "/wallets");
+            throw QovaException("the restored database does not open");
+        }
+        b.open();
+        co_return;
+    };
+    EXPECT_THROW(runTask(b.service(live)->importBackupFile(file, "backup-pass")), QovaException);
+    EXPECT_EQ(reopened, 2);
+    EXPECT_EQ(fileBytes(staging + "/previous/wallets/bob/bob"), "bob's wallet file");
+    EXPECT_FALSE(QFileInfo::exists(stagedFilesDir(staging))) << "the staged plaintext goes";
+
+    try {
+        runTask(b.service()->importBackupFile(file, "backup-pass"));
+        ADD_FAILURE() << "a restore started over the kept files";
+    } catch (const BackupServiceException& e) {
+        EXPECT_TRUE(e.message().contains("interrupted")) << e.message().toStdString();
+    }
+    EXPECT_EQ(fileBytes(staging + "/previous/wallets/bob/bob"), "bob's wallet file");
+}
+
 // Wrong password, or a dump that is not what it claims: refused before the running state is touched.
 TEST_F(BackupServiceTest, ABackupThatCannotBeReadChangesNothing) {
     const QString file = makeBackupOfA();
