@@ -41,10 +41,11 @@ public:
 
     // The value's compact JSON text, exactly as a JSON document writes it.
     static QString text(const QJsonValue& value);
-
-private:
+    // The same, appended to `out`: for writers of large texts that lay out their own objects.
     static void appendString(QString& out, const QString& text);
     static void appendValue(QString& out, const QJsonValue& value);
+
+private:
 
     QString m_text{QLatin1Char('{')};
 };

@@ -3,6 +3,7 @@
 #include "core/qova_exception.h"
 #include "core/wallet_directories.h"
 #include "core_services/print_v.h"
+#include "wallets/bitcoin/addresses/json_text.h"
 
 #include <QJsonDocument>
 
@@ -53,8 +54,6 @@ QCoro::Task<void> ElectrumTransactionHistory::init() {
 }
 
 QString ElectrumTransactionHistory::encodeFile() const {
-    // The object keeps its members sorted by name: inserted in that order, each lands at the end
-    // instead of moving every member after it.
     std::vector<std::pair<QString, const ElectrumTransactionInfo*>> records;
     records.reserve(transactions.size());
     transactions.forEach([&](const QString& id, const std::shared_ptr<TransactionInfo>& record) {
@@ -62,13 +61,35 @@ QString ElectrumTransactionHistory::encodeFile() const {
             records.emplace_back(id, electrum);
     });
     std::ranges::sort(records, {}, &std::pair<QString, const ElectrumTransactionInfo*>::first);
-    QJsonObject stored;
-    for (const auto& [id, record] : records)
-        stored.insert(id, record->toJson());
-    QJsonObject root;
-    root.insert(QStringLiteral("height"), m_height);
-    root.insert(QStringLiteral("transactions"), stored);
-    return QString::fromUtf8(QJsonDocument(root).toJson(QJsonDocument::Compact));
+    const bool plainIds = std::ranges::all_of(records, [](const auto& entry) {
+        return std::ranges::all_of(entry.first, [](QChar c) { return c.unicode() < 0x80; });
+    });
+    if (!plainIds) {
+        // The document writer orders names of other characters by its own rule; it writes them.
+        QJsonObject stored;
+        for (const auto& [id, record] : records)
+            stored.insert(id, record->toJson());
+        QJsonObject root;
+        root.insert(QStringLiteral("height"), m_height);
+        root.insert(QStringLiteral("transactions"), stored);
+        return QString::fromUtf8(QJsonDocument(root).toJson(QJsonDocument::Compact));
+    }
+    // The text a JSON document makes of the same object, written straight: building one for ten
+    // thousand records cost several times the text itself. Members are in the document's order,
+    // sorted by name.
+    QString out;
+    out += QLatin1String("{\"height\":");
+    out += QString::number(m_height);
+    out += QLatin1String(",\"transactions\":{");
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (i > 0)
+            out += QLatin1Char(',');
+        OrderedJsonObject::appendString(out, records[i].first);
+        out += QLatin1Char(':');
+        records[i].second->appendJsonText(out);
+    }
+    out += QLatin1String("}}");
+    return out;
 }
 
 QCoro::Task<void> ElectrumTransactionHistory::save() {

@@ -3,11 +3,14 @@
 #include "core/crypto_currency.h"
 #include "core/qova_exception.h"
 #include "wallets/bitcoin/addresses/address_encodings.h"
+#include "wallets/bitcoin/addresses/json_text.h"
 
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QStringDecoder>
 #include <QTimeZone>
+
+#include <algorithm>
 
 namespace qv {
 
@@ -90,6 +93,65 @@ QJsonValue optionalList(const std::optional<QStringList>& l) {
 
 qint64 baseUnits(const Money& m) {
     return m.amount().convert_to<qint64>();
+}
+
+// A member name of the record: plain ASCII, needing no escape.
+void appendName(QString& out, QLatin1String name) {
+    out += QLatin1Char('"');
+    out += name;
+    out += QLatin1String("\":");
+}
+
+void appendInteger(QString& out, std::optional<qint64> value) {
+    if (value)
+        out += QString::number(*value);
+    else
+        out += QLatin1String("null");
+}
+
+void appendBool(QString& out, bool value) {
+    out += value ? QLatin1String("true") : QLatin1String("false");
+}
+
+void appendTexts(QString& out, const std::optional<QStringList>& texts) {
+    if (!texts) {
+        out += QLatin1String("null");
+        return;
+    }
+    out += QLatin1Char('[');
+    for (qsizetype i = 0; i < texts->size(); ++i) {
+        if (i > 0)
+            out += QLatin1Char(',');
+        OrderedJsonObject::appendString(out, texts->at(i));
+    }
+    out += QLatin1Char(']');
+}
+
+bool isAscii(const QString& text) {
+    return std::ranges::all_of(text, [](QChar c) { return c.unicode() < 0x80; });
+}
+
+// Flags under ASCII names, the only kind the engine stores, are written here; anything else goes
+// through the document writer, whose text this must match.
+void appendInfo(QString& out, const QVariantMap& info) {
+    const bool plain = std::ranges::all_of(info.keyValueBegin(), info.keyValueEnd(), [](const auto& entry) {
+        return isAscii(entry.first) && entry.second.typeId() == QMetaType::Bool;
+    });
+    if (!plain) {
+        OrderedJsonObject::appendValue(out, QJsonObject::fromVariantMap(info));
+        return;
+    }
+    out += QLatin1Char('{');
+    bool first = true;
+    for (auto it = info.constBegin(); it != info.constEnd(); ++it) {
+        if (!first)
+            out += QLatin1Char(',');
+        first = false;
+        OrderedJsonObject::appendString(out, it.key());
+        out += QLatin1Char(':');
+        appendBool(out, it.value().toBool());
+    }
+    out += QLatin1Char('}');
 }
 
 } // namespace
@@ -272,6 +334,62 @@ QJsonObject ElectrumTransactionInfo::toJson() const {
     json.insert(QStringLiteral("isReceivedSilentPayment"), isReceivedSilentPayment);
     json.insert(QStringLiteral("additionalInfo"), QJsonObject::fromVariantMap(additionalInfo()));
     return json;
+}
+
+void ElectrumTransactionInfo::appendJsonText(QString& out) const {
+    // The members in the order a JSON object keeps them, sorted by name: the text of toJson().
+    out += QLatin1Char('{');
+    appendName(out, QLatin1String("accountIndex"));
+    appendInteger(out, accountIndex);
+    out += QLatin1Char(',');
+    appendName(out, QLatin1String("additionalInfo"));
+    appendInfo(out, additionalInfo());
+    out += QLatin1Char(',');
+    appendName(out, QLatin1String("amount"));
+    appendInteger(out, baseUnits(amount()));
+    out += QLatin1Char(',');
+    appendName(out, QLatin1String("confirmations"));
+    appendInteger(out, confirmations());
+    out += QLatin1Char(',');
+    appendName(out, QLatin1String("date"));
+    appendInteger(out, date().toMSecsSinceEpoch());
+    out += QLatin1Char(',');
+    appendName(out, QLatin1String("direction"));
+    appendInteger(out, int(direction()));
+    out += QLatin1Char(',');
+    appendName(out, QLatin1String("fee"));
+    appendInteger(out, fee() ? std::optional<qint64>(baseUnits(*fee())) : std::nullopt);
+    out += QLatin1Char(',');
+    appendName(out, QLatin1String("height"));
+    appendInteger(out, height());
+    out += QLatin1Char(',');
+    appendName(out, QLatin1String("id"));
+    OrderedJsonObject::appendString(out, id());
+    out += QLatin1Char(',');
+    appendName(out, QLatin1String("inputAddresses"));
+    appendTexts(out, inputAddresses());
+    out += QLatin1Char(',');
+    appendName(out, QLatin1String("isPending"));
+    appendBool(out, isPending());
+    out += QLatin1Char(',');
+    appendName(out, QLatin1String("isReceivedSilentPayment"));
+    appendBool(out, isReceivedSilentPayment);
+    out += QLatin1Char(',');
+    appendName(out, QLatin1String("isReplaced"));
+    appendBool(out, isReplaced().value_or(false));
+    out += QLatin1Char(',');
+    appendName(out, QLatin1String("outputAddresses"));
+    appendTexts(out, outputAddresses());
+    out += QLatin1Char(',');
+    appendName(out, QLatin1String("to"));
+    if (to())
+        OrderedJsonObject::appendString(out, *to());
+    else
+        out += QLatin1String("null");
+    out += QLatin1Char(',');
+    appendName(out, QLatin1String("unspents"));
+    OrderedJsonObject::appendValue(out, unspents);
+    out += QLatin1Char('}');
 }
 
 QString ElectrumTransactionInfo::toString() const {

@@ -79,6 +79,8 @@ public:
     // direction parser's error for a direction other than 0 or 1.
     static ElectrumTransactionInfo fromJson(const QJsonObject& json, WalletType type);
     QJsonObject toJson() const;
+    // The compact JSON text of toJson(), byte for byte, appended to `out` without building the object.
+    void appendJsonText(QString& out) const;
     QString toString() const;
 
     WalletType walletType() const { return m_type; }

@@ -386,6 +386,57 @@ TEST_F(HistoryTest, SavesInFlightWhenTheHistoryIsReleasedStillEndWhole) {
     EXPECT_EQ(doc.object().value("transactions").toObject().size(), 2);
 }
 
+// The file's text is written without building a JSON document; it must be the document's text byte
+// for byte, for every kind of value a record holds.
+TEST_F(HistoryTest, TheFileTextIsTheDocumentText) {
+    auto files = std::make_shared<SlowFiles>();
+    ElectrumTransactionHistory history(files, "pw", info);
+    files->files[history.filePath()] = {QStringLiteral("pw"), QStringLiteral(R"({"height":7,"transactions":{}})")};
+    run(history.init());
+    ASSERT_EQ(history.height(), 7);
+
+    const auto btc = walletTypeToCryptoCurrency(WalletType::bitcoin);
+    std::vector<std::shared_ptr<ElectrumTransactionInfo>> records{record("b0"), record("a1", -5)};
+    ElectrumTransactionInfo::Options full;
+    full.accountIndex = 2;
+    full.to = QStringLiteral("caf\u00e9 \"q\"\n\t\\");
+    full.inputAddresses = QStringList{};
+    full.outputAddresses = QStringList{QStringLiteral("OP_RETURN:\x01\x1f"), QString::fromUtf8("\xf0\x9f\x98\x80"),
+                                       QStringLiteral("OP_RETURN:")};
+    full.isReplaced = true;
+    full.isReceivedSilentPayment = true;
+    full.unspents = QJsonArray{QJsonObject{{"tx_hash", "ab"}, {"value", 5}, {"tx_pos", 0},
+                                           {"silent_payment_tweak", QJsonValue()}}};
+    full.additionalInfo = {{"isPegOut", false}, {"hasMissingInputTx", true}, {"Zeta", true}};
+    records.push_back(std::make_shared<ElectrumTransactionInfo>(
+        WalletType::bitcoin, "c2", Money((BigInt(1) << 53) + 1, btc), Money(-3, btc),
+        TransactionDirection::outgoing, true, QDateTime::fromMSecsSinceEpoch(0, Qt::UTC), 0, full));
+    ElectrumTransactionInfo::Options other;
+    other.additionalInfo = {{"note", "x"}, {"count", 3}, {"flag", true}, {"caf\u00e9", false}};
+    records.push_back(std::make_shared<ElectrumTransactionInfo>(
+        WalletType::bitcoin, "d3", Money(0, btc), std::nullopt, TransactionDirection::incoming, false,
+        QDateTime::fromMSecsSinceEpoch(1700000000123, Qt::UTC), 1 << 30, other));
+
+    const auto documentText = [&] {
+        QJsonObject stored;
+        history.transactions.forEach([&](const QString& id, const std::shared_ptr<TransactionInfo>& r) {
+            stored.insert(id, std::dynamic_pointer_cast<ElectrumTransactionInfo>(r)->toJson());
+        });
+        return QString::fromUtf8(
+            QJsonDocument(QJsonObject{{"height", 7}, {"transactions", stored}}).toJson(QJsonDocument::Compact));
+    };
+    for (const auto& r : records)
+        history.addOne(r);
+    run(history.save());
+    EXPECT_EQ(files->files[history.filePath()].second, documentText());
+
+    // Ids of other characters, whose order the document decides.
+    history.addOne(record(QString::fromUtf8("\xc3\xa9t\xf0\x9f\x98\x80")));
+    history.addOne(record(QStringLiteral("Z")));
+    run(history.save());
+    EXPECT_EQ(files->files[history.filePath()].second, documentText());
+}
+
 // ---- fees ----
 
 TEST(FeeRatesTest, MempoolAnswersAndServerEstimates) {
