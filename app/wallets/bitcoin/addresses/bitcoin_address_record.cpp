@@ -14,10 +14,6 @@
 namespace qv {
 namespace {
 
-QJsonValue optionalText(const std::optional<QString>& text) {
-    return text ? QJsonValue(*text) : QJsonValue(QJsonValue::Null);
-}
-
 QJsonObject parseObject(const QString& json) {
     QJsonParseError error{};
     const auto doc = QJsonDocument::fromJson(json.toUtf8(), &error);
@@ -117,8 +113,20 @@ QString BitcoinAddressRecord::getScriptHash(const btc::Network& net) {
 }
 
 QString BitcoinAddressRecord::toJSON() const {
-    return OrderedJsonObject()
-        .add(QStringLiteral("address"), address)
+    return json(OrderedJsonObject::Form::object).toString();
+}
+
+QString BitcoinAddressRecord::toQuotedJSON() const {
+    return json(OrderedJsonObject::Form::string).toString();
+}
+
+void BitcoinAddressRecord::appendQuotedJSON(std::string& utf8) const {
+    utf8 += json(OrderedJsonObject::Form::string).utf8();
+}
+
+OrderedJsonObject BitcoinAddressRecord::json(OrderedJsonObject::Form form) const {
+    OrderedJsonObject out(form);
+    out.add(QStringLiteral("address"), address)
         .add(QStringLiteral("index"), index)
         .add(QStringLiteral("accountIndex"), accountIndex)
         .add(QStringLiteral("isHidden"), isHidden)
@@ -129,8 +137,8 @@ QString BitcoinAddressRecord::toJSON() const {
         .add(QStringLiteral("name"), name)
         .add(QStringLiteral("balance"), balance)
         .add(QStringLiteral("type"), addressTypeText(type))
-        .add(QStringLiteral("scriptHash"), optionalText(m_scriptHash))
-        .toString();
+        .add(QStringLiteral("scriptHash"), m_scriptHash);
+    return out;
 }
 
 std::shared_ptr<BitcoinAddressRecord> BitcoinAddressRecord::fromJSON(const QString& json,
@@ -182,7 +190,7 @@ QString BitcoinSilentPaymentAddressRecord::toJSON() const {
         .add(QStringLiteral("network"),
              network ? QJsonValue(QString::fromLatin1(network->name.data(), qsizetype(network->name.size())))
                      : QJsonValue(QJsonValue::Null))
-        .add(QStringLiteral("silent_payment_tweak"), optionalText(silentPaymentTweak))
+        .add(QStringLiteral("silent_payment_tweak"), silentPaymentTweak)
         .add(QStringLiteral("spend_derivation_path"), spendDerivationPath)
         .toString();
 }

@@ -3,6 +3,7 @@
 // with the engine, which updates used flags, counts and balances in place.
 
 #include "wallets/bitcoin/addresses/bitcoin_address_type.h"
+#include "wallets/bitcoin/addresses/json_text.h"
 #include "wallets/bitcoin/tx/network.h"
 
 #include <qvreactive/observable.h>
@@ -11,6 +12,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace qv {
 
@@ -82,6 +84,9 @@ public:
     // Keys in a fixed order: address, index, accountIndex, isHidden, isHiddenChecked,
     // isLegacyDerivation, isUsed, txCount, name, balance, type, scriptHash.
     QString toJSON() const;
+    // That text as a JSON string, quoted and escaped, as the wallet file holds it; appended in UTF-8.
+    QString toQuotedJSON() const;
+    void appendQuotedJSON(std::string& utf8) const;
     // FormatException for a text that is no object, a missing or mistyped "address" or "index";
     // ArgumentException for an unknown "type".
     static std::shared_ptr<BitcoinAddressRecord> fromJSON(const QString& json, const btc::Network* network);
@@ -90,6 +95,8 @@ public:
     QString derivationPath() const;
 
 private:
+    OrderedJsonObject json(OrderedJsonObject::Form form) const;
+
     std::optional<QString> m_scriptHash;
 };
 

@@ -104,7 +104,7 @@ void appendName(QString& out, QLatin1String name) {
 
 void appendInteger(QString& out, std::optional<qint64> value) {
     if (value)
-        out += QString::number(*value);
+        OrderedJsonObject::appendInteger(out, *value);
     else
         out += QLatin1String("null");
 }
@@ -190,11 +190,10 @@ ElectrumTransactionInfo::ElectrumTransactionInfo(WalletType type, QString id, Mo
     additionalInfo() = options.additionalInfo;
 }
 
-ElectrumTransactionInfo ElectrumTransactionInfo::fromElectrumBundle(const ElectrumTransactionBundle& bundle,
-                                                                    WalletType type,
-                                                                    const btc::Network& network,
-                                                                    const QSet<QString>& ownAddresses,
-                                                                    std::optional<int> height) {
+ElectrumTransactionInfo
+ElectrumTransactionInfo::fromElectrumBundle(const ElectrumTransactionBundle& bundle, WalletType type,
+                                            const btc::Network& network, const QSet<QString>& ownAddresses,
+                                            std::optional<int> height, std::optional<QString> id) {
     const QDateTime date =
         bundle.time ? QDateTime::fromSecsSinceEpoch(*bundle.time, Qt::UTC) : QDateTime::currentDateTimeUtc();
     const btc::Transaction& tx = bundle.transaction;
@@ -261,9 +260,9 @@ ElectrumTransactionInfo ElectrumTransactionInfo::fromElectrumBundle(const Electr
     options.additionalInfo = {{QStringLiteral("hasMissingInputTx"), missing}};
     // A count below zero is a server's mistake, never "more pending than pending".
     const int confirmations = std::max(0, bundle.confirmations);
-    return ElectrumTransactionInfo(type, QString::fromStdString(tx.txidHex()), Money(amount, currency),
-                                   std::move(fee), direction, confirmations == 0, date, confirmations,
-                                   options);
+    QString recordId = id ? std::move(*id) : QString::fromStdString(tx.txidHex());
+    return ElectrumTransactionInfo(type, std::move(recordId), Money(amount, currency), std::move(fee),
+                                   direction, confirmations == 0, date, confirmations, options);
 }
 
 ElectrumTransactionInfo ElectrumTransactionInfo::fromJson(const QJsonObject& json, WalletType type) {

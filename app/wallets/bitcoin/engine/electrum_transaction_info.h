@@ -70,11 +70,13 @@ public:
                             TransactionDirection direction, bool isPending, QDateTime date, int confirmations,
                             const Options& options);
 
-    // Direction, net amount, fee and the input and output addresses as the wallet sees them.
+    // Direction, net amount, fee and the input and output addresses as the wallet sees them. The id is
+    // computed from the transaction unless the caller gives the one it asked the server for.
     static ElectrumTransactionInfo fromElectrumBundle(const ElectrumTransactionBundle& bundle,
                                                       WalletType type, const btc::Network& network,
                                                       const QSet<QString>& ownAddresses,
-                                                      std::optional<int> height = std::nullopt);
+                                                      std::optional<int> height = std::nullopt,
+                                                      std::optional<QString> id = std::nullopt);
     // Throws FormatException for a missing required key or a value of the wrong kind, and the
     // direction parser's error for a direction other than 0 or 1.
     static ElectrumTransactionInfo fromJson(const QJsonObject& json, WalletType type);

@@ -376,10 +376,10 @@ private:
     OwnAddresses ownAddressSets() const;
     std::optional<int> accountForTransaction(const ElectrumTransactionBundle& bundle,
                                              const OwnAddresses& own) const;
-    // The record of a resolved bundle, attributed to its account.
+    // The record of a resolved bundle, attributed to its account; `id` as for fromElectrumBundle.
     std::shared_ptr<ElectrumTransactionInfo> recordOf(const ElectrumTransactionBundle& bundle,
-                                                      const OwnAddresses& own,
-                                                      std::optional<int> height) const;
+                                                      const OwnAddresses& own, std::optional<int> height,
+                                                      std::optional<QString> id = std::nullopt) const;
     void trackAccountResolution(const ElectrumTransactionInfo& record);
     void applyLitecoinPegOutTag(ElectrumTransactionInfo& record) const;
     bool mempoolEnabled() const;

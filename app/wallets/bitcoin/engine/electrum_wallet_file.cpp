@@ -23,6 +23,20 @@ template <class Records> QStringList recordTexts(const Records& records) {
     return out;
 }
 
+// The records as an array of their texts, each written as a JSON string at once.
+OrderedJsonObject::Json quotedRecordTexts(const std::vector<AddressRecordPtr>& records) {
+    OrderedJsonObject::Json out;
+    out.utf8.reserve(records.size() * 384 + 2);
+    out.utf8 += '[';
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (i > 0)
+            out.utf8 += ',';
+        records[i]->appendQuotedJSON(out.utf8);
+    }
+    out.utf8 += ']';
+    return out;
+}
+
 QJsonObject indexObject(const std::map<QString, int>& indexes) {
     QJsonObject out;
     for (const auto& [type, index] : indexes)
@@ -52,7 +66,7 @@ QString ElectrumWalletBase::toJSON() const {
         .add(QStringLiteral("passphrase"), m_passphrase.value_or(QString()))
         .add(QStringLiteral("account_index"), indexObject(book.receiveIndexByType))
         .add(QStringLiteral("change_address_index"), indexObject(book.changeIndexByType))
-        .add(QStringLiteral("addresses"), recordTexts(book.allAddresses()))
+        .add(QStringLiteral("addresses"), quotedRecordTexts(book.allAddresses()))
         .add(QStringLiteral("address_page_type"),
              pageType && !pageType->isEmpty() ? *pageType : QStringLiteral("P2WPKH"))
         .add(QStringLiteral("balance"), balanceText(balance, m_currency))

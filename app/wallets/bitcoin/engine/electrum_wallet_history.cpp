@@ -110,10 +110,11 @@ const QSet<QString>& ElectrumWalletBase::OwnAddresses::of(std::optional<int> acc
 
 std::shared_ptr<ElectrumTransactionInfo> ElectrumWalletBase::recordOf(const ElectrumTransactionBundle& bundle,
                                                                       const OwnAddresses& own,
-                                                                      std::optional<int> height) const {
+                                                                      std::optional<int> height,
+                                                                      std::optional<QString> id) const {
     const auto account = accountForTransaction(bundle, own);
-    auto record = std::make_shared<ElectrumTransactionInfo>(
-        ElectrumTransactionInfo::fromElectrumBundle(bundle, type(), *m_network, own.of(account), height));
+    auto record = std::make_shared<ElectrumTransactionInfo>(ElectrumTransactionInfo::fromElectrumBundle(
+        bundle, type(), *m_network, own.of(account), height, std::move(id)));
     record->accountIndex = account;
     return record;
 }
@@ -855,9 +856,8 @@ ElectrumWalletBase::fetchTransactionInfoBatch(QStringList hashes,
                     }
                     bundle.time = time;
                     bundle.confirmations = int(std::clamp<qint64>(confirmations.value_or(0), 0, 1 << 30));
-                    auto record = recordOf(bundle, own, height);
-                    record->setId(h);
-                    out[h] = record;
+                    // A batch record carries the hash it was asked for.
+                    out[h] = recordOf(bundle, own, height, h);
                 } catch (const std::exception&) {
                 }
             }

@@ -51,6 +51,8 @@ TEST(AddressRecord, JsonRoundTripKeepsEveryField) {
     EXPECT_EQ(back->type, BitcoinAddressType::p2wpkh);
     EXPECT_EQ(back->scriptHash(), original.scriptHash());
     EXPECT_EQ(back->toJSON(), json);
+    // As the wallet file holds it: the text as a JSON string.
+    EXPECT_EQ(original.toQuotedJSON(), OrderedJsonObject::text(json));
 }
 
 TEST(AddressRecord, OlderStoredFormsReadWithTheirDefaults) {

@@ -391,7 +391,8 @@ TEST_F(HistoryTest, SavesInFlightWhenTheHistoryIsReleasedStillEndWhole) {
 TEST_F(HistoryTest, TheFileTextIsTheDocumentText) {
     auto files = std::make_shared<SlowFiles>();
     ElectrumTransactionHistory history(files, "pw", info);
-    files->files[history.filePath()] = {QStringLiteral("pw"), QStringLiteral(R"({"height":7,"transactions":{}})")};
+    files->files[history.filePath()] = {QStringLiteral("pw"),
+                                        QStringLiteral(R"({"height":7,"transactions":{}})")};
     run(history.init());
     ASSERT_EQ(history.height(), 7);
 
@@ -401,12 +402,12 @@ TEST_F(HistoryTest, TheFileTextIsTheDocumentText) {
     full.accountIndex = 2;
     full.to = QStringLiteral("caf\u00e9 \"q\"\n\t\\");
     full.inputAddresses = QStringList{};
-    full.outputAddresses = QStringList{QStringLiteral("OP_RETURN:\x01\x1f"), QString::fromUtf8("\xf0\x9f\x98\x80"),
-                                       QStringLiteral("OP_RETURN:")};
+    full.outputAddresses = QStringList{QStringLiteral("OP_RETURN:\x01\x1f"),
+                                       QString::fromUtf8("\xf0\x9f\x98\x80"), QStringLiteral("OP_RETURN:")};
     full.isReplaced = true;
     full.isReceivedSilentPayment = true;
-    full.unspents = QJsonArray{QJsonObject{{"tx_hash", "ab"}, {"value", 5}, {"tx_pos", 0},
-                                           {"silent_payment_tweak", QJsonValue()}}};
+    full.unspents = QJsonArray{
+        QJsonObject{{"tx_hash", "ab"}, {"value", 5}, {"tx_pos", 0}, {"silent_payment_tweak", QJsonValue()}}};
     full.additionalInfo = {{"isPegOut", false}, {"hasMissingInputTx", true}, {"Zeta", true}};
     records.push_back(std::make_shared<ElectrumTransactionInfo>(
         WalletType::bitcoin, "c2", Money((BigInt(1) << 53) + 1, btc), Money(-3, btc),
@@ -422,8 +423,8 @@ TEST_F(HistoryTest, TheFileTextIsTheDocumentText) {
         history.transactions.forEach([&](const QString& id, const std::shared_ptr<TransactionInfo>& r) {
             stored.insert(id, std::dynamic_pointer_cast<ElectrumTransactionInfo>(r)->toJson());
         });
-        return QString::fromUtf8(
-            QJsonDocument(QJsonObject{{"height", 7}, {"transactions", stored}}).toJson(QJsonDocument::Compact));
+        return QString::fromUtf8(QJsonDocument(QJsonObject{{"height", 7}, {"transactions", stored}})
+                                     .toJson(QJsonDocument::Compact));
     };
     for (const auto& r : records)
         history.addOne(r);

@@ -10,6 +10,7 @@
 
 #include <QCoroTimer>
 #include <QFile>
+#include <QJsonArray>
 
 namespace qv::test {
 namespace {
@@ -164,6 +165,13 @@ TEST_F(WalletFileTest, SavedFileKeepsItsOrderAndReadsBack) {
     EXPECT_TRUE(text.contains(QString::fromUtf8(R"("lightningBalance":null)")));
     EXPECT_TRUE(text.contains(QString::fromUtf8(R"("derivationTypeIndex":3,"derivationPath":null)")));
     EXPECT_TRUE(text.contains(QString::fromUtf8(R"("addresses":["{\"address\":)")));
+    // The records' texts, each as the document writer writes a text.
+    QStringList records;
+    for (const auto& r : book->allAddresses())
+        records.append(r->toJSON());
+    EXPECT_TRUE(text.contains(QStringLiteral("\"addresses\":") +
+                              OrderedJsonObject::text(QJsonArray::fromStringList(records)) +
+                              QStringLiteral(",\"address_page_type\":")));
 
     runTask(wallet->save());
     const auto s = load(QStringLiteral("pw"));

@@ -63,13 +63,50 @@ TEST(OrderedJsonText, ValuesReadAsTheDocumentWriterWritesThem) {
     }
 }
 
+// A record held as a text inside a wallet file is written as a JSON string at once; it must be the
+// JSON string of the object's text.
+TEST(OrderedJsonText, TheStringFormIsTheObjectTextAsAString) {
+    const QString texts[] = {
+        QString(),
+        QStringLiteral("bc1qcr8te4kr609gcawutmrza0j4xv80jy8z306fyu"),
+        QStringLiteral("a \"quoted\" name\\ with\ttab\nline\x01\x1f"),
+        QStringLiteral("caf\u00e9 \u20ac"),
+        QString::fromUtf8("\xf0\x9f\x98\x80 \"emoji\""),
+        QString(QChar(0xd800)),
+    };
+    for (const QString& t : texts) {
+        SCOPED_TRACE(t.toStdString());
+        const auto build = [&](OrderedJsonObject::Form form) {
+            return OrderedJsonObject(form)
+                .add(t.isEmpty() ? QStringLiteral("k") : t, t)
+                .add(QStringLiteral("n"), -42)
+                .add(QStringLiteral("b"), false)
+                .add(QStringLiteral("none"), std::optional<QString>())
+                .add(QStringLiteral("some"), std::optional<QString>(t))
+                .add(QStringLiteral("list"), QStringList{t, QStringLiteral("x\"y"), QString()})
+                .add(QStringLiteral("value"), QJsonValue(QJsonArray{t, 2.5, QJsonValue(), true}))
+                .add(QStringLiteral("object"), QJsonObject{{t, 1}, {QStringLiteral("z"), t}})
+                .add(QStringLiteral("json"), OrderedJsonObject::Json{R"(["a\"b","café",1])"})
+                .toString();
+        };
+        EXPECT_EQ(build(OrderedJsonObject::Form::string),
+                  documentText(build(OrderedJsonObject::Form::object)));
+    }
+    EXPECT_EQ(OrderedJsonObject(OrderedJsonObject::Form::string).toString(), QStringLiteral("\"{}\""));
+}
+
 TEST(OrderedJsonText, KeysKeepTheOrderTheyWereAddedIn) {
     const QString text = OrderedJsonObject()
                              .add(QStringLiteral("z"), 1)
                              .add(QStringLiteral("a\t"), QStringLiteral("x"))
                              .add(QStringLiteral("m"), QJsonValue())
+                             .add(QStringLiteral("n"), std::optional<QString>())
+                             .add(QStringLiteral("s"), std::optional<QString>(QStringLiteral("q\"")))
+                             .add(QStringLiteral("lo"), std::numeric_limits<qint64>::min())
+                             .add(QStringLiteral("hi"), std::numeric_limits<qint64>::max())
                              .toString();
-    EXPECT_EQ(text, QStringLiteral("{\"z\":1,\"a\\t\":\"x\",\"m\":null}"));
+    EXPECT_EQ(text, QStringLiteral("{\"z\":1,\"a\\t\":\"x\",\"m\":null,\"n\":null,\"s\":\"q\\\"\","
+                                   "\"lo\":-9223372036854775808,\"hi\":9223372036854775807}"));
 }
 
 } // namespace
