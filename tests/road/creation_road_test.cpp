@@ -101,39 +101,7 @@ protected:
     static std::shared_ptr<WalletBase> currentWallet() {
         return serviceRegistry().get<AppStore>()->wallet.get();
     }
-    QString labelText(const QString& name) const {
-        auto* label = road.find<QLabel>(name);
-        return label ? label->text() : QString();
-    }
-
-    // The words of the phrase page as its tiles name them ("1 word", "2 word", ...).
-    QStringList shownPhrase() const {
-        QStringList words;
-        for (int i = 0;; ++i) {
-            auto* tile = road.find<QLabel>(QStringLiteral("seed_phrase_tile_%1").arg(i));
-            if (!tile)
-                return words;
-            const QStringList parts = tile->accessibleName().split(QLatin1Char(' '));
-            EXPECT_EQ(parts.size(), 2) << tile->accessibleName().toStdString();
-            EXPECT_EQ(parts.front(), QString::number(i + 1));
-            words << parts.back();
-        }
-    }
-
-    // Answers one quiz step as a user holding the written phrase: the asked position's word.
-    ::testing::AssertionResult answerQuizStep(const QStringList& phrase) {
-        static const QRegularExpression ordinal(QStringLiteral("<b>(\\d+)(st|nd|rd|th)</b>"));
-        const QRegularExpressionMatch match =
-            ordinal.match(labelText(QStringLiteral("seed_verification_question")));
-        if (!match.hasMatch())
-            return ::testing::AssertionFailure()
-                   << "no question: "
-                   << labelText(QStringLiteral("seed_verification_question")).toStdString();
-        const int position = match.captured(1).toInt();
-        if (position < 1 || position > phrase.size())
-            return ::testing::AssertionFailure() << "asked for word " << position;
-        return road.tap(SeedVerificationPage::optionKey(phrase.at(position - 1)));
-    }
+    QString labelText(const QString& name) const { return road.labelText(name); }
 
     quint16 m_closedPort = closedPort();
     test::FakeElectrumServer electrum;
@@ -197,7 +165,7 @@ TEST_F(CreationRoadTest, PinWalletPhraseDashboardThenLoginToTheSameWallet) {
     ASSERT_TRUE(road.waitForPage(QStringLiteral("wallet_seed_page")));
     road.shoot(QStringLiteral("11_phrase"));
     EXPECT_EQ(labelText(WalletSeedPage::nameKey()), kName);
-    const QStringList phrase = shownPhrase();
+    const QStringList phrase = road.shownPhrase();
     ASSERT_EQ(phrase.size(), 12) << phrase.join(QLatin1Char(' ')).toStdString();
     const QString words = phrase.join(QLatin1Char(' '));
     EXPECT_TRUE(qvcommon::bip39::isValidMnemonic(words.toStdString())) << words.toStdString();
@@ -209,7 +177,7 @@ TEST_F(CreationRoadTest, PinWalletPhraseDashboardThenLoginToTheSameWallet) {
         SCOPED_TRACE(step);
         ASSERT_TRUE(road.waitFor(SeedVerificationPage::stepViewKey()));
         road.shoot(QStringLiteral("12_quiz_%1").arg(step + 1));
-        ASSERT_TRUE(answerQuizStep(phrase));
+        ASSERT_TRUE(road.answerQuizStep(phrase));
         QTest::qWait(50);
     }
     ASSERT_TRUE(road.waitFor(SeedVerificationPage::openWalletButtonKey()));

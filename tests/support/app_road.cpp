@@ -8,8 +8,11 @@
 #include "core/wallet_base.h"
 #include "core/wallet_type.h"
 #include "core_services/service_registry.h"
+#include "ui/classic/auth/setup_pin_code_page.h"
+#include "ui/classic/auth/welcome_pages.h"
 #include "ui/classic/kit/base_text_form_field.h"
 #include "ui/classic/kit/theme_provider.h"
+#include "ui/classic/seed/seed_verification_page.h"
 
 #include "run_task.h"
 #include "wait_until.h"
@@ -19,9 +22,11 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
 #include <QUrl>
@@ -244,6 +249,55 @@ void AppRoad::shoot(const QString& name) const {
                                 ? m_window->screen()->grabWindow(m_window->winId())
                                 : m_window->grab();
     EXPECT_TRUE(picture.save(QDir(folder).filePath(name + QStringLiteral(".png")))) << name.toStdString();
+}
+
+QString AppRoad::labelText(const QString& name) const {
+    auto* label = find<QLabel>(name);
+    return label ? label->text() : QString();
+}
+
+::testing::AssertionResult AppRoad::setUpPin(const QString& pin) const {
+    if (auto result = waitForPage(QStringLiteral("create_pin_welcome_page")); !result)
+        return result;
+    if (auto result = tap(CreatePinWelcomePage::setPinButtonKey()); !result)
+        return result;
+    if (auto result = waitForPage(QStringLiteral("setup_pin_code_page")); !result)
+        return result;
+    if (auto result = enterPin(pin); !result)
+        return result;
+    if (!waitUntil(
+            [&] { return labelText(QStringLiteral("pin_code_title")) == SetupPinCodePage::repeatTitle(); }))
+        return ::testing::AssertionFailure() << "the PIN was not asked again";
+    if (auto result = enterPin(pin); !result)
+        return result;
+    if (auto result = tap(SetupPinCodePage::successButtonKey()); !result)
+        return result;
+    return waitForPage(QStringLiteral("welcome_page"));
+}
+
+QStringList AppRoad::shownPhrase() const {
+    QStringList words;
+    for (int i = 0;; ++i) {
+        auto* tile = find<QLabel>(QStringLiteral("seed_phrase_tile_%1").arg(i));
+        if (!tile)
+            return words;
+        const QStringList parts = tile->accessibleName().split(QLatin1Char(' '));
+        EXPECT_EQ(parts.size(), 2) << tile->accessibleName().toStdString();
+        EXPECT_EQ(parts.front(), QString::number(i + 1));
+        words << parts.back();
+    }
+}
+
+::testing::AssertionResult AppRoad::answerQuizStep(const QStringList& phrase) const {
+    static const QRegularExpression ordinal(QStringLiteral("<b>(\\d+)(st|nd|rd|th)</b>"));
+    const QString question = labelText(QStringLiteral("seed_verification_question"));
+    const QRegularExpressionMatch match = ordinal.match(question);
+    if (!match.hasMatch())
+        return ::testing::AssertionFailure() << "no question: " << question.toStdString();
+    const int position = match.captured(1).toInt();
+    if (position < 1 || position > phrase.size())
+        return ::testing::AssertionFailure() << "asked for word " << position;
+    return tap(SeedVerificationPage::optionKey(phrase.at(position - 1)));
 }
 
 void pointEveryCurrentNodeAt(SettingsStore& settings, const QString& host, quint16 port) {

@@ -82,6 +82,15 @@ public:
     ::testing::AssertionResult type(const QString& name, const QString& text, int timeoutMs = 10000) const;
     // Presses the digit keys of the shown PIN keypad.
     ::testing::AssertionResult enterPin(const QString& digits) const;
+    // The text of a shown label of that name; empty when none is shown.
+    QString labelText(const QString& name) const;
+
+    // From the first page of a new installation: the PIN typed twice, its alert, the wallet set-up page.
+    ::testing::AssertionResult setUpPin(const QString& pin) const;
+    // The words of the shown phrase page as its tiles name them ("1 word", "2 word", ...).
+    QStringList shownPhrase() const;
+    // Answers one step of the phrase quiz as a user holding the written phrase: the asked position's word.
+    ::testing::AssertionResult answerQuizStep(const QStringList& phrase) const;
 
     // With QV_ROAD_SHOTS set to a folder: a picture of the window as the screen shows it, "<name>.png".
     void shoot(const QString& name) const;
