@@ -29,6 +29,7 @@
 #include "settings/fiat_currency.h"
 #include "settings/preferences_key.h"
 #include "settings/settings_store.h"
+#include "settings/theme_store.h"
 #include "wallets/bitcoin/proxy/bitcoin_proxy_registration.h"
 #include "wallets/bitcoin/tx/address_script.h"
 #include "wallets/bitcoin/tx/network.h"
@@ -239,6 +240,7 @@ TEST(BackupRoundTrip, DISABLED_ExportSide) {
     saveTransactionNote(*app.boxes.transactionDescriptions, kNoteId, bitcoinAddress, kNote);
     runTask(secure->write(generateStoreKeyFor(SecretStoreKey::pinCodePassword), QStringLiteral("pin-of-a")));
     app.preferences->setInt(QStringLiteral("current_pin_length"), 6);
+    registry.get<ThemeStore>()->setTheme(ThemeList::lightTheme());
     // A wallet on a device: its record and hardware type travel; opening it needs the device.
     WalletInfo::external(QStringLiteral("ledger_id"), QStringLiteral("Ledger"), WalletType::bitcoin, false, 0,
                          QDateTime::currentDateTime(), out + QStringLiteral("/a/wallets/bitcoin/Ledger"),
@@ -383,6 +385,8 @@ TEST_F(BackupRoundTripTest, AnotherInstallationRestoresEveryWalletNodeSettingAnd
     runTask(secure->write(SecureStorageKey::totpSecretKey, QStringLiteral("totp-of-b")));
     runTask(secure->write(SecureStorageKey::useTotp2fa, QStringLiteral("true")));
     b.preferences->setInt(QStringLiteral("current_pin_length"), 4);
+    const auto themes = registry.get<ThemeStore>();
+    themes->setTheme(ThemeList::lightTheme());
     b.boxes.transactionDescriptions->put(std::int64_t(0),
                                          qvbox::Value::object(TransactionDescription{
                                              QStringLiteral("b_tx"), {}, QStringLiteral("b's note"), {}}));
@@ -447,6 +451,7 @@ TEST_F(BackupRoundTripTest, AnotherInstallationRestoresEveryWalletNodeSettingAnd
     EXPECT_EQ(settings->fiatCurrency.get()->raw(), QStringLiteral("EUR"));
     // Preferences: A's, but for the keys an installation keeps to itself and the dark theme.
     EXPECT_EQ(b.preferences->getInt(PreferencesKey::currentTheme), 1);
+    EXPECT_FALSE(themes->currentTheme.get().isLight()) << "the restored app shows the dark theme";
     EXPECT_EQ(b.preferences->getInt(QStringLiteral("current_pin_length")), 4);
     const auto aPreferences = qvprefs::Preferences::open(dir.filePath(QStringLiteral("a/preferences.json")));
     QStringList kept = preferencesNotExported() + ResetService::authenticationKeys();
