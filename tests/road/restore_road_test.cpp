@@ -1,11 +1,11 @@
 // The restore roads through the running application, by object name. A first installation makes a
 // Bitcoin wallet on the creation road and writes its phrase down from the phrase page, adds a Dogecoin
 // wallet, a node of its own and a setting, and exports a backup from the backup page. A second
-// installation restores the phrase through the welcome page and shows the same first receive address; a
-// third restores the backup through "Backup file" and has every wallet, the setting and the node back,
-// and keeps them over a restart. Each installation runs in a process of its own, as on three
-// machines (the service registry and the key store live as long as the process); the Electrum fake
-// answers them all from this process.
+// installation restores the phrase through the welcome page, where it is asked which of the derivations
+// the phrase used on the chain to take, and shows the same first receive address; a third restores the
+// backup through "Backup file" and has every wallet, the setting and the node back, and keeps them over a
+// restart. Each installation runs in a process of its own, as on three machines (the service registry
+// and the key store live as long as the process); the Electrum fake answers them all from this process.
 
 #include "app_core/app_store.h"
 #include "core/node.h"
@@ -22,6 +22,7 @@
 #include "ui/classic/auth/welcome_pages.h"
 #include "ui/classic/dashboard/dashboard_stand_in_page.h"
 #include "ui/classic/kit/file_dialogs.h"
+#include "ui/classic/restore/wallet_restore_choose_derivation_page.h"
 #include "ui/classic/seed/pre_seed_page.h"
 #include "ui/classic/seed/seed_verification_page.h"
 #include "ui/classic/seed/wallet_seed_page.h"
@@ -29,8 +30,15 @@
 
 #include "app_road.h"
 #include "electrum/fake_electrum_server.h"
+#include "electrum/litecoind_chain_source.h"
+#include "litecoind_regtest.h"
 #include "run_task.h"
 #include "wait_until.h"
+
+#include <qvcommon/bip32.h>
+#include <qvcommon/bip39.h>
+#include <qvcommon/encoding.h>
+#include <qvcommon/hash.h>
 
 #include <QCoreApplication>
 #include <QFile>
@@ -39,6 +47,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QProcess>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -65,8 +74,8 @@ quint16 electrumPort() {
     return static_cast<quint16>(qEnvironmentVariableIntValue(kPortVariable));
 }
 
-QJsonObject readJson(const QString& name) {
-    QFile file(sharedDir() + QLatin1Char('/') + name);
+QJsonObject readJson(const QString& path) {
+    QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
 }
 
@@ -74,6 +83,15 @@ void writeJson(const QString& name, const QJsonObject& object) {
     QFile file(sharedDir() + QLatin1Char('/') + name);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(QJsonDocument(object).toJson());
+}
+
+// The native SegWit output script of the first receive key below an account path of a phrase.
+QString segwitScriptOf(const QString& phrase, const char* accountPath) {
+    const auto seed = qvcommon::bip39::toSeed(phrase.toStdString());
+    const auto account =
+        qvcommon::bip32::ExtendedKey::fromSeed(seed).derivePath(std::string_view(accountPath));
+    return QStringLiteral("0014") + QString::fromStdString(qvcommon::toHex(
+                                        qvcommon::hash160(account.derive(0).derive(0).publicKey())));
 }
 
 std::shared_ptr<WalletBase> currentWallet() {
@@ -237,7 +255,7 @@ TEST(RestoreRoad, DISABLED_FirstInstallation) {
 
 TEST(RestoreRoad, DISABLED_SecondInstallation) {
     registerBitcoinFamilyProxies();
-    const QJsonObject first = readJson(QStringLiteral("first.json"));
+    const QJsonObject first = readJson(sharedDir() + QStringLiteral("/first.json"));
     ASSERT_FALSE(first.isEmpty());
     Installation second(QStringLiteral("second"));
     AppRoad& road = second.road;
@@ -254,20 +272,44 @@ TEST(RestoreRoad, DISABLED_SecondInstallation) {
     road.shoot(QStringLiteral("32_restore_type"));
     ASSERT_TRUE(road.tap(QStringLiteral("new_wallet_type_bitcoin_button_key")));
     ASSERT_TRUE(road.waitForPage(QStringLiteral("wallet_restore_page")));
+    auto* tabs = road.find<QTabBar>(QStringLiteral("wallet_restore_tab_bar"));
+    ASSERT_NE(tabs, nullptr);
+    tabs->setCurrentIndex(1);
+    road.shoot(QStringLiteral("33_restore_keys_tab"));
+    tabs->setCurrentIndex(0);
     ASSERT_TRUE(road.type(QStringLiteral("wallet_restore_from_seed_wallet_name_textfield_key"),
                           QStringLiteral("Main again")));
     ASSERT_TRUE(road.type(QStringLiteral("wallet_restore_from_seed_wallet_seeds_textfield_key"),
                           first.value(QStringLiteral("phrase")).toString()));
-    road.shoot(QStringLiteral("33_restore_phrase"));
+    road.shoot(QStringLiteral("34_restore_phrase"));
     ASSERT_TRUE(road.tap(QStringLiteral("wallet_restore_seed_or_key_restore_button_key")));
+
+    // The phrase was used on "m/0'" and on BIP-84: the user is asked, and takes BIP-84.
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("wallet_restore_choose_derivation_page"), 30000));
+    QList<DerivationCard*> cards;
+    ASSERT_TRUE(
+        test::waitUntil([&] { return !(cards = road.page()->findChildren<DerivationCard*>()).isEmpty(); }));
+    road.shoot(QStringLiteral("35_choose_derivation"));
+    DerivationCard* bip84 = nullptr;
+    QStringList paths;
+    for (DerivationCard* card : cards) {
+        paths << card->lines().value(0);
+        if (card->lines().value(0) == QStringLiteral("m/84'/0'/0'"))
+            bip84 = card;
+    }
+    EXPECT_TRUE(paths.contains(QStringLiteral("m/0'"))) << paths.join(QLatin1Char(',')).toStdString();
+    ASSERT_NE(bip84, nullptr) << paths.join(QLatin1Char(',')).toStdString();
+    bip84->click();
 
     ASSERT_TRUE(second.dashboardShows(QStringLiteral("Main again"),
                                       first.value(QStringLiteral("address")).toString()));
-    road.shoot(QStringLiteral("34_restored_dashboard"));
+    road.shoot(QStringLiteral("36_restored_dashboard"));
     const auto wallet = currentWallet();
     EXPECT_EQ(wallet->type(), WalletType::bitcoin);
     EXPECT_EQ(wallet->seed(), first.value(QStringLiteral("phrase")).toString());
     EXPECT_TRUE(wallet->walletInfo()->isRecovery);
+    ASSERT_NE(wallet->walletInfo()->getDerivationInfo(), nullptr);
+    EXPECT_EQ(wallet->walletInfo()->getDerivationInfo()->derivationPath, QStringLiteral("m/84'/0'/0'"));
     EXPECT_EQ(WalletInfo::getAll().size(), 1u);
     EXPECT_TRUE(road.startUpErrors().empty());
 }
@@ -276,7 +318,7 @@ TEST(RestoreRoad, DISABLED_SecondInstallation) {
 
 TEST(RestoreRoad, DISABLED_ThirdInstallation) {
     registerBitcoinFamilyProxies();
-    const QJsonObject first = readJson(QStringLiteral("first.json"));
+    const QJsonObject first = readJson(sharedDir() + QStringLiteral("/first.json"));
     ASSERT_FALSE(first.isEmpty());
     Installation third(QStringLiteral("third"));
     AppRoad& road = third.road;
@@ -294,13 +336,13 @@ TEST(RestoreRoad, DISABLED_ThirdInstallation) {
     }));
     ASSERT_TRUE(road.type(QStringLiteral("restore_from_backup_password_key"),
                           first.value(QStringLiteral("password")).toString()));
-    road.shoot(QStringLiteral("35_restore_from_backup"));
+    road.shoot(QStringLiteral("37_restore_from_backup"));
     ASSERT_TRUE(road.tap(QStringLiteral("restore_from_backup_import_key")));
 
     // The first installation's current wallet, its two wallets, its setting and its node.
     ASSERT_TRUE(third.dashboardShows(QStringLiteral("Doge"),
                                      first.value(QStringLiteral("dogecoinAddress")).toString()));
-    road.shoot(QStringLiteral("36_backup_restored_dashboard"));
+    road.shoot(QStringLiteral("38_backup_restored_dashboard"));
     QStringList wallets;
     for (const auto& record : WalletInfo::getAll())
         wallets << record->name + QLatin1Char('/') + enumToString(record->type);
@@ -334,6 +376,17 @@ TEST_F(RestoreRoadTest, ThePhraseAndTheBackupOfAnInstallationRestoreInTwoOthers)
     runInstallation("FirstInstallation");
     if (HasFailure())
         return;
+    // The first installation's phrase has coins on "m/0'" and on BIP-84 in the chain the fake serves.
+    const QString phrase =
+        readJson(dir.filePath(QStringLiteral("first.json"))).value(QStringLiteral("phrase")).toString();
+    test::LitecoindRegtest node;
+    ASSERT_TRUE(node.started()) << node.error().toStdString();
+    node.mine(101);
+    node.fundScript(segwitScriptOf(phrase, "m/0'"), 0.3);
+    node.fundScript(segwitScriptOf(phrase, "m/84'/0'/0'"), 0.2);
+    node.mine(1);
+    test::LitecoindChainSource chain(node, electrum);
+    chain.sync();
     runInstallation("SecondInstallation");
     runInstallation("ThirdInstallation");
 }
