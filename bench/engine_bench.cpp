@@ -29,6 +29,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <ctime>
 #include <memory>
 
 namespace {
@@ -117,10 +118,19 @@ void script(test::FakeElectrumServer& server) {
     server.setTip(kTip, QStringLiteral("00"));
 }
 
+// Processor time of the calling thread, in milliseconds: the engine, the local server and the bare
+// client all run on it, and it moves less than the wall clock when the machine is busy.
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 struct Run {
     double syncedMs = 0; // the status turned Synced
     double runMs = 0;    // the run ended (fee rates and the start of the background queue included)
     double drainedMs = 0;
+    double drainedCpuMs = 0;
     qint64 historyWritten = 0;
     qint64 historyFinal = 0;
     std::size_t transactions = 0;
@@ -196,6 +206,7 @@ std::optional<Run> syncOnce(bool batches, benchmark::State& state) {
         bool drained = false;
         QElapsedTimer clock;
         clock.start();
+        const double cpuStart = threadCpuMs();
         startSync(*wallet, synced);
         std::optional<double> syncedAt;
         const bool ended = spinUntil([&] {
@@ -214,6 +225,7 @@ std::optional<Run> syncOnce(bool batches, benchmark::State& state) {
                 state.SkipWithError("the queue did not drain");
             } else {
                 r.drainedMs = double(clock.nsecsElapsed()) / 1e6;
+                r.drainedCpuMs = threadCpuMs() - cpuStart;
                 r.transactions = wallet->history().transactions.size();
                 for (const auto& [path, written] : files->bytesWritten) {
                     if (path.endsWith(QLatin1String("transactions.json"))) {
@@ -234,8 +246,13 @@ std::optional<Run> syncOnce(bool batches, benchmark::State& state) {
 }
 
 // Sends the lines to a fresh server with the same chain: one after another, each after the reply to
-// the one before, or all at once. The time until every reply arrived, in milliseconds.
-std::optional<double> replay(const QList<QByteArray>& lines, bool pipelined) {
+// the one before, or all at once. The time until every reply arrived and the processor time spent, in
+// milliseconds.
+struct Replay {
+    double ms = 0;
+    double cpuMs = 0;
+};
+std::optional<Replay> replay(const QList<QByteArray>& lines, bool pipelined) {
     test::FakeElectrumServer server;
     script(server);
     QTcpSocket socket;
@@ -257,6 +274,7 @@ std::optional<double> replay(const QList<QByteArray>& lines, bool pipelined) {
     });
     QElapsedTimer clock;
     clock.start();
+    const double cpuStart = threadCpuMs();
     int sent = 0;
     for (const QByteArray& line : lines) {
         socket.write(line + '\n');
@@ -266,11 +284,17 @@ std::optional<double> replay(const QList<QByteArray>& lines, bool pipelined) {
     }
     if (!spinUntil([&] { return replies >= sent; }, 60'000))
         return std::nullopt;
-    return double(clock.nsecsElapsed()) / 1e6;
+    return Replay{double(clock.nsecsElapsed()) / 1e6, threadCpuMs() - cpuStart};
 }
 
+// Every figure is the mean over the iterations, a ratio that of the means: one run on a shared
+// machine moves by a third.
 void BM_FirstSync(benchmark::State& state) {
     const bool batches = state.range(0) == 1;
+    Run sum;
+    double bare = 0;
+    double barePipelined = 0;
+    double bareCpu = 0;
     for (auto _ : state) {
         const auto run = syncOnce(batches, state);
         if (!run)
@@ -280,9 +304,10 @@ void BM_FirstSync(benchmark::State& state) {
             return;
         }
         state.SetIterationTime(run->drainedMs / 1000.0);
-        state.counters["synced_ms"] = run->syncedMs;
-        state.counters["drained_ms"] = run->drainedMs;
-        state.counters["run_ms"] = run->runMs;
+        sum.syncedMs += run->syncedMs;
+        sum.drainedMs += run->drainedMs;
+        sum.drainedCpuMs += run->drainedCpuMs;
+        sum.runMs += run->runMs;
         state.counters["history_written/final"] = double(run->historyWritten) / double(run->historyFinal);
         state.counters["history_final_kB"] = double(run->historyFinal) / 1000.0;
         state.counters["lines"] = double(run->lines.size());
@@ -294,11 +319,21 @@ void BM_FirstSync(benchmark::State& state) {
             state.SkipWithError("the bare client's replay failed");
             return;
         }
-        state.counters["bare_ms"] = *oneByOne;
-        state.counters["bare_pipelined_ms"] = *atOnce;
-        state.counters["synced/bare"] = run->syncedMs / *oneByOne;
-        state.counters["drained/bare"] = run->drainedMs / *oneByOne;
+        bare += oneByOne->ms;
+        barePipelined += atOnce->ms;
+        bareCpu += oneByOne->cpuMs;
     }
+    const double n = double(state.iterations());
+    state.counters["synced_ms"] = sum.syncedMs / n;
+    state.counters["drained_ms"] = sum.drainedMs / n;
+    state.counters["run_ms"] = sum.runMs / n;
+    if (!batches)
+        return;
+    state.counters["bare_ms"] = bare / n;
+    state.counters["bare_pipelined_ms"] = barePipelined / n;
+    state.counters["synced/bare"] = sum.syncedMs / bare;
+    state.counters["drained/bare"] = sum.drainedMs / bare;
+    state.counters["drained/bare_cpu"] = sum.drainedCpuMs / bareCpu;
 }
 BENCHMARK(BM_FirstSync)
     ->ArgName("batch")

@@ -339,6 +339,7 @@ void Box::load(const qvcommon::Bytes& file) {
 }
 
 void Box::apply(const std::vector<Op>& ops) {
+    ++m_revision;
     for (const Op& op : ops) {
         switch (op.kind) {
         case opPut: {
@@ -528,6 +529,12 @@ std::size_t Box::size() const {
     return m_entries.size();
 }
 
+std::uint64_t Box::revision() const {
+    std::lock_guard lock(m_mutex);
+    requireOpen();
+    return m_revision;
+}
+
 bool Box::containsKey(const Key& key) const {
     std::lock_guard lock(m_mutex);
     requireOpen();
@@ -645,6 +652,7 @@ void Box::compact() {
 
 void Box::close() {
     std::lock_guard lock(m_mutex);
+    ++m_revision;
     if (m_fd >= 0 && m_directorySyncPending) {
         try {
             syncDirectory(m_directory);

@@ -40,6 +40,9 @@ public:
     bool isOpen() const;
 
     std::size_t size() const;
+    // Moves with every change of the contents: readers that keep decoded values use them while it
+    // stays the same.
+    std::uint64_t revision() const;
     bool containsKey(const Key& key) const;
     // Decodes the stored value; throws FormatError when an object's type has no adapter.
     std::optional<Value> get(const Key& key) const;
@@ -98,6 +101,7 @@ private:
     bool m_directorySyncPending = false; // a compaction's rename is not known to be on the disk yet
     std::map<Key, qvcommon::SecureBytes> m_entries; // encoded values
     std::int64_t m_nextIntKey = 0;
+    std::uint64_t m_revision = 0;
     std::size_t m_size = 0; // bytes of the file that hold intact frames
     std::size_t m_dead = 0; // stored changes that later ones made obsolete
     std::size_t m_compactAfter = 0;

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <fstream>
 #include <iterator>
+#include <set>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -347,6 +348,31 @@ TEST_F(BoxTest, NamesExistenceAndDeletion) {
     EXPECT_EQ(s->openBox("My_Wallet_MwebUtxo")->size(), 0u);
 }
 
+// Readers keep decoded values while the revision stays: it must move with every change.
+TEST_F(BoxTest, TheRevisionMovesWithEveryChangeAndNotWithReads) {
+    auto s = store();
+    auto box = s->openBox("revisions");
+    std::set<std::uint64_t> seen{box->revision()};
+    const auto changed = [&] { return seen.insert(box->revision()).second; };
+    box->put(std::int64_t(1), Value("one"));
+    EXPECT_TRUE(changed());
+    box->put(std::int64_t(1), Value("one again"));
+    EXPECT_TRUE(changed());
+    EXPECT_EQ(box->add(Value("two")), 2);
+    EXPECT_TRUE(changed());
+    (void)box->get(std::int64_t(1));
+    (void)box->keys();
+    (void)box->values();
+    box->compact();
+    EXPECT_FALSE(changed());
+    box->removeAll({std::int64_t(2)});
+    EXPECT_TRUE(changed());
+    box->clear();
+    EXPECT_TRUE(changed());
+    s->closeBox("revisions");
+    EXPECT_THROW((void)box->revision(), BoxError);
+}
+
 TEST_F(BoxTest, AFailedWriteChangesNothing) {
     auto s = store();
     auto box = s->openBox("full");
@@ -360,12 +386,14 @@ TEST_F(BoxTest, AFailedWriteChangesNothing) {
     rlimit tight = old;
     tight.rlim_cur = before.size() + 100;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tight), 0);
+    const auto revision = box->revision();
     EXPECT_THROW(box->put(std::int64_t(2), Value(std::string(10'000, 'z'))), IoError);
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &old), 0);
     std::signal(SIGXFSZ, oldHandler);
 
     EXPECT_EQ(fileBytes("full"), before);
     EXPECT_FALSE(box->containsKey(std::int64_t(2)));
+    EXPECT_EQ(box->revision(), revision);
     box->put(std::int64_t(3), Value("after"));
     s->closeAll();
     auto reopened = store();

@@ -439,6 +439,16 @@ private:
     std::map<QString, std::shared_ptr<ElectrumSubject>> m_scripthashesUpdateSubject;
     std::map<QString, HistoryEntry> m_missingHistoryQueue;
     std::map<QString, int> m_accountResolutionAttempts;
+    // Previous transactions parsed by batch look-ups, with the text they were parsed from: one parent
+    // often funds the transactions of several chunks and look-ups. Asked for again each time; only
+    // an answer of the same text reuses the parse. Emptied when its texts pass a bound.
+    struct ParsedParent {
+        QString hex;
+        std::shared_ptr<const btc::Transaction> transaction;
+    };
+    QHash<QString, ParsedParent> m_parsedParents;
+    qsizetype m_parsedParentChars = 0;
+    std::shared_ptr<const btc::Transaction> parsedParent(const QString& hash, const QString& hex);
     // When a stored transaction was first found missing from an address history that lists others.
     std::map<QString, QDateTime> m_missingSince;
     qint64 m_currentChainTip = 0;

@@ -40,11 +40,17 @@ std::optional<btc::Transaction> parseHex(const QString& hex) {
     if (hex.isEmpty())
         return std::nullopt;
     try {
-        return btc::Transaction::parse(qvcommon::fromHex(hex.toStdString()));
+        // Latin-1 rather than UTF-8: one copy less, and a character outside hex fails either way.
+        const QByteArray digits = hex.toLatin1();
+        return btc::Transaction::parse(
+            qvcommon::fromHex(std::string_view(digits.constData(), std::size_t(digits.size()))));
     } catch (const std::exception&) {
         return std::nullopt;
     }
 }
+
+// Bound of the texts kept with parsed previous transactions, in characters.
+constexpr qsizetype kParsedParentChars = 4 << 20;
 
 std::optional<qint64> integerOf(const QJsonValue& v) {
     if (!v.isDouble() || v.toDouble() != double(qint64(v.toDouble())))
@@ -647,6 +653,25 @@ QCoro::Task<int> ElectrumWalletBase::resolveTransactions(std::vector<HistoryEntr
     co_return count;
 }
 
+std::shared_ptr<const btc::Transaction> ElectrumWalletBase::parsedParent(const QString& hash,
+                                                                         const QString& hex) {
+    if (const auto it = m_parsedParents.constFind(hash); it != m_parsedParents.constEnd() && it->hex == hex)
+        return it->transaction;
+    auto tx = parseHex(hex);
+    if (!tx)
+        return nullptr;
+    auto parsed = std::make_shared<const btc::Transaction>(std::move(*tx));
+    if (m_parsedParentChars + hex.size() > kParsedParentChars) {
+        m_parsedParents.clear();
+        m_parsedParentChars = 0;
+    }
+    if (const auto old = m_parsedParents.constFind(hash); old != m_parsedParents.constEnd())
+        m_parsedParentChars -= old->hex.size();
+    m_parsedParents.insert(hash, ParsedParent{hex, parsed});
+    m_parsedParentChars += hex.size();
+    return parsed;
+}
+
 QCoro::Task<std::optional<btc::Transaction>> ElectrumWalletBase::fetchParsed(QString hash) {
     const auto alive = m_alive;
     const QJsonObject verbose = co_await m_client->getTransactionVerbose(hash);
@@ -761,18 +786,25 @@ ElectrumWalletBase::fetchTransactionInfoBatch(QStringList hashes,
                 co_return out;
             for (const auto& [hash, v] : answers)
                 verbose[hash] = v;
+            // The text of each answer, read once.
+            std::map<QString, QString> hexOf;
             QStringList raw;
             for (const QString& h : chunk) {
-                if (verbose[h].value(QStringLiteral("hex")).toString().isEmpty())
+                QString hex = verbose[h].value(QStringLiteral("hex")).toString();
+                if (hex.isEmpty())
                     raw.append(h);
+                else
+                    hexOf.insert_or_assign(h, std::move(hex));
             }
             if (!raw.isEmpty()) {
                 const auto hexes = co_await m_client->getBatchTransactionHex(raw);
                 if (!*alive)
                     co_return out;
                 for (const auto& [hash, hex] : hexes) {
-                    if (hex)
+                    if (hex) {
                         verbose[hash].insert(QStringLiteral("hex"), *hex);
+                        hexOf.insert_or_assign(hash, *hex);
+                    }
                 }
             }
             if (!*alive)
@@ -781,7 +813,8 @@ ElectrumWalletBase::fetchTransactionInfoBatch(QStringList hashes,
             QStringList inputIds;
             QSet<QString> inputSeen;
             for (const QString& h : chunk) {
-                if (auto tx = parseHex(verbose[h].value(QStringLiteral("hex")).toString())) {
+                const auto hex = hexOf.find(h);
+                if (auto tx = hex == hexOf.end() ? std::nullopt : parseHex(hex->second)) {
                     for (const btc::TxInput& in : tx->inputs) {
                         const QString id = QString::fromStdString(btc::txidToHex(in.prevTxid));
                         if (!inputSeen.contains(id)) {
@@ -800,8 +833,8 @@ ElectrumWalletBase::fetchTransactionInfoBatch(QStringList hashes,
                 if (!*alive)
                     co_return out;
                 for (const auto& [hash, v] : previousVerbose) {
-                    if (auto tx = parseHex(v.value(QStringLiteral("hex")).toString()))
-                        previous.emplace(hash, std::make_shared<const btc::Transaction>(std::move(*tx)));
+                    if (auto tx = parsedParent(hash, v.value(QStringLiteral("hex")).toString()))
+                        previous.emplace(hash, std::move(tx));
                     else
                         rawIds.append(hash);
                 }
@@ -810,8 +843,8 @@ ElectrumWalletBase::fetchTransactionInfoBatch(QStringList hashes,
                     if (!*alive)
                         co_return out;
                     for (const auto& [hash, hex] : previousHex) {
-                        if (auto tx = hex ? parseHex(*hex) : std::nullopt)
-                            previous.emplace(hash, std::make_shared<const btc::Transaction>(std::move(*tx)));
+                        if (auto tx = hex ? parsedParent(hash, *hex) : nullptr)
+                            previous.emplace(hash, std::move(tx));
                     }
                 }
             }

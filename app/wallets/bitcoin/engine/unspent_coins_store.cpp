@@ -2,7 +2,23 @@
 
 namespace qv {
 
+// Copies of the decoded records: a caller may change its records without storing them, and the next
+// reader must not see that.
 std::vector<UnspentCoinsStore::Entry> UnspentCoinsStore::entries() const {
+    std::vector<Entry> out;
+    for (const auto& [key, record] : decoded())
+        out.emplace_back(key, std::make_shared<UnspentCoinsInfo>(*record));
+    return out;
+}
+
+const std::vector<UnspentCoinsStore::Entry>& UnspentCoinsStore::decoded() const {
+    const std::uint64_t revision = m_box->revision();
+    if (!m_decoded || m_decoded->revision != revision)
+        m_decoded = Decoded{revision, decode()};
+    return m_decoded->entries;
+}
+
+std::vector<UnspentCoinsStore::Entry> UnspentCoinsStore::decode() const {
     std::vector<Entry> out;
     for (const qvbox::Key& key : m_box->keys()) {
         const auto* index = std::get_if<std::int64_t>(&key);
@@ -17,9 +33,9 @@ std::vector<UnspentCoinsStore::Entry> UnspentCoinsStore::entries() const {
 
 std::vector<UnspentCoinsStore::Entry> UnspentCoinsStore::entriesOf(const QString& walletId) const {
     std::vector<Entry> out;
-    for (auto& entry : entries()) {
-        if (entry.second->walletId == walletId)
-            out.push_back(std::move(entry));
+    for (const auto& [key, record] : decoded()) {
+        if (record->walletId == walletId)
+            out.emplace_back(key, std::make_shared<UnspentCoinsInfo>(*record));
     }
     return out;
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -30,7 +31,17 @@ public:
     void removeAll(const std::vector<std::int64_t>& keys);
 
 private:
+    // The decoded records and the box revision they were read at: a synchronisation reads them several
+    // times between two changes, and decoding thousands of records is most of each read.
+    struct Decoded {
+        std::uint64_t revision = 0;
+        std::vector<Entry> entries;
+    };
+    const std::vector<Entry>& decoded() const;
+    std::vector<Entry> decode() const;
+
     std::shared_ptr<qvbox::Box> m_box;
+    mutable std::optional<Decoded> m_decoded;
 };
 
 } // namespace qv

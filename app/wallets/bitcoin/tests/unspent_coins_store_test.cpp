@@ -1,0 +1,54 @@
+// The store of the user's coin records keeps what it decoded while its box stays unchanged: a change
+// through any handle of the box, or to a record a caller read, must not be hidden by that.
+
+#include "wallets/bitcoin/engine/unspent_coins_store.h"
+
+#include <boxstore/box.h>
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace qv {
+namespace {
+
+UnspentCoinsInfo coinRecord(const QString& walletId, const QString& hash, int vout) {
+    return UnspentCoinsInfo(walletId, hash, false, true, QString(), QStringLiteral("bc1qaddress"), 1000, vout,
+                            false);
+}
+
+TEST(UnspentCoinsStoreTest, ReadsFollowEveryChangeOfTheBox) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    qvbox::BoxStore::setWarningHandler([](const std::string&) {});
+    qvbox::BoxStore boxes(dir.filePath(QStringLiteral("boxes")).toStdString());
+    boxes.registerAdapter(std::make_shared<UnspentCoinsInfoAdapter>());
+    const auto box = boxes.openBox("Unspent");
+    UnspentCoinsStore store(box);
+    UnspentCoinsStore other(box); // another page's handle on the same box
+
+    store.addAll({coinRecord("w1", "aa", 0), coinRecord("w2", "bb", 1)});
+    ASSERT_EQ(store.entriesOf("w1").size(), 1u);
+
+    // A record changed by its reader but not stored stays as stored.
+    store.entriesOf("w1").front().second->isFrozen = true;
+    EXPECT_FALSE(store.entriesOf("w1").front().second->isFrozen);
+
+    // Changes made through the other handle are read at once.
+    const auto [key, read] = store.entriesOf("w1").front();
+    UnspentCoinsInfo frozen = *read;
+    frozen.isFrozen = true;
+    other.put(key, frozen);
+    EXPECT_TRUE(store.entriesOf("w1").front().second->isFrozen);
+    other.removeAll({store.entriesOf("w2").front().first});
+    EXPECT_TRUE(store.entriesOf("w2").empty());
+    EXPECT_EQ(store.entries().size(), 1u);
+    other.add(coinRecord("w2", "cc", 2));
+    EXPECT_EQ(store.entriesOf("w2").size(), 1u);
+
+    boxes.closeBox("Unspent");
+    EXPECT_ANY_THROW(store.entries());
+}
+
+} // namespace
+} // namespace qv
