@@ -3,6 +3,7 @@
 #include "core_services/one_shot.h"
 #include "core_services/print_v.h"
 #include "core_services/proxy_wrapper.h"
+#include "wallets/bitcoin/addresses/json_text.h"
 
 #include <QCborValue>
 #include <QJsonDocument>
@@ -23,16 +24,14 @@ const QString kHeadersSubscribe = QStringLiteral("blockchain.headers.subscribe")
 const QString kScripthashSubscribe = QStringLiteral("blockchain.scripthash.subscribe");
 const QString kTweaksSubscribe = QStringLiteral("blockchain.tweaks.subscribe");
 
+// The document writer's text, written without building a document: a batch writes one per request.
 QString compactJson(const QJsonArray& array) {
-    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
+    return OrderedJsonObject::text(array);
 }
 
 // A string as a JSON text, quotes and escapes included.
 QString jsonString(const QString& text) {
-    QJsonArray wrapped;
-    wrapped.append(text);
-    const QString json = compactJson(wrapped);
-    return json.mid(1, json.size() - 2);
+    return OrderedJsonObject::text(text);
 }
 
 QList<QJsonObject> objectsOf(const QJsonArray& array, bool keepNonObjectsAsEmpty) {
@@ -232,16 +231,26 @@ QCoro::Task<QList<QJsonValue>> ElectrumClient::callBatchWithTimeout(QString meth
     const std::weak_ptr<bool> alive = m_alive;
     const int number = ++m_idCounter;
     const QString key = QStringLiteral("batch_") + QString::number(number);
-    QStringList requests;
-    requests.reserve(paramsList.size());
+    // {"jsonrpc":"2.0","method":M,"params":P,"id":"N-i"} for each request, in one line.
+    const QString head = QStringLiteral("{\"jsonrpc\":\"2.0\",\"method\":") + jsonString(method) +
+                         QStringLiteral(",\"params\":");
+    const QString idHead = QStringLiteral(",\"id\":\"") + QString::number(number) + QLatin1Char('-');
+    QString line;
+    line.reserve(paramsList.size() * (head.size() + idHead.size() + 80) + 2);
+    line += QLatin1Char('[');
     for (qsizetype i = 0; i < paramsList.size(); ++i) {
-        requests.append(QStringLiteral("{\"jsonrpc\":\"2.0\",\"method\":%1,\"params\":%2,\"id\":\"%3-%4\"}")
-                            .arg(jsonString(method), compactJson(paramsList[i]), QString::number(number),
-                                 QString::number(i)));
+        if (i > 0)
+            line += QLatin1Char(',');
+        line += head;
+        OrderedJsonObject::appendValue(line, paramsList[i]);
+        line += idHead;
+        OrderedJsonObject::appendInteger(line, i);
+        line += QLatin1String("\"}");
     }
+    line += QLatin1String("]\n");
     auto completer = std::make_shared<Completer>();
     registerTask(key, SocketTask{completer, nullptr, false, int(paramsList.size())});
-    m_socket->write(QLatin1Char('[') + requests.join(QLatin1Char(',')) + QStringLiteral("]\n"));
+    m_socket->write(line);
     co_await completer->signal.wait(timeout);
     if (completer->completed)
         co_return completer->list;

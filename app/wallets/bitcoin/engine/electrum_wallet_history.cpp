@@ -779,53 +779,63 @@ ElectrumWalletBase::fetchTransactionInfoBatch(QStringList hashes,
         const OwnAddresses own = ownAddressSets();
         for (qsizetype at = 0; at < unique.size(); at += kChunk) {
             const QStringList chunk = unique.mid(at, kChunk);
+            // Everything of the chunk by position: one look-up of each hash, not one per use.
+            const qsizetype n = chunk.size();
+            const auto count = std::size_t(n);
+            QHash<QString, qsizetype> indexOf;
+            indexOf.reserve(n);
+            for (qsizetype i = 0; i < n; ++i)
+                indexOf.insert(chunk[i], i);
             // Verbose answers first; what lacks "hex" is asked again for its raw text.
-            std::map<QString, QJsonObject> verbose;
+            std::vector<QJsonObject> verbose(count);
             const auto answers = co_await m_client->getBatchTransactionVerbose(chunk);
             if (!*alive)
                 co_return out;
-            for (const auto& [hash, v] : answers)
-                verbose[hash] = v;
-            // The text of each answer, read once.
-            std::map<QString, QString> hexOf;
+            for (const auto& [hash, v] : answers) {
+                if (const auto i = indexOf.constFind(hash); i != indexOf.constEnd())
+                    verbose[std::size_t(*i)] = v;
+            }
+            std::vector<QString> hexOf(count);
             QStringList raw;
-            for (const QString& h : chunk) {
-                QString hex = verbose[h].value(QStringLiteral("hex")).toString();
-                if (hex.isEmpty())
-                    raw.append(h);
-                else
-                    hexOf.insert_or_assign(h, std::move(hex));
+            for (qsizetype i = 0; i < n; ++i) {
+                hexOf[std::size_t(i)] = verbose[std::size_t(i)].value(QStringLiteral("hex")).toString();
+                if (hexOf[std::size_t(i)].isEmpty())
+                    raw.append(chunk[i]);
             }
             if (!raw.isEmpty()) {
                 const auto hexes = co_await m_client->getBatchTransactionHex(raw);
                 if (!*alive)
                     co_return out;
                 for (const auto& [hash, hex] : hexes) {
-                    if (hex) {
-                        verbose[hash].insert(QStringLiteral("hex"), *hex);
-                        hexOf.insert_or_assign(hash, *hex);
-                    }
+                    if (const auto i = indexOf.constFind(hash); hex && i != indexOf.constEnd())
+                        hexOf[std::size_t(*i)] = *hex;
                 }
             }
             if (!*alive)
                 co_return out;
-            std::map<QString, btc::Transaction> parsed;
+            std::vector<std::optional<btc::Transaction>> parsed(count);
+            std::vector<QStringList> inputIdsOf(count);
             QStringList inputIds;
             QSet<QString> inputSeen;
-            for (const QString& h : chunk) {
-                const auto hex = hexOf.find(h);
-                if (auto tx = hex == hexOf.end() ? std::nullopt : parseHex(hex->second)) {
-                    for (const btc::TxInput& in : tx->inputs) {
-                        const QString id = QString::fromStdString(btc::txidToHex(in.prevTxid));
-                        if (!inputSeen.contains(id)) {
-                            inputSeen.insert(id);
-                            inputIds.append(id);
-                        }
+            for (std::size_t i = 0; i < count; ++i) {
+                parsed[i] = parseHex(hexOf[i]);
+                if (!parsed[i])
+                    continue;
+                for (const btc::TxInput& in : parsed[i]->inputs) {
+                    const QString id = QString::fromStdString(btc::txidToHex(in.prevTxid));
+                    inputIdsOf[i].append(id);
+                    if (!inputSeen.contains(id)) {
+                        inputSeen.insert(id);
+                        inputIds.append(id);
                     }
-                    parsed.emplace(h, std::move(*tx));
                 }
             }
-            std::map<QString, std::shared_ptr<const btc::Transaction>> previous;
+            QHash<QString, std::shared_ptr<const btc::Transaction>> previous;
+            const auto keepPrevious = [&previous](const QString& hash,
+                                                  std::shared_ptr<const btc::Transaction> tx) {
+                if (!previous.contains(hash))
+                    previous.insert(hash, std::move(tx));
+            };
             for (qsizetype p = 0; p < inputIds.size(); p += kChunk) {
                 const QStringList ids = inputIds.mid(p, kChunk);
                 QStringList rawIds;
@@ -834,7 +844,7 @@ ElectrumWalletBase::fetchTransactionInfoBatch(QStringList hashes,
                     co_return out;
                 for (const auto& [hash, v] : previousVerbose) {
                     if (auto tx = parsedParent(hash, v.value(QStringLiteral("hex")).toString()))
-                        previous.emplace(hash, std::move(tx));
+                        keepPrevious(hash, std::move(tx));
                     else
                         rawIds.append(hash);
                 }
@@ -844,16 +854,19 @@ ElectrumWalletBase::fetchTransactionInfoBatch(QStringList hashes,
                         co_return out;
                     for (const auto& [hash, hex] : previousHex) {
                         if (auto tx = hex ? parsedParent(hash, *hex) : nullptr)
-                            previous.emplace(hash, std::move(tx));
+                            keepPrevious(hash, std::move(tx));
                     }
                 }
             }
             if (!*alive)
                 co_return out;
+            std::vector<std::optional<int>> heightOf(count);
             QSet<qint64> needTimes;
-            for (const auto& [h, tx] : parsed) {
-                const auto height = heightsByHash[h];
-                if (!verbose[h].contains(QStringLiteral("time")) && height && *height > 0)
+            for (std::size_t i = 0; i < count; ++i) {
+                if (const auto h = heightsByHash.find(chunk[qsizetype(i)]); h != heightsByHash.end())
+                    heightOf[i] = h->second;
+                const auto& height = heightOf[i];
+                if (parsed[i] && !verbose[i].contains(QStringLiteral("time")) && height && *height > 0)
                     needTimes.insert(*height);
             }
             const auto times = co_await fetchBlockTimestamps(needTimes);
@@ -862,21 +875,21 @@ ElectrumWalletBase::fetchTransactionInfoBatch(QStringList hashes,
             const auto tip = co_await getUpdatedChainTip();
             if (!*alive)
                 co_return out;
-            for (const QString& h : chunk) {
-                const auto it = parsed.find(h);
-                if (it == parsed.end())
+            for (std::size_t i = 0; i < count; ++i) {
+                if (!parsed[i])
                     continue;
                 try {
                     ElectrumTransactionBundle bundle;
-                    bundle.transaction = std::move(it->second);
-                    for (const btc::TxInput& in : bundle.transaction.inputs) {
-                        const auto prev = previous.find(QString::fromStdString(btc::txidToHex(in.prevTxid)));
+                    bundle.transaction = std::move(*parsed[i]);
+                    bundle.inputTransactions.reserve(inputIdsOf[i].size());
+                    for (const QString& id : inputIdsOf[i]) {
+                        const auto prev = previous.constFind(id);
                         bundle.inputTransactions.push_back(
-                            prev == previous.end() ? SharedTransaction() : SharedTransaction(prev->second));
+                            prev == previous.constEnd() ? SharedTransaction() : SharedTransaction(*prev));
                     }
-                    auto time = integerOf(verbose[h].value(QStringLiteral("time")));
-                    auto confirmations = integerOf(verbose[h].value(QStringLiteral("confirmations")));
-                    const auto height = heightsByHash[h];
+                    auto time = integerOf(verbose[i].value(QStringLiteral("time")));
+                    auto confirmations = integerOf(verbose[i].value(QStringLiteral("confirmations")));
+                    const auto& height = heightOf[i];
                     if (height) {
                         if (!time && *height > 0) {
                             const auto t = times.find(*height);
@@ -890,6 +903,7 @@ ElectrumWalletBase::fetchTransactionInfoBatch(QStringList hashes,
                     bundle.time = time;
                     bundle.confirmations = int(std::clamp<qint64>(confirmations.value_or(0), 0, 1 << 30));
                     // A batch record carries the hash it was asked for.
+                    const QString& h = chunk[qsizetype(i)];
                     out[h] = recordOf(bundle, own, height, h);
                 } catch (const std::exception&) {
                 }
