@@ -185,6 +185,20 @@ void OrderedJsonObject::appendString(QString& out, const QString& text) {
         appendDocumentText(out, text);
 }
 
+void OrderedJsonObject::appendString(std::string& out, const QString& text) {
+    if (!appendAscii(out, text)) {
+        QString json;
+        appendDocumentText(json, text);
+        appendUtf8(out, json);
+    }
+}
+
+void OrderedJsonObject::appendValue(std::string& out, const QJsonValue& value) {
+    QString json;
+    appendValue(json, value);
+    appendUtf8(out, json);
+}
+
 void OrderedJsonObject::appendInteger(std::string& out, qint64 value) {
     char digits[24];
     const auto end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
@@ -204,11 +218,7 @@ QString OrderedJsonObject::toString() const {
 
 void OrderedJsonObject::addText(const QString& text) {
     if (m_form == Form::object) {
-        if (!appendAscii(m_text, text)) {
-            QString json;
-            appendString(json, text);
-            appendUtf8(m_text, json);
-        }
+        appendString(m_text, text);
         return;
     }
     // Inside a JSON string a plain text keeps its characters and its quotes get a backslash; any

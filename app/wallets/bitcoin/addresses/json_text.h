@@ -70,6 +70,9 @@ public:
     static void appendString(QString& out, const QString& text);
     static void appendValue(QString& out, const QJsonValue& value);
     static void appendInteger(QString& out, qint64 value);
+    // The same in UTF-8.
+    static void appendString(std::string& out, const QString& text);
+    static void appendValue(std::string& out, const QJsonValue& value);
     static void appendInteger(std::string& out, qint64 value);
 
 private:

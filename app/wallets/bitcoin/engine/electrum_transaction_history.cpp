@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace qv {
@@ -74,22 +75,23 @@ QString ElectrumTransactionHistory::encodeFile() const {
         root.insert(QStringLiteral("transactions"), stored);
         return QString::fromUtf8(QJsonDocument(root).toJson(QJsonDocument::Compact));
     }
-    // The text a JSON document makes of the same object, written straight: building one for ten
-    // thousand records cost several times the text itself. Members are in the document's order,
+    // The text a JSON document makes of the same object, written straight in UTF-8: building one for
+    // ten thousand records cost several times the text itself. Members are in the document's order,
     // sorted by name.
-    QString out;
-    out += QLatin1String("{\"height\":");
-    out += QString::number(m_height);
-    out += QLatin1String(",\"transactions\":{");
+    std::string out;
+    out.reserve(records.size() * 512 + 64);
+    out += "{\"height\":";
+    OrderedJsonObject::appendInteger(out, m_height);
+    out += ",\"transactions\":{";
     for (std::size_t i = 0; i < records.size(); ++i) {
         if (i > 0)
-            out += QLatin1Char(',');
+            out += ',';
         OrderedJsonObject::appendString(out, records[i].first);
-        out += QLatin1Char(':');
+        out += ':';
         records[i].second->appendJsonText(out);
     }
-    out += QLatin1String("}}");
-    return out;
+    out += "}}";
+    return QString::fromUtf8(out.data(), qsizetype(out.size()));
 }
 
 QCoro::Task<void> ElectrumTransactionHistory::save() {

@@ -11,6 +11,8 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 
 namespace qv {
 
@@ -96,35 +98,35 @@ qint64 baseUnits(const Money& m) {
 }
 
 // A member name of the record: plain ASCII, needing no escape.
-void appendName(QString& out, QLatin1String name) {
-    out += QLatin1Char('"');
+void appendName(std::string& out, std::string_view name) {
+    out += '"';
     out += name;
-    out += QLatin1String("\":");
+    out += "\":";
 }
 
-void appendInteger(QString& out, std::optional<qint64> value) {
+void appendInteger(std::string& out, std::optional<qint64> value) {
     if (value)
         OrderedJsonObject::appendInteger(out, *value);
     else
-        out += QLatin1String("null");
+        out += "null";
 }
 
-void appendBool(QString& out, bool value) {
-    out += value ? QLatin1String("true") : QLatin1String("false");
+void appendBool(std::string& out, bool value) {
+    out += value ? "true" : "false";
 }
 
-void appendTexts(QString& out, const std::optional<QStringList>& texts) {
+void appendTexts(std::string& out, const std::optional<QStringList>& texts) {
     if (!texts) {
-        out += QLatin1String("null");
+        out += "null";
         return;
     }
-    out += QLatin1Char('[');
+    out += '[';
     for (qsizetype i = 0; i < texts->size(); ++i) {
         if (i > 0)
-            out += QLatin1Char(',');
+            out += ',';
         OrderedJsonObject::appendString(out, texts->at(i));
     }
-    out += QLatin1Char(']');
+    out += ']';
 }
 
 bool isAscii(const QString& text) {
@@ -133,7 +135,7 @@ bool isAscii(const QString& text) {
 
 // Flags under ASCII names, the only kind the engine stores, are written here; anything else goes
 // through the document writer, whose text this must match.
-void appendInfo(QString& out, const QVariantMap& info) {
+void appendInfo(std::string& out, const QVariantMap& info) {
     const bool plain = std::ranges::all_of(info.keyValueBegin(), info.keyValueEnd(), [](const auto& entry) {
         return isAscii(entry.first) && entry.second.typeId() == QMetaType::Bool;
     });
@@ -141,17 +143,17 @@ void appendInfo(QString& out, const QVariantMap& info) {
         OrderedJsonObject::appendValue(out, QJsonObject::fromVariantMap(info));
         return;
     }
-    out += QLatin1Char('{');
+    out += '{';
     bool first = true;
     for (auto it = info.constBegin(); it != info.constEnd(); ++it) {
         if (!first)
-            out += QLatin1Char(',');
+            out += ',';
         first = false;
         OrderedJsonObject::appendString(out, it.key());
-        out += QLatin1Char(':');
+        out += ':';
         appendBool(out, it.value().toBool());
     }
-    out += QLatin1Char('}');
+    out += '}';
 }
 
 } // namespace
@@ -335,60 +337,60 @@ QJsonObject ElectrumTransactionInfo::toJson() const {
     return json;
 }
 
-void ElectrumTransactionInfo::appendJsonText(QString& out) const {
+void ElectrumTransactionInfo::appendJsonText(std::string& out) const {
     // The members in the order a JSON object keeps them, sorted by name: the text of toJson().
-    out += QLatin1Char('{');
-    appendName(out, QLatin1String("accountIndex"));
+    out += '{';
+    appendName(out, "accountIndex");
     appendInteger(out, accountIndex);
-    out += QLatin1Char(',');
-    appendName(out, QLatin1String("additionalInfo"));
+    out += ',';
+    appendName(out, "additionalInfo");
     appendInfo(out, additionalInfo());
-    out += QLatin1Char(',');
-    appendName(out, QLatin1String("amount"));
+    out += ',';
+    appendName(out, "amount");
     appendInteger(out, baseUnits(amount()));
-    out += QLatin1Char(',');
-    appendName(out, QLatin1String("confirmations"));
+    out += ',';
+    appendName(out, "confirmations");
     appendInteger(out, confirmations());
-    out += QLatin1Char(',');
-    appendName(out, QLatin1String("date"));
+    out += ',';
+    appendName(out, "date");
     appendInteger(out, date().toMSecsSinceEpoch());
-    out += QLatin1Char(',');
-    appendName(out, QLatin1String("direction"));
+    out += ',';
+    appendName(out, "direction");
     appendInteger(out, int(direction()));
-    out += QLatin1Char(',');
-    appendName(out, QLatin1String("fee"));
+    out += ',';
+    appendName(out, "fee");
     appendInteger(out, fee() ? std::optional<qint64>(baseUnits(*fee())) : std::nullopt);
-    out += QLatin1Char(',');
-    appendName(out, QLatin1String("height"));
+    out += ',';
+    appendName(out, "height");
     appendInteger(out, height());
-    out += QLatin1Char(',');
-    appendName(out, QLatin1String("id"));
+    out += ',';
+    appendName(out, "id");
     OrderedJsonObject::appendString(out, id());
-    out += QLatin1Char(',');
-    appendName(out, QLatin1String("inputAddresses"));
+    out += ',';
+    appendName(out, "inputAddresses");
     appendTexts(out, inputAddresses());
-    out += QLatin1Char(',');
-    appendName(out, QLatin1String("isPending"));
+    out += ',';
+    appendName(out, "isPending");
     appendBool(out, isPending());
-    out += QLatin1Char(',');
-    appendName(out, QLatin1String("isReceivedSilentPayment"));
+    out += ',';
+    appendName(out, "isReceivedSilentPayment");
     appendBool(out, isReceivedSilentPayment);
-    out += QLatin1Char(',');
-    appendName(out, QLatin1String("isReplaced"));
+    out += ',';
+    appendName(out, "isReplaced");
     appendBool(out, isReplaced().value_or(false));
-    out += QLatin1Char(',');
-    appendName(out, QLatin1String("outputAddresses"));
+    out += ',';
+    appendName(out, "outputAddresses");
     appendTexts(out, outputAddresses());
-    out += QLatin1Char(',');
-    appendName(out, QLatin1String("to"));
+    out += ',';
+    appendName(out, "to");
     if (to())
         OrderedJsonObject::appendString(out, *to());
     else
-        out += QLatin1String("null");
-    out += QLatin1Char(',');
-    appendName(out, QLatin1String("unspents"));
+        out += "null";
+    out += ',';
+    appendName(out, "unspents");
     OrderedJsonObject::appendValue(out, unspents);
-    out += QLatin1Char('}');
+    out += '}';
 }
 
 QString ElectrumTransactionInfo::toString() const {

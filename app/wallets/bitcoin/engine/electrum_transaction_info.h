@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace qv {
@@ -81,8 +82,8 @@ public:
     // direction parser's error for a direction other than 0 or 1.
     static ElectrumTransactionInfo fromJson(const QJsonObject& json, WalletType type);
     QJsonObject toJson() const;
-    // The compact JSON text of toJson(), byte for byte, appended to `out` without building the object.
-    void appendJsonText(QString& out) const;
+    // The compact JSON text of toJson(), byte for byte, appended in UTF-8 without building the object.
+    void appendJsonText(std::string& out) const;
     QString toString() const;
 
     WalletType walletType() const { return m_type; }
