@@ -11,6 +11,7 @@
 #include "ui/classic/auth/setup_pin_code_page.h"
 #include "ui/classic/auth/welcome_pages.h"
 #include "ui/classic/kit/base_text_form_field.h"
+#include "ui/classic/kit/buttons.h"
 #include "ui/classic/kit/theme_provider.h"
 #include "ui/classic/seed/seed_verification_page.h"
 
@@ -28,8 +29,13 @@
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTest>
 #include <QUrl>
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
 
 namespace qv::test {
 
@@ -149,10 +155,51 @@ QString AppRoad::routeName() const {
 
 ::testing::AssertionResult AppRoad::waitForPage(const QString& objectName, int timeoutMs) const {
     if (waitUntil([&] { return pageName() == objectName && page()->isVisible(); }, timeoutMs))
-        return ::testing::AssertionSuccess();
+        return mainButtonsCentred();
     return ::testing::AssertionFailure()
            << "the page on top is \"" << pageName().toStdString() << "\" (route " << routeName().toStdString()
            << "), not \"" << objectName.toStdString() << "\"";
+}
+
+::testing::AssertionResult AppRoad::mainButtonsCentred() const {
+    QWidget* top = page();
+    if (!top)
+        return ::testing::AssertionSuccess();
+    QApplication::processEvents();
+    // Buttons side by side count as one row; each row is measured in the frame it scrolls in, if any.
+    struct Row {
+        QWidget* frame;
+        QRect span;
+    };
+    std::vector<Row> rows;
+    for (kit::PrimaryButton* button : top->findChildren<kit::PrimaryButton*>()) {
+        if (!button->isVisible())
+            continue;
+        QWidget* frame = top;
+        for (QWidget* up = button->parentWidget(); up && up != top; up = up->parentWidget()) {
+            if (auto* scroll = qobject_cast<QScrollArea*>(up)) {
+                frame = scroll->viewport();
+                break;
+            }
+        }
+        const QRect at(button->mapTo(frame, QPoint(0, 0)), button->size());
+        auto row = std::find_if(rows.begin(), rows.end(), [&](const Row& r) {
+            return r.frame == frame && r.span.top() < at.bottom() && at.top() < r.span.bottom();
+        });
+        if (row == rows.end())
+            rows.push_back({frame, at});
+        else
+            row->span = row->span.united(at);
+    }
+    for (const Row& row : rows) {
+        const int left = row.span.left();
+        const int right = row.frame->width() - 1 - row.span.right();
+        if (std::abs(left - right) > 2)
+            return ::testing::AssertionFailure()
+                   << "main buttons of \"" << pageName().toStdString() << "\" stand " << left
+                   << " px from the left and " << right << " px from the right";
+    }
+    return ::testing::AssertionSuccess();
 }
 
 ::testing::AssertionResult AppRoad::waitForRoute(const QString& route, int timeoutMs) const {

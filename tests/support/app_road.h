@@ -66,7 +66,11 @@ public:
     QString routeName() const;
     // The object name of every page that came on top during this run, in order (twice in a row: once).
     const QStringList& pagesShown() const { return m_pagesShown; }
+    // Once the page is on top, its main buttons must also stand centred (mainButtonsCentred).
     ::testing::AssertionResult waitForPage(const QString& objectName, int timeoutMs = 10000) const;
+    // Every row of shown main buttons on the page on top has equal room on its left and right: a box
+    // layout leaves a button narrower than its row at the row's start unless the page centres it.
+    ::testing::AssertionResult mainButtonsCentred() const;
     ::testing::AssertionResult waitForRoute(const QString& route, int timeoutMs = 10000) const;
 
     // A shown widget of that object name: in the window (the page, its sheets and alerts) or in any other

@@ -5,6 +5,7 @@
 #include "ui/classic/auth/two_factor_pages.h"
 #include "ui/classic/kit/base_text_form_field.h"
 #include "ui/classic/kit/buttons.h"
+#include "ui/classic/kit/responsive_layout.h"
 #include "ui/classic/kit/ui_utils.h"
 
 #include <QLineEdit>
@@ -51,7 +52,7 @@ TOTPEnterCode::TOTPEnterCode(std::shared_ptr<Setup2FAViewModel> viewModel, bool 
                                         kit::ColorRole::onPrimary, this);
     m_continue->setObjectName(QStringLiteral("totp_continue_button"));
     m_continue->setAction([this] { [[maybe_unused]] QCoro::Task<> checking = onContinue(); });
-    column->addWidget(m_continue);
+    column->addWidget(kit::ResponsiveLayoutUtil::centredRow(m_continue, 400));
     // The view model outlives this page: a code typed on an earlier page must not enable this one.
     m_viewModel->enteredOTPCode.set(m_field->text());
     m_enable = reactive::autorun(

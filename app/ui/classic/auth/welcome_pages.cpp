@@ -3,6 +3,7 @@
 #include "ui/classic/auth/page_navigation.h"
 #include "ui/classic/kit/buttons.h"
 #include "ui/classic/kit/desktop_conventions.h"
+#include "ui/classic/kit/responsive_layout.h"
 #include "ui/classic/kit/theme_definitions.h"
 
 #include <QHBoxLayout>
@@ -34,29 +35,16 @@ kit::PrimaryButton* mainButton(const QString& label, const QString& key, kit::Co
     return button;
 }
 
-// Centred, as wide as the page allows up to maxWidth.
-QWidget* centred(QWidget* child, int maxWidth) {
-    auto* row = new QWidget;
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    child->setMaximumWidth(maxWidth);
-    child->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    layout->addStretch(0);
-    layout->addWidget(child, 1);
-    layout->addStretch(0);
-    return row;
-}
-
 // Hero at the top, actions at the foot.
 QWidget* onboardingBody(QWidget* hero, QWidget* actions) {
     auto* box = new QWidget;
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(24, 8, 24, 24);
-    column->addWidget(centred(hero, 480));
+    column->addWidget(kit::ResponsiveLayoutUtil::centredRow(hero, 480));
     column->addStretch(1);
     column->addSpacing(32);
     // The buttons are at most 400 wide.
-    column->addWidget(centred(actions, 400));
+    column->addWidget(kit::ResponsiveLayoutUtil::centredRow(actions, 400));
     return box;
 }
 

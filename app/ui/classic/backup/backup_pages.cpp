@@ -9,6 +9,7 @@
 #include "ui/classic/kit/busy_spinner.h"
 #include "ui/classic/kit/buttons.h"
 #include "ui/classic/kit/file_dialogs.h"
+#include "ui/classic/kit/responsive_layout.h"
 #include "ui/classic/kit/ui_utils.h"
 
 #include <atomic_file/atomic_file.h>
@@ -115,13 +116,13 @@ QWidget* BackupPage::body() {
                                           kit::ColorRole::onSurface, body);
     change->setObjectName(QStringLiteral("backup_change_password_button_key"));
     change->setAction([this] { pushFrom(this, QStringLiteral("/edit_backup_passowrd")); });
-    outer->addWidget(change);
+    outer->addWidget(kit::ResponsiveLayoutUtil::centredRow(change, 400));
     outer->addSpacing(10);
     m_exportButton = new kit::LoadingPrimaryButton(QStringLiteral("Export backup"), kit::ColorRole::primary,
                                                    kit::ColorRole::onPrimary, body);
     m_exportButton->setObjectName(QStringLiteral("backup_export_button_key"));
     m_exportButton->setAction([this] { onExportPressed(); });
-    outer->addWidget(m_exportButton);
+    outer->addWidget(kit::ResponsiveLayoutUtil::centredRow(m_exportButton, 400));
 
     m_passwordAutorun = reactive::autorun([this] {
         // A password is one long word: zero-width spaces let it wrap within the band.
@@ -222,7 +223,7 @@ QWidget* EditBackupPasswordPage::body() {
                                           kit::ColorRole::onPrimary, body);
     m_saveButton->setObjectName(QStringLiteral("backup_save_button_key"));
     m_saveButton->setAction([this] { onSavePressed(); });
-    outer->addWidget(m_saveButton);
+    outer->addWidget(kit::ResponsiveLayoutUtil::centredRow(m_saveButton, 400));
     m_canSaveAutorun =
         reactive::autorun([this] { m_saveButton->setDisabledState(!m_viewModel->canSave.get()); });
     return body;

@@ -7,6 +7,7 @@
 #include "core/wallet_info.h"
 #include "ui/classic/auth/page_navigation.h"
 #include "ui/classic/kit/buttons.h"
+#include "ui/classic/kit/responsive_layout.h"
 #include "ui/classic/kit/theme_definitions.h"
 
 #include <QLabel>
@@ -56,7 +57,11 @@ QWidget* DashboardStandInPage::body() {
 
     auto* list = action(QStringLiteral("Wallets"), walletListButtonKey());
     list->setAction([this] { pushFrom(this, QStringLiteral("/view_model.wallet_list")); });
-    column->addWidget(list);
+    auto* buttons = new QWidget;
+    auto* buttonColumn = new QVBoxLayout(buttons);
+    buttonColumn->setContentsMargins(0, 0, 0, 0);
+    buttonColumn->setSpacing(12);
+    buttonColumn->addWidget(list);
     m_walletActions = new QWidget;
     auto* actions = new QVBoxLayout(m_walletActions);
     actions->setContentsMargins(0, 0, 0, 0);
@@ -72,7 +77,8 @@ QWidget* DashboardStandInPage::body() {
     for (QWidget* button : {static_cast<QWidget*>(keys), static_cast<QWidget*>(seed),
                             static_cast<QWidget*>(backup), static_cast<QWidget*>(rescan)})
         actions->addWidget(button);
-    column->addWidget(m_walletActions);
+    buttonColumn->addWidget(m_walletActions);
+    column->addWidget(kit::ResponsiveLayoutUtil::centredRow(buttons, 400));
 
     m_autorun = reactive::autorun([this] {
         m_appStore->wallet.get();

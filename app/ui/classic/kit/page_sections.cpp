@@ -4,6 +4,7 @@
 #include "ui/classic/kit/theme_provider.h"
 
 #include "ui/classic/kit/asset_image.h"
+#include "ui/classic/kit/responsive_layout.h"
 #include <QLabel>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -16,7 +17,11 @@ QWidget* inset(QWidget* child, QMargins margins) {
     auto* box = new QWidget;
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(margins);
-    layout->addWidget(child);
+    // A child of bounded width (a main button) stands in the middle of a wider box.
+    if (child->maximumWidth() < QWIDGETSIZE_MAX)
+        layout->addWidget(ResponsiveLayoutUtil::centredRow(child, child->maximumWidth()));
+    else
+        layout->addWidget(child);
     return box;
 }
 

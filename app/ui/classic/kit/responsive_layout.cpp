@@ -12,11 +12,15 @@ ResponsiveLayoutUtil& ResponsiveLayoutUtil::instance() {
 }
 
 QWidget* ResponsiveLayoutUtil::desktopWidthColumn(QWidget* child) {
+    return centredRow(child, kDesktopMaxWidth);
+}
+
+QWidget* ResponsiveLayoutUtil::centredRow(QWidget* child, int maxWidth) {
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    child->setMaximumWidth(kDesktopMaxWidth);
+    child->setMaximumWidth(maxWidth);
     layout->addStretch(0);
     layout->addWidget(child, 1);
     layout->addStretch(0);

@@ -22,6 +22,9 @@ public:
 
     // A full-width row holding the child centred and at most kDesktopMaxWidth wide.
     static QWidget* desktopWidthColumn(QWidget* child);
+    // A full-width row holding the child centred, as wide as the row allows up to maxWidth: a box
+    // layout places a widget narrower than its row at the row's start.
+    static QWidget* centredRow(QWidget* child, int maxWidth);
 
     // The process-wide instance, created on first use.
     static ResponsiveLayoutUtil& instance();

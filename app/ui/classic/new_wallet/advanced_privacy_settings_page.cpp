@@ -4,6 +4,7 @@
 #include "ui/classic/auth/page_navigation.h"
 #include "ui/classic/auth/setup_pin_code_page.h"
 #include "ui/classic/kit/buttons.h"
+#include "ui/classic/kit/responsive_layout.h"
 #include "ui/classic/kit/theme_provider.h"
 #include "ui/classic/new_wallet/passphrase_fields.h"
 #include "ui/classic/settings/node_form.h"
@@ -198,7 +199,9 @@ QWidget* AdvancedPrivacySettingsPage::body() {
     proceed->setAction([this] { onContinue(); });
     auto* buttonRow = new QHBoxLayout;
     buttonRow->setContentsMargins(24, 0, 24, 0);
-    buttonRow->addWidget(proceed);
+    buttonRow->addStretch(0);
+    buttonRow->addWidget(proceed, 1);
+    buttonRow->addStretch(0);
     column->addLayout(buttonRow);
     scroll->setWidget(content);
     return scroll;

@@ -5,6 +5,7 @@
 #include "ui/classic/kit/alerts.h"
 #include "ui/classic/kit/base_text_form_field.h"
 #include "ui/classic/kit/buttons.h"
+#include "ui/classic/kit/responsive_layout.h"
 #include "ui/classic/kit/ui_utils.h"
 #include "ui/classic/restore/blockchain_height_widget.h"
 
@@ -64,7 +65,7 @@ QWidget* RescanPage::body() {
                                              kit::ColorRole::onPrimary, body);
     m_button->setObjectName(QStringLiteral("rescan_page_rescan_button"));
     m_button->setAction([this] { onRescan(); });
-    column->addWidget(m_button);
+    column->addWidget(kit::ResponsiveLayoutUtil::centredRow(m_button, 400));
     m_buttonAutorun = reactive::autorun([this] {
         m_button->setDisabledState(!m_viewModel->isButtonEnabled.get());
         m_button->setLoading(m_viewModel->state.get() == RescanWalletState::rescaning);

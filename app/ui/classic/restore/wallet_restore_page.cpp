@@ -7,6 +7,7 @@
 #include "ui/classic/kit/base_text_form_field.h"
 #include "ui/classic/kit/buttons.h"
 #include "ui/classic/kit/checkboxes.h"
+#include "ui/classic/kit/responsive_layout.h"
 #include "ui/classic/kit/ui_utils.h"
 #include "ui/classic/restore/blockchain_height_widget.h"
 #include "ui/classic/restore/seed_widget.h"
@@ -201,13 +202,13 @@ QWidget* WalletRestorePage::body() {
                          std::function<void(int)>([model](int network) { model->setZcashNetwork(network); }));
         pushFrom(this, QStringLiteral("/advanced_privacy_settings"), arguments);
     });
-    column->addWidget(advanced);
+    column->addWidget(kit::ResponsiveLayoutUtil::centredRow(advanced, 400));
 
     m_button = new kit::LoadingPrimaryButton(QStringLiteral("Restore"), kit::ColorRole::primary,
                                              kit::ColorRole::onPrimary, body);
     m_button->setObjectName(QStringLiteral("wallet_restore_seed_or_key_restore_button_key"));
     m_button->setAction([this] { onRestorePressed(); });
-    column->addWidget(m_button);
+    column->addWidget(kit::ResponsiveLayoutUtil::centredRow(m_button, 400));
     setDefaultButton(m_button);
 
     connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) {

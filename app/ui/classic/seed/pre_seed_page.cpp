@@ -3,6 +3,7 @@
 #include "ui/classic/auth/page_navigation.h"
 #include "ui/classic/kit/buttons.h"
 #include "ui/classic/kit/info_boxes.h"
+#include "ui/classic/kit/responsive_layout.h"
 
 #include <QVBoxLayout>
 
@@ -30,7 +31,7 @@ QWidget* PreSeedPage::body() {
     // No authentication: the wallet was made a moment ago.
     show->setAction([this] { pushFrom(this, QStringLiteral("/seed"), true); });
     setDefaultButton(show);
-    column->addWidget(show);
+    column->addWidget(kit::ResponsiveLayoutUtil::centredRow(show, 400));
     return body;
 }
 

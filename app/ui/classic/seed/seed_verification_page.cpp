@@ -4,6 +4,7 @@
 #include "ui/classic/auth/page_navigation.h"
 #include "ui/classic/kit/asset_image.h"
 #include "ui/classic/kit/buttons.h"
+#include "ui/classic/kit/responsive_layout.h"
 #include "ui/classic/kit/theme_definitions.h"
 #include "ui/classic/kit/ui_utils.h"
 #include "ui/classic/seed/seed_flow.h"
@@ -250,7 +251,7 @@ QWidget* SeedVerificationPage::buildSuccessView() {
                                kit::ColorRole::primary, kit::ColorRole::onPrimary);
     m_openWallet->setObjectName(openWalletButtonKey());
     m_openWallet->setAction([this] { ExceptionHandler::runGuarded(onOpenWallet()); });
-    column->addWidget(m_openWallet);
+    column->addWidget(kit::ResponsiveLayoutUtil::centredRow(m_openWallet, 400));
     return view;
 }
 

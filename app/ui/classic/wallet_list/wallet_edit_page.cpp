@@ -6,6 +6,7 @@
 #include "ui/classic/kit/alerts.h"
 #include "ui/classic/kit/base_text_form_field.h"
 #include "ui/classic/kit/buttons.h"
+#include "ui/classic/kit/responsive_layout.h"
 #include "ui/classic/kit/ui_utils.h"
 
 #include <QCoroTimer>
@@ -58,6 +59,8 @@ QWidget* WalletEditPage::body() {
     column->addStretch();
 
     auto* buttons = new QHBoxLayout;
+    // Stretches either side keep a lone Save button centred.
+    buttons->addStretch(0);
     if (!m_arguments.isWalletGroup) {
         m_delete = new kit::PrimaryButton(QStringLiteral("Delete"), kit::ColorRole::errorContainer,
                                           kit::ColorRole::error, body);
@@ -70,6 +73,7 @@ QWidget* WalletEditPage::body() {
     m_save->setObjectName(QStringLiteral("wallet_edit_page_save_button_key"));
     m_save->setAction([this] { onSave(); });
     buttons->addWidget(m_save, 1);
+    buttons->addStretch(0);
     column->addLayout(buttons);
 
     m_buttonsAutorun = reactive::autorun([this, viewModel] {

@@ -6,6 +6,7 @@
 #include "ui/classic/auth/page_navigation.h"
 #include "ui/classic/kit/asset_image.h"
 #include "ui/classic/kit/buttons.h"
+#include "ui/classic/kit/responsive_layout.h"
 #include "ui/classic/kit/theme_definitions.h"
 #include "ui/classic/seed/seed_flow.h"
 #include "ui/classic/wallet_tiles/grouped_wallet_expansion_tile.h"
@@ -137,10 +138,10 @@ QWidget* WalletGroupDescriptionPage::body() {
         "wallet_group_description_text");
     auto* create = button(QStringLiteral("Create New Recovery Phrase"), createNewSeedButtonKey(), false);
     create->setAction([this] { createWithNewPhrase(this, m_type); });
-    column->addWidget(create);
+    column->addWidget(kit::ResponsiveLayoutUtil::centredRow(create, 400));
     auto* choose = button(QStringLiteral("Choose Wallet Group"), chooseGroupButtonKey(), true);
     choose->setAction([this] { pushFrom(this, QStringLiteral("/wallet_groups_display_page"), m_type); });
-    column->addWidget(choose);
+    column->addWidget(kit::ResponsiveLayoutUtil::centredRow(choose, 400));
     return body;
 }
 
@@ -180,7 +181,7 @@ WalletGroupsDisplayBody::WalletGroupsDisplayBody(std::shared_ptr<WalletGroupsDis
                                            kit::ColorRole::onPrimary);
     m_next->setObjectName(nextButtonKey());
     m_next->setAction([this] { onNextPressed(); });
-    column->addWidget(m_next);
+    column->addWidget(kit::ResponsiveLayoutUtil::centredRow(m_next, 400));
 
     m_listAutorun = reactive::autorun([this] { rebuildList(); });
     m_buttonAutorun = reactive::autorun([this] {
