@@ -192,6 +192,19 @@ ElectrumTransactionInfo::ElectrumTransactionInfo(WalletType type, QString id, Mo
     additionalInfo() = options.additionalInfo;
 }
 
+bool ElectrumTransactionInfo::isHogExBundle(const ElectrumTransactionBundle& bundle) {
+    // A pointer, not a copy: the spent transaction may be large.
+    const btc::Transaction* first = bundle.inputTransactions.empty() || !bundle.inputTransactions.front()
+                                        ? nullptr
+                                        : &*bundle.inputTransactions.front();
+    return first && hasHogExShape(bundle.transaction) && hasHogExShape(*first);
+}
+
+int ElectrumTransactionInfo::confirmationsOf(const ElectrumTransactionBundle& bundle) {
+    // A count below zero is a server's mistake, never "more pending than pending".
+    return std::max(0, bundle.confirmations);
+}
+
 ElectrumTransactionInfo
 ElectrumTransactionInfo::fromElectrumBundle(const ElectrumTransactionBundle& bundle, WalletType type,
                                             const btc::Network& network, const QSet<QString>& ownAddresses,
@@ -250,18 +263,13 @@ ElectrumTransactionInfo::fromElectrumBundle(const ElectrumTransactionBundle& bun
     if (!missing)
         fee = Money(inputSum - outputSum, currency);
 
-    // A pointer, not a copy: the spent transaction may be large.
-    const btc::Transaction* first = bundle.inputTransactions.empty() || !bundle.inputTransactions.front()
-                                        ? nullptr
-                                        : &*bundle.inputTransactions.front();
     Options options;
     options.height = height;
     options.inputAddresses = inputAddresses;
     options.outputAddresses = outputAddresses;
-    options.isHogEx = first && hasHogExShape(tx) && hasHogExShape(*first);
+    options.isHogEx = isHogExBundle(bundle);
     options.additionalInfo = {{QStringLiteral("hasMissingInputTx"), missing}};
-    // A count below zero is a server's mistake, never "more pending than pending".
-    const int confirmations = std::max(0, bundle.confirmations);
+    const int confirmations = confirmationsOf(bundle);
     QString recordId = id ? std::move(*id) : QString::fromStdString(tx.txidHex());
     return ElectrumTransactionInfo(type, std::move(recordId), Money(amount, currency), std::move(fee),
                                    direction, confirmations == 0, date, confirmations, options);

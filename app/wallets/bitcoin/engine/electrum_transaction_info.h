@@ -78,6 +78,9 @@ public:
                                                       const QSet<QString>& ownAddresses,
                                                       std::optional<int> height = std::nullopt,
                                                       std::optional<QString> id = std::nullopt);
+    // What fromElectrumBundle gives a record for these two, without the rest of it.
+    static bool isHogExBundle(const ElectrumTransactionBundle& bundle);
+    static int confirmationsOf(const ElectrumTransactionBundle& bundle);
     // Throws FormatException for a missing required key or a value of the wrong kind, and the
     // direction parser's error for a direction other than 0 or 1.
     static ElectrumTransactionInfo fromJson(const QJsonObject& json, WalletType type);

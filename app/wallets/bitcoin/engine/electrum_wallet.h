@@ -234,6 +234,13 @@ public:
     fetchTransactionInfo(QString hash, std::optional<int> height, bool retryOnFailure = false);
     QCoro::Task<std::map<QString, std::shared_ptr<ElectrumTransactionInfo>>>
     fetchTransactionInfoBatch(QStringList hashes, std::map<QString, std::optional<int>> heightsByHash);
+    // What a coin takes from its transaction's record: the same look-ups as fetchTransactionInfoBatch
+    // without building the rest of each record.
+    struct CoinFacts {
+        int confirmations = 0;
+        bool isHogEx = false;
+    };
+    QCoro::Task<std::map<QString, CoinFacts>> fetchCoinFactsBatch(QStringList hashes);
 
     // ---- coins and balances ----
     const std::vector<std::shared_ptr<BitcoinUnspent>>& unspentCoins() const { return m_unspentCoins; }
@@ -380,6 +387,13 @@ private:
     std::shared_ptr<ElectrumTransactionInfo> recordOf(const ElectrumTransactionBundle& bundle,
                                                       const OwnAddresses& own, std::optional<int> height,
                                                       std::optional<QString> id = std::nullopt) const;
+    // The batch look-up behind both: each bundle built is handed to `take`, and the hashes it did not
+    // take are asked once more after a pause; `startAttempt` runs before each round.
+    using TakeBundle = std::function<bool(const QString& hash, ElectrumTransactionBundle& bundle,
+                                          std::optional<int> height)>;
+    QCoro::Task<void> resolveBundlesBatch(QStringList hashes,
+                                          std::map<QString, std::optional<int>> heightsByHash,
+                                          std::function<void()> startAttempt, TakeBundle take);
     void trackAccountResolution(const ElectrumTransactionInfo& record);
     void applyLitecoinPegOutTag(ElectrumTransactionInfo& record) const;
     bool mempoolEnabled() const;

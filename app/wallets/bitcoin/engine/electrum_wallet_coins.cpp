@@ -146,8 +146,7 @@ ElectrumWalletBase::fetchUnspentsBatch(std::vector<AddressRecordPtr> records) {
                 coinsOf[i].push_back(coin);
             }
         }
-        const std::map<QString, std::optional<int>> noHeights;
-        const auto infos = co_await fetchTransactionInfoBatch(txids, noHeights);
+        const auto infos = co_await fetchCoinFactsBatch(txids);
         if (!*alive)
             co_return std::vector<CoinFetch>(records.size());
         for (std::size_t i = 0; i < records.size(); ++i) {
@@ -157,12 +156,12 @@ ElectrumWalletBase::fetchUnspentsBatch(std::vector<AddressRecordPtr> records) {
             fetch.coins.emplace();
             for (auto& coin : coinsOf[i]) {
                 const auto info = infos.find(coin->hash());
-                if (info == infos.end() || !info->second) {
+                if (info == infos.end()) {
                     fetch.lookupsComplete = false;
                     coin->confirmations.reset();
                 } else {
-                    coin->confirmations = info->second->confirmations();
-                    coin->isHogEx = info->second->isHogEx;
+                    coin->confirmations = info->second.confirmations;
+                    coin->isHogEx = info->second.isHogEx;
                 }
                 fetch.coins->push_back(coin);
             }

@@ -760,6 +760,43 @@ QCoro::Task<std::map<QString, std::shared_ptr<ElectrumTransactionInfo>>>
 ElectrumWalletBase::fetchTransactionInfoBatch(QStringList hashes,
                                               std::map<QString, std::optional<int>> heightsByHash) {
     std::map<QString, std::shared_ptr<ElectrumTransactionInfo>> out;
+    std::optional<OwnAddresses> own;
+    // Built outside the co_await: GCC 12 destroys temporaries of a co_await expression twice.
+    std::function<void()> startAttempt = [this, &own] { own = ownAddressSets(); };
+    TakeBundle take = [this, &out, &own](const QString& hash, ElectrumTransactionBundle& bundle,
+                                         std::optional<int> height) {
+        // A batch record carries the hash it was asked for.
+        out[hash] = recordOf(bundle, *own, height, hash);
+        return true;
+    };
+    // Made before it is awaited: no argument is built inside the co_await expression.
+    auto resolved = resolveBundlesBatch(std::move(hashes), std::move(heightsByHash), std::move(startAttempt),
+                                        std::move(take));
+    co_await std::move(resolved);
+    co_return out;
+}
+
+QCoro::Task<std::map<QString, ElectrumWalletBase::CoinFacts>>
+ElectrumWalletBase::fetchCoinFactsBatch(QStringList hashes) {
+    std::map<QString, CoinFacts> out;
+    std::function<void()> startAttempt = [] {};
+    TakeBundle take = [&out](const QString& hash, ElectrumTransactionBundle& bundle, std::optional<int>) {
+        out[hash] = CoinFacts{ElectrumTransactionInfo::confirmationsOf(bundle),
+                              ElectrumTransactionInfo::isHogExBundle(bundle)};
+        return true;
+    };
+    std::map<QString, std::optional<int>> noHeights;
+    auto resolved = resolveBundlesBatch(std::move(hashes), std::move(noHeights), std::move(startAttempt),
+                                        std::move(take));
+    co_await std::move(resolved);
+    co_return out;
+}
+
+QCoro::Task<void> ElectrumWalletBase::resolveBundlesBatch(QStringList hashes,
+                                                          std::map<QString, std::optional<int>> heightsByHash,
+                                                          std::function<void()> startAttempt,
+                                                          TakeBundle take) {
+    QSet<QString> taken;
     QStringList unique;
     QSet<QString> seen;
     for (const QString& h : hashes) {
@@ -774,9 +811,9 @@ ElectrumWalletBase::fetchTransactionInfoBatch(QStringList hashes,
         if (attempt > 0) {
             co_await pause(timings.batchRetry);
             if (!*alive)
-                co_return out;
+                co_return;
         }
-        const OwnAddresses own = ownAddressSets();
+        startAttempt();
         for (qsizetype at = 0; at < unique.size(); at += kChunk) {
             const QStringList chunk = unique.mid(at, kChunk);
             // Everything of the chunk by position: one look-up of each hash, not one per use.
@@ -790,7 +827,7 @@ ElectrumWalletBase::fetchTransactionInfoBatch(QStringList hashes,
             std::vector<QJsonObject> verbose(count);
             const auto answers = co_await m_client->getBatchTransactionVerbose(chunk);
             if (!*alive)
-                co_return out;
+                co_return;
             for (const auto& [hash, v] : answers) {
                 if (const auto i = indexOf.constFind(hash); i != indexOf.constEnd())
                     verbose[std::size_t(*i)] = v;
@@ -805,14 +842,14 @@ ElectrumWalletBase::fetchTransactionInfoBatch(QStringList hashes,
             if (!raw.isEmpty()) {
                 const auto hexes = co_await m_client->getBatchTransactionHex(raw);
                 if (!*alive)
-                    co_return out;
+                    co_return;
                 for (const auto& [hash, hex] : hexes) {
                     if (const auto i = indexOf.constFind(hash); hex && i != indexOf.constEnd())
                         hexOf[std::size_t(*i)] = *hex;
                 }
             }
             if (!*alive)
-                co_return out;
+                co_return;
             std::vector<std::optional<btc::Transaction>> parsed(count);
             std::vector<QStringList> inputIdsOf(count);
             QStringList inputIds;
@@ -841,7 +878,7 @@ ElectrumWalletBase::fetchTransactionInfoBatch(QStringList hashes,
                 QStringList rawIds;
                 const auto previousVerbose = co_await m_client->getBatchTransactionVerbose(ids);
                 if (!*alive)
-                    co_return out;
+                    co_return;
                 for (const auto& [hash, v] : previousVerbose) {
                     if (auto tx = parsedParent(hash, v.value(QStringLiteral("hex")).toString()))
                         keepPrevious(hash, std::move(tx));
@@ -851,7 +888,7 @@ ElectrumWalletBase::fetchTransactionInfoBatch(QStringList hashes,
                 if (!rawIds.isEmpty()) {
                     const auto previousHex = co_await m_client->getBatchTransactionHex(rawIds);
                     if (!*alive)
-                        co_return out;
+                        co_return;
                     for (const auto& [hash, hex] : previousHex) {
                         if (auto tx = hex ? parsedParent(hash, *hex) : nullptr)
                             keepPrevious(hash, std::move(tx));
@@ -859,7 +896,7 @@ ElectrumWalletBase::fetchTransactionInfoBatch(QStringList hashes,
                 }
             }
             if (!*alive)
-                co_return out;
+                co_return;
             std::vector<std::optional<int>> heightOf(count);
             QSet<qint64> needTimes;
             for (std::size_t i = 0; i < count; ++i) {
@@ -871,10 +908,10 @@ ElectrumWalletBase::fetchTransactionInfoBatch(QStringList hashes,
             }
             const auto times = co_await fetchBlockTimestamps(needTimes);
             if (!*alive)
-                co_return out;
+                co_return;
             const auto tip = co_await getUpdatedChainTip();
             if (!*alive)
-                co_return out;
+                co_return;
             for (std::size_t i = 0; i < count; ++i) {
                 if (!parsed[i])
                     continue;
@@ -902,21 +939,20 @@ ElectrumWalletBase::fetchTransactionInfoBatch(QStringList hashes,
                     }
                     bundle.time = time;
                     bundle.confirmations = int(std::clamp<qint64>(confirmations.value_or(0), 0, 1 << 30));
-                    // A batch record carries the hash it was asked for.
                     const QString& h = chunk[qsizetype(i)];
-                    out[h] = recordOf(bundle, own, height, h);
+                    if (take(h, bundle, height))
+                        taken.insert(h);
                 } catch (const std::exception&) {
                 }
             }
         }
         QStringList left;
         for (const QString& h : unique) {
-            if (!out.contains(h))
+            if (!taken.contains(h))
                 left.append(h);
         }
         unique = left;
     }
-    co_return out;
 }
 
 namespace {

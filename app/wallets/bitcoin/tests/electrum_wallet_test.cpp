@@ -164,6 +164,10 @@ TEST_F(EngineTest, SyncFindsHistoryCoinsAndBalancesAlikeInBothModes) {
         EXPECT_TRUE(wallet->history().find(b.txid)->isPending());
         EXPECT_EQ(wallet->history().find(c.txid)->confirmations(), 1);
         EXPECT_EQ(wallet->unspentCoins().size(), 3u);
+        for (const auto& coin : wallet->unspentCoins()) {
+            EXPECT_EQ(coin->confirmations, wallet->history().find(coin->hash())->confirmations());
+            EXPECT_EQ(coin->isHogEx, false);
+        }
         EXPECT_TRUE(wallet->unspentsLoaded());
         EXPECT_EQ(confirmed(), 51200);
         EXPECT_EQ(unconfirmed(), 7000);
@@ -190,7 +194,10 @@ TEST_F(EngineTest, SyncFindsHistoryCoinsAndBalancesAlikeInBothModes) {
         state.insert("history", history);
         QJsonObject coinsState;
         for (const auto& c : wallet->unspentCoins())
-            coinsState.insert(c->identity(), QJsonArray{c->value(), c->address(), c->isFrozen()});
+            coinsState.insert(c->identity(),
+                              QJsonArray{c->value(), c->address(), c->isFrozen(),
+                                         c->confirmations.value_or(-1),
+                                         c->isHogEx.has_value() ? QJsonValue(*c->isHogEx) : QJsonValue()});
         state.insert("coins", coinsState);
         state.insert("balance", QJsonArray{confirmed(), unconfirmed()});
         QJsonObject addresses;
