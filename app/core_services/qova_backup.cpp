@@ -123,30 +123,65 @@ qvcommon::Bytes encrypt(const QString& password, ByteView plaintext, bool highEn
     return out;
 }
 
-SecureBytes decrypt(const QString& password, ByteView data) {
+namespace {
+
+// A container's parts where they lie (a 24 MiB chunk is not copied on its way to the cipher), once its
+// version, length and checksum have been checked.
+struct CheckedContainer {
+    const VersionParameters& parameters;
+    ByteView salt;
+    ByteView nonce;
+    ByteView mac;
+    ByteView ciphertext;
+};
+
+CheckedContainer checkContainer(ByteView data) {
     // _parseBytes: the version is judged before the length, so a foreign file says so.
     if (data.empty())
         throw BadDataLength();
     const VersionParameters& parameters = getVersion(data[0]);
     if (data.size() < kHeaderLength)
         throw BadDataLength();
-    // The parts are read where they lie: a 24 MiB chunk is not copied on its way to the cipher.
-    const ByteView salt = data.subspan(1, kSaltLength);
-    const ByteView nonce = data.subspan(1 + kSaltLength, kNonceLength);
-    const ByteView mac = data.subspan(1 + kSaltLength + kNonceLength, kMacLength);
+    CheckedContainer c{parameters, data.subspan(1, kSaltLength), data.subspan(1 + kSaltLength, kNonceLength),
+                       data.subspan(1 + kSaltLength + kNonceLength, kMacLength), data.subspan(kHeaderLength)};
     const ByteView storedSum = data.subspan(kHeaderLength - kChecksumLength, kChecksumLength);
-    const ByteView ciphertext = data.subspan(kHeaderLength);
-    const qvcommon::Bytes sum = checksumOf(parameters, salt, nonce, mac, ciphertext);
+    const qvcommon::Bytes sum = checksumOf(parameters, c.salt, c.nonce, c.mac, c.ciphertext);
     if (!std::equal(sum.begin(), sum.end(), storedSum.begin()))
         throw BadChecksum();
+    return c;
+}
 
-    const SecureBytes key = parameters.deriveKey(password, salt);
+SecureBytes openChecked(const CheckedContainer& c, ByteView key) {
     try {
-        return qvcommon::xchacha20Poly1305DecryptDetached(key, nonce, ciphertext, mac,
-                                                          bytesOf(parameters.contextText()));
+        return qvcommon::xchacha20Poly1305DecryptDetached(key, c.nonce, c.ciphertext, c.mac,
+                                                          bytesOf(c.parameters.contextText()));
     } catch (const qvcommon::CryptoError&) {
         throw FailedDecryption();
     }
+}
+
+} // namespace
+
+SecureBytes decrypt(const QString& password, ByteView data) {
+    const CheckedContainer c = checkContainer(data);
+    return openChecked(c, c.parameters.deriveKey(password, c.salt));
+}
+
+PreparedKey prepareKey(const QString& password, ByteView header) {
+    if (header.size() < kKeyHeaderLength)
+        throw BadDataLength();
+    const VersionParameters& parameters = getVersion(header[0]);
+    const ByteView salt = header.subspan(1, kSaltLength);
+    return {parameters.version, qvcommon::Bytes(salt.begin(), salt.end()),
+            parameters.deriveKey(password, salt)};
+}
+
+SecureBytes decryptWithKey(const PreparedKey& key, ByteView data) {
+    const CheckedContainer c = checkContainer(data);
+    if (key.version != c.parameters.version ||
+        !std::equal(key.salt.begin(), key.salt.end(), c.salt.begin(), c.salt.end()))
+        throw KeyMismatch();
+    return openChecked(c, key.key);
 }
 
 QCoro::Task<qvcommon::Bytes> encryptAsync(QString password, qvcommon::Bytes plaintext,

@@ -45,6 +45,11 @@ class BadAadLength : public QovaBackupError {
 public:
     const char* what() const noexcept override { return "BadAadLength"; }
 };
+// A key prepared from another header than the one of the container it is asked to open.
+class KeyMismatch : public QovaBackupError {
+public:
+    const char* what() const noexcept override { return "KeyMismatch"; }
+};
 
 inline constexpr std::size_t kSaltLength = 16;
 inline constexpr std::size_t kNonceLength = 24;
@@ -92,6 +97,21 @@ PackageData seal(const QString& password, ByteView plaintext, const VersionParam
 
 // Throws BadDataLength, BadProtocolVersion, BadChecksum or FailedDecryption.
 SecureBytes decrypt(const QString& password, ByteView data);
+
+// A container's key derived before the container is opened, with the version and salt it came from: the
+// chunks of a backup derive theirs in parallel ahead of opening them one after another.
+struct PreparedKey {
+    std::uint8_t version = 0;
+    qvcommon::Bytes salt;
+    SecureBytes key;
+};
+inline constexpr std::size_t kKeyHeaderLength = 1 + kSaltLength;
+// From the first kKeyHeaderLength bytes of a container (more are ignored). Throws BadDataLength when
+// they are fewer, BadProtocolVersion for an unknown version.
+PreparedKey prepareKey(const QString& password, ByteView header);
+// decrypt() with a prepared key: the same checks in the same order, then KeyMismatch when the container's
+// version or salt is not the one the key was derived from.
+SecureBytes decryptWithKey(const PreparedKey& key, ByteView data);
 
 // The same two on a worker thread: a version-2 derivation takes long enough to stall the event loop.
 QCoro::Task<qvcommon::Bytes> encryptAsync(QString password, qvcommon::Bytes plaintext,

@@ -141,6 +141,36 @@ TEST(QovaBackup, ASwappedVersionByteBreaksTheChecksum) {
     }
 }
 
+// A key prepared from a container's header opens that container exactly as decrypt() does, and no other.
+TEST(QovaBackup, PreparedKeysOpenOnlyTheContainerTheyWereDerivedFor) {
+    const Bytes plain{'c', 'h', 'u', 'n', 'k'};
+    const Bytes first = qova_backup::encrypt("pw", plain, false, 2);
+    const Bytes second = qova_backup::encrypt("pw", plain, false, 2);
+    const qova_backup::PreparedKey key = qova_backup::prepareKey("pw", first);
+    const auto back = qova_backup::decryptWithKey(key, first);
+    EXPECT_EQ(Bytes(back.begin(), back.end()), plain);
+    // Another salt, or the same salt under the other version, is the wrong header.
+    EXPECT_THROW(qova_backup::decryptWithKey(key, second), qova_backup::KeyMismatch);
+    qova_backup::PreparedKey otherVersion = key;
+    otherVersion.version = 3;
+    EXPECT_THROW(qova_backup::decryptWithKey(otherVersion, first), qova_backup::KeyMismatch);
+    // The container's own checks come first and in decrypt()'s order.
+    EXPECT_THROW(qova_backup::decryptWithKey(key, Bytes{}), qova_backup::BadDataLength);
+    EXPECT_THROW(qova_backup::decryptWithKey(key, Bytes(first.begin(), first.begin() + 120)),
+                 qova_backup::BadDataLength);
+    Bytes damaged = first;
+    damaged.back() ^= 0x01;
+    EXPECT_THROW(qova_backup::decryptWithKey(key, damaged), qova_backup::BadChecksum);
+    EXPECT_THROW(qova_backup::decryptWithKey(qova_backup::prepareKey("wrong", first), first),
+                 qova_backup::FailedDecryption);
+    // A header too short for its salt, or of an unknown version, prepares nothing.
+    EXPECT_THROW(qova_backup::prepareKey("pw", Bytes(first.begin(), first.begin() + 16)),
+                 qova_backup::BadDataLength);
+    Bytes v4 = first;
+    v4[0] = 4;
+    EXPECT_THROW(qova_backup::prepareKey("pw", v4), qova_backup::BadProtocolVersion);
+}
+
 // The slow derivation runs on a worker: a 16 ms timer on the caller's loop keeps ticking through it.
 TEST(QovaBackup, AsynchronousFormsLeaveTheEventLoopRunning) {
     const Bytes plain{'n', 'o', 't', 'e'};

@@ -5,6 +5,7 @@
 #include <atomic_file/atomic_file.h>
 #include <qvcommon/cipher.h>
 #include <qvcommon/hash.h>
+#include <qvcommon/thread_state.h>
 
 #include <QDir>
 #include <QDirIterator>
@@ -15,14 +16,21 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QStorageInfo>
+#include <QThread>
 
 #include <zip.h>
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
 
 namespace qv::backup {
 namespace {
@@ -130,12 +138,11 @@ void addDirectory(zip_t* zip, const QString& entryName) {
         zipFail("cannot add " + entryName, zip_get_error(zip));
 }
 
-// Reads the next `size` bytes of an open entry; fewer only at its end.
-QByteArray readSome(zip_file_t* file, qint64 size) {
-    QByteArray out(qsizetype(size), Qt::Uninitialized);
+// Reads into `out` the next bytes of an open entry, as many as `out` holds; fewer only at its end.
+qint64 readInto(zip_file_t* file, QByteArray& out) {
     qint64 got = 0;
-    while (got < size) {
-        const zip_int64_t n = zip_fread(file, out.data() + got, zip_uint64_t(size - got));
+    while (got < out.size()) {
+        const zip_int64_t n = zip_fread(file, out.data() + got, zip_uint64_t(out.size() - got));
         if (n < 0)
             throw InvalidBackupException("Invalid backup file: " +
                                          QString::fromUtf8(zip_error_strerror(zip_file_get_error(file))));
@@ -143,7 +150,13 @@ QByteArray readSome(zip_file_t* file, qint64 size) {
             break;
         got += n;
     }
-    out.truncate(qsizetype(got));
+    return got;
+}
+
+// Reads the next `size` bytes of an open entry; fewer only at its end.
+QByteArray readSome(zip_file_t* file, qint64 size) {
+    QByteArray out(qsizetype(size), Qt::Uninitialized);
+    out.truncate(qsizetype(readInto(file, out)));
     return out;
 }
 
@@ -277,6 +290,110 @@ QString chunkMismatch(qint64 length, std::size_t number, const QString& expected
         .arg(expected, got);
 }
 
+// The version and salt at the start of every chunk, read through a second handle that seeks to the
+// offsets metadata.json's lengths give. Empty where that fails (a deflated "data.bin" cannot seek, a
+// short one ends early): that chunk's key is then derived when it is opened, as before. Nothing here
+// is trusted: the sequential pass checks each chunk against its digest and compares the salt it opens
+// with the one its key came from.
+std::vector<QByteArray> readChunkHeaders(zip_t* outer, zip_uint64_t dataIndex,
+                                         const BackupMetadata& metadata) {
+    std::vector<QByteArray> headers(metadata.chunks.size());
+    ZipFilePtr data(zip_fopen_index(outer, dataIndex, 0));
+    if (!data)
+        return headers;
+    qint64 offset = 0;
+    for (std::size_t i = 0; i < headers.size(); ++i) {
+        if (zip_fseek(data.get(), offset, SEEK_SET) != 0)
+            break;
+        QByteArray header(qsizetype(qova_backup::kKeyHeaderLength), Qt::Uninitialized);
+        if (readInto(data.get(), header) != header.size())
+            break;
+        headers[i] = header;
+        offset += metadata.chunks[i].length.encrypted;
+    }
+    return headers;
+}
+
+// Derives the chunks' keys on a few worker threads, in chunk order and at most one window ahead of the
+// chunk being opened: a version-2 key is 120,000 rounds of PBKDF2, and one per chunk made most of an
+// import's time when derived one after another. The destructor stops the workers and waits for them.
+class ChunkKeys {
+public:
+    ChunkKeys(const QString& password, std::vector<QByteArray> headers)
+        : m_password(password), m_headers(std::move(headers)), m_keys(m_headers.size()),
+          m_done(m_headers.size(), false) {
+        const std::size_t threads =
+            std::min<std::size_t>(m_headers.size(), std::size_t(std::max(1, QThread::idealThreadCount())));
+        m_window = threads;
+        for (std::size_t i = 0; i < threads; ++i)
+            m_workers.emplace_back([this] { work(); });
+    }
+    ChunkKeys(const ChunkKeys&) = delete;
+    ChunkKeys& operator=(const ChunkKeys&) = delete;
+    ~ChunkKeys() {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        for (std::thread& t : m_workers)
+            t.join();
+    }
+
+    // Chunk `i`'s key, once derived; nothing when its header was not read ahead or named no known
+    // version (the container then says what is wrong when the chunk is opened). Called in chunk order.
+    std::optional<qova_backup::PreparedKey> take(std::size_t i) {
+        std::unique_lock lock(m_mutex);
+        m_taken = i + 1;
+        m_changed.notify_all();
+        m_changed.wait(lock, [&] { return m_done[i]; });
+        return std::exchange(m_keys[i], std::nullopt);
+    }
+
+private:
+    void work() {
+        const qvcommon::ThreadCryptoStateRelease release;
+        for (;;) {
+            std::size_t i = 0;
+            {
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, [&] {
+                    return m_stop || m_next >= m_headers.size() || m_next < m_taken + m_window;
+                });
+                if (m_stop || m_next >= m_headers.size())
+                    return;
+                i = m_next++;
+            }
+            std::optional<qova_backup::PreparedKey> key;
+            if (!m_headers[i].isEmpty()) {
+                try {
+                    key = qova_backup::prepareKey(m_password, viewOf(m_headers[i]));
+                } catch (const std::exception&) {
+                    // Left to the chunk's own opening, which reports it in its place.
+                }
+            }
+            {
+                const std::lock_guard lock(m_mutex);
+                m_keys[i] = std::move(key);
+                m_done[i] = true;
+            }
+            m_changed.notify_all();
+        }
+    }
+
+    const QString m_password;
+    const std::vector<QByteArray> m_headers;
+    std::vector<std::optional<qova_backup::PreparedKey>> m_keys;
+    std::vector<bool> m_done;
+    std::size_t m_window = 1;
+    std::size_t m_next = 0;
+    std::size_t m_taken = 0;
+    bool m_stop = false;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<std::thread> m_workers;
+};
+
 // Decrypts "data.bin" chunk by chunk into the file at `decryptedPath`; returns the digest of what it wrote.
 QString decryptChunks(zip_t* outer, const BackupMetadata& metadata, const QString& password,
                       const QString& decryptedPath) {
@@ -296,6 +413,7 @@ QString decryptChunks(zip_t* outer, const BackupMetadata& metadata, const QStrin
         throw InvalidBackupException(
             QStringLiteral("Not enough free space to restore this backup: %1 bytes needed").arg(plainTotal));
 
+    ChunkKeys keys(password, readChunkHeaders(outer, zip_uint64_t(dataIndex), metadata));
     ZipFilePtr data(zip_fopen_index(outer, zip_uint64_t(dataIndex), 0));
     if (!data)
         zipFail("Invalid backup file", zip_get_error(outer));
@@ -304,15 +422,29 @@ QString decryptChunks(zip_t* outer, const BackupMetadata& metadata, const QStrin
         !out.setPermissions(QFile::ReadOwner | QFile::WriteOwner))
         throw qvfile::FileError("cannot write " + decryptedPath.toStdString());
     qvcommon::Sha512Stream whole;
-    std::size_t number = 0;
-    for (const ChunkDetails& chunk : metadata.chunks) {
-        ++number;
-        const QByteArray encrypted = readSome(data.get(), chunk.length.encrypted);
+    // One buffer for every sealed chunk (they hold ciphertext only).
+    QByteArray encrypted;
+    for (std::size_t i = 0; i < metadata.chunks.size(); ++i) {
+        const ChunkDetails& chunk = metadata.chunks[i];
+        const std::size_t number = i + 1;
+        encrypted.resize(qsizetype(chunk.length.encrypted));
+        encrypted.truncate(qsizetype(readInto(data.get(), encrypted)));
         const QString digest = QString::fromLatin1(hexOf(qvcommon::sha512(viewOf(encrypted))));
         if (encrypted.size() != chunk.length.encrypted || digest != chunk.sha512sum.encrypted)
             throw InvalidBackupException(
                 chunkMismatch(chunk.length.encrypted, number, chunk.sha512sum.encrypted, digest));
-        const qvcommon::SecureBytes plain = qova_backup::decrypt(password, viewOf(encrypted));
+        const std::optional<qova_backup::PreparedKey> key = keys.take(i);
+        qvcommon::SecureBytes plain;
+        if (!key) {
+            plain = qova_backup::decrypt(password, viewOf(encrypted));
+        } else {
+            try {
+                plain = qova_backup::decryptWithKey(*key, viewOf(encrypted));
+            } catch (const qova_backup::KeyMismatch&) {
+                throw InvalidBackupException(
+                    QStringLiteral("Invalid v3 backup: chunk %1 changed while it was read").arg(number));
+            }
+        }
         whole.update(plain);
         if (out.write(reinterpret_cast<const char*>(plain.data()), qint64(plain.size())) !=
             qint64(plain.size()))

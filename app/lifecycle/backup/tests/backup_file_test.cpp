@@ -330,6 +330,63 @@ TEST_F(BackupFileTest, ReorderedOrTruncatedChunksFailTheWholeDigestBeforeAnythin
     }
 }
 
+// The chunks' keys are derived ahead from headers read where metadata.json places them; a "data.bin"
+// that is deflated cannot be read that way and derives each key as its chunk is opened. Both roads
+// restore the same files and refuse a damaged chunk with the container's own error, in its place.
+TEST_F(BackupFileTest, ChunksOpenAlikeWhetherDataBinIsStoredOrDeflated) {
+    const QByteArray a = randomData(kChunkSize);
+    const QString innerPath = tmp.filePath("inner.zip");
+    writeZip(innerPath, {{"a", a}, {"b", "tail"}}, ZIP_CM_STORE);
+    const QString dataPath = tmp.filePath("data.bin");
+    BackupMetadata made = encryptInChunks(innerPath, dataPath, "pw");
+    made.qovaVersion = "1.0.0";
+    ASSERT_EQ(made.chunks.size(), 2u);
+    const QByteArray data = get(dataPath);
+    const qsizetype second = qsizetype(made.chunks[0].length.encrypted);
+
+    struct Case {
+        const char* name;
+        const char* password;
+        qsizetype at; // a byte of the second chunk's header set to `value`, its digest made to match
+        char value;
+        const char* thrown;
+    };
+    const Case cases[] = {
+        {"intact", "pw", -1, 0, ""},
+        {"wrong password", "wrong", -1, 0, "FailedDecryption"},
+        {"unknown version", "pw", 0, 9, "BadProtocolVersion"},
+        {"altered salt", "pw", 5, 0x55, "BadChecksum"},
+    };
+    for (const zip_int32_t method : {ZIP_CM_STORE, ZIP_CM_DEFLATE}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (method == ZIP_CM_STORE ? ", stored" : ", deflated"));
+            QByteArray altered = data;
+            BackupMetadata m = made;
+            if (c.at >= 0) {
+                altered[second + c.at] = c.value;
+                const qvcommon::Hash512 sum =
+                    qvcommon::sha512({reinterpret_cast<const std::uint8_t*>(altered.constData()) + second,
+                                      std::size_t(altered.size() - second)});
+                m.chunks[1].sha512sum.encrypted =
+                    QByteArray(reinterpret_cast<const char*>(sum.data()), qsizetype(sum.size())).toHex();
+            }
+            const QString file = tmp.filePath("chunks.zip");
+            writeZip(file, {{"data.bin", altered}, {"metadata.json", m.toJson()}}, method);
+            std::string thrown;
+            try {
+                importBackupFileV3(file, c.password, true, kApp, fresh());
+            } catch (const qova_backup::QovaBackupError& e) {
+                thrown = e.what();
+            }
+            EXPECT_EQ(thrown, c.thrown);
+            if (thrown.empty())
+                EXPECT_EQ(get(stagedFilesDir(staging()) + "/a"), a);
+            else
+                EXPECT_FALSE(QFileInfo::exists(staging()));
+        }
+    }
+}
+
 TEST_F(BackupFileTest, VersionDetection) {
     const QString f = tmp.filePath("f");
     put(f, "");
