@@ -4,6 +4,9 @@
 // derivation, XChaCha20-Poly1305 and checksum). Every file access is the operation's own. Targets: each
 // within 1.3 times its primitives, and a peak memory growth under four chunks. The directory lies in
 // TMPDIR: on a busy disk the import's writes (the decrypted archive, then the restored files) weigh most.
+// Read the import's ratio with this in mind: the import derives its chunks' keys in parallel on a few
+// worker threads, while its primitives here derive them one after another; the ratio says what the
+// import costs beside the derivations run serially, not that it does the same work single-threaded.
 //
 // Counters: "seconds" and "primitives" (per iteration), "ratio" (their quotient), "peak_chunks" (the
 // growth of the peak resident size during the operation, in chunks).
