@@ -381,6 +381,9 @@ private:
         const QSet<QString>& of(std::optional<int> account) const;
     };
     OwnAddresses ownAddressSets() const;
+    // The last sets built and the records with the accounts they were built from.
+    mutable std::optional<OwnAddresses> m_ownAddresses;
+    mutable std::vector<std::pair<AddressRecordPtr, int>> m_ownAddressesOf;
     std::optional<int> accountForTransaction(const ElectrumTransactionBundle& bundle,
                                              const OwnAddresses& own) const;
     // The record of a resolved bundle, attributed to its account; `id` as for fromElectrumBundle.

@@ -94,8 +94,21 @@ QStringList ElectrumWalletBase::publicScriptHashes() const {
 }
 
 ElectrumWalletBase::OwnAddresses ElectrumWalletBase::ownAddressSets() const {
+    // Every chunk of look-ups asks for the sets; they change only with the records and their accounts
+    // (a record's address and type are fixed).
+    const auto records = m_addresses->allAddresses();
+    const bool unchanged =
+        std::ranges::equal(records, m_ownAddressesOf, [](const AddressRecordPtr& r, const auto& known) {
+            return r == known.first && r->accountIndex == known.second;
+        });
+    if (unchanged && m_ownAddresses)
+        return *m_ownAddresses;
+    m_ownAddressesOf.clear();
+    m_ownAddressesOf.reserve(records.size());
+    for (const AddressRecordPtr& r : records)
+        m_ownAddressesOf.emplace_back(r, r->accountIndex);
     OwnAddresses out;
-    for (const AddressRecordPtr& record : m_addresses->allAddresses()) {
+    for (const AddressRecordPtr& record : records) {
         if (record->type == BitcoinAddressType::mweb)
             continue;
         if (!out.accountOf.contains(record->address))
@@ -103,6 +116,7 @@ ElectrumWalletBase::OwnAddresses ElectrumWalletBase::ownAddressSets() const {
         out.byAccount[record->accountIndex].insert(record->address);
         out.all.insert(record->address);
     }
+    m_ownAddresses = out;
     return out;
 }
 
