@@ -8,6 +8,8 @@
 #include <QPainterPath>
 #include <QVariantAnimation>
 
+#include <algorithm>
+
 namespace qv::kit {
 
 namespace {
@@ -111,12 +113,25 @@ StandardCheckbox::StandardCheckbox(bool value, const QString& text, std::functio
         else
             label->setProperty("foregroundRole", colorRoleName(ColorRole::onSurface));
         layout->addWidget(label, 1, Qt::AlignTop);
+        m_caption = label;
     }
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
     connect(this, &QAbstractButton::clicked, this, [this, onChanged = std::move(onChanged)] {
         if (onChanged)
             onChanged(!isChecked());
     });
+}
+
+QSize StandardCheckbox::sizeHint() const {
+    QSize hint = QAbstractButton::sizeHint();
+    if (!m_caption)
+        return hint;
+    // A wrapping label hints at a narrow, balanced width, which would wrap a short caption too.
+    m_caption->ensurePolished();
+    const int oneLine = m_caption->fontMetrics().horizontalAdvance(m_caption->text()) + 1;
+    const int spacing = layout() ? layout()->spacing() : 0;
+    hint.setWidth(std::max(hint.width(), m_box->minimumWidth() + spacing + oneLine));
+    return hint;
 }
 
 void StandardCheckbox::setValue(bool value) {

@@ -12,6 +12,8 @@
 
 class QVariantAnimation;
 
+class QLabel;
+
 namespace qv::kit {
 
 struct StandardCheckboxOptions {
@@ -32,6 +34,8 @@ public:
 
     bool value() const { return isChecked(); }
     void setValue(bool value);
+    // As wide as the caption on one line; a narrower row wraps it.
+    QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -40,6 +44,7 @@ protected:
 private:
     Options m_options;
     QWidget* m_box;
+    QLabel* m_caption = nullptr;
 };
 
 // A circle of 24: filled with the primary colour and a check mark when checked.

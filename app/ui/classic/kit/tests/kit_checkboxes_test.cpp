@@ -3,9 +3,11 @@
 #include "kit_test_support.h"
 #include "kit_themed_test.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -44,6 +46,30 @@ TEST_F(KitCheckboxesTest, StandardCheckboxWithoutCaptionIsJustTheBox) {
     StandardCheckbox captioned(true, QStringLiteral("Remember"), nullptr);
     captioned.adjustSize();
     EXPECT_GT(captioned.width(), 24 + 10);
+}
+
+// A caption that fits its row stays on one line; a narrow row wraps it within the row.
+TEST_F(KitCheckboxesTest, TheCaptionWrapsOnlyWhenTheRowIsTooNarrow) {
+    for (const int width : {452, 150}) {
+        SCOPED_TRACE(width);
+        QWidget column;
+        auto* layout = new QVBoxLayout(&column);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* box = new StandardCheckbox(false, QStringLiteral("This wallet has a passphrase"), nullptr);
+        layout->addWidget(box);
+        layout->addStretch();
+        column.resize(width, 300);
+        column.show();
+        QApplication::processEvents();
+        auto* caption = box->findChild<QLabel*>(QStringLiteral("checkbox_caption"));
+        ASSERT_NE(caption, nullptr);
+        const int lines = caption->height() / caption->fontMetrics().lineSpacing();
+        EXPECT_LE(box->geometry().right(), width - 1);
+        if (width == 452)
+            EXPECT_EQ(lines, 1);
+        else
+            EXPECT_GE(lines, 2);
+    }
 }
 
 bool near(const QColor& a, const QColor& b) {
