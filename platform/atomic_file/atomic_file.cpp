@@ -141,9 +141,13 @@ void makePrivate(const QString& path) {
         throw failure("chmod", path, errno);
 }
 
-bool removeTree(const QString& path) {
+void requireDeletablePath(const QString& path) {
     if (path.isEmpty() || !QDir::isAbsolutePath(path) || QDir::cleanPath(path) == QStringLiteral("/"))
         throw FileError("refusing to delete " + path.toStdString());
+}
+
+bool removeTree(const QString& path) {
+    requireDeletablePath(path);
     const QFileInfo info(path);
     if (info.isSymLink() || info.isFile())
         return QFile::remove(path);

@@ -41,6 +41,9 @@ void makePrivateDirectory(const QString& path);
 // absent. Throws FileError.
 void makePrivate(const QString& path);
 
+// Throws FileError for a path nothing may be deleted under: empty, relative or the root.
+void requireDeletablePath(const QString& path);
+
 // Removes a file, a link or a whole directory tree. Refuses (FileError) an empty or relative path and
 // the root, so a path built from a missing setting can never reach the working directory. True when
 // nothing is left at the path.

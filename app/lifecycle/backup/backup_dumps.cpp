@@ -7,6 +7,8 @@
 #include "lifecycle/backup/backup_service.h"
 #include "settings/preferences_key.h"
 
+#include <atomic_file/atomic_file.h>
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -108,6 +110,8 @@ QString keychainDumpPassword(const QString& backupPassword) {
 
 ParsedDumps BackupService::readDumps(const QString& filesDir, BackupVersion version,
                                      const QString& password) {
+    // The dumps are deleted below, so the folder must be a real one of ours.
+    qvfile::requireDeletablePath(filesDir);
     ParsedDumps out;
     out.version = version;
     const QString preferencesPath = filesDir + '/' + kPreferencesDump;

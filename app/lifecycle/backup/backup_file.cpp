@@ -71,8 +71,7 @@ private:
 };
 
 void removeOwnFile(const QString& path) {
-    if (path.isEmpty() || !QDir::isAbsolutePath(path))
-        throw qvfile::FileError("refusing to delete " + path.toStdString());
+    qvfile::requireDeletablePath(path);
     QFile::remove(path);
 }
 

@@ -108,6 +108,8 @@ BackupServiceV3::BackupServiceV3(SecureStorage& secureStorage, qvprefs::Preferen
       m_appDir(QDir::cleanPath(std::move(appDir))), m_appInfo(std::move(appInfo)), m_live(std::move(live)) {}
 
 QCoro::Task<QString> BackupServiceV3::exportBackupFileV3(QString password) {
+    // Folders under the application directory are removed and swapped: it must be a real one.
+    qvfile::requireDeletablePath(m_appDir);
     BackupDumps dumps = co_await exportDumps(password);
     // The database as of one moment, taken on the thread of its connection.
     const QString snapshotDir = m_appDir + '/' + kSnapshotDirName;
@@ -138,6 +140,7 @@ QCoro::Task<QString> BackupServiceV3::exportBackupFileV3(QString password) {
 }
 
 QCoro::Task<> BackupServiceV3::importBackupFile(QString file, QString password, bool checkBackupApp) {
+    qvfile::requireDeletablePath(m_appDir);
     const QString staging = m_appDir + '/' + kRestoreStagingName;
     const QString previous = staging + '/' + kPreviousName;
     if (QFileInfo::exists(previous))

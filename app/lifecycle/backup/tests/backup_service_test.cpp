@@ -11,6 +11,7 @@
 #include "file_search.h"
 #include "run_task.h"
 
+#include <atomic_file/atomic_file.h>
 #include <securestore/memory_secure_store.h>
 #ifdef QV_BACKUP_TESTS_ON_KEYRING
 #include "secret_service_session.h"
@@ -33,6 +34,7 @@
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <optional>
 
 namespace qv::backup {
 namespace {
@@ -114,7 +116,7 @@ public:
         info->save();
     }
 
-    std::unique_ptr<BackupServiceV3> service(LiveApplication live = {}) {
+    std::unique_ptr<BackupServiceV3> service(LiveApplication live = {}, std::optional<QString> appDir = {}) {
         if (!live.closeCurrentWallet)
             live.closeCurrentWallet = []() -> QCoro::Task<> { co_return; };
         if (!live.closeStorage)
@@ -127,8 +129,8 @@ public:
         BackupServiceEnvironment env;
         env.availableWalletTypes = offered;
         return std::make_unique<BackupServiceV3>(
-            *secure, *preferences, [this] { return notes; }, *keys, env, dir(), BackupAppInfo{kApp, "1.0.0"},
-            std::move(live));
+            *secure, *preferences, [this] { return notes; }, *keys, env, appDir.value_or(dir()),
+            BackupAppInfo{kApp, "1.0.0"}, std::move(live));
     }
 
     QMap<QString, QString> secrets() const { return runTask(secure->readAll()); }
@@ -435,6 +437,27 @@ TEST_F(BackupServiceTest, ABackupThatCannotBeReadChangesNothing) {
     }
     putFile(filesDir + "/~_transaction_descriptions_dump", R"({"0":{"transactionNote":"no id"}})");
     EXPECT_THROW(BackupService::readDumps(filesDir, BackupVersion::v3, "pw"), InvalidBackupException);
+}
+
+// Export and restore remove and swap folders under the application directory and the dumps' folder:
+// an empty or relative one (a missing setting) is refused before anything is touched.
+TEST_F(BackupServiceTest, NoFolderThatIsEmptyOrRelativeIsWorkedIn) {
+    const QString file = makeBackupOfA();
+    b.open();
+    int touched = 0;
+    LiveApplication live;
+    live.closeCurrentWallet = [&]() -> QCoro::Task<> {
+        ++touched;
+        co_return;
+    };
+    for (const QString& appDir : {QString(), QStringLiteral("relative"), QStringLiteral("/")}) {
+        SCOPED_TRACE(appDir.toStdString());
+        EXPECT_THROW(runTask(b.service(live, appDir)->importBackupFile(file, "backup-pass")),
+                     qvfile::FileError);
+        EXPECT_THROW(runTask(b.service(live, appDir)->exportBackupFileV3("pw")), qvfile::FileError);
+        EXPECT_THROW(BackupService::readDumps(appDir, BackupVersion::v3, "pw"), qvfile::FileError);
+    }
+    EXPECT_EQ(touched, 0);
 }
 
 // The keychain's hardware types win over the restored records; a version-1 PIN is kept only hashed.
