@@ -47,6 +47,8 @@ NodeForm::NodeForm(std::shared_ptr<NodeCreateOrEditViewModel> viewModel, QWidget
     for (const QString& key : NodeCreateOrEditViewModel::textFieldKeys()) {
         auto* edit = new QLineEdit(this);
         edit->setObjectName(key);
+        if (key == node_row_key::password)
+            edit->setEchoMode(QLineEdit::Password);
         edit->setText(vm->getTextValue(key));
         edit->hide();
         connect(edit, &QLineEdit::textChanged, this,

@@ -185,6 +185,20 @@ TEST_F(NodeFormTest, RowsFollowTheWalletTypeAndABuiltInNode) {
     EXPECT_EQ(shownRows(*locked), QStringList{node_row_key::useSocksProxy});
 }
 
+// The node's password is typed unseen; the other fields show what is typed.
+TEST_F(NodeFormTest, OnlyThePasswordIsHiddenAsItIsTyped) {
+    auto vm = editor(WalletType::monero);
+    NodeForm* form = place(new NodeForm(vm));
+    QTest::keyClicks(form->controller(node_row_key::password), "s3cret");
+    EXPECT_EQ(vm->password.get(), "s3cret");
+    for (const QString& key : {node_row_key::label, node_row_key::address, node_row_key::port,
+                               node_row_key::username, node_row_key::password}) {
+        SCOPED_TRACE(key.toStdString());
+        EXPECT_EQ(form->controller(key)->echoMode(),
+                  key == node_row_key::password ? QLineEdit::Password : QLineEdit::Normal);
+    }
+}
+
 TEST_F(NodeFormTest, EditorsAndViewModelStayInStepBothWays) {
     auto vm = editor(WalletType::monero);
     NodeForm* form = place(new NodeForm(vm));
