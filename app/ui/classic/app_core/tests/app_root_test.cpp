@@ -499,12 +499,10 @@ protected:
 
 // The reactions drive this run's root navigator: a login replaces the stack with the dashboard, and the
 // link holder is then told that a pending link may open its page. The link holder lives as long as the
-// process and stays ready after the first login, so its change shows only when no earlier test of this
-// process has logged in (ctest runs each test in a process of its own).
+// process and stays ready after a login, so the test needs a process of its own, as ctest gives it.
 TEST_F(AppRootRunningTest, LoginReplacesTheStackWithTheDashboardAndReadiesLinks) {
     const std::shared_ptr<LinkViewModel> links = serviceRegistry().get<LinkViewModel>();
-    if (links->isReadyToOpenPage())
-        RecordProperty("links", "readied by an earlier login in this process");
+    ASSERT_FALSE(links->isReadyToOpenPage());
     RootNavigator* navigator = root->navigator();
     navigator->pushNamed(QStringLiteral("/settings"));
     ASSERT_EQ(navigator->depth(), 2);
