@@ -1,6 +1,7 @@
 #include "settings/advanced_privacy_settings_view_model.h"
 
 #include "core/crypto_currency.h"
+#include "core/wallet_type.h"
 
 namespace qv {
 
@@ -42,17 +43,8 @@ bool AdvancedPrivacySettingsViewModel::hasPassphraseOption() const {
 }
 
 bool AdvancedPrivacySettingsViewModel::canUseBlinkProtection() const {
-    switch (walletType) {
-    case WalletType::ethereum:
-    case WalletType::polygon:
-    case WalletType::base:
-    case WalletType::arbitrum:
-    case WalletType::bsc:
-    case WalletType::robinhood:
-        break;
-    default:
+    if (!isEvmWalletType(walletType))
         return false;
-    }
     const auto currency = walletTypeToCryptoCurrency(walletType);
     const int chainId = (currency ? getChainIdByCryptoCurrency(*currency) : std::nullopt).value_or(1);
     return chainId == 1 || chainId == 8453;

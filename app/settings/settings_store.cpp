@@ -219,13 +219,6 @@ QCoro::Task<> writeSecureDetached(SecureStorage* storage, QString key, QString v
 
 // ---- per wallet type ----
 
-const WalletType kEvmTypes[] = {WalletType::ethereum, WalletType::polygon, WalletType::base,
-                                WalletType::arbitrum, WalletType::bsc,     WalletType::robinhood};
-
-bool isEvm(WalletType type) {
-    return std::find(std::begin(kEvmTypes), std::end(kEvmTypes), type) != std::end(kEvmTypes);
-}
-
 // The priorities that are read, in the order they enter the map; zano has no default.
 struct PriorityRow {
     WalletType type;
@@ -893,7 +886,7 @@ void SettingsStore::report(std::exception_ptr error) const {
 // ---- current nodes ----
 
 Node SettingsStore::getCurrentNode(WalletType type, std::optional<int> chainId) const {
-    if (chainId && isEvm(type)) {
+    if (chainId && isEvmWalletType(type)) {
         const QString key = nodeIdKeyForChainId(*chainId);
         bool stored = false;
         try {
@@ -937,7 +930,7 @@ Node SettingsStore::getCurrentPowNode(WalletType type) const {
 }
 
 void SettingsStore::saveCurrentNode(const Node& node, WalletType type) {
-    if (isEvm(type)) {
+    if (isEvmWalletType(type)) {
         if (!m_env.evmChains)
             throw UnimplementedError(QStringLiteral("EVM chains are not part of this build"));
         // The key follows the node's own chain, so a Polygon node saved from an Ethereum screen still
@@ -963,7 +956,7 @@ void SettingsStore::saveCurrentPowNode(const Node& node, WalletType type) {
 // ---- fee priorities ----
 
 const TransactionPriority* SettingsStore::getPriority(WalletType type, std::optional<int> chainId) const {
-    if (chainId && isEvm(type) && (*chainId == 56 || *chainId == 42161 || *chainId == 4663))
+    if (chainId && isEvmWalletType(type) && (*chainId == 56 || *chainId == 42161 || *chainId == 4663))
         return nullptr;
     return priority.get(type).value_or(nullptr);
 }

@@ -63,9 +63,8 @@ WalletNameForm::WalletNameForm(std::shared_ptr<WalletNewVM> viewModel,
     options.validator = [validator = std::make_shared<WalletNameValidator>()](const QString& text) {
         return (*validator)(text);
     };
-    options.onChanged = [vm](const QString& text) { reactive::runInAction([&] { vm->name.set(text); }); };
     m_name = new kit::BaseTextFormField(options, this);
-    // setText is not a user edit: keep the view model in step with it too.
+    // Typed and set texts alike reach the view model.
     connect(m_name, &kit::BaseTextFormField::textChanged, this, [vm](const QString& text) {
         if (reactive::untracked([&] { return vm->name.get(); }) != text)
             reactive::runInAction([&] { vm->name.set(text); });
@@ -174,7 +173,6 @@ void WalletNameForm::generateName() {
     const QString name = qv::generateName();
     m_name->lineEdit()->clearFocus();
     m_name->setText(name);
-    reactive::runInAction([&] { m_viewModel->name.set(name); });
     m_name->lineEdit()->setCursorPosition(static_cast<int>(name.size()));
 }
 

@@ -25,24 +25,17 @@ using kit::ThemeX::color;
 
 namespace {
 
+// The tickers shown beside the names; a type absent here shows none.
 struct TypeRow {
     WalletType type;
-    const char* name;
     const char* ticker;
 };
 
 constexpr TypeRow kRows[] = {
-    {WalletType::bsc, "BNB Smart Chain", "BNB"},
-    {WalletType::monero, "Monero", "XMR"},
-    {WalletType::bitcoin, "Bitcoin", "BTC"},
-    {WalletType::ethereum, "Ethereum", "ETH"},
-    {WalletType::robinhood, "Robinhood Chain", ""},
-    {WalletType::solana, "Solana", "SOL"},
-    {WalletType::zcash, "Zcash", "ZEC"},
-    {WalletType::tron, "Tron", "TRX"},
-    {WalletType::dogecoin, "Dogecoin", "DOGE"},
-    {WalletType::bitcoinCash, "Bitcoin Cash", "BCH"},
-    {WalletType::litecoin, "Litecoin", "LTC"},
+    {WalletType::bsc, "BNB"},         {WalletType::monero, "XMR"},   {WalletType::bitcoin, "BTC"},
+    {WalletType::ethereum, "ETH"},    {WalletType::robinhood, ""},   {WalletType::solana, "SOL"},
+    {WalletType::zcash, "ZEC"},       {WalletType::tron, "TRX"},     {WalletType::dogecoin, "DOGE"},
+    {WalletType::bitcoinCash, "BCH"}, {WalletType::litecoin, "LTC"},
 };
 
 const TypeRow* rowOf(WalletType type) {
@@ -78,11 +71,6 @@ public:
 };
 
 } // namespace
-
-QString walletTypeRowName(WalletType type) {
-    const TypeRow* row = rowOf(type);
-    return row ? QString::fromLatin1(row->name) : walletTypeToDisplayName(type);
-}
 
 QString walletTypeRowTicker(WalletType type) {
     const TypeRow* row = rowOf(type);
@@ -129,7 +117,7 @@ QWidget* NewWalletTypePage::row(WalletType type, QWidget* parent) {
     const bool preferred = type == WalletType::bsc && m_arguments.isCreate && !m_arguments.hardwareWalletType;
     button->setFixedHeight(preferred ? 66 : 50);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
-    button->setAccessibleName(walletTypeRowName(type));
+    button->setAccessibleName(walletTypeToDisplayName(type));
     button->setStyleSheet(
         QStringLiteral("QPushButton { background: transparent; border: none; text-align: left; }"));
     auto* line = new QHBoxLayout(button);
@@ -146,7 +134,7 @@ QWidget* NewWalletTypePage::row(WalletType type, QWidget* parent) {
     name->setAttribute(Qt::WA_TransparentForMouseEvents);
     name->setTextFormat(Qt::RichText);
     name->setText(QStringLiteral("%1 <span style=\"color:%2\">%3</span>")
-                      .arg(walletTypeRowName(type).toHtmlEscaped(),
+                      .arg(walletTypeToDisplayName(type).toHtmlEscaped(),
                            kit::cssColor(color(ColorRole::onSurfaceVariant)),
                            walletTypeRowTicker(type).toHtmlEscaped()));
     name->setStyleSheet(QStringLiteral("color: %1; font-size: 16px; background: transparent;")

@@ -22,8 +22,7 @@ struct NewWalletTypeArguments {
     std::optional<HardwareWalletType> hardwareWalletType;
 };
 
-// The display name and ticker of a type's row.
-QString walletTypeRowName(WalletType type);
+// The ticker of a type's row (its name is the type's display name).
 QString walletTypeRowTicker(WalletType type);
 
 class NewWalletTypePage : public kit::BasePage {

@@ -17,7 +17,6 @@
 #include <QCoroSignal>
 #include <QLabel>
 #include <QPointer>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -63,12 +62,7 @@ void showOkAlert(QWidget* context, const QString& title, const QString& text, co
             auto* alert = new kit::AlertWithOneAction(window, title, text, QStringLiteral("OK"), {}, true, {},
                                                       key + QStringLiteral("_ok_button_key"));
             alert->setObjectName(key + QStringLiteral("_alert"));
-            QPointer<kit::AlertWithOneAction> guard(alert);
-            if (auto* ok = alert->findChild<QPushButton*>(key + QStringLiteral("_ok_button_key")))
-                QObject::connect(ok, &QPushButton::clicked, alert, [guard] {
-                    if (guard)
-                        guard->close();
-                });
+            kit::closeOnPress(alert, key + QStringLiteral("_ok_button_key"));
             return alert;
         },
         context);
