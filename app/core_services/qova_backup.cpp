@@ -89,19 +89,10 @@ PackageData seal(const QString& password, ByteView plaintext, const VersionParam
     return package;
 }
 
-std::pair<PackageData, qvcommon::Bytes> encryptRaw(const QString& password, ByteView plaintext,
-                                                   bool highEntropyPassphrase, std::optional<int> version) {
-    const VersionParameters& parameters = getVersion(highEntropyPassphrase ? 3 : version.value_or(2));
-    const qvcommon::Bytes salt = randomBytes(kSaltLength);
-    const qvcommon::Bytes nonce = randomBytes(kNonceLength);
-    PackageData package = seal(password, plaintext, parameters, salt, nonce);
-    qvcommon::Bytes sum = package.checksum();
-    return {std::move(package), std::move(sum)};
-}
-
 qvcommon::Bytes encrypt(const QString& password, ByteView plaintext, bool highEntropyPassphrase,
                         std::optional<int> version) {
-    // The package of encryptRaw, written straight into its byte format: one buffer for a large payload.
+    // The package of seal() under a random salt and nonce, written straight into its byte format: one
+    // buffer for a large payload.
     const VersionParameters& parameters = getVersion(highEntropyPassphrase ? 3 : version.value_or(2));
     qvcommon::Bytes out(kHeaderLength + plaintext.size());
     const std::span<std::uint8_t> all(out);

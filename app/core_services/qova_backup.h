@@ -88,9 +88,6 @@ struct PackageData {
 // Version 3 when highEntropyPassphrase, else `version`, else 2.
 qvcommon::Bytes encrypt(const QString& password, ByteView plaintext, bool highEntropyPassphrase = false,
                         std::optional<int> version = std::nullopt);
-std::pair<PackageData, qvcommon::Bytes> encryptRaw(const QString& password, ByteView plaintext,
-                                                   bool highEntropyPassphrase = false,
-                                                   std::optional<int> version = std::nullopt);
 // The package under a given salt and nonce; encrypt() draws both at random. For reproducible checks.
 PackageData seal(const QString& password, ByteView plaintext, const VersionParameters& parameters,
                  ByteView salt, ByteView nonce);
