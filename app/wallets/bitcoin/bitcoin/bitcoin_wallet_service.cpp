@@ -61,7 +61,6 @@ BitcoinWalletService::create(std::shared_ptr<WalletCredentials> credentials, std
         const RandomBytesSource systemRandom;
         mnemonic = co_await generateElectrumMnemonic(systemRandom);
     }
-    derivation->save();
     co_return co_await fromSeed(request, mnemonic, network);
 }
 
