@@ -390,9 +390,9 @@ private:
     std::shared_ptr<ElectrumTransactionInfo> recordOf(const ElectrumTransactionBundle& bundle,
                                                       const OwnAddresses& own, std::optional<int> height,
                                                       std::optional<QString> id = std::nullopt) const;
-    // The batch look-up behind both: each bundle built is handed to `take`, and the hashes it did not
-    // take are asked once more after a pause; `startAttempt` runs before each round.
-    using TakeBundle = std::function<bool(const QString& hash, ElectrumTransactionBundle& bundle,
+    // The batch look-up behind both: each bundle built is handed to `take`, and the hashes left without
+    // one (or whose `take` threw) are asked once more after a pause; `startAttempt` runs before each round.
+    using TakeBundle = std::function<void(const QString& hash, ElectrumTransactionBundle& bundle,
                                           std::optional<int> height)>;
     QCoro::Task<void> resolveBundlesBatch(QStringList hashes,
                                           std::map<QString, std::optional<int>> heightsByHash,

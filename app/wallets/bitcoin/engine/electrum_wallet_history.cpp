@@ -781,7 +781,6 @@ ElectrumWalletBase::fetchTransactionInfoBatch(QStringList hashes,
                                          std::optional<int> height) {
         // A batch record carries the hash it was asked for.
         out[hash] = recordOf(bundle, *own, height, hash);
-        return true;
     };
     // Made before it is awaited: no argument is built inside the co_await expression.
     auto resolved = resolveBundlesBatch(std::move(hashes), std::move(heightsByHash), std::move(startAttempt),
@@ -797,7 +796,6 @@ ElectrumWalletBase::fetchCoinFactsBatch(QStringList hashes) {
     TakeBundle take = [&out](const QString& hash, ElectrumTransactionBundle& bundle, std::optional<int>) {
         out[hash] = CoinFacts{ElectrumTransactionInfo::confirmationsOf(bundle),
                               ElectrumTransactionInfo::isHogExBundle(bundle)};
-        return true;
     };
     std::map<QString, std::optional<int>> noHeights;
     auto resolved = resolveBundlesBatch(std::move(hashes), std::move(noHeights), std::move(startAttempt),
@@ -954,8 +952,8 @@ QCoro::Task<void> ElectrumWalletBase::resolveBundlesBatch(QStringList hashes,
                     bundle.time = time;
                     bundle.confirmations = int(std::clamp<qint64>(confirmations.value_or(0), 0, 1 << 30));
                     const QString& h = chunk[qsizetype(i)];
-                    if (take(h, bundle, height))
-                        taken.insert(h);
+                    take(h, bundle, height);
+                    taken.insert(h);
                 } catch (const std::exception&) {
                 }
             }
