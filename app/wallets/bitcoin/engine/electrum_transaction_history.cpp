@@ -102,14 +102,15 @@ QCoro::Task<void> ElectrumTransactionHistory::save() {
         CoalescingWriter::Content content = [this] { return encodeFile(); };
         CoalescingWriter::Write write = [this, path](QString text) -> QCoro::Task<void> {
             const QString password = m_password;
+            const int passwordChanges = m_passwordChanges;
             // The periodic save would otherwise encrypt and write an unchanged history every time.
-            if (m_written && m_written->path == path && m_written->password == password &&
-                m_written->text == text)
+            if (m_written && m_written->path == path && m_written->text == text)
                 co_return;
             m_bytesWritten += text.toUtf8().size();
             m_written.reset();
             co_await m_files->write(path, password, text);
-            m_written = Written{path, password, std::move(text)};
+            if (passwordChanges == m_passwordChanges)
+                m_written = Written{path, std::move(text)};
         };
         co_await m_writer.write(std::move(content), std::move(write));
     } catch (const std::exception& e) {
@@ -132,6 +133,9 @@ void ElectrumTransactionHistory::addMany(const std::vector<std::shared_ptr<Trans
 
 QCoro::Task<void> ElectrumTransactionHistory::changePassword(QString password) {
     m_password = std::move(password);
+    // The file holds the history under the old password: the next save writes it whatever it holds.
+    ++m_passwordChanges;
+    m_written.reset();
     co_await save();
 }
 

@@ -50,13 +50,14 @@ private:
     qint64 m_height = 0;
     CoalescingWriter m_writer;
     qint64 m_bytesWritten = 0;
-    // What the last write that succeeded put into the file.
+    // What the last write that succeeded put into the file, under the password now in use.
     struct Written {
         QString path;
-        QString password;
         QString text;
     };
     std::optional<Written> m_written;
+    // A write begun under an earlier password must not mark its text as written under the new one.
+    int m_passwordChanges = 0;
 };
 
 } // namespace qv

@@ -364,6 +364,17 @@ TEST_F(HistoryTest, OnlyASaveThatChangesTheFileWritesIt) {
     EXPECT_EQ(doc.object().value("transactions").toObject().size(), 3);
 }
 
+TEST_F(HistoryTest, APasswordChangeDuringAWriteStillRewritesTheFileUnderTheNewPassword) {
+    auto files = std::make_shared<SlowFiles>();
+    ElectrumTransactionHistory history(files, "pw", info);
+    history.addOne(record("aa"));
+    auto first = history.save(); // still writing under "pw" when the password changes
+    run(history.changePassword("new"));
+    run(std::move(first));
+    EXPECT_EQ(files->writes, 2);
+    EXPECT_EQ(files->files[history.filePath()].first, "new");
+}
+
 TEST_F(HistoryTest, SavesInFlightWhenTheHistoryIsReleasedStillEndWhole) {
     auto files = std::make_shared<SlowFiles>();
     auto history = std::make_shared<ElectrumTransactionHistory>(files, "pw", info);
