@@ -81,6 +81,7 @@ TEST(BitcoinProxyGlobals, RegisteredOnceAndTheSameOnEveryRead) {
 TEST(BitcoinFamilyServices, TheTableMakesEachFamilysService) {
     registerBitcoinFamilyProxies();
     QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
     qvbox::BoxStore boxes(dir.filePath(QStringLiteral("boxes")).toStdString());
     boxes.registerAdapter(std::make_shared<UnspentCoinsInfoAdapter>());
     boxes.registerAdapter(std::make_shared<PayjoinSessionAdapter>());
