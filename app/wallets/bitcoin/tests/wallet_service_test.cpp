@@ -157,8 +157,13 @@ TEST_F(BitcoinWalletServiceTest, CreateMakesPhrasesOfTheAskedLengthAndElectrumSe
         ASSERT_TRUE(w);
         const QString seed = w->seed();
         EXPECT_EQ(seed.split(' ').size(), c.expectedWords);
-        EXPECT_EQ(qvcommon::bip39::isValidMnemonic(seed.toStdString()), !c.electrum);
-        EXPECT_EQ(validateMnemonic(seed), c.electrum);
+        // Each kind is checked by the mark its generator always gives it. The other kind's check is no
+        // test: a random phrase passes it by chance (a BIP-39 checksum, or a version digest that starts
+        // with "eb", one in 256 each).
+        if (c.electrum)
+            EXPECT_TRUE(runTask(checkIfMnemonicIsElectrum2(seed)));
+        else
+            EXPECT_TRUE(qvcommon::bip39::isValidMnemonic(seed.toStdString()));
         EXPECT_EQ(w->walletInfo()->network, QStringLiteral("bitcoinMainnet"));
         EXPECT_TRUE(WalletKeysFile::hasKeysFile(w->walletInfo()->name, WalletType::bitcoin));
         EXPECT_TRUE(w->hasPrivateKeys());
