@@ -1,5 +1,6 @@
 #include "ui/classic/auth/page_navigation.h"
 
+#include <QCoroSignal>
 #include <QPointer>
 #include <QTimer>
 
@@ -22,6 +23,23 @@ bool isOnTopPage(const QWidget* widget) {
 }
 
 namespace {
+
+// Carries a pushed route's result into the awaiting coroutine.
+class RouteWaiter : public QObject {
+    Q_OBJECT
+public:
+    std::any result;
+    bool done = false;
+    void finish(const std::any& value) {
+        if (done)
+            return;
+        result = value;
+        done = true;
+        Q_EMIT completed();
+    }
+Q_SIGNALS:
+    void completed();
+};
 
 bool onTopLater(const QWidget* widget, std::function<void(Navigator&)> change) {
     if (!isOnTopPage(widget))
@@ -54,4 +72,17 @@ bool pushFrom(const QWidget* widget, const QString& route, std::any arguments) {
     return true;
 }
 
+QCoro::Task<std::any> pushForResult(Navigator* navigator, QString route, std::any arguments) {
+    auto waiter = std::make_shared<RouteWaiter>();
+    // The connection ends with the waiter, so it holds no reference that would keep the waiter alive.
+    QObject::connect(navigator, &QObject::destroyed, waiter.get(), [w = waiter.get()] { w->finish({}); });
+    const RouteResult onResult = [waiter](const std::any& result) { waiter->finish(result); };
+    navigator->pushNamed(route, std::move(arguments), onResult);
+    if (!waiter->done)
+        co_await qCoro(waiter.get(), &RouteWaiter::completed);
+    co_return waiter->result;
+}
+
 } // namespace qv
+
+#include "page_navigation.moc"

@@ -3,6 +3,7 @@
 
 #include "ui/classic/routing/navigator.h"
 
+#include <QCoroTask>
 #include <QString>
 #include <QWidget>
 
@@ -21,5 +22,7 @@ bool popPageOf(const QWidget* widget, std::any result = {});
 bool replacePageOf(const QWidget* widget, const QString& route, std::any arguments = {});
 // Pushes the route on the widget's navigator; whether there was one.
 bool pushFrom(const QWidget* widget, const QString& route, std::any arguments = {});
+// Pushes the route and waits until it is popped: its result, or none when the navigator goes away first.
+QCoro::Task<std::any> pushForResult(Navigator* navigator, QString route, std::any arguments = {});
 
 } // namespace qv

@@ -27,34 +27,6 @@ namespace qv {
 
 namespace {
 
-// Carries a pushed route's result into the awaiting coroutine; a navigator that goes away first ends
-// the wait with no result.
-class RouteWaiter : public QObject {
-    Q_OBJECT
-public:
-    std::any result;
-    bool done = false;
-    void finish(const std::any& value) {
-        if (done)
-            return;
-        result = value;
-        done = true;
-        Q_EMIT completed();
-    }
-Q_SIGNALS:
-    void completed();
-};
-
-QCoro::Task<std::any> pushForResult(Navigator* navigator, QString route, std::any arguments) {
-    auto waiter = std::make_shared<RouteWaiter>();
-    QObject::connect(navigator, &QObject::destroyed, waiter.get(), [waiter] { waiter->finish({}); });
-    const RouteResult onResult = [waiter](const std::any& result) { waiter->finish(result); };
-    navigator->pushNamed(route, std::move(arguments), onResult);
-    if (!waiter->done)
-        co_await qCoro(waiter.get(), &RouteWaiter::completed);
-    co_return waiter->result;
-}
-
 // An alert with one "OK" that closes it; `key` names the alert ("_alert") and its button ("_ok_button_key").
 void showOkAlert(QWidget* context, const QString& title, const QString& text, const QString& key) {
     kit::showPopUp(
@@ -467,5 +439,3 @@ void WalletRestorePage::showNameTaken() {
 }
 
 } // namespace qv
-
-#include "wallet_restore_page.moc"

@@ -437,7 +437,6 @@ void WalletListPage::loadWallet(const WalletListItem& item) {
 
 QCoro::Task<bool> WalletListPage::connectDevice() {
     auto connected = std::make_shared<bool>(false);
-    auto closed = std::make_shared<bool>(false);
     ConnectDevicePageParams params;
     params.walletType = WalletType::monero;
     params.hardwareWalletType = HardwareWalletType::ledger;
@@ -450,14 +449,9 @@ QCoro::Task<bool> WalletListPage::connectDevice() {
     Navigator* navigator = navigatorOf(this);
     if (!navigator)
         co_return false;
-    navigator->pushNamed(QStringLiteral("/device/connect"), params,
-                         [closed](const std::any&) { *closed = true; });
-    while (!*closed) {
-        QTimer tick;
-        tick.setSingleShot(true);
-        tick.start(50);
-        co_await tick;
-    }
+    // Built before the await: the compiler mishandles temporaries inside an awaited expression.
+    QCoro::Task<std::any> closing = pushForResult(navigator, QStringLiteral("/device/connect"), params);
+    co_await std::move(closing);
     co_return *connected;
 }
 
