@@ -45,6 +45,9 @@ QTemporaryDir& workDirectory() {
     static QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists()
                                  ? QStringLiteral("/dev/shm/qvbackup-fuzz-XXXXXX")
                                  : QDir::tempPath() + QStringLiteral("/qvbackup-fuzz-XXXXXX"));
+    // An invalid folder has an empty path, which would turn the work root into "/run".
+    if (!dir.isValid())
+        std::abort();
     return dir;
 }
 

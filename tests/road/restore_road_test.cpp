@@ -41,6 +41,7 @@
 #include <qvcommon/hash.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -179,6 +180,8 @@ protected:
 
 TEST(RestoreRoad, DISABLED_FirstInstallation) {
     registerBitcoinFamilyProxies();
+    // Run by hand without the parent, the folder is unset and the installation would land in "/".
+    ASSERT_TRUE(QDir::isAbsolutePath(sharedDir())) << kDirVariable << " is not an absolute folder";
     Installation first(QStringLiteral("first"));
     AppRoad& road = first.road;
     ASSERT_TRUE(road.start());
@@ -255,6 +258,7 @@ TEST(RestoreRoad, DISABLED_FirstInstallation) {
 
 TEST(RestoreRoad, DISABLED_SecondInstallation) {
     registerBitcoinFamilyProxies();
+    ASSERT_TRUE(QDir::isAbsolutePath(sharedDir())) << kDirVariable << " is not an absolute folder";
     const QJsonObject first = readJson(sharedDir() + QStringLiteral("/first.json"));
     ASSERT_FALSE(first.isEmpty());
     Installation second(QStringLiteral("second"));
@@ -318,6 +322,7 @@ TEST(RestoreRoad, DISABLED_SecondInstallation) {
 
 TEST(RestoreRoad, DISABLED_ThirdInstallation) {
     registerBitcoinFamilyProxies();
+    ASSERT_TRUE(QDir::isAbsolutePath(sharedDir())) << kDirVariable << " is not an absolute folder";
     const QJsonObject first = readJson(sharedDir() + QStringLiteral("/first.json"));
     ASSERT_FALSE(first.isEmpty());
     Installation third(QStringLiteral("third"));

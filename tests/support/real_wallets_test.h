@@ -123,7 +123,7 @@ protected:
 
     // The directory of a wallet's files, looked at without making it (pathForWalletDir makes it).
     static QString walletDir(const QString& name, WalletType type) {
-        return QFileInfo(pathForWalletDir(QStringLiteral("probe"), type)).dir().filePath(name);
+        return QDir(pathForWalletTypeDir(type)).filePath(name);
     }
 
     std::optional<QString> storedPassword(const QString& name) {
