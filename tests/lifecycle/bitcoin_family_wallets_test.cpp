@@ -92,10 +92,13 @@ TEST_F(BitcoinFamilyWalletsTest, EachTypeRestoresFromItsPhraseToTheSameAddress) 
         EXPECT_EQ(restoredRecord->address, address);
         EXPECT_TRUE(restoredRecord->isRecovery);
         EXPECT_EQ(restoredRecord->hashedWalletIdentifier, record->hashedWalletIdentifier);
-        EXPECT_EQ(storedPassword(again)->size(), 696);
+        const std::optional<QString> password = storedPassword(again);
+        ASSERT_TRUE(password.has_value());
+        EXPECT_EQ(password->size(), 696);
 
         // The first wallet, closed when the restored one became current, opens again from its files.
         const auto reopened = open(type, made);
+        ASSERT_NE(reopened, nullptr);
         EXPECT_EQ(reopened->walletAddresses().address(), address);
         EXPECT_EQ(reopened->seed(), phrase);
     }
@@ -108,8 +111,10 @@ TEST_F(BitcoinFamilyWalletsTest, ThePublishedPhraseRestoresToItsBip84Address) {
     ASSERT_NE(wallet, nullptr);
     EXPECT_EQ(wallet->walletAddresses().address(),
               QStringLiteral("bc1qcr8te4kr609gcawutmrza0j4xv80jy8z306fyu"));
-    const auto derivation =
-        WalletInfo::get(QStringLiteral("Published"), WalletType::bitcoin)->getDerivationInfo();
+    const auto record = WalletInfo::get(QStringLiteral("Published"), WalletType::bitcoin);
+    ASSERT_NE(record, nullptr);
+    const auto derivation = record->getDerivationInfo();
+    ASSERT_NE(derivation, nullptr);
     EXPECT_EQ(derivation->derivationType, DerivationType::bip39);
     // The restore default names the receive branch; the wallet reads it as its account.
     EXPECT_EQ(derivation->derivationPath, QStringLiteral("m/84'/0'/0'/0"));

@@ -166,9 +166,9 @@ TEST_F(CreationRoadTest, PinWalletPhraseDashboardThenLoginToTheSameWallet) {
     road.shoot(QStringLiteral("11_phrase"));
     EXPECT_EQ(labelText(WalletSeedPage::nameKey()), kName);
     const QStringList phrase = road.shownPhrase();
-    ASSERT_EQ(phrase.size(), 12) << phrase.join(QLatin1Char(' ')).toStdString();
+    ASSERT_EQ(phrase.size(), 12);
     const QString words = phrase.join(QLatin1Char(' '));
-    EXPECT_TRUE(qvcommon::bip39::isValidMnemonic(words.toStdString())) << words.toStdString();
+    EXPECT_TRUE(qvcommon::bip39::isValidMnemonic(words.toStdString()));
     ASSERT_NE(currentWallet(), nullptr);
     EXPECT_EQ(currentWallet()->seed(), words);
     ASSERT_TRUE(road.tap(WalletSeedPage::verifyButtonKey()));

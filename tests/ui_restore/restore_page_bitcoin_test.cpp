@@ -196,20 +196,25 @@ TEST_F(RestorePageBitcoinTest, TheUsedDerivationsOnTheNodeDecideTheChoice) {
     WalletRestorePage* page = openPage();
     ASSERT_NE(page, nullptr);
     EXPECT_FALSE(restoreUntilPicked(page, kStandardOnly)) << "standard paths only: no choice page";
+    ASSERT_TRUE(page->derivationInfo().has_value());
     EXPECT_EQ(page->derivationInfo()->derivationPath, QStringLiteral("m/84'/0'/0'/0"));
     EXPECT_EQ(page->derivationInfo()->derivationType, DerivationType::bip39);
     navigator->pop();
 
     page = openPage();
+    ASSERT_NE(page, nullptr);
     EXPECT_TRUE(restoreUntilPicked(page, kWithElectrumPath, QStringLiteral("m/0'")));
+    ASSERT_TRUE(page->derivationInfo().has_value());
     EXPECT_EQ(page->derivationInfo()->derivationPath, QStringLiteral("m/0'"));
     EXPECT_GT(page->derivationInfo()->transactionsCount, 0);
     navigator->pop();
 
     // An Electrum phrase has one row, which is taken without asking the node.
     page = openPage();
+    ASSERT_NE(page, nullptr);
     const int connections = server.connections();
     EXPECT_FALSE(restoreUntilPicked(page, kElectrumPhrase));
+    ASSERT_TRUE(page->derivationInfo().has_value());
     EXPECT_EQ(page->derivationInfo()->derivationType, DerivationType::electrum);
     EXPECT_EQ(server.connections(), connections);
 }

@@ -41,6 +41,8 @@ protected:
     Navigator* navigator = nullptr;
     std::vector<NewWalletArguments> newWalletPushes;
     QMap<QString, QString> phrases;
+    // The view model of the display page opened last.
+    std::shared_ptr<WalletGroupsDisplayViewModel> lastDisplay;
 
     void SetUp() override {
         test::LifecycleTest::SetUp();
@@ -48,8 +50,9 @@ protected:
             std::make_shared<ThemeStore>([] { return ThemeBrightness::light; }));
         registry.registerFactoryParam<WalletGroupsDisplayViewModel, WalletType>(
             [this](std::optional<WalletType> type) {
-                return std::make_shared<WalletGroupsDisplayViewModel>(
+                lastDisplay = std::make_shared<WalletGroupsDisplayViewModel>(
                     appStore, loadingService(), std::make_shared<WalletManager>(preferences), *type);
+                return lastDisplay;
             });
         std::vector<RouteEntry> routes = walletGroupRoutes();
         routes.push_back(recording(QStringLiteral("/first"), QStringLiteral("first_route_page")));
@@ -211,7 +214,9 @@ TEST_F(WalletGroupPagesTest, LeavingWhileThePhraseIsReadGoesNowhere) {
     // The phrase is read on the next turn of the loop at the earliest; the page is gone by then.
     next()->click();
     navigator->pop();
-    QTest::qWait(200);
+    ASSERT_NE(lastDisplay, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !lastDisplay->isFetchingMnemonic.get(); }, 30000));
+    QCoreApplication::processEvents();
     EXPECT_TRUE(newWalletPushes.empty());
     EXPECT_EQ(topName(), QStringLiteral("first_route_page"));
 }
