@@ -1,6 +1,7 @@
 // The Electrum fake as a program of its own, for runs of the real application: it serves an empty chain
-// on 127.0.0.1 at the given port until it is ended, says "listening on 127.0.0.1:<port>" once it
-// accepts connections, and prints one line per request that arrives ("request <method> <params>").
+// on 127.0.0.1 at the given port (0: one the system picks) until it is ended, says
+// "listening on 127.0.0.1:<port>" with the port it got once it accepts connections, and prints one line
+// per request that arrives ("request <method> <params>").
 //
 //   qv_fake_electrum_runner PORT
 
@@ -16,8 +17,8 @@ int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     bool ok = false;
     const uint port = argc == 2 ? QString::fromLocal8Bit(argv[1]).toUInt(&ok) : 0;
-    if (!ok || port == 0 || port > 65535) {
-        std::fprintf(stderr, "usage: %s PORT (1-65535)\n", argv[0]);
+    if (!ok || port > 65535) {
+        std::fprintf(stderr, "usage: %s PORT (0-65535, 0: any free one)\n", argv[0]);
         return 2;
     }
     qv::test::FakeElectrumServer server(static_cast<quint16>(port));
@@ -25,7 +26,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot listen on 127.0.0.1:%u\n", port);
         return 1;
     }
-    std::printf("listening on 127.0.0.1:%u\n", port);
+    std::printf("listening on 127.0.0.1:%u\n", uint(server.port()));
     std::fflush(stdout);
 
     qsizetype printed = 0;
