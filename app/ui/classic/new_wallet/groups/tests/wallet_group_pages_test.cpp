@@ -206,20 +206,33 @@ TEST_F(WalletGroupPagesTest, NextWaitsForAChoiceAndADogecoinWalletJoinsTheChosen
     EXPECT_EQ(doge->hashedWalletIdentifier, hashedWalletIdentifierOf(phrases[QStringLiteral("Main")]));
 }
 
-TEST_F(WalletGroupPagesTest, LeavingWhileThePhraseIsReadGoesNowhere) {
+// Left for a page pushed over it (the page lives on below) or by going back (the page is gone) while the
+// phrase is read: the read ends and nothing is pushed.
+class WalletGroupLeaveTest : public WalletGroupPagesTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(WalletGroupLeaveTest, LeavingWhileThePhraseIsReadGoesNowhere) {
+    const bool back = GetParam();
     store(QStringLiteral("Main"), WalletType::bitcoin, 0);
     openDisplay(WalletType::dogecoin);
     tap(find<GroupedWalletExpansionTile>(WalletGroupsDisplayBody::singleTileKey(0)));
     ASSERT_TRUE(waitUntil([&] { return next()->isEnabled(); }));
-    // The phrase is read on the next turn of the loop at the earliest; the page is gone by then.
+    // The phrase is read on the next turn of the loop at the earliest; the page is left by then.
     next()->click();
-    navigator->pop();
+    if (back)
+        navigator->pop();
+    else
+        navigator->pushNamed(QStringLiteral("/pre_seed_page"));
     ASSERT_NE(lastDisplay, nullptr);
     ASSERT_TRUE(waitUntil([&] { return !lastDisplay->isFetchingMnemonic.get(); }, 30000));
     QCoreApplication::processEvents();
     EXPECT_TRUE(newWalletPushes.empty());
-    EXPECT_EQ(topName(), QStringLiteral("first_route_page"));
+    EXPECT_EQ(topName(), back ? QStringLiteral("first_route_page") : QStringLiteral("pre_seed_page"));
 }
+
+INSTANTIATE_TEST_SUITE_P(BackOrPageOver, WalletGroupLeaveTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("Back") : std::string("PageOver");
+                         });
 
 TEST_F(WalletGroupPagesTest, TheExistingSeedPageVerifiesOrOpensTheWallet) {
     navigator->pushNamed(QStringLiteral("/wallet_group_existing_seed_description_page"));
