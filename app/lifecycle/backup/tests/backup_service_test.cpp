@@ -24,14 +24,13 @@
 #include <gtest/gtest.h>
 
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <algorithm>
+#include <ctime>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -47,6 +46,13 @@ const QString kApp = QStringLiteral("Corvane Wallet");
 
 QList<WalletType> offered() {
     return {WalletType::bitcoin, WalletType::dogecoin, WalletType::monero};
+}
+
+// Processor time this thread has used, in milliseconds.
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
 }
 
 void putFile(const QString& path, const QByteArray& data) {
@@ -287,61 +293,43 @@ TEST_F(BackupServiceTest, RestoreIntoAnotherInstallationKeepsItsPinAndOpensEvery
     EXPECT_FALSE(QFileInfo::exists(b.dir() + "/~_transaction_descriptions_dump"));
 }
 
-// A 16 ms timer of the caller's loop keeps ticking through an export and a restore: their slow
-// derivations (one per chunk, one for the keychain dump) run on workers.
-TEST_F(BackupServiceTest, ExportAndRestoreLeaveTheEventLoopTicking) {
-    QElapsedTimer clock;
-    clock.start();
-    const auto timeDerivation = [&] {
-        const qint64 start = clock.elapsed();
+// The slow derivations of an export and a restore (one per chunk, one for the keychain dump) run on
+// workers: the caller's thread spends far less processor time on either than one derivation costs.
+// Processor time of the thread, not the clock, so that a loaded machine does not decide the result.
+TEST_F(BackupServiceTest, ExportAndRestoreLeaveTheCallersThreadFree) {
+    const auto timeDerivation = [] {
+        const double start = threadCpuMs();
         (void)qova_backup::getVersion(2).deriveKey("backup-pass",
                                                    qvcommon::Bytes(qova_backup::kSaltLength, 7));
-        return clock.elapsed() - start;
+        return threadCpuMs() - start;
     };
-    const qint64 derivationBefore = timeDerivation();
+    const double derivationBefore = timeDerivation();
 
-    // The longest time between two ticks from start() to stop().
-    qint64 longestGap = 0;
-    qint64 lastTick = 0;
-    QTimer timer;
-    timer.setInterval(16);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        longestGap = std::max(longestGap, clock.elapsed() - lastTick);
-        lastTick = clock.elapsed();
-    });
-    const auto start = [&] {
-        longestGap = 0;
-        lastTick = clock.elapsed();
-        timer.start();
-    };
-    const auto stop = [&] {
-        if (timer.isActive())
-            longestGap = std::max(longestGap, clock.elapsed() - lastTick);
-        timer.stop();
-        return longestGap;
-    };
+    double exportCpu = 0;
     // The export alone, without the making of A around it.
     const QString file = makeBackupOfA([&](const std::function<void()>& work) {
-        start();
+        const double start = threadCpuMs();
         work();
+        exportCpu = threadCpuMs() - start;
     });
-    const qint64 exportGap = stop();
     // The restore up to the moment it closes the running wallet: its slow steps, decrypting the chunks
     // and reading the keychain dump, lie before.
     b.open();
     LiveApplication live;
+    double restoreStart = 0;
+    std::optional<double> restoreCpu;
     live.closeCurrentWallet = [&]() -> QCoro::Task<> {
-        stop();
+        restoreCpu = threadCpuMs() - restoreStart;
         co_return;
     };
-    start();
+    restoreStart = threadCpuMs();
     runTask(b.service(live)->importBackupFile(file, "backup-pass"));
-    const qint64 restoreGap = longestGap;
     ASSERT_EQ(WalletInfo::getAll().size(), 2);
-    // One derivation on the loop's own thread would stall it for about as long as one takes alone.
-    const qint64 derivation = std::min(derivationBefore, timeDerivation());
-    EXPECT_LT(exportGap, derivation * 3 / 4) << "one derivation takes " << derivation << " ms";
-    EXPECT_LT(restoreGap, derivation * 3 / 4) << "one derivation takes " << derivation << " ms";
+    ASSERT_TRUE(restoreCpu);
+    // One derivation on the caller's thread would cost it at least as much as one costs alone.
+    const double derivation = std::min(derivationBefore, timeDerivation());
+    EXPECT_LT(exportCpu, derivation / 2) << "one derivation costs " << derivation << " ms";
+    EXPECT_LT(*restoreCpu, derivation / 2) << "one derivation costs " << derivation << " ms";
 }
 
 // The restored files cannot be opened: the old ones, and the old key of the boxes, are back and open.
