@@ -44,15 +44,23 @@ Q_SIGNALS:
 bool onTopLater(const QWidget* widget, std::function<void(Navigator&)> change) {
     if (!isOnTopPage(widget))
         return false;
-    Navigator* navigator = navigatorOf(widget);
-    QTimer::singleShot(0, navigator, [navigator, page = QPointer<const QWidget>(widget), change] {
-        if (page && isOnTopPage(page))
-            change(*navigator);
-    });
-    return true;
+    return changeNavigatorLater(widget,
+                                [page = QPointer<const QWidget>(widget), change](Navigator& navigator) {
+                                    if (page && isOnTopPage(page))
+                                        change(navigator);
+                                });
 }
 
 } // namespace
+
+bool changeNavigatorLater(const QWidget* widget, std::function<void(Navigator&)> change) {
+    Navigator* navigator = navigatorOf(widget);
+    if (!navigator)
+        return false;
+    // The timer belongs to the navigator: it never fires once the navigator is gone.
+    QTimer::singleShot(0, navigator, [navigator, change = std::move(change)] { change(*navigator); });
+    return true;
+}
 
 bool popPageOf(const QWidget* widget, std::any result) {
     return onTopLater(widget, [result](Navigator& navigator) { navigator.pop(result); });

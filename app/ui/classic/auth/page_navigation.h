@@ -8,12 +8,17 @@
 #include <QWidget>
 
 #include <any>
+#include <functional>
 
 namespace qv {
 
 Navigator* navigatorOf(const QWidget* widget);
 // Whether the widget belongs to the page on top of its navigator.
 bool isOnTopPage(const QWidget* widget);
+// Runs the change on the widget's navigator on the next turn of the event loop, so the pages it
+// deletes are never deleted inside one of their own handlers; nothing runs when the navigator is gone
+// by then. Whether the widget has a navigator.
+bool changeNavigatorLater(const QWidget* widget, std::function<void(Navigator&)> change);
 // Pops the widget's page on the next turn of the event loop, when it is still on top then: the page
 // is deleted by it, so it never happens inside one of the page's own handlers. Whether the page is on
 // top now. The result goes to the route's pusher.

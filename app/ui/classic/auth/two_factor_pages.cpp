@@ -17,7 +17,6 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace qv {
@@ -126,13 +125,12 @@ Setup2FAInfoPage::Setup2FAInfoPage(std::shared_ptr<Setup2FAViewModel> viewModel,
            QStringLiteral("assets/images/2fa_warning_light.svg"),
            QStringLiteral("assets/images/2fa_warning_dark.svg"),
            [this] {
-               Navigator* navigator = navigatorOf(this);
-               if (!navigator || !isOnTopPage(this))
+               if (!isOnTopPage(this))
                    return;
                // The page is deleted by the pop: nothing of it is touched afterwards.
-               QTimer::singleShot(0, navigator, [navigator] {
-                   navigator->pop();
-                   navigator->pushNamed(QStringLiteral("/setup_2fa_page"));
+               changeNavigatorLater(this, [](Navigator& navigator) {
+                   navigator.pop();
+                   navigator.pushNamed(QStringLiteral("/setup_2fa_page"));
                });
            }},
           parent),
@@ -249,11 +247,8 @@ void Modify2FAPage::confirmDisable() {
         viewModel->setUseTOTP2FA(false);
         if (*alert)
             (*alert)->close();
-        Navigator* navigator = page ? navigatorOf(page) : nullptr;
-        if (!navigator)
-            return;
-        QTimer::singleShot(0, navigator, [navigator] {
-            navigator->pushNamedAndRemoveUntil(QStringLiteral("/dashboard"), {}, {});
+        changeNavigatorLater(page, [](Navigator& navigator) {
+            navigator.pushNamedAndRemoveUntil(QStringLiteral("/dashboard"), {}, {});
         });
     };
     kit::showPopUp(
