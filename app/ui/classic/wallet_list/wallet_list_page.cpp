@@ -6,6 +6,7 @@
 
 #include "app_core/exception_handler.h"
 #include "core/crypto_currency.h"
+#include "core/qova_exception.h"
 #include "core_services/hardware/connect_device_params.h"
 #include "core_services/print_v.h"
 #include "lifecycle/wallet_new_vm.h"
@@ -45,16 +46,6 @@ QLabel* heading(const QString& text, QWidget* parent) {
     font.setWeight(QFont::DemiBold);
     label->setFont(font);
     return label;
-}
-
-QString errorText(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
 }
 
 } // namespace
@@ -514,7 +505,7 @@ QCoro::Task<> WalletListPage::openWallet(WalletListItem item) {
         failure = std::current_exception();
     }
     if (failure) {
-        const QString text = errorText(failure);
+        const QString text = describeError(failure);
         co_await ExceptionHandler::resetLastPopupDate();
         ErrorDetails details;
         details.exception = text;
