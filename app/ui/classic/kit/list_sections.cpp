@@ -399,6 +399,7 @@ ListItemCheckboxWidget::ListItemCheckboxWidget(const ListItemCheckbox& item, boo
     auto* box = new NewSimpleCheckbox(
         item.value, [flip](bool) { flip(); }, content());
     box->setObjectName(QStringLiteral("list_item_checkbox"));
+    box->setAccessibleName(item.label);
     m_box = box;
     row->addWidget(box);
 }
@@ -428,6 +429,7 @@ ListItemToggleWidget::ListItemToggleWidget(const ListItemToggle& item, bool isFi
     }
     auto* toggle = new StandardSwitch(item.value, flip, std::nullopt, content());
     toggle->setObjectName(QStringLiteral("list_item_switch"));
+    toggle->setAccessibleName(item.label);
     m_switch = toggle;
     row->addWidget(toggle);
 }
@@ -449,6 +451,7 @@ ListItemTextFieldWidget::ListItemTextFieldWidget(const ListItemTextField& item, 
     m_edit->setParent(content());
     m_edit->setFrame(false);
     m_edit->setPlaceholderText(item.label);
+    m_edit->setAccessibleName(item.label);
     m_edit->setFont(titleStyle().font());
     m_edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: %1; }")
                               .arg(cssColor(titleStyle().color)));

@@ -474,6 +474,8 @@ void SectionDivider::paintEvent(QPaintEvent*) {
 StandardListRow::StandardListRow(QString title, std::function<void(QWidget*)> onTap, QWidget* parent)
     : QPushButton(parent), m_title(std::move(title)), m_onTap(std::move(onTap)) {
     setObjectName(QStringLiteral("standard_list_row"));
+    // The title is drawn by a label inside, so the button has no text of its own to be announced by.
+    setAccessibleName(m_title);
     setFlat(true);
     setFixedHeight(56);
     setCursor(Qt::PointingHandCursor);

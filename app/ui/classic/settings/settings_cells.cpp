@@ -97,6 +97,7 @@ QWidget* SettingsSwitcherCell::buildTrailing(QWidget*) {
         },
         m_options.switchBackgroundColor);
     m_switch->setObjectName(QStringLiteral("settings_switcher_cell_switch"));
+    m_switch->setAccessibleName(title());
     return m_switch;
 }
 

@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace qv {
 namespace {
 
@@ -77,6 +79,10 @@ TEST_F(SettingsWidgetsTest, SwitchRowFlipsFromTitleUnlessItHasItsOwnTap) {
     EXPECT_TRUE(changes.empty());
     tapped->switcher()->click();
     EXPECT_EQ(changes, std::vector<bool>{true});
+
+    // A screen reader announces the row and its switch by the row's title.
+    EXPECT_EQ(tapped->accessibleName(), QStringLiteral("Tapped"));
+    EXPECT_EQ(tapped->switcher()->accessibleName(), QStringLiteral("Tapped"));
 }
 
 TEST_F(SettingsWidgetsTest, PickerRowShowsTheItemTextAndOpensWithoutSelectionForAnUnknownItem) {
@@ -177,6 +183,28 @@ TEST_F(NodeFormTest, RowsFollowTheWalletTypeAndABuiltInNode) {
               (QStringList{node_row_key::label, node_row_key::address, node_row_key::path, node_row_key::port,
                            node_row_key::useSSL, node_row_key::trusted, node_row_key::embeddedTorProxy,
                            node_row_key::useSocksProxy}));
+    // Every field and check box is announced by the title its row shows.
+    const auto announced = [](NodeForm* form, const QString& key) {
+        if (auto* row = qobject_cast<kit::ListItemCheckboxWidget*>(form->sections()->row(key)))
+            return row->box()->accessibleName();
+        QLineEdit* edit = form->sections()->row(key) ? form->controller(key) : nullptr;
+        return edit ? edit->accessibleName() : QStringLiteral("(no row)");
+    };
+    const QList<std::tuple<NodeForm*, QString, QString>> titles{
+        {ethereum, node_row_key::label, "Node label"},
+        {ethereum, node_row_key::address, "Node Address"},
+        {ethereum, node_row_key::path, "/path"},
+        {ethereum, node_row_key::port, "Node port"},
+        {monero, node_row_key::username, "Login"},
+        {monero, node_row_key::password, "Password"},
+        {ethereum, node_row_key::useSSL, "Use SSL"},
+        {ethereum, node_row_key::trusted, "Trusted"},
+        {ethereum, node_row_key::embeddedTorProxy, "Embedded Tor SOCKS Proxy"},
+        {ethereum, node_row_key::useSocksProxy, "Use SOCKS Proxy"}};
+    for (const auto& [form, key, title] : titles) {
+        SCOPED_TRACE(key.toStdString());
+        EXPECT_EQ(announced(form, key), title);
+    }
     auto builtin = std::make_shared<Node>();
     builtin->setTypeRaw(serializeToInt(WalletType::bitcoin));
     builtin->setUriRaw(QStringLiteral("electrum.example.org:50002"));
