@@ -74,22 +74,6 @@ reactive::Disposer followTheme(const std::shared_ptr<ThemeStore>& themeStore, He
     });
 }
 
-// The column of both description pages: the hero of the theme (`hero` names the pair of pictures)
-// over the scrolling text, on which the caller adds its buttons.
-QVBoxLayout* descriptionColumn(QWidget* body, const std::shared_ptr<ThemeStore>& themeStore,
-                               reactive::Disposer& themeAutorun, const QString& heroName, const QString& html,
-                               const char* key) {
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(24, 0, 24, 24);
-    column->setSpacing(16);
-    const QString base = QStringLiteral("assets/new-ui/hero/") + heroName;
-    const Hero pictures = hero(base + QStringLiteral("_light.svg"), base + QStringLiteral("_dark.svg"));
-    column->addWidget(pictures.widget);
-    themeAutorun = followTheme(themeStore, pictures);
-    column->addWidget(scrolling(paragraph(html, key)), 1);
-    return column;
-}
-
 kit::PrimaryButton* button(const QString& text, const QString& key, bool primary) {
     auto* b =
         new kit::PrimaryButton(text, primary ? kit::ColorRole::primary : kit::ColorRole::surfaceContainer,
@@ -112,30 +96,50 @@ QWidget* walletIcon(WalletType type) {
 
 } // namespace
 
+// ---- text pages ----
+
+WalletGroupTextPage::WalletGroupTextPage(std::shared_ptr<ThemeStore> themeStore, const QString& objectName,
+                                         QWidget* parent)
+    : kit::BasePage(parent), m_themeStore(std::move(themeStore)) {
+    setObjectName(objectName);
+}
+
+QWidget* WalletGroupTextPage::rootWrapper(QWidget* page) {
+    return new kit::GradientBackground(page);
+}
+
+QVBoxLayout* WalletGroupTextPage::textColumn(QWidget* body, const QString& heroName, const QString& html,
+                                             const char* key) {
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(24, 0, 24, 24);
+    column->setSpacing(16);
+    const QString base = QStringLiteral("assets/new-ui/hero/") + heroName;
+    const Hero pictures = hero(base + QStringLiteral("_light.svg"), base + QStringLiteral("_dark.svg"));
+    column->addWidget(pictures.widget);
+    m_themeAutorun = followTheme(m_themeStore, pictures);
+    column->addWidget(scrolling(paragraph(html, key)), 1);
+    return column;
+}
+
 // ---- description ----
 
 WalletGroupDescriptionPage::WalletGroupDescriptionPage(WalletType type,
                                                        std::shared_ptr<ThemeStore> themeStore,
                                                        QWidget* parent)
-    : kit::BasePage(parent), m_type(type), m_themeStore(std::move(themeStore)) {
-    setObjectName(QStringLiteral("wallet_group_description_page"));
-}
-
-QWidget* WalletGroupDescriptionPage::rootWrapper(QWidget* page) {
-    return new kit::GradientBackground(page);
-}
+    : WalletGroupTextPage(std::move(themeStore), QStringLiteral("wallet_group_description_page"), parent),
+      m_type(type) {}
 
 QWidget* WalletGroupDescriptionPage::body() {
     auto* body = new QWidget;
-    QVBoxLayout* column = descriptionColumn(
-        body, m_themeStore, m_themeAutorun, QStringLiteral("wallet_group_options"),
-        QStringLiteral("In Corvane Wallet, you can create a <b>wallet group</b> by selecting an "
-                       "existing wallet to share a recovery phrase with. Each wallet group can "
-                       "contain a single wallet of each currency type.<br><br>You can select "
-                       "<b>Choose Wallet Group</b> to see the available wallets and/or wallet "
-                       "groups screen. Or choose <b>Create New Recovery Phrase</b> to create a "
-                       "wallet with an entirely new recovery phrase."),
-        "wallet_group_description_text");
+    QVBoxLayout* column =
+        textColumn(body, QStringLiteral("wallet_group_options"),
+                   QStringLiteral("In Corvane Wallet, you can create a <b>wallet group</b> by selecting an "
+                                  "existing wallet to share a recovery phrase with. Each wallet group can "
+                                  "contain a single wallet of each currency type.<br><br>You can select "
+                                  "<b>Choose Wallet Group</b> to see the available wallets and/or wallet "
+                                  "groups screen. Or choose <b>Create New Recovery Phrase</b> to create a "
+                                  "wallet with an entirely new recovery phrase."),
+                   "wallet_group_description_text");
     auto* create = button(QStringLiteral("Create New Recovery Phrase"), createNewSeedButtonKey(), false);
     create->setAction([this] { createWithNewPhrase(this, m_type); });
     column->addWidget(kit::ResponsiveLayoutUtil::centredRow(create, 400));
@@ -286,24 +290,19 @@ QWidget* WalletGroupsDisplayPage::body() {
 
 WalletGroupExistingSeedDescriptionPage::WalletGroupExistingSeedDescriptionPage(
     std::shared_ptr<ThemeStore> themeStore, QWidget* parent)
-    : kit::BasePage(parent), m_themeStore(std::move(themeStore)) {
-    setObjectName(QStringLiteral("wallet_group_existing_seed_description_page"));
-}
-
-QWidget* WalletGroupExistingSeedDescriptionPage::rootWrapper(QWidget* page) {
-    return new kit::GradientBackground(page);
-}
+    : WalletGroupTextPage(std::move(themeStore),
+                          QStringLiteral("wallet_group_existing_seed_description_page"), parent) {}
 
 QWidget* WalletGroupExistingSeedDescriptionPage::body() {
     auto* body = new QWidget;
-    QVBoxLayout* column = descriptionColumn(
-        body, m_themeStore, m_themeAutorun, QStringLiteral("wallet_group_confirmed"),
-        QStringLiteral("You’ve chosen to use an existing Recovery Phrase for this wallet. You "
-                       "may verify it again if you need to confirm or write it down.<br><br>"
-                       "Otherwise, you can continue to open the wallet<br><br>You can always "
-                       "view this Recovery Phrase again under<br><b>Settings → Wallet settings "
-                       "→ Recovery &amp; Keys</b>"),
-        "wallet_group_existing_seed_text");
+    QVBoxLayout* column =
+        textColumn(body, QStringLiteral("wallet_group_confirmed"),
+                   QStringLiteral("You’ve chosen to use an existing Recovery Phrase for this wallet. You "
+                                  "may verify it again if you need to confirm or write it down.<br><br>"
+                                  "Otherwise, you can continue to open the wallet<br><br>You can always "
+                                  "view this Recovery Phrase again under<br><b>Settings → Wallet settings "
+                                  "→ Recovery &amp; Keys</b>"),
+                   "wallet_group_existing_seed_text");
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
     auto* verify = button(QStringLiteral("Verify Phrase"), verifyButtonKey(), false);

@@ -21,8 +21,23 @@ namespace kit {
 class LoadingPrimaryButton;
 }
 
+// The explaining pages of the groups: the picture of the theme over a scrolling text, on the gradient.
+class WalletGroupTextPage : public kit::BasePage {
+    Q_OBJECT
+protected:
+    WalletGroupTextPage(std::shared_ptr<ThemeStore> themeStore, const QString& objectName, QWidget* parent);
+    QWidget* rootWrapper(QWidget* page) override;
+    // The body's column: the pair of pictures `heroName` over the text (our own markup); the caller adds
+    // its buttons.
+    QVBoxLayout* textColumn(QWidget* body, const QString& heroName, const QString& html, const char* key);
+
+private:
+    std::shared_ptr<ThemeStore> m_themeStore;
+    reactive::Disposer m_themeAutorun;
+};
+
 // "/wallet_group_description": a new phrase, or the choice of a group.
-class WalletGroupDescriptionPage : public kit::BasePage {
+class WalletGroupDescriptionPage : public WalletGroupTextPage {
     Q_OBJECT
 public:
     static QString createNewSeedButtonKey() {
@@ -37,13 +52,10 @@ public:
 
 protected:
     QString title() const override { return QStringLiteral("Create New Wallet"); }
-    QWidget* rootWrapper(QWidget* page) override;
     QWidget* body() override;
 
 private:
     WalletType m_type;
-    std::shared_ptr<ThemeStore> m_themeStore;
-    reactive::Disposer m_themeAutorun;
 };
 
 // What the groups page shows when no group or wallet can take the new wallet.
@@ -96,7 +108,7 @@ private:
 };
 
 // "/wallet_group_existing_seed_description_page": after a wallet was made with a group's phrase.
-class WalletGroupExistingSeedDescriptionPage : public kit::BasePage {
+class WalletGroupExistingSeedDescriptionPage : public WalletGroupTextPage {
     Q_OBJECT
 public:
     static QString verifyButtonKey() {
@@ -111,12 +123,7 @@ public:
 
 protected:
     QString title() const override { return QStringLiteral("Wallet Group"); }
-    QWidget* rootWrapper(QWidget* page) override;
     QWidget* body() override;
-
-private:
-    std::shared_ptr<ThemeStore> m_themeStore;
-    reactive::Disposer m_themeAutorun;
 };
 
 } // namespace qv
