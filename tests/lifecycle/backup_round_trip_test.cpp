@@ -35,6 +35,7 @@
 #include "wallets/bitcoin/tx/network.h"
 #include "wallets/bitcoin/tx/transaction.h"
 
+#include "child_test.h"
 #include "electrum/fake_electrum_server.h"
 #include "file_search.h"
 #include "run_task.h"
@@ -45,13 +46,11 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -198,9 +197,9 @@ qint64 totalBalance(WalletBase& wallet) {
 // Makes A in the folder it is given, exports it and writes down what B must find: the backup's path,
 // the wallets' addresses and A's current wallet. Run by the test below as a process of its own.
 TEST(BackupRoundTrip, DISABLED_ExportSide) {
+    ASSERT_TRUE(test::hasChildFolder(kDirVariable));
     const QString out = qEnvironmentVariable(kDirVariable);
     const quint16 port = quint16(qEnvironmentVariableIntValue(kPortVariable));
-    ASSERT_FALSE(out.isEmpty());
     ASSERT_NE(port, 0);
     registerBitcoinFamilyProxies();
     auto secure = std::make_shared<qvsecure::MemorySecureStore>();
@@ -288,21 +287,10 @@ protected:
 
     // Installation A made and exported by the child process.
     QJsonObject runExportSide() {
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QString::fromLatin1(kDirVariable), dir.path());
-        environment.insert(QString::fromLatin1(kPortVariable), QString::number(electrum.port()));
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_also_run_disabled_tests"),
-                     QStringLiteral("--gtest_filter=BackupRoundTrip.DISABLED_ExportSide")});
         // The fake answers from this process's loop while the child works.
-        const bool ended = test::waitUntil([&] { return child.state() == QProcess::NotRunning; }, 240000);
-        const QByteArray log = child.readAll();
-        EXPECT_TRUE(ended) << log.toStdString();
-        EXPECT_EQ(child.exitCode(), 0) << log.toStdString();
-        EXPECT_TRUE(log.contains("[  PASSED  ] 1 test")) << log.toStdString();
+        EXPECT_TRUE(test::runChildTest(
+            QStringLiteral("BackupRoundTrip.DISABLED_ExportSide"),
+            {{kDirVariable, dir.path()}, {kPortVariable, QString::number(electrum.port())}}));
         return QJsonDocument::fromJson(fileBytes(dir.filePath(QStringLiteral("a.json")))).object();
     }
 

@@ -29,6 +29,7 @@
 #include "wallets/bitcoin/proxy/bitcoin_proxy_registration.h"
 
 #include "app_road.h"
+#include "child_test.h"
 #include "electrum/fake_electrum_server.h"
 #include "electrum/litecoind_chain_source.h"
 #include "litecoind_regtest.h"
@@ -40,14 +41,11 @@
 #include <qvcommon/encoding.h>
 #include <qvcommon/hash.h>
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
-#include <QProcess>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -156,20 +154,9 @@ protected:
 
     // Runs one installation's test as a process of its own; the fake answers from this process's loop.
     void runInstallation(const char* test) {
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QString::fromLatin1(kDirVariable), dir.path());
-        environment.insert(QString::fromLatin1(kPortVariable), QString::number(electrum.port()));
-        child.setProcessEnvironment(environment);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_also_run_disabled_tests"),
-                     QStringLiteral("--gtest_filter=RestoreRoad.DISABLED_") + QString::fromLatin1(test)});
-        const bool ended = test::waitUntil([&] { return child.state() == QProcess::NotRunning; }, 240000);
-        const QByteArray log = child.readAll();
-        EXPECT_TRUE(ended) << test << ":\n" << log.toStdString();
-        EXPECT_EQ(child.exitCode(), 0) << test << ":\n" << log.toStdString();
-        EXPECT_TRUE(log.contains("[  PASSED  ] 1 test")) << test << ":\n" << log.toStdString();
+        EXPECT_TRUE(test::runChildTest(
+            QStringLiteral("RestoreRoad.DISABLED_") + QString::fromLatin1(test),
+            {{kDirVariable, dir.path()}, {kPortVariable, QString::number(electrum.port())}}));
     }
 
     QTemporaryDir dir;
@@ -181,7 +168,7 @@ protected:
 TEST(RestoreRoad, DISABLED_FirstInstallation) {
     registerBitcoinFamilyProxies();
     // Run by hand without the parent, the folder is unset and the installation would land in "/".
-    ASSERT_TRUE(QDir::isAbsolutePath(sharedDir())) << kDirVariable << " is not an absolute folder";
+    ASSERT_TRUE(test::hasChildFolder(kDirVariable));
     Installation first(QStringLiteral("first"));
     AppRoad& road = first.road;
     ASSERT_TRUE(road.start());
@@ -258,7 +245,7 @@ TEST(RestoreRoad, DISABLED_FirstInstallation) {
 
 TEST(RestoreRoad, DISABLED_SecondInstallation) {
     registerBitcoinFamilyProxies();
-    ASSERT_TRUE(QDir::isAbsolutePath(sharedDir())) << kDirVariable << " is not an absolute folder";
+    ASSERT_TRUE(test::hasChildFolder(kDirVariable));
     const QJsonObject first = readJson(sharedDir() + QStringLiteral("/first.json"));
     ASSERT_FALSE(first.isEmpty());
     Installation second(QStringLiteral("second"));
@@ -322,7 +309,7 @@ TEST(RestoreRoad, DISABLED_SecondInstallation) {
 
 TEST(RestoreRoad, DISABLED_ThirdInstallation) {
     registerBitcoinFamilyProxies();
-    ASSERT_TRUE(QDir::isAbsolutePath(sharedDir())) << kDirVariable << " is not an absolute folder";
+    ASSERT_TRUE(test::hasChildFolder(kDirVariable));
     const QJsonObject first = readJson(sharedDir() + QStringLiteral("/first.json"));
     ASSERT_FALSE(first.isEmpty());
     Installation third(QStringLiteral("third"));

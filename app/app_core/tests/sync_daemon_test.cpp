@@ -1,11 +1,11 @@
 #include "app_core/sync_daemon.h"
 
+#include "child_test.h"
 #include "run_task.h"
 #include "wait_until.h"
 
 #include <channels/method_channel.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -212,9 +212,9 @@ extern "C" void onTerminate(int) {
 
 // Not a test of its own: the body of the child process that the tests below start.
 TEST(SyncDaemonChildProcess, DISABLED_RunsAsBackgroundSync) {
+    ASSERT_TRUE(test::hasChildFolder(kChildDirVar));
     const QString dir = qEnvironmentVariable(kChildDirVar);
     const QString mode = qEnvironmentVariable(kChildModeVar);
-    ASSERT_FALSE(dir.isEmpty());
     qstrncpy(g_stoppedPath, QDir(dir).filePath(QStringLiteral("stopped")).toLocal8Bit().constData(),
              sizeof g_stoppedPath);
     if (mode == QStringLiteral("stubborn"))
@@ -244,14 +244,9 @@ protected:
     }
 
     void startChild(const QString& mode) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QString::fromLatin1(kChildDirVar), dir.path());
-        env.insert(QString::fromLatin1(kChildModeVar), mode);
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_also_run_disabled_tests"),
-                     QStringLiteral("--gtest_filter=SyncDaemonChildProcess.DISABLED_RunsAsBackgroundSync")});
+        test::startChildTest(child, QStringLiteral("SyncDaemonChildProcess.DISABLED_RunsAsBackgroundSync"),
+                             {{kChildDirVar, dir.path()}, {kChildModeVar, mode}},
+                             QProcess::ForwardedErrorChannel);
         ASSERT_TRUE(child.waitForStarted(5000));
         ASSERT_TRUE(
             test::waitUntil([&] { return QFile::exists(dir.filePath(QStringLiteral("ready"))); }, 10000));
