@@ -1,7 +1,7 @@
 // Our address generators against litecoind's own descriptor wallet code, on the regtest network.
 #include "address_book_test_support.h"
 
-#include "litecoind_regtest.h"
+#include "litecoind_suite.h"
 
 #include "wallets/bitcoin/addresses/address_encodings.h"
 
@@ -15,20 +15,12 @@
 namespace qv {
 namespace {
 
-using test::LitecoindOptions;
 using test::LitecoindRegtest;
 
 class AddressLitecoindTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        LitecoindOptions options;
-        options.wallet.clear();
-        node = new LitecoindRegtest(options);
-    }
-    static void TearDownTestSuite() {
-        delete node;
-        node = nullptr;
-    }
+    static void SetUpTestSuite() { test::startSuiteNode(node, test::walletlessNode()); }
+    static void TearDownTestSuite() { test::stopSuiteNode(node); }
     void SetUp() override { ASSERT_TRUE(node->started()) << node->error().toStdString(); }
 
     // The node's addresses of a ranged descriptor, indexes 0..last.

@@ -4,7 +4,7 @@
 
 #include "electrum_wallet_test_support.h"
 
-#include "litecoind_regtest.h"
+#include "litecoind_suite.h"
 
 #include "wallets/bitcoin/addresses/bitcoin_mnemonic.h"
 
@@ -110,15 +110,8 @@ const Row kRows[] = {
 
 class DerivationTableTest : public EngineFixture {
 protected:
-    static void SetUpTestSuite() {
-        LitecoindOptions options;
-        options.wallet.clear();
-        node = new LitecoindRegtest(options);
-    }
-    static void TearDownTestSuite() {
-        delete node;
-        node = nullptr;
-    }
+    static void SetUpTestSuite() { test::startSuiteNode(node, test::walletlessNode()); }
+    static void TearDownTestSuite() { test::stopSuiteNode(node); }
 
     std::unique_ptr<TestElectrumWallet> engine(const Row& row) {
         auto info = WalletInfo::external(QStringLiteral("table"), QStringLiteral("table"), row.walletType,

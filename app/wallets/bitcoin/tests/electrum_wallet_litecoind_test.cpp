@@ -5,7 +5,7 @@
 #include "electrum_wallet_test_support.h"
 
 #include "electrum/litecoind_chain_source.h"
-#include "litecoind_regtest.h"
+#include "litecoind_suite.h"
 
 #include "qvcommon/encoding.h"
 #include "wallets/bitcoin/addresses/address_encodings.h"
@@ -32,15 +32,8 @@ const btc::Network& engineNetwork() {
 
 class EngineLitecoindTest : public EngineFixture {
 protected:
-    static void SetUpTestSuite() {
-        node = new LitecoindRegtest();
-        ASSERT_TRUE(node->started()) << node->error().toStdString();
-        node->mine(101);
-    }
-    static void TearDownTestSuite() {
-        delete node;
-        node = nullptr;
-    }
+    static void SetUpTestSuite() { startSuiteNode(node); }
+    static void TearDownTestSuite() { stopSuiteNode(node); }
 
     void SetUp() override {
         EngineFixture::SetUp();

@@ -1,5 +1,7 @@
 #include "regtest_suite.h"
 
+#include "litecoind_suite.h"
+
 #include "qvcommon/encoding.h"
 
 #include <QJsonArray>
@@ -10,14 +12,11 @@ namespace qv::test {
 LitecoindRegtest* RegtestSuite::node = nullptr;
 
 void RegtestSuite::SetUpTestSuite() {
-    node = new LitecoindRegtest();
-    ASSERT_TRUE(node->started()) << node->error().toStdString();
-    node->mine(101);
+    startSuiteNode(node);
 }
 
 void RegtestSuite::TearDownTestSuite() {
-    delete node;
-    node = nullptr;
+    stopSuiteNode(node);
 }
 
 bool RegtestSuite::accepted(qvcommon::ByteView tx, std::string* detail) {

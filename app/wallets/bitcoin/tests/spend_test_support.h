@@ -5,6 +5,7 @@
 
 #include "electrum/litecoind_chain_source.h"
 #include "electrum_wallet_test_support.h"
+#include "litecoind_suite.h"
 
 #include "wallets/bitcoin/spend/electrum_spending_wallet.h"
 #include "wallets/bitcoin/tx/address_script.h"
@@ -41,15 +42,8 @@ inline qvcommon::SecureBytes randomRoot() {
 
 class SpendFixture : public AddressBookTest {
 protected:
-    static void SetUpTestSuite() {
-        node = new LitecoindRegtest();
-        ASSERT_TRUE(node->started()) << node->error().toStdString();
-        node->mine(101);
-    }
-    static void TearDownTestSuite() {
-        delete node;
-        node = nullptr;
-    }
+    static void SetUpTestSuite() { startSuiteNode(node); }
+    static void TearDownTestSuite() { stopSuiteNode(node); }
 
     void SetUp() override {
         AddressBookTest::SetUp();
