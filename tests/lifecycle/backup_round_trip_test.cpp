@@ -38,6 +38,7 @@
 #include "child_test.h"
 #include "electrum/fake_electrum_server.h"
 #include "file_search.h"
+#include "loopback_node.h"
 #include "run_task.h"
 #include "wait_until.h"
 
@@ -150,17 +151,11 @@ struct StorageCloser {
     ~StorageCloser() { closeStorage(); }
 };
 
-Node fakeNode(quint16 port, WalletType type) {
-    Node node = Node::fromUri(QUrl(QStringLiteral("tcp://127.0.0.1:%1").arg(port)), type);
-    node.useSSL = false;
-    return node;
-}
-
 // Every wallet type this build offers connects to the fake.
 void pointEveryCurrentNodeAt(quint16 port) {
     const std::shared_ptr<SettingsStore> settings = serviceRegistry().get<SettingsStore>();
     for (const WalletType type : availableWalletTypes()) {
-        Node node = fakeNode(port, type);
+        Node node = test::loopbackNode(port, type);
         node.save();
         settings->saveCurrentNode(node, type);
     }
@@ -212,7 +207,7 @@ TEST(BackupRoundTrip, DISABLED_ExportSide) {
     const auto settings = registry.get<SettingsStore>();
 
     // Bitcoin's current node: a node of the user's own, with a login and a password.
-    Node own = fakeNode(port, WalletType::bitcoin);
+    Node own = test::loopbackNode(port, WalletType::bitcoin);
     own.login = kNodeLogin;
     own.password = kNodePassword;
     own.label = QStringLiteral("my node");

@@ -14,6 +14,7 @@
 #include "electrum/fake_electrum_server.h"
 #include "electrum/litecoind_chain_source.h"
 #include "litecoind_regtest.h"
+#include "loopback_node.h"
 #include "run_task.h"
 #include "settings_test_support.h"
 
@@ -60,9 +61,8 @@ protected:
     }
 
     void useNode(quint16 port) {
-        Node node = Node::fromUri(QUrl(QStringLiteral("tcp://127.0.0.1:%1").arg(port)), WalletType::bitcoin);
+        Node node = test::loopbackNode(port, WalletType::bitcoin);
         node.id = 41;
-        node.useSSL = false;
         settings->saveCurrentNode(node, WalletType::bitcoin);
     }
 

@@ -33,6 +33,7 @@
 #include "electrum/fake_electrum_server.h"
 #include "electrum/litecoind_chain_source.h"
 #include "litecoind_regtest.h"
+#include "loopback_node.h"
 #include "run_task.h"
 #include "wait_until.h"
 
@@ -207,9 +208,7 @@ TEST(RestoreRoad, DISABLED_FirstInstallation) {
     ASSERT_EQ(vm->state.get(), ExecutionState::success()) << vm->state.get().text.toStdString();
     const QString dogecoinAddress = currentWallet()->walletAddresses().address();
     const auto settings = serviceRegistry().get<SettingsStore>();
-    Node own =
-        Node::fromUri(QUrl(QStringLiteral("tcp://127.0.0.1:%1").arg(electrumPort())), WalletType::bitcoin);
-    own.useSSL = false;
+    Node own = test::loopbackNode(electrumPort(), WalletType::bitcoin);
     own.label = kNodeLabel;
     own.login = kNodeLogin;
     own.save();

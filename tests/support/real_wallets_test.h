@@ -21,6 +21,7 @@
 #include "wallets/bitcoin/proxy/bitcoin_proxy_registration.h"
 
 #include "electrum/fake_electrum_server.h"
+#include "loopback_node.h"
 #include "run_task.h"
 #include "settings_test_support.h"
 
@@ -68,9 +69,7 @@ protected:
         inputs.payjoinSessions = boxes->openBox("PayjoinSessions");
 
         for (const WalletType type : kTypes) {
-            Node node = Node::fromUri(QUrl(QStringLiteral("tcp://127.0.0.1:%1").arg(electrum.port())), type);
-            node.useSSL = false;
-            settings->saveCurrentNode(node, type);
+            settings->saveCurrentNode(loopbackNode(electrum.port(), type), type);
         }
     }
 

@@ -25,6 +25,7 @@
 #include "electrum/fake_electrum_server.h"
 #include "electrum/litecoind_chain_source.h"
 #include "litecoind_regtest.h"
+#include "loopback_node.h"
 #include "run_task.h"
 #include "settings_test_support.h"
 #include "wait_until.h"
@@ -100,9 +101,8 @@ protected:
     void TearDown() override { delete navigator; }
 
     void useNode(quint16 port) {
-        Node node = Node::fromUri(QUrl(QStringLiteral("tcp://127.0.0.1:%1").arg(port)), WalletType::bitcoin);
+        Node node = test::loopbackNode(port, WalletType::bitcoin);
         node.id = 41;
-        node.useSSL = false;
         settings->saveCurrentNode(node, WalletType::bitcoin);
     }
 

@@ -4,6 +4,7 @@
 
 #include "address_book_test_support.h"
 #include "electrum_test_support.h"
+#include "loopback_node.h"
 #include "test_electrum_wallet.h"
 
 #include <QTemporaryDir>
@@ -59,9 +60,7 @@ protected:
         return *wallet;
     }
     void connect(quint16 port) {
-        auto node = std::make_shared<Node>(
-            Node::fromUri(QUrl(QStringLiteral("tcp://127.0.0.1:%1").arg(port)), wallet->type()));
-        node->useSSL = false;
+        auto node = std::make_shared<Node>(loopbackNode(port, wallet->type()));
         runTask(wallet->connectToNode(node));
         ASSERT_TRUE(wallet->electrumClient().isConnected());
     }

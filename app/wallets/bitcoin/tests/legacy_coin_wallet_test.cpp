@@ -12,6 +12,7 @@
 #include "wallets/bitcoin/tx/signed_message.h"
 
 #include "bch_oracle.h"
+#include "loopback_node.h"
 #include "spend_test_support.h"
 
 #include <QDir>
@@ -286,9 +287,7 @@ protected:
             w = runTask(
                 BitcoinCashWallet::create(files, mnemonic, QString(), QStringLiteral("pw"), coins, info));
         runTask(w->init());
-        auto n = std::make_shared<Node>(
-            Node::fromUri(QUrl(QStringLiteral("tcp://127.0.0.1:%1").arg(server->port())), type));
-        n->useSSL = false;
+        auto n = std::make_shared<Node>(test::loopbackNode(server->port(), type));
         runTask(w->connectToNode(n));
         EXPECT_TRUE(w->electrumClient().isConnected());
         coinWallet = w;

@@ -6,6 +6,7 @@
 #include "electrum/litecoind_chain_source.h"
 #include "electrum_wallet_test_support.h"
 #include "litecoind_suite.h"
+#include "loopback_node.h"
 
 #include "wallets/bitcoin/spend/electrum_spending_wallet.h"
 #include "wallets/bitcoin/tx/address_script.h"
@@ -91,9 +92,7 @@ protected:
         book = std::shared_ptr<ElectrumWalletAddresses>(
             initialisedBook<BitcoinWalletAddresses>(wallet->addressBookParams()));
         wallet->setWalletAddresses(book);
-        auto n = std::make_shared<Node>(
-            Node::fromUri(QUrl(QStringLiteral("tcp://127.0.0.1:%1").arg(server->port())), type));
-        n->useSSL = false;
+        auto n = std::make_shared<Node>(test::loopbackNode(server->port(), type));
         runTask(wallet->connectToNode(n));
         EXPECT_TRUE(wallet->electrumClient().isConnected());
         runTask(wallet->getUpdatedChainTip());

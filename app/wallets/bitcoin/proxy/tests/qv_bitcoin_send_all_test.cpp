@@ -1,6 +1,7 @@
 // The Bitcoin proxy's send-all estimate on a funded regtest wallet: what a real send-all pays, and
 // zero for every way it cannot be made.
 
+#include "loopback_node.h"
 #include "spend_test_support.h"
 #include "stub_wallet.h"
 
@@ -101,9 +102,7 @@ protected:
         else
             made = runTask(Wallet::create(files, words, QString(), QStringLiteral("pw"), this->coins, info));
         runTask(made->init());
-        auto at = std::make_shared<Node>(
-            Node::fromUri(QUrl(QStringLiteral("tcp://127.0.0.1:%1").arg(server->port())), type));
-        at->useSSL = false;
+        auto at = std::make_shared<Node>(test::loopbackNode(server->port(), type));
         runTask(made->connectToNode(at));
         runTask(made->getUpdatedChainTip());
         const QString address = made->walletAddresses().address();

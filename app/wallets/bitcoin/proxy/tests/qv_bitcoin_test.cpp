@@ -6,12 +6,13 @@
 #include "electrum_wallet_test_support.h"
 #include "lightning/fake_lightning_sdk.h"
 #include "litecoind_regtest.h"
+#include "loopback_node.h"
 #include "settings_test_support.h"
 #include "stub_wallet.h"
 
-#include "core_services/block_heights.h"
 #include "core/payjoin_session.h"
 #include "core/unspent_coins_info.h"
+#include "core_services/block_heights.h"
 #include "core_services/payment_uri.h"
 #include "proxies/proxy_globals.h"
 #include "proxies/proxy_guards.h"
@@ -715,8 +716,7 @@ TEST(BitcoinProxyDerivations, MethodsAndTheTable) {
 
 TEST(BitcoinProxyDerivations, AnElectrumPhraseNeedsNoServer) {
     test::FakeElectrumServer server;
-    const Node node =
-        Node::fromUri(QUrl(QStringLiteral("tcp://127.0.0.1:%1").arg(server.port())), WalletType::bitcoin);
+    const Node node = test::loopbackNode(server.port(), WalletType::bitcoin);
     QVBitcoin proxy;
     const auto found = runTask(proxy.getDerivationsFromMnemonic(kElectrumSegwitPhrase, node, std::nullopt));
     ASSERT_EQ(found.size(), 1);
@@ -730,8 +730,7 @@ TEST(BitcoinProxyDerivations, AServerThatCannotBeReachedFailsTheWhole) {
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
     const quint16 port = closed.serverPort();
     closed.close();
-    const Node node =
-        Node::fromUri(QUrl(QStringLiteral("tcp://127.0.0.1:%1").arg(port)), WalletType::bitcoin);
+    const Node node = test::loopbackNode(port, WalletType::bitcoin);
     QVBitcoin proxy;
     EXPECT_THROW(runTask(proxy.getDerivationsFromMnemonic(QString::fromLatin1(test::kTestMnemonic), node,
                                                           std::nullopt)),
@@ -752,9 +751,7 @@ TEST(BitcoinProxyDerivations, TheUsedBip84AccountComesFirst) {
     test::LitecoindChainSource chain(node, server);
     chain.sync();
 
-    Node electrum =
-        Node::fromUri(QUrl(QStringLiteral("tcp://127.0.0.1:%1").arg(server.port())), WalletType::bitcoin);
-    electrum.useSSL = false;
+    const Node electrum = test::loopbackNode(server.port(), WalletType::bitcoin);
     QVBitcoin proxy;
     const auto found = runTask(
         proxy.getDerivationsFromMnemonic(QString::fromLatin1(test::kTestMnemonic), electrum, std::nullopt));
