@@ -1,27 +1,16 @@
 #pragma once
-// One installation per test for the lifecycle: an application directory of its own (wallet files go
-// there), the settings harness's database, preferences and in-memory key store, the exception handler
-// writing into the directory, the app store, and a new wallet engine double behind the proxy doubles.
+// One installation per test for the lifecycle (installation_test.h) over a new wallet engine double behind
+// the proxy doubles, with the corrupted-seeds dialogs and the authenticated error stream recorded.
 
-#include "app_core/app_store.h"
-#include "app_core/exception_handler.h"
-#include "core/app_directory.h"
 #include "core/wallet_info.h"
-#include "lifecycle/wallet_creation_service.h"
 #include "lifecycle/wallet_loading_service.h"
 #include "proxies/wallet_service_table.h"
-#include "secrets/key_service.h"
-#include "settings/seed_settings_store.h"
-#include "settings/seed_settings_view_model.h"
 
+#include "installation_test.h"
 #include "proxy_doubles.h"
 #include "run_task.h"
-#include "settings_test_support.h"
-
-#include <gtest/gtest.h>
 
 #include <QFile>
-#include <QTemporaryDir>
 
 namespace qv::test {
 
@@ -41,53 +30,28 @@ public:
     }
 };
 
-class LifecycleTest : public ::testing::Test {
+class LifecycleTest : public InstallationTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        qputenv("QOVA_WALLET_DIR", dir.filePath(QStringLiteral("app")).toUtf8());
-        setRootDirFromEnv();
+        ASSERT_NO_FATAL_FAILURE(InstallationTest::SetUp());
         engine = std::make_shared<WalletEngineDouble>();
         proxyEngine() = engine;
-        settings = std::shared_ptr<SettingsStore>(harness.load());
-        preferences =
-            std::shared_ptr<qvprefs::Preferences>(harness.prefs.get(), [](qvprefs::Preferences*) {});
-        keys = std::make_shared<KeyService>(*harness.secure);
-        authentication = std::make_shared<AuthenticationStore>();
-        appStore = std::make_shared<AppStore>(authentication, settings, nullptr);
-        ExceptionHandlerEnvironment handler;
-        handler.preferences = harness.prefs.get();
-        handler.errorFilePath = dir.filePath(QStringLiteral("error.txt"));
-        ExceptionHandler::install(std::move(handler));
         errors = std::make_shared<AuthenticatedErrorStream>();
     }
     void TearDown() override {
         proxyEngine().reset();
-        qunsetenv("QOVA_WALLET_DIR");
-        setRootDirFromEnv();
+        InstallationTest::TearDown();
     }
 
-    static WalletServiceFactory services() {
+    WalletServiceFactory services() override {
         return [](WalletType type) { return createWalletServiceFor(type, WalletServiceInputs{}); };
     }
 
     std::shared_ptr<WalletLoadingService> loadingService() {
-        WalletLoadingEnvironment environment;
-        environment.preferences = preferences;
-        environment.keyService = keys;
-        environment.walletServices = services();
-        environment.authentication = authentication;
+        WalletLoadingEnvironment environment = loadingEnvironment();
         environment.presenter = presenter;
         environment.authenticatedErrors = errors;
         return std::make_shared<WalletLoadingService>(std::move(environment));
-    }
-
-    std::shared_ptr<WalletCreationService> creationService(WalletType type) {
-        return std::make_shared<WalletCreationService>(type, preferences, settings, keys, services());
-    }
-
-    std::shared_ptr<SeedSettingsViewModel> seedSettings() {
-        return std::make_shared<SeedSettingsViewModel>(*settings, seedStore);
     }
 
     // A stored wallet of an earlier run: its record (in this sort order), its file and its password.
@@ -104,30 +68,14 @@ protected:
                                                    DoubleWallet::Contents{phrase, {}, {}, {}});
     }
 
-    std::optional<QString> storedPassword(const QString& name) {
-        try {
-            return runTask(keys->getWalletPassword(name));
-        } catch (const WalletPasswordNotFoundException&) {
-            return std::nullopt;
-        }
-    }
-
     QString errorFile() const {
         QFile file(dir.filePath(QStringLiteral("error.txt")));
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
 
-    QTemporaryDir dir;
-    SettingsHarness harness;
     std::shared_ptr<WalletEngineDouble> engine;
-    std::shared_ptr<SettingsStore> settings;
-    std::shared_ptr<qvprefs::Preferences> preferences;
-    std::shared_ptr<KeyService> keys;
-    std::shared_ptr<AuthenticationStore> authentication;
-    std::shared_ptr<AppStore> appStore;
     std::shared_ptr<RecordingSeedsPresenter> presenter = std::make_shared<RecordingSeedsPresenter>();
     std::shared_ptr<AuthenticatedErrorStream> errors;
-    SeedSettingsStore seedStore;
 };
 
 } // namespace qv::test
