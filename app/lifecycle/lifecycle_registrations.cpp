@@ -138,6 +138,23 @@ WalletServiceFactory registryWalletServices(RegistrySetup& setup) {
     };
 }
 
+void setLifecycleReactions(AppReactionEnvironment& environment) {
+    // The services in named locals: GCC 12 destroys temporaries inside a co_await expression twice.
+    environment.loadCurrentWallet = []() -> QCoro::Task<> {
+        ServiceRegistry& registry = serviceRegistry();
+        const std::shared_ptr<qvprefs::Preferences> preferences = registry.get<qvprefs::Preferences>();
+        const std::shared_ptr<WalletLoadingService> loading = registry.get<WalletLoadingService>();
+        const std::shared_ptr<AppStore> store = registry.get<AppStore>();
+        co_await loadCurrentWallet(preferences, loading, store);
+    };
+    environment.requireHardwareWalletConnection = []() -> QCoro::Task<bool> {
+        ServiceRegistry& registry = serviceRegistry();
+        const std::shared_ptr<qvprefs::Preferences> preferences = registry.get<qvprefs::Preferences>();
+        const std::shared_ptr<WalletLoadingService> loading = registry.get<WalletLoadingService>();
+        co_return co_await currentWalletRequiresHardwareConnection(preferences, loading);
+    };
+}
+
 AppModule lifecycleModule() {
     AppModule module;
     module.name = "lifecycle";

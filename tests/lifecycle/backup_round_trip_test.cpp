@@ -104,16 +104,7 @@ private:
 // window loads it, and the routes the reactions go to are written down.
 void installReactionEnvironment(QStringList* routes) {
     AppReactionEnvironment environment;
-    environment.loadCurrentWallet = []() -> QCoro::Task<> {
-        ServiceRegistry& registry = serviceRegistry();
-        co_await loadCurrentWallet(registry.get<qvprefs::Preferences>(), registry.get<WalletLoadingService>(),
-                                   registry.get<AppStore>());
-    };
-    environment.requireHardwareWalletConnection = []() -> QCoro::Task<bool> {
-        ServiceRegistry& registry = serviceRegistry();
-        co_return co_await currentWalletRequiresHardwareConnection(registry.get<qvprefs::Preferences>(),
-                                                                   registry.get<WalletLoadingService>());
-    };
+    setLifecycleReactions(environment);
     environment.replaceRouteStack = [routes](const QString& route) { routes->append(route); };
     if (!reactive::defaultScheduler()) {
         static QtTimerScheduler scheduler;

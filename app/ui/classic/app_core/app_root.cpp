@@ -64,17 +64,7 @@ QLabel* makeText(const QString& text, const char* objectName, int pointSize) {
 // and the reactions skip them.
 void installReactionEnvironment(QPointer<RootNavigator> navigator) {
     AppReactionEnvironment environment;
-    // Each looked up when called: the registry is filled after this is installed.
-    environment.loadCurrentWallet = []() -> QCoro::Task<> {
-        ServiceRegistry& registry = serviceRegistry();
-        co_await loadCurrentWallet(registry.get<qvprefs::Preferences>(), registry.get<WalletLoadingService>(),
-                                   registry.get<AppStore>());
-    };
-    environment.requireHardwareWalletConnection = []() -> QCoro::Task<bool> {
-        ServiceRegistry& registry = serviceRegistry();
-        co_return co_await currentWalletRequiresHardwareConnection(registry.get<qvprefs::Preferences>(),
-                                                                   registry.get<WalletLoadingService>());
-    };
+    setLifecycleReactions(environment);
     environment.ensureGroupHasHashedIdentifier = [](std::shared_ptr<WalletBase> wallet) -> QCoro::Task<> {
         if (wallet)
             serviceRegistry().get<WalletManager>()->ensureGroupHasHashedIdentifier(*wallet);
