@@ -1,5 +1,6 @@
 #include "auth_page_handle_support.h"
 #include "kit_test_support.h"
+#include "page_test_support.h"
 
 #include "app_core/authentication_store.h"
 #include "app_core/registry_setup.h"
@@ -30,7 +31,6 @@
 
 #include <QApplication>
 #include <QDateTime>
-#include <QDialog>
 #include <QDir>
 #include <QLabel>
 #include <QMainWindow>
@@ -102,12 +102,7 @@ protected:
     }
 
     void TearDown() override {
-        window.close();
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (qobject_cast<QDialog*>(top))
-                top->deleteLater();
-        }
-        QApplication::processEvents();
+        test::closeWindowAndDialogs(window);
         closeAppDatabase();
         qunsetenv("QOVA_WALLET_DIR");
         setRootDirFromEnv();

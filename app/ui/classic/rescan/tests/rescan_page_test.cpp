@@ -11,7 +11,6 @@
 #include "lifecycle_test_support.h"
 #include "page_test_support.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -64,12 +63,7 @@ protected:
     }
 
     void TearDown() override {
-        window.close();
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (qobject_cast<QDialog*>(top))
-                top->deleteLater();
-        }
-        QApplication::processEvents();
+        test::closeWindowAndDialogs(window);
         LifecycleTest::TearDown();
     }
 

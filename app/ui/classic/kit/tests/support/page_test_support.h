@@ -1,10 +1,11 @@
 #pragma once
-// Pieces of the page tests over a route table: a route to a blank page, and finding what a window
-// shows (widgets by object name, message bars by text).
+// Pieces of the page tests over a route table: a route to a blank page, finding what a window shows
+// (widgets by object name, message bars by text), and closing it all when a test ends.
 
 #include "ui/classic/routing/route_table.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QString>
 #include <QWidget>
@@ -39,6 +40,17 @@ inline bool barShown(const QString& text) {
         }
     }
     return false;
+}
+
+// Closes the test's window and the dialogs its pages left open, so that none outlives the fixture
+// whose services it still uses.
+inline void closeWindowAndDialogs(QWidget& window) {
+    window.close();
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (qobject_cast<QDialog*>(top))
+            top->deleteLater();
+    }
+    QApplication::processEvents();
 }
 
 } // namespace qv::test

@@ -16,8 +16,6 @@
 #include "scripted_auth_navigation.h"
 #include "wait_until.h"
 
-#include <QApplication>
-#include <QDialog>
 #include <QMainWindow>
 #include <QTest>
 
@@ -61,12 +59,7 @@ protected:
     }
 
     void TearDown() override {
-        window.close();
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (qobject_cast<QDialog*>(top))
-                top->deleteLater();
-        }
-        QApplication::processEvents();
+        closeWindowAndDialogs(window);
         Installation::TearDown();
     }
 
