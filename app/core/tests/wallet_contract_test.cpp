@@ -4,6 +4,8 @@
 #include "core/unspent.h"
 #include "core/wallet_base.h"
 
+#include "stub_wallet.h"
+
 #include <QCoroTask>
 #include <qvreactive/reaction.h>
 
@@ -41,12 +43,13 @@ private:
     QString m_address = QStringLiteral("addr-current");
 };
 
-// The least an engine must provide; what is left to the base is what the tests look at.
-class FakeWallet : public WalletBase {
+// A do-nothing wallet (stub_wallet.h) whose accounts, sync and sending the tests look at; what is left to
+// the base is what they check.
+class FakeWallet : public test::StubWallet {
 public:
     FakeWallet(WalletType type, std::optional<HardwareWalletType> hw, bool alwaysAccounts = false,
                bool setHistory = true)
-        : WalletBase(nullptr, nullptr, type, hw), m_alwaysAccounts(alwaysAccounts) {
+        : StubWallet(nullptr, nullptr, type, hw), m_alwaysAccounts(alwaysAccounts) {
         if (setHistory)
             setTransactionHistory(std::make_shared<FakeHistory>());
     }
@@ -56,12 +59,6 @@ public:
     WalletAddresses& walletAddresses() override { return m_addresses; }
     bool hasAccountsSupport() const override { return true; }
     bool accountsAlwaysEnabled() const override { return m_alwaysAccounts; }
-    QString seed() const override { return {}; }
-    QString passphrase() const override { return {}; }
-    QString password() const override { return {}; }
-    std::optional<QString> privateKey() const override { return std::nullopt; }
-    WalletKeysData walletKeysData() const override { return {}; }
-    QCoro::Task<void> connectToNode(std::shared_ptr<Node>) override { co_return; }
     QCoro::Task<void> startSync() override {
         ++startSyncCalls;
         co_return;
@@ -75,15 +72,6 @@ public:
         throw TransactionNoInputsException("no inputs");
         co_return std::shared_ptr<PendingTransaction>();
     }
-    qint64 calculateEstimatedFee(const TransactionPriority&, std::optional<qint64>) override { return 0; }
-    QCoro::Task<std::vector<std::shared_ptr<TransactionInfo>>> fetchTransactions() override { co_return {}; }
-    QCoro::Task<void> updateBalance() override { co_return; }
-    QCoro::Task<void> save() override { co_return; }
-    QCoro::Task<void> rescan(int) override { co_return; }
-    QCoro::Task<void> changePassword(QString) override { co_return; }
-    QCoro::Task<QString> signMessage(QString, std::optional<QString>) override { co_return QString(); }
-    QCoro::Task<bool> verifyMessage(QString, QString, std::optional<QString>) override { co_return false; }
-    QCoro::Task<void> close(bool) override { co_return; }
 
 private:
     FakeAddresses m_addresses;
