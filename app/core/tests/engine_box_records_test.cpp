@@ -6,6 +6,8 @@
 
 #include <boxstore/box.h>
 
+#include "box_record_test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -18,26 +20,12 @@ using qvbox::Value;
 
 namespace {
 
+using test::fieldBytes;
+using test::readWith;
+using test::writeWith;
+
 std::string s(const QString& q) {
     return q.toStdString();
-}
-
-// The bytes of a record in the field form, with exactly the given fields.
-qvbox::Bytes fieldBytes(const std::vector<std::pair<std::uint8_t, Value>>& fields) {
-    qvbox::BinaryWriter writer;
-    qvbox::writeFields(writer, fields);
-    return writer.take();
-}
-
-template <class A> auto readWith(const qvbox::Bytes& bytes) {
-    qvbox::BinaryReader reader(bytes);
-    return A().read(reader);
-}
-
-template <class A, class T> qvbox::Bytes writeWith(const T& record) {
-    qvbox::BinaryWriter writer;
-    A().write(writer, record);
-    return writer.take();
 }
 
 // The field numbers a writer wrote, in order.

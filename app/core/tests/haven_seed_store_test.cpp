@@ -1,6 +1,8 @@
 #include "core/box_fields.h"
 #include "core/haven_seed_store.h"
 
+#include "box_record_test_support.h"
+
 #include <gtest/gtest.h>
 
 using namespace qv;
@@ -8,11 +10,7 @@ using qvbox::Value;
 
 namespace {
 
-qvbox::Bytes fieldBytes(const std::vector<std::pair<std::uint8_t, Value>>& fields) {
-    qvbox::BinaryWriter writer;
-    qvbox::writeFields(writer, fields);
-    return writer.take();
-}
+using test::fieldBytes;
 
 HavenSeedStore read(const qvbox::Bytes& bytes) {
     qvbox::BinaryReader reader(bytes);

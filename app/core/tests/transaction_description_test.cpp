@@ -4,6 +4,8 @@
 
 #include <boxstore/box.h>
 
+#include "box_record_test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <QJsonDocument>
@@ -14,15 +16,10 @@ using qvbox::Value;
 
 namespace {
 
-qvbox::Bytes fieldBytes(const std::vector<std::pair<std::uint8_t, Value>>& fields) {
-    qvbox::BinaryWriter writer;
-    qvbox::writeFields(writer, fields);
-    return writer.take();
-}
+using test::fieldBytes;
 
 TransactionDescription readBytes(const qvbox::Bytes& bytes) {
-    qvbox::BinaryReader reader(bytes);
-    return TransactionDescriptionAdapter().read(reader);
+    return test::readWith<TransactionDescriptionAdapter>(bytes);
 }
 
 struct BoxFixture : ::testing::Test {
