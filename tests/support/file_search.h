@@ -1,18 +1,30 @@
 #pragma once
-// What a test looks for in a folder it made: a file's bytes, and the files that hold a given text.
+// The files of a folder a test made: a file's bytes, written or read, and the files that hold a given text.
 
 #include <QByteArray>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <QStringList>
 
+#include <gtest/gtest.h>
+
 namespace qv::test {
 
+// A missing file reads as no bytes.
 inline QByteArray fileBytes(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Replaces the file's bytes, making its folder first.
+inline void writeFileBytes(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    f.write(bytes);
 }
 
 // Every file below a folder (hidden ones included) whose bytes contain `needle`.

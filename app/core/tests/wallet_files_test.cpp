@@ -11,6 +11,7 @@
 #include "core/wallet_service.h"
 #include "stub_wallet.h"
 
+#include "file_search.h"
 #include "run_task.h"
 
 #include <gtest/gtest.h>
@@ -28,21 +29,11 @@ using namespace qv;
 
 namespace {
 
+using test::fileBytes;
+using test::writeFileBytes;
+
 std::string s(const QString& q) {
     return q.toStdString();
-}
-
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll();
-}
-void writeFile(const QString& path, const QByteArray& content) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << s(path);
-    f.write(content);
 }
 
 // Stands in for the encrypted container: the password, a newline, the text. Writes to a path that
@@ -53,13 +44,13 @@ public:
     QCoro::Task<void> write(QString path, QString password, QString text) override {
         if (!failSuffix.isEmpty() && path.endsWith(failSuffix))
             throw FileSystemError(QStringLiteral("No space left on device"));
-        writeFile(path, (password + QLatin1Char('\n') + text).toUtf8());
+        writeFileBytes(path, (password + QLatin1Char('\n') + text).toUtf8());
         co_return;
     }
     QCoro::Task<QString> read(QString path, QString password) override {
         if (!QFileInfo::exists(path))
             throw FileSystemError(QStringLiteral("missing ") + path);
-        const QString content = QString::fromUtf8(readFile(path));
+        const QString content = QString::fromUtf8(fileBytes(path));
         if (!content.startsWith(password + QLatin1Char('\n')))
             throw QovaException(QStringLiteral("FailedDecryption"));
         co_return content.mid(password.size() + 1);
@@ -134,11 +125,11 @@ TEST_F(WalletFilesTest, DirectoryLayout) {
 
 TEST_F(WalletFilesTest, CopyingAWalletDirectory) {
     const QString dir = pathForWalletTypeDir(WalletType::bitcoin);
-    writeFile(dir + "/a/a", "wallet");
-    writeFile(dir + "/a/a.keys", "keys");
-    writeFile(dir + "/a/a.other", "other");
-    writeFile(dir + "/a/sub/inner", "inner");
-    writeFile(dir + "/taken/x", "x");
+    writeFileBytes(dir + "/a/a", "wallet");
+    writeFileBytes(dir + "/a/a.keys", "keys");
+    writeFileBytes(dir + "/a/a.other", "other");
+    writeFileBytes(dir + "/a/sub/inner", "inner");
+    writeFileBytes(dir + "/taken/x", "x");
 
     copyWalletFilesTo("a", "a", WalletType::bitcoin); // nothing happens
     EXPECT_FALSE(QFileInfo::exists(dir + "/a/a.keys.backup"));
@@ -159,8 +150,8 @@ TEST_F(WalletFilesTest, CopyingAWalletDirectory) {
     copyWalletFilesTo("a", "b", WalletType::bitcoin);
     const QStringList files = QDir(dir + "/b").entryList(QDir::Files, QDir::Name);
     EXPECT_EQ(files, (QStringList{"a.other", "b", "b.keys"}));
-    EXPECT_EQ(readFile(dir + "/b/b.keys"), "keys");
-    EXPECT_EQ(readFile(dir + "/b/sub/inner"), "inner");
+    EXPECT_EQ(fileBytes(dir + "/b/b.keys"), "keys");
+    EXPECT_EQ(fileBytes(dir + "/b/sub/inner"), "inner");
     EXPECT_TRUE(QFileInfo::exists(dir + "/a/a")); // the old directory stays
 }
 
@@ -223,7 +214,7 @@ TEST_F(WalletFilesTest, KeysFileWritesAndTheSpareCopy) {
     EXPECT_FALSE(QFileInfo::exists(base + ".keys.backup"));
     utils->failSuffix.clear();
     test::runTask(WalletKeysFile::saveKeysFile(wallet, "pw", utils, true));
-    EXPECT_EQ(readFile(base + ".keys.backup"), readFile(base + ".keys"));
+    EXPECT_EQ(fileBytes(base + ".keys.backup"), fileBytes(base + ".keys"));
 }
 
 TEST_F(WalletFilesTest, ReadingFallsBackOnTheSpareCopy) {
@@ -233,10 +224,10 @@ TEST_F(WalletFilesTest, ReadingFallsBackOnTheSpareCopy) {
     test::runTask(WalletKeysFile::createKeysFile("w", WalletType::tron, "pw", keys, utils));
     QFile::copy(base + ".keys", base + ".keys.backup");
 
-    writeFile(base + ".keys", "pw\nnot json");
+    writeFileBytes(base + ".keys", "pw\nnot json");
     EXPECT_EQ(test::runTask(WalletKeysFile::readKeysFile("w", WalletType::tron, "pw", utils)).privateKey,
               keys.privateKey);
-    EXPECT_EQ(readFile(base + ".keys"), readFile(base + ".keys.backup")); // written again
+    EXPECT_EQ(fileBytes(base + ".keys"), fileBytes(base + ".keys.backup")); // written again
 
     QFile::remove(base + ".keys");
     EXPECT_TRUE(WalletKeysFile::hasKeysFile("w", WalletType::tron));
@@ -245,7 +236,7 @@ TEST_F(WalletFilesTest, ReadingFallsBackOnTheSpareCopy) {
     EXPECT_TRUE(QFileInfo::exists(base + ".keys"));
 
     // A spare copy that does not open passes its error on.
-    writeFile(base + ".keys", "damaged");
+    writeFileBytes(base + ".keys", "damaged");
     EXPECT_THROW(test::runTask(WalletKeysFile::readKeysFile("w", WalletType::tron, "other", utils)),
                  QovaException);
 
@@ -279,11 +270,11 @@ TEST_F(WalletFilesTest, GetSeeds) {
         {R"({"mnemonic":5})", ""}, // a mnemonic that is not a text, short file
     };
     for (const Case& c : cases) {
-        writeFile(pathForWallet("f", WalletType::ethereum), QByteArray("pw\n") + c.file);
+        writeFileBytes(pathForWallet("f", WalletType::ethereum), QByteArray("pw\n") + c.file);
         EXPECT_EQ(s(test::runTask(service.getSeeds("f", "pw", WalletType::ethereum))), s(c.expected))
             << c.file;
     }
-    writeFile(pathForWallet("f", WalletType::ethereum), "pw\n" + longText.toUtf8());
+    writeFileBytes(pathForWallet("f", WalletType::ethereum), "pw\n" + longText.toUtf8());
     EXPECT_EQ(test::runTask(service.getSeeds("f", "pw", WalletType::ethereum)).size(), 200);
     // Failures give empty text: a wrong password, no wallet at all.
     EXPECT_EQ(s(test::runTask(service.getSeeds("f", "wrong", WalletType::ethereum))), "");
@@ -293,29 +284,29 @@ TEST_F(WalletFilesTest, GetSeeds) {
 TEST_F(WalletFilesTest, BackupsReturnOnlyToTheirOwnWallet) {
     PlainService service(WalletType::bitcoin, utils);
     const QString dir = pathForWalletDir("w", WalletType::bitcoin);
-    writeFile(dir + "/w", "state 1");
-    writeFile(dir + "/w.keys", "keys 1");
+    writeFileBytes(dir + "/w", "state 1");
+    writeFileBytes(dir + "/w.keys", "keys 1");
     test::runTask(service.saveBackup("w"));
     EXPECT_TRUE(QFileInfo(dir + ".backup").isDir());
-    EXPECT_EQ(readFile(dir + ".backup/w"), "state 1");
+    EXPECT_EQ(fileBytes(dir + ".backup/w"), "state 1");
 
-    writeFile(dir + "/w", "damaged");
+    writeFileBytes(dir + "/w", "damaged");
     test::runTask(service.restoreWalletFilesFromBackup("w"));
-    EXPECT_EQ(readFile(dir + "/w"), "state 1");
-    EXPECT_EQ(readFile(dir + "/w.keys"), "keys 1");
+    EXPECT_EQ(fileBytes(dir + "/w"), "state 1");
+    EXPECT_EQ(fileBytes(dir + "/w.keys"), "keys 1");
 
     // A later backup replaces the earlier one.
-    writeFile(dir + "/w", "state 2");
+    writeFileBytes(dir + "/w", "state 2");
     test::runTask(service.saveBackup("w"));
-    EXPECT_EQ(readFile(dir + ".backup/w"), "state 2");
+    EXPECT_EQ(fileBytes(dir + ".backup/w"), "state 2");
     EXPECT_FALSE(QFileInfo::exists(dir + ".backup.tmp"));
     EXPECT_FALSE(QFileInfo::exists(dir + ".backup.old"));
 
     // The wallet is removed and another one takes its name: the kept files are not its files.
     QDir(dir).removeRecursively();
-    writeFile(dir + "/w", "new wallet");
+    writeFileBytes(dir + "/w", "new wallet");
     test::runTask(service.restoreWalletFilesFromBackup("w"));
-    EXPECT_EQ(readFile(dir + "/w"), "new wallet");
+    EXPECT_EQ(fileBytes(dir + "/w"), "new wallet");
     EXPECT_FALSE(QFileInfo::exists(dir + "/w.keys"));
 
     // Both directories are made when missing.
@@ -328,61 +319,61 @@ TEST_F(WalletFilesTest, BackupsReturnOnlyToTheirOwnWallet) {
 TEST_F(WalletFilesTest, TheCopyACrashLeftAsideIsRestoredAndKeptUntilANewOneIsWhole) {
     PlainService service(WalletType::bitcoin, utils);
     const QString dir = pathForWalletDir("w", WalletType::bitcoin);
-    writeFile(dir + "/w", "state 1");
+    writeFileBytes(dir + "/w", "state 1");
     test::runTask(service.saveBackup("w"));
     ASSERT_TRUE(QDir().rename(dir + ".backup", dir + ".backup.old"));
 
     // The next backup fails before its copy is whole (a file stands where it would be made).
-    writeFile(dir + "/w", "state 2");
-    writeFile(dir + ".backup.tmp", "in the way");
+    writeFileBytes(dir + "/w", "state 2");
+    writeFileBytes(dir + ".backup.tmp", "in the way");
     EXPECT_ANY_THROW(test::runTask(service.saveBackup("w")));
-    EXPECT_EQ(readFile(dir + ".backup.old/w"), "state 1");
+    EXPECT_EQ(fileBytes(dir + ".backup.old/w"), "state 1");
 
-    writeFile(dir + "/w", "damaged");
+    writeFileBytes(dir + "/w", "damaged");
     test::runTask(service.restoreWalletFilesFromBackup("w"));
-    EXPECT_EQ(readFile(dir + "/w"), "state 1");
+    EXPECT_EQ(fileBytes(dir + "/w"), "state 1");
 
     // Once a new copy is whole under its own name, the old one goes.
     ASSERT_TRUE(QFile::remove(dir + ".backup.tmp"));
-    writeFile(dir + "/w", "state 3");
+    writeFileBytes(dir + "/w", "state 3");
     test::runTask(service.saveBackup("w"));
-    EXPECT_EQ(readFile(dir + ".backup/w"), "state 3");
+    EXPECT_EQ(fileBytes(dir + ".backup/w"), "state 3");
     EXPECT_FALSE(QFileInfo::exists(dir + ".backup.old"));
-    writeFile(dir + "/w", "damaged");
+    writeFileBytes(dir + "/w", "damaged");
     test::runTask(service.restoreWalletFilesFromBackup("w"));
-    EXPECT_EQ(readFile(dir + "/w"), "state 3");
+    EXPECT_EQ(fileBytes(dir + "/w"), "state 3");
 }
 
 TEST_F(WalletFilesTest, RenamingAWallet) {
     PlainService service(WalletType::bitcoin, utils);
     savedWallet("a", WalletType::bitcoin);
     const QString typeDir = pathForWalletTypeDir(WalletType::bitcoin);
-    writeFile(typeDir + "/a/a", "wallet");
-    writeFile(typeDir + "/a/a.keys", "keys");
+    writeFileBytes(typeDir + "/a/a", "wallet");
+    writeFileBytes(typeDir + "/a/a.keys", "keys");
 
     test::runTask(service.rename("a", "pw", "a")); // nothing happens
     EXPECT_TRUE(QFileInfo::exists(typeDir + "/a/a"));
 
     test::runTask(service.rename("a", "pw", "b"));
     EXPECT_FALSE(QFileInfo::exists(typeDir + "/a"));
-    EXPECT_EQ(readFile(typeDir + "/b/b"), "wallet");
-    EXPECT_EQ(readFile(typeDir + "/b.backup/b.keys"), "keys");
+    EXPECT_EQ(fileBytes(typeDir + "/b/b"), "wallet");
+    EXPECT_EQ(fileBytes(typeDir + "/b.backup/b.keys"), "keys");
     EXPECT_FALSE(WalletInfo::get("a", WalletType::bitcoin));
     const auto moved = WalletInfo::get("b", WalletType::bitcoin);
     ASSERT_TRUE(moved);
     EXPECT_EQ(s(moved->id), "bitcoin_b");
 
     // The renamed wallet's kept files go back into it.
-    writeFile(typeDir + "/b/b", "damaged");
+    writeFileBytes(typeDir + "/b/b", "damaged");
     test::runTask(service.restoreWalletFilesFromBackup("b"));
-    EXPECT_EQ(readFile(typeDir + "/b/b"), "wallet");
+    EXPECT_EQ(fileBytes(typeDir + "/b/b"), "wallet");
 
     EXPECT_THROW(test::runTask(service.rename("nobody", "pw", "c")), WalletNotFoundException);
 }
 
 TEST_F(WalletFilesTest, RenamingMovesTheTokenRows) {
     savedWallet("s", WalletType::solana);
-    writeFile(pathForWallet("s", WalletType::solana), "wallet");
+    writeFileBytes(pathForWallet("s", WalletType::solana), "wallet");
     SPLToken::Args spl;
     spl.mintAddress = "Mint";
     spl.walletName = "s";
@@ -399,7 +390,7 @@ TEST_F(WalletFilesTest, RenamingMovesTheTokenRows) {
     EXPECT_EQ(ImportedNFT::getAllForWallet("s2").size(), 1);
 
     savedWallet("t", WalletType::tron);
-    writeFile(pathForWallet("t", WalletType::tron), "wallet");
+    writeFileBytes(pathForWallet("t", WalletType::tron), "wallet");
     TronToken::Args trc;
     trc.contractAddress = "TR";
     trc.walletName = "t";
@@ -418,7 +409,7 @@ TEST_F(WalletFilesTest, HavenWallets) {
     EXPECT_THROW(test::runTask(service.restoreFromHardwareWallet(nullptr)), UnimplementedError);
 
     savedWallet("h", WalletType::haven);
-    writeFile(pathForWallet("h", WalletType::haven), "old");
+    writeFileBytes(pathForWallet("h", WalletType::haven), "old");
     // A name that is no wallet's own directory never reaches the deletion: "" would be every one.
     for (const QString& bad : {QString(), QStringLiteral("."), QStringLiteral(".."), QStringLiteral("../h")})
         EXPECT_THROW(test::runTask(service.remove(bad)), ArgumentException) << bad.toStdString();

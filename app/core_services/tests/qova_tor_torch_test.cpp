@@ -5,6 +5,7 @@
 #include "core_services/qova_tor_instance.h"
 
 #include "fake_servers.h"
+#include "file_search.h"
 #include "run_task.h"
 
 #include <QDir>
@@ -18,13 +19,10 @@
 namespace qv {
 namespace {
 
+using test::fileBytes;
+
 using namespace std::chrono_literals;
 using test::runTask;
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 bool portAccepts(int port) {
     QTcpSocket socket;
@@ -82,7 +80,7 @@ TEST_F(TorTorch, StartWritesTheTorrcAndRunsTheDaemonOnce) {
         "\nLog notice stdout\nRunAsDaemon 0\nDataDirectory " +
         QDir(options.cacheDirectory).absoluteFilePath(QStringLiteral("tor-data")).toUtf8() + "\n" +
         options.extraTorrcLines.join(QLatin1Char('\n')).toUtf8() + "\n";
-    EXPECT_EQ(readFile(torrc), expected);
+    EXPECT_EQ(fileBytes(torrc), expected);
 
     ASSERT_TRUE(runTask(torch->waitUntilListening(30s)));
     EXPECT_TRUE(portAccepts(options.port));
@@ -98,7 +96,7 @@ TEST_F(TorTorch, StartWritesTheTorrcAndRunsTheDaemonOnce) {
     log = testing::internal::GetCapturedStdout();
     EXPECT_NE(log.find("Proxy is running"), std::string::npos);
     EXPECT_EQ(log.find("Starting embedded tor"), std::string::npos);
-    EXPECT_EQ(readFile(torrc), expected + "# left alone\n");
+    EXPECT_EQ(fileBytes(torrc), expected + "# left alone\n");
     EXPECT_EQ(torch->torList().front()->processId(), pid);
 
     EXPECT_TRUE(torch->toString().startsWith(
@@ -129,7 +127,7 @@ TEST_F(TorTorch, ADeadRouteThroughTorTimesOutAndStopSendsTrafficDirectAgain) {
     EXPECT_FALSE(torch->started());
     EXPECT_TRUE(torch->enabled());
     EXPECT_FALSE(torch->torList().front()->isRunning());
-    EXPECT_FALSE(readFile(QStringLiteral("/proc/%1/cmdline").arg(pid)).contains("torrc"));
+    EXPECT_FALSE(fileBytes(QStringLiteral("/proc/%1/cmdline").arg(pid)).contains("torrc"));
     EXPECT_FALSE(portAccepts(options.port));
 
     test::FakeHttpServer http;

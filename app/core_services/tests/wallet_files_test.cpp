@@ -5,6 +5,7 @@
 #include "core_services/qova_backup.h"
 #include "core_services/xchacha20_file_utils.h"
 
+#include "file_search.h"
 #include "run_task.h"
 
 #include <gtest/gtest.h>
@@ -17,17 +18,8 @@
 namespace qv {
 namespace {
 
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll();
-}
-void writeFile(const QString& path, const QByteArray& content) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(content);
-}
+using test::fileBytes;
+using test::writeFileBytes;
 
 class AppDirTest : public ::testing::Test {
 protected:
@@ -53,10 +45,10 @@ class MoneroFilesTest : public AppDirTest {
 protected:
     void saveWallet(const QByteArray& cache, const QByteArray& keys, const QByteArray& address) {
         const QString base = pathForWallet("w", WalletType::monero);
-        writeFile(base, cache);
-        writeFile(base + ".keys", keys);
+        writeFileBytes(base, cache);
+        writeFileBytes(base + ".keys", keys);
         if (!address.isEmpty())
-            writeFile(base + ".address.txt", address);
+            writeFileBytes(base + ".address.txt", address);
         test::runTask(backupWalletFiles("w"));
     }
     QString file(const QString& name) { return pathForWalletDir("w", WalletType::monero) + "/" + name; }
@@ -64,25 +56,25 @@ protected:
 
 TEST_F(MoneroFilesTest, EverySaveRefreshesTheCopies) {
     saveWallet("cache 1", "keys 1", "addr");
-    EXPECT_EQ(readFile(file("#_w")), "cache 1");
-    EXPECT_EQ(readFile(file("#_w.keys")), "keys 1");
-    EXPECT_EQ(readFile(file("#_w.address.txt")), "addr");
+    EXPECT_EQ(fileBytes(file("#_w")), "cache 1");
+    EXPECT_EQ(fileBytes(file("#_w.keys")), "keys 1");
+    EXPECT_EQ(fileBytes(file("#_w.address.txt")), "addr");
     EXPECT_TRUE(test::runTask(backupWalletFilesExists("w")));
 
     // The password changed, so did the keys file: a later restore must bring back these keys, not
     // those of the first save.
     saveWallet("cache 2", "keys 2", "addr");
-    EXPECT_EQ(readFile(file("#_w.keys")), "keys 2");
-    EXPECT_EQ(readFile(file("#_w")), "cache 2");
+    EXPECT_EQ(fileBytes(file("#_w.keys")), "keys 2");
+    EXPECT_EQ(fileBytes(file("#_w")), "cache 2");
     EXPECT_EQ(QDir(pathForWalletDir("w", WalletType::monero)).entryList({"*.tmp"}, QDir::Files),
               QStringList());
 
-    writeFile(file("w.keys"), "broken");
-    writeFile(file("w"), "broken");
-    writeFile(file("w.background"), "bg");
+    writeFileBytes(file("w.keys"), "broken");
+    writeFileBytes(file("w"), "broken");
+    writeFileBytes(file("w.background"), "bg");
     test::runTask(restoreOrResetWalletFiles("w"));
-    EXPECT_EQ(readFile(file("w.keys")), "keys 2");
-    EXPECT_EQ(readFile(file("w")), "cache 2");
+    EXPECT_EQ(fileBytes(file("w.keys")), "keys 2");
+    EXPECT_EQ(fileBytes(file("w")), "cache 2");
     EXPECT_FALSE(QFileInfo::exists(file("w.background")));
 }
 
@@ -92,13 +84,13 @@ TEST_F(MoneroFilesTest, WithoutAnAddressFileNothingIsRestored) {
     EXPECT_TRUE(QFileInfo::exists(file("#_w.keys")));
     EXPECT_FALSE(QFileInfo::exists(file("#_w.address.txt")));
     EXPECT_FALSE(test::runTask(backupWalletFilesExists("w")));
-    writeFile(file("w"), "changed");
+    writeFileBytes(file("w"), "changed");
     test::runTask(restoreOrResetWalletFiles("w"));
-    EXPECT_EQ(readFile(file("w")), "changed");
+    EXPECT_EQ(fileBytes(file("w")), "changed");
 
     // restoreWalletFiles alone puts back what it has.
     test::runTask(restoreWalletFiles("w"));
-    EXPECT_EQ(readFile(file("w")), "cache");
+    EXPECT_EQ(fileBytes(file("w")), "cache");
 }
 
 TEST_F(MoneroFilesTest, DroppingTheCache) {
@@ -106,20 +98,20 @@ TEST_F(MoneroFilesTest, DroppingTheCache) {
     pathForWalletDir("w", WalletType::monero);
     test::runTask(removeCache("w"));
 
-    writeFile(file("w"), "cache");
-    writeFile(file("w.background"), "bg");
-    writeFile(file("w.keys"), "keys");
+    writeFileBytes(file("w"), "cache");
+    writeFileBytes(file("w.background"), "bg");
+    writeFileBytes(file("w.keys"), "keys");
     test::runTask(resetCache("w")); // no copy of the cache
     EXPECT_FALSE(QFileInfo::exists(file("w")));
     EXPECT_FALSE(QFileInfo::exists(file("w.background")));
-    EXPECT_EQ(readFile(file("w.keys")), "keys");
+    EXPECT_EQ(fileBytes(file("w.keys")), "keys");
 
     saveWallet("saved cache", "keys", "addr");
-    writeFile(file("w"), "newer cache");
-    writeFile(file("w.keys"), "newer keys");
+    writeFileBytes(file("w"), "newer cache");
+    writeFileBytes(file("w.keys"), "newer keys");
     test::runTask(resetCache("w"));
-    EXPECT_EQ(readFile(file("w")), "saved cache");
-    EXPECT_EQ(readFile(file("w.keys")), "newer keys"); // only the cache comes back
+    EXPECT_EQ(fileBytes(file("w")), "saved cache");
+    EXPECT_EQ(fileBytes(file("w.keys")), "newer keys"); // only the cache comes back
 }
 
 TEST_F(AppDirTest, KeysFileInTheContainer) {
@@ -130,15 +122,15 @@ TEST_F(AppDirTest, KeysFileInTheContainer) {
     keys.scanSecret = "scan";
     test::runTask(WalletKeysFile::createKeysFile("w", WalletType::bitcoin, "generated", keys, utils));
     const QString base = pathForWallet("w", WalletType::bitcoin);
-    EXPECT_EQ(readFile(base + ".keys").at(0), 3);
+    EXPECT_EQ(fileBytes(base + ".keys").at(0), 3);
     EXPECT_EQ(utils->readNow(base + ".keys", "generated").toStdString(),
               R"({"privateKey":null,"mnemonic":"real words","scanSecret":"scan"})");
 
     // A damaged ".keys" and a good spare copy: the wallet opens and ".keys" is whole again.
     QFile::copy(base + ".keys", base + ".keys.backup");
-    QByteArray damaged = readFile(base + ".keys");
+    QByteArray damaged = fileBytes(base + ".keys");
     damaged[130] = char(damaged[130] ^ 0x40);
-    writeFile(base + ".keys", damaged);
+    writeFileBytes(base + ".keys", damaged);
     const WalletKeysData back =
         test::runTask(WalletKeysFile::readKeysFile("w", WalletType::bitcoin, "generated", utils));
     EXPECT_EQ(back.mnemonic, keys.mnemonic);

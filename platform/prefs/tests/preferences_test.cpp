@@ -1,5 +1,6 @@
 #include "prefs/preferences.h"
 
+#include "file_search.h"
 #include "small_filesystem.h"
 
 #include <QDir>
@@ -15,18 +16,8 @@
 namespace qvprefs {
 namespace {
 
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll();
-}
-
-void writeFile(const QString& path, const QByteArray& data) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(data);
-}
+using qv::test::fileBytes;
+using qv::test::writeFileBytes;
 
 class PreferencesFile : public ::testing::Test {
 protected:
@@ -127,13 +118,13 @@ TEST_F(PreferencesFile, AWriteOnAFullDiskFailsLoudlyAndLeavesThePreviousFileWhol
     qv::test::SmallFilesystem small(dir.filePath(QStringLiteral("support")));
     auto prefs = Preferences::open(path());
     prefs->setString(QStringLiteral("currentWallet"), QStringLiteral("savings"));
-    const QByteArray before = readFile(path());
+    const QByteArray before = fileBytes(path());
     ASSERT_FALSE(before.isEmpty());
     small.fill();
     // Far more than the disk has left, so the failure cannot hide in a write buffer.
     EXPECT_THROW(prefs->setString(QStringLiteral("notes"), QString(100000, QLatin1Char('n'))), StorageError)
         << "on " << small.kind();
-    EXPECT_EQ(readFile(path()), before);
+    EXPECT_EQ(fileBytes(path()), before);
     QStringList left = entries();
     left.removeAll(QStringLiteral("filler"));
     EXPECT_EQ(left, QStringList{QStringLiteral("preferences.json")});
@@ -156,13 +147,13 @@ class CorruptPreferences : public PreferencesFile, public ::testing::WithParamIn
 
 TEST_P(CorruptPreferences, IsMovedAsideOnceAndTheStoreStartsEmpty) {
     QDir().mkpath(QFileInfo(path()).absolutePath());
-    writeFile(path(), GetParam().content);
+    writeFileBytes(path(), GetParam().content);
     auto prefs = Preferences::open(path());
     ASSERT_TRUE(prefs->movedAsideTo());
     const QString aside = *prefs->movedAsideTo();
     EXPECT_TRUE(QFileInfo(aside).fileName().startsWith(QStringLiteral("preferences.json.corrupt-")))
         << qPrintable(aside);
-    EXPECT_EQ(readFile(aside), GetParam().content);
+    EXPECT_EQ(fileBytes(aside), GetParam().content);
     EXPECT_FALSE(QFileInfo::exists(path()));
     EXPECT_TRUE(prefs->keys().isEmpty());
 
@@ -170,7 +161,7 @@ TEST_P(CorruptPreferences, IsMovedAsideOnceAndTheStoreStartsEmpty) {
     auto reopened = Preferences::open(path());
     EXPECT_FALSE(reopened->movedAsideTo());
     EXPECT_EQ(reopened->getBool(QStringLiteral("fresh")), true);
-    EXPECT_EQ(readFile(aside), GetParam().content);
+    EXPECT_EQ(fileBytes(aside), GetParam().content);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -194,21 +185,21 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PreferencesFile, ASecondCorruptFileInTheSameSecondGetsItsOwnName) {
     QDir().mkpath(QFileInfo(path()).absolutePath());
-    writeFile(path(), "first");
+    writeFileBytes(path(), "first");
     const QString first = *Preferences::open(path())->movedAsideTo();
-    writeFile(path(), "second");
+    writeFileBytes(path(), "second");
     const QString second = *Preferences::open(path())->movedAsideTo();
     EXPECT_NE(first, second);
-    EXPECT_EQ(readFile(first), "first");
-    EXPECT_EQ(readFile(second), "second");
+    EXPECT_EQ(fileBytes(first), "first");
+    EXPECT_EQ(fileBytes(second), "second");
 }
 
 TEST_F(PreferencesFile, AFileOfANewerFormatIsLeftAloneAndRefused) {
     QDir().mkpath(QFileInfo(path()).absolutePath());
     const QByteArray newer = R"({"format":2,"values":{}})";
-    writeFile(path(), newer);
+    writeFileBytes(path(), newer);
     EXPECT_THROW(Preferences::open(path()), StorageError);
-    EXPECT_EQ(readFile(path()), newer);
+    EXPECT_EQ(fileBytes(path()), newer);
     EXPECT_EQ(entries(), QStringList{QStringLiteral("preferences.json")});
 }
 

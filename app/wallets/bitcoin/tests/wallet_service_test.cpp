@@ -15,6 +15,7 @@
 #include "wallets/bitcoin/payjoin/payjoin_storage.h"
 
 #include "address_book_test_support.h"
+#include "file_search.h"
 #include "hardware_fakes.h"
 #include "run_task.h"
 
@@ -28,6 +29,9 @@
 namespace qv {
 namespace {
 
+using test::fileBytes;
+using test::writeFileBytes;
+
 using test::runTask;
 
 const char* const kAbandon =
@@ -39,17 +43,6 @@ const char* const kAbandonZpub =
 const char* const kAbandonFirst = "bc1qcr8te4kr609gcawutmrza0j4xv80jy8z306fyu";
 const char* const kElectrumSeed =
     "wild father tree among universe such mobile favorite target dynamic credit identify";
-
-QByteArray readBytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
 
 class BitcoinWalletServiceTest : public test::AddressBookTest {
 protected:
@@ -262,7 +255,7 @@ TEST_F(BitcoinWalletServiceTest, OpensWithADamagedWalletFileFromTheKeysFile) {
     runTask(made->close(false));
     wallets.clear();
     const QString base = walletDir("damaged") + QStringLiteral("/damaged");
-    writeBytes(base, QByteArray("\x03 not a wallet file"));
+    writeFileBytes(base, QByteArray("\x03 not a wallet file"));
 
     auto opened = keep(runTask(service->openWallet(QStringLiteral("damaged"), QStringLiteral("pw"))));
     EXPECT_EQ(opened->seed(), kAbandon);
@@ -280,24 +273,24 @@ TEST_F(BitcoinWalletServiceTest, OpenPutsTheBackupBackOnlyForDamagedFiles) {
     wallets.clear();
     ASSERT_TRUE(QFile::exists(typeDir() + QStringLiteral("/kept.backup/kept.keys")));
     const QString keysPath = walletDir("kept") + QStringLiteral("/kept.keys");
-    const QByteArray goodKeys = readBytes(keysPath);
+    const QByteArray goodKeys = fileBytes(keysPath);
 
     // Both keys files damaged (the spare copy would otherwise stand in).
     const QByteArray garbage("\x03 garbage keys");
-    writeBytes(keysPath, garbage);
-    writeBytes(keysPath + QStringLiteral(".backup"), garbage);
+    writeFileBytes(keysPath, garbage);
+    writeFileBytes(keysPath + QStringLiteral(".backup"), garbage);
 
     // A wrong password fails as itself and puts nothing back.
     EXPECT_ANY_THROW(runTask(service->openWallet(QStringLiteral("kept"), QStringLiteral("wrong"))));
-    EXPECT_EQ(readBytes(keysPath), garbage);
+    EXPECT_EQ(fileBytes(keysPath), garbage);
     EXPECT_FALSE(QDir(typeDir() + QStringLiteral("/kept.failed")).exists());
 
     // The right password opens the wallet file, so the keys files are damaged: set aside, then restored.
     auto reopened = keep(runTask(service->openWallet(QStringLiteral("kept"), QStringLiteral("pw"))));
     EXPECT_EQ(reopened->seed(), kAbandon);
-    EXPECT_EQ(readBytes(keysPath), goodKeys);
-    EXPECT_EQ(readBytes(typeDir() + QStringLiteral("/kept.failed/kept.keys")), garbage);
-    EXPECT_EQ(readBytes(typeDir() + QStringLiteral("/kept.failed/kept.keys.backup")), garbage);
+    EXPECT_EQ(fileBytes(keysPath), goodKeys);
+    EXPECT_EQ(fileBytes(typeDir() + QStringLiteral("/kept.failed/kept.keys")), garbage);
+    EXPECT_EQ(fileBytes(typeDir() + QStringLiteral("/kept.failed/kept.keys.backup")), garbage);
 }
 
 TEST_F(BitcoinWalletServiceTest, RemoveDeletesFilesBackupsRecordsCoinsAndSessions) {
@@ -379,9 +372,9 @@ TEST_F(BitcoinWalletServiceTest, AFailedCreateLeavesNothingAndALaterOneNeverOpen
 
     // Files of an earlier wallet in the directory: refused, and they stay as they were.
     QDir().mkpath(walletDir("leftover"));
-    writeBytes(walletDir("leftover") + QStringLiteral("/leftover.keys"), "older keys");
+    writeFileBytes(walletDir("leftover") + QStringLiteral("/leftover.keys"), "older keys");
     EXPECT_THROW(create("leftover", std::nullopt, DerivationType::bip39), WalletExistsException);
-    EXPECT_EQ(readBytes(walletDir("leftover") + QStringLiteral("/leftover.keys")), "older keys");
+    EXPECT_EQ(fileBytes(walletDir("leftover") + QStringLiteral("/leftover.keys")), "older keys");
 }
 
 } // namespace
