@@ -4,8 +4,6 @@
 // node of the three types. Links: qv_lifecycle, qv_wallets_bitcoin_proxy, qv_fake_electrum,
 // qv_settings_test_support.
 
-#include "core/payjoin_session.h"
-#include "core/unspent_coins_info.h"
 #include "core/wallet_directories.h"
 #include "core/wallet_info.h"
 #include "lifecycle/wallet_loading_service.h"
@@ -14,6 +12,7 @@
 #include "wallets/bitcoin/proxy/bitcoin_proxy_registration.h"
 
 #include "electrum/fake_electrum_server.h"
+#include "engine_boxes.h"
 #include "installation_test.h"
 #include "loopback_node.h"
 #include "run_task.h"
@@ -38,10 +37,7 @@ protected:
 
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(InstallationTest::SetUp());
-        qvbox::BoxStore::setWarningHandler([](const std::string&) {});
-        boxes = std::make_unique<qvbox::BoxStore>(dir.filePath(QStringLiteral("boxes")).toStdString());
-        boxes->registerAdapter(std::make_shared<UnspentCoinsInfoAdapter>());
-        boxes->registerAdapter(std::make_shared<PayjoinSessionAdapter>());
+        boxes = openEngineBoxes(dir.filePath(QStringLiteral("boxes")));
         inputs.unspentCoinsInfo = boxes->openBox("Unspent");
         inputs.payjoinSessions = boxes->openBox("PayjoinSessions");
 

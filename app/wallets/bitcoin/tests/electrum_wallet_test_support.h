@@ -4,6 +4,7 @@
 
 #include "address_book_test_support.h"
 #include "electrum_test_support.h"
+#include "engine_boxes.h"
 #include "loopback_node.h"
 #include "test_electrum_wallet.h"
 
@@ -15,9 +16,7 @@ class EngineFixture : public AddressBookTest {
 protected:
     void SetUp() override {
         AddressBookTest::SetUp();
-        qvbox::BoxStore::setWarningHandler([](const std::string&) {});
-        boxes = std::make_unique<qvbox::BoxStore>(m_dir.filePath("boxes").toStdString());
-        boxes->registerAdapter(std::make_shared<UnspentCoinsInfoAdapter>());
+        boxes = openEngineBoxes(m_dir.filePath("boxes"));
         coins = std::make_shared<UnspentCoinsStore>(boxes->openBox("Unspent"));
     }
     void TearDown() override {

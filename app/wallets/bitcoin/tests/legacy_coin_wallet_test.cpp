@@ -12,6 +12,7 @@
 #include "wallets/bitcoin/tx/signed_message.h"
 
 #include "bch_oracle.h"
+#include "engine_boxes.h"
 #include "loopback_node.h"
 #include "spend_test_support.h"
 
@@ -83,9 +84,7 @@ class LegacyCoinServiceTest : public AddressBookTest {
 protected:
     void SetUp() override {
         AddressBookTest::SetUp();
-        qvbox::BoxStore::setWarningHandler([](const std::string&) {});
-        boxes = std::make_unique<qvbox::BoxStore>(m_dir.filePath("boxes").toStdString());
-        boxes->registerAdapter(std::make_shared<UnspentCoinsInfoAdapter>());
+        boxes = openEngineBoxes(m_dir.filePath("boxes"));
         unspent = boxes->openBox("Unspent");
     }
     void TearDown() override {

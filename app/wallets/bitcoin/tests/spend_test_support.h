@@ -5,6 +5,7 @@
 
 #include "electrum/litecoind_chain_source.h"
 #include "electrum_wallet_test_support.h"
+#include "engine_boxes.h"
 #include "litecoind_suite.h"
 #include "loopback_node.h"
 
@@ -48,9 +49,7 @@ protected:
 
     void SetUp() override {
         AddressBookTest::SetUp();
-        qvbox::BoxStore::setWarningHandler([](const std::string&) {});
-        boxes = std::make_unique<qvbox::BoxStore>(m_dir.filePath("boxes").toStdString());
-        boxes->registerAdapter(std::make_shared<UnspentCoinsInfoAdapter>());
+        boxes = openEngineBoxes(m_dir.filePath("boxes"));
         coins = std::make_shared<UnspentCoinsStore>(boxes->openBox("Unspent"));
         server = std::make_unique<FakeElectrumServer>();
         chain = std::make_unique<LitecoindChainSource>(*node, *server);

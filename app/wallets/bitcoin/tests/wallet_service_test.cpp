@@ -15,6 +15,7 @@
 #include "wallets/bitcoin/payjoin/payjoin_storage.h"
 
 #include "address_book_test_support.h"
+#include "engine_boxes.h"
 #include "file_search.h"
 #include "hardware_fakes.h"
 #include "run_task.h"
@@ -48,10 +49,7 @@ class BitcoinWalletServiceTest : public test::AddressBookTest {
 protected:
     void SetUp() override {
         AddressBookTest::SetUp();
-        qvbox::BoxStore::setWarningHandler([](const std::string&) {});
-        boxes = std::make_unique<qvbox::BoxStore>(m_dir.filePath("boxes").toStdString());
-        boxes->registerAdapter(std::make_shared<UnspentCoinsInfoAdapter>());
-        boxes->registerAdapter(std::make_shared<PayjoinSessionAdapter>());
+        boxes = test::openEngineBoxes(m_dir.filePath("boxes"));
         unspent = boxes->openBox("Unspent");
         sessions = boxes->openBox("PayjoinSessions");
         service = std::make_unique<BitcoinWalletService>(unspent, sessions, false);
