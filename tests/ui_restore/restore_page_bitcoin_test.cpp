@@ -26,6 +26,7 @@
 #include "electrum/litecoind_chain_source.h"
 #include "litecoind_regtest.h"
 #include "loopback_node.h"
+#include "page_test_support.h"
 #include "run_task.h"
 #include "settings_test_support.h"
 #include "wait_until.h"
@@ -91,11 +92,7 @@ protected:
                     infos.value_or(QList<DerivationInfo>{}));
             });
         table = std::make_unique<RouteTable>(registry, restoreRoutes());
-        window.resize(420, 900);
-        navigator = new Navigator([this](const RouteSettings& s) { return table->createRoute(s); }, &window);
-        navigator->resize(window.size());
-        navigator->pushNamed(QStringLiteral("/"));
-        window.show();
+        navigator = test::showNavigator(window, *table, {420, 900}, QStringLiteral("/"));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     }
     void TearDown() override { delete navigator; }

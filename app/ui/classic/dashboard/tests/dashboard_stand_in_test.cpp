@@ -4,6 +4,7 @@
 #include "ui/classic/routing/navigator.h"
 #include "ui/classic/routing/route_table.h"
 
+#include "page_test_support.h"
 #include "settings_test_support.h"
 #include "stub_wallet.h"
 #include "wait_until.h"
@@ -46,10 +47,7 @@ protected:
             registry, std::vector<RouteEntry>{
                           {QStringLiteral("/dashboard"), PageRouteKind::standard, 0, dashboard},
                           {QStringLiteral("/view_model.wallet_list"), PageRouteKind::standard, 0, list}});
-        navigator = new Navigator([this](const RouteSettings& s) { return table->createRoute(s); }, &window);
-        window.resize(500, 800);
-        navigator->resize(window.size());
-        window.show();
+        navigator = test::showNavigator(window, *table, {500, 800}, QString());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     }
     template <class T = QWidget> T* find(const QString& name) const {

@@ -28,6 +28,7 @@
 #include "ui/classic/kit/theme_provider.h"
 #include "ui/classic/routing/navigator.h"
 
+#include "page_test_support.h"
 #include "proxy_doubles.h"
 #include "settings_test_support.h"
 #include "wait_until.h"
@@ -141,11 +142,7 @@ protected:
                                       [](QWidget* parent) { return new QWidget(parent); });
                               }});
         table = std::make_unique<RouteTable>(registry, routes);
-        window.resize(420, 900);
-        navigator = new Navigator([this](const RouteSettings& s) { return table->createRoute(s); }, &window);
-        navigator->resize(window.size());
-        navigator->pushNamed(QStringLiteral("/"));
-        window.show();
+        navigator = test::showNavigator(window, *table, {420, 900}, QStringLiteral("/"));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     }
 

@@ -9,6 +9,7 @@
 #include "ui/classic/kit/file_dialogs.h"
 #include "ui/classic/routing/navigator.h"
 
+#include "page_test_support.h"
 #include "settings_test_support.h"
 #include "stub_wallet.h"
 #include "wait_until.h"
@@ -82,11 +83,7 @@ protected:
                               });
                           }});
         table = std::make_unique<RouteTable>(registry, std::move(routes));
-        navigator = new Navigator([this](const RouteSettings& s) { return table->createRoute(s); }, &window);
-        window.resize(500, 800);
-        navigator->resize(window.size());
-        navigator->pushNamed(QStringLiteral("/first"));
-        window.show();
+        navigator = test::showNavigator(window, *table, {500, 800}, QStringLiteral("/first"));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         kit::setFileDialogs(dialogs);
     }

@@ -2,11 +2,13 @@
 // Pieces of the page tests over a route table: a route to a blank page, finding what a window shows
 // (widgets by object name, message bars by text), and closing it all when a test ends.
 
+#include "ui/classic/routing/navigator.h"
 #include "ui/classic/routing/route_table.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
@@ -18,6 +20,19 @@ inline RouteEntry blankPageRoute(const QString& name, unsigned flags = route_fla
             [](const RouteSettings&, ServiceRegistry&, const RouteTable&) {
                 return handleRouteWithPlatformAwareness([](QWidget* parent) { return new QWidget(parent); });
             }};
+}
+
+// A navigator over the table that fills the test's window at this size, with `first` pushed unless it is
+// empty, and the window shown (a test waits for it to be exposed). The window owns the navigator.
+inline Navigator* showNavigator(QWidget& window, const RouteTable& table, QSize size, const QString& first) {
+    auto* navigator =
+        new Navigator([routes = &table](const RouteSettings& s) { return routes->createRoute(s); }, &window);
+    window.resize(size);
+    navigator->resize(window.size());
+    if (!first.isEmpty())
+        navigator->pushNamed(first);
+    window.show();
+    return navigator;
 }
 
 // The first shown widget of that object name in any window.

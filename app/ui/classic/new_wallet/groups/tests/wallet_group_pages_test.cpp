@@ -8,6 +8,7 @@
 #include "ui/classic/wallet_tiles/grouped_wallet_expansion_tile.h"
 
 #include "lifecycle_test_support.h"
+#include "page_test_support.h"
 #include "proxy_doubles.h"
 #include "wait_until.h"
 
@@ -63,11 +64,7 @@ protected:
                               return page(QStringLiteral("new_wallet_page"));
                           }});
         table = std::make_unique<RouteTable>(registry, std::move(routes));
-        navigator = new Navigator([this](const RouteSettings& s) { return table->createRoute(s); }, &window);
-        window.resize(500, 800);
-        navigator->resize(window.size());
-        navigator->pushNamed(QStringLiteral("/first"));
-        window.show();
+        navigator = test::showNavigator(window, *table, {500, 800}, QStringLiteral("/first"));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     }
 
