@@ -79,23 +79,13 @@ protected:
 
     // Under Xvfb the run uses the desktop's key store, a directory that outlives it and the Electrum
     // fake's own program (see scripts/xvfb-road).
-    static bool onDesktopKeyring() { return qEnvironmentVariableIntValue("QV_ROAD_SECRET_SERVICE") == 1; }
     static quint16 externalNodePort() {
         return static_cast<quint16>(qEnvironmentVariableIntValue("QV_ROAD_ELECTRUM_PORT"));
     }
     quint16 nodePort() const { return externalNodePort() != 0 ? externalNodePort() : electrum.port(); }
 
     AppRoad::Options options() {
-        AppRoad::Options o;
-        if (onDesktopKeyring())
-            o.secureStorage = std::shared_ptr<SecureStorage>(std::shared_ptr<void>(), &secureStorageShared());
-        o.appDir = qEnvironmentVariable("QV_ROAD_WALLET_DIR");
-        o.onStep = [port = m_closedPort](StartUpStep step) {
-            if (step == StartUpStep::bootstrapOnline)
-                test::pointEveryCurrentNodeAt(*serviceRegistry().get<SettingsStore>(),
-                                              QStringLiteral("127.0.0.1"), port);
-        };
-        return o;
+        return AppRoad::loopbackOptions(qEnvironmentVariable("QV_ROAD_WALLET_DIR"), m_closedPort);
     }
 
     static std::shared_ptr<WalletBase> currentWallet() {

@@ -103,14 +103,12 @@ std::shared_ptr<WalletBase> currentWallet() {
 class Installation {
 public:
     explicit Installation(const QString& name) : road(options(name)) {
-        if (onDesktopKeyring())
+        if (AppRoad::onDesktopKeyring())
             runTask(secureStorageShared().removeAll());
         m_dialogs = std::make_shared<kit::ScriptedFileDialogs>();
         kit::setFileDialogs(m_dialogs);
     }
     ~Installation() { kit::setFileDialogs(nullptr); }
-
-    static bool onDesktopKeyring() { return qEnvironmentVariableIntValue("QV_ROAD_SECRET_SERVICE") == 1; }
 
     // The file dialog's next answer.
     void answerFileDialog(const QString& path) { m_dialogs->answers.push_back(path); }
@@ -134,16 +132,7 @@ public:
 
 private:
     static AppRoad::Options options(const QString& name) {
-        AppRoad::Options o;
-        if (onDesktopKeyring())
-            o.secureStorage = std::shared_ptr<SecureStorage>(std::shared_ptr<void>(), &secureStorageShared());
-        o.appDir = sharedDir() + QLatin1Char('/') + name;
-        o.onStep = [](StartUpStep step) {
-            if (step == StartUpStep::bootstrapOnline)
-                test::pointEveryCurrentNodeAt(*serviceRegistry().get<SettingsStore>(),
-                                              QStringLiteral("127.0.0.1"), electrumPort());
-        };
-        return o;
+        return AppRoad::loopbackOptions(sharedDir() + QLatin1Char('/') + name, electrumPort());
     }
 
     std::shared_ptr<kit::ScriptedFileDialogs> m_dialogs;

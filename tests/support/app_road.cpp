@@ -347,6 +347,23 @@ QStringList AppRoad::shownPhrase() const {
     return tap(SeedVerificationPage::optionKey(phrase.at(position - 1)));
 }
 
+bool AppRoad::onDesktopKeyring() {
+    return qEnvironmentVariableIntValue("QV_ROAD_SECRET_SERVICE") == 1;
+}
+
+AppRoad::Options AppRoad::loopbackOptions(const QString& appDir, quint16 port) {
+    Options o;
+    if (onDesktopKeyring())
+        o.secureStorage = std::shared_ptr<SecureStorage>(std::shared_ptr<void>(), &secureStorageShared());
+    o.appDir = appDir;
+    o.onStep = [port](StartUpStep step) {
+        if (step == StartUpStep::bootstrapOnline)
+            pointEveryCurrentNodeAt(*serviceRegistry().get<SettingsStore>(), QStringLiteral("127.0.0.1"),
+                                    port);
+    };
+    return o;
+}
+
 void pointEveryCurrentNodeAt(SettingsStore& settings, const QString& host, quint16 port) {
     const QUrl uri(QStringLiteral("tcp://%1:%2").arg(host).arg(port));
     for (const auto& [type, current] : settings.nodes.entries()) {

@@ -38,6 +38,12 @@ public:
         std::function<void(StartUpStep)> onStep;
     };
 
+    // Under Xvfb (scripts/xvfb-road) a run keeps its secrets in the desktop's key store.
+    static bool onDesktopKeyring();
+    // The options of a run in `appDir` (none: a temporary one) whose every current node is the loopback
+    // server at `port` from start-up on; under Xvfb with the desktop's key store.
+    static Options loopbackOptions(const QString& appDir, quint16 port);
+
     explicit AppRoad(Options options);
     AppRoad() : AppRoad(Options{}) {}
     ~AppRoad();
