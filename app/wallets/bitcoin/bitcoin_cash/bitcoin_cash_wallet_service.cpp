@@ -2,14 +2,6 @@
 
 namespace qv {
 
-BitcoinCashWalletService::EngineOfSeed BitcoinCashWalletService::engineOfSeed() const {
-    return [](std::shared_ptr<EncryptionFileUtils> files, QString mnemonic, QString passphrase,
-              QString password, std::shared_ptr<UnspentCoinsStore> coins,
-              std::shared_ptr<WalletInfo> info) -> QCoro::Task<std::shared_ptr<ElectrumWalletBase>> {
-        co_return co_await BitcoinCashWallet::create(files, mnemonic, passphrase, password, coins, info);
-    };
-}
-
 void BitcoinCashWalletService::throwBadSeed() const {
     throw BitcoinCashMnemonicIsIncorrectException();
 }

@@ -16,7 +16,6 @@ public:
 
 protected:
     const btc::Network& fileNetwork(const WalletInfo&) const override { return btc::bitcoinCashMainnet(); }
-    EngineOfSeed engineOfSeed() const override;
     // BitcoinCashMnemonicIsIncorrectException.
     [[noreturn]] void throwBadSeed() const override;
     QString hardwareRestoreText() const override;

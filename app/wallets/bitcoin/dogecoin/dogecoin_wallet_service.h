@@ -15,7 +15,6 @@ public:
 
 protected:
     const btc::Network& fileNetwork(const WalletInfo&) const override { return btc::dogecoinMainnet(); }
-    EngineOfSeed engineOfSeed() const override;
     // BadMnemonicException "Invalid mnemonic".
     [[noreturn]] void throwBadSeed() const override;
     QString hardwareRestoreText() const override;

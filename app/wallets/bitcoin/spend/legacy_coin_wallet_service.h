@@ -53,11 +53,7 @@ protected:
         co_return co_await Wallet::open(files, name, password, coins, walletInfo);
     }
 
-    // The coin's engine of a seed, and its text for the missing hardware restore.
-    using EngineOfSeed = std::function<QCoro::Task<std::shared_ptr<ElectrumWalletBase>>(
-        std::shared_ptr<EncryptionFileUtils>, QString mnemonic, QString passphrase, QString password,
-        std::shared_ptr<UnspentCoinsStore>, std::shared_ptr<WalletInfo>)>;
-    virtual EngineOfSeed engineOfSeed() const = 0;
+    // The coin's exception for a refused seed, and its text for the missing hardware restore.
     [[noreturn]] virtual void throwBadSeed() const = 0;
     virtual QString hardwareRestoreText() const = 0;
 
@@ -69,13 +65,29 @@ private:
         const QString password = credentials.password.value_or(QString());
         const auto files = fileUtils();
         const auto coins = coinsStore();
-        const EngineOfSeed make = engineOfSeed();
         std::function<QCoro::Task<std::shared_ptr<ElectrumWalletBase>>()> build =
-            [make, files, mnemonic, passphrase, password, coins,
+            [files, mnemonic, passphrase, password, coins,
              info]() -> QCoro::Task<std::shared_ptr<ElectrumWalletBase>> {
-            co_return co_await make(files, mnemonic, passphrase, password, coins, info);
+            co_return co_await engineOfSeed(files, mnemonic, passphrase, password, coins, info);
         };
         co_return co_await makeWallet(credentials, build);
+    }
+
+    // Dogecoin's factory takes the derivation record from its service; Bitcoin Cash's reads the same
+    // record of the wallet information itself.
+    static QCoro::Task<std::shared_ptr<ElectrumWalletBase>>
+    engineOfSeed(std::shared_ptr<EncryptionFileUtils> files, QString mnemonic, QString passphrase,
+                 QString password, std::shared_ptr<UnspentCoinsStore> coins,
+                 std::shared_ptr<WalletInfo> info) {
+        if constexpr (requires {
+                          Wallet::create(info->getDerivationInfo(), files, mnemonic, passphrase, password,
+                                         coins, info);
+                      }) {
+            const auto derivation = info->getDerivationInfo();
+            co_return co_await Wallet::create(derivation, files, mnemonic, passphrase, password, coins, info);
+        } else {
+            co_return co_await Wallet::create(files, mnemonic, passphrase, password, coins, info);
+        }
     }
 };
 
