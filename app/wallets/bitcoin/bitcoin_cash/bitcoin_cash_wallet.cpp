@@ -4,16 +4,9 @@
 #include "wallets/bitcoin/tx/cashaddr.h"
 
 namespace qv {
-namespace {
-
-std::shared_ptr<ElectrumWalletAddresses> bitcoinCashBook(ElectrumWalletAddressesParams params) {
-    return std::make_shared<BitcoinCashWalletAddresses>(std::move(params));
-}
-
-} // namespace
 
 BitcoinCashWallet::BitcoinCashWallet(LegacyCoinWalletParams params)
-    : LegacyCoinWallet(std::move(params), &bitcoinCashBook) {}
+    : LegacyCoinWallet(std::move(params), &bookOf<BitcoinCashWalletAddresses>) {}
 
 QCoro::Task<std::shared_ptr<BitcoinCashWallet>>
 BitcoinCashWallet::create(std::shared_ptr<EncryptionFileUtils> encryptionFileUtils, QString mnemonic,

@@ -1,16 +1,9 @@
 #include "wallets/bitcoin/dogecoin/dogecoin_wallet.h"
 
 namespace qv {
-namespace {
-
-std::shared_ptr<ElectrumWalletAddresses> dogecoinBook(ElectrumWalletAddressesParams params) {
-    return std::make_shared<DogeCoinWalletAddresses>(std::move(params));
-}
-
-} // namespace
 
 DogeCoinWallet::DogeCoinWallet(LegacyCoinWalletParams params)
-    : LegacyCoinWallet(std::move(params), &dogecoinBook) {}
+    : LegacyCoinWallet(std::move(params), &bookOf<DogeCoinWalletAddresses>) {}
 
 QCoro::Task<std::shared_ptr<DogeCoinWallet>> DogeCoinWallet::create(
     std::shared_ptr<DerivationInfo> derivationInfo, std::shared_ptr<EncryptionFileUtils> encryptionFileUtils,

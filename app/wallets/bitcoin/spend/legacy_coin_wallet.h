@@ -24,6 +24,11 @@ public:
     using BookFactory =
         std::function<std::shared_ptr<ElectrumWalletAddresses>(ElectrumWalletAddressesParams)>;
     LegacyCoinWallet(LegacyCoinWalletParams params, const BookFactory& makeBook);
+    // The factory of a coin's own address book class.
+    template <class Book>
+    static std::shared_ptr<ElectrumWalletAddresses> bookOf(ElectrumWalletAddressesParams params) {
+        return std::make_shared<Book>(std::move(params));
+    }
 
     // Hex of the 65-byte signature. A known address signs with its own chain's child (change
     // addresses with the change chain); any other address, or none, with the receive-chain key itself.
