@@ -3,7 +3,6 @@
 #include "core_services/off_thread.h"
 
 #include <qvcommon/cipher.h>
-#include <qvcommon/detached_aead.h>
 #include <qvcommon/hash.h>
 #include <qvcommon/random.h>
 

@@ -193,6 +193,19 @@ void checkGcmNonce(ByteView nonce) {
         fail("AES-GCM: nonce must be 1 to 128 bytes");
 }
 
+void checkXChaChaKeyAndNonce(ByteView key, ByteView nonce) {
+    if (key.size() != crypto_aead_xchacha20poly1305_ietf_KEYBYTES)
+        fail("XChaCha20-Poly1305: the key must be 32 bytes");
+    if (nonce.size() != crypto_aead_xchacha20poly1305_ietf_NPUBBYTES)
+        fail("XChaCha20-Poly1305: the nonce must be 24 bytes");
+}
+
+// libsodium wants a pointer for the ciphertext even when it is empty.
+std::uint8_t* writablePtrOf(std::span<std::uint8_t> out) {
+    static std::uint8_t empty = 0;
+    return out.empty() ? &empty : out.data();
+}
+
 } // namespace
 
 Bytes aes256CbcEncrypt(ByteView key, ByteView iv, ByteView plaintext) {
@@ -271,6 +284,36 @@ SecureBytes xchacha20Poly1305Decrypt(ByteView key, ByteView nonce, ByteView seal
                                                    nonce.data(), key.data()) != 0)
         fail("XChaCha20-Poly1305: authentication failed (wrong key or tampered data)");
     out.resize(static_cast<std::size_t>(len));
+    return out;
+}
+
+void xchacha20Poly1305EncryptDetached(ByteView key, ByteView nonce, ByteView plaintext,
+                                      std::span<std::uint8_t> ciphertext, std::span<std::uint8_t> tag,
+                                      ByteView aad) {
+    checkXChaChaKeyAndNonce(key, nonce);
+    if (plaintext.size() > crypto_aead_xchacha20poly1305_ietf_MESSAGEBYTES_MAX)
+        fail("XChaCha20-Poly1305: message too long");
+    if (ciphertext.size() != plaintext.size() || tag.size() != crypto_aead_xchacha20poly1305_ietf_ABYTES)
+        fail("XChaCha20-Poly1305: output buffers of the wrong size");
+    detail::ensureSodium();
+    if (crypto_aead_xchacha20poly1305_ietf_encrypt_detached(
+            writablePtrOf(ciphertext), tag.data(), nullptr, ptrOf(plaintext), plaintext.size(), ptrOf(aad),
+            aad.size(), nullptr, nonce.data(), key.data()) != 0)
+        fail("XChaCha20-Poly1305: encryption failed");
+}
+
+SecureBytes xchacha20Poly1305DecryptDetached(ByteView key, ByteView nonce, ByteView ciphertext, ByteView tag,
+                                             ByteView aad) {
+    checkXChaChaKeyAndNonce(key, nonce);
+    if (tag.size() != crypto_aead_xchacha20poly1305_ietf_ABYTES)
+        fail("XChaCha20-Poly1305: the tag must be 16 bytes");
+    detail::ensureSodium();
+    // libsodium verifies the tag before it writes any plaintext.
+    SecureBytes out(ciphertext.size());
+    if (crypto_aead_xchacha20poly1305_ietf_decrypt_detached(
+            out.empty() ? nullptr : out.data(), nullptr, ptrOf(ciphertext), ciphertext.size(), tag.data(),
+            ptrOf(aad), aad.size(), nonce.data(), key.data()) != 0)
+        fail("XChaCha20-Poly1305: authentication failed (wrong key or tampered data)");
     return out;
 }
 

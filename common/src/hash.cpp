@@ -311,4 +311,20 @@ Bytes blake2b(ByteView data, std::size_t outLen, ByteView key, ByteView salt, By
     return out;
 }
 
+Bytes blake2bOfParts(std::initializer_list<ByteView> parts, std::size_t outLen) {
+    if (outLen < crypto_generichash_blake2b_BYTES_MIN || outLen > crypto_generichash_blake2b_BYTES_MAX)
+        fail("BLAKE2b: output length must be between 16 and 64 bytes");
+    detail::ensureSodium();
+    crypto_generichash_blake2b_state state;
+    Bytes out(outLen);
+    bool ok = crypto_generichash_blake2b_init(&state, nullptr, 0, outLen) == 0;
+    for (ByteView part : parts)
+        ok = ok && crypto_generichash_blake2b_update(&state, ptrOf(part), part.size()) == 0;
+    ok = ok && crypto_generichash_blake2b_final(&state, out.data(), out.size()) == 0;
+    sodium_memzero(&state, sizeof state);
+    if (!ok)
+        fail("BLAKE2b computation failed");
+    return out;
+}
+
 } // namespace qvcommon

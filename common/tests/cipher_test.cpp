@@ -188,40 +188,71 @@ TEST(Aead, AnyTamperingIsAnError) {
     }
 }
 
+// RFC 8439 section 2.8.2 and draft-irtf-cfrg-xchacha appendix A.3.1 seal the same plaintext with the
+// same key and associated data.
+const Bytes kSunscreenKey = fromHex("808182838485868788898a8b8c8d8e8f909192939495969798999a9b9c9d9e9f");
+const Bytes kSunscreenAad = fromHex("50515253c0c1c2c3c4c5c6c7");
+const Bytes kSunscreen =
+    toBytes("Ladies and Gentlemen of the class of '99: If I could offer you only one tip for "
+            "the future, sunscreen would be it.");
+
 // RFC 8439 section 2.8.2.
 TEST(ChaCha20Poly1305, Rfc8439Vector) {
-    const Bytes key = fromHex("808182838485868788898a8b8c8d8e8f909192939495969798999a9b9c9d9e9f");
     const Bytes nonce = fromHex("070000004041424344454647");
-    const Bytes aad = fromHex("50515253c0c1c2c3c4c5c6c7");
-    const Bytes pt =
-        toBytes("Ladies and Gentlemen of the class of '99: If I could offer you only one tip for "
-                "the future, sunscreen would be it.");
     const std::string sealed = "d31a8d34648e60db7b86afbc53ef7ec2a4aded51296e08fea9e2b5a736ee62d63dbea45e8ca96"
                                "71282fafb69da92728b1a71de0a"
                                "9e060b2905d6a5b67ecd3b3692ddbd7f2d778b8c9803aee328091b58fab324e4fad6759455858"
                                "08b4831d7bc3ff4def08e4b7a9d"
                                "e576d26586cec64b6116"
                                "1ae10b594f09e26a7e902ecbd0600691";
-    EXPECT_EQ(toHex(chacha20Poly1305Encrypt(key, nonce, pt, aad)), sealed);
-    EXPECT_EQ(hex(chacha20Poly1305Decrypt(key, nonce, fromHex(sealed), aad)), toHex(pt));
+    EXPECT_EQ(toHex(chacha20Poly1305Encrypt(kSunscreenKey, nonce, kSunscreen, kSunscreenAad)), sealed);
+    EXPECT_EQ(hex(chacha20Poly1305Decrypt(kSunscreenKey, nonce, fromHex(sealed), kSunscreenAad)),
+              toHex(kSunscreen));
 }
 
-// draft-irtf-cfrg-xchacha, appendix A.3.1.
+// draft-irtf-cfrg-xchacha, appendix A.3.1: the nonce, the ciphertext and the tag that follows it.
+const Bytes kXChaChaNonce = fromHex("404142434445464748494a4b4c4d4e4f5051525354555657");
+const std::string kXChaChaCiphertext =
+    "bd6d179d3e83d43b9576579493c0e939572a1700252bfaccbed2902c21396cbb731c7f1b0b4aa"
+    "6440bf3a82f4eda7e39ae64c670"
+    "8c54c216cb96b72e1213b4522f8c9ba40db5d945b11b69b982c1bb9e3f3fac2bc369488f76b23"
+    "83565d3fff921f9664c97637da9"
+    "768812f615c68b13b52e";
+const std::string kXChaChaTag = "c0875924c1c7987947deafd8780acf49";
+
 TEST(XChaCha20Poly1305, DraftVector) {
-    const Bytes key = fromHex("808182838485868788898a8b8c8d8e8f909192939495969798999a9b9c9d9e9f");
-    const Bytes nonce = fromHex("404142434445464748494a4b4c4d4e4f5051525354555657");
-    const Bytes aad = fromHex("50515253c0c1c2c3c4c5c6c7");
-    const Bytes pt =
-        toBytes("Ladies and Gentlemen of the class of '99: If I could offer you only one tip for "
-                "the future, sunscreen would be it.");
-    const std::string sealed = "bd6d179d3e83d43b9576579493c0e939572a1700252bfaccbed2902c21396cbb731c7f1b0b4aa"
-                               "6440bf3a82f4eda7e39ae64c670"
-                               "8c54c216cb96b72e1213b4522f8c9ba40db5d945b11b69b982c1bb9e3f3fac2bc369488f76b23"
-                               "83565d3fff921f9664c97637da9"
-                               "768812f615c68b13b52e"
-                               "c0875924c1c7987947deafd8780acf49";
-    EXPECT_EQ(toHex(xchacha20Poly1305Encrypt(key, nonce, pt, aad)), sealed);
-    EXPECT_EQ(hex(xchacha20Poly1305Decrypt(key, nonce, fromHex(sealed), aad)), toHex(pt));
+    const std::string sealed = kXChaChaCiphertext + kXChaChaTag;
+    EXPECT_EQ(toHex(xchacha20Poly1305Encrypt(kSunscreenKey, kXChaChaNonce, kSunscreen, kSunscreenAad)),
+              sealed);
+    EXPECT_EQ(hex(xchacha20Poly1305Decrypt(kSunscreenKey, kXChaChaNonce, fromHex(sealed), kSunscreenAad)),
+              toHex(kSunscreen));
+}
+
+// The same vector with the tag kept apart.
+TEST(XChaCha20Poly1305Detached, DraftVectorWithTheTagApart) {
+    const Bytes& key = kSunscreenKey;
+    const Bytes& nonce = kXChaChaNonce;
+    const Bytes& aad = kSunscreenAad;
+    const Bytes& pt = kSunscreen;
+    Bytes out(pt.size());
+    Bytes outTag(16);
+    xchacha20Poly1305EncryptDetached(key, nonce, pt, out, outTag, aad);
+    EXPECT_EQ(toHex(out), kXChaChaCiphertext);
+    EXPECT_EQ(toHex(outTag), kXChaChaTag);
+    const SecureBytes back = xchacha20Poly1305DecryptDetached(key, nonce, out, outTag, aad);
+    EXPECT_EQ(Bytes(back.begin(), back.end()), pt);
+
+    outTag[0] ^= 1;
+    EXPECT_THROW(xchacha20Poly1305DecryptDetached(key, nonce, out, outTag, aad), CryptoError);
+    outTag[0] ^= 1;
+    out[3] ^= 1;
+    EXPECT_THROW(xchacha20Poly1305DecryptDetached(key, nonce, out, outTag, aad), CryptoError);
+    Bytes shortOut(pt.size() - 1);
+    EXPECT_THROW(xchacha20Poly1305EncryptDetached(key, nonce, pt, shortOut, outTag, aad), CryptoError);
+    // Empty plaintext: the tag alone.
+    Bytes none;
+    xchacha20Poly1305EncryptDetached(key, nonce, {}, none, outTag, aad);
+    EXPECT_TRUE(xchacha20Poly1305DecryptDetached(key, nonce, {}, outTag, aad).empty());
 }
 
 // eSTREAM Salsa20/20 256-bit key, set 1 vector 0: key 80 00 .. 00, IV zero; keystream bytes 0..63 and

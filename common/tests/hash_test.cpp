@@ -318,12 +318,13 @@ TEST(Hkdf, OutputLengthLimits) {
     EXPECT_THROW(hkdfSha256(view("ikm"), {}, {}, 0), CryptoError);
 }
 
+// RFC 7693 appendix A: BLAKE2b-512 of "abc".
+const char* const kAbcBlake2b512 =
+    "ba80a53f981c4d0d6a2797b69f12f6e94c212f14685ac4b74b12bb6fdbffa2d17d87c5392aab792dc252d5de4533cc9518d3"
+    "8aa8dbf1925ab92386edd4009923";
+
 TEST(Blake2b, PublishedVectors) {
-    // RFC 7693 appendix A.
-    EXPECT_EQ(
-        toHex(blake2b(view("abc"), 64)),
-        "ba80a53f981c4d0d6a2797b69f12f6e94c212f14685ac4b74b12bb6fdbffa2d17d87c5392aab792dc252d5de4533cc9518d3"
-        "8aa8dbf1925ab92386edd4009923");
+    EXPECT_EQ(toHex(blake2b(view("abc"), 64)), kAbcBlake2b512);
     // The BLAKE2 reference keyed test vectors (key 00..3f), messages "" and 00.
     Bytes key(64);
     for (std::size_t i = 0; i < key.size(); ++i)
@@ -361,6 +362,14 @@ TEST(Blake2b, RejectsBadParameters) {
     EXPECT_THROW(blake2b(view("x"), 32, Bytes(65, 1)), CryptoError);
     EXPECT_THROW(blake2b(view("x"), 32, {}, Bytes(15, 1)), CryptoError);
     EXPECT_THROW(blake2b(view("x"), 32, {}, {}, Bytes(17, 1)), CryptoError);
+}
+
+// "abc" given in three parts, one of them empty.
+TEST(Blake2bOfParts, EqualsTheDigestOfThePartsRunTogether) {
+    const Bytes a = toBytes("a");
+    const Bytes bc = toBytes("bc");
+    EXPECT_EQ(toHex(blake2bOfParts({a, {}, bc}, 64)), kAbcBlake2b512);
+    EXPECT_THROW(blake2bOfParts({a}, 65), CryptoError);
 }
 
 } // namespace

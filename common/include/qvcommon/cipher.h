@@ -5,6 +5,8 @@
 
 #include "qvcommon/bytes.h"
 
+#include <span>
+
 namespace qvcommon {
 
 inline constexpr std::size_t kAesBlockSize = 16;
@@ -32,6 +34,15 @@ SecureBytes chacha20Poly1305Decrypt(ByteView key, ByteView nonce, ByteView seale
 // XChaCha20-Poly1305 (IETF variant): key 32 bytes, nonce 24 bytes, safe to pick at random; ciphertext || tag.
 Bytes xchacha20Poly1305Encrypt(ByteView key, ByteView nonce, ByteView plaintext, ByteView aad = {});
 SecureBytes xchacha20Poly1305Decrypt(ByteView key, ByteView nonce, ByteView sealed, ByteView aad = {});
+// The same with the tag kept apart, for formats that lay them out separately: large payloads are sealed
+// and opened in place, without the copies that joining them would take. Encryption writes the
+// ciphertext (as long as the plaintext) and the 16-byte tag where the caller wants them; a failed
+// authentication writes no plaintext.
+void xchacha20Poly1305EncryptDetached(ByteView key, ByteView nonce, ByteView plaintext,
+                                      std::span<std::uint8_t> ciphertext, std::span<std::uint8_t> tag,
+                                      ByteView aad = {});
+SecureBytes xchacha20Poly1305DecryptDetached(ByteView key, ByteView nonce, ByteView ciphertext, ByteView tag,
+                                             ByteView aad = {});
 
 // Salsa20/20 keystream XOR with a 64-bit block counter starting at zero: key 32 bytes, nonce 8 bytes.
 // Unauthenticated; the same call encrypts and decrypts.

@@ -4,6 +4,7 @@
 #include "qvcommon/bytes.h"
 
 #include <array>
+#include <initializer_list>
 
 namespace qvcommon {
 
@@ -55,5 +56,7 @@ SecureBytes hkdfSha256Expand(ByteView prk, ByteView info, std::size_t outLen);
 // when given (empty means none).
 Bytes blake2b(ByteView data, std::size_t outLen, ByteView key = {}, ByteView salt = {},
               ByteView personal = {});
+// Unkeyed BLAKE2b (outLen 16..64) of the parts run together, without joining them first.
+Bytes blake2bOfParts(std::initializer_list<ByteView> parts, std::size_t outLen);
 
 } // namespace qvcommon
