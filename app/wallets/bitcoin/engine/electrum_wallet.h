@@ -371,8 +371,9 @@ private:
     QCoro::Task<int> resolveTransactions(std::vector<HistoryEntry> entries);
     QCoro::Task<std::optional<btc::Transaction>> fetchParsed(QString hash);
     QCoro::Task<std::map<qint64, qint64>> fetchBlockTimestamps(QSet<qint64> heights);
-    // The wallet's non-MWEB addresses, taken once for a group of transactions: building them costs
-    // a pass over every record, too much to repeat for each of thousands of transactions.
+    // The wallet's non-MWEB addresses, kept while the records and their accounts stay the same:
+    // building them costs a pass over every record, too much to repeat for each of thousands of
+    // transactions or scripts.
     struct OwnAddresses {
         QHash<QString, int> accountOf; // the first record of an address decides
         std::map<int, QSet<QString>> byAccount;

@@ -94,9 +94,9 @@ QStringList ElectrumWalletBase::publicScriptHashes() const {
 }
 
 ElectrumWalletBase::OwnAddresses ElectrumWalletBase::ownAddressSets() const {
-    // Every chunk of look-ups asks for the sets; they change only with the records and their accounts
-    // (a record's address and type are fixed).
-    const auto records = m_addresses->allAddresses();
+    // Every chunk of look-ups and every script check asks for the sets; they change only with the
+    // records and their accounts (a record's address and type are fixed).
+    const auto records = walletAddresses().allAddresses();
     const bool unchanged =
         std::ranges::equal(records, m_ownAddressesOf, [](const AddressRecordPtr& r, const auto& known) {
             return r == known.first && r->accountIndex == known.second;

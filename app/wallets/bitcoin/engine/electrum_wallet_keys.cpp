@@ -288,7 +288,7 @@ std::map<int, QSet<QString>> ElectrumWalletBase::addressesSetByAccount() const {
 
 bool ElectrumWalletBase::isMine(const QByteArray& outputScript) const {
     const QString address = addressFromOutputScript(outputScript, *m_network);
-    return !address.isEmpty() && addressesSet().contains(address);
+    return !address.isEmpty() && ownAddressSets().all.contains(address);
 }
 
 ElectrumWalletAddresses& ElectrumWalletBase::walletAddresses() {

@@ -243,5 +243,33 @@ TEST_F(EngineKeysTest, OwnAddressesLeaveMwebOut) {
     EXPECT_EQ(wallet->networkDustAmount(), BigInt(546));
 }
 
+// The engine keeps its own-address set between checks; addresses that discovery adds afterwards
+// still count.
+TEST_F(EngineKeysTest, AnAddressFoundByDiscoveryCountsAsMine) {
+    makeWallet();
+    const auto scriptOf = [](const QString& address) {
+        const auto script = btc::outputScriptOfAddress(address.toStdString(), btc::bitcoinMainnet());
+        return QByteArray(reinterpret_cast<const char*>(script.data()), qsizetype(script.size()));
+    };
+    std::vector<AddressRecordPtr> branch;
+    for (const auto& r : book->addressRecords.values())
+        if (r->type == BitcoinAddressType::p2wpkh && !r->isHidden && r->accountIndex == 0)
+            branch.push_back(r);
+    ASSERT_FALSE(branch.empty());
+    const int last = branch.back()->index;
+    EXPECT_TRUE(wallet->isMine(scriptOf(branch.back()->address)));
+
+    // History on the branch's last address asks for one more run.
+    runTask(book->discoverAddresses(
+        branch, false,
+        [last](AddressRecordPtr r) -> QCoro::Task<std::optional<QString>> {
+            co_return r->index == last ? std::optional<QString>(r->address) : std::nullopt;
+        },
+        0, false, BitcoinAddressType::p2wpkh));
+    ASSERT_GT(branch.back()->index, last);
+    for (const auto& r : branch)
+        EXPECT_TRUE(wallet->isMine(scriptOf(r->address))) << r->index;
+}
+
 } // namespace
 } // namespace qv::test
