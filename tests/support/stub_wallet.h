@@ -28,6 +28,21 @@ public:
     std::shared_ptr<PaymentURI> getPaymentUri(const QString&) override { return nullptr; }
 };
 
+// An address book of one address, which setAddress replaces.
+class OneAddressBook : public WalletAddresses {
+public:
+    explicit OneAddressBook(std::shared_ptr<WalletInfo> info = nullptr, QString address = {})
+        : WalletAddresses(std::move(info)), m_address(std::move(address)) {}
+    QString address() const override { return m_address; }
+    void setAddress(const QString& address) override { m_address = address; }
+    QCoro::Task<void> init() override { co_return; }
+    QCoro::Task<void> updateAddressesInBox() override { co_return; }
+    std::shared_ptr<PaymentURI> getPaymentUri(const QString&) override { return nullptr; }
+
+private:
+    QString m_address;
+};
+
 class StubWallet : public WalletBase {
 public:
     using WalletBase::WalletBase;

@@ -30,18 +30,8 @@ public:
     QCoro::Task<void> save() override { co_return; }
 };
 
-class FakeAddresses : public WalletAddresses {
-public:
-    FakeAddresses() : WalletAddresses(nullptr) {}
-    QString address() const override { return m_address; }
-    void setAddress(const QString& a) override { m_address = a; }
-    QCoro::Task<void> init() override { co_return; }
-    QCoro::Task<void> updateAddressesInBox() override { co_return; }
-    std::shared_ptr<PaymentURI> getPaymentUri(const QString&) override { return nullptr; }
-
-private:
-    QString m_address = QStringLiteral("addr-current");
-};
+// The receive address of the books below.
+const QString kCurrentAddress = QStringLiteral("addr-current");
 
 // A do-nothing wallet (stub_wallet.h) whose accounts, sync and sending the tests look at; what is left to
 // the base is what they check.
@@ -74,7 +64,7 @@ public:
     }
 
 private:
-    FakeAddresses m_addresses;
+    test::OneAddressBook m_addresses{nullptr, kCurrentAddress};
     bool m_alwaysAccounts;
 };
 
@@ -249,7 +239,7 @@ TEST(Unspent, EqualityAcrossKindsIgnoresFlags) {
 }
 
 TEST(WalletAddresses, BaseMembers) {
-    FakeAddresses book;
+    test::OneAddressBook book(nullptr, kCurrentAddress);
     book.allAddressesMap.set("only-in-all", "");
     book.addressesMap.set("offered", "Active");
     EXPECT_TRUE(book.containsAddress("only-in-all"));

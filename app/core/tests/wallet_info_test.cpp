@@ -4,6 +4,7 @@
 #include "core/wallet_info_address.h"
 #include "core/wallet_info_address_map.h"
 #include "db_test_support.h"
+#include "stub_wallet.h"
 
 #include <QElapsedTimer>
 
@@ -269,23 +270,10 @@ TEST_F(WalletInfoRecords, AFailingReplacementLeavesThePreviousRows) {
     EXPECT_EQ(info->getAddressInfos().at(0).first()->mapValueLabel, "salary");
 }
 
-class TestAddresses : public WalletAddresses {
-public:
-    using WalletAddresses::WalletAddresses;
-    QString address() const override { return m_address; }
-    void setAddress(const QString& a) override { m_address = a; }
-    QCoro::Task<void> init() override { co_return; }
-    QCoro::Task<void> updateAddressesInBox() override { co_return; }
-    std::shared_ptr<PaymentURI> getPaymentUri(const QString&) override { return nullptr; }
-
-private:
-    QString m_address;
-};
-
 TEST_F(WalletInfoRecords, AddressBookSavesInOneTransactionAndReportsFailure) {
     auto info = newWallet("book");
     info->save();
-    TestAddresses book(info);
+    test::OneAddressBook book(info);
     book.setAddress("receive-1");
     book.addressesMap.set("k", "v");
     book.usedAddresses.add("u");

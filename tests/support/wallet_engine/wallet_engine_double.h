@@ -20,6 +20,8 @@
 #include "core/wallet_info.h"
 #include "core/wallet_service.h"
 
+#include "stub_wallet.h"
+
 #include <QCoroTask>
 #include <QMap>
 #include <QSet>
@@ -68,20 +70,6 @@ QString doubleAddressForKey(const QString& key);
 // A new 12-word BIP-39 phrase.
 QString newDoublePhrase();
 
-class DoubleAddresses : public WalletAddresses {
-public:
-    explicit DoubleAddresses(std::shared_ptr<WalletInfo> info, QString address)
-        : WalletAddresses(std::move(info)), m_address(std::move(address)) {}
-    QString address() const override { return m_address; }
-    void setAddress(const QString& address) override { m_address = address; }
-    QCoro::Task<void> init() override { co_return; }
-    QCoro::Task<void> updateAddressesInBox() override { co_return; }
-    std::shared_ptr<PaymentURI> getPaymentUri(const QString&) override { return nullptr; }
-
-private:
-    QString m_address;
-};
-
 // One opened wallet. Its file is rewritten by save and changePassword.
 class DoubleWallet : public WalletBase {
 public:
@@ -127,7 +115,7 @@ private:
     QString m_name;
     Contents m_contents;
     QString m_password;
-    DoubleAddresses m_addresses;
+    OneAddressBook m_addresses;
     bool m_closed = false;
 };
 
