@@ -15,13 +15,9 @@
 #include "electrum/litecoind_chain_source.h"
 #include "litecoind_regtest.h"
 #include "loopback_node.h"
+#include "phrase_scripts.h"
 #include "run_task.h"
 #include "settings_test_support.h"
-
-#include <qvcommon/bip32.h>
-#include <qvcommon/bip39.h>
-#include <qvcommon/encoding.h>
-#include <qvcommon/hash.h>
 
 #include <gtest/gtest.h>
 
@@ -34,20 +30,6 @@ using test::runTask;
 
 const QString kPhrase = QStringLiteral(
     "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about");
-
-// The first receive key of an account path of the phrase.
-qvcommon::Bytes publicKeyAt(const char* accountPath) {
-    const QByteArray phrase = kPhrase.toUtf8();
-    const qvcommon::SecureBytes seed =
-        qvcommon::bip39::toSeed(std::string_view(phrase.constData(), phrase.size()));
-    const auto account =
-        qvcommon::bip32::ExtendedKey::fromSeed(seed).derivePath(std::string_view(accountPath));
-    return account.derive(0).derive(0).publicKey();
-}
-
-QString hex160(const qvcommon::Bytes& key) {
-    return QString::fromStdString(qvcommon::toHex(qvcommon::hash160(key)));
-}
 
 class BitcoinDerivationProbeTest : public ::testing::Test {
 protected:
@@ -95,9 +77,8 @@ TEST_F(BitcoinDerivationProbeTest, CandidatesAreOrderedByHistoryOnTheCurrentNode
     test::LitecoindRegtest node;
     ASSERT_TRUE(node.started()) << node.error().toStdString();
     node.mine(101);
-    const QString segwit = QStringLiteral("0014") + hex160(publicKeyAt("m/84'/0'/0'"));
-    const QString legacy =
-        QStringLiteral("76a914") + hex160(publicKeyAt("m/44'/0'/0'")) + QStringLiteral("88ac");
+    const QString segwit = test::segwitScriptOf(kPhrase, "m/84'/0'/0'");
+    const QString legacy = test::legacyScriptOf(kPhrase, "m/44'/0'/0'");
     node.fundScript(segwit, 0.25);
     node.fundScript(segwit, 0.5);
     node.fundScript(legacy, 0.1);

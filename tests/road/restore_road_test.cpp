@@ -34,13 +34,9 @@
 #include "electrum/litecoind_chain_source.h"
 #include "litecoind_regtest.h"
 #include "loopback_node.h"
+#include "phrase_scripts.h"
 #include "run_task.h"
 #include "wait_until.h"
-
-#include <qvcommon/bip32.h>
-#include <qvcommon/bip39.h>
-#include <qvcommon/encoding.h>
-#include <qvcommon/hash.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -83,15 +79,6 @@ void writeJson(const QString& name, const QJsonObject& object) {
     QFile file(sharedDir() + QLatin1Char('/') + name);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(QJsonDocument(object).toJson());
-}
-
-// The native SegWit output script of the first receive key below an account path of a phrase.
-QString segwitScriptOf(const QString& phrase, const char* accountPath) {
-    const auto seed = qvcommon::bip39::toSeed(phrase.toStdString());
-    const auto account =
-        qvcommon::bip32::ExtendedKey::fromSeed(seed).derivePath(std::string_view(accountPath));
-    return QStringLiteral("0014") + QString::fromStdString(qvcommon::toHex(
-                                        qvcommon::hash160(account.derive(0).derive(0).publicKey())));
 }
 
 std::shared_ptr<WalletBase> currentWallet() {
@@ -362,8 +349,8 @@ TEST_F(RestoreRoadTest, ThePhraseAndTheBackupOfAnInstallationRestoreInTwoOthers)
     test::LitecoindRegtest node;
     ASSERT_TRUE(node.started()) << node.error().toStdString();
     node.mine(101);
-    node.fundScript(segwitScriptOf(phrase, "m/0'"), 0.3);
-    node.fundScript(segwitScriptOf(phrase, "m/84'/0'/0'"), 0.2);
+    node.fundScript(test::segwitScriptOf(phrase, "m/0'"), 0.3);
+    node.fundScript(test::segwitScriptOf(phrase, "m/84'/0'/0'"), 0.2);
     node.mine(1);
     test::LitecoindChainSource chain(node, electrum);
     chain.sync();

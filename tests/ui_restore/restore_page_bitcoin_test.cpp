@@ -27,14 +27,10 @@
 #include "litecoind_regtest.h"
 #include "loopback_node.h"
 #include "page_test_support.h"
+#include "phrase_scripts.h"
 #include "run_task.h"
 #include "settings_test_support.h"
 #include "wait_until.h"
-
-#include <qvcommon/bip32.h>
-#include <qvcommon/bip39.h>
-#include <qvcommon/encoding.h>
-#include <qvcommon/hash.h>
 
 #include <gtest/gtest.h>
 
@@ -57,21 +53,6 @@ const QString kWithElectrumPath =
     QStringLiteral("legal winner thank year wave sausage worth useful legal winner thank yellow");
 const QString kElectrumPhrase =
     QStringLiteral("wild father tree among universe such mobile favorite target dynamic credit identify");
-
-// The hash of the first receive key of an account path of a phrase.
-QString firstKeyHash(const QString& phrase, const char* accountPath) {
-    const QByteArray bytes = phrase.toUtf8();
-    const qvcommon::SecureBytes seed =
-        qvcommon::bip39::toSeed(std::string_view(bytes.constData(), bytes.size()));
-    const auto account =
-        qvcommon::bip32::ExtendedKey::fromSeed(seed).derivePath(std::string_view(accountPath));
-    return QString::fromStdString(
-        qvcommon::toHex(qvcommon::hash160(account.derive(0).derive(0).publicKey())));
-}
-
-QString segwit(const QString& phrase, const char* path) {
-    return QStringLiteral("0014") + firstKeyHash(phrase, path);
-}
 
 class RestorePageBitcoinTest : public ::testing::Test {
 protected:
@@ -179,11 +160,10 @@ TEST_F(RestorePageBitcoinTest, TheUsedDerivationsOnTheNodeDecideTheChoice) {
     ASSERT_TRUE(node.started()) << node.error().toStdString();
     node.mine(101);
     // The first phrase used BIP-84 and BIP-44 only; the second "m/0'" and BIP-84.
-    node.fundScript(segwit(kStandardOnly, "m/84'/0'/0'"), 0.25);
-    node.fundScript(
-        QStringLiteral("76a914") + firstKeyHash(kStandardOnly, "m/44'/0'/0'") + QStringLiteral("88ac"), 0.1);
-    node.fundScript(segwit(kWithElectrumPath, "m/0'"), 0.3);
-    node.fundScript(segwit(kWithElectrumPath, "m/84'/0'/0'"), 0.2);
+    node.fundScript(test::segwitScriptOf(kStandardOnly, "m/84'/0'/0'"), 0.25);
+    node.fundScript(test::legacyScriptOf(kStandardOnly, "m/44'/0'/0'"), 0.1);
+    node.fundScript(test::segwitScriptOf(kWithElectrumPath, "m/0'"), 0.3);
+    node.fundScript(test::segwitScriptOf(kWithElectrumPath, "m/84'/0'/0'"), 0.2);
     node.mine(1);
     test::FakeElectrumServer server;
     test::LitecoindChainSource chain(node, server);
