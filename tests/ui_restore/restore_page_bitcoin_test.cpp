@@ -2,15 +2,10 @@
 // Electrum fake on loopback indexing a litecoind regtest chain; and the silent-payments date entry
 // through the same proxy's height table (mempool service off).
 
-#include "app_core/app_store.h"
 #include "app_core/exception_handler.h"
 #include "core_services/block_heights.h"
-#include "lifecycle/wallet_creation_service.h"
 #include "lifecycle/wallet_restore_view_model.h"
 #include "proxies/proxy_globals.h"
-#include "secrets/key_service.h"
-#include "settings/seed_settings_store.h"
-#include "settings/seed_settings_view_model.h"
 #include "ui/classic/kit/base_text_form_field.h"
 #include "ui/classic/kit/buttons.h"
 #include "ui/classic/kit/date_picker.h"
@@ -20,16 +15,14 @@
 #include "ui/classic/restore/wallet_restore_choose_derivation_page.h"
 #include "ui/classic/restore/wallet_restore_page.h"
 #include "ui/classic/routing/navigator.h"
-#include "wallets/bitcoin/proxy/bitcoin_proxy_registration.h"
 
+#include "bitcoin_restore_test.h"
 #include "electrum/fake_electrum_server.h"
 #include "electrum/litecoind_chain_source.h"
 #include "litecoind_regtest.h"
-#include "loopback_node.h"
 #include "page_test_support.h"
 #include "phrase_scripts.h"
 #include "run_task.h"
-#include "settings_test_support.h"
 #include "wait_until.h"
 
 #include <gtest/gtest.h>
@@ -54,16 +47,11 @@ const QString kWithElectrumPath =
 const QString kElectrumPhrase =
     QStringLiteral("wild father tree among universe such mobile favorite target dynamic credit identify");
 
-class RestorePageBitcoinTest : public ::testing::Test {
+class RestorePageBitcoinTest : public test::BitcoinRestoreTest {
 protected:
-    static void SetUpTestSuite() { registerBitcoinFamilyProxies(); }
-
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        settings = std::shared_ptr<SettingsStore>(harness.load());
-        preferences =
-            std::shared_ptr<qvprefs::Preferences>(harness.prefs.get(), [](qvprefs::Preferences*) {});
-        appStore = std::make_shared<AppStore>(std::make_shared<AuthenticationStore>(), settings, nullptr);
+        BitcoinRestoreTest::SetUp();
         ExceptionHandlerEnvironment handler;
         handler.errorFilePath = dir.filePath(QStringLiteral("error.txt"));
         ExceptionHandler::install(std::move(handler));
@@ -78,24 +66,13 @@ protected:
     }
     void TearDown() override { delete navigator; }
 
-    void useNode(quint16 port) {
-        Node node = test::loopbackNode(port, WalletType::bitcoin);
-        node.id = 41;
-        settings->saveCurrentNode(node, WalletType::bitcoin);
-    }
-
     // The page on top of the navigator; the restore itself stops at the engine, which this build does
     // not serve yet, so the sequence ends in its failure state after the pick.
     WalletRestorePage* openPage() {
-        auto creation = std::make_shared<WalletCreationService>(
-            WalletType::bitcoin, preferences, settings, std::make_shared<KeyService>(*harness.secure),
-            [](WalletType) { return std::unique_ptr<WalletService>(); });
-        auto vm = std::make_shared<WalletRestoreViewModel>(
-            WalletType::bitcoin, std::nullopt, std::nullopt, appStore, creation,
-            std::make_shared<SeedSettingsViewModel>(*settings, seeds));
-        auto seedSettings = std::make_shared<SeedSettingsViewModel>(*settings, seeds);
-        PageRoute route = handleRouteWithPlatformAwareness([vm, seedSettings](QWidget* parent) {
-            return new WalletRestorePage(vm, seedSettings, {}, {}, parent);
+        auto vm = restoreViewModel();
+        auto pageSeedSettings = seedSettings();
+        PageRoute route = handleRouteWithPlatformAwareness([vm, pageSeedSettings](QWidget* parent) {
+            return new WalletRestorePage(vm, pageSeedSettings, {}, {}, parent);
         });
         navigator->push(std::move(route));
         auto* page = qobject_cast<WalletRestorePage*>(navigator->currentPage());
@@ -144,11 +121,6 @@ protected:
     }
 
     QTemporaryDir dir;
-    test::SettingsHarness harness;
-    std::shared_ptr<SettingsStore> settings;
-    std::shared_ptr<qvprefs::Preferences> preferences;
-    std::shared_ptr<AppStore> appStore;
-    SeedSettingsStore seeds;
     ServiceRegistry registry;
     std::unique_ptr<RouteTable> table;
     QWidget window;
