@@ -19,6 +19,11 @@ inline QByteArray fileBytes(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// The file's text (UTF-8); a missing file reads as the empty text.
+inline QString fileText(const QString& path) {
+    return QString::fromUtf8(fileBytes(path));
+}
+
 // Replaces the file's bytes, making its folder first.
 inline void writeFileBytes(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).absolutePath());

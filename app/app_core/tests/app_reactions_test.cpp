@@ -1,3 +1,4 @@
+#include "file_search.h"
 #include "settings_test_support.h"
 #include "stub_wallet.h"
 #include "wait_until.h"
@@ -10,7 +11,6 @@
 #include <QCoreApplication>
 #include <QCoroTimer>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -588,10 +588,7 @@ protected:
         AppReactionsTest::TearDown();
         ExceptionHandler::install({});
     }
-    QString errorFile() const {
-        QFile f(dir.filePath(QStringLiteral("error.txt")));
-        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-    }
+    QString errorFile() const { return test::fileText(dir.filePath(QStringLiteral("error.txt"))); }
 
     QTemporaryDir dir;
     int loads = 0;

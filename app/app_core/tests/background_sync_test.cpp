@@ -3,6 +3,7 @@
 #include "core/app_database.h"
 #include "core/app_directory.h"
 
+#include "file_search.h"
 #include "run_task.h"
 #include "start_up_test_support.h"
 
@@ -28,11 +29,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-QString readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
-
 // Records what it saw of the mark while it ran, and fails when told to.
 class RecordingRunner final : public BackgroundSyncRunner {
 public:
@@ -40,7 +36,7 @@ public:
 
     QCoro::Task<> sync(StopRequest stop) override {
         ++runs;
-        markerSeen = readFile(m_markerPath);
+        markerSeen = test::fileText(m_markerPath);
         stopSeen = stop && stop->load();
         if (fail)
             throw std::runtime_error("engine failed");
@@ -106,7 +102,7 @@ TEST_F(BackgroundSyncTest, MarksPreparesStorageSyncsAndUnmarks) {
     EXPECT_EQ(runner->runs, 1);
     EXPECT_TRUE(SyncDaemon::parseHeartbeat(runner->markerSeen).has_value())
         << runner->markerSeen.toStdString();
-    EXPECT_EQ(readFile(pidPath()).toLongLong(), qint64(::getpid()));
+    EXPECT_EQ(test::fileText(pidPath()).toLongLong(), qint64(::getpid()));
     EXPECT_FALSE(QFile::exists(markerPath()));
     EXPECT_TRUE(QFile::exists(QDir(walletDir()).filePath(QStringLiteral("qova.db"))));
     ASSERT_FALSE(steps.empty());
@@ -123,7 +119,7 @@ TEST_F(BackgroundSyncTest, EndsAtOnceWhileAnotherSyncIsAlive) {
     EXPECT_EQ(run(), BackgroundSyncOutcome::alreadyRunning);
     EXPECT_EQ(runner->runs, 0);
     EXPECT_TRUE(steps.empty());
-    EXPECT_EQ(readFile(markerPath()), beat);
+    EXPECT_EQ(test::fileText(markerPath()), beat);
     EXPECT_FALSE(QFile::exists(pidPath()));
 }
 

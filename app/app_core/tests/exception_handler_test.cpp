@@ -1,5 +1,6 @@
 #include "app_core/exception_handler.h"
 
+#include "file_search.h"
 #include "run_task.h"
 #include "settings/preferences_key.h"
 #include "wait_until.h"
@@ -98,12 +99,7 @@ protected:
         test::runTask(ExceptionHandler::onError(std::move(details)));
     }
 
-    QString errorFile() const {
-        QFile file(dir.filePath(QStringLiteral("error.txt")));
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        return QString::fromUtf8(file.readAll());
-    }
+    QString errorFile() const { return test::fileText(dir.filePath(QStringLiteral("error.txt"))); }
     bool errorFileExists() const { return QFile::exists(dir.filePath(QStringLiteral("error.txt"))); }
     int records() const { return int(errorFile().count(ExceptionHandler::recordSeparator)); }
 

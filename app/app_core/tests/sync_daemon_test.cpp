@@ -1,6 +1,7 @@
 #include "app_core/sync_daemon.h"
 
 #include "child_test.h"
+#include "file_search.h"
 #include "run_task.h"
 #include "wait_until.h"
 
@@ -29,16 +30,9 @@ namespace {
 using namespace std::chrono_literals;
 using test::runTask;
 
-QString readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
-
+// The text as the daemon writes its files: UTF-8.
 void writeFile(const QString& path, const QString& text) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(text.toUtf8());
+    test::writeFileBytes(path, text.toUtf8());
 }
 
 SyncDaemonOptions fastOptions(const QString& dir) {
@@ -84,7 +78,7 @@ TEST_F(SyncDaemonTest, FreshMarkerMeansAnotherSyncIsAlive) {
     const QString beat = QDateTime::currentDateTime().addSecs(-4 * 60 - 50).toString(Qt::ISODateWithMs);
     writeFile(daemon.markerPath(), beat);
     EXPECT_TRUE(runTask(daemon.markBackgroundSync()));
-    EXPECT_EQ(readFile(daemon.markerPath()), beat);
+    EXPECT_EQ(test::fileText(daemon.markerPath()), beat);
     EXPECT_FALSE(QFile::exists(daemon.pidPath()));
     EXPECT_FALSE(daemon.isHeartbeatRunning());
 }
@@ -102,12 +96,12 @@ TEST_F(SyncDaemonTest, StaleOrUnreadableMarkerIsTakenOver) {
         if (!marker.isNull())
             writeFile(daemon.markerPath(), marker);
         EXPECT_FALSE(runTask(daemon.markBackgroundSync()));
-        EXPECT_EQ(readFile(daemon.pidPath()), QString::number(::getpid()));
+        EXPECT_EQ(test::fileText(daemon.pidPath()), QString::number(::getpid()));
         EXPECT_TRUE(daemon.isHeartbeatRunning());
         // The heartbeat replaces the marker's text with the present time.
         ASSERT_TRUE(test::waitUntil(
             [&] {
-                const auto beat = SyncDaemon::parseHeartbeat(readFile(daemon.markerPath()));
+                const auto beat = SyncDaemon::parseHeartbeat(test::fileText(daemon.markerPath()));
                 return beat && beat->secsTo(QDateTime::currentDateTime()) < 5;
             },
             5000));
@@ -258,7 +252,7 @@ protected:
 TEST_F(SyncDaemonProcessTest, RunningInstanceIsAskedToStopAndExitsGracefully) {
     startChild(QStringLiteral("graceful"));
     SyncDaemon window(&messenger, fastOptions(dir.path()));
-    EXPECT_EQ(readFile(window.pidPath()), QString::number(child.processId()));
+    EXPECT_EQ(test::fileText(window.pidPath()), QString::number(child.processId()));
     // The child's heartbeat keeps the sync alive for everyone else.
     EXPECT_TRUE(runTask(window.markBackgroundSync()));
 
@@ -288,7 +282,7 @@ TEST_F(SyncDaemonProcessTest, InstanceWithStaleHeartbeatIsNotSignalled) {
     startChild(QStringLiteral("slow"));
     SyncDaemon window(&messenger, fastOptions(dir.path()));
     // The child's first beat comes from its own thread; the stale time must be written after it.
-    ASSERT_TRUE(test::waitUntil([&] { return !readFile(window.markerPath()).isEmpty(); }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return !test::fileText(window.markerPath()).isEmpty(); }, 5000));
     writeFile(window.markerPath(), QDateTime::currentDateTime().addSecs(-6 * 60).toString(Qt::ISODateWithMs));
     EXPECT_TRUE(runTask(window.unmarkBackgroundSync()));
     EXPECT_FALSE(child.waitForFinished(500));

@@ -6,11 +6,10 @@
 #include "lifecycle/wallet_loading_service.h"
 #include "proxies/wallet_service_table.h"
 
+#include "file_search.h"
 #include "installation_test.h"
 #include "proxy_doubles.h"
 #include "run_task.h"
-
-#include <QFile>
 
 namespace qv::test {
 
@@ -68,10 +67,7 @@ protected:
                                                    DoubleWallet::Contents{phrase, {}, {}, {}});
     }
 
-    QString errorFile() const {
-        QFile file(dir.filePath(QStringLiteral("error.txt")));
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    }
+    QString errorFile() const { return fileText(dir.filePath(QStringLiteral("error.txt"))); }
 
     std::shared_ptr<WalletEngineDouble> engine;
     std::shared_ptr<RecordingSeedsPresenter> presenter = std::make_shared<RecordingSeedsPresenter>();

@@ -4,6 +4,7 @@
 #include "core/payjoin_session.h"
 
 #include "fake_payjoin_servers.h"
+#include "file_search.h"
 #include "payjoin/tests/payjoin_test_support.h"
 #include "payjoin_test_wallet.h"
 #include "run_task.h"
@@ -16,7 +17,6 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -75,9 +75,7 @@ struct PayjoinManagerTest : ::testing::Test {
     PayjoinSession record(const QString& key) const { return *PayjoinStorage(box).get(key); }
 
     QString log(const TestWallet& w) const {
-        QFile f(QDir(w.walletDirectory()).filePath(QStringLiteral("payjoin.log")));
-        f.open(QIODevice::ReadOnly);
-        return QString::fromUtf8(f.readAll());
+        return test::fileText(QDir(w.walletDirectory()).filePath(QStringLiteral("payjoin.log")));
     }
 };
 

@@ -2,13 +2,13 @@
 // library: what it asks for, what it posts and in which order, its modes, its ends, block dates,
 // its log, and a kill that stops it at once.
 #include "electrum_test_support.h"
+#include "file_search.h"
 #include "silent_payment_test_support.h"
 
 #include "core_services/block_heights.h"
 #include "core_services/native/spekra_binding.h"
 #include "wallets/bitcoin/silent_payments/silent_payment_scan_worker.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 
 namespace qv::test {
@@ -91,10 +91,7 @@ protected:
             params.append(r.params);
         return params;
     }
-    QString logText() const {
-        QFile file(dir.filePath(QStringLiteral("logs/debug.log")));
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    }
+    QString logText() const { return test::fileText(dir.filePath(QStringLiteral("logs/debug.log"))); }
 
     QTemporaryDir dir;
     FakeElectrumServer server;

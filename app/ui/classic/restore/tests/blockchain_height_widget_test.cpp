@@ -9,13 +9,13 @@
 #include "ui/classic/kit/checkboxes.h"
 #include "ui/classic/kit/date_picker.h"
 
+#include "file_search.h"
 #include "kit_window_test.h"
 #include "run_task.h"
 #include "wait_until.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -77,10 +77,7 @@ protected:
             [&] { return !window.findChild<kit::DatePickerDialog*>(QStringLiteral("date_picker_key")); }));
     }
 
-    QString errorFile() const {
-        QFile file(dir.filePath(QStringLiteral("error.txt")));
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    }
+    QString errorFile() const { return test::fileText(dir.filePath(QStringLiteral("error.txt"))); }
 
     QTemporaryDir dir;
     Reports reports;
