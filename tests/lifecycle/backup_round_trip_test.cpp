@@ -35,6 +35,7 @@
 #include "wallets/bitcoin/tx/network.h"
 #include "wallets/bitcoin/tx/transaction.h"
 
+#include "app_directory_scope.h"
 #include "child_test.h"
 #include "electrum/fake_electrum_server.h"
 #include "file_search.h"
@@ -134,8 +135,7 @@ void closeStorage() {
     if (std::shared_ptr<qvbox::BoxStore> store = appBoxStore())
         store->closeAll();
     closeAppDatabase();
-    qunsetenv("QOVA_WALLET_DIR");
-    setRootDirFromEnv();
+    test::leaveAppDirectory();
 }
 
 struct StorageCloser {

@@ -15,6 +15,7 @@
 #include "ui/classic/kit/theme_provider.h"
 #include "ui/classic/seed/seed_verification_page.h"
 
+#include "app_directory_scope.h"
 #include "run_task.h"
 #include "wait_until.h"
 
@@ -49,8 +50,7 @@ AppRoad::AppRoad(Options options)
 
 AppRoad::~AppRoad() {
     stop();
-    qunsetenv("QOVA_WALLET_DIR");
-    setRootDirFromEnv();
+    test::leaveAppDirectory();
     // A root applies its theme to the whole application; what runs next starts from the light one.
     ThemeStore light([] { return ThemeBrightness::light; });
     kit::ThemeProvider provider(light);

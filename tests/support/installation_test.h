@@ -13,6 +13,7 @@
 #include "settings/seed_settings_store.h"
 #include "settings/seed_settings_view_model.h"
 
+#include "app_directory_scope.h"
 #include "run_task.h"
 #include "settings_test_support.h"
 
@@ -29,8 +30,7 @@ class InstallationTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        qputenv("QOVA_WALLET_DIR", dir.filePath(QStringLiteral("app")).toUtf8());
-        setRootDirFromEnv();
+        ASSERT_TRUE(test::useAppDirectory(dir.filePath(QStringLiteral("app"))));
         settings = std::shared_ptr<SettingsStore>(harness.load());
         preferences =
             std::shared_ptr<qvprefs::Preferences>(harness.prefs.get(), [](qvprefs::Preferences*) {});
@@ -42,10 +42,7 @@ protected:
         handler.errorFilePath = dir.filePath(QStringLiteral("error.txt"));
         ExceptionHandler::install(std::move(handler));
     }
-    void TearDown() override {
-        qunsetenv("QOVA_WALLET_DIR");
-        setRootDirFromEnv();
-    }
+    void TearDown() override { test::leaveAppDirectory(); }
 
     virtual WalletServiceFactory services() = 0;
 

@@ -3,6 +3,7 @@
 #include "core/app_database.h"
 #include "core/app_directory.h"
 
+#include "app_directory_scope.h"
 #include "file_search.h"
 #include "run_task.h"
 #include "start_up_test_support.h"
@@ -56,7 +57,7 @@ class BackgroundSyncTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        qputenv("QOVA_WALLET_DIR", walletDir().toUtf8());
+        ASSERT_TRUE(test::useAppDirectory(walletDir()));
         options.temporaryDirectory = dir.filePath(QStringLiteral("tmp"));
         options.markDelay = 0ms;
         options.heartbeatInterval = 50ms;
@@ -136,7 +137,7 @@ TEST_F(BackgroundSyncTest, FailureAfterTheMarkRemovesIt) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const QString walletDir = dir.filePath(QString::fromLatin1(c.what));
-        qputenv("QOVA_WALLET_DIR", walletDir.toUtf8());
+        ASSERT_TRUE(test::useAppDirectory(walletDir));
         c.arrange(walletDir);
         EXPECT_ANY_THROW(run());
         EXPECT_FALSE(QFile::exists(markerPath()));

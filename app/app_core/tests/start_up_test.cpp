@@ -12,6 +12,7 @@
 #include "core_services/service_registry.h"
 #include "settings/settings_store.h"
 
+#include "app_directory_scope.h"
 #include "bitcoin_proxy_base.h"
 #include "proxies/proxy_globals.h"
 #include "run_task.h"
@@ -141,7 +142,7 @@ class StartUpTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        qputenv("QOVA_WALLET_DIR", dir.filePath(QStringLiteral("wallet")).toUtf8());
+        ASSERT_TRUE(test::useAppDirectory(dir.filePath(QStringLiteral("wallet"))));
     }
     void TearDown() override { test::closeStartedStorage(); }
 

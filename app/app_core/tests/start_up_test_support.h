@@ -7,6 +7,7 @@
 #include "core/app_directory.h"
 #include "secrets/secure_storage.h"
 
+#include "app_directory_scope.h"
 #include "run_task.h"
 
 #include <securestore/memory_secure_store.h>
@@ -43,8 +44,7 @@ inline void closeStartedStorage() {
     if (std::shared_ptr<qvbox::BoxStore> store = appBoxStore())
         store->closeAll();
     closeAppDatabase();
-    qunsetenv("QOVA_WALLET_DIR");
-    setRootDirFromEnv();
+    test::leaveAppDirectory();
 }
 
 } // namespace qv::test

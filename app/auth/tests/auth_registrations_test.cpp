@@ -7,6 +7,7 @@
 #include "core/app_directory.h"
 #include "settings/theme_store.h"
 
+#include "app_directory_scope.h"
 #include "run_task.h"
 #include "settings/preferences_key.h"
 #include "stub_wallet.h"
@@ -38,8 +39,7 @@ class AuthRegistrationsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        qputenv("QOVA_WALLET_DIR", dir.path().toUtf8());
-        setRootDirFromEnv();
+        ASSERT_TRUE(test::useAppDirectory(dir.path()));
         ASSERT_EQ(getAppDir().absolutePath(), QDir(dir.path()).absolutePath());
         openAppDatabase(dir.filePath(QStringLiteral("qova.db")));
 
@@ -59,8 +59,7 @@ protected:
     void TearDown() override {
         store.closeAll();
         closeAppDatabase();
-        qunsetenv("QOVA_WALLET_DIR");
-        setRootDirFromEnv();
+        test::leaveAppDirectory();
     }
 
     QTemporaryDir dir;

@@ -6,6 +6,8 @@
 #include "core/app_directory.h"
 #include "core/node_password.h"
 
+#include "app_directory_scope.h"
+
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -16,15 +18,14 @@ class DatabaseTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_dir.isValid());
-        qputenv("QOVA_WALLET_DIR", m_dir.path().toUtf8());
+        ASSERT_TRUE(test::useAppDirectory(m_dir.path()));
         setNodePasswordKeyStore(std::make_shared<InMemoryNodePasswordKeyStore>());
         initDb();
     }
     void TearDown() override {
         closeAppDatabase();
         setNodePasswordKeyStore(nullptr);
-        qunsetenv("QOVA_WALLET_DIR");
-        setRootDirFromEnv();
+        test::leaveAppDirectory();
     }
     QString dbPath() const { return m_dir.filePath(QStringLiteral("qova.db")); }
     AppDatabase& db() { return appDatabase(); }

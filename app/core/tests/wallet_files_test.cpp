@@ -11,6 +11,7 @@
 #include "core/wallet_service.h"
 #include "stub_wallet.h"
 
+#include "app_directory_scope.h"
 #include "file_search.h"
 #include "run_task.h"
 
@@ -74,15 +75,13 @@ class WalletFilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(root.isValid());
-        qputenv("QOVA_WALLET_DIR", root.path().toUtf8());
-        setRootDirFromEnv();
+        ASSERT_TRUE(test::useAppDirectory(root.path()));
         app = QDir(root.path()).absolutePath();
     }
     void TearDown() override {
         if (isAppDatabaseOpen())
             closeAppDatabase();
-        qunsetenv("QOVA_WALLET_DIR");
-        setRootDirFromEnv();
+        test::leaveAppDirectory();
     }
     std::shared_ptr<WalletInfo> savedWallet(const QString& name, WalletType type) {
         if (!isAppDatabaseOpen())

@@ -5,6 +5,7 @@
 #include "core_services/qova_backup.h"
 #include "core_services/xchacha20_file_utils.h"
 
+#include "app_directory_scope.h"
 #include "file_search.h"
 #include "run_task.h"
 
@@ -25,13 +26,9 @@ class AppDirTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(root.isValid());
-        qputenv("QOVA_WALLET_DIR", root.path().toUtf8());
-        setRootDirFromEnv();
+        ASSERT_TRUE(test::useAppDirectory(root.path()));
     }
-    void TearDown() override {
-        qunsetenv("QOVA_WALLET_DIR");
-        setRootDirFromEnv();
-    }
+    void TearDown() override { test::leaveAppDirectory(); }
     QTemporaryDir root;
 };
 

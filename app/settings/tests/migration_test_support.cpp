@@ -6,6 +6,8 @@
 #include "core/node_password.h"
 #include "core/wallet_info.h"
 
+#include "app_directory_scope.h"
+
 #include <QDateTime>
 #include <QDir>
 
@@ -62,8 +64,7 @@ Installation::Installation(const QString& appDirName)
 Installation::~Installation() {
     closeAppDatabase();
     setNodePasswordKeyStore(nullptr);
-    qunsetenv("QOVA_WALLET_DIR");
-    setRootDirFromEnv();
+    test::leaveAppDirectory();
 }
 
 MigrationEnvironment Installation::environment() {

@@ -8,6 +8,7 @@
 #include "secrets/encrypt.h"
 #include "secrets/secure_storage_key.h"
 
+#include "app_directory_scope.h"
 #include "file_search.h"
 #include "run_task.h"
 
@@ -95,8 +96,7 @@ public:
     QString dir() const { return m_dir.path(); }
 
     void open() {
-        qputenv("QOVA_WALLET_DIR", dir().toUtf8());
-        setRootDirFromEnv();
+        ASSERT_TRUE(test::useAppDirectory(dir()));
         if (!preferences)
             preferences = qvprefs::Preferences::open(dir() + "/preferences.json");
         initDb();
@@ -165,8 +165,7 @@ protected:
     void TearDown() override {
         a.close();
         b.close();
-        qunsetenv("QOVA_WALLET_DIR");
-        setRootDirFromEnv();
+        test::leaveAppDirectory();
     }
 
     // Installation A with two wallets (one on a device), settings, a note and its secrets; returns the

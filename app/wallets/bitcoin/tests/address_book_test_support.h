@@ -7,6 +7,7 @@
 #include "core/wallet_info.h"
 #include "wallets/bitcoin/addresses/bitcoin_wallet_addresses.h"
 
+#include "app_directory_scope.h"
 #include "run_task.h"
 
 #include <qvcommon/bip32.h>
@@ -78,13 +79,12 @@ class AddressBookTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_dir.isValid());
-        qputenv("QOVA_WALLET_DIR", m_dir.path().toUtf8());
+        ASSERT_TRUE(test::useAppDirectory(m_dir.path()));
         initDb();
     }
     void TearDown() override {
         closeAppDatabase();
-        qunsetenv("QOVA_WALLET_DIR");
-        setRootDirFromEnv();
+        test::leaveAppDirectory();
     }
     // Runs the posted work of this turn (the deferred appends).
     static void nextTurn() {

@@ -12,6 +12,8 @@
 #include "wallets/bitcoin/engine/electrum_transaction_info.h"
 #include "wallets/bitcoin/engine/fee_rates.h"
 
+#include "app_directory_scope.h"
+
 #include <QCoroTask>
 #include <QCoroTimer>
 #include <QEventLoop>
@@ -245,15 +247,11 @@ class HistoryTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_dir.isValid());
-        qputenv("QOVA_WALLET_DIR", m_dir.path().toUtf8());
-        setRootDirFromEnv();
+        ASSERT_TRUE(test::useAppDirectory(m_dir.path()));
         info->name = QStringLiteral("w");
         info->type = WalletType::bitcoin;
     }
-    void TearDown() override {
-        qunsetenv("QOVA_WALLET_DIR");
-        setRootDirFromEnv();
-    }
+    void TearDown() override { test::leaveAppDirectory(); }
     static std::shared_ptr<ElectrumTransactionInfo> record(const QString& id, qint64 dateMs = 1700000000000) {
         ElectrumTransactionInfo::Options o;
         o.height = 5;

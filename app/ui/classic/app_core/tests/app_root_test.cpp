@@ -21,6 +21,7 @@
 #include "ui/classic/routing/route_table.h"
 
 #include "alert_test_support.h"
+#include "app_directory_scope.h"
 #include "proxy_doubles.h"
 #include "run_task.h"
 #include "stub_wallet.h"
@@ -79,14 +80,13 @@ class AppRootTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        qputenv("QOVA_WALLET_DIR", dir.filePath(QStringLiteral("wallet")).toUtf8());
+        ASSERT_TRUE(test::useAppDirectory(dir.filePath(QStringLiteral("wallet"))));
     }
     void TearDown() override {
         if (std::shared_ptr<qvbox::BoxStore> store = appBoxStore())
             store->closeAll();
         closeAppDatabase();
-        qunsetenv("QOVA_WALLET_DIR");
-        setRootDirFromEnv();
+        test::leaveAppDirectory();
         resetAppliedTheme();
     }
 

@@ -1,3 +1,4 @@
+#include "app_directory_scope.h"
 #include "auth_page_handle_support.h"
 #include "kit_test_support.h"
 #include "page_test_support.h"
@@ -81,8 +82,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         // Every file the services may write or wipe lies in this test's own directory.
-        qputenv("QOVA_WALLET_DIR", dir.filePath(QStringLiteral("app")).toUtf8());
-        setRootDirFromEnv();
+        ASSERT_TRUE(test::useAppDirectory(dir.filePath(QStringLiteral("app"))));
         ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("app"))));
         openAppDatabase(dir.filePath(QStringLiteral("app/qova.db")));
         RegistrySetupArgs args;
@@ -104,8 +104,7 @@ protected:
     void TearDown() override {
         test::closeWindowAndDialogs(window);
         closeAppDatabase();
-        qunsetenv("QOVA_WALLET_DIR");
-        setRootDirFromEnv();
+        test::leaveAppDirectory();
     }
 
     PinCodeWidget* keypad() { return find<PinCodeWidget>(QStringLiteral("pin_code_widget")); }

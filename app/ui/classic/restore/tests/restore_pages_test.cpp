@@ -28,6 +28,7 @@
 #include "ui/classic/kit/theme_provider.h"
 #include "ui/classic/routing/navigator.h"
 
+#include "app_directory_scope.h"
 #include "page_test_support.h"
 #include "proxy_doubles.h"
 #include "settings_test_support.h"
@@ -88,8 +89,7 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        qputenv("QOVA_WALLET_DIR", dir.filePath(QStringLiteral("app")).toUtf8());
-        setRootDirFromEnv();
+        ASSERT_TRUE(test::useAppDirectory(dir.filePath(QStringLiteral("app"))));
         engine = std::make_shared<test::WalletEngineDouble>();
         test::proxyEngine() = engine;
         *test::bitcoinDouble() = test::BitcoinProxyDouble();
@@ -150,8 +150,7 @@ protected:
         restorePassphraseSheet() = realSheet;
         delete navigator;
         test::proxyEngine().reset();
-        qunsetenv("QOVA_WALLET_DIR");
-        setRootDirFromEnv();
+        test::leaveAppDirectory();
     }
 
     std::shared_ptr<SeedSettingsViewModel> seedSettings() {
