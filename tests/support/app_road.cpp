@@ -44,9 +44,7 @@ AppRoad::AppRoad(Options options)
     : m_options(std::move(options)),
       m_appDir(m_options.appDir.isEmpty() ? m_dir.filePath(QStringLiteral("wallet")) : m_options.appDir),
       m_secure(m_options.secureStorage ? m_options.secureStorage
-                                       : std::shared_ptr<SecureStorage>(new qvsecure::MemorySecureStore)) {
-    qputenv("QOVA_WALLET_DIR", m_appDir.toUtf8());
-}
+                                       : std::shared_ptr<SecureStorage>(new qvsecure::MemorySecureStore)) {}
 
 AppRoad::~AppRoad() {
     stop();
@@ -61,6 +59,8 @@ AppRoad::~AppRoad() {
         return ::testing::AssertionFailure() << "no temporary directory";
     if (m_window)
         return ::testing::AssertionFailure() << "already running";
+    if (auto directory = useAppDirectory(m_appDir); !directory)
+        return directory;
     m_window = std::make_unique<QMainWindow>();
     m_window->setObjectName(QStringLiteral("main_window"));
     m_window->resize(m_options.windowSize);

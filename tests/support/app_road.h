@@ -32,7 +32,8 @@ public:
         // The key store, kept over restarts; none: an in-memory one.
         std::shared_ptr<SecureStorage> secureStorage;
         QSize windowSize{420, 820};
-        // The application directory; none: one in a temporary folder, removed at the end.
+        // The application directory, an absolute path (start refuses any other); none: one in a
+        // temporary folder, removed at the end.
         QString appDir;
         // Told of every start-up step as it begins (the registry is filled from `bootstrapOffline` on).
         std::function<void(StartUpStep)> onStep;
