@@ -193,11 +193,9 @@ void checkGcmNonce(ByteView nonce) {
         fail("AES-GCM: nonce must be 1 to 128 bytes");
 }
 
-void checkXChaChaKeyAndNonce(ByteView key, ByteView nonce) {
-    if (key.size() != crypto_aead_xchacha20poly1305_ietf_KEYBYTES)
-        fail("XChaCha20-Poly1305: the key must be 32 bytes");
-    if (nonce.size() != crypto_aead_xchacha20poly1305_ietf_NPUBBYTES)
-        fail("XChaCha20-Poly1305: the nonce must be 24 bytes");
+void checkXChaChaSizes(ByteView key, ByteView nonce) {
+    checkSizes("XChaCha20-Poly1305", key, crypto_aead_xchacha20poly1305_ietf_KEYBYTES, nonce,
+               crypto_aead_xchacha20poly1305_ietf_NPUBBYTES, "nonce");
 }
 
 // libsodium wants a pointer for the ciphertext even when it is empty.
@@ -255,8 +253,7 @@ SecureBytes chacha20Poly1305Decrypt(ByteView key, ByteView nonce, ByteView seale
 }
 
 Bytes xchacha20Poly1305Encrypt(ByteView key, ByteView nonce, ByteView plaintext, ByteView aad) {
-    checkSizes("XChaCha20-Poly1305", key, crypto_aead_xchacha20poly1305_ietf_KEYBYTES, nonce,
-               crypto_aead_xchacha20poly1305_ietf_NPUBBYTES, "nonce");
+    checkXChaChaSizes(key, nonce);
     if (plaintext.size() > crypto_aead_xchacha20poly1305_ietf_MESSAGEBYTES_MAX)
         fail("XChaCha20-Poly1305: message too long");
     detail::ensureSodium();
@@ -271,8 +268,7 @@ Bytes xchacha20Poly1305Encrypt(ByteView key, ByteView nonce, ByteView plaintext,
 }
 
 SecureBytes xchacha20Poly1305Decrypt(ByteView key, ByteView nonce, ByteView sealed, ByteView aad) {
-    checkSizes("XChaCha20-Poly1305", key, crypto_aead_xchacha20poly1305_ietf_KEYBYTES, nonce,
-               crypto_aead_xchacha20poly1305_ietf_NPUBBYTES, "nonce");
+    checkXChaChaSizes(key, nonce);
     if (sealed.size() < crypto_aead_xchacha20poly1305_ietf_ABYTES)
         fail("XChaCha20-Poly1305: ciphertext shorter than its tag");
     detail::ensureSodium();
@@ -290,7 +286,7 @@ SecureBytes xchacha20Poly1305Decrypt(ByteView key, ByteView nonce, ByteView seal
 void xchacha20Poly1305EncryptDetached(ByteView key, ByteView nonce, ByteView plaintext,
                                       std::span<std::uint8_t> ciphertext, std::span<std::uint8_t> tag,
                                       ByteView aad) {
-    checkXChaChaKeyAndNonce(key, nonce);
+    checkXChaChaSizes(key, nonce);
     if (plaintext.size() > crypto_aead_xchacha20poly1305_ietf_MESSAGEBYTES_MAX)
         fail("XChaCha20-Poly1305: message too long");
     if (ciphertext.size() != plaintext.size() || tag.size() != crypto_aead_xchacha20poly1305_ietf_ABYTES)
@@ -304,7 +300,7 @@ void xchacha20Poly1305EncryptDetached(ByteView key, ByteView nonce, ByteView pla
 
 SecureBytes xchacha20Poly1305DecryptDetached(ByteView key, ByteView nonce, ByteView ciphertext, ByteView tag,
                                              ByteView aad) {
-    checkXChaChaKeyAndNonce(key, nonce);
+    checkXChaChaSizes(key, nonce);
     if (tag.size() != crypto_aead_xchacha20poly1305_ietf_ABYTES)
         fail("XChaCha20-Poly1305: the tag must be 16 bytes");
     detail::ensureSodium();
