@@ -269,21 +269,11 @@ WalletKeysData ElectrumWalletBase::walletKeysData() const {
 }
 
 QSet<QString> ElectrumWalletBase::addressesSet() const {
-    QSet<QString> out;
-    for (const auto& r : walletAddresses().allAddresses()) {
-        if (r->type != BitcoinAddressType::mweb)
-            out.insert(r->address);
-    }
-    return out;
+    return ownAddressSets().all;
 }
 
 std::map<int, QSet<QString>> ElectrumWalletBase::addressesSetByAccount() const {
-    std::map<int, QSet<QString>> out;
-    for (const auto& r : walletAddresses().allAddresses()) {
-        if (r->type != BitcoinAddressType::mweb)
-            out[r->accountIndex].insert(r->address);
-    }
-    return out;
+    return ownAddressSets().byAccount;
 }
 
 bool ElectrumWalletBase::isMine(const QByteArray& outputScript) const {
