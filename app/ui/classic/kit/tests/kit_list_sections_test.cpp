@@ -92,6 +92,10 @@ TEST(KitListSections, TapHandlersReplaceOnlyRegularAndDropdownTaps) {
     tap(list.row(QStringLiteral("toggle")));
     EXPECT_EQ(calls, (QStringList{QStringLiteral("row handler"), QStringLiteral("drop handler"),
                                   QStringLiteral("toggle true")}));
+    // The switch has no text of its own: it is announced by its row's label.
+    auto* toggleRow = qobject_cast<ListItemToggleWidget*>(list.row(QStringLiteral("toggle")));
+    ASSERT_NE(toggleRow, nullptr);
+    EXPECT_EQ(toggleRow->toggle()->accessibleName(), QStringLiteral("Toggle"));
 }
 
 TEST(KitListSections, CopyRowShowsCopiedForItsPeriod) {
