@@ -83,10 +83,8 @@ TEST(BitcoinFamilyServices, TheTableMakesEachFamilysService) {
     registerBitcoinFamilyProxies();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    qvbox::BoxStore boxes(dir.filePath(QStringLiteral("boxes")).toStdString());
-    boxes.registerAdapter(std::make_shared<UnspentCoinsInfoAdapter>());
-    boxes.registerAdapter(std::make_shared<PayjoinSessionAdapter>());
-    const WalletServiceInputs in{boxes.openBox("Unspent"), boxes.openBox("PayjoinSessions")};
+    const auto boxes = test::openEngineBoxes(dir.filePath(QStringLiteral("boxes")));
+    const WalletServiceInputs in{boxes->openBox("Unspent"), boxes->openBox("PayjoinSessions")};
     const auto btc = requireWalletServiceFor(WalletType::bitcoin, in);
     EXPECT_NE(dynamic_cast<BitcoinWalletService*>(btc.get()), nullptr);
     const auto doge = requireWalletServiceFor(WalletType::dogecoin, in);
