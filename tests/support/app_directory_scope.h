@@ -12,11 +12,19 @@
 
 namespace qv::test {
 
-// Points QOVA_WALLET_DIR and the application's root at the folder; refuses a relative or empty one.
-inline ::testing::AssertionResult useAppDirectory(const QString& folder) {
+// Names the folder in QOVA_WALLET_DIR only, for code under test that reads the variable itself;
+// refuses a relative or empty one.
+inline ::testing::AssertionResult nameAppDirectory(const QString& folder) {
     if (!QDir::isAbsolutePath(folder))
         return ::testing::AssertionFailure() << "not an absolute folder: \"" << folder.toStdString() << '"';
     qputenv("QOVA_WALLET_DIR", folder.toUtf8());
+    return ::testing::AssertionSuccess();
+}
+
+// Names the folder and points the application's root at it.
+inline ::testing::AssertionResult useAppDirectory(const QString& folder) {
+    if (auto named = nameAppDirectory(folder); !named)
+        return named;
     setRootDirFromEnv();
     return ::testing::AssertionSuccess();
 }

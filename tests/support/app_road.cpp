@@ -59,7 +59,7 @@ AppRoad::~AppRoad() {
         return ::testing::AssertionFailure() << "no temporary directory";
     if (m_window)
         return ::testing::AssertionFailure() << "already running";
-    if (auto directory = useAppDirectory(m_appDir); !directory)
+    if (auto directory = nameAppDirectory(m_appDir); !directory)
         return directory;
     m_window = std::make_unique<QMainWindow>();
     m_window->setObjectName(QStringLiteral("main_window"));

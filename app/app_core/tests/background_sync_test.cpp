@@ -57,7 +57,7 @@ class BackgroundSyncTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        ASSERT_TRUE(test::useAppDirectory(walletDir()));
+        ASSERT_TRUE(test::nameAppDirectory(walletDir()));
         options.temporaryDirectory = dir.filePath(QStringLiteral("tmp"));
         options.markDelay = 0ms;
         options.heartbeatInterval = 50ms;
@@ -137,7 +137,7 @@ TEST_F(BackgroundSyncTest, FailureAfterTheMarkRemovesIt) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const QString walletDir = dir.filePath(QString::fromLatin1(c.what));
-        ASSERT_TRUE(test::useAppDirectory(walletDir));
+        ASSERT_TRUE(test::nameAppDirectory(walletDir));
         c.arrange(walletDir);
         EXPECT_ANY_THROW(run());
         EXPECT_FALSE(QFile::exists(markerPath()));

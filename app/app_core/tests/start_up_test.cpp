@@ -142,7 +142,7 @@ class StartUpTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        ASSERT_TRUE(test::useAppDirectory(dir.filePath(QStringLiteral("wallet"))));
+        ASSERT_TRUE(test::nameAppDirectory(dir.filePath(QStringLiteral("wallet"))));
     }
     void TearDown() override { test::closeStartedStorage(); }
 

@@ -18,7 +18,7 @@ class DatabaseTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_dir.isValid());
-        ASSERT_TRUE(test::useAppDirectory(m_dir.path()));
+        ASSERT_TRUE(test::nameAppDirectory(m_dir.path()));
         setNodePasswordKeyStore(std::make_shared<InMemoryNodePasswordKeyStore>());
         initDb();
     }

@@ -80,7 +80,7 @@ class AppRootTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        ASSERT_TRUE(test::useAppDirectory(dir.filePath(QStringLiteral("wallet"))));
+        ASSERT_TRUE(test::nameAppDirectory(dir.filePath(QStringLiteral("wallet"))));
     }
     void TearDown() override {
         if (std::shared_ptr<qvbox::BoxStore> store = appBoxStore())
