@@ -5,6 +5,7 @@
 #include <atomic_file/atomic_file.h>
 #include <boxstore/box.h>
 
+#include "file_search.h"
 #include "run_task.h"
 #include "small_filesystem.h"
 
@@ -24,6 +25,7 @@ namespace qv {
 namespace {
 
 using qvcommon::Bytes;
+using test::writeFileBytes;
 
 Bytes hex(const char* text) {
     const QByteArray b = QByteArray::fromHex(text);
@@ -39,11 +41,6 @@ QByteArray fileBytes(const QString& path) {
     QFile f(path);
     EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
     return f.readAll();
-}
-void putFile(const QString& path, const QByteArray& content) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(content);
 }
 std::string text(const QString& s) {
     return s.toStdString();
@@ -220,9 +217,9 @@ TEST_F(EncryptedFileTest, WrongPasswordTruncationAndMissingFile) {
     EXPECT_THROW(test::runTask(utils->read(file, "wrong")), qova_backup::FailedDecryption);
     EXPECT_EQ(fileBytes(file), stored); // not taken for an older file and rewritten
 
-    putFile(file, stored.left(100));
+    writeFileBytes(file, stored.left(100));
     EXPECT_THROW(utils->readNow(file, "right"), qova_backup::BadDataLength);
-    putFile(file, stored.left(stored.size() - 1));
+    writeFileBytes(file, stored.left(stored.size() - 1));
     EXPECT_THROW(utils->readNow(file, "right"), qova_backup::BadChecksum);
     EXPECT_THROW(test::runTask(utils->read(path("missing"), "right")), qvfile::FileError);
 }
@@ -253,7 +250,7 @@ TEST_F(EncryptedFileTest, LegacyFilesAreReadAndMovedIntoTheContainer) {
     for (const bool direct : {false, true}) {
         for (const auto& legacy : kLegacyObject) {
             const QString file = path("legacy");
-            putFile(file, legacy.content);
+            writeFileBytes(file, legacy.content);
             auto utils = encryptionFileUtilsFor(direct);
             EXPECT_EQ(text(test::runTask(utils->read(file, legacy.password))), kLegacyPlain);
             const QByteArray rewritten = fileBytes(file);
@@ -288,7 +285,7 @@ TEST_F(EncryptedFileTest, LegacyFailures) {
     };
     for (const Case& c : cases) {
         const QString file = path("legacy-bad");
-        putFile(file, c.content);
+        writeFileBytes(file, c.content);
         try {
             encryptionFileUtilsFor(false)->readNow(file, c.password);
             ADD_FAILURE() << "no error for " << c.content.toStdString();
@@ -300,7 +297,7 @@ TEST_F(EncryptedFileTest, LegacyFailures) {
     // Text that starts like an object but does not parse is returned and left as it was.
     for (const auto& [password, content] :
          {std::pair{key32, "Md8XfNysEWrYrxcENz8="}, {key16, "qAPcU7JA5hZZRcKoY4M="}}) {
-        putFile(path("half"), content);
+        writeFileBytes(path("half"), content);
         EXPECT_EQ(text(encryptionFileUtilsFor(false)->readNow(path("half"), password)), R"({"unterminated)");
         EXPECT_EQ(fileBytes(path("half")), QByteArray(content));
     }

@@ -42,6 +42,7 @@ namespace {
 using test::fileBytes;
 using test::filesContaining;
 using test::runTask;
+using test::writeFileBytes;
 
 const QString kApp = QStringLiteral("Corvane Wallet");
 
@@ -54,13 +55,6 @@ double threadCpuMs() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
-}
-
-void putFile(const QString& path, const QByteArray& data) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(data);
 }
 
 #ifdef QV_BACKUP_TESTS_ON_KEYRING
@@ -190,8 +184,8 @@ protected:
         a.preferences->setInt("pin_failed_attempts", 2);
         a.notes->put(std::int64_t(0), qvbox::Value::object(TransactionDescription{
                                           "tx1_addr", std::nullopt, "secret note", std::nullopt}));
-        putFile(a.dir() + "/wallets/bitcoin/alice/alice", "alice wallet file");
-        putFile(a.dir() + "/x.lock", "lock");
+        writeFileBytes(a.dir() + "/wallets/bitcoin/alice/alice", "alice wallet file");
+        writeFileBytes(a.dir() + "/x.lock", "lock");
         QString made;
         aroundExport([&] { made = runTask(a.service()->exportBackupFileV3("backup-pass")); });
         const QString out = m_out.filePath("backup.zip");
@@ -255,7 +249,7 @@ TEST_F(BackupServiceTest, RestoreIntoAnotherInstallationKeepsItsPinAndOpensEvery
     runTask(b.secure->write("PIN_CODE_PASSWORD", "pin-of-b"));
     b.preferences->setInt("pin_failed_attempts", 1);
     b.preferences->setInt("current_pin_length", 4);
-    putFile(b.dir() + "/x.lock", "b's lock");
+    writeFileBytes(b.dir() + "/x.lock", "b's lock");
     const QMap<QString, QString> before = b.secrets();
     runTask(b.service()->importBackupFile(file, "backup-pass"));
 
@@ -361,7 +355,7 @@ TEST_F(BackupServiceTest, AFailureBeforeTheRestoredStateIsOpenPutsEverythingBack
 TEST_F(BackupServiceTest, OldFilesThatCannotBePutBackAreKeptAndTheNextRestoreRefusesToStart) {
     const QString file = makeBackupOfA();
     b.open();
-    putFile(b.dir() + "/wallets/bob/bob", "bob's wallet file");
+    writeFileBytes(b.dir() + "/wallets/bob/bob", "bob's wallet file");
     const QString staging = b.dir() + "/" + kRestoreStagingName;
     int reopened = 0;
     LiveApplication live;
@@ -404,25 +398,26 @@ TEST_F(BackupServiceTest, ABackupThatCannotBeReadChangesNothing) {
 
     // A keychain dump sealed under another prefix: the dumps are parsed before anything is closed.
     const QString filesDir = m_out.filePath("files");
-    putFile(filesDir + "/~_keychain_dump", QByteArray::fromStdString([] {
-                const QByteArray plain = R"({"wallets":[],"BACKUP_CODE_PASSWORD":"x"})";
-                const auto sealed = qova_backup::encrypt(
-                    "ffffffffffffffffffffffffpw",
-                    {reinterpret_cast<const std::uint8_t*>(plain.data()), std::size_t(plain.size())}, false,
-                    2);
-                return std::string(sealed.begin(), sealed.end());
-            }()));
-    putFile(filesDir + "/~_preferences_dump", R"({"current_wallet_name":"a","current_wallet_type":0})");
+    writeFileBytes(filesDir + "/~_keychain_dump", QByteArray::fromStdString([] {
+                       const QByteArray plain = R"({"wallets":[],"BACKUP_CODE_PASSWORD":"x"})";
+                       const auto sealed = qova_backup::encrypt(
+                           "ffffffffffffffffffffffffpw",
+                           {reinterpret_cast<const std::uint8_t*>(plain.data()), std::size_t(plain.size())},
+                           false, 2);
+                       return std::string(sealed.begin(), sealed.end());
+                   }()));
+    writeFileBytes(filesDir + "/~_preferences_dump",
+                   R"({"current_wallet_name":"a","current_wallet_type":0})");
     EXPECT_THROW(BackupService::readDumps(filesDir, BackupVersion::v3, "pw"), qova_backup::FailedDecryption);
     EXPECT_FALSE(QFileInfo::exists(filesDir + "/~_preferences_dump")) << "plain dumps go whatever happens";
 
     for (const char* bad : {R"({"current_wallet_type":0})",
                             R"({"current_wallet_name":"a","current_wallet_type":"0"})", "[1]"}) {
         SCOPED_TRACE(bad);
-        putFile(filesDir + "/~_preferences_dump", bad);
+        writeFileBytes(filesDir + "/~_preferences_dump", bad);
         EXPECT_THROW(BackupService::readDumps(filesDir, BackupVersion::v3, "pw"), InvalidBackupException);
     }
-    putFile(filesDir + "/~_transaction_descriptions_dump", R"({"0":{"transactionNote":"no id"}})");
+    writeFileBytes(filesDir + "/~_transaction_descriptions_dump", R"({"0":{"transactionNote":"no id"}})");
     EXPECT_THROW(BackupService::readDumps(filesDir, BackupVersion::v3, "pw"), InvalidBackupException);
 }
 
