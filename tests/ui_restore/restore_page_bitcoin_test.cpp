@@ -51,7 +51,7 @@ class RestorePageBitcoinTest : public test::BitcoinRestoreTest {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        BitcoinRestoreTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(BitcoinRestoreTest::SetUp());
         ExceptionHandlerEnvironment handler;
         handler.errorFilePath = dir.filePath(QStringLiteral("error.txt"));
         ExceptionHandler::install(std::move(handler));
