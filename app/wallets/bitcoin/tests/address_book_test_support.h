@@ -79,7 +79,8 @@ class AddressBookTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_dir.isValid());
-        ASSERT_TRUE(test::useAppDirectory(m_dir.path()));
+        // initDb reads the directory's name itself.
+        ASSERT_TRUE(test::nameAppDirectory(m_dir.path()));
         initDb();
     }
     void TearDown() override {
