@@ -347,14 +347,14 @@ TEST_F(BackupFileTest, ChunksOpenAlikeWhetherDataBinIsStoredOrDeflated) {
     struct Case {
         const char* name;
         const char* password;
-        qsizetype at; // a byte of the second chunk's header set to `value`, its digest made to match
-        char value;
+        qsizetype at; // a byte of the second chunk's header xored with `mask`, its digest made to match
+        char mask;
         const char* thrown;
     };
     const Case cases[] = {
         {"intact", "pw", -1, 0, ""},
         {"wrong password", "wrong", -1, 0, "FailedDecryption"},
-        {"unknown version", "pw", 0, 9, "BadProtocolVersion"},
+        {"unknown version", "pw", 0, 8, "BadProtocolVersion"},
         {"altered salt", "pw", 5, 0x55, "BadChecksum"},
     };
     for (const zip_int32_t method : {ZIP_CM_STORE, ZIP_CM_DEFLATE}) {
@@ -363,7 +363,8 @@ TEST_F(BackupFileTest, ChunksOpenAlikeWhetherDataBinIsStoredOrDeflated) {
             QByteArray altered = data;
             BackupMetadata m = made;
             if (c.at >= 0) {
-                altered[second + c.at] = c.value;
+                // Flipped rather than set, so that a random salt byte can never already hold the value.
+                altered[second + c.at] = char(altered[second + c.at] ^ c.mask);
                 const qvcommon::Hash512 sum =
                     qvcommon::sha512({reinterpret_cast<const std::uint8_t*>(altered.constData()) + second,
                                       std::size_t(altered.size() - second)});
