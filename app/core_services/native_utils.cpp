@@ -4,6 +4,7 @@
 #include "core_services/print_v.h"
 
 #include <QCoroTimer>
+#include <QTimer>
 
 #include <atomic>
 #include <chrono>
@@ -23,6 +24,15 @@ channels::MethodChannel nativeUtils() {
 
 const QVariantMap defaultMinimumSize{{QStringLiteral("width"), 500}, {QStringLiteral("height"), 700}};
 
+// A precise timer: the default coarse one may fire up to 5% before the interval is up.
+QCoro::Task<> waitAtLeast(std::chrono::milliseconds interval) {
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.setSingleShot(true);
+    timer.start(interval);
+    co_await timer;
+}
+
 } // namespace
 
 void setAppMessenger(channels::BinaryMessenger* messenger) {
@@ -41,7 +51,7 @@ channels::TextureRegistry* appTextureRegistry() {
 
 QCoro::Task<> setDefaultMinimumWindowSize() {
     using namespace std::chrono_literals;
-    co_await QCoro::sleepFor(200ms);
+    co_await waitAtLeast(200ms);
     bool retry = false;
     QString firstError;
     try {
@@ -59,7 +69,7 @@ QCoro::Task<> setDefaultMinimumWindowSize() {
         co_return;
 
     printV(QStringLiteral("Native utils plugin not available yet: '%1'. Retrying...").arg(firstError));
-    co_await QCoro::sleepFor(500ms);
+    co_await waitAtLeast(500ms);
     try {
         const QVariant reply =
             co_await nativeUtils().invokeMethod(QStringLiteral("setMinWindowSize"), defaultMinimumSize);

@@ -66,7 +66,7 @@ TEST_F(NativeUtilsTest, MinimumWindowSizeAsksOnceAfterAShortWait) {
     QElapsedTimer timer;
     timer.start();
     test::runTask(setDefaultMinimumWindowSize());
-    EXPECT_GE(timer.elapsed(), 190);
+    EXPECT_GE(timer.elapsed(), 200);
     ASSERT_EQ(calls.size(), 1);
     EXPECT_EQ(calls[0].method, "setMinWindowSize");
     const QVariantMap args = calls[0].arguments.toMap();
