@@ -7,6 +7,7 @@
 #include <qvcommon/bip39.h>
 #include <qvcommon/encoding.h>
 #include <qvcommon/hash.h>
+#include <qvcommon/random.h>
 
 namespace qv {
 namespace {
@@ -16,6 +17,9 @@ constexpr int kStrengthBits = 264;
 constexpr const char* kSegwitPrefix = "100";
 // One digest in 4,096 starts with "100"; a source that misses this many times in a row is broken.
 constexpr int kMaxPasses = 100000;
+// A real source gives a BIP-39 phrase that is also a segwit phrase once in 4,096 draws: this many in a
+// row mean the source is broken.
+constexpr int kMaxBip39Draws = 16;
 
 qvcommon::ByteView view(const QByteArray& b) {
     return {reinterpret_cast<const std::uint8_t*>(b.constData()), static_cast<std::size_t>(b.size())};
@@ -95,7 +99,11 @@ QList<bool> prefixMatches(const QString& phrase, const QStringList& prefixes) {
 }
 
 QCoro::Task<bool> checkIfMnemonicIsElectrum2(QString phrase) {
-    co_return prefixMatches(phrase, {QString::fromLatin1(kSegwitPrefix)}).front();
+    co_return isElectrumSegwitPhrase(phrase);
+}
+
+bool isElectrumSegwitPhrase(const QString& phrase) {
+    return prefixMatches(phrase, {QString::fromLatin1(kSegwitPrefix)}).front();
 }
 
 bool matchesAnyPrefix(const QString& phrase) {
@@ -124,8 +132,25 @@ QCoro::Task<QString> generateElectrumMnemonic(RandomBytesSource source) {
         maskBytes(bytes, kStrengthBits);
         QString phrase = encode(bytes);
         bytes.fill(0);
-        if (prefixMatches(phrase, {QString::fromLatin1(kSegwitPrefix)}).front())
+        if (isElectrumSegwitPhrase(phrase))
             co_return phrase;
+    }
+    throw QovaException(QStringLiteral("The secure random source never gave a usable seed"));
+}
+
+QString generateBip39Mnemonic(int entropyBytes, const SecureBytesSource& source) {
+    const SecureBytesSource draw =
+        source ? source : SecureBytesSource([](std::size_t count) { return qvcommon::secureRandom(count); });
+    for (int pass = 0; pass < kMaxBip39Draws; ++pass) {
+        const qvcommon::SecureBytes entropy = draw(std::size_t(entropyBytes));
+        if (entropy.size() != std::size_t(entropyBytes))
+            throw QovaException(QStringLiteral("The secure random source gave %1 bytes instead of %2")
+                                    .arg(entropy.size())
+                                    .arg(entropyBytes));
+        const qvcommon::SecureString words = qvcommon::bip39::entropyToMnemonic(entropy);
+        QString phrase = QString::fromUtf8(words.data(), qsizetype(words.size()));
+        if (!isElectrumSegwitPhrase(phrase))
+            return phrase;
     }
     throw QovaException(QStringLiteral("The secure random source never gave a usable seed"));
 }

@@ -7,6 +7,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <qvcommon/bytes.h>
+
+#include <cstddef>
 #include <functional>
 
 namespace qv {
@@ -21,6 +24,15 @@ using RandomBytesSource = std::function<QCoro::Task<QByteArray>(int count)>;
 // wrong number of bytes, or never yields a segwit phrase ends in a QovaException instead of a loop.
 QCoro::Task<QString> generateElectrumMnemonic(RandomBytesSource source = {});
 
+// Exactly `count` secure random bytes; the default is the operating system's source.
+using SecureBytesSource = std::function<qvcommon::SecureBytes(std::size_t count)>;
+
+// A new BIP-39 phrase of 16 (12 words) or 32 (24 words) bytes of entropy. A draw whose phrase is also an
+// Electrum segwit phrase (about 1 in 4,096) is drawn again: restore reads such a phrase as Electrum and
+// would open another wallet. A source that answers with the wrong number of bytes, or gives only such
+// phrases, ends in a QovaException.
+QString generateBip39Mnemonic(int entropyBytes, const SecureBytesSource& source = {});
+
 // Keeps the lowest `bits` bits of the big-endian number the bytes spell, in place.
 void maskBytes(QByteArray& bytes, int bits);
 // "0"/"1" digits, 8 per byte, most significant first.
@@ -32,6 +44,8 @@ QString encode(QByteArray& bytes);
 // normalised phrase, lower-case hex) starts with it.
 QList<bool> prefixMatches(const QString& phrase, const QStringList& prefixes);
 QCoro::Task<bool> checkIfMnemonicIsElectrum2(QString phrase);
+// Whether the version digest starts with "100": restore takes such a phrase for an Electrum seed.
+bool isElectrumSegwitPhrase(const QString& phrase);
 bool matchesAnyPrefix(const QString& phrase);
 // Never throws.
 bool validateMnemonic(const QString& phrase);

@@ -5,12 +5,11 @@
 #include "core/wallet_keys_file.h"
 #include "core_services/print_v.h"
 #include "core_services/xchacha20_file_utils.h"
+#include "wallets/bitcoin/addresses/bitcoin_mnemonic.h"
 #include "wallets/bitcoin/engine/electrum_wallet_snapshot.h"
 #include "wallets/bitcoin/payjoin/payjoin_storage.h"
 
 #include <atomic_file/atomic_file.h>
-#include <qvcommon/bip39.h>
-#include <qvcommon/random.h>
 
 #include <QDir>
 #include <QFile>
@@ -60,9 +59,7 @@ QString ElectrumWalletService::mnemonicOrNew(const std::optional<QString>& given
                                              std::optional<int> seedPhraseLength) {
     if (given)
         return *given;
-    const qvcommon::SecureBytes entropy = qvcommon::secureRandom(seedPhraseLength == 24 ? 32 : 16);
-    const qvcommon::SecureString words = qvcommon::bip39::entropyToMnemonic(entropy);
-    return QString::fromUtf8(words.data(), qsizetype(words.size()));
+    return generateBip39Mnemonic(seedPhraseLength == 24 ? 32 : 16);
 }
 
 std::shared_ptr<WalletInfo> ElectrumWalletService::requireWalletInfo(const WalletCredentials& credentials) {

@@ -62,7 +62,7 @@ struct ClientCloser {
 } // namespace
 
 QList<DerivationType> compareDerivationMethods(const QString& mnemonic) {
-    if (prefixMatches(mnemonic, {QStringLiteral("100")}).value(0))
+    if (isElectrumSegwitPhrase(mnemonic))
         return {DerivationType::electrum};
     return {DerivationType::bip39, DerivationType::electrum};
 }
