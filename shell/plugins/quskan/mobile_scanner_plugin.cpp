@@ -43,7 +43,7 @@ MobileScannerPlugin::MobileScannerPlugin(channels::BinaryMessenger* messenger,
                                          channels::TextureRegistry* registry,
                                          std::unique_ptr<FrameSourceFactory> sources, QObject* parent)
     : QObject(parent), m_methods(kMethodChannel, messenger), m_events(kEventChannel, messenger),
-      m_registry(registry), m_sources(std::move(sources)) {
+      m_registry(registry), m_sources(std::move(sources)), m_clock(nowSeconds) {
     m_methods.setMethodCallHandler([this](const channels::MethodCall& call, channels::MethodResult result) {
         handle(call, std::move(result));
     });
@@ -214,7 +214,7 @@ void MobileScannerPlugin::onFrame(const QImage& frame) {
                               QByteArray(reinterpret_cast<const char*>(image.constBits()),
                                          static_cast<qsizetype>(image.sizeInBytes()))});
 
-    const double now = nowSeconds();
+    const double now = m_clock();
     const bool due =
         m_speed == DetectionSpeed::unrestricted || (now > m_nextScanTime && !m_shared->busy.load());
     if (!due)

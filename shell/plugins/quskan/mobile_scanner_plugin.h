@@ -16,6 +16,7 @@
 #include <QRectF>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -41,6 +42,8 @@ public:
     // For tests: analyses started so far, and whether a texture is held.
     int analysesStarted() const { return m_analysesStarted; }
     std::optional<std::int64_t> textureId() const { return m_textureId; }
+    // The time pacing is decided by, in seconds since 1970; tests step a clock of their own.
+    void setClock(std::function<double()> clock) { m_clock = std::move(clock); }
 
 private:
     void handle(const channels::MethodCall& call, channels::MethodResult result);
@@ -74,6 +77,7 @@ private:
     FormatCodes m_formats;
     CameraPosition m_position = CameraPosition::back;
     double m_nextScanTime = 0;
+    std::function<double()> m_clock;
     int m_analysesStarted = 0;
 };
 

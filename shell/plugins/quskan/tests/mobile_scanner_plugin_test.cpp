@@ -8,6 +8,7 @@
 #include "run_task.h"
 #include "wait_until.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 
 #include <gtest/gtest.h>
@@ -40,7 +41,8 @@ protected:
                 if (m.value("name") == "barcode")
                     for (const QVariant& b : m.value("data").toList())
                         seen.push_back({b.toMap().value("payload").toString(),
-                                        b.toMap().value("symbology").toInt(), clock.elapsed()});
+                                        b.toMap().value("symbology").toInt(),
+                                        handClockMs ? *handClockMs : clock.elapsed()});
                 else
                     others << m;
             },
@@ -69,6 +71,8 @@ protected:
     std::unique_ptr<MobileScannerPlugin> plugin;
     std::shared_ptr<EventSubscription> subscription;
     QElapsedTimer clock;
+    // Set by a test that paces the plug-in by hand: the plug-in's time, which also stamps the barcodes.
+    std::optional<qint64> handClockMs;
     std::vector<Seen> seen;
     QList<QVariantMap> others;
     QStringList errors;
@@ -131,20 +135,41 @@ TEST_F(ScannerFixture, BarcodeEventsForTextBinaryAndTwoCodes) {
 
 TEST_F(ScannerFixture, PacingBySpeedAndTimeout) {
     make({frameWith({{"paced", {40, 40}}})}, 20);
+    // The plug-in's clock stands still between the steps below while frames keep coming every 20 ms.
+    const qint64 startMs = QDateTime::currentMSecsSinceEpoch();
+    handClockMs = startMs;
+    plugin->setClock([this] { return static_cast<double>(*handClockMs) / 1000.0; });
+    const auto letFramesPass = [&] {
+        const int shown = sources->framesShown;
+        return waitUntil([&] { return sources->framesShown - shown >= 12; }, 10000);
+    };
     call("start", QVariantMap{{"speed", 1}, {"timeout", 500}});
-    waitUntil([] { return false; }, 1300);
+    // Over 1300 ms: an analysis at once, then one with the first frame after each timeout has run
+    // out, and none a millisecond before.
+    const struct {
+        qint64 atMs;
+        std::size_t analyses;
+    } steps[] = {{0, 1}, {499, 1}, {501, 2}, {1000, 2}, {1002, 3}, {1300, 3}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.atMs);
+        handClockMs = startMs + step.atMs;
+        ASSERT_TRUE(waitUntil([&] { return seen.size() >= step.analyses; }, 10000)) << seen.size();
+        ASSERT_TRUE(letFramesPass());
+        EXPECT_EQ(plugin->analysesStarted(), static_cast<int>(step.analyses));
+        EXPECT_EQ(seen.size(), step.analyses);
+    }
     call("stop");
     ASSERT_GE(seen.size(), 2u);
     EXPECT_LE(seen.size(), 3u);
     for (std::size_t i = 1; i < seen.size(); ++i)
-        EXPECT_GE(seen[i].atMs - seen[i - 1].atMs, 450) << i;
+        EXPECT_GT(seen[i].atMs - seen[i - 1].atMs, 500) << i;
     EXPECT_EQ(plugin->analysesStarted(), static_cast<int>(seen.size()));
 
     // Unrestricted: every frame goes to the detector.
     const int before = plugin->analysesStarted();
     const int shownBefore = sources->framesShown;
     call("start", QVariantMap{{"speed", 2}});
-    ASSERT_TRUE(waitUntil([&] { return sources->framesShown - shownBefore >= 15; }));
+    ASSERT_TRUE(waitUntil([&] { return sources->framesShown - shownBefore >= 15; }, 10000));
     call("stop");
     EXPECT_EQ(plugin->analysesStarted() - before, sources->framesShown - shownBefore);
 }
