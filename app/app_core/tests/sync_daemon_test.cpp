@@ -221,6 +221,10 @@ TEST(SyncDaemonChildProcess, DISABLED_RunsAsBackgroundSync) {
         options.heartbeatInterval = 10min;
     SyncDaemon daemon(&messenger, options);
     ASSERT_FALSE(runTask(daemon.markBackgroundSync()));
+    // The mark leaves the marker empty until the heartbeat's own thread first beats: ready only once
+    // the marker holds a time, as it does for as long as the instance runs.
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return SyncDaemon::parseHeartbeat(test::fileText(daemon.markerPath())).has_value(); }, 10000));
     writeFile(QDir(dir).filePath(QStringLiteral("ready")), QString());
     // Outlives any test that forgets it.
     QEventLoop loop;
@@ -243,7 +247,7 @@ protected:
                              QProcess::ForwardedErrorChannel);
         ASSERT_TRUE(child.waitForStarted(5000));
         ASSERT_TRUE(
-            test::waitUntil([&] { return QFile::exists(dir.filePath(QStringLiteral("ready"))); }, 10000));
+            test::waitUntil([&] { return QFile::exists(dir.filePath(QStringLiteral("ready"))); }, 30000));
     }
 
     QProcess child;
