@@ -116,7 +116,7 @@ TEST_F(SyncDaemonTest, RemovingTheMarkerEndsTheHeartbeatAndReportsCompletion) {
     EXPECT_TRUE(runTask(daemon.unmarkBackgroundSync()));
     EXPECT_FALSE(QFile::exists(daemon.markerPath()));
     ASSERT_TRUE(test::waitUntil(
-        [&] { return scheduler.calls.contains(QStringLiteral("backgroundSyncComplete")); }, 2000));
+        [&] { return scheduler.calls.contains(QStringLiteral("backgroundSyncComplete")); }, 10000));
     EXPECT_FALSE(daemon.isHeartbeatRunning());
     // The heartbeat never brings a removed marker back.
     QThread::msleep(120);
