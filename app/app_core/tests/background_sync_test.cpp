@@ -37,6 +37,10 @@ public:
 
     QCoro::Task<> sync(StopRequest stop) override {
         ++runs;
+        // The mark leaves the marker empty until the heartbeat's own thread first beats.
+        for (int waitedMs = 0; waitedMs < 10000 && !SyncDaemon::parseHeartbeat(test::fileText(m_markerPath));
+             waitedMs += 10)
+            co_await QCoro::sleepFor(10ms);
         markerSeen = test::fileText(m_markerPath);
         stopSeen = stop && stop->load();
         if (fail)
