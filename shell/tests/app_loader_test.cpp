@@ -3,18 +3,15 @@
 #include "native_utils_channel.h"
 
 #include <QApplication>
-#include <QCoroTimer>
 #include <QFile>
 #include <QLabel>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include "run_task.h"
+#include "wait_until.h"
 
 #include <gtest/gtest.h>
-
-#include <chrono>
 
 namespace qv::shell {
 namespace {
@@ -41,7 +38,9 @@ TEST(AppLoader, StartsAppInTheWindow) {
     ASSERT_NE(mark, nullptr);
     EXPECT_EQ(mark->accessibleName(), QStringLiteral("Corvane"));
 
-    test::runTask(QCoro::sleepFor(std::chrono::milliseconds(600)));
+    // App asks for the size once its start-up has prepared the storage and looked for Tor.
+    ASSERT_TRUE(test::waitUntil([&] { return window.minimumSize() == QSize(500, 700); }, 30000))
+        << window.minimumSize().width() << "x" << window.minimumSize().height();
     EXPECT_EQ(window.minimumSize(), QSize(500, 700));
     EXPECT_GE(window.width(), 500);
     EXPECT_GE(window.height(), 700);
