@@ -43,17 +43,22 @@ public:
     std::optional<QString> failing;
 };
 
-// Keys and history at once; the wallet file itself takes a while.
+// Keys and history at once; a write of the wallet file itself holds until the test releases it.
 class SlowWalletFile : public MemoryFiles {
 public:
     QCoro::Task<void> write(QString path, QString password, QString text) override {
         if (path.endsWith(QStringLiteral("/engine"))) {
-            QTimer timer;
-            timer.start(100);
-            co_await timer;
+            held = true;
+            while (!release) {
+                QTimer timer;
+                timer.start(5);
+                co_await timer;
+            }
         }
         co_await MemoryFiles::write(path, password, text);
     }
+    bool held = false;
+    bool release = false;
 };
 
 class WalletFileTest : public EngineFixture {
@@ -271,8 +276,9 @@ TEST_F(WalletFileTest, SavesInFlightWhenTheWalletIsClosedEndWithoutTouchingIt) {
     auto second = std::make_shared<Outcome>();
     run(wallet->save(), first);
     run(wallet->save(), second); // waits for the first write
-    spin(std::chrono::milliseconds(20));
+    ASSERT_TRUE(waitUntil([&] { return slow->held; }));
     wallet.reset();
+    slow->release = true;
     ASSERT_TRUE(waitUntil([&] { return first->done && second->done; }));
     EXPECT_EQ(first->error, QString());
     EXPECT_TRUE(slow->files.contains(path));
