@@ -249,15 +249,26 @@ TEST_F(EngineTest, ASecondRunWaitsUnlessTheFirstIsStuck) {
     connect(server.port());
     server.holdReplies = true;
     auto first = startRun();
-    spin(std::chrono::milliseconds(50));
+    // The first run's request is in before the count is taken.
+    ASSERT_TRUE(waitUntil([&] { return !server.requests.isEmpty(); }, std::chrono::milliseconds(20000)));
     ASSERT_TRUE(wallet->syncInProgress());
     const auto before = server.requests.size();
     runTask(wallet->startSync()); // admitted only after 120 s
     EXPECT_EQ(server.requests.size(), before);
     clock = clock.addSecs(121);
     auto second = startRun();
-    spin(std::chrono::milliseconds(50));
-    EXPECT_GT(server.requests.size(), before);
+    // Sent right behind whatever the second run sent, on the same connection: once it is in, so is
+    // that, and nothing a timer sends (a ping, the first run giving up) can be ahead of it.
+    const auto marker = start(wallet->electrumClient().call(QStringLiteral("server.banner")));
+    const auto markerAt = [&] {
+        for (qsizetype i = 0; i < server.requests.size(); ++i) {
+            if (server.requests[i].method == QLatin1String("server.banner"))
+                return i;
+        }
+        return qsizetype(-1);
+    };
+    ASSERT_TRUE(waitUntil([&] { return markerAt() >= 0; }, std::chrono::milliseconds(20000)));
+    EXPECT_GT(markerAt(), before);
     server.holdReplies = false;
     server.releaseHeldReplies(false);
     ASSERT_TRUE(waitUntil([&] { return *first && *second; }, std::chrono::milliseconds(20000)));
