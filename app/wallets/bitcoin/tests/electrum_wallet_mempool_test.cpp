@@ -26,7 +26,7 @@ protected:
                                    WalletType type = WalletType::bitcoin) {
         MempoolServiceSettings settings;
         settings.baseUrl = QUrl(mempool.url() + QStringLiteral("/"));
-        settings.timeout = std::chrono::milliseconds(400);
+        settings.timeout = serviceTimeout;
         mempoolService = settings;
         return EngineFixture::makeWallet(network, type);
     }
@@ -63,6 +63,9 @@ protected:
 
     FakeMempoolServer mempool;
     FakeElectrumServer electrum;
+    // Long, so that a service that answers is never given up on while it waits its turn; a case that
+    // tests the give-up sets a short one.
+    std::chrono::milliseconds serviceTimeout{15000};
 };
 
 TEST_F(MempoolServiceTest, FeeRatesComeFromTheServiceAndFallBackToTheServer) {
@@ -87,6 +90,8 @@ TEST_F(MempoolServiceTest, FeeRatesComeFromTheServiceAndFallBackToTheServer) {
         mempool.failure = c.failure;
         mempool.paths.clear();
         mempoolEnabled = c.enabled;
+        serviceTimeout = c.failure == FakeMempoolServer::Failure::silent ? std::chrono::milliseconds(400)
+                                                                         : std::chrono::milliseconds(15000);
         makeWallet();
         connect(electrum.port());
         runTask(wallet->updateFeeRates());
