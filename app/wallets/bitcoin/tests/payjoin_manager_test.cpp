@@ -146,6 +146,10 @@ TEST_F(PayjoinManagerTest, AV2PaymentRunsFromCreatedToSuccessOnBothSides) {
 }
 
 TEST_F(PayjoinManagerTest, ResumeStartsOpenSessionsMarksOutdatedOnesAndCleanupStopsAllAtOnce) {
+    // Polls stay open at the directory, so cleanup comes while both workers wait on one; the directory
+    // answers on this thread, so a cleanup that waited for a poll would take the worker's own 60 s
+    // transfer time-out.
+    directory.holdMs = 60000;
     test::runTask(receiver->initPayjoin());
     const auto a = test::runTask(receiver->initReceiver(QString::fromStdString(address(9))));
     const auto b = test::runTask(receiver->initReceiver(QString::fromStdString(address(9))));
@@ -156,6 +160,7 @@ TEST_F(PayjoinManagerTest, ResumeStartsOpenSessionsMarksOutdatedOnesAndCleanupSt
     storage.insertReceiverSession(QStringLiteral("OTHER"), QString::fromStdString(a.toJson()),
                                   QStringLiteral("x"));
 
+    const int pollsBefore = directory.gatewayRequests;
     auto resumed = receiver->resumeSessions();
     EXPECT_TRUE(printed.contains("Resumed 2 Payjoin Sessions")) << printed.join('\n').toStdString();
     EXPECT_EQ(receiver->runningSessions(), 2u);
@@ -167,13 +172,13 @@ TEST_F(PayjoinManagerTest, ResumeStartsOpenSessionsMarksOutdatedOnesAndCleanupSt
     EXPECT_TRUE(printed.contains("Resumed 0 Payjoin Sessions"));
     EXPECT_EQ(receiver->runningSessions(), 2u);
 
-    // Let the workers poll (and pause) a few times, then stop them.
-    test::waitUntil([&] { return false; }, 500);
+    // Both workers' first polls are held at the directory; then stop them.
+    ASSERT_TRUE(test::waitUntil([&] { return directory.gatewayRequests >= pollsBefore + 2; }, 20000));
     QElapsedTimer timer;
     timer.start();
     receiver->cleanupSessions();
     const auto stopMs = timer.elapsed();
-    EXPECT_LT(stopMs, 1000) << "cleanupSessions took " << stopMs << " ms";
+    EXPECT_LT(stopMs, 10000) << "cleanupSessions took " << stopMs << " ms";
     std::cout << "cleanupSessions stopped 2 workers in " << stopMs << " ms\n";
     EXPECT_EQ(receiver->runningSessions(), 0u);
     // Whoever waited for the sessions is told they ended.
