@@ -13,10 +13,10 @@
 #include "wallets/bitcoin/engine/fee_rates.h"
 
 #include "app_directory_scope.h"
+#include "wait_until.h"
 
 #include <QCoroTask>
 #include <QCoroTimer>
-#include <QEventLoop>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -387,10 +387,7 @@ TEST_F(HistoryTest, SavesInFlightWhenTheHistoryIsReleasedStillEndWhole) {
     history->addOne(record("bb"));
     count(history->save(), done); // merged into a second write after the first
     history.reset();              // the engine closed while the first write was running
-    QEventLoop loop;
-    QTimer::singleShot(500, &loop, &QEventLoop::quit);
-    loop.exec();
-    EXPECT_EQ(done, 2);
+    ASSERT_TRUE(test::waitUntil([&] { return done == 2; }, 20000)) << done << " of 2 saves ended";
     const auto doc = QJsonDocument::fromJson(files->files[path].second.toUtf8());
     EXPECT_EQ(doc.object().value("transactions").toObject().size(), 2);
 }
