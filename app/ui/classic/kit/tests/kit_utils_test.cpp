@@ -65,7 +65,7 @@ TEST(KitUtilsTest, DebounceRunsTheLastActionOnce) {
     QStringList ran;
     debounce.run([&ran] { ran << QStringLiteral("a"); });
     debounce.run([&ran] { ran << QStringLiteral("b"); });
-    QTest::qWait(60);
+    ASSERT_TRUE(test::waitUntil([&] { return !debounce.isPending(); }));
     EXPECT_EQ(ran, QStringList{QStringLiteral("b")});
     debounce.run([&ran] { ran << QStringLiteral("c"); });
     debounce.cancel();
