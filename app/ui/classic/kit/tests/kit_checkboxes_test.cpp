@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -217,10 +218,15 @@ TEST_F(KitCheckboxesTest, ASwitchTapOnlyReportsAndTheNewValueAnimates) {
 
     sw.setValue(true);
     EXPECT_TRUE(sw.isChecked());
-    QTest::qWait(StandardSwitch::kAnimationMs / 3);
+    // A third of the way through the animation's own clock, whatever the machine's load.
+    auto* animation = sw.findChild<QVariantAnimation*>();
+    ASSERT_NE(animation, nullptr);
+    animation->pause();
+    animation->setCurrentTime(StandardSwitch::kAnimationMs / 3);
     EXPECT_GT(sw.position(), 0.0);
     EXPECT_LT(sw.position(), 1.0);
-    EXPECT_TRUE(test::waitUntil([&] { return sw.position() == 1.0; }, 2000));
+    animation->resume();
+    EXPECT_TRUE(test::waitUntil([&] { return sw.position() == 1.0; }, 30000));
     EXPECT_EQ(sw.trackColor(), color(ColorRole::primary));
 }
 
