@@ -754,8 +754,7 @@ TEST_F(AppRootGateTest, UnlockingAppliesThePlatformsAppearanceWhenTheThemeFollow
     platform = ThemeBrightness::dark;
     reportPin(true);
     EXPECT_TRUE(services.themeStore->currentTheme.get().isLight()); // not before 100 ms
-    QTest::qWait(150);
-    EXPECT_TRUE(services.themeStore->currentTheme.get().isDark());
+    EXPECT_TRUE(test::waitUntil([&] { return services.themeStore->currentTheme.get().isDark(); }));
 }
 
 TEST_F(AppRootGateTest, BeforeTheUserIsLetInAResumeShowsNoPinPage) {
