@@ -9,8 +9,9 @@
 
 namespace qv::test {
 
-// True when the condition came to hold within timeoutMs.
-inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 3000) {
+// True when the condition came to hold within timeoutMs. The default is long: it only costs time when the
+// condition never holds, and a loaded machine can take seconds over what is quick on an idle one.
+inline bool waitUntil(const std::function<bool()>& done, int timeoutMs = 30000) {
     QElapsedTimer timer;
     timer.start();
     while (!done()) {

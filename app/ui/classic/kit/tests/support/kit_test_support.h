@@ -6,8 +6,9 @@
 
 namespace qv::test {
 
-// Runs the event loop until the condition holds or the time is up; gives the condition's last value.
-template <class Condition> bool waitUntil(Condition condition, int timeoutMs = 3000) {
+// Runs the event loop until the condition holds or the time is up; gives the condition's last value. The
+// default is long: it only costs time when the condition never holds, as a loaded machine runs slow.
+template <class Condition> bool waitUntil(Condition condition, int timeoutMs = 30000) {
     QElapsedTimer timer;
     timer.start();
     while (!condition() && timer.elapsed() < timeoutMs)
