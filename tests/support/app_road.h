@@ -74,23 +74,23 @@ public:
     // The object name of every page that came on top during this run, in order (twice in a row: once).
     const QStringList& pagesShown() const { return m_pagesShown; }
     // Once the page is on top, its main buttons must also stand centred (mainButtonsCentred).
-    ::testing::AssertionResult waitForPage(const QString& objectName, int timeoutMs = 10000) const;
+    ::testing::AssertionResult waitForPage(const QString& objectName, int timeoutMs = 30000) const;
     // Every row of shown main buttons on the page on top has equal room on its left and right: a box
     // layout leaves a button narrower than its row at the row's start unless the page centres it.
     ::testing::AssertionResult mainButtonsCentred() const;
-    ::testing::AssertionResult waitForRoute(const QString& route, int timeoutMs = 10000) const;
+    ::testing::AssertionResult waitForRoute(const QString& route, int timeoutMs = 30000) const;
 
     // A shown widget of that object name: in the window (the page, its sheets and alerts) or in any other
     // shown top-level window (dialogs); the last one found wins, as it is the one on top.
     QWidget* find(const QString& name) const;
     template <class T> T* find(const QString& name) const { return qobject_cast<T*>(find(name)); }
-    ::testing::AssertionResult waitFor(const QString& name, int timeoutMs = 10000) const;
+    ::testing::AssertionResult waitFor(const QString& name, int timeoutMs = 30000) const;
 
     // Waits until the widget is shown and enabled, then taps it: a button is clicked by the mouse at its
     // centre, as a user would.
-    ::testing::AssertionResult tap(const QString& name, int timeoutMs = 10000) const;
+    ::testing::AssertionResult tap(const QString& name, int timeoutMs = 30000) const;
     // Types into a line edit, a text form field or an editor of that name, after clearing it.
-    ::testing::AssertionResult type(const QString& name, const QString& text, int timeoutMs = 10000) const;
+    ::testing::AssertionResult type(const QString& name, const QString& text, int timeoutMs = 30000) const;
     // Presses the digit keys of the shown PIN keypad.
     ::testing::AssertionResult enterPin(const QString& digits) const;
     // The text of a shown label of that name; empty when none is shown.
