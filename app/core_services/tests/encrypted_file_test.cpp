@@ -13,7 +13,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <csignal>
@@ -171,17 +174,44 @@ TEST(QovaBackup, PreparedKeysOpenOnlyTheContainerTheyWereDerivedFor) {
 // The slow derivation runs on a worker: a 16 ms timer on the caller's loop keeps ticking through it.
 TEST(QovaBackup, AsynchronousFormsLeaveTheEventLoopRunning) {
     const Bytes plain{'n', 'o', 't', 'e'};
+    // The shared pool gets one thread, held until the caller's loop has ticked twice more: the job queued
+    // behind it cannot end sooner, however the machine's load shares out the time. A caller that blocks
+    // its own loop never releases it (and the wait gives up); one that derives on its own thread sees
+    // no tick at all.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    QSemaphore gate;
+    int holds = 0;
+    const auto restorePool = qScopeGuard([&] {
+        gate.release(holds); // a hold that a failing call left waiting ends here, not after the test
+        pool->waitForDone();
+        pool->setMaxThreadCount(threads);
+    });
     int ticks = 0;
+    QList<int> releases; // the tick at which each hold ends, in order
     QTimer timer;
     timer.setInterval(16);
-    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        ++ticks;
+        while (!releases.isEmpty() && ticks >= releases.first()) {
+            releases.removeFirst();
+            gate.release();
+        }
+    });
+    const auto holdThePoolForTwoTicks = [&] {
+        releases.append(ticks + 2);
+        ++holds;
+        pool->start([&gate] { gate.tryAcquire(1, 60000); });
+    };
     timer.start();
+    holdThePoolForTwoTicks();
     const Bytes container = test::runTask(qova_backup::encryptAsync("pw", plain, false, 2));
     const int ticksAfterEncrypt = ticks;
+    holdThePoolForTwoTicks();
     const auto back = test::runTask(qova_backup::decryptAsync("pw", container));
     EXPECT_EQ(Bytes(back.begin(), back.end()), plain);
     EXPECT_EQ(container[0], 2);
-    // Each 120,000-iteration derivation takes far longer than two ticks.
     EXPECT_GE(ticksAfterEncrypt, 2);
     EXPECT_GE(ticks - ticksAfterEncrypt, 2);
     EXPECT_THROW(test::runTask(qova_backup::decryptAsync("wrong", container)), qova_backup::FailedDecryption);
