@@ -38,11 +38,16 @@ HttpReply json(const char* text, int status = 200) {
     return {status, QByteArray(text), {{"Content-Type", "application/json"}}};
 }
 
-// A network like the direct one, with a short time-out and, when asked, a built-in Tor on a port.
+// Time-outs of the network: a generous one for checks that must succeed however loaded the machine is,
+// a short one only where the check must time out.
+constexpr std::chrono::milliseconds kPatient = std::chrono::seconds(30);
+constexpr std::chrono::milliseconds kShort = std::chrono::milliseconds(800);
+
+// A network like the direct one, with its own time-out and, when asked, a built-in Tor on a port.
 class TestNetwork : public DirectNodeNetwork {
 public:
-    explicit TestNetwork(std::optional<int> torPort = std::nullopt)
-        : DirectNodeNetwork(std::chrono::milliseconds(800)), m_torPort(torPort) {}
+    explicit TestNetwork(std::chrono::milliseconds timeout, std::optional<int> torPort = std::nullopt)
+        : DirectNodeNetwork(timeout), m_torPort(torPort) {}
     bool torEnabled() const override { return m_torPort.has_value(); }
     int torPort() const override { return m_torPort.value_or(0); }
 
@@ -54,7 +59,7 @@ class NodeReachability : public test::DatabaseTest {
 protected:
     void SetUp() override {
         DatabaseTest::SetUp();
-        setNodeNetwork(std::make_shared<TestNetwork>());
+        setNodeNetwork(std::make_shared<TestNetwork>(kPatient));
     }
     void TearDown() override {
         setNodeNetwork(nullptr);
@@ -95,6 +100,7 @@ TEST_F(NodeReachability, SocketChecksOfElectrumAndRpcServers) {
         WalletType type;
         std::optional<bool> ssl;
         bool reachable;
+        bool timesOut = false;
     };
     const Case cases[] = {
         {"electrum plain", local(plain.port()), WalletType::bitcoin, false, true},
@@ -102,13 +108,15 @@ TEST_F(NodeReachability, SocketChecksOfElectrumAndRpcServers) {
         {"refused", local(test::refusedPort()), WalletType::litecoin, false, false},
         {"no port", "127.0.0.1", WalletType::bitcoin, false, false},
         {"untrusted certificate", local(tls.port()), WalletType::bitcoin, true, false},
-        {"tls to a plain server", local(plain.port()), WalletType::dogecoin, true, false},
-        {"no answer in time", local(stalled.port()), WalletType::bitcoinCash, false, false},
+        {"tls to a plain server", local(plain.port()), WalletType::dogecoin, true, false, true},
+        {"no answer in time", local(stalled.port()), WalletType::bitcoinCash, false, false, true},
     };
     for (const auto& c : cases) {
+        setNodeNetwork(std::make_shared<TestNetwork>(c.timesOut ? kShort : kPatient));
         Node node = nodeAt(c.uriRaw, c.type, c.ssl);
         EXPECT_EQ(check(node), c.reachable) << c.name;
     }
+    setNodeNetwork(std::make_shared<TestNetwork>(kPatient));
     trust(cert);
     Node trusted = nodeAt(local(tls.port()), WalletType::bitcoin, true);
     EXPECT_TRUE(check(trusted)) << "a trusted certificate";
@@ -264,7 +272,7 @@ TEST_F(NodeReachability, DecredAndProxyProbesOpenADirectSocket) {
     EXPECT_FALSE(test::runTask(noProxy.requestNodeWithProxy())) << "no proxy and no Tor";
     EXPECT_EQ(listening.connections, before);
 
-    setNodeNetwork(std::make_shared<TestNetwork>(listening.port()));
+    setNodeNetwork(std::make_shared<TestNetwork>(kPatient, listening.port()));
     EXPECT_TRUE(test::runTask(noProxy.requestNodeWithProxy())) << "the built-in Tor's port";
     EXPECT_EQ(listening.connections, before + 1);
 }
@@ -280,6 +288,7 @@ TEST_F(NodeReachability, ADirectProbeGivesUpAfterFiveSeconds) {
 }
 
 TEST_F(NodeReachability, SilentHttpServerTimesOut) {
+    setNodeNetwork(std::make_shared<TestNetwork>(kShort));
     LocalTcpServer silent;
     Node node = nodeAt(local(silent.port()), WalletType::monero);
     EXPECT_FALSE(check(node));
@@ -288,7 +297,7 @@ TEST_F(NodeReachability, SilentHttpServerTimesOut) {
 }
 
 TEST(DaemonRpcClient, FailuresCarryTheirMessages) {
-    setNodeNetwork(std::make_shared<TestNetwork>());
+    setNodeNetwork(std::make_shared<TestNetwork>(kPatient));
     struct Case {
         const char* name;
         std::vector<HttpReply> replies;
