@@ -45,6 +45,11 @@ public:
     QString className() const override { return QStringLiteral("FakeTor"); }
 };
 
+// Limits for what must succeed (or fail for a reason of its own) however loaded the machine is; only
+// the test of a silent proxy uses a short one.
+constexpr std::chrono::milliseconds kPatientProxy = 60s;
+constexpr std::chrono::milliseconds kPatientConnect = 30s;
+
 QUrl local(quint16 port, const QString& path = QStringLiteral("/")) {
     return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path));
 }
@@ -55,11 +60,11 @@ protected:
         m_previous = sharedTorInstance();
         tor->socksPort = socks.port();
         setSharedTorInstance(tor);
-        ProxyWrapper::setSocksConnectTimeout(1500ms);
+        ProxyWrapper::setSocksConnectTimeout(kPatientProxy);
     }
     void TearDown() override {
         setSharedTorInstance(m_previous);
-        ProxyWrapper::setSocksConnectTimeout(60s);
+        ProxyWrapper::setSocksConnectTimeout(kPatientProxy);
     }
 
     FakeSocks5Server socks;
@@ -188,6 +193,7 @@ TEST_F(ProxyRouting, StatusCodesAreResponsesAndTransportFailuresAreErrors) {
 }
 
 TEST_F(ProxyRouting, ASilentProxyTimesOutInsteadOfHanging) {
+    ProxyWrapper::setSocksConnectTimeout(1500ms);
     socks.mode = FakeSocks5Server::Mode::silent;
     tor->isStarted = true;
     QElapsedTimer timer;
@@ -208,11 +214,13 @@ TEST_F(ProxyRouting, ASilentProxyTimesOutInsteadOfHanging) {
 TEST_F(ProxyRouting, AProxyThatRefusesFailsTheSocket) {
     tor->isStarted = true;
     // The name is not routed: the proxy answers "host unreachable".
-    EXPECT_THROW(runTask(ProxySocket::connect(false, {QStringLiteral("nowhere.test"), 50001}, 2s)),
-                 SocksException);
+    EXPECT_THROW(
+        runTask(ProxySocket::connect(false, {QStringLiteral("nowhere.test"), 50001}, kPatientConnect)),
+        SocksException);
     socks.mode = FakeSocks5Server::Mode::refuseGreeting;
-    EXPECT_THROW(runTask(ProxySocket::connect(false, {QStringLiteral("nowhere.test"), 50001}, 2s)),
-                 SocksException);
+    EXPECT_THROW(
+        runTask(ProxySocket::connect(false, {QStringLiteral("nowhere.test"), 50001}, kPatientConnect)),
+        SocksException);
 }
 
 TEST_F(ProxyRouting, AProxyThatClosesMidReplyFailsAtOnceInsteadOfTimingOut) {
@@ -240,11 +248,11 @@ TEST_F(ProxyRouting, AProxyThatClosesMidReplyFailsAtOnceInsteadOfTimingOut) {
     EXPECT_TRUE(networkFailure);
 }
 
-// Runs the event loop until `done` holds or two seconds pass.
-template <class Predicate> bool spinUntil(Predicate done) {
+// Runs the event loop until `done` holds or `limit` passes.
+template <class Predicate> bool spinUntil(Predicate done, std::chrono::milliseconds limit = kPatientConnect) {
     QElapsedTimer timer;
     timer.start();
-    while (!done() && timer.elapsed() < 2000) {
+    while (!done() && timer.elapsed() < limit.count()) {
         QEventLoop loop;
         QTimer::singleShot(10, &loop, &QEventLoop::quit);
         loop.exec();
@@ -270,7 +278,8 @@ TEST_F(ProxyRouting, SocketsGoThroughTheProxyExactlyWhileTorIsStarted) {
         SCOPED_TRACE(c.expectedClass.toStdString());
         tor->isStarted = c.torStarted;
         const int proxied = socks.connections;
-        auto socket = runTask(ProxyWrapper::instance().getSocksSocket(false, c.host, c.port, 2s));
+        auto socket =
+            runTask(ProxyWrapper::instance().getSocksSocket(false, c.host, c.port, kPatientConnect));
         EXPECT_EQ(socket->className(), c.expectedClass);
         EXPECT_EQ(socks.connections, proxied + (c.torStarted ? 1 : 0));
         QByteArray received;
@@ -289,7 +298,8 @@ TEST_F(ProxyRouting, SocketsGoThroughTheProxyExactlyWhileTorIsStarted) {
 TEST_F(ProxyRouting, AClosedSocketDropsWritesAndClosingTwiceDoesNothing) {
     FakeEchoServer echo;
     for (bool destroyFirst : {false, true}) {
-        auto socket = runTask(ProxySocket::connect(false, {QStringLiteral("127.0.0.1"), echo.port()}, 2s));
+        auto socket =
+            runTask(ProxySocket::connect(false, {QStringLiteral("127.0.0.1"), echo.port()}, kPatientConnect));
         if (destroyFirst)
             runTask(socket->destroy());
         else
@@ -302,7 +312,8 @@ TEST_F(ProxyRouting, AClosedSocketDropsWritesAndClosingTwiceDoesNothing) {
         const std::string log = testing::internal::GetCapturedStdout();
         EXPECT_NE(log.find("ProxySocketInsecure: write: socket is closed"), std::string::npos) << log;
     }
-    spinUntil([] { return false; });
+    // Two seconds for a late write to arrive if it had been sent.
+    spinUntil([] { return false; }, 2s);
     EXPECT_EQ(echo.received, "");
     EXPECT_EQ(echo.connections, 2);
 }
@@ -310,7 +321,8 @@ TEST_F(ProxyRouting, AClosedSocketDropsWritesAndClosingTwiceDoesNothing) {
 TEST_F(ProxyRouting, ListenReportsTheEndOfTheStream) {
     FakeEchoServer greeter;
     greeter.closeAfterGreeting = true;
-    auto socket = runTask(ProxySocket::connect(false, {QStringLiteral("127.0.0.1"), greeter.port()}, 2s));
+    auto socket =
+        runTask(ProxySocket::connect(false, {QStringLiteral("127.0.0.1"), greeter.port()}, kPatientConnect));
     QByteArray received;
     bool done = false;
     bool failed = false;
@@ -357,8 +369,9 @@ private:
 TEST_F(TlsSockets, AnUntrustedCertificateFailsTheHandshake) {
     const auto certificate = test::makeSelfSignedCertificate(QStringLiteral("localhost"));
     test::FakeTlsEchoServer server(certificate);
-    EXPECT_THROW(runTask(ProxySocket::connect(true, {QStringLiteral("localhost"), server.port()}, 5s)),
-                 HandshakeException);
+    EXPECT_THROW(
+        runTask(ProxySocket::connect(true, {QStringLiteral("localhost"), server.port()}, kPatientConnect)),
+        HandshakeException);
 }
 
 TEST_F(TlsSockets, TlsInsideTheTunnelChecksTheTargetsName) {
@@ -369,7 +382,8 @@ TEST_F(TlsSockets, TlsInsideTheTunnelChecksTheTargetsName) {
     socks.route(QStringLiteral("impostor.test"), server.port());
     tor->isStarted = true;
 
-    auto socket = runTask(ProxySocket::connect(true, {QStringLiteral("electrum.test"), 50002}, 5s));
+    auto socket =
+        runTask(ProxySocket::connect(true, {QStringLiteral("electrum.test"), 50002}, kPatientConnect));
     EXPECT_EQ(socket->className(), QStringLiteral("ProxySocketSocks"));
     QByteArray received;
     socket->listen([&](const QByteArray& data) { received += data; });
@@ -378,8 +392,9 @@ TEST_F(TlsSockets, TlsInsideTheTunnelChecksTheTargetsName) {
     runTask(socket->close());
 
     // The same server under another name does not pass.
-    EXPECT_THROW(runTask(ProxySocket::connect(true, {QStringLiteral("impostor.test"), 50002}, 5s)),
-                 HandshakeException);
+    EXPECT_THROW(
+        runTask(ProxySocket::connect(true, {QStringLiteral("impostor.test"), 50002}, kPatientConnect)),
+        HandshakeException);
 }
 
 TEST(QovaTorDisabled, TextFormAndNoOpStartStop) {
