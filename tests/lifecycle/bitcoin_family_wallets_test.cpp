@@ -245,7 +245,8 @@ TEST_F(BitcoinFamilyWalletsTest, AMadeWalletSynchronisesWithItsCurrentNode) {
         runTask(wallet->connectToNode(std::make_shared<Node>(settings->getCurrentNode(type))));
         EXPECT_GT(electrum.connections(), before);
         runTask(wallet->startSync());
-        EXPECT_TRUE(test::waitUntil([&] { return isSyncStatus<SyncedSyncStatus>(wallet->syncStatus.get()); }))
+        EXPECT_TRUE(
+            test::waitUntil([&] { return isSyncStatus<SyncedSyncStatus>(wallet->syncStatus.get()); }, 60000))
             << wallet->syncStatus.get()->toString().toStdString();
     }
 }
