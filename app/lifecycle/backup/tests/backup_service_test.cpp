@@ -11,6 +11,7 @@
 #include "app_directory_scope.h"
 #include "file_search.h"
 #include "run_task.h"
+#include "thread_cpu_time.h"
 
 #include <atomic_file/atomic_file.h>
 #include <securestore/memory_secure_store.h>
@@ -31,7 +32,6 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <ctime>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -42,19 +42,13 @@ namespace {
 using test::fileBytes;
 using test::filesContaining;
 using test::runTask;
+using test::threadCpuMs;
 using test::writeFileBytes;
 
 const QString kApp = QStringLiteral("Corvane Wallet");
 
 QList<WalletType> offered() {
     return {WalletType::bitcoin, WalletType::dogecoin, WalletType::monero};
-}
-
-// Processor time this thread has used, in milliseconds.
-double threadCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
 }
 
 #ifdef QV_BACKUP_TESTS_ON_KEYRING
