@@ -56,6 +56,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <stdexcept>
 
 namespace qv::backup {
 namespace {
@@ -117,7 +118,8 @@ void installReactionEnvironment(QStringList* routes) {
 // One start of an installation in `dir`, with the window's service modules.
 StartedApp startInstallation(const QString& dir, const QString& scratch,
                              std::shared_ptr<SecureStorage> secure, QStringList* routes) {
-    qputenv("QOVA_WALLET_DIR", dir.toUtf8());
+    if (auto named = test::nameAppDirectory(dir); !named)
+        throw std::invalid_argument(named.message());
     installReactionEnvironment(routes);
     StartUpEnvironment environment;
     environment.secureStorage = std::move(secure);
