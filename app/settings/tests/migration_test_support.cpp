@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 namespace qv::test {
 namespace {
 
@@ -50,9 +52,12 @@ QStringList rows(const QString& table, const QStringList& skipped, const QString
 
 Installation::Installation(const QString& appDirName)
     : m_appDir(appDirName.isEmpty() ? m_dir.path() : m_dir.path() + QLatin1Char('/') + appDirName) {
-    EXPECT_TRUE(m_dir.isValid());
+    // Without its temporary folder the directory would be named at the root of the disk.
+    if (!m_dir.isValid())
+        throw std::runtime_error("no temporary directory: " + m_dir.errorString().toStdString());
     EXPECT_TRUE(QDir().mkpath(m_appDir));
-    qputenv("QOVA_WALLET_DIR", m_appDir.toUtf8());
+    if (auto named = nameAppDirectory(m_appDir); !named)
+        throw std::invalid_argument(named.message());
     setNodePasswordKeyStore(std::make_shared<InMemoryNodePasswordKeyStore>());
     initDb();
     prefs = qvprefs::Preferences::inMemory();
