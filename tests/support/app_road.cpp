@@ -16,6 +16,7 @@
 #include "ui/classic/seed/seed_verification_page.h"
 
 #include "app_directory_scope.h"
+#include "loopback_node.h"
 #include "run_task.h"
 #include "wait_until.h"
 
@@ -32,7 +33,6 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QTest>
-#include <QUrl>
 
 #include <algorithm>
 #include <cstdlib>
@@ -358,21 +358,18 @@ AppRoad::Options AppRoad::loopbackOptions(const QString& appDir, quint16 port) {
     o.appDir = appDir;
     o.onStep = [port](StartUpStep step) {
         if (step == StartUpStep::bootstrapOnline)
-            pointEveryCurrentNodeAt(*serviceRegistry().get<SettingsStore>(), QStringLiteral("127.0.0.1"),
-                                    port);
+            pointEveryCurrentNodeAt(*serviceRegistry().get<SettingsStore>(), port);
     };
     return o;
 }
 
-void pointEveryCurrentNodeAt(SettingsStore& settings, const QString& host, quint16 port) {
-    const QUrl uri(QStringLiteral("tcp://%1:%2").arg(host).arg(port));
+void pointEveryCurrentNodeAt(SettingsStore& settings, quint16 port) {
     for (const auto& [type, current] : settings.nodes.entries()) {
         if (isEvmWalletType(type))
             continue; // no EVM chain is built in: such a node can be neither chosen nor saved
         if (current.uriRaw().startsWith(QStringLiteral("127.0.0.1:")))
             continue; // one the test chose, kept over restarts
-        Node node = Node::fromUri(uri, type);
-        node.useSSL = false;
+        Node node = loopbackNode(port, type);
         node.save();
         settings.saveCurrentNode(node, type);
     }

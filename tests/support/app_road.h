@@ -117,8 +117,8 @@ private:
     QStringList m_pagesShown;
 };
 
-// Makes a new node tcp://host:port (no TLS) the current node of each wallet type whose current node is
-// not on 127.0.0.1 already, so that nothing the application starts by itself dials a public server.
-void pointEveryCurrentNodeAt(SettingsStore& settings, const QString& host, quint16 port);
+// Makes a new node tcp://127.0.0.1:port (no TLS) the current node of each wallet type whose current node
+// is not on 127.0.0.1 already, so that nothing the application starts by itself dials a public server.
+void pointEveryCurrentNodeAt(SettingsStore& settings, quint16 port);
 
 } // namespace qv::test
