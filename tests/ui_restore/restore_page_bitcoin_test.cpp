@@ -2,7 +2,6 @@
 // Electrum fake on loopback indexing a litecoind regtest chain; and the silent-payments date entry
 // through the same proxy's height table (mempool service off).
 
-#include "app_core/exception_handler.h"
 #include "core_services/block_heights.h"
 #include "lifecycle/wallet_restore_view_model.h"
 #include "proxies/proxy_globals.h"
@@ -32,7 +31,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTcpServer>
-#include <QTemporaryDir>
 #include <QTest>
 
 namespace qv {
@@ -50,11 +48,7 @@ const QString kElectrumPhrase =
 class RestorePageBitcoinTest : public test::BitcoinRestoreTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
         ASSERT_NO_FATAL_FAILURE(BitcoinRestoreTest::SetUp());
-        ExceptionHandlerEnvironment handler;
-        handler.errorFilePath = dir.filePath(QStringLiteral("error.txt"));
-        ExceptionHandler::install(std::move(handler));
         registry.registerFactoryParam<WalletRestoreChooseDerivationViewModel, QList<DerivationInfo>>(
             [](std::optional<QList<DerivationInfo>> infos) {
                 return std::make_shared<WalletRestoreChooseDerivationViewModel>(
@@ -64,7 +58,10 @@ protected:
         navigator = test::showNavigator(window, *table, {420, 900}, QStringLiteral("/"));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     }
-    void TearDown() override { delete navigator; }
+    void TearDown() override {
+        delete navigator;
+        BitcoinRestoreTest::TearDown();
+    }
 
     // The page on top of the navigator; the restore itself stops at the engine, which this build does
     // not serve yet, so the sequence ends in its failure state after the pick.
@@ -120,7 +117,6 @@ protected:
         return asked;
     }
 
-    QTemporaryDir dir;
     ServiceRegistry registry;
     std::unique_ptr<RouteTable> table;
     QWidget window;
