@@ -381,7 +381,8 @@ private:
         // The account's addresses (none for an account without any); all of them without an account.
         const QSet<QString>& of(std::optional<int> account) const;
     };
-    OwnAddresses ownAddressSets() const;
+    // Valid while the engine lives; rebuilt in place when the records change.
+    const OwnAddresses& ownAddressSets() const;
     // The last sets built and the records with the accounts they were built from.
     mutable std::optional<OwnAddresses> m_ownAddresses;
     mutable std::vector<std::pair<AddressRecordPtr, int>> m_ownAddressesOf;

@@ -93,7 +93,7 @@ QStringList ElectrumWalletBase::publicScriptHashes() const {
     return out;
 }
 
-ElectrumWalletBase::OwnAddresses ElectrumWalletBase::ownAddressSets() const {
+const ElectrumWalletBase::OwnAddresses& ElectrumWalletBase::ownAddressSets() const {
     // Every chunk of look-ups and every script check asks for the sets; they change only with the
     // records and their accounts (a record's address and type are fixed).
     const auto records = walletAddresses().allAddresses();
@@ -116,8 +116,8 @@ ElectrumWalletBase::OwnAddresses ElectrumWalletBase::ownAddressSets() const {
         out.byAccount[record->accountIndex].insert(record->address);
         out.all.insert(record->address);
     }
-    m_ownAddresses = out;
-    return out;
+    m_ownAddresses = std::move(out);
+    return *m_ownAddresses;
 }
 
 const QSet<QString>& ElectrumWalletBase::OwnAddresses::of(std::optional<int> account) const {
