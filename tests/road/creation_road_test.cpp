@@ -160,7 +160,8 @@ TEST_F(CreationRoadTest, PinWalletPhraseDashboardThenLoginToTheSameWallet) {
     const QString words = phrase.join(QLatin1Char(' '));
     EXPECT_TRUE(qvcommon::bip39::isValidMnemonic(words.toStdString()));
     ASSERT_NE(currentWallet(), nullptr);
-    EXPECT_EQ(currentWallet()->seed(), words);
+    // Compared without printing: a failure must not put the phrase in the log.
+    EXPECT_TRUE(currentWallet()->seed() == words) << "the wallet's phrase is not the one shown";
     ASSERT_TRUE(road.tap(WalletSeedPage::verifyButtonKey()));
     ASSERT_TRUE(road.waitForPage(QStringLiteral("seed_verification_page")));
     for (int step = 0; step < 2; ++step) {
@@ -212,7 +213,8 @@ TEST_F(CreationRoadTest, PinWalletPhraseDashboardThenLoginToTheSameWallet) {
     EXPECT_TRUE(first.expired()) << "the wallet was opened again from its files";
     EXPECT_EQ(currentWallet()->walletInfo()->name, kName);
     EXPECT_EQ(currentWallet()->type(), WalletType::bitcoin);
-    EXPECT_EQ(currentWallet()->seed(), words);
+    // Compared without printing: a failure must not put the phrase in the log.
+    EXPECT_TRUE(currentWallet()->seed() == words) << "the wallet's phrase is not the one shown";
     ASSERT_TRUE(test::waitUntil([&] { return labelText(DashboardStandInPage::addressKey()) == address; }));
     EXPECT_EQ(labelText(DashboardStandInPage::nameKey()), kName);
     road.shoot(QStringLiteral("16_dashboard_after_login"));

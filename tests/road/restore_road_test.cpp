@@ -272,7 +272,8 @@ TEST(RestoreRoad, DISABLED_SecondInstallation) {
     road.shoot(QStringLiteral("36_restored_dashboard"));
     const auto wallet = currentWallet();
     EXPECT_EQ(wallet->type(), WalletType::bitcoin);
-    EXPECT_EQ(wallet->seed(), first.value(QStringLiteral("phrase")).toString());
+    EXPECT_TRUE(wallet->seed() == first.value(QStringLiteral("phrase")).toString())
+        << "the restored phrase is not the one written down";
     EXPECT_TRUE(wallet->walletInfo()->isRecovery);
     ASSERT_NE(wallet->walletInfo()->getDerivationInfo(), nullptr);
     EXPECT_EQ(wallet->walletInfo()->getDerivationInfo()->derivationPath, QStringLiteral("m/84'/0'/0'"));
