@@ -5,10 +5,12 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "app_directory_scope.h"
 #include "wait_until.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +23,9 @@ namespace {
 TEST(AppLoader, StartsAppInTheWindow) {
     // App prepares its storage at start: keep it in a directory of the test's own.
     QTemporaryDir appDir;
-    qputenv("QOVA_WALLET_DIR", appDir.path().toUtf8());
+    ASSERT_TRUE(appDir.isValid());
+    ASSERT_TRUE(test::nameAppDirectory(appDir.path()));
+    const auto unname = qScopeGuard([] { qunsetenv("QOVA_WALLET_DIR"); });
     QStandardPaths::setTestModeEnabled(true);
     channels::LocalMessenger messenger;
     channels::LocalTextureRegistry textures;
@@ -39,13 +43,11 @@ TEST(AppLoader, StartsAppInTheWindow) {
     EXPECT_EQ(mark->accessibleName(), QStringLiteral("Corvane"));
 
     // App asks for the size once its start-up has prepared the storage and looked for Tor.
-    ASSERT_TRUE(test::waitUntil([&] { return window.minimumSize() == QSize(500, 700); }, 30000))
+    ASSERT_TRUE(test::waitUntil([&] { return window.minimumSize() == QSize(500, 700); }))
         << window.minimumSize().width() << "x" << window.minimumSize().height();
-    EXPECT_EQ(window.minimumSize(), QSize(500, 700));
     EXPECT_GE(window.width(), 500);
     EXPECT_GE(window.height(), 700);
     EXPECT_TRUE(QFile::exists(appDir.filePath(QStringLiteral("qova.db"))));
-    qunsetenv("QOVA_WALLET_DIR");
 }
 
 TEST(MainAppWindow, ClosingTheLastWindowEndsTheProgram) {

@@ -6,6 +6,7 @@
 #include "app_directory_scope.h"
 #include "file_search.h"
 #include "run_task.h"
+#include "wait_until.h"
 #include "start_up_test_support.h"
 
 #include <QCoroTimer>
@@ -38,9 +39,8 @@ public:
     QCoro::Task<> sync(StopRequest stop) override {
         ++runs;
         // The mark leaves the marker empty until the heartbeat's own thread first beats.
-        for (int waitedMs = 0; waitedMs < 10000 && !SyncDaemon::parseHeartbeat(test::fileText(m_markerPath));
-             waitedMs += 10)
-            co_await QCoro::sleepFor(10ms);
+        test::waitUntil([&] { return SyncDaemon::parseHeartbeat(test::fileText(m_markerPath)).has_value(); },
+                        10000);
         markerSeen = test::fileText(m_markerPath);
         stopSeen = stop && stop->load();
         if (fail)
@@ -84,12 +84,7 @@ protected:
         return test::runTask(backgroundSync(std::move(env)));
     }
 
-    void writeMarker(const QString& text) {
-        ASSERT_TRUE(QDir().mkpath(QFileInfo(markerPath()).absolutePath()));
-        QFile f(markerPath());
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(text.toUtf8());
-    }
+    void writeMarker(const QString& text) { test::writeFileBytes(markerPath(), text.toUtf8()); }
 
     QTemporaryDir dir;
     // No native side answers on it, as on this platform.

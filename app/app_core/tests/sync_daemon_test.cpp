@@ -285,8 +285,8 @@ TEST_F(SyncDaemonProcessTest, InstanceThatIgnoresTerminationIsKilledOnlyAfterThe
 TEST_F(SyncDaemonProcessTest, InstanceWithStaleHeartbeatIsNotSignalled) {
     startChild(QStringLiteral("slow"));
     SyncDaemon window(&messenger, fastOptions(dir.path()));
-    // The child's first beat comes from its own thread; the stale time must be written after it.
-    ASSERT_TRUE(test::waitUntil([&] { return !test::fileText(window.markerPath()).isEmpty(); }, 5000));
+    // The child reports ready once its first beat is in the marker, and "slow" beats again only after
+    // minutes: the stale time written here stays.
     writeFile(window.markerPath(), QDateTime::currentDateTime().addSecs(-6 * 60).toString(Qt::ISODateWithMs));
     EXPECT_TRUE(runTask(window.unmarkBackgroundSync()));
     EXPECT_FALSE(child.waitForFinished(500));

@@ -15,7 +15,6 @@
 #include "core_services/qova_tor_instance.h"
 #include "core_services/service_registry.h"
 #include "lifecycle/lifecycle_registrations.h"
-#include "lifecycle/wallet_loading_service.h"
 #include "lifecycle/wallet_manager.h"
 #include "settings/settings_store.h"
 #include "ui/classic/app_core/app_modules.h"

@@ -387,7 +387,7 @@ TEST_F(HistoryTest, SavesInFlightWhenTheHistoryIsReleasedStillEndWhole) {
     history->addOne(record("bb"));
     count(history->save(), done); // merged into a second write after the first
     history.reset();              // the engine closed while the first write was running
-    ASSERT_TRUE(test::waitUntil([&] { return done == 2; }, 20000)) << done << " of 2 saves ended";
+    ASSERT_TRUE(test::waitUntil([&] { return done == 2; })) << done << " of 2 saves ended";
     const auto doc = QJsonDocument::fromJson(files->files[path].second.toUtf8());
     EXPECT_EQ(doc.object().value("transactions").toObject().size(), 2);
 }

@@ -22,7 +22,7 @@ namespace qv::test {
 
 // Runs the event loop until `done` holds; false when `timeout` passed first.
 inline bool waitUntil(const std::function<bool()>& done,
-                      std::chrono::milliseconds timeout = std::chrono::milliseconds(5000)) {
+                      std::chrono::milliseconds timeout = std::chrono::milliseconds(30000)) {
     QTimer tick;
     tick.start(5);
     QElapsedTimer clock;

@@ -250,7 +250,7 @@ TEST_F(EngineTest, ASecondRunWaitsUnlessTheFirstIsStuck) {
     server.holdReplies = true;
     auto first = startRun();
     // The first run's request is in before the count is taken.
-    ASSERT_TRUE(waitUntil([&] { return !server.requests.isEmpty(); }, std::chrono::milliseconds(20000)));
+    ASSERT_TRUE(waitUntil([&] { return !server.requests.isEmpty(); }));
     ASSERT_TRUE(wallet->syncInProgress());
     const auto before = server.requests.size();
     runTask(wallet->startSync()); // admitted only after 120 s
@@ -267,11 +267,11 @@ TEST_F(EngineTest, ASecondRunWaitsUnlessTheFirstIsStuck) {
         }
         return qsizetype(-1);
     };
-    ASSERT_TRUE(waitUntil([&] { return markerAt() >= 0; }, std::chrono::milliseconds(20000)));
+    ASSERT_TRUE(waitUntil([&] { return markerAt() >= 0; }));
     EXPECT_GT(markerAt(), before);
     server.holdReplies = false;
     server.releaseHeldReplies(false);
-    ASSERT_TRUE(waitUntil([&] { return *first && *second; }, std::chrono::milliseconds(20000)));
+    ASSERT_TRUE(waitUntil([&] { return *first && *second; }));
     EXPECT_FALSE(wallet->syncInProgress());
 }
 

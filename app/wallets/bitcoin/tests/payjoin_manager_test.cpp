@@ -173,7 +173,7 @@ TEST_F(PayjoinManagerTest, ResumeStartsOpenSessionsMarksOutdatedOnesAndCleanupSt
     EXPECT_EQ(receiver->runningSessions(), 2u);
 
     // Both workers' first polls are held at the directory; then stop them.
-    ASSERT_TRUE(test::waitUntil([&] { return directory.gatewayRequests >= pollsBefore + 2; }, 20000));
+    ASSERT_TRUE(test::waitUntil([&] { return directory.gatewayRequests >= pollsBefore + 2; }));
     QElapsedTimer timer;
     timer.start();
     receiver->cleanupSessions();

@@ -11,6 +11,9 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 
+#include <QCoreApplication>
+#include <QThreadPool>
+
 #include <gtest/gtest.h>
 
 using namespace qv::quskan;
@@ -141,7 +144,7 @@ TEST_F(ScannerFixture, PacingBySpeedAndTimeout) {
     plugin->setClock([this] { return static_cast<double>(*handClockMs) / 1000.0; });
     const auto letFramesPass = [&] {
         const int shown = sources->framesShown;
-        return waitUntil([&] { return sources->framesShown - shown >= 12; }, 10000);
+        return waitUntil([&] { return sources->framesShown - shown >= 12; });
     };
     call("start", QVariantMap{{"speed", 1}, {"timeout", 500}});
     // Over 1300 ms: an analysis at once, then one with the first frame after each timeout has run
@@ -153,7 +156,7 @@ TEST_F(ScannerFixture, PacingBySpeedAndTimeout) {
     for (const auto& step : steps) {
         SCOPED_TRACE(step.atMs);
         handClockMs = startMs + step.atMs;
-        ASSERT_TRUE(waitUntil([&] { return seen.size() >= step.analyses; }, 10000)) << seen.size();
+        ASSERT_TRUE(waitUntil([&] { return seen.size() >= step.analyses; })) << seen.size();
         ASSERT_TRUE(letFramesPass());
         EXPECT_EQ(plugin->analysesStarted(), static_cast<int>(step.analyses));
         EXPECT_EQ(seen.size(), step.analyses);
@@ -169,7 +172,7 @@ TEST_F(ScannerFixture, PacingBySpeedAndTimeout) {
     const int before = plugin->analysesStarted();
     const int shownBefore = sources->framesShown;
     call("start", QVariantMap{{"speed", 2}});
-    ASSERT_TRUE(waitUntil([&] { return sources->framesShown - shownBefore >= 15; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return sources->framesShown - shownBefore >= 15; }));
     call("stop");
     EXPECT_EQ(plugin->analysesStarted() - before, sources->framesShown - shownBefore);
 }
@@ -211,8 +214,18 @@ TEST_F(ScannerFixture, FormatsAndScanWindow) {
     EXPECT_TRUE(formatsFromArgument({}).isEmpty());
 
     make({frameWith({{"windowed", {40, 40}}})});
+    // Some analyses have run and every one started has ended and handed back what it found: new ones
+    // start only from frames this thread handles, and it blocks until the pool is idle.
+    const auto analysesEnded = [&] {
+        const int before = plugin->analysesStarted();
+        if (!waitUntil([&] { return plugin->analysesStarted() >= before + 3; }))
+            return false;
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents();
+        return true;
+    };
     call("start", QVariantMap{{"speed", 2}, {"formats", QVariantList{1}}}); // Code 128 only
-    waitUntil([] { return false; }, 300);
+    ASSERT_TRUE(analysesEnded());
     EXPECT_TRUE(seen.empty());
     call("stop");
     call("start", QVariantMap{{"speed", 2}, {"formats", QVariantList{256, 0}}});
@@ -224,7 +237,7 @@ TEST_F(ScannerFixture, FormatsAndScanWindow) {
     EXPECT_TRUE(call("updateScanWindow", QVariantMap{{"rect", QVariant()}}).isNull());
     seen.clear();
     call("start", QVariantMap{{"speed", 2}});
-    waitUntil([] { return false; }, 300);
+    ASSERT_TRUE(analysesEnded());
     EXPECT_TRUE(seen.empty());
     call("stop");
 }

@@ -226,7 +226,7 @@ TEST_F(KitCheckboxesTest, ASwitchTapOnlyReportsAndTheNewValueAnimates) {
     EXPECT_GT(sw.position(), 0.0);
     EXPECT_LT(sw.position(), 1.0);
     animation->resume();
-    EXPECT_TRUE(test::waitUntil([&] { return sw.position() == 1.0; }, 30000));
+    EXPECT_TRUE(test::waitUntil([&] { return sw.position() == 1.0; }));
     EXPECT_EQ(sw.trackColor(), color(ColorRole::primary));
 }
 

@@ -112,7 +112,7 @@ TEST(KitListSections, CopyRowShowsCopiedForItsPeriod) {
     // The background cross-fades to the high container colour.
     EXPECT_TRUE(test::waitUntil(
         [widget] { return widget->backgroundColor() == ThemeX::color(ColorRole::surfaceContainerHigh); }));
-    EXPECT_TRUE(test::waitUntil([widget] { return !widget->isCopied(); }, 30000));
+    EXPECT_TRUE(test::waitUntil([widget] { return !widget->isCopied(); }));
     EXPECT_EQ(widget->titleText(), QStringLiteral("ADDRESS"));
     EXPECT_TRUE(test::waitUntil(
         [widget] { return widget->backgroundColor() == ThemeX::color(ColorRole::surfaceContainer); }));

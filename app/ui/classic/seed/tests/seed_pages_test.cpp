@@ -215,7 +215,7 @@ TEST_F(SeedPagesTest, TheQuizAsksOrdinalsAndTwoWrongChoicesReturnToThePhrase) {
         return false;
     }));
     // Once the bar has gone the quiz closes, back on the phrase.
-    EXPECT_TRUE(waitUntil([&] { return top<WalletSeedPage>() != nullptr; }, 30000));
+    EXPECT_TRUE(waitUntil([&] { return top<WalletSeedPage>() != nullptr; }));
 }
 
 TEST_F(SeedPagesTest, APassClearsTheReminderAndTheClosingButtonFollowsTheFlowAndType) {

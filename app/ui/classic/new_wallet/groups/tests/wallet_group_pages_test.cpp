@@ -220,7 +220,7 @@ TEST_P(WalletGroupLeaveTest, LeavingWhileThePhraseIsReadGoesNowhere) {
     else
         navigator->pushNamed(QStringLiteral("/pre_seed_page"));
     ASSERT_NE(lastDisplay, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return !lastDisplay->isFetchingMnemonic.get(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return !lastDisplay->isFetchingMnemonic.get(); }));
     QCoreApplication::processEvents();
     EXPECT_TRUE(newWalletPushes.empty());
     EXPECT_EQ(topName(), back ? QStringLiteral("first_route_page") : QStringLiteral("pre_seed_page"));
