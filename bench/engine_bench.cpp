@@ -12,6 +12,7 @@
 #include "core_services/xchacha20_file_utils.h"
 #include "electrum/fake_electrum_server.h"
 #include "test_electrum_wallet.h"
+#include "thread_cpu_time.h"
 
 #include "qvcommon/encoding.h"
 #include "wallets/bitcoin/addresses/address_encodings.h"
@@ -38,6 +39,7 @@ using qvcommon::Bytes;
 using namespace qv;
 using bench::finish;
 using bench::spinUntil;
+using qv::test::threadCpuMs;
 
 // QV_BENCH_ADDRESSES sets a smaller wallet for a quick look.
 const int kAddresses = qEnvironmentVariableIsSet("QV_BENCH_ADDRESSES")
@@ -116,14 +118,6 @@ void script(test::FakeElectrumServer& server) {
         server.setBalance(scriptHash, balance, 0);
     }
     server.setTip(kTip, QStringLiteral("00"));
-}
-
-// Processor time of the calling thread, in milliseconds: the engine, the local server and the bare
-// client all run on it, and it moves less than the wall clock when the machine is busy.
-double threadCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 struct Run {

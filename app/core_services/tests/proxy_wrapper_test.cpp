@@ -58,13 +58,14 @@ class ProxyRouting : public ::testing::Test {
 protected:
     void SetUp() override {
         m_previous = sharedTorInstance();
+        m_previousTimeout = ProxyWrapper::socksConnectTimeout();
         tor->socksPort = socks.port();
         setSharedTorInstance(tor);
         ProxyWrapper::setSocksConnectTimeout(kPatientProxy);
     }
     void TearDown() override {
         setSharedTorInstance(m_previous);
-        ProxyWrapper::setSocksConnectTimeout(kPatientProxy);
+        ProxyWrapper::setSocksConnectTimeout(m_previousTimeout);
     }
 
     FakeSocks5Server socks;
@@ -73,6 +74,7 @@ protected:
 
 private:
     QovaTorInstancePtr m_previous;
+    std::chrono::milliseconds m_previousTimeout{};
 };
 
 TEST_F(ProxyRouting, RequestsGoThroughTheProxyExactlyWhileTorIsStarted) {

@@ -34,6 +34,7 @@ class TorTorch : public ::testing::Test {
 protected:
     void SetUp() override {
         m_previous = sharedTorInstance();
+        m_previousTimeout = ProxyWrapper::socksConnectTimeout();
         options.port = test::freeLoopbackPort();
         options.cacheDirectory = m_cache.path();
         options.extraTorrcLines = {QStringLiteral("UseBridges 1"),
@@ -44,7 +45,7 @@ protected:
         if (torch)
             runTask(torch->stop());
         setSharedTorInstance(m_previous);
-        ProxyWrapper::setSocksConnectTimeout(60s);
+        ProxyWrapper::setSocksConnectTimeout(m_previousTimeout);
     }
 
     QovaTorInstance::Options options;
@@ -53,6 +54,7 @@ protected:
 private:
     QTemporaryDir m_cache;
     QovaTorInstancePtr m_previous;
+    std::chrono::milliseconds m_previousTimeout{};
 };
 
 TEST_F(TorTorch, StartWritesTheTorrcAndRunsTheDaemonOnce) {

@@ -146,7 +146,6 @@ struct CorruptCase {
 class CorruptPreferences : public PreferencesFile, public ::testing::WithParamInterface<CorruptCase> {};
 
 TEST_P(CorruptPreferences, IsMovedAsideOnceAndTheStoreStartsEmpty) {
-    QDir().mkpath(QFileInfo(path()).absolutePath());
     writeFileBytes(path(), GetParam().content);
     auto prefs = Preferences::open(path());
     ASSERT_TRUE(prefs->movedAsideTo());
@@ -184,7 +183,6 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST_F(PreferencesFile, ASecondCorruptFileInTheSameSecondGetsItsOwnName) {
-    QDir().mkpath(QFileInfo(path()).absolutePath());
     writeFileBytes(path(), "first");
     const QString first = *Preferences::open(path())->movedAsideTo();
     writeFileBytes(path(), "second");
@@ -195,7 +193,6 @@ TEST_F(PreferencesFile, ASecondCorruptFileInTheSameSecondGetsItsOwnName) {
 }
 
 TEST_F(PreferencesFile, AFileOfANewerFormatIsLeftAloneAndRefused) {
-    QDir().mkpath(QFileInfo(path()).absolutePath());
     const QByteArray newer = R"({"format":2,"values":{}})";
     writeFileBytes(path(), newer);
     EXPECT_THROW(Preferences::open(path()), StorageError);

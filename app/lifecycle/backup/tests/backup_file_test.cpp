@@ -1,6 +1,8 @@
 #include "core_services/qova_backup.h"
 #include "lifecycle/backup/backup_file.h"
 
+#include "file_search.h"
+
 #include <atomic_file/atomic_file.h>
 
 #include <qvcommon/cipher.h>
@@ -32,17 +34,8 @@ namespace {
 
 const QString kApp = QStringLiteral("Corvane Wallet");
 
-void put(const QString& path, const QByteArray& data) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(data);
-}
-
-QByteArray get(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using test::fileBytes;
+using test::writeFileBytes;
 
 QByteArray randomData(qint64 size) {
     QByteArray out(qsizetype(size), Qt::Uninitialized);
@@ -55,7 +48,7 @@ std::map<QString, QByteArray> treeOf(const QString& root) {
     QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         it.next();
-        out[QDir(root).relativeFilePath(it.filePath())] = get(it.filePath());
+        out[QDir(root).relativeFilePath(it.filePath())] = fileBytes(it.filePath());
     }
     return out;
 }
@@ -130,7 +123,7 @@ protected:
         if (edit)
             edit(m);
         const QString out = tmp.filePath("hand.zip");
-        std::vector<ZipEntry> outer{{"data.bin", get(dataPath)}, {"metadata.json", m.toJson()}};
+        std::vector<ZipEntry> outer{{"data.bin", fileBytes(dataPath)}, {"metadata.json", m.toJson()}};
         if (!readme.isEmpty())
             outer.push_back({"README.txt", readme.toUtf8()});
         writeZip(out, outer);
@@ -140,17 +133,17 @@ protected:
 
 TEST_F(BackupFileTest, RoundTripKeepsEveryFileButTheExcludedOnesAndLeavesNoPlaintext) {
     const QByteArray wallet = randomData(300000);
-    put(appDir() + "/qova.db", "database");
-    put(appDir() + "/.hidden", "h");
-    put(appDir() + "/README.txt", "top-level read-me");
-    put(appDir() + "/x.lock", "lock");
-    put(appDir() + "/preferences.json", "{}");
-    put(appDir() + "/qova.db-journal", "journal");
-    put(appDir() + "/qova.db-wal", "wal");
-    put(appDir() + "/wallets/monero/README.txt", "kept");
-    put(appDir() + "/wallets/bitcoin/w1/w1", wallet);
+    writeFileBytes(appDir() + "/qova.db", "database");
+    writeFileBytes(appDir() + "/.hidden", "h");
+    writeFileBytes(appDir() + "/README.txt", "top-level read-me");
+    writeFileBytes(appDir() + "/x.lock", "lock");
+    writeFileBytes(appDir() + "/preferences.json", "{}");
+    writeFileBytes(appDir() + "/qova.db-journal", "journal");
+    writeFileBytes(appDir() + "/qova.db-wal", "wal");
+    writeFileBytes(appDir() + "/wallets/monero/README.txt", "kept");
+    writeFileBytes(appDir() + "/wallets/bitcoin/w1/w1", wallet);
     QDir().mkpath(appDir() + "/empty_dir");
-    put(appDir() + "/~_BACKUP_TMP/stale", "from the last export");
+    writeFileBytes(appDir() + "/~_BACKUP_TMP/stale", "from the last export");
 
     const QString file = exportBackupFileV3(appDir(), "pw", dumps, kApp, "2.1.0",
                                             QDateTime(QDate(2025, 3, 9), QTime(14, 50, 12, 345)));
@@ -197,15 +190,15 @@ TEST_F(BackupFileTest, RoundTripKeepsEveryFileButTheExcludedOnesAndLeavesNoPlain
     EXPECT_FALSE(QFileInfo::exists(staging())) << "a failed restore leaves its staging folder";
 
     // A folder that exists is never taken (nor emptied) as the staging folder.
-    put(appDir() + "/~_restore/keep", "mine");
+    writeFileBytes(appDir() + "/~_restore/keep", "mine");
     EXPECT_THROW(importBackupFile(file, "pw", true, kApp, staging()), qvfile::FileError);
-    EXPECT_EQ(get(appDir() + "/~_restore/keep"), "mine");
+    EXPECT_EQ(fileBytes(appDir() + "/~_restore/keep"), "mine");
 }
 
 // The published primitives alone (OpenSSL's PBKDF2 and SHA-512, libsodium's BLAKE2b and XChaCha20-Poly1305)
 // read what the writer wrote.
 TEST_F(BackupFileTest, AnIndependentReaderDecryptsDataBinAndChecksEveryDigest) {
-    put(appDir() + "/qova.db", randomData(1000));
+    writeFileBytes(appDir() + "/qova.db", randomData(1000));
     const auto outer = readZip(exportBackupFileV3(appDir(), "pass word", dumps, kApp, "2.1.0"));
     ASSERT_EQ(outer.size(), 3u);
     const QJsonObject meta = QJsonDocument::fromJson(outer[1].data).object();
@@ -255,7 +248,7 @@ TEST_F(BackupFileTest, AnIndependentReaderDecryptsDataBinAndChecksEveryDigest) {
 TEST_F(BackupFileTest, ChunksAreTwentyFourMebibytesAndTheLastOneShorter) {
     const QString plain = tmp.filePath("plain");
     const QString data = tmp.filePath("out.bin");
-    put(plain, randomData(kChunkSize));
+    writeFileBytes(plain, randomData(kChunkSize));
     BackupMetadata one = encryptInChunks(plain, data, "pw");
     ASSERT_EQ(one.chunks.size(), 1u);
     EXPECT_EQ(one.chunks[0].length.encrypted, kChunkSize + 121);
@@ -272,7 +265,7 @@ TEST_F(BackupFileTest, ChunksAreTwentyFourMebibytesAndTheLastOneShorter) {
     EXPECT_EQ(BackupMetadata::fromJson(two.toJson()).toJson(), two.toJson());
 
     // A tampered second chunk is named by its number (counted from 1).
-    const QString file = assemble({{"big", get(plain)}}, "pw", [](BackupMetadata& m) {
+    const QString file = assemble({{"big", fileBytes(plain)}}, "pw", [](BackupMetadata& m) {
         m.chunks[1].sha512sum.encrypted = QString(128, 'a');
     });
     try {
@@ -296,7 +289,7 @@ TEST_F(BackupFileTest, ReorderedOrTruncatedChunksFailTheWholeDigestBeforeAnythin
     const QString dataPath = tmp.filePath("data.bin");
     const BackupMetadata made = encryptInChunks(innerPath, dataPath, "pw");
     ASSERT_EQ(made.chunks.size(), 2u);
-    const QByteArray data = get(dataPath);
+    const QByteArray data = fileBytes(dataPath);
     const qint64 first = made.chunks[0].length.encrypted;
     const QByteArray chunks[] = {data.left(qsizetype(first)), data.mid(qsizetype(first))};
     for (const QByteArray& chunk : chunks)
@@ -341,7 +334,7 @@ TEST_F(BackupFileTest, ChunksOpenAlikeWhetherDataBinIsStoredOrDeflated) {
     BackupMetadata made = encryptInChunks(innerPath, dataPath, "pw");
     made.qovaVersion = "1.0.0";
     ASSERT_EQ(made.chunks.size(), 2u);
-    const QByteArray data = get(dataPath);
+    const QByteArray data = fileBytes(dataPath);
     const qsizetype second = qsizetype(made.chunks[0].length.encrypted);
 
     struct Case {
@@ -381,7 +374,7 @@ TEST_F(BackupFileTest, ChunksOpenAlikeWhetherDataBinIsStoredOrDeflated) {
             }
             EXPECT_EQ(thrown, c.thrown);
             if (thrown.empty())
-                EXPECT_EQ(get(stagedFilesDir(staging()) + "/a"), a);
+                EXPECT_EQ(fileBytes(stagedFilesDir(staging()) + "/a"), a);
             else
                 EXPECT_FALSE(QFileInfo::exists(staging()));
         }
@@ -390,14 +383,14 @@ TEST_F(BackupFileTest, ChunksOpenAlikeWhetherDataBinIsStoredOrDeflated) {
 
 TEST_F(BackupFileTest, VersionDetection) {
     const QString f = tmp.filePath("f");
-    put(f, "");
+    writeFileBytes(f, "");
     EXPECT_THROW(getVersionFile(f), InvalidBackupException);
-    put(f, QByteArray(1, 2));
+    writeFileBytes(f, QByteArray(1, 2));
     EXPECT_EQ(getVersionFile(f), BackupVersion::v2);
     EXPECT_THROW(importBackupFile(f, "pw", true, kApp, fresh()), qova_backup::BadDataLength);
-    put(f, QByteArray(1, 1));
+    writeFileBytes(f, QByteArray(1, 1));
     EXPECT_EQ(getVersionFile(f), BackupVersion::v1);
-    put(f, "garbage");
+    writeFileBytes(f, "garbage");
     EXPECT_EQ(getVersionFile(f), BackupVersion::unknown);
     EXPECT_THROW(importBackupFile(f, "pw", true, kApp, fresh()), UnknownBackupVersionException);
     writeZip(f, {{"data.bin", "x"}});
@@ -472,16 +465,16 @@ TEST_F(BackupFileTest, ForeignApplicationIsRefusedUnlessTheCheckIsOff) {
         EXPECT_EQ(e.currentAppName(), kApp);
     }
     importBackupFile(file, "pw", false, kApp, fresh());
-    EXPECT_EQ(get(stagedFilesDir(staging()) + "/a"), "b");
+    EXPECT_EQ(fileBytes(stagedFilesDir(staging()) + "/a"), "b");
     const QString odd = assemble({{"a", "c"}}, "pw", {}, "Made by someone\n");
     importBackupFile(odd, "pw", true, kApp, fresh());
-    EXPECT_EQ(get(stagedFilesDir(staging()) + "/a"), "c");
+    EXPECT_EQ(fileBytes(stagedFilesDir(staging()) + "/a"), "c");
 }
 
 TEST_F(BackupFileTest, LegacyVersionsOneAndTwo) {
     const QString innerPath = tmp.filePath("legacy.zip");
     writeZip(innerPath, {{"README.txt", "top"}, {"wallets/w", "wallet"}, {"~_keychain_dump", "k"}});
-    const QByteArray inner = get(innerPath);
+    const QByteArray inner = fileBytes(innerPath);
     const auto view = [](const QByteArray& a) {
         return qvcommon::ByteView(reinterpret_cast<const std::uint8_t*>(a.constData()),
                                   std::size_t(a.size()));
@@ -489,7 +482,7 @@ TEST_F(BackupFileTest, LegacyVersionsOneAndTwo) {
 
     const QString v2 = tmp.filePath("v2.bin");
     const qvcommon::Bytes container = qova_backup::encrypt("pw", view(inner), false, 2);
-    put(v2, QByteArray(reinterpret_cast<const char*>(container.data()), qsizetype(container.size())));
+    writeFileBytes(v2, QByteArray(reinterpret_cast<const char*>(container.data()), qsizetype(container.size())));
     importBackupFile(v2, "pw", true, kApp, fresh());
     EXPECT_EQ((treeOf(stagedFilesDir(staging()))),
               (std::map<QString, QByteArray>{{"wallets/w", "wallet"}, {"~_keychain_dump", "k"}}));
@@ -510,9 +503,9 @@ TEST_F(BackupFileTest, LegacyVersionsOneAndTwo) {
     EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_AEAD_GET_TAG, 16, tag);
     EVP_CIPHER_CTX_free(ctx);
     const QString v1 = tmp.filePath("v1.bin");
-    put(v1, QByteArray(1, 1) + cipher + QByteArray(reinterpret_cast<char*>(tag), 16));
+    writeFileBytes(v1, QByteArray(1, 1) + cipher + QByteArray(reinterpret_cast<char*>(tag), 16));
     importBackupFile(v1, "pw", true, kApp, fresh());
-    EXPECT_EQ(get(stagedFilesDir(staging()) + "/README.txt"), "top") << "version 1 has no exclusions";
+    EXPECT_EQ(fileBytes(stagedFilesDir(staging()) + "/README.txt"), "top") << "version 1 has no exclusions";
     try {
         importBackupFile(v1, "wrong", true, kApp, fresh());
         FAIL() << "accepted";
