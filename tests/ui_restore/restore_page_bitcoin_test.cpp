@@ -98,21 +98,19 @@ protected:
     bool restoreUntilPicked(WalletRestorePage* page, const QString& phrase, const QString& choosePath = {}) {
         bool asked = false;
         start(page, phrase);
-        const bool ended = waitUntil(
-            [&] {
-                if (WalletRestoreChooseDerivationPage* choice = choicePage()) {
-                    asked = true;
-                    choice->ensureBuilt();
-                    for (DerivationCard* card : choice->findChildren<DerivationCard*>()) {
-                        if (card->lines().value(0) == choosePath) {
-                            card->click();
-                            break;
-                        }
+        const bool ended = waitUntil([&] {
+            if (WalletRestoreChooseDerivationPage* choice = choicePage()) {
+                asked = true;
+                choice->ensureBuilt();
+                for (DerivationCard* card : choice->findChildren<DerivationCard*>()) {
+                    if (card->lines().value(0) == choosePath) {
+                        card->click();
+                        break;
                     }
                 }
-                return page->derivationInfo().has_value() && !page->isBusy();
-            },
-            20000);
+            }
+            return page->derivationInfo().has_value() && !page->isBusy();
+        });
         EXPECT_TRUE(ended) << page->viewModel().state.get().text.toStdString();
         return asked;
     }
@@ -173,9 +171,9 @@ TEST_F(RestorePageBitcoinTest, AnUnreachableNodeShowsTheFailureAlert) {
     WalletRestorePage* page = openPage();
     ASSERT_NE(page, nullptr);
     start(page, kStandardOnly);
-    ASSERT_TRUE(waitUntil(
-        [&] { return window.findChild<QWidget*>(QStringLiteral("wallet_restore_failure_alert")) != nullptr; },
-        20000));
+    ASSERT_TRUE(waitUntil([&] {
+        return window.findChild<QWidget*>(QStringLiteral("wallet_restore_failure_alert")) != nullptr;
+    }));
     EXPECT_FALSE(page->isBusy());
     EXPECT_FALSE(page->derivationInfo().has_value());
     EXPECT_EQ(page->viewModel().state.get().kind, ExecutionState::Kind::failure);

@@ -6,8 +6,8 @@
 #include "app_directory_scope.h"
 #include "file_search.h"
 #include "run_task.h"
-#include "wait_until.h"
 #include "start_up_test_support.h"
+#include "wait_until.h"
 
 #include <QCoroTimer>
 #include <QDateTime>

@@ -482,7 +482,8 @@ TEST_F(BackupFileTest, LegacyVersionsOneAndTwo) {
 
     const QString v2 = tmp.filePath("v2.bin");
     const qvcommon::Bytes container = qova_backup::encrypt("pw", view(inner), false, 2);
-    writeFileBytes(v2, QByteArray(reinterpret_cast<const char*>(container.data()), qsizetype(container.size())));
+    writeFileBytes(v2,
+                   QByteArray(reinterpret_cast<const char*>(container.data()), qsizetype(container.size())));
     importBackupFile(v2, "pw", true, kApp, fresh());
     EXPECT_EQ((treeOf(stagedFilesDir(staging()))),
               (std::map<QString, QByteArray>{{"wallets/w", "wallet"}, {"~_keychain_dump", "k"}}));
