@@ -235,6 +235,22 @@ private:
     Interaction m_state = Interaction::normal;
 };
 
+KeyboardDoneButton::KeyboardDoneButton(QWidget* parent) : QPushButton(tr("Done"), parent) {
+    setObjectName(QStringLiteral("keyboard_done_button"));
+    setFlat(true);
+    setCursor(Qt::PointingHandCursor);
+    // Pressing it must not take the focus itself: it ends the editing of the field that has it.
+    setFocusPolicy(Qt::NoFocus);
+    const TextStyle style = ThemeX::current().textStyle(TextSlot::bodyMedium).withWeight(700);
+    setStyleSheet(QStringLiteral("QPushButton { %1 color: %2; background: transparent; border: none; "
+                                 "padding: 8px 24px 8px 0px; }")
+                      .arg(style.css(), cssColor(ThemeX::color(ColorRole::primary))));
+    connect(this, &QPushButton::clicked, this, [] {
+        if (QWidget* focused = QApplication::focusWidget())
+            focused->clearFocus();
+    });
+}
+
 namespace {
 bool g_accessibleNavigation = false;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The classic buttons: the main action button, its variant with a busy state, and the slide-to-confirm
-// control that commits payments and swaps.
+// The classic buttons: the main action button, its variant with a busy state, the slide-to-confirm
+// control that commits payments and swaps, and the "Done" button over a field.
 
 #include "ui/classic/kit/theme_definitions.h"
 
@@ -73,6 +73,14 @@ class RoundedIconButton : public QPushButton {
     Q_OBJECT
 public:
     RoundedIconButton(const QIcon& icon, std::function<void()> action, QWidget* parent = nullptr);
+};
+
+// "Done" over the focused field: a press takes the keyboard focus away from it (what closes an on-screen
+// keyboard elsewhere; here the field just stops taking keys).
+class KeyboardDoneButton : public QPushButton {
+    Q_OBJECT
+public:
+    explicit KeyboardDoneButton(QWidget* parent = nullptr);
 };
 
 class SlideKnob;

@@ -1,5 +1,6 @@
 #include "ui/classic/routing/navigator.h"
 
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -85,9 +86,19 @@ PageRoute Navigator::removeTop(const std::any& result, bool notify) {
     return std::move(top.route);
 }
 
+void Navigator::popLast() {
+    if (m_onPopLast && m_entries.size() == 1)
+        QTimer::singleShot(0, this, [this] {
+            if (m_onPopLast)
+                m_onPopLast();
+        });
+}
+
 bool Navigator::pop(std::any result) {
-    if (!canPop())
+    if (!canPop()) {
+        popLast();
         return false;
+    }
     const PageRoute popped = removeTop(result, true);
     notify([&](NavigatorObserver& o) { o.didPop(popped, currentRoute()); });
     emit routeChanged();
@@ -95,8 +106,10 @@ bool Navigator::pop(std::any result) {
 }
 
 bool Navigator::maybePop(std::any result) {
-    if (!canPop())
+    if (!canPop()) {
+        popLast();
         return false;
+    }
     const PageRoute& top = m_entries.back().route;
     if (top.onBackRequest && !top.onBackRequest())
         return false;

@@ -37,11 +37,15 @@ public:
 
     void pushNamed(const QString& name, std::any arguments = {}, RouteResult onResult = {});
     void push(PageRoute route, RouteResult onResult = {});
-    // Pops the top route, handing the result to its pusher; the last route stays.
+    // Pops the top route, handing the result to its pusher; the last route stays (and the handler of
+    // popping the last route runs, when one is set).
     bool pop(std::any result = {});
     // A back request: pops unless the top route's guard refuses.
     bool maybePop(std::any result = {});
     bool canPop() const { return m_entries.size() > 1; }
+    // What a pop or back request of the last route does instead of nothing: a navigator inside a sheet
+    // closes the sheet. It runs after the request has returned false.
+    void setOnPopLast(std::function<void()> handler) { m_onPopLast = std::move(handler); }
     // Replaces the top route; its pusher gets no result.
     void pushReplacementNamed(const QString& name, std::any arguments = {}, RouteResult onResult = {});
     // Removes routes from the top until `keep` accepts one (all of them when it accepts none), then
@@ -81,7 +85,10 @@ private:
     const PageRoute* routeBelowTop() const;
     void notify(const std::function<void(NavigatorObserver&)>& event);
 
+    void popLast();
+
     RouteGenerator m_generator;
+    std::function<void()> m_onPopLast;
     std::vector<Entry> m_entries;
     std::vector<NavigatorObserver*> m_observers;
 };

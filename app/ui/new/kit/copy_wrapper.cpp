@@ -1,0 +1,129 @@
+#include "ui/new/kit/copy_wrapper.h"
+
+#include "core/qt_timer_scheduler.h"
+#include "ui/classic/kit/ui_utils.h"
+
+#include <haptics/haptics.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QStyleHints>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace qv::newui {
+
+CopyWrapper::CopyWrapper(Options options, QWidget* parent)
+    : QWidget(parent), m_options(std::move(options)), m_longPress(new QTimer(this)) {
+    setObjectName(QStringLiteral("copy_wrapper"));
+    if (!m_options.scheduler && !reactive::defaultScheduler()) {
+        m_ownScheduler = std::make_unique<QtTimerScheduler>();
+        m_options.scheduler = m_ownScheduler.get();
+    }
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_longPress->setSingleShot(true);
+    m_longPress->setInterval(QGuiApplication::styleHints()->mousePressAndHoldInterval());
+    connect(m_longPress, &QTimer::timeout, this, [this] {
+        m_longPressFired = true;
+        if (m_options.longPressToCopy)
+            copy();
+    });
+    if (canCopy() && !m_options.actionBuilder) {
+        // One node for accessibility services: a button when copying is by tap, with the hint either way.
+        setAccessibleDescription(m_options.longPressToCopy ? tr("Long press to copy") : tr("Copy"));
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+    }
+    rebuild();
+}
+
+CopyWrapper::~CopyWrapper() {
+    *m_alive = false;
+}
+
+void CopyWrapper::rebuild() {
+    delete m_view;
+    m_view = nullptr;
+    if (m_options.actionBuilder) {
+        std::function<void()> action;
+        if (canCopy())
+            action = [this] { copy(); };
+        m_view = m_options.actionBuilder(m_copied, action);
+    } else if (m_options.builder) {
+        m_view = m_options.builder(m_copied);
+    }
+    if (!m_view)
+        return;
+    m_view->setParent(this);
+    layout()->addWidget(m_view);
+    m_view->show();
+    if (canCopy() && !m_options.actionBuilder) {
+        // The wrapper takes the presses that reach the view, also over its transparent parts.
+        m_view->installEventFilter(this);
+        for (QWidget* child : m_view->findChildren<QWidget*>())
+            child->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    // Announced as a live region while copied: screen readers hear the new look.
+    setAccessibleName(m_copied ? tr("Copied") : QString());
+}
+
+void CopyWrapper::copy() {
+    if (!m_options.clipboardData)
+        return;
+    kit::ClipboardUtil::setSensitiveDataToClipboard(*m_options.clipboardData, false);
+    qvhaptics::haptics().impact(qvhaptics::Impact::medium);
+    m_copied = true;
+    rebuild();
+    reactive::Scheduler* scheduler = m_options.scheduler ? m_options.scheduler : reactive::defaultScheduler();
+    // Each copy schedules its own reset, so the look ends 1.2 s after the first of quick copies.
+    scheduler->schedule(std::chrono::milliseconds(kCopiedMs), [this, alive = std::weak_ptr<bool>(m_alive)] {
+        if (auto a = alive.lock(); !a || !*a)
+            return;
+        if (!m_copied)
+            return;
+        m_copied = false;
+        rebuild();
+    });
+}
+
+bool CopyWrapper::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != m_view)
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            m_longPressFired = false;
+            m_longPress->start();
+        }
+        return true;
+    case QEvent::MouseButtonRelease:
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            const bool held = m_longPressFired;
+            m_longPress->stop();
+            if (!held && !m_options.longPressToCopy &&
+                m_view->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint()))
+                copy();
+        }
+        return true;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace qv::newui
+
+namespace qv::newui {
+
+void CopyWrapper::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if (canCopy() && !m_options.actionBuilder &&
+        (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        copy();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+} // namespace qv::newui

@@ -1,0 +1,319 @@
+#include "ui/new/kit/long_press_menu.h"
+
+#include "ui/classic/kit/ui_utils.h"
+#include "ui/new/kit/kit_style.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QGraphicsBlurEffect>
+#include <QGraphicsPixmapItem>
+#include <QGraphicsScene>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainterPath>
+#include <QPointer>
+#include <QStyleHints>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace qv::newui {
+
+namespace {
+
+constexpr qreal kSigma = 10;
+
+QImage blurred(const QPixmap& source, qreal radius) {
+    QGraphicsScene scene;
+    auto* item = new QGraphicsPixmapItem(source);
+    auto* blur = new QGraphicsBlurEffect;
+    blur->setBlurRadius(radius);
+    blur->setBlurHints(QGraphicsBlurEffect::QualityHint);
+    item->setGraphicsEffect(blur);
+    scene.addItem(item);
+    QImage out(source.size(), QImage::Format_ARGB32_Premultiplied);
+    out.setDevicePixelRatio(source.devicePixelRatio());
+    out.fill(Qt::transparent);
+    QPainter p(&out);
+    scene.render(&p, QRectF(QPointF(), QSizeF(source.size()) / source.devicePixelRatio()),
+                 QRectF(QPointF(), QSizeF(source.size()) / source.devicePixelRatio()));
+    return out;
+}
+
+// One action: icon and caption in the item's colour; one button for accessibility.
+class MenuItemButton : public QAbstractButton {
+public:
+    MenuItemButton(const LongPressMenuItem& item, QWidget* parent) : QAbstractButton(parent), m_item(item) {
+        setObjectName(QStringLiteral("long_press_menu_item_") + item.label);
+        setText(item.label);
+        setAccessibleName(item.label);
+        setFont(kitFont(14, 500));
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        trackKeyboardFocus(this);
+    }
+    QSize sizeHint() const override {
+        return {16 + 20 + 8 + fontMetrics().horizontalAdvance(text()) + 16,
+                12 + std::max(20, fontMetrics().height()) + 12};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor ink = m_item.color.value_or(themeColor(kit::ColorRole::onSurface));
+        if (isDown() || hasKeyboardFocus(this))
+            p.fillRect(rect(), withAlpha(ink, isDown() ? 40 : 20));
+        const QRectF icon(16, (height() - 20) / 2.0, 20, 20);
+        if (!m_item.iconPath.isEmpty())
+            paintTintedSvg(p, m_item.iconPath, icon, ink);
+        p.setPen(ink);
+        p.setFont(font());
+        p.drawText(QRectF(icon.right() + 8, 0, width() - icon.right() - 8 - 16, height()),
+                   Qt::AlignLeft | Qt::AlignVCenter, text());
+    }
+
+private:
+    LongPressMenuItem m_item;
+};
+
+} // namespace
+
+// ---- LongPressMenu ----
+
+LongPressMenu::LongPressMenu(QList<LongPressMenuItem> items, QWidget* parent)
+    : QWidget(parent), m_items(std::move(items)), m_column(new QWidget(this)),
+      m_grow(new QVariantAnimation(this)) {
+    setObjectName(QStringLiteral("long_press_menu"));
+    auto* column = new QVBoxLayout(m_column);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    for (const LongPressMenuItem& item : m_items) {
+        auto* button = new MenuItemButton(item, m_column);
+        connect(button, &QAbstractButton::clicked, this, [this, onTap = item.onTap] {
+            QPointer<LongPressMenu> self(this);
+            if (onTap)
+                onTap();
+            if (self && m_onChosen)
+                m_onChosen();
+        });
+        column->addWidget(button, 0, Qt::AlignLeft);
+    }
+    m_column->adjustSize();
+    // Collapsed until its first frame.
+    setFixedSize(m_column->sizeHint().width(), 0);
+    m_grow->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_grow, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& v) { setFixedHeight(v.toInt()); });
+}
+
+QSize LongPressMenu::sizeHint() const {
+    return m_column->sizeHint();
+}
+
+void LongPressMenu::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (m_shown)
+        return;
+    QTimer::singleShot(0, this, [this] {
+        m_shown = true;
+        const int full = m_column->sizeHint().height();
+        m_column->setGeometry(0, 0, width(), full);
+        const int ms = animationMs(kGrowMs);
+        if (ms <= 0) {
+            setFixedHeight(full);
+            return;
+        }
+        m_grow->setDuration(ms);
+        m_grow->setStartValue(0);
+        m_grow->setEndValue(full);
+        m_grow->start();
+    });
+}
+
+void LongPressMenu::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath body;
+    body.addRoundedRect(QRectF(rect()), 20, 20);
+    // The window behind is blurred already; the body adds a tint of the primary colour and a ground
+    // that keeps the items readable on any page.
+    p.fillPath(body, withAlpha(themeColor(kit::ColorRole::surfaceContainer), 200));
+    p.fillPath(body, withAlpha(themeColor(kit::ColorRole::primary), 60));
+    setMask(QRegion(body.toFillPolygon().toPolygon()));
+}
+
+// ---- LongPressFooter ----
+
+LongPressFooter::LongPressFooter(const QString& text, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("long_press_footer"));
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(12 + 12, 12 + 12, 12 + 12, 12 + 12);
+    outer->setSpacing(12);
+    outer->setAlignment(Qt::AlignCenter);
+    auto* icon = new QLabel(this);
+    QPixmap pm(18, 18);
+    pm.fill(Qt::transparent);
+    {
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        paintTintedSvg(p, QStringLiteral("assets/new-ui/info.svg"), QRectF(0, 0, 18, 18),
+                       themeColor(kit::ColorRole::onSurfaceVariant));
+    }
+    icon->setPixmap(pm);
+    outer->addWidget(icon);
+    QLabel* label = kitLabel(text, 12, 400, themeColor(kit::ColorRole::onSurfaceVariant),
+                             QStringLiteral("long_press_footer_text"), this);
+    label->setWordWrap(true);
+    // Wraps only when the line does not fit the card.
+    label->setMinimumWidth(std::min(label->fontMetrics().horizontalAdvance(text) + 2, 280));
+    outer->addWidget(label);
+}
+
+void LongPressFooter::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath card;
+    card.addRoundedRect(QRectF(rect()).adjusted(12, 12, -12, -12), 20, 20);
+    p.fillPath(card, withAlpha(themeColor(kit::ColorRole::surfaceContainer), 220));
+    p.fillPath(card, withAlpha(themeColor(kit::ColorRole::primary), 60));
+}
+
+// ---- LongPressPopup ----
+
+qreal LongPressPopup::blurRadius() {
+    // The Gaussian's sigma as a blur radius (sigma = 0.57735 r + 0.5).
+    return (kSigma - 0.5) / 0.57735;
+}
+
+LongPressPopup::LongPressPopup(QWidget* window, const QRect& childRect, const QPixmap& childCopy,
+                               LongPressMenu* menu, LongPressFooter* footer)
+    : QDialog(window, Qt::Dialog | Qt::FramelessWindowHint), m_childRect(childRect), m_childCopy(childCopy),
+      m_menu(menu), m_footer(footer) {
+    setObjectName(QStringLiteral("long_press_popup"));
+    setModal(true);
+    setAttribute(Qt::WA_TranslucentBackground);
+    m_blurred = blurred(window->grab(), blurRadius());
+    setGeometry(QRect(window->mapToGlobal(QPoint(0, 0)), window->size()));
+    m_menu->setParent(this);
+    m_menu->setOnChosen([this] { accept(); });
+    if (m_footer)
+        m_footer->setParent(this);
+    place();
+}
+
+void LongPressPopup::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    place();
+}
+
+void LongPressPopup::place() {
+    const int menuWidth = m_menu->width();
+    // Right of the middle: the right edges line up; otherwise the left edges.
+    const bool right = m_childRect.center().x() > width() / 2;
+    const int x = right ? m_childRect.right() + 1 - menuWidth : m_childRect.left();
+    m_menu->move(x, m_childRect.bottom() + 1 + 8);
+    if (m_footer) {
+        const int h = m_footer->sizeHint().height();
+        m_footer->setGeometry(0, height() - h, width(), h);
+    }
+}
+
+void LongPressPopup::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.drawImage(QPointF(0, 0), m_blurred);
+    p.drawPixmap(m_childRect.topLeft(), m_childCopy);
+}
+
+void LongPressPopup::mousePressEvent(QMouseEvent* event) {
+    const QPoint at = event->position().toPoint();
+    const bool inside = m_menu->geometry().contains(at) || (m_footer && m_footer->geometry().contains(at));
+    if (!inside)
+        reject();
+    event->accept();
+}
+
+// ---- LongPressPopupBuilder ----
+
+LongPressPopupBuilder::LongPressPopupBuilder(QWidget* child, MenuFactory menu, QString footerText,
+                                             bool tapToOpen, QWidget* parent)
+    : QWidget(parent), m_child(child), m_menu(std::move(menu)), m_footerText(std::move(footerText)),
+      m_tapToOpen(tapToOpen), m_hold(new QTimer(this)) {
+    setObjectName(QStringLiteral("long_press_popup_builder"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (m_child) {
+        layout->addWidget(m_child);
+        // Presses anywhere over the child, its transparent parts too, reach the builder first.
+        m_child->installEventFilter(this);
+        for (QWidget* w : m_child->findChildren<QWidget*>())
+            w->installEventFilter(this);
+        if (m_tapToOpen) {
+            m_child->setAttribute(Qt::WA_TransparentForMouseEvents);
+            setCursor(Qt::PointingHandCursor);
+        }
+    }
+    m_hold->setSingleShot(true);
+    m_hold->setInterval(QGuiApplication::styleHints()->mousePressAndHoldInterval());
+    connect(m_hold, &QTimer::timeout, this, [this] { open(); });
+}
+
+LongPressPopup* LongPressPopupBuilder::open() {
+    m_hold->stop();
+    QWidget* target = m_child ? m_child : this;
+    QWidget* w = window();
+    if (!w || !w->isVisible() || !m_menu)
+        return nullptr;
+    const QRect rect(target->mapTo(w, QPoint(0, 0)), target->size());
+    LongPressMenu* menu = m_menu();
+    if (!menu)
+        return nullptr;
+    LongPressFooter* footer = m_footerText.isEmpty() ? nullptr : new LongPressFooter(m_footerText);
+    auto* popup = new LongPressPopup(w, rect, target->grab(), menu, footer);
+    popup->setAttribute(Qt::WA_DeleteOnClose);
+    popup->open();
+    return popup;
+}
+
+bool LongPressPopupBuilder::eventFilter(QObject*, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+            m_hold->start();
+        break;
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseMove:
+        if (event->type() == QEvent::MouseButtonRelease ||
+            !(static_cast<QMouseEvent*>(event)->buttons() & Qt::LeftButton))
+            m_hold->stop();
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+void LongPressPopupBuilder::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton)
+        m_hold->start();
+    event->accept();
+}
+
+void LongPressPopupBuilder::mouseReleaseEvent(QMouseEvent* event) {
+    const bool held = !m_hold->isActive();
+    m_hold->stop();
+    if (event->button() == Qt::LeftButton && m_tapToOpen && !held &&
+        rect().contains(event->position().toPoint()))
+        open();
+    event->accept();
+}
+
+void LongPressPopupBuilder::contextMenuEvent(QContextMenuEvent* event) {
+    // The desktop's own way to ask for a view's actions.
+    open();
+    event->accept();
+}
+
+} // namespace qv::newui
