@@ -2,6 +2,7 @@
 // The app-wide store of what is current: the open wallet, the page on top of the root navigator and the
 // amount parser for the Bitcoin display unit. Opening another wallet goes through changeCurrentWallet.
 
+#include "app_core/amount_parsing_proxy.h"
 #include "app_core/authentication_store.h"
 #include "core/wallet_base.h"
 #include "settings/settings_enums.h"
@@ -18,17 +19,6 @@
 #include <optional>
 
 namespace qv {
-
-// Parses and formats amounts for one Bitcoin display unit; the store only replaces it when the unit
-// changes.
-class AmountParsingProxy {
-public:
-    explicit AmountParsingProxy(const BitcoinAmountDisplayMode* displayMode) : m_displayMode(displayMode) {}
-    const BitcoinAmountDisplayMode* displayMode() const { return m_displayMode; }
-
-private:
-    const BitcoinAmountDisplayMode* m_displayMode;
-};
 
 // The WalletConnect wallet kit as the store drives it when the current wallet changes.
 class WalletKitService {

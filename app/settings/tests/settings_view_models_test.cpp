@@ -3,6 +3,7 @@
 #include "settings/advanced_privacy_settings_view_model.h"
 #include "settings/choices_list_item.h"
 #include "settings/display_settings_view_model.h"
+#include "settings/fiat_disabled.h"
 #include "settings/preferences_key.h"
 #include "settings/seed_settings_view_model.h"
 #include "settings/trocador_providers_view_model.h"
@@ -20,6 +21,18 @@ namespace {
 using test::SettingsHarness;
 
 // ---- display ----
+
+TEST(FiatDisabled, FollowsTheFiatApiModeInsideComputedValues) {
+    SettingsHarness harness;
+    auto store = harness.load();
+    reactive::Computed<bool> disabled{[&] { return isFiatDisabled(*store); }};
+    const std::pair<const FiatApiMode*, bool> modes[] = {
+        {&FiatApiMode::disabled(), true}, {&FiatApiMode::torOnly(), false}, {&FiatApiMode::enabled(), false}};
+    for (const auto& [mode, expected] : modes) {
+        store->fiatApiMode.set(mode);
+        EXPECT_EQ(disabled.get(), expected) << mode->title().toStdString();
+    }
+}
 
 TEST(DisplaySettingsViewModel, ReadsAndWritesTheSettingsStore) {
     SettingsHarness harness;
