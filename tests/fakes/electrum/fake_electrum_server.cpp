@@ -88,7 +88,7 @@ quint16 FakeElectrumServer::port() const {
 
 int FakeElectrumServer::openConnections() const {
     return int(std::count_if(m_clients.begin(), m_clients.end(), [](const Client& c) {
-        return c.socket && c.socket->state() == QAbstractSocket::ConnectedState;
+        return !c.gone && c.socket && c.socket->state() == QAbstractSocket::ConnectedState;
     }));
 }
 
@@ -100,27 +100,42 @@ void FakeElectrumServer::accept(QTcpSocket* socket) {
         if (Client* client = clientFor(socket))
             onReadyRead(*client);
     });
+    // A write to a peer that hung up fires this from inside the write, while the read handler and the
+    // walks over the clients may still hold this client: it is only marked here, and removed later.
     QObject::connect(socket, &QAbstractSocket::disconnected, this, [this, socket] {
-        m_clients.remove_if([socket](const Client& c) { return c.socket == socket; });
+        for (auto& client : m_clients) {
+            if (client.socket == socket)
+                client.gone = true;
+        }
         socket->deleteLater();
+        QMetaObject::invokeMethod(this, &FakeElectrumServer::removeGoneClients, Qt::QueuedConnection);
     });
 }
 
 FakeElectrumServer::Client* FakeElectrumServer::clientFor(const QTcpSocket* socket) {
     for (auto& client : m_clients) {
-        if (client.socket == socket)
+        if (client.socket == socket && !client.gone)
             return &client;
     }
     return nullptr;
 }
 
+void FakeElectrumServer::removeGoneClients() {
+    m_clients.remove_if([](const Client& c) { return c.gone && c.reading == 0; });
+}
+
 void FakeElectrumServer::onReadyRead(Client& client) {
+    ++client.reading;
     client.buffer += client.socket->readAll();
-    for (qsizetype end = client.buffer.indexOf('\n'); end >= 0; end = client.buffer.indexOf('\n')) {
+    for (qsizetype end = client.buffer.indexOf('\n'); end >= 0 && !client.gone;
+         end = client.buffer.indexOf('\n')) {
         const QByteArray line = client.buffer.left(end);
         client.buffer.remove(0, end + 1);
         handleLine(client, line);
     }
+    // A removal that came while this ran (from a nested event loop) left the client in place.
+    if (--client.reading == 0 && client.gone)
+        QMetaObject::invokeMethod(this, &FakeElectrumServer::removeGoneClients, Qt::QueuedConnection);
 }
 
 void FakeElectrumServer::handleLine(Client& client, const QByteArray& line) {
@@ -277,7 +292,7 @@ void FakeElectrumServer::releaseHeldReplies(bool reversed) {
 }
 
 void FakeElectrumServer::send(Client& client, const QByteArray& bytes) {
-    if (!client.socket)
+    if (!client.socket || client.gone)
         return;
     if (splitBytes <= 0 && client.outgoing.isEmpty()) {
         client.socket->write(bytes);
@@ -290,7 +305,7 @@ void FakeElectrumServer::send(Client& client, const QByteArray& bytes) {
 
 // Writes the next piece and schedules the one after, so that each piece leaves in its own segment.
 void FakeElectrumServer::pump(Client& client) {
-    if (client.pumping || !client.socket)
+    if (client.pumping || !client.socket || client.gone)
         return;
     if (client.outgoing.isEmpty())
         return;
@@ -411,7 +426,7 @@ void FakeElectrumServer::sendRaw(const QByteArray& bytes) {
 }
 
 void FakeElectrumServer::disconnectClients() {
-    // Disconnecting removes the client from the list: walk a copy.
+    // A disconnection fires handlers that mark clients: walk the sockets, not the list.
     QList<QPointer<QTcpSocket>> sockets;
     for (const auto& client : m_clients)
         sockets.append(client.socket);

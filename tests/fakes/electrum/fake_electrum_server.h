@@ -133,6 +133,9 @@ private:
         bool headers = false;
         QSet<QString> scripthashes;
         bool pumping = false;
+        // Hung up: nothing more is read or written, and the entry goes once no read handler holds it.
+        bool gone = false;
+        int reading = 0;
     };
 
     void listen(quint16 port);
@@ -147,7 +150,10 @@ private:
     void notify(Client& client, const QString& method, const QJsonArray& params);
     // The data and text messages of one tweak request, in order.
     QList<QJsonObject> tweakMessages(const QJsonArray& params) const;
+    // The open client of this socket, if any.
     Client* clientFor(const QTcpSocket* socket);
+    // Removes the clients that hung up and that no read handler holds.
+    void removeGoneClients();
 
     std::unique_ptr<QTcpServer> m_server;
     std::list<Client> m_clients;
