@@ -23,6 +23,7 @@ namespace {
 const QString kHeadersSubscribe = QStringLiteral("blockchain.headers.subscribe");
 const QString kScripthashSubscribe = QStringLiteral("blockchain.scripthash.subscribe");
 const QString kTweaksSubscribe = QStringLiteral("blockchain.tweaks.subscribe");
+const QString kBatchKeyPrefix = QStringLiteral("batch_");
 
 // The document writer's text, written without building a document: a batch writes one per request.
 QString compactJson(const QJsonArray& array) {
@@ -230,7 +231,7 @@ QCoro::Task<QList<QJsonValue>> ElectrumClient::callBatchWithTimeout(QString meth
         co_return QList<QJsonValue>();
     const std::weak_ptr<bool> alive = m_alive;
     const int number = ++m_idCounter;
-    const QString key = QStringLiteral("batch_") + QString::number(number);
+    const QString key = kBatchKeyPrefix + QString::number(number);
     // {"jsonrpc":"2.0","method":M,"params":P,"id":"N-i"} for each request, in one line.
     const QString head = QStringLiteral("{\"jsonrpc\":\"2.0\",\"method\":") + jsonString(method) +
                          QStringLiteral(",\"params\":");
@@ -587,7 +588,7 @@ void ElectrumClient::failUnreadableReply(const ElectrumUnreadableReply& reply) {
     if (!reply.id)
         return; // a reply that names no request concerns none; timed requests time out
     const QString& number = *reply.id;
-    const QString key = reply.isBatch ? QStringLiteral("batch_") + number : number;
+    const QString key = reply.isBatch ? kBatchKeyPrefix + number : number;
     SocketTask* task = findTask(key);
     if (!task || task->isSubscription)
         return;
@@ -627,7 +628,29 @@ void ElectrumClient::handleValue(const QJsonValue& value) {
     if (id) {
         const QJsonValue result = object.value(QStringLiteral("result"));
         finish(*id, result.isUndefined() ? QJsonValue(QJsonValue::Null) : result);
+    } else if (const QJsonValue error = object.value(QStringLiteral("error"));
+               !error.isUndefined() && !error.isNull()) {
+        refuseOldestBatch();
     }
+}
+
+// Single requests go out well formed, so an error without an id is the refusal of a batch, given
+// one per batch in the order they were sent: it ends the oldest one at once instead of letting it wait
+// out its time.
+void ElectrumClient::refuseOldestBatch() {
+    std::optional<qint64> oldest;
+    for (const auto& [key, task] : m_tasks) {
+        if (task.batchSize <= 0 || !key.startsWith(kBatchKeyPrefix))
+            continue;
+        bool ok = false;
+        const qint64 number = QStringView(key).mid(kBatchKeyPrefix.size()).toLongLong(&ok);
+        if (ok && (!oldest || number < *oldest))
+            oldest = number;
+    }
+    if (!oldest)
+        return;
+    const QString key = kBatchKeyPrefix + QString::number(*oldest);
+    finishBatch(key, QList<QJsonValue>(findTask(key)->batchSize, QJsonValue(QJsonValue::Null)));
 }
 
 void ElectrumClient::handleBatchReply(const QJsonArray& reply) {
@@ -667,7 +690,7 @@ void ElectrumClient::handleBatchReply(const QJsonArray& reply) {
     }
     if (!lowest)
         return;
-    const QString key = QStringLiteral("batch_") + lowest->number;
+    const QString key = kBatchKeyPrefix + lowest->number;
     SocketTask* task = findTask(key);
     if (!task || task->batchSize <= 0)
         return;

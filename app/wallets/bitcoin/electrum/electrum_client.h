@@ -81,8 +81,9 @@ public:
     QCoro::Task<std::optional<QJsonValue>>
     callWithTimeout(QString method, QJsonArray params = {},
                     std::chrono::milliseconds timeout = defaultTimeout);
-    // One value per element (Undefined where the reply has none, null where the server rejected it);
-    // empty when not connected. Throws RequestFailedTimeoutException.
+    // One value per element (Undefined where the reply has none, null where the server rejected it, all
+    // null when it refused the whole batch); empty when not connected. Throws
+    // RequestFailedTimeoutException.
     QCoro::Task<QList<QJsonValue>> callBatchWithTimeout(QString method, QList<QJsonArray> paramsList,
                                                         std::chrono::milliseconds timeout);
     // Null when there is no socket.
@@ -144,6 +145,7 @@ private:
     void handleNotification(const QString& method, const QJsonArray& params);
     void finish(const QString& key, const QJsonValue& data);
     void finishBatch(const QString& key, const QList<QJsonValue>& data);
+    void refuseOldestBatch();
     void failUnreadableReply(const ElectrumUnreadableReply& reply);
     void registerTask(const QString& key, SocketTask task);
     void removeTask(const QString& key);

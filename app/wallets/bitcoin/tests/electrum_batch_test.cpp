@@ -98,7 +98,7 @@ TEST_F(ElectrumFixture, EmptyInputsSendNoBatch) {
 }
 
 TEST_F(ElectrumFixture, ABatchWithoutReplyTimesOutAndItsLateReplyChangesNothing) {
-    server.batchesSupported = false; // answers with one error object that names no batch
+    server.silent = [](const FakeElectrumServer::Request&) { return true; }; // an empty batch reply
     connectClient();
     QList<QJsonArray> params{QJsonArray{kA}, QJsonArray{kB}};
     EXPECT_THROW(runTask(client.callBatchWithTimeout(QStringLiteral("blockchain.scripthash.get_balance"),
@@ -108,7 +108,7 @@ TEST_F(ElectrumFixture, ABatchWithoutReplyTimesOutAndItsLateReplyChangesNothing)
     server.sendRaw(R"([{"jsonrpc":"2.0","result":{"confirmed":1},"id":"1-0"}])"
                    "\n");
     spin(50ms);
-    server.batchesSupported = true;
+    server.silent = {};
     server.setBalance(kA, 8, 0);
     const auto balances = runTask(client.getBatchBalance({kA}));
     EXPECT_EQ(balances[0].second.value(QStringLiteral("confirmed")).toInteger(), 8);
@@ -116,6 +116,30 @@ TEST_F(ElectrumFixture, ABatchWithoutReplyTimesOutAndItsLateReplyChangesNothing)
         server.lines.last(),
         QByteArray(
             R"([{"jsonrpc":"2.0","method":"blockchain.scripthash.get_balance","params":["aa"],"id":"2-0"}])"));
+}
+
+TEST_F(ElectrumFixture, ARefusedBatchEndsAtOnceWithNullElementsAndLeavesCallsAlone) {
+    // The refusal is one error object whose id is null, one per batch.
+    server.batchesSupported = false;
+    connectClient();
+    const auto first = start(client.callBatchWithTimeout(QStringLiteral("blockchain.scripthash.get_balance"),
+                                                         {QJsonArray{kA}, QJsonArray{kB}}, 10min));
+    const auto call = start(client.callWithTimeout(QStringLiteral("server.version"), {}, 10min));
+    const auto second = start(client.callBatchWithTimeout(QStringLiteral("blockchain.scripthash.get_history"),
+                                                          {QJsonArray{kC}}, 10min));
+    ASSERT_TRUE(waitUntil([&] { return first->done && call->done && second->done; }));
+    ASSERT_TRUE(first->value && second->value && call->value);
+    EXPECT_EQ(*first->value, (QList<QJsonValue>{QJsonValue::Null, QJsonValue::Null}));
+    EXPECT_EQ(*second->value, QList<QJsonValue>{QJsonValue::Null});
+    EXPECT_EQ(call->value->value_or(QJsonValue()).toArray().size(), 2);
+    EXPECT_EQ(client.pendingRequests(), 0);
+
+    // With no batch waiting, an error without an id disturbs nothing.
+    const auto ping = start(client.callWithTimeout(QStringLiteral("server.ping"), {}, 10min));
+    server.sendRaw(R"({"jsonrpc":"2.0","error":{"code":-32700,"message":"parse error"},"id":null})"
+                   "\n");
+    ASSERT_TRUE(waitUntil([&] { return ping->done; }));
+    EXPECT_TRUE(ping->value && ping->value->has_value());
 }
 
 TEST_F(ElectrumFixture, ABatchReplyNamingIndexesBeyondTheBatchIsBounded) {
