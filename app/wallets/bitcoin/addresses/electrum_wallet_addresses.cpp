@@ -51,6 +51,8 @@ ElectrumWalletAddresses::ElectrumWalletAddresses(ElectrumWalletAddressesParams p
       m_addressPageType(BitcoinAddressType::p2wpkh), m_address([this] { return computeAddress(); }) {
     if (!m_network)
         throw ArgumentException(QStringLiteral("An address book needs a network"));
+    m_recordsObserver = addressRecords.observe(
+        [this](const reactive::ListChange<AddressRecordPtr>& change) { onRecordsChanged(change); });
     const auto records = withoutDuplicates(p.initialAddresses);
     addressRecords.replace(records);
     std::vector<AddressRecordPtr> receive;
@@ -212,22 +214,71 @@ std::vector<AddressRecordPtr> ElectrumWalletAddresses::allAddresses() const {
     return addressRecords.values();
 }
 
+const QSet<QString>& ElectrumWalletAddresses::OwnAddressSets::of(std::optional<int> account) const {
+    static const QSet<QString> none;
+    if (!account)
+        return all;
+    const auto it = byAccount.find(*account);
+    return it == byAccount.end() ? none : it->second;
+}
+
+void ElectrumWalletAddresses::indexRecords(const std::vector<AddressRecordPtr>& records) {
+    for (const auto& r : records) {
+        if (!r)
+            continue;
+        ++m_held[r->address];
+        if (r->type == BitcoinAddressType::mweb)
+            continue;
+        m_own.accountOf.insert(r->address, r->accountIndex); // keeps an earlier record's account
+        m_own.byAccount[r->accountIndex].insert(r->address);
+        m_own.all.insert(r->address);
+    }
+}
+
+void ElectrumWalletAddresses::onRecordsChanged(const reactive::ListChange<AddressRecordPtr>& change) {
+    if (change.type == reactive::ListChangeType::splice && change.removed.empty()) {
+        indexRecords(change.added);
+        return;
+    }
+    m_held.clear();
+    m_own = {};
+    indexRecords(reactive::untracked([this]() -> const auto& { return addressRecords.values(); }));
+}
+
+// The views stay the filters of the records in their order, so the records an append adds go at
+// their ends; nothing already held is looked at again.
 void ElectrumWalletAddresses::addAddresses(const std::vector<AddressRecordPtr>& records) {
     Action action;
     std::vector<AddressRecordPtr> added;
-    QSet<QString> held;
-    for (const auto& r : addressRecords.values())
-        held.insert(r->address);
+    QSet<QString> adding;
     for (const auto& r : records) {
-        if (!r || held.contains(r->address))
+        if (!r || m_held.contains(r->address) || adding.contains(r->address))
             continue;
-        held.insert(r->address);
+        adding.insert(r->address);
         added.push_back(r);
     }
+    if (added.empty())
+        return;
+    const auto type = m_addressPageType.get();
+    std::vector<BaseAddressRecordPtr> selected;
+    std::vector<AddressRecordPtr> receive;
+    std::vector<AddressRecordPtr> change;
+    for (const auto& r : added) {
+        if (!isInCurrentAccount(*r))
+            continue;
+        if (type != BitcoinAddressType::p2sp && r->type == type)
+            selected.push_back(r);
+        if (r->isUsed())
+            continue;
+        if (!r->isHidden)
+            receive.push_back(r);
+        else if (changeViewAdmits(r->type))
+            change.push_back(r);
+    }
     addressRecords.append(std::move(added));
-    updateAddressesByMatch();
-    updateReceiveAddresses();
-    updateChangeAddresses();
+    selectedTypeAddresses.append(std::move(selected));
+    receiveAddressRecords.append(std::move(receive));
+    changeAddressRecords.append(std::move(change));
 }
 
 void ElectrumWalletAddresses::updateAddressesByMatch() {
@@ -759,7 +810,7 @@ BaseAddressRecordPtr ElectrumWalletAddresses::generateNewAddress(const QString& 
     QTimer::singleShot(0, &m_context, [this, record] {
         std::erase(m_pendingNew, record);
         Action action;
-        if (!addressRecords.contains(record))
+        if (!m_held.contains(record->address))
             addressRecords.push_back(record);
         updateAddressesByMatch();
     });

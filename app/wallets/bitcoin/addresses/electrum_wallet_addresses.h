@@ -17,6 +17,7 @@
 #include <qvreactive/observable_map.h>
 
 #include <QCoroTask>
+#include <QHash>
 #include <QObject>
 #include <QSet>
 
@@ -102,6 +103,18 @@ public:
 
     BitcoinAddressType addressPageType() const { return m_addressPageType.get(); }
     virtual std::vector<AddressRecordPtr> allAddresses() const;
+
+    // The records' non-MWEB addresses, kept up to date as records join and leave (a record's address,
+    // type and account are fixed once it is held): the engine checks thousands of scripts and
+    // transactions against them, and an added run of records must not cost a pass over all of them.
+    struct OwnAddressSets {
+        QHash<QString, int> accountOf; // the first record of an address decides
+        std::map<int, QSet<QString>> byAccount;
+        QSet<QString> all;
+        // The account's addresses (none for an account without any); all of them without an account.
+        const QSet<QString>& of(std::optional<int> account) const;
+    };
+    const OwnAddressSets& ownAddressSets() const { return m_own; }
 
     // --- set-up and views -----------------------------------------------------------------------
     QCoro::Task<void> init() override;
@@ -203,6 +216,13 @@ private:
     reactive::Observable<BitcoinAddressType> m_addressPageType;
     // Records handed out by generateNewAddress whose append is still waiting for the next turn.
     std::vector<AddressRecordPtr> m_pendingNew;
+    // Follow addressRecords: an append indexes only what it adds, any other change rebuilds.
+    void indexRecords(const std::vector<AddressRecordPtr>& records);
+    void onRecordsChanged(const reactive::ListChange<AddressRecordPtr>& change);
+    // Every address held in addressRecords, MWEB included, with the number of records holding it.
+    QHash<QString, int> m_held;
+    OwnAddressSets m_own;
+    reactive::Disposer m_recordsObserver;
     QObject m_context;
     reactive::Computed<QString> m_address;
 };

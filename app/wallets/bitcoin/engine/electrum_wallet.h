@@ -371,21 +371,10 @@ private:
     QCoro::Task<int> resolveTransactions(std::vector<HistoryEntry> entries);
     QCoro::Task<std::optional<btc::Transaction>> fetchParsed(QString hash);
     QCoro::Task<std::map<qint64, qint64>> fetchBlockTimestamps(QSet<qint64> heights);
-    // The wallet's non-MWEB addresses, kept while the records and their accounts stay the same:
-    // building them costs a pass over every record, too much to repeat for each of thousands of
-    // transactions or scripts.
-    struct OwnAddresses {
-        QHash<QString, int> accountOf; // the first record of an address decides
-        std::map<int, QSet<QString>> byAccount;
-        QSet<QString> all;
-        // The account's addresses (none for an account without any); all of them without an account.
-        const QSet<QString>& of(std::optional<int> account) const;
-    };
-    // Valid while the engine lives; rebuilt in place when the records change.
+    // The wallet's non-MWEB addresses, which the address book keeps as its records change.
+    using OwnAddresses = ElectrumWalletAddresses::OwnAddressSets;
+    // Valid while the address book lives; updated in place when its records change.
     const OwnAddresses& ownAddressSets() const;
-    // The last sets built and the records with the accounts they were built from.
-    mutable std::optional<OwnAddresses> m_ownAddresses;
-    mutable std::vector<std::pair<AddressRecordPtr, int>> m_ownAddressesOf;
     std::optional<int> accountForTransaction(const ElectrumTransactionBundle& bundle,
                                              const OwnAddresses& own) const;
     // The record of a resolved bundle, attributed to its account; `id` as for fromElectrumBundle.

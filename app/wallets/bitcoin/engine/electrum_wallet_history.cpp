@@ -94,38 +94,7 @@ QStringList ElectrumWalletBase::publicScriptHashes() const {
 }
 
 const ElectrumWalletBase::OwnAddresses& ElectrumWalletBase::ownAddressSets() const {
-    // Every chunk of look-ups and every script check asks for the sets; they change only with the
-    // records and their accounts (a record's address and type are fixed).
-    const auto records = walletAddresses().allAddresses();
-    const bool unchanged =
-        std::ranges::equal(records, m_ownAddressesOf, [](const AddressRecordPtr& r, const auto& known) {
-            return r == known.first && r->accountIndex == known.second;
-        });
-    if (unchanged && m_ownAddresses)
-        return *m_ownAddresses;
-    m_ownAddressesOf.clear();
-    m_ownAddressesOf.reserve(records.size());
-    for (const AddressRecordPtr& r : records)
-        m_ownAddressesOf.emplace_back(r, r->accountIndex);
-    OwnAddresses out;
-    for (const AddressRecordPtr& record : records) {
-        if (record->type == BitcoinAddressType::mweb)
-            continue;
-        if (!out.accountOf.contains(record->address))
-            out.accountOf.insert(record->address, record->accountIndex);
-        out.byAccount[record->accountIndex].insert(record->address);
-        out.all.insert(record->address);
-    }
-    m_ownAddresses = std::move(out);
-    return *m_ownAddresses;
-}
-
-const QSet<QString>& ElectrumWalletBase::OwnAddresses::of(std::optional<int> account) const {
-    static const QSet<QString> none;
-    if (!account)
-        return all;
-    const auto it = byAccount.find(*account);
-    return it == byAccount.end() ? none : it->second;
+    return walletAddresses().ownAddressSets();
 }
 
 std::shared_ptr<ElectrumTransactionInfo> ElectrumWalletBase::recordOf(const ElectrumTransactionBundle& bundle,

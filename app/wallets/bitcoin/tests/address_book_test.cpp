@@ -124,6 +124,64 @@ TEST_F(AddressBookTest, AddAddressesKeepsTheHeldRecord) {
     EXPECT_TRUE(held->name.isEmpty());
 }
 
+TEST_F(AddressBookTest, AddedRunsTouchOnlyThemselvesAndKeepTheViewsAndSets) {
+    auto p = bookParams();
+    test::prepareAccount(p, 1, {T::p2wpkh});
+    p.accountIndexes = {0, 1};
+    const auto book = initialisedBook(std::move(p));
+    // The items the list and its views hand their observers: a run appended must not resend the rest.
+    std::size_t touched = 0;
+    const auto count = [&](const auto& change) { touched += change.removed.size() + change.added.size(); };
+    const auto d1 = book->addressRecords.observe(count);
+    const auto d2 = book->selectedTypeAddresses.observe(count);
+    const auto d3 = book->receiveAddressRecords.observe(count);
+    const auto d4 = book->changeAddressRecords.observe(count);
+
+    constexpr int kRuns = 50;
+    constexpr int kRun = ElectrumWalletAddresses::discoveryRunLength;
+    std::vector<AddressRecordPtr> added;
+    for (int run = 0; run < kRuns; ++run) {
+        for (const bool change : {false, true}) {
+            const auto records = book->createNewAddresses(kRun, 0, change, 22 + run * kRun, T::p2wpkh);
+            book->addAddresses(records);
+            added.insert(added.end(), records.begin(), records.end());
+        }
+    }
+    // Another account's run joins the list and the sets but none of the current account's views.
+    const auto other = book->createNewAddresses(kRun, 1, false, 22, T::p2wpkh);
+    book->addAddresses(other);
+    // Each receive record is in the list, the page's type view and the receive view; each change
+    // record in the list, the type view and the change view.
+    EXPECT_EQ(touched, std::size_t(3 * 2 * kRuns * kRun + kRun));
+
+    // The views are what rebuilding them from every record gives.
+    const auto receive = book->receiveAddressRecords.values();
+    const auto change = book->changeAddressRecords.values();
+    const auto selected = book->selectedTypeAddresses.values();
+    book->updateReceiveAddresses();
+    book->updateChangeAddresses();
+    book->updateAddressesByMatch();
+    EXPECT_EQ(receive, book->receiveAddressRecords.values());
+    EXPECT_EQ(change, book->changeAddressRecords.values());
+    EXPECT_EQ(selected, book->selectedTypeAddresses.values());
+
+    const auto& own = book->ownAddressSets();
+    for (const auto& r : added) {
+        EXPECT_TRUE(own.of(0).contains(r->address));
+        EXPECT_EQ(own.accountOf.value(r->address, -1), 0);
+    }
+    for (const auto& r : other)
+        EXPECT_TRUE(own.of(1).contains(r->address) && own.all.contains(r->address));
+    EXPECT_EQ(own.all.size(), qsizetype(book->addressRecords.size()));
+
+    // A removal rebuilds them.
+    runTask(book->removeAddressesForAccount(1));
+    EXPECT_FALSE(book->ownAddressSets().byAccount.contains(1));
+    EXPECT_TRUE(book->ownAddressSets().of(1).isEmpty());
+    EXPECT_FALSE(book->ownAddressSets().all.contains(other.front()->address));
+    EXPECT_EQ(book->ownAddressSets().all.size(), qsizetype(book->addressRecords.size()));
+}
+
 TEST_F(AddressBookTest, RepairFlipsAWrongBranchOnceAndLeavesCheckedRecordsAlone) {
     const auto& main = btc::bitcoinMainnet();
     const HdNode change = test::accountNode(T::p2wpkh, 0, main).derive(1);
