@@ -1,6 +1,7 @@
 // The address book's set-up work on the UI thread: init of a new Bitcoin wallet, init of a wallet of
 // 2,000 stored records read from their JSON texts, the longest event-loop slice of the pass that
-// checks receive/change flags, and Electrum seed generation (mean and 99th percentile).
+// checks receive/change flags, adding 1,000, 10,000 and 100,000 receive addresses in discovery's runs
+// against deriving them, and Electrum seed generation (mean and 99th percentile).
 
 #include "core/app_database.h"
 #include "core/wallet_info.h"
@@ -132,6 +133,51 @@ void BM_RepairPassLongestSlice(benchmark::State& state) {
     state.counters["longest_slice_ms"] = longestMs;
 }
 BENCHMARK(BM_RepairPassLongestSlice)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Receive records added to an initialised wallet in the runs discovery adds them in, against deriving
+// the same runs. Adding must stay a small part of deriving, and its cost per address must not grow
+// with the addresses already held.
+void BM_AddReceiveAddresses(benchmark::State& state) {
+    const int count = int(state.range(0));
+    constexpr int run = ElectrumWalletAddresses::discoveryRunLength;
+    double deriveSeconds = 0;
+    double addSeconds = 0;
+    for (auto _ : state) {
+        BitcoinWalletAddresses book(params());
+        runToEnd(book.init());
+        const int first = int(book.receiveAddressRecords.size());
+        std::vector<std::vector<AddressRecordPtr>> runs;
+        QElapsedTimer clock;
+        clock.start();
+        for (int at = 0; at < count; at += run)
+            runs.push_back(
+                book.createNewAddresses(std::min(run, count - at), 0, false, first + at, T::p2wpkh));
+        const double derive = double(clock.nsecsElapsed()) / 1e9;
+        clock.restart();
+        for (const auto& records : runs)
+            book.addAddresses(records);
+        const double add = double(clock.nsecsElapsed()) / 1e9;
+        if (int(book.receiveAddressRecords.size()) != first + count) {
+            state.SkipWithError("not every address was added");
+            return;
+        }
+        state.SetIterationTime(add);
+        deriveSeconds += derive;
+        addSeconds += add;
+    }
+    const double n = double(state.iterations());
+    state.counters["add_us/address"] = addSeconds * 1e6 / n / double(count);
+    state.counters["derive_us/address"] = deriveSeconds * 1e6 / n / double(count);
+    state.counters["add/derive"] = addSeconds / deriveSeconds;
+}
+BENCHMARK(BM_AddReceiveAddresses)
+    ->ArgName("addresses")
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 QCoro::Task<QByteArray> systemRandom(int count) {
     const auto bytes = qvcommon::secureRandom(std::size_t(count));

@@ -1,9 +1,10 @@
 // The Bitcoin-family engine's heavy moments.
 // - A first synchronisation against the scripted Electrum server: 10,000 history entries over 500
-//   receive addresses, each transaction with its parent served for the fee. In batch mode the time to
-//   Synced and to an empty detail queue is set against a bare client that sends the same lines the
-//   engine sent (one after another, and all at once); in both modes the history file's bytes written
-//   are set against its final size.
+//   receive addresses (and 100,000 over 5,000), each transaction with its parent served for the fee.
+//   In batch mode the time to Synced and to an empty detail queue is set against a bare client that
+//   sends the same lines the engine sent (one after another, and all at once); in both modes the
+//   history file's bytes written are set against its final size, and the drain's time per entry is
+//   given.
 // - Saving the wallet file of 5,000 address records, set against encrypting and writing its text.
 
 #include "address_book_test_support.h"
@@ -30,6 +31,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <ctime>
 #include <memory>
 
@@ -41,27 +43,35 @@ using bench::finish;
 using bench::spinUntil;
 using qv::test::threadCpuMs;
 
-// QV_BENCH_ADDRESSES sets a smaller wallet for a quick look.
+// QV_BENCH_ADDRESSES sets a smaller wallet for a quick look (in place of the 500 addresses).
 const int kAddresses = qEnvironmentVariableIsSet("QV_BENCH_ADDRESSES")
                            ? qEnvironmentVariableIntValue("QV_BENCH_ADDRESSES")
                            : 500;
 constexpr int kPerAddress = 20;
 constexpr int kOutputsPerParent = 100;
-constexpr int kTip = 1000;
 
-// 10,000 payments, 20 to each of the first 500 p2wpkh receive addresses of account 0.
-void script(test::FakeElectrumServer& server) {
+// Above every block the history names (one block per 20 payments).
+int tipFor(int addresses) {
+    return std::max(1000, addresses * kPerAddress / 20 + 1);
+}
+
+// 20 payments to each of the first `addresses` p2wpkh receive addresses of account 0.
+void script(test::FakeElectrumServer& server, int addresses) {
     const auto& network = btc::bitcoinMainnet();
+    const int tip = tipFor(addresses);
     const HdNode branch = test::accountNode(BitcoinAddressType::p2wpkh, 0, network).derive(0);
-    std::vector<btc::Transaction> parents(kAddresses * kPerAddress / kOutputsPerParent);
+    std::vector<btc::Transaction> parents(std::size_t(addresses * kPerAddress / kOutputsPerParent));
     for (std::size_t p = 0; p < parents.size(); ++p) {
-        parents[p].inputs.push_back({Bytes(32, std::uint8_t(p + 1)), 0, Bytes{0x51}, 0xFFFFFFFFu, {}});
+        // Beyond 255 parents the high byte keeps them apart; below, the bytes are as they always were.
+        Bytes prevTxid(32, std::uint8_t(p + 1));
+        prevTxid[1] ^= std::uint8_t((p + 1) >> 8);
+        parents[p].inputs.push_back({prevTxid, 0, Bytes{0x51}, 0xFFFFFFFFu, {}});
         for (int o = 0; o < kOutputsPerParent; ++o)
             parents[p].outputs.push_back({100000, Bytes{0x00,
                                                         0x14,
                                                         std::uint8_t(p),
                                                         std::uint8_t(o),
-                                                        3,
+                                                        std::uint8_t(3 + (p >> 8)),
                                                         4,
                                                         5,
                                                         6,
@@ -81,10 +91,10 @@ void script(test::FakeElectrumServer& server) {
                                                         20}});
         const QString hex = QString::fromStdString(qvcommon::toHex(parents[p].serialize()));
         server.addTransaction(QString::fromStdString(parents[p].txidHex()), hex,
-                              QJsonObject{{"hex", hex}, {"time", 1600000000}, {"confirmations", kTip}});
+                              QJsonObject{{"hex", hex}, {"time", 1600000000}, {"confirmations", tip}});
     }
     int k = 0;
-    for (int a = 0; a < kAddresses; ++a) {
+    for (int a = 0; a < addresses; ++a) {
         const QString address = generateP2WPKHAddress(branch, a, network);
         const Bytes outputScript = btc::outputScriptOfAddress(address.toStdString(), network);
         const QString scriptHash = QString::fromStdString(btc::electrumScriptHash(outputScript));
@@ -107,7 +117,7 @@ void script(test::FakeElectrumServer& server) {
             server.addTransaction(txid, hex,
                                   QJsonObject{{"hex", hex},
                                               {"time", 1600000000 + height * 600},
-                                              {"confirmations", kTip - height + 1}});
+                                              {"confirmations", tip - height + 1}});
             history.append(QJsonObject{{"tx_hash", txid}, {"height", height}});
             unspent.append(
                 QJsonObject{{"tx_hash", txid}, {"tx_pos", 0}, {"value", 90000 + k}, {"height", height}});
@@ -117,7 +127,7 @@ void script(test::FakeElectrumServer& server) {
         server.setUnspent(scriptHash, unspent);
         server.setBalance(scriptHash, balance, 0);
     }
-    server.setTip(kTip, QStringLiteral("00"));
+    server.setTip(tip, QStringLiteral("00"));
 }
 
 struct Run {
@@ -160,12 +170,12 @@ struct Environment {
     QTemporaryDir dir;
 };
 
-std::optional<Run> syncOnce(bool batches, benchmark::State& state) {
+std::optional<Run> syncOnce(bool batches, int addresses, benchmark::State& state) {
     Environment env;
     QTemporaryDir& dir = env.dir;
     test::FakeElectrumServer server;
     server.batchesSupported = batches;
-    script(server);
+    script(server, addresses);
 
     qvbox::BoxStore::setWarningHandler([](const std::string&) {});
     auto boxes = std::make_unique<qvbox::BoxStore>(dir.filePath("boxes").toStdString());
@@ -246,9 +256,9 @@ struct Replay {
     double ms = 0;
     double cpuMs = 0;
 };
-std::optional<Replay> replay(const QList<QByteArray>& lines, bool pipelined) {
+std::optional<Replay> replay(const QList<QByteArray>& lines, int addresses, bool pipelined) {
     test::FakeElectrumServer server;
-    script(server);
+    script(server, addresses);
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, server.port());
     if (!spinUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }, 10'000))
@@ -285,15 +295,17 @@ std::optional<Replay> replay(const QList<QByteArray>& lines, bool pipelined) {
 // machine moves by a third.
 void BM_FirstSync(benchmark::State& state) {
     const bool batches = state.range(0) == 1;
+    const int addresses = state.range(1) == 500 ? kAddresses : int(state.range(1));
+    const double entries = double(addresses * kPerAddress);
     Run sum;
     double bare = 0;
     double barePipelined = 0;
     double bareCpu = 0;
     for (auto _ : state) {
-        const auto run = syncOnce(batches, state);
+        const auto run = syncOnce(batches, addresses, state);
         if (!run)
             return;
-        if (run->transactions != std::size_t(kAddresses * kPerAddress)) {
+        if (run->transactions != std::size_t(addresses * kPerAddress)) {
             state.SkipWithError("not every transaction was found");
             return;
         }
@@ -307,8 +319,8 @@ void BM_FirstSync(benchmark::State& state) {
         state.counters["lines"] = double(run->lines.size());
         if (!batches)
             continue;
-        const auto oneByOne = replay(run->lines, false);
-        const auto atOnce = replay(run->lines, true);
+        const auto oneByOne = replay(run->lines, addresses, false);
+        const auto atOnce = replay(run->lines, addresses, true);
         if (!oneByOne || !atOnce) {
             state.SkipWithError("the bare client's replay failed");
             return;
@@ -321,6 +333,9 @@ void BM_FirstSync(benchmark::State& state) {
     state.counters["synced_ms"] = sum.syncedMs / n;
     state.counters["drained_ms"] = sum.drainedMs / n;
     state.counters["run_ms"] = sum.runMs / n;
+    // The detail drain: from the end of the run to an empty queue, and all of it to drained, per entry.
+    state.counters["drain_us/entry"] = (sum.drainedMs - sum.runMs) * 1000.0 / n / entries;
+    state.counters["drained_us/entry"] = sum.drainedMs * 1000.0 / n / entries;
     if (!batches)
         return;
     state.counters["bare_ms"] = bare / n;
@@ -330,10 +345,16 @@ void BM_FirstSync(benchmark::State& state) {
     state.counters["drained/bare_cpu"] = sum.drainedCpuMs / bareCpu;
 }
 BENCHMARK(BM_FirstSync)
-    ->ArgName("batch")
-    ->Arg(1)
-    ->Arg(0)
+    ->ArgNames({"batch", "addresses"})
+    ->Args({1, 500})
+    ->Args({0, 500})
     ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstSync)
+    ->ArgNames({"batch", "addresses"})
+    ->Args({1, 5000})
+    ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
