@@ -1,0 +1,715 @@
+#include "wallet.h"
+
+#include "utils.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace Monero {
+
+namespace lib = monero_wallet::library;
+using detail::fromHex;
+using detail::LockedKey;
+using detail::logLine;
+using detail::toHex;
+using lib::LogLevel;
+using monero_wallet::EngineError;
+using monero_wallet::Key;
+
+namespace {
+
+const char* boolText(bool value) {
+    return value ? "true" : "false";
+}
+
+void logFiles(const std::string& path, const monero_wallet::WalletFiles& files) {
+    logLine(LogLevel::Trace, "wallet_path: " + path);
+    logLine(LogLevel::Trace, std::string("keys_file_exists: ") + boolText(files.keysFileExists) +
+                                 "  wallet_file_exists: " + boolText(files.walletFileExists));
+}
+
+bool parseKey(const std::string& text, LockedKey& key) {
+    return fromHex(text, key.get().data(), key.get().size());
+}
+
+} // namespace
+
+WalletListener::~WalletListener() = default;
+Wallet::~Wallet() = default;
+
+// ---- statics ----
+
+std::string Wallet::displayAmount(uint64_t amount) {
+    const unsigned point = lib::decimalPoint();
+    std::string digits = std::to_string(amount);
+    if (point == 0)
+        return digits;
+    if (digits.size() < point + 1)
+        digits.insert(0, point + 1 - digits.size(), '0');
+    digits.insert(digits.size() - point, 1, '.');
+    return digits;
+}
+
+uint64_t Wallet::amountFromString(const std::string& amount) {
+    const unsigned point = lib::decimalPoint();
+    const auto first = amount.find_first_not_of(" \t\n\r\f\v");
+    if (first == std::string::npos)
+        return 0;
+    std::string text = amount.substr(first, amount.find_last_not_of(" \t\n\r\f\v") - first + 1);
+    std::size_t fraction = 0;
+    const auto dot = text.find('.');
+    if (dot != std::string::npos) {
+        fraction = text.size() - dot - 1;
+        while (fraction > point && text.back() == '0') {
+            text.pop_back();
+            --fraction;
+        }
+        if (fraction > point)
+            return 0;
+        text.erase(dot, 1);
+    }
+    if (text.empty())
+        return 0;
+    text.append(point - fraction, '0');
+    uint64_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return 0;
+        const uint64_t digit = static_cast<uint64_t>(c - '0');
+        if (value > (std::numeric_limits<uint64_t>::max() - digit) / 10)
+            return 0;
+        value = value * 10 + digit;
+    }
+    return value;
+}
+
+uint64_t Wallet::amountFromDouble(double amount) {
+    // 18446744.073709551616 is the first amount past the largest one.
+    if (!std::isfinite(amount) || amount < 0 || amount >= 18446744.073709551616)
+        return 0;
+    char text[64];
+    const int written =
+        std::snprintf(text, sizeof text, "%.*f", static_cast<int>(lib::decimalPoint()), amount);
+    if (written <= 0 || written >= static_cast<int>(sizeof text))
+        return 0;
+    return amountFromString(text);
+}
+
+std::string Wallet::genPaymentId() {
+    std::array<unsigned char, 8> id{};
+    lib::randomBytes(id.data(), id.size());
+    return toHex(id);
+}
+
+bool Wallet::paymentIdValid(const std::string& paymentId) {
+    std::array<unsigned char, 32> bytes{};
+    return fromHex(paymentId, bytes.data(), 8) || fromHex(paymentId, bytes.data(), 32);
+}
+
+bool Wallet::addressValid(const std::string& address, NetworkType nettype) {
+    return lib::parseAddress(address, static_cast<monero_wallet::NetworkType>(nettype)).has_value();
+}
+
+bool Wallet::keyValid(const std::string& secretKey, const std::string& address, bool isViewKey,
+                      NetworkType nettype, std::string& error) {
+    const auto parsed = lib::parseAddress(address, static_cast<monero_wallet::NetworkType>(nettype));
+    if (!parsed) {
+        error = "Failed to parse address";
+        return false;
+    }
+    LockedKey key;
+    if (!parseKey(secretKey, key)) {
+        error = "Failed to parse key";
+        return false;
+    }
+    const auto pub = lib::publicKeyOf(key.get());
+    if (!pub) {
+        error = "failed to verify key";
+        return false;
+    }
+    if (*pub != (isViewKey ? parsed->viewPublicKey : parsed->spendPublicKey)) {
+        error = "key does not match address";
+        return false;
+    }
+    return true;
+}
+
+std::string Wallet::paymentIdFromAddress(const std::string& address, NetworkType nettype) {
+    const auto parsed = lib::parseAddress(address, static_cast<monero_wallet::NetworkType>(nettype));
+    if (!parsed || !parsed->paymentId)
+        return {};
+    return toHex(*parsed->paymentId);
+}
+
+uint64_t Wallet::maximumAllowedAmount() {
+    return std::numeric_limits<uint64_t>::max();
+}
+
+void Wallet::init(const char* argv0, const char* defaultLogBaseName, const std::string& logPath,
+                  bool console) {
+    lib::initLogging(argv0, defaultLogBaseName, logPath, console, 104850000, 50);
+}
+
+namespace {
+void logIn(LogLevel level, const std::string& category, const std::string& message) {
+    lib::log(level, category.empty() ? "WalletAPI" : category, message);
+}
+} // namespace
+
+void Wallet::debug(const std::string& category, const std::string& message) {
+    logIn(LogLevel::Debug, category, message);
+}
+void Wallet::info(const std::string& category, const std::string& message) {
+    logIn(LogLevel::Info, category, message);
+}
+void Wallet::warning(const std::string& category, const std::string& message) {
+    logIn(LogLevel::Warning, category, message);
+}
+void Wallet::error(const std::string& category, const std::string& message) {
+    logIn(LogLevel::Error, category, message);
+}
+
+// ---- construction and destruction ----
+
+WalletImpl::WalletImpl(NetworkType nettype, uint64_t kdfRounds)
+    : WalletImpl(monero_wallet::makeEngine(static_cast<monero_wallet::NetworkType>(nettype), kdfRounds, true),
+                 nettype) {}
+
+WalletImpl::WalletImpl(std::unique_ptr<monero_wallet::Engine> engine, NetworkType)
+    : m_wallet(std::move(engine)) {
+    m_refreshThreadDone = false;
+    m_wallet->setRefreshEnabled(false);
+    m_refreshIntervalMillis = 10000;
+    m_refreshThread = std::thread([this] { refreshThreadFunc(); });
+}
+
+WalletImpl::~WalletImpl() {
+    // Nothing may leave a destructor: an exception here would end the process.
+    try {
+        logLine(LogLevel::Info, "~WalletImpl");
+        pauseRefresh();
+        close(false);
+        stopRefresh();
+        if (WalletListener* listener = m_listener.load())
+            listener->onSetWallet(nullptr);
+        logLine(LogLevel::Info, "~WalletImpl finished");
+    } catch (...) {
+    }
+}
+
+// ---- status ----
+
+int WalletImpl::status() const {
+    std::lock_guard lock(m_statusMutex);
+    return m_status;
+}
+
+std::string WalletImpl::errorString() const {
+    std::lock_guard lock(m_statusMutex);
+    return m_errorString;
+}
+
+void WalletImpl::statusWithErrorString(int& status, std::string& errorString) const {
+    std::lock_guard lock(m_statusMutex);
+    status = m_status;
+    errorString = m_errorString;
+}
+
+void WalletImpl::setStatus(int status, const std::string& message) const {
+    std::lock_guard lock(m_statusMutex);
+    m_status = status;
+    m_errorString = message;
+}
+
+void WalletImpl::setStatusError(const std::string& message) const {
+    setStatus(Status_Error, message);
+}
+void WalletImpl::setStatusCritical(const std::string& message) const {
+    setStatus(Status_Critical, message);
+}
+void WalletImpl::clearStatus() const {
+    setStatus(Status_Ok, {});
+}
+
+bool WalletImpl::checkBackgroundSync(const std::string&) const {
+    clearStatus();
+    return false;
+}
+
+template <typename Function, typename Result>
+Result WalletImpl::getter(Function&& function, Result fallback) const {
+    try {
+        return function();
+    } catch (const std::exception& e) {
+        setStatusError(e.what());
+        return fallback;
+    }
+}
+
+// ---- creating ----
+
+bool WalletImpl::create(const std::string& path, const std::string& password, const std::string& language) {
+    clearStatus();
+    m_recoveringFromSeed = false;
+    m_recoveringFromDevice = false;
+    const auto files = lib::walletFiles(path);
+    logFiles(path, files);
+    if (files.keysFileExists || files.walletFileExists) {
+        const std::string message = "attempting to generate or restore wallet, but specified file(s) exist.  "
+                                    "Exiting to not risk overwriting.";
+        logLine(LogLevel::Error, message);
+        setStatusCritical(message);
+        return false;
+    }
+    try {
+        m_wallet->setSeedLanguage(language);
+        m_wallet->generateRandom(path, password);
+        m_password = password;
+        clearStatus();
+        return true;
+    } catch (const std::exception& e) {
+        logLine(LogLevel::Error, std::string("Error creating wallet: ") + e.what());
+        setStatusCritical(e.what());
+        return false;
+    }
+}
+
+bool WalletImpl::recoverFromKeysWithPassword(const std::string& path, const std::string& password,
+                                             const std::string& language, const std::string& address,
+                                             const std::string& viewKey, const std::string& spendKey) {
+    const auto parsed = lib::parseAddress(address, m_wallet->nettype());
+    if (!parsed) {
+        setStatusError("failed to parse address");
+        return false;
+    }
+    LockedKey spend;
+    const bool hasSpendKey = !spendKey.empty();
+    if (hasSpendKey && !parseKey(spendKey, spend)) {
+        setStatusError("failed to parse secret spend key");
+        return false;
+    }
+    LockedKey view;
+    const bool hasViewKey = !viewKey.empty();
+    if (!hasViewKey && !hasSpendKey) {
+        setStatusError("Neither view key nor spend key supplied, cancelled");
+        return false;
+    }
+    if (hasViewKey && !parseKey(viewKey, view)) {
+        setStatusError("failed to parse secret view key");
+        return false;
+    }
+    if (hasSpendKey) {
+        const auto pub = lib::publicKeyOf(spend.get());
+        if (!pub) {
+            setStatusError("failed to verify secret spend key");
+            return false;
+        }
+        if (*pub != parsed->spendPublicKey) {
+            setStatusError("spend key does not match address");
+            return false;
+        }
+    }
+    if (hasViewKey) {
+        const auto pub = lib::publicKeyOf(view.get());
+        if (!pub) {
+            setStatusError("failed to verify secret view key");
+            return false;
+        }
+        if (*pub != parsed->viewPublicKey) {
+            setStatusError("view key does not match address");
+            return false;
+        }
+    }
+    try {
+        if (hasSpendKey && hasViewKey) {
+            m_wallet->generateFromKeys(path, password, address, spend.get(), view.get());
+            logLine(LogLevel::Info, "Generated new wallet from spend key and view key");
+        } else if (hasViewKey) {
+            m_wallet->generateViewOnly(path, password, address, view.get());
+            logLine(LogLevel::Info, "Generated new view only wallet from keys");
+        } else {
+            m_wallet->generateFromRecoveryKey(path, password, spend.get());
+            setSeedLanguage(language);
+            logLine(LogLevel::Info,
+                    "Generated deterministic wallet from spend key with seed language: " + language);
+        }
+    } catch (const std::exception& e) {
+        setStatusError(std::string("failed to generate new wallet: ") + e.what());
+        return false;
+    }
+    m_password = password;
+    return true;
+}
+
+bool WalletImpl::recoverFromDevice(const std::string& path, const std::string& password,
+                                   const std::string& deviceName) {
+    clearStatus();
+    m_recoveringFromSeed = false;
+    m_recoveringFromDevice = true;
+    try {
+        m_wallet->restoreFromDevice(path, password, deviceName);
+        logLine(LogLevel::Info, "Generated new wallet from device: " + deviceName);
+    } catch (const std::exception& e) {
+        setStatusError(std::string("failed to generate new wallet: ") + e.what());
+        return false;
+    }
+    m_password = password;
+    return true;
+}
+
+bool WalletImpl::open(const std::string& path, const std::string& password) {
+    clearStatus();
+    m_recoveringFromSeed = false;
+    m_recoveringFromDevice = false;
+    try {
+        if (!lib::walletFiles(path).walletFileExists)
+            m_rebuildWalletCache = true;
+        m_wallet->setRingDatabase(lib::sharedRingDatabase(m_wallet->nettype()));
+        m_wallet->load(path, password);
+        m_password = password;
+    } catch (const std::exception& e) {
+        logLine(LogLevel::Error, std::string("Error opening wallet: ") + e.what());
+        setStatusCritical(e.what());
+    }
+    return status() == Status_Ok;
+}
+
+bool WalletImpl::recover(const std::string& path, const std::string& password, const std::string& mnemonic,
+                         const std::string& seedOffset) {
+    clearStatus();
+    if (mnemonic.empty()) {
+        logLine(LogLevel::Error, "Electrum seed is empty");
+        setStatusError("Electrum seed is empty");
+        return false;
+    }
+    m_recoveringFromSeed = true;
+    m_recoveringFromDevice = false;
+    auto seed = lib::decodeLegacySeed(mnemonic);
+    if (!seed) {
+        setStatusError("Electrum-style word list failed verification");
+        return false;
+    }
+    LockedKey key;
+    key.get() = seed->key;
+    seed->key.fill(0);
+    if (!seedOffset.empty())
+        key.get() = lib::decryptSeedKey(key.get(), seedOffset);
+    std::string language = seed->language;
+    if (language == "EnglishOld")
+        language = lib::englishLanguageName();
+    try {
+        m_wallet->setSeedLanguage(language);
+        m_wallet->generateFromRecoveryKey(path, password, key.get());
+        m_password = password;
+    } catch (const std::exception& e) {
+        setStatusCritical(e.what());
+    }
+    return status() == Status_Ok;
+}
+
+bool WalletImpl::recoverDeterministicWalletFromSpendKey(const std::string& path, const std::string& password,
+                                                        const std::string& language,
+                                                        const std::string& spendKey) {
+    clearStatus();
+    m_recoveringFromSeed = true;
+    m_recoveringFromDevice = false;
+    LockedKey spend;
+    if (!parseKey(spendKey, spend)) {
+        setStatusError("failed to parse secret spend key");
+        return false;
+    }
+    try {
+        m_wallet->generateFromRecoveryKey(path, password, spend.get());
+        setSeedLanguage(language);
+        m_password = password;
+    } catch (const std::exception& e) {
+        setStatusCritical(e.what());
+    }
+    return status() == Status_Ok;
+}
+
+bool WalletImpl::createWatchOnly(const std::string& path, const std::string& password,
+                                 const std::string& language) const {
+    clearStatus();
+    try {
+        auto viewOnly = monero_wallet::makeEngine(m_wallet->nettype(), 1, false);
+        viewOnly->setRefreshFromBlockHeight(m_wallet->refreshFromBlockHeight());
+        const auto files = lib::walletFiles(path);
+        logFiles(path, files);
+        if (files.keysFileExists || files.walletFileExists) {
+            const std::string message =
+                "attempting to generate view only wallet, but specified file(s) exist.  "
+                "Exiting to not risk overwriting.";
+            logLine(LogLevel::Error, message);
+            setStatusError(message);
+            return false;
+        }
+        try {
+            viewOnly->setSeedLanguage(language);
+            LockedKey view;
+            view.get() = m_wallet->secretViewKey();
+            viewOnly->generateViewOnly(path, password, m_wallet->address(0, 0), view.get());
+            m_wallet->copyViewOnlyStateTo(*viewOnly);
+            clearStatus();
+        } catch (const std::exception& e) {
+            logLine(LogLevel::Error, std::string("Error creating view only wallet: ") + e.what());
+            setStatusError(e.what());
+            return false;
+        }
+        // Writing the copied outputs is the last step; its failure is reported like the others.
+        viewOnly->store();
+        return true;
+    } catch (const std::exception& e) {
+        logLine(LogLevel::Error, std::string("Error creating view only wallet: ") + e.what());
+        setStatusError(e.what());
+        return false;
+    }
+}
+
+// ---- password, device, getters ----
+
+bool WalletImpl::setPassword(const std::string& password) {
+    if (checkBackgroundSync("cannot change password"))
+        return false;
+    clearStatus();
+    try {
+        m_wallet->changePassword(m_password, password);
+        m_password = password;
+    } catch (const std::exception& e) {
+        setStatusError(e.what());
+    }
+    return status() == Status_Ok;
+}
+
+const std::string& WalletImpl::getPassword() const {
+    return m_password;
+}
+
+bool WalletImpl::setDevicePin(const std::string& pin) {
+    clearStatus();
+    try {
+        m_wallet->setDevicePin(pin);
+    } catch (const std::exception& e) {
+        setStatusError(e.what());
+    }
+    return status() == Status_Ok;
+}
+
+bool WalletImpl::setDevicePassphrase(const std::string& passphrase) {
+    clearStatus();
+    try {
+        m_wallet->setDevicePassphrase(passphrase);
+    } catch (const std::exception& e) {
+        setStatusError(e.what());
+    }
+    return status() == Status_Ok;
+}
+
+std::string WalletImpl::getSeedLanguage() const {
+    return getter([&] { return m_wallet->seedLanguage(); }, std::string());
+}
+
+void WalletImpl::setSeedLanguage(const std::string& language) {
+    if (checkBackgroundSync("cannot set seed language"))
+        return;
+    m_wallet->setSeedLanguage(language);
+}
+
+std::string WalletImpl::address(uint32_t accountIndex, uint32_t addressIndex) const {
+    return getter([&] { return m_wallet->address(accountIndex, addressIndex); }, std::string());
+}
+
+std::string WalletImpl::path() const {
+    return getter([&] { return m_wallet->path(); }, std::string());
+}
+
+NetworkType WalletImpl::nettype() const {
+    return static_cast<NetworkType>(m_wallet->nettype());
+}
+
+std::string WalletImpl::integratedAddress(const std::string& paymentId) const {
+    std::array<unsigned char, 8> id{};
+    if (!fromHex(paymentId, id.data(), id.size()))
+        return {};
+    return getter([&] { return m_wallet->integratedAddress(id); }, std::string());
+}
+
+std::string WalletImpl::secretViewKey() const {
+    return getter([&] { return toHex(m_wallet->secretViewKey()); }, std::string());
+}
+std::string WalletImpl::publicViewKey() const {
+    return getter([&] { return toHex(m_wallet->publicViewKey()); }, std::string());
+}
+std::string WalletImpl::secretSpendKey() const {
+    return getter([&] { return toHex(m_wallet->secretSpendKey()); }, std::string());
+}
+std::string WalletImpl::publicSpendKey() const {
+    return getter([&] { return toHex(m_wallet->publicSpendKey()); }, std::string());
+}
+
+std::string WalletImpl::publicMultisigSignerKey() const {
+    try {
+        return toHex(m_wallet->multisigSignerKey());
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+std::string WalletImpl::filename() const {
+    return getter([&] { return m_wallet->cacheFileName(); }, std::string());
+}
+std::string WalletImpl::keysFilename() const {
+    return getter([&] { return m_wallet->keysFileName(); }, std::string());
+}
+
+Wallet::Device WalletImpl::getDeviceType() const {
+    return getter([&] { return static_cast<Device>(m_wallet->deviceType()); }, Device_Software);
+}
+
+bool WalletImpl::watchOnly() const {
+    return getter([&] { return m_wallet->watchOnly(); }, false);
+}
+
+void WalletImpl::setRefreshFromBlockHeight(uint64_t height) {
+    m_wallet->setRefreshFromBlockHeight(height);
+}
+uint64_t WalletImpl::getRefreshFromBlockHeight() const {
+    return m_wallet->refreshFromBlockHeight();
+}
+void WalletImpl::setRecoveringFromSeed(bool recoveringFromSeed) {
+    m_recoveringFromSeed = recoveringFromSeed;
+}
+void WalletImpl::setRecoveringFromDevice(bool recoveringFromDevice) {
+    m_recoveringFromDevice = recoveringFromDevice;
+}
+
+void WalletImpl::setSubaddressLookahead(uint32_t major, uint32_t minor) {
+    m_wallet->setSubaddressLookahead(major, minor);
+}
+
+uint64_t WalletImpl::estimateBlockChainHeight() const {
+    return getter([&] { return m_wallet->estimateBlockchainHeight(); }, uint64_t{0});
+}
+
+void WalletImpl::setListener(WalletListener* listener) {
+    m_listener = listener;
+}
+
+// ---- storing and closing ----
+
+void WalletImpl::stop() {
+    m_wallet->stop();
+}
+
+bool WalletImpl::store(const std::string& path) {
+    clearStatus();
+    const bool wasEnabled = m_wallet->refreshEnabled();
+    m_wallet->setRefreshEnabled(false);
+    m_wallet->stop();
+    m_refreshCV.notify_one();
+    std::lock_guard refreshLock(m_refreshMutex);
+    std::lock_guard passLock(m_refreshMutex2);
+    bool stored = true;
+    try {
+        if (path.empty())
+            m_wallet->store();
+        else
+            m_wallet->storeTo(path, m_password);
+    } catch (const std::exception& e) {
+        logLine(LogLevel::Error, std::string("Error saving wallet: ") + e.what());
+        setStatusError(e.what());
+        stored = false;
+    }
+    if (wasEnabled)
+        startRefresh();
+    return stored;
+}
+
+bool WalletImpl::close(bool store) {
+    logLine(LogLevel::Info, "closing wallet...");
+    try {
+        if (store) {
+            if (status() == Status_Critical)
+                logLine(LogLevel::Error, "Status_Critical - not saving wallet");
+            else
+                m_wallet->store();
+            logLine(LogLevel::Info, "wallet::store done");
+        }
+        logLine(LogLevel::Info, "Calling wallet::stop...");
+        m_wallet->stop();
+        logLine(LogLevel::Info, "wallet::stop done");
+        m_wallet->deinit();
+        clearStatus();
+        return true;
+    } catch (const std::exception& e) {
+        setStatusCritical(e.what());
+        logLine(LogLevel::Error, std::string("Error closing wallet: ") + e.what());
+        return false;
+    }
+}
+
+// ---- the refresh thread ----
+
+void WalletImpl::startRefresh() {
+    if (m_wallet->refreshEnabled())
+        return;
+    logLine(LogLevel::Debug, "startRefresh: refresh started/resumed...");
+    m_wallet->setRefreshEnabled(true);
+    m_refreshCV.notify_one();
+}
+
+void WalletImpl::pauseRefresh() {
+    logLine(LogLevel::Debug, "pauseRefresh: refresh paused...");
+    m_wallet->setRefreshEnabled(false);
+}
+
+void WalletImpl::stopRefresh() {
+    if (m_refreshThreadDone)
+        return;
+    m_wallet->setRefreshEnabled(false);
+    m_refreshThreadDone = true;
+    m_refreshCV.notify_one();
+    if (m_refreshThread.joinable())
+        m_refreshThread.join();
+}
+
+void WalletImpl::refreshThreadFunc() {
+    logLine(LogLevel::Trace, "refreshThreadFunc: starting refresh thread");
+    while (true) {
+        std::unique_lock lock(m_refreshMutex);
+        if (m_refreshThreadDone) {
+            logLine(LogLevel::Trace, "refreshThreadFunc: refresh thread stopped");
+            return;
+        }
+        logLine(LogLevel::Trace, "refreshThreadFunc: waiting for refresh...");
+        const int interval = m_refreshIntervalMillis;
+        if (interval > 0)
+            m_refreshCV.wait_for(lock, std::chrono::milliseconds(interval));
+        else
+            m_refreshCV.wait(lock);
+        logLine(LogLevel::Trace, "refreshThreadFunc: refresh lock acquired...");
+        logLine(LogLevel::Trace, std::string("refreshThreadFunc: m_refreshEnabled: ") +
+                                     (m_wallet->refreshEnabled() ? "1" : "0"));
+        logLine(LogLevel::Trace, "refreshThreadFunc: m_status: " + std::to_string(status()));
+        logLine(LogLevel::Trace, std::string("refreshThreadFunc: m_refreshShouldRescan: ") +
+                                     (m_refreshShouldRescan ? "1" : "0"));
+        if (m_wallet->refreshEnabled() && !m_refreshThreadDone) {
+            logLine(LogLevel::Trace, "refreshThreadFunc: refreshing...");
+            doRefresh();
+        }
+    }
+}
+
+void WalletImpl::doRefresh() {
+    m_refreshShouldRescan.exchange(false);
+    std::lock_guard passLock(m_refreshMutex2);
+    try {
+        m_wallet->refresh(false);
+    } catch (const std::exception& e) {
+        setStatusError(e.what());
+    }
+}
+
+} // namespace Monero

@@ -1,0 +1,117 @@
+#pragma once
+// The wallet object: one engine of the wallet library, its status, its refresh thread and its files.
+
+#include "wallet2_api.h"
+
+#include "monero_wallet/monero_engine.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+
+namespace Monero {
+
+class WalletManagerImpl;
+
+class WalletImpl : public Wallet {
+public:
+    WalletImpl(NetworkType nettype = MAINNET, uint64_t kdfRounds = 1);
+    // Over a given engine (the scripted one of the tests).
+    WalletImpl(std::unique_ptr<monero_wallet::Engine> engine, NetworkType nettype);
+    ~WalletImpl() override;
+
+    // Creating operations: one of them runs once, right after construction.
+    bool create(const std::string& path, const std::string& password, const std::string& language);
+    bool recoverFromKeysWithPassword(const std::string& path, const std::string& password,
+                                     const std::string& language, const std::string& address,
+                                     const std::string& viewKey, const std::string& spendKey);
+    bool recoverFromDevice(const std::string& path, const std::string& password,
+                           const std::string& deviceName);
+    bool open(const std::string& path, const std::string& password);
+    bool recover(const std::string& path, const std::string& password, const std::string& mnemonic,
+                 const std::string& seedOffset = {});
+    bool recoverDeterministicWalletFromSpendKey(const std::string& path, const std::string& password,
+                                                const std::string& language, const std::string& spendKey);
+    bool close(bool store = true);
+
+    std::string getSeedLanguage() const override;
+    void setSeedLanguage(const std::string& language) override;
+    int status() const override;
+    std::string errorString() const override;
+    void statusWithErrorString(int& status, std::string& errorString) const override;
+    bool setPassword(const std::string& password) override;
+    const std::string& getPassword() const override;
+    bool setDevicePin(const std::string& pin) override;
+    bool setDevicePassphrase(const std::string& passphrase) override;
+    std::string address(uint32_t accountIndex = 0, uint32_t addressIndex = 0) const override;
+    std::string path() const override;
+    NetworkType nettype() const override;
+    std::string integratedAddress(const std::string& paymentId) const override;
+    std::string secretViewKey() const override;
+    std::string publicViewKey() const override;
+    std::string secretSpendKey() const override;
+    std::string publicSpendKey() const override;
+    std::string publicMultisigSignerKey() const override;
+    void stop() override;
+    bool store(const std::string& path) override;
+    std::string filename() const override;
+    std::string keysFilename() const override;
+    bool createWatchOnly(const std::string& path, const std::string& password,
+                         const std::string& language) const override;
+    void setRefreshFromBlockHeight(uint64_t height) override;
+    uint64_t getRefreshFromBlockHeight() const override;
+    void setRecoveringFromSeed(bool recoveringFromSeed) override;
+    void setRecoveringFromDevice(bool recoveringFromDevice) override;
+    void setSubaddressLookahead(uint32_t major, uint32_t minor) override;
+    bool watchOnly() const override;
+    uint64_t estimateBlockChainHeight() const override;
+    void startRefresh() override;
+    void pauseRefresh() override;
+    void setListener(WalletListener* listener) override;
+    Device getDeviceType() const override;
+
+    // Not part of the abstract interface.
+    void setStatus(int status, const std::string& message) const;
+    void setStatusError(const std::string& message) const;
+    void setStatusCritical(const std::string& message) const;
+    void clearStatus() const;
+    // Refuses work on a background wallet or while background syncing; this build has neither.
+    bool checkBackgroundSync(const std::string& message) const;
+    bool recoveringFromSeed() const { return m_recoveringFromSeed; }
+    bool recoveringFromDevice() const { return m_recoveringFromDevice; }
+    bool rebuildWalletCache() const { return m_rebuildWalletCache; }
+
+private:
+    void refreshThreadFunc();
+    void doRefresh();
+    void stopRefresh();
+    // A getter's library error becomes Status_Error and the fallback instead of leaving the layer.
+    template <typename Function, typename Result> Result getter(Function&& function, Result fallback) const;
+
+    std::unique_ptr<monero_wallet::Engine> m_wallet;
+    mutable std::mutex m_statusMutex;
+    mutable int m_status = Status_Ok;
+    mutable std::string m_errorString;
+    std::string m_password;
+    std::atomic<WalletListener*> m_listener{nullptr};
+    std::atomic<bool> m_refreshThreadDone{false};
+    std::atomic<int> m_refreshIntervalMillis{10000};
+    std::atomic<bool> m_refreshShouldRescan{false};
+    std::mutex m_refreshMutex;
+    std::mutex m_refreshMutex2;
+    std::condition_variable m_refreshCV;
+    std::thread m_refreshThread;
+    std::atomic<bool> m_recoveringFromSeed{false};
+    std::atomic<bool> m_recoveringFromDevice{false};
+    std::atomic<bool> m_synchronized{false};
+    std::atomic<bool> m_rebuildWalletCache{false};
+    std::atomic<bool> m_isConnected{false};
+    std::optional<std::pair<std::string, std::string>> m_daemonLogin;
+};
+
+} // namespace Monero

@@ -1,0 +1,154 @@
+#pragma once
+// The Monero object layer: abstract classes that the C API reaches through their virtual slots and a few
+// statics. Operations are declared in their fixed order; the ones not built yet are added in place.
+
+#include <cstdint>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace Monero {
+
+enum NetworkType : int32_t { MAINNET = 0, TESTNET = 1, STAGENET = 2 };
+
+struct Wallet;
+
+// Receives a wallet's events; provided by the caller, who owns it.
+struct WalletListener {
+    virtual ~WalletListener() = 0;
+    // The wallet that now reports to this listener, or null when that wallet is gone.
+    virtual void onSetWallet(Wallet* wallet) = 0;
+};
+
+struct Wallet {
+    enum Device : int32_t { Device_Software = 0, Device_Ledger = 1, Device_Trezor = 2 };
+    enum Status : int32_t { Status_Ok = 0, Status_Error = 1, Status_Critical = 2 };
+
+    virtual ~Wallet() = 0;
+    virtual std::string getSeedLanguage() const = 0;
+    virtual void setSeedLanguage(const std::string& language) = 0;
+    virtual int status() const = 0;
+    virtual std::string errorString() const = 0;
+    virtual void statusWithErrorString(int& status, std::string& errorString) const = 0;
+    virtual bool setPassword(const std::string& password) = 0;
+    virtual const std::string& getPassword() const = 0;
+    virtual bool setDevicePin(const std::string& pin) = 0;
+    virtual bool setDevicePassphrase(const std::string& passphrase) = 0;
+    virtual std::string address(uint32_t accountIndex = 0, uint32_t addressIndex = 0) const = 0;
+    virtual std::string path() const = 0;
+    virtual NetworkType nettype() const = 0;
+    virtual std::string integratedAddress(const std::string& paymentId) const = 0;
+    virtual std::string secretViewKey() const = 0;
+    virtual std::string publicViewKey() const = 0;
+    virtual std::string secretSpendKey() const = 0;
+    virtual std::string publicSpendKey() const = 0;
+    virtual std::string publicMultisigSignerKey() const = 0;
+    virtual void stop() = 0;
+    virtual bool store(const std::string& path) = 0;
+    virtual std::string filename() const = 0;
+    virtual std::string keysFilename() const = 0;
+    virtual bool createWatchOnly(const std::string& path, const std::string& password,
+                                 const std::string& language) const = 0;
+    virtual void setRefreshFromBlockHeight(uint64_t height) = 0;
+    virtual uint64_t getRefreshFromBlockHeight() const = 0;
+    virtual void setRecoveringFromSeed(bool recoveringFromSeed) = 0;
+    virtual void setRecoveringFromDevice(bool recoveringFromDevice) = 0;
+    virtual void setSubaddressLookahead(uint32_t major, uint32_t minor) = 0;
+    virtual bool watchOnly() const = 0;
+    virtual uint64_t estimateBlockChainHeight() const = 0;
+    virtual void startRefresh() = 0;
+    virtual void pauseRefresh() = 0;
+    virtual void setListener(WalletListener* listener) = 0;
+    virtual Device getDeviceType() const = 0;
+
+    static std::string displayAmount(uint64_t amount);
+    static uint64_t amountFromString(const std::string& amount);
+    static uint64_t amountFromDouble(double amount);
+    static std::string genPaymentId();
+    static bool paymentIdValid(const std::string& paymentId);
+    static bool addressValid(const std::string& address, NetworkType nettype);
+    static bool keyValid(const std::string& secretKey, const std::string& address, bool isViewKey,
+                         NetworkType nettype, std::string& error);
+    static std::string paymentIdFromAddress(const std::string& address, NetworkType nettype);
+    static uint64_t maximumAllowedAmount();
+    static void init(const char* argv0, const char* defaultLogBaseName, const std::string& logPath = {},
+                     bool console = false);
+    static void debug(const std::string& category, const std::string& message);
+    static void info(const std::string& category, const std::string& message);
+    static void warning(const std::string& category, const std::string& message);
+    static void error(const std::string& category, const std::string& message);
+};
+
+// The one manager through which wallets come and go. It has no virtual destructor: it is never deleted.
+struct WalletManager {
+    virtual Wallet* createWallet(const std::string& path, const std::string& password,
+                                 const std::string& language, NetworkType nettype,
+                                 uint64_t kdfRounds = 1) = 0;
+    virtual Wallet* openWallet(const std::string& path, const std::string& password, NetworkType nettype,
+                               uint64_t kdfRounds = 1, WalletListener* listener = nullptr) = 0;
+    virtual Wallet* recoveryWallet(const std::string& path, const std::string& password,
+                                   const std::string& mnemonic, NetworkType nettype = MAINNET,
+                                   uint64_t restoreHeight = 0, uint64_t kdfRounds = 1,
+                                   const std::string& seedOffset = {}) = 0;
+    virtual Wallet* recoveryWallet(const std::string& path, const std::string& mnemonic, NetworkType nettype,
+                                   uint64_t restoreHeight = 0) = 0;
+    virtual Wallet* createWalletFromKeys(const std::string& path, const std::string& password,
+                                         const std::string& language, NetworkType nettype,
+                                         uint64_t restoreHeight, const std::string& addressString,
+                                         const std::string& viewKeyString,
+                                         const std::string& spendKeyString = {}, uint64_t kdfRounds = 1) = 0;
+    virtual Wallet* createDeterministicWalletFromSpendKey(const std::string& path,
+                                                          const std::string& password,
+                                                          const std::string& language, NetworkType nettype,
+                                                          uint64_t restoreHeight,
+                                                          const std::string& spendKeyString,
+                                                          uint64_t kdfRounds = 1) = 0;
+    virtual Wallet* createWalletFromKeys(const std::string& path, const std::string& language,
+                                         NetworkType nettype, uint64_t restoreHeight,
+                                         const std::string& addressString, const std::string& viewKeyString,
+                                         const std::string& spendKeyString = {}) = 0;
+    virtual Wallet* createWalletFromDevice(const std::string& path, const std::string& password,
+                                           NetworkType nettype, const std::string& deviceName,
+                                           uint64_t restoreHeight = 0,
+                                           const std::string& subaddressLookahead = {},
+                                           uint64_t kdfRounds = 1, WalletListener* listener = nullptr) = 0;
+    virtual bool closeWallet(Wallet* wallet, bool store = true) = 0;
+    virtual bool walletExists(const std::string& path) = 0;
+    virtual bool verifyWalletPassword(const std::string& keysFileName, const std::string& password,
+                                      bool noSpendKey, uint64_t kdfRounds = 1) const = 0;
+    virtual bool queryWalletDevice(Wallet::Device& deviceType, const std::string& keysFileName,
+                                   const std::string& password, uint64_t kdfRounds = 1) const = 0;
+    virtual std::vector<std::string> findWallets(const std::string& path) = 0;
+    virtual std::string errorString() const = 0;
+    virtual void setDaemonAddress(const std::string& address) = 0;
+    virtual bool connected(uint32_t* version = nullptr) = 0;
+    virtual uint64_t blockchainHeight() = 0;
+    virtual uint64_t blockchainTargetHeight() = 0;
+    virtual uint64_t networkDifficulty() = 0;
+    virtual double miningHashRate() = 0;
+    virtual uint64_t blockTarget() = 0;
+    virtual bool isMining() = 0;
+    virtual bool startMining(const std::string& address, uint32_t threads = 1, bool backgroundMining = false,
+                             bool ignoreBattery = true) = 0;
+    virtual bool stopMining() = 0;
+    virtual std::string resolveOpenAlias(const std::string& address, bool& dnssecValid) const = 0;
+    virtual bool setProxy(const std::string& address) = 0;
+
+    // (found, version, hash, user URL, automatic URL)
+    static std::tuple<bool, std::string, std::string, std::string, std::string>
+    checkUpdates(const std::string& software, std::string subdir, const char* buildtag = nullptr,
+                 const char* currentVersion = nullptr);
+};
+
+struct WalletManagerFactory {
+    static WalletManager* getWalletManager();
+    static void setLogLevel(int level);
+    static void setLogCategories(const std::string& categories);
+};
+
+namespace Utils {
+bool isAddressLocal(const std::string& address);
+void onStartup();
+} // namespace Utils
+
+} // namespace Monero

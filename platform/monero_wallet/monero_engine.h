@@ -1,0 +1,216 @@
+#pragma once
+// Our seam over the Monero wallet library (Debian's monero 0.18.0.0 built from source): the wallet
+// engine, its errors and the library's process-wide helpers, with no library type in sight. What that
+// version lacks is built over its public interface; what cannot be built fails as "not available".
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace monero_wallet {
+
+using Key = std::array<unsigned char, 32>;
+
+// The library's network types, with its own numbers.
+enum class NetworkType : int { Mainnet = 0, Testnet = 1, Stagenet = 2 };
+// The library's key-device types, with its own numbers.
+enum class DeviceType : int { Software = 0, Ledger = 1, Trezor = 2 };
+
+// An error raised by the library, carried over with what callers print of it.
+struct EngineError : std::runtime_error {
+    enum class Kind {
+        Standard,       // a plain standard exception of the library
+        Wallet,         // any other wallet error
+        NotEnoughMoney, // available, amount, fee
+        NotEnoughUnlockedMoney,
+        NotEnoughOutsToMix, // scantOutputs
+        TxNotPossible,      // available, amount, fee
+        TxRejected,         // txHash, daemonStatus, reason
+        DaemonBusy,
+        NoConnectionToDaemon,
+        InvalidPassword,
+        FileExists,
+        FileNotFound,
+        FileReadError,
+        FileSaveError,
+        NotAvailable, // an operation this build cannot do
+    };
+    EngineError(Kind kind, const std::string& what, std::string details = {})
+        : std::runtime_error(what), kind(kind), details(std::move(details)) {}
+    Kind kind;
+    std::string details; // the library's to_string() of a wallet error; empty for a standard exception
+    std::uint64_t available = 0;
+    std::uint64_t amount = 0;
+    std::uint64_t fee = 0;
+    std::size_t scantOutputs = 0;
+    std::string txHash;
+    std::string daemonStatus;
+    std::string reason;
+};
+
+struct WalletFiles {
+    bool keysFileExists = false;
+    bool walletFileExists = false;
+};
+
+// One wallet engine: its keys, files, outputs and its own daemon connection. Every operation may throw
+// EngineError; none lets a library exception of another type out.
+class Engine {
+public:
+    virtual ~Engine() = default;
+
+    virtual NetworkType nettype() const = 0;
+    virtual void setSeedLanguage(const std::string& language) = 0;
+    virtual std::string seedLanguage() const = 0;
+
+    // Creating: each writes the keys file and the cache file at the path.
+    virtual void generateRandom(const std::string& path, const std::string& password) = 0;
+    // A deterministic wallet whose spend key is `recoveryKey`.
+    virtual void generateFromRecoveryKey(const std::string& path, const std::string& password,
+                                         const Key& recoveryKey) = 0;
+    virtual void generateFromKeys(const std::string& path, const std::string& password,
+                                  const std::string& address, const Key& spendKey, const Key& viewKey) = 0;
+    virtual void generateViewOnly(const std::string& path, const std::string& password,
+                                  const std::string& address, const Key& viewKey) = 0;
+    virtual void restoreFromDevice(const std::string& path, const std::string& password,
+                                   const std::string& deviceName) = 0;
+    virtual void load(const std::string& path, const std::string& password) = 0;
+
+    // Copies outputs (without multisig nonces), scanned block hashes, payments and key images into a
+    // view-only engine made by generateViewOnly.
+    virtual void copyViewOnlyStateTo(Engine& viewOnly) const = 0;
+
+    virtual void store() = 0;
+    virtual void storeTo(const std::string& path, const std::string& password) = 0;
+    virtual void changePassword(const std::string& oldPassword, const std::string& newPassword) = 0;
+    virtual void stop() = 0;
+    virtual void deinit() = 0;
+
+    // The refresh switch: while off, no refresh pass fetches further blocks.
+    virtual void setRefreshEnabled(bool enabled) = 0;
+    virtual bool refreshEnabled() const = 0;
+    virtual void refresh(bool trustedDaemon) = 0;
+
+    virtual void setRingDatabase(const std::string& directory) = 0;
+    virtual void setRefreshFromBlockHeight(std::uint64_t height) = 0;
+    virtual std::uint64_t refreshFromBlockHeight() const = 0;
+
+    virtual std::string address(std::uint32_t account, std::uint32_t index) const = 0;
+    virtual std::string integratedAddress(const std::array<unsigned char, 8>& paymentId) const = 0;
+    virtual Key secretViewKey() const = 0;
+    virtual Key publicViewKey() const = 0;
+    virtual Key secretSpendKey() const = 0;
+    virtual Key publicSpendKey() const = 0;
+    virtual Key multisigSignerKey() const = 0;
+    virtual std::string path() const = 0;
+    virtual std::string cacheFileName() const = 0;
+    virtual std::string keysFileName() const = 0;
+    virtual DeviceType deviceType() const = 0;
+    virtual bool watchOnly() const = 0;
+    virtual void setDevicePin(const std::string& pin) = 0;
+    virtual void setDevicePassphrase(const std::string& passphrase) = 0;
+    virtual void setSubaddressLookahead(std::uint32_t accounts, std::uint32_t addresses) = 0;
+    // The chain height the library estimates for now, from the wall clock.
+    virtual std::uint64_t estimateBlockchainHeight() const = 0;
+};
+
+std::unique_ptr<Engine> makeEngine(NetworkType nettype, std::uint64_t kdfRounds, bool unattended);
+
+// The library's parsed form of an address.
+struct ParsedAddress {
+    Key spendPublicKey{};
+    Key viewPublicKey{};
+    bool isSubaddress = false;
+    std::optional<std::array<unsigned char, 8>> paymentId;
+};
+
+// The library's process-wide helpers. None of them throws.
+namespace library {
+
+// Digits after the point of amount texts (12 unless a loaded keys file says otherwise).
+unsigned decimalPoint();
+void randomBytes(unsigned char* out, std::size_t size);
+std::optional<ParsedAddress> parseAddress(const std::string& text, NetworkType nettype);
+// The public key of a secret key, when it is a valid scalar.
+std::optional<Key> publicKeyOf(const Key& secret);
+
+// A 25-word (or 13/24) legacy mnemonic: its key and the name of the word list it came from.
+struct LegacySeed {
+    Key key{};
+    std::string language;
+};
+std::optional<LegacySeed> decodeLegacySeed(const std::string& words);
+Key decryptSeedKey(const Key& key, const std::string& offset);
+// The name of the English word list, which also stands for its older form.
+std::string englishLanguageName();
+
+WalletFiles walletFiles(const std::string& path);
+// The shared ring-database directory of a network type, in the home directory.
+std::string sharedRingDatabase(NetworkType nettype);
+// Whether the keys file opens with the password; the derived spend secret never leaves.
+bool verifyPassword(const std::string& keysFile, const std::string& password, bool noSpendKey,
+                    std::uint64_t kdfRounds);
+// The device recorded in the keys file, when it opens with the password.
+std::optional<DeviceType> queryDevice(const std::string& keysFile, const std::string& password,
+                                      std::uint64_t kdfRounds);
+
+void setStrictFilePermissions();
+void initLogging(const char* argv0, const char* defaultLogBaseName, const std::string& logPath, bool console,
+                 std::size_t maxFileSize, std::size_t maxFiles);
+enum class LogLevel { Trace, Debug, Info, Warning, Error };
+void log(LogLevel level, const std::string& category, const std::string& message);
+void setLogLevel(int level);
+void setLogCategories(const std::string& categories);
+
+bool isLocalAddress(const std::string& address); // throws nothing; false for an unparsable address
+std::optional<std::pair<std::uint32_t, std::uint32_t>> parseSubaddressLookahead(const std::string& text);
+void onStartup();
+
+struct OpenAliasAnswer {
+    std::vector<std::string> addresses;
+    bool dnssecValid = false;
+};
+OpenAliasAnswer resolveOpenAlias(const std::string& name);
+
+struct UpdateInfo {
+    std::string version;
+    std::string hash;
+};
+std::optional<UpdateInfo> checkUpdates(const std::string& software, const std::string& buildTag);
+int compareVersions(const std::string& a, const std::string& b);
+std::string updateUrl(const std::string& software, const std::string& subdir, const std::string& buildTag,
+                      const std::string& version, bool user);
+
+} // namespace library
+
+// The library's HTTP client for daemon queries that need no wallet. Requests are serialised inside.
+class DaemonClient {
+public:
+    DaemonClient();
+    ~DaemonClient();
+    DaemonClient(const DaemonClient&) = delete;
+    DaemonClient& operator=(const DaemonClient&) = delete;
+
+    // No login; TLS detected, certificates checked against the system's authorities.
+    void setServer(const std::string& address);
+    // Empty: direct; otherwise a SOCKS proxy. Drops the open connection.
+    void setProxy(const std::string& address);
+
+    struct Answer {
+        int httpCode = 0;
+        std::string body;
+    };
+    // One POST; nothing when it could not be sent or answered.
+    std::optional<Answer> post(const std::string& path, const std::string& body, int timeoutMs);
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
+} // namespace monero_wallet

@@ -1,0 +1,174 @@
+#include "fake_monero_engine.h"
+
+namespace qv::test {
+
+using monero_wallet::EngineError;
+using monero_wallet::Key;
+
+void FakeMoneroEngineScript::fail(const std::string& operation, EngineError error) {
+    std::lock_guard guard(lock);
+    failures.insert_or_assign(operation, std::move(error));
+}
+
+int FakeMoneroEngineScript::count(const std::string& operation) {
+    std::lock_guard guard(lock);
+    int n = 0;
+    for (const auto& call : calls)
+        n += call == operation;
+    return n;
+}
+
+FakeMoneroEngine::FakeMoneroEngine(std::shared_ptr<FakeMoneroEngineScript> script,
+                                   monero_wallet::NetworkType nettype)
+    : m_script(std::move(script)), m_nettype(nettype) {}
+
+void FakeMoneroEngine::step(const std::string& operation) const {
+    std::lock_guard guard(m_script->lock);
+    m_script->calls.push_back(operation);
+    const auto it = m_script->failures.find(operation);
+    if (it != m_script->failures.end())
+        throw it->second;
+}
+
+void FakeMoneroEngine::setSeedLanguage(const std::string& language) {
+    step("setSeedLanguage");
+    m_language = language;
+}
+std::string FakeMoneroEngine::seedLanguage() const {
+    step("seedLanguage");
+    return m_language;
+}
+void FakeMoneroEngine::generateRandom(const std::string& path, const std::string&) {
+    step("generateRandom");
+    m_path = path;
+    ++m_script->writes;
+}
+void FakeMoneroEngine::generateFromRecoveryKey(const std::string& path, const std::string&, const Key&) {
+    step("generateFromRecoveryKey");
+    m_path = path;
+    ++m_script->writes;
+}
+void FakeMoneroEngine::generateFromKeys(const std::string& path, const std::string&, const std::string&,
+                                        const Key&, const Key&) {
+    step("generateFromKeys");
+    m_path = path;
+    ++m_script->writes;
+}
+void FakeMoneroEngine::generateViewOnly(const std::string& path, const std::string&, const std::string&,
+                                        const Key&) {
+    step("generateViewOnly");
+    m_path = path;
+    ++m_script->writes;
+}
+void FakeMoneroEngine::restoreFromDevice(const std::string& path, const std::string&, const std::string&) {
+    step("restoreFromDevice");
+    m_path = path;
+    ++m_script->writes;
+}
+void FakeMoneroEngine::load(const std::string& path, const std::string&) {
+    step("load");
+    m_path = path;
+}
+void FakeMoneroEngine::copyViewOnlyStateTo(Engine&) const {
+    step("copyViewOnlyStateTo");
+}
+void FakeMoneroEngine::store() {
+    step("store");
+    ++m_script->writes;
+}
+void FakeMoneroEngine::storeTo(const std::string& path, const std::string&) {
+    step("storeTo");
+    m_path = path;
+    ++m_script->writes;
+}
+void FakeMoneroEngine::changePassword(const std::string&, const std::string&) {
+    step("changePassword");
+    ++m_script->writes;
+}
+void FakeMoneroEngine::stop() {
+    step("stop");
+}
+void FakeMoneroEngine::deinit() {
+    step("deinit");
+}
+void FakeMoneroEngine::setRefreshEnabled(bool enabled) {
+    m_script->refreshEnabled = enabled;
+}
+bool FakeMoneroEngine::refreshEnabled() const {
+    return m_script->refreshEnabled;
+}
+void FakeMoneroEngine::refresh(bool) {
+    step("refresh");
+}
+void FakeMoneroEngine::setRingDatabase(const std::string&) {
+    step("setRingDatabase");
+}
+void FakeMoneroEngine::setRefreshFromBlockHeight(std::uint64_t height) {
+    m_refreshFrom = height;
+}
+std::uint64_t FakeMoneroEngine::refreshFromBlockHeight() const {
+    return m_refreshFrom;
+}
+std::string FakeMoneroEngine::address(std::uint32_t account, std::uint32_t index) const {
+    step("address");
+    return "fake-address-" + std::to_string(account) + "-" + std::to_string(index);
+}
+std::string FakeMoneroEngine::integratedAddress(const std::array<unsigned char, 8>&) const {
+    step("integratedAddress");
+    return "fake-integrated";
+}
+Key FakeMoneroEngine::secretViewKey() const {
+    step("secretViewKey");
+    return Key{1};
+}
+Key FakeMoneroEngine::publicViewKey() const {
+    step("publicViewKey");
+    return Key{2};
+}
+Key FakeMoneroEngine::secretSpendKey() const {
+    step("secretSpendKey");
+    return Key{3};
+}
+Key FakeMoneroEngine::publicSpendKey() const {
+    step("publicSpendKey");
+    return Key{4};
+}
+Key FakeMoneroEngine::multisigSignerKey() const {
+    step("multisigSignerKey");
+    return Key{5};
+}
+std::string FakeMoneroEngine::path() const {
+    step("path");
+    return m_path;
+}
+std::string FakeMoneroEngine::cacheFileName() const {
+    step("cacheFileName");
+    return m_path;
+}
+std::string FakeMoneroEngine::keysFileName() const {
+    step("keysFileName");
+    return m_path + ".keys";
+}
+monero_wallet::DeviceType FakeMoneroEngine::deviceType() const {
+    step("deviceType");
+    return monero_wallet::DeviceType::Software;
+}
+bool FakeMoneroEngine::watchOnly() const {
+    step("watchOnly");
+    return false;
+}
+void FakeMoneroEngine::setDevicePin(const std::string&) {
+    step("setDevicePin");
+}
+void FakeMoneroEngine::setDevicePassphrase(const std::string&) {
+    step("setDevicePassphrase");
+}
+void FakeMoneroEngine::setSubaddressLookahead(std::uint32_t, std::uint32_t) {
+    step("setSubaddressLookahead");
+}
+std::uint64_t FakeMoneroEngine::estimateBlockchainHeight() const {
+    step("estimateBlockchainHeight");
+    return 0;
+}
+
+} // namespace qv::test

@@ -1,0 +1,87 @@
+#pragma once
+// A scripted wallet engine for the layer's tests: keeps its state in memory, writes no file, counts what
+// it was asked to do, and raises the library's error kinds where a test tells it to.
+
+#include "monero_wallet/monero_engine.h"
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qv::test {
+
+struct FakeMoneroEngineScript {
+    std::mutex lock;
+    // Operation name ("store", "address", "deinit", ...) to the error it raises each time it runs.
+    std::map<std::string, monero_wallet::EngineError> failures;
+    std::vector<std::string> calls;
+    std::atomic<int> writes{0};
+    std::atomic<bool> refreshEnabled{false};
+
+    void fail(const std::string& operation, monero_wallet::EngineError error);
+    int count(const std::string& operation);
+};
+
+class FakeMoneroEngine final : public monero_wallet::Engine {
+public:
+    explicit FakeMoneroEngine(std::shared_ptr<FakeMoneroEngineScript> script,
+                              monero_wallet::NetworkType nettype = monero_wallet::NetworkType::Mainnet);
+
+    monero_wallet::NetworkType nettype() const override { return m_nettype; }
+    void setSeedLanguage(const std::string& language) override;
+    std::string seedLanguage() const override;
+    void generateRandom(const std::string& path, const std::string& password) override;
+    void generateFromRecoveryKey(const std::string& path, const std::string& password,
+                                 const monero_wallet::Key& recoveryKey) override;
+    void generateFromKeys(const std::string& path, const std::string& password, const std::string& address,
+                          const monero_wallet::Key& spendKey, const monero_wallet::Key& viewKey) override;
+    void generateViewOnly(const std::string& path, const std::string& password, const std::string& address,
+                          const monero_wallet::Key& viewKey) override;
+    void restoreFromDevice(const std::string& path, const std::string& password,
+                           const std::string& deviceName) override;
+    void load(const std::string& path, const std::string& password) override;
+    void copyViewOnlyStateTo(Engine& viewOnly) const override;
+    void store() override;
+    void storeTo(const std::string& path, const std::string& password) override;
+    void changePassword(const std::string& oldPassword, const std::string& newPassword) override;
+    void stop() override;
+    void deinit() override;
+    void setRefreshEnabled(bool enabled) override;
+    bool refreshEnabled() const override;
+    void refresh(bool trustedDaemon) override;
+    void setRingDatabase(const std::string& directory) override;
+    void setRefreshFromBlockHeight(std::uint64_t height) override;
+    std::uint64_t refreshFromBlockHeight() const override;
+    std::string address(std::uint32_t account, std::uint32_t index) const override;
+    std::string integratedAddress(const std::array<unsigned char, 8>& paymentId) const override;
+    monero_wallet::Key secretViewKey() const override;
+    monero_wallet::Key publicViewKey() const override;
+    monero_wallet::Key secretSpendKey() const override;
+    monero_wallet::Key publicSpendKey() const override;
+    monero_wallet::Key multisigSignerKey() const override;
+    std::string path() const override;
+    std::string cacheFileName() const override;
+    std::string keysFileName() const override;
+    monero_wallet::DeviceType deviceType() const override;
+    bool watchOnly() const override;
+    void setDevicePin(const std::string& pin) override;
+    void setDevicePassphrase(const std::string& passphrase) override;
+    void setSubaddressLookahead(std::uint32_t accounts, std::uint32_t addresses) override;
+    std::uint64_t estimateBlockchainHeight() const override;
+
+private:
+    // Records the call and raises the scripted error, if any.
+    void step(const std::string& operation) const;
+
+    std::shared_ptr<FakeMoneroEngineScript> m_script;
+    monero_wallet::NetworkType m_nettype;
+    std::string m_path;
+    std::string m_language;
+    std::uint64_t m_refreshFrom = 0;
+};
+
+} // namespace qv::test
