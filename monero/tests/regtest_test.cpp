@@ -122,6 +122,18 @@ TEST_F(MoneroPeers, ManagerReadsTheDaemonAsItAnswers) {
     EXPECT_EQ(m_manager->miningHashRate(), 0.0);
 }
 
+TEST_F(MoneroPeers, ThePreMinedChainStartsPastTheFirstSpendHeight) {
+    qv::test::MoneroRegtest node(m_dir.path(), true);
+    ASSERT_TRUE(node.started()) << node.error();
+    m_manager->setDaemonAddress(node.rpcAddress());
+    EXPECT_EQ(m_manager->blockchainHeight(), 101u);
+    // Its blocks pay the test wallet.
+    const auto header = node.rpc("get_block_header_by_height", {{"height", 100}})["block_header"];
+    EXPECT_GT(header["reward"].get<uint64_t>(), 0u);
+    const auto block = node.rpc("get_block", {{"height", 100}});
+    EXPECT_FALSE(block["miner_tx_hash"].get<std::string>().empty());
+}
+
 TEST_F(MoneroPeers, ManagerGivesNothingForAFailingDaemon) {
     for (const std::string& answer :
          {reply(500, R"({"height": 7, "status": "OK"})"), reply(200, "not json"), reply(200, "[1, 2]")}) {

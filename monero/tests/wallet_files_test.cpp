@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +23,28 @@ using Monero::WalletManagerFactory;
 using namespace drazmel_test;
 
 namespace {
+
+// Clears this thread's capabilities that read through file permissions, and sets them again after.
+class DacOverrideDropped {
+public:
+    DacOverrideDropped() {
+        if (syscall(SYS_capget, &m_header, m_saved) != 0)
+            return;
+        __user_cap_data_struct lowered[2] = {m_saved[0], m_saved[1]};
+        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        m_ok = syscall(SYS_capset, &m_header, lowered) == 0;
+    }
+    ~DacOverrideDropped() {
+        if (m_ok)
+            syscall(SYS_capset, &m_header, m_saved);
+    }
+    bool ok() const { return m_ok; }
+
+private:
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_saved[2]{};
+    bool m_ok = false;
+};
 
 class MoneroWalletFiles : public ::testing::Test {
 protected:
@@ -164,6 +188,14 @@ TEST_F(MoneroWalletFiles, SpendKeyRestoreRefusesABadKeyAndWritesNothing) {
     }
 }
 
+TEST_F(MoneroWalletFiles, ALedgerIsRefusedWithoutTouchingADevice) {
+    Wallet* wallet = m_manager->createWalletFromDevice(at("l"), "", Monero::MAINNET, "Ledger", 0, "50:200");
+    EXPECT_EQ(wallet->status(), Wallet::Status_Error);
+    EXPECT_EQ(wallet->errorString(), "failed to generate new wallet: Ledger devices are not supported in this build");
+    EXPECT_TRUE(m_manager->closeWallet(wallet, false));
+    EXPECT_FALSE(fs::exists(at("l.keys")));
+}
+
 TEST_F(MoneroWalletFiles, MnemonicRestoreErrors) {
     Wallet* empty = m_manager->recoveryWallet(at("m"), "", "", Monero::MAINNET);
     EXPECT_EQ(empty->status(), Wallet::Status_Error);
@@ -225,20 +257,15 @@ TEST_F(MoneroWalletFiles, FindWalletsMatchesKeysFilesWithTheirWallet) {
          {"d/w", "d/w.keys", "d/alone.keys", "d/W", "d/W.KEYS", "d/a.b", "d/a.b.keys", "d/nested/deeper/n",
           "d/nested/deeper/n.keys", "d/locked/l", "d/locked/l.keys", "d/x"})
         touch(at(name));
-    // The walk runs as an ordinary user, for whom the locked folder cannot be read: it is skipped and the
-    // walk goes on. Root reads any folder, so it steps down to "nobody" for the walk.
-    for (const auto& entry : fs::recursive_directory_iterator(at("d")))
-        fs::permissions(entry.path(), entry.is_directory() ? fs::perms(0755) : fs::perms(0644));
-    fs::permissions(m_dir.path(), fs::perms(0755));
-    fs::permissions(at("d"), fs::perms(0755));
+    // The walk runs as an ordinary user would, for whom the locked folder cannot be read: it is skipped
+    // and the walk goes on. Root (also the root of a user namespace) reads any folder, so this thread
+    // gives up the capabilities that override permissions for the walk.
     fs::permissions(at("d/locked"), fs::perms::none);
-    const bool root = geteuid() == 0;
-    if (root) {
-        ASSERT_EQ(seteuid(65534), 0);
-    }
-    auto found = m_manager->findWallets(at("d"));
-    if (root) {
-        ASSERT_EQ(seteuid(0), 0);
+    std::vector<std::string> found;
+    {
+        const DacOverrideDropped dropped;
+        ASSERT_TRUE(dropped.ok());
+        found = m_manager->findWallets(at("d"));
     }
     fs::permissions(at("d/locked"), fs::perms::owner_all);
     std::sort(found.begin(), found.end());

@@ -95,6 +95,7 @@ public:
     virtual void setRefreshEnabled(bool enabled) = 0;
     virtual bool refreshEnabled() const = 0;
     virtual void refresh(bool trustedDaemon) = 0;
+    virtual bool isSynced() = 0;
 
     virtual void setRingDatabase(const std::string& directory) = 0;
     virtual void setRefreshFromBlockHeight(std::uint64_t height) = 0;
@@ -117,6 +118,16 @@ public:
     virtual void setSubaddressLookahead(std::uint32_t accounts, std::uint32_t addresses) = 0;
     // The chain height the library estimates for now, from the wall clock.
     virtual std::uint64_t estimateBlockchainHeight() const = 0;
+
+    // Built over 0.18.0.0's public interface, which lacks them.
+    // The unlocked balance of an account without the outputs whose key images are listed.
+    virtual std::uint64_t viewOnlyBalance(std::uint32_t account, const std::vector<Key>& spentKeyImages) = 0;
+    // Hands a signed transaction (hexadecimal) to the daemon; TxRejected with its status and reason.
+    virtual void relayRawTransaction(const std::string& hex) = 0;
+    // Freezing by an output's public key; an unknown key raises a Wallet error.
+    virtual void freezeByPublicKey(const Key& outputKey) = 0;
+    virtual void thawByPublicKey(const Key& outputKey) = 0;
+    virtual bool frozenByPublicKey(const Key& outputKey) const = 0;
 };
 
 std::unique_ptr<Engine> makeEngine(NetworkType nettype, std::uint64_t kdfRounds, bool unattended);

@@ -4,6 +4,7 @@
 #include "monero_engine.h"
 
 #include "cryptonote_basic/cryptonote_format_utils.h"
+#include "rpc/core_rpc_server_commands_defs.h"
 #include "wallet/wallet2.h"
 
 #include <atomic>
@@ -236,7 +237,68 @@ public:
         return guarded([&] { return m_wallet->estimate_blockchain_height(); });
     }
 
+    bool isSynced() override {
+        return guarded([&] { return m_wallet->is_synced(); });
+    }
+
+    std::uint64_t viewOnlyBalance(std::uint32_t account, const std::vector<Key>& spentKeyImages) override {
+        return guarded([&] {
+            tools::wallet2::transfer_container outputs;
+            m_wallet->get_transfers(outputs);
+            std::uint64_t total = 0;
+            for (const auto& output : outputs) {
+                if (output.m_spent || output.m_subaddr_index.major != account || m_wallet->frozen(output) ||
+                    !m_wallet->is_transfer_unlocked(output))
+                    continue;
+                const Key image = toKey(reinterpret_cast<const unsigned char*>(output.m_key_image.data));
+                bool listed = false;
+                for (const auto& spent : spentKeyImages)
+                    listed = listed || spent == image;
+                if (!listed)
+                    total += output.amount();
+            }
+            return total;
+        });
+    }
+
+    void relayRawTransaction(const std::string& hex) override {
+        guarded([&] {
+            cryptonote::COMMAND_RPC_SEND_RAW_TX::request request{};
+            cryptonote::COMMAND_RPC_SEND_RAW_TX::response response{};
+            request.tx_as_hex = hex;
+            request.do_not_relay = false;
+            request.do_sanity_checks = true;
+            if (!m_wallet->invoke_http_json("/sendrawtransaction", request, response))
+                throw EngineError(EngineError::Kind::NoConnectionToDaemon, "no connection to daemon");
+            if (response.status != CORE_RPC_STATUS_OK) {
+                EngineError error(EngineError::Kind::TxRejected, "transaction was rejected by daemon");
+                error.daemonStatus = response.status;
+                error.reason = response.reason;
+                throw error;
+            }
+        });
+    }
+
+    void freezeByPublicKey(const Key& outputKey) override {
+        guarded([&] { m_wallet->freeze(indexOf(outputKey)); });
+    }
+    void thawByPublicKey(const Key& outputKey) override {
+        guarded([&] { m_wallet->thaw(indexOf(outputKey)); });
+    }
+    bool frozenByPublicKey(const Key& outputKey) const override {
+        return guarded([&] { return m_wallet->frozen(indexOf(outputKey)); });
+    }
+
 private:
+    std::size_t indexOf(const Key& outputKey) const {
+        tools::wallet2::transfer_container outputs;
+        m_wallet->get_transfers(outputs);
+        for (std::size_t i = 0; i < outputs.size(); ++i)
+            if (toKey(reinterpret_cast<const unsigned char*>(outputs[i].get_public_key().data)) == outputKey)
+                return i;
+        throw EngineError(EngineError::Kind::Wallet, "no output with this public key");
+    }
+
     std::unique_ptr<tools::wallet2> m_wallet;
     std::atomic<bool> m_refreshEnabled{false};
 };

@@ -243,7 +243,21 @@ bool waitForRpc(MoneroChild& child, int port, const std::string& probePath, cons
 
 } // namespace
 
-MoneroRegtest::MoneroRegtest(const std::string& folder) {
+MoneroRegtest::MoneroRegtest(const std::string& folder, bool fromPremined) {
+    if (fromPremined) {
+#ifdef QV_MONERO_PREMINED_CHAIN
+        std::error_code error;
+        fs::copy(QV_MONERO_PREMINED_CHAIN, folder + "/monerod", fs::copy_options::recursive, error);
+        if (error) {
+            m_error = std::string("cannot copy the pre-mined chain from ") + QV_MONERO_PREMINED_CHAIN + ": " +
+                      error.message();
+            return;
+        }
+#else
+        m_error = "this build has no pre-mined chain";
+        return;
+#endif
+    }
     m_rpcPort = freeLoopbackPort();
     const int p2pPort = freeLoopbackPort();
     const std::vector<std::string> args = {
@@ -263,6 +277,11 @@ MoneroRegtest::MoneroRegtest(const std::string& folder) {
 }
 
 MoneroRegtest::~MoneroRegtest() = default;
+
+void MoneroRegtest::stop() {
+    m_child.stop();
+    m_started = false;
+}
 
 nlohmann::json MoneroRegtest::rpc(const std::string& method, const nlohmann::json& params) const {
     return jsonRpc(m_rpcPort, method, params);

@@ -55,8 +55,12 @@ private:
 
 class MoneroRegtest {
 public:
-    // Starts monerod with its data in `folder` (which must exist and stay for the node's life).
-    explicit MoneroRegtest(const std::string& folder);
+    // Starts monerod with its data in `folder` (which must exist and stay for the node's life). With
+    // `fromPremined`, the node starts on a copy of the chain made once per build tree (see
+    // premined_chain.h): 100 blocks mined to the test wallet, so its first spend can come at once.
+    explicit MoneroRegtest(const std::string& folder, bool fromPremined = false);
+    // Stops the node cleanly, so that its chain is complete on disk.
+    void stop();
     ~MoneroRegtest();
 
     bool started() const { return m_started; }

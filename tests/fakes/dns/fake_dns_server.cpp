@@ -16,10 +16,14 @@
 
 namespace qvtest {
 
-FakeDnsServer::FakeDnsServer(Behaviour behaviour) : m_behaviour(behaviour) {
+FakeDnsServer::FakeDnsServer(Behaviour behaviour, std::uint16_t port, std::string txt)
+    : m_behaviour(behaviour), m_txt(std::move(txt)) {
     m_listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int reuse = 1;
+    ::setsockopt(m_listenFd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t len = sizeof addr;
     if (m_listenFd < 0 || ::bind(m_listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
@@ -37,6 +41,11 @@ FakeDnsServer::~FakeDnsServer() {
     m_thread.join();
     ::close(m_listenFd);
     ::close(m_stopFd);
+}
+
+std::vector<std::string> FakeDnsServer::queryNames() const {
+    std::lock_guard guard(m_namesLock);
+    return m_names;
 }
 
 void FakeDnsServer::serve() {
@@ -77,6 +86,42 @@ void sendFramed(int fd, const std::vector<std::uint8_t>& message) {
 }
 
 // The answer to a TXT query for "c<k>.<rest>": a CNAME to "c<k+1>.<rest>".
+std::vector<std::uint8_t> toWire(ldns_pkt* reply) {
+    std::uint8_t* wire = nullptr;
+    std::size_t size = 0;
+    ldns_pkt2wire(&wire, reply, &size);
+    std::vector<std::uint8_t> out(wire, wire + size);
+    free(wire);
+    return out;
+}
+
+// The answer to any query: the TXT text for a TXT question, no record for another type.
+std::vector<std::uint8_t> txtAnswer(const std::vector<std::uint8_t>& query, const std::string& txt,
+                                    std::string& name) {
+    ldns_pkt* q = nullptr;
+    if (ldns_wire2pkt(&q, query.data(), query.size()) != LDNS_STATUS_OK)
+        return {};
+    const ldns_rr* question = ldns_rr_list_rr(ldns_pkt_question(q), 0);
+    char* owner = ldns_rdf2str(ldns_rr_owner(question));
+    name = owner;
+    free(owner);
+    ldns_pkt* reply = ldns_pkt_new();
+    ldns_pkt_set_id(reply, ldns_pkt_id(q));
+    ldns_pkt_set_qr(reply, true);
+    ldns_pkt_set_rd(reply, true);
+    ldns_pkt_set_ra(reply, true);
+    ldns_pkt_push_rr(reply, LDNS_SECTION_QUESTION, ldns_rr_clone(question));
+    if (ldns_rr_get_type(question) == LDNS_RR_TYPE_TXT) {
+        ldns_rr* record = nullptr;
+        ldns_rr_new_frm_str(&record, (name + " 300 IN TXT \"" + txt + "\"").c_str(), 0, nullptr, nullptr);
+        ldns_pkt_push_rr(reply, LDNS_SECTION_ANSWER, record);
+    }
+    std::vector<std::uint8_t> out = toWire(reply);
+    ldns_pkt_free(reply);
+    ldns_pkt_free(q);
+    return out;
+}
+
 std::vector<std::uint8_t> cnameAnswer(const std::vector<std::uint8_t>& query) {
     ldns_pkt* q = nullptr;
     if (ldns_wire2pkt(&q, query.data(), query.size()) != LDNS_STATUS_OK)
@@ -130,6 +175,13 @@ void FakeDnsServer::handle(int client) {
         case Behaviour::endlessCnameChain:
             sendFramed(client, cnameAnswer(query));
             break;
+        case Behaviour::unsignedTxt: {
+            std::string name;
+            sendFramed(client, txtAnswer(query, m_txt, name));
+            std::lock_guard guard(m_namesLock);
+            m_names.push_back(name);
+            break;
+        }
         }
     }
 }

@@ -171,4 +171,20 @@ std::uint64_t FakeMoneroEngine::estimateBlockchainHeight() const {
     return 0;
 }
 
+bool FakeMoneroEngine::isSynced() {
+    step("isSynced");
+    return true;
+}
+std::uint64_t FakeMoneroEngine::viewOnlyBalance(std::uint32_t, const std::vector<Key>&) {
+    step("viewOnlyBalance");
+    return 0;
+}
+void FakeMoneroEngine::relayRawTransaction(const std::string&) { step("relayRawTransaction"); }
+void FakeMoneroEngine::freezeByPublicKey(const Key&) { step("freezeByPublicKey"); }
+void FakeMoneroEngine::thawByPublicKey(const Key&) { step("thawByPublicKey"); }
+bool FakeMoneroEngine::frozenByPublicKey(const Key&) const {
+    step("frozenByPublicKey");
+    return false;
+}
+
 } // namespace qv::test

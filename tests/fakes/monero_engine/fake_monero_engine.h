@@ -72,6 +72,12 @@ public:
     void setDevicePassphrase(const std::string& passphrase) override;
     void setSubaddressLookahead(std::uint32_t accounts, std::uint32_t addresses) override;
     std::uint64_t estimateBlockchainHeight() const override;
+    bool isSynced() override;
+    std::uint64_t viewOnlyBalance(std::uint32_t account, const std::vector<monero_wallet::Key>& spent) override;
+    void relayRawTransaction(const std::string& hex) override;
+    void freezeByPublicKey(const monero_wallet::Key& outputKey) override;
+    void thawByPublicKey(const monero_wallet::Key& outputKey) override;
+    bool frozenByPublicKey(const monero_wallet::Key& outputKey) const override;
 
 private:
     // Records the call and raises the scripted error, if any.

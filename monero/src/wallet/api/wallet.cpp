@@ -2,6 +2,8 @@
 
 #include "utils.h"
 
+#include <sodium.h>
+
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -197,6 +199,7 @@ WalletImpl::~WalletImpl() {
         logLine(LogLevel::Info, "~WalletImpl finished");
     } catch (...) {
     }
+    sodium_memzero(m_password.data(), m_password.size());
 }
 
 // ---- status ----
@@ -476,6 +479,7 @@ bool WalletImpl::setPassword(const std::string& password) {
     clearStatus();
     try {
         m_wallet->changePassword(m_password, password);
+        sodium_memzero(m_password.data(), m_password.size());
         m_password = password;
     } catch (const std::exception& e) {
         setStatusError(e.what());
