@@ -191,7 +191,8 @@ TEST_F(MoneroWalletFiles, SpendKeyRestoreRefusesABadKeyAndWritesNothing) {
 TEST_F(MoneroWalletFiles, ALedgerIsRefusedWithoutTouchingADevice) {
     Wallet* wallet = m_manager->createWalletFromDevice(at("l"), "", Monero::MAINNET, "Ledger", 0, "50:200");
     EXPECT_EQ(wallet->status(), Wallet::Status_Error);
-    EXPECT_EQ(wallet->errorString(), "failed to generate new wallet: Ledger devices are not supported in this build");
+    EXPECT_EQ(wallet->errorString(),
+              "failed to generate new wallet: Ledger devices are not supported in this build");
     EXPECT_TRUE(m_manager->closeWallet(wallet, false));
     EXPECT_FALSE(fs::exists(at("l.keys")));
 }

@@ -85,19 +85,11 @@ void sendFramed(int fd, const std::vector<std::uint8_t>& message) {
     [[maybe_unused]] const auto n = ::send(fd, framed.data(), framed.size(), MSG_NOSIGNAL);
 }
 
-// The answer to a TXT query for "c<k>.<rest>": a CNAME to "c<k+1>.<rest>".
-std::vector<std::uint8_t> toWire(ldns_pkt* reply) {
-    std::uint8_t* wire = nullptr;
-    std::size_t size = 0;
-    ldns_pkt2wire(&wire, reply, &size);
-    std::vector<std::uint8_t> out(wire, wire + size);
-    free(wire);
-    return out;
-}
-
-// The answer to any query: the TXT text for a TXT question, no record for another type.
-std::vector<std::uint8_t> txtAnswer(const std::vector<std::uint8_t>& query, const std::string& txt,
-                                    std::string& name) {
+// Answers the one question of a query with the records that `answer` gives for its owner name and type
+// (none, or one record in zone-file text); the wire form of the reply, empty for a query that does not parse.
+template <typename Answer>
+std::vector<std::uint8_t> replyTo(const std::vector<std::uint8_t>& query, std::string& name,
+                                  Answer&& answer) {
     ldns_pkt* q = nullptr;
     if (ldns_wire2pkt(&q, query.data(), query.size()) != LDNS_STATUS_OK)
         return {};
@@ -111,39 +103,12 @@ std::vector<std::uint8_t> txtAnswer(const std::vector<std::uint8_t>& query, cons
     ldns_pkt_set_rd(reply, true);
     ldns_pkt_set_ra(reply, true);
     ldns_pkt_push_rr(reply, LDNS_SECTION_QUESTION, ldns_rr_clone(question));
-    if (ldns_rr_get_type(question) == LDNS_RR_TYPE_TXT) {
-        ldns_rr* record = nullptr;
-        ldns_rr_new_frm_str(&record, (name + " 300 IN TXT \"" + txt + "\"").c_str(), 0, nullptr, nullptr);
-        ldns_pkt_push_rr(reply, LDNS_SECTION_ANSWER, record);
+    const std::string record = answer(name, ldns_rr_get_type(question));
+    if (!record.empty()) {
+        ldns_rr* rr = nullptr;
+        ldns_rr_new_frm_str(&rr, record.c_str(), 0, nullptr, nullptr);
+        ldns_pkt_push_rr(reply, LDNS_SECTION_ANSWER, rr);
     }
-    std::vector<std::uint8_t> out = toWire(reply);
-    ldns_pkt_free(reply);
-    ldns_pkt_free(q);
-    return out;
-}
-
-std::vector<std::uint8_t> cnameAnswer(const std::vector<std::uint8_t>& query) {
-    ldns_pkt* q = nullptr;
-    if (ldns_wire2pkt(&q, query.data(), query.size()) != LDNS_STATUS_OK)
-        return {};
-    const ldns_rr* question = ldns_rr_list_rr(ldns_pkt_question(q), 0);
-    char* owner = ldns_rdf2str(ldns_rr_owner(question));
-    std::string name = owner;
-    free(owner);
-    std::string next = "c1." + name;
-    if (name.size() > 1 && name[0] == 'c') {
-        const auto dot = name.find('.');
-        next = "c" + std::to_string(std::stoi(name.substr(1, dot - 1)) + 1) + name.substr(dot);
-    }
-    ldns_pkt* reply = ldns_pkt_new();
-    ldns_pkt_set_id(reply, ldns_pkt_id(q));
-    ldns_pkt_set_qr(reply, true);
-    ldns_pkt_set_rd(reply, true);
-    ldns_pkt_set_ra(reply, true);
-    ldns_pkt_push_rr(reply, LDNS_SECTION_QUESTION, ldns_rr_clone(question));
-    ldns_rr* cname = nullptr;
-    ldns_rr_new_frm_str(&cname, (name + " 300 IN CNAME " + next).c_str(), 0, nullptr, nullptr);
-    ldns_pkt_push_rr(reply, LDNS_SECTION_ANSWER, cname);
     std::uint8_t* wire = nullptr;
     std::size_t size = 0;
     ldns_pkt2wire(&wire, reply, &size);
@@ -152,6 +117,27 @@ std::vector<std::uint8_t> cnameAnswer(const std::vector<std::uint8_t>& query) {
     ldns_pkt_free(reply);
     ldns_pkt_free(q);
     return out;
+}
+
+// The answer to a TXT query for "c<k>.<rest>": a CNAME to "c<k+1>.<rest>".
+std::vector<std::uint8_t> cnameAnswer(const std::vector<std::uint8_t>& query) {
+    std::string name;
+    return replyTo(query, name, [](const std::string& owner, ldns_rr_type) {
+        std::string next = "c1." + owner;
+        if (owner.size() > 1 && owner[0] == 'c') {
+            const auto dot = owner.find('.');
+            next = "c" + std::to_string(std::stoi(owner.substr(1, dot - 1)) + 1) + owner.substr(dot);
+        }
+        return owner + " 300 IN CNAME " + next;
+    });
+}
+
+// The answer to any query: the TXT text for a TXT question, no record for another type.
+std::vector<std::uint8_t> txtAnswer(const std::vector<std::uint8_t>& query, const std::string& txt,
+                                    std::string& name) {
+    return replyTo(query, name, [&](const std::string& owner, ldns_rr_type type) {
+        return type == LDNS_RR_TYPE_TXT ? owner + " 300 IN TXT \"" + txt + "\"" : std::string();
+    });
 }
 
 } // namespace

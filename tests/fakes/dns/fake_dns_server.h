@@ -4,11 +4,11 @@
 // chain of CNAMEs, and one unsigned TXT record for every name. One client at a time.
 
 #include <atomic>
-#include <mutex>
-#include <vector>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace qvtest {
 
