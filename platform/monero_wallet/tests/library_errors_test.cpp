@@ -1,0 +1,80 @@
+// What the wallet library raises reaches the layer as an EngineError of the right kind, carrying what
+// the layer prints of it.
+
+#include "library_errors.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+
+namespace {
+
+using monero_wallet::EngineError;
+using monero_wallet::guarded;
+namespace error = tools::error;
+
+EngineError caught(const std::function<void()>& raise) {
+    try {
+        guarded(raise);
+    } catch (const EngineError& e) {
+        return e;
+    }
+    ADD_FAILURE() << "nothing was raised";
+    return EngineError(EngineError::Kind::Standard, "");
+}
+
+TEST(MoneroLibraryErrors, EachKindCarriesItsFields) {
+    const EngineError poor = caught([] { throw error::not_enough_money("here", 5, 7, 1); });
+    EXPECT_EQ(poor.kind, EngineError::Kind::NotEnoughMoney);
+    EXPECT_STREQ(poor.what(), "not enough money");
+    EXPECT_EQ(poor.available, 5u);
+    EXPECT_EQ(poor.amount, 7u);
+    EXPECT_NE(poor.details.find("here"), std::string::npos);
+
+    const EngineError locked = caught([] { throw error::not_enough_unlocked_money("here", 3, 4, 1); });
+    EXPECT_EQ(locked.kind, EngineError::Kind::NotEnoughUnlockedMoney);
+    EXPECT_EQ(locked.available, 3u);
+
+    const EngineError impossible = caught([] { throw error::tx_not_possible("here", 1, 2, 3); });
+    EXPECT_EQ(impossible.kind, EngineError::Kind::TxNotPossible);
+    EXPECT_EQ(impossible.fee, 3u);
+
+    const EngineError mix = caught([] {
+        throw error::not_enough_outs_to_mix("here", {{10, 1}, {20, 2}}, 15);
+    });
+    EXPECT_EQ(mix.kind, EngineError::Kind::NotEnoughOutsToMix);
+    EXPECT_EQ(mix.scantOutputs, 2u);
+
+    const EngineError rejected =
+        caught([] { throw error::tx_rejected("here", cryptonote::transaction(), "Failed", "double spend"); });
+    EXPECT_EQ(rejected.kind, EngineError::Kind::TxRejected);
+    EXPECT_EQ(rejected.daemonStatus, "Failed");
+    EXPECT_EQ(rejected.reason, "double spend");
+    EXPECT_EQ(rejected.txHash.size(), 64u);
+}
+
+TEST(MoneroLibraryErrors, OtherErrorsKeepTheirText) {
+    const struct {
+        std::function<void()> raise;
+        EngineError::Kind kind;
+        const char* what;
+    } cases[] = {
+        {[] { throw error::daemon_busy("here", "/getinfo"); }, EngineError::Kind::DaemonBusy,
+         "daemon is busy"},
+        {[] { throw error::no_connection_to_daemon("here", "/getinfo"); },
+         EngineError::Kind::NoConnectionToDaemon, "no connection to daemon"},
+        {[] { throw error::invalid_password("here"); }, EngineError::Kind::InvalidPassword,
+         "invalid password"},
+        {[] { throw error::wallet_internal_error("here", "inner"); }, EngineError::Kind::Wallet, "inner"},
+        {[] { throw std::runtime_error("plain"); }, EngineError::Kind::Standard, "plain"},
+        {[] { throw 42; }, EngineError::Kind::Standard, "unknown error"},
+    };
+    for (const auto& c : cases) {
+        const EngineError e = caught(c.raise);
+        EXPECT_EQ(e.kind, c.kind) << c.what;
+        EXPECT_STREQ(e.what(), c.what);
+    }
+}
+
+} // namespace
