@@ -143,14 +143,13 @@ bool verifyPassword(const std::string& keysFile, const std::string& password, bo
     }
 }
 
-std::optional<DeviceType> queryDevice(const std::string& keysFile, const std::string& password,
-                                      std::uint64_t kdfRounds) {
+std::optional<DeviceQuery> queryDevice(const std::string& keysFile, const std::string& password,
+                                       std::uint64_t kdfRounds) {
     try {
         hw::device::device_type type = hw::device::device_type::SOFTWARE;
         const epee::wipeable_string secret(password.data(), password.size());
-        if (!tools::wallet2::query_device(type, keysFile, secret, kdfRounds))
-            return std::nullopt;
-        return static_cast<DeviceType>(type);
+        const bool opened = tools::wallet2::query_device(type, keysFile, secret, kdfRounds);
+        return DeviceQuery{opened, static_cast<DeviceType>(type)};
     } catch (...) {
         return std::nullopt;
     }

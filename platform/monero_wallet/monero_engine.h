@@ -166,9 +166,14 @@ std::string sharedRingDatabase(NetworkType nettype);
 // Whether the keys file opens with the password; the derived spend secret never leaves.
 bool verifyPassword(const std::string& keysFile, const std::string& password, bool noSpendKey,
                     std::uint64_t kdfRounds);
-// The device recorded in the keys file, when it opens with the password.
-std::optional<DeviceType> queryDevice(const std::string& keysFile, const std::string& password,
-                                      std::uint64_t kdfRounds);
+// Opens the keys file with the password and reads the device it records (software when none): whether
+// it opened, and that device; nothing when the library raised an error.
+struct DeviceQuery {
+    bool opened = false;
+    DeviceType device = DeviceType::Software;
+};
+std::optional<DeviceQuery> queryDevice(const std::string& keysFile, const std::string& password,
+                                       std::uint64_t kdfRounds);
 
 void setStrictFilePermissions();
 void initLogging(const char* argv0, const char* defaultLogBaseName, const std::string& logPath, bool console,

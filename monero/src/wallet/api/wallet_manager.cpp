@@ -175,11 +175,11 @@ bool WalletManagerImpl::verifyWalletPassword(const std::string& keysFileName, co
 
 bool WalletManagerImpl::queryWalletDevice(Wallet::Device& deviceType, const std::string& keysFileName,
                                           const std::string& password, uint64_t kdfRounds) const {
-    const auto device = lib::queryDevice(keysFileName, password, kdfRounds);
-    if (!device)
+    const auto answer = lib::queryDevice(keysFileName, password, kdfRounds);
+    if (!answer)
         return false;
-    deviceType = static_cast<Wallet::Device>(*device);
-    return true;
+    deviceType = static_cast<Wallet::Device>(answer->device);
+    return answer->opened;
 }
 
 namespace {
