@@ -25,6 +25,7 @@ bool isBackgroundSync(int argc, char** argv) {
 void nameTheProgram() {
     QCoreApplication::setApplicationName(QStringLiteral("Corvane Wallet"));
     QCoreApplication::setOrganizationName(QStringLiteral("Corvane"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(QV_APP_VERSION));
 }
 
 int runBackgroundSync(int argc, char** argv) {

@@ -1,6 +1,7 @@
 #include "app_core/exception_handler.h"
 
 #include "core/app_directory.h"
+#include "core/app_version.h"
 #include "core_services/print_v.h"
 #include "settings/preferences_key.h"
 
@@ -374,8 +375,7 @@ const QString ExceptionHandler::recordSeparator = QStringLiteral("\n\n") + QStri
                                                   QStringLiteral("\n\n");
 
 PackageInfo PackageInfo::fromPlatform() {
-    return {QCoreApplication::applicationName(), QCoreApplication::organizationDomain(),
-            QCoreApplication::applicationVersion()};
+    return {QCoreApplication::applicationName(), QCoreApplication::organizationDomain(), qv::appVersion()};
 }
 
 QString ExceptionHandler::supportMailbox() {

@@ -6,6 +6,7 @@
 #include <atomic_file/atomic_file.h>
 #include <boxstore/box.h>
 
+#include <QDirIterator>
 #include <QStandardPaths>
 
 #include <mutex>
@@ -50,9 +51,13 @@ QDir getAppDir() {
 
 void tightenAppDirectory(const QDir& appDir) {
     qvfile::makePrivate(appDir.absolutePath());
-    for (const QFileInfo& entry : appDir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                                       QDir::NoDotAndDotDot | QDir::NoSymLinks))
-        qvfile::makePrivate(entry.absoluteFilePath());
+    // The whole tree: an export's archive inside its folder stays there after the export. Links are
+    // neither tightened nor followed.
+    QDirIterator it(appDir.absolutePath(),
+                    QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot | QDir::NoSymLinks,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        qvfile::makePrivate(it.next());
 }
 
 bool hasEarlierInstallation(const QDir& appDir) {

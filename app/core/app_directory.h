@@ -15,8 +15,8 @@ std::optional<QString> setRootDirFromEnv();
 // created owner-only (0700) with the parents it needs, and tightened to 0700 when it exists.
 QDir getAppDir();
 
-// Takes group and other permissions from everything directly in the application directory: what
-// earlier versions made readable by others. Deeper entries are out of others' reach through it.
+// Takes group and other permissions from the application directory and everything under it: what
+// earlier versions made readable by others.
 void tightenAppDirectory(const QDir& appDir);
 
 // True when the directory holds the state of an earlier installation: wallet records in the open

@@ -1,12 +1,12 @@
 #include "settings/settings_store.h"
 
+#include "core/app_version.h"
 #include "core/node_list.h"
 #include "core/qova_exception.h"
 #include "core_services/print_v.h"
 #include "secrets/secure_storage_key.h"
 #include "settings/preferences_key.h"
 
-#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -813,7 +813,7 @@ SettingsStore::SettingsStore(SettingsEnvironment environment) : m_env(std::move(
             }
         };
     }
-    m_appVersion = m_env.appVersion.value_or(QCoreApplication::applicationVersion());
+    m_appVersion = m_env.appVersion.value_or(qv::appVersion());
     m_deviceName = m_env.deviceName.value_or(QSysInfo::machineHostName());
     m_bindings = Persistence::bindings();
 }

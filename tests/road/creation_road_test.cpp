@@ -29,6 +29,8 @@
 #include <qvcommon/encoding.h>
 #include <qvcommon/hash.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QTcpServer>
@@ -54,10 +56,10 @@ quint16 closedPort() {
     return server.serverPort();
 }
 
-// The first receive address of a BIP-39 phrase on the native SegWit path m/84'/0'/0'/0/0.
-QString firstBip84Address(const QString& phrase) {
+// The first receive address of a BIP-39 phrase (and passphrase) on the native SegWit path m/84'/0'/0'/0/0.
+QString firstBip84Address(const QString& phrase, const QString& passphrase = {}) {
     const std::string words = phrase.toStdString();
-    const auto seed = qvcommon::bip39::toSeed(words);
+    const auto seed = qvcommon::bip39::toSeed(words, passphrase.toStdString());
     const auto key = qvcommon::bip32::ExtendedKey::fromSeed(seed).derivePath("m/84'/0'/0'/0/0");
     const qvcommon::Hash160 program = qvcommon::hash160(key.publicKey());
     return QString::fromStdString(qvcommon::segwitAddressEncode("bc", 0, program));
@@ -199,13 +201,44 @@ TEST_F(CreationRoadTest, PinWalletPhraseDashboardThenLoginToTheSameWallet) {
         EXPECT_TRUE(watched);
     }
 
+    // ---- Backup asks for the PIN even inside the PIN time-out; a wrong one keeps the user out ----
+    ASSERT_TRUE(road.tap(DashboardStandInPage::backupButtonKey()));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("auth_page")));
+    ASSERT_TRUE(road.enterPin(QStringLiteral("1111")));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return road.labelText(QStringLiteral("message_bar")).contains("Wrong PIN"); }));
+    EXPECT_EQ(road.pageName(), QStringLiteral("auth_page"));
+    ASSERT_TRUE(road.enterPin(kPin));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("backup_page")));
+    road.shoot(QStringLiteral("15_backup"));
+    ASSERT_TRUE(road.tap(QStringLiteral("back_button")));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("dashboard_page")));
+
+    // ---- the keys, behind the PIN: long values stay inside the window with their Copy buttons ----
+    ASSERT_TRUE(road.tap(DashboardStandInPage::keysButtonKey()));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("auth_page")));
+    ASSERT_TRUE(road.enterPin(kPin));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("wallet_keys_page")));
+    ASSERT_TRUE(road.tap(QStringLiteral("wallet_keys_page_keys")));
+    ASSERT_TRUE(road.noSidewaysOverflow());
+    road.shoot(QStringLiteral("16_keys"));
+    ASSERT_TRUE(road.tap(QStringLiteral("back_button")));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("dashboard_page")));
+
+    // ---- the wallet list: its images found, its buttons centred ----
+    ASSERT_TRUE(road.tap(DashboardStandInPage::walletListButtonKey()));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("wallet_list_page")));
+    road.shoot(QStringLiteral("17_wallet_list"));
+    ASSERT_TRUE(road.tap(QStringLiteral("back_button")));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("dashboard_page")));
+
     // ---- a restart: the login page, the PIN, the same wallet ----
     const std::weak_ptr<WalletBase> first = currentWallet();
     ASSERT_TRUE(road.restart());
     ASSERT_TRUE(road.waitForPage(QStringLiteral("auth_page")));
     EXPECT_EQ(road.root()->firstRoute(), QStringLiteral("/login"));
     EXPECT_EQ(road.navigator()->depth(), 1);
-    road.shoot(QStringLiteral("15_login"));
+    road.shoot(QStringLiteral("18_login"));
     ASSERT_TRUE(road.enterPin(kPin));
     ASSERT_TRUE(road.waitForRoute(QStringLiteral("/dashboard"), 30000));
     ASSERT_TRUE(road.waitForPage(QStringLiteral("dashboard_page")));
@@ -217,7 +250,94 @@ TEST_F(CreationRoadTest, PinWalletPhraseDashboardThenLoginToTheSameWallet) {
     EXPECT_TRUE(currentWallet()->seed() == words) << "the wallet's phrase is not the one shown";
     ASSERT_TRUE(test::waitUntil([&] { return labelText(DashboardStandInPage::addressKey()) == address; }));
     EXPECT_EQ(labelText(DashboardStandInPage::nameKey()), kName);
-    road.shoot(QStringLiteral("16_dashboard_after_login"));
+    road.shoot(QStringLiteral("19_dashboard_after_login"));
+    EXPECT_TRUE(road.startUpErrors().empty());
+}
+
+// The same road with the keyboard alone: Tab to a control, Return or Space to press it, keys to type; a
+// name of the user's own and a passphrase typed on the advanced page. Return on the phrase page takes the
+// page's main action and never puts the phrase on the clipboard.
+class KeyboardRoadTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { registerBitcoinFamilyProxies(); }
+
+    quint16 m_closedPort = closedPort();
+    AppRoad road{AppRoad::loopbackOptions(QString(), m_closedPort)};
+};
+
+TEST_F(KeyboardRoadTest, ANamedWalletWithAPassphraseWithoutTheMouse) {
+    const QString name = QStringLiteral("Typed by hand");
+    const QString passphrase = QStringLiteral("keyboard only");
+    ASSERT_TRUE(road.start());
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("create_pin_welcome_page")));
+    ASSERT_TRUE(road.tabTo(CreatePinWelcomePage::setPinButtonKey()));
+    road.press(Qt::Key_Return);
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("setup_pin_code_page")));
+    road.typeKeys(kPin);
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return road.labelText(QStringLiteral("pin_code_title")) == SetupPinCodePage::repeatTitle(); }));
+    road.typeKeys(kPin);
+    ASSERT_TRUE(road.waitFor(SetupPinCodePage::successButtonKey()));
+    road.press(Qt::Key_Return);
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("welcome_page")));
+    road.press(Qt::Key_Return); // "Create new wallet", the page's main action
+
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("new_wallet_type_page")));
+    ASSERT_TRUE(road.tabTo(QStringLiteral("new_wallet_type_bitcoin_button_key")));
+    road.press(Qt::Key_Space);
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("new_wallet_page")));
+    ASSERT_TRUE(road.tabTo(QStringLiteral("new_wallet_page_wallet_name_textformfield_key")));
+    road.press(Qt::Key_A, Qt::ControlModifier);
+    road.typeKeys(name);
+    ASSERT_TRUE(road.tabTo(QStringLiteral("new_wallet_page_advanced_settings_button_key")));
+    road.press(Qt::Key_Return);
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("advanced_privacy_settings_page")));
+    ASSERT_TRUE(road.tabTo(QStringLiteral("advanced_privacy_settings_passphrase_key")));
+    road.typeKeys(passphrase);
+    ASSERT_TRUE(road.tabTo(QStringLiteral("advanced_privacy_settings_confirm_passphrase_key")));
+    road.typeKeys(passphrase);
+    road.shoot(QStringLiteral("40_keyboard_passphrase"));
+    ASSERT_TRUE(road.tabTo(QStringLiteral("advanced_privacy_settings_continue_button_key")));
+    road.press(Qt::Key_Return);
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("new_wallet_page")));
+    ASSERT_TRUE(road.tabTo(QStringLiteral("new_wallet_page_confirm_button_key")));
+    road.press(Qt::Key_Return);
+
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("pre_seed_page"), 30000));
+    road.press(Qt::Key_Return);
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("wallet_seed_page")));
+    const QStringList phrase = road.shownPhrase();
+    ASSERT_EQ(phrase.size(), 12);
+    const QString words = phrase.join(QLatin1Char(' '));
+    QGuiApplication::clipboard()->clear();
+    road.press(Qt::Key_Return);
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("seed_verification_page")));
+    // Compared without printing: a failure must not put the phrase in the log.
+    EXPECT_FALSE(QGuiApplication::clipboard()->text().contains(phrase.front()))
+        << "Return on the phrase page put the phrase on the clipboard";
+    for (int step = 0; step < 2; ++step) {
+        SCOPED_TRACE(step);
+        ASSERT_TRUE(road.waitFor(SeedVerificationPage::stepViewKey()));
+        static const QRegularExpression ordinal(QStringLiteral("<b>(\\d+)(st|nd|rd|th)</b>"));
+        const QRegularExpressionMatch match =
+            ordinal.match(road.labelText(QStringLiteral("seed_verification_question")));
+        ASSERT_TRUE(match.hasMatch());
+        const int position = match.captured(1).toInt();
+        ASSERT_TRUE(position >= 1 && position <= phrase.size());
+        ASSERT_TRUE(road.tabTo(SeedVerificationPage::optionKey(phrase.at(position - 1))));
+        road.press(Qt::Key_Space);
+        QTest::qWait(50);
+    }
+    ASSERT_TRUE(road.tabTo(SeedVerificationPage::openWalletButtonKey()));
+    road.press(Qt::Key_Return);
+
+    ASSERT_TRUE(road.waitForRoute(QStringLiteral("/dashboard")));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("dashboard_page")));
+    EXPECT_EQ(road.labelText(DashboardStandInPage::nameKey()), name);
+    EXPECT_EQ(road.labelText(DashboardStandInPage::addressKey()), firstBip84Address(words, passphrase));
+    const auto wallet = serviceRegistry().get<AppStore>()->wallet.get();
+    ASSERT_NE(wallet, nullptr);
+    EXPECT_TRUE(wallet->passphrase() == passphrase) << "the wallet's passphrase is not the one typed";
     EXPECT_TRUE(road.startUpErrors().empty());
 }
 

@@ -195,6 +195,8 @@ TEST(RestoreRoad, DISABLED_FirstInstallation) {
 
     // The backup, exported from the backup page under the password it shows.
     ASSERT_TRUE(road.tap(DashboardStandInPage::backupButtonKey()));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("auth_page")));
+    ASSERT_TRUE(road.enterPin(kFirstPin));
     ASSERT_TRUE(road.waitForPage(QStringLiteral("backup_page")));
     QString password;
     ASSERT_TRUE(test::waitUntil([&] {

@@ -10,8 +10,10 @@
 #include "core_services/service_registry.h"
 #include "ui/classic/auth/setup_pin_code_page.h"
 #include "ui/classic/auth/welcome_pages.h"
+#include "ui/classic/kit/base_page.h"
 #include "ui/classic/kit/base_text_form_field.h"
 #include "ui/classic/kit/buttons.h"
+#include "ui/classic/kit/qova_image_widget.h"
 #include "ui/classic/kit/theme_provider.h"
 #include "ui/classic/seed/seed_verification_page.h"
 
@@ -23,22 +25,48 @@
 #include <securestore/memory_secure_store.h>
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
 #include <QTest>
+#include <QTextEdit>
 
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
 
 namespace qv::test {
+
+namespace {
+
+// Keys reach the window only while it is the active one: after a dialog closed it may not be yet.
+void activate(QWidget* window) {
+    if (QApplication::activeModalWidget() || QApplication::activeWindow() == window)
+        return;
+    window->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window)) << "the window did not become active";
+}
+
+// Where a key goes: the focused control, else the active dialog or window.
+QWidget* keyTarget(QWidget* window) {
+    activate(window);
+    if (QWidget* focused = QApplication::focusWidget())
+        return focused;
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    return QApplication::activeWindow() ? QApplication::activeWindow() : window;
+}
+
+} // namespace
 
 AppRoad::AppRoad(Options options)
     : m_options(std::move(options)),
@@ -154,8 +182,15 @@ QString AppRoad::routeName() const {
 }
 
 ::testing::AssertionResult AppRoad::waitForPage(const QString& objectName, int timeoutMs) const {
-    if (waitUntil([&] { return pageName() == objectName && page()->isVisible(); }, timeoutMs))
-        return mainButtonsCentred();
+    if (waitUntil([&] { return pageName() == objectName && page()->isVisible(); }, timeoutMs)) {
+        for (const auto check :
+             {&AppRoad::mainButtonsCentred, &AppRoad::imagesFound, &AppRoad::noSidewaysOverflow,
+              &AppRoad::backOnPushedPage, &AppRoad::tabReachesEveryInput}) {
+            if (auto result = (this->*check)(); !result)
+                return result;
+        }
+        return ::testing::AssertionSuccess();
+    }
     return ::testing::AssertionFailure()
            << "the page on top is \"" << pageName().toStdString() << "\" (route " << routeName().toStdString()
            << "), not \"" << objectName.toStdString() << "\"";
@@ -198,6 +233,150 @@ QString AppRoad::routeName() const {
             return ::testing::AssertionFailure()
                    << "main buttons of \"" << pageName().toStdString() << "\" stand " << left
                    << " px from the left and " << right << " px from the right";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult AppRoad::imagesFound() const {
+    QWidget* top = page();
+    if (!top)
+        return ::testing::AssertionSuccess();
+    for (auto* image : top->findChildren<kit::QovaImageWidget*>()) {
+        if (image->isVisible() && image->state() == kit::QovaImageWidget::State::error)
+            return ::testing::AssertionFailure()
+                   << "\"" << pageName().toStdString() << "\" shows no image for "
+                   << image->imagePath().toStdString();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult AppRoad::noSidewaysOverflow() const {
+    QWidget* top = page();
+    if (!top || !m_window)
+        return ::testing::AssertionSuccess();
+    QApplication::processEvents();
+    const int right = m_window->width();
+    for (QWidget* widget : top->findChildren<QWidget*>()) {
+        if (!widget->isVisible() || widget->width() <= 0)
+            continue;
+        const int end = widget->mapTo(m_window.get(), QPoint(widget->width(), 0)).x();
+        if (end > right + 1)
+            return ::testing::AssertionFailure()
+                   << "on \"" << pageName().toStdString() << "\" the " << widget->metaObject()->className()
+                   << " \"" << widget->objectName().toStdString() << "\" ends at " << end
+                   << " px, right of the window's " << right << " px";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult AppRoad::backOnPushedPage() const {
+    QWidget* top = page();
+    if (!top || navigator()->depth() < 2)
+        return ::testing::AssertionSuccess();
+    // Pages from which going back is refused: the phrase of a wallet just made is shown before anything
+    // else; the biometric page moves on by itself. The closable PIN page leads back by its close button.
+    static const QStringList refused{QStringLiteral("pre_seed_page"),
+                                     QStringLiteral("welcome_biometrics_page")};
+    if (refused.contains(pageName()))
+        return ::testing::AssertionSuccess();
+    if (pageName() == QStringLiteral("auth_page"))
+        return find(QStringLiteral("auth_page_close_button"))
+                   ? ::testing::AssertionSuccess()
+                   : ::testing::AssertionFailure() << "the pushed PIN page shows no close button";
+    auto* base = qobject_cast<kit::BasePage*>(top);
+    QAbstractButton* back = base ? base->backButton() : nullptr;
+    if (!back || !back->isVisible())
+        return ::testing::AssertionFailure() << "\"" << pageName().toStdString() << "\" was pushed at depth "
+                                             << navigator()->depth() << " and shows no back button";
+    if (back->width() < 40 || back->height() < 40 || back->accessibleName().isEmpty())
+        return ::testing::AssertionFailure()
+               << "the back button of \"" << pageName().toStdString() << "\" is " << back->width() << "x"
+               << back->height() << " and named \"" << back->accessibleName().toStdString() << "\"";
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult AppRoad::tabReachesEveryInput() const {
+    QWidget* top = page();
+    if (!top || !m_window)
+        return ::testing::AssertionSuccess();
+    QApplication::processEvents();
+    const auto isInput = [](const QWidget* w) {
+        if (auto* line = qobject_cast<const QLineEdit*>(w))
+            return !line->isReadOnly();
+        if (auto* plain = qobject_cast<const QPlainTextEdit*>(w))
+            return !plain->isReadOnly();
+        if (auto* rich = qobject_cast<const QTextEdit*>(w))
+            return !rich->isReadOnly();
+        return qobject_cast<const QAbstractSpinBox*>(w) != nullptr ||
+               qobject_cast<const QComboBox*>(w) != nullptr;
+    };
+    const auto shownOnScreen = [&](QWidget* w) {
+        return w->isVisible() && w->isEnabled() && w->window() == m_window.get() &&
+               !qobject_cast<QAbstractSpinBox*>(w->parentWidget()) &&
+               !qobject_cast<QComboBox*>(w->parentWidget());
+    };
+    QList<QWidget*> inputs;
+    for (QWidget* w : top->findChildren<QWidget*>()) {
+        if (isInput(w) && shownOnScreen(w))
+            inputs << w;
+    }
+    if (inputs.isEmpty())
+        return ::testing::AssertionSuccess();
+    activate(m_window.get());
+    const QPointer<QWidget> before = QApplication::focusWidget();
+    if (before)
+        before->clearFocus();
+    QList<QWidget*> reached;
+    QList<QWidget*> visited;
+    // Twice round the page at most: every control once, then back at the first.
+    const int presses = 2 * static_cast<int>(top->findChildren<QWidget*>().size()) + 2;
+    for (int i = 0; i < presses && reached.size() < inputs.size(); ++i) {
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : m_window.get();
+        QTest::keyClick(target, Qt::Key_Tab);
+        QWidget* now = QApplication::focusWidget();
+        if (!now || now->window() != m_window.get())
+            continue;
+        if (!visited.isEmpty() && now == visited.front() && visited.size() > 1)
+            break; // round once
+        visited << now;
+        for (QWidget* input : inputs) {
+            if ((input == now || input->isAncestorOf(now) || now->focusProxy() == input) &&
+                !reached.contains(input))
+                reached << input;
+        }
+    }
+    if (before)
+        before->setFocus(Qt::OtherFocusReason);
+    else if (QWidget* focused = QApplication::focusWidget())
+        focused->clearFocus();
+    for (QWidget* input : inputs) {
+        if (!reached.contains(input)) {
+            const QWidget* named = input;
+            while (named && named->objectName().isEmpty())
+                named = named->parentWidget();
+            return ::testing::AssertionFailure()
+                   << "Tab never reaches the " << input->metaObject()->className() << " of \""
+                   << (named ? named->objectName().toStdString() : std::string()) << "\" on \""
+                   << pageName().toStdString() << "\"; it reaches " << [&] {
+                          QStringList names;
+                          for (QWidget* w : visited)
+                              names << w->metaObject()->className() + QStringLiteral(" ") + w->objectName();
+                          return names.join(QStringLiteral(", ")).toStdString();
+                      }();
+        }
+    }
+    // Reading order: each input reached starts no higher than the middle of the one before it, or stands
+    // right of it in the same row.
+    for (qsizetype i = 1; i < reached.size(); ++i) {
+        const QRect a(reached[i - 1]->mapTo(m_window.get(), QPoint(0, 0)), reached[i - 1]->size());
+        const QRect b(reached[i]->mapTo(m_window.get(), QPoint(0, 0)), reached[i]->size());
+        const bool sameRow = b.top() < a.top() + a.height() / 2 && a.top() < b.top() + b.height() / 2;
+        if (sameRow ? b.left() < a.left() : b.top() < a.top())
+            return ::testing::AssertionFailure()
+                   << "on \"" << pageName().toStdString() << "\" Tab reaches \""
+                   << reached[i]->parentWidget()->objectName().toStdString() << "\" after \""
+                   << reached[i - 1]->parentWidget()->objectName().toStdString()
+                   << "\", which stands below or right of it";
     }
     return ::testing::AssertionSuccess();
 }
@@ -274,6 +453,31 @@ QWidget* AppRoad::find(const QString& name) const {
         return ::testing::AssertionSuccess();
     }
     return ::testing::AssertionFailure() << name.toStdString() << " takes no text";
+}
+
+::testing::AssertionResult AppRoad::tabTo(const QString& name, int maxPresses) const {
+    if (auto shown = waitFor(name); !shown)
+        return shown;
+    for (int i = 0; i < maxPresses; ++i) {
+        QWidget* target = find(name);
+        const QWidget* focused = QApplication::focusWidget();
+        if (target && focused && (focused == target || target->isAncestorOf(focused)))
+            return ::testing::AssertionSuccess();
+        QTest::keyClick(keyTarget(m_window.get()), Qt::Key_Tab);
+    }
+    const QWidget* focused = QApplication::focusWidget();
+    return ::testing::AssertionFailure()
+           << maxPresses << " presses of Tab never reached " << name.toStdString() << " on \""
+           << pageName().toStdString() << "\"; the focus is on "
+           << (focused ? focused->objectName().toStdString() : "nothing");
+}
+
+void AppRoad::press(Qt::Key key, Qt::KeyboardModifiers modifiers) const {
+    QTest::keyClick(keyTarget(m_window.get()), key, modifiers);
+}
+
+void AppRoad::typeKeys(const QString& text) const {
+    QTest::keyClicks(keyTarget(m_window.get()), text);
 }
 
 ::testing::AssertionResult AppRoad::enterPin(const QString& digits) const {

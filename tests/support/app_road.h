@@ -73,11 +73,22 @@ public:
     QString routeName() const;
     // The object name of every page that came on top during this run, in order (twice in a row: once).
     const QStringList& pagesShown() const { return m_pagesShown; }
-    // Once the page is on top, its main buttons must also stand centred (mainButtonsCentred).
+    // Once the page is on top, it must also pass the checks below: main buttons centred, nothing beyond
+    // the window's right edge, a back button when it was pushed, every input reached by Tab.
     ::testing::AssertionResult waitForPage(const QString& objectName, int timeoutMs = 30000) const;
     // Every row of shown main buttons on the page on top has equal room on its left and right: a box
     // layout leaves a button narrower than its row at the row's start unless the page centres it.
     ::testing::AssertionResult mainButtonsCentred() const;
+    // No image of the page on top shows the error placeholder of an image that was not found.
+    ::testing::AssertionResult imagesFound() const;
+    // No shown widget of the page on top ends right of the window: nothing needs scrolling sideways.
+    ::testing::AssertionResult noSidewaysOverflow() const;
+    // A page pushed above the navigator's first shows the kit's back button (a hit area of at least
+    // 40 by 40, named for assistive technology), unless going back from it is refused by design.
+    ::testing::AssertionResult backOnPushedPage() const;
+    // Tab from nothing focused reaches every shown, enabled input of the page on top, in reading order
+    // (rows from top to bottom); the focus is given back as it was.
+    ::testing::AssertionResult tabReachesEveryInput() const;
     ::testing::AssertionResult waitForRoute(const QString& route, int timeoutMs = 30000) const;
 
     // A shown widget of that object name: in the window (the page, its sheets and alerts) or in any other
@@ -91,6 +102,12 @@ public:
     ::testing::AssertionResult tap(const QString& name, int timeoutMs = 30000) const;
     // Types into a line edit, a text form field or an editor of that name, after clearing it.
     ::testing::AssertionResult type(const QString& name, const QString& text, int timeoutMs = 30000) const;
+    // The keyboard alone, as a user without a mouse: Tab until the focus is on the widget of that name
+    // (or inside it); a key pressed where the focus is (the window or its dialog when nothing is
+    // focused); text typed there.
+    ::testing::AssertionResult tabTo(const QString& name, int maxPresses = 80) const;
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) const;
+    void typeKeys(const QString& text) const;
     // Presses the digit keys of the shown PIN keypad.
     ::testing::AssertionResult enterPin(const QString& digits) const;
     // The text of a shown label of that name; empty when none is shown.

@@ -299,7 +299,8 @@ TEST_F(ExceptionHandlerTest, SendingTheReportEmptiesTheFileUnlessCancelled) {
         EXPECT_EQ(m.recipients.size(), 1);
         EXPECT_EQ(m.attachmentPaths, QStringList{dir.filePath(QStringLiteral("error.txt"))});
         EXPECT_TRUE(composer->attachmentAtSend.contains("Report me"));
-        EXPECT_TRUE(composer->attachmentAtSend.contains("\nApp Name: "));
+        // The project's version, as the build names it.
+        EXPECT_TRUE(composer->attachmentAtSend.contains("App Version: " QV_PROJECT_VERSION "\nApp Name: "));
         EXPECT_TRUE(composer->attachmentAtSend.contains("Device Info {arch: "));
         if (c.emptied) {
             EXPECT_TRUE(errorFileExists() && errorFile().isEmpty());

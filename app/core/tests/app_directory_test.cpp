@@ -5,6 +5,7 @@
 #include <boxstore/box.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -79,6 +80,48 @@ TEST(AppDirectory, AnyTraceOfAnEarlierInstallationCounts) {
         c.leave(dir);
         EXPECT_EQ(hasEarlierInstallation(dir), c.earlier) << c.name;
     }
+}
+
+// What an earlier version left readable by others anywhere in the tree, an export's archive inside its
+// folder among it; a link keeps what it points to as it was.
+TEST(AppDirectory, TighteningReachesEveryEntryOfTheTreeButNotThroughLinks) {
+    QTemporaryDir tmp, outside;
+    const QDir dir(tmp.path());
+    ASSERT_TRUE(dir.mkpath(QStringLiteral("~_BACKUP_TMP")));
+    ASSERT_TRUE(dir.mkpath(QStringLiteral("wallets/bitcoin/Main")));
+    const QStringList files{QStringLiteral("~_BACKUP_TMP/backup_1.zip"),
+                            QStringLiteral("wallets/bitcoin/Main/Main"), QStringLiteral("preferences.json")};
+    for (const QString& name : files) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const QString foreign = outside.filePath(QStringLiteral("foreign"));
+    {
+        QFile file(foreign);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QFile::link(foreign, dir.filePath(QStringLiteral("~_BACKUP_TMP/link"))));
+    const auto open =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    const auto openDir = open | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+    for (const QString& name : files)
+        ASSERT_TRUE(QFile::setPermissions(dir.filePath(name), open));
+    for (const QString& name : {QStringLiteral("~_BACKUP_TMP"), QStringLiteral("wallets"),
+                                QStringLiteral("wallets/bitcoin"), QStringLiteral("wallets/bitcoin/Main")})
+        ASSERT_TRUE(QFile::setPermissions(dir.filePath(name), openDir));
+    ASSERT_TRUE(QFile::setPermissions(foreign, open));
+
+    tightenAppDirectory(dir);
+
+    const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                        QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    for (const QString& name : files + QStringList{QStringLiteral("~_BACKUP_TMP"), QStringLiteral("wallets"),
+                                                   QStringLiteral("wallets/bitcoin/Main"), QString()}) {
+        const QFileInfo info(dir.filePath(name));
+        EXPECT_EQ(info.permissions() & others, QFileDevice::Permissions()) << name.toStdString();
+        EXPECT_TRUE(info.permissions() & QFileDevice::ReadOwner) << name.toStdString();
+    }
+    EXPECT_EQ(QFileInfo(foreign).permissions() & others, QFileDevice::ReadGroup | QFileDevice::ReadOther);
 }
 
 } // namespace

@@ -108,6 +108,12 @@ void closeZip(ZipPtr& zip, const QString& what) {
     zip.release();
 }
 
+// libzip gives a new archive the umask's mode; what the export leaves behind is the owner's alone.
+void closePrivateZip(ZipPtr& zip, const QString& what, const QString& path) {
+    closeZip(zip, what);
+    qvfile::makePrivate(path);
+}
+
 // Adds an entry, deflated at level 9 unless `deflate` is false, from a source that the archive then owns.
 void addSource(zip_t* zip, const QString& entryName, zip_source_t* source, bool deflate = true) {
     if (source == nullptr)
@@ -713,7 +719,7 @@ QString exportBackupFileV3(const QString& appDir, const QString& password, const
             addBuffer(inner.get(), QStringLiteral("~_keychain_dump"), dumps.keychain);
             addBuffer(inner.get(), QStringLiteral("~_transaction_descriptions_dump"),
                       dumps.transactionDescriptions);
-            closeZip(inner, QStringLiteral("cannot write the backup"));
+            closePrivateZip(inner, QStringLiteral("cannot write the backup"), innerPath);
         }
 
         metadata = encryptInChunks(innerPath, dataPath, password);
@@ -727,7 +733,7 @@ QString exportBackupFileV3(const QString& appDir, const QString& password, const
     addFile(outer.get(), QStringLiteral("data.bin"), dataPath, false);
     addFile(outer.get(), QStringLiteral("metadata.json"), metadataPath);
     addFile(outer.get(), QStringLiteral("README.txt"), readmePath);
-    closeZip(outer, QStringLiteral("cannot write the backup"));
+    closePrivateZip(outer, QStringLiteral("cannot write the backup"), resultPath);
     cleanUp.release();
     for (const QString& p : {dataPath, metadataPath, readmePath})
         removeOwnFile(p);
@@ -740,7 +746,8 @@ BackupMetadata encryptInChunks(const QString& plainPath, const QString& dataPath
     QFile data(dataPath);
     if (!in.open(QIODevice::ReadOnly))
         throw qvfile::FileError("cannot read " + plainPath.toStdString());
-    if (!data.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!data.open(QIODevice::WriteOnly | QIODevice::Truncate,
+                   QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         throw qvfile::FileError("cannot write " + dataPath.toStdString());
     qvcommon::Sha512Stream whole;
     for (;;) {

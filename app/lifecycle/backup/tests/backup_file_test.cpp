@@ -151,6 +151,12 @@ TEST_F(BackupFileTest, RoundTripKeepsEveryFileButTheExcludedOnesAndLeavesNoPlain
     // Only the encrypted result stays in the temporary folder.
     EXPECT_EQ(QDir(appDir() + "/~_BACKUP_TMP").entryList(QDir::Files | QDir::Hidden),
               QStringList{QFileInfo(file).fileName()});
+    // It stays after the export, so it is the owner's alone, as everything of the application folder.
+    const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                      QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    EXPECT_EQ(QFileInfo(appDir() + "/~_BACKUP_TMP").permissions() & (owner | others), owner);
+    EXPECT_EQ(QFileInfo(file).permissions() & (owner | others), QFile::ReadOwner | QFile::WriteOwner);
 
     const std::vector<ZipEntry> outer = readZip(file);
     ASSERT_EQ(outer.size(), 3u);

@@ -5,10 +5,13 @@
 #include "ui/classic/auth/pin_code_widget.h"
 #include "ui/classic/kit/alerts.h"
 #include "ui/classic/kit/desktop_conventions.h"
+#include "ui/classic/kit/image_util.h"
+#include "ui/classic/kit/theme_provider.h"
 #include "ui/classic/kit/ui_utils.h"
 
 #include <QCoroTimer>
 #include <QIcon>
+#include <QPixmap>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -58,7 +61,10 @@ QWidget* AuthPage::leading() {
         return nullptr;
     auto* close = new QToolButton;
     close->setObjectName(QStringLiteral("auth_page_close_button"));
-    close->setIcon(QIcon(QStringLiteral(":/assets/images/close.svg")));
+    // Drawn in the theme's text colour: the cross must stand out on the page in every theme.
+    const QImage cross = QIcon(QStringLiteral(":/assets/images/close.svg")).pixmap(72, 72).toImage();
+    close->setIcon(QIcon(
+        QPixmap::fromImage(kit::ImageUtil::tinted(cross, kit::ThemeX::color(kit::ColorRole::onSurface)))));
     close->setIconSize(QSize(36, 36));
     close->setAutoRaise(true);
     close->setAccessibleName(tr("Close"));

@@ -8,6 +8,7 @@
 #include "ui/classic/kit/base_text_form_field.h"
 #include "ui/classic/kit/buttons.h"
 #include "ui/classic/kit/file_dialogs.h"
+#include "ui/classic/kit/responsive_layout.h"
 #include "ui/classic/kit/ui_utils.h"
 
 #include <QHBoxLayout>
@@ -60,8 +61,7 @@ QWidget* RestoreFromBackupPage::body() {
     auto* body = new QWidget;
     auto* outer = new QVBoxLayout(body);
     outer->setContentsMargins(8, 0, 8, 24);
-    auto* centre = new QWidget(body);
-    centre->setMaximumWidth(400);
+    auto* centre = new QWidget;
     auto* column = new QVBoxLayout(centre);
     column->addStretch();
     kit::BaseTextFormFieldOptions options;
@@ -78,18 +78,19 @@ QWidget* RestoreFromBackupPage::body() {
     column->addWidget(m_fileName);
     column->addStretch();
     auto* row = new QHBoxLayout;
-    auto* select = new kit::PrimaryButton(QStringLiteral("Select backup file"),
-                                          kit::ColorRole::errorContainer, kit::ColorRole::error, centre);
+    auto* select = new kit::PrimaryButton(QStringLiteral("Select backup file"), kit::ColorRole::error,
+                                          kit::ColorRole::onError, centre);
     select->setObjectName(QStringLiteral("restore_from_backup_select_file_key"));
     select->setAction([this] { presentFilePicker(); });
     m_importButton = new kit::LoadingPrimaryButton(QStringLiteral("Import"), kit::ColorRole::primary,
                                                    kit::ColorRole::onPrimary, centre);
     m_importButton->setObjectName(QStringLiteral("restore_from_backup_import_key"));
     m_importButton->setAction([this] { ExceptionHandler::runGuarded(onImportHandler()); });
-    row->addWidget(select);
-    row->addWidget(m_importButton);
+    row->addWidget(select, 1);
+    row->addWidget(m_importButton, 1);
     column->addLayout(row);
-    outer->addWidget(centre, 1, Qt::AlignHCenter);
+    // As wide as the page allows up to 400, not as narrow as its content.
+    outer->addWidget(kit::ResponsiveLayoutUtil::centredRow(centre, 400), 1);
 
     m_stateAutorun = reactive::autorun([this] {
         m_importButton->setLoading(m_viewModel->state.get().kind == ExecutionState::Kind::isExecuting);

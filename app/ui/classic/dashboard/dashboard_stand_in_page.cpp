@@ -67,11 +67,15 @@ QWidget* DashboardStandInPage::body() {
     actions->setContentsMargins(0, 0, 0, 0);
     actions->setSpacing(12);
     auto* keys = action(QStringLiteral("Keys"), keysButtonKey());
-    keys->setAction([this] { authenticated(QStringLiteral("/show_keys"), false); });
+    keys->setAction([this] { authenticated(QStringLiteral("/show_keys"), {}, false); });
     auto* seed = action(QStringLiteral("Recovery Phrase"), seedButtonKey());
-    seed->setAction([this] { authenticated(QStringLiteral("/seed"), true); });
+    seed->setAction([this] { authenticated(QStringLiteral("/seed"), false, false); });
     auto* backup = action(QStringLiteral("Backup"), backupButtonKey());
-    backup->setAction([this] { pushFrom(this, QStringLiteral("/backup")); });
+    // Always behind the PIN, and the second factor when the user asked for it on backups.
+    backup->setAction([this] {
+        authenticated(QStringLiteral("/backup"), {},
+                      m_appStore->settingsStore->shouldRequireTOTP2FAForAllSecurityAndBackupSettings.get());
+    });
     auto* rescan = action(QStringLiteral("Rescan"), rescanButtonKey());
     rescan->setAction([this] { pushFrom(this, QStringLiteral("/rescan")); });
     for (QWidget* button : {static_cast<QWidget*>(keys), static_cast<QWidget*>(seed),
@@ -110,14 +114,12 @@ void DashboardStandInPage::refresh() {
     m_address->setText(wallet->walletAddresses().address());
 }
 
-void DashboardStandInPage::authenticated(const QString& route, bool isSeed) {
+void DashboardStandInPage::authenticated(const QString& route, std::any arguments, bool twoFactor) {
     auto* context = dynamic_cast<AuthNavigator*>(navigatorOf(this));
     if (!context || !m_authService)
         return;
-    std::any arguments;
-    if (isSeed)
-        arguments = false;
-    ExceptionHandler::runGuarded(m_authService->authenticateAction(*context, false, route, arguments));
+    ExceptionHandler::runGuarded(
+        m_authService->authenticateAction(*context, twoFactor, route, std::move(arguments)));
 }
 
 } // namespace qv

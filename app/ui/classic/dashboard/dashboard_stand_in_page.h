@@ -8,6 +8,7 @@
 
 #include <qvreactive/reactive.h>
 
+#include <any>
 #include <memory>
 
 class QLabel;
@@ -39,7 +40,9 @@ protected:
 
 private:
     void refresh();
-    void authenticated(const QString& route, bool isSeed);
+    // Through the access guard: the PIN (always, for the protected routes), then the second factor when
+    // `twoFactor` is set and two-factor authentication is on.
+    void authenticated(const QString& route, std::any arguments, bool twoFactor);
 
     std::shared_ptr<AppStore> m_appStore;
     std::shared_ptr<AuthService> m_authService;

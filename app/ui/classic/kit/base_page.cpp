@@ -4,6 +4,7 @@
 #include "ui/classic/kit/desktop_conventions.h"
 #include "ui/classic/kit/theme_definitions.h"
 #include "ui/classic/kit/theme_provider.h"
+#include "ui/classic/routing/navigator.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -12,6 +13,9 @@
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionToolButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -98,9 +102,40 @@ BackButton::BackButton(QWidget* parent) : QToolButton(parent) {
     setAutoRaise(true);
     setFixedSize(kHitSize, kHitSize);
     setCursor(Qt::PointingHandCursor);
-    setAccessibleName(tr("Back"));
+    setAccessibleName(tr("Go back"));
     setProperty("foregroundRole", colorRoleName(ColorRole::onSurfaceVariant));
     setFocusFrame(this, ColorRole::surface, {kHitSize / 2.0, false});
+}
+
+namespace {
+
+Navigator* navigatorOf(const QWidget* page) {
+    for (QWidget* w = page->parentWidget(); w; w = w->parentWidget()) {
+        if (auto* navigator = qobject_cast<Navigator*>(w))
+            return navigator;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void BackButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    // The style's hover and press states, without its small arrow.
+    QStyleOptionToolButton option;
+    initStyleOption(&option);
+    option.arrowType = Qt::NoArrow;
+    option.features &= ~QStyleOptionToolButton::Arrow;
+    option.text.clear();
+    option.icon = QIcon();
+    style()->drawComplexControl(QStyle::CC_ToolButton, &option, &p, this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(
+        QPen(ThemeX::color(ColorRole::onSurfaceVariant), 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    const QPointF c = QRectF(rect()).center();
+    const qreal half = kGlyphHeight / 2.0;
+    p.drawPolyline(QPolygonF({QPointF(c.x() + half / 2, c.y() - half), QPointF(c.x() - half / 2, c.y()),
+                              QPointF(c.x() + half / 2, c.y() + half)}));
 }
 
 BasePage::BasePage(QWidget* parent) : QWidget(parent) {}
@@ -146,6 +181,7 @@ bool BasePage::focusNextPrevChild(bool next) {
 }
 
 void BasePage::setRoute(bool hasRoute, bool isFirstRoute) {
+    m_routeSet = true;
     m_hasRoute = hasRoute;
     m_isFirstRoute = isFirstRoute;
 }
@@ -157,12 +193,24 @@ void BasePage::setBackgroundImage(const QString& path) {
 }
 
 void BasePage::onClose() {
-    if (m_onClose)
+    if (m_onClose) {
         m_onClose();
+        return;
+    }
+    // Later: the back button that asks is a child of this page, which the pop deletes.
+    QTimer::singleShot(0, this, [this] {
+        if (Navigator* navigator = navigatorOf(this); navigator && navigator->currentPage() == this)
+            navigator->maybePop();
+    });
 }
 
 QWidget* BasePage::leading() {
-    if (!m_hasRoute || m_isFirstRoute)
+    bool pushed = m_hasRoute && !m_isFirstRoute;
+    if (!m_routeSet) {
+        const Navigator* navigator = navigatorOf(this);
+        pushed = navigator && !navigator->isOnFirstRoute(this);
+    }
+    if (!pushed)
         return nullptr;
     auto* back = new BackButton;
     connect(back, &QToolButton::clicked, this, [this] { onClose(); });

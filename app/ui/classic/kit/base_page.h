@@ -42,12 +42,16 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
-// The app bar's back arrow: the arrow keeps its size, the hit area is 40 by 40.
+// The app bar's back control: a chevron 18 high drawn in the middle of a 40 by 40 hit area.
 class BackButton : public QToolButton {
     Q_OBJECT
 public:
     static constexpr int kHitSize = 40;
+    static constexpr int kGlyphHeight = 18;
     explicit BackButton(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 };
 
 class BasePage : public QWidget {
@@ -55,9 +59,10 @@ class BasePage : public QWidget {
 public:
     explicit BasePage(QWidget* parent = nullptr);
 
-    // Where the page sits in its navigator: the first page of a navigator has no back button.
+    // Where the page sits in its navigator: the first page of a navigator has no back button. Unset, the
+    // page asks the navigator it is shown in when it is built.
     void setRoute(bool hasRoute, bool isFirstRoute);
-    // Runs for the default back button (the navigator pops the page).
+    // Runs for the default back button; unset, the back button asks the page's navigator to go back.
     void setOnClose(std::function<void()> onClose) { m_onClose = std::move(onClose); }
     // The settings' background image, drawn behind transparent page frames; empty for none.
     void setBackgroundImage(const QString& path);
@@ -96,6 +101,7 @@ protected:
 
 private:
     bool m_built = false;
+    bool m_routeSet = false;
     bool m_hasRoute = false;
     bool m_isFirstRoute = true;
     std::function<void()> m_onClose;

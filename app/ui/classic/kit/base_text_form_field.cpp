@@ -100,8 +100,8 @@ public:
     }
 };
 
-// The next (or previous) widget in the focus chain that takes focus at all: the fields take it only
-// by click, so the tab order alone would pass them over.
+// The next (or previous) widget in the focus chain that takes focus at all, as the field's action
+// asks.
 void moveFocus(QWidget* from, bool forward) {
     for (QWidget* w = forward ? from->nextInFocusChain() : from->previousInFocusChain(); w && w != from;
          w = forward ? w->nextInFocusChain() : w->previousInFocusChain()) {
@@ -199,8 +199,8 @@ void BaseTextFormField::buildEditor(QWidget* box) {
     }
     editor->setInputMethodHints(hintsFor(m_options, multiLine));
     editor->setEnabled(m_options.enabled);
-    // Never focuses itself; the page decides where focus goes.
-    editor->setFocusPolicy(Qt::ClickFocus);
+    // Reached by a click and by Tab, like every input of a page.
+    editor->setFocusPolicy(Qt::StrongFocus);
     if (!m_options.enableInteractiveSelection)
         editor->setContextMenuPolicy(Qt::NoContextMenu);
 

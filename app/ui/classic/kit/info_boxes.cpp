@@ -8,7 +8,10 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace qv::kit {
 
@@ -42,6 +45,35 @@ private:
 
     int m_weight;
     std::function<QColor()> m_color;
+};
+
+// A value that may be one long word (a key, an extended public key): it breaks anywhere to stay inside
+// its box, however narrow, instead of widening the box past the window.
+class BreakAnywhereLabel : public ThemedLabel {
+public:
+    using ThemedLabel::ThemedLabel;
+
+    QSize minimumSizeHint() const override {
+        const QFontMetrics metrics(font());
+        return {metrics.averageCharWidth() * 4, metrics.height()};
+    }
+    QSize sizeHint() const override {
+        const int width = fontMetrics().horizontalAdvance(text()) + 1;
+        return {width, heightForWidth(width)};
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        return fontMetrics().boundingRect(QRect(0, 0, std::max(1, width), 1 << 20), kFlags, text()).height();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        style()->drawItemText(&p, contentsRect(), kFlags, palette(), isEnabled(), text(), foregroundRole());
+    }
+
+private:
+    static constexpr int kFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWrapAnywhere;
 };
 
 // A rounded warning triangle with an exclamation mark.
@@ -157,7 +189,7 @@ TextInfoBox::TextInfoBox(const QString& title, const QString& value, std::functi
     row->addWidget(titleLabel, 1);
     row->addWidget(copy, 0, Qt::AlignVCenter);
     column->addLayout(row);
-    auto* valueLabel = new ThemedLabel(
+    auto* valueLabel = new BreakAnywhereLabel(
         value, TextSlot::bodyMedium, 500, [] { return ThemeX::color(ColorRole::onSurface); }, this);
     valueLabel->setObjectName(QStringLiteral("text_info_box_value"));
     column->addWidget(valueLabel);

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace qv {
@@ -56,12 +57,17 @@ QWidget* AdvancedPrivacySettingsPage::body() {
     scroll->setFrameShape(QFrame::NoFrame);
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 24);
+    // Rows (inset 12 of their own) and fields (inset 12 here) start their text 24 from the edge, and
+    // the switches keep clear of the scroll bar.
+    column->setContentsMargins(12, 0, 12, 24);
     column->setSpacing(0);
+    const QMargins cellPadding(12, 16, 12, 16);
 
-    auto* fiat = new SettingsChoicesCell(ChoicesListItem<const FiatApiMode*>(
-        QStringLiteral("Fiat API"), privacy->fiatApiMode.get(), FiatApiMode::all(),
-        [privacy](const FiatApiMode* const& mode) { privacy->setFiatApiMode(mode); }));
+    auto* fiat = new SettingsChoicesCell(
+        ChoicesListItem<const FiatApiMode*>(
+            QStringLiteral("Fiat API"), privacy->fiatApiMode.get(), FiatApiMode::all(),
+            [privacy](const FiatApiMode* const& mode) { privacy->setFiatApiMode(mode); }),
+        cellPadding);
     fiat->setObjectName(QStringLiteral("advanced_privacy_settings_fiat_api_key"));
     column->addWidget(fiat);
     m_autoruns.push_back(reactive::autorun([fiat, privacy] {
@@ -70,8 +76,10 @@ QWidget* AdvancedPrivacySettingsPage::body() {
             [privacy](const FiatApiMode* const& mode) { privacy->setFiatApiMode(mode); }));
     }));
 
-    auto* swap = new SettingsChoicesCell(ChoicesListItem<const ExchangeApiMode*>(
-        QStringLiteral("Swap"), privacy->exchangeStatus.get(), ExchangeApiMode::all(), {}));
+    auto* swap = new SettingsChoicesCell(
+        ChoicesListItem<const ExchangeApiMode*>(QStringLiteral("Swap"), privacy->exchangeStatus.get(),
+                                                ExchangeApiMode::all(), {}),
+        cellPadding);
     swap->setObjectName(QStringLiteral("advanced_privacy_settings_swap_key"));
     column->addWidget(swap);
     m_autoruns.push_back(reactive::autorun([swap, privacy] {
@@ -81,7 +89,7 @@ QWidget* AdvancedPrivacySettingsPage::body() {
     }));
 
     if (privacy->isMoneroSeedTypeOptionsEnabled() && !child) {
-        auto* cell = new SettingsChoicesCell(QMargins(24, 16, 24, 16));
+        auto* cell = new SettingsChoicesCell(cellPadding);
         cell->setObjectName(QStringLiteral("advanced_privacy_settings_monero_seed_type_key"));
         column->addWidget(cell);
         m_autoruns.push_back(reactive::autorun([cell, seeds] {
@@ -93,7 +101,7 @@ QWidget* AdvancedPrivacySettingsPage::body() {
         }));
     }
     if (privacy->isBitcoinSeedTypeOptionsEnabled()) {
-        auto* cell = new SettingsChoicesCell(QMargins(24, 16, 24, 16));
+        auto* cell = new SettingsChoicesCell(cellPadding);
         cell->setObjectName(QStringLiteral("advanced_privacy_settings_bitcoin_seed_type_key"));
         column->addWidget(cell);
         m_autoruns.push_back(reactive::autorun([this, cell, seeds] {
@@ -103,7 +111,7 @@ QWidget* AdvancedPrivacySettingsPage::body() {
         }));
     }
     if (privacy->isNanoSeedTypeOptionsEnabled()) {
-        auto* cell = new SettingsChoicesCell(QMargins(24, 16, 24, 16));
+        auto* cell = new SettingsChoicesCell(cellPadding);
         cell->setObjectName(QStringLiteral("advanced_privacy_settings_nano_seed_type_key"));
         column->addWidget(cell);
         m_autoruns.push_back(reactive::autorun([this, cell, seeds] {
@@ -130,7 +138,7 @@ QWidget* AdvancedPrivacySettingsPage::body() {
                 new PassphraseFields(QStringLiteral("Passphrase (Optional)"),
                                      QStringLiteral("advanced_privacy_settings_passphrase_key"),
                                      QStringLiteral("advanced_privacy_settings_confirm_passphrase_key"));
-            m_passphrase->setContentsMargins(24, 8, 24, 8);
+            m_passphrase->setContentsMargins(12, 8, 12, 8);
             m_passphrase->setText(
                 reactive::untracked([&] { return seeds->passphrase.get(); }).value_or(QString()));
             column->addWidget(m_passphrase);
@@ -159,12 +167,20 @@ QWidget* AdvancedPrivacySettingsPage::body() {
     customNode->setObjectName(QStringLiteral("advanced_privacy_settings_add_custom_node_key"));
     column->addWidget(customNode);
     m_nodeForm = new NodeForm(m_node, content);
-    m_nodeForm->setContentsMargins(24, 0, 24, 0);
+    m_nodeForm->setContentsMargins(12, 0, 12, 0);
     column->addWidget(m_nodeForm);
-    m_autoruns.push_back(reactive::autorun([this, customNode, privacy] {
+    m_autoruns.push_back(reactive::autorun([this, customNode, privacy, scroll] {
         const bool on = privacy->addCustomNode.get();
+        const bool opened = on && !m_nodeForm->isVisibleTo(m_nodeForm->parentWidget());
         customNode->setValue(on);
         m_nodeForm->setVisible(on);
+        // The form opens below the switch, often below the window's edge: once laid out, it is scrolled
+        // into view.
+        if (opened)
+            QTimer::singleShot(0, scroll, [scroll, form = QPointer<NodeForm>(m_nodeForm)] {
+                if (form)
+                    scroll->ensureWidgetVisible(form, 0, 0);
+            });
     }));
 
     if (type == WalletType::bitcoin || type == WalletType::decred) {
@@ -198,7 +214,7 @@ QWidget* AdvancedPrivacySettingsPage::body() {
     proceed->setObjectName(QStringLiteral("advanced_privacy_settings_continue_button_key"));
     proceed->setAction([this] { onContinue(); });
     auto* buttonRow = new QHBoxLayout;
-    buttonRow->setContentsMargins(24, 0, 24, 0);
+    buttonRow->setContentsMargins(12, 0, 12, 0);
     buttonRow->addStretch(0);
     buttonRow->addWidget(proceed, 1);
     buttonRow->addStretch(0);

@@ -154,6 +154,13 @@ QWidget* Navigator::currentPage() const {
     return m_entries.empty() ? nullptr : m_entries.back().page;
 }
 
+bool Navigator::isOnFirstRoute(const QWidget* widget) const {
+    if (m_entries.empty())
+        return true;
+    const QWidget* first = m_entries.front().page;
+    return first == widget || first->isAncestorOf(widget);
+}
+
 std::optional<QString> Navigator::currentRouteName() const {
     return m_entries.empty() ? std::nullopt : m_entries.back().route.name;
 }

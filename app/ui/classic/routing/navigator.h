@@ -58,6 +58,9 @@ public:
     int depth() const { return static_cast<int>(m_entries.size()); }
     const PageRoute* currentRoute() const { return m_entries.empty() ? nullptr : &m_entries.back().route; }
     QWidget* currentPage() const;
+    // Whether the widget lies on the navigator's first route (or on none of its routes while the stack
+    // is empty): such a page has nothing below it to go back to.
+    bool isOnFirstRoute(const QWidget* widget) const;
     // The name the top route carries; none for routes made without settings.
     std::optional<QString> currentRouteName() const;
 

@@ -3,6 +3,7 @@
 #include "app_core/exception_handler.h"
 #include "ui/classic/auth/page_navigation.h"
 #include "ui/classic/kit/buttons.h"
+#include "ui/classic/kit/desktop_conventions.h"
 #include "ui/classic/kit/file_dialogs.h"
 #include "ui/classic/kit/info_boxes.h"
 #include "ui/classic/kit/standard_tiles.h"
@@ -40,6 +41,9 @@ QWidget* WalletSeedPage::trailing() {
     copy->setIcon(kit::copyIcon(palette().color(QPalette::WindowText)));
     copy->setAccessibleName(QStringLiteral("Copy"));
     copy->setToolTip(QStringLiteral("Copy"));
+    // It puts the phrase on the clipboard: reached by Tab only, never where the focus starts, so that
+    // Return never presses it by chance.
+    kit::setFocusFrame(copy, kit::ColorRole::surface);
     connect(copy, &QPushButton::clicked, this, [this] {
         kit::ClipboardUtil::setSensitiveDataToClipboard(
             reactive::untracked([&] { return m_viewModel->seed.get(); }));
@@ -80,6 +84,7 @@ QWidget* WalletSeedPage::body() {
         [this] { pushFrom(this, QStringLiteral("/wallet_seed_verification_page"), m_isNewWalletFlow); });
     buttons->addWidget(save, 1);
     buttons->addWidget(verify, 1);
+    setDefaultButton(verify);
     column->addLayout(buttons);
 
     m_autorun = reactive::autorun([this] {

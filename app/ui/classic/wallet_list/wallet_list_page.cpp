@@ -124,8 +124,12 @@ QWidget* WalletListPage::trailing() {
     filter->setAccessibleName(QStringLiteral("Transaction Filter"));
     filter->setStyleSheet(QStringLiteral("border-radius: 18px; background: %1;")
                               .arg(kit::ThemeX::color(kit::ColorRole::surfaceContainer).name()));
-    auto* icon = new kit::QovaImageWidget(QStringLiteral("assets/images/filter_icon.png"),
-                                          {.height = 20, .width = 20}, filter);
+    auto* icon = new kit::QovaImageWidget(
+        QStringLiteral("assets/images/filter_icon.png"),
+        {.height = 20,
+         .width = 20,
+         .colorFilter = kit::ImageColorFilter{kit::ThemeX::color(kit::ColorRole::onSurface)}},
+        filter);
     icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     icon->move(8, 8);
     connect(filter, &QPushButton::clicked, this, [this] { openSortPopUp(); });
@@ -171,20 +175,27 @@ QWidget* WalletListPage::body() {
     buttons->setContentsMargins(24, 0, 24, 24);
     buttons->addStretch();
     auto* restore = new kit::PrimaryImageButton(
-        new kit::QovaImageWidget(QStringLiteral("assets/images/restore_wallet.png"),
-                                 {.height = 14, .width = 14}),
+        new kit::QovaImageWidget(
+            QStringLiteral("assets/images/restore_wallet.png"),
+            {.height = 14,
+             .width = 14,
+             .colorFilter = kit::ImageColorFilter{kit::ThemeX::color(kit::ColorRole::onSurface)}}),
         QStringLiteral("Restore Wallet"), kit::ColorRole::surfaceContainer, kit::ColorRole::onSurface,
         bottom);
     restore->setObjectName(QStringLiteral("wallet_list_page_restore_wallet_button_key"));
     restore->setAction([this] { onRestore(); });
-    buttons->addWidget(restore);
+    buttons->addWidget(kit::ResponsiveLayoutUtil::centredRow(restore, 400));
     buttons->addSpacing(10);
     auto* create = new kit::PrimaryImageButton(
-        new kit::QovaImageWidget(QStringLiteral("assets/images/new_wallet.png"), {.height = 12, .width = 12}),
+        new kit::QovaImageWidget(
+            QStringLiteral("assets/images/new_wallet.png"),
+            {.height = 12,
+             .width = 12,
+             .colorFilter = kit::ImageColorFilter{kit::ThemeX::color(kit::ColorRole::onPrimary)}}),
         QStringLiteral("Create New Wallet"), kit::ColorRole::primary, kit::ColorRole::onPrimary, bottom);
     create->setObjectName(QStringLiteral("wallet_list_page_create_new_wallet_button_key"));
     create->setAction([this] { onCreate(); });
-    buttons->addWidget(create);
+    buttons->addWidget(kit::ResponsiveLayoutUtil::centredRow(create, 400));
     grid->addWidget(bottom, 0, 0, Qt::AlignBottom);
 
     // The tiles are made anew after a change of either list, on the next turn of the event loop: a change
@@ -311,8 +322,9 @@ QWidget* WalletListPage::groupTile(const WalletGroup& group, int index, QWidget*
 
     GroupedWalletExpansionTile::Options options;
     options.isSelected = false;
-    options.leadingWidget = new kit::QovaImageWidget(QStringLiteral("assets/new-ui/navbar/wallets.svg"),
-                                                     {.height = 28, .width = 28});
+    options.leadingWidget = new kit::QovaImageWidget(
+        QStringLiteral("assets/new-ui/navbar/wallets.svg"),
+        {.height = 28, .width = 28, .color = kit::ThemeX::color(kit::ColorRole::onSurface)});
     options.title = title;
     options.tileKey = QStringLiteral("group_wallets_expansion_tile_widget_") + QString::number(index);
     options.trailingWidget = edit;

@@ -402,7 +402,7 @@ TEST_F(DesktopConventionsTest, ScrollBarsAreThinWithoutArrowsAndTheHandleStandsO
     EXPECT_EQ(QColor(bottom.pixel(bar->width() / 2, 1)), ThemeX::current().scrollTrackColor());
 }
 
-TEST_F(DesktopConventionsTest, BackButtonKeepsItsArrowAndIsAtLeast40By40) {
+TEST_F(DesktopConventionsTest, BackButtonShowsAReadableChevronAndIsAtLeast40By40) {
     navigator->pushNamed(QStringLiteral("/"));
     navigator->pushNamed(QStringLiteral("/form"));
     QApplication::processEvents();
@@ -411,6 +411,24 @@ TEST_F(DesktopConventionsTest, BackButtonKeepsItsArrowAndIsAtLeast40By40) {
     EXPECT_GE(back->width(), 40);
     EXPECT_GE(back->height(), 40);
     EXPECT_EQ(back->arrowType(), Qt::LeftArrow);
+    EXPECT_FALSE(back->accessibleName().isEmpty());
+    // A glyph that reads at a glance: its ink is at least 16 high, not the style's few-pixel arrow.
+    const QImage shot = back->grab().toImage();
+    const QColor ground = shot.pixelColor(1, 1);
+    int top = shot.height();
+    int bottom = -1;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            if (std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green()) +
+                    std::abs(c.blue() - ground.blue()) >
+                120) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    EXPECT_GE(bottom - top + 1, 16);
     // The press lands anywhere in the 40 by 40 square, up to its corner.
     QTest::mouseClick(back, Qt::LeftButton, {}, QPoint(1, 1));
     EXPECT_EQ(navigator->depth(), 1);

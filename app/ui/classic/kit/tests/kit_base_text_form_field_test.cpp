@@ -28,7 +28,7 @@ TEST(BaseTextFormField, DefaultsAreOneFilledBorderlessLine) {
     EXPECT_FALSE(edit->hasFrame());
     EXPECT_TRUE(edit->isEnabled());
     EXPECT_FALSE(edit->isReadOnly());
-    EXPECT_EQ(edit->focusPolicy(), Qt::ClickFocus);
+    EXPECT_EQ(edit->focusPolicy(), Qt::StrongFocus);
     EXPECT_EQ(edit->property("textSize").toString(), QStringLiteral("16"));
     EXPECT_EQ(edit->property("foregroundRole").toString(), QStringLiteral("onSurface"));
     QFrame* box = boxOf(field);
