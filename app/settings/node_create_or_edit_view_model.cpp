@@ -2,7 +2,11 @@
 
 #include "core_services/qova_tor_instance.h"
 
+#include <QCoroTimer>
 #include <QUrl>
+#include <QUrlQuery>
+
+#include <chrono>
 
 namespace qv {
 
@@ -125,6 +129,56 @@ QCoro::Task<> NodeCreateOrEditViewModel::save(bool saveAsCurrent) {
 QCoro::Task<> NodeCreateOrEditViewModel::delete_(Node node) {
     node.delete_();
     co_return;
+}
+
+QCoro::Task<> NodeCreateOrEditViewModel::scanQRCodeForNewNode(NodeQrScanner scanner) {
+    try {
+        if (!scanner.checkPermission || !co_await scanner.checkPermission())
+            co_return;
+        const std::optional<QString> scanned = scanner.scan ? co_await scanner.scan() : std::nullopt;
+        if (!scanned)
+            throw NodeScanValueException("Unexpected QR code value: aborted");
+        if (scanned->isEmpty())
+            throw NodeScanValueException("Unexpected scan QR code value: value is empty");
+        QString text = *scanned;
+        if (text.startsWith(QLatin1String("monero_node:")))
+            text.replace(0, int(qstrlen("monero_node:")), QStringLiteral("tcp://"));
+        if (!text.contains(QLatin1String("://")))
+            text.prepend(QStringLiteral("tcp://"));
+        const QUrl url(text, QUrl::StrictMode);
+        if (!url.isValid() || url.host().isEmpty())
+            throw NodeScanValueException("Invalid QR code: Unable to parse or missing host.");
+        const QUrlQuery query(url);
+        const auto parameter = [&query](const char* name) {
+            return query.queryItemValue(QString::fromLatin1(name), QUrl::FullyDecoded);
+        };
+        QString port = url.port() < 0 ? QString() : QString::number(url.port());
+        QString login;
+        QString password;
+        if (const QStringList parts = url.userInfo().split(QLatin1Char(':')); parts.size() == 2) {
+            login = parts[0];
+            password = parts[1];
+        }
+        if (login.isEmpty() && password.isEmpty()) {
+            login = parameter("username");
+            password = parameter("password");
+        }
+        if (port.isEmpty())
+            port = parameter("port");
+        if (parameter("protocol") == QLatin1String("https"))
+            setSSL(true);
+        if (parameter("trusted") == QLatin1String("true"))
+            setTrusted(true);
+        co_await QCoro::sleepFor(std::chrono::milliseconds(345));
+        setAddress(url.host());
+        setPath(url.path());
+        setPassword(password);
+        setLogin(login);
+        setPort(port);
+    } catch (const std::exception& e) {
+        const QString text = QString::fromUtf8(e.what());
+        reactive::runInAction([&] { connectionState.set(ExecutionState::failure(text)); });
+    }
 }
 
 QString NodeCreateOrEditViewModel::getTextValue(const QString& key) const {

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 
 namespace qv {
 
@@ -41,6 +42,19 @@ inline const QString embeddedTorProxy = QStringLiteral("node_embedded_tor_proxy_
 inline const QString useSocksProxy = QStringLiteral("node_use_socks_proxy_row_key");
 inline const QString socksProxyAddress = QStringLiteral("node_socks_proxy_address_row_key");
 } // namespace node_row_key
+
+// What a scanned node code needs of the page: the camera permission (false: nothing happens; the check
+// tells the user) and the scanner, which completes with the text read, or none when the user left it.
+struct NodeQrScanner {
+    std::function<QCoro::Task<bool>()> checkPermission;
+    std::function<QCoro::Task<std::optional<QString>>()> scan;
+};
+
+// A scanned text that is no node code; its message is what the user is shown.
+class NodeScanValueException : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 class NodeCreateOrEditViewModel {
 public:
@@ -93,6 +107,10 @@ public:
     // Never fails: a failure ends in the failure state with its text.
     QCoro::Task<> save(bool saveAsCurrent = false);
     QCoro::Task<> delete_(Node node);
+    // Fills address, path, login, password and port (and SSL and trusted when the code asks) from a
+    // scanned node code: "monero_node:…", a tcp, http or https URI with optional user info, or a bare
+    // host and port. A code that is none ends in connectionState's failure, the fields as they were.
+    QCoro::Task<> scanQRCodeForNewNode(NodeQrScanner scanner);
 
     QString getTextValue(const QString& key) const;
     void updateViewModelFromText(const QString& key, const QString& text);

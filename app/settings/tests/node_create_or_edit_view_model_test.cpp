@@ -118,5 +118,98 @@ TEST_F(NodeEditorTest, TheEmbeddedProxyFollowsTheGivenTest) {
     EXPECT_EQ(NodeCreateOrEditViewModel::textFieldKeys().size(), 7);
 }
 
+// A scanned code fills the fields as a user would find them; a code that is none leaves them as they were
+// and says why.
+TEST_F(NodeEditorTest, AScannedNodeCodeFillsTheFieldsOrSaysWhyNot) {
+    struct Case {
+        const char* name;
+        std::optional<QString> scanned;
+        QString address, path, port, login, password;
+        bool ssl, trusted;
+        QString failure;
+    };
+    const Case cases[] = {
+        {"monero_node with protocol and trusted",
+         QStringLiteral("monero_node:10.0.0.7:18089?protocol=https&trusted=true"), QStringLiteral("10.0.0.7"),
+         QString(), QStringLiteral("18089"), QString(), QString(), true, true, QString()},
+        {"bare host and port", QStringLiteral("node.example.org:50002"), QStringLiteral("node.example.org"),
+         QString(), QStringLiteral("50002"), QString(), QString(), false, false, QString()},
+        {"user info with a colon",
+         QStringLiteral("http://ann:s3cret@10.1.2.3:18081/json_rpc?username=x&password=y"),
+         QStringLiteral("10.1.2.3"), QStringLiteral("/json_rpc"), QStringLiteral("18081"),
+         QStringLiteral("ann"), QStringLiteral("s3cret"), false, false, QString()},
+        {"user info without a colon: the query's",
+         QStringLiteral("https://ann@10.1.2.3?username=bob&password=pw&port=443&protocol=http&trusted=yes"),
+         QStringLiteral("10.1.2.3"), QString(), QStringLiteral("443"), QStringLiteral("bob"),
+         QStringLiteral("pw"), false, false, QString()},
+        {"a port but no host",
+         QStringLiteral("tcp://:18081"),
+         {},
+         {},
+         {},
+         {},
+         {},
+         false,
+         false,
+         QStringLiteral("Invalid QR code: Unable to parse or missing host.")},
+        {"empty",
+         QString(),
+         {},
+         {},
+         {},
+         {},
+         {},
+         false,
+         false,
+         QStringLiteral("Unexpected scan QR code value: value is empty")},
+        {"scanner left",
+         std::nullopt,
+         {},
+         {},
+         {},
+         {},
+         {},
+         false,
+         false,
+         QStringLiteral("Unexpected QR code value: aborted")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto vm = editor(WalletType::monero);
+        vm->setAddress(QStringLiteral("kept.example"));
+        NodeQrScanner scanner;
+        scanner.checkPermission = []() -> QCoro::Task<bool> { co_return true; };
+        scanner.scan = [scanned = c.scanned]() -> QCoro::Task<std::optional<QString>> { co_return scanned; };
+        runTask(vm->scanQRCodeForNewNode(scanner));
+        if (!c.failure.isEmpty()) {
+            EXPECT_EQ(vm->connectionState.get(), ExecutionState::failure(c.failure));
+            EXPECT_EQ(vm->address.get(), QStringLiteral("kept.example"));
+            continue;
+        }
+        EXPECT_EQ(vm->connectionState.get(), ExecutionState::initialState());
+        EXPECT_EQ(vm->address.get(), c.address);
+        EXPECT_EQ(vm->path.get(), c.path);
+        EXPECT_EQ(vm->port.get(), c.port);
+        EXPECT_EQ(vm->login.get(), c.login);
+        EXPECT_EQ(vm->password.get(), c.password);
+        EXPECT_EQ(vm->useSSL.get(), c.ssl);
+        EXPECT_EQ(vm->trusted.get(), c.trusted);
+    }
+
+    // Without the camera permission nothing is scanned and nothing changes.
+    const auto vm = editor(WalletType::monero);
+    bool scanned = false;
+    NodeQrScanner refused;
+    refused.checkPermission = []() -> QCoro::Task<bool> { co_return false; };
+    refused.scan = [&scanned]() -> QCoro::Task<std::optional<QString>> {
+        scanned = true;
+        co_return QStringLiteral("10.0.0.1:1");
+    };
+    runTask(vm->scanQRCodeForNewNode(refused));
+    EXPECT_FALSE(scanned);
+    EXPECT_EQ(vm->address.get(), QString());
+    EXPECT_EQ(vm->connectionState.get(), ExecutionState::initialState());
+}
+
 } // namespace
 } // namespace qv

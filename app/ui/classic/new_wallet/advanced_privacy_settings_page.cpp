@@ -7,9 +7,11 @@
 #include "ui/classic/kit/responsive_layout.h"
 #include "ui/classic/kit/theme_provider.h"
 #include "ui/classic/new_wallet/passphrase_fields.h"
+#include "ui/classic/routing/present_qr_scanner.h"
 #include "ui/classic/settings/node_form.h"
 #include "ui/classic/settings/settings_cells.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
@@ -166,14 +168,31 @@ QWidget* AdvancedPrivacySettingsPage::body() {
                                  [privacy](QWidget*, bool) { privacy->toggleAddCustomNode(); });
     customNode->setObjectName(QStringLiteral("advanced_privacy_settings_add_custom_node_key"));
     column->addWidget(customNode);
+    // A node's settings may come from a code another installation shows, read with the camera.
+    auto* scanNode = new kit::PrimaryButton(QStringLiteral("Scan node QR code"), ColorRole::surfaceContainer,
+                                            ColorRole::onSurface, content);
+    scanNode->setObjectName(QStringLiteral("advanced_privacy_settings_scan_node_key"));
+    scanNode->setAccessibleName(QStringLiteral("Scan"));
+    scanNode->setAction([this] { ExceptionHandler::runGuarded(scanNodeCode()); });
+    auto* scanRow = new QWidget(content);
+    auto* scanLayout = new QHBoxLayout(scanRow);
+    scanLayout->setContentsMargins(12, 0, 12, 8);
+    scanLayout->addWidget(kit::ResponsiveLayoutUtil::centredRow(scanNode, 400));
+    column->addWidget(scanRow);
+    m_autoruns.push_back(reactive::reaction([node = m_node.get()] { return node->connectionState.get(); },
+                                            [this](const ExecutionState& state) {
+                                                if (state.kind == ExecutionState::Kind::failure)
+                                                    showAlert(this, QStringLiteral("Error"), state.text);
+                                            }));
     m_nodeForm = new NodeForm(m_node, content);
     m_nodeForm->setContentsMargins(12, 0, 12, 0);
     column->addWidget(m_nodeForm);
-    m_autoruns.push_back(reactive::autorun([this, customNode, privacy, scroll] {
+    m_autoruns.push_back(reactive::autorun([this, customNode, privacy, scroll, scanRow] {
         const bool on = privacy->addCustomNode.get();
         const bool opened = on && !m_nodeForm->isVisibleTo(m_nodeForm->parentWidget());
         customNode->setValue(on);
         m_nodeForm->setVisible(on);
+        scanRow->setVisible(on && hasScanPage());
         // The form opens below the switch, often below the window's edge: once laid out, it is scrolled
         // into view.
         if (opened)
@@ -221,6 +240,20 @@ QWidget* AdvancedPrivacySettingsPage::body() {
     column->addLayout(buttonRow);
     scroll->setWidget(content);
     return scroll;
+}
+
+QCoro::Task<> AdvancedPrivacySettingsPage::scanNodeCode() {
+    const std::shared_ptr<NodeCreateOrEditViewModel> node = m_node;
+    NodeQrScanner scanner;
+    // Linux asks no camera permission: the camera is there or the scanner says it is not.
+    scanner.checkPermission = []() -> QCoro::Task<bool> { co_return true; };
+    scanner.scan = [navigator =
+                        QPointer<Navigator>(navigatorOf(this))]() -> QCoro::Task<std::optional<QString>> {
+        if (!navigator)
+            co_return std::nullopt;
+        co_return co_await presentQRScanner(*navigator);
+    };
+    co_await node->scanQRCodeForNewNode(std::move(scanner));
 }
 
 void AdvancedPrivacySettingsPage::showSeedTypeAlert() {

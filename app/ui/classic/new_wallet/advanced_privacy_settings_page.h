@@ -63,6 +63,8 @@ protected:
 
 private:
     QCoro::Task<> runContinue();
+    // Fills the node form from a node's code read by the scanner.
+    QCoro::Task<> scanNodeCode();
     void chooseBitcoinSeedType(const BitcoinSeedType* type);
     void chooseNanoSeedType(const NanoSeedType* type);
     void showSeedTypeAlert();

@@ -35,6 +35,10 @@ void setScanPageBuilder(ScanPageBuilder builder) {
     scanPageBuilder() = std::move(builder);
 }
 
+bool hasScanPage() {
+    return static_cast<bool>(scanPageBuilder());
+}
+
 QCoro::Task<std::optional<QString>> presentQRScanner(Navigator& navigator, bool showHelp,
                                                      bool showManualInput) {
     const ScannerOpenScope open;

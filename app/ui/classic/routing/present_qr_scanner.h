@@ -15,6 +15,8 @@ namespace qv {
 // The scan page of the newer interface registers how it is built; until then presenting fails.
 using ScanPageBuilder = std::function<QWidget*(bool showHelp, bool showManualInput, QWidget* parent)>;
 void setScanPageBuilder(ScanPageBuilder builder);
+// Whether a scan page is registered: pages offer scanning only then.
+bool hasScanPage();
 
 // Pushes the scan page as a sliding route and completes with the text it pops with (none when the
 // user left). qrScannerOpen() is true from the call until the route has completed, also when

@@ -7,11 +7,14 @@
 #include "core/node.h"
 #include "ui/classic/kit/base_text_form_field.h"
 #include "ui/classic/kit/buttons.h"
+#include "ui/classic/routing/present_qr_scanner.h"
 #include "ui/classic/settings/node_form.h"
 #include "ui/classic/settings/settings_cells.h"
 
 #include "new_wallet_test_support.h"
 
+#include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
@@ -196,6 +199,49 @@ TEST_F(AdvancedPageTest, ACustomNodeIsCheckedSavedAndMadeCurrentAndTestnetDoesNo
     for (const Node& node : Node::getAllForWalletType(WalletType::bitcoin))
         stored << node.uriRaw();
     EXPECT_TRUE(stored.contains(testnetElectrumHost() + QStringLiteral(":50002")));
+}
+
+// With a scanner, the custom node's form is filled from a node's code; a code that is none says why.
+TEST_F(AdvancedPageTest, ANodeCodeReadByTheScannerFillsTheCustomNodeForm) {
+    open(WalletType::bitcoin);
+    onTop<SettingsSwitcherCell>(kCustomNode)->click();
+    EXPECT_FALSE(shown(QStringLiteral("advanced_privacy_settings_scan_node_key")))
+        << "offered without a scanner";
+    navigator->popUntil({});
+
+    setScanPageBuilder([](bool, bool, QWidget* parent) -> QWidget* {
+        auto* page = new QLabel(QStringLiteral("scan"), parent);
+        page->setObjectName(QStringLiteral("scan_page"));
+        return page;
+    });
+    open(WalletType::bitcoin);
+    onTop<SettingsSwitcherCell>(kCustomNode)->click();
+    NodeForm* form = onTop<NodeForm>(QStringLiteral("node_form"));
+    const auto scan = [&](const QString& code) {
+        onTop<kit::PrimaryButton>(QStringLiteral("advanced_privacy_settings_scan_node_key"))->click();
+        ASSERT_TRUE(waitForTop(QStringLiteral("scan_page")));
+        navigator->pop(code);
+        ASSERT_TRUE(waitForTop(kPage));
+    };
+    scan(QStringLiteral("tcp://10.4.4.4:50002?protocol=https"));
+    ASSERT_TRUE(waitUntil(
+        [&] { return form->controller(node_row_key::address)->text() == QStringLiteral("10.4.4.4"); }));
+    EXPECT_EQ(form->controller(node_row_key::port)->text(), QStringLiteral("50002"));
+
+    scan(QStringLiteral("tcp://:50002"));
+    const auto alertSays = [](const QString& text) {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            for (QLabel* label : top->findChildren<QLabel*>()) {
+                if (label->isVisible() && label->text() == text)
+                    return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(waitUntil(
+        [&] { return alertSays(QStringLiteral("Invalid QR code: Unable to parse or missing host.")); }));
+    EXPECT_EQ(form->controller(node_row_key::address)->text(), QStringLiteral("10.4.4.4"));
+    setScanPageBuilder({});
 }
 
 // ---- the passphrase sheet ----
