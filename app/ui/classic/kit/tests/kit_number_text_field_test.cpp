@@ -93,7 +93,9 @@ TEST(NumberTextField, AnArrowGivesTheFieldTheFocus) {
     field.show();
     field.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&field));
-    EXPECT_FALSE(field.field()->editor()->hasFocus());
+    // The editor is in the Tab chain, so activating the window may hand it the focus first.
+    field.field()->editor()->clearFocus();
+    ASSERT_FALSE(field.field()->editor()->hasFocus());
     field.increment();
     EXPECT_TRUE(field.field()->editor()->hasFocus());
     EXPECT_EQ(field.text(), QStringLiteral("1"));
