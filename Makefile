@@ -2,12 +2,16 @@
 BUILD_DIR ?= build/dev
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test bench format asan fuzz clean
+.PHONY: all deps test-deps configure build run test check bench format asan fuzz clean
 
 all: build
 
+# What building and running needs; test-deps adds the test peers, tools and npm oracles.
 deps:
 	@scripts/install-deps
+
+test-deps:
+	@scripts/install-deps --test
 
 configure: deps
 	@cmake --preset dev >/dev/null
@@ -18,20 +22,25 @@ build: configure
 run: build
 	@$(BUILD_DIR)/bin/Corvane_Wallet
 
-test: build
-	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600
+test: test-deps
+	@$(MAKE) --no-print-directory build
+	@$(MAKE) --no-print-directory check
 
-asan: deps
+# Runs the built tests only.
+check:
+	@cd $(BUILD_DIR) && ctest --output-on-failure --no-tests=error -j $(JOBS) --timeout 600
+
+asan: test-deps
 	@cmake --preset asan >/dev/null
 	@cmake --build --preset asan -j $(JOBS)
 	@cd build/asan && ctest --output-on-failure -j $(JOBS) --timeout 900
 
-bench: deps
+bench: test-deps
 	@cmake --preset bench >/dev/null
 	@cmake --build --preset bench -j $(JOBS)
 	@for b in build/bench/bench/*_bench; do [ -x "$$b" ] && "$$b" || exit 1; done
 
-fuzz: deps
+fuzz: test-deps
 	@cmake --preset fuzz >/dev/null
 	@cmake --build --preset fuzz -j $(JOBS)
 

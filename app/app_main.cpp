@@ -1,4 +1,5 @@
 #include "app_main.h"
+#include "background_sync_runner.h"
 
 #include "app_core/background_sync.h"
 #include "app_core/exception_handler.h"
@@ -84,12 +85,6 @@ std::shared_ptr<std::atomic<bool>> watchTerminationSignal() {
     return stop;
 }
 
-std::chrono::milliseconds backgroundSyncHold() {
-    bool ok = false;
-    const int ms = qEnvironmentVariableIntValue("QV_BACKGROUND_SYNC_HOLD_MS", &ok);
-    return std::chrono::milliseconds(ok && ms > 0 ? ms : 0);
-}
-
 QCoro::Task<> runBackgroundSync(qv::BackgroundSyncEnvironment environment) {
     int status = 0;
     try {
@@ -127,7 +122,7 @@ extern "C" int qvAppBackgroundSync(qv::channels::BinaryMessenger* messenger) {
     qv::BackgroundSyncEnvironment environment;
     environment.messenger = messenger;
     environment.secureStorage = platformSecureStorage();
-    environment.runner = std::make_shared<qv::NoEngineBackgroundSyncRunner>(backgroundSyncHold());
+    environment.runner = qv::backgroundSyncRunner();
     environment.stop = watchTerminationSignal();
     // The windowless run registers the services only, in the window's order.
     environment.modules = {qv::authModule()};

@@ -35,7 +35,7 @@ public:
 // is nothing to sync (and, when given a hold, stays until then or until asked to stop).
 class NoEngineBackgroundSyncRunner final : public BackgroundSyncRunner {
 public:
-    // Tests keep a run open with a hold, to see a starting window stop it.
+    // Tests keep a run open with a hold, to see a stop request end it.
     explicit NoEngineBackgroundSyncRunner(std::chrono::milliseconds hold = std::chrono::milliseconds(0))
         : m_hold(hold) {}
     QCoro::Task<> sync(StopRequest stop) override;

@@ -290,6 +290,7 @@ void saveException(const QString& text, const std::optional<QString>& trace,
         walletType = type.value_or(QStringLiteral("null"));
         verboseLog = frame;
     } catch (...) {
+        // What cannot be read goes out as "null": the report itself must still be written.
     }
 
     const QString blank = QStringLiteral("\n\n");
@@ -485,6 +486,7 @@ QCoro::Task<> ExceptionHandler::onError(ErrorDetails details, std::source_locati
             if (auto text = s.env.preferences->getString(PreferencesKey::lastPopupDate))
                 last = parseDate(*text);
         } catch (const std::exception&) {
+            // An unreadable date counts as none: at worst the popup shows once more.
         }
     }
     const QDateTime since = last.value_or(now.addDays(-8));
@@ -521,6 +523,7 @@ void onQtMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
             // Synchronous: the process ends as soon as the handlers return.
             saveException(message, std::nullopt, QStringLiteral("Qt"), std::source_location::current());
         } catch (...) {
+            // The process is ending: the handler below still prints the fatal message itself.
         }
     }
     if (g_previousMessageHandler)

@@ -174,6 +174,7 @@ QString startUpErrorText(const std::exception_ptr& error) {
                    "Technical cause: ") +
                QString::fromUtf8(e.what());
     } catch (...) {
+        // Any other error is described as it is, below.
     }
     return describeError(error);
 }

@@ -23,6 +23,7 @@ QDir privateDirectory(const QString& path) {
     try {
         qvfile::makePrivateDirectory(path);
     } catch (const qvfile::FileError&) {
+        // Met by the first write into it, which fails with the cause.
     }
     return QDir(path);
 }

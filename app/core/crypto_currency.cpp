@@ -369,6 +369,7 @@ CryptoCurrency::Ptr CryptoCurrency::safeParseCurrencyFromString(const QString& t
         try {
             return fromString(text, walletCurrency);
         } catch (const DeserializeException&) {
+            // No currency's name: matched by its cleaned code below.
         }
         static const QRegularExpression notCode(QStringLiteral("[^A-Z0-9]"));
         QString cleaned = text.trimmed().toUpper();

@@ -175,7 +175,10 @@ QCoro::Task<std::optional<QString>> WalletGroupsDisplayViewModel::getSelectedWal
     if (opened && opened != m_appStore->wallet.get()) {
         try {
             co_await opened->close(false);
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            // It was only read from: nothing of it is lost.
+            printV(QStringLiteral("Closing the wallet opened for its phrase failed: ") +
+                   QString::fromUtf8(e.what()));
         }
     }
     reactive::runInAction([&] { isFetchingMnemonic.set(false); });

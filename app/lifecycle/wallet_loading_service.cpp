@@ -118,6 +118,7 @@ QCoro::Task<std::shared_ptr<WalletBase>> WalletLoadingService::open(WalletType t
             try {
                 kept = co_await m_env.keyService->getWalletPassword(renewalBackupName(name));
             } catch (...) {
+                // No kept copy: the open's own error goes on, below.
             }
         }
         if (!kept || *kept == stored)
@@ -158,6 +159,7 @@ QCoro::Task<std::shared_ptr<WalletBase>> WalletLoadingService::recover(std::exce
     try {
         needsDevice = co_await requireHardwareWalletConnection(type, name);
     } catch (...) {
+        // Not known to need a device: the recovery below is tried, and fails with its own error.
     }
     if (needsDevice)
         std::rethrow_exception(error);

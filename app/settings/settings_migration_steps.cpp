@@ -334,6 +334,7 @@ void migrateExchangeStatus(qvprefs::Preferences& prefs) {
     try {
         disabled = prefs.getBool(key);
     } catch (const qvprefs::WrongTypeError&) {
+        // A value of another type is no choice: nothing to carry over.
     }
     if (!disabled)
         return;
@@ -353,6 +354,7 @@ void changeExchangeProviderAvailability(qvprefs::Preferences& prefs, bool enable
     try {
         stored = prefs.getString(key);
     } catch (const qvprefs::WrongTypeError&) {
+        // A value of another type is no selection: the new one starts empty.
     }
     QJsonObject selection;
     if (stored) {

@@ -188,6 +188,7 @@ void ThemeStore::loadSavedThemeSteps(bool isFromBackup) {
     try {
         oled = prefs().getBool(PreferencesKey::blackThemeOledEnabled);
     } catch (const qvprefs::WrongTypeError&) {
+        // A value of another type is no choice: off, below.
     }
     isOled.set(oled.value_or(false));
 

@@ -1,6 +1,5 @@
 #include "channels/event_channel.h"
 
-
 namespace qv::channels {
 
 void EventSink::send(const QByteArray& bytes) {
@@ -84,8 +83,10 @@ void sendControl(BinaryMessenger* messenger, const QString& channel, const QStri
                         try {
                             const Envelope env = decodeEnvelope(*reply);
                             if (env.kind == Envelope::Kind::error)
-                                onRefused(PlatformException(env.errorCode, env.errorMessage, env.errorDetails));
+                                onRefused(
+                                    PlatformException(env.errorCode, env.errorMessage, env.errorDetails));
                         } catch (const CodecError&) {
+                            // An answer that is no envelope is no refusal: silent, as without a handler.
                         }
                     });
 }

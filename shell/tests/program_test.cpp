@@ -1,6 +1,7 @@
 // The built program as the user (and the host's background scheduler) starts it: child processes in
 // a directory of their own, offscreen, with a private Secret Service, each reached only through its
 // log, its files and its exit.
+#include "child_process.h"
 #include "secret_service_session.h"
 
 #include <QDir>
@@ -54,10 +55,11 @@ const QStringList kWindowSteps{"stopBackgroundSync",
 
 class ProgramRun {
 public:
-    ProgramRun(const QProcessEnvironment& environment, const QStringList& arguments) {
+    ProgramRun(const QProcessEnvironment& environment, const QStringList& arguments,
+               const QString& program = QStringLiteral(QV_PROGRAM)) {
         m_process.setProcessEnvironment(environment);
         m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start(QStringLiteral(QV_PROGRAM), arguments);
+        m_process.start(program, arguments);
     }
     ~ProgramRun() { stop(); }
 
@@ -135,19 +137,15 @@ protected:
         // The application cannot start without a key store: no Secret Service is a failure here.
         ASSERT_TRUE(session.running()) << qPrintable(session.skipReason());
         ASSERT_TRUE(root.isValid());
-        for (const char* sub : {"wallet", "tmp", "home", "cache", "config", "data"})
+        for (const char* sub : {"wallet", "tmp"})
             ASSERT_TRUE(QDir(root.path()).mkpath(QString::fromLatin1(sub)));
     }
 
     QProcessEnvironment environment() const {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env = test::childEnvironment(root.path());
         env.insert(QStringLiteral("QOVA_WALLET_DIR"), walletDir());
         // The background-sync marker lives in the temporary directory: one of the test's own.
         env.insert(QStringLiteral("TMPDIR"), root.filePath(QStringLiteral("tmp")));
-        env.insert(QStringLiteral("HOME"), root.filePath(QStringLiteral("home")));
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), root.filePath(QStringLiteral("cache")));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), root.filePath(QStringLiteral("data")));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.remove(QStringLiteral("QV_BACKGROUND_SYNC_HOLD_MS"));
         return env;
@@ -198,11 +196,14 @@ TEST_F(ProgramTest, FirstStartPreparesStorageAndSecondFindsTheInstallation) {
 }
 
 // One background sync at a time: a second one ends at once while the first is alive, and a window
-// that starts asks the running one to stop, which ends by itself and removes its mark.
+// that starts asks the running one to stop, which ends by itself and removes its mark. The three are the
+// program of the test build whose background sync can be held open: a window stops only a process of
+// its own program.
 TEST_F(ProgramTest, BackgroundSyncHonoursTheMarkerAndTheWindowStopsIt) {
+    const QString program = QStringLiteral(QV_HELD_SYNC_PROGRAM);
     QProcessEnvironment held = environment();
     held.insert(QStringLiteral("QV_BACKGROUND_SYNC_HOLD_MS"), QStringLiteral("120000"));
-    ProgramRun background(held, {QStringLiteral("--background-sync")});
+    ProgramRun background(held, {QStringLiteral("--background-sync")}, program);
     ASSERT_TRUE(background.waitForText(QStringLiteral("nothing to sync"))) << qPrintable(background.output());
     EXPECT_TRUE(QFile::exists(markerPath()));
     QFile pidFile(markerPath() + QStringLiteral(".pid"));
@@ -212,7 +213,7 @@ TEST_F(ProgramTest, BackgroundSyncHonoursTheMarkerAndTheWindowStopsIt) {
 
     int exitCode = -1;
     {
-        ProgramRun another(environment(), {QStringLiteral("--background-sync")});
+        ProgramRun another(environment(), {QStringLiteral("--background-sync")}, program);
         ASSERT_TRUE(another.waitForExit(&exitCode)) << qPrintable(another.output());
         EXPECT_EQ(exitCode, 0);
         EXPECT_TRUE(another.output().contains(QStringLiteral("Background sync already in progress")))
@@ -221,7 +222,7 @@ TEST_F(ProgramTest, BackgroundSyncHonoursTheMarkerAndTheWindowStopsIt) {
     }
     EXPECT_TRUE(QFile::exists(markerPath()));
 
-    ProgramRun window(environment(), {});
+    ProgramRun window(environment(), {}, program);
     ASSERT_TRUE(background.waitForExit(&exitCode, 30000)) << qPrintable(background.output());
     EXPECT_EQ(exitCode, 0) << "the background sync was killed instead of stopping";
     EXPECT_TRUE(background.output().contains(QStringLiteral("Background sync stopped on request")))

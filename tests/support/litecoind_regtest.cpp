@@ -1,15 +1,22 @@
 #include "litecoind_regtest.h"
 
+#include "child_process.h"
+#include "wait_until.h"
+
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QStandardPaths>
+#include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QThread>
 #include <QUrl>
+
+#include <array>
 
 namespace qv::test {
 
@@ -71,19 +78,36 @@ LitecoindRegtest::~LitecoindRegtest() {
 void LitecoindRegtest::start(const LitecoindOptions& options) {
     if (!m_dir.isValid())
         throw std::runtime_error("litecoind: no temporary directory");
-    const QString program = QStandardPaths::findExecutable(QStringLiteral("litecoind"));
-    if (program.isEmpty())
+    // The daemon itself: Debian's /usr/bin/litecoind is a wrapper that first writes a configuration
+    // with a password into the invoking user's home, and two nodes starting at once race on it.
+    const QString program = QStringLiteral("/usr/lib/litecoin/litecoind");
+    if (!QFileInfo(program).isExecutable())
         throw std::runtime_error("litecoind is not installed (scripts/install-deps installs it)");
     m_rpcPort = freeLoopbackPort();
     const int p2pPort = freeLoopbackPort();
     if (m_rpcPort == 0 || p2pPort == 0)
         throw std::runtime_error("litecoind: no free loopback port");
+    std::array<quint32, 4> password{};
+    QRandomGenerator::system()->fillRange(password.data(), password.size());
+    m_rpcAuth =
+        "fixture:" +
+        QByteArray(reinterpret_cast<const char*>(password.data()), qsizetype(sizeof password)).toHex();
+    const QDir dir(m_dir.path());
+    const QString dataDir = dir.filePath(QStringLiteral("data"));
+    const QString conf = dir.filePath(QStringLiteral("litecoin.conf"));
+    QFile emptyConf(conf);
+    if (!dir.mkpath(QStringLiteral("data")) || !emptyConf.open(QIODevice::WriteOnly))
+        throw std::runtime_error("litecoind: cannot prepare its data directory");
+    emptyConf.close();
 
-    // Standardness, dust and replacement as on the real network; no peers, no discovery, nothing
-    // but loopback.
+    // Every setting is here, none in a file: an empty configuration of its own, standardness, dust and
+    // replacement as on the real network, no peers, no discovery, nothing but loopback.
     QStringList args{QStringLiteral("-regtest"),
-                     QStringLiteral("-datadir=") + m_dir.path(),
+                     QStringLiteral("-datadir=") + dataDir,
+                     QStringLiteral("-conf=") + conf,
                      QStringLiteral("-server=1"),
+                     QStringLiteral("-rpcuser=fixture"),
+                     QStringLiteral("-rpcpassword=") + QString::fromLatin1(m_rpcAuth.mid(8)),
                      QStringLiteral("-listen=0"),
                      QStringLiteral("-connect=0"),
                      QStringLiteral("-dnsseed=0"),
@@ -104,32 +128,52 @@ void LitecoindRegtest::start(const LitecoindOptions& options) {
     args << options.extraArgs;
 
     m_process = std::make_unique<QProcess>();
-    m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process->setStandardOutputFile(QProcess::nullDevice());
+    m_process->setProcessEnvironment(childEnvironment(m_dir.path()));
+    m_process->setProcessChannelMode(QProcess::MergedChannels);
+    m_process->setStandardInputFile(QProcess::nullDevice());
     m_process->start(program, args);
     if (!m_process->waitForStarted(10000))
-        throw std::runtime_error("litecoind: did not start");
+        throw std::runtime_error("litecoind: did not start: " + m_process->errorString().toStdString());
 
-    // The node answers "warming up" (-28) or refuses connections until it is ready.
-    QDeadlineTimer deadline(kStartTimeoutMs);
-    for (;;) {
-        if (m_process->state() == QProcess::NotRunning)
-            throw std::runtime_error("litecoind: exited during start-up");
-        try {
-            rpc(QStringLiteral("getblockchaininfo"));
-            break;
-        } catch (const LitecoindRpcError& e) {
-            if (e.code != -28)
-                throw;
-        } catch (const std::runtime_error&) {
-        }
-        if (deadline.hasExpired())
-            throw std::runtime_error("litecoind: not ready in time");
-        QThread::msleep(50);
+    // The node refuses connections, then answers "warming up" (-28), until it is ready. An exit ends
+    // the wait at once, with what the node said.
+    QElapsedTimer sinceAsked;
+    const bool ready = waitUntil(
+        [&] {
+            if (m_process->state() == QProcess::NotRunning)
+                return true;
+            if (sinceAsked.isValid() && sinceAsked.elapsed() < 50)
+                return false;
+            sinceAsked.start();
+            try {
+                rpc(QStringLiteral("getblockchaininfo"));
+                return true;
+            } catch (const LitecoindRpcError& e) {
+                if (e.code != -28)
+                    throw;
+            } catch (const std::runtime_error&) {
+                // Not listening yet.
+            }
+            return false;
+        },
+        kStartTimeoutMs);
+    if (m_process->state() == QProcess::NotRunning) {
+        QByteArray said = m_process->readAll();
+        QFile log(dir.filePath(QStringLiteral("data/regtest/debug.log")));
+        if (log.open(QIODevice::ReadOnly))
+            said += "\n" + lastLines(log.readAll());
+        throw std::runtime_error(
+            earlyExitReport(QStringLiteral("litecoind"), *m_process, said).toStdString());
     }
+    if (!ready)
+        throw std::runtime_error("litecoind: not ready in time");
     if (!m_wallet.isEmpty())
         rpc(QStringLiteral("createwallet"), QJsonArray{m_wallet});
     m_started = true;
+}
+
+QString LitecoindRegtest::dataDir() const {
+    return QDir(m_dir.path()).filePath(QStringLiteral("data"));
 }
 
 void LitecoindRegtest::stop() {
@@ -138,6 +182,7 @@ void LitecoindRegtest::stop() {
     try {
         rpc(QStringLiteral("stop"));
     } catch (const std::exception&) {
+        // A node that does not answer is killed below.
     }
     if (!m_process->waitForFinished(30000)) {
         m_process->kill();
@@ -147,10 +192,7 @@ void LitecoindRegtest::stop() {
 
 QJsonValue LitecoindRegtest::rpc(const QString& method, const QJsonArray& params,
                                  const QString& wallet) const {
-    QFile cookie(m_dir.path() + QStringLiteral("/regtest/.cookie"));
-    if (!cookie.open(QIODevice::ReadOnly))
-        throw std::runtime_error("litecoind: no RPC cookie yet");
-    const QByteArray auth = cookie.readAll().trimmed();
+    const QByteArray& auth = m_rpcAuth;
     const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("jsonrpc"), QStringLiteral("1.0")},
                                                       {QStringLiteral("id"), 1},
                                                       {QStringLiteral("method"), method},

@@ -53,7 +53,8 @@ public:
     // Index of the output of txid that pays scriptHex, or -1.
     int outputIndex(const QString& txid, const QString& scriptHex) const;
 
-    QString dataDir() const { return m_dir.path(); }
+    // The node's -datadir (its chain is in the "regtest" folder below).
+    QString dataDir() const;
     int rpcPort() const { return m_rpcPort; }
 
 private:
@@ -63,6 +64,8 @@ private:
     QTemporaryDir m_dir;
     std::unique_ptr<QProcess> m_process;
     int m_rpcPort = 0;
+    // "user:password" of the node's RPC, chosen here for each node.
+    QByteArray m_rpcAuth;
     QString m_wallet;
     bool m_started = false;
     QString m_error;

@@ -2,7 +2,9 @@
 
 #include "litecoind_regtest.h"
 
+#include <QDir>
 #include <QJsonObject>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -37,6 +39,45 @@ TEST(LitecoindRegtest, RpcErrorsCarryTheNodeCode) {
     } catch (const LitecoindRpcError& e) {
         EXPECT_EQ(e.code, -32601);
     }
+}
+
+// A node that cannot start ends the wait at once, with its exit status and what it said, instead of
+// letting the start-up run into its time-out.
+TEST(LitecoindRegtest, ANodeThatExitsAtStartIsReportedWithWhatItSaid) {
+    LitecoindOptions options;
+    options.wallet.clear();
+    options.extraArgs = {QStringLiteral("-nosuchoption")};
+    LitecoindRegtest node(options);
+    EXPECT_FALSE(node.started());
+    EXPECT_TRUE(node.error().contains(QStringLiteral("litecoind exited with status 1")))
+        << node.error().toStdString();
+    EXPECT_TRUE(node.error().contains(QStringLiteral("Invalid parameter -nosuchoption")))
+        << node.error().toStdString();
+}
+
+// Nothing of a running node reaches the invoking user's home: the distribution's wrapper, which writes a
+// configuration there first, is not what the fixture starts.
+TEST(LitecoindRegtest, LeavesTheInvokingHomeAlone) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const bool hadHome = qEnvironmentVariableIsSet("HOME");
+    const QByteArray saved = qgetenv("HOME");
+    qputenv("HOME", home.path().toUtf8());
+    {
+        LitecoindOptions options;
+        options.wallet.clear();
+        LitecoindRegtest node(options);
+        EXPECT_TRUE(node.started()) << node.error().toStdString();
+    }
+    if (hadHome)
+        qputenv("HOME", saved);
+    else
+        qunsetenv("HOME");
+    EXPECT_TRUE(QDir(home.path()).isEmpty())
+        << QDir(home.path())
+               .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+               .join(QLatin1Char(' '))
+               .toStdString();
 }
 
 } // namespace

@@ -246,8 +246,17 @@ protected:
                              {{kChildDirVar, dir.path()}, {kChildModeVar, mode}},
                              QProcess::ForwardedErrorChannel);
         ASSERT_TRUE(child.waitForStarted(5000));
-        ASSERT_TRUE(
-            test::waitUntil([&] { return QFile::exists(dir.filePath(QStringLiteral("ready"))); }, 30000));
+        // A child that fails ends the wait at once.
+        test::waitUntil(
+            [&] {
+                return QFile::exists(dir.filePath(QStringLiteral("ready"))) ||
+                       child.state() == QProcess::NotRunning;
+            },
+            30000);
+        ASSERT_TRUE(QFile::exists(dir.filePath(QStringLiteral("ready"))))
+            << (child.state() == QProcess::NotRunning
+                    ? "the child exited with " + std::to_string(child.exitCode()) + " before it was ready"
+                    : std::string("the child was not ready in time"));
     }
 
     QProcess child;

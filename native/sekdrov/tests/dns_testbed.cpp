@@ -1,11 +1,12 @@
 #include "dns_testbed.h"
 
-#include <QDeadlineTimer>
+#include "child_process.h"
+#include "wait_until.h"
+
 #include <QFile>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QThread>
 
 namespace qvtest {
 namespace {
@@ -63,6 +64,7 @@ std::string DnsTestbed::resolver() const {
 
 bool DnsTestbed::run(const QString& program, const QStringList& args, QString* out) {
     QProcess p;
+    p.setProcessEnvironment(qv::test::childEnvironment(m_dir.path()));
     p.setWorkingDirectory(m_dir.path());
     p.start(executable(program), args);
     if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
@@ -93,6 +95,7 @@ bool DnsTestbed::signZone(const QString& zone, const QString& body, QString* dsR
 
 bool DnsTestbed::startDaemon(QProcess& process, const QString& program, const QStringList& args,
                              quint16 port) {
+    process.setProcessEnvironment(qv::test::childEnvironment(m_dir.path()));
     process.setWorkingDirectory(m_dir.path());
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(executable(program), args);
@@ -100,19 +103,22 @@ bool DnsTestbed::startDaemon(QProcess& process, const QString& program, const QS
         m_error = (program + " did not start: " + process.errorString()).toStdString();
         return false;
     }
-    const QDeadlineTimer deadline(15000);
-    while (!deadline.hasExpired()) {
-        if (process.state() == QProcess::NotRunning)
-            break;
-        QTcpSocket probe;
-        probe.connectToHost(QHostAddress::LocalHost, port);
-        if (probe.waitForConnected(200))
-            return true;
-        QThread::msleep(50);
-    }
-    process.waitForFinished(100);
-    m_error = (program + " is not listening on port " + QString::number(port) + ": " +
-               QString::fromUtf8(process.readAll()))
+    // An exit ends the wait at once.
+    const bool listening = qv::test::waitUntil(
+        [&] {
+            if (process.state() == QProcess::NotRunning)
+                return true;
+            QTcpSocket probe;
+            probe.connectToHost(QHostAddress::LocalHost, port);
+            return probe.waitForConnected(200);
+        },
+        15000);
+    if (listening && process.state() != QProcess::NotRunning)
+        return true;
+    m_error = (process.state() == QProcess::NotRunning
+                   ? qv::test::earlyExitReport(program, process, process.readAll())
+                   : program + " is not listening on port " + QString::number(port) + ": " +
+                         QString::fromUtf8(process.readAll()))
                   .toStdString();
     return false;
 }

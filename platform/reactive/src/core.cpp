@@ -25,6 +25,7 @@ void defaultErrorHandler(std::exception_ptr error, std::string_view reactionName
     } catch (const std::exception& e) {
         text = e.what();
     } catch (...) {
+        // Not an exception class: reported as "unknown error".
     }
     std::fprintf(stderr, "[reactive] uncaught error in reaction '%.*s': %s\n", int(reactionName.size()),
                  reactionName.data(), text.c_str());

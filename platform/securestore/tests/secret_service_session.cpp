@@ -1,8 +1,8 @@
 #include "secret_service_session.h"
 
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
+#include "child_process.h"
+#include "wait_until.h"
+
 #include <QStandardPaths>
 
 namespace qvsecure::test {
@@ -61,17 +61,7 @@ SecretServiceSession::SecretServiceSession() {
             return;
         }
     }
-    const QDir home(m_home.path());
-    for (const char* sub : {"data", "config", "runtime"})
-        home.mkpath(QString::fromLatin1(sub));
-    QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
+    QProcessEnvironment env = qv::test::childEnvironment(m_home.path());
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS"})
         env.remove(QString::fromLatin1(name));
 
@@ -81,18 +71,15 @@ SecretServiceSession::SecretServiceSession() {
         QStringLiteral("dbus-run-session"),
         {QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"), QString::fromLatin1(kScript)});
 
+    // Ends at once when the script does.
     QStringList lines;
-    QElapsedTimer timer;
-    timer.start();
-    while (lines.size() < 2 && timer.elapsed() < 30000) {
-        if (m_process->canReadLine()) {
-            lines.push_back(QString::fromUtf8(m_process->readLine()).trimmed());
-            continue;
-        }
-        if (m_process->state() == QProcess::NotRunning)
-            break;
-        m_process->waitForReadyRead(200);
-    }
+    qv::test::waitUntil(
+        [&] {
+            while (lines.size() < 2 && m_process->canReadLine())
+                lines.push_back(QString::fromUtf8(m_process->readLine()).trimmed());
+            return lines.size() == 2 || m_process->state() == QProcess::NotRunning;
+        },
+        30000);
     if (lines.size() == 2 && lines[1] == QLatin1String("ready") && !lines[0].isEmpty()) {
         qputenv("DBUS_SESSION_BUS_ADDRESS", lines[0].toUtf8());
         m_running = true;

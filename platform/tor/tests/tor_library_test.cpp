@@ -1,5 +1,6 @@
 #include "tor/tor_library.h"
 
+#include "child_process.h"
 #include "run_task.h"
 
 #include <QCoreApplication>
@@ -18,11 +19,25 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <memory>
 
 namespace qvtor {
 namespace {
 
 using namespace std::chrono_literals;
+
+// The daemons these tests start, through the library and through the owner program, take this
+// process's environment: their home is a folder of the test binary's own.
+class ChildHomeEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { m_home = std::make_unique<qv::test::ScopedChildHome>(m_dir.path()); }
+    void TearDown() override { m_home.reset(); }
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<qv::test::ScopedChildHome> m_home;
+};
+[[maybe_unused]] const auto* const kChildHome = ::testing::AddGlobalTestEnvironment(new ChildHomeEnvironment);
 
 // Drops a connection to a test's local state when the test ends.
 struct ScopedConnection {

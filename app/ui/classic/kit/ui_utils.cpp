@@ -262,6 +262,7 @@ void requestReview(qvprefs::Preferences& preferences, const std::function<void()
         if (auto stored = preferences.getString(key))
             last = QDateTime::fromString(*stored, Qt::ISODateWithMs);
     } catch (const qvprefs::WrongTypeError&) {
+        // A value of another type is no date: treated as never asked, below.
     }
     if (!last.isValid())
         last = now.addDays(-31);

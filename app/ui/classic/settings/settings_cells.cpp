@@ -1,5 +1,6 @@
 #include "ui/classic/settings/settings_cells.h"
 
+#include "core_services/print_v.h"
 #include "ui/classic/kit/asset_image.h"
 #include "ui/classic/kit/checkboxes.h"
 #include "ui/classic/kit/pickers.h"
@@ -288,7 +289,9 @@ void SettingsLinkProviderCell::launch() const {
         return;
     try {
         linkLauncher()(url);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        printV(
+            QStringLiteral("Cannot open the link %1: %2").arg(url.toString(), QString::fromUtf8(e.what())));
     }
 }
 

@@ -1,7 +1,6 @@
 #include "wallets/bitcoin/addresses/bitcoin_mnemonic.h"
 
 #include "core/qova_exception.h"
-#include "core_services/native_utils.h"
 #include "core_services/text_normalization.h"
 
 #include <qvcommon/bip39.h>
@@ -25,10 +24,30 @@ qvcommon::ByteView view(const QByteArray& b) {
     return {reinterpret_cast<const std::uint8_t*>(b.constData()), static_cast<std::size_t>(b.size())};
 }
 
+// The phrase's copies made here are wiped: most phrases tried while generating are refused.
 QString versionDigest(const QString& phrase) {
-    const QByteArray text = normalizeElectrumText(phrase).toUtf8();
+    QString normalized = normalizeElectrumText(phrase);
+    QByteArray text = normalized.toUtf8();
     const auto mac = qvcommon::hmacSha512(qvcommon::view("Seed version"), view(text));
+    text.fill('\0');
+    normalized.fill(QChar(0));
     return QString::fromStdString(qvcommon::toHex(mac));
+}
+
+// floor(8·size / 11) words, from the lowest bits of the big-endian number the bytes spell, read straight
+// from the bytes so that no other copy of them is made.
+QString wordsOf(const std::uint8_t* data, std::size_t size) {
+    const std::size_t count = 8 * size / kBitsPerWord;
+    const std::size_t first = 8 * size - kBitsPerWord * count;
+    const QStringList& list = englishWordlist();
+    QStringList words;
+    for (std::size_t w = 0; w < count; ++w) {
+        int index = 0;
+        for (std::size_t bit = first + w * kBitsPerWord; bit < first + (w + 1) * kBitsPerWord; ++bit)
+            index = index << 1 | (data[bit / 8] >> (7 - bit % 8) & 1);
+        words << list.at(index);
+    }
+    return words.join(QLatin1Char(' '));
 }
 
 QByteArray passwordBytes(const QString& phrase) {
@@ -80,14 +99,8 @@ QString bufferToBin(const QByteArray& bytes) {
 }
 
 QString encode(QByteArray& bytes) {
-    const int count = int(8 * bytes.size() / kBitsPerWord);
-    maskBytes(bytes, kBitsPerWord * count);
-    const QString bin = bufferToBin(bytes).right(kBitsPerWord * count);
-    const auto& words = englishWordlist();
-    QStringList out;
-    for (int i = 0; i < count; ++i)
-        out << words.at(bin.mid(i * kBitsPerWord, kBitsPerWord).toInt(nullptr, 2));
-    return out.join(QLatin1Char(' '));
+    maskBytes(bytes, kBitsPerWord * int(8 * bytes.size() / kBitsPerWord));
+    return wordsOf(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()));
 }
 
 QList<bool> prefixMatches(const QString& phrase, const QStringList& prefixes) {
@@ -119,21 +132,21 @@ bool validateMnemonic(const QString& phrase) {
     }
 }
 
-QCoro::Task<QString> generateElectrumMnemonic(RandomBytesSource source) {
+QCoro::Task<QString> generateElectrumMnemonic(SecureBytesSource source) {
     if (!source)
-        source = [](int count) { return secRandom(count); };
-    const int byteCount = (kStrengthBits + 7) / 8;
+        source = [](std::size_t count) { return qvcommon::secureRandom(count); };
+    const std::size_t byteCount = (kStrengthBits + 7) / 8;
     for (int pass = 0; pass < kMaxPasses; ++pass) {
-        QByteArray bytes = co_await source(byteCount);
+        const qvcommon::SecureBytes bytes = source(byteCount);
         if (bytes.size() != byteCount)
             throw QovaException(QStringLiteral("The secure random source gave %1 bytes instead of %2")
                                     .arg(bytes.size())
                                     .arg(byteCount));
-        maskBytes(bytes, kStrengthBits);
-        QString phrase = encode(bytes);
-        bytes.fill(0);
+        // 264 bits of 33 bytes make exactly 24 words: no bit to mask.
+        QString phrase = wordsOf(bytes.data(), bytes.size());
         if (isElectrumSegwitPhrase(phrase))
             co_return phrase;
+        phrase.fill(QChar(0));
     }
     throw QovaException(QStringLiteral("The secure random source never gave a usable seed"));
 }
@@ -151,6 +164,7 @@ QString generateBip39Mnemonic(int entropyBytes, const SecureBytesSource& source)
         QString phrase = QString::fromUtf8(words.data(), qsizetype(words.size()));
         if (!isElectrumSegwitPhrase(phrase))
             return phrase;
+        phrase.fill(QChar(0));
     }
     throw QovaException(QStringLiteral("The secure random source never gave a usable seed"));
 }

@@ -17,15 +17,13 @@ namespace qv {
 // The published BIP-39 English list, "abandon" .. "zoo".
 const QStringList& englishWordlist();
 
-// Exactly `count` secure random bytes; the application's source is secRandom.
-using RandomBytesSource = std::function<QCoro::Task<QByteArray>(int count)>;
+// Exactly `count` secure random bytes; the default is the operating system's source.
+using SecureBytesSource = std::function<qvcommon::SecureBytes(std::size_t count)>;
 
 // A 24-word phrase whose version digest starts with "100". A source that fails, answers with the
 // wrong number of bytes, or never yields a segwit phrase ends in a QovaException instead of a loop.
-QCoro::Task<QString> generateElectrumMnemonic(RandomBytesSource source = {});
-
-// Exactly `count` secure random bytes; the default is the operating system's source.
-using SecureBytesSource = std::function<qvcommon::SecureBytes(std::size_t count)>;
+// The drawn bytes never leave wiping memory; the phrases drawn and refused are wiped.
+QCoro::Task<QString> generateElectrumMnemonic(SecureBytesSource source = {});
 
 // A new BIP-39 phrase of 16 (12 words) or 32 (24 words) bytes of entropy. A draw whose phrase is also an
 // Electrum segwit phrase (about 1 in 4,096) is drawn again: restore reads such a phrase as Electrum and

@@ -58,8 +58,7 @@ BitcoinWalletService::create(std::shared_ptr<WalletCredentials> credentials, std
             throw BitcoinMnemonicIsIncorrectException();
         mnemonic = *request.mnemonic;
     } else {
-        const RandomBytesSource systemRandom;
-        mnemonic = co_await generateElectrumMnemonic(systemRandom);
+        mnemonic = co_await generateElectrumMnemonic();
     }
     co_return co_await fromSeed(request, mnemonic, network);
 }

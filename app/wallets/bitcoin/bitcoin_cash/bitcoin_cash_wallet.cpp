@@ -25,6 +25,7 @@ QString BitcoinCashWallet::toCashAddress(const QString& address) {
         btc::cashaddr::decode(text, btc::bitcoinCashMainnet().cashAddrPrefix);
         return address;
     } catch (const std::exception&) {
+        // Not a cash address: read as a legacy one below, which throws for anything else.
     }
     // The legacy form shares Bitcoin's base58 version bytes.
     const btc::ScriptDestination destination = btc::decodeAddress(text, btc::bitcoinMainnet());

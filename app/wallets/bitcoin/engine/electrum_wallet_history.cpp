@@ -729,7 +729,8 @@ ElectrumWalletBase::fetchTransactionInfo(QString hash, std::optional<int> height
         co_return recordOf(*bundle, ownAddressSets(), height);
     } catch (const FormatException&) {
         retry = retryOnFailure;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        printV(QStringLiteral("fetchTransactionInfo %1: %2").arg(hash, QString::fromUtf8(e.what())));
     }
     if (!retry)
         co_return std::shared_ptr<ElectrumTransactionInfo>();
@@ -923,7 +924,10 @@ QCoro::Task<void> ElectrumWalletBase::resolveBundlesBatch(QStringList hashes,
                     const QString& h = chunk[qsizetype(i)];
                     take(h, bundle, height);
                     taken.insert(h);
-                } catch (const std::exception&) {
+                } catch (const std::exception& e) {
+                    // Not taken: the next round fetches it again.
+                    printV(QStringLiteral("fetchTransactions batch item %1: %2")
+                               .arg(chunk[qsizetype(i)], QString::fromUtf8(e.what())));
                 }
             }
         }

@@ -4,6 +4,7 @@
 #include "wallets/bitcoin/engine/electrum_wallet.h"
 
 #include "core/wallet_info.h"
+#include "core_services/print_v.h"
 #include "wallets/bitcoin/addresses/address_encodings.h"
 
 #include <qvcommon/encoding.h>
@@ -229,7 +230,9 @@ BitcoinWalletKeys ElectrumWalletBase::keys() const {
             chain = account->second.at(BitcoinAddressType::p2wpkh);
         else
             chain = m_accountHd->derive(0);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        // The keys are shown without the first chain's.
+        printV(QStringLiteral("keys: the receive chain cannot be derived: ") + QString::fromUtf8(e.what()));
     }
     if (chain && chain->isPrivate()) {
         try {
@@ -249,7 +252,8 @@ BitcoinWalletKeys ElectrumWalletBase::keys() const {
         out.publicKey = hexOf(chain->publicKey());
     try {
         out.xpub = xpub();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        printV(QStringLiteral("keys: no extended public key: ") + QString::fromUtf8(e.what()));
     }
     if (m_masterHd) {
         const std::uint32_t f = m_masterHd->fingerprint();

@@ -96,7 +96,12 @@ ElectrumWalletService::makeWallet(const WalletCredentials& credentials,
     if (wallet) {
         try {
             co_await wallet->close(false);
+        } catch (const std::exception& e) {
+            // The start's own failure is what the caller is told, below.
+            printV(QStringLiteral("open: closing the wallet that did not start failed: ") +
+                   QString::fromUtf8(e.what()));
         } catch (...) {
+            printV(QStringLiteral("open: closing the wallet that did not start failed"));
         }
         wallet.reset();
     }
@@ -194,12 +199,14 @@ QCoro::Task<void> ElectrumWalletService::remove(QString name) {
                             siblingOf(name, type, ".failed")};
     for (const QString& path : paths) {
         bool removed = false;
+        QString why;
         try {
             removed = qvfile::removeTree(path);
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            why = QStringLiteral(": ") + QString::fromUtf8(e.what());
         }
         if (!removed)
-            printV(QStringLiteral("remove: not every file of %1 could be deleted").arg(path));
+            printV(QStringLiteral("remove: not every file of %1 could be deleted%2").arg(path, why));
     }
     const std::shared_ptr<WalletInfo> info = WalletInfo::get(name, type);
     if (!info)

@@ -465,7 +465,9 @@ QCoro::Task<void> PayjoinManager::onReceiverMessage(QString id, QPointer<Payjoin
         writePayjoinLog(QStringLiteral("[ERROR] ") + prefix + error);
         try {
             m_storage.markReceiverSessionUnrecoverable(id, error);
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            writePayjoinLog(QStringLiteral("[ERROR] ") + prefix +
+                            QStringLiteral("cannot record the failure: ") + text(e));
         }
         if (end)
             end->finish(error);
@@ -487,7 +489,9 @@ QCoro::Task<void> PayjoinManager::fallBack(QString pj, QString senderJson, QStri
         try {
             m_storage.markSenderSessionUnrecoverable(
                 pj, reason + QStringLiteral("; broadcasting the original failed too: ") + text(e));
-        } catch (const std::exception&) {
+        } catch (const std::exception& recordFailure) {
+            writePayjoinLog(QStringLiteral("[ERROR] Sender(") + pj +
+                            QStringLiteral(") cannot record the failure: ") + text(recordFailure));
         }
     }
 }

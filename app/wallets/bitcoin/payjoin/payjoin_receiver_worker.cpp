@@ -146,6 +146,7 @@ void PayjoinReceiverWorker::contribute(const QVariantList& candidates) {
         try {
             chosen = m_proposal->tryPreservingPrivacy(pairs);
         } catch (const qvpayjoin::PayjoinError&) {
+            // No candidate passes the privacy heuristic: the first of the shuffled ones is contributed.
         }
         m_proposal->contributeInputs({chosen});
         m_proposal->commitInputs();

@@ -41,6 +41,7 @@ const btc::Network& networkOfNode(const Node& node) {
             if (node.type() == WalletType::litecoin)
                 return btc::litecoinMainnet();
         } catch (const std::exception&) {
+            // A type code of no known type counts as none: Bitcoin's, below.
         }
     }
     return btc::bitcoinMainnet();

@@ -551,6 +551,7 @@ std::optional<QString> QVBitcoin::getSparkSdkError(std::exception_ptr error) {
         if (e.kind() != lightning_sdk::SdkError::Kind::other)
             return e.message();
     } catch (...) {
+        // Not the SDK's error: it has no SDK text.
     }
     return std::nullopt;
 }

@@ -2,8 +2,11 @@
 // Bitcoin Cash transactions judged by an independent BCH virtual machine under node
 // (tests/oracles/bch_verify.mjs): a regtest litecoind cannot check fork-id signatures.
 
+#include "child_process.h"
+
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -20,7 +23,9 @@ inline std::map<std::string, std::string> verifyWithBchOracle(const nlohmann::js
         ADD_FAILURE() << "node is not installed (scripts/install-deps)";
         return {};
     }
+    QTemporaryDir home;
     QProcess process;
+    process.setProcessEnvironment(childEnvironment(home.path()));
     process.start(node, {QStringLiteral(QV_TESTS_DIR "/oracles/bch_verify.mjs")});
     process.write(QByteArray::fromStdString(cases.dump()));
     process.closeWriteChannel();

@@ -21,16 +21,9 @@ QString hex(const QByteArray& b) {
     return QString::fromLatin1(b.toHex());
 }
 
-RandomBytesSource systemRandom() {
-    return [](int count) -> QCoro::Task<QByteArray> {
-        const auto bytes = qvcommon::secureRandom(std::size_t(count));
-        co_return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
-    };
-}
-
 TEST(ElectrumSeed, GeneratedPhrasesAreSegwitPhrasesOfTheEnglishList) {
     for (int i = 0; i < 3; ++i) {
-        const QString phrase = runTask(generateElectrumMnemonic(systemRandom()));
+        const QString phrase = runTask(generateElectrumMnemonic());
         const QStringList words = phrase.split(QLatin1Char(' '));
         EXPECT_EQ(words.size(), 24);
         for (const auto& w : words)
@@ -38,6 +31,15 @@ TEST(ElectrumSeed, GeneratedPhrasesAreSegwitPhrasesOfTheEnglishList) {
         EXPECT_TRUE(runTask(checkIfMnemonicIsElectrum2(phrase)));
         EXPECT_TRUE(validateMnemonic(phrase));
     }
+    // The phrase spells the last draw of the source it is given.
+    QByteArray last;
+    const SecureBytesSource recorded = [&last](std::size_t count) {
+        qvcommon::SecureBytes bytes = qvcommon::secureRandom(count);
+        last = QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+        return bytes;
+    };
+    const QString phrase = runTask(generateElectrumMnemonic(recorded));
+    EXPECT_EQ(phrase, encode(last));
 }
 
 TEST(ElectrumSeed, EncodeUsesEveryBitOfThirtyThreeBytes) {
@@ -93,21 +95,18 @@ TEST(ElectrumSeed, NonElectrumPhrasesAreRefused) {
 }
 
 TEST(ElectrumSeed, AFailingRandomSourceEndsInAnErrorInsteadOfALoop) {
-    const RandomBytesSource empty = [](int) -> QCoro::Task<QByteArray> { co_return QByteArray(); };
+    const SecureBytesSource empty = [](std::size_t) { return qvcommon::SecureBytes(); };
     EXPECT_THROW(runTask(generateElectrumMnemonic(empty)), QovaException);
-    const RandomBytesSource shortAnswer = [](int count) -> QCoro::Task<QByteArray> {
-        co_return QByteArray(count - 1, 'x');
+    const SecureBytesSource shortAnswer = [](std::size_t count) {
+        return qvcommon::SecureBytes(count - 1, 'x');
     };
     EXPECT_THROW(runTask(generateElectrumMnemonic(shortAnswer)), QovaException);
-    const RandomBytesSource throwing = [](int) -> QCoro::Task<QByteArray> {
+    const SecureBytesSource throwing = [](std::size_t) -> qvcommon::SecureBytes {
         throw QovaException(QStringLiteral("no entropy"));
-        co_return QByteArray();
     };
     EXPECT_THROW(runTask(generateElectrumMnemonic(throwing)), QovaException);
     // A stuck source that repeats one non-segwit answer forever.
-    const RandomBytesSource stuck = [](int count) -> QCoro::Task<QByteArray> {
-        co_return QByteArray(count, '\0');
-    };
+    const SecureBytesSource stuck = [](std::size_t count) { return qvcommon::SecureBytes(count, 0); };
     EXPECT_THROW(runTask(generateElectrumMnemonic(stuck)), QovaException);
 }
 

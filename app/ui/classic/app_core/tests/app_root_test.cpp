@@ -619,7 +619,7 @@ protected:
         services.gateHooks.resumeWork = [this] { ++resumes; };
         services.settingsStore->pinTimeOutDuration.set(PinCodeRequiredDuration::tenMinutes);
         services.authService->saveLastAuthTime();
-        QTest::qWait(10);
+        EXPECT_TRUE(test::drainPostedEvents());
     }
     void TearDown() override {
         root.reset();
@@ -629,7 +629,7 @@ protected:
 
     AppRoot& makeRoot() {
         root = std::make_unique<AppRoot>(services, new RootNavigator(&namedRoute));
-        QTest::qWait(10); // the gate's first question is answered
+        EXPECT_TRUE(test::drainPostedEvents()); // the gate's first question is answered
         return *root;
     }
     RootNavigator& navigator() const { return *root->navigator(); }
@@ -639,7 +639,7 @@ protected:
     void resumeAt(qint64 ms) {
         nowMs = ms;
         changeState(Qt::ApplicationActive);
-        QTest::qWait(10);
+        EXPECT_TRUE(test::drainPostedEvents());
     }
     // The PIN page on top reports whether the PIN was right.
     void reportPin(bool accepted) {
@@ -648,7 +648,7 @@ protected:
         TopPage page(navigator());
         AuthPageCompletion copy = *completion;
         copy(accepted, page);
-        QTest::qWait(10);
+        EXPECT_TRUE(test::drainPostedEvents());
     }
 
     QTemporaryDir dir;
@@ -692,7 +692,7 @@ TEST_F(AppRootGateTest, AsksOnResumeAfterTheTimeOutOnlyAndOnlyOnce) {
     services.authenticationStore->allowed();
     changeState(Qt::ApplicationInactive);
     resumeAt(kStart + 20 * kMinute);
-    QTest::qWait(10);
+    EXPECT_TRUE(test::drainPostedEvents());
     EXPECT_EQ(navigator().depth(), 2);
 
     reportPin(false);

@@ -168,7 +168,7 @@ protected:
         auto* button = find<QAbstractButton>(name);
         ASSERT_NE(button, nullptr) << name.toStdString();
         button->click();
-        QTest::qWait(20);
+        ASSERT_TRUE(test::drainPostedEvents());
     }
     void type(const QString& field, const QString& text) {
         auto* f = onTop<kit::BaseTextFormField>(field);
@@ -328,7 +328,7 @@ TEST_F(AuthFlowPagesTest, AGuardedCheckReportsEveryOutcomeAndTheCallerClosesTheP
 
     // The right one only once its pop-up is closed; the page does not close itself.
     EXPECT_EQ(submitCode(currentCode()), QStringLiteral("Verification Successful!"));
-    QTest::qWait(30);
+    ASSERT_TRUE(test::drainPostedEvents());
     EXPECT_EQ(outcomes.size(), 1u);
     closePopUp(QStringLiteral("popup_cancellable_button"));
     ASSERT_TRUE(waitUntil([&] { return outcomes.size() == 2; }));
@@ -447,7 +447,7 @@ TEST_F(AuthFlowPagesTest, TermsAreAcceptedOnlyWithTheBoxChecked) {
     auto* mark = onTop(QStringLiteral("disclaimer_check_icon_key"));
     EXPECT_TRUE(accept->isDisabledState());
     accept->click();
-    QTest::qWait(20);
+    ASSERT_TRUE(test::drainPostedEvents());
     EXPECT_TRUE(topIs("qv::DisclaimerPage"));
     const std::pair<bool, bool> taps[] = {{true, true}, {false, false}, {true, true}};
     for (const auto& [checked, enabled] : taps) {
@@ -482,7 +482,7 @@ TEST_F(AuthFlowPagesTest, ReadOnlyTermsAndTheThirdPartyDisclaimerCloseNormally) 
         return new ThirdPartyDisclaimerPage(QStringLiteral("Disclaimer"),
                                             QStringLiteral("assets/text/missing.txt"), parent);
     }));
-    QTest::qWait(30);
+    ASSERT_TRUE(test::drainPostedEvents());
     EXPECT_TRUE(onTop<QLabel>(QStringLiteral("third_party_disclaimer_text"))->text().isEmpty());
     click(QStringLiteral("back_button"));
     EXPECT_TRUE(waitUntil([&] { return topIsNoRoute(QStringLiteral("/dashboard")); }));
@@ -568,8 +568,9 @@ TEST_F(StartTorPageTest, AfterTheTimeOutTheUserGoesOnWithoutTor) {
         EXPECT_EQ(settings->currentBuiltinTor.get(), !disable);
         navigator->pop();
     }
-    // The start's wait for a Tor that never comes ends at its next step once the page is gone.
-    QTest::qWait(100);
+    // The start's wait for a Tor that never comes ends at its next step once the page is gone: past the
+    // 20 ms sleeps (coarse timers, within 5 %) it had begun.
+    ASSERT_TRUE(test::passTimersOf(50));
 }
 
 // ---- wallet unlock ----
@@ -617,12 +618,13 @@ TEST_F(AuthFlowPagesTest, ThePasswordLoginLetsTheUserInOnlyWithTheRightPassword)
         EXPECT_FALSE(page->closable());
         return page;
     }));
-    for (const QString& password : {QStringLiteral("wrong horse"), kRightPassword}) {
-        type(QStringLiteral("enter_wallet_password"), password);
-        click(QStringLiteral("unlock"));
-        QTest::qWait(30);
-    }
-    EXPECT_TRUE(barShows(QStringLiteral("Failed authentication. Incorrect password for Savings")));
+    const QString refused = QStringLiteral("Failed authentication. Incorrect password for Savings");
+    type(QStringLiteral("enter_wallet_password"), QStringLiteral("wrong horse"));
+    click(QStringLiteral("unlock"));
+    ASSERT_TRUE(waitUntil([&] { return barShows(refused); }));
+    EXPECT_NE(authStore->state.get(), AuthenticationState::allowed);
+    type(QStringLiteral("enter_wallet_password"), kRightPassword);
+    click(QStringLiteral("unlock"));
     ASSERT_TRUE(waitUntil([&] { return authStore->state.get() == AuthenticationState::allowed; }));
     EXPECT_NE(appStore->wallet.get(), nullptr);
 }
@@ -637,7 +639,7 @@ TEST_F(AuthFlowPagesTest, TheCloseImagePopsOnlyWhenThereIsARouteBelow) {
                                        {});
     ASSERT_EQ(navigator->depth(), 1);
     click(QStringLiteral("wallet_unlock_close_button"));
-    QTest::qWait(30);
+    ASSERT_TRUE(test::drainPostedEvents());
     EXPECT_TRUE(topIs("qv::WalletUnlockPage"));
 }
 

@@ -115,7 +115,7 @@ TEST_F(PagesTest, BackupPageExportsOnlyWithAPasswordAndKeepsTheOverlayExactlyFor
     // A password is generated on the first visit; an empty one shown means nothing happens.
     reactive::runInAction([&] { viewModel->backupPassword.set(""); });
     child<kit::PrimaryButton>(page, "backup_export_button_key")->click();
-    QTest::qWait(50);
+    ASSERT_TRUE(test::drainPostedEvents());
     EXPECT_EQ(openAlert(window), nullptr);
 
     reactive::runInAction([&] { viewModel->backupPassword.set("pw-shown"); });

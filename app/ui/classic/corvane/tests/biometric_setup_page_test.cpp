@@ -135,7 +135,7 @@ TEST_F(BiometricPageTest, WithNothingEnrolledOrAFailingQuestionThePageMovesOnByI
         continues = 0;
         open();
         EXPECT_TRUE(waitUntil([&] { return continues == 1; }));
-        QTest::qWait(30);
+        ASSERT_TRUE(test::drainPostedEvents());
         EXPECT_EQ(continues, 1);
         EXPECT_EQ(platform->prompts, 0);
         delete page;
@@ -150,7 +150,7 @@ TEST_F(BiometricPageTest, TwoPressesAskOnceAndASuccessStoresThenLeavesOnce) {
     enable()->click();
     enable()->click();
     EXPECT_TRUE(waitUntil([&] { return platform->prompts == 1; }));
-    QTest::qWait(30);
+    ASSERT_TRUE(test::drainPostedEvents());
     EXPECT_EQ(platform->prompts, 1);
     ASSERT_TRUE(platform->lastOptions);
     EXPECT_TRUE(platform->lastOptions->biometricOnly);

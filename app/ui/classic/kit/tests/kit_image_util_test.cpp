@@ -127,9 +127,10 @@ TEST(KitImageUtilTest, NoRequestLeavesWhileTorIsEnabledOrStarted) {
             {.webImageLoader = test::webImageLoader(started, enabled, socks.port())}));
         EXPECT_EQ(test::drawnAssetPath(view.get()), QStringLiteral("assets/images/tor_logo.svg"));
     }
-    QTest::qWait(200);
-    EXPECT_EQ(server.connections, 0);
-    EXPECT_EQ(socks.connections, 0);
+    ASSERT_TRUE(server.receiveControlRequest());
+    ASSERT_TRUE(socks.receiveControlRequest());
+    EXPECT_EQ(server.connections, 1);
+    EXPECT_EQ(socks.connections, 1);
 }
 
 TEST(KitImageUtilTest, TintReplacesTheColourAndKeepsTheShape) {

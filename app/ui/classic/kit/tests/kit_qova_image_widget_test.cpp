@@ -243,7 +243,14 @@ TEST(KitQovaImageWidgetTest, AnAnswerForAWidgetThatIsGoneIsDropped) {
     ASSERT_TRUE(test::waitUntil([&] { return server.requests == 2; }));
     context.reset();
     server.release();
-    QTest::qWait(300);
+    // A fetch asked after the answers went out is answered after them: once its callback ran, the
+    // dropped ones had their turn.
+    server.hold = false;
+    QObject later;
+    bool answered = false;
+    ASSERT_TRUE(loader->fetch(QUrl(server.url(QStringLiteral("/later.png"))), &later,
+                              [&answered](const std::optional<QByteArray>&) { answered = true; }));
+    ASSERT_TRUE(test::waitUntil([&] { return answered; }));
     EXPECT_EQ(calls, 0);
 }
 
@@ -265,9 +272,10 @@ TEST(KitQovaImageWidgetTest, WhileTorIsOnTheTorLogoStandsInAndNothingIsRequested
                                    [&calls](const std::optional<QByteArray>&) { ++calls; }));
         EXPECT_EQ(calls, 0);
     }
-    QTest::qWait(200);
-    EXPECT_EQ(server.connections, 0);
-    EXPECT_EQ(socks.connections, 0);
+    ASSERT_TRUE(server.receiveControlRequest());
+    ASSERT_TRUE(socks.receiveControlRequest());
+    EXPECT_EQ(server.connections, 1);
+    EXPECT_EQ(socks.connections, 1);
 }
 
 } // namespace

@@ -119,7 +119,11 @@ TEST_F(KitSwapDetailsTest, QuickFailureShowsOnlyOneAlert) {
     source.setState(SendExecutionState::failure, QStringLiteral("Not enough funds"));
     source.setState(SendExecutionState::idle);
     source.setState(SendExecutionState::failure, QStringLiteral("Again"));
-    QTest::qWait(400);
+    ASSERT_TRUE(test::waitUntil([this] { return !openAlerts().isEmpty(); }));
+    // Past the delay of the loading sheet that the run's start armed: it stayed away, and no second
+    // alert came.
+    ASSERT_TRUE(test::passTimersOf(300));
+    ASSERT_TRUE(test::drainPostedEvents());
     EXPECT_EQ(sheet->loadingSheet(), nullptr);
     const auto alerts = openAlerts();
     ASSERT_EQ(alerts.size(), 1);

@@ -69,7 +69,8 @@ TEST(KitUtilsTest, DebounceRunsTheLastActionOnce) {
     EXPECT_EQ(ran, QStringList{QStringLiteral("b")});
     debounce.run([&ran] { ran << QStringLiteral("c"); });
     debounce.cancel();
-    QTest::qWait(40);
+    // Past the time the cancelled run was due (a coarse timer fires within 5 % of its interval).
+    ASSERT_TRUE(test::passTimersOf(40));
     EXPECT_EQ(ran.size(), 1);
     EXPECT_FALSE(debounce.isPending());
 }

@@ -9,7 +9,6 @@
 
 #include <QTcpServer>
 #include <QTemporaryDir>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -44,8 +43,8 @@ TEST(KitWebImageTorTest, WithTheTorDaemonStartedNoImageGoesDirect) {
     std::unique_ptr<QWidget> helperView(
         ImageUtil::getImageFromPath(server.url(QStringLiteral("/coin.svg")), {.webImageLoader = loader}));
     EXPECT_EQ(test::drawnAssetPath(helperView.get()), QStringLiteral("assets/images/tor_logo.svg"));
-    QTest::qWait(500);
-    EXPECT_EQ(server.connections, 0);
+    ASSERT_TRUE(server.receiveControlRequest());
+    EXPECT_EQ(server.connections, 1);
 
     test::runTask(torch->stop());
     EXPECT_FALSE(torch->torList().front()->isRunning());

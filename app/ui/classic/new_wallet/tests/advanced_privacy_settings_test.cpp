@@ -139,7 +139,7 @@ TEST_F(AdvancedPageTest, MismatchedPassphrasesKeepThePageAndMatchingOnesAreHande
     EXPECT_EQ(onTop<kit::BaseTextFormField>(kConfirm)->text(), QStringLiteral("earlier"));
     typePassphrases(QStringLiteral("one"), QStringLiteral("two"));
     pressContinue();
-    QTest::qWait(50);
+    ASSERT_TRUE(test::drainPostedEvents());
     EXPECT_EQ(topName(), kPage);
     EXPECT_EQ(onTop<kit::BaseTextFormField>(kConfirm)->errorText(),
               QStringLiteral("Passphrases do not match, please try again"));
@@ -184,7 +184,7 @@ TEST_F(AdvancedPageTest, ACustomNodeIsCheckedSavedAndMadeCurrentAndTestnetDoesNo
     NodeForm* form = onTop<NodeForm>(QStringLiteral("node_form"));
     ASSERT_TRUE(waitUntil([&] { return form->isVisible(); }));
     pressContinue();
-    QTest::qWait(50);
+    ASSERT_TRUE(test::drainPostedEvents());
     EXPECT_EQ(topName(), kPage) << "an empty address keeps the page";
 
     QTest::keyClicks(form->controller(node_row_key::address), "127.0.0.1");

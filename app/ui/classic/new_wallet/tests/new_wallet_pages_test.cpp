@@ -129,7 +129,7 @@ TEST_F(NewWalletPagesTest, NextNeedsAValidFreeNameAndShowsWhyNot) {
     EXPECT_EQ(nameField()->errorText(),
               QStringLiteral("Wallet name can only contain letters, numbers, _ - symbols \nand "
                              "must be between 1 and 33 characters long"));
-    QTest::qWait(50);
+    ASSERT_TRUE(test::drainPostedEvents());
     EXPECT_TRUE(engine->received().empty());
 
     storeWallet(QStringLiteral("Main"), WalletType::dogecoin, 0, QStringLiteral("pw"));

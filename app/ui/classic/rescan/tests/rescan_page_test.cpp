@@ -131,7 +131,7 @@ TEST_F(RescanPageTest, ANodeWithoutTweaksAsksFirstAndCancelScansNothing) {
     button(page)->click();
     ASSERT_TRUE(
         test::pressAlertButton(window, "rescan_page_switch_node_alert", "rescan_page_switch_node_cancel"));
-    QTest::qWait(50);
+    ASSERT_TRUE(test::drainPostedEvents());
     EXPECT_TRUE(test::bitcoinDouble()->rescans.isEmpty());
     EXPECT_EQ(navigator->depth(), 1);
 

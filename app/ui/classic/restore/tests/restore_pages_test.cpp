@@ -454,7 +454,7 @@ TEST_F(RestorePagesTest, TwoQuickPressesRestoreOnce) {
     page->onRestorePressed();
     ASSERT_TRUE(waitUntil([&] { return !engine->received().empty(); }))
         << page->viewModel().state.get().text.toStdString();
-    QTest::qWait(50);
+    ASSERT_TRUE(test::drainPostedEvents());
     EXPECT_TRUE(settled(page));
     EXPECT_EQ(test::bitcoinDouble()->probes, 1);
     ASSERT_EQ(engine->received().size(), 1u);
@@ -498,7 +498,7 @@ TEST_F(RestorePagesTest, LeavingTheChoiceEndsTheRestoreQuietly) {
     EXPECT_TRUE(page->restoreButton()->isLoading());
     navigator->pop();
     ASSERT_TRUE(waitUntil([&] { return !page->isBusy(); }));
-    QTest::qWait(50);
+    ASSERT_TRUE(test::drainPostedEvents());
     EXPECT_TRUE(engine->received().empty());
     EXPECT_EQ(openAlert(window), nullptr);
     EXPECT_FALSE(page->restoreButton()->isLoading());
@@ -551,7 +551,7 @@ TEST_F(RestorePagesTest, APassphraseGoesThroughTheSheetAndIsClearedAfterwards) {
     // The sheet cancelled: nothing runs.
     page->restoreButton()->click();
     EXPECT_EQ(sheets, 1);
-    QTest::qWait(20);
+    ASSERT_TRUE(test::drainPostedEvents());
     EXPECT_EQ(test::bitcoinDouble()->probes, 0);
 
     std::optional<QString> seenDuringRestore;

@@ -139,7 +139,7 @@ TEST_F(WalletListPagesTest, HeadingsMarkTheCurrentWalletWithoutEditButtonAndExpa
             << other;
     // Tapping the current wallet does nothing.
     tap(group->childRow(QStringLiteral("Alpha")));
-    QTest::qWait(50);
+    ASSERT_TRUE(test::drainPostedEvents());
     EXPECT_FALSE(page->isLoadingWallet());
     EXPECT_EQ(navigator->currentPage(), page);
 
@@ -219,8 +219,8 @@ TEST_F(WalletListPagesTest, AFailedOpeningShowsItsErrorAndKeepsTheCurrentWallet)
     EXPECT_TRUE(waitUntil([&] { return !page->isLoadingWallet(); }));
     EXPECT_EQ(current(), QStringLiteral("Alpha"));
     EXPECT_EQ(navigator->pinPages, 0);
-    // The bar stays until the next one replaces it.
-    QTest::qWait(1200);
+    // The bar stays until the next one replaces it: nothing left queued by the opening takes it away.
+    ASSERT_TRUE(test::drainPostedEvents());
     EXPECT_EQ(page->progressText(), expected);
 }
 
@@ -267,7 +267,7 @@ TEST_F(WalletListPagesTest, ASecondTapWhileAWalletIsOpeningIsIgnored) {
     EXPECT_TRUE(page->isLoadingWallet());
     tap(tileTitle(page, QStringLiteral("single_wallets_expansion_tile_widget_2")));
     ASSERT_TRUE(waitUntil([&] { return current() == QStringLiteral("Cedar") && !page->isLoadingWallet(); }));
-    QTest::qWait(100);
+    ASSERT_TRUE(test::drainPostedEvents());
     EXPECT_EQ(engine->opens(QStringLiteral("Echo")), 0);
     EXPECT_EQ(current(), QStringLiteral("Cedar"));
     // Once done, the list opens wallets again.
@@ -418,7 +418,7 @@ TEST_F(WalletListPagesTest, DeleteNeedsThePinAndAConfirmationThenTheWalletIsGone
     ASSERT_TRUE(waitUntil([&] { return navigator->pinPage.has_value(); }));
     ScriptedAuthPage refused;
     (*navigator->pinPage)(false, refused);
-    QTest::qWait(50);
+    ASSERT_TRUE(test::drainPostedEvents());
     EXPECT_EQ(test::shownWidget(QStringLiteral("wallet_edit_page_delete_alert")), nullptr);
 
     // The confirmation cancelled: nothing.
@@ -435,7 +435,7 @@ TEST_F(WalletListPagesTest, DeleteNeedsThePinAndAConfirmationThenTheWalletIsGone
     EXPECT_EQ(content->text(), QStringLiteral("Are you sure that you want to delete Echo wallet?"));
     ASSERT_TRUE(test::pressAlertButton(window, "wallet_edit_page_delete_alert",
                                        "wallet_edit_page_cancel_delete_button_key"));
-    QTest::qWait(50);
+    ASSERT_TRUE(test::drainPostedEvents());
     EXPECT_EQ(navigator->currentPage(), edit);
     EXPECT_EQ(WalletInfo::getAll().size(), 5u);
 

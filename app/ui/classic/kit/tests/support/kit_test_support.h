@@ -1,5 +1,7 @@
 #pragma once
-// Waiting helpers for the kit's widget tests.
+// Waiting helpers for the kit's widget tests (with the shared markers of "nothing happens").
+
+#include "wait_until.h"
 
 #include <QElapsedTimer>
 #include <QTest>

@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QColor>
 #include <QImage>
+#include <QNetworkProxy>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -13,6 +14,8 @@
 #include "core_services/qova_tor_instance.h"
 #include "ui/classic/kit/asset_image.h"
 #include "ui/classic/kit/web_image.h"
+
+#include "wait_until.h"
 
 #include <gtest/gtest.h>
 
@@ -47,6 +50,20 @@ public:
     quint16 port() const { return m_server.serverPort(); }
     QString url(const QString& path) const {
         return QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(path);
+    }
+    // For "nothing was asked": runs what is already queued, then sends a request of the test's own,
+    // direct, and waits for it. What was sent before it has arrived by then: `connections` counts it too.
+    bool receiveControlRequest() {
+        const int before = requests;
+        if (!drainPostedEvents())
+            return false;
+        QTcpSocket control;
+        control.setProxy(QNetworkProxy::NoProxy);
+        control.connectToHost(QHostAddress::LocalHost, port());
+        if (!control.waitForConnected(10000))
+            return false;
+        control.write("GET /control HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        return waitUntil([&] { return requests > before; });
     }
     // Answers every request held so far.
     void release() {
