@@ -36,11 +36,11 @@ inline QProcessEnvironment childEnvironment(const QString& root) {
     return environment;
 }
 
-// Points this process's own HOME and XDG folders below `root` while it lives, for the children that the
-// code under test starts with the process's environment.
-class ScopedChildHome {
+// Points this process's own HOME and XDG folders below `root` while it lives: for code under test that
+// finds its folders there, and for the children it starts with the process's environment.
+class ScopedHome {
 public:
-    explicit ScopedChildHome(const QString& root) {
+    explicit ScopedHome(const QString& root) {
         const QProcessEnvironment environment = childEnvironment(root);
         for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CONFIG_HOME",
                                  "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
@@ -48,7 +48,7 @@ public:
             qputenv(name, environment.value(QString::fromLatin1(name)).toLocal8Bit());
         }
     }
-    ~ScopedChildHome() {
+    ~ScopedHome() {
         for (const Saved& saved : m_saved) {
             if (saved.set)
                 qputenv(saved.name, saved.value);
@@ -56,8 +56,8 @@ public:
                 qunsetenv(saved.name);
         }
     }
-    ScopedChildHome(const ScopedChildHome&) = delete;
-    ScopedChildHome& operator=(const ScopedChildHome&) = delete;
+    ScopedHome(const ScopedHome&) = delete;
+    ScopedHome& operator=(const ScopedHome&) = delete;
 
 private:
     struct Saved {

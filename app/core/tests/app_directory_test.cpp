@@ -2,6 +2,8 @@
 
 #include "core/app_database.h"
 
+#include "child_process.h"
+
 #include <boxstore/box.h>
 
 #include <QFile>
@@ -15,8 +17,8 @@ namespace qv {
 namespace {
 
 TEST(AppDirectory, EnvironmentOverrideDecidesOnceItIsRead) {
-    QStandardPaths::setTestModeEnabled(true); // keeps the test out of the user's own folders
     QTemporaryDir tmp;
+    const test::ScopedHome home(tmp.filePath(QStringLiteral("home"))); // not the user's own folders
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     const QString missing = tmp.filePath("not/yet/there");
 

@@ -30,12 +30,12 @@ using namespace std::chrono_literals;
 // process's environment: their home is a folder of the test binary's own.
 class ChildHomeEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override { m_home = std::make_unique<qv::test::ScopedChildHome>(m_dir.path()); }
+    void SetUp() override { m_home = std::make_unique<qv::test::ScopedHome>(m_dir.path()); }
     void TearDown() override { m_home.reset(); }
 
 private:
     QTemporaryDir m_dir;
-    std::unique_ptr<qv::test::ScopedChildHome> m_home;
+    std::unique_ptr<qv::test::ScopedHome> m_home;
 };
 [[maybe_unused]] const auto* const kChildHome = ::testing::AddGlobalTestEnvironment(new ChildHomeEnvironment);
 

@@ -37,7 +37,7 @@ protected:
 
     void SetUp() override {
         EngineFixture::SetUp();
-        ASSERT_TRUE(node && node->started());
+        ASSERT_TRUE(node && node->started()) << (node ? node->error().toStdString() : "no node");
         chain = std::make_unique<LitecoindChainSource>(*node, server);
         chain->sync();
         if (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())

@@ -2,6 +2,7 @@
 // a navigator over the application's route rows.
 
 #include "app_core/app_store.h"
+#include "app_core/exception_handler.h"
 #include "auth/auth_service.h"
 #include "auth/reset_service.h"
 #include "auth/setup_2fa_view_model.h"
@@ -87,6 +88,10 @@ class AuthFlowPagesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
+        // Error reports of the pages (an asset that cannot be read) go to the test's folder.
+        ExceptionHandlerEnvironment handler;
+        handler.errorFilePath = dir.filePath(QStringLiteral("error.txt"));
+        ExceptionHandler::install(std::move(handler));
         openAppDatabase(dir.filePath(QStringLiteral("qova.db")));
         setNodePasswordKeyStore(std::make_shared<InMemoryNodePasswordKeyStore>());
         prefs = qvprefs::Preferences::inMemory();
@@ -146,6 +151,7 @@ protected:
         delete navigator;
         twoFactor.reset();
         closeAppDatabase();
+        ExceptionHandler::install({});
     }
 
     QWidget* top() const { return navigator->currentPage(); }
