@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -51,6 +52,60 @@ struct EngineError : std::runtime_error {
     std::string txHash;
     std::string daemonStatus;
     std::string reason;
+};
+
+// One output the wallet received, as the library lists it.
+struct Output {
+    Key publicKey{};
+    Key keyImage{};
+    std::uint64_t amount = 0;
+    std::uint64_t blockHeight = 0;
+    std::uint32_t account = 0;
+    std::uint32_t index = 0;
+    bool spent = false;
+    bool frozen = false;
+    bool keyImageKnown = false;
+};
+
+// Transactions the library built or loaded, held for the engine that made them.
+class Transactions {
+public:
+    struct Summary {
+        std::string hash; // 64 lower-case hexadecimal digits
+        std::string hex;  // the whole transaction
+        std::uint64_t fee = 0;
+        std::vector<Key> inputKeyImages;
+    };
+    struct State;
+    explicit Transactions(std::unique_ptr<State> state);
+    ~Transactions();
+    Transactions(const Transactions&) = delete;
+    Transactions& operator=(const Transactions&) = delete;
+    std::vector<Summary> summaries() const;
+    State& state() const { return *m_state; }
+
+private:
+    std::unique_ptr<State> m_state;
+};
+
+// A set of unsigned transactions as a view-only wallet handed it over, ready for the full wallet to sign.
+class UnsignedTransactions {
+public:
+    struct State;
+    explicit UnsignedTransactions(std::unique_ptr<State> state);
+    ~UnsignedTransactions();
+    UnsignedTransactions(const UnsignedTransactions&) = delete;
+    UnsignedTransactions& operator=(const UnsignedTransactions&) = delete;
+    std::size_t count() const;
+    State& state() const { return *m_state; }
+
+private:
+    std::unique_ptr<State> m_state;
+};
+
+struct Destination {
+    std::string address;
+    std::uint64_t amount = 0;
 };
 
 struct WalletFiles {
@@ -118,6 +173,36 @@ public:
     virtual void setSubaddressLookahead(std::uint32_t accounts, std::uint32_t addresses) = 0;
     // The chain height the library estimates for now, from the wall clock.
     virtual std::uint64_t estimateBlockchainHeight() const = 0;
+
+    // The daemon of refresh and of every daemon operation: no login, TLS detected.
+    virtual void setDaemon(const std::string& address, bool trusted) = 0;
+    // Balances of an account without frozen outputs, counting outputs as spent only once seen spent.
+    virtual std::uint64_t balance(std::uint32_t account) = 0;
+    virtual std::uint64_t unlockedBalance(std::uint32_t account) = 0;
+    // The height the wallet has scanned up to.
+    virtual std::uint64_t scannedHeight() const = 0;
+    virtual std::vector<Output> outputs() const = 0;
+
+    // Transactions paying the destinations from the account. `preferredInputs` lists the key images of the
+    // only outputs the library may spend; empty leaves the choice to the library. Outputs frozen by the
+    // caller stay unspent either way.
+    virtual std::unique_ptr<Transactions> createTransactions(const std::vector<Destination>& destinations,
+                                                             std::size_t ringMembers, std::uint32_t priority,
+                                                             const std::vector<std::uint8_t>& extra,
+                                                             std::uint32_t account,
+                                                             const std::set<std::uint32_t>& subaddresses,
+                                                             const std::vector<Key>& preferredInputs) = 0;
+    // Sends everything of the account (or of the preferred inputs) to one address.
+    virtual std::unique_ptr<Transactions>
+    createSweep(const std::string& address, std::size_t ringMembers, std::uint32_t priority,
+                const std::vector<std::uint8_t>& extra, std::uint32_t account,
+                const std::set<std::uint32_t>& subaddresses, const std::vector<Key>& preferredInputs) = 0;
+    // The text a view-only wallet hands to the signer for transactions it built.
+    virtual std::string unsignedText(const Transactions& transactions) const = 0;
+    virtual std::unique_ptr<UnsignedTransactions> loadUnsignedText(const std::string& text) const = 0;
+    // Signs every transaction of the set; the signed set as text, empty when the library refused.
+    virtual std::string signToText(UnsignedTransactions& transactions) = 0;
+    virtual std::unique_ptr<Transactions> loadSignedText(const std::string& text) = 0;
 
     // Built over 0.18.0.0's public interface, which lacks them.
     // The unlocked balance of an account without the outputs whose key images are listed.

@@ -7,11 +7,42 @@
 #include "rpc/core_rpc_server_commands_defs.h"
 #include "wallet/wallet2.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <list>
+#include <mutex>
 
 namespace monero_wallet {
+
+namespace {
+// A transaction's secret keys prove its payments: they do not outlive the object that held them.
+void wipeTxKeys(std::vector<tools::wallet2::pending_tx>& pending) {
+    for (auto& tx : pending) {
+        memwipe(&tx.tx_key, sizeof tx.tx_key);
+        for (auto& key : tx.additional_tx_keys)
+            memwipe(&key, sizeof key);
+    }
+}
+} // namespace
+
+struct Transactions::State {
+    std::vector<tools::wallet2::pending_tx> pending;
+};
+Transactions::Transactions(std::unique_ptr<State> state) : m_state(std::move(state)) {}
+Transactions::~Transactions() {
+    wipeTxKeys(m_state->pending);
+}
+
+struct UnsignedTransactions::State {
+    tools::wallet2::unsigned_tx_set set;
+};
+UnsignedTransactions::UnsignedTransactions(std::unique_ptr<State> state) : m_state(std::move(state)) {}
+UnsignedTransactions::~UnsignedTransactions() = default;
+std::size_t UnsignedTransactions::count() const {
+    return m_state->set.txes.size();
+}
+
 namespace {
 
 Key toKey(const unsigned char* bytes) {
@@ -37,6 +68,34 @@ cryptonote::account_public_address parseOrThrow(const std::string& address,
         throw EngineError(EngineError::Kind::Wallet, "failed to parse address");
     return info.address;
 }
+
+std::string hexOf(const std::string& bytes) {
+    return epee::string_tools::buff_to_hex_nodelimer(bytes);
+}
+
+std::vector<Transactions::Summary> summarise(const std::vector<tools::wallet2::pending_tx>& pending) {
+    std::vector<Transactions::Summary> out;
+    for (const auto& ptx : pending) {
+        Transactions::Summary summary;
+        summary.hash = epee::string_tools::pod_to_hex(cryptonote::get_transaction_hash(ptx.tx));
+        summary.hex = hexOf(cryptonote::tx_to_blob(ptx.tx));
+        summary.fee = ptx.fee;
+        for (const auto& input : ptx.tx.vin)
+            if (const auto* key = boost::get<cryptonote::txin_to_key>(&input))
+                summary.inputKeyImages.push_back(
+                    toKey(reinterpret_cast<const unsigned char*>(key->k_image.data)));
+        out.push_back(std::move(summary));
+    }
+    return out;
+}
+
+} // namespace
+
+std::vector<Transactions::Summary> Transactions::summaries() const {
+    return guarded([&] { return summarise(m_state->pending); });
+}
+
+namespace {
 
 class Wallet2Engine final : public Engine {
 public:
@@ -123,6 +182,7 @@ public:
 
     void copyViewOnlyStateTo(Engine& viewOnly) const override {
         auto& target = dynamic_cast<Wallet2Engine&>(viewOnly);
+        std::lock_guard lock(m_outputsLock);
         guarded([&] {
             tools::wallet2::transfer_container outputs;
             m_wallet->get_transfers(outputs);
@@ -145,9 +205,11 @@ public:
     }
 
     void store() override {
+        std::lock_guard lock(m_outputsLock);
         guarded([&] { m_wallet->store(); });
     }
     void storeTo(const std::string& path, const std::string& password) override {
+        std::lock_guard lock(m_outputsLock);
         guarded([&] { m_wallet->store_to(path, wipeable(password)); });
     }
     void changePassword(const std::string& oldPassword, const std::string& newPassword) override {
@@ -241,23 +303,14 @@ public:
         return guarded([&] { return m_wallet->is_synced(); });
     }
 
+    // The library's own unlocked balance with the listed outputs frozen for the one call, so that both
+    // balances follow one unlock rule.
     std::uint64_t viewOnlyBalance(std::uint32_t account, const std::vector<Key>& spentKeyImages) override {
+        std::lock_guard lock(m_outputsLock);
         return guarded([&] {
-            tools::wallet2::transfer_container outputs;
-            m_wallet->get_transfers(outputs);
-            std::uint64_t total = 0;
-            for (const auto& output : outputs) {
-                if (output.m_spent || output.m_subaddr_index.major != account || m_wallet->frozen(output) ||
-                    !m_wallet->is_transfer_unlocked(output))
-                    continue;
-                const Key image = toKey(reinterpret_cast<const unsigned char*>(output.m_key_image.data));
-                bool listed = false;
-                for (const auto& spent : spentKeyImages)
-                    listed = listed || spent == image;
-                if (!listed)
-                    total += output.amount();
-            }
-            return total;
+            return withFrozen(
+                [&](const tools::wallet2::transfer_details& td) { return listed(spentKeyImages, td); },
+                [&] { return m_wallet->unlocked_balance(account, false); });
         });
     }
 
@@ -280,25 +333,188 @@ public:
     }
 
     void freezeByPublicKey(const Key& outputKey) override {
+        std::lock_guard lock(m_outputsLock);
         guarded([&] { m_wallet->freeze(indexOf(outputKey)); });
     }
     void thawByPublicKey(const Key& outputKey) override {
+        std::lock_guard lock(m_outputsLock);
         guarded([&] { m_wallet->thaw(indexOf(outputKey)); });
     }
     bool frozenByPublicKey(const Key& outputKey) const override {
+        std::lock_guard lock(m_outputsLock);
         return guarded([&] { return m_wallet->frozen(indexOf(outputKey)); });
     }
 
-private:
-    std::size_t indexOf(const Key& outputKey) const {
-        tools::wallet2::transfer_container outputs;
-        m_wallet->get_transfers(outputs);
-        for (std::size_t i = 0; i < outputs.size(); ++i)
-            if (toKey(reinterpret_cast<const unsigned char*>(outputs[i].get_public_key().data)) == outputKey)
-                return i;
-        throw EngineError(EngineError::Kind::Wallet, "no output with this public key");
+    void setDaemon(const std::string& address, bool trusted) override {
+        guarded([&] {
+            if (!m_wallet->init(address, boost::none, "", 0, trusted))
+                throw EngineError(EngineError::Kind::Wallet, "failed to set the daemon " + address);
+        });
+    }
+    std::uint64_t balance(std::uint32_t account) override {
+        std::lock_guard lock(m_outputsLock);
+        return guarded([&] { return m_wallet->balance(account, false); });
+    }
+    std::uint64_t unlockedBalance(std::uint32_t account) override {
+        std::lock_guard lock(m_outputsLock);
+        return guarded([&] { return m_wallet->unlocked_balance(account, false); });
+    }
+    std::uint64_t scannedHeight() const override { return m_wallet->get_blockchain_current_height(); }
+    std::vector<Output> outputs() const override {
+        std::lock_guard lock(m_outputsLock);
+        return guarded([&] {
+            std::vector<Output> out;
+            for (std::size_t i = 0; i < m_wallet->get_num_transfer_details(); ++i) {
+                const auto& td = m_wallet->get_transfer_details(i);
+                Output output;
+                output.publicKey = toKey(reinterpret_cast<const unsigned char*>(td.get_public_key().data));
+                output.keyImage = toKey(reinterpret_cast<const unsigned char*>(td.m_key_image.data));
+                output.amount = td.amount();
+                output.blockHeight = td.m_block_height;
+                output.account = td.m_subaddr_index.major;
+                output.index = td.m_subaddr_index.minor;
+                output.spent = td.m_spent;
+                output.frozen = td.m_frozen;
+                output.keyImageKnown = td.m_key_image_known;
+                out.push_back(output);
+            }
+            return out;
+        });
     }
 
+    std::unique_ptr<Transactions> createTransactions(const std::vector<Destination>& destinations,
+                                                     std::size_t ringMembers, std::uint32_t priority,
+                                                     const std::vector<std::uint8_t>& extra,
+                                                     std::uint32_t account,
+                                                     const std::set<std::uint32_t>& subaddresses,
+                                                     const std::vector<Key>& preferredInputs) override {
+        return guarded([&] {
+            std::vector<cryptonote::tx_destination_entry> entries;
+            for (const auto& destination : destinations) {
+                cryptonote::address_parse_info info;
+                if (!cryptonote::get_account_address_from_str(info, m_wallet->nettype(), destination.address))
+                    throw EngineError(EngineError::Kind::Wallet, "Invalid destination address");
+                entries.emplace_back(destination.amount, info.address, info.is_subaddress);
+                entries.back().original = destination.address;
+                entries.back().is_integrated = info.has_payment_id;
+            }
+            return onlyFrom(preferredInputs, [&] {
+                return m_wallet->create_transactions_2(entries, ringMembers, 0, priority, extra, account,
+                                                       subaddresses);
+            });
+        });
+    }
+
+    std::unique_ptr<Transactions> createSweep(const std::string& address, std::size_t ringMembers,
+                                              std::uint32_t priority, const std::vector<std::uint8_t>& extra,
+                                              std::uint32_t account,
+                                              const std::set<std::uint32_t>& subaddresses,
+                                              const std::vector<Key>& preferredInputs) override {
+        return guarded([&] {
+            cryptonote::address_parse_info info;
+            if (!cryptonote::get_account_address_from_str(info, m_wallet->nettype(), address))
+                throw EngineError(EngineError::Kind::Wallet, "Invalid destination address");
+            return onlyFrom(preferredInputs, [&] {
+                return m_wallet->create_transactions_all(0, info.address, info.is_subaddress, 1, ringMembers,
+                                                         0, priority, extra, account, subaddresses);
+            });
+        });
+    }
+
+    std::string unsignedText(const Transactions& transactions) const override {
+        return guarded([&] { return m_wallet->dump_tx_to_str(transactions.state().pending); });
+    }
+    std::unique_ptr<UnsignedTransactions> loadUnsignedText(const std::string& text) const override {
+        return guarded([&] {
+            auto state = std::make_unique<UnsignedTransactions::State>();
+            if (!m_wallet->parse_unsigned_tx_from_str(text, state->set))
+                throw EngineError(EngineError::Kind::Wallet, "Failed to parse unsigned transactions");
+            return std::make_unique<UnsignedTransactions>(std::move(state));
+        });
+    }
+    std::string signToText(UnsignedTransactions& transactions) override {
+        return guarded([&] {
+            std::vector<tools::wallet2::pending_tx> signedHere;
+            tools::wallet2::signed_tx_set signedSet;
+            std::string text;
+            try {
+                text = m_wallet->sign_tx_dump_to_str(transactions.state().set, signedHere, signedSet);
+            } catch (...) {
+                wipeTxKeys(signedHere);
+                wipeTxKeys(signedSet.ptx);
+                throw;
+            }
+            wipeTxKeys(signedHere);
+            wipeTxKeys(signedSet.ptx);
+            return text;
+        });
+    }
+    std::unique_ptr<Transactions> loadSignedText(const std::string& text) override {
+        return guarded([&] {
+            auto state = std::make_unique<Transactions::State>();
+            if (!m_wallet->parse_tx_from_str(text, state->pending, nullptr))
+                throw EngineError(EngineError::Kind::Wallet, "Failed to parse signed transactions");
+            return std::make_unique<Transactions>(std::move(state));
+        });
+    }
+
+private:
+    // 0.18.0.0 takes no list of inputs to spend, but leaves frozen outputs alone: every other spendable
+    // output is frozen for the one call.
+    template <typename Build>
+    std::unique_ptr<Transactions> onlyFrom(const std::vector<Key>& preferredInputs, Build&& build) {
+        std::lock_guard lock(m_outputsLock);
+        auto state = std::make_unique<Transactions::State>();
+        state->pending = withFrozen(
+            [&](const tools::wallet2::transfer_details& td) {
+                return !preferredInputs.empty() && !listed(preferredInputs, td);
+            },
+            build);
+        return std::make_unique<Transactions>(std::move(state));
+    }
+
+    static bool listed(const std::vector<Key>& keyImages, const tools::wallet2::transfer_details& td) {
+        const Key image = toKey(reinterpret_cast<const unsigned char*>(td.m_key_image.data));
+        return std::find(keyImages.begin(), keyImages.end(), image) != keyImages.end();
+    }
+
+    // Runs `call` with every unspent, unfrozen output that `select` picks frozen, and thaws them after it on
+    // every path. Callers hold the outputs lock, so that a store or a balance never sees those passing
+    // freezes.
+    template <typename Select, typename Call>
+    auto withFrozen(Select&& select, Call&& call) -> decltype(call()) {
+        struct Thaw {
+            tools::wallet2& wallet;
+            std::vector<std::size_t> indices;
+            ~Thaw() {
+                for (const std::size_t index : indices) {
+                    try {
+                        wallet.thaw(index);
+                    } catch (...) {
+                        // Only an index past the list can fail, and the list never shrinks while locked.
+                    }
+                }
+            }
+        } thaw{*m_wallet, {}};
+        for (std::size_t i = 0; i < m_wallet->get_num_transfer_details(); ++i) {
+            const auto& td = m_wallet->get_transfer_details(i);
+            if (td.m_spent || td.m_frozen || !select(td))
+                continue;
+            thaw.indices.push_back(i);
+            m_wallet->freeze(i);
+        }
+        return call();
+    }
+
+    std::size_t indexOf(const Key& outputKey) const {
+        for (std::size_t i = 0; i < m_wallet->get_num_transfer_details(); ++i)
+            if (toKey(reinterpret_cast<const unsigned char*>(
+                    m_wallet->get_transfer_details(i).get_public_key().data)) == outputKey)
+                return i;
+        throw EngineError(EngineError::Kind::Wallet, "Public key not found");
+    }
+
+    mutable std::mutex m_outputsLock;
     std::unique_ptr<tools::wallet2> m_wallet;
     std::atomic<bool> m_refreshEnabled{false};
 };

@@ -295,13 +295,17 @@ void MoneroRegtest::generateBlocks(int count, const std::string& address) const 
     rpc("generateblocks", {{"amount_of_blocks", count}, {"wallet_address", address}});
 }
 
-MoneroWalletRpc::MoneroWalletRpc(const std::string& folder) {
+MoneroWalletRpc::MoneroWalletRpc(const std::string& folder, const std::string& daemonAddress) {
     m_rpcPort = freeLoopbackPort();
     fs::create_directories(folder + "/wallets");
-    const std::vector<std::string> args = {
-        "--offline",         "--disable-rpc-login", "--non-interactive",       "--rpc-bind-ip",
-        "127.0.0.1",         "--rpc-bind-port",     std::to_string(m_rpcPort), "--wallet-dir",
-        folder + "/wallets", "--log-file",          folder + "/wallet-rpc.log"};
+    std::vector<std::string> args = {
+        "--disable-rpc-login", "--non-interactive",       "--rpc-bind-ip", "127.0.0.1",
+        "--rpc-bind-port",     std::to_string(m_rpcPort), "--wallet-dir",  folder + "/wallets",
+        "--log-file",          folder + "/wallet-rpc.log"};
+    if (daemonAddress.empty())
+        args.push_back("--offline");
+    else
+        args.insert(args.end(), {"--daemon-address", daemonAddress, "--trusted-daemon"});
     if (!m_child.start("/usr/bin/monero-wallet-rpc", args, folder + "/wallet-rpc-home",
                        folder + "/wallet-rpc.out")) {
         m_error = "cannot start /usr/bin/monero-wallet-rpc";

@@ -84,8 +84,9 @@ private:
 
 class MoneroWalletRpc {
 public:
-    // Starts monero-wallet-rpc offline (mainnet-style addresses) with its wallets in `folder`.
-    explicit MoneroWalletRpc(const std::string& folder);
+    // Starts monero-wallet-rpc (mainnet-style addresses) with its wallets in `folder`: offline, or on the
+    // daemon at `daemonAddress`, trusted.
+    explicit MoneroWalletRpc(const std::string& folder, const std::string& daemonAddress = {});
 
     bool started() const { return m_started; }
     const std::string& error() const { return m_error; }

@@ -175,13 +175,76 @@ bool FakeMoneroEngine::isSynced() {
     step("isSynced");
     return true;
 }
+void FakeMoneroEngine::setDaemon(const std::string&, bool) {
+    step("setDaemon");
+}
+std::uint64_t FakeMoneroEngine::balance(std::uint32_t) {
+    step("balance");
+    return 0;
+}
+std::uint64_t FakeMoneroEngine::unlockedBalance(std::uint32_t) {
+    step("unlockedBalance");
+    return 0;
+}
+std::uint64_t FakeMoneroEngine::scannedHeight() const {
+    step("scannedHeight");
+    return 0;
+}
+std::vector<monero_wallet::Output> FakeMoneroEngine::outputs() const {
+    step("outputs");
+    return {};
+}
+
+// The fake builds no transaction: a test that reaches these without scripting a failure learns so loudly.
+namespace {
+EngineError noTransactions() {
+    return EngineError(EngineError::Kind::NotAvailable, "the fake engine builds no transactions");
+}
+} // namespace
+std::unique_ptr<monero_wallet::Transactions>
+FakeMoneroEngine::createTransactions(const std::vector<monero_wallet::Destination>&, std::size_t,
+                                     std::uint32_t, const std::vector<std::uint8_t>&, std::uint32_t,
+                                     const std::set<std::uint32_t>&, const std::vector<Key>&) {
+    step("createTransactions");
+    throw noTransactions();
+}
+std::unique_ptr<monero_wallet::Transactions>
+FakeMoneroEngine::createSweep(const std::string&, std::size_t, std::uint32_t,
+                              const std::vector<std::uint8_t>&, std::uint32_t, const std::set<std::uint32_t>&,
+                              const std::vector<Key>&) {
+    step("createSweep");
+    throw noTransactions();
+}
+std::string FakeMoneroEngine::unsignedText(const monero_wallet::Transactions&) const {
+    step("unsignedText");
+    throw noTransactions();
+}
+std::unique_ptr<monero_wallet::UnsignedTransactions>
+FakeMoneroEngine::loadUnsignedText(const std::string&) const {
+    step("loadUnsignedText");
+    throw noTransactions();
+}
+std::string FakeMoneroEngine::signToText(monero_wallet::UnsignedTransactions&) {
+    step("signToText");
+    throw noTransactions();
+}
+std::unique_ptr<monero_wallet::Transactions> FakeMoneroEngine::loadSignedText(const std::string&) {
+    step("loadSignedText");
+    throw noTransactions();
+}
 std::uint64_t FakeMoneroEngine::viewOnlyBalance(std::uint32_t, const std::vector<Key>&) {
     step("viewOnlyBalance");
     return 0;
 }
-void FakeMoneroEngine::relayRawTransaction(const std::string&) { step("relayRawTransaction"); }
-void FakeMoneroEngine::freezeByPublicKey(const Key&) { step("freezeByPublicKey"); }
-void FakeMoneroEngine::thawByPublicKey(const Key&) { step("thawByPublicKey"); }
+void FakeMoneroEngine::relayRawTransaction(const std::string&) {
+    step("relayRawTransaction");
+}
+void FakeMoneroEngine::freezeByPublicKey(const Key&) {
+    step("freezeByPublicKey");
+}
+void FakeMoneroEngine::thawByPublicKey(const Key&) {
+    step("thawByPublicKey");
+}
 bool FakeMoneroEngine::frozenByPublicKey(const Key&) const {
     step("frozenByPublicKey");
     return false;

@@ -73,7 +73,28 @@ public:
     void setSubaddressLookahead(std::uint32_t accounts, std::uint32_t addresses) override;
     std::uint64_t estimateBlockchainHeight() const override;
     bool isSynced() override;
-    std::uint64_t viewOnlyBalance(std::uint32_t account, const std::vector<monero_wallet::Key>& spent) override;
+    void setDaemon(const std::string& address, bool trusted) override;
+    std::uint64_t balance(std::uint32_t account) override;
+    std::uint64_t unlockedBalance(std::uint32_t account) override;
+    std::uint64_t scannedHeight() const override;
+    std::vector<monero_wallet::Output> outputs() const override;
+    std::unique_ptr<monero_wallet::Transactions>
+    createTransactions(const std::vector<monero_wallet::Destination>& destinations, std::size_t ringMembers,
+                       std::uint32_t priority, const std::vector<std::uint8_t>& extra, std::uint32_t account,
+                       const std::set<std::uint32_t>& subaddresses,
+                       const std::vector<monero_wallet::Key>& preferredInputs) override;
+    std::unique_ptr<monero_wallet::Transactions>
+    createSweep(const std::string& address, std::size_t ringMembers, std::uint32_t priority,
+                const std::vector<std::uint8_t>& extra, std::uint32_t account,
+                const std::set<std::uint32_t>& subaddresses,
+                const std::vector<monero_wallet::Key>& preferredInputs) override;
+    std::string unsignedText(const monero_wallet::Transactions& transactions) const override;
+    std::unique_ptr<monero_wallet::UnsignedTransactions>
+    loadUnsignedText(const std::string& text) const override;
+    std::string signToText(monero_wallet::UnsignedTransactions& transactions) override;
+    std::unique_ptr<monero_wallet::Transactions> loadSignedText(const std::string& text) override;
+    std::uint64_t viewOnlyBalance(std::uint32_t account,
+                                  const std::vector<monero_wallet::Key>& spent) override;
     void relayRawTransaction(const std::string& hex) override;
     void freezeByPublicKey(const monero_wallet::Key& outputKey) override;
     void thawByPublicKey(const monero_wallet::Key& outputKey) override;
