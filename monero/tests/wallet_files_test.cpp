@@ -2,6 +2,8 @@
 
 #include "material.h"
 #include "monero_regtest.h"
+#include "monero_wallet/monero_engine.h"
+#include "old_english_words.h"
 #include "wallet.h"
 #include "wallet_manager.h"
 
@@ -207,6 +209,37 @@ TEST_F(MoneroWalletFiles, MnemonicRestoreErrors) {
     EXPECT_EQ(bad->errorString(), "Electrum-style word list failed verification");
     EXPECT_TRUE(m_manager->closeWallet(bad, false));
     EXPECT_FALSE(fs::exists(at("m.keys")));
+}
+
+TEST_F(MoneroWalletFiles, AnOldEnglishMnemonicRestoresAsEnglish) {
+    namespace lib = monero_wallet::library;
+    const auto english = lib::decodeLegacySeed(kWords);
+    ASSERT_TRUE(english);
+    ASSERT_EQ(english->language, "English");
+    // The same key in the library's old English word list, which it still reads.
+    const std::string oldWords = qv::test::oldEnglishMnemonic(english->key);
+    const auto old = lib::decodeLegacySeed(oldWords);
+    ASSERT_TRUE(old);
+    ASSERT_EQ(old->language, "EnglishOld") << "the words must be read as the old list for this test";
+    EXPECT_EQ(old->key, english->key);
+
+    for (const std::string offset : {"", "pepper"}) {
+        Wallet* current =
+            m_manager->recoveryWallet(at("current" + offset), "", kWords, Monero::MAINNET, 0, 1, offset);
+        ASSERT_EQ(current->status(), Wallet::Status_Ok) << current->errorString();
+        Wallet* wallet =
+            m_manager->recoveryWallet(at("old" + offset), "", oldWords, Monero::MAINNET, 0, 1, offset);
+        ASSERT_EQ(wallet->status(), Wallet::Status_Ok) << wallet->errorString();
+        EXPECT_EQ(wallet->getSeedLanguage(), "English") << offset;
+        EXPECT_EQ(wallet->address(), current->address()) << offset;
+        EXPECT_EQ(wallet->secretSpendKey(), current->secretSpendKey()) << offset;
+        EXPECT_TRUE(m_manager->closeWallet(wallet, false));
+        EXPECT_TRUE(m_manager->closeWallet(current, false));
+    }
+    Wallet* plain = m_manager->openWallet(at("old"), "", Monero::MAINNET);
+    EXPECT_EQ(plain->address(), kAddress);
+    EXPECT_EQ(plain->getSeedLanguage(), "English");
+    EXPECT_TRUE(m_manager->closeWallet(plain, false));
 }
 
 TEST_F(MoneroWalletFiles, WatchOnlyCopyRefusesItsOwnPath) {
