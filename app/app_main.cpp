@@ -1,14 +1,17 @@
 #include "app_main.h"
 #include "background_sync_runner.h"
 
+#include "app_core/app_store.h"
 #include "app_core/background_sync.h"
 #include "app_core/exception_handler.h"
 #include "auth/auth_registrations.h"
 #include "core/app_database.h"
 #include "core/crypto_currency.h"
 #include "core/qt_timer_scheduler.h"
+#include "core/wallet_base.h"
 #include "core_services/native_utils.h"
 #include "core_services/print_v.h"
+#include "core_services/service_registry.h"
 #include "secrets/secure_storage.h"
 #include "ui/classic/app_core/app_root.h"
 #include "wallets/bitcoin/proxy/bitcoin_proxy_registration.h"
@@ -25,6 +28,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <unistd.h>
 
@@ -63,18 +67,23 @@ void onTerminationSignal(int) {
     errno = savedErrno;
 }
 
-std::shared_ptr<std::atomic<bool>> watchTerminationSignal() {
+// `onFirst` runs once, on the event loop, at the first signal.
+std::shared_ptr<std::atomic<bool>> watchTerminationSignal(std::function<void()> onFirst = {}) {
     auto stop = std::make_shared<std::atomic<bool>>(false);
     if (::pipe2(g_stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         qv::printV(QStringLiteral("Cannot watch for the termination signal"), {}, qv::LogLevel::error);
         return stop;
     }
     auto* notifier = new QSocketNotifier(g_stopPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
-    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [stop] {
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [stop, onFirst] {
         char buffer[16];
         while (::read(g_stopPipe[0], buffer, sizeof buffer) > 0) {
         }
-        if (!stop->exchange(true))
+        if (stop->exchange(true))
+            return;
+        if (onFirst)
+            onFirst();
+        else
             qv::printV(QStringLiteral("Asked to stop: the background sync ends at its next safe point"));
     });
     struct sigaction action = {};
@@ -83,6 +92,29 @@ std::shared_ptr<std::atomic<bool>> watchTerminationSignal() {
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGTERM, &action, nullptr);
     return stop;
+}
+
+// A desktop logout sends SIGTERM: the current wallet is saved and closed, then the program ends as if
+// its window had been closed.
+QCoro::Task<> stopWindow() {
+    qv::printV(QStringLiteral("Asked to stop: saving the current wallet"));
+    try {
+        qv::ServiceRegistry& registry = qv::serviceRegistry();
+        if (registry.isRegistered<qv::AppStore>()) {
+            const std::shared_ptr<qv::AppStore> store = registry.get<qv::AppStore>();
+            const std::shared_ptr<qv::WalletBase> wallet =
+                qv::reactive::untracked([&] { return store->wallet.get(); });
+            if (wallet) {
+                co_await wallet->save();
+                co_await wallet->close(false);
+            }
+        }
+    } catch (...) {
+        qv::printV(QStringLiteral("Could not save the current wallet before stopping: ") +
+                       qv::describeError(std::current_exception()),
+                   {}, qv::LogLevel::error);
+    }
+    QCoreApplication::exit(0);
 }
 
 QCoro::Task<> runBackgroundSync(qv::BackgroundSyncEnvironment environment) {
@@ -110,6 +142,7 @@ extern "C" int qvAppMain(qv::channels::BinaryMessenger* messenger, qv::channels:
 
     qv::AppRunOptions options;
     options.startUp.secureStorage = platformSecureStorage();
+    watchTerminationSignal([] { qv::ExceptionHandler::runGuarded(stopWindow()); });
     // Shows the launch page before it returns; start-up goes on in the event loop.
     qv::ExceptionHandler::runGuarded(qv::runApp(window, std::move(options)));
     return 0;

@@ -45,6 +45,10 @@ struct AppModule {
     std::function<QCoro::Task<bool>(const QDir& appDir, std::shared_ptr<qvprefs::Preferences> preferences,
                                     std::shared_ptr<SecureStorage> secureStorage)>
         finishInterruptedWipe;
+    // Finishes or undoes a wallet rename that a killed process left, right after the wipe.
+    std::function<QCoro::Task<>(const QDir& appDir, std::shared_ptr<qvprefs::Preferences> preferences,
+                                std::shared_ptr<SecureStorage> secureStorage)>
+        finishInterruptedRename;
     // Once the registry is filled: removes what an earlier installation left that a new one must not
     // inherit.
     std::function<QCoro::Task<>(qvprefs::Preferences& preferences)> resetOnNewInstall;

@@ -19,6 +19,7 @@
 #include "core/payjoin_session.h"
 #include "core/transaction_description.h"
 #include "core/unspent_coins_info.h"
+#include "core/wallet_info.h"
 #include "core/wallet_keys_file.h"
 #include "core_services/native_utils.h"
 #include "core_services/print_v.h"
@@ -31,6 +32,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -75,6 +77,31 @@ void requireDatabaseOfInstallation(const QString& databaseFile, const qvprefs::P
                             .arg(QDir::toNativeSeparators(file.absoluteFilePath()),
                                  file.exists() ? QStringLiteral("empty") : QStringLiteral("missing"),
                                  *wallet));
+}
+
+// Whether a PIN exists is the key store's to say: the preferences can be damaged or deleted by anyone
+// with the disk, and the first-run pages that set a new PIN must never open over a PIN.
+QCoro::Task<bool> pinIsStored(SecureStorage& secure) {
+    const std::optional<QString> pin = co_await secure.read(SecureStorageKey::pinCodePassword);
+    co_return pin && !pin->isEmpty();
+}
+
+// Preferences that lost the current wallet's name beside a stored PIN: the most recently made wallet
+// of the database becomes current again, so that the login page has a wallet to open. False when the
+// database records none.
+bool recoverCurrentWalletName(qvprefs::Preferences& preferences) {
+    const QList<std::shared_ptr<WalletInfo>> all = WalletInfo::getAll();
+    if (all.isEmpty())
+        return false;
+    const auto latest = std::max_element(all.begin(), all.end(),
+                                         [](const auto& a, const auto& b) { return a->date() < b->date(); });
+    preferences.setString(PreferencesKey::currentWalletName, (*latest)->name);
+    preferences.setInt(PreferencesKey::currentWalletType, serializeToInt((*latest)->type));
+    printV(QStringLiteral("The settings name no current wallet but a PIN is stored: the wallet \"%1\" is "
+                          "current again")
+               .arg((*latest)->name),
+           {}, LogLevel::error);
+    return true;
 }
 
 QCoro::Task<std::shared_ptr<qvbox::Box>> openEncrypted(qvbox::BoxStore& store, SecureStorage& secure,
@@ -253,6 +280,10 @@ QCoro::Task<StartedApp> startUp(StartUpEnvironment env) {
     // Before Tor, the boxes and the registry read anything that the wipe removes.
     step(StartUpStep::interruptedWipe);
     app.finishedInterruptedWipe = co_await finishInterruptedWipe(app, env.secureStorage, env.modules);
+    for (const AppModule& module : env.modules) {
+        if (module.finishInterruptedRename)
+            co_await module.finishInterruptedRename(app.appDir, app.preferences, env.secureStorage);
+    }
 
     if (!env.headless) {
         step(StartUpStep::tor);
@@ -355,7 +386,10 @@ QCoro::Task<StartedApp> startUp(StartUpEnvironment env) {
     }
 
     step(StartUpStep::bootstrapOffline);
-    if (app.preferences->getString(PreferencesKey::currentWalletName).has_value())
+    bool installed = app.preferences->getString(PreferencesKey::currentWalletName).has_value();
+    if (!installed && co_await pinIsStored(secure))
+        installed = recoverCurrentWalletName(*app.preferences);
+    if (installed)
         serviceRegistry().get<AuthenticationStore>()->installed();
 
     if (!env.headless) {

@@ -1,6 +1,7 @@
 #include "auth/auth_service.h"
 
 #include "auth/auth_ban.h"
+#include "core/app_database.h"
 #include "core/wallet_info.h"
 #include "core_services/print_v.h"
 #include "secrets/encrypt.h"
@@ -154,6 +155,17 @@ QCoro::Task<PinAttempt> AuthService::attemptPin(QString pin) {
 }
 
 QCoro::Task<> AuthService::setPassword(QString pin) {
+    // Only a user let in with the current PIN (or who set it while making the first wallet) replaces
+    // it. A stored PIN beside no wallet record guards nothing, and refusing it would lock the first run
+    // out after a kill between setting the PIN and making the wallet.
+    const AuthenticationState state = reactive::untracked([&] { return m_authenticationStore.state.get(); });
+    const bool letIn = state == AuthenticationState::allowed || state == AuthenticationState::allowedCreate;
+    if (!letIn) {
+        const std::optional<QString> stored =
+            co_await m_secureStorage.read(SecureStorageKey::pinCodePassword);
+        if (stored && !stored->isEmpty() && (!isAppDatabaseOpen() || !WalletInfo::getAll().isEmpty()))
+            throw QovaException(QStringLiteral("A PIN is already set: log in with it to change it"));
+    }
     const QString hashed = co_await hashPinCode(std::move(pin));
     co_await m_secureStorage.write(SecureStorageKey::pinCodePassword, hashed);
 }

@@ -32,6 +32,8 @@ public:
 
     // Insert-or-replace; a key of 0 lets the database assign one. Returns the key and keeps it.
     qint64 save();
+    // Deletes the row of this key; the number of rows deleted.
+    static int delete_(qint64 walletInfoDerivationInfoId);
     // The rows whose key is the first argument (every row when there is none).
     static QList<std::shared_ptr<DerivationInfo>> selectList(const QVariantList& args);
 };

@@ -63,6 +63,11 @@ qint64 DerivationInfo::save() {
     return walletInfoDerivationInfoId;
 }
 
+int DerivationInfo::delete_(qint64 walletInfoDerivationInfoId) {
+    return appDatabase().deleteRows(kDerivationTable, QStringLiteral("walletInfoDerivationInfoId = ?"),
+                                    {walletInfoDerivationInfoId});
+}
+
 QList<std::shared_ptr<DerivationInfo>> DerivationInfo::selectList(const QVariantList& args) {
     const QStringList columns{QStringLiteral("walletInfoDerivationInfoId"),
                               QStringLiteral("address"),

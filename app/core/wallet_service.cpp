@@ -6,6 +6,7 @@
 #include "core/tron_token.h"
 #include "core/wallet_base.h"
 #include "core/wallet_directories.h"
+#include "core/wallet_folders.h"
 #include "core/wallet_info.h"
 #include "core/wallet_keys_file.h"
 
@@ -18,6 +19,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstring>
@@ -59,14 +61,26 @@ void copyFileDurably(const QString& from, const QString& to) {
     syncPath(to, false);
 }
 
+// What a killed writer leaves: the atomic writer's "<file>.tmp-XXXXXX" and a restore's "<file>.restore.tmp".
+// Half-written, they never belong in a backup copy.
+bool isLeftoverTemporary(const QString& fileName) {
+    static const QRegularExpression writerTemporary(QStringLiteral("\\.tmp-[A-Za-z0-9]{6}$"));
+    return fileName.endsWith(QLatin1String(".restore.tmp")) || writerTemporary.match(fileName).hasMatch();
+}
+
 // Regular files and directories, without following links.
 void copyTreeDurably(const QString& from, const QString& to) {
-    if (!QDir().mkpath(to))
-        throw FileSystemError(QStringLiteral("Cannot create directory ") + to);
+    // Owner-only, as the wallet's own directory: the copy holds the same encrypted files.
+    try {
+        qvfile::makePrivateDirectory(to);
+    } catch (const qvfile::FileError& e) {
+        throw FileSystemError(
+            QStringLiteral("Cannot create directory %1: %2").arg(to, QString::fromUtf8(e.what())));
+    }
     for (const QFileInfo& entry :
          QDir(from).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
         const QString target = to + QLatin1Char('/') + entry.fileName();
-        if (entry.isSymLink())
+        if (entry.isSymLink() || isLeftoverTemporary(entry.fileName()))
             continue;
         if (entry.isDir())
             copyTreeDurably(entry.filePath(), target);
@@ -92,7 +106,7 @@ void restoreTree(const QString& backup, const QString& wallet) {
     for (const QFileInfo& entry :
          QDir(backup).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
         const QString target = wallet + QLatin1Char('/') + entry.fileName();
-        if (entry.isSymLink())
+        if (entry.isSymLink() || isLeftoverTemporary(entry.fileName()))
             continue;
         if (entry.isDir())
             restoreTree(entry.filePath(), target);
@@ -135,6 +149,8 @@ QString backupDirFor(const QString& name, WalletType type) {
 
 } // namespace
 
+// Every step before the record names the new wallet only adds files under the new name, and every step
+// after it only removes the old name's: a kill in between is finished or undone from the record.
 QCoro::Task<void> WalletService::rename(QString currentName, QString password, QString newName) {
     (void)password;
     if (currentName == newName)
@@ -144,21 +160,92 @@ QCoro::Task<void> WalletService::rename(QString currentName, QString password, Q
     if (!info)
         throw WalletNotFoundException(QStringLiteral("Wallet not found"));
     copyWalletFilesTo(currentName, newName, type);
-    co_await saveBackup(newName);
+    reachWalletRenameStep(WalletRenameStep::filesCopied);
+    // The kept copy moves with the wallet: it may be the only good state of a damaged wallet file.
+    if (!copyBackupFolder(currentName, newName, type))
+        co_await saveBackup(newName);
+    reachWalletRenameStep(WalletRenameStep::backupCopied);
     info->id = WalletBase::idFor(newName, type);
     info->name = newName;
     info->save();
+    renameWalletRecords(currentName, newName, type);
+    reachWalletRenameStep(WalletRenameStep::recordRenamed);
+    if (!removeWalletFolders(currentName, type))
+        coreLog(QStringLiteral("rename: not every file of the old name \"%1\" could be removed")
+                    .arg(currentName));
+    reachWalletRenameStep(WalletRenameStep::oldFilesRemoved);
+}
+
+void WalletService::renameWalletRecords(const QString& currentName, const QString& newName, WalletType type) {
     if (type == WalletType::solana) {
         SPLToken::renameWallet(currentName, newName);
         ImportedNFT::renameWallet(currentName, newName, {QStringLiteral("solana")});
     } else if (type == WalletType::tron) {
         TronToken::renameWallet(currentName, newName);
     }
-    const QString oldDir = pathForWalletTypeDir(type) + QLatin1Char('/') + currentName;
-    if (QFileInfo(oldDir).isDir() && !qvfile::removeTree(oldDir))
-        coreLog(
-            QStringLiteral("rename: failed to delete old wallet dir \"%1\": not every file could be removed")
-                .arg(currentName));
+}
+
+namespace {
+std::function<void(WalletRenameStep)>& renameStepObserver() {
+    static std::function<void(WalletRenameStep)> observer;
+    return observer;
+}
+
+const char* const kNameFolderSuffixes[] = {".backup", ".backup.old", ".backup.tmp", ".failed"};
+} // namespace
+
+void setWalletRenameStepObserver(std::function<void(WalletRenameStep)> observer) {
+    renameStepObserver() = std::move(observer);
+}
+
+void reachWalletRenameStep(WalletRenameStep step) {
+    if (renameStepObserver())
+        renameStepObserver()(step);
+}
+
+bool removeWalletFolders(const QString& name, WalletType type) {
+    requireWalletName(name);
+    const QString base = pathForWalletTypeDir(type) + QLatin1Char('/') + name;
+    QStringList paths{base};
+    for (const char* suffix : kNameFolderSuffixes)
+        paths << base + QLatin1String(suffix);
+    bool all = true;
+    for (const QString& path : paths) {
+        bool removed = false;
+        try {
+            removed = qvfile::removeTree(path);
+        } catch (const std::exception& e) {
+            coreLog(QStringLiteral("remove %1: %2").arg(path, QString::fromUtf8(e.what())));
+        }
+        if (!removed) {
+            coreLog(QStringLiteral("remove: not every file of %1 could be deleted").arg(path));
+            all = false;
+        }
+    }
+    return all;
+}
+
+bool copyBackupFolder(const QString& from, const QString& to, WalletType type) {
+    requireWalletName(from);
+    requireWalletName(to);
+    const QString source = backupDirFor(from, type);
+    if (!isKeptState(source))
+        return false;
+    const QString target = backupDirFor(to, type);
+    const QString staging = target + QStringLiteral(".tmp");
+    qvfile::removeTree(staging);
+    copyTreeDurably(source, staging);
+    for (const QString& suffix : {QString(), QStringLiteral(".keys"), QStringLiteral(".keys.backup")}) {
+        const QString old = staging + QLatin1Char('/') + from + suffix;
+        if (QFileInfo::exists(old) && !QFile::rename(old, staging + QLatin1Char('/') + to + suffix))
+            fail("rename", old);
+    }
+    syncPath(staging, true);
+    qvfile::removeTree(target);
+    if (::rename(QFile::encodeName(staging).constData(), QFile::encodeName(target).constData()) != 0)
+        fail("rename", staging);
+    syncPath(pathForWalletTypeDir(type), true);
+    return true;
 }
 
 QCoro::Task<void> WalletService::saveBackup(QString name) {

@@ -34,6 +34,9 @@ public:
     // Copies the wallet's files to the new name, keeps a backup of them, moves its record and token
     // rows to the new name and deletes the old directory. The password is not used here.
     virtual QCoro::Task<void> rename(QString currentName, QString password, QString newName);
+    // The records kept by wallet name (tokens, collectibles) follow a rename; a second call changes
+    // nothing.
+    static void renameWalletRecords(const QString& currentName, const QString& newName, WalletType type);
     virtual QCoro::Task<std::shared_ptr<WalletBase>>
     restoreFromSeed(std::shared_ptr<WalletCredentials> credentials, std::optional<bool> isTestnet) = 0;
     virtual QCoro::Task<std::shared_ptr<WalletBase>>

@@ -4,6 +4,7 @@
 #include "app_core/authentication_store.h"
 #include "core/enum_text.h"
 #include "core/qova_exception.h"
+#include "core_services/print_v.h"
 #include "lifecycle/proxy_access.h"
 #include "lifecycle/rescan_view_model.h"
 #include "lifecycle/wallet_creation_service.h"
@@ -12,6 +13,7 @@
 #include "lifecycle/wallet_list_view_model.h"
 #include "lifecycle/wallet_manager.h"
 #include "lifecycle/wallet_new_vm.h"
+#include "lifecycle/wallet_rename.h"
 #include "lifecycle/wallet_seed_view_model.h"
 #include "proxies/wallet_service_table.h"
 #include "secrets/key_service.h"
@@ -159,6 +161,12 @@ AppModule lifecycleModule() {
     AppModule module;
     module.name = "lifecycle";
     module.registerServices = registerLifecycleServices;
+    module.finishInterruptedRename = [](const QDir& appDir, std::shared_ptr<qvprefs::Preferences> preferences,
+                                        std::shared_ptr<SecureStorage> secure) -> QCoro::Task<> {
+        KeyService keys(*secure);
+        if (co_await finishInterruptedRename(appDir, keys, *preferences))
+            printV(QStringLiteral("A wallet rename cut short at the last run was settled"));
+    };
     return module;
 }
 

@@ -1,5 +1,6 @@
 #include "lifecycle/wallet_creation_vm.h"
 
+#include "core/derivation_info.h"
 #include "core/qova_exception.h"
 #include "core/state_error.h"
 #include "core/wallet_directories.h"
@@ -9,7 +10,10 @@
 #include "lifecycle/wallet_manager.h"
 #include "proxies/proxy_globals.h"
 
+#include <atomic_file/atomic_file.h>
+
 #include <QDateTime>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -132,6 +136,11 @@ QCoro::Task<> WalletCreationVM::create(std::any options) {
 
 QCoro::Task<> WalletCreationVM::runSequence(std::any options) {
     std::exception_ptr error;
+    // What this attempt made before a wallet exists is undone when it fails: a failed restore or
+    // creation leaves no folder and no derivation row behind.
+    QString madeDirectory;
+    qint64 madeDerivation = 0;
+    bool walletMade = false;
     try {
         reactive::runInAction([&] { state.set(ExecutionState{ExecutionState::Kind::isExecuting, {}}); });
         if (reactive::untracked([&] { return name.get(); }).isEmpty()) {
@@ -139,8 +148,16 @@ QCoro::Task<> WalletCreationVM::runSequence(std::any options) {
             reactive::runInAction([&] { name.set(generated); });
         }
         const QString walletName = reactive::untracked([&] { return name.get(); });
+        // A name of spaces only is no name, whatever the file system would take.
+        if (walletName.trimmed().isEmpty())
+            throw ArgumentException(QStringLiteral("Not a valid wallet name"));
         m_creationService->checkIfExists(walletName);
+        requireWalletName(walletName);
+        const QString typeDir = pathForWalletTypeDir(m_type) + QLatin1Char('/') + walletName;
+        const bool dirExisted = QFileInfo::exists(typeDir);
         const QString dirPath = pathForWalletDir(walletName, m_type);
+        if (!dirExisted)
+            madeDirectory = dirPath;
         const QString path = pathForWallet(walletName, m_type);
 
         const std::shared_ptr<WalletCredentials> credentials = getCredentials(options);
@@ -148,7 +165,10 @@ QCoro::Task<> WalletCreationVM::runSequence(std::any options) {
         std::shared_ptr<DerivationInfo> chosen = credentials->derivationInfo;
         if (!chosen || !chosen->derivationPath || chosen->derivationPath->isEmpty())
             chosen = std::make_shared<DerivationInfo>(getDefaultCreateDerivation());
+        const bool derivationStored = chosen->walletInfoDerivationInfoId != 0;
         const qint64 derivationId = chosen->save();
+        if (!derivationStored)
+            madeDerivation = derivationId;
         credentials->derivationInfo = chosen;
 
         const std::shared_ptr<WalletInfo> info =
@@ -166,6 +186,7 @@ QCoro::Task<> WalletCreationVM::runSequence(std::any options) {
         const std::shared_ptr<WalletBase> wallet = co_await process(credentials);
         if (!wallet)
             throw WalletCreationException(QStringLiteral("The wallet service made no wallet"));
+        walletMade = true;
         const std::shared_ptr<WalletInfo> record = wallet->walletInfo() ? wallet->walletInfo() : info;
         record->isNonSeedWallet = m_isRecovery && wallet->seed().isEmpty();
         record->hashedWalletIdentifier = createHashedWalletIdentifier(*wallet);
@@ -181,6 +202,18 @@ QCoro::Task<> WalletCreationVM::runSequence(std::any options) {
     }
     if (!error)
         co_return;
+    if (!walletMade) {
+        try {
+            if (madeDerivation != 0)
+                DerivationInfo::delete_(madeDerivation);
+            // removeTree refuses a relative path.
+            if (!madeDirectory.isEmpty() && QFileInfo(madeDirectory).isDir() &&
+                !qvfile::removeTree(madeDirectory))
+                printV(QStringLiteral("Could not remove the folder of the failed wallet"));
+        } catch (const std::exception& e) {
+            printV(QStringLiteral("Could not undo the failed wallet: ") + QString::fromUtf8(e.what()));
+        }
+    }
     const QString text = describeError(error);
     printV(QStringLiteral("error: ") + text);
     reactive::runInAction([&] { state.set(ExecutionState::failure(text)); });

@@ -9,6 +9,7 @@
 #include "core/wallet_keys_file.h"
 #include "core_services/print_v.h"
 #include "lifecycle/proxy_access.h"
+#include "lifecycle/wallet_rename.h"
 
 namespace qv {
 
@@ -237,19 +238,16 @@ QCoro::Task<> WalletLoadingService::renameWallet(WalletType type, QString name, 
                                                  std::optional<QString> password) {
     std::exception_ptr error;
     try {
+        if (newName.trimmed().isEmpty())
+            throw ArgumentException(QStringLiteral("Not a valid wallet name"));
         std::unique_ptr<WalletService> service = serviceFor(type);
         QString current;
         if (password)
             current = *password;
         else
             current = co_await m_env.keyService->getWalletPassword(name);
-        co_await m_env.keyService->saveWalletPassword(current, newName);
-        co_await service->rename(name, current, newName);
-        co_await m_env.keyService->deleteWalletPassword(name);
-        if (type == WalletType::monero)
-            m_env.preferences->setBool(
-                PreferencesKey::moneroWalletUpdateV1Key(newName),
-                m_env.preferences->getBool(PreferencesKey::moneroWalletUpdateV1Key(name)).value_or(false));
+        co_await renameWalletDurably(*service, *m_env.keyService, *m_env.preferences, type, name, newName,
+                                     current);
     } catch (...) {
         error = std::current_exception();
     }

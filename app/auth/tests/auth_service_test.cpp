@@ -4,6 +4,8 @@
 #include "auth/auth_ban.h"
 #include "auth/auth_service.h"
 #include "auth/root_gate.h"
+#include "core/app_database.h"
+#include "core/wallet_info.h"
 #include "secrets/encrypt.h"
 #include "settings/preferences_key.h"
 
@@ -141,6 +143,39 @@ TEST_F(AuthServiceTest, PinIsStoredAsASlowHashAndChecked) {
     EXPECT_TRUE(runTask(service->authenticate(QStringLiteral("1234"))));
     for (const char* wrong : {"1235", "", "12345", "123"})
         EXPECT_FALSE(runTask(service->authenticate(QString::fromLatin1(wrong)))) << wrong;
+}
+
+// Preferences can be damaged or deleted by anyone with the disk, so nothing but a user let in with the
+// current PIN replaces it: otherwise a new PIN would open the existing wallets' phrases.
+TEST_F(AuthServiceTest, AStoredPinIsReplacedOnlyByAUserLetInWithIt) {
+    setPins(QStringLiteral("1234"));
+    const QString first = entries().value(QStringLiteral("PIN_CODE_PASSWORD"));
+
+    // Unknown wallets (no database to ask) and recorded wallets both keep the PIN.
+    EXPECT_THROW(runTask(service->setPassword(QStringLiteral("9999"))), QovaException);
+    openAppDatabase(files.filePath(QStringLiteral("qova.db")));
+    auto wallet = std::make_shared<WalletInfo>();
+    wallet->name = QStringLiteral("Main");
+    wallet->type = WalletType::bitcoin;
+    wallet->id = QStringLiteral("bitcoin_Main");
+    wallet->save();
+    for (AuthenticationState state : {AuthenticationState::uninitialized, AuthenticationState::installed}) {
+        authStore.state.set(state);
+        EXPECT_THROW(runTask(service->setPassword(QStringLiteral("9999"))), QovaException);
+    }
+    EXPECT_EQ(entries().value(QStringLiteral("PIN_CODE_PASSWORD")), first);
+    EXPECT_TRUE(runTask(service->authenticate(QStringLiteral("1234"))));
+
+    authStore.allowed();
+    runTask(service->setPassword(QStringLiteral("5678")));
+    EXPECT_TRUE(runTask(service->authenticate(QStringLiteral("5678"))));
+
+    // Beside no wallet record the PIN guards nothing: a first run cut short after it sets a new one.
+    authStore.state.set(AuthenticationState::uninitialized);
+    appDatabase().execute(QStringLiteral("DELETE FROM WalletInfo"));
+    runTask(service->setPassword(QStringLiteral("4321")));
+    EXPECT_TRUE(runTask(service->authenticate(QStringLiteral("4321"))));
+    closeAppDatabase();
 }
 
 TEST_F(AuthServiceTest, NoStoredPinIsUnreadable) {

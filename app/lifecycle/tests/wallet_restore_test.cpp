@@ -3,7 +3,10 @@
 #include "lifecycle/wallet_new_vm.h"
 #include "lifecycle/wallet_restore_view_model.h"
 
+#include "core/derivation_info.h"
 #include "core/qova_exception.h"
+#include "core/wallet_directories.h"
+#include "core/wallet_info.h"
 
 #include "lifecycle_test_support.h"
 
@@ -91,6 +94,24 @@ TEST_F(WalletRestoreTest, SeedRestoreGivesTheCreatedWalletsAddress) {
     EXPECT_EQ(lastCredentials()->builder, QStringLiteral("createDogeCoinRestoreWalletFromSeedCredentials"));
     EXPECT_EQ(lastCredentials()->password->size(), 696);
     EXPECT_EQ(made->walletInfo()->name, QStringLiteral("Made"));
+}
+
+// A restore that fails, and one under a name of spaces only, leave no folder and no database row.
+TEST_F(WalletRestoreTest, AFailedRestoreLeavesNothingBehind) {
+    const auto derivationRows = [] { return DerivationInfo::selectList({}).size(); };
+    const qsizetype rowsBefore = derivationRows();
+    const QString typeDir = pathForWalletTypeDir(WalletType::dogecoin);
+    engine->script.onCall = [](const WalletCredentials&) { throw QovaException(QStringLiteral("refused")); };
+    for (const QString& name : {QStringLiteral("Bad"), QStringLiteral("   ")}) {
+        SCOPED_TRACE(name.toStdString());
+        const auto vm = restoreVm(WalletType::dogecoin);
+        restore(*vm, seedInputs(WalletType::dogecoin, name, test::newDoublePhrase()));
+        EXPECT_EQ(vm->state.get().kind, ExecutionState::Kind::failure);
+        EXPECT_EQ(WalletInfo::get(name, WalletType::dogecoin), nullptr);
+        EXPECT_FALSE(QFileInfo::exists(typeDir + QLatin1Char('/') + name));
+        EXPECT_EQ(derivationRows(), rowsBefore);
+    }
+    EXPECT_TRUE(WalletInfo::getAll().isEmpty());
 }
 
 TEST_F(WalletRestoreTest, KeysRestoreIsANonSeedWallet) {

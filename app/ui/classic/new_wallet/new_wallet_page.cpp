@@ -118,7 +118,7 @@ WalletNameForm::WalletNameForm(std::shared_ptr<WalletNewVM> viewModel,
 
     m_autoruns.push_back(reactive::autorun([this, vm] {
         const ExecutionState state = vm->state.get();
-        m_confirm->setDisabledState(vm->name.get().isEmpty());
+        m_confirm->setDisabledState(vm->name.get().trimmed().isEmpty());
         m_confirm->setLoading(state.kind == ExecutionState::Kind::isExecuting);
     }));
     if (m_seedType || m_language) {

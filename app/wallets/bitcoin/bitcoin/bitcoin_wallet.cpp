@@ -17,6 +17,7 @@
 #include "qvcommon/encoding.h"
 #include "qvcommon/random.h"
 
+#include <QFileInfo>
 #include <QPointer>
 
 namespace qv {
@@ -106,7 +107,9 @@ BitcoinWallet::open(std::shared_ptr<EncryptionFileUtils> encryptionFileUtils, QS
         snapshot.emplace(co_await ElectrumWalletSnapshot::load(encryptionFileUtils, name, WalletType::bitcoin,
                                                                password, network));
     } catch (...) {
-        if (!hasKeysFile)
+        // Only a missing wallet file is rebuilt from the keys: one that does not load may have a
+        // backup copy, which the service opens instead.
+        if (!hasKeysFile || QFileInfo::exists(pathForWallet(name, WalletType::bitcoin)))
             throw;
     }
     std::optional<QString> mnemonic, xpub, passphrase;

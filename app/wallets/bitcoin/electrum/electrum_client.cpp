@@ -573,18 +573,34 @@ void ElectrumClient::onData(const QByteArray& chunk) {
     // Answering a request can close or reconnect this client; replies read before then are dropped.
     const std::weak_ptr<bool> alive = m_alive;
     const int generation = m_connectGeneration;
+    int notJson = 0;
     for (const ElectrumReply& reply : m_replies.feed(chunk)) {
         if (alive.expired() || generation != m_connectGeneration)
             return;
-        if (const auto* value = std::get_if<QJsonValue>(&reply))
+        if (const auto* value = std::get_if<QJsonValue>(&reply)) {
             handleValue(*value);
-        else
-            failUnreadableReply(std::get<ElectrumUnreadableReply>(reply));
+            continue;
+        }
+        const auto& unreadable = std::get<ElectrumUnreadableReply>(reply);
+        if (unreadable.notJson)
+            ++notJson;
+        failUnreadableReply(unreadable);
     }
+    if (notJson == 0 || alive.expired() || generation != m_connectGeneration)
+        return;
+    // A server that sends what is no JSON speaks no protocol: one line in the log, not one per line
+    // it would go on sending, and the connection ends as failed.
+    printV(QStringLiteral("The server sent %1 lines that are not JSON: the connection is dropped as failed")
+               .arg(notJson),
+           {}, LogLevel::error);
+    m_replies.reset();
+    dropSocket();
+    setConnectionStatus(ConnectionStatus::failed);
 }
 
 void ElectrumClient::failUnreadableReply(const ElectrumUnreadableReply& reply) {
-    printV(reply.reason);
+    if (!reply.notJson)
+        printV(reply.reason);
     if (!reply.id)
         return; // a reply that names no request concerns none; timed requests time out
     const QString& number = *reply.id;

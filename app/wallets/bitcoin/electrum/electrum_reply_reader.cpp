@@ -85,8 +85,10 @@ void ElectrumReplyReader::readLine(const QByteArray& line, std::vector<ElectrumR
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(text, &error);
     if (error.error != QJsonParseError::NoError) {
-        out.push_back(unreadable(text.left(kIdSearchBytes), text.right(kIdSearchBytes),
-                                 QStringLiteral("parse ") + error.errorString()));
+        ElectrumUnreadableReply reply = unreadable(text.left(kIdSearchBytes), text.right(kIdSearchBytes),
+                                                   QStringLiteral("parse ") + error.errorString());
+        reply.notJson = true;
+        out.push_back(std::move(reply));
         return;
     }
     if (document.isArray())

@@ -19,6 +19,7 @@ struct ElectrumUnreadableReply {
     // The request number of "id": "<n>" or "<n>-<m>"; none when neither end of the line names one.
     std::optional<QString> id;
     bool isBatch = false; // the id had the "<n>-<m>" form of a batch request
+    bool notJson = false; // the line is no JSON at all (not merely too long)
 };
 
 // A JSON object or array, or a line that could not be read.

@@ -440,6 +440,7 @@ QCoro::Task<void> ElectrumWalletBase::updateTransactions() {
     }
     m_isTransactionUpdating = true;
     const auto alive = m_alive;
+    std::exception_ptr fault;
     try {
         co_await getUpdatedChainTip();
         if (!*alive)
@@ -466,11 +467,16 @@ QCoro::Task<void> ElectrumWalletBase::updateTransactions() {
         if (!*alive)
             co_return;
         m_addresses->updateReceiveAddresses();
+    } catch (const ElectrumServerFaultException&) {
+        fault = std::current_exception();
     } catch (const std::exception& e) {
         printV(QStringLiteral("updateTransactions ") + QString::fromUtf8(e.what()));
     }
     if (*alive)
         m_isTransactionUpdating = false;
+    // The sync with a server that broke the protocol fails visibly.
+    if (fault)
+        std::rethrow_exception(fault);
 }
 
 QCoro::Task<void> ElectrumWalletBase::resolveQueuedTransactionDetails() {

@@ -46,6 +46,13 @@ public:
     using QovaException::QovaException;
 };
 
+// The server broke the protocol or listed what it cannot prove (a malformed history entry, a listed
+// transaction it does not serve or that does not involve the address): the sync with it fails.
+class ElectrumServerFaultException : public QovaException {
+public:
+    using QovaException::QovaException;
+};
+
 struct ElectrumWalletParams {
     std::shared_ptr<WalletInfo> walletInfo;
     std::shared_ptr<DerivationInfo> derivationInfo;
@@ -369,6 +376,14 @@ private:
     void enqueueMissingHistory(const std::vector<HistoryEntry>& entries);
     QCoro::Task<void> drainMissingHistoryQueue();
     QCoro::Task<int> resolveTransactions(std::vector<HistoryEntry> entries);
+    // Fetches the listed transactions now: an address counts as used only once one of them proves it.
+    // Throws ElectrumServerFaultException when a listed transaction is not served or does not involve
+    // the address that listed it.
+    QCoro::Task<void> proveUse(std::vector<HistoryEntry> entries);
+    // Marks the wallet's addresses that the record pays or spends from as used.
+    void markProvenUse(const ElectrumTransactionInfo& record,
+                       const QHash<QString, AddressRecordPtr>& byAddress);
+    QHash<QString, AddressRecordPtr> addressRecordsByText() const;
     QCoro::Task<std::optional<btc::Transaction>> fetchParsed(QString hash);
     QCoro::Task<std::map<qint64, qint64>> fetchBlockTimestamps(QSet<qint64> heights);
     // The wallet's non-MWEB addresses, which the address book keeps as its records change.

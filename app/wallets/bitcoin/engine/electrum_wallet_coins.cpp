@@ -536,10 +536,9 @@ QCoro::Task<ElectrumBalance> ElectrumWalletBase::fetchBalances() {
         confirmed[records[i]->accountIndex] += conf;
         unconfirmed[records[i]->accountIndex] += unconf;
         records[i]->balance = conf + unconf;
-        if (conf > 0 || unconf > 0) {
-            records[i]->setAsUsed();
+        // A balance alone proves no use: the history's fetched transactions do.
+        if (conf > 0 || unconf > 0)
             m_addresses->clearLockIfMatches(records[i]->type, records[i]->address);
-        }
     }
     if (hasAccountsSupport()) {
         QSet<int> accounts(m_addresses->accountIndexes.begin(), m_addresses->accountIndexes.end());

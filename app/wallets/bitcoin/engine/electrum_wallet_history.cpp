@@ -28,6 +28,10 @@ constexpr int kDiscoveryChunk = 20;
 constexpr int kReceiveGap = 22;
 constexpr int kChangeGap = 17;
 constexpr int kMaxAccountResolutions = 3;
+// The longest history of one address that a sync takes in; a longer one fails the sync. Far above any
+// real wallet's address (the busiest public ones aside), and small enough that a server cannot make
+// the wallet hold gigabytes of entries.
+constexpr qsizetype kMaxAddressHistoryEntries = 150'000;
 
 QCoro::Task<void> pause(std::chrono::milliseconds delay) {
     QTimer timer;
@@ -58,13 +62,53 @@ std::optional<qint64> integerOf(const QJsonValue& v) {
     return v.toInteger();
 }
 
-QList<QJsonObject> objectsOf(const QJsonArray& array) {
+// A history entry as the protocol defines it: a transaction id of 64 hex digits and an integer height
+// (0 and -1 for the mempool).
+bool isValidHistoryEntry(const QJsonValue& value) {
+    if (!value.isObject())
+        return false;
+    const QJsonObject entry = value.toObject();
+    const QJsonValue hash = entry.value(QStringLiteral("tx_hash"));
+    if (!hash.isString())
+        return false;
+    const QString text = hash.toString();
+    const auto isHex = [](QChar c) {
+        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+    };
+    if (text.size() != 64 || !std::all_of(text.begin(), text.end(), isHex))
+        return false;
+    const std::optional<qint64> height = integerOf(entry.value(QStringLiteral("height")));
+    return height && *height >= -1;
+}
+
+// The entries of one address's history; a malformed one makes the whole reply a fault of the server,
+// never a sign that the address was used. A history longer than the wallet keeps fails the sync before
+// anything of it is copied.
+QList<QJsonObject> historyEntriesOf(const QJsonArray& array, const QString& address) {
+    if (array.size() > kMaxAddressHistoryEntries)
+        throw ElectrumServerFaultException(
+            QStringLiteral("The address %1 has a history of %2 transactions, more than the %3 this wallet "
+                           "keeps for one address")
+                .arg(address)
+                .arg(array.size())
+                .arg(kMaxAddressHistoryEntries));
     QList<QJsonObject> out;
+    out.reserve(array.size());
     for (const QJsonValue& v : array) {
-        if (v.isObject())
-            out.append(v.toObject());
+        if (!isValidHistoryEntry(v))
+            throw ElectrumServerFaultException(
+                QStringLiteral("The server sent a malformed history entry for the address %1: %2")
+                    .arg(address,
+                         QString::fromUtf8(QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact))
+                             .left(200)));
+        out.append(v.toObject());
     }
     return out;
+}
+
+bool involves(const TransactionInfo& record, const QString& address) {
+    return (record.outputAddresses() && record.outputAddresses()->contains(address)) ||
+           (record.inputAddresses() && record.inputAddresses()->contains(address));
 }
 
 QList<BitcoinAddressType> scannedTypes(WalletType type) {
@@ -159,6 +203,8 @@ QCoro::Task<std::vector<std::shared_ptr<TransactionInfo>>> ElectrumWalletBase::f
         }
         for (auto& [_, record] : result)
             out.push_back(record);
+    } catch (const ElectrumServerFaultException&) {
+        throw; // the sync with this server fails
     } catch (const std::exception& e) {
         printV(QStringLiteral("fetchTransactions ") + QString::fromUtf8(e.what()));
         out.clear();
@@ -255,6 +301,11 @@ QCoro::Task<void> ElectrumWalletBase::fetchTransactionsForAddressType(
         const int gap = r->isHidden ? kChangeGap : kReceiveGap;
         if (pos < qsizetype(branch.size()) - gap)
             continue;
+        co_await proveUse(result.missing);
+        if (!*alive)
+            co_return;
+        if (!r->isUsed())
+            continue;
         discovered.insert(key);
         ElectrumWalletAddresses::HistoryOfOne probe =
             [this, alive, &out](AddressRecordPtr fresh) -> QCoro::Task<std::optional<QString>> {
@@ -264,9 +315,19 @@ QCoro::Task<void> ElectrumWalletBase::fetchTransactionsForAddressType(
             if (!*alive)
                 co_return std::nullopt;
             AddressHistoryResult found = co_await fetchAddressHistory(fresh, getCurrentChainTip());
+            if (!*alive)
+                co_return std::nullopt;
+            co_await proveUse(found.missing);
+            if (!*alive)
+                co_return std::nullopt;
             for (auto& [hash, record] : found.transactions)
                 out[hash] = record;
-            co_return found.hasHistory ? std::optional<QString>(fresh->address) : std::nullopt;
+            for (const HistoryEntry& e : found.missing) {
+                const QString hash = e.value(QStringLiteral("tx_hash")).toString();
+                if (const auto stored = m_history->find(hash))
+                    out[hash] = stored;
+            }
+            co_return fresh->isUsed() ? std::optional<QString>(fresh->address) : std::nullopt;
         };
         co_await m_addresses->discoverAddresses(branch, r->isHidden, std::move(probe), r->accountIndex,
                                                 r->isLegacyDerivation, type);
@@ -296,6 +357,14 @@ QCoro::Task<void> ElectrumWalletBase::fetchTransactionsForAddressTypeBatch(
                 if (branch.empty())
                     continue;
                 const qint64 tip = getCurrentChainTip();
+                const int gap = hidden ? kChangeGap : kReceiveGap;
+                // The last gap's worth decides whether discovery goes on: their listed transactions
+                // are fetched now, the others' in the background.
+                QSet<QString> tail;
+                for (std::size_t i = branch.size() > std::size_t(gap) ? branch.size() - std::size_t(gap) : 0;
+                     i < branch.size(); ++i)
+                    tail.insert(branch[i]->address);
+                std::vector<HistoryEntry> tailEntries;
                 for (std::size_t at = 0; at < branch.size(); at += kChunk) {
                     std::vector<AddressRecordPtr> chunk(branch.begin() + qsizetype(at),
                                                         branch.begin() +
@@ -305,7 +374,14 @@ QCoro::Task<void> ElectrumWalletBase::fetchTransactionsForAddressTypeBatch(
                         co_return;
                     for (auto& [hash, record] : r.transactions)
                         out[hash] = record;
+                    for (HistoryEntry& e : r.missing) {
+                        if (tail.contains(e.value(QStringLiteral("address")).toString()))
+                            tailEntries.push_back(std::move(e));
+                    }
                 }
+                co_await proveUse(std::move(tailEntries));
+                if (!*alive)
+                    co_return;
                 int highest = -1;
                 for (int i = int(branch.size()) - 1; i >= 0; --i) {
                     if (branch[std::size_t(i)]->isUsed()) {
@@ -313,7 +389,6 @@ QCoro::Task<void> ElectrumWalletBase::fetchTransactionsForAddressTypeBatch(
                         break;
                     }
                 }
-                const int gap = hidden ? kChangeGap : kReceiveGap;
                 if (highest < 0 || highest < int(branch.size()) - gap)
                     continue;
                 ElectrumWalletAddresses::HistoryOfBatch probe =
@@ -323,8 +398,18 @@ QCoro::Task<void> ElectrumWalletBase::fetchTransactionsForAddressTypeBatch(
                     if (!*alive)
                         co_return used;
                     AddressHistoryResult r = co_await fetchAddressHistories(fresh, tip, kDiscoveryChunk);
+                    if (!*alive)
+                        co_return used;
+                    co_await proveUse(r.missing);
+                    if (!*alive)
+                        co_return used;
                     for (auto& [hash, record] : r.transactions)
                         out[hash] = record;
+                    for (const HistoryEntry& e : r.missing) {
+                        const QString hash = e.value(QStringLiteral("tx_hash")).toString();
+                        if (const auto stored = m_history->find(hash))
+                            out[hash] = stored;
+                    }
                     for (const AddressRecordPtr& f : fresh) {
                         if (f->isUsed())
                             used.insert(f->address);
@@ -402,8 +487,12 @@ ElectrumWalletBase::scanAddressHistories(std::vector<AddressRecordPtr> records, 
                     co_return out;
                 for (qsizetype i = 0; i < chunk.size() && i < answers.size(); ++i) {
                     if (answers[i].isArray())
-                        out[chunk[i]] = objectsOf(answers[i].toArray());
+                        out[chunk[i]] =
+                            historyEntriesOf(answers[i].toArray(), records[std::size_t(at + i)]->address);
                 }
+            } catch (const ElectrumServerFaultException& e) {
+                reportError(e.message());
+                throw;
             } catch (const std::exception& e) {
                 printV(QStringLiteral("address history scan failed for %1 scripthashes: %2")
                            .arg(chunk.size())
@@ -420,9 +509,14 @@ ElectrumWalletBase::scanAddressHistories(std::vector<AddressRecordPtr> records, 
     }
     for (std::size_t i = 0; i < calls.size(); ++i) {
         const auto answer = co_await std::move(calls[i]);
-        if (answer && answer->isArray())
-            out[hashes[qsizetype(i)]] = objectsOf(answer->toArray());
-        else
+        if (answer && answer->isArray()) {
+            try {
+                out[hashes[qsizetype(i)]] = historyEntriesOf(answer->toArray(), records[i]->address);
+            } catch (const ElectrumServerFaultException& e) {
+                reportError(e.message());
+                throw;
+            }
+        } else
             printV(QStringLiteral("address history scan failed for ") + records[i]->address);
     }
     co_return out;
@@ -444,9 +538,10 @@ ElectrumWalletBase::markUsedAndSplitHistory(const std::map<QString, QList<QJsonO
             if (found == byHash.end() || history.isEmpty())
                 continue;
             const AddressRecordPtr& record = found->second;
-            record->setAsUsed();
             record->txCount = int(history.size());
-            m_addresses->clearLockIfMatches(record->type, record->address);
+            // A listed transaction proves use only once it was fetched and involves the address; the
+            // others are proved when they are resolved.
+            bool proven = false;
 
             QSet<QString> listed;
             for (const QJsonObject& e : history)
@@ -513,8 +608,13 @@ ElectrumWalletBase::markUsedAndSplitHistory(const std::map<QString, QList<QJsonO
                     save = true;
                 }
                 result.transactions[hash] = stored;
+                proven = proven || involves(*stored, record->address);
             }
             handling.clear();
+            if (proven) {
+                record->setAsUsed();
+                m_addresses->clearLockIfMatches(record->type, record->address);
+            }
             result.hasHistory = true;
         }
     } catch (const std::exception& e) {
@@ -559,7 +659,9 @@ QCoro::Task<void> ElectrumWalletBase::drainMissingHistoryQueue() {
 QCoro::Task<int> ElectrumWalletBase::resolveTransactions(std::vector<HistoryEntry> entries) {
     int count = 0;
     const auto alive = m_alive;
+    const QHash<QString, AddressRecordPtr> byAddress = addressRecordsByText();
     const auto store = [&](std::shared_ptr<ElectrumTransactionInfo> record) {
+        markProvenUse(*record, byAddress);
         trackAccountResolution(*record);
         applyLitecoinPegOutTag(*record);
         m_history->addOne(record);
@@ -636,12 +738,65 @@ QCoro::Task<int> ElectrumWalletBase::resolveTransactions(std::vector<HistoryEntr
     co_return count;
 }
 
+QHash<QString, AddressRecordPtr> ElectrumWalletBase::addressRecordsByText() const {
+    QHash<QString, AddressRecordPtr> out;
+    for (const AddressRecordPtr& r : m_addresses->allAddresses())
+        out.insert(r->address, r);
+    return out;
+}
+
+void ElectrumWalletBase::markProvenUse(const ElectrumTransactionInfo& record,
+                                       const QHash<QString, AddressRecordPtr>& byAddress) {
+    for (const auto* list : {&record.inputAddresses(), &record.outputAddresses()}) {
+        if (!*list)
+            continue;
+        for (const QString& address : **list) {
+            const auto it = byAddress.constFind(address);
+            if (it == byAddress.constEnd() || (*it)->isUsed())
+                continue;
+            (*it)->setAsUsed();
+            m_addresses->clearLockIfMatches((*it)->type, (*it)->address);
+        }
+    }
+}
+
+QCoro::Task<void> ElectrumWalletBase::proveUse(std::vector<HistoryEntry> entries) {
+    if (entries.empty())
+        co_return;
+    const auto alive = m_alive;
+    co_await resolveTransactions(entries);
+    if (!*alive)
+        co_return;
+    for (const HistoryEntry& e : entries) {
+        const QString hash = e.value(QStringLiteral("tx_hash")).toString();
+        const QString address = e.value(QStringLiteral("address")).toString();
+        const auto stored = m_history->find(hash);
+        if (!stored) {
+            const QString text =
+                QStringLiteral("The server lists transaction %1 for a wallet address but does not serve it")
+                    .arg(hash);
+            reportError(text);
+            throw ElectrumServerFaultException(text);
+        }
+        m_missingHistoryQueue.erase(hash);
+        if (!involves(*stored, address)) {
+            const QString text =
+                QStringLiteral(
+                    "The server lists transaction %1 for %2, which it neither pays nor spends from")
+                    .arg(hash, address);
+            reportError(text);
+            throw ElectrumServerFaultException(text);
+        }
+    }
+}
+
 std::shared_ptr<const btc::Transaction> ElectrumWalletBase::parsedParent(const QString& hash,
                                                                          const QString& hex) {
     if (const auto it = m_parsedParents.constFind(hash); it != m_parsedParents.constEnd() && it->hex == hex)
         return it->transaction;
     auto tx = parseHex(hex);
-    if (!tx)
+    // A transaction that is not the one asked for is none.
+    if (!tx || QString::fromStdString(tx->txidHex()).compare(hash, Qt::CaseInsensitive) != 0)
         return nullptr;
     auto parsed = std::make_shared<const btc::Transaction>(std::move(*tx));
     if (m_parsedParentChars + hex.size() > kParsedParentChars) {
@@ -661,7 +816,11 @@ QCoro::Task<std::optional<btc::Transaction>> ElectrumWalletBase::fetchParsed(QSt
     QString hex = verbose.value(QStringLiteral("hex")).toString();
     if (hex.isEmpty() && *alive)
         hex = co_await m_client->getTransactionHex(hash);
-    co_return parseHex(hex);
+    auto tx = parseHex(hex);
+    // A transaction that is not the one asked for is none.
+    if (tx && QString::fromStdString(tx->txidHex()).compare(hash, Qt::CaseInsensitive) != 0)
+        tx.reset();
+    co_return tx;
 }
 
 QCoro::Task<std::optional<ElectrumTransactionBundle>>
@@ -705,6 +864,9 @@ ElectrumWalletBase::getTransactionExpanded(QString hash, std::optional<int> heig
     auto tx = parseHex(hex);
     if (!tx)
         throw FormatException(QStringLiteral("transaction %1 does not parse").arg(hash));
+    if (QString::fromStdString(tx->txidHex()).compare(hash, Qt::CaseInsensitive) != 0)
+        throw ElectrumServerFaultException(
+            QStringLiteral("The server answered transaction %1 with another transaction").arg(hash));
     ElectrumTransactionBundle bundle;
     bundle.transaction = std::move(*tx);
     for (const btc::TxInput& in : bundle.transaction.inputs) {
@@ -838,6 +1000,10 @@ QCoro::Task<void> ElectrumWalletBase::resolveBundlesBatch(QStringList hashes,
             QSet<QString> inputSeen;
             for (std::size_t i = 0; i < count; ++i) {
                 parsed[i] = parseHex(hexOf[i]);
+                // A transaction that is not the one asked for is none.
+                if (parsed[i] && QString::fromStdString(parsed[i]->txidHex())
+                                     .compare(chunk[qsizetype(i)], Qt::CaseInsensitive))
+                    parsed[i].reset();
                 if (!parsed[i])
                     continue;
                 for (const btc::TxInput& in : parsed[i]->inputs) {

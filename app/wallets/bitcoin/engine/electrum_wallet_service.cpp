@@ -1,6 +1,7 @@
 #include "wallets/bitcoin/engine/electrum_wallet_service.h"
 
 #include "core/wallet_directories.h"
+#include "core/wallet_folders.h"
 #include "core/wallet_info.h"
 #include "core/wallet_keys_file.h"
 #include "core_services/print_v.h"
@@ -119,28 +120,65 @@ QCoro::Task<std::shared_ptr<WalletBase>> ElectrumWalletService::openWallet(QStri
     const std::shared_ptr<WalletInfo> info = WalletInfo::get(name, getType());
     if (!info)
         throw WalletNotFoundException(QStringLiteral("Wallet not found"));
+    const QString walletFile = pathForWallet(name, getType());
 
+    // A wallet file that is missing or does not load is never rebuilt from the keys while its backup
+    // copy may hold the addresses and history: the backup would then be overwritten with the rebuilt
+    // state.
     std::exception_ptr failure;
+    if (QFileInfo::exists(walletFile)) {
+        try {
+            auto wallet = co_await openEngine(name, password, info);
+            co_await wallet->init();
+            try {
+                co_await saveBackup(name);
+            } catch (const std::exception& e) {
+                printV(QStringLiteral("Could not keep a backup of the wallet \"%1\": %2")
+                           .arg(name, QString::fromUtf8(e.what())));
+            }
+            co_return wallet;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!co_await filesAreDamaged(name, password, info))
+            std::rethrow_exception(failure);
+        printV(QStringLiteral("The files of the wallet \"%1\" do not load (%2): opening its backup copy")
+                   .arg(name, describeError(failure)),
+               {}, LogLevel::error);
+        setDamagedFilesAside(name);
+    } else if (WalletKeysFile::hasKeysFile(name, getType())) {
+        printV(QStringLiteral("The wallet file of \"%1\" is missing: opening its backup copy").arg(name), {},
+               LogLevel::error);
+    }
+
+    co_await restoreWalletFilesFromBackup(name);
     try {
         auto wallet = co_await openEngine(name, password, info);
         co_await wallet->init();
-        try {
-            co_await saveBackup(name);
-        } catch (const std::exception& e) {
-            printV(QStringLiteral("Could not keep a backup of the wallet \"%1\": %2")
-                       .arg(name, QString::fromUtf8(e.what())));
-        }
+        printV(QStringLiteral("The wallet \"%1\" opened from its backup copy").arg(name), {},
+               LogLevel::error);
         co_return wallet;
     } catch (...) {
-        failure = std::current_exception();
+        if (!failure)
+            failure = std::current_exception();
     }
-    if (!co_await filesAreDamaged(name, password, info))
+    if (!WalletKeysFile::hasKeysFile(name, getType()))
         std::rethrow_exception(failure);
 
-    setDamagedFilesAside(name);
-    co_await restoreWalletFilesFromBackup(name);
+    // Neither copy loads: the keys alone open the wallet, whose addresses and history the next sync
+    // finds again. Its damaged file is kept aside; the backup copy stays as it is.
+    if (QFileInfo::exists(walletFile)) {
+        setDamagedFilesAside(name);
+        if (!QFile::remove(walletFile))
+            std::rethrow_exception(failure);
+    }
     auto wallet = co_await openEngine(name, password, info);
     co_await wallet->init();
+    printV(
+        QStringLiteral("The wallet \"%1\" opened from its keys alone: neither its file nor its backup copy "
+                       "loads (%2)")
+            .arg(name, describeError(failure)),
+        {}, LogLevel::error);
     co_return wallet;
 }
 
@@ -194,20 +232,7 @@ void ElectrumWalletService::setDamagedFilesAside(const QString& name) {
 
 QCoro::Task<void> ElectrumWalletService::remove(QString name) {
     const WalletType type = getType();
-    const QStringList paths{pathForWalletDir(name, type), siblingOf(name, type, ".backup"),
-                            siblingOf(name, type, ".backup.old"), siblingOf(name, type, ".backup.tmp"),
-                            siblingOf(name, type, ".failed")};
-    for (const QString& path : paths) {
-        bool removed = false;
-        QString why;
-        try {
-            removed = qvfile::removeTree(path);
-        } catch (const std::exception& e) {
-            why = QStringLiteral(": ") + QString::fromUtf8(e.what());
-        }
-        if (!removed)
-            printV(QStringLiteral("remove: not every file of %1 could be deleted%2").arg(path, why));
-    }
+    removeWalletFolders(name, type);
     const std::shared_ptr<WalletInfo> info = WalletInfo::get(name, type);
     if (!info)
         throw WalletNotFoundException(QStringLiteral("Wallet not found"));

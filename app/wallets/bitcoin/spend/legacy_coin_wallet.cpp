@@ -1,10 +1,13 @@
 #include "wallets/bitcoin/spend/legacy_coin_wallet.h"
 
+#include "core/wallet_directories.h"
 #include "core/wallet_keys_file.h"
 #include "wallets/bitcoin/spend/bitcoin_spend_exceptions.h"
 
 #include <qvcommon/bip39.h>
 #include <qvreactive/reaction.h>
+
+#include <QFileInfo>
 
 namespace qv {
 
@@ -41,7 +44,9 @@ LegacyCoinWallet::readFiles(std::shared_ptr<EncryptionFileUtils> files, QString 
     try {
         out.snapshot.emplace(co_await ElectrumWalletSnapshot::load(files, name, type, password, network));
     } catch (...) {
-        if (!hasKeysFile)
+        // Only a missing wallet file is rebuilt from the keys: one that does not load may have a
+        // backup copy, which the service opens instead.
+        if (!hasKeysFile || QFileInfo::exists(pathForWallet(name, type)))
             throw;
     }
     std::optional<QString> mnemonic;

@@ -1,6 +1,7 @@
 // The engine against the scripted Electrum server: connection states, the run's rules, history,
 // coins and balances, and the repairs of the bookkeeping faults.
 
+#include "electrum/hostile_electrum_server.h"
 #include "electrum_wallet_test_support.h"
 
 #include "core_services/socket_health_logger.h"
@@ -427,6 +428,153 @@ TEST_F(EngineTest, AReorgMakesAStoredTransactionPendingAndConfirmationsNeverGoNe
     runTask(wallet->fetchAddressHistory(record, 12));
     EXPECT_EQ(stored->confirmations(), 1);
     EXPECT_FALSE(stored->isPending());
+}
+
+// Bytes the wallet's files hold once it has saved.
+qsizetype savedBytes(TestElectrumWallet& wallet, const MemoryFiles& files) {
+    runTask(wallet.save());
+    qsizetype total = 0;
+    for (const auto& [_, file] : files.files)
+        total += file.second.toUtf8().size();
+    return total;
+}
+
+qsizetype receiveRecords(const ElectrumWalletAddresses& book, BitcoinAddressType type) {
+    return std::ranges::count_if(book.allAddresses(), [type](const AddressRecordPtr& r) {
+        return r->type == type && !r->isHidden && r->accountIndex == 0 && !r->isLegacyDerivation;
+    });
+}
+
+// A server that lies about histories (every address used by a transaction it cannot serve, entries
+// that are no entries) fails the sync: no address is derived, the receive address stays, the files do
+// not grow. An honest server afterwards syncs the same wallet as before.
+TEST_F(EngineTest, ALyingServerFailsTheSyncAndMovesNoAddress) {
+    using Mode = HostileElectrumMode;
+    for (const Mode mode : {Mode::allUsedFailingTransactions, Mode::junkEntries, Mode::wrongTypes}) {
+        for (const bool batches : {true, false}) {
+            SCOPED_TRACE(std::string(hostileModeName(mode)) + (batches ? ", batch" : ", regular"));
+            FakeElectrumServer hostile;
+            hostile.batchesSupported = batches;
+            hostile.setTip(100, QStringLiteral("00"));
+            makeHostile(hostile, mode);
+            makeWallet();
+            const QString receiveAddress = book->address();
+            const std::size_t records = book->allAddresses().size();
+            const qsizetype bytes = savedBytes(*wallet, *files);
+
+            connect(hostile.port());
+            runTask(wallet->startSync());
+            EXPECT_TRUE(isSyncStatus<FailedSyncStatus>(wallet->syncStatus.get()))
+                << wallet->syncStatus.get()->toString().toStdString();
+            EXPECT_EQ(book->address(), receiveAddress);
+            EXPECT_EQ(book->allAddresses().size(), records);
+            EXPECT_TRUE(
+                std::ranges::none_of(book->allAddresses(), [](const auto& r) { return r->isUsed(); }));
+            EXPECT_LE(savedBytes(*wallet, *files), bytes + 4096);
+
+            server.batchesSupported = batches;
+            setTip(100);
+            connect(server.port());
+            sync();
+            EXPECT_EQ(book->address(), receiveAddress);
+            EXPECT_EQ(book->allAddresses().size(), records);
+
+            runTask(wallet->close(false));
+            wallet.reset();
+            server.disconnectClients();
+            closeAppDatabase();
+            initDb();
+        }
+    }
+}
+
+// One address with a history far past what a wallet keeps fails the sync with an error that names the
+// address and the size, and nothing of the history is stored.
+TEST_F(EngineTest, AHistoryPastTheLimitFailsTheSyncNamingItsSize) {
+    server.batchesSupported = true;
+    makeWallet();
+    setTip(800000);
+    const auto first = receive(BitcoinAddressType::p2wpkh);
+    server.setHistory(first->getScriptHash(btc::bitcoinMainnet()), hugeHistory(200000));
+    QStringList errors;
+    wallet->setExceptionHandler([&errors](std::exception_ptr e) { errors << describeError(e); });
+    const std::size_t records = book->allAddresses().size();
+    connect(server.port());
+    runTask(wallet->startSync());
+    EXPECT_TRUE(isSyncStatus<FailedSyncStatus>(wallet->syncStatus.get()));
+    EXPECT_TRUE(std::ranges::any_of(errors, [&](const QString& text) {
+        return text.contains(first->address) && text.contains(QStringLiteral("200000"));
+    })) << errors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(wallet->history().transactions.empty());
+    EXPECT_TRUE(wallet->missingHistoryQueue().empty());
+    EXPECT_EQ(book->allAddresses().size(), records);
+}
+
+// Discovery goes on past the last addresses only for a use that a fetched transaction proves: one that
+// hashes to the listed id and pays to or spends from the address.
+TEST_F(EngineTest, DiscoveryGoesOnOnlyForAProvenUse) {
+    enum class Listed { payingTheAddress, payingAStranger, servedUnderAnotherId };
+    for (const Listed listed :
+         {Listed::payingTheAddress, Listed::payingAStranger, Listed::servedUnderAnotherId}) {
+        for (const bool batches : {true, false}) {
+            SCOPED_TRACE(std::to_string(int(listed)) + (batches ? " batch" : " regular"));
+            server.batchesSupported = batches;
+            makeWallet();
+            setTip(100);
+            const auto type = BitcoinAddressType::p2wpkh;
+            const qsizetype initial = receiveRecords(*book, type);
+            const auto last = receive(type, int(initial) - 1);
+            ASSERT_TRUE(last);
+            const QString lastHash = last->getScriptHash(btc::bitcoinMainnet());
+            // Beyond the addresses the wallet has: found only if discovery goes on.
+            const auto beyond = book->createNewAddresses(1, 0, false, int(initial) + 5, type).front();
+            fund(beyond, 3000, 95, 9);
+            switch (listed) {
+            case Listed::payingTheAddress:
+                fund(last, 5000, 90, 7);
+                break;
+            case Listed::payingAStranger: {
+                const auto stranger = book->createNewAddresses(1, 0, false, 500, type).front();
+                const auto paid = fund(stranger, 5000, 90, 7);
+                server.setHistory(lastHash, QJsonArray{QJsonObject{{"tx_hash", paid.txid}, {"height", 90}}});
+                break;
+            }
+            case Listed::servedUnderAnotherId: {
+                btc::Transaction tx;
+                tx.inputs.push_back({Bytes(32, 7), 0, Bytes{0x51}, 0xFFFFFFFFu, {}});
+                tx.outputs.push_back(
+                    {5000, btc::outputScriptOfAddress(last->address.toStdString(), btc::bitcoinMainnet())});
+                const QString other(64, u'a');
+                server.addTransaction(other, QString::fromStdString(qvcommon::toHex(tx.serialize())));
+                server.setHistory(lastHash, QJsonArray{QJsonObject{{"tx_hash", other}, {"height", 90}}});
+                break;
+            }
+            }
+            connect(server.port());
+            runTask(wallet->startSync());
+            if (listed == Listed::payingTheAddress) {
+                ASSERT_TRUE(isSyncStatus<SyncedSyncStatus>(wallet->syncStatus.get()));
+                EXPECT_TRUE(last->isUsed());
+                const auto found = receive(type, int(initial) + 5);
+                ASSERT_TRUE(found);
+                EXPECT_TRUE(found->isUsed());
+                EXPECT_GE(receiveRecords(*book, type), initial + 20);
+                EXPECT_LE(receiveRecords(*book, type), initial + 40);
+            } else {
+                EXPECT_TRUE(isSyncStatus<FailedSyncStatus>(wallet->syncStatus.get()));
+                EXPECT_FALSE(last->isUsed());
+                EXPECT_EQ(receiveRecords(*book, type), initial);
+            }
+            runTask(wallet->close(false));
+            wallet.reset();
+            server.disconnectClients();
+            histories.clear();
+            unspents.clear();
+            balances.clear();
+            closeAppDatabase();
+            initDb();
+        }
+    }
 }
 
 } // namespace

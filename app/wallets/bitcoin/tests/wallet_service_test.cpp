@@ -248,17 +248,76 @@ TEST_F(BitcoinWalletServiceTest, WatchOnlyFromZpubAndADeviceAccountOnTheMainNetw
     EXPECT_EQ(stored->network, QStringLiteral("bitcoinMainnet"));
 }
 
+// With no backup copy to fall back to, the keys alone open the wallet; its damaged file is kept aside.
 TEST_F(BitcoinWalletServiceTest, OpensWithADamagedWalletFileFromTheKeysFile) {
     auto made = restoreAbandon("damaged");
     runTask(made->close(false));
     wallets.clear();
     const QString base = walletDir("damaged") + QStringLiteral("/damaged");
-    writeFileBytes(base, QByteArray("\x03 not a wallet file"));
+    const QByteArray garbage("\x03 not a wallet file");
+    writeFileBytes(base, garbage);
 
     auto opened = keep(runTask(service->openWallet(QStringLiteral("damaged"), QStringLiteral("pw"))));
     EXPECT_EQ(opened->seed(), kAbandon);
     EXPECT_EQ(firstReceive(*opened), kAbandonFirst);
-    EXPECT_FALSE(QDir(typeDir() + QStringLiteral("/damaged.failed")).exists());
+    EXPECT_EQ(fileBytes(typeDir() + QStringLiteral("/damaged.failed/damaged")), garbage);
+}
+
+// A wallet file that is damaged or gone opens from its backup copy, with the addresses it had used, and
+// the backup copy is left as it was.
+TEST_F(BitcoinWalletServiceTest, ADamagedOrMissingWalletFileOpensItsBackupCopy) {
+    enum class Damage { truncated, flipped, deleted };
+    for (const Damage damage : {Damage::truncated, Damage::flipped, Damage::deleted}) {
+        SCOPED_TRACE(int(damage));
+        const QString name = QStringLiteral("main%1").arg(int(damage));
+        auto made = restoreAbandon(name);
+        AddressRecordPtr first;
+        for (const auto& r : made->walletAddresses().allAddresses())
+            if (r->type == BitcoinAddressType::p2wpkh && !r->isHidden && r->index == 0 &&
+                r->accountIndex == 0)
+                first = r;
+        ASSERT_TRUE(first);
+        first->setAsUsed();
+        runTask(made->save());
+        runTask(made->close(false));
+        wallets.clear();
+        // The first open keeps the backup copy.
+        auto again = keep(runTask(service->openWallet(name, QStringLiteral("pw"))));
+        runTask(again->close(false));
+        wallets.clear();
+        const QString backupFile = typeDir() + QLatin1Char('/') + name + QStringLiteral(".backup/") + name;
+        const QByteArray backup = fileBytes(backupFile);
+        ASSERT_FALSE(backup.isEmpty());
+
+        const QString base = walletDir(name) + QLatin1Char('/') + name;
+        QByteArray bytes = fileBytes(base);
+        switch (damage) {
+        case Damage::truncated:
+            writeFileBytes(base, bytes.left(bytes.size() / 2));
+            break;
+        case Damage::flipped:
+            bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x5a);
+            writeFileBytes(base, bytes);
+            break;
+        case Damage::deleted:
+            ASSERT_TRUE(QFile::remove(base));
+            break;
+        }
+
+        auto opened = keep(runTask(service->openWallet(name, QStringLiteral("pw"))));
+        EXPECT_EQ(opened->seed(), kAbandon);
+        bool used = false;
+        for (const auto& r : opened->walletAddresses().allAddresses())
+            if (r->address == first->address)
+                used = r->isUsed();
+        EXPECT_TRUE(used);
+        EXPECT_NE(opened->walletAddresses().address(), first->address);
+        EXPECT_EQ(fileBytes(backupFile), backup);
+        EXPECT_EQ(QDir(typeDir() + QLatin1Char('/') + name + QStringLiteral(".failed")).exists(),
+                  damage != Damage::deleted);
+        runTask(opened->close(false));
+        wallets.clear();
+    }
 }
 
 TEST_F(BitcoinWalletServiceTest, OpenPutsTheBackupBackOnlyForDamagedFiles) {

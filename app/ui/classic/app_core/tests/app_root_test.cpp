@@ -6,6 +6,7 @@
 #include "app_core/app_reactions.h"
 #include "app_core/deep_link_view_model.h"
 #include "app_core/exception_handler.h"
+#include "auth/auth_service.h"
 #include "auth/reset_service.h"
 #include "core/app_database.h"
 #include "core/app_directory.h"
@@ -14,6 +15,7 @@
 #include "core/wallet_info.h"
 #include "core_services/service_registry.h"
 #include "core_services/socket_health_logger.h"
+#include "secrets/encrypt.h"
 #include "secrets/key_service.h"
 #include "secrets/secure_storage.h"
 #include "secrets/secure_storage_key.h"
@@ -417,6 +419,83 @@ TEST_F(AppRootTest, ADamagedPreferencesFileWithWalletsOnDiskKeepsEveryKeyringEnt
     QCoreApplication::processEvents();
     EXPECT_EQ(third.findChild<QDialog*>(QStringLiteral("damaged_preferences_notice")), nullptr);
     EXPECT_EQ(test::runTask(secure->readAll()), before);
+}
+
+// Whether a PIN exists is read from the key store: truncated or deleted preferences beside a stored PIN
+// open on the login page, where the old PIN lets the user in, and no new PIN can be set over it.
+TEST_F(AppRootTest, DamagedOrDeletedPreferencesBesideAStoredPinOpenOnTheLoginPage) {
+    for (const bool deleted : {false, true}) {
+        SCOPED_TRACE(deleted ? "deleted" : "truncated");
+        std::vector<StartUpStep> steps;
+        {
+            QMainWindow first;
+            test::runTask(runApp(&first, options(&steps)));
+        }
+        auto record = std::make_shared<WalletInfo>();
+        record->name = QStringLiteral("Main");
+        record->type = WalletType::dogecoin;
+        record->id = WalletBase::idFor(record->name, record->type);
+        record->save();
+        SecureStorage& registrySecure = *serviceRegistry().get<SecureStorage>();
+        test::runTask(KeyService(registrySecure)
+                          .saveWalletPassword(QStringLiteral("stored password"), QStringLiteral("Main")));
+        test::WalletEngineDouble::writeWalletFile(
+            QStringLiteral("Main"), WalletType::dogecoin, QStringLiteral("stored password"),
+            test::DoubleWallet::Contents{test::newDoublePhrase(), {}, {}, {}});
+        const QString pinHash = test::runTask(hashPinCode(QStringLiteral("1234")));
+        test::runTask(secure->write(SecureStorageKey::pinCodePassword, pinHash));
+        test::runTask(registrySecure.write(SecureStorageKey::pinCodePassword, pinHash));
+        // The registry keeps the first start's preferences store in this process; the loader reads it.
+        const auto registryPreferences = serviceRegistry().get<qvprefs::Preferences>();
+        registryPreferences->setString(QStringLiteral("current_wallet_name"), QStringLiteral("Main"));
+        registryPreferences->setInt(QStringLiteral("current_wallet_type"),
+                                    serializeToInt(WalletType::dogecoin));
+        appBoxStore()->closeAll();
+        closeAppDatabase();
+
+        const QString prefsFile = dir.filePath(QStringLiteral("wallet/preferences.json"));
+        if (deleted) {
+            ASSERT_TRUE(QFile::remove(prefsFile));
+        } else {
+            QFile damaged(prefsFile);
+            ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            damaged.write("{\"format\": 1, \"values\": {\"current_wallet_na");
+        }
+
+        QMainWindow again;
+        test::runTask(runApp(&again, options(&steps)));
+        auto* root = qobject_cast<AppRoot*>(again.centralWidget());
+        ASSERT_NE(root, nullptr);
+        EXPECT_TRUE(reported.empty());
+        EXPECT_EQ(root->firstRoute(), QStringLiteral("/login"));
+        EXPECT_EQ(root->navigator()->currentPage()->objectName(), QStringLiteral("auth_page"));
+        EXPECT_EQ(test::runTask(secure->read(SecureStorageKey::pinCodePassword)), pinHash);
+        // The recovered name is stored for the next start.
+        EXPECT_EQ(qvprefs::Preferences::open(prefsFile)->getString(QStringLiteral("current_wallet_name")),
+                  QStringLiteral("Main"));
+
+        const std::shared_ptr<AppStore> appStore = serviceRegistry().get<AppStore>();
+        ASSERT_TRUE(test::waitUntil([&] { return appStore->wallet.get() != nullptr; }));
+        const std::shared_ptr<AuthService> auth = serviceRegistry().get<AuthService>();
+        EXPECT_THROW(test::runTask(auth->setPassword(QStringLiteral("9999"))), QovaException);
+        EXPECT_EQ(test::runTask(auth->attemptPin(QStringLiteral("9999"))).outcome,
+                  PinAttempt::Outcome::wrongPin);
+        EXPECT_EQ(test::runTask(auth->attemptPin(QStringLiteral("1234"))).outcome,
+                  PinAttempt::Outcome::accepted);
+
+        // The registry's stores live on in the process: the next round starts anew.
+        serviceRegistry().get<AuthenticationStore>()->state.set(AuthenticationState::uninitialized);
+        appStore->wallet.set(nullptr);
+        registryPreferences->remove(QStringLiteral("current_wallet_name"));
+        registryPreferences->remove(QStringLiteral("current_wallet_type"));
+        appBoxStore()->closeAll();
+        closeAppDatabase();
+        ASSERT_TRUE(QDir(dir.filePath(QStringLiteral("wallet"))).removeRecursively());
+        for (const QString& key : test::runTask(secure->readAll()).keys())
+            test::runTask(secure->remove(key));
+        for (const QString& key : test::runTask(registrySecure.readAll()).keys())
+            test::runTask(registrySecure.remove(key));
+    }
 }
 
 // Preferences that name a wallet with no database, or an empty one, stop the start with the file's

@@ -1,0 +1,35 @@
+#pragma once
+// The folders of one wallet name beside its directory ("<name>.backup", its staging and retired
+// copies, "<name>.failed"), and the steps of a rename, told to an observer as each begins so that tests
+// can end the process there.
+
+#include "core/wallet_type.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace qv {
+
+// Removes the wallet's directory and every folder beside it that belongs to its name. False when
+// something could not be removed (logged).
+bool removeWalletFolders(const QString& name, WalletType type);
+
+// Copies the kept backup of `from` to the backup of `to`, with the files inside renamed, through a
+// staging folder: a kill leaves either no backup of `to` or a whole one. False when `from` has none.
+bool copyBackupFolder(const QString& from, const QString& to, WalletType type);
+
+enum class WalletRenameStep {
+    recorded,           // the rename is on the disk, nothing else is done
+    newPasswordSaved,   // the password is stored under the new name too
+    filesCopied,        // the wallet's directory is copied to the new name
+    backupCopied,       // the backup copy is under the new name too
+    recordRenamed,      // the database names the wallet by its new name
+    oldFilesRemoved,    // the old name's folders are gone
+    oldPasswordRemoved, // the old name's password entry is gone
+};
+
+void setWalletRenameStepObserver(std::function<void(WalletRenameStep)> observer);
+void reachWalletRenameStep(WalletRenameStep step);
+
+} // namespace qv

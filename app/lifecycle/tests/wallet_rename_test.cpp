@@ -1,0 +1,184 @@
+// A wallet rename killed at each of its steps (in a child process) leaves, after the next start's
+// settling pass, exactly one name with its files, backup copy and password entry.
+
+#include "lifecycle/wallet_rename.h"
+
+#include "core/wallet_directories.h"
+#include "core/wallet_folders.h"
+#include "core/wallet_info.h"
+
+#include "lifecycle_test_support.h"
+
+#include <atomic_file/atomic_file.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace qv {
+namespace {
+
+using test::runTask;
+using test::WalletEngineDouble;
+
+class RegisterDogecoinDouble : public ::testing::Environment {
+public:
+    void SetUp() override { test::registerProxyDoubles({WalletType::dogecoin}); }
+};
+[[maybe_unused]] const auto* const registered =
+    ::testing::AddGlobalTestEnvironment(new RegisterDogecoinDouble);
+
+// The key store as a file of its own, so that what a killed child stored is there afterwards.
+class FileKeyStore : public qvsecure::SecureStore {
+public:
+    explicit FileKeyStore(QString path) : m_path(std::move(path)) {}
+    QCoro::Task<std::optional<QString>> read(QString key) override {
+        const QJsonObject all = load();
+        if (!all.contains(key))
+            co_return std::nullopt;
+        co_return all.value(key).toString();
+    }
+    QCoro::Task<> write(QString key, QString value) override {
+        QJsonObject all = load();
+        all.insert(key, value);
+        store(all);
+        co_return;
+    }
+    QCoro::Task<> remove(QString key) override {
+        QJsonObject all = load();
+        all.remove(key);
+        store(all);
+        co_return;
+    }
+    QCoro::Task<QMap<QString, QString>> readAll() override {
+        QMap<QString, QString> out;
+        const QJsonObject all = load();
+        for (auto it = all.begin(); it != all.end(); ++it)
+            out.insert(it.key(), it.value().toString());
+        co_return out;
+    }
+    QCoro::Task<> removeAll() override {
+        store({});
+        co_return;
+    }
+
+private:
+    QJsonObject load() const {
+        QFile file(m_path);
+        return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object()
+                                              : QJsonObject();
+    }
+    void store(const QJsonObject& all) const {
+        qvfile::writeFileAtomically(m_path, QJsonDocument(all).toJson(QJsonDocument::Compact));
+    }
+    QString m_path;
+};
+
+class WalletRenameTest : public test::LifecycleTest {
+protected:
+    QString typeDir() const { return pathForWalletTypeDir(WalletType::dogecoin); }
+    bool anyFolderOf(const QString& name) const {
+        for (const char* suffix : {"", ".backup", ".backup.old", ".backup.tmp"})
+            if (QFileInfo::exists(typeDir() + QLatin1Char('/') + name + QLatin1String(suffix)))
+                return true;
+        return false;
+    }
+};
+
+TEST_F(WalletRenameTest, AKillAtAnyStepLeavesExactlyOneNameAfterTheNextStart) {
+    const QString database = dir.filePath(QStringLiteral("rename.db"));
+    openAppDatabase(database);
+    FileKeyStore store(dir.filePath(QStringLiteral("keys.json")));
+    KeyService keyService(store);
+    const auto service = services()(WalletType::dogecoin);
+    ASSERT_TRUE(service);
+    const WalletRenameStep steps[] = {WalletRenameStep::recorded,          WalletRenameStep::newPasswordSaved,
+                                      WalletRenameStep::filesCopied,       WalletRenameStep::backupCopied,
+                                      WalletRenameStep::recordRenamed,     WalletRenameStep::oldFilesRemoved,
+                                      WalletRenameStep::oldPasswordRemoved};
+    for (const WalletRenameStep step : steps) {
+        SCOPED_TRACE(int(step));
+        const QString from = QStringLiteral("Old%1").arg(int(step));
+        const QString to = QStringLiteral("New%1").arg(int(step));
+        auto record = std::make_shared<WalletInfo>();
+        record->name = from;
+        record->type = WalletType::dogecoin;
+        record->id = WalletBase::idFor(from, WalletType::dogecoin);
+        record->save();
+        runTask(keyService.saveWalletPassword(QStringLiteral("pw"), from));
+        WalletEngineDouble::writeWalletFile(
+            from, WalletType::dogecoin, QStringLiteral("pw"),
+            test::DoubleWallet::Contents{test::newDoublePhrase(), {}, {}, {}});
+        runTask(service->saveBackup(from));
+
+        // No database connection crosses the fork: each side opens its own.
+        closeAppDatabase();
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::alarm(60);
+            openAppDatabase(database);
+            setWalletRenameStepObserver([step](WalletRenameStep reached) {
+                if (reached == step)
+                    ::raise(SIGKILL);
+            });
+            auto childPreferences = qvprefs::Preferences::inMemory();
+            auto childService = services()(WalletType::dogecoin);
+            runTask(renameWalletDurably(*childService, keyService, *childPreferences, WalletType::dogecoin,
+                                        from, to, QStringLiteral("pw")));
+            ::_exit(3);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+
+        // The next start.
+        openAppDatabase(database);
+        ASSERT_TRUE(pendingWalletRename(getAppDir()).has_value());
+        EXPECT_TRUE(runTask(finishInterruptedRename(getAppDir(), keyService, *preferences)));
+        EXPECT_FALSE(pendingWalletRename(getAppDir()).has_value());
+
+        const bool renamed = WalletInfo::get(to, WalletType::dogecoin) != nullptr;
+        const bool kept = WalletInfo::get(from, WalletType::dogecoin) != nullptr;
+        ASSERT_NE(renamed, kept) << "exactly one name";
+        // A kill before the record names the wallet anew undoes the rename; one after it finishes it.
+        EXPECT_EQ(renamed, step >= WalletRenameStep::recordRenamed);
+        const QString left = renamed ? to : from;
+        const QString gone = renamed ? from : to;
+        EXPECT_FALSE(anyFolderOf(gone));
+        EXPECT_TRUE(QFileInfo::exists(typeDir() + QLatin1Char('/') + left + QLatin1Char('/') + left));
+        EXPECT_TRUE(
+            QFileInfo::exists(typeDir() + QLatin1Char('/') + left + QStringLiteral(".backup/") + left));
+        EXPECT_EQ(runTask(keyService.getWalletPassword(left)), QStringLiteral("pw"));
+        EXPECT_THROW(runTask(keyService.getWalletPassword(gone)), WalletPasswordNotFoundException);
+        const std::shared_ptr<WalletBase> opened = runTask(service->openWallet(left, QStringLiteral("pw")));
+        ASSERT_TRUE(opened);
+        EXPECT_EQ(opened->walletInfo()->name, left);
+        runTask(opened->close(false));
+    }
+    closeAppDatabase();
+}
+
+// The backup copy moves with the wallet, its files renamed: nothing of the old name stays on the disk
+// or in the key store.
+TEST_F(WalletRenameTest, ARenameMovesTheBackupCopyAndLeavesNothingOfTheOldName) {
+    storeWallet(QStringLiteral("First"), WalletType::dogecoin, 0, QStringLiteral("pw"));
+    const auto service = services()(WalletType::dogecoin);
+    runTask(service->saveBackup(QStringLiteral("First")));
+    runTask(loadingService()->renameWallet(WalletType::dogecoin, QStringLiteral("First"),
+                                           QStringLiteral("Second")));
+    ASSERT_TRUE(WalletInfo::get(QStringLiteral("Second"), WalletType::dogecoin));
+    EXPECT_FALSE(WalletInfo::get(QStringLiteral("First"), WalletType::dogecoin));
+    EXPECT_FALSE(anyFolderOf(QStringLiteral("First")));
+    EXPECT_TRUE(QFileInfo::exists(typeDir() + QStringLiteral("/Second.backup/Second")));
+    EXPECT_FALSE(QFileInfo::exists(typeDir() + QStringLiteral("/Second.backup/First")));
+    EXPECT_FALSE(storedPassword(QStringLiteral("First")).has_value());
+    EXPECT_EQ(storedPassword(QStringLiteral("Second")), QStringLiteral("pw"));
+    EXPECT_FALSE(pendingWalletRename(getAppDir()).has_value());
+}
+
+} // namespace
+} // namespace qv
