@@ -152,6 +152,7 @@ TEST_F(AuthServiceTest, AStoredPinIsReplacedOnlyByAUserLetInWithIt) {
     const QString first = entries().value(QStringLiteral("PIN_CODE_PASSWORD"));
 
     // Unknown wallets (no database to ask) and recorded wallets both keep the PIN.
+    closeAppDatabase();
     EXPECT_THROW(runTask(service->setPassword(QStringLiteral("9999"))), QovaException);
     openAppDatabase(files.filePath(QStringLiteral("qova.db")));
     auto wallet = std::make_shared<WalletInfo>();

@@ -3,6 +3,7 @@
 
 #include "lifecycle/wallet_rename.h"
 
+#include "core/app_database.h"
 #include "core/wallet_directories.h"
 #include "core/wallet_folders.h"
 #include "core/wallet_info.h"
@@ -24,12 +25,7 @@ namespace {
 using test::runTask;
 using test::WalletEngineDouble;
 
-class RegisterDogecoinDouble : public ::testing::Environment {
-public:
-    void SetUp() override { test::registerProxyDoubles({WalletType::dogecoin}); }
-};
-[[maybe_unused]] const auto* const registered =
-    ::testing::AddGlobalTestEnvironment(new RegisterDogecoinDouble);
+// The proxy doubles of this binary are registered once, by wallet_loading_test.cpp.
 
 // The key store as a file of its own, so that what a killed child stored is there afterwards.
 class FileKeyStore : public qvsecure::SecureStore {

@@ -90,6 +90,10 @@ QCoro::Task<> ElectrumClient::connect(QString host, int port) {
     setConnectionStatus(ConnectionStatus::connecting);
     m_errors.clear();
     m_replies.reset();
+    if (m_notJsonLines > 1)
+        printV(QStringLiteral("The last connection's server sent %1 lines that are not JSON")
+                   .arg(m_notJsonLines));
+    m_notJsonLines = 0;
     dropSocket();
 
     bool tls = true;
@@ -573,7 +577,6 @@ void ElectrumClient::onData(const QByteArray& chunk) {
     // Answering a request can close or reconnect this client; replies read before then are dropped.
     const std::weak_ptr<bool> alive = m_alive;
     const int generation = m_connectGeneration;
-    int notJson = 0;
     for (const ElectrumReply& reply : m_replies.feed(chunk)) {
         if (alive.expired() || generation != m_connectGeneration)
             return;
@@ -582,17 +585,19 @@ void ElectrumClient::onData(const QByteArray& chunk) {
             continue;
         }
         const auto& unreadable = std::get<ElectrumUnreadableReply>(reply);
-        if (unreadable.notJson)
-            ++notJson;
+        // Logged once per connection, then counted: a server may send thousands of such lines.
+        if (unreadable.notJson && ++m_notJsonLines == 1)
+            printV(QStringLiteral("The server sent a line that is not JSON (%1); more are counted")
+                       .arg(unreadable.reason));
         failUnreadableReply(unreadable);
     }
-    if (notJson == 0 || alive.expired() || generation != m_connectGeneration)
+    if (m_notJsonLines <= maxNotJsonLines || alive.expired() || generation != m_connectGeneration)
         return;
-    // A server that sends what is no JSON speaks no protocol: one line in the log, not one per line
-    // it would go on sending, and the connection ends as failed.
+    // A server that keeps sending what is no JSON speaks no protocol: the connection ends as failed.
     printV(QStringLiteral("The server sent %1 lines that are not JSON: the connection is dropped as failed")
-               .arg(notJson),
+               .arg(m_notJsonLines),
            {}, LogLevel::error);
+    m_notJsonLines = 0;
     m_replies.reset();
     dropSocket();
     setConnectionStatus(ConnectionStatus::failed);

@@ -50,6 +50,8 @@ public:
     static constexpr std::chrono::seconds keepAliveInterval{5};
     // A line longer than this is dropped unread (and fails the request it names, when it names one).
     static constexpr qsizetype maxLineBytes = 32 * 1024 * 1024;
+    // Lines that are no JSON a connection bears before it is dropped as failed.
+    static constexpr int maxNotJsonLines = 16;
 
     ElectrumClient();
     ~ElectrumClient();
@@ -162,6 +164,7 @@ private:
     ConnectionStatus m_status = ConnectionStatus::disconnected;
     std::unique_ptr<QTimer> m_keepAlive;
     ElectrumReplyReader m_replies{maxLineBytes};
+    int m_notJsonLines = 0; // of the current connection
     std::optional<QString> m_tweaksKey;
     std::optional<QUrl> m_uri;
     std::optional<bool> m_useSSL;

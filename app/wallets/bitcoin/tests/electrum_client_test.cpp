@@ -230,6 +230,21 @@ TEST_F(ElectrumFixture, StrayLinesAndUnknownIdsDisturbNoPendingRequest) {
     EXPECT_TRUE(client.isConnected());
 }
 
+// A few stray lines are borne (above); a server that keeps sending lines that are no JSON is dropped as
+// a failed server.
+TEST_F(ElectrumFixture, AStreamOfLinesThatAreNoJsonDropsTheServerAsFailed) {
+    connectClient();
+    std::vector<ConnectionStatus> statuses;
+    client.onConnectionStatusChange = [&statuses](ConnectionStatus s) { statuses.push_back(s); };
+    QByteArray stream;
+    for (int i = 0; i < 4 * ElectrumClient::maxNotJsonLines; ++i)
+        stream += "not json " + QByteArray::number(i) + "\n";
+    server.sendRaw(stream);
+    ASSERT_TRUE(waitUntil([&] { return !client.isConnected(); }));
+    ASSERT_FALSE(statuses.empty());
+    EXPECT_EQ(statuses.back(), ConnectionStatus::failed);
+}
+
 TEST_F(ElectrumFixture, AnUnreadableReplyFailsOnlyTheRequestItNames) {
     server.setBalance(kHashB, 9, 0);
     server.silent = [](const FakeElectrumServer::Request& r) {

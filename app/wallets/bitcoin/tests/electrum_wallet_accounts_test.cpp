@@ -4,6 +4,8 @@
 #include "electrum_wallet_test_support.h"
 
 #include "core/wallet_directories.h"
+#include "qvcommon/encoding.h"
+#include "wallets/bitcoin/tx/address_script.h"
 
 namespace qv::test {
 namespace {
@@ -191,16 +193,22 @@ TEST_F(AccountsTest, AFirstSyncDiscoversUsedAccountsAndStopsAtTheFirstUnusedOne)
     runTask(w.init());
     ASSERT_TRUE(w.isInitialBitcoinAccountsSync());
     server.setTip(100, QStringLiteral("00"));
-    // Accounts 0 and 1 have been used, account 2 not.
-    const auto historyAt = [&](int account, char hash) {
-        const QString sh = electrumScriptHashOfAddress(funded(account, 0)->address, btc::bitcoinMainnet(),
-                                                       BitcoinAddressType::p2wpkh);
-        server.setHistory(
-            sh, QJsonArray{QJsonObject{{"tx_hash", QString(64, QLatin1Char(hash))}, {"height", 90}}});
+    // Accounts 0 and 1 have been used, account 2 not: a served transaction pays each first address.
+    const auto historyAt = [&](int account, std::uint8_t salt) {
+        const QString address = funded(account, 0)->address;
+        btc::Transaction tx;
+        tx.inputs.push_back({qvcommon::Bytes(32, salt), 0, qvcommon::Bytes{0x51}, 0xFFFFFFFFu, {}});
+        tx.outputs.push_back(
+            {1000, btc::outputScriptOfAddress(address.toStdString(), btc::bitcoinMainnet())});
+        const QString txid = QString::fromStdString(tx.txidHex());
+        server.addTransaction(txid, QString::fromStdString(qvcommon::toHex(tx.serialize())));
+        const QString sh =
+            electrumScriptHashOfAddress(address, btc::bitcoinMainnet(), BitcoinAddressType::p2wpkh);
+        server.setHistory(sh, QJsonArray{QJsonObject{{"tx_hash", txid}, {"height", 90}}});
         return sh;
     };
-    historyAt(0, 'b');
-    const QString account1 = historyAt(1, 'a');
+    historyAt(0, 0xb);
+    const QString account1 = historyAt(1, 0xa);
     connect(server.port());
     runTask(w.startSync());
 
