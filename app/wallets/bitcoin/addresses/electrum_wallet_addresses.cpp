@@ -10,12 +10,14 @@
 #include <qvcommon/bip352.h>
 #include <qvcommon/encoding.h>
 
+#include <QCoroFuture>
 #include <QCoroTimer>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <chrono>
@@ -162,17 +164,27 @@ const HdNode& ElectrumWalletAddresses::hdForAddressGeneration(int account, bool 
     return node->second;
 }
 
-QString ElectrumWalletAddresses::getAddress(BitcoinAddressType type, const HdNode& hd, int index) const {
-    switch (coin()) {
+namespace {
+
+// The address text of one child, from values alone: a worker thread derives with it.
+QString addressTextOf(btc::Coin coin, BitcoinAddressType type, const HdNode& hd, int index,
+                      const btc::Network& network) {
+    switch (coin) {
     case btc::Coin::bitcoinCash:
     case btc::Coin::dogecoin:
-        return generateP2PKHAddress(hd, index, *m_network);
+        return generateP2PKHAddress(hd, index, network);
     case btc::Coin::litecoin:
-        return generateP2WPKHAddress(hd, index, *m_network);
+        return generateP2WPKHAddress(hd, index, network);
     case btc::Coin::bitcoin:
         break;
     }
-    return generateAddressOfType(type, hd, index, *m_network);
+    return generateAddressOfType(type, hd, index, network);
+}
+
+} // namespace
+
+QString ElectrumWalletAddresses::getAddress(BitcoinAddressType type, const HdNode& hd, int index) const {
+    return addressTextOf(coin(), type, hd, index, *m_network);
 }
 
 QCoro::Task<QString> ElectrumWalletAddresses::getAddressAsync(BitcoinAddressType type, HdNode hd,
@@ -206,6 +218,38 @@ std::vector<AddressRecordPtr> ElectrumWalletAddresses::createNewAddresses(int co
         }
     }
     return out;
+}
+
+QCoro::Task<std::vector<AddressRecordPtr>>
+ElectrumWalletAddresses::deriveNewAddresses(int count, int account, bool isChange, int startIndex,
+                                            BitcoinAddressType type, bool isLegacy) const {
+    std::optional<HdNode> hd;
+    try {
+        hd = hdForAddressGeneration(account, isChange, isLegacy, type);
+    } catch (const UnsupportedAddressTypeForAccountException&) {
+    }
+    if (!hd)
+        co_return createNewAddresses(count, account, isChange, startIndex, type, isLegacy); // logs, empty
+    // The keys are derived on a worker from copies; this thread only makes the records.
+    QFuture<QStringList> texts = QtConcurrent::run(
+        [node = std::move(*hd), coin = coin(), network = m_network, type, startIndex, count] {
+            QStringList out;
+            for (int index = startIndex; index < startIndex + count; ++index)
+                out.append(addressTextOf(coin, type, node, index, *network));
+            return out;
+        });
+    const QStringList addresses = co_await texts;
+    std::vector<AddressRecordPtr> out;
+    out.reserve(std::size_t(addresses.size()));
+    BitcoinAddressRecord::Options options;
+    options.accountIndex = account;
+    options.isHidden = isChange;
+    options.isHiddenChecked = true;
+    options.isLegacyDerivation = isLegacy;
+    for (qsizetype i = 0; i < addresses.size(); ++i)
+        out.push_back(std::make_shared<BitcoinAddressRecord>(addresses[i], startIndex + int(i), m_network,
+                                                             type, options));
+    co_return out;
 }
 
 // --- set-up and views -----------------------------------------------------------------------------
@@ -553,8 +597,8 @@ QCoro::Task<void> ElectrumWalletAddresses::discoverAddresses(std::vector<Address
                                                              bool isChange, HistoryOfOne history, int account,
                                                              bool isLegacy, BitcoinAddressType type) {
     while (true) {
-        const auto run =
-            createNewAddresses(discoveryRunLength, account, isChange, int(branch.size()), type, isLegacy);
+        const auto run = co_await deriveNewAddresses(discoveryRunLength, account, isChange,
+                                                     int(branch.size()), type, isLegacy);
         addAddresses(run);
         branch.insert(branch.end(), run.begin(), run.end());
         // All history look-ups of a run are in flight together.
@@ -581,8 +625,8 @@ ElectrumWalletAddresses::discoverAddressesBatch(std::vector<AddressRecordPtr> br
                                                 BitcoinAddressType type) {
     std::vector<AddressRecordPtr> derived;
     while (true) {
-        const auto run =
-            createNewAddresses(discoveryRunLength, account, isChange, int(branch.size()), type, isLegacy);
+        const auto run = co_await deriveNewAddresses(discoveryRunLength, account, isChange,
+                                                     int(branch.size()), type, isLegacy);
         if (run.empty())
             co_return derived;
         addAddresses(run);

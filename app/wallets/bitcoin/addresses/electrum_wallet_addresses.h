@@ -147,6 +147,11 @@ public:
     // are not added anywhere.
     std::vector<AddressRecordPtr> createNewAddresses(int count, int account, bool isChange, int startIndex,
                                                      BitcoinAddressType type, bool isLegacy = false) const;
+    // The same run with the keys derived off the calling thread (discovery runs beside the window). It
+    // derives as the base getAddress does.
+    QCoro::Task<std::vector<AddressRecordPtr>> deriveNewAddresses(int count, int account, bool isChange,
+                                                                  int startIndex, BitcoinAddressType type,
+                                                                  bool isLegacy = false) const;
 
     // --- discovery ------------------------------------------------------------------------------
     using HistoryOfOne = std::function<QCoro::Task<std::optional<QString>>(AddressRecordPtr)>;

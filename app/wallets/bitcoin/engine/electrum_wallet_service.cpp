@@ -120,7 +120,9 @@ QCoro::Task<std::shared_ptr<WalletBase>> ElectrumWalletService::openWallet(QStri
     const std::shared_ptr<WalletInfo> info = WalletInfo::get(name, getType());
     if (!info)
         throw WalletNotFoundException(QStringLiteral("Wallet not found"));
-    const QString walletFile = pathForWallet(name, getType());
+    // Built without pathForWallet, which would make the directory of a wallet whose files are gone.
+    requireWalletName(name);
+    const QString walletFile = siblingOf(name, getType(), "") + QLatin1Char('/') + name;
 
     // A wallet file that is missing or does not load is never rebuilt from the keys while its backup
     // copy may hold the addresses and history: the backup would then be overwritten with the rebuilt

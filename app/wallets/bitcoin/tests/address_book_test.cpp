@@ -229,6 +229,35 @@ TEST_F(AddressBookTest, ChangeViewPerCoin) {
     EXPECT_TRUE(ltc->address().startsWith("ltc1q"));
 }
 
+// Discovery derives its runs off the window's thread: the records are those the book makes itself, for
+// every coin and type, and a missing account node gives none.
+TEST_F(AddressBookTest, RunsDerivedOffTheThreadMatchTheBooksOwn) {
+    struct Case {
+        const btc::Network* network;
+        WalletType type;
+        BitcoinAddressType address;
+    };
+    const Case cases[] = {{&btc::bitcoinMainnet(), WalletType::bitcoin, T::p2wpkh},
+                          {&btc::bitcoinMainnet(), WalletType::bitcoin, T::p2tr},
+                          {&btc::bitcoinMainnet(), WalletType::bitcoin, T::p2pkh},
+                          {&btc::bitcoinCashMainnet(), WalletType::bitcoinCash, T::p2pkh},
+                          {&btc::litecoinMainnet(), WalletType::litecoin, T::p2wpkh}};
+    for (const Case& c : cases) {
+        const auto book = initialisedBook<ElectrumWalletAddresses>(bookParams(*c.network, c.type));
+        for (const bool change : {false, true}) {
+            const auto own = book->createNewAddresses(7, 0, change, 40, c.address);
+            const auto derived = test::runTask(book->deriveNewAddresses(7, 0, change, 40, c.address));
+            ASSERT_EQ(derived.size(), own.size());
+            for (std::size_t i = 0; i < own.size(); ++i) {
+                EXPECT_EQ(derived[i]->address, own[i]->address);
+                EXPECT_EQ(derived[i]->index, own[i]->index);
+                EXPECT_EQ(derived[i]->isHidden, change);
+            }
+        }
+        EXPECT_TRUE(test::runTask(book->deriveNewAddresses(3, 9, false, 0, c.address)).empty());
+    }
+}
+
 // --- receive address selection --------------------------------------------------------------------
 
 TEST_F(AddressBookTest, ReceiveAddressSelectionTable) {

@@ -80,6 +80,17 @@ protected:
         }(wallet.get(), done);
         return done;
     }
+    // The next round of a table test: no wallet, no scripted chain state, a new database.
+    void startAnew() {
+        runTask(wallet->close(false));
+        wallet.reset();
+        server.disconnectClients();
+        histories.clear();
+        unspents.clear();
+        balances.clear();
+        closeAppDatabase();
+        initDb();
+    }
     qint64 confirmed() const { return wallet->currentBalance().confirmed().amount().convert_to<qint64>(); }
     qint64 unconfirmed() const {
         return wallet->currentBalance().unconfirmed().amount().convert_to<qint64>();
@@ -210,14 +221,7 @@ TEST_F(EngineTest, SyncFindsHistoryCoinsAndBalancesAlikeInBothModes) {
             firstState = state;
         else
             EXPECT_EQ(state, *firstState);
-        runTask(wallet->close(false));
-        wallet.reset();
-        server.disconnectClients();
-        histories.clear();
-        unspents.clear();
-        balances.clear();
-        closeAppDatabase();
-        initDb();
+        startAnew();
     }
 }
 
@@ -479,11 +483,7 @@ TEST_F(EngineTest, ALyingServerFailsTheSyncAndMovesNoAddress) {
             EXPECT_EQ(book->address(), receiveAddress);
             EXPECT_EQ(book->allAddresses().size(), records);
 
-            runTask(wallet->close(false));
-            wallet.reset();
-            server.disconnectClients();
-            closeAppDatabase();
-            initDb();
+            startAnew();
         }
     }
 }
@@ -565,14 +565,7 @@ TEST_F(EngineTest, DiscoveryGoesOnOnlyForAProvenUse) {
                 EXPECT_FALSE(last->isUsed());
                 EXPECT_EQ(receiveRecords(*book, type), initial);
             }
-            runTask(wallet->close(false));
-            wallet.reset();
-            server.disconnectClients();
-            histories.clear();
-            unspents.clear();
-            balances.clear();
-            closeAppDatabase();
-            initDb();
+            startAnew();
         }
     }
 }
