@@ -28,6 +28,7 @@
 #include "settings/preferences_key.h"
 #include "settings/proxy_coins.h"
 
+#include <atomic_file/atomic_file.h>
 #include <securestore/secure_store.h>
 
 #include <QFileInfo>
@@ -276,6 +277,14 @@ QCoro::Task<StartedApp> startUp(StartUpEnvironment env) {
     initDb();
     // What earlier versions left readable by others, the new database included.
     tightenAppDirectory(app.appDir);
+    // Half-written files of writers that a kill stopped; a running writer keeps its own.
+    try {
+        if (const int removed = qvfile::removeLeftoverTemporaries(app.appDir.absolutePath()); removed > 0)
+            printV(QStringLiteral("Removed %1 temporary files that an interrupted write left").arg(removed));
+    } catch (const qvfile::FileError& e) {
+        printV(QStringLiteral("Temporary files were not cleaned up: ") + QString::fromUtf8(e.what()), {},
+               LogLevel::error);
+    }
 
     // Before Tor, the boxes and the registry read anything that the wipe removes.
     step(StartUpStep::interruptedWipe);

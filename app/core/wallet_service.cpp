@@ -19,7 +19,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
-#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstring>
@@ -64,8 +63,7 @@ void copyFileDurably(const QString& from, const QString& to) {
 // What a killed writer leaves: the atomic writer's "<file>.tmp-XXXXXX" and a restore's "<file>.restore.tmp".
 // Half-written, they never belong in a backup copy.
 bool isLeftoverTemporary(const QString& fileName) {
-    static const QRegularExpression writerTemporary(QStringLiteral("\\.tmp-[A-Za-z0-9]{6}$"));
-    return fileName.endsWith(QLatin1String(".restore.tmp")) || writerTemporary.match(fileName).hasMatch();
+    return fileName.endsWith(QLatin1String(".restore.tmp")) || qvfile::isWriterTemporary(fileName);
 }
 
 // Regular files and directories, without following links.

@@ -1,14 +1,18 @@
 #include "atomic_file/atomic_file.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -82,6 +86,15 @@ void writeFileAtomically(const QString& path, QByteArrayView data) {
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
         throw failure("create a temporary file for", path, errno);
+    // Held through the rename on a descriptor of its own (closing the written one keeps it): the clean-up
+    // of a later start takes only temporary files that no writer holds.
+    const int held = ::open(temp.constData(), O_RDONLY | O_CLOEXEC);
+    if (held >= 0)
+        ::flock(held, LOCK_EX);
+    const auto release = qScopeGuard([held] {
+        if (held >= 0)
+            ::close(held);
+    });
     const char* step = "write";
     int err = writeAll(fd, data);
     if (err == 0 && ::fsync(fd) != 0) {
@@ -108,6 +121,32 @@ void writeFileAtomically(const QString& path, QByteArrayView data) {
                             .arg(path, QString::fromStdString(e.what()))
                             .toStdString());
     }
+}
+
+bool isWriterTemporary(const QString& fileName) {
+    static const QRegularExpression pattern(QStringLiteral("\\.tmp-[A-Za-z0-9]{6}$"));
+    return pattern.match(fileName).hasMatch();
+}
+
+int removeLeftoverTemporaries(const QString& directory) {
+    requireDeletablePath(directory);
+    int removed = 0;
+    QDirIterator it(directory, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (!isWriterTemporary(it.fileName()))
+            continue;
+        const QByteArray name = QFile::encodeName(path);
+        const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0)
+            continue;
+        // A writer that still runs holds its lock: its file stays.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(name.constData()) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    return removed;
 }
 
 void copyFileAtomically(const QString& from, const QString& to) {

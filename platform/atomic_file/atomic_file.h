@@ -44,6 +44,13 @@ void makePrivate(const QString& path);
 // Throws FileError for a path nothing may be deleted under: empty, relative or the root.
 void requireDeletablePath(const QString& path);
 
+// True for a name of the writer's temporary files ("<file>.tmp-XXXXXX").
+bool isWriterTemporary(const QString& fileName);
+
+// Removes, below the directory, the temporary files that killed writers left: those that no running
+// writer holds. The number removed. Refuses (FileError) an empty or relative path.
+int removeLeftoverTemporaries(const QString& directory);
+
 // Removes a file, a link or a whole directory tree. Refuses (FileError) an empty or relative path and
 // the root, so a path built from a missing setting can never reach the working directory. True when
 // nothing is left at the path.

@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace qvfile {
 namespace {
@@ -51,6 +54,36 @@ TEST_F(AtomicFileTest, ALeftOverTemporaryFileOfAnEarlierWriteIsNeitherUsedNorInT
     writeFileAtomically(file, "new");
     EXPECT_EQ(readWholeFile(file), QByteArray("new"));
     EXPECT_EQ(readWholeFile(file + QStringLiteral(".tmp")), QByteArray("stale"));
+}
+
+// The clean-up of a start removes what killed writers left, at any depth, but not a temporary file that
+// a running writer holds (its lock, taken here on a descriptor of the test's own), nor anything else.
+TEST_F(AtomicFileTest, LeftoverTemporaryFilesGoUnlessAWriterHoldsThem) {
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("wallets/bitcoin/Main")));
+    const auto make = [&](const QString& name) {
+        QFile f(path(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    };
+    const QStringList left{QStringLiteral("preferences.json.tmp-a1B2c3"),
+                           QStringLiteral("wallets/bitcoin/Main/Main.tmp-ZZ9zz9")};
+    const QStringList kept{QStringLiteral("wallets/bitcoin/Main/Main"), QStringLiteral("f.tmp"),
+                           QStringLiteral("f.tmp-short"),
+                           QStringLiteral("wallets/bitcoin/Main/Main.tmp-held01")};
+    for (const QString& name : left + kept)
+        make(name);
+    const int held = ::open(QFile::encodeName(path(kept.last())).constData(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    EXPECT_EQ(removeLeftoverTemporaries(dir.path()), int(left.size()));
+    for (const QString& name : left)
+        EXPECT_FALSE(QFileInfo::exists(path(name))) << name.toStdString();
+    for (const QString& name : kept)
+        EXPECT_TRUE(QFileInfo::exists(path(name))) << name.toStdString();
+    ::close(held);
+    EXPECT_EQ(removeLeftoverTemporaries(dir.path()), 1);
+    EXPECT_THROW(removeLeftoverTemporaries(QStringLiteral("relative")), FileError);
 }
 
 TEST_F(AtomicFileTest, AFailedWriteKeepsThePreviousFileRemovesItsTemporaryFileAndSaysWhy) {

@@ -32,6 +32,9 @@ struct QrMatrix {
 QrMatrix encodeQr(const QString& data, std::optional<int> version);
 
 class QrImage : public QWidget {
+    // Its own meta-object: findChild<QrImage*> must not take any other widget for one.
+    Q_OBJECT
+
 public:
     // Space around the code in the background colour, so that scanners find its edge.
     static constexpr int kQuietMargin = 12;

@@ -230,7 +230,7 @@ TEST_F(AddressBookTest, ChangeViewPerCoin) {
 }
 
 // Discovery derives its runs off the window's thread: the records are those the book makes itself, for
-// every coin and type, and a missing account node gives none.
+// every coin and type, also for an account without a node of its own.
 TEST_F(AddressBookTest, RunsDerivedOffTheThreadMatchTheBooksOwn) {
     struct Case {
         const btc::Network* network;
@@ -254,7 +254,9 @@ TEST_F(AddressBookTest, RunsDerivedOffTheThreadMatchTheBooksOwn) {
                 EXPECT_EQ(derived[i]->isHidden, change);
             }
         }
-        EXPECT_TRUE(test::runTask(book->deriveNewAddresses(3, 9, false, 0, c.address)).empty());
+        // An account without its own node: none where the book makes none.
+        EXPECT_EQ(test::runTask(book->deriveNewAddresses(3, 9, false, 0, c.address)).size(),
+                  book->createNewAddresses(3, 9, false, 0, c.address).size());
     }
 }
 
