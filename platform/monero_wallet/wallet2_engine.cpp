@@ -480,7 +480,7 @@ private:
 
     // Runs `call` with every unspent, unfrozen output that `select` picks frozen, and thaws them after it on
     // every path. Callers hold the outputs lock, so that a store or a balance never sees those passing
-    // freezes.
+    // freezes. The library's output list itself is unlocked: the layer keeps refresh from running meanwhile.
     template <typename Select, typename Call>
     auto withFrozen(Select&& select, Call&& call) -> decltype(call()) {
         struct Thaw {
@@ -491,7 +491,7 @@ private:
                     try {
                         wallet.thaw(index);
                     } catch (...) {
-                        // Only an index past the list can fail, and the list never shrinks while locked.
+                        // Only an index past the list fails: a reorganisation detached that output.
                     }
                 }
             }

@@ -10,10 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -68,6 +70,20 @@ std::vector<std::string> poolHashes(const qv::test::MoneroRegtest& node) {
     if (!answer.contains("tx_hashes"))
         return {};
     return answer["tx_hashes"].get<std::vector<std::string>>();
+}
+
+// Mines until the transaction is in a block: the daemon may keep a transaction handed to it in its pool
+// for a while before it goes into a block template.
+bool mineUntilConfirmed(const qv::test::MoneroRegtest& node, const std::string& hash) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(4);
+    while (std::chrono::steady_clock::now() < deadline) {
+        node.generateBlocks(1, kOtherAddress);
+        const auto answer = node.call("/get_transactions", {{"txs_hashes", {hash}}});
+        if (answer.contains("txs") && !answer["txs"].empty() && !answer["txs"][0]["in_pool"].get<bool>())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return false;
 }
 
 std::vector<Key> sorted(std::vector<Key> keys) {
@@ -283,8 +299,9 @@ TEST_F(FundedWallet, SpendsOnlyThePreferredInputsAndLeavesFrozenFlagsAsTheyWere)
     // The daemon takes the transaction; once mined, exactly the preferred output is spent.
     m_wallet->relayRawTransaction(one->summaries()[0].hex);
     EXPECT_EQ(poolHashes(*m_node), std::vector<std::string>{one->summaries()[0].hash});
-    m_node->generateBlocks(1, kOtherAddress);
+    ASSERT_TRUE(mineUntilConfirmed(*m_node, one->summaries()[0].hash));
     m_wallet->refresh(true);
+    EXPECT_EQ(m_wallet->scannedHeight(), m_node->call("/getinfo")["height"].get<std::uint64_t>());
     for (const auto& output : m_wallet->outputs())
         EXPECT_EQ(output.spent, output.keyImage == a.keyImage) << hexOf(output.keyImage);
 }
