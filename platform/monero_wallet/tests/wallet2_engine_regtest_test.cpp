@@ -113,6 +113,18 @@ protected:
     }
     std::string at(const std::string& name) const { return m_dir.path() + "/" + name; }
 
+    // The same wallet in monero-wallet-rpc on the same daemon, refreshed; nothing restored when it did not
+    // start.
+    std::unique_ptr<qv::test::MoneroWalletRpc> independentWallet() const {
+        auto rpc = std::make_unique<qv::test::MoneroWalletRpc>(m_dir.path(), m_node->rpcAddress());
+        if (rpc->started()) {
+            rpc->rpc("restore_deterministic_wallet",
+                     {{"filename", "same"}, {"password", ""}, {"seed", kWords}, {"restore_height", 0}});
+            rpc->rpc("refresh", {{"start_height", 0}});
+        }
+        return rpc;
+    }
+
     std::unique_ptr<Engine> viewOnlyCopy() {
         auto view = makeEngine(NetworkType::Mainnet, 1, true);
         view->generateViewOnly(at("view"), "", kAddress, keyOf(kViewKey));
@@ -129,12 +141,9 @@ protected:
 };
 
 TEST_F(FundedWallet, BalancesAreThoseOfTheIndependentWallet) {
-    qv::test::MoneroWalletRpc rpc(m_dir.path(), m_node->rpcAddress());
-    ASSERT_TRUE(rpc.started()) << rpc.error();
-    rpc.rpc("restore_deterministic_wallet",
-            {{"filename", "same"}, {"password", ""}, {"seed", kWords}, {"restore_height", 0}});
-    rpc.rpc("refresh", {{"start_height", 0}});
-    const auto there = rpc.rpc("get_balance", {{"account_index", 0}});
+    const auto rpc = independentWallet();
+    ASSERT_TRUE(rpc->started()) << rpc->error();
+    const auto there = rpc->rpc("get_balance", {{"account_index", 0}});
     EXPECT_EQ(m_wallet->balance(0), there["balance"].get<std::uint64_t>());
     EXPECT_EQ(m_wallet->unlockedBalance(0), there["unlocked_balance"].get<std::uint64_t>());
 
@@ -221,16 +230,13 @@ TEST_F(FundedWallet, FreezesAndThawsByOutputKey) {
 }
 
 TEST_F(FundedWallet, RelaysARawTransactionOrReportsTheRefusal) {
-    qv::test::MoneroWalletRpc rpc(m_dir.path(), m_node->rpcAddress());
-    ASSERT_TRUE(rpc.started()) << rpc.error();
-    rpc.rpc("restore_deterministic_wallet",
-            {{"filename", "same"}, {"password", ""}, {"seed", kWords}, {"restore_height", 0}});
-    rpc.rpc("refresh", {{"start_height", 0}});
+    const auto rpc = independentWallet();
+    ASSERT_TRUE(rpc->started()) << rpc->error();
     const auto made =
-        rpc.rpc("transfer", {{"destinations", {{{"amount", kCoin}, {"address", kOtherAddress}}}},
-                             {"ring_size", 16},
-                             {"do_not_relay", true},
-                             {"get_tx_hex", true}});
+        rpc->rpc("transfer", {{"destinations", {{{"amount", kCoin}, {"address", kOtherAddress}}}},
+                              {"ring_size", 16},
+                              {"do_not_relay", true},
+                              {"get_tx_hex", true}});
     const std::string hash = made["tx_hash"];
     EXPECT_TRUE(poolHashes(*m_node).empty());
 
