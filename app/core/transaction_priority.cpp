@@ -33,6 +33,29 @@ const MoneroTransactionPriority& MoneroTransactionPriority::deserialize(int raw)
     return medium();
 }
 
+const EVMChainTransactionPriority& EVMChainTransactionPriority::slow() {
+    static const EVMChainTransactionPriority item(0, QStringLiteral("Slow"), 1);
+    return item;
+}
+const EVMChainTransactionPriority& EVMChainTransactionPriority::medium() {
+    static const EVMChainTransactionPriority item(1, QStringLiteral("Medium"), 2);
+    return item;
+}
+const EVMChainTransactionPriority& EVMChainTransactionPriority::fast() {
+    static const EVMChainTransactionPriority item(2, QStringLiteral("Fast"), 4);
+    return item;
+}
+QList<const EVMChainTransactionPriority*> EVMChainTransactionPriority::all() {
+    return {&slow(), &medium(), &fast()};
+}
+const EVMChainTransactionPriority& EVMChainTransactionPriority::deserialize(int raw) {
+    for (const auto* item : all()) {
+        if (item->raw() == raw)
+            return *item;
+    }
+    return medium();
+}
+
 namespace {
 
 template <class T> const T& byRaw(const QList<const T*>& items, int raw, const T& fallback) {

@@ -47,6 +47,23 @@ private:
     using TransactionPriority::TransactionPriority;
 };
 
+// The fee priorities of the EVM chains; each carries its priority tip in gwei.
+class EVMChainTransactionPriority final : public TransactionPriority {
+public:
+    static const EVMChainTransactionPriority& slow();
+    static const EVMChainTransactionPriority& medium();
+    static const EVMChainTransactionPriority& fast();
+    static QList<const EVMChainTransactionPriority*> all();
+    // Reads a stored raw number; an unknown one reads as medium.
+    static const EVMChainTransactionPriority& deserialize(int raw);
+    int tip() const { return m_tip; }
+
+private:
+    EVMChainTransactionPriority(int raw, QString title, int tip)
+        : TransactionPriority(raw, std::move(title)), m_tip(tip) {}
+    int m_tip;
+};
+
 // The fee priorities of the Bitcoin family. The other coins' priorities are kinds of it, so every rule
 // that takes a Bitcoin priority takes theirs; each kind keeps its own stored codes.
 class BitcoinTransactionPriority : public TransactionPriority {

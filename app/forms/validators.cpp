@@ -1,5 +1,7 @@
 #include "forms/validators.h"
 
+#include "forms/ecma_pattern.h"
+
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>
 
@@ -11,62 +13,10 @@ TextValidator::TextValidator(QString errorMessage, TextValidatorOptions options,
                              std::function<bool(const QString&)> additionalCheck)
     : Validator(std::move(errorMessage), std::move(additionalCheck)), m_options(std::move(options)) {}
 
-namespace {
-
-// Patterns are written with "$" meaning the end of the value, as in JavaScript-style expressions; in
-// PCRE it also matches before a final line break, which would let "123\n" pass "^[0-9]+$". Every "$"
-// outside a character class and not escaped becomes "\z".
-QString dollarMeansEnd(const QString& pattern) {
-    QString out;
-    out.reserve(pattern.size() + 4);
-    bool inClass = false;
-    for (qsizetype i = 0; i < pattern.size(); ++i) {
-        const QChar c = pattern.at(i);
-        if (c == QLatin1Char('\\') && i + 1 < pattern.size()) {
-            out += c;
-            out += pattern.at(++i);
-            continue;
-        }
-        if (inClass) {
-            // A POSIX class such as "[:alpha:]" has a "]" of its own.
-            if (c == QLatin1Char('[') && i + 1 < pattern.size() && pattern.at(i + 1) == QLatin1Char(':')) {
-                const qsizetype close = pattern.indexOf(QLatin1String(":]"), i + 2);
-                if (close >= 0) {
-                    out += pattern.mid(i, close + 2 - i);
-                    i = close + 1;
-                    continue;
-                }
-            }
-            if (c == QLatin1Char(']'))
-                inClass = false;
-            out += c;
-            continue;
-        }
-        if (c == QLatin1Char('[')) {
-            inClass = true;
-            out += c;
-            // A "]" right after the opening bracket (or after "^") is a member, not the end.
-            if (i + 1 < pattern.size() && pattern.at(i + 1) == QLatin1Char('^'))
-                out += pattern.at(++i);
-            if (i + 1 < pattern.size() && pattern.at(i + 1) == QLatin1Char(']'))
-                out += pattern.at(++i);
-            continue;
-        }
-        if (c == QLatin1Char('$'))
-            out += QLatin1String("\\z");
-        else
-            out += c;
-    }
-    return out;
-}
-
-} // namespace
-
 bool TextValidator::match(const QString& value) const {
     if (!m_options.pattern)
         return false;
-    const QRegularExpression re(dollarMeansEnd(*m_options.pattern));
-    return re.isValid() && re.match(value).hasMatch();
+    return EcmaPattern(*m_options.pattern).searchIn(value);
 }
 
 bool TextValidator::isValid(const QString& value) const {

@@ -18,7 +18,7 @@ public:
 
     virtual bool isValid(const T& value) const = 0;
 
-    std::optional<QString> operator()(const T& value) const {
+    virtual std::optional<QString> operator()(const T& value) const {
         if (isValid(value))
             return std::nullopt;
         return m_errorMessage;

@@ -78,6 +78,9 @@ public:
     QCoro::Task<void> commitPsbtUR(WalletBase&, QStringList) override { unused("commitPsbtUR"); }
     ReceivePageOption getSelectedAddressType(WalletBase&) override { unused("getSelectedAddressType"); }
     QString getBitcoinAddressType(const ReceivePageOption&) override { unused("getBitcoinAddressType"); }
+    bool addressDecodesOnNetwork(const QString&, const QString&) override {
+        unused("addressDecodesOnNetwork");
+    }
     QCoro::Task<void> setAddressType(WalletBase&, QString) override { unused("setAddressType"); }
     bool hasSelectedSilentPayments(WalletBase&) override { unused("hasSelectedSilentPayments"); }
     bool hasSelectedLightning(WalletBase&) override { unused("hasSelectedLightning"); }

@@ -139,6 +139,12 @@ TEST(TransactionPriority, StoredRawNumbersAndFallback) {
     EXPECT_EQ(&LitecoinTransactionPriority::deserialize(0), &LitecoinTransactionPriority::slow());
     EXPECT_EQ(&LitecoinTransactionPriority::deserialize(2), &LitecoinTransactionPriority::fast());
     EXPECT_EQ(&LitecoinTransactionPriority::deserialize(3), &LitecoinTransactionPriority::medium());
+    EXPECT_EQ(&EVMChainTransactionPriority::deserialize(0), &EVMChainTransactionPriority::slow());
+    EXPECT_EQ(&EVMChainTransactionPriority::deserialize(9), &EVMChainTransactionPriority::medium());
+    QStringList tips;
+    for (const auto* p : EVMChainTransactionPriority::all())
+        tips << QString::number(p->raw()) + p->toString() + QString::number(p->tip());
+    EXPECT_EQ(tips, (QStringList{"0Slow1", "1Medium2", "2Fast4"}));
 
     QStringList titles;
     for (const auto* p : MoneroTransactionPriority::all())

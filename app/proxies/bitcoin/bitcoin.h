@@ -115,6 +115,10 @@ public:
     // Null when there is none or anything fails.
     virtual std::optional<QString> getUnusedSegwitAddress(WalletBase& wallet) = 0;
     virtual QString getNetworkName(WalletBase& wallet) = 0;
+    // No wallet. Whether the text is an address that decodes to an output script on the network of
+    // this stored name ("bitcoinMainnet", "bitcoinTestnet", "litecoinMainnet", ...); false for a name
+    // no network has.
+    virtual bool addressDecodesOnNetwork(const QString& address, const QString& networkName) = 0;
 
     // ---- accounts and balances ----
     // The balance shows the confirmed amount only.

@@ -1,6 +1,8 @@
 #include "proxy_doubles.h"
 
 #include "core/qova_exception.h"
+#include "core/spl_token.h"
+#include "core/transaction_priority.h"
 
 #include <set>
 
@@ -282,7 +284,15 @@ public:
         notInDouble("assetOfTransaction");
     }
     QString getTokenAddress(const CryptoCurrency&) override { notInDouble("getTokenAddress"); }
-    std::optional<QList<int>> getValidationLength(const CryptoCurrency&) override { return std::nullopt; }
+    // As the Solana proxy answers: 32 to 44 characters for a token row, nothing for anything else.
+    std::optional<QList<int>> getValidationLength(const CryptoCurrency& currency) override {
+        if (!dynamic_cast<const SPLToken*>(&currency))
+            return std::nullopt;
+        QList<int> lengths;
+        for (int length = 32; length <= 44; ++length)
+            lengths.append(length);
+        return lengths;
+    }
     QCoro::Task<void> discoverAndAddWalletTokens(WalletBase&) override { co_return; }
 };
 
@@ -367,6 +377,21 @@ void registerProxyDoubles(std::initializer_list<WalletType> families) {
         solanaGlobal().registerFactory([] { return std::make_unique<SolanaProxyDouble>(); });
     if (any({WalletType::tron}))
         tronGlobal().registerFactory([] { return std::make_unique<TronProxyDouble>(); });
+}
+
+int BitcoinProxyDouble::getFeeRate(WalletBase&, const TransactionPriority& priority) {
+    const auto found = feeRates.find(&priority);
+    return found == feeRates.end() ? 0 : found->second;
+}
+
+int BitcoinProxyDouble::getMaxCustomFeeRate(WalletBase& wallet) {
+    return getFeeRate(wallet, BitcoinTransactionPriority::fast()) * 10;
+}
+
+QString BitcoinProxyDouble::bitcoinTransactionPriorityWithLabel(const TransactionPriority& priority, int rate,
+                                                                std::optional<int> customRate) {
+    const auto* family = dynamic_cast<const BitcoinTransactionPriority*>(&priority);
+    return family ? family->labelWithRate(rate, customRate) : priority.toString();
 }
 
 BitcoinProxyDouble* bitcoinDouble() {

@@ -17,9 +17,11 @@
 
 #include <QList>
 #include <QMap>
+#include <QPair>
 #include <QStringList>
 
 #include <initializer_list>
+#include <map>
 #include <memory>
 
 namespace qv::test {
@@ -72,6 +74,17 @@ public:
     // Whether the current node serves silent-payment tweaks, and how often that was asked.
     bool nodeIsElectrsSPEnabled = true;
     int nodeChecks = 0;
+    // The wallet's fee rate by priority (0 for one not listed); the custom maximum is ten times Fast's.
+    std::map<const TransactionPriority*, int> feeRates;
+    int getFeeRate(WalletBase&, const TransactionPriority& priority) override;
+    int getMaxCustomFeeRate(WalletBase&) override;
+    QString bitcoinTransactionPriorityWithLabel(const TransactionPriority& priority, int rate,
+                                                std::optional<int> customRate) override;
+    // The (address, network name) pairs that decode.
+    QList<QPair<QString, QString>> decodableAddresses;
+    bool addressDecodesOnNetwork(const QString& address, const QString& networkName) override {
+        return decodableAddresses.contains(qMakePair(address, networkName));
+    }
     QCoro::Task<bool> getNodeIsElectrsSPEnabled(WalletBase&) override {
         ++nodeChecks;
         co_return nodeIsElectrsSPEnabled;

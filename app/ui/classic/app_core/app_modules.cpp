@@ -20,6 +20,7 @@
 #include "core_services/qova_tor_instance.h"
 #include "lifecycle/backup/backup_registrations.h"
 #include "lifecycle/lifecycle_registrations.h"
+#include "send/send_registrations.h"
 #include "ui/classic/kit/web_image.h"
 
 namespace qv {
@@ -44,14 +45,23 @@ struct WindowModule {
 };
 
 const WindowModule kWindowModules[] = {
-    {lifecycleModule, nullptr},     {authModule, nullptr},
-    {nullptr, authRoutes},          {backup::backupModule, backupRoutes},
-    {settingsPagesModule, nullptr}, {nullptr, newWalletRoutes},
-    {nullptr, corvaneRoutes},       {nullptr, walletGroupRoutes},
-    {nullptr, seedRoutes},          {nullptr, dashboardRoutes},
-    {nullptr, restoreRoutes},       {nullptr, walletListRoutes},
-    {nullptr, walletKeysRoutes},    {nullptr, detailsRoutes},
-    {nullptr, rescanRoutes},        {windowServicesModule, appCoreRoutes},
+    {lifecycleModule, nullptr},
+    {authModule, nullptr},
+    {nullptr, authRoutes},
+    {backup::backupModule, backupRoutes},
+    {settingsPagesModule, nullptr},
+    {nullptr, newWalletRoutes},
+    {nullptr, corvaneRoutes},
+    {nullptr, walletGroupRoutes},
+    {nullptr, seedRoutes},
+    {nullptr, dashboardRoutes},
+    {nullptr, restoreRoutes},
+    {nullptr, walletListRoutes},
+    {nullptr, walletKeysRoutes},
+    {nullptr, detailsRoutes},
+    {nullptr, rescanRoutes},
+    {sendModule, nullptr},
+    {windowServicesModule, appCoreRoutes},
 };
 
 } // namespace

@@ -384,6 +384,18 @@ QString QVBitcoin::getNetworkName(WalletBase& wallet) {
                                qsizetype(electrum(wallet).network().name.size()));
 }
 
+bool QVBitcoin::addressDecodesOnNetwork(const QString& address, const QString& networkName) {
+    const btc::Network* network = btc::networkByName(networkName.toStdString());
+    if (!network)
+        return false;
+    try {
+        btc::outputScriptOfAddress(address.toStdString(), *network);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 // ---- accounts and balances ----
 
 QCoro::Task<Account> QVBitcoin::getCurrentAccount(WalletBase& wallet) {

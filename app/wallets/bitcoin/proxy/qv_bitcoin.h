@@ -67,6 +67,7 @@ public:
     QList<ElectrumSubAddress> getSubAddresses(WalletBase& wallet) override;
     std::optional<QString> getUnusedSegwitAddress(WalletBase& wallet) override;
     QString getNetworkName(WalletBase& wallet) override;
+    bool addressDecodesOnNetwork(const QString& address, const QString& networkName) override;
 
     QCoro::Task<Account> getCurrentAccount(WalletBase& wallet) override;
     QCoro::Task<void> setCurrentAccount(WalletBase& wallet, int accountIndex) override;

@@ -1,0 +1,71 @@
+#pragma once
+// Fee priorities: which a wallet type offers, the one chosen for it (kept per wallet type by the
+// settings), and the labels and limits the send, swap and replace-by-fee pages show.
+
+#include "lifecycle/wallet_change_listener_view_model.h"
+#include "settings/fiat_currency.h"
+
+#include <qvreactive/reactive.h>
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace qv {
+
+class TransactionPriority;
+
+// The priorities of a wallet type in display order; empty where the type (or EVM chain) has none.
+// BNB Smart Chain without a chain id is chain 56. Throws BadWalletTypeException for the types that
+// are not part of the application (Wownero, Zano, Decred).
+QList<const TransactionPriority*> priorityForWalletType(WalletType type,
+                                                        std::optional<int> chainId = std::nullopt);
+
+// Follows the current wallet and reads everything from the settings and the wallet when asked, so a
+// switch is seen at once.
+class FeesViewModel : public WalletChangeListenerViewModel {
+public:
+    // Repairs the stored priority: Bitcoin's Custom becomes Medium (a custom rate is never carried into
+    // a new send), and a priority the wallet's list does not hold becomes the list's first.
+    explicit FeesViewModel(std::shared_ptr<AppStore> appStore);
+
+    reactive::Computed<WalletType> walletType;
+    // Nano and Banano have no fees.
+    reactive::Computed<bool> hasFees;
+    reactive::Computed<bool> hasFeesPriority;
+    reactive::Computed<bool> isElectrumWallet;
+    // Satoshi per byte.
+    reactive::Computed<qint64> customBitcoinFeeRate;
+    void setCustomBitcoinFeeRate(qint64 rate);
+    reactive::Computed<const FiatCurrency*> fiatCurrency;
+
+    // The stored priority; none for a wallet without priorities. Throws BadWalletTypeException
+    // "Unexpected type ..." when a wallet with priorities has none stored.
+    const TransactionPriority* transactionPriority() const;
+    // Ten times the Bitcoin wallet's Fast rate; none for every other wallet.
+    std::optional<int> maxCustomFeeRate() const;
+    // The chosen priority is its family's slowest (never on Arbitrum, never for Zcash).
+    bool isLowFee() const;
+    bool isFiatDisabled() const;
+
+    const TransactionPriority* setTransactionPriority(const TransactionPriority* priority);
+    // Stores the wallet type's default (Medium, or Monero's Automatic); nothing without priorities.
+    void setDefaultTransactionPriority();
+    // "Medium (12 sat/byte)" for the Bitcoin family with the wallet's current rate (for Custom the
+    // custom value, 0 when none); the priority's own text elsewhere.
+    QString displayFeeRate(const TransactionPriority& priority,
+                           std::optional<int> customValue = std::nullopt) const;
+    // Where Custom sits in the list, for a Bitcoin wallet; none otherwise.
+    std::optional<int> getCustomPriorityIndex(const QList<const TransactionPriority*>& priorities) const;
+
+    QString toString() const;
+
+private:
+    std::optional<int> chainId() const;
+
+    std::shared_ptr<AppStore> m_appStore;
+};
+
+} // namespace qv
