@@ -2,6 +2,7 @@
 
 #include "app_core/amount_parsing_proxy.h"
 #include "core/qova_exception.h"
+#include "forms/amount_validator.h"
 
 #include <gtest/gtest.h>
 
@@ -142,6 +143,21 @@ TEST(AmountParsingProxy, ConvertsBetweenCanonicalAndDisplayedText) {
     for (const Case& c : toCanonical)
         EXPECT_EQ(AmountParsingProxy(c.mode).getCanonicalCryptoAmount(c.displayed, entry(c.raw)), c.canonical)
             << c.displayed.toStdString();
+}
+
+TEST(AmountParsingProxy, AmountLimitsCompareSatoshiFieldsInCoins) {
+    const auto sats = std::make_shared<const AmountParsingProxy>(&BitcoinAmountDisplayMode::sats());
+    const AmountValidator validator(sats, entry(currency_raw::btc), QStringLiteral("0.00001"));
+    EXPECT_EQ(validator(QStringLiteral("1000")), std::nullopt);
+    EXPECT_EQ(validator(QStringLiteral("999")), QStringLiteral("Amount is less than the minimum"));
+    // Whole coins where the field shows coins.
+    const auto coins = std::make_shared<const AmountParsingProxy>(&BitcoinAmountDisplayMode::bitcoin());
+    EXPECT_EQ(
+        AmountValidator(coins, entry(currency_raw::btc), QStringLiteral("0.00001"))(QStringLiteral("1000")),
+        std::nullopt);
+    EXPECT_EQ(AmountValidator(coins, entry(currency_raw::btc),
+                              QStringLiteral("0.00001"))(QStringLiteral("0.000009")),
+              QStringLiteral("Amount is less than the minimum"));
 }
 
 TEST(FiatAmount, CalculatesTheShownText) {

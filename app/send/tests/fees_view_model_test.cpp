@@ -5,6 +5,7 @@
 
 #include "core/transaction_priority.h"
 #include "send/fees_view_model.h"
+#include "send/send_registrations.h"
 
 #include <gtest/gtest.h>
 
@@ -240,6 +241,19 @@ TEST_F(FeesViewModelTest, FollowsTheCurrentWalletAndTheSettings) {
                              "hasFees: true,\nhasFeesPriority: false,\nisElectrumWallet: false,\n"
                              "fiatCurrency: ") +
                   settings->fiatCurrency.get()->title());
+}
+
+TEST_F(FeesViewModelTest, TheSendModuleMakesANewOneForEachPage) {
+    appStore->wallet.set(std::make_shared<ChainWallet>(WalletType::dogecoin));
+    ServiceRegistry registry;
+    RegistrySetup setup{registry};
+    registry.registerSingleton<AppStore>(appStore);
+    sendModule().registerServices(setup);
+    const auto first = registry.get<FeesViewModel>();
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(registry.get<FeesViewModel>(), first);
+    EXPECT_EQ(first->walletType.get(), WalletType::dogecoin);
+    EXPECT_EQ(first->transactionPriority(), &DogecoinTransactionPriority::fast());
 }
 
 } // namespace
