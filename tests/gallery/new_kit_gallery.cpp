@@ -7,6 +7,7 @@
 #include "settings/money_settings.h"
 #include "settings/theme_store.h"
 #include "ui/classic/kit/buttons.h"
+#include "ui/classic/kit/pickers.h"
 #include "ui/classic/kit/theme_provider.h"
 #include "ui/new/kit/animated_dropdown.h"
 #include "ui/new/kit/bordered_svg_icon.h"
@@ -21,6 +22,7 @@
 #include "ui/new/kit/modal_top_bar.h"
 #include "ui/new/kit/modern_button.h"
 #include "ui/new/kit/new_future_primary_button.h"
+#include "ui/new/kit/new_picker.h"
 #include "ui/new/kit/new_primary_button.h"
 #include "ui/new/kit/select_deselect_all_bar.h"
 #include "ui/new/kit/stacked_buttons.h"
@@ -255,6 +257,39 @@ QWidget* menusPage(GalleryContext&) {
     return page;
 }
 
+QWidget* pickersPage(GalleryContext&) {
+    auto* page = column(new QWidget, 16);
+    auto* l = static_cast<QVBoxLayout*>(page->layout());
+    CryptoCurrency::Fields token;
+    token.title = QStringLiteral("USDT");
+    token.name = QStringLiteral("usdt");
+    token.tag = QStringLiteral("ETH");
+    kit::Picker<CryptoCurrency::Ptr> list;
+    list.items = {CryptoCurrency::deserialize(currency_raw::btcln),
+                  CryptoCurrency::deserialize(currency_raw::btc), std::make_shared<CryptoCurrency>(token),
+                  CryptoCurrency::deserialize(currency_raw::xmr)};
+    list.options.selectedAtIndex = 0;
+    list.options.title = QStringLiteral("Choose a currency");
+    list.options.hintText = QStringLiteral("Search");
+    l->addWidget(list.build());
+    kit::Picker<QString> grid;
+    grid.items = {QStringLiteral("English"), QStringLiteral("Deutsch"), QStringLiteral("Español"),
+                  QStringLiteral("Français")};
+    grid.options.isGridView = true;
+    grid.options.selectedAtIndex = 1;
+    l->addWidget(grid.build());
+    QList<PickerItem<int>> options{
+        {QStringLiteral("Fast"), QStringLiteral("12 sat/byte"), QStringLiteral("~ 10 min"), 0, false},
+        {QStringLiteral("Normal"), QStringLiteral("6 sat/byte"), QStringLiteral("~ 1 hour"), 1, false},
+        {QStringLiteral("Custom"), std::nullopt, std::nullopt, 2, true}};
+    l->addWidget(makeNewPicker<int>(QStringLiteral("Transaction priority"), QStringLiteral("Custom fee"),
+                                    QStringLiteral("Faster confirmation costs a higher fee."),
+                                    QStringLiteral("sat/byte"), options, 1, {}, 7.9, 100.0, {}));
+    l->addStretch(1);
+    page->resize(420, 1200);
+    return page;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -268,10 +303,9 @@ int main(int argc, char** argv) {
     }
     GalleryContext context;
     const std::vector<std::pair<QString, std::function<QWidget*(GalleryContext&)>>> groups{
-        {QStringLiteral("chrome"), chromePage},
-        {QStringLiteral("buttons"), buttonsPage},
-        {QStringLiteral("inputs"), inputsPage},
-        {QStringLiteral("menus"), menusPage},
+        {QStringLiteral("chrome"), chromePage},   {QStringLiteral("buttons"), buttonsPage},
+        {QStringLiteral("inputs"), inputsPage},   {QStringLiteral("menus"), menusPage},
+        {QStringLiteral("pickers"), pickersPage},
     };
     const std::vector<std::pair<QString, MaterialTheme>> themes{
         {QStringLiteral("light"), ThemeList::lightTheme()},

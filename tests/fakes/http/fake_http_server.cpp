@@ -2,6 +2,8 @@
 
 #include <QHostAddress>
 #include <QPointer>
+#include <QSslConfiguration>
+#include <QSslSocket>
 
 namespace qv::test {
 namespace {
@@ -28,6 +30,42 @@ QByteArray reasonOf(int status) {
 }
 
 } // namespace
+
+void FakeHttpServer::Listener::incomingConnection(qintptr descriptor) {
+    ++m_owner.m_connections;
+    if (!m_owner.m_tls) {
+        QTcpServer::incomingConnection(descriptor);
+        return;
+    }
+    auto* socket = new QSslSocket(this);
+    if (!socket->setSocketDescriptor(descriptor)) {
+        delete socket;
+        return;
+    }
+    socket->setLocalCertificate(m_owner.m_tls->first);
+    socket->setPrivateKey(m_owner.m_tls->second);
+    socket->setPeerVerifyMode(QSslSocket::VerifyNone);
+    socket->startServerEncryption();
+    addPendingConnection(socket);
+}
+
+QString FakeHttpServer::url() const {
+    return (m_tls ? QStringLiteral("https://127.0.0.1:") : QStringLiteral("http://127.0.0.1:")) +
+           QString::number(port());
+}
+
+void FakeHttpServer::useTls(const QSslCertificate& certificate, const QSslKey& key) {
+    m_tls.emplace(certificate, key);
+}
+
+void FakeHttpServer::trustInThisProcess(const QSslCertificate& certificate) {
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    QList<QSslCertificate> authorities = config.caCertificates();
+    if (!authorities.contains(certificate))
+        authorities << certificate;
+    config.setCaCertificates(authorities);
+    QSslConfiguration::setDefaultConfiguration(config);
+}
 
 FakeHttpServer::FakeHttpServer() {
     m_server.listen(QHostAddress::LocalHost, 0);

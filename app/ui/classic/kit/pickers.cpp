@@ -2,11 +2,15 @@
 
 #include "ui/classic/kit/alerts.h"
 #include "ui/classic/kit/base_text_form_field.h"
+#include "ui/classic/kit/qova_image_widget.h"
 #include "ui/classic/kit/theme_provider.h"
+#include "ui/classic/kit/token_image_widget.h"
 #include "ui/classic/kit/ui_utils.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -15,6 +19,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
 #include <QStyledItemDelegate>
@@ -210,132 +215,441 @@ int PickerModel::rowOfSource(int sourceIndex) const {
     return static_cast<int>(m_source.indexOf(sourceIndex));
 }
 
+namespace {
+
+// A tapped row of the picker: the whole row is the tap area.
+class PickerRowButton : public QAbstractButton {
+public:
+    PickerRowButton(int height, QWidget* parent) : QAbstractButton(parent) {
+        setFixedHeight(height);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+    }
+    QSize sizeHint() const override { return {layout() ? layout()->sizeHint().width() : 100, height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), ThemeX::color(ColorRole::surface));
+        if (isDown() || hasFocus()) {
+            QColor veil = ThemeX::color(ColorRole::primary);
+            veil.setAlpha(isDown() ? 30 : 16);
+            p.fillRect(rect(), veil);
+        }
+    }
+};
+
+// A network tag: 35 by 18, corners 6, the tag in the primary colour at size 7.
+QLabel* tagBadge(const QString& tag, QWidget* parent) {
+    auto* badge = new QLabel(tag, parent);
+    badge->setAlignment(Qt::AlignCenter);
+    badge->setFixedSize(35, 18);
+    badge->setStyleSheet(
+        QStringLiteral("QLabel { background: %1; color: %2; border-radius: 6px; font-size: 7px; }")
+            .arg(cssColor(ThemeX::color(ColorRole::surfaceContainerHighest)),
+                 cssColor(ThemeX::color(ColorRole::primary))));
+    return badge;
+}
+
+// The circle of a currency without an icon: its first two characters, upper-cased.
+class InitialsIcon : public QWidget {
+public:
+    InitialsIcon(const QString& name, QWidget* parent) : QWidget(parent), m_text(name.left(2).toUpper()) {
+        setFixedSize(20, 20);
+        setObjectName(QStringLiteral("picker_item_initials"));
+        setProperty("initials", m_text);
+    }
+    const QString& text() const { return m_text; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(ThemeX::color(ColorRole::surfaceContainer));
+        p.drawEllipse(QRectF(rect()));
+        QFont f = font();
+        f.setPixelSize(11);
+        p.setFont(f);
+        p.setPen(ThemeX::color(ColorRole::onSurface));
+        p.drawText(rect(), Qt::AlignCenter, m_text);
+    }
+
+private:
+    QString m_text;
+};
+
+// The inactive part of the slider's track, by theme.
+QColor inactiveTrackColor() {
+    const MaterialTheme& theme = ThemeX::currentTheme();
+    if (theme.isLight())
+        return QColor::fromRgba(0xFFCACAE7);
+    if (theme.isBlack())
+        return QColor::fromRgba(0xFF2B292B);
+    return QColor::fromRgba(0xFF3A4F88);
+}
+
+constexpr int kSliderSteps = 100;
+
+} // namespace
+
 PickerView::PickerView(Source source, PickerOptions options, QWidget* parent)
     : QFrame(parent), m_source(std::move(source)), m_options(std::move(options)),
-      m_model(new PickerModel(this)), m_list(new QListView(this)) {
+      m_model(new PickerModel(this)) {
     setObjectName(QStringLiteral("picker"));
     if (m_options.maxValue && m_options.sliderValue > *m_options.maxValue)
         m_options.sliderValue = *m_options.maxValue;
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    if (m_options.headerEnabled && !m_options.title.isEmpty()) {
-        QLabel* title = styledLabel(
-            m_options.title,
-            slotStyle(TextSlot::titleMedium).withWeight(700).withColor(ThemeX::color(ColorRole::onSurface)),
-            QStringLiteral("picker_title"), this);
+    if (!m_options.title.isEmpty()) {
+        QLabel* title = styledLabel(m_options.title,
+                                    slotStyle(TextSlot::bodyMedium)
+                                        .withSize(18)
+                                        .withWeight(700)
+                                        .withColor(ThemeX::color(ColorRole::onSurface)),
+                                    QStringLiteral("picker_title_text_key"), this);
         title->setAlignment(Qt::AlignCenter);
         title->setWordWrap(true);
+        title->setContentsMargins(24, 0, 24, 0);
         column->addWidget(title);
     }
+    m_card = new QFrame(this);
+    m_card->setObjectName(QStringLiteral("picker_card"));
+    m_card->setMaximumWidth(400);
+    m_card->setStyleSheet(
+        QStringLiteral("QFrame#picker_card { background: %1; border: 1px solid %2; border-radius: 30px; }")
+            .arg(cssColor(ThemeX::color(ColorRole::surface)),
+                 cssColor(m_options.borderColor.value_or(Qt::transparent))));
+    auto* cardColumn = new QVBoxLayout(m_card);
+    cardColumn->setContentsMargins(0, 0, 0, 0);
+    cardColumn->setSpacing(0);
     if (m_options.hintText) {
-        m_search = new SearchBarWidget(*m_options.hintText, this);
-        connect(m_search->searchController(), &QLineEdit::textChanged, this, [this](const QString& text) {
-            m_searchText = text;
-            rebuild();
-        });
-        column->addWidget(m_search);
+        m_search = new SearchBarWidget(*m_options.hintText, m_card);
+        m_search->setObjectName(QStringLiteral("picker_search_bar_key"));
+        auto* searchBox = new QWidget(m_card);
+        auto* searchLayout = new QVBoxLayout(searchBox);
+        searchLayout->setContentsMargins(16, 16, 16, 16);
+        searchLayout->addWidget(m_search);
+        cardColumn->addWidget(searchBox);
+        auto* divider = new QFrame(m_card);
+        divider->setFixedHeight(1);
+        divider->setStyleSheet(
+            QStringLiteral("background: %1;").arg(cssColor(ThemeX::color(ColorRole::outlineVariant))));
+        cardColumn->addWidget(divider);
+        connect(m_search->searchController(), &QLineEdit::textChanged, this, &PickerView::filter);
     }
-    m_selected = styledLabel(
-        QString(),
-        slotStyle(TextSlot::bodyMedium).withWeight(700).withColor(ThemeX::color(ColorRole::primary)),
-        QStringLiteral("picker_selected_item"), this);
-    m_selected->setAlignment(m_options.centered ? Qt::AlignCenter : (Qt::AlignLeft | Qt::AlignVCenter));
-    column->addWidget(m_selected);
-
-    m_list->setObjectName(QStringLiteral("picker_list"));
-    m_list->setModel(m_model);
-    m_list->setUniformItemSizes(true);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    if (m_options.isGridView) {
-        m_list->setViewMode(QListView::IconMode);
-        m_list->setFlow(QListView::LeftToRight);
-        m_list->setWrapping(true);
-        m_list->setResizeMode(QListView::Adjust);
-        m_list->setMovement(QListView::Static);
-        m_list->setGridSize(QSize(96, 72));
-        m_list->setIconSize(QSize(32, 32));
-    }
-    const QColor border = m_options.borderColor.value_or(outlineVariantOrOnBackground());
-    m_list->setStyleSheet(
-        QStringLiteral("QListView { background: %1; border: 1px solid %2; border-radius: 10px; }"
-                       "QListView::item { padding: 12px; color: %3; %4 }")
-            .arg(cssColor(ThemeX::color(ColorRole::surfaceContainer)), cssColor(border),
-                 cssColor(ThemeX::color(ColorRole::onSurface)),
-                 m_options.isSeparated && !m_options.isGridView
-                     ? QStringLiteral("border-bottom: 1px solid %1;").arg(cssColor(border))
-                     : QString()));
-    connect(m_list, &QListView::clicked, this, [this](const QModelIndex& index) { chooseRow(index.row()); });
-    m_list->setMinimumHeight(m_options.isGridView ? 280 : 160);
-    column->addWidget(m_list, 1);
-
-    if (m_options.customItemIndex) {
-        m_slider = new QSlider(Qt::Horizontal, this);
-        m_slider->setObjectName(QStringLiteral("picker_slider"));
-        m_slider->setRange(0, int(std::lround(m_options.maxValue.value_or(100))));
-        m_slider->setValue(int(std::lround(m_options.sliderValue)));
-        connect(m_slider, &QSlider::valueChanged, this, [this](int v) { setSliderValue(v); });
-        column->addWidget(m_slider);
+    m_header = new QWidget(m_card);
+    m_header->setObjectName(QStringLiteral("picker_header"));
+    auto* headerLayout = new QVBoxLayout(m_header);
+    headerLayout->setContentsMargins(0, 0, 0, 0);
+    cardColumn->addWidget(m_header);
+    m_area = new QScrollArea(m_card);
+    m_area->setObjectName(m_options.isGridView ? QStringLiteral("picker_items_grid_view_key")
+                                               : QStringLiteral("picker_items_list_view_key"));
+    m_area->setFrameShape(QFrame::NoFrame);
+    m_area->setWidgetResizable(true);
+    m_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_area->verticalScrollBar()->setObjectName(QStringLiteral("picker_scrollbar_key"));
+    m_area->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    cardColumn->addWidget(m_area, 1);
+    m_card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* cardRow = new QHBoxLayout;
+    cardRow->setContentsMargins(0, 0, 0, 0);
+    cardRow->addWidget(m_card);
+    column->addLayout(cardRow);
+    // The list shows every item but the current choice until the search text first changes.
+    m_filtered.clear();
+    for (int i = 0; i < m_source.count; ++i) {
+        if (!isSelected(i))
+            m_filtered << i;
     }
     rebuild();
 }
 
+int PickerView::positionOf(int index) const {
+    return m_source.positionOf ? m_source.positionOf(index) : index;
+}
+
+bool PickerView::isSelected(int index) const {
+    return m_options.selectedAtIndex != -1 && positionOf(index) == m_options.selectedAtIndex;
+}
+
+PickerItemFacts PickerView::factsOf(int index) const {
+    if (m_source.facts)
+        return m_source.facts(index);
+    PickerItemFacts f;
+    f.name = m_source.text ? m_source.text(index, m_options.sliderValue) : QString();
+    return f;
+}
+
+void PickerView::filter(const QString& text) {
+    m_filtered.clear();
+    for (int i = 0; i < m_source.count; ++i) {
+        if (isSelected(i))
+            continue;
+        if (m_source.matches && !m_source.matches(i, text))
+            continue;
+        m_filtered << i;
+    }
+    rebuild();
+}
+
+double PickerView::sliderMaximum() const {
+    return m_options.maxValue && *m_options.maxValue >= 1 ? *m_options.maxValue : 100;
+}
+
+double PickerView::shownSliderValue() const {
+    return std::clamp(m_options.sliderValue >= 1 ? m_options.sliderValue : 1.0, 1.0, sliderMaximum());
+}
+
+QWidget* PickerView::buildImage(int index, QWidget* parent) const {
+    if (m_source.imagePath) {
+        const QString path = m_source.imagePath(index);
+        if (path.isEmpty())
+            return nullptr;
+        QovaImageOptions o;
+        o.width = 20;
+        o.height = 20;
+        return new QovaImageWidget(path, o, parent);
+    }
+    const PickerItemFacts facts = factsOf(index);
+    if (!facts.isCurrency)
+        return nullptr;
+    if (facts.iconPath && !facts.iconPath->isEmpty())
+        return new TokenImageWidget(*facts.iconPath, 20, {}, parent);
+    return new InitialsIcon(facts.name, parent);
+}
+
+QSlider* PickerView::buildSlider(bool enabled, QWidget* parent) {
+    auto* slider = new QSlider(Qt::Horizontal, parent);
+    slider->setObjectName(QStringLiteral("picker_slider"));
+    slider->setRange(0, kSliderSteps);
+    const double span = sliderMaximum() - sliderMinimum();
+    slider->setValue(span > 0 ? int(std::lround((shownSliderValue() - 1) / span * kSliderSteps)) : 0);
+    slider->setEnabled(enabled);
+    slider->setStyleSheet(
+        QStringLiteral("QSlider::groove:horizontal { height: 4px; background: %1; border-radius: 2px; }"
+                       "QSlider::sub-page:horizontal { background: %2; border-radius: 2px; }"
+                       "QSlider::handle:horizontal { background: white; width: 18px; margin: -7px 0; "
+                       "border-radius: 9px; }")
+            .arg(cssColor(inactiveTrackColor()), cssColor(ThemeX::color(ColorRole::primary))));
+    connect(slider, &QSlider::valueChanged, this, [this](int step) {
+        const double value = sliderMinimum() + (sliderMaximum() - sliderMinimum()) * step / kSliderSteps;
+        m_options.sliderValue = value;
+        if (m_options.onSliderChanged)
+            m_options.onSliderChanged(value);
+        // The texts may show the value; the slider itself stays as it is (a rebuild would end the drag).
+        const auto& headerText = m_source.headerText ? m_source.headerText : m_source.text;
+        for (QLabel* label : findChildren<QLabel*>()) {
+            const QVariant index = label->property("pickerRowIndex");
+            if (!index.isValid())
+                continue;
+            const bool header = label->property("pickerHeaderForm").toBool();
+            label->setText((header ? headerText : m_source.text)(index.toInt(), value));
+        }
+    });
+    return slider;
+}
+
+QWidget* PickerView::buildRow(int index, bool headerForm, int rowPosition, QWidget* parent) {
+    const PickerItemFacts facts = factsOf(index);
+    const bool custom = m_options.customItemIndex &&
+                        *m_options.customItemIndex == (headerForm ? m_options.selectedAtIndex : rowPosition);
+    auto* row = new PickerRowButton(custom ? kCustomRowHeight : kRowHeight, parent);
+    const QString key = QStringLiteral("picker_items_index_") + facts.name;
+    row->setObjectName(headerForm ? key + QStringLiteral("_selected_item_button_key")
+                                  : key + QStringLiteral("_button_key"));
+    auto* column = new QVBoxLayout(row);
+    column->setContentsMargins(24, 0, 24, 0);
+    column->setSpacing(0);
+    auto* line = new QHBoxLayout;
+    line->setSpacing(0);
+    if (m_options.centered)
+        line->addStretch(1);
+    QWidget* image = buildImage(index, row);
+    if (image) {
+        image->setAttribute(Qt::WA_TransparentForMouseEvents);
+        line->addWidget(image, 0, Qt::AlignVCenter);
+        line->addSpacing(12);
+    }
+    const auto& textOf = headerForm && m_source.headerText ? m_source.headerText : m_source.text;
+    const QString text = textOf(index, m_options.sliderValue);
+    QLabel* label = headerForm ? styledLabel(text,
+                                             slotStyle(TextSlot::bodyMedium)
+                                                 .withSize(16)
+                                                 .withWeight(700)
+                                                 .withColor(ThemeX::color(ColorRole::onSurface)),
+                                             key + QStringLiteral("_selected_item_text_key"), row)
+                               : styledLabel(text,
+                                             slotStyle(TextSlot::bodyMedium)
+                                                 .withWeight(600)
+                                                 .withColor(ThemeX::color(ColorRole::onSurface)),
+                                             key + QStringLiteral("_text_key"), row);
+    label->setWordWrap(true);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    label->setProperty("pickerRowIndex", index);
+    label->setProperty("pickerHeaderForm", headerForm);
+    line->addWidget(label, m_options.centered ? 0 : 1);
+    // The Lightning currency's rows already say "(LN)"; its header shows the badge.
+    if (facts.tag && (headerForm || !facts.isLightning)) {
+        QLabel* badge = tagBadge(*facts.tag, row);
+        if (!headerForm)
+            badge->setObjectName(QStringLiteral("picker_items_index_%1_tag_key").arg(rowPosition));
+        badge->setAttribute(Qt::WA_TransparentForMouseEvents);
+        line->addSpacing(8);
+        line->addWidget(badge, 0, Qt::AlignTop | Qt::AlignHCenter);
+    }
+    if (m_options.centered)
+        line->addStretch(1);
+    if (headerForm) {
+        auto* check = new QLabel(row);
+        QPixmap pm(20, 20);
+        pm.fill(Qt::transparent);
+        {
+            QPainter p(&pm);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(QPen(ThemeX::color(ColorRole::primary), 2));
+            p.drawEllipse(QRectF(1, 1, 18, 18));
+            listpaint::checkMark(p, QRectF(4, 4, 12, 12), ThemeX::color(ColorRole::primary));
+        }
+        check->setPixmap(pm);
+        check->setObjectName(QStringLiteral("picker_selected_item_check"));
+        check->setAttribute(Qt::WA_TransparentForMouseEvents);
+        line->addWidget(check, 0, Qt::AlignVCenter);
+        m_selected = label;
+    }
+    auto* lineBox = new QWidget(row);
+    lineBox->setLayout(line);
+    lineBox->setAttribute(Qt::WA_TransparentForMouseEvents);
+    if (headerForm)
+        lineBox->setObjectName(QStringLiteral("picker_selected_item_row_key"));
+    column->addStretch(1);
+    column->addWidget(lineBox);
+    if (custom) {
+        column->addStretch(1);
+        m_slider = buildSlider(m_options.customItemIndex == m_options.selectedAtIndex, row);
+        column->addWidget(m_slider);
+    }
+    column->addStretch(1);
+    row->setAccessibleName(text);
+    if (headerForm) {
+        connect(row, &QAbstractButton::clicked, this, [this] {
+            if (m_options.closeOnItemSelected)
+                emit closeRequested();
+        });
+    } else {
+        connect(row, &QAbstractButton::clicked, this, [this, index] {
+            if (m_options.closeOnItemSelected)
+                emit closeRequested();
+            if (m_source.onSelected)
+                m_source.onSelected(index);
+        });
+    }
+    return row;
+}
+
 void PickerView::rebuild() {
-    QList<int> indexes;
+    // What the rows show: without the header, every item in its place (the current choice in its
+    // header form); with it, the filtered items under the header row.
+    QList<int> rows;
+    if (m_options.headerEnabled) {
+        rows = m_filtered;
+    } else {
+        for (int i = 0; i < m_source.count; ++i)
+            rows << i;
+    }
+    m_rows = rows;
+    m_rowWidgets.clear();
+    m_slider = nullptr;
+    m_selected = nullptr;
+    delete m_header->layout()->takeAt(0);
+    qDeleteAll(m_header->findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+    const bool hasHeader = m_options.headerEnabled && m_options.selectedAtIndex >= 0 &&
+                           m_options.selectedAtIndex < m_source.count;
+    if (hasHeader)
+        m_header->layout()->addWidget(buildRow(m_options.selectedAtIndex, true, -1, m_header));
+    m_header->setVisible(hasHeader);
+
+    auto* items = new QWidget;
+    items->setObjectName(QStringLiteral("picker_items"));
+    // The outline colour shows between rows and grid cells.
+    items->setStyleSheet(QStringLiteral("QWidget#picker_items { background: %1; }")
+                             .arg(cssColor(outlineVariantOrOnBackground())));
+    items->setAttribute(Qt::WA_StyledBackground);
     QStringList texts;
     QStringList images;
-    for (int i = 0; i < m_source.count; ++i) {
-        if (i == m_options.selectedAtIndex)
-            continue;
-        if (m_source.matches && !m_source.matches(i, m_searchText))
-            continue;
-        indexes << i;
-        texts << m_source.text(i, m_options.sliderValue);
-        images << (m_source.imagePath ? m_source.imagePath(i) : QString());
+    if (m_options.isGridView) {
+        auto* grid = new QGridLayout(items);
+        grid->setContentsMargins(0, 0, 0, 0);
+        grid->setSpacing(2);
+        for (int r = 0; r < rows.size(); ++r) {
+            const bool headerForm = !m_options.headerEnabled && rows[r] == m_options.selectedAtIndex;
+            QWidget* cell = buildRow(rows[r], headerForm, r, items);
+            // Cells three times as wide as high.
+            cell->setFixedHeight(std::max(40, (std::min(400, width() > 0 ? width() : 400) / 2 - 1) / 3));
+            grid->addWidget(cell, r / 2, r % 2);
+            m_rowWidgets << cell;
+        }
+    } else {
+        auto* list = new QVBoxLayout(items);
+        list->setContentsMargins(0, 0, 0, 0);
+        list->setSpacing(m_options.isSeparated ? 1 : 0);
+        for (int r = 0; r < rows.size(); ++r) {
+            const bool headerForm = !m_options.headerEnabled && rows[r] == m_options.selectedAtIndex;
+            QWidget* row = buildRow(rows[r], headerForm, r, items);
+            list->addWidget(row);
+            m_rowWidgets << row;
+        }
     }
-    m_model->setEntries(std::move(indexes), std::move(texts), std::move(images));
-    const bool hasSelected = m_options.selectedAtIndex >= 0 && m_options.selectedAtIndex < m_source.count;
-    m_selected->setVisible(hasSelected);
-    if (hasSelected)
-        m_selected->setText(m_source.text(m_options.selectedAtIndex, m_options.sliderValue));
-    if (m_slider)
-        m_slider->setVisible(m_options.selectedAtIndex == *m_options.customItemIndex);
+    for (int r = 0; r < rows.size(); ++r) {
+        texts << m_source.text(rows[r], m_options.sliderValue);
+        images << (m_source.imagePath ? m_source.imagePath(rows[r]) : QString());
+    }
+    m_model->setEntries(rows, texts, images);
+    delete m_area->takeWidget();
+    m_area->setWidget(items);
+    // A scrollbar from four rows on.
+    m_area->setVerticalScrollBarPolicy(rows.size() > 3 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    // As tall as the content, at most 65 % of the screen.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const int cap = screen ? int(screen->availableGeometry().height() * 0.65) : 600;
+    m_area->setFixedHeight(std::min(items->sizeHint().height(), cap));
+    if (!m_selected)
+        m_selected = new QLabel(m_header);
+    m_selected->setVisible(hasHeader || (!m_options.headerEnabled && m_options.selectedAtIndex >= 0));
+}
+
+QScrollBar* PickerView::scrollBar() const {
+    return m_area->verticalScrollBar();
+}
+
+bool PickerView::showsScrollBar() const {
+    return m_area->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
 }
 
 QList<int> PickerView::shownIndexes() const {
-    QList<int> out;
-    for (int r = 0; r < m_model->rowCount(); ++r)
-        out << m_model->data(m_model->index(r), PickerModel::SourceIndexRole).toInt();
-    return out;
+    return m_rows;
 }
 
 void PickerView::chooseRow(int row) {
-    if (row < 0 || row >= m_model->rowCount())
+    if (row < 0 || row >= m_rowWidgets.size())
         return;
-    const int index = m_model->data(m_model->index(row), PickerModel::SourceIndexRole).toInt();
-    if (m_source.onSelected)
-        m_source.onSelected(index);
-    if (m_options.closeOnItemSelected)
-        emit closeRequested();
-    else
-        setSelectedIndex(index);
+    static_cast<QAbstractButton*>(m_rowWidgets[row])->click();
+    if (!m_options.closeOnItemSelected && m_rows.value(row) != m_options.selectedAtIndex)
+        setSelectedIndex(m_rows.value(row));
 }
 
 void PickerView::setSelectedIndex(int index) {
     m_options.selectedAtIndex = index;
-    rebuild();
+    filter(m_search ? m_search->searchController()->text() : QString());
 }
 
 void PickerView::setSliderValue(double value) {
     if (m_options.maxValue && value > *m_options.maxValue)
         value = *m_options.maxValue;
     m_options.sliderValue = value;
-    if (m_slider && m_slider->value() != int(std::lround(value))) {
-        const QSignalBlocker block(m_slider);
-        m_slider->setValue(int(std::lround(value)));
-    }
     if (m_options.onSliderChanged)
         m_options.onSliderChanged(value);
     rebuild();

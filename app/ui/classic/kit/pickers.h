@@ -21,6 +21,8 @@
 class QLabel;
 class QLineEdit;
 class QListView;
+class QScrollArea;
+class QScrollBar;
 class QSlider;
 
 namespace qv::kit {
@@ -82,7 +84,7 @@ private:
 
 // ---- the generic picker ----
 
-// The texts a picker shows, one per item, with the item's position in the caller's list.
+// The texts a picker shows, one per shown row, with the row's item position in the caller's list.
 class PickerModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -102,7 +104,7 @@ private:
 
 struct PickerOptions {
     int selectedAtIndex = -1;
-    std::optional<int> customItemIndex = std::nullopt; // the item that carries a slider
+    std::optional<int> customItemIndex = std::nullopt; // the row that carries a slider
     std::optional<double> maxValue = std::nullopt;
     double sliderValue = 0; // lowered to maxValue when larger
     std::function<void(double)> onSliderChanged = {};
@@ -111,10 +113,21 @@ struct PickerOptions {
     bool isWrapped = true;
     bool isGridView = false;
     bool isSeparated = true;
-    bool centered = false;
-    std::optional<QColor> borderColor = std::nullopt;
+    bool centered = false;                            // the rows' content centred instead of at the start
+    std::optional<QColor> borderColor = std::nullopt; // none: transparent
     QString title = {};
     std::optional<QString> hintText = std::nullopt; // a search field only when given
+};
+
+// What a row shows of an item besides its text: a currency has a name, maybe a network tag and an icon
+// (or its initials); anything else only its text.
+struct PickerItemFacts {
+    QString name;
+    std::optional<QString> tag;
+    bool isCurrency = false;
+    std::optional<QString> iconPath;
+    // The Lightning Bitcoin currency: "BTC (LN)" in rows, "BTC" with its "LN" badge in the header.
+    bool isLightning = false;
 };
 
 // The untyped core of Picker: items are known by position; texts, matching and images come as
@@ -122,42 +135,70 @@ struct PickerOptions {
 class PickerView : public QFrame {
     Q_OBJECT
 public:
+    static constexpr int kRowHeight = 55;
+    static constexpr int kCustomRowHeight = 95;
+
     struct Source {
         int count = 0;
+        // A row's text; the header row's text when headerText is not given.
         std::function<QString(int index, double sliderValue)> text;
+        std::function<QString(int index, double sliderValue)> headerText;
         std::function<bool(int index, const QString& search)> matches; // empty: all match
-        std::function<QString(int index)> imagePath;                   // empty: no images
+        std::function<QString(int index)> imagePath;                   // empty: no images of the caller
+        std::function<PickerItemFacts(int index)> facts;               // empty: the text is the name
+        // The position of the first item equal to the one at index; empty: every item is its own.
+        std::function<int(int index)> positionOf;
         std::function<void(int index)> onSelected;
     };
     PickerView(Source source, PickerOptions options, QWidget* parent = nullptr);
 
-    QListView* listView() const { return m_list; }
     PickerModel* model() const { return m_model; }
     SearchBarWidget* searchBar() const { return m_search; }
+    // The custom row's slider, when that row is shown.
     QSlider* slider() const { return m_slider; }
+    // The text of the current choice's header-form row; hidden when there is none.
     QLabel* selectedItemLabel() const { return m_selected; }
-    // Positions of the items in the list now, in order.
+    QScrollBar* scrollBar() const;
+    bool showsScrollBar() const;
+    // Positions of the items in the list now, in order (the header-form row too when the header is off).
     QList<int> shownIndexes() const;
-    // Chooses the shown item at a row, as a tap does.
+    // Taps the shown row: a list row chooses its item, the header-form row only closes.
     void chooseRow(int row);
     void setSelectedIndex(int index);
     void setSliderValue(double value);
+    double sliderValue() const { return m_options.sliderValue; }
+    // The slider's range and value as shown: at least 1, at most maxValue (100 without one).
+    double sliderMinimum() const { return 1; }
+    double sliderMaximum() const;
+    double shownSliderValue() const;
 
 signals:
-    // Asks the frame around the picker to close.
+    // Asks the frame around the picker to close; sent before the choice is reported.
     void closeRequested();
 
 private:
+    void filter(const QString& text);
     void rebuild();
+    int positionOf(int index) const;
+    bool isSelected(int index) const;
+    PickerItemFacts factsOf(int index) const;
+    QWidget* buildRow(int index, bool headerForm, int rowPosition, QWidget* parent);
+    QWidget* buildImage(int index, QWidget* parent) const;
+    QSlider* buildSlider(bool enabled, QWidget* parent);
 
     Source m_source;
     PickerOptions m_options;
     PickerModel* m_model;
-    QListView* m_list;
+    QWidget* m_card = nullptr;
+    QWidget* m_header = nullptr;
+    QScrollArea* m_area = nullptr;
+    QWidget* m_items = nullptr;
     SearchBarWidget* m_search = nullptr;
     QSlider* m_slider = nullptr;
     QLabel* m_selected = nullptr;
-    QString m_searchText;
+    QList<int> m_filtered;
+    QList<int> m_rows; // what each shown row holds
+    QList<QWidget*> m_rowWidgets;
 };
 
 // A generic choice list of T. The item at selectedAtIndex is shown apart and left out of the list; on
@@ -170,6 +211,17 @@ template <class T> struct Picker {
     std::function<bool(const T&, const QString&)> matchingCriteria = {};
     std::function<QString(const T&)> imagePath = {};
 
+    static QString textForm(const T& item) {
+        if constexpr (std::is_convertible_v<T, QString>)
+            return QString(item);
+        else if constexpr (requires { item->toString(); })
+            return item ? item->toString() : QString();
+        else if constexpr (requires { item->title(); })
+            return item ? item->title() : QString();
+        else
+            return item.toString();
+    }
+
     PickerView* build(QWidget* parent = nullptr) const {
         auto list = std::make_shared<QList<T>>(items);
         PickerView::Source s;
@@ -178,13 +230,46 @@ template <class T> struct Picker {
             const T& item = (*list)[i];
             if (display)
                 return display(item, v);
-            if constexpr (std::is_convertible_v<T, QString>)
-                return QString(item);
-            else if constexpr (requires { item->toString(); })
-                return item->toString();
-            else
-                return item.toString();
+            if constexpr (std::is_convertible_v<T, CryptoCurrency::Ptr>) {
+                if (item && item->raw() == currency_raw::btcln)
+                    return QStringLiteral("BTC (LN)");
+            }
+            return textForm(item);
         };
+        s.headerText = [list, display = displayItem](int i, double v) {
+            return display ? display((*list)[i], v) : textForm((*list)[i]);
+        };
+        if constexpr (std::is_convertible_v<T, CryptoCurrency::Ptr>) {
+            s.facts = [list](int i) {
+                const CryptoCurrency::Ptr c = (*list)[i];
+                PickerItemFacts f;
+                if (!c)
+                    return f;
+                f.name = c->name();
+                f.tag = c->tag();
+                f.isCurrency = true;
+                f.iconPath = c->iconPath();
+                f.isLightning = c->raw() == currency_raw::btcln;
+                return f;
+            };
+        } else if constexpr (requires(const T& t) {
+                                 t->fullName();
+                                 t->countryCode();
+                             }) {
+            // Fiat currencies: a name and no tag.
+            s.facts = [list](int i) {
+                PickerItemFacts f;
+                if (const auto& c = (*list)[i]) {
+                    f.name = c->fullName();
+                    f.isCurrency = true;
+                    f.iconPath = c->iconPath();
+                }
+                return f;
+            };
+        }
+        if constexpr (std::equality_comparable<T>) {
+            s.positionOf = [list](int i) { return static_cast<int>(list->indexOf((*list)[i])); };
+        }
         if (matchingCriteria)
             s.matches = [list, m = matchingCriteria](int i, const QString& t) { return m((*list)[i], t); };
         if (imagePath)

@@ -4,6 +4,7 @@
 #include "core_services/proxy_wrapper.h"
 
 #include <QPointer>
+#include <QTimer>
 
 #include <exception>
 
@@ -47,6 +48,12 @@ bool ProxyWebImageLoader::fetch(const QUrl& url, QObject* context,
                                 std::function<void(std::optional<QByteArray>)> done) {
     if (blocked())
         return false;
+    // Images come over TLS only: a plain address would show the network what the user looks at.
+    if (url.scheme() != QStringLiteral("https")) {
+        printV(QStringLiteral("Image request to %1 refused: not https").arg(url.host()));
+        QTimer::singleShot(0, context, [done = std::move(done)] { done(std::nullopt); });
+        return true;
+    }
     [[maybe_unused]] auto detached = fetchThrough(m_proxy, url, QPointer<QObject>(context), std::move(done));
     return true;
 }

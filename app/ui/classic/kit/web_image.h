@@ -43,8 +43,9 @@ public:
 
 using WebImageLoaderPtr = std::shared_ptr<WebImageLoader>;
 
-// Fetches through the proxy layer; blocked while the Tor instance in force reports itself enabled or
-// started. Failures are logged with the host only (the rest of the URL may carry tokens).
+// Fetches through the proxy layer, https addresses only (another scheme fails); blocked while the Tor
+// instance in force reports itself enabled or started. Failures are logged with the host only (the rest
+// of the URL may carry tokens).
 class ProxyWebImageLoader final : public WebImageLoader {
 public:
     // `torInstance` answers the Tor instance in force, none when there is none.

@@ -98,8 +98,8 @@ TEST(KitImageUtilTest, WebImagesLoadThroughTheProxyLayerWhileTorIsOff) {
         [&] { return shownPart(view.get()) != QStringLiteral("image_loading_placeholder"); }));
     EXPECT_NE(shownPart(view.get()), QStringLiteral("image_error_placeholder"));
     EXPECT_EQ(view->grab().toImage().pixelColor(15, 15), QColor(Qt::red));
-    EXPECT_EQ(server.connections, 1);
-    EXPECT_EQ(stray.connections, 0);
+    EXPECT_EQ(server.connections(), 1);
+    EXPECT_EQ(stray.connections(), 0);
     QNetworkProxy::setApplicationProxy(previous);
 }
 
@@ -129,8 +129,8 @@ TEST(KitImageUtilTest, NoRequestLeavesWhileTorIsEnabledOrStarted) {
     }
     ASSERT_TRUE(server.receiveControlRequest());
     ASSERT_TRUE(socks.receiveControlRequest());
-    EXPECT_EQ(server.connections, 1);
-    EXPECT_EQ(socks.connections, 1);
+    EXPECT_EQ(server.connections(), 1);
+    EXPECT_EQ(socks.connections(), 1);
 }
 
 TEST(KitImageUtilTest, TintReplacesTheColourAndKeepsTheShape) {

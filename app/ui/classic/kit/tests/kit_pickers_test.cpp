@@ -5,11 +5,13 @@
 #include "kit_test_support.h"
 #include "kit_window_test.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPointer>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
@@ -148,12 +150,14 @@ TEST(KitPickers, StandardPickerListFollowsChoicesAndSlider) {
     EXPECT_EQ(list->value(), QStringLiteral("Custom fee"));
     ASSERT_EQ(selections.size(), 1);
     EXPECT_EQ(selections.front().first, QStringLiteral("Custom"));
-    EXPECT_FALSE(list->picker()->slider()->isHidden());
-    list->picker()->slider()->setValue(42);
-    EXPECT_DOUBLE_EQ(list->customValue(), 42);
-    EXPECT_EQ(list->value(), QStringLiteral("42 sat/vB"));
+    ASSERT_NE(list->picker()->slider(), nullptr);
+    EXPECT_TRUE(list->picker()->slider()->isEnabled());
+    // A hundred steps from 1 to the maximum.
+    list->picker()->slider()->setValue(50);
+    EXPECT_DOUBLE_EQ(list->customValue(), 50.5);
+    EXPECT_EQ(list->value(), QStringLiteral("50.5 sat/vB"));
     EXPECT_EQ(list->findChild<QLabel*>(QStringLiteral("list_row_value"))->text(),
-              QStringLiteral("42 sat/vB"));
+              QStringLiteral("50.5 sat/vB"));
 }
 
 TEST(KitPickers, FeeBumpRowCarriesItsKey) {
@@ -166,11 +170,165 @@ TEST(KitPickers, FeeBumpRowCarriesItsKey) {
     item.onItemSelected = [](int i, double) { return QStringLiteral("fee %1").arg(i); };
     StandardPickerList list(item);
     EXPECT_EQ(list.objectName(), QStringLiteral("standard_picker_list_item_transaction_priorities_key"));
-    EXPECT_EQ(list.picker()->shownIndexes(), QList<int>{1});
+    // Without the header every item stands in its place, the current one in its header form.
+    EXPECT_EQ(list.picker()->shownIndexes(), (QList<int>{0, 1}));
     // No slider without a custom item.
     EXPECT_EQ(list.picker()->slider(), nullptr);
     list.picker()->chooseRow(0);
+    EXPECT_EQ(list.value(), QStringLiteral("Medium"));
+    list.picker()->chooseRow(1);
     EXPECT_EQ(list.value(), QStringLiteral("fee 1"));
+}
+
+// ---- the list picker's rows, keys and filter ----
+
+template <class T> std::unique_ptr<PickerView> built(const Picker<T>& picker) {
+    return std::unique_ptr<PickerView>(picker.build());
+}
+
+TEST(KitListPicker, ElementKeysHeaderAndScrollBar) {
+    for (int count : {4, 5}) {
+        Picker<QString> picker;
+        for (int i = 0; i < count; ++i)
+            picker.items << QStringLiteral("Item%1").arg(i);
+        picker.options.selectedAtIndex = 0;
+        picker.options.title = QStringLiteral("Pick one");
+        picker.options.hintText = QStringLiteral("Search");
+        auto view = built(picker);
+        EXPECT_NE(view->findChild<QLabel*>(QStringLiteral("picker_title_text_key")), nullptr);
+        EXPECT_NE(view->findChild<QWidget*>(QStringLiteral("picker_search_bar_key")), nullptr);
+        EXPECT_NE(view->findChild<QWidget*>(QStringLiteral("picker_items_list_view_key")), nullptr);
+        EXPECT_NE(view->findChild<QWidget*>(QStringLiteral("picker_selected_item_row_key")), nullptr);
+        EXPECT_NE(
+            view->findChild<QWidget*>(QStringLiteral("picker_items_index_Item0_selected_item_button_key")),
+            nullptr);
+        EXPECT_NE(view->findChild<QLabel*>(QStringLiteral("picker_items_index_Item0_selected_item_text_key")),
+                  nullptr);
+        EXPECT_NE(view->findChild<QWidget*>(QStringLiteral("picker_items_index_Item1_button_key")), nullptr);
+        EXPECT_NE(view->findChild<QLabel*>(QStringLiteral("picker_items_index_Item1_text_key")), nullptr);
+        EXPECT_EQ(view->scrollBar()->objectName(), QStringLiteral("picker_scrollbar_key"));
+        // Three filtered items have no scrollbar, four have one.
+        EXPECT_EQ(view->showsScrollBar(), count - 1 > 3) << count;
+    }
+    Picker<QString> grid;
+    grid.items = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+    grid.options.isGridView = true;
+    auto view = built(grid);
+    EXPECT_NE(view->findChild<QWidget*>(QStringLiteral("picker_items_grid_view_key")), nullptr);
+    EXPECT_EQ(view->shownIndexes(), (QList<int>{0, 1, 2}));
+}
+
+TEST(KitListPicker, CriterionIsAskedOnlyAfterTheFirstChangeAndWithTheEmptyText) {
+    Picker<QString> picker;
+    picker.items = {QStringLiteral("Apple"), QStringLiteral("Banana"), QStringLiteral("Apple")};
+    picker.options.selectedAtIndex = 0;
+    picker.options.hintText = QStringLiteral("Find");
+    QStringList asked;
+    picker.matchingCriteria = [&asked](const QString& item, const QString& text) {
+        asked << text;
+        return !text.isEmpty() && item.contains(text);
+    };
+    auto view = built(picker);
+    // Before any change every item but the current one is listed, and the second Apple is the
+    // current one too: equal items take the first one's position.
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_EQ(view->shownIndexes(), QList<int>{1});
+    QLineEdit* search = view->searchBar()->searchController();
+    QTest::keyClicks(search, QStringLiteral("B"));
+    EXPECT_EQ(view->shownIndexes(), QList<int>{1});
+    search->clear();
+    EXPECT_TRUE(asked.contains(QString()));
+    EXPECT_TRUE(view->shownIndexes().isEmpty());
+}
+
+TEST(KitListPicker, CurrencyRowsBadgesAndInitials) {
+    CryptoCurrency::Fields one;
+    one.title = QStringLiteral("X");
+    one.name = QStringLiteral("x");
+    one.tag = QStringLiteral("ETH");
+    CryptoCurrency::Fields two;
+    two.title = QStringLiteral("TOK");
+    two.name = QStringLiteral("token");
+    const CryptoCurrency::Ptr lightning = CryptoCurrency::deserialize(currency_raw::btcln);
+    const auto shortName = std::make_shared<CryptoCurrency>(one);
+    const auto longName = std::make_shared<CryptoCurrency>(two);
+    Picker<CryptoCurrency::Ptr> picker;
+    picker.items = {lightning, shortName, longName};
+    picker.options.selectedAtIndex = -1;
+    auto list = built(picker);
+    const QString ln = lightning->name();
+    EXPECT_EQ(list->findChild<QLabel*>(QStringLiteral("picker_items_index_%1_text_key").arg(ln))->text(),
+              QStringLiteral("BTC (LN)"));
+    // No badge for Lightning in a row; the token's tag at its row position.
+    EXPECT_EQ(list->findChild<QLabel*>(QStringLiteral("picker_items_index_0_tag_key")), nullptr);
+    EXPECT_EQ(list->findChild<QLabel*>(QStringLiteral("picker_items_index_1_tag_key"))->text(),
+              QStringLiteral("ETH"));
+    QStringList initials;
+    for (QWidget* w : list->findChildren<QWidget*>(QStringLiteral("picker_item_initials")))
+        initials << w->property("initials").toString();
+    // Lightning has an icon; a one-letter name shows its letter, a longer one its first two, upper-cased.
+    EXPECT_EQ(initials, (QStringList{"X", "TO"}));
+
+    picker.options.selectedAtIndex = 0;
+    auto header = built(picker);
+    auto* headerText =
+        header->findChild<QLabel*>(QStringLiteral("picker_items_index_%1_selected_item_text_key").arg(ln));
+    ASSERT_NE(headerText, nullptr);
+    EXPECT_EQ(headerText->text(), QStringLiteral("BTC"));
+    auto* row =
+        header->findChild<QWidget*>(QStringLiteral("picker_items_index_%1_selected_item_button_key").arg(ln));
+    bool badge = false;
+    for (QLabel* l : row->findChildren<QLabel*>())
+        badge = badge || l->text() == QStringLiteral("LN");
+    EXPECT_TRUE(badge);
+}
+
+TEST(KitListPicker, SliderClampsItsValueAndRange) {
+    struct Case {
+        double value;
+        std::optional<double> max;
+        double shown, maximum;
+    };
+    // A value above the maximum takes the maximum at construction, so 50 over a maximum of 0 shows 1.
+    for (const Case& c :
+         {Case{0.5, std::nullopt, 1, 100}, Case{50, 0.0, 1, 100}, Case{150, 120.0, 120, 120}}) {
+        Picker<QString> picker;
+        picker.items = {QStringLiteral("Slow"), QStringLiteral("Custom")};
+        picker.options.selectedAtIndex = 1;
+        picker.options.headerEnabled = false;
+        picker.options.customItemIndex = 1;
+        picker.options.sliderValue = c.value;
+        picker.options.maxValue = c.max;
+        auto view = built(picker);
+        EXPECT_DOUBLE_EQ(view->shownSliderValue(), c.shown) << c.value;
+        EXPECT_DOUBLE_EQ(view->sliderMaximum(), c.maximum);
+        ASSERT_NE(view->slider(), nullptr);
+        EXPECT_TRUE(view->slider()->isEnabled());
+    }
+    // Not the current choice: the slider is shown but disabled.
+    Picker<QString> other;
+    other.items = {QStringLiteral("Slow"), QStringLiteral("Custom")};
+    other.options.selectedAtIndex = 0;
+    other.options.headerEnabled = false;
+    other.options.customItemIndex = 1;
+    auto view = built(other);
+    ASSERT_NE(view->slider(), nullptr);
+    EXPECT_FALSE(view->slider()->isEnabled());
+}
+
+TEST(KitListPicker, TapClosesFirstAndTheHeaderNeverSelects) {
+    QStringList events;
+    Picker<QString> picker;
+    picker.items = {QStringLiteral("A"), QStringLiteral("B")};
+    picker.options.selectedAtIndex = 0;
+    picker.onItemSelected = [&events](const QString& item) { events << QStringLiteral("selected ") + item; };
+    auto view = built(picker);
+    QObject::connect(view.get(), &PickerView::closeRequested,
+                     [&events] { events << QStringLiteral("close"); });
+    view->findChild<QAbstractButton*>(QStringLiteral("picker_items_index_B_button_key"))->click();
+    view->findChild<QAbstractButton*>(QStringLiteral("picker_items_index_A_selected_item_button_key"))
+        ->click();
+    EXPECT_EQ(events, (QStringList{"close", "selected B", "close"}));
 }
 
 QList<CheckBoxItem> checkItems(int n) {

@@ -195,8 +195,8 @@ TEST(KitQovaImageWidgetTest, WebImagesArriveThroughTheProxyLayer) {
     ASSERT_TRUE(test::waitUntil([&] { return vector.state() != State::loading; }));
     EXPECT_EQ(vector.state(), State::vector);
     EXPECT_EQ(vector.grab().toImage().pixelColor(10, 10), QColor(Qt::red));
-    EXPECT_EQ(server.connections, 2);
-    EXPECT_EQ(stray.connections, 0);
+    EXPECT_EQ(server.connections(), 2);
+    EXPECT_EQ(stray.connections(), 0);
 }
 
 TEST(KitQovaImageWidgetTest, FailuresShowTheErrorElementAndLogTheHostOnly) {
@@ -274,8 +274,8 @@ TEST(KitQovaImageWidgetTest, WhileTorIsOnTheTorLogoStandsInAndNothingIsRequested
     }
     ASSERT_TRUE(server.receiveControlRequest());
     ASSERT_TRUE(socks.receiveControlRequest());
-    EXPECT_EQ(server.connections, 1);
-    EXPECT_EQ(socks.connections, 1);
+    EXPECT_EQ(server.connections(), 1);
+    EXPECT_EQ(socks.connections(), 1);
 }
 
 } // namespace

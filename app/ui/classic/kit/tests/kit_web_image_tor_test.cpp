@@ -44,7 +44,7 @@ TEST(KitWebImageTorTest, WithTheTorDaemonStartedNoImageGoesDirect) {
         ImageUtil::getImageFromPath(server.url(QStringLiteral("/coin.svg")), {.webImageLoader = loader}));
     EXPECT_EQ(test::drawnAssetPath(helperView.get()), QStringLiteral("assets/images/tor_logo.svg"));
     ASSERT_TRUE(server.receiveControlRequest());
-    EXPECT_EQ(server.connections, 1);
+    EXPECT_EQ(server.connections(), 1);
 
     test::runTask(torch->stop());
     EXPECT_FALSE(torch->torList().front()->isRunning());

@@ -1,5 +1,5 @@
 #pragma once
-// Support for the web image tests: an HTTP server on 127.0.0.1 that counts the connections it is
+// Support for the web image tests: an HTTPS server on 127.0.0.1 that counts the connections it is
 // given and answers each request with a fixed status and body (or holds the answer until released),
 // and the application's kind of image loader over a stand-in Tor instance.
 
@@ -7,8 +7,11 @@
 #include <QColor>
 #include <QImage>
 #include <QNetworkProxy>
-#include <QTcpServer>
+#include <QSslSocket>
 #include <QTcpSocket>
+
+#include "http/fake_http_server.h"
+#include "test_certificate.h"
 
 #include "core_services/proxy_wrapper.h"
 #include "core_services/qova_tor_instance.h"
@@ -25,71 +28,62 @@
 
 namespace qv::test {
 
-class CountingHttpServer : public QObject {
+class CountingHttpServer : public FakeHttpServer {
 public:
+    // Over TLS with a certificate of its own that this test process trusts: the images of the app are
+    // fetched over https only.
     CountingHttpServer() {
-        EXPECT_TRUE(m_server.listen(QHostAddress::LocalHost, 0));
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
-                ++connections;
-                socket->setParent(this);
-                connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
-                    m_requests[socket] += socket->readAll();
-                    if (m_requests[socket].contains("\r\n\r\n")) {
-                        ++requests;
-                        if (hold)
-                            m_held.push_back(socket);
-                        else
-                            answer(socket);
-                    }
-                });
-            }
-        });
+        static const TestCertificate certificate = [] {
+            TestCertificate made = makeSelfSignedCertificate(QStringList{QStringLiteral("IP:127.0.0.1")});
+            trustInThisProcess(made.certificate);
+            return made;
+        }();
+        useTls(certificate.certificate, certificate.key);
     }
 
-    quint16 port() const { return m_server.serverPort(); }
-    QString url(const QString& path) const {
-        return QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(path);
-    }
+    QString url(const QString& path) const { return FakeHttpServer::url() + path; }
     // For "nothing was asked": runs what is already queued, then sends a request of the test's own,
-    // direct, and waits for it. What was sent before it has arrived by then: `connections` counts it too.
+    // direct, and waits for it. What was sent before it has arrived by then: connections() counts it too.
     bool receiveControlRequest() {
         const int before = requests;
         if (!drainPostedEvents())
             return false;
-        QTcpSocket control;
+        QSslSocket control;
         control.setProxy(QNetworkProxy::NoProxy);
-        control.connectToHost(QHostAddress::LocalHost, port());
-        if (!control.waitForConnected(10000))
+        control.setPeerVerifyMode(QSslSocket::VerifyNone);
+        control.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port());
+        if (!control.waitForEncrypted(10000))
             return false;
         control.write("GET /control HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
         return waitUntil([&] { return requests > before; });
     }
     // Answers every request held so far.
     void release() {
-        for (QTcpSocket* socket : m_held)
-            answer(socket);
+        for (auto& respond : m_held)
+            respond(status, contentType, body);
         m_held.clear();
     }
 
     int status = 200;
     QByteArray body;
+    // Bodies by request path (without the query); others get `body`.
+    QMap<QByteArray, QByteArray> bodies;
     QByteArray contentType = "image/png";
     bool hold = false;
-    int connections = 0;
+    int connections() const { return connectionCount(); }
     int requests = 0;
 
-private:
-    void answer(QTcpSocket* socket) {
-        socket->write("HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Type: " + contentType +
-                      "\r\nContent-Length: " + QByteArray::number(body.size()) +
-                      "\r\nConnection: close\r\n\r\n" + body);
-        socket->disconnectFromHost();
+protected:
+    void handle(const FakeHttpRequest& request, Respond respond, QTcpSocket*) override {
+        ++requests;
+        if (hold)
+            m_held.push_back(std::move(respond));
+        else
+            respond(status, contentType, bodies.value(request.target.split('?').value(0), body));
     }
 
-    QTcpServer m_server;
-    QHash<QTcpSocket*, QByteArray> m_requests;
-    std::vector<QTcpSocket*> m_held;
+private:
+    std::vector<Respond> m_held;
 };
 
 // A PNG of one colour.
