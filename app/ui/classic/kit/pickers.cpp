@@ -23,6 +23,7 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace qv::kit {
@@ -545,6 +546,12 @@ QWidget* PickerView::buildRow(int index, bool headerForm, int rowPosition, QWidg
                 emit closeRequested();
             if (m_source.onSelected)
                 m_source.onSelected(index);
+            // A picker that stays open marks the new choice, after this row's own tap is over.
+            if (!m_options.closeOnItemSelected)
+                QTimer::singleShot(0, this, [this, index] {
+                    if (m_options.selectedAtIndex != index)
+                        setSelectedIndex(index);
+                });
         });
     }
     return row;
@@ -565,7 +572,10 @@ void PickerView::rebuild() {
     m_slider = nullptr;
     m_selected = nullptr;
     delete m_header->layout()->takeAt(0);
-    qDeleteAll(m_header->findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+    for (QWidget* old : m_header->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        old->hide();
+        old->deleteLater();
+    }
     const bool hasHeader = m_options.headerEnabled && m_options.selectedAtIndex >= 0 &&
                            m_options.selectedAtIndex < m_source.count;
     if (hasHeader)
@@ -608,7 +618,10 @@ void PickerView::rebuild() {
         images << (m_source.imagePath ? m_source.imagePath(rows[r]) : QString());
     }
     m_model->setEntries(rows, texts, images);
-    delete m_area->takeWidget();
+    if (QWidget* old = m_area->takeWidget()) {
+        old->hide();
+        old->deleteLater();
+    }
     m_area->setWidget(items);
     // A scrollbar from four rows on.
     m_area->setVerticalScrollBarPolicy(rows.size() > 3 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
@@ -636,9 +649,11 @@ QList<int> PickerView::shownIndexes() const {
 void PickerView::chooseRow(int row) {
     if (row < 0 || row >= m_rowWidgets.size())
         return;
+    const int index = m_rows.value(row);
+    const bool headerForm = !m_options.headerEnabled && index == m_options.selectedAtIndex;
     static_cast<QAbstractButton*>(m_rowWidgets[row])->click();
-    if (!m_options.closeOnItemSelected && m_rows.value(row) != m_options.selectedAtIndex)
-        setSelectedIndex(m_rows.value(row));
+    if (!headerForm && !m_options.closeOnItemSelected && index != m_options.selectedAtIndex)
+        setSelectedIndex(index);
 }
 
 void PickerView::setSelectedIndex(int index) {

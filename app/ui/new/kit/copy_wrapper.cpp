@@ -43,8 +43,13 @@ CopyWrapper::~CopyWrapper() {
 }
 
 void CopyWrapper::rebuild() {
-    delete m_view;
-    m_view = nullptr;
+    // The old view may be handling the press that copied: it goes once that press is over.
+    if (m_view) {
+        m_view->removeEventFilter(this);
+        m_view->hide();
+        m_view->deleteLater();
+        m_view = nullptr;
+    }
     if (m_options.actionBuilder) {
         std::function<void()> action;
         if (canCopy())

@@ -16,7 +16,8 @@ class QWidget;
 
 namespace qv::newui {
 
-// A duration of the design scaled by the process-wide factor (1 in the application, 0 in most tests).
+// A duration of the design scaled by the process-wide factor: 1 in the application, 0 in most tests and
+// in the gallery, which show where every animation ends.
 int animationMs(int ms);
 // The previous factor.
 double setAnimationScale(double scale);

@@ -313,7 +313,12 @@ void NewPickerView::setSelectedIndex(int index) {
 }
 
 void NewPickerView::rebuild() {
-    qDeleteAll(m_list->findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+    // An entry may be running the tap that led here: the old ones go once it is over.
+    for (QWidget* old : m_list->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        m_list->layout()->removeWidget(old);
+        old->hide();
+        old->deleteLater();
+    }
     m_entries.clear();
     m_separators.clear();
     auto* list = static_cast<QVBoxLayout*>(m_list->layout());

@@ -3,6 +3,7 @@
 #include "ui/new/kit/currency_symbol_text.h"
 #include "ui/new/kit/digit_input.h"
 #include "ui/new/kit/floating_amount_input.h"
+#include "ui/new/kit/money_text.h"
 
 #include "kit_test_support.h"
 #include "new_kit_test_support.h"
@@ -211,6 +212,83 @@ TEST_F(NewKitMoney, SymbolTextIsCutToEightAndRefreshesOnlyForItsCurrency) {
     EXPECT_EQ(longText.refreshCount(), longRefreshes);
     store->balanceDisplayMode.set(&BalanceDisplayMode::hiddenBalance());
     EXPECT_EQ(lnText.text(), QStringLiteral("sats"));
+}
+
+TEST_F(NewKitMoney, MoneyTextByModeCurrencyAndLocale) {
+    struct Case {
+        const BitcoinAmountDisplayMode* mode;
+        bool lightning;
+        const char* locale;
+        const char* text;
+    };
+    const Case cases[] = {
+        {&BitcoinAmountDisplayMode::lightningSats(), true, "en", "150,000 sats"},
+        {&BitcoinAmountDisplayMode::lightningSats(), false, "en", "0.0015 BTC"},
+        {&BitcoinAmountDisplayMode::lightningSats(), true, "de", "150.000 sats"},
+        {&BitcoinAmountDisplayMode::lightningSats(), false, "de", "0,0015 BTC"},
+        {&BitcoinAmountDisplayMode::sats(), true, "en", "150,000 sats"},
+        {&BitcoinAmountDisplayMode::sats(), false, "en", "150,000 sats"},
+        {&BitcoinAmountDisplayMode::sats(), false, "de", "150.000 sats"},
+        {&BitcoinAmountDisplayMode::bitcoin(), true, "en", "0.0015 BTC"},
+        {&BitcoinAmountDisplayMode::bitcoin(), false, "en", "0.0015 BTC"},
+        {&BitcoinAmountDisplayMode::bitcoin(), true, "de", "0,0015 BTC"},
+    };
+    for (const Case& c : cases) {
+        store->displayAmountsInSatoshi.set(c.mode);
+        MoneyText text(*money, Money(150000, c.lightning ? btcln() : btc()),
+                       MoneyText::Options{8, true, QString::fromUtf8(c.locale)}, &window);
+        EXPECT_EQ(text.text(), QString::fromUtf8(c.text))
+            << c.mode->title().toStdString() << c.lightning << c.locale;
+        EXPECT_TRUE(text.accessibleName().isEmpty());
+    }
+}
+
+TEST_F(NewKitMoney, MoneyTextCutsGroupsHidesAndKeepsLongSymbols) {
+    store->displayAmountsInSatoshi.set(&BitcoinAmountDisplayMode::bitcoin());
+    struct Case {
+        QString amount;
+        int digits;
+        bool symbol;
+        const char* text;
+    };
+    for (const Case& c :
+         {Case{QStringLiteral("1.23456789"), 2, false, "1.23"}, Case{QStringLiteral("1.50"), 8, false, "1.5"},
+          Case{QStringLiteral("1234.5"), 8, false, "1,234.5"}}) {
+        MoneyText text(*money, Money::parse(c.amount, btc()),
+                       MoneyText::Options{c.digits, c.symbol, QStringLiteral("en")}, &window);
+        EXPECT_EQ(text.text(), QString::fromUtf8(c.text)) << c.amount.toStdString();
+    }
+    CryptoCurrency::Fields longToken;
+    longToken.title = QStringLiteral("LONGSYMBOL1");
+    longToken.name = QStringLiteral("longsymbol1");
+    longToken.decimals = 2;
+    MoneyText token(*money, Money(250, std::make_shared<CryptoCurrency>(longToken)),
+                    MoneyText::Options{8, true, QStringLiteral("en")}, &window);
+    EXPECT_EQ(token.text(), QStringLiteral("2.5 LONGSYMBOL1"));
+
+    MoneyText ln(*money, Money(1000, btcln()), MoneyText::Options{8, true, QStringLiteral("en")}, &window);
+    MoneyText eth(*money, Money::parse(QStringLiteral("2"), NewKitMoney::eth()),
+                  MoneyText::Options{8, true, QStringLiteral("en")}, &window);
+    const int lnBefore = ln.refreshCount();
+    const int ethBefore = eth.refreshCount();
+    // Only Lightning's answer changes between "BTC" and "sats (LN)".
+    store->displayAmountsInSatoshi.set(&BitcoinAmountDisplayMode::lightningSats());
+    EXPECT_EQ(ln.refreshCount(), lnBefore + 1);
+    EXPECT_EQ(eth.refreshCount(), ethBefore);
+    EXPECT_EQ(ln.text(), QStringLiteral("1,000 sats"));
+    store->balanceDisplayMode.set(&BalanceDisplayMode::hiddenBalance());
+    EXPECT_EQ(eth.text(), QString::fromUtf8(MoneyText::kHiddenMask));
+    EXPECT_EQ(eth.accessibleName(), QStringLiteral("Amount hidden"));
+    // Another mode that is not hidden leaves the mask as it came and goes.
+    const int hiddenRefreshes = eth.refreshCount();
+    store->balanceDisplayMode.set(&BalanceDisplayMode::availableBalance());
+    EXPECT_EQ(eth.refreshCount(), hiddenRefreshes + 1);
+    store->balanceDisplayMode.set(&BalanceDisplayMode::fullBalance());
+    EXPECT_EQ(eth.refreshCount(), hiddenRefreshes + 1);
+    EXPECT_EQ(eth.text(), QStringLiteral("2 ETH"));
+
+    std::unique_ptr<QWidget> none(MoneyText::optional(*money, std::nullopt));
+    EXPECT_EQ(none->sizeHint().isValid() ? none->maximumSize() : QSize(0, 0), QSize(0, 0));
 }
 
 } // namespace

@@ -1,0 +1,49 @@
+#include "ui/new/kit/money_text.h"
+
+#include "app_core/amount_parsing_proxy.h"
+#include "settings/money_settings.h"
+
+#include <QLocale>
+
+namespace qv::newui {
+
+MoneyText::MoneyText(MoneySettingsCubit& money, Money amount, Options options, QWidget* parent)
+    : QLabel(parent), m_money(money), m_amount(std::move(amount)), m_options(std::move(options)) {
+    setObjectName(QStringLiteral("money_text"));
+    m_unitWatch = m_money.watchBaseUnit({m_amount.currency()}, [this] { refresh(); });
+    m_hiddenWatch =
+        m_money.listen([this](const MoneySettingsState& state, const MoneySettingsState& previous) {
+            if (state.isHidden() != previous.isHidden())
+                refresh();
+        });
+    refresh();
+}
+
+QWidget* MoneyText::optional(MoneySettingsCubit& money, const std::optional<Money>& amount, Options options,
+                             QWidget* parent) {
+    if (amount)
+        return new MoneyText(money, *amount, std::move(options), parent);
+    auto* nothing = new QWidget(parent);
+    nothing->setObjectName(QStringLiteral("money_text_none"));
+    nothing->setFixedSize(0, 0);
+    return nothing;
+}
+
+void MoneyText::refresh() {
+    ++m_refreshes;
+    const MoneySettingsState& state = m_money.state();
+    if (state.isHidden()) {
+        setText(QString::fromUtf8(kHiddenMask));
+        setAccessibleName(tr("Amount hidden"));
+        return;
+    }
+    setAccessibleName(QString());
+    const AmountParsingProxy units(state.bitcoinAmountDisplayMode);
+    const bool baseUnit = m_amount.currency() && units.useSatoshi(*m_amount.currency());
+    const QString locale = m_options.localeName.isEmpty() ? QLocale().name() : m_options.localeName;
+    setText(m_options.showSymbol
+                ? m_amount.toLocalStringWithSymbol(m_options.fractionalDigits, locale, baseUnit)
+                : m_amount.toLocalStringWithPrecision(m_options.fractionalDigits, locale, baseUnit));
+}
+
+} // namespace qv::newui
