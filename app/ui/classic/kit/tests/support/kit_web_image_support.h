@@ -51,10 +51,10 @@ public:
         QSslSocket control;
         control.setProxy(QNetworkProxy::NoProxy);
         control.setPeerVerifyMode(QSslSocket::VerifyNone);
+        // The handshake needs this thread's event loop, which serves the other end too: no blocking wait.
+        QObject::connect(&control, &QSslSocket::encrypted, &control,
+                         [&control] { control.write("GET /control HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"); });
         control.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port());
-        if (!control.waitForEncrypted(10000))
-            return false;
-        control.write("GET /control HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
         return waitUntil([&] { return requests > before; });
     }
     // Answers every request held so far.
