@@ -10,8 +10,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <csignal>
 
 #include <gtest/gtest.h>
 
@@ -193,6 +195,17 @@ TEST_F(ProgramTest, FirstStartPreparesStorageAndSecondFindsTheInstallation) {
     ASSERT_TRUE(second.waitForFirstRoute()) << qPrintable(second.output());
     EXPECT_EQ(second.steps(), kWindowSteps);
     EXPECT_EQ(second.firstRoute(), QStringLiteral("/login"));
+}
+
+// A desktop logout sends SIGTERM: the window ends as if it had been closed, with exit code 0.
+TEST_F(ProgramTest, TheWindowEndsCleanlyOnTheTerminationSignal) {
+    ProgramRun run(environment(), {});
+    ASSERT_TRUE(run.waitForFirstRoute()) << qPrintable(run.output());
+    ASSERT_EQ(::kill(pid_t(run.pid()), SIGTERM), 0);
+    int exitCode = -1;
+    ASSERT_TRUE(run.waitForExit(&exitCode)) << qPrintable(run.output());
+    EXPECT_EQ(exitCode, 0) << qPrintable(run.output());
+    EXPECT_TRUE(run.output().contains(QStringLiteral("Asked to stop"))) << qPrintable(run.output());
 }
 
 // One background sync at a time: a second one ends at once while the first is alive, and a window
