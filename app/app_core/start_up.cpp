@@ -396,7 +396,9 @@ QCoro::Task<StartedApp> startUp(StartUpEnvironment env) {
 
     step(StartUpStep::bootstrapOffline);
     bool installed = app.preferences->getString(PreferencesKey::currentWalletName).has_value();
-    if (!installed && co_await pinIsStored(secure))
+    // Only at the process's own start: a second preparation (a backup restore) names the current
+    // wallet itself once its preferences are in.
+    if (!installed && !env.preferences && co_await pinIsStored(secure))
         installed = recoverCurrentWalletName(*app.preferences);
     if (installed)
         serviceRegistry().get<AuthenticationStore>()->installed();
