@@ -16,6 +16,7 @@
 #include "wallets/bitcoin/engine/electrum_transaction_history.h"
 #include "wallets/bitcoin/engine/fee_rates.h"
 #include "wallets/bitcoin/engine/mempool_service.h"
+#include "wallets/bitcoin/engine/parsed_transaction_cache.h"
 #include "wallets/bitcoin/engine/unspent_coins_store.h"
 #include "wallets/bitcoin/silent_payments/silent_payment_scan_worker.h"
 
@@ -462,15 +463,8 @@ private:
     std::map<QString, std::shared_ptr<ElectrumSubject>> m_scripthashesUpdateSubject;
     std::map<QString, HistoryEntry> m_missingHistoryQueue;
     std::map<QString, int> m_accountResolutionAttempts;
-    // Previous transactions parsed by batch look-ups, with the text they were parsed from: one parent
-    // often funds the transactions of several chunks and look-ups. Asked for again each time; only
-    // an answer of the same text reuses the parse. Emptied when its texts pass a bound.
-    struct ParsedParent {
-        QString hex;
-        std::shared_ptr<const btc::Transaction> transaction;
-    };
-    QHash<QString, ParsedParent> m_parsedParents;
-    qsizetype m_parsedParentChars = 0;
+    // Previous transactions parsed by batch look-ups, within 4 Mi characters of their texts.
+    ParsedTransactionCache m_parsedParents{4 << 20};
     std::shared_ptr<const btc::Transaction> parsedParent(const QString& hash, const QString& hex);
     // When a stored transaction was first found missing from an address history that lists others.
     std::map<QString, QDateTime> m_missingSince;

@@ -53,9 +53,6 @@ std::optional<btc::Transaction> parseHex(const QString& hex) {
     }
 }
 
-// Bound of the texts kept with parsed previous transactions, in characters.
-constexpr qsizetype kParsedParentChars = 4 << 20;
-
 std::optional<qint64> integerOf(const QJsonValue& v) {
     if (!v.isDouble() || v.toDouble() != double(qint64(v.toDouble())))
         return std::nullopt;
@@ -792,22 +789,13 @@ QCoro::Task<void> ElectrumWalletBase::proveUse(std::vector<HistoryEntry> entries
 
 std::shared_ptr<const btc::Transaction> ElectrumWalletBase::parsedParent(const QString& hash,
                                                                          const QString& hex) {
-    if (const auto it = m_parsedParents.constFind(hash); it != m_parsedParents.constEnd() && it->hex == hex)
-        return it->transaction;
-    auto tx = parseHex(hex);
-    // A transaction that is not the one asked for is none.
-    if (!tx || QString::fromStdString(tx->txidHex()).compare(hash, Qt::CaseInsensitive) != 0)
-        return nullptr;
-    auto parsed = std::make_shared<const btc::Transaction>(std::move(*tx));
-    if (m_parsedParentChars + hex.size() > kParsedParentChars) {
-        m_parsedParents.clear();
-        m_parsedParentChars = 0;
-    }
-    if (const auto old = m_parsedParents.constFind(hash); old != m_parsedParents.constEnd())
-        m_parsedParentChars -= old->hex.size();
-    m_parsedParents.insert(hash, ParsedParent{hex, parsed});
-    m_parsedParentChars += hex.size();
-    return parsed;
+    return m_parsedParents.get(hash, hex, [&hash](const QString& text) -> std::optional<btc::Transaction> {
+        auto tx = parseHex(text);
+        // A transaction that is not the one asked for is none.
+        if (!tx || QString::fromStdString(tx->txidHex()).compare(hash, Qt::CaseInsensitive) != 0)
+            return std::nullopt;
+        return tx;
+    });
 }
 
 QCoro::Task<std::optional<btc::Transaction>> ElectrumWalletBase::fetchParsed(QString hash) {
