@@ -270,13 +270,18 @@ void ElectrumWalletAddresses::indexRecords(const std::vector<AddressRecordPtr>& 
     for (const auto& r : records) {
         if (!r)
             continue;
-        ++m_held[r->address];
-        if (r->type == BitcoinAddressType::mweb)
+        if (r->type == BitcoinAddressType::mweb) {
+            m_heldMweb.insert(r->address);
             continue;
+        }
         m_own.accountOf.insert(r->address, r->accountIndex); // keeps an earlier record's account
         m_own.byAccount[r->accountIndex].insert(r->address);
         m_own.all.insert(r->address);
     }
+}
+
+bool ElectrumWalletAddresses::isHeld(const QString& address) const {
+    return m_own.accountOf.contains(address) || m_heldMweb.contains(address);
 }
 
 void ElectrumWalletAddresses::onRecordsChanged(const reactive::ListChange<AddressRecordPtr>& change) {
@@ -284,7 +289,7 @@ void ElectrumWalletAddresses::onRecordsChanged(const reactive::ListChange<Addres
         indexRecords(change.added);
         return;
     }
-    m_held.clear();
+    m_heldMweb.clear();
     m_own = {};
     indexRecords(reactive::untracked([this]() -> const auto& { return addressRecords.values(); }));
 }
@@ -296,7 +301,7 @@ void ElectrumWalletAddresses::addAddresses(const std::vector<AddressRecordPtr>& 
     std::vector<AddressRecordPtr> added;
     QSet<QString> adding;
     for (const auto& r : records) {
-        if (!r || m_held.contains(r->address) || adding.contains(r->address))
+        if (!r || isHeld(r->address) || adding.contains(r->address))
             continue;
         adding.insert(r->address);
         added.push_back(r);
@@ -854,7 +859,7 @@ BaseAddressRecordPtr ElectrumWalletAddresses::generateNewAddress(const QString& 
     QTimer::singleShot(0, &m_context, [this, record] {
         std::erase(m_pendingNew, record);
         Action action;
-        if (!m_held.contains(record->address))
+        if (!isHeld(record->address))
             addressRecords.push_back(record);
         updateAddressesByMatch();
     });

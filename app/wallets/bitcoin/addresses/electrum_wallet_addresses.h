@@ -224,8 +224,9 @@ private:
     // Follow addressRecords: an append indexes only what it adds, any other change rebuilds.
     void indexRecords(const std::vector<AddressRecordPtr>& records);
     void onRecordsChanged(const reactive::ListChange<AddressRecordPtr>& change);
-    // Every address held in addressRecords, MWEB included, with the number of records holding it.
-    QHash<QString, int> m_held;
+    // Whether a record of addressRecords holds the address: the own sets, and the MWEB ones apart.
+    bool isHeld(const QString& address) const;
+    QSet<QString> m_heldMweb;
     OwnAddressSets m_own;
     reactive::Disposer m_recordsObserver;
     QObject m_context;
