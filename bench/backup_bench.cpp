@@ -1,14 +1,15 @@
-// Export and import of a 200 MiB application directory, each timed in the same iteration as the
-// bare primitives it cannot do without, on bytes in memory: deflate at level 9 (inflate on import),
-// SHA-512 of the archive and of every chunk, and one container per 24 MiB chunk (its 120,000-iteration
-// derivation, XChaCha20-Poly1305 and checksum). Every file access is the operation's own. Targets: each
-// within 1.3 times its primitives, and a peak memory growth under four chunks. The directory lies in
-// TMPDIR: on a busy disk the import's writes (the decrypted archive, then the restored files) weigh most.
-// Read the import's ratio with this in mind: the import derives its chunks' keys in parallel on a few
-// worker threads, while its primitives here derive them one after another; the ratio says what the
-// import costs beside the derivations run serially, not that it does the same work single-threaded.
+// Export of a 200 MiB application directory and import of 10, 50 and 200 MiB ones, each timed in the
+// same iteration as a baseline on the same bytes. The export's baseline is the bare primitives it cannot
+// do without, on bytes in memory: deflate at level 9, SHA-512 of the archive and of every chunk, and one
+// container per 24 MiB chunk (its 120,000-iteration derivation, XChaCha20-Poly1305 and checksum); target
+// within 1.3 times. The import's baseline is what it cannot do faster than: the chunks' key derivations
+// run in parallel on as many threads as the import uses, plus one raw read of the backup file. Its ratio
+// is what decrypting, checking, inflating and writing the files add on top, with no target of its own.
+// Every file access is the operation's own; the peak memory growth stays under four chunks. The
+// directory lies in TMPDIR: on a busy disk the import's writes (the decrypted archive, then the restored
+// files) weigh most.
 //
-// Counters: "seconds" and "primitives" (per iteration), "ratio" (their quotient), "peak_chunks" (the
+// Counters: "seconds" and "baseline" (per iteration), "ratio" (their quotient), "peak_chunks" (the
 // growth of the peak resident size during the operation, in chunks).
 
 #include "core_services/qova_backup.h"
@@ -21,6 +22,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
@@ -28,11 +30,15 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -41,10 +47,10 @@ using namespace qv::backup;
 using Clock = std::chrono::steady_clock;
 
 constexpr qint64 kMiB = 1024 * 1024;
-constexpr int kWallets = 150;
+constexpr int kWalletsPer200MiB = 150;
 constexpr qint64 kWalletFile = kMiB;        // encrypted wallet files: incompressible
 constexpr qint64 kWalletRecord = 64 * 1024; // their text records
-constexpr qint64 kTotal = 200 * kMiB;
+constexpr qint64 kLargest = 200 * kMiB;
 const QString kPassword = QStringLiteral("a backup password of the installation");
 const QString kAppName = QStringLiteral("Corvane Wallet");
 
@@ -96,21 +102,23 @@ QByteArray readAll(const QString& path) {
     return file.readAll();
 }
 
+// Wallets in proportion to the size, the database the rest.
 struct Installation {
-    Installation() {
+    explicit Installation(qint64 total) {
         if (!root.isValid())
             throw std::runtime_error("no temporary folder");
         appDir = root.path() + QStringLiteral("/app");
         Filler filler;
         qint64 written = 0;
-        for (int i = 0; i < kWallets; ++i) {
+        const int wallets = int(kWalletsPer200MiB * total / kLargest);
+        for (int i = 0; i < wallets; ++i) {
             const QString dir = appDir + QStringLiteral("/wallets/bitcoin/Wallet %1").arg(i);
             qvfile::makePrivateDirectory(dir);
             writeFile(dir + QStringLiteral("/Wallet %1").arg(i), filler.random(kWalletFile));
             writeFile(dir + QStringLiteral("/Wallet %1.json").arg(i), filler.text(kWalletRecord));
             written += kWalletFile + kWalletRecord;
         }
-        writeFile(appDir + QStringLiteral("/qova.db"), filler.text(kTotal - written));
+        writeFile(appDir + QStringLiteral("/qova.db"), filler.text(total - written));
         dumps.preferences = filler.text(4096);
         dumps.keychain = filler.random(8192);
         dumps.transactionDescriptions = filler.text(4096);
@@ -124,9 +132,12 @@ struct Installation {
     std::vector<QByteArray> contents;
 };
 
-Installation& installation() {
-    static Installation instance;
-    return instance;
+Installation& installation(qint64 total) {
+    static std::map<qint64, std::unique_ptr<Installation>> made;
+    auto& instance = made[total];
+    if (!instance)
+        instance = std::make_unique<Installation>(total);
+    return *instance;
 }
 
 qint64 statusKiB(const char* field) {
@@ -199,65 +210,39 @@ std::vector<QByteArray> exportPrimitives(const std::vector<QByteArray>& files) {
     return std::move(chunker.sealedChunks);
 }
 
-// The chunks checked and opened, and every file's deflated stream inflated.
-void importPrimitives(const std::vector<QByteArray>& sealedChunks, const std::vector<QByteArray>& deflated) {
-    qvcommon::Sha512Stream whole;
-    for (const QByteArray& sealed : sealedChunks) {
-        benchmark::DoNotOptimize(qvcommon::sha512(viewOf(sealed)));
-        const qvcommon::SecureBytes plain = qv::qova_backup::decrypt(kPassword, viewOf(sealed));
-        whole.update(plain);
+// The import's floor: every chunk's key derived on as many threads as the import takes (one per
+// processor, at most one per chunk), then the backup file read once as it lies.
+void importBaseline(const std::vector<QByteArray>& sealedChunks, const QString& backup) {
+    const std::size_t threads =
+        std::min<std::size_t>(sealedChunks.size(), std::size_t(std::max(1, QThread::idealThreadCount())));
+    std::atomic<std::size_t> next = 0;
+    std::vector<std::thread> workers;
+    for (std::size_t t = 0; t < threads; ++t) {
+        workers.emplace_back([&] {
+            for (std::size_t i = next++; i < sealedChunks.size(); i = next++)
+                benchmark::DoNotOptimize(qv::qova_backup::prepareKey(kPassword, viewOf(sealedChunks[i])));
+        });
     }
-    benchmark::DoNotOptimize(whole.finish());
-    std::vector<unsigned char> out(4 * kMiB);
-    for (const QByteArray& stream : deflated) {
-        z_stream z{};
-        if (inflateInit2(&z, -15) != Z_OK)
-            throw std::runtime_error("inflate");
-        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(stream.constData()));
-        z.avail_in = uInt(stream.size());
-        int rc = Z_OK;
-        while (rc != Z_STREAM_END) {
-            z.next_out = out.data();
-            z.avail_out = uInt(out.size());
-            rc = inflate(&z, Z_NO_FLUSH);
-            if (rc != Z_OK && rc != Z_STREAM_END)
-                throw std::runtime_error("inflate");
-            benchmark::DoNotOptimize(out.data());
-        }
-        inflateEnd(&z);
-    }
+    for (std::thread& worker : workers)
+        worker.join();
+    QFile file(backup);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read " + backup.toStdString());
+    QByteArray buffer(qsizetype(4 * kMiB), Qt::Uninitialized);
+    while (file.read(buffer.data(), buffer.size()) > 0)
+        benchmark::DoNotOptimize(buffer.data());
 }
 
-std::vector<QByteArray> deflateEach(const std::vector<QByteArray>& files) {
-    std::vector<QByteArray> out;
-    for (const QByteArray& plain : files) {
-        uLongf size = compressBound(uLong(plain.size()));
-        QByteArray stream(qsizetype(size), Qt::Uninitialized);
-        z_stream z{};
-        deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(plain.constData()));
-        z.avail_in = uInt(plain.size());
-        z.next_out = reinterpret_cast<Bytef*>(stream.data());
-        z.avail_out = uInt(size);
-        if (deflate(&z, Z_FINISH) != Z_STREAM_END)
-            throw std::runtime_error("deflate");
-        stream.truncate(qsizetype(z.total_out));
-        deflateEnd(&z);
-        out.push_back(stream);
-    }
-    return out;
-}
-
-void report(benchmark::State& state, double total, double primitives, qint64 peak) {
+void report(benchmark::State& state, double total, double baseline, qint64 peak) {
     const double n = double(state.iterations());
     state.counters["seconds"] = total / n;
-    state.counters["primitives"] = primitives / n;
-    state.counters["ratio"] = total / primitives;
+    state.counters["baseline"] = baseline / n;
+    state.counters["ratio"] = total / baseline;
     state.counters["peak_chunks"] = double(peak) / double(kChunkSize);
 }
 
 void BM_Export(benchmark::State& state) {
-    Installation& app = installation();
+    Installation& app = installation(kLargest);
     double total = 0;
     double primitives = 0;
     qint64 peak = 0;
@@ -278,7 +263,7 @@ void BM_Export(benchmark::State& state) {
 BENCHMARK(BM_Export)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(2);
 
 void BM_Import(benchmark::State& state) {
-    Installation& app = installation();
+    Installation& app = installation(state.range(0) * kMiB);
     const QString backup = app.root.path() + QStringLiteral("/backup.zip");
     const QString staging = app.root.path() + QStringLiteral("/staging");
     QFile::remove(backup);
@@ -288,12 +273,11 @@ void BM_Import(benchmark::State& state) {
         return;
     }
     const std::vector<QByteArray> sealed = exportPrimitives(app.contents);
-    const std::vector<QByteArray> deflated = deflateEach(app.contents);
     double total = 0;
-    double primitives = 0;
+    double baseline = 0;
     qint64 peak = 0;
     for (auto _ : state) {
-        primitives += seconds([&] { importPrimitives(sealed, deflated); });
+        baseline += seconds([&] { importBaseline(sealed, backup); });
         double once = 0;
         peak = std::max(peak, peakGrowth([&] {
                             once = seconds(
@@ -303,9 +287,16 @@ void BM_Import(benchmark::State& state) {
         state.SetIterationTime(once);
         qvfile::removeTree(staging);
     }
-    report(state, total, primitives, peak);
+    report(state, total, baseline, peak);
 }
-BENCHMARK(BM_Import)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(2);
+BENCHMARK(BM_Import)
+    ->ArgName("MiB")
+    ->Arg(10)
+    ->Arg(50)
+    ->Arg(200)
+    ->Unit(benchmark::kSecond)
+    ->UseManualTime()
+    ->Iterations(2);
 
 } // namespace
 

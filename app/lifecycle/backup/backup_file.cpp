@@ -321,9 +321,7 @@ std::vector<QByteArray> readChunkHeaders(zip_t* outer, zip_uint64_t dataIndex,
 
 // Derives the chunks' keys on a few worker threads, in chunk order and at most one window ahead of the
 // chunk being opened: a version-2 key is 120,000 rounds of PBKDF2, and one per chunk made most of an
-// import's time when derived one after another. (backup_bench's primitives still derive them one after
-// another, so its import ratio compares this parallel derivation with a serial one.) The destructor
-// stops the workers and waits for them.
+// import's time when derived one after another. The destructor stops the workers and waits for them.
 class ChunkKeys {
 public:
     ChunkKeys(const QString& password, std::vector<QByteArray> headers)
