@@ -260,11 +260,15 @@ QString AppRoad::routeName() const {
         if (!widget->isVisible() || widget->width() <= 0)
             continue;
         const int end = widget->mapTo(m_window.get(), QPoint(widget->width(), 0)).x();
-        if (end > right + 1)
+        if (end > right + 1) {
+            const QWidget* named = widget;
+            while (named && named->objectName().isEmpty())
+                named = named->parentWidget();
             return ::testing::AssertionFailure()
-                   << "on \"" << pageName().toStdString() << "\" the " << widget->metaObject()->className()
-                   << " \"" << widget->objectName().toStdString() << "\" ends at " << end
-                   << " px, right of the window's " << right << " px";
+                   << "on \"" << pageName().toStdString() << "\" a " << widget->metaObject()->className()
+                   << " in \"" << (named ? named->objectName().toStdString() : std::string()) << "\" ends at "
+                   << end << " px, right of the window's " << right << " px";
+        }
     }
     return ::testing::AssertionSuccess();
 }

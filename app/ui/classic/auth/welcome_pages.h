@@ -1,8 +1,7 @@
 #pragma once
 // The two first-run pages: the welcome page that leads to the PIN set-up (and to the terms of use), and
-// the wallet set-up page that offers to create or restore a wallet. Their screens are plain stand-ins
-// for the product's onboarding screens: the texts, keys and actions are there, not the artwork (emblems,
-// badges, illustration) nor the help sheet.
+// the wallet set-up page that offers to create or restore a wallet, with its back and help keys. Both are
+// drawn in the onboarding frame (their own app bar with the product mark).
 
 #include "ui/classic/kit/base_page.h"
 
@@ -20,7 +19,7 @@ public:
     explicit CreatePinWelcomePage(QWidget* parent = nullptr);
 
 protected:
-    QString title() const override { return QStringLiteral("Corvane"); }
+    bool hidesAppBar() const override { return true; }
     QWidget* body() override;
 };
 
@@ -31,12 +30,12 @@ public:
     static QString createButtonKey() { return QStringLiteral("welcome_page_create_new_wallet_button_key"); }
     static QString restoreButtonKey() { return QStringLiteral("welcome_page_restore_wallet_button_key"); }
     static QString backButtonKey() { return QStringLiteral("corvane_onboarding_back"); }
+    static QString helpButtonKey() { return QStringLiteral("corvane_onboarding_help"); }
 
     explicit WelcomePage(QWidget* parent = nullptr);
 
 protected:
-    QString title() const override { return QStringLiteral("Corvane"); }
-    QWidget* leading() override;
+    bool hidesAppBar() const override { return true; }
     QWidget* body() override;
 };
 

@@ -279,7 +279,7 @@ QString ThemeDefinition::styleSheet() const {
                  .arg(name, cssColor(interactionColor(role, Interaction::pressed)));
     }
     // Per-widget overrides of a slot's size and weight; they come after the slots so they win.
-    for (int size = 10; size <= 30; ++size)
+    for (int size = 10; size <= 40; ++size)
         s += QStringLiteral("*[textSize=\"%1\"] { font-size: %1px; }\n").arg(size);
     for (int weight = 400; weight <= 700; weight += 100)
         s += QStringLiteral("*[textWeight=\"%1\"] { font-weight: %1; }\n").arg(weight);
