@@ -4,10 +4,12 @@
 #include "forms/ecma_pattern.h"
 #include "proxies/proxy_globals.h"
 
+#include <QMutex>
 #include <QStringList>
 
 #include <algorithm>
 #include <numeric>
+#include <unordered_map>
 
 namespace qv {
 
@@ -114,85 +116,63 @@ std::optional<QString> patternPart(int raw, bool isTestnet) {
     }
 }
 
-// A Lightning invoice or LNURL in any case, or an address that decodes on the network.
-std::function<bool(const QString&)> bitcoinFamilyCheck(QString networkName) {
-    return [networkName = std::move(networkName)](const QString& text) {
+// A Lightning invoice or LNURL in any case, or an address that decodes on the network. The name lives as
+// long as the process, so the check is small enough to copy without allocating.
+std::function<bool(const QString&)> bitcoinFamilyCheck(const QString& networkName) {
+    return [name = &networkName](const QString& text) {
         static const EcmaPattern lightning(
             QStringLiteral("^(lightning:)?(lnbc|lntb|lnbs|lnbcrt|lnurl)[a-z0-9]+$"), true);
         if (lightning.searchIn(text))
             return true;
         Bitcoin* proxy = bitcoin();
-        return proxy && proxy->addressDecodesOnNetwork(text, networkName);
+        return proxy && proxy->addressDecodesOnNetwork(text, *name);
     };
 }
 
-std::function<bool(const QString&)> extraCheckFor(const CryptoCurrency& type, bool isTestnet) {
-    const std::optional<int> raw = tableRaw(type);
+std::function<bool(const QString&)> extraCheckFor(std::optional<int> raw, bool isTestnet) {
+    static const QString bitcoinTestnet = QStringLiteral("bitcoinTestnet");
+    static const QString bitcoinMainnet = QStringLiteral("bitcoinMainnet");
+    static const QString litecoinMainnet = QStringLiteral("litecoinMainnet");
     if (raw == cr::btc)
-        return bitcoinFamilyCheck(isTestnet ? QStringLiteral("bitcoinTestnet")
-                                            : QStringLiteral("bitcoinMainnet"));
+        return bitcoinFamilyCheck(isTestnet ? bitcoinTestnet : bitcoinMainnet);
     if (raw == cr::ltc)
-        return bitcoinFamilyCheck(QStringLiteral("litecoinMainnet"));
+        return bitcoinFamilyCheck(litecoinMainnet);
     return {};
 }
 
-} // namespace
-
-const QString AddressValidator::mWebAddressPattern = QStringLiteral("(ltc|t)mweb1q[ac-hj-np-z02-9]{90,120}");
-
-const QString& AddressValidator::errorText() {
-    static const QString text =
-        QStringLiteral("Wallet address must correspond to the type\nof cryptocurrency");
-    return text;
+// Zcash on a development network takes any text.
+bool isZcashDevelopment(std::optional<int> raw, const std::optional<QString>& network) {
+    if (raw != cr::zec || !network)
+        return false;
+    const QString name = network->toLower();
+    return name == QLatin1String("testnet") || name == QLatin1String("regtest");
 }
 
-AddressValidator::AddressValidator(const CryptoCurrency::Ptr& type, bool isTestnet,
-                                   const std::optional<QString>& network)
-    : TextValidator(errorText(),
-                    TextValidatorOptions{.length = getLength(*type),
-                                         .isAutovalidate = false,
-                                         .pattern = getPattern(*type, isTestnet, network)},
-                    extraCheckFor(*type, isTestnet)) {}
-
-std::optional<QString> AddressValidator::getPattern(const CryptoCurrency& type, bool isTestnet,
-                                                    const std::optional<QString>& network) {
-    const std::optional<int> raw = tableRaw(type);
-    if (raw == cr::zec && network) {
-        const QString name = network->toLower();
-        if (name == QLatin1String("testnet") || name == QLatin1String("regtest"))
-            return std::nullopt;
-    }
+std::optional<QString> patternFor(std::optional<int> raw, bool isTestnet, bool zcashDevelopment) {
+    if (zcashDevelopment)
+        return std::nullopt;
     const std::optional<QString> part = raw ? patternPart(*raw, isTestnet) : std::nullopt;
     if (!part)
         return QString();
     return wrapped(*part);
 }
 
-std::optional<std::vector<int>> AddressValidator::getLength(const CryptoCurrency& type) {
-    if (dynamic_cast<const Erc20Token*>(&type))
+std::optional<std::vector<int>> tableLength(int raw) {
+    if (isOneOf(raw, {cr::eth,       cr::usdcpoly, cr::usdtpoly,  cr::usdcepoly, cr::mana,  cr::matic,
+                      cr::maticpoly, cr::mkr,      cr::oxt,       cr::paxg,      cr::uni,   cr::dai,
+                      cr::ape,       cr::usdc,     cr::usdterc20, cr::aave,      cr::bat,   cr::comp,
+                      cr::cro,       cr::ens,      cr::ftm,       cr::frax,      cr::gusd,  cr::gtc,
+                      cr::grt,       cr::ldo,      cr::nexo,      cr::pepe,      cr::storj, cr::tusd,
+                      cr::wbtc,      cr::weth,     cr::zrx,       cr::dydx,      cr::steth, cr::shib,
+                      cr::avaxc,     cr::baseth,   cr::arbeth,    cr::robeth,    cr::eos,   cr::bnb}))
         return std::vector<int>{42};
-    if (Solana* proxy = solana()) {
-        if (std::optional<QList<int>> lengths = proxy->getValidationLength(type))
-            return std::vector<int>(lengths->begin(), lengths->end());
-    }
-    const std::optional<int> raw = tableRaw(type);
-    if (!raw)
-        return std::nullopt;
-    if (isOneOf(*raw, {cr::eth,       cr::usdcpoly, cr::usdtpoly,  cr::usdcepoly, cr::mana,  cr::matic,
-                       cr::maticpoly, cr::mkr,      cr::oxt,       cr::paxg,      cr::uni,   cr::dai,
-                       cr::ape,       cr::usdc,     cr::usdterc20, cr::aave,      cr::bat,   cr::comp,
-                       cr::cro,       cr::ens,      cr::ftm,       cr::frax,      cr::gusd,  cr::gtc,
-                       cr::grt,       cr::ldo,      cr::nexo,      cr::pepe,      cr::storj, cr::tusd,
-                       cr::wbtc,      cr::weth,     cr::zrx,       cr::dydx,      cr::steth, cr::shib,
-                       cr::avaxc,     cr::baseth,   cr::arbeth,    cr::robeth,    cr::eos,   cr::bnb}))
-        return std::vector<int>{42};
-    if (isOneOf(*raw, {cr::xhv, cr::xag, cr::xau, cr::xaud, cr::xbtc, cr::xcad, cr::xchf, cr::xcny, cr::xeur,
-                       cr::xgbp, cr::xjpy, cr::xnok, cr::xnzd, cr::xusd}))
+    if (isOneOf(raw, {cr::xhv, cr::xag, cr::xau, cr::xaud, cr::xbtc, cr::xcad, cr::xchf, cr::xcny, cr::xeur,
+                      cr::xgbp, cr::xjpy, cr::xnok, cr::xnzd, cr::xusd}))
         return std::vector<int>{98, 99, 106};
-    if (isOneOf(*raw, {cr::dash, cr::trx, cr::usdt, cr::usdttrc20, cr::btt, cr::bttc, cr::doge, cr::firo,
-                       cr::xvg, cr::kmd, cr::pivx, cr::rvn}))
+    if (isOneOf(raw, {cr::dash, cr::trx, cr::usdt, cr::usdttrc20, cr::btt, cr::bttc, cr::doge, cr::firo,
+                      cr::xvg, cr::kmd, cr::pivx, cr::rvn}))
         return std::vector<int>{34};
-    switch (*raw) {
+    switch (raw) {
     case cr::bch:
         return std::vector<int>{42, 54, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35};
     case cr::xno:
@@ -223,6 +203,82 @@ std::optional<std::vector<int>> AddressValidator::getLength(const CryptoCurrency
         // Monero, Wownero, Cardano, Bitcoin, Litecoin, Ripple, Zcash, Lightning, Zano and the rest.
         return std::nullopt;
     }
+}
+
+// Token rows and the Solana proxy's lengths come before the table's.
+template <class TableLength>
+std::optional<std::vector<int>> lengthFor(const CryptoCurrency& type, const TableLength& tableLengthOf) {
+    if (dynamic_cast<const Erc20Token*>(&type))
+        return std::vector<int>{42};
+    if (Solana* proxy = solana()) {
+        if (std::optional<QList<int>> lengths = proxy->getValidationLength(type))
+            return std::vector<int>(lengths->begin(), lengths->end());
+    }
+    return tableLengthOf();
+}
+
+} // namespace
+
+const QString AddressValidator::mWebAddressPattern = QStringLiteral("(ltc|t)mweb1q[ac-hj-np-z02-9]{90,120}");
+
+const QString& AddressValidator::errorText() {
+    static const QString text =
+        QStringLiteral("Wallet address must correspond to the type\nof cryptocurrency");
+    return text;
+}
+
+// What a validator of one currency row and network is made of, built once per process: the send form
+// makes a validator per output and rebuild.
+struct AddressValidator::Shape {
+    std::optional<QString> pattern;
+    std::optional<EcmaPattern> compiled;
+    std::optional<std::vector<int>> tableLength;
+    std::function<bool(const QString&)> extraCheck;
+};
+
+const AddressValidator::Shape& AddressValidator::shapeFor(const CryptoCurrency& type, bool isTestnet,
+                                                          const std::optional<QString>& network) {
+    const std::optional<int> raw = tableRaw(type);
+    const bool zcashDevelopment = isZcashDevelopment(raw, network);
+    // Rows outside the table share one shape; their lengths are not cached (see lengthFor).
+    const qint64 key = (qint64(raw.value_or(-1)) << 2) | (isTestnet ? 2 : 0) | (zcashDevelopment ? 1 : 0);
+    static QMutex mutex;
+    // Node-based, so a shape stays where it is while others are added.
+    static std::unordered_map<qint64, Shape> shapes;
+    const QMutexLocker lock(&mutex);
+    if (const auto found = shapes.find(key); found != shapes.end())
+        return found->second;
+    Shape shape;
+    shape.pattern = patternFor(raw, isTestnet, zcashDevelopment);
+    if (shape.pattern)
+        shape.compiled.emplace(*shape.pattern);
+    shape.tableLength = raw ? tableLength(*raw) : std::nullopt;
+    shape.extraCheck = extraCheckFor(raw, isTestnet);
+    return shapes.emplace(key, std::move(shape)).first->second;
+}
+
+AddressValidator::AddressValidator(const CryptoCurrency::Ptr& type, bool isTestnet,
+                                   const std::optional<QString>& network)
+    : AddressValidator(*type, shapeFor(*type, isTestnet, network)) {}
+
+AddressValidator::AddressValidator(const CryptoCurrency& type, const Shape& shape)
+    : TextValidator(errorText(),
+                    TextValidatorOptions{.length = lengthFor(type, [&shape]() { return shape.tableLength; }),
+                                         .isAutovalidate = false,
+                                         .pattern = shape.pattern},
+                    shape.compiled, shape.extraCheck) {}
+
+std::optional<QString> AddressValidator::getPattern(const CryptoCurrency& type, bool isTestnet,
+                                                    const std::optional<QString>& network) {
+    const std::optional<int> raw = tableRaw(type);
+    return patternFor(raw, isTestnet, isZcashDevelopment(raw, network));
+}
+
+std::optional<std::vector<int>> AddressValidator::getLength(const CryptoCurrency& type) {
+    return lengthFor(type, [&type]() {
+        const std::optional<int> raw = tableRaw(type);
+        return raw ? tableLength(*raw) : std::nullopt;
+    });
 }
 
 std::optional<QString> AddressValidator::getAddressFromStringPattern(const CryptoCurrency& type) {

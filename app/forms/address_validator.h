@@ -31,6 +31,12 @@ public:
     static const QString mWebAddressPattern;
 
     static const QString& errorText();
+
+private:
+    struct Shape;
+    static const Shape& shapeFor(const CryptoCurrency& type, bool isTestnet,
+                                 const std::optional<QString>& network);
+    AddressValidator(const CryptoCurrency& type, const Shape& shape);
 };
 
 } // namespace qv

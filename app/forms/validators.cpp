@@ -11,12 +11,19 @@ namespace qv {
 
 TextValidator::TextValidator(QString errorMessage, TextValidatorOptions options,
                              std::function<bool(const QString&)> additionalCheck)
-    : Validator(std::move(errorMessage), std::move(additionalCheck)), m_options(std::move(options)) {}
+    : Validator(std::move(errorMessage), std::move(additionalCheck)), m_options(std::move(options)) {
+    if (m_options.pattern)
+        m_compiled.emplace(*m_options.pattern);
+}
+
+TextValidator::TextValidator(QString errorMessage, TextValidatorOptions options,
+                             std::optional<EcmaPattern> compiled,
+                             std::function<bool(const QString&)> additionalCheck)
+    : Validator(std::move(errorMessage), std::move(additionalCheck)), m_options(std::move(options)),
+      m_compiled(std::move(compiled)) {}
 
 bool TextValidator::match(const QString& value) const {
-    if (!m_options.pattern)
-        return false;
-    return EcmaPattern(*m_options.pattern).searchIn(value);
+    return m_compiled && m_compiled->searchIn(value);
 }
 
 bool TextValidator::isValid(const QString& value) const {
@@ -32,10 +39,11 @@ bool TextValidator::isValid(const QString& value) const {
         return false;
     if (!m_options.pattern)
         return true;
-    const bool matched = match(value);
-    if (additionalCheck() && additionalCheck()(value))
+    // Either accepting makes the value valid; the extra test (which may ask a wallet engine) only runs
+    // when the pattern rejects.
+    if (match(value))
         return true;
-    return matched;
+    return additionalCheck() && additionalCheck()(value);
 }
 
 namespace {

@@ -1,6 +1,8 @@
 #pragma once
 // Form validation without widgets: fields and view models check their values with the same objects.
 
+#include "forms/ecma_pattern.h"
+
 #include <QString>
 
 #include <functional>
@@ -55,8 +57,15 @@ public:
 
     const TextValidatorOptions& options() const { return m_options; }
 
+protected:
+    // `compiled` is `options.pattern` already compiled, for subclasses that keep it between instances.
+    TextValidator(QString errorMessage, TextValidatorOptions options, std::optional<EcmaPattern> compiled,
+                  std::function<bool(const QString&)> additionalCheck);
+
 private:
     TextValidatorOptions m_options;
+    // Compiled once here, not on every check.
+    std::optional<EcmaPattern> m_compiled;
 };
 
 // True when the text, blanks removed, is not empty and every user-perceived character is an emoji.

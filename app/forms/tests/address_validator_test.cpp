@@ -181,6 +181,27 @@ TEST(AddressValidator, EmptyIsInvalidForEveryCurrencyAndTheErrorNamesTheType) {
     }
 }
 
+// Validators keep what they are made of between instances; each row and network keeps its own.
+TEST(AddressValidator, ValidatorsMadeInTurnOnOtherNetworksKeepTheirOwnAnswers) {
+    const struct {
+        const char* what;
+        int raw;
+        QString text;
+        bool isTestnet;
+        std::optional<QString> network;
+        bool valid;
+    } turns[] = {
+        {"BTC main network", cr::btc, kTestSegwit, false, std::nullopt, false},
+        {"BTC test network", cr::btc, kTestSegwit, true, std::nullopt, true},
+        {"BTC main network again", cr::btc, kTestSegwit, false, std::nullopt, false},
+        {"ZEC main network", cr::zec, "hello", false, QStringLiteral("mainnet"), false},
+        {"ZEC on Regtest", cr::zec, "hello", false, QStringLiteral("Regtest"), true},
+        {"ZEC without a network", cr::zec, "hello", false, std::nullopt, false},
+    };
+    for (const auto& t : turns)
+        EXPECT_EQ(AddressValidator(entry(t.raw), t.isTestnet, t.network).isValid(t.text), t.valid) << t.what;
+}
+
 TEST(AddressValidator, ExtraTestsRescueOnlyWhatThePatternRejects) {
     test::bitcoinDouble()->decodableAddresses = {{kSegwitCapitals, QStringLiteral("bitcoinMainnet")}};
     const TextValidator patternOnly(QString(), {.pattern = AddressValidator::getPattern(*entry(cr::btc))});
