@@ -6,6 +6,7 @@
 #include "app_core/exception_handler.h"
 #include "app_core/fiat_conversion_store.h"
 #include "app_core/language_service.h"
+#include "buy/order.h"
 #include "core/address_info.h"
 #include "core/app_database.h"
 #include "core/app_directory.h"
@@ -23,6 +24,8 @@
 #include "core/wallet_keys_file.h"
 #include "core_services/native_utils.h"
 #include "core_services/print_v.h"
+#include "exchange/anonpay_invoice_info.h"
+#include "exchange/exchange_template.h"
 #include "secrets/secure_storage_key.h"
 #include "settings/default_settings_migration.h"
 #include "settings/preferences_key.h"
@@ -330,6 +333,11 @@ QCoro::Task<StartedApp> startUp(StartUpEnvironment env) {
     registerOnce<HavenSeedStoreAdapter>(store);
     // Before "TransactionDescriptions" opens: its records are of this type.
     registerOnce<TransactionDescriptionAdapter>(store);
+    // Before "Orders", "ExchangeTemplate" and "AnonpayInvoiceInfo" open: their history and earlier
+    // installations' records must read.
+    registerOnce<OrderAdapter>(store);
+    registerOnce<ExchangeTemplateAdapter>(store);
+    registerOnce<AnonpayInvoiceInfoAdapter>(store);
 
     step(StartUpStep::walletMigration);
     co_await performBoxMigration(store);

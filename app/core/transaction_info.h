@@ -46,6 +46,9 @@ public:
     void setInputAddresses(std::optional<QStringList> a) { m_inputAddresses = std::move(a); }
     const std::optional<QStringList>& outputAddresses() const { return m_outputAddresses; }
     void setOutputAddresses(std::optional<QStringList> a) { m_outputAddresses = std::move(a); }
+    // The kind of call an EVM transaction made ("approval", "contractInteraction", ...), when known.
+    const std::optional<QString>& evmSignatureName() const { return m_evmSignatureName; }
+    void setEvmSignatureName(std::optional<QString> name) { m_evmSignatureName = std::move(name); }
     // Engine-specific facts, e.g. the Zcash engine's "isAutoShield".
     const QVariantMap& additionalInfo() const { return m_additionalInfo; }
     QVariantMap& additionalInfo() { return m_additionalInfo; }
@@ -72,6 +75,7 @@ private:
     std::optional<bool> m_isReplaced;
     std::optional<QStringList> m_inputAddresses;
     std::optional<QStringList> m_outputAddresses;
+    std::optional<QString> m_evmSignatureName;
     QVariantMap m_additionalInfo;
     QString m_fiatAmount;
 };

@@ -1,7 +1,7 @@
 #pragma once
 // Keeps an observable list in step with a box of records that carry their own key in the box
-// (`keyIndex`). The box store reports no changes of its own yet, so the binding works on boxes that
-// do (WatchableBox); the address book binds its contact rows this way.
+// (`keyIndex`), over a box that reports its changes (WatchableBox, which StoreBox implements over the
+// box store); the address book binds its contact rows this way.
 
 #include <boxstore/box.h>
 #include <boxstore/value.h>
@@ -27,6 +27,8 @@ public:
     virtual ~WatchableBox() = default;
     virtual bool isOpen() const = 0;
     virtual std::vector<qvbox::Value> values() const = 0;
+    // Every record with its key, in key order.
+    virtual std::vector<std::pair<qvbox::Key, qvbox::Value>> keyedValues() const = 0;
     virtual reactive::Disposer watch(std::function<void(const BoxEvent&)> listener) = 0;
 };
 

@@ -104,6 +104,8 @@ inline const QString looksUpNostr = QStringLiteral("looks_up_nostr");
 inline const QString looksUpThorChain = QStringLiteral("looks_up_thor_chain");
 inline const QString looksUpBip353 = QStringLiteral("looks_up_bip353");
 inline const QString looksUpLnurl = QStringLiteral("looks_up_lnurl");
+// The anonymous-payment service's base address ("https://host"); its own web host when absent.
+inline const QString anonPayHost = QStringLiteral("anonpay_host");
 inline const QString usePayjoin = QStringLiteral("use_payjoin");
 inline const QString showPayjoinCard = QStringLiteral("show_payjoin_card");
 inline const QString syncAll = QStringLiteral("sync_all");

@@ -591,16 +591,27 @@ void Box::putAll(const std::vector<std::pair<Key, Value>>& entries) {
         const Bytes encoded = encodeValue(value, m_registry.get());
         ops.push_back(Op{opPut, key, SecureBytes(encoded.begin(), encoded.end())});
     }
-    std::lock_guard lock(m_mutex);
-    append(ops);
+    {
+        std::lock_guard lock(m_mutex);
+        append(ops);
+    }
+    std::vector<BoxChange> changes;
+    changes.reserve(entries.size());
+    for (const auto& [key, value] : entries)
+        changes.push_back(BoxChange{key, false, value});
+    announce(changes);
 }
 
 std::int64_t Box::add(const Value& value) {
     const Bytes encoded = encodeValue(value, m_registry.get());
-    std::lock_guard lock(m_mutex);
-    requireOpen();
-    const std::int64_t key = m_nextIntKey;
-    append({Op{opPut, Key{key}, SecureBytes(encoded.begin(), encoded.end())}});
+    std::int64_t key = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        requireOpen();
+        key = m_nextIntKey;
+        append({Op{opPut, Key{key}, SecureBytes(encoded.begin(), encoded.end())}});
+    }
+    announce({BoxChange{Key{key}, false, value}});
     return key;
 }
 
@@ -609,16 +620,22 @@ std::vector<std::int64_t> Box::addAll(const std::vector<Value>& values) {
     encoded.reserve(values.size());
     for (const Value& value : values)
         encoded.push_back(encodeValue(value, m_registry.get()));
-    std::lock_guard lock(m_mutex);
-    requireOpen();
     std::vector<std::int64_t> keys;
-    std::vector<Op> ops;
-    for (const Bytes& bytes : encoded) {
-        keys.push_back(m_nextIntKey + std::int64_t(keys.size()));
-        ops.push_back(Op{opPut, Key{keys.back()}, SecureBytes(bytes.begin(), bytes.end())});
+    {
+        std::lock_guard lock(m_mutex);
+        requireOpen();
+        std::vector<Op> ops;
+        for (const Bytes& bytes : encoded) {
+            keys.push_back(m_nextIntKey + std::int64_t(keys.size()));
+            ops.push_back(Op{opPut, Key{keys.back()}, SecureBytes(bytes.begin(), bytes.end())});
+        }
+        if (!ops.empty())
+            append(ops);
     }
-    if (!ops.empty())
-        append(ops);
+    std::vector<BoxChange> changes;
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        changes.push_back(BoxChange{Key{keys[i]}, false, values[i]});
+    announce(changes);
     return keys;
 }
 
@@ -627,22 +644,69 @@ void Box::remove(const Key& key) {
 }
 
 void Box::removeAll(const std::vector<Key>& keys) {
-    std::lock_guard lock(m_mutex);
-    requireOpen();
-    std::vector<Op> ops;
-    for (const Key& key : keys) {
-        if (m_entries.count(key))
-            ops.push_back(Op{opRemove, key, {}});
+    std::vector<BoxChange> changes;
+    {
+        std::lock_guard lock(m_mutex);
+        requireOpen();
+        std::vector<Op> ops;
+        for (const Key& key : keys) {
+            if (m_entries.count(key)) {
+                ops.push_back(Op{opRemove, key, {}});
+                changes.push_back(BoxChange{key, true, Value()});
+            }
+        }
+        if (!ops.empty())
+            append(ops);
     }
-    if (!ops.empty())
-        append(ops);
+    announce(changes);
 }
 
 void Box::clear() {
-    std::lock_guard lock(m_mutex);
-    requireOpen();
-    if (!m_entries.empty())
+    std::vector<BoxChange> changes;
+    {
+        std::lock_guard lock(m_mutex);
+        requireOpen();
+        if (m_entries.empty())
+            return;
+        for (const auto& entry : m_entries)
+            changes.push_back(BoxChange{entry.first, true, Value()});
         append({Op{opClear, Key{}, {}}});
+    }
+    announce(changes);
+}
+
+std::uint64_t Box::watch(Watcher watcher) {
+    std::lock_guard lock(m_watchMutex);
+    const std::uint64_t id = m_nextWatcher++;
+    m_watchers.emplace(id, std::make_shared<const Watcher>(std::move(watcher)));
+    return id;
+}
+
+void Box::unwatch(std::uint64_t id) {
+    std::lock_guard lock(m_watchMutex);
+    m_watchers.erase(id);
+}
+
+void Box::announce(const std::vector<BoxChange>& changes) const {
+    if (changes.empty())
+        return;
+    for (const BoxChange& change : changes) {
+        // Taken afresh for every change: a watcher that ends another one (or itself) is heeded.
+        std::vector<std::pair<std::uint64_t, std::shared_ptr<const Watcher>>> watchers;
+        {
+            std::lock_guard lock(m_watchMutex);
+            watchers.assign(m_watchers.begin(), m_watchers.end());
+        }
+        for (const auto& [id, watcher] : watchers) {
+            bool stillWatching = false;
+            {
+                std::lock_guard lock(m_watchMutex);
+                stillWatching = m_watchers.count(id) != 0;
+            }
+            if (stillWatching)
+                (*watcher)(change);
+        }
+    }
 }
 
 void Box::compact() {

@@ -1,6 +1,7 @@
 #pragma once
 // Stands in for the embedded typed box store the application keeps small records in: named boxes of
-// keyed values, one append-only file per box, optionally encrypted; no lazy boxes, no watchers.
+// keyed values, one append-only file per box, optionally encrypted; no lazy boxes. Every change is
+// announced to the box's watchers once it is on the disk.
 //
 // A box file is a header followed by frames. Each frame is one atomic change (puts, deletes, a clear)
 // with its own checksum, written and flushed to the disk before the call returns. On open the frames
@@ -28,6 +29,14 @@ namespace qvbox {
 
 // Integers sort before texts; each kind in its natural order.
 using Key = std::variant<std::int64_t, std::string>;
+
+// One change of a box as its watchers hear it: a value put under `key`, or the removal of that key
+// (a clear removes every key it held).
+struct BoxChange {
+    Key key;
+    bool deleted = false;
+    Value value; // null for a removal
+};
 
 class Box {
 public:
@@ -63,6 +72,13 @@ public:
 
     // Rewrites the file with only the live entries.
     void compact();
+
+    // Every change made through this box after it is on the disk, in order, on the thread that made
+    // it, after the box's lock is released (a watcher may read or write the box). A change that
+    // failed is not announced. Watchers stay through close and reopen; unwatch ends one.
+    using Watcher = std::function<void(const BoxChange&)>;
+    std::uint64_t watch(Watcher watcher);
+    void unwatch(std::uint64_t id);
     void close();
 
     // What opening found and dropped at the end of the file (a write cut short); 0 when nothing.
@@ -84,6 +100,7 @@ private:
     void compactIfWasteful();
     void compactLocked();
     void requireOpen() const;
+    void announce(const std::vector<BoxChange>& changes) const;
 
     std::filesystem::path boxPath() const;
     std::filesystem::path tempPath() const;
@@ -106,6 +123,10 @@ private:
     std::size_t m_dead = 0; // stored changes that later ones made obsolete
     std::size_t m_compactAfter = 0;
     std::uint64_t m_droppedTail = 0;
+
+    mutable std::mutex m_watchMutex;
+    std::map<std::uint64_t, std::shared_ptr<const Watcher>> m_watchers;
+    std::uint64_t m_nextWatcher = 1;
 };
 
 // The boxes of one directory and the type registry their values use.

@@ -125,6 +125,7 @@ public:
     QCoro::Task<void> setMwebEnabled(WalletBase&, bool) override { unused("setMwebEnabled"); }
     std::optional<QString> getUnusedMwebAddress(WalletBase&) override { unused("getUnusedMwebAddress"); }
     bool txIsMweb(TransactionInfo&) override { unused("txIsMweb"); }
+    bool isReceivedSilentPayment(const TransactionInfo&) override { unused("isReceivedSilentPayment"); }
     bool getIsAlwaysScanningSP(WalletBase&) override { unused("getIsAlwaysScanningSP"); }
     QCoro::Task<void> setIsAlwaysScanningSP(WalletBase&, bool) override { unused("setIsAlwaysScanningSP"); }
     QCoro::Task<void> setScanningActive(WalletBase&, bool) override { unused("setScanningActive"); }

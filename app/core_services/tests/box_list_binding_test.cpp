@@ -31,6 +31,9 @@ public:
             out.push_back(value);
         return out;
     }
+    std::vector<std::pair<qvbox::Key, qvbox::Value>> keyedValues() const override {
+        return {entries.begin(), entries.end()};
+    }
     reactive::Disposer watch(std::function<void(const BoxEvent&)> listener) override {
         return m_listeners.add(std::move(listener));
     }

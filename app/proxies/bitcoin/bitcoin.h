@@ -168,6 +168,8 @@ public:
     virtual bool txIsMweb(TransactionInfo& tx) = 0;
 
     // ---- silent payments ----
+    // No wallet; false for a transaction of another engine.
+    virtual bool isReceivedSilentPayment(const TransactionInfo& tx) = 0;
     virtual bool getIsAlwaysScanningSP(WalletBase& wallet) = 0;
     virtual QCoro::Task<void> setIsAlwaysScanningSP(WalletBase& wallet, bool value) = 0;
     virtual QCoro::Task<void> setScanningActive(WalletBase& wallet, bool active) = 0;

@@ -387,7 +387,10 @@ TEST_F(BoxTest, AFailedWriteChangesNothing) {
     tight.rlim_cur = before.size() + 100;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tight), 0);
     const auto revision = box->revision();
+    int heard = 0;
+    box->watch([&heard](const BoxChange&) { ++heard; });
     EXPECT_THROW(box->put(std::int64_t(2), Value(std::string(10'000, 'z'))), IoError);
+    EXPECT_EQ(heard, 0);
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &old), 0);
     std::signal(SIGXFSZ, oldHandler);
 
@@ -399,6 +402,44 @@ TEST_F(BoxTest, AFailedWriteChangesNothing) {
     auto reopened = store();
     auto again = reopened->openBox("full");
     EXPECT_EQ(again->keys(), (std::vector<Key>{std::int64_t(1), std::int64_t(3)}));
+}
+
+// What a watcher heard, one line per change: "+key=value" or "-key".
+std::string describe(const BoxChange& change) {
+    const std::string key = std::holds_alternative<std::int64_t>(change.key)
+                                ? std::to_string(std::get<std::int64_t>(change.key))
+                                : std::get<std::string>(change.key);
+    return change.deleted ? "-" + key : "+" + key + "=" + change.value.toText();
+}
+
+TEST_F(BoxTest, WatchersHearEveryChangeOfEveryWriterInOrder) {
+    auto s = store();
+    auto box = s->openBox("Watched");
+    std::vector<std::string> heard;
+    const auto id = box->watch([&heard](const BoxChange& change) { heard.push_back(describe(change)); });
+    // Another holder of the same open box is another writer of it.
+    auto sameBox = s->openBox("watched");
+    box->put(std::string("a"), Value("1"));
+    sameBox->putAll({{std::string("b"), Value("2")}, {std::string("a"), Value("3")}});
+    box->add(Value("4"));
+    box->addAll({Value("5"), Value("6")});
+    box->remove(std::string("missing")); // nothing removed, nothing heard
+    box->remove(std::string("b"));
+    box->clear();
+    box->clear(); // already empty
+    EXPECT_EQ(heard, (std::vector<std::string>{"+a=1", "+b=2", "+a=3", "+0=4", "+1=5", "+2=6", "-b", "-0",
+                                               "-1", "-2", "-a"}));
+
+    // A watcher may read the box it hears, and ending one stops it at once.
+    std::vector<std::size_t> sizes;
+    const auto reader = box->watch([&sizes, &box](const BoxChange&) { sizes.push_back(box->size()); });
+    box->put(std::string("c"), Value("7"));
+    box->unwatch(id);
+    box->put(std::string("d"), Value("8"));
+    box->unwatch(reader);
+    box->put(std::string("e"), Value("9"));
+    EXPECT_EQ(heard.back(), "+c=7");
+    EXPECT_EQ(sizes, (std::vector<std::size_t>{1, 2}));
 }
 
 } // namespace

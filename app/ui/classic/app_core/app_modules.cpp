@@ -18,6 +18,7 @@
 #include "auth/auth_registrations.h"
 #include "core_services/proxy_wrapper.h"
 #include "core_services/qova_tor_instance.h"
+#include "dashboard/dashboard_registrations.h"
 #include "lifecycle/backup/backup_registrations.h"
 #include "lifecycle/lifecycle_registrations.h"
 #include "send/send_registrations.h"
@@ -54,7 +55,7 @@ const WindowModule kWindowModules[] = {
     {nullptr, corvaneRoutes},
     {nullptr, walletGroupRoutes},
     {nullptr, seedRoutes},
-    {nullptr, dashboardRoutes},
+    {dashboardModule, dashboardRoutes},
     {nullptr, restoreRoutes},
     {nullptr, walletListRoutes},
     {nullptr, walletKeysRoutes},

@@ -609,6 +609,11 @@ bool QVBitcoin::txIsMweb(TransactionInfo& tx) {
 
 // ---- silent payments ----
 
+bool QVBitcoin::isReceivedSilentPayment(const TransactionInfo& tx) {
+    const auto* record = dynamic_cast<const ElectrumTransactionInfo*>(&tx);
+    return record && record->isReceivedSilentPayment;
+}
+
 bool QVBitcoin::getIsAlwaysScanningSP(WalletBase& wallet) {
     return electrum(wallet).alwaysScan.get().value_or(false);
 }

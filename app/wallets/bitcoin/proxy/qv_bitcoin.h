@@ -98,6 +98,7 @@ public:
     QCoro::Task<void> setMwebEnabled(WalletBase& wallet, bool enabled) override;
     std::optional<QString> getUnusedMwebAddress(WalletBase& wallet) override;
     bool txIsMweb(TransactionInfo& tx) override;
+    bool isReceivedSilentPayment(const TransactionInfo& tx) override;
 
     bool getIsAlwaysScanningSP(WalletBase& wallet) override;
     QCoro::Task<void> setIsAlwaysScanningSP(WalletBase& wallet, bool value) override;

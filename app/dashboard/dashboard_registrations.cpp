@@ -1,0 +1,49 @@
+#include "dashboard/dashboard_registrations.h"
+
+#include "app_core/app_store.h"
+#include "dashboard/filter_stores.h"
+#include "dashboard/history_stores.h"
+#include "exchange/anonpay_api.h"
+#include "settings/preferences_key.h"
+
+namespace qv {
+
+AppModule dashboardModule() {
+    AppModule module;
+    module.name = "dashboard";
+    module.registerServices = [](RegistrySetup& setup) {
+        ServiceRegistry& registry = setup.registry();
+        const auto appStore = registry.get<AppStore>();
+        const auto settings = registry.get<SettingsStore>();
+
+        registry.registerSingleton(std::make_shared<TransactionFilterStore>(appStore));
+        registry.registerSingleton(std::make_shared<TradeFilterStore>());
+        registry.registerSingleton(std::make_shared<OrderFilterStore>());
+        registry.registerSingleton(std::make_shared<TradesStore>(appStore));
+
+        // The two single instances over a box move with the boxes that a restore reopens.
+        const auto orders = std::make_shared<OrdersStore>(setup.boxes().orders, settings);
+        registry.registerSingleton(orders);
+        const auto invoices = std::make_shared<AnonpayTransactionsStore>(setup.boxes().anonpayInvoiceInfo);
+        registry.registerSingleton(invoices);
+        setup.followBoxes([orders, invoices](const RegistryBoxes& boxes) {
+            orders->rebind(boxes.orders);
+            invoices->rebind(boxes.anonpayInvoiceInfo);
+        });
+
+        // Every asker gets its own store over the current box.
+        registry.registerFactory<PayjoinTransactionsStore>(
+            [&setup] { return std::make_shared<PayjoinTransactionsStore>(setup.boxes().payjoinSessions); });
+
+        const auto preferences = registry.get<qvprefs::Preferences>();
+        registry.registerFactory<AnonPayApi>([preferences] {
+            return std::make_shared<AnonPayApi>([preferences] {
+                return QUrl(
+                    preferences->getString(PreferencesKey::anonPayHost).value_or(AnonPayApi::defaultHost()));
+            });
+        });
+    };
+    return module;
+}
+
+} // namespace qv
