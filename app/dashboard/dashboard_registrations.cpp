@@ -1,6 +1,8 @@
 #include "dashboard/dashboard_registrations.h"
 
 #include "app_core/app_store.h"
+#include "app_core/fiat_conversion_store.h"
+#include "dashboard/balance_view_model.h"
 #include "dashboard/filter_stores.h"
 #include "dashboard/history_stores.h"
 #include "exchange/anonpay_api.h"
@@ -34,6 +36,12 @@ AppModule dashboardModule() {
         // Every asker gets its own store over the current box.
         registry.registerFactory<PayjoinTransactionsStore>(
             [&setup] { return std::make_shared<PayjoinTransactionsStore>(setup.boxes().payjoinSessions); });
+
+        // Bound to the wallet current when asked for; fails when there is none.
+        registry.registerFactory<BalanceViewModel>(
+            [appStore, settings, fiat = registry.get<FiatConversionStore>()] {
+                return std::make_shared<BalanceViewModel>(appStore, fiat, settings);
+            });
 
         const auto preferences = registry.get<qvprefs::Preferences>();
         registry.registerFactory<AnonPayApi>([preferences] {

@@ -2,10 +2,13 @@
 // A wallet that does nothing, for tests of the stores and view models that hold one; a test
 // overrides only what it looks at.
 
+#include "core/transaction_history.h"
 #include "core/wallet_addresses.h"
 #include "core/wallet_base.h"
 #include "core/wallet_info.h"
 #include "core/wallet_service.h"
+
+#include <qvreactive/reactive.h>
 
 namespace qv::test {
 
@@ -43,12 +46,41 @@ private:
     QString m_address;
 };
 
+// An observable history that keeps what it is given.
+class StubHistory : public TransactionHistoryBase {
+public:
+    void addOne(std::shared_ptr<TransactionInfo> transaction) override {
+        const QString id = transaction->id();
+        reactive::runInAction([&] { transactions.set(id, std::move(transaction)); });
+    }
+    void addMany(const std::vector<std::shared_ptr<TransactionInfo>>& list) override {
+        reactive::runInAction([&] {
+            for (const auto& transaction : list)
+                transactions.set(transaction->id(), transaction);
+        });
+    }
+    QCoro::Task<void> save() override { co_return; }
+};
+
 class StubWallet : public WalletBase {
 public:
     using WalletBase::WalletBase;
 
     // What password() answers.
     QString passwordText;
+
+    // The wallet's history, made at the first call (a wallet without one throws when it is read).
+    StubHistory& stubHistory() {
+        if (!m_history) {
+            m_history = std::make_shared<StubHistory>();
+            setTransactionHistory(m_history);
+        }
+        return *m_history;
+    }
+    // One entry of the balance map, replaced when the currency has one.
+    void setBalance(const CryptoCurrency::Ptr& currency, std::shared_ptr<Balance> entry) {
+        reactive::runInAction([&] { balance.set(currency, std::move(entry)); });
+    }
 
     WalletAddresses& walletAddresses() override { return m_addresses; }
     QString seed() const override { return {}; }
@@ -74,6 +106,7 @@ public:
 
 private:
     StubAddresses m_addresses;
+    std::shared_ptr<StubHistory> m_history;
 };
 
 // A wallet service that makes no wallets; a test overrides only what it looks at.
