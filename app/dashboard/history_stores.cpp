@@ -43,25 +43,26 @@ const Trade& TradesStore::setTrade(Trade t) {
 void BoxFollowingStore::follow(std::shared_ptr<qvbox::Box> box) {
     m_watch.dispose();
     m_box = std::make_unique<StoreBox>(std::move(box));
-    m_watch = m_box->watch([this](const BoxEvent&) {
-        // The writer must not see a failure of this reader as its own.
-        try {
-            reload();
-        } catch (const std::exception& e) {
-            reportUncaughtError(describe(e), QString());
-        }
-    });
+    m_watch = m_box->watch([this](const BoxEvent&) { reloadReportingFailure(); });
+}
+
+void BoxFollowingStore::reloadReportingFailure() {
+    try {
+        reload();
+    } catch (const std::exception& e) {
+        reportUncaughtError(describe(e), QString());
+    }
 }
 
 void BoxFollowingStore::rebind(std::shared_ptr<qvbox::Box> box) {
     follow(std::move(box));
-    reload();
+    reloadReportingFailure();
 }
 
 OrdersStore::OrdersStore(std::shared_ptr<qvbox::Box> box, std::shared_ptr<SettingsStore> settingsStore)
     : m_settingsStore(std::move(settingsStore)) {
     follow(std::move(box));
-    updateOrderList();
+    reloadReportingFailure();
 }
 
 std::vector<std::shared_ptr<OrderListItem>> OrdersStore::updateOrderList() {
@@ -76,7 +77,7 @@ std::vector<std::shared_ptr<OrderListItem>> OrdersStore::updateOrderList() {
 
 PayjoinTransactionsStore::PayjoinTransactionsStore(std::shared_ptr<qvbox::Box> box) {
     follow(std::move(box));
-    updateTransactionList();
+    reloadReportingFailure();
 }
 
 void PayjoinTransactionsStore::updateTransactionList() {
@@ -98,7 +99,7 @@ void PayjoinTransactionsStore::updateTransactionList() {
 
 AnonpayTransactionsStore::AnonpayTransactionsStore(std::shared_ptr<qvbox::Box> box) {
     follow(std::move(box));
-    updateTransactionList();
+    reloadReportingFailure();
 }
 
 void AnonpayTransactionsStore::updateTransactionList() {

@@ -33,8 +33,9 @@ private:
 };
 
 // The base of the stores that follow one box: they read it whole after each of its changes, so the
-// list keeps the box's key order. A failed read of a change is reported to the global error sink and
-// keeps the list as it was.
+// list keeps the box's key order. A read that fails on its own (at creation, after a rebind or a
+// change) is reported to the global error sink and keeps the list as it was: a damaged record must
+// neither stop the start nor fail the writer of the box.
 class BoxFollowingStore {
 public:
     virtual ~BoxFollowingStore() = default;
@@ -45,6 +46,7 @@ protected:
     void follow(std::shared_ptr<qvbox::Box> box);
     const StoreBox& source() const { return *m_box; }
     virtual void reload() = 0;
+    void reloadReportingFailure();
 
 private:
     std::unique_ptr<StoreBox> m_box;

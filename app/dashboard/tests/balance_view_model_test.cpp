@@ -3,6 +3,7 @@
 #include "core/erc20_token.h"
 #include "core/tron_token.h"
 #include "core/wallet_info.h"
+#include "dashboard_test_proxies.h"
 #include "settings_test_support.h"
 #include "stub_wallet.h"
 
@@ -50,6 +51,7 @@ std::shared_ptr<Balance> balance(const CryptoCurrency::Ptr& currency, const char
 class BalanceViewModelTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        test::registerDashboardProxies();
         settings = std::shared_ptr<SettingsStore>(harness.load());
         appStore = std::make_shared<AppStore>(std::make_shared<AuthenticationStore>(), settings, nullptr);
         fiat = std::make_shared<FiatConversionStore>();
@@ -223,6 +225,32 @@ TEST_F(BalanceViewModelTest, SortOrdersCompareAmountsNotTexts) {
     EXPECT_EQ(vm->getMainBalanceRecord(false)->asset, eth);
     EXPECT_EQ(vm->getTokenAddressBasedOnWallet(big), std::optional<QString>(QStringLiteral("0xbig")));
     EXPECT_EQ(vm->getTokenAddressBasedOnWallet(eth), std::nullopt);
+}
+
+TEST_F(BalanceViewModelTest, TokenAddressesPerFamily) {
+    // Tron: the coin has no address, the favourite token is found although the coin sorts first.
+    auto tronWallet = open(WalletType::tron);
+    const auto trx = table(currency_raw::trx);
+    const auto tbtc = tronBtc();
+    put(*tronWallet, trx, balance(trx, "100"));
+    put(*tronWallet, tbtc, balance(tbtc, "0.001"));
+    price(trx, 1);
+    set(settings->pinNativeTokenAtTop, true);
+    tronWallet->walletInfo()->favoriteTokenAddress = QStringLiteral("TBtcContract");
+    const auto vm = model();
+    EXPECT_EQ(vm->formattedBalances.get().front().asset, trx);
+    EXPECT_EQ(vm->getMainBalanceRecord(false)->asset, tbtc);
+    EXPECT_EQ(vm->getTokenAddressBasedOnWallet(trx), std::nullopt);
+    EXPECT_EQ(vm->asset.get(), QStringLiteral("Tron"));
+
+    // Solana asks its proxy, for the coin too.
+    auto sol = open(WalletType::solana);
+    put(*sol, table(currency_raw::sol), balance(table(currency_raw::sol), "1"));
+    test::solanaDouble()->tokenAddress = [](const CryptoCurrency& c) {
+        return QStringLiteral("mint-") + c.title();
+    };
+    EXPECT_EQ(vm->getTokenAddressBasedOnWallet(table(currency_raw::sol)), std::optional<QString>("mint-SOL"));
+    test::solanaDouble()->tokenAddress = nullptr;
 }
 
 TEST_F(BalanceViewModelTest, ALightningBalanceSortsByItsOwnPrice) {

@@ -2,8 +2,8 @@
 #include "dashboard/filter_stores.h"
 #include "dashboard/sync_status_title.h"
 
-#include "bitcoin_proxy_base.h"
 #include "core/wallet_info.h"
+#include "dashboard_test_proxies.h"
 #include "proxies/proxy_globals.h"
 #include "settings_test_support.h"
 #include "stub_wallet.h"
@@ -14,22 +14,6 @@
 
 namespace qv {
 namespace {
-
-// Answers which transactions are received silent payments: those whose id starts with "sp".
-class SilentPaymentProxy : public test::UnusedBitcoinProxy {
-public:
-    bool isReceivedSilentPayment(const TransactionInfo& tx) override {
-        return tx.id().startsWith(QLatin1String("sp"));
-    }
-};
-
-void registerProxyOnce() {
-    static const bool done = [] {
-        bitcoinGlobal().registerFactory([] { return std::make_unique<SilentPaymentProxy>(); });
-        return true;
-    }();
-    (void)done;
-}
 
 // --------------------------------------------------------------------------------------------------
 // The sync bar's title.
@@ -129,7 +113,7 @@ private:
 class FiltersTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        registerProxyOnce();
+        test::registerDashboardProxies();
         settings = std::shared_ptr<SettingsStore>(harness.load());
         appStore = std::make_shared<AppStore>(std::make_shared<AuthenticationStore>(), settings, nullptr);
         transactions = std::make_shared<TransactionFilterStore>(appStore);

@@ -1,6 +1,7 @@
 #include "dashboard/transaction_list_item.h"
 
 #include "core/wallet_info.h"
+#include "dashboard_test_proxies.h"
 #include "settings_test_support.h"
 #include "stub_wallet.h"
 
@@ -12,6 +13,7 @@ namespace {
 class TransactionListItemTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        test::registerDashboardProxies();
         settings = std::shared_ptr<SettingsStore>(harness.load());
         appStore = std::make_shared<AppStore>(std::make_shared<AuthenticationStore>(), settings, nullptr);
         fiat = std::make_shared<FiatConversionStore>();
@@ -137,9 +139,36 @@ TEST_F(TransactionListItemTest, EvmCallTitlesFollowTheLanguage) {
         EXPECT_EQ(row->formattedTitle(), QString::fromUtf8(c.english));
     }
     EXPECT_TRUE(row->hasTokens());
-    // Without an EVM engine in the build the asset is none, and so is the price.
-    EXPECT_EQ(row->assetOfTransaction(), nullptr);
-    EXPECT_EQ(row->formattedFiatAmount(), QStringLiteral("USD 0,00"));
+}
+
+TEST_F(TransactionListItemTest, TokenRowsArePricedByTheAssetTheyMoved) {
+    struct Family {
+        WalletType type;
+        test::TokenFamilyScript* (*script)();
+    };
+    for (const Family& f :
+         {Family{WalletType::ethereum, test::evmDouble}, Family{WalletType::solana, test::solanaDouble},
+          Family{WalletType::tron, test::tronDouble}}) {
+        open(f.type);
+        test::TokenFamilyScript* script = f.script();
+        ASSERT_NE(script, nullptr);
+        const auto row = item("2", TransactionDirection::incoming, false, 1);
+        // A lookup that fails (a token the wallet no longer holds) leaves the row without asset or price.
+        script->assetOfTransaction = nullptr;
+        EXPECT_EQ(row->assetOfTransaction(), nullptr);
+        EXPECT_EQ(row->formattedFiatAmount(), QStringLiteral("USD 0.00"));
+        const CryptoCurrency::Ptr usdt = CryptoCurrency::deserialize(currency_raw::usdt);
+        script->assetOfTransaction = [usdt](WalletBase&, const TransactionInfo&) { return usdt; };
+        EXPECT_EQ(row->assetOfTransaction(), usdt);
+        EXPECT_EQ(row->formattedFiatAmount(), QStringLiteral("USD 0.00")); // no price for it yet
+        reactive::runInAction([&] { fiat->prices.set(usdt, 1.5); });
+        EXPECT_EQ(row->formattedFiatAmount(), QStringLiteral("USD 3.00"));
+        // The coin's own price does not count for a token row.
+        reactive::runInAction([&] { fiat->prices.set(wallet->currency(), 1000.0); });
+        EXPECT_EQ(row->formattedFiatAmount(), QStringLiteral("USD 3.00"));
+        script->assetOfTransaction = nullptr;
+        reactive::runInAction([&] { fiat->prices.clear(); });
+    }
 }
 
 TEST_F(TransactionListItemTest, AmountsHiddenTinyAndUnpriced) {

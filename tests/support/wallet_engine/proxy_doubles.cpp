@@ -133,7 +133,7 @@ public:
     }
 };
 
-class EvmProxyDouble : public EVM {
+class EvmProxyDouble : public EVM, public TokenFamilyScript {
 public:
     std::unique_ptr<WalletService> createEVMChainWalletService(WalletType type, bool) override {
         return engine()->service(type);
@@ -183,8 +183,10 @@ public:
         notInDouble("getErc20Token");
     }
     QCoro::Task<void> discoverAndAddWalletTokens(WalletBase&) override { co_return; }
-    CryptoCurrency::Ptr assetOfTransaction(WalletBase&, const TransactionInfo&) override {
-        notInDouble("assetOfTransaction");
+    CryptoCurrency::Ptr assetOfTransaction(WalletBase& wallet, const TransactionInfo& tx) override {
+        if (!TokenFamilyScript::assetOfTransaction)
+            notInDouble("assetOfTransaction");
+        return TokenFamilyScript::assetOfTransaction(wallet, tx);
     }
     bool isUSDT0Token(WalletBase&, const CryptoCurrency&) override { return false; }
     std::shared_ptr<WalletCredentials> createEVMNewWalletCredentials(std::optional<QString> mnemonic,
@@ -233,7 +235,7 @@ public:
     }
 };
 
-class SolanaProxyDouble : public Solana {
+class SolanaProxyDouble : public Solana, public TokenFamilyScript {
 public:
     std::unique_ptr<WalletService> createSolanaWalletService(bool) override {
         return engine()->service(WalletType::solana);
@@ -280,10 +282,16 @@ public:
         notInDouble("deleteSPLToken");
     }
     bool isTokenAlreadyAdded(WalletBase&, const QString&) override { return false; }
-    CryptoCurrency::Ptr assetOfTransaction(WalletBase&, const TransactionInfo&) override {
-        notInDouble("assetOfTransaction");
+    CryptoCurrency::Ptr assetOfTransaction(WalletBase& wallet, const TransactionInfo& tx) override {
+        if (!TokenFamilyScript::assetOfTransaction)
+            notInDouble("assetOfTransaction");
+        return TokenFamilyScript::assetOfTransaction(wallet, tx);
     }
-    QString getTokenAddress(const CryptoCurrency&) override { notInDouble("getTokenAddress"); }
+    QString getTokenAddress(const CryptoCurrency& currency) override {
+        if (!tokenAddress)
+            notInDouble("getTokenAddress");
+        return tokenAddress(currency);
+    }
     // As the Solana proxy answers: 32 to 44 characters for a token row, nothing for anything else.
     std::optional<QList<int>> getValidationLength(const CryptoCurrency& currency) override {
         if (!dynamic_cast<const SPLToken*>(&currency))
@@ -296,7 +304,7 @@ public:
     QCoro::Task<void> discoverAndAddWalletTokens(WalletBase&) override { co_return; }
 };
 
-class TronProxyDouble : public Tron {
+class TronProxyDouble : public Tron, public TokenFamilyScript {
 public:
     std::unique_ptr<WalletService> createTronWalletService(bool) override {
         return engine()->service(WalletType::tron);
@@ -339,8 +347,10 @@ public:
         notInDouble("deleteTronToken");
     }
     bool isTokenAlreadyAdded(WalletBase&, const QString&) override { return false; }
-    CryptoCurrency::Ptr assetOfTransaction(WalletBase&, const TransactionInfo&) override {
-        notInDouble("assetOfTransaction");
+    CryptoCurrency::Ptr assetOfTransaction(WalletBase& wallet, const TransactionInfo& tx) override {
+        if (!TokenFamilyScript::assetOfTransaction)
+            notInDouble("assetOfTransaction");
+        return TokenFamilyScript::assetOfTransaction(wallet, tx);
     }
 };
 
@@ -400,6 +410,18 @@ BitcoinProxyDouble* bitcoinDouble() {
 
 MoneroProxyDouble* moneroDouble() {
     return dynamic_cast<MoneroProxyDouble*>(monero());
+}
+
+TokenFamilyScript* evmDouble() {
+    return dynamic_cast<TokenFamilyScript*>(evm());
+}
+
+TokenFamilyScript* solanaDouble() {
+    return dynamic_cast<TokenFamilyScript*>(solana());
+}
+
+TokenFamilyScript* tronDouble() {
+    return dynamic_cast<TokenFamilyScript*>(tron());
 }
 
 // ---- Bitcoin ----

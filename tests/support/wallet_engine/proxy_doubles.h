@@ -20,6 +20,7 @@
 #include <QPair>
 #include <QStringList>
 
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -125,7 +126,19 @@ public:
     void setCurrentAccount(WalletBase&, int, QString, QString) override;
 };
 
+// What the EVM, Solana and Tron doubles answer about a wallet's own currencies: the asset a
+// transaction moved (unset: they fail, as for a token the wallet does not hold) and, for Solana, a
+// token's mint address (unset: they fail).
+struct TokenFamilyScript {
+    std::function<CryptoCurrency::Ptr(WalletBase&, const TransactionInfo&)> assetOfTransaction;
+    std::function<QString(const CryptoCurrency&)> tokenAddress;
+};
+
 BitcoinProxyDouble* bitcoinDouble();
 MoneroProxyDouble* moneroDouble();
+// Null when that family was not registered.
+TokenFamilyScript* evmDouble();
+TokenFamilyScript* solanaDouble();
+TokenFamilyScript* tronDouble();
 
 } // namespace qv::test

@@ -3,6 +3,7 @@
 // the filter state; the ordering pop-up, which hands its choice back only through its close button; and
 // a compact drop-down of a few values.
 
+#include "dashboard/filter_items.h"
 #include "settings/settings_enums.h"
 #include "ui/classic/kit/checkboxes.h"
 #include "ui/classic/kit/modal_overlay.h"
@@ -21,17 +22,9 @@ class QRadioButton;
 
 namespace qv::kit {
 
-// Stand-in for the history's filter item until the dashboard's filter stores exist: `value` reads the
-// owner's observable state, `onChanged` flips it there. A swap-provider filter carries the provider's
-// title, shown instead of the caption.
-struct FilterItem {
-    std::function<bool()> value;
-    QString caption;
-    std::function<void()> onChanged;
-    std::optional<QString> providerTitle = std::nullopt;
-
-    QString label() const { return providerTitle.value_or(caption); }
-};
+// The history's filter switches, as the dashboard builds them: the box shows `label()` and follows
+// `value`; a tick calls `onChanged`.
+using qv::FilterItem;
 
 // A full-width slot with insets 24 across and 6 up and down.
 class FilterTile : public QFrame {

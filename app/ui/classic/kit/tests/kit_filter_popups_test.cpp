@@ -85,18 +85,27 @@ TEST_F(KitFilterTest, FilterSheetSectionsTicksAndDividers) {
     reactive::Observable<bool> incoming{true};
     reactive::Observable<bool> outgoing{false};
     int flips = 0;
+    const auto item = [](QString caption, std::function<bool()> value, std::function<void()> onChanged) {
+        FilterItem made;
+        made.caption = std::move(caption);
+        made.value = std::move(value);
+        made.onChanged = std::move(onChanged);
+        return made;
+    };
+    FilterItem provider = item(
+        QString(), [] { return true; }, [] {});
+    provider.provider = &ExchangeProviderDescription::sideShift();
     FilterWidget::FilterSections sections = {
         {QStringLiteral("Transactions"),
-         {FilterItem{[&] { return incoming.get(); }, QStringLiteral("Incoming"),
-                     [&] {
-                         ++flips;
-                         incoming.set(!incoming.get());
-                     }},
-          FilterItem{[&] { return outgoing.get(); }, QStringLiteral("Outgoing"),
-                     [&] { outgoing.set(true); }}}},
-        {QStringLiteral("Providers"),
-         {FilterItem{[] { return true; }, QStringLiteral("caption"), [] {},
-                     QStringLiteral("Provider title")}}},
+         {item(
+              QStringLiteral("Incoming"), [&] { return incoming.get(); },
+              [&] {
+                  ++flips;
+                  incoming.set(!incoming.get());
+              }),
+          item(
+              QStringLiteral("Outgoing"), [&] { return outgoing.get(); }, [&] { outgoing.set(true); })}},
+        {QStringLiteral("Providers"), {provider}},
     };
     FilterWidget sheet(&window, sections);
     sheet.show();
@@ -106,7 +115,7 @@ TEST_F(KitFilterTest, FilterSheetSectionsTicksAndDividers) {
     EXPECT_EQ(sheet.findChildren<HorizontalSectionDivider*>().size(), 2);
     const QList<FilterCheckbox*> boxes = sheet.checkboxes();
     ASSERT_EQ(boxes.size(), 3);
-    EXPECT_EQ(boxes[2]->caption(), QStringLiteral("Provider title"));
+    EXPECT_EQ(boxes[2]->caption(), QStringLiteral("SideShift")); // a provider shows its title
     EXPECT_TRUE(boxes[0]->isChecked());
     EXPECT_FALSE(boxes[1]->isChecked());
 
@@ -129,8 +138,13 @@ TEST_F(KitFilterTest, FilterSheetSectionsTicksAndDividers) {
 
 TEST_F(KitFilterTest, FilterCardKeepsWithinSeventyPercent) {
     QList<FilterItem> many;
-    for (int i = 0; i < 60; ++i)
-        many.append(FilterItem{[] { return false; }, QStringLiteral("Vendor %1").arg(i), [] {}});
+    for (int i = 0; i < 60; ++i) {
+        FilterItem vendor;
+        vendor.caption = QStringLiteral("Vendor %1").arg(i);
+        vendor.value = [] { return false; };
+        vendor.onChanged = [] {};
+        many.append(vendor);
+    }
     FilterWidget sheet(&window, {{QStringLiteral("Vendors"), many}});
     sheet.show();
     EXPECT_LE(sheet.card()->height(), int(sheet.height() * 0.7));
