@@ -54,16 +54,6 @@ reactive::Disposer MoneySettingsCubit::listen(Listener listener) {
     });
 }
 
-reactive::Disposer MoneySettingsCubit::watchBaseUnit(std::vector<CryptoCurrency::Ptr> currencies,
-                                                     Notice notice) {
-    const int id = m_subscribers->nextId++;
-    m_subscribers->watches.emplace(id, Watch{std::move(currencies), std::move(notice)});
-    return reactive::Disposer([weak = std::weak_ptr<Subscribers>(m_subscribers), id] {
-        if (auto s = weak.lock())
-            s->watches.erase(id);
-    });
-}
-
 void MoneySettingsCubit::close() {
     if (m_closed)
         return;
@@ -71,7 +61,6 @@ void MoneySettingsCubit::close() {
     m_bitcoinReaction.dispose();
     m_displayReaction.dispose();
     m_subscribers->listeners.clear();
-    m_subscribers->watches.clear();
 }
 
 void MoneySettingsCubit::publish(MoneySettingsState next) {
@@ -86,21 +75,6 @@ void MoneySettingsCubit::publish(MoneySettingsState next) {
     for (const auto& [id, listener] : listeners) {
         if (subscribers->listeners.count(id))
             listener(m_state, previous);
-    }
-    if (next.bitcoinAmountDisplayMode == previous.bitcoinAmountDisplayMode)
-        return;
-    const std::map<int, Watch> watches = subscribers->watches;
-    for (const auto& [id, watch] : watches) {
-        bool changed = watch.currencies.empty();
-        for (const CryptoCurrency::Ptr& c : watch.currencies) {
-            if (c && (previous.useBaseUnit(*c) != next.useBaseUnit(*c) ||
-                      previous.getSymbol(*c) != next.getSymbol(*c))) {
-                changed = true;
-                break;
-            }
-        }
-        if (changed && subscribers->watches.count(id))
-            watch.notice();
     }
 }
 

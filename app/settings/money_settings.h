@@ -1,8 +1,7 @@
 #pragma once
 // The two settings that amount display follows: how Bitcoin amounts are shown (coins or satoshi) and
 // whether balances are hidden. The holder keeps nothing of its own: it mirrors the settings store and
-// publishes a new state on each change, with per-currency notices for displays that only care whether
-// their currency's unit or symbol changed.
+// publishes a new state on each change.
 
 #include "core/crypto_currency.h"
 #include "settings/settings_enums.h"
@@ -12,7 +11,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <vector>
 
 namespace qv {
 
@@ -38,8 +36,6 @@ class MoneySettingsCubit {
 public:
     // Every published state, with the one it replaced.
     using Listener = std::function<void(const MoneySettingsState& state, const MoneySettingsState& previous)>;
-    // A per-currency notice.
-    using Notice = std::function<void()>;
 
     explicit MoneySettingsCubit(SettingsStore& settings);
     ~MoneySettingsCubit();
@@ -51,26 +47,17 @@ public:
 
     // Every state; the handle ends the subscription.
     reactive::Disposer listen(Listener listener);
-    // Told only when, for one of the currencies, the base-unit answer or the symbol changed; with no
-    // currencies, on every change of the Bitcoin display mode. A change of the balance mode alone
-    // tells nobody here.
-    reactive::Disposer watchBaseUnit(std::vector<CryptoCurrency::Ptr> currencies, Notice notice);
 
     // Ends both mirrors and the stream; later changes of the settings publish nothing.
     void close();
 
 private:
-    struct Watch {
-        std::vector<CryptoCurrency::Ptr> currencies;
-        Notice notice;
-    };
     void publish(MoneySettingsState next);
 
     // Shared with the subscription handles, which may outlive the holder.
     struct Subscribers {
         int nextId = 0;
         std::map<int, Listener> listeners;
-        std::map<int, Watch> watches;
     };
 
     MoneySettingsState m_state;

@@ -4,7 +4,7 @@
 //
 //   new_kit_gallery [SHOTS_DIR]
 
-#include "settings/money_settings.h"
+#include "settings/settings_store.h"
 #include "settings/theme_store.h"
 #include "ui/classic/kit/buttons.h"
 #include "ui/classic/kit/pickers.h"
@@ -21,6 +21,7 @@
 #include "ui/new/kit/modal_page_wrapper.h"
 #include "ui/new/kit/modal_top_bar.h"
 #include "ui/new/kit/modern_button.h"
+#include "ui/new/kit/money_settings_provider.h"
 #include "ui/new/kit/new_future_primary_button.h"
 #include "ui/new/kit/new_picker.h"
 #include "ui/new/kit/new_primary_button.h"
@@ -52,20 +53,17 @@ struct GalleryContext {
         themes.loadThemePreferences(*prefs);
         provider = std::make_unique<kit::ThemeProvider>(themes);
         store = harness.load();
-        moneySettings = std::make_unique<MoneySettingsCubit>(*store);
     }
     void useTheme(const MaterialTheme& theme) {
         themes.setTheme(theme);
         QApplication::processEvents();
     }
-    MoneySettingsCubit& money() { return *moneySettings; }
 
     std::unique_ptr<qvprefs::Preferences> prefs = qvprefs::Preferences::inMemory();
     ThemeStore themes{[] { return ThemeBrightness::light; }};
     std::unique_ptr<kit::ThemeProvider> provider;
     test::SettingsHarness harness;
     std::unique_ptr<SettingsStore> store;
-    std::unique_ptr<MoneySettingsCubit> moneySettings;
     DigitInputController digits;
 };
 
@@ -195,17 +193,19 @@ QWidget* buttonsPage(GalleryContext&) {
 }
 
 QWidget* inputsPage(GalleryContext& context) {
-    auto* page = column(new QWidget, 20);
-    auto* l = static_cast<QVBoxLayout*>(page->layout());
+    auto* inputs = column(new QWidget, 20);
+    auto* l = static_cast<QVBoxLayout*>(inputs->layout());
     l->addWidget(caption(QStringLiteral("Code entry with three digits")));
     context.digits.setText(QStringLiteral("123"));
     l->addWidget(new DigitInput(context.digits), 0, Qt::AlignHCenter);
     l->addWidget(caption(QStringLiteral("Amount, empty and typed")));
-    l->addWidget(new FloatingAmountInput(context.money(), CryptoCurrency::deserialize(currency_raw::btc)));
-    auto* typed = new FloatingAmountInput(context.money(), CryptoCurrency::deserialize(currency_raw::eth));
+    l->addWidget(new FloatingAmountInput(CryptoCurrency::deserialize(currency_raw::btc)));
+    auto* typed = new FloatingAmountInput(CryptoCurrency::deserialize(currency_raw::eth));
     typed->field()->setText(QStringLiteral("0,25"));
     l->addWidget(typed);
     l->addStretch(1);
+    // The amounts follow the money settings as every page's do.
+    auto* page = new MoneySettingsProvider(inputs, *context.store);
     page->resize(420, 520);
     return page;
 }

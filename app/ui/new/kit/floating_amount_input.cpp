@@ -16,7 +16,7 @@ QValidator::State AmountValidator::validate(QString& input, int&) const {
     return amount.match(input).hasMatch() ? Acceptable : Invalid;
 }
 
-FloatingAmountInput::FloatingAmountInput(MoneySettingsCubit& money, CryptoCurrency::Ptr currency,
+FloatingAmountInput::FloatingAmountInput(CryptoCurrency::Ptr currency,
                                          std::function<void(const QString&)> onChanged, QWidget* parent)
     : QWidget(parent), m_field(new QLineEdit(this)), m_onChanged(std::move(onChanged)) {
     setObjectName(QStringLiteral("floating_amount_input"));
@@ -33,7 +33,7 @@ FloatingAmountInput::FloatingAmountInput(MoneySettingsCubit& money, CryptoCurren
                                           "color: %1; }")
                                .arg(kit::cssColor(themeColor(kit::ColorRole::onSurface))));
     m_field->installEventFilter(this);
-    m_symbol = new CurrencySymbolText(money, std::move(currency), this);
+    m_symbol = new CurrencySymbolText(std::move(currency), this);
     m_symbol->setFont(kitFont(kFontSize, weight));
     m_symbol->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
                                 .arg(kit::cssColor(themeColor(kit::ColorRole::onSurfaceVariant))));
@@ -70,11 +70,13 @@ void FloatingAmountInput::refresh() {
         palette.setColor(QPalette::PlaceholderText, themeColor(kit::ColorRole::onSurfaceVariant));
         m_field->setPalette(palette);
     }
+    // The field draws its hint in its own font: while the hint shows (the field is empty) that is the
+    // display style at its own size, else the amount's size.
     const int displaySize = kit::ThemeX::current().textStyle(kit::TextSlot::displayMedium).size;
+    m_field->setFont(kitFont(hint ? displaySize : kFontSize, 400));
     const QFontMetrics metrics(m_field->font());
-    const QFontMetrics hintMetrics(kitFont(displaySize, 400));
     const int textWidth = m_field->text().isEmpty()
-                              ? (hint ? hintMetrics.horizontalAdvance(QStringLiteral("0.00")) : 2)
+                              ? (hint ? metrics.horizontalAdvance(QStringLiteral("0.00")) : 2)
                               : metrics.horizontalAdvance(m_field->text());
     // As wide as its content, with room for the cursor.
     m_field->setFixedWidth(textWidth + 6);

@@ -12,10 +12,6 @@
 
 class QLineEdit;
 
-namespace qv {
-class MoneySettingsCubit;
-}
-
 namespace qv::newui {
 
 class CurrencySymbolText;
@@ -33,9 +29,10 @@ public:
     static constexpr int kFontSize = 45;
     static constexpr int kGap = 8;
 
-    // The holder must outlive the input.
-    FloatingAmountInput(MoneySettingsCubit& money, CryptoCurrency::Ptr currency,
-                        std::function<void(const QString&)> onChanged = {}, QWidget* parent = nullptr);
+    // The symbol follows the money settings of the nearest provider above the input.
+    explicit FloatingAmountInput(CryptoCurrency::Ptr currency,
+                                 std::function<void(const QString&)> onChanged = {},
+                                 QWidget* parent = nullptr);
 
     QLineEdit* field() const { return m_field; }
     CurrencySymbolText* symbol() const { return m_symbol; }

@@ -1,28 +1,22 @@
 #include "ui/new/kit/money_text.h"
 
 #include "app_core/amount_parsing_proxy.h"
-#include "settings/money_settings.h"
+#include "ui/new/kit/base_unit.h"
 
 #include <QLocale>
 
 namespace qv::newui {
 
-MoneyText::MoneyText(MoneySettingsCubit& money, Money amount, Options options, QWidget* parent)
-    : QLabel(parent), m_money(money), m_amount(std::move(amount)), m_options(std::move(options)) {
+MoneyText::MoneyText(Money amount, Options options, QWidget* parent)
+    : QLabel(parent), m_amount(std::move(amount)), m_options(std::move(options)) {
     setObjectName(QStringLiteral("money_text"));
-    m_unitWatch = m_money.watchBaseUnit({m_amount.currency()}, [this] { refresh(); });
-    m_hiddenWatch =
-        m_money.listen([this](const MoneySettingsState& state, const MoneySettingsState& previous) {
-            if (state.isHidden() != previous.isHidden())
-                refresh();
-        });
+    m_link = new BaseUnitLink(this, {{m_amount.currency()}, true}, [this] { refresh(); });
     refresh();
 }
 
-QWidget* MoneyText::optional(MoneySettingsCubit& money, const std::optional<Money>& amount, Options options,
-                             QWidget* parent) {
+QWidget* MoneyText::optional(const std::optional<Money>& amount, Options options, QWidget* parent) {
     if (amount)
-        return new MoneyText(money, *amount, std::move(options), parent);
+        return new MoneyText(*amount, std::move(options), parent);
     auto* nothing = new QWidget(parent);
     nothing->setObjectName(QStringLiteral("money_text_none"));
     nothing->setFixedSize(0, 0);
@@ -31,7 +25,13 @@ QWidget* MoneyText::optional(MoneySettingsCubit& money, const std::optional<Mone
 
 void MoneyText::refresh() {
     ++m_refreshes;
-    const MoneySettingsState& state = m_money.state();
+    const MoneySettingsState* found = m_link->state();
+    if (!found) {
+        setText(QString());
+        setAccessibleName(QString());
+        return;
+    }
+    const MoneySettingsState& state = *found;
     if (state.isHidden()) {
         setText(QString::fromUtf8(kHiddenMask));
         setAccessibleName(tr("Amount hidden"));

@@ -1,8 +1,11 @@
 #include "settings/money_settings.h"
 #include "settings/settings_store.h"
+#include "ui/new/kit/base_unit.h"
 #include "ui/new/kit/currency_symbol_text.h"
 #include "ui/new/kit/digit_input.h"
 #include "ui/new/kit/floating_amount_input.h"
+#include "ui/new/kit/modal_sheet.h"
+#include "ui/new/kit/money_settings_provider.h"
 #include "ui/new/kit/money_text.h"
 
 #include "kit_test_support.h"
@@ -13,6 +16,8 @@
 #include <QClipboard>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -95,25 +100,30 @@ protected:
     void SetUp() override {
         test::NewKitTest::SetUp();
         store = harness.load();
-        money = std::make_unique<MoneySettingsCubit>(*store);
+        page = new QWidget;
+        provider = new MoneySettingsProvider(page, *store, &window);
+        provider->show();
     }
+    BaseUnit& unit() { return provider->scope()->unit(); }
     static CryptoCurrency::Ptr btc() { return CryptoCurrency::deserialize(currency_raw::btc); }
     static CryptoCurrency::Ptr btcln() { return CryptoCurrency::deserialize(currency_raw::btcln); }
     static CryptoCurrency::Ptr eth() { return CryptoCurrency::deserialize(currency_raw::eth); }
 
     test::SettingsHarness harness;
     std::unique_ptr<SettingsStore> store;
-    std::unique_ptr<MoneySettingsCubit> money;
+    // Owned by the window.
+    MoneySettingsProvider* provider = nullptr;
+    QWidget* page = nullptr;
 };
 
 TEST_F(NewKitInputs, AmountFieldRefusesAnEditThatBreaksTheAmount) {
     test::SettingsHarness harness;
     std::unique_ptr<SettingsStore> store = harness.load();
-    MoneySettingsCubit money(*store);
+    MoneySettingsProvider provider(new QWidget, *store, &window);
     QStringList changes;
     FloatingAmountInput input(
-        money, CryptoCurrency::deserialize(currency_raw::btc), [&changes](const QString& t) { changes << t; },
-        &window);
+        CryptoCurrency::deserialize(currency_raw::btc), [&changes](const QString& t) { changes << t; },
+        provider.scope()->child());
     input.show();
     QLineEdit* field = input.field();
     for (const QString& ok :
@@ -139,10 +149,7 @@ TEST_F(NewKitInputs, AmountFieldRefusesAnEditThatBreaksTheAmount) {
 }
 
 TEST_F(NewKitInputs, AmountHintOnlyWhileUnfocusedAndEmpty) {
-    test::SettingsHarness harness;
-    std::unique_ptr<SettingsStore> store = harness.load();
-    MoneySettingsCubit money(*store);
-    FloatingAmountInput input(money, CryptoCurrency::deserialize(currency_raw::eth), {}, &window);
+    FloatingAmountInput input(CryptoCurrency::deserialize(currency_raw::eth), {}, &window);
     input.show();
     window.activateWindow();
     EXPECT_EQ(input.field()->placeholderText(), QStringLiteral("0.00"));
@@ -175,11 +182,12 @@ TEST_F(NewKitMoney, BaseUnitAndSymbolByMode) {
 TEST_F(NewKitMoney, AModeChangeTellsOnlyTheCurrenciesWhoseAnswerChanged) {
     store->displayAmountsInSatoshi.set(&BitcoinAmountDisplayMode::bitcoin());
     int btcNotices = 0, lnNotices = 0, ethNotices = 0, anyNotices = 0, states = 0;
-    auto a = money->watchBaseUnit({btc()}, [&] { ++btcNotices; });
-    auto b = money->watchBaseUnit({btcln()}, [&] { ++lnNotices; });
-    auto c = money->watchBaseUnit({eth()}, [&] { ++ethNotices; });
-    auto d = money->watchBaseUnit({}, [&] { ++anyNotices; });
-    auto e = money->listen([&](const MoneySettingsState&, const MoneySettingsState&) { ++states; });
+    ASSERT_EQ(BaseUnit::of(page), &unit());
+    auto a = unit().depend({btc()}, [&] { ++btcNotices; });
+    auto b = unit().depend({btcln()}, [&] { ++lnNotices; });
+    auto c = unit().depend({eth()}, [&] { ++ethNotices; });
+    auto d = unit().depend({}, [&] { ++anyNotices; });
+    auto e = unit().listen([&](const MoneySettingsState&, const MoneySettingsState&) { ++states; });
     // BTC -> sats (LN): only Lightning changes.
     store->displayAmountsInSatoshi.set(&BitcoinAmountDisplayMode::lightningSats());
     EXPECT_EQ(std::tuple(btcNotices, lnNotices, ethNotices, anyNotices), std::tuple(0, 1, 0, 1));
@@ -190,10 +198,62 @@ TEST_F(NewKitMoney, AModeChangeTellsOnlyTheCurrenciesWhoseAnswerChanged) {
     store->balanceDisplayMode.set(&BalanceDisplayMode::hiddenBalance());
     EXPECT_EQ(std::tuple(btcNotices, lnNotices, ethNotices, anyNotices), std::tuple(1, 1, 0, 2));
     EXPECT_EQ(states, 3);
-    EXPECT_TRUE(money->state().isHidden());
-    money->close();
+    EXPECT_TRUE(unit().state().isHidden());
+    provider->cubit().close();
     store->displayAmountsInSatoshi.set(&BitcoinAmountDisplayMode::bitcoin());
     EXPECT_EQ(states, 3);
+}
+
+TEST_F(NewKitMoney, TextsFollowTheNearestProviderAboveThem) {
+    store->displayAmountsInSatoshi.set(&BitcoinAmountDisplayMode::sats());
+    test::SettingsHarness otherHarness;
+    std::unique_ptr<SettingsStore> other = otherHarness.load();
+    other->displayAmountsInSatoshi.set(&BitcoinAmountDisplayMode::bitcoin());
+    auto* otherPage = new QWidget;
+    MoneySettingsProvider otherProvider(otherPage, *other, &window);
+
+    // Below no provider there is nothing to show, hidden balances included.
+    MoneyText text(Money(150000, btc()), MoneyText::Options{8, true, QStringLiteral("en")});
+    EXPECT_EQ(text.text(), QString());
+    text.setParent(page);
+    EXPECT_EQ(text.text(), QStringLiteral("150,000 sats"));
+    // Moved below another provider: its settings, and only its settings, from then on.
+    text.setParent(otherPage);
+    EXPECT_EQ(text.text(), QStringLiteral("0.0015 BTC"));
+    const int refreshes = text.refreshCount();
+    store->displayAmountsInSatoshi.set(&BitcoinAmountDisplayMode::bitcoin());
+    EXPECT_EQ(text.refreshCount(), refreshes);
+    other->balanceDisplayMode.set(&BalanceDisplayMode::hiddenBalance());
+    EXPECT_EQ(text.text(), QString::fromUtf8(MoneyText::kHiddenMask));
+    // A widget moved inside a container shown again finds its new place too.
+    auto* holder = new QWidget(otherPage);
+    CurrencySymbolText symbol(btcln(), holder);
+    EXPECT_EQ(symbol.text(), QStringLiteral("BTC"));
+    store->displayAmountsInSatoshi.set(&BitcoinAmountDisplayMode::sats());
+    holder->setParent(page);
+    holder->show();
+    EXPECT_EQ(symbol.text(), QStringLiteral("sats"));
+    symbol.setParent(nullptr);
+    EXPECT_EQ(symbol.text(), QString());
+}
+
+TEST_F(NewKitMoney, ASheetOverTheWindowUsesTheWindowsProvider) {
+    QMainWindow main;
+    main.setCentralWidget(new MoneySettingsProvider(new QWidget, *store));
+    main.resize(400, 600);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    store->displayAmountsInSatoshi.set(&BitcoinAmountDisplayMode::lightningSats());
+    QPointer<MoneyText> inSheet;
+    QPointer<ModalSheet> sheet = showModalSheet(main.centralWidget(), [&](ModalSheet&) {
+        inSheet = new MoneyText(Money(2500, btcln()), MoneyText::Options{8, true, QStringLiteral("en")});
+        return inSheet.data();
+    });
+    ASSERT_TRUE(sheet && inSheet);
+    EXPECT_EQ(inSheet->text(), QStringLiteral("2,500 sats"));
+    store->displayAmountsInSatoshi.set(&BitcoinAmountDisplayMode::bitcoin());
+    EXPECT_EQ(inSheet->text(), QStringLiteral("0.000025 BTC"));
+    sheet->reject();
 }
 
 TEST_F(NewKitMoney, SymbolTextIsCutToEightAndRefreshesOnlyForItsCurrency) {
@@ -203,8 +263,8 @@ TEST_F(NewKitMoney, SymbolTextIsCutToEightAndRefreshesOnlyForItsCurrency) {
     longToken.name = QStringLiteral("longsymbol1");
     longToken.decimals = 18;
     auto token = std::make_shared<CryptoCurrency>(longToken);
-    CurrencySymbolText longText(*money, token, &window);
-    CurrencySymbolText lnText(*money, btcln(), &window);
+    CurrencySymbolText longText(token, page);
+    CurrencySymbolText lnText(btcln(), page);
     EXPECT_EQ(longText.text(), QStringLiteral("LONGSYMB"));
     const int longRefreshes = longText.refreshCount();
     store->displayAmountsInSatoshi.set(&BitcoinAmountDisplayMode::lightningSats());
@@ -235,8 +295,8 @@ TEST_F(NewKitMoney, MoneyTextByModeCurrencyAndLocale) {
     };
     for (const Case& c : cases) {
         store->displayAmountsInSatoshi.set(c.mode);
-        MoneyText text(*money, Money(150000, c.lightning ? btcln() : btc()),
-                       MoneyText::Options{8, true, QString::fromUtf8(c.locale)}, &window);
+        MoneyText text(Money(150000, c.lightning ? btcln() : btc()),
+                       MoneyText::Options{8, true, QString::fromUtf8(c.locale)}, page);
         EXPECT_EQ(text.text(), QString::fromUtf8(c.text))
             << c.mode->title().toStdString() << c.lightning << c.locale;
         EXPECT_TRUE(text.accessibleName().isEmpty());
@@ -254,21 +314,21 @@ TEST_F(NewKitMoney, MoneyTextCutsGroupsHidesAndKeepsLongSymbols) {
     for (const Case& c :
          {Case{QStringLiteral("1.23456789"), 2, false, "1.23"}, Case{QStringLiteral("1.50"), 8, false, "1.5"},
           Case{QStringLiteral("1234.5"), 8, false, "1,234.5"}}) {
-        MoneyText text(*money, Money::parse(c.amount, btc()),
-                       MoneyText::Options{c.digits, c.symbol, QStringLiteral("en")}, &window);
+        MoneyText text(Money::parse(c.amount, btc()),
+                       MoneyText::Options{c.digits, c.symbol, QStringLiteral("en")}, page);
         EXPECT_EQ(text.text(), QString::fromUtf8(c.text)) << c.amount.toStdString();
     }
     CryptoCurrency::Fields longToken;
     longToken.title = QStringLiteral("LONGSYMBOL1");
     longToken.name = QStringLiteral("longsymbol1");
     longToken.decimals = 2;
-    MoneyText token(*money, Money(250, std::make_shared<CryptoCurrency>(longToken)),
-                    MoneyText::Options{8, true, QStringLiteral("en")}, &window);
+    MoneyText token(Money(250, std::make_shared<CryptoCurrency>(longToken)),
+                    MoneyText::Options{8, true, QStringLiteral("en")}, page);
     EXPECT_EQ(token.text(), QStringLiteral("2.5 LONGSYMBOL1"));
 
-    MoneyText ln(*money, Money(1000, btcln()), MoneyText::Options{8, true, QStringLiteral("en")}, &window);
-    MoneyText eth(*money, Money::parse(QStringLiteral("2"), NewKitMoney::eth()),
-                  MoneyText::Options{8, true, QStringLiteral("en")}, &window);
+    MoneyText ln(Money(1000, btcln()), MoneyText::Options{8, true, QStringLiteral("en")}, page);
+    MoneyText eth(Money::parse(QStringLiteral("2"), NewKitMoney::eth()),
+                  MoneyText::Options{8, true, QStringLiteral("en")}, page);
     const int lnBefore = ln.refreshCount();
     const int ethBefore = eth.refreshCount();
     // Only Lightning's answer changes between "BTC" and "sats (LN)".
@@ -287,7 +347,7 @@ TEST_F(NewKitMoney, MoneyTextCutsGroupsHidesAndKeepsLongSymbols) {
     EXPECT_EQ(eth.refreshCount(), hiddenRefreshes + 1);
     EXPECT_EQ(eth.text(), QStringLiteral("2 ETH"));
 
-    std::unique_ptr<QWidget> none(MoneyText::optional(*money, std::nullopt));
+    std::unique_ptr<QWidget> none(MoneyText::optional(std::nullopt));
     EXPECT_EQ(none->sizeHint().isValid() ? none->maximumSize() : QSize(0, 0), QSize(0, 0));
 }
 
