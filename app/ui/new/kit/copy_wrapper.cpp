@@ -5,6 +5,7 @@
 
 #include <haptics/haptics.h>
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QMouseEvent>
 #include <QStyleHints>
@@ -13,8 +14,53 @@
 
 namespace qv::newui {
 
+namespace {
+
+// One node for accessibility services: a button when copying is by tap, with the hint, and a "Copy"
+// action of its own, also when a long press copies.
+class CopyWrapperAccessible : public QAccessibleWidget {
+public:
+    explicit CopyWrapperAccessible(CopyWrapper* w)
+        : QAccessibleWidget(w, w->copiesByTap() ? QAccessible::Button : QAccessible::Grouping) {}
+
+    QStringList actionNames() const override {
+        QStringList names;
+        if (wrapper()->copiesByTap())
+            names << pressAction();
+        if (wrapper()->copiesByAnyGesture())
+            names << CopyWrapper::copyActionName();
+        return names;
+    }
+    void doAction(const QString& name) override {
+        if ((name == pressAction() && wrapper()->copiesByTap()) ||
+            (name == CopyWrapper::copyActionName() && wrapper()->copiesByAnyGesture()))
+            wrapper()->copy();
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    CopyWrapper* wrapper() const { return static_cast<CopyWrapper*>(widget()); }
+};
+
+QAccessibleInterface* copyWrapperFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("qv::newui::CopyWrapper") && object && object->isWidgetType())
+        return new CopyWrapperAccessible(static_cast<CopyWrapper*>(object));
+    return nullptr;
+}
+
+} // namespace
+
+QString CopyWrapper::copyActionName() {
+    return tr("Copy");
+}
+
 CopyWrapper::CopyWrapper(Options options, QWidget* parent)
     : QWidget(parent), m_options(std::move(options)), m_longPress(new QTimer(this)) {
+    static const bool installed = [] {
+        QAccessible::installFactory(copyWrapperFactory);
+        return true;
+    }();
+    (void)installed;
     setObjectName(QStringLiteral("copy_wrapper"));
     if (!m_options.scheduler && !reactive::defaultScheduler()) {
         m_ownScheduler = std::make_unique<QtTimerScheduler>();
@@ -29,7 +75,7 @@ CopyWrapper::CopyWrapper(Options options, QWidget* parent)
         if (m_options.longPressToCopy)
             copy();
     });
-    if (canCopy() && !m_options.actionBuilder) {
+    if (copiesByAnyGesture()) {
         // One node for accessibility services: a button when copying is by tap, with the hint either way.
         setAccessibleDescription(m_options.longPressToCopy ? tr("Long press to copy") : tr("Copy"));
         setCursor(Qt::PointingHandCursor);
@@ -63,13 +109,13 @@ void CopyWrapper::rebuild() {
     m_view->setParent(this);
     layout()->addWidget(m_view);
     m_view->show();
-    if (canCopy() && !m_options.actionBuilder) {
+    if (copiesByAnyGesture()) {
         // The wrapper takes the presses that reach the view, also over its transparent parts.
         m_view->installEventFilter(this);
         for (QWidget* child : m_view->findChildren<QWidget*>())
             child->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
-    // Announced as a live region while copied: screen readers hear the new look.
+    // Announced while copied: screen readers hear the new name as a live region's change.
     setAccessibleName(m_copied ? tr("Copied") : QString());
 }
 
@@ -123,8 +169,7 @@ namespace qv::newui {
 
 void CopyWrapper::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();
-    if (canCopy() && !m_options.actionBuilder &&
-        (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+    if (copiesByAnyGesture() && (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
         copy();
         return;
     }

@@ -38,6 +38,12 @@ public:
     bool copied() const { return m_copied; }
     QWidget* view() const { return m_view; }
     bool canCopy() const { return m_options.clipboardData.has_value(); }
+    // Whether the wrapper's own gestures copy (a view from `actionBuilder` wires the action itself), and
+    // by a tap rather than a long press.
+    bool copiesByAnyGesture() const { return canCopy() && !m_options.actionBuilder; }
+    bool copiesByTap() const { return copiesByAnyGesture() && !m_options.longPressToCopy; }
+    // The accessibility action that copies.
+    static QString copyActionName();
     // Copies (not as sensitive data), plays a medium haptic, shows the copied look.
     void copy();
 

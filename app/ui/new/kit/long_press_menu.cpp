@@ -19,6 +19,8 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <cmath>
+
 namespace qv::newui {
 
 namespace {
@@ -133,14 +135,43 @@ void LongPressMenu::showEvent(QShowEvent* event) {
     });
 }
 
+QImage LongPressMenu::bodyBackdrop() {
+    auto* popup = qobject_cast<LongPressPopup*>(parentWidget());
+    const QSize full = m_column->sizeHint();
+    if (!popup || popup->backdrop().isNull() || full.isEmpty())
+        return {};
+    if (m_backdrop.isNull() || m_backdropRect != QRect(pos(), full)) {
+        // What lies behind the body, blurred once more; cut with a margin so that its edges do not fade
+        // into the transparent outside of the cut.
+        m_backdropRect = QRect(pos(), full);
+        const QImage& behind = popup->backdrop();
+        const qreal dpr = behind.devicePixelRatio();
+        const int margin = int(std::ceil(3 * kSigma));
+        const QRect cut = m_backdropRect.adjusted(-margin, -margin, margin, margin);
+        QImage source =
+            behind.copy(QRect((QPointF(cut.topLeft()) * dpr).toPoint(), (QSizeF(cut.size()) * dpr).toSize()));
+        source.setDevicePixelRatio(dpr);
+        const QImage blurredCut = blurred(QPixmap::fromImage(source), LongPressPopup::blurRadius());
+        m_backdrop =
+            blurredCut.copy(QRect((QPointF(margin, margin) * dpr).toPoint(), (QSizeF(full) * dpr).toSize()));
+        m_backdrop.setDevicePixelRatio(dpr);
+    }
+    return m_backdrop;
+}
+
 void LongPressMenu::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath body;
     body.addRoundedRect(QRectF(rect()), 20, 20);
-    // The window behind is blurred already; the body adds a tint of the primary colour and a ground
-    // that keeps the items readable on any page.
-    p.fillPath(body, withAlpha(themeColor(kit::ColorRole::surfaceContainer), 200));
+    p.setClipPath(body);
+    // A blur of its own over the blurred window, then a tint of the primary colour; a menu shown
+    // outside the popup (a picture of it) has a plain ground instead.
+    const QImage backdrop = bodyBackdrop();
+    if (backdrop.isNull())
+        p.fillPath(body, withAlpha(themeColor(kit::ColorRole::surfaceContainer), 200));
+    else
+        p.drawImage(QPointF(0, 0), backdrop);
     p.fillPath(body, withAlpha(themeColor(kit::ColorRole::primary), 60));
     setMask(QRegion(body.toFillPolygon().toPolygon()));
 }

@@ -43,8 +43,13 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // What lies behind the body in its popup, blurred; null outside a popup.
+    QImage bodyBackdrop();
+
     QList<LongPressMenuItem> m_items;
     QWidget* m_column;
+    QImage m_backdrop;
+    QRect m_backdropRect;
     bool m_shown = false;
     std::function<void()> m_onChosen;
     QVariantAnimation* m_grow;
@@ -71,6 +76,8 @@ public:
 
     LongPressMenu* menu() const { return m_menu; }
     QRect childRect() const { return m_childRect; }
+    // The window as the popup shows it, blurred.
+    const QImage& backdrop() const { return m_blurred; }
     QWidget* footer() const { return m_footer; }
 
 protected:

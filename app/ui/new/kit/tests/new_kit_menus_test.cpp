@@ -198,6 +198,41 @@ TEST_F(NewKitMenus, CopyWrapperWithoutDataOrWithLongPressIgnoresTaps) {
     QTest::mouseRelease(longPress.view(), Qt::LeftButton);
 }
 
+TEST_F(NewKitMenus, CopyWrapperOffersACopyActionToAccessibilityServices) {
+    reactive::ManualScheduler clock;
+    struct Case {
+        std::optional<QString> data;
+        bool longPress;
+        QAccessible::Role role;
+        QStringList actions;
+    };
+    const QString press = QAccessibleActionInterface::pressAction();
+    const QString copy = CopyWrapper::copyActionName();
+    const Case cases[] = {
+        {QStringLiteral("bc1qtap"), false, QAccessible::Button, {press, copy}},
+        {QStringLiteral("bc1qheld"), true, QAccessible::Grouping, {copy}},
+        {std::nullopt, false, QAccessible::Grouping, {}},
+    };
+    for (const Case& c : cases) {
+        QApplication::clipboard()->clear();
+        CopyWrapper::Options o;
+        o.clipboardData = c.data;
+        o.longPressToCopy = c.longPress;
+        o.scheduler = &clock;
+        o.builder = [](bool) { return new QLabel(QStringLiteral("address")); };
+        CopyWrapper wrapper(o, &window);
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(&wrapper);
+        ASSERT_NE(node, nullptr);
+        ASSERT_NE(node->actionInterface(), nullptr);
+        EXPECT_EQ(node->role(), c.role) << c.longPress;
+        EXPECT_EQ(node->actionInterface()->actionNames(), c.actions) << c.longPress;
+        node->actionInterface()->doAction(copy);
+        EXPECT_EQ(wrapper.copied(), c.data.has_value());
+        EXPECT_EQ(QApplication::clipboard()->text(), c.data.value_or(QString()));
+        EXPECT_EQ(node->text(QAccessible::Name), c.data ? QStringLiteral("Copied") : QString());
+    }
+}
+
 TEST_F(NewKitMenus, SwitcherSlidesByTheOrderOfItsKeys) {
     setAnimationScale(1);
     DirectionalAnimatedSwitcher switcher(200, &window);
