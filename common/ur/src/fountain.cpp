@@ -130,6 +130,27 @@ std::vector<std::uint32_t> shuffledPrefix(std::size_t n, std::size_t count, Xosh
     return out;
 }
 
+// The same entries as shuffledPrefix, sorted. For small counts the k-th entry still remaining is k
+// plus the taken entries at or below it, found by walking the sorted taken ones: no array of what
+// remains to shift and no sort afterwards.
+IndexSet sortedShuffledPrefix(std::size_t n, std::size_t count, Xoshiro256& rng) {
+    if (n > 256) {
+        IndexSet out = shuffledPrefix(n, count, rng);
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    IndexSet taken;
+    taken.reserve(count);
+    for (std::size_t left = n; taken.size() < count && left > 0; --left) {
+        auto value = static_cast<std::uint32_t>(scaledIndex(rng.nextDouble(), left));
+        auto at = taken.begin();
+        for (; at != taken.end() && *at <= value; ++at)
+            ++value;
+        taken.insert(at, value);
+    }
+    return taken;
+}
+
 } // namespace
 
 RandomSampler::RandomSampler(const std::vector<double>& weights) {
@@ -219,9 +240,7 @@ IndexSet FragmentChooser::choose(std::uint32_t seqNum, std::uint32_t checksum) c
     if (!m_degrees)
         m_degrees = degreeSampler(m_seqLen);
     const std::size_t degree = m_degrees->next([&rng] { return rng.nextDouble(); }) + 1;
-    IndexSet out = shuffledPrefix(m_seqLen, degree, rng);
-    std::sort(out.begin(), out.end());
-    return out;
+    return sortedShuffledPrefix(m_seqLen, degree, rng);
 }
 
 bool isStrictSubset(const IndexSet& a, const IndexSet& b) {
@@ -248,7 +267,10 @@ Bytes FountainEncoderPart::cbor() const {
     return e.getBytes();
 }
 
-FountainEncoderPart FountainEncoderPart::fromCbor(ByteView bytes) {
+namespace {
+
+// The five fields of a part; its data is left as a view into the record.
+ByteView readPart(ByteView bytes, FountainEncoderPart& part) {
     CBORDecoder d(bytes);
     if (d.decodeArraySize() != 5)
         throw URError(URErrorKind::InvalidHeader);
@@ -258,13 +280,33 @@ FountainEncoderPart FountainEncoderPart::fromCbor(ByteView bytes) {
             throw URError(URErrorKind::InvalidHeader);
         return static_cast<std::uint32_t>(v);
     };
-    FountainEncoderPart part;
     part.seqNum = u32();
     part.seqLen = u32();
     part.messageLen = u32();
     part.checksum = u32();
-    const ByteView data = d.decodeBytes();
+    return d.decodeBytes();
+}
+
+} // namespace
+
+FountainEncoderPart FountainEncoderPart::fromCbor(ByteView bytes) {
+    FountainEncoderPart part;
+    const ByteView data = readPart(bytes, part);
     part.data.assign(data.begin(), data.end());
+    return part;
+}
+
+FountainEncoderPart FountainEncoderPart::fromCbor(Bytes&& bytes) {
+    FountainEncoderPart part;
+    const ByteView data = readPart(bytes, part);
+    const auto offset = static_cast<std::size_t>(data.data() - bytes.data());
+    if (offset + data.size() != bytes.size()) {
+        part.data.assign(data.begin(), data.end());
+        return part;
+    }
+    // The data closes the record (as it always does): its buffer is kept, without the header.
+    bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(offset));
+    part.data = std::move(bytes);
     return part;
 }
 
@@ -365,34 +407,28 @@ bool FountainDecoder::receivePart(FountainEncoderPart encoderPart) {
     return true;
 }
 
-Bytes FountainDecoder::joinFragments(const std::vector<const Bytes*>& fragments, std::size_t messageLength) {
-    Bytes out;
-    for (const Bytes* f : fragments)
-        out.insert(out.end(), f->begin(), f->end());
-    out.resize(std::min(out.size(), messageLength));
-    return out;
-}
-
 void FountainDecoder::processSimplePart(Part part) {
     const std::uint32_t index = part.index();
-    const auto at = std::lower_bound(m_received.begin(), m_received.end(), index);
-    if (at != m_received.end() && *at == index)
+    if (!m_known.empty() && m_known[index])
         return;
+    const auto at = std::lower_bound(m_received.begin(), m_received.end(), index);
     m_received.insert(at, index);
-    const auto stored = m_simple.emplace(index, std::move(part)).first;
+    if (m_fragments.empty()) {
+        // Sized by the checked shape: at most the message and one fragment of padding.
+        m_fragments.assign(*m_expectedCount * m_expectedFragmentLength, 0);
+        m_known.assign(*m_expectedCount, false);
+    }
+    std::copy(part.data.begin(), part.data.end(), fragment(index));
+    m_known[index] = true;
     if (m_received.size() == *m_expectedCount) {
-        std::vector<const Bytes*> fragments;
-        fragments.reserve(m_simple.size());
-        for (const auto& [i, p] : m_simple)
-            fragments.push_back(&p.data);
-        Bytes message = joinFragments(fragments, m_expectedMessageLength);
+        Bytes message(m_fragments.begin(), m_fragments.begin() + m_expectedMessageLength);
         if (crc32(message) == m_expectedChecksum)
             m_result = std::move(message);
         else
             m_result = URErrorKind::InvalidChecksum;
         return;
     }
-    reduceBy(stored->second);
+    reduceBy(part);
 }
 
 namespace {
@@ -441,13 +477,10 @@ void FountainDecoder::processMixedPart(Part part) {
     for (std::size_t k = 0; k < reduced.indexes.size(); ++k) {
         const std::uint32_t i = reduced.indexes[k];
         const std::size_t left = reduced.indexes.size() - (k - kept);
-        // The sorted index list answers "known?" faster than the map it mirrors.
-        const bool isKnown = left > 1 && std::binary_search(m_received.begin(), m_received.end(), i);
-        const auto known = isKnown ? m_simple.find(i) : m_simple.end();
-        if (known == m_simple.end())
-            reduced.indexes[kept++] = i;
+        if (left > 1 && !m_known.empty() && m_known[i])
+            xorInto(reduced.data.data(), fragment(i), reduced.data.size());
         else
-            xorInto(reduced.data.data(), known->second.data.data(), reduced.data.size());
+            reduced.indexes[kept++] = i;
     }
     reduced.indexes.resize(kept);
     for (const Part& mixed : m_mixed)
@@ -461,16 +494,34 @@ void FountainDecoder::processMixedPart(Part part) {
 }
 
 void FountainDecoder::reduceBy(const Part& part) {
-    std::vector<Part> kept;
-    kept.reserve(m_mixed.size());
-    for (Part& mixed : m_mixed) {
+    // Compacted in place. Stored sets are distinct and each reduced one lost the same indexes, so a
+    // reduced set can only come to equal one this part left alone: the search for an equal set is
+    // needed only once something was reduced.
+    std::size_t kept = 0;
+    bool anyReduced = false;
+    for (std::size_t k = 0; k < m_mixed.size(); ++k) {
+        Part& mixed = m_mixed[k];
+        const std::size_t before = mixed.indexes.size();
         reduceInPlace(mixed, part);
-        if (mixed.isSimple())
+        if (mixed.isSimple()) {
             m_queue.push_back(std::move(mixed));
-        else
-            putMixed(kept, std::move(mixed));
+            continue;
+        }
+        anyReduced = anyReduced || mixed.indexes.size() != before;
+        if (anyReduced) {
+            const auto end = m_mixed.begin() + static_cast<std::ptrdiff_t>(kept);
+            const auto same =
+                std::find_if(m_mixed.begin(), end, [&](const Part& p) { return p.indexes == mixed.indexes; });
+            if (same != end) {
+                *same = std::move(mixed);
+                continue;
+            }
+        }
+        if (kept != k)
+            m_mixed[kept] = std::move(mixed);
+        ++kept;
     }
-    m_mixed = std::move(kept);
+    m_mixed.erase(m_mixed.begin() + static_cast<std::ptrdiff_t>(kept), m_mixed.end());
 }
 
 FountainDecoder::Part FountainDecoder::reducePartByPart(const Part& a, const Part& b) {

@@ -4,6 +4,7 @@
 #include "qvur/cbor.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 
 namespace qvcommon::ur {
@@ -89,42 +90,45 @@ char lowerAscii(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-// The path of a text split at "/" without copying, and its type in lower case. Only the scheme and
-// the type need folding: sequence numbers have no letters and bytewords read either case.
-void splitPath(std::string_view text, std::string& type, std::vector<std::string_view>& parts) {
+// The path of a text split at "/" without copying, each component after the type handed to `add`,
+// and its type in lower case. Only the scheme and the type need folding: sequence numbers have no
+// letters and bytewords read either case. Returns the number of components, the type included.
+template <typename Add> std::size_t splitPath(std::string_view text, std::string& type, Add&& add) {
     if (text.size() < 3 || lowerAscii(text[0]) != 'u' || lowerAscii(text[1]) != 'r' || text[2] != ':')
         throw URError(URErrorKind::InvalidScheme);
-    parts.reserve(4);
+    std::size_t count = 0;
     std::size_t start = 3;
     while (true) {
         const std::size_t slash = text.find('/', start);
-        parts.push_back(
-            text.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
+        const std::string_view part =
+            text.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+        if (count == 0)
+            type.assign(part);
+        else
+            add(count, part);
+        ++count;
         if (slash == std::string_view::npos)
             break;
         start = slash + 1;
     }
-    if (parts.size() < 2)
+    if (count < 2)
         throw URError(URErrorKind::InvalidPathLength);
-    type.assign(parts.front());
     for (char& c : type)
         c = lowerAscii(c);
     if (!isUrType(type))
         throw URError(URErrorKind::InvalidType);
+    return count;
 }
 
 } // namespace
 
 URDecoder::Parsed URDecoder::parse(std::string_view text) {
-    std::string type;
-    std::vector<std::string_view> path;
-    splitPath(text, type, path);
-    Parsed out{std::move(type), {}};
-    for (std::size_t i = 1; i < path.size(); ++i) {
-        out.components.emplace_back(path[i]);
+    Parsed out;
+    splitPath(text, out.type, [&](std::size_t, std::string_view part) {
+        out.components.emplace_back(part);
         for (char& c : out.components.back())
             c = lowerAscii(c);
-    }
+    });
     return out;
 }
 
@@ -133,19 +137,21 @@ bool URDecoder::receivePart(std::string_view text) {
         return false;
     try {
         std::string type;
-        std::vector<std::string_view> path;
-        splitPath(text, type, path);
+        std::array<std::string_view, 3> path; // a longer path is refused below
+        const std::size_t length = splitPath(text, type, [&](std::size_t at, std::string_view part) {
+            if (at < path.size())
+                path[at] = part;
+        });
         if (!validatePart(type))
             return false;
-        if (path.size() == 2) {
+        if (length == 2) {
             m_result = decodeByType(type, path[1]);
             return true;
         }
-        if (path.size() != 3)
+        if (length != 3)
             return false;
         const auto [seqNum, seqLen] = parseSequenceComponent(path[1]);
-        const Bytes cbor = bytewords::decode(path[2]);
-        FountainEncoderPart part = FountainEncoderPart::fromCbor(cbor);
+        FountainEncoderPart part = FountainEncoderPart::fromCbor(bytewords::decode(path[2]));
         if (part.seqNum != seqNum || part.seqLen != seqLen)
             return false;
         if (!m_fountain.receivePart(std::move(part)))

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace qvcommon;
 using namespace qvcommon::ur;
 
@@ -121,6 +123,29 @@ TEST(FountainUtils, LargeShufflesMatchPlainRemoval) {
             remaining.erase(remaining.begin() + static_cast<std::ptrdiff_t>(k));
         }
         EXPECT_EQ(shuffled(items, a), expected) << n;
+    }
+}
+
+TEST(FountainUtils, MixedChoicesAreTheSortedHeadOfThePlainShuffle) {
+    // A mixed part names the first `degree` entries of the shuffle of 0..n-1 drawn from the same
+    // generator, sorted; small counts and the tree path alike.
+    const std::uint32_t checksum = 0x01020304;
+    for (const std::uint32_t n : {2u, 11u, 100u, 256u, 257u, 1000u}) {
+        std::vector<std::uint32_t> all(n);
+        for (std::uint32_t i = 0; i < n; ++i)
+            all[i] = i;
+        for (std::uint32_t seqNum = n + 1; seqNum <= n + 150; ++seqNum) {
+            const auto seq = intToBytes(seqNum);
+            const auto sum = intToBytes(checksum);
+            Bytes seed(seq.begin(), seq.end());
+            seed.insert(seed.end(), sum.begin(), sum.end());
+            Xoshiro256 rng = Xoshiro256::fromBytes(seed);
+            const std::size_t degree = chooseDegree(n, rng);
+            IndexSet expected = shuffled(all, rng);
+            expected.resize(degree);
+            std::sort(expected.begin(), expected.end());
+            ASSERT_EQ(chooseFragments(seqNum, n, checksum), expected) << n << " " << seqNum;
+        }
     }
 }
 

@@ -9,7 +9,6 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -72,6 +71,7 @@ struct FountainEncoderPart {
     // Throws URError(InvalidHeader) for another array length or a number out of its range, and
     // CborError for malformed records.
     static FountainEncoderPart fromCbor(ByteView bytes);
+    static FountainEncoderPart fromCbor(Bytes&& bytes); // takes over the record's buffer for the data
     bool operator==(const FountainEncoderPart&) const = default;
 };
 
@@ -129,14 +129,15 @@ public:
     std::size_t processedPartsCount() const { return m_processedPartsCount; }
     std::size_t mixedPartCount() const { return m_mixed.size(); }
 
-    static Bytes joinFragments(const std::vector<const Bytes*>& fragments, std::size_t messageLength);
-
 private:
     bool validatePart(const FountainEncoderPart& part);
     void processSimplePart(Part part);
     void processMixedPart(Part part);
     void reduceBy(const Part& part);
     static Part reducePartByPart(const Part& a, const Part& b);
+    std::uint8_t* fragment(std::uint32_t index) {
+        return m_fragments.data() + index * m_expectedFragmentLength;
+    }
 
     std::vector<std::uint32_t> m_received; // sorted
     std::optional<IndexSet> m_lastPartIndexes;
@@ -147,9 +148,10 @@ private:
     std::uint32_t m_expectedMessageLength = 0;
     std::uint32_t m_expectedChecksum = 0;
     std::optional<FragmentChooser> m_chooser;
-    std::map<std::uint32_t, Part> m_simple; // by index: sorted for joining
-    std::vector<Part> m_mixed;              // by index set, in insertion order
-    std::vector<Part> m_queue;              // first in, first out
+    Bytes m_fragments;         // every fragment at its place in the message, sized at the first known
+    std::vector<bool> m_known; // by fragment index
+    std::vector<Part> m_mixed; // by index set, in insertion order
+    std::vector<Part> m_queue; // first in, first out
 };
 
 } // namespace qvcommon::ur
