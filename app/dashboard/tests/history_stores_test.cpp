@@ -1,5 +1,6 @@
 #include "dashboard/history_stores.h"
 
+#include "app_core/exception_handler.h"
 #include "core/app_database.h"
 #include "core/payjoin_session.h"
 #include "settings_test_support.h"
@@ -7,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 
+#include <optional>
 #include <thread>
 
 namespace qv {
@@ -113,6 +116,36 @@ TEST_F(HistoryStoresTest, OrdersFollowTheirBoxInKeyOrderAndAcrossARestore) {
     // A record of another kind is left out.
     reopened->put(std::string("e"), qvbox::Value("not an order"));
     EXPECT_EQ(orders.orders.size(), 2u);
+}
+
+// A box that cannot be read (closed behind the store, as a restore does before the rebinding) is an
+// error for the error log, not an exception out of the store's construction or the box's writer.
+TEST_F(HistoryStoresTest, AnUnreadableBoxGoesToTheErrorLogAndTheStoreKeepsWorking) {
+    QTemporaryDir errors;
+    ASSERT_TRUE(errors.isValid());
+    const QString errorFile = errors.filePath(QStringLiteral("error.txt"));
+    ExceptionHandlerEnvironment handler;
+    handler.preferences = harness.prefs.get();
+    handler.errorFilePath = errorFile;
+    ExceptionHandler::install(std::move(handler));
+    const auto logged = [&] {
+        QFile f(errorFile);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+
+    auto box = store->openBox("Orders");
+    box->put(std::string("a"), qvbox::Value::object(order("A")));
+    store->closeBox("Orders");
+    std::optional<OrdersStore> orders;
+    EXPECT_NO_THROW(orders.emplace(box, settings));
+    EXPECT_TRUE(orders->orders.empty());
+    EXPECT_TRUE(logged().contains(QStringLiteral("box 'orders' is closed"))) << logged().toStdString();
+
+    auto reopened = store->openBox("Orders");
+    orders->rebind(reopened);
+    EXPECT_EQ(keysOf(orders->orders), (QStringList{"order_list_item_A_key"}));
+    reopened->put(std::string("b"), qvbox::Value::object(order("B")));
+    EXPECT_EQ(orders->orders.size(), 2u);
 }
 
 TEST_F(HistoryStoresTest, OnlyStartedPayjoinSessionsAreListedAndEveryStoreHearsTheBox) {

@@ -1,0 +1,352 @@
+// The home screen's balance record and history rows of a real Bitcoin wallet, refereed by litecoind: the
+// wallet, made from a known phrase through the lifecycle, follows a regtest chain through the Electrum
+// fake; a watch-only wallet of the node over the same account key says what the balance and the history
+// must be (`getbalances`, `listtransactions`). Debian's litecoind is built without descriptor wallets, so
+// the referee is a legacy watch-only wallet with the account's ranged descriptors imported (`importmulti`).
+
+#include "app_core/fiat_conversion_store.h"
+#include "dashboard/balance_view_model.h"
+#include "dashboard/transaction_list_item.h"
+#include "wallets/bitcoin/spend/bitcoin_transaction_credentials.h"
+
+#include "electrum/litecoind_chain_source.h"
+#include "litecoind_suite.h"
+#include "real_wallets_test.h"
+#include "run_task.h"
+#include "wait_until.h"
+
+#include <qvcommon/bip32.h>
+#include <qvcommon/bip39.h>
+#include <qvcommon/encoding.h>
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <cmath>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+
+namespace qv {
+namespace {
+
+using test::runTask;
+
+const QString kPhrase =
+    QStringLiteral("legal winner thank year wave sausage worth useful legal winner thank yellow");
+// The test networks' extended public key version ("tpub"), which litecoind reads.
+constexpr std::uint32_t kTpubVersion = 0x043587CF;
+
+qint64 satoshis(const QJsonValue& coins) {
+    return qint64(std::llround(coins.toDouble() * 1e8));
+}
+
+// One history entry as both sides can state it.
+struct Entry {
+    TransactionDirection direction;
+    qint64 amount = 0;
+    std::optional<qint64> fee; // outgoing only: an incoming payment's fee is not the wallet's
+    int confirmations = 0;
+    friend bool operator==(const Entry&, const Entry&) = default;
+    friend std::ostream& operator<<(std::ostream& out, const Entry& e) {
+        return out << (e.direction == TransactionDirection::incoming ? "in " : "out ") << e.amount << " fee "
+                   << (e.fee ? std::to_string(*e.fee) : "-") << " conf " << e.confirmations;
+    }
+};
+using History = std::map<std::string, Entry>;
+
+struct Balances {
+    qint64 trusted = 0;
+    qint64 pending = 0;
+};
+
+class BitcoinBalancesHistoryTest : public test::RealWalletsTest {
+protected:
+    static void SetUpTestSuite() {
+        RealWalletsTest::SetUpTestSuite();
+        test::startSuiteNode(node);
+    }
+    static void TearDownTestSuite() { test::stopSuiteNode(node); }
+
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(RealWalletsTest::SetUp());
+        ASSERT_TRUE(node && node->started());
+        chain = std::make_unique<test::LitecoindChainSource>(*node, electrum);
+        chain->sync();
+        reactive::runInAction([&] {
+            settings->displayAmountsInSatoshi.set(&BitcoinAmountDisplayMode::bitcoin());
+            settings->languageCode.set(QStringLiteral("en"));
+        });
+        makeReferee();
+    }
+    void TearDown() override {
+        items.clear();
+        balances.reset();
+        RealWalletsTest::TearDown();
+        chain.reset();
+    }
+
+    // The watch-only wallet over the phrase's BIP-84 account, both branches, derived here from the phrase
+    // and not from anything the wallet reports.
+    void makeReferee() {
+        const QByteArray phrase = kPhrase.toUtf8();
+        const auto account =
+            qvcommon::bip32::ExtendedKey::fromSeed(
+                qvcommon::bip39::toSeed(std::string_view(phrase.constData(), std::size_t(phrase.size()))))
+                .derivePath(std::string_view("m/84'/0'/0'"))
+                .neutered();
+        const QString tpub = QString::fromStdString(account.toXpub(kTpubVersion));
+        node->rpc(QStringLiteral("createwallet"), QJsonArray{kReferee, true, true});
+        QJsonArray requests;
+        for (const int branch : {0, 1}) {
+            const QString descriptor =
+                node->rpc(QStringLiteral("getdescriptorinfo"),
+                          QJsonArray{QStringLiteral("wpkh(%1/%2/*)").arg(tpub).arg(branch)})
+                    .toObject()
+                    .value(QStringLiteral("descriptor"))
+                    .toString();
+            (branch == 0 ? receiveDescriptor : changeDescriptor) = descriptor;
+            requests.append(QJsonObject{{QStringLiteral("desc"), descriptor},
+                                        {QStringLiteral("range"), QJsonArray{0, 40}},
+                                        {QStringLiteral("timestamp"), QStringLiteral("now")},
+                                        {QStringLiteral("watchonly"), true},
+                                        {QStringLiteral("internal"), branch == 1}});
+        }
+        const QJsonArray results =
+            node->rpc(QStringLiteral("importmulti"), QJsonArray{requests}, kReferee).toArray();
+        for (const QJsonValue& r : results)
+            ASSERT_TRUE(r.toObject().value(QStringLiteral("success")).toBool());
+    }
+
+    // The node's (Litecoin regtest) address of receive key i.
+    QString receiveAddress(int i) const {
+        return node->rpc(QStringLiteral("deriveaddresses"), QJsonArray{receiveDescriptor, QJsonArray{i, i}})
+            .toArray()
+            .first()
+            .toString();
+    }
+    QString pay(int receiveIndex, double amount) const {
+        return node
+            ->rpc(QStringLiteral("sendtoaddress"), QJsonArray{receiveAddress(receiveIndex), amount},
+                  QStringLiteral("fixture"))
+            .toString();
+    }
+    // A segwit address re-written from one network's prefix to another's; the program is what counts.
+    static QString rewritten(const QString& address, const char* from, const char* to) {
+        const auto decoded = qvcommon::segwitAddressDecode(from, address.toStdString());
+        return QString::fromStdString(
+            qvcommon::segwitAddressEncode(to, decoded.witnessVersion, decoded.program));
+    }
+
+    // The wallet made through the lifecycle from the phrase, current, connected to the Electrum fake.
+    void openWallet() {
+        wallet = create(WalletType::bitcoin, QStringLiteral("Refereed"), kPhrase);
+        ASSERT_NE(wallet, nullptr);
+        runTask(wallet->connectToNode(
+            std::make_shared<Node>(test::loopbackNode(electrum.port(), WalletType::bitcoin))));
+        runTask(wallet->startSync());
+        fiat = std::make_shared<FiatConversionStore>();
+        balances = std::make_shared<BalanceViewModel>(appStore, fiat, settings);
+    }
+
+    History refereeHistory() const {
+        History out;
+        const QJsonArray entries = node->rpc(QStringLiteral("listtransactions"),
+                                             QJsonArray{QStringLiteral("*"), 100, 0, true}, kReferee)
+                                       .toArray();
+        for (const QJsonValue& v : entries) {
+            const QJsonObject e = v.toObject();
+            const QString category = e.value(QStringLiteral("category")).toString();
+            Entry entry;
+            entry.direction = category == QLatin1String("send") ? TransactionDirection::outgoing
+                                                                : TransactionDirection::incoming;
+            entry.amount = std::abs(satoshis(e.value(QStringLiteral("amount"))));
+            if (entry.direction == TransactionDirection::outgoing)
+                entry.fee = std::abs(satoshis(e.value(QStringLiteral("fee"))));
+            entry.confirmations = e.value(QStringLiteral("confirmations")).toInt();
+            const std::string txid = e.value(QStringLiteral("txid")).toString().toStdString();
+            EXPECT_FALSE(out.contains(txid)) << "one entry per transaction in this walk: " << txid;
+            out[txid] = entry;
+        }
+        return out;
+    }
+    Balances refereeBalances() const {
+        const QJsonObject watched = node->rpc(QStringLiteral("getbalances"), {}, kReferee)
+                                        .toObject()
+                                        .value(QStringLiteral("watchonly"))
+                                        .toObject();
+        EXPECT_EQ(satoshis(watched.value(QStringLiteral("immature"))), 0);
+        return {satoshis(watched.value(QStringLiteral("trusted"))),
+                satoshis(watched.value(QStringLiteral("untrusted_pending")))};
+    }
+
+    // The history rows as the dashboard builds them from the wallet's history.
+    void buildItems() {
+        items.clear();
+        wallet->transactionHistory().transactions.forEach(
+            [&](const QString& id, const std::shared_ptr<TransactionInfo>& tx) {
+                items[id.toStdString()] = std::make_shared<TransactionListItem>(
+                    tx, balances, appStore, TransactionListItem::keyFor(wallet->type(), id));
+            });
+    }
+    History walletHistory() {
+        buildItems();
+        History out;
+        for (const auto& [id, item] : items) {
+            const TransactionInfo& tx = *item->walletTransaction();
+            Entry entry{tx.direction(), tx.amount().amount().convert_to<qint64>(), std::nullopt,
+                        tx.confirmations()};
+            if (tx.direction() == TransactionDirection::outgoing && tx.fee())
+                entry.fee = tx.fee()->amount().convert_to<qint64>();
+            out[id] = entry;
+        }
+        return out;
+    }
+    qint64 walletTotal() const {
+        const auto b = balances->getMainBalanceRecord(false);
+        if (!b)
+            return -1;
+        return (b->balance->available() + balances->additionalBalance(b->asset))
+            .amount()
+            .convert_to<qint64>();
+    }
+
+    // The node's chain indexed again and one sync run, then until the wallet has caught up with what the
+    // referee says (same transactions, same confirmations, same total); the caller compares the rest.
+    void settle() {
+        chain->sync();
+        runTask(wallet->startSync());
+        const History expected = refereeHistory();
+        const Balances expectedBalances = refereeBalances();
+        const auto caughtUp = [&] {
+            const History actual = walletHistory();
+            if (actual.size() != expected.size())
+                return false;
+            for (const auto& [id, entry] : expected) {
+                const auto it = actual.find(id);
+                if (it == actual.end() || it->second.confirmations != entry.confirmations)
+                    return false;
+            }
+            return walletTotal() == expectedBalances.trusted + expectedBalances.pending;
+        };
+        EXPECT_TRUE(test::waitUntil(caughtUp, 60000)) << "the wallet did not catch up with the node";
+    }
+
+    // Every row equals the referee's entry, and reads as the user sees it.
+    void expectHistoryAsRefereed(const std::map<std::string, QString>& amountTexts) {
+        const History expected = refereeHistory();
+        EXPECT_EQ(walletHistory(), expected);
+        for (const auto& [id, item] : items) {
+            SCOPED_TRACE(id);
+            const TransactionInfo& tx = *item->walletTransaction();
+            const bool pending = expected.at(id).confirmations == 0;
+            EXPECT_EQ(tx.isPending(), pending);
+            EXPECT_EQ(item->keyIndex().toStdString(), id);
+            const bool incoming = tx.direction() == TransactionDirection::incoming;
+            EXPECT_EQ(item->formattedTitle(),
+                      pending ? (incoming ? QStringLiteral("Receiving...") : QStringLiteral("Sending..."))
+                              : (incoming ? QStringLiteral("Received") : QStringLiteral("Sent")));
+            ASSERT_TRUE(amountTexts.contains(id));
+            EXPECT_EQ(item->formattedCryptoAmount(), amountTexts.at(id));
+        }
+    }
+
+    // The main balance record against the referee: confirmed coins are the trusted balance and
+    // the unconfirmed payments from others are the pending one.
+    void expectBalanceSplitAsRefereed() {
+        const Balances expected = refereeBalances();
+        const auto record = balances->getMainBalanceRecord(false);
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->asset, wallet->currency());
+        EXPECT_EQ(record->balance->available().amount().convert_to<qint64>(), expected.trusted);
+        EXPECT_EQ(balances->additionalBalance(record->asset).amount().convert_to<qint64>(), expected.pending);
+        EXPECT_EQ(Money::parse(record->availableBalance, record->asset).amount().convert_to<qint64>(),
+                  expected.trusted)
+            << record->availableBalance.toStdString();
+        EXPECT_EQ(record->formattedAssetTitle, QStringLiteral("BTC"));
+    }
+
+    const QString kReferee = QStringLiteral("referee");
+    static test::LitecoindRegtest* node;
+    std::unique_ptr<test::LitecoindChainSource> chain;
+    QString receiveDescriptor;
+    QString changeDescriptor;
+    std::shared_ptr<WalletBase> wallet;
+    std::shared_ptr<FiatConversionStore> fiat;
+    std::shared_ptr<BalanceViewModel> balances;
+    std::map<std::string, std::shared_ptr<TransactionListItem>> items;
+};
+
+test::LitecoindRegtest* BitcoinBalancesHistoryTest::node = nullptr;
+
+// Two payments in, a spend out with change, a block, an unconfirmed payment; then the block with the spend
+// leaves the chain, and a new one confirms everything.
+TEST_F(BitcoinBalancesHistoryTest, BalanceAndHistoryRowsAreWhatTheNodeSays) {
+    ASSERT_NO_FATAL_FAILURE(openWallet());
+    // The wallet's receive address is the referee's first receive key.
+    EXPECT_EQ(rewritten(wallet->walletAddresses().address(), "bc", "rltc"), receiveAddress(0));
+
+    const QString first = pay(0, 0.25);
+    const QString second = pay(1, 0.5);
+    node->mine(1);
+    ASSERT_NO_FATAL_FAILURE(settle());
+
+    // A spend to an address of the node's own wallet, signed and broadcast by the wallet.
+    const QString payee =
+        node->rpc(QStringLiteral("getnewaddress"), QJsonArray{QString(), QStringLiteral("bech32")},
+                  QStringLiteral("fixture"))
+            .toString();
+    auto credentials = std::make_shared<BitcoinTransactionCredentials>();
+    OutputInfo output{
+        Money(30000000, wallet->currency()), rewritten(payee, "rltc", "bc"), {}, false, false, {}, {}};
+    credentials->outputs = {output};
+    credentials->priority = &BitcoinTransactionPriority::custom();
+    credentials->feeRate = 3;
+    const auto pendingSpend = runTask(wallet->createTransaction(credentials));
+    runTask(pendingSpend->commit());
+    const QString spend = pendingSpend->id();
+    const QString spendBlock = node->mine(1).first();
+    ASSERT_NO_FATAL_FAILURE(settle());
+
+    const QString unconfirmed = pay(2, 0.125);
+    ASSERT_NO_FATAL_FAILURE(settle());
+
+    const std::map<std::string, QString> texts{{first.toStdString(), QStringLiteral("0.25 BTC")},
+                                               {second.toStdString(), QStringLiteral("0.5 BTC")},
+                                               {spend.toStdString(), QStringLiteral("0.3 BTC")},
+                                               {unconfirmed.toStdString(), QStringLiteral("0.125 BTC")}};
+    {
+        SCOPED_TRACE("after the payments, the spend, a block and an unconfirmed payment");
+        const History refereed = refereeHistory();
+        ASSERT_EQ(refereed.size(), 4u);
+        EXPECT_EQ(refereed.at(spend.toStdString()).fee, pendingSpend->fee().amount().convert_to<qint64>());
+        EXPECT_EQ(refereed.at(unconfirmed.toStdString()).confirmations, 0);
+        EXPECT_EQ(refereeBalances().pending, 12500000);
+        expectHistoryAsRefereed(texts);
+        expectBalanceSplitAsRefereed();
+    }
+
+    // The block with the spend leaves the chain: the spend is back in the mempool, pending again.
+    node->rpc(QStringLiteral("invalidateblock"), QJsonArray{spendBlock});
+    ASSERT_NO_FATAL_FAILURE(settle());
+    {
+        SCOPED_TRACE("after the spend's block left the chain");
+        EXPECT_EQ(refereeHistory().at(spend.toStdString()).confirmations, 0);
+        expectHistoryAsRefereed(texts);
+        const Balances refereed = refereeBalances();
+        EXPECT_EQ(walletTotal(), refereed.trusted + refereed.pending);
+    }
+
+    node->mine(1);
+    ASSERT_NO_FATAL_FAILURE(settle());
+    {
+        SCOPED_TRACE("after a new block confirmed everything");
+        EXPECT_EQ(refereeBalances().pending, 0);
+        expectHistoryAsRefereed(texts);
+        expectBalanceSplitAsRefereed();
+    }
+}
+
+} // namespace
+} // namespace qv
