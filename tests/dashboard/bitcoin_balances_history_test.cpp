@@ -78,7 +78,7 @@ protected:
             settings->displayAmountsInSatoshi.set(&BitcoinAmountDisplayMode::bitcoin());
             settings->languageCode.set(QStringLiteral("en"));
         });
-        makeReferee();
+        ASSERT_NO_FATAL_FAILURE(makeReferee());
     }
     void TearDown() override {
         items.clear();
@@ -106,7 +106,8 @@ protected:
                     .toObject()
                     .value(QStringLiteral("descriptor"))
                     .toString();
-            (branch == 0 ? receiveDescriptor : changeDescriptor) = descriptor;
+            if (branch == 0)
+                receiveDescriptor = descriptor;
             requests.append(QJsonObject{{QStringLiteral("desc"), descriptor},
                                         {QStringLiteral("range"), QJsonArray{0, 40}},
                                         {QStringLiteral("timestamp"), QStringLiteral("now")},
@@ -271,7 +272,6 @@ protected:
     static test::LitecoindRegtest* node;
     std::unique_ptr<test::LitecoindChainSource> chain;
     QString receiveDescriptor;
-    QString changeDescriptor;
     std::shared_ptr<WalletBase> wallet;
     std::shared_ptr<FiatConversionStore> fiat;
     std::shared_ptr<BalanceViewModel> balances;
