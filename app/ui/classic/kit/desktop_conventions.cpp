@@ -25,6 +25,8 @@ const char* const kHovered = "kitHovered";
 // Set while the control's focus came from the keyboard (Tab, Shift+Tab, a shortcut): not from a click,
 // the window's activation, or a page that moved it when the focused control went away.
 const char* const kKeyboardFocus = "kitKeyboardFocus";
+// Set on controls that draw their own focus ring and only need to know where the focus came from.
+const char* const kKeyboardFocusTracked = "kitKeyboardFocusTracked";
 
 // Inset of the frame from the control's edge and its line width: the frame lies inside the shape, with
 // a strip of the control's own background between it and the edge.
@@ -84,6 +86,33 @@ protected:
     }
 };
 
+// Marks the control while its focus came from the keyboard. Leaving the window keeps the mark, so the
+// focus shows again when the window is back.
+void markFocusReason(QWidget* control, const QFocusEvent* event) {
+    const Qt::FocusReason reason = event->reason();
+    if (reason == Qt::ActiveWindowFocusReason)
+        return;
+    control->setProperty(kKeyboardFocus, event->gotFocus() && (reason == Qt::TabFocusReason ||
+                                                               reason == Qt::BacktabFocusReason ||
+                                                               reason == Qt::ShortcutFocusReason));
+}
+
+class KeyboardFocusMarker : public QObject {
+public:
+    static KeyboardFocusMarker& instance() {
+        static KeyboardFocusMarker* marker = new KeyboardFocusMarker;
+        return *marker;
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+            markFocusReason(static_cast<QWidget*>(watched), static_cast<QFocusEvent*>(event));
+        return false;
+    }
+
+private:
+    KeyboardFocusMarker() : QObject(QCoreApplication::instance()) {}
+};
+
 // Keeps one frame on the kit control that the keyboard focused. Focus that came by a click or by the
 // window's activation shows none, so that the frame (and Return) always mean "where Tab left you".
 class FocusFrameKeeper : public QObject {
@@ -111,22 +140,15 @@ public:
         case QEvent::Hide:
             setHovered(control, false);
             break;
-        case QEvent::FocusIn: {
-            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-            if (reason != Qt::ActiveWindowFocusReason)
-                control->setProperty(kKeyboardFocus, reason == Qt::TabFocusReason ||
-                                                         reason == Qt::BacktabFocusReason ||
-                                                         reason == Qt::ShortcutFocusReason);
+        case QEvent::FocusIn:
+            markFocusReason(control, static_cast<QFocusEvent*>(event));
             if (control->property(kKeyboardFocus).toBool())
                 follow(control);
             break;
-        }
         case QEvent::FocusOut:
             if (m_frame && m_frame->parentWidget() == control)
                 follow(nullptr);
-            // Leaving the window keeps the mark, so the frame is back when the window is.
-            if (static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason)
-                control->setProperty(kKeyboardFocus, false);
+            markFocusReason(control, static_cast<QFocusEvent*>(event));
             break;
         default:
             break;
@@ -190,9 +212,15 @@ void setFocusFrame(QWidget* control, ColorRole background, FocusFrameShape shape
     control->installEventFilter(&keeper);
 }
 
+void trackKeyboardFocus(QWidget* control) {
+    control->setProperty(kKeyboardFocusTracked, true);
+    control->installEventFilter(&KeyboardFocusMarker::instance());
+}
+
 bool hasKeyboardFocus(const QWidget* control) {
-    return control->hasFocus() &&
-           (!control->property(kFocusFrame).toBool() || control->property(kKeyboardFocus).toBool());
+    const bool tracked =
+        control->property(kFocusFrame).toBool() || control->property(kKeyboardFocusTracked).toBool();
+    return control->hasFocus() && (!tracked || control->property(kKeyboardFocus).toBool());
 }
 
 bool isHovered(const QWidget* control) {

@@ -24,8 +24,12 @@ struct FocusFrameShape {
 // it), shows the focus frame inside its shape in the ink of its background role while the keyboard put
 // the focus there, and repaints when the pointer enters or leaves it.
 void setFocusFrame(QWidget* control, ColorRole background, FocusFrameShape shape = {});
-// Whether the control has the focus and, for the kit's controls, got it from the keyboard (it shows the
-// focus frame); a control focused by a click or by the window's activation has not.
+// For a control that draws its own focus ring: marks it while the keyboard gave it the focus, as the
+// kit's controls are, without a frame of the kit's.
+void trackKeyboardFocus(QWidget* control);
+// Whether the control has the focus and, for the kit's controls and the tracked ones, got it from the
+// keyboard (it shows the focus frame); a control focused by a click or by the window's activation has
+// not.
 bool hasKeyboardFocus(const QWidget* control);
 // Whether the pointer is over the control, as the kit's controls paint their hovered state.
 bool isHovered(const QWidget* control);

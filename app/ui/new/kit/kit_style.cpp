@@ -3,7 +3,6 @@
 #include "ui/classic/kit/theme_provider.h"
 #include "ui/classic/kit/typography.h"
 
-#include <QFocusEvent>
 #include <QImage>
 #include <QLabel>
 #include <QPainterPath>
@@ -119,34 +118,6 @@ KitIcon KitIcon::checkCircle() {
                                          b.topLeft() + QPointF(0.44 * w, 0.68 * w),
                                          b.topLeft() + QPointF(0.74 * w, 0.36 * w)});
             }};
-}
-
-namespace {
-
-class KeyboardFocusTracker : public QObject {
-public:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::FocusIn) {
-            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-            watched->setProperty("qvKeyboardFocus", reason == Qt::TabFocusReason ||
-                                                        reason == Qt::BacktabFocusReason ||
-                                                        reason == Qt::ShortcutFocusReason);
-        } else if (event->type() == QEvent::FocusOut) {
-            watched->setProperty("qvKeyboardFocus", false);
-        }
-        return false;
-    }
-};
-
-} // namespace
-
-void trackKeyboardFocus(QWidget* widget) {
-    static KeyboardFocusTracker* tracker = new KeyboardFocusTracker;
-    widget->installEventFilter(tracker);
-}
-
-bool hasKeyboardFocus(const QWidget* widget) {
-    return widget->hasFocus() && widget->property("qvKeyboardFocus").toBool();
 }
 
 void paintTintedSvg(QPainter& painter, const QString& assetPath, const QRectF& box, const QColor& tint) {

@@ -2,6 +2,7 @@
 // What the newer interface's widgets share: animation durations that tests can shorten to nothing, text
 // in a size and weight, theme colours with their fallbacks, and the few icons drawn in code.
 
+#include "ui/classic/kit/desktop_conventions.h"
 #include "ui/classic/kit/theme_definitions.h"
 
 #include <QColor>
@@ -46,10 +47,10 @@ struct KitIcon {
     static KitIcon checkCircle();
 };
 
-// Marks the widget while the keyboard (Tab, Backtab, a shortcut) gave it the focus, so it draws its
-// focus frame then and not after a click or the window's activation.
-void trackKeyboardFocus(QWidget* widget);
-bool hasKeyboardFocus(const QWidget* widget);
+// The widgets draw their focus ring only while the keyboard (Tab, Backtab, a shortcut) gave them the
+// focus, not after a click or the window's activation, as the classic kit's controls do.
+using kit::hasKeyboardFocus;
+using kit::trackKeyboardFocus;
 
 // Paints an asset SVG into the box, fitted and tinted (source-in).
 void paintTintedSvg(QPainter& painter, const QString& assetPath, const QRectF& box, const QColor& tint);

@@ -37,8 +37,12 @@ void popNearest(const QWidget* widget) {
         QTimer::singleShot(0, navigator, [navigator] { navigator->pop(); });
 }
 
-// The box of a row: surface container, the list's ends rounded 16.
-void paintEntry(QPainter& p, const QRect& rect, bool first, bool last, bool down) {
+// The box of a row: surface container, the list's ends rounded 16, with the focus ring while the
+// keyboard focused it.
+void paintEntry(QAbstractButton* button, bool first, bool last) {
+    QPainter p(button);
+    const QRect rect = button->rect();
+    const bool down = button->isDown();
     p.setRenderHint(QPainter::Antialiasing);
     const qreal r = 16;
     QPainterPath shape;
@@ -51,6 +55,10 @@ void paintEntry(QPainter& p, const QRect& rect, bool first, bool last, bool down
     p.fillPath(shape.simplified(), roleOrSurface(kit::ColorRole::surfaceContainer));
     if (down)
         p.fillPath(shape.simplified(), withAlpha(themeColor(kit::ColorRole::primary), 25));
+    if (hasKeyboardFocus(button)) {
+        p.setPen(QPen(themeColor(kit::ColorRole::primary), 2));
+        p.drawRoundedRect(QRectF(rect).adjusted(2, 2, -2, -2), 12, 12);
+    }
 }
 
 QWidget* titleLine(const PickerItemTexts& item, int gap, QWidget* arrow, QWidget* parent) {
@@ -87,12 +95,31 @@ protected:
     }
 };
 
-void setupEntry(QAbstractButton* button) {
+struct EntryLayout {
+    QHBoxLayout* row;
+    // Centred in the row's height: the caller ends it with a stretch.
+    QVBoxLayout* texts;
+};
+
+// A row of a picker: a column of texts taking the free width, whatever the caller puts after it, and a
+// press anywhere running the action.
+EntryLayout setupEntry(QAbstractButton* button, std::function<void()> onTap) {
     button->setFixedHeight(PickerRow::kHeight);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     button->setCursor(Qt::PointingHandCursor);
     button->setFocusPolicy(Qt::StrongFocus);
     trackKeyboardFocus(button);
+    auto* row = new QHBoxLayout(button);
+    row->setContentsMargins(12, 0, 12, 0);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addStretch(1);
+    row->addLayout(texts, 1);
+    QObject::connect(button, &QAbstractButton::clicked, button, [onTap = std::move(onTap)] {
+        if (onTap)
+            onTap();
+    });
+    return {row, texts};
 }
 
 } // namespace
@@ -104,18 +131,12 @@ PickerRow::PickerRow(const PickerItemTexts& item, bool isSelected, bool isFirst,
     : QAbstractButton(parent), m_first(isFirst), m_last(isLast) {
     setObjectName(QStringLiteral("picker_row_") + item.title);
     setAccessibleName(item.title);
-    setupEntry(this);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 0, 12, 0);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    texts->addStretch(1);
+    const auto [row, texts] = setupEntry(this, onTap);
     texts->addWidget(titleLine(item, 4, nullptr, this));
     if (item.subtitle)
         texts->addWidget(kitLabel(*item.subtitle, 12, 400, themeColor(kit::ColorRole::onSurfaceVariant),
                                   QStringLiteral("picker_row_subtitle"), this));
     texts->addStretch(1);
-    row->addLayout(texts, 1);
     auto* check = new kit::NewSimpleCheckbox(
         isSelected,
         [onTap](bool) {
@@ -127,19 +148,10 @@ PickerRow::PickerRow(const PickerItemTexts& item, bool isSelected, bool isFirst,
     row->addWidget(check, 0, Qt::AlignVCenter);
     for (QWidget* child : findChildren<QLabel*>())
         child->setAttribute(Qt::WA_TransparentForMouseEvents);
-    connect(this, &QAbstractButton::clicked, this, [onTap] {
-        if (onTap)
-            onTap();
-    });
 }
 
 void PickerRow::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    paintEntry(p, rect(), m_first, m_last, isDown());
-    if (hasKeyboardFocus(this)) {
-        p.setPen(QPen(themeColor(kit::ColorRole::primary), 2));
-        p.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 12, 12);
-    }
+    paintEntry(this, m_first, m_last);
 }
 
 // ---- PickerSliderButton ----
@@ -150,18 +162,12 @@ PickerSliderButton::PickerSliderButton(const PickerItemTexts& item, const QStrin
     : QAbstractButton(parent), m_first(isFirst), m_last(isLast) {
     setObjectName(QStringLiteral("picker_slider_button_") + item.title);
     setAccessibleName(item.title + QStringLiteral(", ") + label);
-    setupEntry(this);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 0, 12, 0);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    texts->addStretch(1);
+    const auto [row, texts] = setupEntry(this, std::move(onTap));
     texts->addWidget(titleLine(item, 8, isSelected ? new ArrowIcon : nullptr, this));
     m_label = kitLabel(label, 12, 400, themeColor(kit::ColorRole::onSurfaceVariant),
                        QStringLiteral("picker_slider_button_label"), this);
     texts->addWidget(m_label);
     texts->addStretch(1);
-    row->addLayout(texts, 1);
     if (isSelected)
         row->addWidget(new kit::NewSimpleCheckbox(
                            true, [](bool) {}, this),
@@ -170,19 +176,10 @@ PickerSliderButton::PickerSliderButton(const PickerItemTexts& item, const QStrin
         row->addWidget(new ArrowIcon(this), 0, Qt::AlignVCenter);
     for (QWidget* child : findChildren<QWidget*>())
         child->setAttribute(Qt::WA_TransparentForMouseEvents);
-    connect(this, &QAbstractButton::clicked, this, [onTap] {
-        if (onTap)
-            onTap();
-    });
 }
 
 void PickerSliderButton::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    paintEntry(p, rect(), m_first, m_last, isDown());
-    if (hasKeyboardFocus(this)) {
-        p.setPen(QPen(themeColor(kit::ColorRole::primary), 2));
-        p.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 12, 12);
-    }
+    paintEntry(this, m_first, m_last);
 }
 
 // ---- PickerSliderPage ----
