@@ -12,7 +12,9 @@ Navigator::Navigator(RouteGenerator generator, QWidget* parent)
     : QStackedWidget(parent), m_generator(std::move(generator)) {}
 
 Navigator::~Navigator() {
-    // Top first, as pops would: a page may still reach the pages below it while it goes.
+    // Top first, as pops would: a page may still reach the pages below it while it goes. Nobody hears
+    // of it: those who listen may be going too.
+    blockSignals(true);
     while (!m_entries.empty())
         removeTop({}, false);
 }
@@ -31,6 +33,7 @@ void Navigator::pushEntry(PageRoute route, RouteResult onResult) {
     Entry entry{std::move(route), std::move(onResult), nullptr, nullptr};
     // Build before anything changes, so that a page that fails to build leaves the stack as it was.
     entry.page = entry.route.builder ? entry.route.builder(this) : new QWidget(this);
+    emit aboutToChangeRoute();
     m_entries.push_back(std::move(entry));
     show(m_entries.back());
 }
@@ -74,6 +77,7 @@ void Navigator::show(Entry& entry) {
 }
 
 PageRoute Navigator::removeTop(const std::any& result, bool notify) {
+    emit aboutToChangeRoute();
     Entry top = std::move(m_entries.back());
     m_entries.pop_back();
     removeWidget(top.shown);

@@ -71,6 +71,8 @@ public:
 signals:
     // After every change of the top route.
     void routeChanged();
+    // Just before a route is put on or taken off the stack, while the page on top is still shown.
+    void aboutToChangeRoute();
 
 private:
     struct Entry {

@@ -2,13 +2,66 @@
 
 #include "core_services/print_v.h"
 #include "ui/classic/routing/route_table.h"
+#include "ui/new/kit/kit_style.h"
 
 #include <QDialog>
+#include <QEasingCurve>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace qv::newui {
+
+// Drawn over the stack while a page slides: the page coming in over the one going, each as it looked,
+// so neither has to be laid out at a moving place. It takes the pointer for that moment.
+class SlideLayer : public QWidget {
+public:
+    explicit SlideLayer(QWidget* parent) : QWidget(parent), m_animation(new QVariantAnimation(this)) {
+        setObjectName(QStringLiteral("modal_navigator_slide"));
+        hide();
+        // Fast at first, slowing to rest, as the platform's page slide.
+        QEasingCurve curve(QEasingCurve::BezierSpline);
+        curve.addCubicBezierSegment(QPointF(0.18, 1.0), QPointF(0.04, 1.0), QPointF(1, 1));
+        m_animation->setEasingCurve(curve);
+        m_animation->setStartValue(0.0);
+        m_animation->setEndValue(1.0);
+        connect(m_animation, &QVariantAnimation::valueChanged, this, [this] { update(); });
+        connect(m_animation, &QVariantAnimation::finished, this, &QWidget::hide);
+    }
+
+    void start(QPixmap below, QPixmap above, bool forward, int ms) {
+        // Forward: the new page comes in over the old; back: the old page leaves over the new.
+        m_below = std::move(below);
+        m_above = std::move(above);
+        m_forward = forward;
+        m_animation->stop();
+        m_animation->setDuration(ms);
+        raise();
+        show();
+        m_animation->start();
+    }
+    bool isRunning() const { return m_animation->state() == QAbstractAnimation::Running; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const qreal t = m_animation->currentValue().toReal();
+        // Progress of the page above towards its resting place.
+        const qreal in = m_forward ? t : 1 - t;
+        const qreal w = width();
+        QPainter p(this);
+        p.fillRect(rect(), themeColor(kit::ColorRole::surface));
+        p.drawPixmap(QPointF(-w / 3 * in, 0), m_below);
+        p.drawPixmap(QPointF(w * (1 - in), 0), m_above);
+    }
+
+private:
+    QVariantAnimation* m_animation;
+    QPixmap m_below;
+    QPixmap m_above;
+    bool m_forward = true;
+};
 
 ModalNavigator::ModalNavigator(PageBuilder child, const RouteTable& routes, ModalHeightModes heightMode,
                                std::function<void()> onClose, QWidget* parent)
@@ -41,6 +94,44 @@ ModalNavigator::ModalNavigator(PageBuilder child, RouteGenerator routes, ModalHe
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_navigator);
     m_navigator->pushNamed(QStringLiteral("/"));
+    m_slide = new SlideLayer(this);
+    connect(m_navigator, &Navigator::aboutToChangeRoute, this, &ModalNavigator::beforeRouteChange);
+    connect(m_navigator, &Navigator::routeChanged, this, &ModalNavigator::afterRouteChange);
+}
+
+bool ModalNavigator::isSliding() const {
+    return m_slide->isRunning();
+}
+
+void ModalNavigator::beforeRouteChange() {
+    // A replacement is a removal and a push: the page seen before both is the one that leaves.
+    if (!m_leaving.isNull() || !isVisible() || animationMs(kSlideMs) <= 0)
+        return;
+    if (QWidget* page = m_navigator->currentWidget()) {
+        m_leaving = page->grab();
+        m_depthBefore = m_navigator->depth();
+    }
+}
+
+void ModalNavigator::afterRouteChange() {
+    if (m_leaving.isNull())
+        return;
+    QPixmap leaving = std::move(m_leaving);
+    m_leaving = QPixmap();
+    QWidget* page = m_navigator->currentWidget();
+    if (!page)
+        return;
+    m_slideForward = m_navigator->depth() >= m_depthBefore;
+    // The page that arrives is drawn once it has its size and layout.
+    page->resize(m_navigator->size());
+    if (QLayout* layout = page->layout())
+        layout->activate();
+    const QPixmap arriving = page->grab();
+    m_slide->setGeometry(m_navigator->geometry());
+    if (m_slideForward)
+        m_slide->start(leaving, arriving, true, animationMs(kSlideMs));
+    else
+        m_slide->start(arriving, leaving, false, animationMs(kSlideMs));
 }
 
 void ModalNavigator::back() {

@@ -5,6 +5,7 @@
 
 #include "ui/classic/routing/navigator.h"
 
+#include <QPixmap>
 #include <QWidget>
 
 #include <functional>
@@ -16,11 +17,17 @@ class RouteTable;
 
 namespace qv::newui {
 
+class SlideLayer;
+
 enum class ModalHeightModes { fullScreen, natural };
 
 class ModalNavigator : public QWidget {
     Q_OBJECT
 public:
+    // Pages slide in from the right over the one below, which moves a third of the way left; going
+    // back runs it in reverse.
+    static constexpr int kSlideMs = 500;
+
     // `closeSheet` closes the sheet that holds the navigator; none closes the nearest dialog above it.
     ModalNavigator(PageBuilder child, RouteGenerator routes, ModalHeightModes heightMode,
                    std::function<void()> closeSheet = {}, QWidget* parent = nullptr);
@@ -36,6 +43,10 @@ public:
     void back();
     void closeSheet();
 
+    bool isSliding() const;
+    // Whether the last slide brought a new page in (false: it went back to one below).
+    bool lastSlideForward() const { return m_slideForward; }
+
     QSize sizeHint() const override;
 
 protected:
@@ -44,12 +55,19 @@ protected:
 
 private:
     void measureOnce();
+    void beforeRouteChange();
+    void afterRouteChange();
 
     Navigator* m_navigator;
     ModalHeightModes m_heightMode;
     std::function<void()> m_closeSheet;
     std::optional<int> m_measuredHeight;
     bool m_measureScheduled = false;
+    // The page on top as it looked just before the stack changed, and the depth then.
+    QPixmap m_leaving;
+    int m_depthBefore = 0;
+    bool m_slideForward = true;
+    SlideLayer* m_slide = nullptr;
 };
 
 } // namespace qv::newui

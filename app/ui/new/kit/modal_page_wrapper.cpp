@@ -3,6 +3,7 @@
 #include "ui/classic/kit/buttons.h"
 #include "ui/new/kit/kit_style.h"
 #include "ui/new/kit/modal_header.h"
+#include "ui/new/kit/modal_sheet.h"
 #include "ui/new/kit/modal_top_bar.h"
 
 #include <QLinearGradient>
@@ -81,6 +82,12 @@ ModalPageWrapper::ModalPageWrapper(QWidget* body, ModalTopBar* topBar, ModalHead
 
 QSize ModalPageWrapper::sizeHint() const {
     return {m_content->sizeHint().width(), m_content->sizeHint().height()};
+}
+
+void ModalPageWrapper::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (ModalSheet* sheet = ModalSheet::of(this))
+        sheet->lendScrollTo(m_scroll);
 }
 
 void ModalPageWrapper::resizeEvent(QResizeEvent* event) {

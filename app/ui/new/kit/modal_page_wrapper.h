@@ -37,6 +37,8 @@ public:
     QSize sizeHint() const override;
 
 protected:
+    // Inside a sheet the page takes over the sheet's drag through its scroll area.
+    void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 

@@ -15,7 +15,9 @@
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -186,6 +188,99 @@ TEST_F(SheetTest, AnUnknownRouteShowsTheNoRoutePageInsideTheSheet) {
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->text(), QStringLiteral("No route defined for nowhere"));
     EXPECT_TRUE(sheet->isAncestorOf(text));
+}
+
+TEST_F(SheetTest, PagesSlideInsideTheSheetInBothDirections) {
+    ModalNavigator* navigator = open(ModalHeightModes::natural);
+    ASSERT_NE(navigator, nullptr);
+    setAnimationScale(1);
+    navigator->navigator()->pushNamed(QStringLiteral("second"));
+    EXPECT_TRUE(navigator->isSliding());
+    EXPECT_TRUE(navigator->lastSlideForward());
+    ASSERT_TRUE(test::waitUntil([&] { return !navigator->isSliding(); }));
+    navigator->back();
+    EXPECT_TRUE(navigator->isSliding());
+    EXPECT_FALSE(navigator->lastSlideForward());
+    ASSERT_TRUE(test::waitUntil([&] { return !navigator->isSliding(); }));
+    EXPECT_EQ(navigator->navigator()->currentPage(), first.data());
+    setAnimationScale(0);
+    // Without animations the pages change at once.
+    navigator->navigator()->pushNamed(QStringLiteral("second"));
+    EXPECT_FALSE(navigator->isSliding());
+}
+
+// A sheet whose page is a page frame with more content than the window holds.
+class SheetDragTest : public test::NewKitTest {
+protected:
+    void SetUp() override {
+        test::NewKitTest::SetUp();
+        sheet = showModalSheet(&window, [&](ModalSheet&) {
+            auto* body = new QLabel(QStringLiteral("long content"));
+            body->setMinimumHeight(1500);
+            page = new ModalPageWrapper(body, new ModalTopBar(QStringLiteral("Nodes")));
+            return page.data();
+        });
+        ASSERT_TRUE(sheet && QTest::qWaitForWindowExposed(sheet.data()));
+        ASSERT_TRUE(test::waitUntil([&] { return sheet->scrollArea() == page->scrollArea(); }));
+        bar = page->scrollArea()->verticalScrollBar();
+    }
+    // Presses at a point of the page and moves the pointer down by dy in steps, as a hand does; gives
+    // where it ended, in the sheet.
+    QPoint drag(QWidget* on, QPoint at, int dy, bool release = true) {
+        QWindow* handle = sheet->windowHandle();
+        const QPoint start = on->mapTo(sheet.data(), at);
+        QTest::mousePress(handle, Qt::LeftButton, {}, start);
+        const int steps = 10;
+        for (int i = 1; i <= steps; ++i)
+            QTest::mouseMove(handle, start + QPoint(0, dy * i / steps));
+        if (release)
+            QTest::mouseRelease(handle, Qt::LeftButton, {}, start + QPoint(0, dy));
+        return start + QPoint(0, dy);
+    }
+    int panelTop() const { return sheet->panelFrame()->y(); }
+
+    QPointer<ModalSheet> sheet;
+    QPointer<ModalPageWrapper> page;
+    QScrollBar* bar = nullptr;
+};
+
+TEST_F(SheetDragTest, AShortDragSettlesBackAndALongOneCloses) {
+    const int rest = panelTop();
+    QWidget* title = page->topBar();
+    const QPoint end = drag(title, title->rect().center(), sheet->panelFrame()->height() / 4, false);
+    EXPECT_GT(sheet->dragOffset(), 0);
+    EXPECT_EQ(panelTop(), rest + sheet->dragOffset());
+    QTest::mouseRelease(sheet->windowHandle(), Qt::LeftButton, {}, end);
+    EXPECT_EQ(sheet->dragOffset(), 0);
+    EXPECT_EQ(panelTop(), rest);
+    EXPECT_TRUE(sheet->isVisible());
+    drag(title, title->rect().center(), sheet->panelFrame()->height() * 3 / 5);
+    EXPECT_TRUE(test::waitUntil([&] { return !sheet || !sheet->isVisible(); }));
+}
+
+TEST_F(SheetDragTest, ADragOnTheContentScrollsItFirstAndMovesTheSheetOnlyFromItsTop) {
+    QWidget* viewport = page->scrollArea()->viewport();
+    const QPoint middle = viewport->rect().center();
+    // Upwards: the content scrolls on, the sheet stays.
+    drag(viewport, middle, -300);
+    const int scrolled = bar->value();
+    EXPECT_GT(scrolled, 200);
+    EXPECT_EQ(sheet->dragOffset(), 0);
+    // Downwards by less than it is scrolled: only the content moves.
+    drag(viewport, middle, 100);
+    EXPECT_LT(bar->value(), scrolled);
+    EXPECT_GT(bar->value(), 0);
+    EXPECT_EQ(sheet->dragOffset(), 0);
+    // Down past its top: the rest of the drag moves the sheet, which settles back.
+    const QPoint end = drag(viewport, middle, bar->value() + 120, false);
+    EXPECT_EQ(bar->value(), bar->minimum());
+    EXPECT_GT(sheet->dragOffset(), 60);
+    QTest::mouseRelease(sheet->windowHandle(), Qt::LeftButton, {}, end);
+    EXPECT_EQ(sheet->dragOffset(), 0);
+    // A plain click is no drag.
+    QTest::mouseClick(sheet->windowHandle(), Qt::LeftButton, {}, end);
+    EXPECT_EQ(bar->value(), bar->minimum());
+    EXPECT_TRUE(sheet->isVisible());
 }
 
 TEST_F(NewKitChrome, PageWrapperStacksItsParts) {
