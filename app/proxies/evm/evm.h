@@ -44,6 +44,9 @@ public:
     // Tokens.
     virtual QStringList getDefaultTokenContractAddresses(WalletBase& wallet) = 0;
     virtual QStringList getDefaultTokenSymbols(WalletBase& wallet) = 0;
+    // The built-in default tokens of a chain (1, 56, 137, 4663, 8453, 42161) in their fixed order;
+    // empty for any other chain.
+    virtual QList<std::shared_ptr<Erc20Token>> getDefaultTokensByChainId(int chainId) = 0;
     virtual bool isTokenAlreadyAdded(WalletBase& wallet, const QString& contractAddress) = 0;
     virtual QCoro::Task<std::shared_ptr<Erc20Token>> getErc20Token(WalletBase& wallet,
                                                                    QString contractAddress) = 0;

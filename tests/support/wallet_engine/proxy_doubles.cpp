@@ -178,6 +178,10 @@ public:
     QString getAddress(WalletBase& wallet) override { return wallet.walletAddresses().address(); }
     QStringList getDefaultTokenContractAddresses(WalletBase&) override { return {}; }
     QStringList getDefaultTokenSymbols(WalletBase&) override { return {}; }
+    QList<std::shared_ptr<Erc20Token>> getDefaultTokensByChainId(int chainId) override {
+        return defaultTokensByChainId ? defaultTokensByChainId(chainId)
+                                      : QList<std::shared_ptr<Erc20Token>>{};
+    }
     bool isTokenAlreadyAdded(WalletBase&, const QString&) override { return false; }
     QCoro::Task<std::shared_ptr<Erc20Token>> getErc20Token(WalletBase&, QString) override {
         notInDouble("getErc20Token");

@@ -128,10 +128,11 @@ public:
 
 // What the EVM, Solana and Tron doubles answer about a wallet's own currencies: the asset a
 // transaction moved (unset: they fail, as for a token the wallet does not hold) and, for Solana, a
-// token's mint address (unset: they fail).
+// token's mint address (unset: they fail) and, for EVM, a chain's default tokens (unset: none).
 struct TokenFamilyScript {
     std::function<CryptoCurrency::Ptr(WalletBase&, const TransactionInfo&)> assetOfTransaction;
     std::function<QString(const CryptoCurrency&)> tokenAddress;
+    std::function<QList<std::shared_ptr<Erc20Token>>(int chainId)> defaultTokensByChainId;
 };
 
 BitcoinProxyDouble* bitcoinDouble();
