@@ -324,8 +324,6 @@ QString AppRoad::routeName() const {
         if (isInput(w) && shownOnScreen(w))
             inputs << w;
     }
-    if (inputs.isEmpty())
-        return ::testing::AssertionSuccess();
     activate(m_window.get());
     const QPointer<QWidget> before = QApplication::focusWidget();
     if (before)
@@ -334,7 +332,7 @@ QString AppRoad::routeName() const {
     QList<QWidget*> visited;
     // Twice round the page at most: every control once, then back at the first.
     const int presses = 2 * static_cast<int>(top->findChildren<QWidget*>().size()) + 2;
-    for (int i = 0; i < presses && reached.size() < inputs.size(); ++i) {
+    for (int i = 0; i < presses; ++i) {
         QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : m_window.get();
         QTest::keyClick(target, Qt::Key_Tab);
         QWidget* now = QApplication::focusWidget();
@@ -349,10 +347,21 @@ QString AppRoad::routeName() const {
                 reached << input;
         }
     }
+    // Cleared first: focus given back to the control Tab ended on would keep its keyboard mark.
+    if (QWidget* focused = QApplication::focusWidget())
+        focused->clearFocus();
     if (before)
         before->setFocus(Qt::OtherFocusReason);
-    else if (QWidget* focused = QApplication::focusWidget())
-        focused->clearFocus();
+    // A scroll area that holds controls must not stop Tab itself: that press shows nothing. (One that
+    // holds only text keeps its stop, for scrolling by keyboard.)
+    for (QWidget* stop : visited) {
+        auto* area = qobject_cast<QScrollArea*>(stop);
+        if (area && area->metaObject() == &QScrollArea::staticMetaObject &&
+            std::any_of(visited.begin(), visited.end(), [area](QWidget* w) { return area->isAncestorOf(w); }))
+            return ::testing::AssertionFailure()
+                   << "on \"" << pageName().toStdString() << "\" Tab stops on the scroll area \""
+                   << stop->objectName().toStdString() << "\"";
+    }
     for (QWidget* input : inputs) {
         if (!reached.contains(input)) {
             const QWidget* named = input;

@@ -87,7 +87,8 @@ public:
     // 40 by 40, named for assistive technology), unless going back from it is refused by design.
     ::testing::AssertionResult backOnPushedPage() const;
     // Tab from nothing focused reaches every shown, enabled input of the page on top, in reading order
-    // (rows from top to bottom); the focus is given back as it was.
+    // (rows from top to bottom), and never stops on a scroll area that holds controls; the focus is given
+    // back as it was.
     ::testing::AssertionResult tabReachesEveryInput() const;
     ::testing::AssertionResult waitForRoute(const QString& route, int timeoutMs = 30000) const;
 

@@ -37,7 +37,8 @@ AuthPage::AuthPage(std::shared_ptr<AuthViewModel> viewModel, AuthPageCompletion 
     : kit::BasePage(parent), m_viewModel(std::move(viewModel)),
       m_onAuthenticationFinished(std::move(onAuthenticationFinished)), m_closable(closable),
       m_keychainCheck(keychainCheck),
-      m_closer(this, {[this] { removeBar(m_progressBar); }, [this] { removeBar(m_hostBar); }}) {
+      m_closer(this, {[this] { removeBar(m_progressBar); }, [this] { removeBar(m_hostBar); },
+                      [this] { removeBar(m_failureBar); }}) {
     setObjectName(QStringLiteral("auth_page"));
     // Each state is handled after the turn in which it was set, in order, so a quick sequence shows
     // every bar. Not in the page's own context: a host may remove the page from its handler.
@@ -54,6 +55,7 @@ AuthPage::~AuthPage() {
     m_stateReaction.dispose();
     removeBar(m_progressBar);
     removeBar(m_hostBar);
+    removeBar(m_failureBar);
 }
 
 QWidget* AuthPage::leading() {
@@ -133,6 +135,7 @@ void AuthPage::handle(const ExecutionState& state) {
             m_onAuthenticationFinished(true, *this);
         break;
     case ExecutionState::Kind::isExecuting:
+        removeBar(m_failureBar);
         removeBar(m_progressBar);
         m_progressBar = kit::createBar(progressText(), this);
         m_progressBar->show();
@@ -153,8 +156,11 @@ void AuthPage::fail(const QString& reason, bool onlyWhenMounted) {
     if (m_pinCode)
         m_pinCode->clear();
     dismissProgress();
-    if (!onlyWhenMounted || isVisible())
-        kit::showBar(this, failureText(reason));
+    // The bar belongs to this page: it goes with the page rather than lingering over the next one.
+    if (!onlyWhenMounted || isVisible()) {
+        removeBar(m_failureBar);
+        m_failureBar = kit::showBar(this, failureText(reason));
+    }
     if (m_onAuthenticationFinished)
         m_onAuthenticationFinished(false, *this);
 }

@@ -44,6 +44,7 @@ public:
     void showHostBar(const QString& text);
     QLabel* hostBar() const { return m_hostBar; }
     QLabel* progressBar() const { return m_progressBar; }
+    QLabel* failureBar() const { return m_failureBar; }
 
     // Takes the message bars away, then pops the page, or puts `route` in its place.
     QCoro::Task<> close(std::optional<QString> route = std::nullopt, std::any arguments = {});
@@ -70,6 +71,7 @@ private:
     PinCodeWidget* m_pinCode = nullptr;
     QPointer<QLabel> m_progressBar;
     QPointer<QLabel> m_hostBar;
+    QPointer<QLabel> m_failureBar;
     // Declared after the bars it takes away.
     AuthPageCloser m_closer;
     bool m_firstFrameScheduled = false;

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollArea>
 
 #include <algorithm>
 
@@ -273,9 +274,11 @@ QList<QWidget*> visualFocusOrder(const QWidget* root) {
             order.append(placed[i].widget);
         start = end;
     }
-    // Each holder goes in front of the first control it holds (outer holders first).
+    // Each holder goes in front of the first control it holds (outer holders first). A plain scroll area
+    // is no stop once it holds controls: Tab goes straight to them, and the area scrolls to the one
+    // focused; one that holds only text keeps its stop, so that the keyboard can scroll it.
     for (QWidget* holder : candidates) {
-        if (!holdsOthers(holder))
+        if (!holdsOthers(holder) || holder->metaObject() == &QScrollArea::staticMetaObject)
             continue;
         const auto first = std::find_if(order.begin(), order.end(),
                                         [holder](const QWidget* w) { return holder->isAncestorOf(w); });

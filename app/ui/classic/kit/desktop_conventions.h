@@ -38,7 +38,8 @@ Interaction interactionOf(const QAbstractButton* control);
 
 // The controls under root that Tab reaches, in reading order: rows from top to bottom, each row from
 // left to right (a control that starts above the middle of a row's first control shares its row); a
-// control that holds others comes just before them.
+// control that holds others comes just before them, except a scroll area, which is no stop of its own
+// once it holds controls.
 QList<QWidget*> visualFocusOrder(const QWidget* root);
 
 // Installed on a top-level window: keys that no control took reach it here.

@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -201,6 +202,38 @@ TEST_F(DesktopConventionsTest, ReturnPressesTheFocusedButtonElseThePagesDefault)
     ASSERT_EQ(navigator->depth(), 1);
     key(Qt::Key_Return);
     EXPECT_EQ(defaultPresses, 1);
+}
+
+// A scroll area of controls is no Tab stop of its own (that press would show nothing); a scroll area of
+// text alone keeps its stop, so that the keyboard can scroll it.
+TEST_F(DesktopConventionsTest, TabSkipsAScrollAreaOfControlsButStopsOnOneOfText) {
+    auto* page = new BodyPage([this] {
+        auto* body = new QWidget;
+        auto* column = new QVBoxLayout(body);
+        auto* controls = new QScrollArea;
+        controls->setObjectName(QStringLiteral("controls_area"));
+        controls->setWidgetResizable(true);
+        auto* inside = new QWidget;
+        auto* insideColumn = new QVBoxLayout(inside);
+        insideColumn->addWidget(button(QStringLiteral("first"), &presses));
+        insideColumn->addWidget(button(QStringLiteral("second"), &presses));
+        controls->setWidget(inside);
+        column->addWidget(controls);
+        auto* reading = new QScrollArea;
+        reading->setObjectName(QStringLiteral("reading_area"));
+        auto* text = new QLabel(QStringLiteral("Terms\n").repeated(80));
+        reading->setWidget(text);
+        column->addWidget(reading);
+        return body;
+    });
+    showAlone(page);
+    QStringList stops;
+    for (int i = 0; i < 4; ++i) {
+        key(Qt::Key_Tab);
+        stops << (focused() ? focused()->objectName() : QString());
+    }
+    EXPECT_EQ(stops, (QStringList{QStringLiteral("first"), QStringLiteral("second"),
+                                  QStringLiteral("reading_area"), QStringLiteral("first")}));
 }
 
 TEST_F(DesktopConventionsTest, EscapeAndAltLeftGoBackUnlessThePageRefuses) {

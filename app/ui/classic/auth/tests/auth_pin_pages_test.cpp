@@ -4,6 +4,7 @@
 #include "page_test_support.h"
 
 #include "app_core/authentication_store.h"
+#include "app_core/exception_handler.h"
 #include "app_core/registry_setup.h"
 #include "auth/auth_ban.h"
 #include "auth/auth_registrations.h"
@@ -477,6 +478,32 @@ TEST_F(PinPagesTest, TheHostClosesThePageOnlyAfterItsBarsAreGone) {
         EXPECT_EQ(navigator->depth(), replace ? 2 : 1);
         EXPECT_NE(qobject_cast<WelcomePage*>(navigator->currentPage()), nullptr);
     }
+}
+
+// A wrong PIN's bar is the page's own: a new attempt takes it away, and so does closing the page after
+// the right PIN, instead of leaving it over the page the PIN opened.
+TEST_F(PinPagesTest, TheWrongPinBarGoesWithThePage) {
+    test::runTask(registry.get<AuthService>()->setPassword(QStringLiteral("2468")));
+    navigator->pushNamed(QStringLiteral("/welcome_page"));
+    navigator->pushNamed(QStringLiteral("/auth"), AuthPageCompletion([](bool accepted, AuthPageHandle& page) {
+                             if (accepted)
+                                 ExceptionHandler::runGuarded(page.pop());
+                         }));
+    AuthPage* page = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (page = find<AuthPage>(QStringLiteral("auth_page"))) != nullptr; }));
+    const QPointer<AuthPage> alive(page);
+    const QString wrong = AuthPage::failureText(QStringLiteral("Wrong PIN"));
+    clickDigits(QStringLiteral("1111"));
+    ASSERT_TRUE(waitUntil([&] { return barShown(wrong); }));
+    const QPointer<QLabel> bar = page->failureBar();
+    ASSERT_FALSE(bar.isNull());
+    bool barGoneFirst = false;
+    QObject::connect(page, &QObject::destroyed, [&] { barGoneFirst = bar.isNull() || !bar->isVisible(); });
+    clickDigits(QStringLiteral("2468"));
+    ASSERT_TRUE(waitUntil([&] { return alive.isNull(); }));
+    EXPECT_TRUE(barGoneFirst);
+    EXPECT_FALSE(barShown(wrong));
+    EXPECT_NE(qobject_cast<WelcomePage*>(navigator->currentPage()), nullptr);
 }
 
 TEST_F(PinPagesTest, TheLoginPageOffersTheRestoreWhenTheKeyStoreLostItsSecrets) {
