@@ -1,10 +1,11 @@
 #include "ui/classic/auth/onboarding_frame.h"
 
+#include "corvane/biometric_enrollment.h"
 #include "ui/classic/kit/asset_image.h"
 #include "ui/classic/kit/base_page.h"
 #include "ui/classic/kit/bottom_sheet.h"
 #include "ui/classic/kit/desktop_conventions.h"
-#include "ui/classic/kit/theme_provider.h"
+#include "ui/classic/kit/theme_definitions.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -22,22 +23,68 @@
 
 namespace qv {
 
-using kit::ColorRole;
-
-namespace {
-
-QColor withAlpha(QColor color, double alpha) {
-    color.setAlphaF(alpha);
-    return color;
+QString onboardingText(const QString& english, const QString& russian) {
+    return corvaneUsesRussian() ? russian : english;
 }
 
-} // namespace
+void paintOnboardingGlyph(QPainter& p, const QString& name, const QRectF& box, const QColor& color) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(box.topLeft());
+    const qreal s = box.width();
+    p.setPen(QPen(color, std::max<qreal>(1.6, s / 11), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    const auto at = [s](qreal x, qreal y) { return QPointF(x * s, y * s); };
+    if (name == QLatin1String("key")) {
+        p.drawEllipse(QRectF(at(0.12, 0.32), at(0.48, 0.68)));
+        p.drawLine(at(0.48, 0.5), at(0.9, 0.5));
+        p.drawLine(at(0.74, 0.5), at(0.74, 0.66));
+        p.drawLine(at(0.86, 0.5), at(0.86, 0.62));
+    } else if (name == QLatin1String("apps") || name == QLatin1String("dialpad")) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        const bool pad = name == QLatin1String("dialpad");
+        for (int row = 0; row < (pad ? 4 : 3); ++row) {
+            for (int col = 0; col < 3; ++col) {
+                if (pad && row == 3 && col != 1)
+                    continue;
+                const qreal step = pad ? 0.25 : 0.3;
+                p.drawEllipse(at(0.2 + 0.3 * col, (pad ? 0.14 : 0.2) + step * row), s * 0.08, s * 0.08);
+            }
+        }
+    } else if (name == QLatin1String("add")) {
+        p.drawLine(at(0.5, 0.18), at(0.5, 0.82));
+        p.drawLine(at(0.18, 0.5), at(0.82, 0.5));
+    } else if (name == QLatin1String("restore")) {
+        p.drawArc(QRectF(at(0.18, 0.18), at(0.82, 0.82)), 200 * 16, -300 * 16);
+        p.drawPolyline(QPolygonF({at(0.12, 0.3), at(0.2, 0.5), at(0.4, 0.42)}));
+    } else if (name == QLatin1String("arrow_forward")) {
+        p.drawLine(at(0.18, 0.5), at(0.82, 0.5));
+        p.drawPolyline(QPolygonF({at(0.56, 0.24), at(0.82, 0.5), at(0.56, 0.76)}));
+    } else if (name == QLatin1String("help")) {
+        p.drawEllipse(QRectF(at(0.1, 0.1), at(0.9, 0.9)));
+        p.drawArc(QRectF(at(0.36, 0.26), at(0.64, 0.52)), 180 * 16, -270 * 16);
+        p.drawLine(at(0.5, 0.52), at(0.5, 0.6));
+        p.drawPoint(at(0.5, 0.72));
+    } else if (name == QLatin1String("check")) {
+        p.drawPolyline(QPolygonF({at(0.18, 0.52), at(0.4, 0.74), at(0.84, 0.28)}));
+    } else if (name == QLatin1String("shield")) {
+        QPainterPath shield;
+        shield.moveTo(at(0.5, 0.1));
+        shield.lineTo(at(0.84, 0.24));
+        shield.quadTo(at(0.84, 0.72), at(0.5, 0.9));
+        shield.quadTo(at(0.16, 0.72), at(0.16, 0.24));
+        shield.closeSubpath();
+        p.drawPath(shield);
+    }
+    p.restore();
+}
 
 // The small line glyphs of these screens, drawn in one colour.
 class OnboardingGlyph : public QWidget {
 public:
-    OnboardingGlyph(QString name, int size, ColorRole role, QWidget* parent = nullptr)
-        : QWidget(parent), m_name(std::move(name)), m_role(role) {
+    OnboardingGlyph(QString name, int size, QColor color, QWidget* parent = nullptr)
+        : QWidget(parent), m_name(std::move(name)), m_color(std::move(color)) {
         setFixedSize(size, size);
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
@@ -45,53 +92,19 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const qreal s = width();
-        p.setPen(QPen(kit::ThemeX::color(m_role), std::max<qreal>(1.6, s / 11), Qt::SolidLine, Qt::RoundCap,
-                      Qt::RoundJoin));
-        p.setBrush(Qt::NoBrush);
-        const auto at = [s](qreal x, qreal y) { return QPointF(x * s, y * s); };
-        if (m_name == QLatin1String("key")) {
-            p.drawEllipse(QRectF(at(0.12, 0.32), at(0.48, 0.68)));
-            p.drawLine(at(0.48, 0.5), at(0.9, 0.5));
-            p.drawLine(at(0.74, 0.5), at(0.74, 0.66));
-            p.drawLine(at(0.86, 0.5), at(0.86, 0.62));
-        } else if (m_name == QLatin1String("apps")) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(kit::ThemeX::color(m_role));
-            for (int row = 0; row < 3; ++row) {
-                for (int col = 0; col < 3; ++col)
-                    p.drawEllipse(at(0.2 + 0.3 * col, 0.2 + 0.3 * row), s * 0.08, s * 0.08);
-            }
-        } else if (m_name == QLatin1String("add")) {
-            p.drawLine(at(0.5, 0.18), at(0.5, 0.82));
-            p.drawLine(at(0.18, 0.5), at(0.82, 0.5));
-        } else if (m_name == QLatin1String("restore")) {
-            p.drawArc(QRectF(at(0.18, 0.18), at(0.82, 0.82)), 200 * 16, -300 * 16);
-            p.drawPolyline(QPolygonF({at(0.12, 0.3), at(0.2, 0.5), at(0.4, 0.42)}));
-        } else if (m_name == QLatin1String("arrow_forward")) {
-            p.drawLine(at(0.18, 0.5), at(0.82, 0.5));
-            p.drawPolyline(QPolygonF({at(0.56, 0.24), at(0.82, 0.5), at(0.56, 0.76)}));
-        } else if (m_name == QLatin1String("help")) {
-            p.drawEllipse(QRectF(at(0.1, 0.1), at(0.9, 0.9)));
-            p.drawArc(QRectF(at(0.36, 0.26), at(0.64, 0.52)), 180 * 16, -270 * 16);
-            p.drawLine(at(0.5, 0.52), at(0.5, 0.6));
-            p.drawPoint(at(0.5, 0.72));
-        }
+        paintOnboardingGlyph(p, m_name, QRectF(rect()), m_color);
     }
 
 private:
     QString m_name;
-    ColorRole m_role;
+    QColor m_color;
 };
 
 namespace {
 
-QLabel* sheetText(const QString& text, kit::TextSlot slot) {
-    auto* label = new QLabel(text);
-    label->setWordWrap(true);
-    label->setProperty("textStyle", kit::textSlotName(slot));
-    return label;
+QLabel* sheetText(const QString& text, const CorvaneColors& colors) {
+    CorvaneTextStyle style{13, 400, 0, colors.ink()};
+    return corvaneLabel(text, style, Qt::AlignLeft | Qt::AlignVCenter);
 }
 
 class HelpSheet : public kit::BaseBottomSheet {
@@ -99,42 +112,175 @@ public:
     HelpSheet()
         : kit::BaseBottomSheet([] {
               kit::BottomSheetOptions o;
-              o.titleText = QStringLiteral("Your wallet, your choice");
+              o.titleText = onboardingText(QStringLiteral("Your wallet, your choice"),
+                                           QStringLiteral("Кошелёк под вашим контролем"));
               o.footerType = kit::FooterType::singleActionButton;
-              o.singleActionButtonText = QStringLiteral("Got it");
+              o.singleActionButtonText = onboardingText(QStringLiteral("Got it"), QStringLiteral("Понятно"));
               o.singleActionButtonKey = QStringLiteral("corvane_onboarding_help_got_it");
               return o;
           }()) {
         setObjectName(OnboardingFrame::helpSheetKey());
+        const CorvaneColors colors = CorvaneColors::current();
+        // The sheet is a dialog of the product's screens: its surface, its ink and its filled button.
+        setStyleSheet(
+            QStringLiteral("qv--kit--BaseBottomSheet { background-color: %1; } QLabel { color: %2; } "
+                           "QPushButton#corvane_onboarding_help_got_it { background-color: %3; "
+                           "color: %4; border-radius: 14px; }")
+                .arg(kit::cssColor(colors.surface()), kit::cssColor(colors.ink()),
+                     kit::cssColor(colors.accent()), kit::cssColor(colors.accentInk())));
         auto* content = new QWidget;
         auto* column = new QVBoxLayout(content);
         column->setContentsMargins(24, 18, 24, 24);
         column->setSpacing(16);
         column->addWidget(
-            sheetText(QStringLiteral("Create a wallet to get a new address and recovery phrase. Keep the "
-                                     "phrase somewhere safe: you will need it to restore access."),
-                      kit::TextSlot::bodyMedium));
+            sheetText(onboardingText(
+                          QStringLiteral("Create a wallet to get a new address and recovery phrase. Keep the "
+                                         "phrase somewhere safe: you will need it to restore access."),
+                          QStringLiteral("Создайте кошелёк, чтобы получить новый адрес и фразу "
+                                         "восстановления. Сохраните фразу в надёжном месте: она понадобится "
+                                         "для восстановления доступа.")),
+                      colors));
         column->addWidget(
-            sheetText(QStringLiteral("Restore to use an existing wallet. Never share its recovery phrase "
-                                     "or private key with anyone."),
-                      kit::TextSlot::bodyMedium));
+            sheetText(onboardingText(
+                          QStringLiteral("Restore to use an existing wallet. Never share its recovery phrase "
+                                         "or private key with anyone."),
+                          QStringLiteral("Выберите восстановление, чтобы использовать существующий кошелёк. "
+                                         "Никому не передавайте его фразу восстановления или приватный "
+                                         "ключ.")),
+                      colors));
         setContent(content);
     }
 };
 
+// The layer a pointer or a press puts on a button without a fill of its own.
+QColor layerOf(const QColor& ink, kit::Interaction interaction) {
+    switch (interaction) {
+    case kit::Interaction::hovered:
+        return CorvaneColors::at(ink, 0.08);
+    case kit::Interaction::pressed:
+        return CorvaneColors::at(ink, 0.16);
+    case kit::Interaction::normal:
+        break;
+    }
+    return Qt::transparent;
+}
+
 } // namespace
 
-QWidget* onboardingGlyph(const QString& name, int size, ColorRole role) {
-    return new OnboardingGlyph(name, size, role);
+QWidget* onboardingGlyph(const QString& name, int size, const QColor& color) {
+    return new OnboardingGlyph(name, size, color);
+}
+
+QWidget* corvaneGlyph(const QString& name, int size, const QColor& color) {
+    auto* tile = new QFrame;
+    tile->setObjectName(QStringLiteral("corvane_glyph"));
+    tile->setFixedSize(size, size);
+    tile->setStyleSheet(QStringLiteral("QFrame#corvane_glyph { border-radius: 12px; background: %1; }")
+                            .arg(kit::cssColor(CorvaneColors::at(color, 0.10))));
+    const int inner = static_cast<int>(std::lround(0.52 * size));
+    auto* glyph = new OnboardingGlyph(name, inner, color, tile);
+    glyph->move((size - inner) / 2, (size - inner) / 2);
+    return tile;
 }
 
 int onboardingSize(int bodyHeight, double fraction, int low, int high) {
     return std::clamp(static_cast<int>(std::lround(fraction * bodyHeight)), low, high);
 }
 
+CorvaneTextStyle corvaneHeadline(const CorvaneColors& colors, int size, qreal letterSpacing) {
+    return {size, 600, letterSpacing, colors.ink()};
+}
+
+CorvaneTextStyle corvaneBodyLarge(const CorvaneColors& colors) {
+    return {15, 400, 0, colors.muted()};
+}
+
+CorvaneTextStyle corvaneBodySmall(const CorvaneColors& colors) {
+    return {11, 400, 0, colors.muted()};
+}
+
+QLabel* corvaneLabel(const QString& text, const CorvaneTextStyle& style, Qt::Alignment alignment) {
+    auto* label = new QLabel(text);
+    label->setAlignment(alignment);
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: %2px; font-weight: %3; }")
+                             .arg(kit::cssColor(style.color))
+                             .arg(style.size)
+                             .arg(style.weight));
+    // Style sheets know no letter spacing; the font carries it and the sheet's size and weight keep it.
+    QFont font = label->font();
+    font.setLetterSpacing(QFont::AbsoluteSpacing, style.letterSpacing);
+    label->setFont(font);
+    return label;
+}
+
+CorvaneButton::CorvaneButton(Kind kind, const QString& label, const QString& glyph, QWidget* parent)
+    : QPushButton(label, parent), m_kind(kind), m_glyph(glyph), m_colors(CorvaneColors::current()) {
+    setAccessibleName(label);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFixedHeight(kind == Kind::filled ? 50 : kind == Kind::outlined ? 48 : 44);
+    // Label large: 13, bold; kept apart from the font style sheets give buttons, so that the size hint
+    // and the drawing agree.
+    m_font = font();
+    m_font.setPixelSize(13);
+    m_font.setWeight(QFont::Bold);
+    kit::setFocusFrame(this, kind == Kind::filled ? m_colors.accentInk() : m_colors.accent(),
+                       {kRadius, false});
+}
+
+QSize CorvaneButton::sizeHint() const {
+    // A few pixels to spare: the drawn text measures in fractions, the hint in whole pixels.
+    const int glyphRoom = m_glyph.isEmpty() ? 36 : 64;
+    return {QFontMetrics(m_font).horizontalAdvance(text()) + glyphRoom, height()};
+}
+
+QColor CorvaneButton::fillColor() const {
+    if (m_kind != Kind::filled)
+        return layerOf(textColor(), kit::interactionOf(this));
+    if (!isEnabled())
+        return m_colors.raised();
+    return kit::ThemeDefinition::interactionColor(m_colors.accent(), m_colors.accentInk(),
+                                                  kit::interactionOf(this));
+}
+
+QColor CorvaneButton::textColor() const {
+    if (!isEnabled())
+        return m_colors.muted();
+    return m_kind == Kind::filled ? m_colors.accentInk() : m_colors.accent();
+}
+
+QColor CorvaneButton::outlineColor() const {
+    return m_kind == Kind::outlined ? m_colors.line() : QColor(Qt::transparent);
+}
+
+void CorvaneButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF shape = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    p.setPen(m_kind == Kind::outlined ? QPen(outlineColor(), 1) : Qt::NoPen);
+    p.setBrush(fillColor());
+    p.drawRoundedRect(shape, kRadius, kRadius);
+    if (text().isEmpty())
+        return;
+    // 30 before the label and 10 plus a 20-wide glyph after it: the label stays centred.
+    const bool withGlyph = !m_glyph.isEmpty();
+    const QRect labelBox = withGlyph ? rect().adjusted(30, 0, -30, 0) : rect().adjusted(16, 0, -16, 0);
+    const QFontMetrics metrics(m_font);
+    p.setPen(textColor());
+    p.setFont(m_font);
+    p.drawText(labelBox, Qt::AlignCenter | Qt::TextSingleLine,
+               metrics.elidedText(text(), Qt::ElideRight, labelBox.width()));
+    if (withGlyph) {
+        const int textWidth = std::min(metrics.horizontalAdvance(text()), labelBox.width());
+        const int x = std::min(width() - 16 - 20, labelBox.center().x() + textWidth / 2 + 10);
+        paintOnboardingGlyph(p, m_glyph, QRectF(x, (height() - 20) / 2.0, 20, 20), textColor());
+    }
+}
+
 OnboardingFrame::OnboardingFrame(QWidget* hero, QWidget* actions, std::function<void()> onBack, bool showHelp,
                                  std::function<void(int)> onHeight, QWidget* parent)
-    : QWidget(parent), m_onHeight(std::move(onHeight)) {
+    : QWidget(parent), m_colors(CorvaneColors::current()), m_onHeight(std::move(onHeight)) {
     setObjectName(QStringLiteral("corvane_onboarding_frame"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -150,31 +296,33 @@ OnboardingFrame::OnboardingFrame(QWidget* hero, QWidget* actions, std::function<
     if (onBack) {
         auto* back = new kit::BackButton(bar);
         back->setObjectName(backKey());
-        back->setToolTip(tr("Back"));
+        back->setToolTip(onboardingText(QStringLiteral("Back"), QStringLiteral("Назад")));
         connect(back, &QToolButton::clicked, this, [onBack] { onBack(); });
         barRow->addWidget(back);
     }
-    auto* mark = new kit::AssetImage(QStringLiteral("assets/icons/corvane.svg"), std::nullopt, bar);
+    auto* mark = new kit::AssetImage(corvaneAssetPath(CorvaneAsset::corvane), std::nullopt, bar);
     mark->setObjectName(QStringLiteral("corvane_onboarding_mark"));
     mark->setFixedSize(30, 30);
     barRow->addWidget(mark);
     barRow->addSpacing(10);
-    auto* name = new QLabel(QStringLiteral("Corvane"), bar);
+    auto* name = corvaneLabel(QStringLiteral("Corvane"), corvaneHeadline(m_colors, 22),
+                              Qt::AlignLeft | Qt::AlignVCenter);
     name->setObjectName(QStringLiteral("corvane_onboarding_title"));
-    name->setProperty("textStyle", kit::textSlotName(kit::TextSlot::titleLarge));
+    name->setWordWrap(false);
     barRow->addWidget(name);
     barRow->addStretch(1);
     if (showHelp) {
         auto* help = new QToolButton(bar);
         help->setObjectName(helpKey());
-        help->setToolTip(tr("Wallet help"));
-        help->setAccessibleName(tr("Wallet help"));
+        const QString helpName = onboardingText(QStringLiteral("Wallet help"), QStringLiteral("О кошельке"));
+        help->setToolTip(helpName);
+        help->setAccessibleName(helpName);
         help->setAutoRaise(true);
         help->setFixedSize(kit::BackButton::kHitSize, kit::BackButton::kHitSize);
         help->setCursor(Qt::PointingHandCursor);
-        kit::setFocusFrame(help, ColorRole::surface, {kit::BackButton::kHitSize / 2.0, false});
-        auto* glyph = new OnboardingGlyph(QStringLiteral("help"), 24, ColorRole::onSurfaceVariant, help);
-        glyph->move(8, 8);
+        kit::setFocusFrame(help, m_colors.accent(), {kit::BackButton::kHitSize / 2.0, false});
+        auto* glyph = new OnboardingGlyph(QStringLiteral("help"), 22, m_colors.accent(), help);
+        glyph->move(9, 9);
         connect(help, &QToolButton::clicked, this, [this] { OnboardingFrame::showHelp(this); });
         barRow->addWidget(help);
     }
@@ -223,14 +371,15 @@ bool OnboardingFrame::eventFilter(QObject* watched, QEvent* event) {
 
 void OnboardingFrame::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    const QColor background = kit::ThemeX::color(ColorRole::surface);
+    const QColor background = m_colors.background();
     p.fillRect(rect(), background);
-    // A glow high on the right, fading into the background.
-    const QPointF centre(0.75 * width(), 0.1 * height());
-    QRadialGradient glow(centre, 1.2 * std::min(width(), height()));
-    glow.setColorAt(0, withAlpha(kit::ThemeX::color(ColorRole::primary), 0.16));
-    glow.setColorAt(1, withAlpha(kit::ThemeX::color(ColorRole::primary), 0.0));
-    p.fillRect(rect(), glow);
+    // A glow high on the right, fading into the background, over the body below the app bar.
+    const QRect body = rect().adjusted(0, 56, 0, 0);
+    const QPointF centre(body.left() + 0.75 * body.width(), body.top() + 0.1 * body.height());
+    QRadialGradient glow(centre, 1.2 * std::min(body.width(), body.height()));
+    glow.setColorAt(0, CorvaneColors::composite(m_colors.glow(), background));
+    glow.setColorAt(1, background);
+    p.fillRect(body, glow);
 }
 
 void OnboardingFrame::showHelp(QWidget* context) {
@@ -242,9 +391,41 @@ void OnboardingFrame::showHelp(QWidget* context) {
     kit::showBottomSheet(sheet, context);
 }
 
+QString corvaneAssetPath(CorvaneAsset asset) {
+    switch (asset) {
+    case CorvaneAsset::bnb:
+        return QStringLiteral("assets/icons/bnb.svg");
+    case CorvaneAsset::usdt:
+        return QStringLiteral("assets/icons/usdt.svg");
+    case CorvaneAsset::corvane:
+        break;
+    }
+    return QStringLiteral("assets/icons/corvane.svg");
+}
+
+void paintCorvaneAsset(QPainter& p, CorvaneAsset asset, const QRectF& box) {
+    QRectF icon = box;
+    if (asset == CorvaneAsset::bnb) {
+        // BNB's mark sits on its own dark tile.
+        const qreal size = box.width();
+        p.save();
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor::fromRgba(0xFF0B0E11));
+        p.drawRoundedRect(box, 0.28 * size, 0.28 * size);
+        p.restore();
+        const qreal padding = size < 28 ? 2 : 7;
+        icon = box.adjusted(padding, padding, -padding, -padding);
+    }
+    QSvgRenderer renderer(QStringLiteral(":/") + corvaneAssetPath(asset));
+    renderer.render(&p, icon);
+}
+
 BrandOrbit::BrandOrbit(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("corvane_brand_orbit"));
     setFixedSize(170, 170);
+    auto* key = corvaneGlyph(QStringLiteral("key"), 30, CorvaneColors::current().lavender());
+    key->setParent(this);
+    key->setObjectName(QStringLiteral("corvane_brand_orbit_key"));
 }
 
 int BrandOrbit::sideFor(int bodyHeight) {
@@ -256,15 +437,15 @@ void BrandOrbit::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const qreal s = width();
     const QPointF c(s / 2, s / 2);
-    const QColor accent = kit::ThemeX::color(ColorRole::primary);
+    const QColor accent = CorvaneColors::current().accent();
     QRadialGradient glow(c, s / 2);
-    glow.setColorAt(0, withAlpha(accent, 0.14));
-    glow.setColorAt(1, withAlpha(accent, 0.0));
+    glow.setColorAt(0, CorvaneColors::at(accent, 0.14));
+    glow.setColorAt(1, CorvaneColors::at(accent, 0.0));
     p.setPen(Qt::NoPen);
     p.setBrush(glow);
     p.drawEllipse(c, s / 2, s / 2);
     p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(withAlpha(accent, 0.14), 1.2));
+    p.setPen(QPen(CorvaneColors::at(accent, 0.14), 1.2));
     for (const qreal d : {0.70 * s, 0.94 * s})
         p.drawEllipse(c, d / 2, d / 2);
 
@@ -276,68 +457,44 @@ void BrandOrbit::paintEvent(QPaintEvent*) {
     for (int i = 6; i >= 1; --i) {
         const qreal grow = 4 + 3 * i;
         p.setPen(Qt::NoPen);
-        p.setBrush(withAlpha(accent, 0.12 / 6));
-        p.drawRoundedRect(QRectF(-tile / 2 - grow, -tile / 2 - grow + 4, tile + 2 * grow, tile + 2 * grow),
+        p.setBrush(CorvaneColors::at(accent, 0.12 / 6));
+        p.drawRoundedRect(QRectF(-tile / 2 - grow, -tile / 2 - grow, tile + 2 * grow, tile + 2 * grow),
                           0.14 * s + grow, 0.14 * s + grow);
     }
-    QSvgRenderer mark(QStringLiteral(":/assets/icons/corvane.svg"));
-    if (mark.isValid())
-        mark.render(&p, QRectF(-tile / 2, -tile / 2, tile, tile));
+    QPainterPath rounded;
+    rounded.addRoundedRect(QRectF(-tile / 2, -tile / 2, tile, tile), 0.14 * s, 0.14 * s);
+    p.setClipPath(rounded);
+    paintCorvaneAsset(p, CorvaneAsset::corvane, QRectF(-tile / 2, -tile / 2, tile, tile));
     p.restore();
 
-    // Two coin marks and a key around it.
-    const auto coin = [&](const QString& path, const QRectF& box, const QColor& fallback,
-                          const QString& letter) {
-        QSvgRenderer renderer(path);
-        if (renderer.isValid()) {
-            renderer.render(&p, box);
-            return;
-        }
-        p.setPen(Qt::NoPen);
-        p.setBrush(fallback);
-        p.drawEllipse(box);
-        p.setPen(Qt::white);
-        QFont font = p.font();
-        font.setBold(true);
-        font.setPixelSize(int(box.height() * 0.55));
-        p.setFont(font);
-        p.drawText(box, Qt::AlignCenter, letter);
-    };
-    coin(QStringLiteral(":/assets/new-ui/crypto_full_icons/usdt.svg"),
-         QRectF(s - 0.1 * s - 36, 0.1 * s, 36, 36), QColor(0x26, 0xa1, 0x7b), QStringLiteral("\u20ae"));
-    coin(QStringLiteral(":/assets/new-ui/crypto_full_icons/bnb.svg"),
-         QRectF(0.05 * s, s - 0.13 * s - 36, 36, 36), QColor(0xf0, 0xb9, 0x0b), QStringLiteral("B"));
-    const qreal key = 30;
-    const QRectF keyBox(s - 0.14 * s - key, s - 0.06 * s - key, key, key);
-    p.setPen(QPen(kit::ThemeX::color(ColorRole::onSurfaceVariant), 2.6, Qt::SolidLine, Qt::RoundCap,
-                  Qt::RoundJoin));
-    p.setBrush(Qt::NoBrush);
-    const auto at = [&](qreal x, qreal y) {
-        return QPointF(keyBox.left() + x * key, keyBox.top() + y * key);
-    };
-    p.drawEllipse(QRectF(at(0.12, 0.32), at(0.48, 0.68)));
-    p.drawLine(at(0.48, 0.5), at(0.9, 0.5));
-    p.drawLine(at(0.74, 0.5), at(0.74, 0.66));
-    p.drawLine(at(0.86, 0.5), at(0.86, 0.62));
+    paintCorvaneAsset(p, CorvaneAsset::usdt, QRectF(s - 0.1 * s - 36, 0.1 * s, 36, 36));
+    paintCorvaneAsset(p, CorvaneAsset::bnb, QRectF(0.05 * s, s - 0.13 * s - 36, 36, 36));
 }
 
-QWidget* corvaneBadge(const QString& text, const QString& glyph) {
+void BrandOrbit::resizeEvent(QResizeEvent*) {
+    // The key sits 0.14 of the side from the right and 0.06 from the bottom.
+    const qreal s = width();
+    if (auto* key = findChild<QWidget*>(QStringLiteral("corvane_brand_orbit_key")))
+        key->move(static_cast<int>(std::lround(s - 0.14 * s - 30)),
+                  static_cast<int>(std::lround(s - 0.06 * s - 30)));
+}
+
+QWidget* corvaneBadge(const QString& text, const QString& glyph, const QColor& color) {
+    const QColor ink = color.isValid() ? color : CorvaneColors::current().accent();
     auto* badge = new QFrame;
     badge->setObjectName(QStringLiteral("corvane_badge"));
     badge->setAccessibleName(text);
-    const QColor accent = kit::ThemeX::color(ColorRole::primary);
-    badge->setStyleSheet(
-        QStringLiteral("QFrame#corvane_badge { border-radius: 14px; background: %1; border: 1px "
-                       "solid %2; }")
-            .arg(kit::cssColor(withAlpha(accent, 0.10)), kit::cssColor(withAlpha(accent, 0.30))));
+    badge->setStyleSheet(QStringLiteral("QFrame#corvane_badge { border-radius: 9px; background: %1; }")
+                             .arg(kit::cssColor(CorvaneColors::at(ink, 0.09))));
     auto* row = new QHBoxLayout(badge);
-    row->setContentsMargins(10, 5, 12, 5);
+    row->setContentsMargins(10, 7, 10, 7);
     row->setSpacing(6);
-    row->addWidget(new OnboardingGlyph(glyph, 16, ColorRole::primary, badge));
-    auto* label = new QLabel(text, badge);
-    label->setProperty("textStyle", kit::textSlotName(kit::TextSlot::labelMedium));
-    label->setProperty("foregroundRole", kit::colorRoleName(ColorRole::onSurface));
+    if (!glyph.isEmpty())
+        row->addWidget(new OnboardingGlyph(glyph, 14, ink, badge));
+    auto* label = corvaneLabel(text, {11, 600, 0, ink}, Qt::AlignLeft | Qt::AlignVCenter);
+    label->setWordWrap(false);
     row->addWidget(label);
+    badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return badge;
 }
 

@@ -1,20 +1,25 @@
 #pragma once
-// The frame of the first-run screens and their artwork: an app bar with the product mark (and, where the
-// screen has them, a back key and a help key that opens the help sheet), a glowing background, and a
-// centred column at most 480 wide with the hero at the top and the actions at the foot, scrolling as a
-// whole when the window is short. The artwork follows the body's height: the brand emblem, the badges.
-// The kit's theme roles stand in for the product theme's colours (accent: primary, muted:
-// onSurfaceVariant, edge: outlineVariant).
+// The frame of the first-run screens and their artwork, in the product's own palette: an app bar with
+// the product mark (and, where the screen has them, a back key and a help key that opens the help
+// sheet), a glowing background, and a centred column at most 480 wide with the hero at the top and the
+// actions at the foot, scrolling as a whole when the window is short. The artwork follows the body's
+// height: the brand emblem, the badges, the glyphs and the coin marks.
 
-#include "ui/classic/kit/theme_definitions.h"
+#include "ui/classic/auth/corvane_colors.h"
 
+#include <QPushButton>
 #include <QWidget>
 
 #include <functional>
 
+class QLabel;
+class QPainter;
 class QScrollArea;
 
 namespace qv {
+
+// A text of these screens in the user's language: the Russian one when the locale's language is Russian.
+QString onboardingText(const QString& english, const QString& russian);
 
 class OnboardingFrame : public QWidget {
     Q_OBJECT
@@ -35,13 +40,57 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    CorvaneColors m_colors;
     QScrollArea* m_scroll;
     QWidget* m_column;
     std::function<void(int)> m_onHeight;
 };
 
-// The welcome screen's emblem: a glow, two rings, the product mark on a tilted tile, two coin marks and
-// a key.
+// A text in the product's look: pixel size, weight, letter spacing and colour.
+struct CorvaneTextStyle {
+    int size = 13;
+    int weight = 400;
+    qreal letterSpacing = 0;
+    QColor color;
+};
+// Headline large at a size (weight 600, in ink); body large and body small (in muted).
+CorvaneTextStyle corvaneHeadline(const CorvaneColors& colors, int size, qreal letterSpacing = 0);
+CorvaneTextStyle corvaneBodyLarge(const CorvaneColors& colors);
+CorvaneTextStyle corvaneBodySmall(const CorvaneColors& colors);
+QLabel* corvaneLabel(const QString& text, const CorvaneTextStyle& style,
+                     Qt::Alignment alignment = Qt::AlignCenter);
+
+// The product's buttons: filled in the accent, outlined in the line colour with accent text, or a plain
+// text button in the accent. The label stays centred while an optional glyph sits at the end.
+class CorvaneButton : public QPushButton {
+    Q_OBJECT
+public:
+    enum class Kind { filled, outlined, text };
+    static constexpr qreal kRadius = 14;
+
+    CorvaneButton(Kind kind, const QString& label, const QString& glyph = QString(),
+                  QWidget* parent = nullptr);
+
+    Kind kind() const { return m_kind; }
+    QSize sizeHint() const override;
+    // Fill (none for the outlined and text kinds), text colour and outline (none but for the outlined
+    // kind) as drawn now.
+    QColor fillColor() const;
+    QColor textColor() const;
+    QColor outlineColor() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Kind m_kind;
+    QString m_glyph;
+    QFont m_font;
+    CorvaneColors m_colors;
+};
+
+// The welcome screen's emblem: a glow, two rings, the product mark on a tilted tile, the USDT and BNB
+// marks and a key.
 class BrandOrbit : public QWidget {
     Q_OBJECT
 public:
@@ -51,14 +100,23 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 };
 
-// A line glyph of these screens ("key", "apps", "add", "restore", "arrow_forward", "help") in a role's
-// colour.
-QWidget* onboardingGlyph(const QString& name, int size, kit::ColorRole role);
+// The kit's vector marks: the product's, USDT's and BNB's (the last on its dark tile).
+enum class CorvaneAsset { bnb, corvane, usdt };
+QString corvaneAssetPath(CorvaneAsset asset);
+void paintCorvaneAsset(QPainter& painter, CorvaneAsset asset, const QRectF& box);
 
-// A small pill with a glyph and a label.
-QWidget* corvaneBadge(const QString& text, const QString& glyph);
+// A line glyph of these screens ("key", "apps", "add", "restore", "arrow_forward", "help", "check",
+// "shield", "dialpad") in a colour.
+QWidget* onboardingGlyph(const QString& name, int size, const QColor& color);
+void paintOnboardingGlyph(QPainter& painter, const QString& name, const QRectF& box, const QColor& color);
+// A glyph on a rounded square of its colour at 10 %, the glyph at 52 % of the side.
+QWidget* corvaneGlyph(const QString& name, int size, const QColor& color);
+
+// A small chip: a glyph and a label in the colour (the accent unless given), on the colour at 9 %.
+QWidget* corvaneBadge(const QString& text, const QString& glyph, const QColor& color = QColor());
 
 // A clamp of `fraction` of the body height within [low, high], as the artwork is sized.
 int onboardingSize(int bodyHeight, double fraction, int low, int high);

@@ -31,21 +31,6 @@ BiometricSetupPage::BiometricSetupPage(std::shared_ptr<BiometricEnrollment> enro
     QTimer::singleShot(0, this, [this] { ExceptionHandler::runGuarded(load()); });
 }
 
-QWidget* BiometricSetupPage::middle() {
-    auto* brand = new QWidget;
-    auto* row = new QHBoxLayout(brand);
-    row->setContentsMargins(24, 0, 0, 0);
-    row->setSpacing(10);
-    auto* icon = new kit::AssetImage(QStringLiteral("assets/icons/corvane.svg"), std::nullopt);
-    icon->setFixedSize(30, 30);
-    row->addWidget(icon);
-    auto* name = new QLabel(QStringLiteral("Corvane"));
-    name->setProperty("textStyle", kit::textSlotName(kit::TextSlot::titleLarge));
-    row->addWidget(name);
-    row->addStretch();
-    return brand;
-}
-
 QWidget* BiometricSetupPage::body() {
     m_screen = new CorvaneBiometricSetupScreen({});
     refresh();

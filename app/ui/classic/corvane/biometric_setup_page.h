@@ -34,8 +34,8 @@ public:
     bool isDone() const { return m_done; }
 
 protected:
-    QWidget* leading() override { return nullptr; }
-    QWidget* middle() override;
+    // The onboarding frame brings its own app bar with the product mark.
+    bool hidesAppBar() const override { return true; }
     QWidget* body() override;
 
 private:

@@ -1,6 +1,6 @@
 #include "ui/classic/corvane/corvane_biometric_setup_screen.h"
 
-#include "corvane/biometric_enrollment.h"
+#include "ui/classic/auth/onboarding_frame.h"
 #include "ui/classic/kit/asset_image.h"
 #include "ui/classic/kit/busy_spinner.h"
 #include "ui/classic/kit/theme_definitions.h"
@@ -9,8 +9,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -41,7 +39,8 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const qreal s = width();
         const QPointF c(s / 2, s / 2);
-        const QColor accent = palette().color(QPalette::Highlight);
+        const CorvaneColors colors = CorvaneColors::current();
+        const QColor accent = colors.accent();
         for (const qreal d : {s, 0.78 * s}) {
             QRadialGradient glow(c, d / 2);
             QColor inner = accent;
@@ -60,8 +59,16 @@ protected:
         const QRectF tile(c.x() - t / 2, c.y() - t / 2, t, t);
         QColor edge = accent;
         edge.setAlphaF(0.25);
+        // The tile's shadow in the glow, 12 below it, softened over 30.
+        for (int i = 6; i >= 1; --i) {
+            const qreal grow = 2.5 * i;
+            p.setPen(Qt::NoPen);
+            p.setBrush(CorvaneColors::at(colors.glow(), colors.glow().alphaF() / 3));
+            p.drawRoundedRect(tile.adjusted(-grow, -grow + 12, grow, grow + 12), 0.18 * s + grow,
+                              0.18 * s + grow);
+        }
         p.setPen(QPen(edge, 1));
-        p.setBrush(palette().color(QPalette::Base));
+        p.setBrush(colors.surface());
         p.drawRoundedRect(tile, 0.18 * s, 0.18 * s);
         drawIcon(p, QRectF(c.x() - 0.175 * s, c.y() - 0.175 * s, 0.35 * s, 0.35 * s), accent);
     }
@@ -101,124 +108,130 @@ private:
 
 namespace {
 
-QLabel* text(const QString& content, int size, kit::TextSlot slot,
-             kit::ColorRole role = kit::ColorRole::onSurface) {
-    auto* label = new QLabel(content);
-    label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    label->setProperty("textStyle", kit::textSlotName(slot));
-    label->setProperty("textSize", QString::number(size));
-    label->setProperty("foregroundRole", kit::colorRoleName(role));
-    return label;
-}
-
-QWidget* detail(const QString& symbol, const QString& content) {
+// An icon in its glyph tile and a line of small text beside it.
+QWidget* detail(const QString& glyph, const QString& content, const CorvaneColors& colors) {
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
-    auto* glyph = text(symbol, 22, kit::TextSlot::titleLarge, kit::ColorRole::primary);
-    glyph->setFixedWidth(32);
-    layout->addWidget(glyph);
-    auto* label = text(content, 12, kit::TextSlot::bodySmall);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    layout->addWidget(label, 1);
+    layout->addWidget(corvaneGlyph(glyph, 32, colors.accent()), 0, Qt::AlignVCenter);
+    layout->addWidget(corvaneLabel(content, corvaneBodySmall(colors), Qt::AlignLeft | Qt::AlignVCenter), 1);
     return row;
 }
 
 } // namespace
 
 int CorvaneBiometricSetupScreen::emblemSize(int availableHeight) {
-    return std::clamp(int(0.30 * availableHeight), 150, 230);
+    return onboardingSize(availableHeight, 0.30, 150, 230);
 }
 
 CorvaneBiometricSetupScreen::CorvaneBiometricSetupScreen(Params params, QWidget* parent)
     : QWidget(parent), m_params(std::move(params)) {
     setObjectName(QStringLiteral("corvane_biometric_setup_screen"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(24, 8, 24, 24);
-    auto* column = new QVBoxLayout;
-    outer->addLayout(column);
+    const CorvaneColors colors = CorvaneColors::current();
 
+    auto* hero = new QWidget;
+    auto* column = new QVBoxLayout(hero);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
     column->addSpacing(20);
     m_emblem = new CorvaneBiometricEmblem;
     m_emblem->setObjectName(QStringLiteral("corvane_biometric_emblem"));
     m_emblem->setFixedSize(150, 150);
     column->addWidget(m_emblem, 0, Qt::AlignHCenter);
     column->addSpacing(28);
-    auto* badge = text(QStringLiteral("✓  ") + (corvaneUsesRussian() ? QStringLiteral("PIN-КОД СОЗДАН")
-                                                                     : QStringLiteral("PIN IS SET")),
-                       11, kit::TextSlot::labelMedium, kit::ColorRole::primary);
+    auto* badge = corvaneBadge(onboardingText(QStringLiteral("PIN IS SET"), QStringLiteral("PIN-КОД СОЗДАН")),
+                               QStringLiteral("check"));
     badge->setObjectName(QStringLiteral("corvane_pin_is_set_badge"));
     column->addWidget(badge, 0, Qt::AlignHCenter);
     column->addSpacing(16);
-    m_title = text({}, 32, kit::TextSlot::headlineLarge);
+    m_title = corvaneLabel({}, corvaneHeadline(colors, 32));
     m_title->setObjectName(titleName());
     column->addWidget(m_title);
     column->addSpacing(14);
-    column->addWidget(text(corvaneUsesRussian()
-                               ? QStringLiteral("Быстрый вход в кошелёк.\nВсё под вашим контролем.")
-                               : QStringLiteral("A quicker way to unlock your wallet.\nAlways under your "
-                                                "control."),
-                           15, kit::TextSlot::bodyLarge, kit::ColorRole::onSurfaceVariant));
+    column->addWidget(
+        corvaneLabel(onboardingText(QStringLiteral("A quicker way to unlock your wallet.\nAlways "
+                                                   "under your control."),
+                                    QStringLiteral("Быстрый вход в кошелёк.\nВсё под вашим контролем.")),
+                     corvaneBodyLarge(colors)));
     column->addSpacing(26);
-    auto* box = new QWidget;
-    box->setProperty("backgroundRole", kit::colorRoleName(kit::ColorRole::surfaceContainer));
-    box->setAutoFillBackground(true);
+    auto* box = new QFrame;
+    box->setObjectName(QStringLiteral("corvane_biometric_details"));
+    box->setStyleSheet(
+        QStringLiteral("QFrame#corvane_biometric_details { border-radius: 20px; background: %1; "
+                       "border: 1px solid %2; }")
+            .arg(kit::cssColor(colors.surface()), kit::cssColor(CorvaneColors::at(colors.accent(), 0.25))));
     auto* boxColumn = new QVBoxLayout(box);
     boxColumn->setContentsMargins(18, 18, 18, 18);
     boxColumn->setSpacing(16);
-    boxColumn->addWidget(detail(QStringLiteral("⛨"),
-                                corvaneUsesRussian()
-                                    ? QStringLiteral("Биометрические данные остаются на вашем устройстве.")
-                                    : QStringLiteral("Your biometric data stays on your device.")));
     boxColumn->addWidget(
-        detail(QStringLiteral("⌗"), corvaneUsesRussian()
-                                        ? QStringLiteral("Вы всегда сможете войти по PIN-коду.")
-                                        : QStringLiteral("Your PIN is always available as a backup.")));
+        detail(QStringLiteral("shield"),
+               onboardingText(QStringLiteral("Your biometric data stays on your device."),
+                              QStringLiteral("Биометрические данные остаются на вашем устройстве.")),
+               colors));
+    boxColumn->addWidget(detail(QStringLiteral("dialpad"),
+                                onboardingText(QStringLiteral("Your PIN is always available as a backup."),
+                                               QStringLiteral("Вы всегда сможете войти по PIN-коду.")),
+                                colors));
     column->addWidget(box);
-    column->addStretch(1);
-    column->addSpacing(32);
 
-    m_error = text({}, 13, kit::TextSlot::bodyMedium, kit::ColorRole::error);
+    auto* actions = new QWidget;
+    auto* actionColumn = new QVBoxLayout(actions);
+    actionColumn->setContentsMargins(0, 0, 0, 0);
+    actionColumn->setSpacing(0);
+    m_error = corvaneLabel({}, {13, 400, 0, colors.peach()});
     m_error->setObjectName(errorName());
+    // Announced when it appears, as a live region would be.
     m_error->setAccessibleDescription(QStringLiteral("live"));
-    column->addWidget(m_error);
+    actionColumn->addWidget(m_error);
+    m_errorGap = new QWidget;
+    m_errorGap->setFixedHeight(16);
+    actionColumn->addWidget(m_errorGap);
     auto* checking = new kit::BusySpinner(28, kit::ColorRole::primary);
+    checking->setColor(colors.accent());
+    checking->setFixedSize(40, 40);
     m_checking = checking;
     m_checking->setObjectName(checkingName());
-    column->addWidget(m_checking, 0, Qt::AlignHCenter);
+    actionColumn->addWidget(m_checking, 0, Qt::AlignHCenter);
 
     m_buttons = new QWidget;
     auto* buttons = new QVBoxLayout(m_buttons);
     buttons->setContentsMargins(0, 0, 0, 0);
-    buttons->setSpacing(10);
-    m_enable = new QPushButton;
+    buttons->setSpacing(0);
+    m_enable = new CorvaneButton(CorvaneButton::Kind::filled, QString());
     m_enable->setObjectName(enableButtonKey());
-    m_enable->setMinimumHeight(52);
-    m_enable->setProperty("backgroundRole", kit::colorRoleName(kit::ColorRole::primary));
-    m_enable->setProperty("foregroundRole", kit::colorRoleName(kit::ColorRole::onPrimary));
     auto* spinnerBox = new QHBoxLayout(m_enable);
     m_enableSpinner = new kit::BusySpinner(22, kit::ColorRole::onPrimary, nullptr, 2);
+    m_enableSpinner->setColor(colors.muted());
+    m_enableSpinner->setFixedSize(24, 24);
     spinnerBox->addWidget(m_enableSpinner, 0, Qt::AlignCenter);
     connect(m_enable, &QPushButton::clicked, this, [this] {
         if (m_params.onEnable)
             m_params.onEnable();
     });
     buttons->addWidget(m_enable);
-    m_skip = new QPushButton(corvaneUsesRussian() ? QStringLiteral("Не сейчас") : QStringLiteral("Not now"));
+    buttons->addSpacing(10);
+    m_skip = new CorvaneButton(CorvaneButton::Kind::text,
+                               onboardingText(QStringLiteral("Not now"), QStringLiteral("Не сейчас")));
     m_skip->setObjectName(skipButtonKey());
-    m_skip->setFlat(true);
     connect(m_skip, &QPushButton::clicked, this, [this] {
         if (m_params.onSkip)
             m_params.onSkip();
     });
     buttons->addWidget(m_skip);
-    buttons->addWidget(text(corvaneUsesRussian()
-                                ? QStringLiteral("Это можно изменить позже в настройках безопасности.")
-                                : QStringLiteral("You can change this later in Security settings."),
-                            12, kit::TextSlot::bodySmall));
-    column->addWidget(m_buttons);
+    buttons->addWidget(
+        corvaneLabel(onboardingText(QStringLiteral("You can change this later in Security settings."),
+                                    QStringLiteral("Это можно изменить позже в настройках "
+                                                   "безопасности.")),
+                     corvaneBodySmall(colors)));
+    actionColumn->addWidget(m_buttons);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new OnboardingFrame(hero, actions, {}, false, [this](int bodyHeight) {
+        const int side = emblemSize(bodyHeight);
+        m_emblem->setFixedSize(side, side);
+    }));
     refresh();
 }
 
@@ -231,18 +244,13 @@ QString CorvaneBiometricSetupScreen::iconName() const {
     return m_emblem->icon();
 }
 
-void CorvaneBiometricSetupScreen::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    const int side = emblemSize(height());
-    m_emblem->setFixedSize(side, side);
-}
-
 void CorvaneBiometricSetupScreen::refresh() {
     m_emblem->setIcon(m_params.isFace      ? QStringLiteral("face")
                       : m_params.isGeneric ? QStringLiteral("verifiedUser")
                                            : QStringLiteral("fingerprint"));
     m_title->setText(m_params.title);
     m_error->setVisible(m_params.errorText.has_value());
+    m_errorGap->setVisible(m_params.errorText.has_value());
     m_error->setText(m_params.errorText.value_or(QString()));
     m_checking->setVisible(m_params.checking);
     m_buttons->setVisible(!m_params.checking);

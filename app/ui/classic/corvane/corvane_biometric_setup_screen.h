@@ -1,6 +1,6 @@
 #pragma once
-// The onboarding screen that offers biometric unlock right after the PIN was set. It only shows what
-// its page gives it and reports the two presses.
+// The onboarding screen that offers biometric unlock right after the PIN was set, in the onboarding
+// frame (no back or help key). It only shows what its page gives it and reports the two presses.
 
 #include <QWidget>
 
@@ -48,9 +48,6 @@ public:
     // "face", "verifiedUser" or "fingerprint".
     QString iconName() const;
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
     void refresh();
 
@@ -58,6 +55,7 @@ private:
     CorvaneBiometricEmblem* m_emblem;
     QLabel* m_title;
     QLabel* m_error;
+    QWidget* m_errorGap;
     QWidget* m_checking;
     QWidget* m_buttons;
     QPushButton* m_enable;

@@ -19,6 +19,11 @@ BusySpinner::BusySpinner(int diameter, ColorRole color, QWidget* parent, int str
     });
 }
 
+void BusySpinner::setColor(const QColor& color) {
+    m_ownColor = color;
+    update();
+}
+
 void BusySpinner::showEvent(QShowEvent*) {
     m_timer->start();
 }
@@ -33,7 +38,8 @@ void BusySpinner::paintEvent(QPaintEvent*) {
         return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(ThemeX::color(m_color), m_strokeWidth, Qt::SolidLine, Qt::RoundCap));
+    p.setPen(QPen(m_ownColor.isValid() ? m_ownColor : ThemeX::color(m_color), m_strokeWidth, Qt::SolidLine,
+                  Qt::RoundCap));
     p.drawArc(QRectF(width() / 2.0 - d / 2, height() / 2.0 - d / 2, d, d), -m_angle * 16, 270 * 16);
 }
 

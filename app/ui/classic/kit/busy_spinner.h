@@ -3,6 +3,7 @@
 
 #include "ui/classic/kit/theme_definitions.h"
 
+#include <QColor>
 #include <QWidget>
 
 class QTimer;
@@ -12,6 +13,8 @@ namespace qv::kit {
 class BusySpinner : public QWidget {
 public:
     BusySpinner(int diameter, ColorRole color, QWidget* parent = nullptr, int strokeWidth = 2);
+    // Drawn in a colour of its own instead of the role's (screens with a palette of their own).
+    void setColor(const QColor& color);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -21,6 +24,7 @@ protected:
 private:
     int m_diameter;
     ColorRole m_color;
+    QColor m_ownColor;
     int m_strokeWidth;
     QTimer* m_timer;
     int m_angle = 0;

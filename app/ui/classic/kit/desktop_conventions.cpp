@@ -20,6 +20,7 @@ namespace {
 
 const char* const kFocusFrame = "focusFrame";
 const char* const kFocusFrameRole = "focusFrameRole";
+const char* const kFocusFrameColor = "focusFrameColor";
 const char* const kFocusFrameRadius = "focusFrameRadius";
 const char* const kFocusFrameCircle = "focusFrameCircle";
 const char* const kHovered = "kitHovered";
@@ -71,7 +72,8 @@ protected:
             roleNamed(control->property(kFocusFrameRole).toString()).value_or(ColorRole::surface);
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(ThemeX::current().focusFrameColor(role), kFrameWidth));
+        const QColor own = control->property(kFocusFrameColor).value<QColor>();
+        p.setPen(QPen(own.isValid() ? own : ThemeX::current().focusFrameColor(role), kFrameWidth));
         p.setBrush(Qt::NoBrush);
         const qreal half = kFrameWidth / 2;
         if (control->property(kFocusFrameCircle).toBool()) {
@@ -206,6 +208,7 @@ void setFocusFrame(QWidget* control, ColorRole background, FocusFrameShape shape
     FocusFrameKeeper& keeper = FocusFrameKeeper::instance();
     control->setProperty(kFocusFrame, true);
     control->setProperty(kFocusFrameRole, colorRoleName(background));
+    control->setProperty(kFocusFrameColor, QVariant());
     control->setProperty(kFocusFrameRadius, shape.radius);
     control->setProperty(kFocusFrameCircle, shape.circle);
     control->setFocusPolicy(Qt::TabFocus);
@@ -216,6 +219,11 @@ void setFocusFrame(QWidget* control, ColorRole background, FocusFrameShape shape
 void trackKeyboardFocus(QWidget* control) {
     control->setProperty(kKeyboardFocusTracked, true);
     control->installEventFilter(&KeyboardFocusMarker::instance());
+}
+
+void setFocusFrame(QWidget* control, const QColor& frameColor, FocusFrameShape shape) {
+    setFocusFrame(control, ColorRole::surface, shape);
+    control->setProperty(kFocusFrameColor, frameColor);
 }
 
 bool hasKeyboardFocus(const QWidget* control) {

@@ -24,6 +24,8 @@ struct FocusFrameShape {
 // it), shows the focus frame inside its shape in the ink of its background role while the keyboard put
 // the focus there, and repaints when the pointer enters or leaves it.
 void setFocusFrame(QWidget* control, ColorRole background, FocusFrameShape shape = {});
+// The same for a control drawn in colours of its own: the frame in `frameColor`.
+void setFocusFrame(QWidget* control, const QColor& frameColor, FocusFrameShape shape = {});
 // For a control that draws its own focus ring: marks it while the keyboard gave it the focus, as the
 // kit's controls are, without a frame of the kit's.
 void trackKeyboardFocus(QWidget* control);

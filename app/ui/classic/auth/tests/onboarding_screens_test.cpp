@@ -1,5 +1,8 @@
 // The first-run screens in their frame: artwork sized by the body's height, the back and help keys where
-// the screen has them, the help sheet.
+// the screen has them, the help sheet, the product's palette by the theme's brightness, the headline
+// spacing, the Russian texts and the kit's coin marks.
+#include "kit_themed_test.h"
+
 #include "ui/classic/auth/onboarding_frame.h"
 #include "ui/classic/auth/welcome_pages.h"
 
@@ -8,7 +11,11 @@
 #include "wait_until.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QLocale>
+#include <QPainter>
 #include <QScrollArea>
+#include <QSvgRenderer>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -93,6 +100,158 @@ TEST(OnboardingScreens, OnlyTheWalletScreenHasBackAndHelpAndHelpOpensItsSheet) {
     ASSERT_NE(gotIt, nullptr);
     gotIt->click();
     EXPECT_TRUE(waitUntil([&] { return sheet() == nullptr; }));
+}
+
+class OnboardingLook : public test::ThemedTest {
+protected:
+    void TearDown() override { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+};
+
+TEST_F(OnboardingLook, ThePaletteFollowsTheThemesBrightness) {
+    struct Case {
+        MaterialTheme theme;
+        CorvaneColors colors;
+    };
+    for (const Case& c : {Case{ThemeList::lightTheme(), CorvaneColors(CorvaneColors::Brightness::light)},
+                          Case{ThemeList::darkTheme(), CorvaneColors(CorvaneColors::Brightness::dark)},
+                          Case{ThemeList::all()[2], CorvaneColors(CorvaneColors::Brightness::dark)}}) {
+        SCOPED_TRACE(c.theme.toString().toStdString());
+        useTheme(c.theme);
+        WelcomePage* page = nullptr;
+        const auto window = show(page, 700);
+        QApplication::processEvents();
+        const QImage picture = page->grab().toImage();
+        // Far from the glow, the frame is the palette's background.
+        EXPECT_EQ(QColor(picture.pixel(2, picture.height() - 2)), c.colors.background());
+        auto* create = page->findChild<CorvaneButton*>(WelcomePage::createButtonKey());
+        auto* restore = page->findChild<CorvaneButton*>(WelcomePage::restoreButtonKey());
+        ASSERT_NE(create, nullptr);
+        ASSERT_NE(restore, nullptr);
+        const QPoint inside = create->mapTo(page, QPoint(8, create->height() / 2));
+        EXPECT_EQ(QColor(picture.pixel(inside)), c.colors.accent());
+        EXPECT_EQ(create->textColor(), c.colors.accentInk());
+        // "Restore wallet" is outlined: no fill, the line colour round it, the accent for its text.
+        EXPECT_EQ(restore->kind(), CorvaneButton::Kind::outlined);
+        EXPECT_EQ(restore->fillColor().alpha(), 0);
+        EXPECT_EQ(restore->outlineColor(), c.colors.line());
+        EXPECT_EQ(restore->textColor(), c.colors.accent());
+        const QPoint edge = restore->mapTo(page, QPoint(restore->width() / 2, 0));
+        const QPoint middle = restore->mapTo(page, QPoint(8, restore->height() / 2));
+        EXPECT_NE(QColor(picture.pixel(edge)), QColor(picture.pixel(middle)));
+        EXPECT_EQ(restore->height(), 48);
+        EXPECT_EQ(create->height(), 50);
+    }
+}
+
+TEST_F(OnboardingLook, HeadlinesKeepTheirLetterSpacing) {
+    CreatePinWelcomePage* welcome = nullptr;
+    const auto first = show(welcome, 700);
+    WelcomePage* setUp = nullptr;
+    const auto second = show(setUp, 700);
+    QApplication::processEvents();
+    struct Case {
+        QWidget* page;
+        const char* name;
+        qreal spacing;
+        int size;
+    };
+    for (const Case& c : {Case{welcome, "create_pin_welcome_page_welcome_to", 2, 11},
+                          Case{welcome, "create_pin_welcome_page_title", -1.3, 38},
+                          Case{setUp, "welcome_page_title", -0.7, 34}}) {
+        SCOPED_TRACE(c.name);
+        auto* label = c.page->findChild<QLabel*>(QString::fromLatin1(c.name));
+        ASSERT_NE(label, nullptr);
+        EXPECT_NEAR(label->font().letterSpacing(), c.spacing, 1.0 / 64); // kept in 64ths
+        EXPECT_EQ(label->font().pixelSize(), c.size);
+        // The spacing reaches the drawing: the text is as much wider or narrower as its gaps.
+        QFont plain = label->font();
+        plain.setLetterSpacing(QFont::AbsoluteSpacing, 0);
+        const int gaps = static_cast<int>(label->text().size());
+        const int difference = QFontMetrics(label->font()).horizontalAdvance(label->text()) -
+                               QFontMetrics(plain).horizontalAdvance(label->text());
+        EXPECT_NEAR(difference, c.spacing * gaps, gaps * 0.5 + 1);
+    }
+}
+
+TEST_F(OnboardingLook, RussianLocaleShowsTheRussianTexts) {
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    CreatePinWelcomePage* welcome = nullptr;
+    const auto first = show(welcome, 700);
+    EXPECT_EQ(welcome->findChild<QAbstractButton*>(CreatePinWelcomePage::setPinButtonKey())->accessibleName(),
+              QStringLiteral("Создать PIN-код"));
+    EXPECT_EQ(welcome->findChild<QAbstractButton*>(CreatePinWelcomePage::termsButtonKey())->text(),
+              QStringLiteral("Условия использования"));
+    EXPECT_EQ(welcome->findChild<QLabel*>(QStringLiteral("create_pin_welcome_page_welcome_to"))->text(),
+              QStringLiteral("ДОБРО ПОЖАЛОВАТЬ В"));
+    // The product's name stays as it is.
+    EXPECT_EQ(welcome->findChild<QLabel*>(QStringLiteral("create_pin_welcome_page_title"))->text(),
+              QStringLiteral("Corvane Wallet"));
+
+    WelcomePage* setUp = nullptr;
+    const auto second = show(setUp, 700);
+    EXPECT_EQ(setUp->findChild<QLabel*>(QStringLiteral("welcome_page_title"))->text(),
+              QStringLiteral("Ваш кошелёк"));
+    EXPECT_EQ(setUp->findChild<QAbstractButton*>(WelcomePage::createButtonKey())->text(),
+              QStringLiteral("Создать кошелёк"));
+    EXPECT_EQ(setUp->findChild<QAbstractButton*>(WelcomePage::restoreButtonKey())->text(),
+              QStringLiteral("Восстановить кошелёк"));
+    EXPECT_EQ(setUp->findChild<QAbstractButton*>(OnboardingFrame::backKey())->toolTip(),
+              QStringLiteral("Назад"));
+    EXPECT_EQ(setUp->findChild<QAbstractButton*>(OnboardingFrame::helpKey())->toolTip(),
+              QStringLiteral("О кошельке"));
+}
+
+// The coin marks are the kit's own drawings; BNB's sits on its dark tile, rounded at 0.28 of its side.
+TEST(OnboardingMarks, EveryMarkIsShippedAndBnbHasItsTile) {
+    for (const CorvaneAsset asset : {CorvaneAsset::bnb, CorvaneAsset::corvane, CorvaneAsset::usdt}) {
+        SCOPED_TRACE(corvaneAssetPath(asset).toStdString());
+        QSvgRenderer renderer(QStringLiteral(":/") + corvaneAssetPath(asset));
+        EXPECT_TRUE(renderer.isValid());
+    }
+    QImage usdt(36, 36, QImage::Format_ARGB32);
+    usdt.fill(Qt::transparent);
+    {
+        QPainter p(&usdt);
+        paintCorvaneAsset(p, CorvaneAsset::usdt, QRectF(0, 0, 36, 36));
+    }
+    // Tether's green coin with its white mark, not a letter stand-in.
+    EXPECT_EQ(QColor(usdt.pixel(18, 32)), QColor(0x26, 0xA1, 0x7B));
+    EXPECT_EQ(QColor(usdt.pixel(18, 24)), QColor(Qt::white));
+    QImage bnb(36, 36, QImage::Format_ARGB32);
+    bnb.fill(Qt::transparent);
+    {
+        QPainter p(&bnb);
+        paintCorvaneAsset(p, CorvaneAsset::bnb, QRectF(0, 0, 36, 36));
+    }
+    EXPECT_EQ(QColor(bnb.pixel(18, 2)), QColor(0x0B, 0x0E, 0x11));  // the tile, inside the padding of 7
+    EXPECT_EQ(bnb.pixelColor(0, 0).alpha(), 0);                     // its rounded corner
+    EXPECT_EQ(QColor(bnb.pixel(18, 18)), QColor(0xF0, 0xB9, 0x0B)); // the mark's centre
+}
+
+// Not a check: saves the two screens in the light and dark themes, in English and in Russian, when
+// QV_ROAD_SHOTS names a folder.
+TEST_F(OnboardingLook, PicturesForReview) {
+    const QString folder = qEnvironmentVariable("QV_ROAD_SHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "QV_ROAD_SHOTS not set";
+    for (const auto& [theme, themeName] :
+         {std::pair{ThemeList::lightTheme(), "light"}, std::pair{ThemeList::darkTheme(), "dark"}}) {
+        useTheme(theme);
+        for (const auto& [language, languageName] :
+             {std::pair{QLocale::English, "en"}, std::pair{QLocale::Russian, "ru"}}) {
+            QLocale::setDefault(QLocale(language));
+            const QString suffix =
+                QStringLiteral("_%1_%2.png").arg(QLatin1String(themeName), QLatin1String(languageName));
+            CreatePinWelcomePage* welcome = nullptr;
+            const auto first = show(welcome, 744);
+            QTest::qWait(100);
+            EXPECT_TRUE(first->grab().save(folder + QStringLiteral("/onboarding_welcome") + suffix));
+            WelcomePage* setUp = nullptr;
+            const auto second = show(setUp, 744);
+            QTest::qWait(100);
+            EXPECT_TRUE(second->grab().save(folder + QStringLiteral("/onboarding_wallet") + suffix));
+        }
+    }
 }
 
 } // namespace

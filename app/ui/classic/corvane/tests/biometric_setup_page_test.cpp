@@ -1,10 +1,14 @@
 #include "ui/classic/corvane/biometric_setup_page.h"
 #include "ui/classic/corvane/corvane_biometric_setup_screen.h"
 
+#include "kit_themed_test.h"
+#include "ui/classic/auth/onboarding_frame.h"
 #include "wait_until.h"
 
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 #include <QTimer>
 
@@ -210,6 +214,84 @@ TEST_F(BiometricPageTest, ARefusalOrAFailedStoreShowsTheErrorAndStaysUntilNotNow
 TEST(BiometricScreen, TheEmblemFollowsTheBodyHeight) {
     for (const auto& [height, side] : std::vector<std::pair<int, int>>{{400, 150}, {700, 210}, {1000, 230}})
         EXPECT_EQ(CorvaneBiometricSetupScreen::emblemSize(height), side);
+}
+
+class BiometricScreenLook : public test::ThemedTest {
+protected:
+    void TearDown() override { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+
+    // The screen alone in a window whose body (below the 56-high app bar) is `bodyHeight` high.
+    std::unique_ptr<CorvaneBiometricSetupScreen> show(int bodyHeight,
+                                                      CorvaneBiometricSetupScreen::Params params) {
+        auto screen = std::make_unique<CorvaneBiometricSetupScreen>(std::move(params));
+        screen->resize(500, bodyHeight + 56);
+        screen->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(screen.get()));
+        return screen;
+    }
+    static CorvaneBiometricSetupScreen::Params choice() {
+        CorvaneBiometricSetupScreen::Params params;
+        params.title = QStringLiteral("Enable Touch ID?");
+        params.enableLabel = QStringLiteral("Enable Touch ID");
+        return params;
+    }
+};
+
+// The screen is drawn in the onboarding frame (no back or help key) and sizes its emblem by the body.
+TEST_F(BiometricScreenLook, TheFrameHoldsItAndTheEmblemFollowsTheBody) {
+    for (const auto& [body, side] : std::vector<std::pair<int, int>>{{400, 150}, {700, 210}, {1000, 230}}) {
+        SCOPED_TRACE(body);
+        const auto screen = show(body, choice());
+        ASSERT_NE(screen->findChild<QWidget*>(QStringLiteral("corvane_onboarding_frame")), nullptr);
+        EXPECT_EQ(screen->findChild<QWidget*>(OnboardingFrame::backKey()), nullptr);
+        EXPECT_EQ(screen->findChild<QWidget*>(OnboardingFrame::helpKey()), nullptr);
+        auto* scroll = screen->findChild<QScrollArea*>(QStringLiteral("corvane_onboarding_scroll"));
+        ASSERT_TRUE(waitUntil([&] { return scroll->viewport()->height() == body; }));
+        auto* emblem = screen->findChild<QWidget*>(QStringLiteral("corvane_biometric_emblem"));
+        EXPECT_TRUE(waitUntil([&] { return emblem->width() == side; })) << emblem->width();
+    }
+}
+
+TEST_F(BiometricScreenLook, TheErrorIsInThePalettesPeachAndTheTextsFollowTheLanguage) {
+    CorvaneBiometricSetupScreen::Params params = choice();
+    params.errorText = BiometricSetupPage::failedText(false);
+    const auto screen = show(700, params);
+    auto* error = screen->findChild<QLabel*>(CorvaneBiometricSetupScreen::errorName());
+    ASSERT_TRUE(error->isVisible());
+    EXPECT_TRUE(error->styleSheet().contains(kit::cssColor(CorvaneColors::current().peach())));
+    EXPECT_EQ(screen->findChild<QPushButton*>(CorvaneBiometricSetupScreen::skipButtonKey())->text(),
+              QStringLiteral("Not now"));
+
+    QLocale::setDefault(QLocale(QLocale::Russian));
+    const auto russian = show(700, choice());
+    EXPECT_EQ(russian->findChild<QPushButton*>(CorvaneBiometricSetupScreen::skipButtonKey())->text(),
+              QStringLiteral("Не сейчас"));
+    EXPECT_EQ(russian->findChild<QWidget*>(QStringLiteral("corvane_pin_is_set_badge"))->accessibleName(),
+              QStringLiteral("PIN-КОД СОЗДАН"));
+}
+
+// Not a check: saves the screen (the choice, the error, the check in progress) in the light and dark
+// themes when QV_ROAD_SHOTS names a folder.
+TEST_F(BiometricScreenLook, PicturesForReview) {
+    const QString folder = qEnvironmentVariable("QV_ROAD_SHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "QV_ROAD_SHOTS not set";
+    for (const auto& [theme, themeName] :
+         {std::pair{ThemeList::lightTheme(), "light"}, std::pair{ThemeList::darkTheme(), "dark"}}) {
+        useTheme(theme);
+        CorvaneBiometricSetupScreen::Params failed = choice();
+        failed.errorText = BiometricSetupPage::failedText(false);
+        CorvaneBiometricSetupScreen::Params checking = choice();
+        checking.checking = true;
+        for (const auto& [params, name] :
+             {std::pair{choice(), "choice"}, std::pair{failed, "error"}, std::pair{checking, "checking"}}) {
+            const auto screen = show(744, params);
+            QTest::qWait(100);
+            EXPECT_TRUE(screen->grab().save(
+                folder +
+                QStringLiteral("/biometric_%1_%2.png").arg(QLatin1String(name), QLatin1String(themeName))));
+        }
+    }
 }
 
 TEST(LaunchScreen, IsTheBrandMarkOnBlack) {
