@@ -106,17 +106,18 @@ TEST_F(TokenImageTest, TransparentShareBoundaries) {
 
 TEST_F(TokenImageTest, SvgByItsLowerCasedEndingWithoutLoading) {
     test::CountingHttpServer server;
-    const int before = server.requests;
+    // Decided in the constructor, before anything could have been loaded.
     TokenImageWidget upper(server.url(QStringLiteral("/logo.SVG")), 30, {}, nullptr, loader);
-    ASSERT_TRUE(settle(upper));
+    ASSERT_TRUE(TokenImageWidget::shapeCache().contains(upper.imagePath()));
     EXPECT_EQ(upper.shape(), IconShape::alreadyCircular);
     // The prefixes are compared exactly: "Assets/" is neither an asset nor a web address.
     TokenImageWidget odd(QStringLiteral("Assets/images/coin.png"), 30, {}, nullptr, loader);
-    ASSERT_TRUE(settle(odd));
+    ASSERT_TRUE(TokenImageWidget::shapeCache().contains(odd.imagePath()));
     EXPECT_EQ(odd.shape(), IconShape::clipOnly);
-    QApplication::processEvents();
-    // The drawing may fetch the SVG; the analysis does not.
-    EXPECT_LE(server.requests - before, 1);
+    // Only the drawing fetches the SVG. It is waited for, so that the test does not end (and take its
+    // server down) with the request in flight.
+    ASSERT_TRUE(test::waitUntil([&] { return upper.base()->state() != QovaImageWidget::State::loading; }));
+    EXPECT_EQ(server.requests, 1);
 }
 
 TEST_F(TokenImageTest, TheCacheServesLaterWidgetsAndPathChanges) {
@@ -133,6 +134,11 @@ TEST_F(TokenImageTest, TheCacheServesLaterWidgetsAndPathChanges) {
     other.setImagePath(server.url(QStringLiteral("/round.png")));
     EXPECT_EQ(other.shape(), IconShape::alreadyCircular);
     EXPECT_EQ(TokenImageWidget::analysisCount(), analyses);
+    // Their drawings load; the test waits for them rather than ending with requests in flight.
+    ASSERT_TRUE(test::waitUntil([&] {
+        return second.base()->state() != QovaImageWidget::State::loading &&
+               other.base()->state() != QovaImageWidget::State::loading;
+    }));
 }
 
 TEST_F(TokenImageTest, AnAnalysisOutlivesItsWidget) {
