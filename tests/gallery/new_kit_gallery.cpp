@@ -18,7 +18,9 @@
 #include "ui/new/kit/line_tab_switcher.h"
 #include "ui/new/kit/long_press_menu.h"
 #include "ui/new/kit/modal_header.h"
+#include "ui/new/kit/modal_navigator.h"
 #include "ui/new/kit/modal_page_wrapper.h"
+#include "ui/new/kit/modal_sheet.h"
 #include "ui/new/kit/modal_top_bar.h"
 #include "ui/new/kit/modern_button.h"
 #include "ui/new/kit/money_settings_provider.h"
@@ -36,6 +38,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -69,10 +72,7 @@ struct GalleryContext {
 
 // Shows the page as a window of its own, lets it settle (first-frame measurements, growing menus) and
 // writes its picture when a folder is given.
-bool writePicture(QWidget& page, const QString& shots, const QString& group, const QString& theme) {
-    page.setAutoFillBackground(true);
-    page.setWindowTitle(group);
-    page.show();
+void settle() {
     for (int i = 0; i < 20; ++i) {
         QApplication::processEvents();
         QTimer timer;
@@ -82,6 +82,13 @@ bool writePicture(QWidget& page, const QString& shots, const QString& group, con
         timer.start(10);
         loop.exec();
     }
+}
+
+bool writePicture(QWidget& page, const QString& shots, const QString& group, const QString& theme) {
+    page.setAutoFillBackground(true);
+    page.setWindowTitle(group);
+    page.show();
+    settle();
     if (shots.isEmpty())
         return true;
     const QString file = QDir(shots).filePath(QStringLiteral("new_kit_%1_%2.png").arg(group, theme));
@@ -257,6 +264,108 @@ QWidget* menusPage(GalleryContext&) {
     return page;
 }
 
+// A window with a few rows of its own, shown: what the long-press layer and the sheet stand over.
+QWidget* shownWindow(QWidget* extra = nullptr) {
+    auto* window = column(new QWidget, 12);
+    auto* l = static_cast<QVBoxLayout*>(window->layout());
+    for (const char* line :
+         {"Bitcoin  0.0215 BTC", "Monero  3.2 XMR", "Ethereum  1.05 ETH", "Litecoin  12 LTC"}) {
+        auto* row = kitLabel(QString::fromUtf8(line), 15, 500, themeColor(kit::ColorRole::onSurface),
+                             QStringLiteral("row"));
+        row->setMinimumHeight(64);
+        row->setStyleSheet(row->styleSheet() +
+                           QStringLiteral("padding-left: 16px; border-radius: 16px; background: ") +
+                           kit::cssColor(themeColor(kit::ColorRole::primaryContainer)) + QStringLiteral(";"));
+        l->addWidget(row);
+    }
+    if (extra)
+        l->addWidget(extra);
+    l->addStretch(1);
+    window->setAutoFillBackground(true);
+    window->resize(420, 720);
+    window->show();
+    settle();
+    return window;
+}
+
+// The window's own picture with the top-level layer over it drawn in.
+QWidget* composed(QWidget* window, QWidget* layer) {
+    QPixmap picture = window->grab();
+    {
+        QPainter p(&picture);
+        p.drawPixmap(0, 0, layer->grab());
+    }
+    auto* shot = new QLabel;
+    shot->setPixmap(picture);
+    shot->setFixedSize(window->size());
+    QObject::connect(shot, &QObject::destroyed, window, &QObject::deleteLater);
+    return shot;
+}
+
+QWidget* menuPopupPage(GalleryContext&) {
+    auto* card = kitLabel(QStringLiteral("Savings wallet  0.5 BTC"), 15, 500,
+                          themeColor(kit::ColorRole::onSurface), QStringLiteral("card"));
+    card->setMinimumHeight(72);
+    card->setStyleSheet(card->styleSheet() +
+                        QStringLiteral("padding-left: 16px; border-radius: 16px; background: ") +
+                        kit::cssColor(roleOrSurface(kit::ColorRole::surfaceContainer)) + QStringLiteral(";"));
+    auto* builder = new LongPressPopupBuilder(
+        card,
+        [] {
+            return new LongPressMenu(
+                {LongPressMenuItem{
+                     QStringLiteral("Copy address"), QStringLiteral("assets/new-ui/copy.svg"), {}, {}},
+                 LongPressMenuItem{
+                     QStringLiteral("Settings"), QStringLiteral("assets/new-ui/cog.svg"), {}, {}}});
+        },
+        QStringLiteral("Long press a wallet to see its actions"));
+    QWidget* window = shownWindow(builder);
+    LongPressPopup* popup = builder->open();
+    settle();
+    QWidget* shot = composed(window, popup);
+    popup->close();
+    return shot;
+}
+
+QWidget* sheetPage(GalleryContext&) {
+    QWidget* window = shownWindow();
+    ModalSheet* sheet = showModalSheet(window, [](ModalSheet&) {
+        return new ModalNavigator(
+            [](QWidget* parent) {
+                auto* body = new QWidget;
+                auto* rows = new QVBoxLayout(body);
+                rows->setContentsMargins(0, 0, 0, 0);
+                rows->setSpacing(12);
+                for (const char* line : {"Automatic node switching", "Trusted node"}) {
+                    auto* row = kitLabel(QString::fromUtf8(line), 14, 500,
+                                         themeColor(kit::ColorRole::onSurface), QStringLiteral("row"));
+                    row->setMinimumHeight(48);
+                    row->setStyleSheet(
+                        row->styleSheet() +
+                        QStringLiteral("padding-left: 16px; border-radius: 16px; background: ") +
+                        kit::cssColor(roleOrSurface(kit::ColorRole::surfaceContainer)) + QStringLiteral(";"));
+                    rows->addWidget(row);
+                }
+                ModalTopBarOptions bar;
+                bar.leadingIcon = KitIcon::close();
+                bar.leadingSemanticLabel = QStringLiteral("Close");
+                auto* header =
+                    new ModalHeader(QStringLiteral("assets/new-ui/cog.svg"), QStringLiteral("Nodes"),
+                                    QStringLiteral("Choose the server your wallet talks to."));
+                auto* save = new kit::LoadingPrimaryButton(QStringLiteral("Save"), kit::ColorRole::primary,
+                                                           kit::ColorRole::onPrimary);
+                auto* page = new ModalPageWrapper(body, new ModalTopBar(QStringLiteral("Node settings"), bar),
+                                                  header, save, parent);
+                return page;
+            },
+            [](const RouteSettings&) { return PageRoute{}; }, ModalHeightModes::natural);
+    });
+    settle();
+    QWidget* shot = composed(window, sheet);
+    sheet->reject();
+    return shot;
+}
+
 QWidget* pickersPage(GalleryContext&) {
     auto* page = column(new QWidget, 16);
     auto* l = static_cast<QVBoxLayout*>(page->layout());
@@ -305,7 +414,8 @@ int main(int argc, char** argv) {
     const std::vector<std::pair<QString, std::function<QWidget*(GalleryContext&)>>> groups{
         {QStringLiteral("chrome"), chromePage},   {QStringLiteral("buttons"), buttonsPage},
         {QStringLiteral("inputs"), inputsPage},   {QStringLiteral("menus"), menusPage},
-        {QStringLiteral("pickers"), pickersPage},
+        {QStringLiteral("pickers"), pickersPage}, {QStringLiteral("menu_popup"), menuPopupPage},
+        {QStringLiteral("sheet"), sheetPage},
     };
     const std::vector<std::pair<QString, MaterialTheme>> themes{
         {QStringLiteral("light"), ThemeList::lightTheme()},

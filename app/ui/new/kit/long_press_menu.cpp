@@ -28,19 +28,45 @@ namespace {
 constexpr qreal kSigma = 10;
 
 QImage blurred(const QPixmap& source, qreal radius) {
+    // The blur runs over the picture with its edges carried outwards, so that they keep their colour
+    // rather than fading into the transparent outside.
+    const qreal dpr = source.devicePixelRatio();
+    const int margin = int(std::ceil(3 * kSigma * dpr));
+    QPixmap padded(source.size() + QSize(2 * margin, 2 * margin));
+    padded.fill(Qt::transparent);
+    {
+        QPainter p(&padded);
+        const int w = source.width();
+        const int h = source.height();
+        const int m = margin;
+        p.drawPixmap(QRect(m, 0, w, m), source, QRect(0, 0, w, 1));
+        p.drawPixmap(QRect(m, m + h, w, m), source, QRect(0, h - 1, w, 1));
+        p.drawPixmap(QRect(0, m, m, h), source, QRect(0, 0, 1, h));
+        p.drawPixmap(QRect(m + w, m, m, h), source, QRect(w - 1, 0, 1, h));
+        const QImage image = source.toImage();
+        if (!image.isNull()) {
+            p.fillRect(QRect(0, 0, m, m), image.pixelColor(0, 0));
+            p.fillRect(QRect(m + w, 0, m, m), image.pixelColor(w - 1, 0));
+            p.fillRect(QRect(0, m + h, m, m), image.pixelColor(0, h - 1));
+            p.fillRect(QRect(m + w, m + h, m, m), image.pixelColor(w - 1, h - 1));
+        }
+        p.drawPixmap(QRect(QPoint(m, m), source.size()), source, source.rect());
+    }
     QGraphicsScene scene;
-    auto* item = new QGraphicsPixmapItem(source);
+    auto* item = new QGraphicsPixmapItem(padded);
     auto* blur = new QGraphicsBlurEffect;
     blur->setBlurRadius(radius);
     blur->setBlurHints(QGraphicsBlurEffect::QualityHint);
     item->setGraphicsEffect(blur);
     scene.addItem(item);
     QImage out(source.size(), QImage::Format_ARGB32_Premultiplied);
-    out.setDevicePixelRatio(source.devicePixelRatio());
     out.fill(Qt::transparent);
-    QPainter p(&out);
-    scene.render(&p, QRectF(QPointF(), QSizeF(source.size()) / source.devicePixelRatio()),
-                 QRectF(QPointF(), QSizeF(source.size()) / source.devicePixelRatio()));
+    {
+        QPainter p(&out);
+        scene.render(&p, QRectF(QPointF(), QSizeF(source.size())),
+                     QRectF(QPointF(margin, margin), QSizeF(source.size())));
+    }
+    out.setDevicePixelRatio(dpr);
     return out;
 }
 
@@ -302,7 +328,12 @@ LongPressPopup* LongPressPopupBuilder::open() {
     if (!menu)
         return nullptr;
     LongPressFooter* footer = m_footerText.isEmpty() ? nullptr : new LongPressFooter(m_footerText);
-    auto* popup = new LongPressPopup(w, rect, target->grab(), menu, footer);
+    // The copy above the blur keeps the child's own shape: it is drawn on nothing.
+    QPixmap copy(target->size() * w->devicePixelRatioF());
+    copy.setDevicePixelRatio(w->devicePixelRatioF());
+    copy.fill(Qt::transparent);
+    target->render(&copy, QPoint(), QRegion(), QWidget::DrawChildren);
+    auto* popup = new LongPressPopup(w, rect, copy, menu, footer);
     popup->setAttribute(Qt::WA_DeleteOnClose);
     popup->open();
     return popup;

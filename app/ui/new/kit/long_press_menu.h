@@ -76,8 +76,9 @@ public:
 
     LongPressMenu* menu() const { return m_menu; }
     QRect childRect() const { return m_childRect; }
-    // The window as the popup shows it, blurred.
+    // The window as the popup shows it, blurred, and the copy of the view drawn sharp above it.
     const QImage& backdrop() const { return m_blurred; }
+    const QPixmap& childCopy() const { return m_childCopy; }
     QWidget* footer() const { return m_footer; }
 
 protected:

@@ -75,7 +75,7 @@ ModalNavigator::ModalNavigator(PageBuilder child, RouteGenerator routes, ModalHe
     setObjectName(QStringLiteral("modal_navigator"));
     RouteGenerator generator = [this, child = std::move(child),
                                 routes = std::move(routes)](const RouteSettings& settings) {
-        printV(QStringLiteral("ModalNavigator: route ") + settings.name.value_or(QStringLiteral("null")));
+        printV(QStringLiteral("route ") + settings.name.value_or(QStringLiteral("null")));
         if (settings.name && *settings.name == QStringLiteral("/")) {
             PageRoute first = handleRouteWithPlatformAwareness(child);
             // The first page refuses back requests: leaving it closes the sheet.

@@ -174,6 +174,11 @@ void ModalSheet::place() {
         h = m_content->minimumHeight();
     h = std::min(h, height());
     m_frame->setGeometry((width() - w) / 2, height() - h + m_dragOffset, w, h);
+    // The panel's rounded corners clip the page too, which paints a ground of its own.
+    const qreal r = kRadius;
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(0, 0, w, h + r), r, r);
+    m_frame->setMask(QRegion(shape.toFillPolygon().toPolygon()));
 }
 
 ModalSheet* showModalSheet(QWidget* context, const std::function<QWidget*(ModalSheet& sheet)>& content,

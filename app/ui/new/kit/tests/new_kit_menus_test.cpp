@@ -17,6 +17,7 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -120,6 +121,46 @@ TEST_F(NewKitMenus, MenuLinesUpByTheSideOfTheWindowItsViewIsOn) {
         EXPECT_TRUE(test::waitUntil([&] { return !popup; }));
     }
     EXPECT_NEAR(LongPressPopup::blurRadius(), 16.45, 0.01);
+}
+
+TEST_F(NewKitMenus, TheLiftedCopyKeepsItsShapeAndTheMenuShowsWhatLiesBehindIt) {
+    // A round view on a red window.
+    class Dot : public QWidget {
+    protected:
+        void paintEvent(QPaintEvent*) override {
+            QPainter p(this);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setBrush(Qt::black);
+            p.drawEllipse(rect());
+        }
+    };
+    QPalette red = window.palette();
+    red.setColor(QPalette::Window, Qt::red);
+    window.setPalette(red);
+    window.setAutoFillBackground(true);
+    auto* dot = new Dot;
+    dot->setFixedSize(60, 60);
+    LongPressPopupBuilder builder(
+        dot,
+        [] {
+            return new LongPressMenu({LongPressMenuItem{
+                QStringLiteral("Rename"), QStringLiteral("assets/new-ui/copy.svg"), {}, {}}});
+        },
+        {}, false, &window);
+    builder.setGeometry(20, 100, 60, 60);
+    builder.show();
+    QApplication::processEvents();
+    QPointer<LongPressPopup> popup = builder.open();
+    ASSERT_TRUE(popup);
+    ASSERT_TRUE(test::waitUntil([&] { return popup->menu()->isShown() && popup->menu()->height() > 30; }));
+    const QImage copy = popup->childCopy().toImage();
+    EXPECT_EQ(qAlpha(copy.pixel(1, 1)), 0);
+    EXPECT_EQ(qAlpha(copy.pixel(30, 30)), 255);
+    const QImage menu = popup->menu()->grab().toImage();
+    const QColor body = menu.pixelColor(4, menu.height() / 2);
+    EXPECT_GT(body.red(), 150) << body.name().toStdString();
+    EXPECT_LT(body.green(), 110) << body.name().toStdString();
+    popup->reject();
 }
 
 TEST_F(NewKitMenus, ATapOpensTheMenuOnlyWhenAsked) {
