@@ -1,6 +1,6 @@
 #pragma once
-// Small servers on 127.0.0.1 that stand in for the outside world: a SOCKS5 proxy that maps host names
-// to local servers, an HTTP server and a TLS echo server.
+// Small servers on 127.0.0.1 that stand in for the outside world: an HTTP server and a TLS echo server
+// (the SOCKS5 proxy is shared by every test binary).
 
 #include <QHash>
 #include <QList>
@@ -13,39 +13,10 @@
 #include <functional>
 #include <optional>
 
+#include "socks5/fake_socks5_server.h"
 #include "test_certificate.h"
 
 namespace qv::test {
-
-// A free port on 127.0.0.1 at the moment of the call.
-quint16 freeLoopbackPort();
-
-class FakeSocks5Server : public QObject {
-public:
-    enum class Mode {
-        relay,          // answers and relays to the mapped local port
-        silent,         // accepts the connection and never answers
-        refuseGreeting, // accepts no authentication method
-    };
-    struct ConnectRequest {
-        int addressType = 0;
-        QString host;
-        int port = 0;
-    };
-
-    FakeSocks5Server();
-    quint16 port() const { return m_server.serverPort(); }
-    // CONNECT requests for `host` go to 127.0.0.1:`localPort`; any other host is unreachable.
-    void route(const QString& host, quint16 localPort) { m_routes.insert(host, localPort); }
-    Mode mode = Mode::relay;
-    int connections = 0;
-    QList<ConnectRequest> requests;
-
-private:
-    void onConnection();
-    QTcpServer m_server;
-    QHash<QString, quint16> m_routes;
-};
 
 class FakeHttpServer : public QObject {
 public:
