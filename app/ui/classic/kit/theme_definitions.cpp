@@ -2,6 +2,9 @@
 
 #include "ui/classic/kit/typography.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace qv::kit {
 
 namespace {
@@ -194,16 +197,67 @@ QColor ThemeDefinition::inkFor(ColorRole background) const {
     return color(ColorRole::onSurface);
 }
 
-QColor ThemeDefinition::interactionColor(const QColor& background, const QColor& ink, Interaction interaction) {
+namespace {
+
+qreal luminance(const QColor& c) {
+    const auto linear = [](qreal v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    const QColor rgb = c.toRgb();
+    return 0.2126 * linear(rgb.redF()) + 0.7152 * linear(rgb.greenF()) + 0.0722 * linear(rgb.blueF());
+}
+
+QColor over(const QColor& top, const QColor& under) {
+    if (top.alpha() == 255)
+        return top;
+    const qreal a = top.alphaF();
+    const QColor t = top.toRgb();
+    const QColor u = under.toRgb();
+    return QColor::fromRgbF(float(t.redF() * a + u.redF() * (1 - a)),
+                            float(t.greenF() * a + u.greenF() * (1 - a)),
+                            float(t.blueF() * a + u.blueF() * (1 - a)));
+}
+
+} // namespace
+
+qreal ThemeDefinition::contrastOfOpaque(const QColor& a, const QColor& b) {
+    const qreal la = luminance(a) + 0.05;
+    const qreal lb = luminance(b) + 0.05;
+    return std::max(la, lb) / std::min(la, lb);
+}
+
+qreal ThemeDefinition::contrast(const QColor& a, const QColor& b) const {
+    const QColor surface = color(ColorRole::surface);
+    return contrastOfOpaque(over(a, surface), over(b, surface));
+}
+
+QColor ThemeDefinition::interactionColor(const QColor& background, const QColor& ink,
+                                         Interaction interaction) {
+    qreal amount = 0;
     switch (interaction) {
     case Interaction::hovered:
-        return mix(background, ink, kHoverLayer);
-    case Interaction::pressed:
-        return mix(background, ink, kPressedLayer);
-    case Interaction::normal:
+        amount = kHoverLayer;
         break;
+    case Interaction::pressed:
+        amount = kPressedLayer;
+        break;
+    case Interaction::normal:
+        return background;
     }
-    return background;
+    const QColor towards = mix(background, ink, amount);
+    const qreal wanted = std::min<qreal>(4.5, contrastOfOpaque(background, ink));
+    if (contrastOfOpaque(towards, ink) >= wanted)
+        return towards;
+    const bool inkIsLighter = luminance(ink) > luminance(background);
+    return mix(background, inkIsLighter ? QColor(Qt::black) : QColor(Qt::white), amount);
+}
+
+QColor ThemeDefinition::focusFrameColor(ColorRole background) const {
+    const QColor fill = color(background);
+    const QColor ink = inkFor(background);
+    if (contrast(ink, fill) >= 3)
+        return ink;
+    const QColor text = color(ColorRole::onSurface);
+    const QColor surface = color(ColorRole::surface);
+    return contrast(text, fill) >= contrast(surface, fill) ? text : surface;
 }
 
 QColor ThemeDefinition::interactionColor(ColorRole background, Interaction interaction) const {
@@ -211,7 +265,8 @@ QColor ThemeDefinition::interactionColor(ColorRole background, Interaction inter
 }
 
 QColor ThemeDefinition::scrollHandleColor(Interaction interaction) const {
-    return interaction == Interaction::normal ? color(ColorRole::outline) : color(ColorRole::onSurfaceVariant);
+    return interaction == Interaction::normal ? color(ColorRole::outline)
+                                              : color(ColorRole::onSurfaceVariant);
 }
 
 QColor ThemeDefinition::navBarShadowColor() {
@@ -324,7 +379,8 @@ QString ThemeDefinition::backButtonAndRowRules() const {
     const QString hover = cssColor(interactionColor(ColorRole::surface, Interaction::hovered));
     const QString pressed = cssColor(interactionColor(ColorRole::surface, Interaction::pressed));
     QString s;
-    s += QStringLiteral("qv--kit--BackButton { border: none; border-radius: 20px; background: transparent; }\n");
+    s += QStringLiteral(
+        "qv--kit--BackButton { border: none; border-radius: 20px; background: transparent; }\n");
     s += QStringLiteral("qv--kit--BackButton:hover { background-color: %1; }\n").arg(hover);
     s += QStringLiteral("qv--kit--BackButton:pressed { background-color: %1; }\n").arg(pressed);
     for (const char* row : {"QPushButton#standard_list_row", "QPushButton#recipient_network_list_row"}) {
@@ -356,7 +412,8 @@ QString ThemeDefinition::scrollBarRules() const {
              .arg(kScrollBarThickness / 2);
     s += QStringLiteral("QScrollBar::handle:vertical { min-height: 32px; }\n");
     s += QStringLiteral("QScrollBar::handle:horizontal { min-width: 32px; }\n");
-    s += QStringLiteral("QScrollBar::handle:hover, QScrollBar::handle:pressed { background: %1; }\n").arg(active);
+    s += QStringLiteral("QScrollBar::handle:hover, QScrollBar::handle:pressed { background: %1; }\n")
+             .arg(active);
     s += QStringLiteral("QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; "
                         "background: none; }\n");
     s += QStringLiteral("QScrollBar::add-page, QScrollBar::sub-page { background: none; }\n");

@@ -130,11 +130,19 @@ public:
     QColor sendTileColor() const;
     // The colour drawn on a background of the role: its "on" partner, onSurface for the surfaces.
     QColor inkFor(ColorRole background) const;
-    // A control's background under the interaction: the background with a layer of its ink.
+    // A control's background under the interaction: the background with a layer of its ink, or, where
+    // that would leave the ink under 4.5:1 (or under what it has at rest, when that is less), a layer
+    // away from the ink, so that hovering or pressing never makes the text harder to read.
     static QColor interactionColor(const QColor& background, const QColor& ink, Interaction interaction);
     QColor interactionColor(ColorRole background, Interaction interaction) const;
-    // The keyboard-focus frame drawn inside a control of the role: its ink at full strength.
-    QColor focusFrameColor(ColorRole background) const { return inkFor(background); }
+    // The keyboard-focus frame drawn inside a control of the role: its ink at full strength, or, where
+    // the ink stands out less than 3:1 from the background, the theme's text or surface colour,
+    // whichever stands out more.
+    QColor focusFrameColor(ColorRole background) const;
+    // The contrast ratio of two colours (1 to 21), each composited over the surface first when it is
+    // translucent.
+    qreal contrast(const QColor& a, const QColor& b) const;
+    static qreal contrastOfOpaque(const QColor& a, const QColor& b);
     // The thin scroll bars: track and handle (and the handle under the pointer).
     QColor scrollTrackColor() const { return color(ColorRole::surfaceContainerHigh); }
     QColor scrollHandleColor(Interaction interaction = Interaction::normal) const;

@@ -397,6 +397,43 @@ TEST_F(DesktopConventionsTest, FocusFrameLiesInsideTheRoundedShape) {
     }
 }
 
+// The colours the kit picks itself (the theme tables are given and stay) keep their contrast: the focus
+// frame stands out 3:1 from the control it is drawn in, and a hovered or pressed control keeps its text
+// at 4.5:1, or, where the given colours have less at rest, no lower than at rest.
+TEST_F(DesktopConventionsTest, TheKitsOwnColoursKeepTheirContrast) {
+    // The backgrounds of the kit's controls: buttons, keys, rows, the back and close buttons.
+    const ColorRole backgrounds[] = {ColorRole::primary,
+                                     ColorRole::surface,
+                                     ColorRole::surfaceContainer,
+                                     ColorRole::surfaceContainerHighest,
+                                     ColorRole::error,
+                                     ColorRole::errorContainer,
+                                     ColorRole::secondary,
+                                     ColorRole::primaryContainer};
+    for (const MaterialTheme& theme :
+         {ThemeList::lightTheme(), ThemeList::darkTheme(), ThemeList::all()[2]}) {
+        SCOPED_TRACE(theme.toString().toStdString());
+        useTheme(theme);
+        const ThemeDefinition& t = ThemeX::current();
+        for (const ColorRole role : backgrounds) {
+            SCOPED_TRACE(colorRoleName(role).toStdString());
+            const QColor fill = t.color(role);
+            const QColor ink = t.inkFor(role);
+            EXPECT_GE(t.contrast(t.focusFrameColor(role), fill), 3.0);
+            const qreal rest = t.contrast(ink, fill);
+            for (const Interaction state : {Interaction::hovered, Interaction::pressed}) {
+                const qreal now = t.contrast(ink, t.interactionColor(role, state));
+                EXPECT_GE(now, std::min<qreal>(4.5, rest) - 0.01) << "at rest " << rest;
+            }
+        }
+        // The PIN page's close button is drawn in the text colour on the page.
+        EXPECT_GE(t.contrast(t.color(ColorRole::onSurface), t.color(ColorRole::surface)), 4.5);
+    }
+    // The ratio itself, for white on black and on the light theme's primary (the given colours).
+    EXPECT_NEAR(ThemeDefinition::contrastOfOpaque(Qt::white, Qt::black), 21.0, 0.01);
+    EXPECT_NEAR(ThemeDefinition::contrastOfOpaque(Qt::white, QColor(0x2D, 0x9E, 0xFA)), 2.84, 0.01);
+}
+
 TEST_F(DesktopConventionsTest, ScrollBarsAreThinWithoutArrowsAndTheHandleStandsOut) {
     const auto luminance = [](const QColor& c) {
         const auto linear = [](qreal v) {
