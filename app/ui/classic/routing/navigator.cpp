@@ -12,9 +12,7 @@ Navigator::Navigator(RouteGenerator generator, QWidget* parent)
     : QStackedWidget(parent), m_generator(std::move(generator)) {}
 
 Navigator::~Navigator() {
-    // Top first, as pops would: a page may still reach the pages below it while it goes. Nobody hears
-    // of it: those who listen may be going too.
-    blockSignals(true);
+    // Top first, as pops would: a page may still reach the pages below it while it goes.
     while (!m_entries.empty())
         removeTop({}, false);
 }

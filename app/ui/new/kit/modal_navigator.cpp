@@ -99,6 +99,11 @@ ModalNavigator::ModalNavigator(PageBuilder child, RouteGenerator routes, ModalHe
     connect(m_navigator, &Navigator::routeChanged, this, &ModalNavigator::afterRouteChange);
 }
 
+ModalNavigator::~ModalNavigator() {
+    // The stack empties itself as it goes, after this navigator's own parts are gone.
+    disconnect(m_navigator, nullptr, this, nullptr);
+}
+
 bool ModalNavigator::isSliding() const {
     return m_slide->isRunning();
 }

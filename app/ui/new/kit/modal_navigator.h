@@ -34,6 +34,7 @@ public:
     // Routes from the application's route table.
     ModalNavigator(PageBuilder child, const RouteTable& routes, ModalHeightModes heightMode,
                    std::function<void()> closeSheet = {}, QWidget* parent = nullptr);
+    ~ModalNavigator() override;
 
     Navigator* navigator() const { return m_navigator; }
     ModalHeightModes heightMode() const { return m_heightMode; }
