@@ -38,6 +38,9 @@ public:
     void setHeight(std::optional<int> height) { m_height = height; }
     int confirmations() const { return m_confirmations; }
     void setConfirmations(int confirmations) { m_confirmations = confirmations; }
+    // The counterparty's address where the engine knows it: the sender of an incoming transaction.
+    const std::optional<QString>& from() const { return m_from; }
+    void setFrom(std::optional<QString> from) { m_from = std::move(from); }
     const std::optional<QString>& to() const { return m_to; }
     void setTo(std::optional<QString> to) { m_to = std::move(to); }
     const std::optional<bool>& isReplaced() const { return m_isReplaced; }
@@ -71,6 +74,7 @@ private:
     std::optional<QDateTime> m_date;
     std::optional<int> m_height;
     int m_confirmations = 0;
+    std::optional<QString> m_from;
     std::optional<QString> m_to;
     std::optional<bool> m_isReplaced;
     std::optional<QStringList> m_inputAddresses;

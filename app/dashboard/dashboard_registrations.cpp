@@ -3,6 +3,7 @@
 #include "app_core/app_store.h"
 #include "app_core/fiat_conversion_store.h"
 #include "dashboard/balance_view_model.h"
+#include "dashboard/csv_export_service.h"
 #include "dashboard/filter_stores.h"
 #include "dashboard/history_stores.h"
 #include "exchange/anonpay_api.h"
@@ -42,6 +43,10 @@ AppModule dashboardModule() {
             [appStore, settings, fiat = registry.get<FiatConversionStore>()] {
                 return std::make_shared<BalanceViewModel>(appStore, fiat, settings);
             });
+
+        // Reads the notes of the descriptions box current at the time of the request.
+        registry.registerFactory<CsvExportService>(
+            [&setup] { return std::make_shared<CsvExportService>(setup.boxes().transactionDescriptions); });
 
         const auto preferences = registry.get<qvprefs::Preferences>();
         registry.registerFactory<AnonPayApi>([preferences] {

@@ -672,10 +672,10 @@ void PickerView::setSliderValue(double value) {
 
 // ---- value row over a picker ----
 
-StandardPickerList::StandardPickerList(StandardPickerListSource source, QWidget* parent)
+StandardPickerList::StandardPickerList(StandardPickerListItem source, QWidget* parent)
     : QWidget(parent), m_source(std::move(source)), m_value(m_source.value),
       m_selectedIdx(m_source.selectedIdx), m_customValue(m_source.customValue) {
-    setObjectName(QStringLiteral("standard_picker_list"));
+    setObjectName(m_source.key.value_or(QStringLiteral("standard_picker_list")));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     m_row = new ListRowWidget(ListRow{m_source.title + QLatin1Char(':'), m_value}, this);
@@ -709,11 +709,6 @@ StandardPickerList::StandardPickerList(StandardPickerListSource source, QWidget*
     o.borderColor = outlineVariantOrOnBackground();
     m_picker = new PickerView(std::move(s), std::move(o), this);
     column->addWidget(m_picker, 1);
-}
-
-StandardPickerList::StandardPickerList(const StandardPickerListItem& item, QWidget* parent)
-    : StandardPickerList(static_cast<const StandardPickerListSource&>(item), parent) {
-    setObjectName(QLatin1String(StandardPickerListItem::kKey));
 }
 
 // ---- checkbox picker ----

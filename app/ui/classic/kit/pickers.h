@@ -5,6 +5,7 @@
 // caller through a function.
 
 #include "core/crypto_currency.h"
+#include "dashboard/detail_rows.h"
 #include "ui/classic/kit/modal_overlay.h"
 #include "ui/classic/kit/standard_list.h"
 
@@ -284,33 +285,13 @@ template <class T> struct Picker {
 
 // ---- value row over a picker ----
 
-// The choices behind a StandardPickerList, by position; the fee-bump rows carry one.
-struct StandardPickerListSource {
-    QString title;
-    QString value;
-    int itemCount = 0;
-    int selectedIdx = 0;
-    int customItemIndex = -1;
-    double customValue = 0;
-    std::optional<double> maxValue = std::nullopt;
-    std::function<QString(int index, double sliderValue)> displayItem;
-    std::function<QString(int index, double sliderValue)> onItemSelected;
-    std::function<QString(double sliderValue)> onSliderChanged;
-};
-
-// The detail row that carries a StandardPickerList among the rows of a fee bump.
-struct StandardPickerListItem : StandardPickerListSource {
-    static constexpr const char* kKey = "standard_picker_list_item_transaction_priorities_key";
-};
-
 // "title:" and the current value over a picker of the items; value, selection and slider value are
 // taken once and then follow the user's choices.
 class StandardPickerList : public QWidget {
     Q_OBJECT
 public:
-    explicit StandardPickerList(StandardPickerListSource source, QWidget* parent = nullptr);
-    // The picker of a fee-bump row; it carries the row's fixed identity key.
-    explicit StandardPickerList(const StandardPickerListItem& item, QWidget* parent = nullptr);
+    // Carries the row's identity key when it has one.
+    explicit StandardPickerList(StandardPickerListItem item, QWidget* parent = nullptr);
 
     template <class T>
     static StandardPickerList* of(const QString& title, const QString& value, const QList<T>& items,
@@ -320,17 +301,18 @@ public:
                                   std::function<QString(const T&, double)> onItemSelected,
                                   std::function<QString(double)> onSliderChanged, QWidget* parent = nullptr) {
         auto list = std::make_shared<QList<T>>(items);
-        StandardPickerListSource s{
-            title,
-            value,
-            static_cast<int>(items.size()),
-            selectedIdx,
-            customItemIndex,
-            customValue,
-            maxValue,
-            [list, displayItem](int i, double v) { return displayItem((*list)[i], v); },
-            [list, onItemSelected](int i, double v) { return onItemSelected((*list)[i], v); },
-            std::move(onSliderChanged)};
+        StandardPickerListItem s;
+        s.key.reset();
+        s.title = title;
+        s.value = value;
+        s.itemCount = static_cast<int>(items.size());
+        s.selectedIdx = selectedIdx;
+        s.customItemIndex = customItemIndex;
+        s.customValue = customValue;
+        s.maxValue = maxValue;
+        s.displayItem = [list, displayItem](int i, double v) { return displayItem((*list)[i], v); };
+        s.onItemSelected = [list, onItemSelected](int i, double v) { return onItemSelected((*list)[i], v); };
+        s.onSliderChanged = std::move(onSliderChanged);
         return new StandardPickerList(std::move(s), parent);
     }
 
@@ -340,7 +322,7 @@ public:
     PickerView* picker() const { return m_picker; }
 
 private:
-    StandardPickerListSource m_source;
+    StandardPickerListItem m_source;
     QString m_value;
     int m_selectedIdx;
     double m_customValue;

@@ -1,0 +1,31 @@
+#pragma once
+// A swap service's client as the rest of the application uses it. Each service's own client comes with
+// that service; here are only the operations that the trade details and the trade refreshes need.
+
+#include "exchange/exchange_provider_description.h"
+#include "exchange/trade.h"
+
+#include <QCoroTask>
+#include <QString>
+
+#include <memory>
+
+namespace qv {
+
+class ExchangeProvider {
+public:
+    virtual ~ExchangeProvider() = default;
+    virtual const ExchangeProviderDescription& description() const = 0;
+    // The trade as the service reports it now, its state mapped to a stored state text. Fails with the
+    // service's or the network's error.
+    virtual QCoro::Task<Trade> findTradeById(QString id) = 0;
+};
+
+// Makes the client of a service; null for a service that has none (any more).
+class ExchangeProviderClients {
+public:
+    virtual ~ExchangeProviderClients() = default;
+    virtual std::shared_ptr<ExchangeProvider> clientFor(const ExchangeProviderDescription& provider) = 0;
+};
+
+} // namespace qv
