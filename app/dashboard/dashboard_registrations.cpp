@@ -2,10 +2,15 @@
 
 #include "app_core/app_store.h"
 #include "app_core/fiat_conversion_store.h"
+#include "dashboard/anonpay_details_view_model.h"
 #include "dashboard/balance_view_model.h"
 #include "dashboard/csv_export_service.h"
 #include "dashboard/filter_stores.h"
 #include "dashboard/history_stores.h"
+#include "dashboard/order_details_view_model.h"
+#include "dashboard/payjoin_details_view_model.h"
+#include "dashboard/trade_details_view_model.h"
+#include "dashboard/transaction_details_view_model.h"
 #include "exchange/anonpay_api.h"
 #include "settings/preferences_key.h"
 
@@ -55,6 +60,80 @@ AppModule dashboardModule() {
                     preferences->getString(PreferencesKey::anonPayHost).value_or(AnonPayApi::defaultHost()));
             });
         });
+
+        // The detail view models: one per page, bound to the wallet current when asked for. The
+        // browser, the swap clients and the order adapters are taken when registered.
+        const auto opener = [&registry]() -> UrlOpener {
+            return registry.isRegistered<LinkOpener>() ? registry.get<LinkOpener>()->open : UrlOpener();
+        };
+        const auto language = [settings] { return settings->languageCode.get(); };
+        const auto currentWallet = [appStore] {
+            std::shared_ptr<WalletBase> wallet = appStore->wallet.get();
+            if (!wallet)
+                throw std::logic_error("The details need a current wallet");
+            return wallet;
+        };
+        registry.registerFactoryParam<TransactionDetailsViewModel, std::shared_ptr<TransactionInfo>, bool>(
+            [&setup, appStore, preferences, opener, currentWallet](
+                std::optional<std::shared_ptr<TransactionInfo>> tx, std::optional<bool> canReplaceByFee) {
+                if (!tx || !*tx)
+                    throw std::invalid_argument("The transaction details need a transaction");
+                TransactionDetailsViewModel::Options options;
+                options.openUrl = opener();
+                options.incrementalRelayFeeRate =
+                    int(preferences->getInt(PreferencesKey::incrementalRelayFeeRate).value_or(1));
+                return std::make_shared<TransactionDetailsViewModel>(
+                    *tx, canReplaceByFee.value_or(false), appStore, currentWallet(),
+                    setup.boxes().transactionDescriptions, std::move(options));
+            });
+        registry.registerFactoryParam<TradeDetailsViewModel, Trade>([&registry, opener,
+                                                                     language](std::optional<Trade> trade) {
+            if (!trade)
+                throw std::invalid_argument("The trade details need a trade");
+            TradeDetailsViewModel::Options options;
+            options.openUrl = opener();
+            options.languageCode = language();
+            const auto clients = registry.isRegistered<ExchangeProviderClients>()
+                                     ? registry.get<ExchangeProviderClients>()
+                                     : nullptr;
+            return std::make_shared<TradeDetailsViewModel>(std::move(*trade), clients, std::move(options));
+        });
+        registry.registerFactoryParam<OrderDetailsViewModel, Order>(
+            [&registry, &setup, opener, language, currentWallet](std::optional<Order> order) {
+                if (!order)
+                    throw std::invalid_argument("The order details need an order");
+                OrderDetailsViewModel::Options options;
+                options.openUrl = opener();
+                options.languageCode = language();
+                const auto adapters = registry.isRegistered<OrderProviderAdapters>()
+                                          ? registry.get<OrderProviderAdapters>()
+                                          : nullptr;
+                return std::make_shared<OrderDetailsViewModel>(std::move(*order), setup.boxes().orders,
+                                                               currentWallet(), adapters, std::move(options));
+            });
+        registry.registerFactoryParam<PayjoinDetailsViewModel, QString, std::shared_ptr<TransactionInfo>>(
+            [&setup, appStore, opener, language](std::optional<QString> sessionId,
+                                                 std::optional<std::shared_ptr<TransactionInfo>> tx) {
+                if (!sessionId)
+                    throw std::invalid_argument("The payjoin details need a session id");
+                PayjoinDetailsViewModel::Options options;
+                options.openUrl = opener();
+                options.languageCode = language();
+                const std::shared_ptr<WalletBase> wallet = appStore->wallet.get();
+                options.testnet = wallet && wallet->isTestnet();
+                return std::make_shared<PayjoinDetailsViewModel>(
+                    *sessionId, tx.value_or(nullptr), setup.boxes().payjoinSessions, std::move(options));
+            });
+        registry.registerFactoryParam<AnonpayDetailsViewModel, AnonpayInvoiceInfo>(
+            [&registry, opener, language](std::optional<AnonpayInvoiceInfo> invoice) {
+                if (!invoice)
+                    throw std::invalid_argument("The invoice details need an invoice");
+                AnonpayDetailsViewModel::Options options;
+                options.openUrl = opener();
+                options.languageCode = language();
+                return std::make_shared<AnonpayDetailsViewModel>(registry.get<AnonPayApi>(),
+                                                                 std::move(*invoice), std::move(options));
+            });
     };
     return module;
 }

@@ -106,6 +106,8 @@ inline const QString looksUpBip353 = QStringLiteral("looks_up_bip353");
 inline const QString looksUpLnurl = QStringLiteral("looks_up_lnurl");
 // The anonymous-payment service's base address ("https://host"); its own web host when absent.
 inline const QString anonPayHost = QStringLiteral("anonpay_host");
+// Satoshis per virtual byte that a fee bump must add over the replaced payment's fee; 1 when absent.
+inline const QString incrementalRelayFeeRate = QStringLiteral("incremental_relay_fee_rate");
 inline const QString usePayjoin = QStringLiteral("use_payjoin");
 inline const QString showPayjoinCard = QStringLiteral("show_payjoin_card");
 inline const QString syncAll = QStringLiteral("sync_all");

@@ -72,6 +72,7 @@ public:
     QCoro::Task<bool> isChangeSufficientForFee(WalletBase&, QString, QString) override {
         unused("isChangeSufficientForFee");
     }
+    int transactionVSize(const QString&) override { unused("transactionVSize"); }
     const SendOutputs& updateOutputs(PendingTransaction&, const SendOutputs&) override {
         unused("updateOutputs");
     }

@@ -34,7 +34,7 @@ private:
 };
 
 class DetailFixture : public ::testing::Test {
-protected:
+public:
     void SetUp() override {
         registerDashboardProxies();
         ASSERT_TRUE(dir.isValid());

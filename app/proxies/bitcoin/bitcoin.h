@@ -96,6 +96,9 @@ public:
     replaceByFee(WalletBase& wallet, QString transactionId, QString newFee) = 0;
     virtual QCoro::Task<bool> isChangeSufficientForFee(WalletBase& wallet, QString transactionId,
                                                        QString newFee) = 0;
+    // The virtual size in bytes of a raw transaction in hexadecimal (its plain size without witness
+    // data). Throws for text that is not a transaction.
+    virtual int transactionVSize(const QString& rawTransactionHex) = 0;
     // Writes the silent-payment addresses the build derived into the outputs; returns the same list.
     virtual const SendOutputs& updateOutputs(PendingTransaction& pendingTransaction,
                                              const SendOutputs& outputs) = 0;

@@ -171,7 +171,9 @@ public:
     QString getChainNameByWalletType(WalletType) override { return QStringLiteral("eth"); }
     QString getTokenNameByWalletType(WalletType) override { return QStringLiteral("ETH"); }
     QString getCaip2ByChainId(int) override { return QStringLiteral("eip155:1"); }
-    std::optional<QString> getExplorerUrlForChainId(int) override { return std::nullopt; }
+    std::optional<QString> getExplorerUrlForChainId(int chainId) override {
+        return explorerUrl ? explorerUrl(chainId) : std::nullopt;
+    }
     std::optional<QString> getMoralisChainName(WalletBase&) override { return std::nullopt; }
     QString getPublicKey(WalletBase&) override { notInDouble("getPublicKey"); }
     QString getPrivateKey(WalletBase&) override { notInDouble("getPrivateKey"); }

@@ -24,6 +24,7 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <stdexcept>
 
 namespace qv::test {
 
@@ -90,6 +91,14 @@ public:
         ++nodeChecks;
         co_return nodeIsElectrsSPEnabled;
     }
+    // The virtual sizes of raw transactions by their hex; an unknown one throws.
+    std::map<QString, int> vsizes;
+    int transactionVSize(const QString& raw) override {
+        const auto found = vsizes.find(raw);
+        if (found == vsizes.end())
+            throw std::invalid_argument("not a scripted transaction");
+        return found->second;
+    }
     // One electrum row ("m/0'") and the BIP-84 row of Bitcoin and of Litecoin.
     ProxyDerivationTable getElectrumDerivations() override;
     QCoro::Task<QList<DerivationInfo>> getDerivationsFromMnemonic(QString mnemonic, Node node,
@@ -133,6 +142,8 @@ struct TokenFamilyScript {
     std::function<CryptoCurrency::Ptr(WalletBase&, const TransactionInfo&)> assetOfTransaction;
     std::function<QString(const CryptoCurrency&)> tokenAddress;
     std::function<QList<std::shared_ptr<Erc20Token>>(int chainId)> defaultTokensByChainId;
+    // EVM only: a chain's configured explorer (unset: none).
+    std::function<std::optional<QString>(int chainId)> explorerUrl;
 };
 
 BitcoinProxyDouble* bitcoinDouble();

@@ -22,6 +22,7 @@
 #include "wallets/bitcoin/spend/electrum_spending_wallet.h"
 #include "wallets/bitcoin/spend/pending_bitcoin_transaction.h"
 #include "wallets/bitcoin/tx/address_script.h"
+#include "wallets/bitcoin/tx/transaction.h"
 
 #include <qvcommon/encoding.h>
 #include <qvcommon/random.h>
@@ -285,6 +286,11 @@ QCoro::Task<bool> QVBitcoin::isChangeSufficientForFee(WalletBase& wallet, QStrin
     const qint64 fee = parseFee(newFee);
     auto& engine = spending(wallet);
     co_return co_await engine.isChangeSufficientForFee(transactionId, fee);
+}
+
+int QVBitcoin::transactionVSize(const QString& rawTransactionHex) {
+    const qvcommon::Bytes raw = qvcommon::fromHex(rawTransactionHex.toStdString());
+    return static_cast<int>(btc::Transaction::parse(raw).vsize());
 }
 
 const SendOutputs& QVBitcoin::updateOutputs(PendingTransaction& pendingTransaction,

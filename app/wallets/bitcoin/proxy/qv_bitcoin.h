@@ -53,6 +53,7 @@ public:
                                                                   QString newFee) override;
     QCoro::Task<bool> isChangeSufficientForFee(WalletBase& wallet, QString transactionId,
                                                QString newFee) override;
+    int transactionVSize(const QString& rawTransactionHex) override;
     const SendOutputs& updateOutputs(PendingTransaction& pendingTransaction,
                                      const SendOutputs& outputs) override;
     QCoro::Task<void> commitPsbtUR(WalletBase& wallet, QStringList urParts) override;
