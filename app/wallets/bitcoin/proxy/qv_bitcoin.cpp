@@ -267,7 +267,12 @@ QCoro::Task<std::optional<QString>> QVBitcoin::canReplaceByFee(WalletBase& walle
     auto& engine = spending(wallet);
     const auto& record = electrumTransaction(tx);
     try {
-        co_return co_await engine.canReplaceByFee(std::make_shared<ElectrumTransactionInfo>(record));
+        // The engine refreshes the address lists of its copy; the caller's record gets them too.
+        const auto copy = std::make_shared<ElectrumTransactionInfo>(record);
+        std::optional<QString> raw = co_await engine.canReplaceByFee(copy);
+        tx.setInputAddresses(copy->inputAddresses());
+        tx.setOutputAddresses(copy->outputAddresses());
+        co_return raw;
     } catch (const std::exception& e) {
         printV(QStringLiteral("canReplaceByFee: ") + QString::fromUtf8(e.what()));
     }

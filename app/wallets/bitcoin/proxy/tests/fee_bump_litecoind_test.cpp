@@ -94,8 +94,13 @@ TEST_F(FeeBumpLitecoind, BumpsAtSlowMediumAndCustomAreAcceptedAndTheMinedOneRepl
                     .endsWith(QLatin1String("(minimum for a replacement)")));
     EXPECT_EQ(nodeVerdict(id, vm->newFee), "ok");
 
+    // The engine's estimate over the counts the check refreshed.
+    const int inputs = int(original->inputAddresses().value_or(QStringList()).size());
+    const int outputs = int(original->outputAddresses().value_or(QStringList()).size());
+    ASSERT_GE(inputs, 1);
+    ASSERT_GE(outputs, 1);
     vm->setNewFee(BitcoinTransactionPriority::custom(), 10.4);
-    EXPECT_EQ(vm->newFee, 10 * (68 + 2 * 34 + 10));
+    EXPECT_EQ(vm->newFee, 10 * (68 * inputs + 34 * outputs + 10));
     EXPECT_EQ(nodeVerdict(id, vm->newFee), "ok");
 
     vm->setNewFee(BitcoinTransactionPriority::medium(), 0);
