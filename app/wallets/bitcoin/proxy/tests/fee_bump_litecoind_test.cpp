@@ -10,7 +10,7 @@
 #include "proxies/proxy_globals.h"
 #include "settings_test_support.h"
 #include "wait_until.h"
-#include "wallets/bitcoin/proxy/qv_bitcoin.h"
+#include "wallets/bitcoin/proxy/bitcoin_proxy_registration.h"
 
 namespace qv::test {
 namespace {
@@ -18,11 +18,7 @@ namespace {
 class FeeBumpLitecoind : public SpendFixture {
 protected:
     static void SetUpTestSuite() {
-        static const bool registered = [] {
-            bitcoinGlobal().registerFactory([] { return std::make_unique<QVBitcoin>(); });
-            return true;
-        }();
-        (void)registered;
+        registerBitcoinFamilyProxies();
         // The relay rule the floor follows: 1 sat/vB over the replaced fee.
         LitecoindOptions options;
         options.extraArgs << QStringLiteral("-incrementalrelayfee=0.00001");
