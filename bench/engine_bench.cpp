@@ -8,6 +8,7 @@
 // - Saving the wallet file of 5,000 address records, set against encrypting and writing its text.
 
 #include "address_book_test_support.h"
+#include "bench_engine_wallet.h"
 #include "bench_event_loop.h"
 #include "core/wallet_directories.h"
 #include "core_services/xchacha20_file_utils.h"
@@ -149,61 +150,19 @@ QCoro::Task<> drain(test::TestElectrumWallet& wallet, bool& done) {
     co_await wallet.resolveQueuedTransactionDetails();
     done = true;
 }
-QCoro::Task<> connectTo(test::TestElectrumWallet& wallet, quint16 port, bool& done) {
-    auto node = std::make_shared<Node>(
-        Node::fromUri(QUrl(QStringLiteral("tcp://127.0.0.1:%1").arg(port)), WalletType::bitcoin));
-    node->useSSL = false;
-    co_await wallet.connectToNode(node);
-    done = true;
-}
-
-// The application's directory and database in a temporary folder, for as long as it lives.
-struct Environment {
-    Environment() {
-        qputenv("QOVA_WALLET_DIR", dir.path().toUtf8());
-        initDb();
-    }
-    ~Environment() {
-        closeAppDatabase();
-        qunsetenv("QOVA_WALLET_DIR");
-    }
-    QTemporaryDir dir;
-};
+using bench::Environment;
 
 std::optional<Run> syncOnce(bool batches, int addresses, benchmark::State& state) {
     Environment env;
-    QTemporaryDir& dir = env.dir;
     test::FakeElectrumServer server;
     server.batchesSupported = batches;
     script(server, addresses);
-
-    qvbox::BoxStore::setWarningHandler([](const std::string&) {});
-    auto boxes = std::make_unique<qvbox::BoxStore>(dir.filePath("boxes").toStdString());
-    boxes->registerAdapter(std::make_shared<UnspentCoinsInfoAdapter>());
-    auto params = test::bookParams();
-    auto info = params.walletInfo;
-    info->name = QStringLiteral("bench");
-    info->id = WalletBase::idFor(info->name, WalletType::bitcoin);
-    auto book = std::shared_ptr<ElectrumWalletAddresses>(
-        test::initialisedBook<BitcoinWalletAddresses>(std::move(params)));
-    auto files = std::make_shared<test::MemoryFiles>();
-    ElectrumWalletParams p;
-    p.walletInfo = info;
-    p.derivationInfo = std::make_shared<DerivationInfo>();
-    p.derivationInfo->derivationType = DerivationType::bip39;
-    p.password = QStringLiteral("pw");
-    p.network = &btc::bitcoinMainnet();
-    p.mnemonic = QString::fromLatin1(test::kTestMnemonic);
-    p.seedBytes = qvcommon::bip39::toSeed(test::kTestMnemonic);
-    p.walletAddresses = book;
-    p.encryptionFileUtils = files;
-    p.unspentCoinsInfo = std::make_shared<UnspentCoinsStore>(boxes->openBox("Unspent"));
-    auto wallet = std::make_unique<test::TestElectrumWallet>(std::move(p));
+    bench::EngineWallet engine(env);
+    auto& wallet = engine.wallet;
+    const auto& files = engine.files;
 
     std::optional<Run> run;
-    bool connected = false;
-    connectTo(*wallet, server.port(), connected);
-    if (!spinUntil([&] { return connected; }, 10'000) || !wallet->electrumClient().isConnected()) {
+    if (!engine.connect(server.port())) {
         state.SkipWithError("cannot connect to the local server");
     } else {
         bool synced = false;
@@ -242,10 +201,6 @@ std::optional<Run> syncOnce(bool batches, int addresses, benchmark::State& state
             }
         }
     }
-    finish(wallet->close(false), 10'000);
-    wallet.reset();
-    book.reset();
-    boxes.reset();
     return run;
 }
 

@@ -51,6 +51,10 @@ public:
     TransactionHistoryBase& transactionHistory() const;
     virtual bool isTestnet() const { return false; }
 
+    // Set by the service that opened the wallet when the user must be told how it was opened (its
+    // files did not load and it was rebuilt from its keys); the loading service passes it on.
+    std::optional<QString> openNotice;
+
     // Every engine starts not connected.
     reactive::Observable<SyncStatusPtr> syncStatus;
     // The wallet's own currency is always a key; tokens add keys.

@@ -19,7 +19,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
+#include <QSet>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -190,7 +192,98 @@ std::function<void(WalletRenameStep)>& renameStepObserver() {
 }
 
 const char* const kNameFolderSuffixes[] = {".backup", ".backup.old", ".backup.tmp", ".failed"};
+
+const QString kRebuiltMark = QStringLiteral(".rebuilt_from_keys");
+
+// Built without pathForWalletDir, which would make the directory of a wallet that has none.
+QString rebuiltMarkOf(const QString& name, WalletType type) {
+    requireWalletName(name);
+    return pathForWalletTypeDir(type) + QLatin1Char('/') + name + QLatin1Char('/') + kRebuiltMark;
+}
+
+// The wallet name a folder of the type directory belongs to: its own name without the suffix of a
+// backup or damaged copy.
+QString walletNameOfFolder(const QString& folder) {
+    for (const char* suffix : kNameFolderSuffixes) {
+        if (folder.endsWith(QLatin1String(suffix)))
+            return folder.chopped(qsizetype(std::strlen(suffix)));
+    }
+    return folder;
+}
+
+// Every identity token that the folders of a name hold.
+QSet<QByteArray> identitiesOf(const QString& base) {
+    QSet<QByteArray> out;
+    QStringList paths{base};
+    for (const char* suffix : kNameFolderSuffixes)
+        paths << base + QLatin1String(suffix);
+    for (const QString& path : paths) {
+        const QByteArray identity = readSmallFile(path + QLatin1Char('/') + kIdentityFile);
+        if (!identity.isEmpty())
+            out.insert(identity);
+    }
+    return out;
+}
+
+// The unrecorded names of the type directory whose folders hold one of the tokens.
+QStringList unrecordedNamesHolding(const QSet<QByteArray>& identities, WalletType type) {
+    QStringList out;
+    if (identities.isEmpty())
+        return out;
+    const QString typeDir = pathForWalletTypeDir(type);
+    for (const QString& folder : QDir(typeDir).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        const QString name = walletNameOfFolder(folder);
+        if (name.isEmpty() || out.contains(name) || WalletInfo::get(name, type))
+            continue;
+        // A recorded wallet whose own name ends like a copy's ("x.backup") is never a folder of "x".
+        const bool clashes = std::any_of(
+            std::begin(kNameFolderSuffixes), std::end(kNameFolderSuffixes), [&](const char* suffix) {
+                return WalletInfo::get(name + QLatin1String(suffix), type) != nullptr;
+            });
+        if (clashes)
+            continue;
+        if (identitiesOf(typeDir + QLatin1Char('/') + name).intersects(identities))
+            out << name;
+    }
+    return out;
+}
 } // namespace
+
+void markRebuiltFromKeys(const QString& name, WalletType type) {
+    const QString path = rebuiltMarkOf(name, type);
+    if (!QDir().mkpath(QFileInfo(path).path()))
+        throw FileSystemError(QStringLiteral("Cannot create directory ") + QFileInfo(path).path());
+    try {
+        qvfile::writeFileAtomically(path, QByteArrayLiteral("1"));
+    } catch (const qvfile::FileError& e) {
+        throw FileSystemError(QString::fromUtf8(e.what()));
+    }
+}
+
+bool isRebuiltFromKeys(const QString& name, WalletType type) {
+    return QFileInfo::exists(rebuiltMarkOf(name, type));
+}
+
+void clearRebuiltFromKeys(const QString& name, WalletType type) {
+    const QString path = rebuiltMarkOf(name, type);
+    if (QFileInfo::exists(path) && !QFile::remove(path))
+        throw FileSystemError(QStringLiteral("Cannot remove ") + path);
+}
+
+QStringList renameLeftoversOf(const QString& name, WalletType type) {
+    requireWalletName(name);
+    return unrecordedNamesHolding(identitiesOf(pathForWalletTypeDir(type) + QLatin1Char('/') + name), type);
+}
+
+QStringList renameLeftovers(WalletType type) {
+    QSet<QByteArray> identities;
+    const QString typeDir = pathForWalletTypeDir(type);
+    for (const std::shared_ptr<WalletInfo>& info : WalletInfo::getAll()) {
+        if (info->type == type && !info->name.isEmpty())
+            identities.unite(identitiesOf(typeDir + QLatin1Char('/') + info->name));
+    }
+    return unrecordedNamesHolding(identities, type);
+}
 
 void setWalletRenameStepObserver(std::function<void(WalletRenameStep)> observer) {
     renameStepObserver() = std::move(observer);
@@ -248,6 +341,12 @@ bool copyBackupFolder(const QString& from, const QString& to, WalletType type) {
 
 QCoro::Task<void> WalletService::saveBackup(QString name) {
     const WalletType type = getType();
+    if (isRebuiltFromKeys(name, type)) {
+        coreLog(QStringLiteral("The backup copy of \"%1\" is kept as it is: the wallet was rebuilt from its "
+                               "keys and has not completed a sync since")
+                    .arg(name));
+        co_return;
+    }
     const QString walletDir = pathForWalletDir(name, type);
     const QString backupDir = backupDirFor(name, type);
     ensureIdentity(walletDir);

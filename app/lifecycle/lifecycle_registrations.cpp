@@ -166,6 +166,7 @@ AppModule lifecycleModule() {
         KeyService keys(*secure);
         if (co_await finishInterruptedRename(appDir, keys, *preferences))
             printV(QStringLiteral("A wallet rename cut short at the last run was settled"));
+        co_await removeRenameLeftovers(keys);
     };
     return module;
 }

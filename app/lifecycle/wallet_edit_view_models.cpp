@@ -1,7 +1,9 @@
 #include "lifecycle/wallet_edit_view_models.h"
 
+#include "core/wallet_folders.h"
 #include "core/wallet_service.h"
 #include "core_services/print_v.h"
+#include "lifecycle/wallet_rename.h"
 
 namespace qv {
 
@@ -84,12 +86,15 @@ QCoro::Task<void> WalletEditViewModel::changeName(WalletListItem item, bool isWa
 QCoro::Task<void> WalletEditViewModel::remove(WalletListItem item) {
     reactive::runInAction([&] { state.set(WalletEditViewModelState::WalletEditDeletePending); });
     auto service = m_walletServices(item.type);
+    // Read while the wallet's own folders still tell which copies are its.
+    const QStringList earlierNames = renameLeftoversOf(item.name, item.type);
     co_await service->remove(item.name);
     try {
         co_await m_keys->deleteWalletPassword(item.name);
     } catch (const WalletPasswordNotFoundException&) {
         // Nothing was stored under the name: nothing to delete.
     }
+    co_await removeRenameLeftovers(*m_keys, item.type, earlierNames);
     resetState();
     refreshList(m_list);
 }

@@ -35,6 +35,16 @@ QCoro::Task<> closeQuietly(std::shared_ptr<WalletBase> wallet) {
     }
 }
 
+// What the service that opened the wallet has to tell the user reaches them once they are let in.
+void passOnOpenNotice(WalletBase& wallet, const std::shared_ptr<AuthenticatedErrorStream>& stream) {
+    const std::optional<QString> notice = std::exchange(wallet.openNotice, std::nullopt);
+    if (!notice)
+        return;
+    printV(*notice, {}, LogLevel::error);
+    if (stream)
+        stream->add(*notice);
+}
+
 QCoro::Task<> showDialogs(std::shared_ptr<CorruptedSeedsPresenter> presenter, QString text) {
     if (co_await presenter->showCorruptedSeedsNotice())
         co_await presenter->showSeeds(std::move(text));
@@ -82,7 +92,9 @@ QCoro::Task<std::shared_ptr<WalletBase>> WalletLoadingService::load(WalletType t
     const bool typed = password.has_value();
     std::exception_ptr error;
     try {
-        co_return co_await open(type, name, std::move(password));
+        std::shared_ptr<WalletBase> wallet = co_await open(type, name, std::move(password));
+        passOnOpenNotice(*wallet, m_env.authenticatedErrors);
+        co_return wallet;
     } catch (...) {
         error = std::current_exception();
     }
@@ -184,6 +196,7 @@ QCoro::Task<std::shared_ptr<WalletBase>> WalletLoadingService::recover(std::exce
             std::unique_ptr<WalletService> service = serviceFor(record->type);
             const QString password = co_await m_env.keyService->getWalletPassword(record->name);
             std::shared_ptr<WalletBase> opened = co_await service->openWallet(record->name, password);
+            passOnOpenNotice(*opened, m_env.authenticatedErrors);
             co_await closeQuietly(std::exchange(fallback, opened));
             if (record->type == WalletType::monero)
                 co_await updateMoneroWalletPassword(opened);

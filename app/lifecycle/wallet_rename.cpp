@@ -16,6 +16,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+#include <set>
+
 namespace qv {
 namespace {
 
@@ -56,7 +59,49 @@ void copyMoneroFlag(qvprefs::Preferences& preferences, const PendingWalletRename
         preferences.getBool(PreferencesKey::moneroWalletUpdateV1Key(rename.from)).value_or(false));
 }
 
+bool nameIsRecorded(const QString& name) {
+    const auto all = WalletInfo::getAll();
+    return std::any_of(all.begin(), all.end(),
+                       [&](const std::shared_ptr<WalletInfo>& info) { return info->name == name; });
+}
+
 } // namespace
+
+QCoro::Task<> removeRenameLeftovers(KeyService& keys, WalletType type, QStringList names) {
+    for (const QString& name : names) {
+        // Checked again: the folders go only while no record names them.
+        if (WalletInfo::get(name, type))
+            continue;
+        printV(QStringLiteral("Removing what an earlier rename left under the name \"%1\"").arg(name));
+        if (!removeWalletFolders(name, type))
+            printV(QStringLiteral("Not every folder left under the name \"%1\" could be removed").arg(name),
+                   {}, LogLevel::error);
+        if (nameIsRecorded(name))
+            continue;
+        try {
+            co_await deletePassword(keys, name);
+        } catch (const std::exception& e) {
+            printV(QStringLiteral("The password entry left under the name \"%1\" stays: %2")
+                       .arg(name, QString::fromUtf8(e.what())),
+                   {}, LogLevel::error);
+        }
+    }
+}
+
+QCoro::Task<QStringList> removeRenameLeftovers(KeyService& keys) {
+    QStringList removed;
+    std::set<WalletType> types;
+    for (const std::shared_ptr<WalletInfo>& info : WalletInfo::getAll())
+        types.insert(info->type);
+    for (const WalletType type : types) {
+        if (walletTypeDirName(type).isEmpty())
+            continue;
+        const QStringList names = renameLeftovers(type);
+        co_await removeRenameLeftovers(keys, type, names);
+        removed += names;
+    }
+    co_return removed;
+}
 
 std::optional<PendingWalletRename> pendingWalletRename(const QDir& appDir) {
     QFile file(journalPath(appDir));

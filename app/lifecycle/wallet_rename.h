@@ -13,6 +13,7 @@
 #include <QCoroTask>
 #include <QDir>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -35,5 +36,12 @@ QCoro::Task<> renameWalletDurably(WalletService& service, KeyService& keys, qvpr
 // Finishes or undoes the rename a killed process left; true when there was one.
 QCoro::Task<bool> finishInterruptedRename(const QDir& appDir, KeyService& keys,
                                           qvprefs::Preferences& preferences);
+
+// Removes the folders of unrecorded names that hold a copy of a recorded wallet (what renames of
+// earlier versions left: "<old>.backup" with the wallet file and keys), and the password entries of
+// those names that no wallet of any type still uses. Returns the names removed.
+QCoro::Task<QStringList> removeRenameLeftovers(KeyService& keys);
+// The same for the given names of one type (those renameLeftoversOf found for a wallet being deleted).
+QCoro::Task<> removeRenameLeftovers(KeyService& keys, WalletType type, QStringList names);
 
 } // namespace qv

@@ -70,6 +70,20 @@ TEST_F(WalletLoadingTest, OnlyAForegroundLoadRecordsItsTrigger) {
     EXPECT_FALSE(preferences->containsKey(PreferencesKey::backgroundSyncLastTrigger(QStringLiteral("Bg"))));
 }
 
+// What the opening service has to tell the user (a wallet rebuilt from its keys) waits for the login,
+// and is passed on once.
+TEST_F(WalletLoadingTest, AnOpenNoticeReachesTheUserOnceTheyAreLetIn) {
+    storeWallet(QStringLiteral("Main"), WalletType::bitcoin, 0, QStringLiteral("pw"));
+    const QString notice = QStringLiteral("The wallet \"Main\" was opened from its keys.");
+    engine->script.openNotices.insert(QStringLiteral("Main"), notice);
+    QStringList heard;
+    const reactive::Disposer listening = errors->listen([&heard](const QString& text) { heard << text; });
+    const std::shared_ptr<WalletBase> wallet = load(QStringLiteral("Main"), WalletType::bitcoin);
+    EXPECT_EQ(heard, QStringList{notice});
+    EXPECT_EQ(errors->latest(), notice);
+    EXPECT_FALSE(wallet->openNotice);
+}
+
 // The requested wallet's files are damaged: the pass visits every record, the last that opens is
 // returned and current, the one it replaced is closed, and the seeds wait for the login.
 TEST_F(WalletLoadingTest, RecoveryPassFallsBackToTheLastWalletThatOpensAndShowsSeedsOnlyAfterLogin) {

@@ -3,11 +3,15 @@
 
 #include "lifecycle/wallet_rename.h"
 
+#include "lifecycle/wallet_edit_view_models.h"
+#include "lifecycle/wallet_list_view_model.h"
+
 #include "core/app_database.h"
 #include "core/wallet_directories.h"
 #include "core/wallet_folders.h"
 #include "core/wallet_info.h"
 
+#include "file_search.h"
 #include "lifecycle_test_support.h"
 
 #include <atomic_file/atomic_file.h>
@@ -81,6 +85,28 @@ protected:
             if (QFileInfo::exists(typeDir() + QLatin1Char('/') + name + QLatin1String(suffix)))
                 return true;
         return false;
+    }
+    // A rename as earlier versions made it: the files copied, a backup kept under the new name, the
+    // record moved and the old directory removed, while "<old>.backup" and (as a kill left it) the old
+    // password entry stay.
+    void renameAsEarlierVersions(const QString& from, const QString& to) {
+        const auto service = services()(WalletType::dogecoin);
+        copyWalletFilesTo(from, to, WalletType::dogecoin);
+        runTask(service->saveBackup(to));
+        const auto info = WalletInfo::get(from, WalletType::dogecoin);
+        ASSERT_TRUE(info);
+        info->id = WalletBase::idFor(to, WalletType::dogecoin);
+        info->name = to;
+        info->save();
+        runTask(keys->saveWalletPassword(QStringLiteral("pw"), to));
+        ASSERT_TRUE(qvfile::removeTree(typeDir() + QLatin1Char('/') + from));
+    }
+    void writeFolder(const QString& folder, const QByteArray& identity) {
+        const QString path = typeDir() + QLatin1Char('/') + folder;
+        ASSERT_TRUE(QDir().mkpath(path));
+        test::writeFileBytes(path + QStringLiteral("/file"), "kept");
+        if (!identity.isEmpty())
+            test::writeFileBytes(path + QStringLiteral("/.wallet_identity"), identity);
     }
 };
 
@@ -174,6 +200,57 @@ TEST_F(WalletRenameTest, ARenameMovesTheBackupCopyAndLeavesNothingOfTheOldName) 
     EXPECT_FALSE(storedPassword(QStringLiteral("First")).has_value());
     EXPECT_EQ(storedPassword(QStringLiteral("Second")), QStringLiteral("pw"));
     EXPECT_FALSE(pendingWalletRename(getAppDir()).has_value());
+}
+
+// What renames of earlier versions left ("<old>.backup" holding a copy of a wallet now under another
+// name, and the old name's password entry) goes at the next start; folders that nothing ties to a
+// recorded wallet stay.
+TEST_F(WalletRenameTest, WhatRenamesOfEarlierVersionsLeftGoesAtTheNextStart) {
+    storeWallet(QStringLiteral("First"), WalletType::dogecoin, 0, QStringLiteral("pw"));
+    runTask(services()(WalletType::dogecoin)->saveBackup(QStringLiteral("First")));
+    renameAsEarlierVersions(QStringLiteral("First"), QStringLiteral("Second"));
+    writeFolder(QStringLiteral("Stray.backup"), {});
+    writeFolder(QStringLiteral("Alien.backup"), "0123456789abcdef0123456789abcdef");
+    ASSERT_TRUE(QFileInfo::exists(typeDir() + QStringLiteral("/First.backup/First")));
+    ASSERT_TRUE(storedPassword(QStringLiteral("First")).has_value());
+
+    EXPECT_EQ(runTask(removeRenameLeftovers(*keys)), QStringList{QStringLiteral("First")});
+    EXPECT_FALSE(anyFolderOf(QStringLiteral("First")));
+    EXPECT_FALSE(storedPassword(QStringLiteral("First")).has_value());
+    EXPECT_TRUE(QFileInfo::exists(typeDir() + QStringLiteral("/Stray.backup/file")));
+    EXPECT_TRUE(QFileInfo::exists(typeDir() + QStringLiteral("/Alien.backup/file")));
+    EXPECT_TRUE(QFileInfo::exists(typeDir() + QStringLiteral("/Second.backup/Second")));
+    EXPECT_EQ(storedPassword(QStringLiteral("Second")), QStringLiteral("pw"));
+    const std::shared_ptr<WalletBase> opened =
+        runTask(services()(WalletType::dogecoin)->openWallet(QStringLiteral("Second"), QStringLiteral("pw")));
+    EXPECT_EQ(opened->walletInfo()->name, QStringLiteral("Second"));
+    runTask(opened->close(false));
+    // A second start finds nothing more.
+    EXPECT_TRUE(runTask(removeRenameLeftovers(*keys)).isEmpty());
+}
+
+// Deleting a wallet also deletes what its earlier names left, except a password entry that another
+// wallet of that name still uses.
+TEST_F(WalletRenameTest, DeletingARenamedWalletRemovesWhatItsEarlierNamesLeft) {
+    storeWallet(QStringLiteral("First"), WalletType::dogecoin, 0, QStringLiteral("pw"));
+    runTask(services()(WalletType::dogecoin)->saveBackup(QStringLiteral("First")));
+    renameAsEarlierVersions(QStringLiteral("First"), QStringLiteral("Second"));
+    storeWallet(QStringLiteral("First"), WalletType::bitcoin, 1, QStringLiteral("pw-bitcoin"));
+    ASSERT_TRUE(QFileInfo::exists(typeDir() + QStringLiteral("/First.backup/First")));
+
+    auto vm = std::make_shared<WalletListViewModel>(appStore, settings, loadingService(),
+                                                    std::make_shared<WalletManager>(preferences));
+    WalletEditViewModel edit(vm, loadingService(), std::make_shared<WalletManager>(preferences), services(),
+                             keys);
+    const auto second = WalletInfo::get(QStringLiteral("Second"), WalletType::dogecoin);
+    ASSERT_TRUE(second);
+    runTask(edit.remove(vm->convertWalletInfoToWalletListItem(*second)));
+    EXPECT_FALSE(WalletInfo::get(QStringLiteral("Second"), WalletType::dogecoin));
+    EXPECT_FALSE(anyFolderOf(QStringLiteral("First")));
+    EXPECT_FALSE(storedPassword(QStringLiteral("Second")).has_value());
+    EXPECT_EQ(storedPassword(QStringLiteral("First")), QStringLiteral("pw-bitcoin"));
+    EXPECT_TRUE(
+        QFileInfo::exists(pathForWalletTypeDir(WalletType::bitcoin) + QStringLiteral("/First/First")));
 }
 
 } // namespace

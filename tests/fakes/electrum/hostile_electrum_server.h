@@ -17,6 +17,8 @@ enum class HostileElectrumMode {
     junkEntries,
     // History entries whose fields have the wrong types.
     wrongTypes,
+    // Every history request is answered by a stream of lines that are no JSON, and never by a reply.
+    invalidJsonStream,
 };
 
 inline const char* hostileModeName(HostileElectrumMode mode) {
@@ -27,6 +29,8 @@ inline const char* hostileModeName(HostileElectrumMode mode) {
         return "junk entries";
     case HostileElectrumMode::wrongTypes:
         return "wrong types";
+    case HostileElectrumMode::invalidJsonStream:
+        return "invalid JSON stream";
     }
     return "?";
 }
@@ -45,6 +49,17 @@ inline void makeHostile(FakeElectrumServer& server, HostileElectrumMode mode) {
     case HostileElectrumMode::wrongTypes:
         server.setResult(history, QJsonArray{QJsonObject{{QStringLiteral("tx_hash"), 12},
                                                          {QStringLiteral("height"), QStringLiteral("x")}}});
+        break;
+    case HostileElectrumMode::invalidJsonStream:
+        server.silent = [&server, history](const FakeElectrumServer::Request& request) {
+            if (request.method != history)
+                return false;
+            QByteArray lines;
+            for (int i = 0; i < 64; ++i)
+                lines += "{\"tx_hash\": 11, garbage " + QByteArray::number(i) + "\n";
+            server.sendRaw(lines);
+            return true;
+        };
         break;
     }
 }

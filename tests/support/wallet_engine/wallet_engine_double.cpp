@@ -115,6 +115,8 @@ public:
             info->id = WalletBase::idFor(name, m_type);
         }
         auto wallet = std::make_shared<DoubleWallet>(m_engine, info, m_type, std::move(contents), password);
+        if (m_engine->script.openNotices.contains(name))
+            wallet->openNotice = m_engine->script.openNotices.value(name);
         m_engine->keep(wallet);
         co_return wallet;
     }

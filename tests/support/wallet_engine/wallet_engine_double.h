@@ -57,6 +57,7 @@ struct EngineScript {
     QSet<QString> needsDevice;           // requireHardwareWalletConnection answers true; opening fails
     QSet<QString> ledgerError;           // opening fails with a Ledger status text
     bool failCreateAfterWriting = false; // create and restores write the files, then throw
+    QMap<QString, QString> openNotices;  // opening gives the wallet this notice for the user
     // Runs when a create or restore reaches the engine, before anything is written.
     std::function<void(const WalletCredentials&)> onCall;
 };

@@ -569,6 +569,15 @@ void ElectrumClient::keepAlive() {
 void ElectrumClient::dropSocket() {
     m_subscription.cancel();
     m_socket.reset();
+    // No reply comes on a dropped socket: whoever waits for one gets "no result" now rather than never.
+    for (auto it = m_tasks.begin(); it != m_tasks.end();) {
+        if (!it->second.isSubscription && it->second.completer) {
+            it->second.completer->complete(std::nullopt);
+            it = m_tasks.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 // ---- receiving ----

@@ -12,6 +12,8 @@ namespace {
 
 // How far from either end of an unreadable line its id is looked for.
 constexpr qsizetype kIdSearchBytes = 256;
+// The buffer's room kept between lines; more is released.
+constexpr qsizetype kKeptCapacity = 1 << 20;
 
 ElectrumUnreadableReply unreadable(const QByteArray& head, const QByteArray& tail, const QString& reason) {
     static const QRegularExpression idPattern(QStringLiteral("\"id\"\\s*:\\s*\"(\\d{1,9})(-\\d{1,9})?\""));
@@ -63,11 +65,15 @@ std::vector<ElectrumReply> ElectrumReplyReader::feed(const QByteArray& chunk) {
                                      m_buffer.mid(std::max(lineStart, end - kIdSearchBytes), kIdSearchBytes),
                                      QStringLiteral("Reply line too long")));
         else
-            readLine(m_buffer.mid(lineStart, length), out);
+            // Read in place: a long reply is not copied once more before it is parsed.
+            readLine(QByteArray::fromRawData(m_buffer.constData() + lineStart, length), out);
         lineStart = end + 1;
         scan = lineStart;
     }
     m_buffer.remove(0, lineStart);
+    // The room a long line took is given back once it has been read.
+    if (m_buffer.capacity() > kKeptCapacity && m_buffer.size() < kKeptCapacity / 2)
+        m_buffer.squeeze();
     if (m_buffer.size() > m_maxLineBytes) {
         m_discarding = true;
         m_discardHead = m_buffer.left(kIdSearchBytes);

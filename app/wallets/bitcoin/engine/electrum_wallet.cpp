@@ -1,5 +1,7 @@
 #include "wallets/bitcoin/engine/electrum_wallet.h"
 
+#include "core/wallet_folders.h"
+
 #include "core/crypto_currency.h"
 #include "core_services/print_v.h"
 #include "core_services/socket_health_logger.h"
@@ -356,6 +358,11 @@ QCoro::Task<void> ElectrumWalletBase::startSync() {
         co_await updateBalance();
         if (!*alive)
             co_return;
+        if (m_lastHistoryPassWhole && !isSyncStatus<LostConnectionSyncStatus>(syncStatus.get())) {
+            co_await settleRebuiltState();
+            if (!*alive)
+                co_return;
+        }
         if (alwaysScan.get().value_or(false)) {
             // The scan sets the statuses from here on.
             setSilentPaymentsScanning(true);
@@ -388,6 +395,27 @@ QCoro::Task<void> ElectrumWalletBase::startSync() {
     }
     if (*alive)
         m_syncInProgress = false;
+}
+
+QCoro::Task<void> ElectrumWalletBase::settleRebuiltState() {
+    const QString name = walletInfo()->name;
+    if (!isRebuiltFromKeys(name, type()))
+        co_return;
+    // The found state is on the disk before the mark goes: a kill in between keeps the backup as it was.
+    const auto alive = m_alive;
+    try {
+        co_await save();
+        if (!*alive)
+            co_return;
+        clearRebuiltFromKeys(name, type());
+        printV(QStringLiteral("The wallet \"%1\" rebuilt from its keys has synced: its backup copy is kept "
+                              "up to date again")
+                   .arg(name));
+    } catch (const std::exception& e) {
+        printV(QStringLiteral("The synced state of \"%1\" was not saved; its backup copy stays as it was: %2")
+                   .arg(name, QString::fromUtf8(e.what())),
+               {}, LogLevel::error);
+    }
 }
 
 QCoro::Task<void> ElectrumWalletBase::subscribeForUpdates() {
@@ -439,6 +467,8 @@ QCoro::Task<void> ElectrumWalletBase::updateTransactions() {
         co_return;
     }
     m_isTransactionUpdating = true;
+    m_lastHistoryPassWhole = false;
+    const int failuresBefore = m_historyLookupFailures;
     const auto alive = m_alive;
     std::exception_ptr fault;
     try {
@@ -467,6 +497,7 @@ QCoro::Task<void> ElectrumWalletBase::updateTransactions() {
         if (!*alive)
             co_return;
         m_addresses->updateReceiveAddresses();
+        m_lastHistoryPassWhole = m_historyLookupFailures == failuresBefore;
     } catch (const ElectrumServerFaultException&) {
         fault = std::current_exception();
     } catch (const std::exception& e) {

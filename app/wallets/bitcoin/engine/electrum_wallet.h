@@ -457,6 +457,13 @@ private:
     std::optional<QDateTime> m_syncStartedAt;
     bool m_reconnectScheduled = false;
     bool m_isTransactionUpdating = false;
+    // Whether the last history pass met every address's answer: only such a pass has found again what a
+    // state rebuilt from the keys lost. Every history look-up that fails and is passed over counts.
+    bool m_lastHistoryPassWhole = false;
+    int m_historyLookupFailures = 0;
+    // After a completed sync, a state rebuilt from the keys alone is saved and may replace the backup
+    // copy again.
+    QCoro::Task<void> settleRebuiltState();
     bool m_draining = false;
     std::unique_ptr<QTimer> m_updateTimer;
     std::unique_ptr<QTimer> m_autoSaveTimer;

@@ -203,6 +203,7 @@ QCoro::Task<std::vector<std::shared_ptr<TransactionInfo>>> ElectrumWalletBase::f
     } catch (const ElectrumServerFaultException&) {
         throw; // the sync with this server fails
     } catch (const std::exception& e) {
+        ++m_historyLookupFailures;
         printV(QStringLiteral("fetchTransactions ") + QString::fromUtf8(e.what()));
         out.clear();
     }
@@ -482,8 +483,12 @@ ElectrumWalletBase::scanAddressHistories(std::vector<AddressRecordPtr> records, 
                     ElectrumClient::batchTimeout);
                 if (!*alive)
                     co_return out;
+                if (answers.size() < chunk.size())
+                    ++m_historyLookupFailures;
                 for (qsizetype i = 0; i < chunk.size() && i < answers.size(); ++i) {
-                    if (answers[i].isArray())
+                    if (!answers[i].isArray())
+                        ++m_historyLookupFailures;
+                    else
                         out[chunk[i]] =
                             historyEntriesOf(answers[i].toArray(), records[std::size_t(at + i)]->address);
                 }
@@ -491,6 +496,7 @@ ElectrumWalletBase::scanAddressHistories(std::vector<AddressRecordPtr> records, 
                 reportError(e.message());
                 throw;
             } catch (const std::exception& e) {
+                ++m_historyLookupFailures;
                 printV(QStringLiteral("address history scan failed for %1 scripthashes: %2")
                            .arg(chunk.size())
                            .arg(QString::fromUtf8(e.what())));
@@ -513,8 +519,10 @@ ElectrumWalletBase::scanAddressHistories(std::vector<AddressRecordPtr> records, 
                 reportError(e.message());
                 throw;
             }
-        } else
+        } else {
+            ++m_historyLookupFailures;
             printV(QStringLiteral("address history scan failed for ") + records[i]->address);
+        }
     }
     co_return out;
 }

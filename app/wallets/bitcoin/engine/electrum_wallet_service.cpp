@@ -128,6 +128,7 @@ QCoro::Task<std::shared_ptr<WalletBase>> ElectrumWalletService::openWallet(QStri
     // copy may hold the addresses and history: the backup would then be overwritten with the rebuilt
     // state.
     std::exception_ptr failure;
+    bool setAside = false;
     if (QFileInfo::exists(walletFile)) {
         try {
             auto wallet = co_await openEngine(name, password, info);
@@ -148,6 +149,7 @@ QCoro::Task<std::shared_ptr<WalletBase>> ElectrumWalletService::openWallet(QStri
                    .arg(name, describeError(failure)),
                {}, LogLevel::error);
         setDamagedFilesAside(name);
+        setAside = true;
     } else if (WalletKeysFile::hasKeysFile(name, getType())) {
         printV(QStringLiteral("The wallet file of \"%1\" is missing: opening its backup copy").arg(name), {},
                LogLevel::error);
@@ -159,6 +161,12 @@ QCoro::Task<std::shared_ptr<WalletBase>> ElectrumWalletService::openWallet(QStri
         co_await wallet->init();
         printV(QStringLiteral("The wallet \"%1\" opened from its backup copy").arg(name), {},
                LogLevel::error);
+        // The state is the backup's own now, not one rebuilt from the keys.
+        try {
+            clearRebuiltFromKeys(name, getType());
+        } catch (const std::exception& e) {
+            printV(QString::fromUtf8(e.what()), {}, LogLevel::error);
+        }
         co_return wallet;
     } catch (...) {
         if (!failure)
@@ -168,12 +176,18 @@ QCoro::Task<std::shared_ptr<WalletBase>> ElectrumWalletService::openWallet(QStri
         std::rethrow_exception(failure);
 
     // Neither copy loads: the keys alone open the wallet, whose addresses and history the next sync
-    // finds again. Its damaged file is kept aside; the backup copy stays as it is.
+    // finds again. Its damaged file is kept aside; the backup copy stays as it is until that sync has
+    // completed (marked before the first write of the rebuilt state).
+    // What lies there now is the backup's copy (still in the backup folder) or the file set aside above,
+    // which a second setting aside would replace.
     if (QFileInfo::exists(walletFile)) {
-        setDamagedFilesAside(name);
+        if (!setAside)
+            setDamagedFilesAside(name);
+        setAside = true;
         if (!QFile::remove(walletFile))
             std::rethrow_exception(failure);
     }
+    markRebuiltFromKeys(name, getType());
     auto wallet = co_await openEngine(name, password, info);
     co_await wallet->init();
     printV(
@@ -181,6 +195,14 @@ QCoro::Task<std::shared_ptr<WalletBase>> ElectrumWalletService::openWallet(QStri
                        "loads (%2)")
             .arg(name, describeError(failure)),
         {}, LogLevel::error);
+    QString notice = QStringLiteral("The wallet \"%1\" could not be read from its file or from its backup "
+                                    "copy and was opened from its keys. Its addresses and transactions "
+                                    "come back once it has synced with a node.")
+                         .arg(name);
+    if (setAside)
+        notice += QStringLiteral("\n\nThe damaged files were kept in\n%1")
+                      .arg(QDir::toNativeSeparators(siblingOf(name, getType(), ".failed")));
+    wallet->openNotice = notice;
     co_return wallet;
 }
 

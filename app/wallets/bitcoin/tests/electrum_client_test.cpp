@@ -232,10 +232,14 @@ TEST_F(ElectrumFixture, StrayLinesAndUnknownIdsDisturbNoPendingRequest) {
 
 // A few stray lines are borne (above); a server that keeps sending lines that are no JSON is dropped as
 // a failed server.
+// Also: a request still waiting then gets no result instead of waiting forever.
 TEST_F(ElectrumFixture, AStreamOfLinesThatAreNoJsonDropsTheServerAsFailed) {
     connectClient();
     std::vector<ConnectionStatus> statuses;
     client.onConnectionStatusChange = [&statuses](ConnectionStatus s) { statuses.push_back(s); };
+    server.holdReplies = true;
+    auto waiting = start(client.getBalance(kHashA));
+    ASSERT_TRUE(waitUntil([&] { return server.heldReplies() == 1; }));
     QByteArray stream;
     for (int i = 0; i < 4 * ElectrumClient::maxNotJsonLines; ++i)
         stream += "not json " + QByteArray::number(i) + "\n";
@@ -243,6 +247,21 @@ TEST_F(ElectrumFixture, AStreamOfLinesThatAreNoJsonDropsTheServerAsFailed) {
     ASSERT_TRUE(waitUntil([&] { return !client.isConnected(); }));
     ASSERT_FALSE(statuses.empty());
     EXPECT_EQ(statuses.back(), ConnectionStatus::failed);
+    ASSERT_TRUE(waitUntil([&] { return waiting->done; }));
+    EXPECT_EQ(*waiting->value, QJsonObject());
+    EXPECT_EQ(client.pendingRequests(), 0);
+}
+
+// A server that hangs up leaves no request waiting for a reply that cannot come.
+TEST_F(ElectrumFixture, ARequestWaitingWhenTheServerHangsUpGetsNoResult) {
+    connectClient();
+    server.holdReplies = true;
+    auto waiting = start(client.call(QStringLiteral("server.version")));
+    ASSERT_TRUE(waitUntil([&] { return server.heldReplies() == 1; }));
+    server.disconnectClients();
+    ASSERT_TRUE(waitUntil([&] { return waiting->done; }));
+    EXPECT_FALSE(waiting->value->has_value());
+    EXPECT_EQ(client.pendingRequests(), 0);
 }
 
 TEST_F(ElectrumFixture, AnUnreadableReplyFailsOnlyTheRequestItNames) {

@@ -4,6 +4,7 @@
 #include "electrum/hostile_electrum_server.h"
 #include "electrum_wallet_test_support.h"
 
+#include "core/wallet_folders.h"
 #include "core_services/socket_health_logger.h"
 #include "qvcommon/encoding.h"
 #include "wallets/bitcoin/tx/address_script.h"
@@ -452,9 +453,12 @@ qsizetype receiveRecords(const ElectrumWalletAddresses& book, BitcoinAddressType
 // A server that lies about histories (every address used by a transaction it cannot serve, entries
 // that are no entries) fails the sync: no address is derived, the receive address stays, the files do
 // not grow. An honest server afterwards syncs the same wallet as before.
+// Also: a state rebuilt from the keys keeps the backup copy as it is until a sync completes, which no
+// lying server's sync does.
 TEST_F(EngineTest, ALyingServerFailsTheSyncAndMovesNoAddress) {
     using Mode = HostileElectrumMode;
-    for (const Mode mode : {Mode::allUsedFailingTransactions, Mode::junkEntries, Mode::wrongTypes}) {
+    for (const Mode mode :
+         {Mode::allUsedFailingTransactions, Mode::junkEntries, Mode::wrongTypes, Mode::invalidJsonStream}) {
         for (const bool batches : {true, false}) {
             SCOPED_TRACE(std::string(hostileModeName(mode)) + (batches ? ", batch" : ", regular"));
             FakeElectrumServer hostile;
@@ -462,19 +466,25 @@ TEST_F(EngineTest, ALyingServerFailsTheSyncAndMovesNoAddress) {
             hostile.setTip(100, QStringLiteral("00"));
             makeHostile(hostile, mode);
             makeWallet();
+            const QString name = wallet->walletInfo()->name;
+            markRebuiltFromKeys(name, WalletType::bitcoin);
             const QString receiveAddress = book->address();
             const std::size_t records = book->allAddresses().size();
             const qsizetype bytes = savedBytes(*wallet, *files);
 
             connect(hostile.port());
             runTask(wallet->startSync());
-            EXPECT_TRUE(isSyncStatus<FailedSyncStatus>(wallet->syncStatus.get()))
-                << wallet->syncStatus.get()->toString().toStdString();
+            // A stream of lines that are no JSON drops the server: the wallet reconnects.
+            const SyncStatusPtr status = wallet->syncStatus.get();
+            EXPECT_TRUE(isSyncStatus<FailedSyncStatus>(status) ||
+                        (mode == Mode::invalidJsonStream && isSyncStatus<LostConnectionSyncStatus>(status)))
+                << status->toString().toStdString();
             EXPECT_EQ(book->address(), receiveAddress);
             EXPECT_EQ(book->allAddresses().size(), records);
             EXPECT_TRUE(
                 std::ranges::none_of(book->allAddresses(), [](const auto& r) { return r->isUsed(); }));
             EXPECT_LE(savedBytes(*wallet, *files), bytes + 4096);
+            EXPECT_TRUE(isRebuiltFromKeys(name, WalletType::bitcoin));
 
             server.batchesSupported = batches;
             setTip(100);
@@ -482,9 +492,35 @@ TEST_F(EngineTest, ALyingServerFailsTheSyncAndMovesNoAddress) {
             sync();
             EXPECT_EQ(book->address(), receiveAddress);
             EXPECT_EQ(book->allAddresses().size(), records);
+            EXPECT_FALSE(isRebuiltFromKeys(name, WalletType::bitcoin));
 
             startAnew();
         }
+    }
+}
+
+// A sync in which some address's history was not heard does not count as completed: the state rebuilt
+// from the keys may still lack what that address holds.
+TEST_F(EngineTest, OnlyASyncThatHeardEveryAddressSettlesARebuiltState) {
+    for (const bool batches : {true, false}) {
+        SCOPED_TRACE(batches ? "batch" : "regular");
+        FakeElectrumServer busy;
+        busy.batchesSupported = batches;
+        busy.setTip(100, QStringLiteral("00"));
+        busy.setError(QStringLiteral("blockchain.scripthash.get_history"), QStringLiteral("server busy"));
+        makeWallet();
+        const QString name = wallet->walletInfo()->name;
+        markRebuiltFromKeys(name, WalletType::bitcoin);
+        connect(busy.port());
+        runTask(wallet->startSync());
+        EXPECT_TRUE(isRebuiltFromKeys(name, WalletType::bitcoin));
+
+        server.batchesSupported = batches;
+        setTip(100);
+        connect(server.port());
+        sync();
+        EXPECT_FALSE(isRebuiltFromKeys(name, WalletType::bitcoin));
+        startAnew();
     }
 }
 

@@ -4,6 +4,7 @@
 #include "core/payjoin_session.h"
 #include "core/unspent_coins_info.h"
 #include "core/wallet_directories.h"
+#include "core/wallet_folders.h"
 #include "core/wallet_info.h"
 #include "core/wallet_keys_file.h"
 #include "core_services/key_utils.h"
@@ -318,6 +319,51 @@ TEST_F(BitcoinWalletServiceTest, ADamagedOrMissingWalletFileOpensItsBackupCopy) 
         runTask(opened->close(false));
         wallets.clear();
     }
+}
+
+// Neither the wallet file nor its backup copy loads: the keys open the wallet with a notice for the user,
+// and the backup copy is not replaced by the rebuilt state until a sync has completed.
+TEST_F(BitcoinWalletServiceTest, ABackupThatDoesNotLoadEitherStaysUntilASyncCompletes) {
+    const QString name = QStringLiteral("both");
+    auto made = restoreAbandon(name);
+    runTask(made->close(false));
+    wallets.clear();
+    auto first = keep(runTask(service->openWallet(name, QStringLiteral("pw"))));
+    EXPECT_FALSE(first->openNotice);
+    runTask(first->close(false));
+    wallets.clear();
+    const QString base = walletDir(name) + QLatin1Char('/') + name;
+    const QString backupFile = typeDir() + QLatin1Char('/') + name + QStringLiteral(".backup/") + name;
+    QByteArray damagedBackup = fileBytes(backupFile);
+    ASSERT_FALSE(damagedBackup.isEmpty());
+    damagedBackup[damagedBackup.size() / 2] = char(damagedBackup[damagedBackup.size() / 2] ^ 0x5a);
+    writeFileBytes(backupFile, damagedBackup);
+    const QByteArray garbage("\x03 not a wallet file");
+    writeFileBytes(base, garbage);
+
+    auto rebuilt = keep(runTask(service->openWallet(name, QStringLiteral("pw"))));
+    EXPECT_EQ(rebuilt->seed(), kAbandon);
+    ASSERT_TRUE(rebuilt->openNotice);
+    EXPECT_TRUE(rebuilt->openNotice->contains(QStringLiteral("\"both\"")));
+    EXPECT_TRUE(rebuilt->openNotice->contains(typeDir() + QStringLiteral("/both.failed")));
+    EXPECT_EQ(fileBytes(typeDir() + QStringLiteral("/both.failed/both")), garbage);
+    EXPECT_TRUE(isRebuiltFromKeys(name, WalletType::bitcoin));
+    runTask(rebuilt->save());
+    runTask(rebuilt->close(false));
+    wallets.clear();
+
+    // The rebuilt file loads now; its state still does not replace the backup copy.
+    auto reopened = keep(runTask(service->openWallet(name, QStringLiteral("pw"))));
+    EXPECT_FALSE(reopened->openNotice);
+    EXPECT_EQ(fileBytes(backupFile), damagedBackup);
+    runTask(reopened->close(false));
+    wallets.clear();
+
+    // Once a sync has completed (it takes the mark away), the next open keeps a backup again.
+    clearRebuiltFromKeys(name, WalletType::bitcoin);
+    auto synced = keep(runTask(service->openWallet(name, QStringLiteral("pw"))));
+    EXPECT_NE(fileBytes(backupFile), damagedBackup);
+    EXPECT_EQ(fileBytes(backupFile), fileBytes(base));
 }
 
 TEST_F(BitcoinWalletServiceTest, OpenPutsTheBackupBackOnlyForDamagedFiles) {
