@@ -3,10 +3,7 @@
 #include "app_core/exception_handler.h"
 #include "ui/classic/corvane/corvane_biometric_setup_screen.h"
 #include "ui/classic/kit/asset_image.h"
-#include "ui/classic/kit/theme_definitions.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QPainter>
 #include <QPointer>
 #include <QTimer>

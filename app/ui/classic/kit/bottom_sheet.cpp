@@ -3,6 +3,7 @@
 #include "ui/classic/kit/asset_image.h"
 #include "ui/classic/kit/busy_spinner.h"
 #include "ui/classic/kit/buttons.h"
+#include "ui/classic/kit/responsive_layout.h"
 #include "ui/classic/kit/theme_provider.h"
 
 #include <QHBoxLayout>
@@ -114,7 +115,8 @@ QWidget* BaseBottomSheet::buildFooter() {
         if (!o.singleActionButtonKey.isEmpty())
             button->setObjectName(o.singleActionButtonKey);
         button->setAction(o.onSingleActionButtonPressed ? o.onSingleActionButtonPressed : [] {});
-        return padded(button, 16, 12, 16, 24);
+        // Centred: on a sheet wider than the button's 400 it would otherwise cling to the left.
+        return padded(ResponsiveLayoutUtil::centredRow(button, 400), 16, 12, 16, 24);
     }
     case FooterType::doubleActionButton:
         break;

@@ -250,6 +250,18 @@ TEST_F(OnboardingLook, PicturesForReview) {
             const auto second = show(setUp, 744);
             QTest::qWait(100);
             EXPECT_TRUE(second->grab().save(folder + QStringLiteral("/onboarding_wallet") + suffix));
+            setUp->findChild<QAbstractButton*>(OnboardingFrame::helpKey())->click();
+            QWidget* sheet = nullptr;
+            ASSERT_TRUE(waitUntil([&] {
+                for (QWidget* top : QApplication::topLevelWidgets()) {
+                    if (auto* found = top->findChild<QWidget*>(OnboardingFrame::helpSheetKey());
+                        found && found->isVisible())
+                        sheet = found;
+                }
+                return sheet != nullptr;
+            }));
+            QTest::qWait(400);
+            EXPECT_TRUE(sheet->window()->grab().save(folder + QStringLiteral("/onboarding_help") + suffix));
         }
     }
 }
