@@ -25,6 +25,7 @@
 #include "ui/classic/kit/theme_provider.h"
 #include "ui/classic/kit/ui_utils.h"
 #include "ui/classic/kit/window_state.h"
+#include "ui/new/kit/money_settings_provider.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -198,7 +199,8 @@ AppRoot::AppRoot(AppRootServices services, RootNavigator* navigator, QWidget* pa
     setObjectName(QStringLiteral("app_root"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(navigator);
+    // Every page, and every sheet over the window, finds the amount display settings above it.
+    layout->addWidget(new newui::MoneySettingsProvider(navigator, *m_services.settingsStore, this));
     // Owned by the root: it applies the store's theme for as long as the root lives.
     new kit::ThemeProvider(*m_services.themeStore, this);
 

@@ -21,13 +21,18 @@ bool answerChanged(const MoneySettingsState& previous, const MoneySettingsState&
     return false;
 }
 
-// The scope of the provider that a window holds as its content.
+// The scope of the one provider that a window's own content holds (not one of its dialogs'); none when
+// it holds none or several.
 BaseUnitScope* contentScopeOf(const QWidget* window) {
-    for (auto* provider : window->findChildren<MoneySettingsProvider*>(Qt::FindDirectChildrenOnly)) {
-        if (provider->scope())
-            return provider->scope();
+    BaseUnitScope* found = nullptr;
+    for (auto* provider : window->findChildren<MoneySettingsProvider*>()) {
+        if (provider->window() != window || !provider->scope())
+            continue;
+        if (found)
+            return nullptr;
+        found = provider->scope();
     }
-    return nullptr;
+    return found;
 }
 
 } // namespace
@@ -97,11 +102,12 @@ BaseUnitScope::BaseUnitScope(QWidget* child, QWidget* parent) : QWidget(parent),
 }
 
 BaseUnitScope* BaseUnitScope::nearest(const QWidget* widget) {
-    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+    const QWidget* below = nullptr;
+    for (const QWidget* w = widget; w; below = w, w = w->parentWidget()) {
         if (auto* scope = qobject_cast<BaseUnitScope*>(const_cast<QWidget*>(w)); scope && w != widget)
             return scope;
-        // A dialog or sheet stands over its window's content.
-        if (w->isWindow() && w != widget) {
+        // A dialog or sheet stands over its window's content, and below the provider that holds it.
+        if (below && below->isWindow()) {
             if (BaseUnitScope* scope = contentScopeOf(w))
                 return scope;
         }

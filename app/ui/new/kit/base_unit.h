@@ -30,8 +30,8 @@ public:
 
     const MoneySettingsState& state() const { return m_state; }
 
-    // The nearest scope's unit above the widget. A window's content scope (a provider that is a direct
-    // child of the window, as its central widget) also covers the dialogs and sheets over that window.
+    // The nearest scope's unit above the widget. A dialog or sheet over a window whose content holds
+    // one provider stands below that provider too.
     static BaseUnit* of(const QWidget* widget);
 
     // Told only when, for one of the currencies, the base-unit answer or the symbol changed; with no

@@ -19,8 +19,10 @@
 #include "secrets/key_service.h"
 #include "secrets/secure_storage.h"
 #include "secrets/secure_storage_key.h"
+#include "settings/settings_store.h"
 #include "ui/classic/routing/navigator.h"
 #include "ui/classic/routing/route_table.h"
+#include "ui/new/kit/base_unit.h"
 
 #include "alert_test_support.h"
 #include "app_directory_scope.h"
@@ -131,6 +133,16 @@ TEST_F(AppRootTest, ShowsTheFirstRouteAfterStartUpAndTheInstalledRouteNextTime) 
     // "/welcome" is the first-start welcome page.
     EXPECT_EQ(navigator->currentPage()->objectName(), QStringLiteral("create_pin_welcome_page"));
     EXPECT_TRUE(reported.empty());
+    // Every page stands below the amount display settings, which follow the app's settings store.
+    const newui::BaseUnit* unit = newui::BaseUnit::of(navigator->currentPage());
+    ASSERT_NE(unit, nullptr);
+    const std::shared_ptr<SettingsStore> settings = serviceRegistry().get<SettingsStore>();
+    const BitcoinAmountDisplayMode* initial = settings->displayAmountsInSatoshi.get();
+    EXPECT_EQ(unit->state().bitcoinAmountDisplayMode, initial);
+    for (const BitcoinAmountDisplayMode* mode : {&BitcoinAmountDisplayMode::sats(), initial}) {
+        settings->displayAmountsInSatoshi.set(mode);
+        EXPECT_EQ(unit->state().bitcoinAmountDisplayMode, mode);
+    }
 
     // An installation with a wallet.
     auto preferences = qvprefs::Preferences::open(dir.filePath(QStringLiteral("wallet/preferences.json")));

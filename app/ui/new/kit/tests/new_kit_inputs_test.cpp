@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPointer>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -239,7 +240,10 @@ TEST_F(NewKitMoney, TextsFollowTheNearestProviderAboveThem) {
 
 TEST_F(NewKitMoney, ASheetOverTheWindowUsesTheWindowsProvider) {
     QMainWindow main;
-    main.setCentralWidget(new MoneySettingsProvider(new QWidget, *store));
+    // As the application's root holds it: somewhere inside the window's content.
+    auto* content = new QWidget;
+    (new QVBoxLayout(content))->addWidget(new MoneySettingsProvider(new QWidget, *store));
+    main.setCentralWidget(content);
     main.resize(400, 600);
     main.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
