@@ -2,6 +2,9 @@
 
 #include "app_core/app_store.h"
 #include "send/fees_view_model.h"
+#include "send/pay_routing/any_pay_service.h"
+#include "send/pay_routing/token_lookup.h"
+#include "send/pay_routing/wallet_switch_service.h"
 
 namespace qv {
 
@@ -12,6 +15,15 @@ AppModule sendModule() {
         ServiceRegistry& registry = setup.registry();
         registry.registerFactory<FeesViewModel>(
             [&registry] { return std::make_shared<FeesViewModel>(registry.get<AppStore>()); });
+        registry.registerFactory<WalletSwitchService>([&registry] {
+            return std::make_shared<WalletSwitchService>(registry.get<AppStore>(),
+                                                         registry.get<WalletLoadingService>());
+        });
+        registry.registerFactory<AnyPayService>([&registry] {
+            return std::make_shared<AnyPayService>(registry.get<AppStore>(),
+                                                   registry.get<WalletSwitchService>(),
+                                                   std::make_shared<StoredTokenLookup>());
+        });
     };
     return module;
 }

@@ -1,5 +1,6 @@
 #include "proxy_doubles.h"
 #include "qstring_printer.h"
+#include "send_test_doubles.h"
 #include "settings_test_support.h"
 #include "stub_wallet.h"
 
@@ -14,10 +15,7 @@ namespace {
 
 using test::SettingsHarness;
 
-const bool kDoubles = [] {
-    test::registerProxyDoubles({WalletType::bitcoin});
-    return true;
-}();
+const bool kDoubles = test::registerSendDoubles();
 
 class ChainWallet : public test::StubWallet {
 public:

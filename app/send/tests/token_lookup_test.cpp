@@ -6,9 +6,9 @@
 #include "core/tron_token.h"
 #include "core/wallet_info.h"
 
-#include "proxy_doubles.h"
 #include "qstring_printer.h"
 #include "run_task.h"
+#include "send_test_doubles.h"
 #include "stub_wallet.h"
 
 #include <QTemporaryDir>
@@ -20,10 +20,7 @@ namespace {
 
 using test::runTask;
 
-const bool kTokenFamilies = [] {
-    test::registerProxyDoubles({WalletType::ethereum, WalletType::solana, WalletType::tron});
-    return true;
-}();
+const bool kTokenFamilies = test::registerSendDoubles();
 
 const QString usdc = QStringLiteral("0xA0b86991c6218b36c1d19D4a2e9Eb0cE3606eB48");
 

@@ -133,15 +133,24 @@ public:
     }
 };
 
-class EvmProxyDouble : public EVM, public TokenFamilyScript {
+class EvmProxyDouble : public EVM, public TokenFamilyScript, public EvmChainScript {
 public:
     std::unique_ptr<WalletService> createEVMChainWalletService(WalletType type, bool) override {
         return engine()->service(type);
     }
-    std::optional<int> getSelectedChainId(WalletBase&) override { return std::nullopt; }
+    std::optional<int> getSelectedChainId(WalletBase& wallet) override {
+        const auto found = selectedChains.find(&wallet);
+        return found == selectedChains.end() ? std::nullopt : std::optional<int>(found->second);
+    }
     std::optional<ChainInfo> getCurrentChain(WalletBase&) override { return std::nullopt; }
-    QCoro::Task<void> selectChain(WalletBase&, int, std::shared_ptr<Node>) override { co_return; }
-    QList<ChainInfo> getAllChains() override { return {}; }
+    QCoro::Task<void> selectChain(WalletBase& wallet, int chainId, std::shared_ptr<Node>) override {
+        if (selectFailure)
+            throw QovaException(*selectFailure);
+        selections.append(chainId);
+        selectedChains[&wallet] = chainId;
+        co_return;
+    }
+    QList<ChainInfo> getAllChains() override { return chains; }
     std::optional<ChainInfo> getChainInfoByChainId(int) override { return std::nullopt; }
     int getChainIdByWalletType(WalletType type) override {
         switch (type) {
@@ -420,6 +429,10 @@ MoneroProxyDouble* moneroDouble() {
 
 TokenFamilyScript* evmDouble() {
     return dynamic_cast<TokenFamilyScript*>(evm());
+}
+
+EvmChainScript* evmChainScript() {
+    return dynamic_cast<EvmChainScript*>(evm());
 }
 
 TokenFamilyScript* solanaDouble() {

@@ -12,6 +12,7 @@
 #include "wallet_engine_double.h"
 
 #include "proxies/proxy_globals.h"
+#include "proxies/proxy_records.h"
 
 #include "bitcoin_proxy_base.h"
 
@@ -24,6 +25,7 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace qv::test {
@@ -146,10 +148,20 @@ struct TokenFamilyScript {
     std::function<std::optional<QString>(int chainId)> explorerUrl;
 };
 
+// What the EVM double answers about chains: the registry's chains (none unless a test lists them) and
+// each wallet's selected chain, which selectChain sets (or fails with `selectFailure`, when set).
+struct EvmChainScript {
+    QList<ChainInfo> chains;
+    std::map<const WalletBase*, int> selectedChains;
+    QList<int> selections;
+    std::optional<QString> selectFailure;
+};
+
 BitcoinProxyDouble* bitcoinDouble();
 MoneroProxyDouble* moneroDouble();
 // Null when that family was not registered.
 TokenFamilyScript* evmDouble();
+EvmChainScript* evmChainScript();
 TokenFamilyScript* solanaDouble();
 TokenFamilyScript* tronDouble();
 
