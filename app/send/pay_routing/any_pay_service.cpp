@@ -1,26 +1,13 @@
 #include "send/pay_routing/any_pay_service.h"
 
 #include "core/node.h"
+#include "core/qova_exception.h"
 #include "core_services/print_v.h"
 #include "lifecycle/wallet_snapshot.h"
 #include "proxies/evm/evm.h"
 #include "proxies/proxy_globals.h"
 
 namespace qv {
-
-namespace {
-
-QString errorText(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
-} // namespace
 
 SwapFromSendArgs SwapFromSendArgs::fromIntent(const AnyPaySwapIntent& intent) {
     SwapFromSendArgs args;
@@ -59,7 +46,7 @@ QCoro::Task<AnyPayEvaluation> AnyPayService::evaluate(AnyPayRequest request) {
     } catch (...) {
         failure = std::current_exception();
     }
-    printV(QStringLiteral("anypay evaluation failed: ") + errorText(failure));
+    printV(QStringLiteral("anypay evaluation failed: ") + describeError(failure));
     co_return AnyPayEvaluation{std::move(request), AnyPayApplyToCurrentWallet{}};
 }
 
@@ -72,7 +59,7 @@ QCoro::Task<bool> AnyPayService::switchWalletForPayment(std::shared_ptr<WalletIn
         failure = std::current_exception();
     }
     if (failure) {
-        printV(QStringLiteral("wallet switch failed: ") + errorText(failure));
+        printV(QStringLiteral("wallet switch failed: ") + describeError(failure));
         co_return false;
     }
     const std::shared_ptr<WalletBase> wallet = reactive::untracked([&] { return m_appStore->wallet.get(); });
@@ -86,7 +73,7 @@ QCoro::Task<bool> AnyPayService::switchWalletForPayment(std::shared_ptr<WalletIn
         }
         if (failure) {
             // The switched-to wallet stays current, on its previous chain.
-            printV(QStringLiteral("switchWalletForPayment chain select failed: ") + errorText(failure));
+            printV(QStringLiteral("switchWalletForPayment chain select failed: ") + describeError(failure));
             co_return false;
         }
     }
@@ -96,7 +83,7 @@ QCoro::Task<bool> AnyPayService::switchWalletForPayment(std::shared_ptr<WalletIn
         failure = std::current_exception();
     }
     if (failure)
-        printV(QStringLiteral("balance refresh after wallet switch failed: ") + errorText(failure));
+        printV(QStringLiteral("balance refresh after wallet switch failed: ") + describeError(failure));
     co_return true;
 }
 
