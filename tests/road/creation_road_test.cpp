@@ -15,9 +15,9 @@
 #include "ui/classic/auth/setup_pin_code_page.h"
 #include "ui/classic/auth/welcome_pages.h"
 #include "ui/classic/dashboard/dashboard_stand_in_page.h"
-#include "ui/classic/seed/pre_seed_page.h"
 #include "ui/classic/seed/seed_verification_page.h"
 #include "ui/classic/seed/wallet_seed_page.h"
+#include "ui/new/settings/seed_flow_pages.h"
 #include "wallets/bitcoin/proxy/bitcoin_proxy_registration.h"
 
 #include "app_road.h"
@@ -153,7 +153,13 @@ TEST_F(CreationRoadTest, PinWalletPhraseDashboardThenLoginToTheSameWallet) {
     // ---- the phrase, shown and verified ----
     ASSERT_TRUE(road.waitForPage(QStringLiteral("pre_seed_page"), 30000));
     road.shoot(QStringLiteral("10_pre_seed"));
-    ASSERT_TRUE(road.tap(PreSeedPage::showPhraseButtonKey()));
+    // The phrase is offered only once all three acknowledgements are ticked.
+    EXPECT_EQ(road.find(newui::PreSeedPage::showPhraseButtonKey()), nullptr);
+    for (const QString& key : {newui::PreSeedPage::onlyWayKey(), newui::PreSeedPage::writeDownKey(),
+                               newui::PreSeedPage::neverShareKey()})
+        ASSERT_TRUE(road.tap(key));
+    road.shoot(QStringLiteral("10_pre_seed_ticked"));
+    ASSERT_TRUE(road.tap(newui::PreSeedPage::showPhraseButtonKey()));
     ASSERT_TRUE(road.waitForPage(QStringLiteral("wallet_seed_page")));
     road.shoot(QStringLiteral("11_phrase"));
     EXPECT_EQ(labelText(WalletSeedPage::nameKey()), kName);
@@ -304,6 +310,12 @@ TEST_F(KeyboardRoadTest, ANamedWalletWithAPassphraseWithoutTheMouse) {
     road.press(Qt::Key_Return);
 
     ASSERT_TRUE(road.waitForPage(QStringLiteral("pre_seed_page"), 30000));
+    for (const QString& key : {newui::PreSeedPage::onlyWayKey(), newui::PreSeedPage::writeDownKey(),
+                               newui::PreSeedPage::neverShareKey()}) {
+        ASSERT_TRUE(road.tabTo(key));
+        road.press(Qt::Key_Return);
+    }
+    ASSERT_TRUE(road.tabTo(newui::PreSeedPage::showPhraseButtonKey()));
     road.press(Qt::Key_Return);
     ASSERT_TRUE(road.waitForPage(QStringLiteral("wallet_seed_page")));
     const QStringList phrase = road.shownPhrase();

@@ -23,9 +23,9 @@
 #include "ui/classic/dashboard/dashboard_stand_in_page.h"
 #include "ui/classic/kit/file_dialogs.h"
 #include "ui/classic/restore/wallet_restore_choose_derivation_page.h"
-#include "ui/classic/seed/pre_seed_page.h"
 #include "ui/classic/seed/seed_verification_page.h"
 #include "ui/classic/seed/wallet_seed_page.h"
+#include "ui/new/settings/seed_flow_pages.h"
 #include "wallets/bitcoin/proxy/bitcoin_proxy_registration.h"
 
 #include "app_road.h"
@@ -159,7 +159,10 @@ TEST(RestoreRoad, DISABLED_FirstInstallation) {
         road.type(QStringLiteral("new_wallet_page_wallet_name_textformfield_key"), QStringLiteral("Main")));
     ASSERT_TRUE(road.tap(QStringLiteral("new_wallet_page_confirm_button_key")));
     ASSERT_TRUE(road.waitForPage(QStringLiteral("pre_seed_page"), 30000));
-    ASSERT_TRUE(road.tap(PreSeedPage::showPhraseButtonKey()));
+    for (const QString& key : {newui::PreSeedPage::onlyWayKey(), newui::PreSeedPage::writeDownKey(),
+                               newui::PreSeedPage::neverShareKey()})
+        ASSERT_TRUE(road.tap(key));
+    ASSERT_TRUE(road.tap(newui::PreSeedPage::showPhraseButtonKey()));
     ASSERT_TRUE(road.waitForPage(QStringLiteral("wallet_seed_page")));
     // The phrase as the user writes it down.
     const QStringList phrase = road.shownPhrase();

@@ -14,6 +14,7 @@
 #include "ui/classic/settings/settings_pages_module.h"
 #include "ui/classic/wallet_keys/wallet_keys_routes.h"
 #include "ui/classic/wallet_list/wallet_list_routes.h"
+#include "ui/new/settings/settings_routes.h"
 
 #include "auth/auth_registrations.h"
 #include "core_services/proxy_wrapper.h"
@@ -55,6 +56,7 @@ const WindowModule kWindowModules[] = {
     {nullptr, corvaneRoutes},
     {nullptr, walletGroupRoutes},
     {nullptr, seedRoutes},
+    {nullptr, newSettingsRoutes},
     {dashboardModule, dashboardRoutes},
     {nullptr, restoreRoutes},
     {nullptr, walletListRoutes},

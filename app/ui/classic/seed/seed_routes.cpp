@@ -2,7 +2,6 @@
 
 #include "lifecycle/wallet_seed_view_model.h"
 #include "settings/theme_store.h"
-#include "ui/classic/seed/pre_seed_page.h"
 #include "ui/classic/seed/seed_verification_page.h"
 #include "ui/classic/seed/wallet_seed_page.h"
 
@@ -28,16 +27,9 @@ std::vector<RouteEntry> seedRoutes() {
             },
             true);
     };
-    const RouteMaker preSeed = [](const RouteSettings&, ServiceRegistry&, const RouteTable&) {
-        PageRoute route =
-            handleRouteWithPlatformAwareness([](QWidget* parent) { return new PreSeedPage(parent); });
-        route.onBackRequest = [] { return false; };
-        return route;
-    };
     return {
         {QStringLiteral("/seed"), K::standard, F::none, seed},
         {QStringLiteral("/wallet_seed_verification_page"), K::standard, F::fullscreen, verification},
-        {QStringLiteral("/pre_seed_page"), K::standard, F::none, preSeed},
     };
 }
 

@@ -1,4 +1,3 @@
-#include "ui/classic/seed/pre_seed_page.h"
 #include "ui/classic/seed/seed_phrase_grid_widget.h"
 #include "ui/classic/seed/seed_routes.h"
 #include "ui/classic/seed/seed_verification_page.h"
@@ -251,16 +250,6 @@ TEST_F(SeedPagesTest, APassClearsTheReminderAndTheClosingButtonFollowsTheFlowAnd
         EXPECT_TRUE(waitUntil([&] { return navigator->depth() == 1; }));
         EXPECT_EQ(navigator->currentPage()->objectName(), QStringLiteral("first_route_page"));
     }
-}
-
-TEST_F(SeedPagesTest, ThePreSeedPageLeadsToThePhraseOfTheNewWalletAndCannotBeLeftBack) {
-    navigator->pushNamed(QStringLiteral("/pre_seed_page"));
-    ASSERT_TRUE(waitUntil([&] { return top<PreSeedPage>() != nullptr; }));
-    EXPECT_FALSE(navigator->maybePop());
-    click(PreSeedPage::showPhraseButtonKey());
-    ASSERT_TRUE(waitUntil([&] { return top<WalletSeedPage>() != nullptr; }));
-    // The new-wallet flow: the copy button is there.
-    EXPECT_NE(find<QAbstractButton>(WalletSeedPage::copyButtonKey()), nullptr);
 }
 
 } // namespace

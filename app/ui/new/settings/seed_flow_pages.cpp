@@ -1,0 +1,220 @@
+#include "ui/new/settings/seed_flow_pages.h"
+
+#include "auth/auth_service.h"
+#include "settings/settings_store.h"
+#include "ui/classic/auth/page_navigation.h"
+#include "ui/classic/kit/qova_image_widget.h"
+#include "ui/classic/seed/seed_flow.h"
+#include "ui/new/kit/kit_style.h"
+#include "ui/new/kit/stacked_buttons.h"
+#include "ui/new/settings/page_authentication.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace qv::newui {
+
+namespace {
+
+QWidget* column(int spacing, QWidget* parent = nullptr) {
+    auto* box = new QWidget(parent);
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return box;
+}
+
+QWidget* introHeader() {
+    QLabel* text =
+        seedBodyText(QStringLiteral("You will be shown a series of words. This is your unique and "
+                                    "private recovery phrase (often called a \u201cseed phrase\u201d)."),
+                     themeColor(kit::ColorRole::onSurfaceVariant), QStringLiteral("seed_page_body"));
+    return seedPageHeader(seedHeroImage(false), QStringLiteral("Your Secret Recovery Phrase"), text, 24, 12);
+}
+
+void pushPlainPage(QWidget* context, PageBuilder builder) {
+    if (Navigator* navigator = navigatorOf(context)) {
+        PageRoute route = handleRouteWithPlatformAwareness(std::move(builder));
+        route.kind = PageRouteKind::sliding;
+        route.surface = true;
+        navigator->push(std::move(route));
+    }
+}
+
+} // namespace
+
+PreSeedPage::PreSeedPage(WalletType type, QWidget* parent) : QWidget(parent), m_type(type) {
+    setObjectName(QStringLiteral("pre_seed_page"));
+    auto* body = column(24);
+    auto* layout = static_cast<QVBoxLayout*>(body->layout());
+    layout->addWidget(introHeader());
+    auto* checks = column(12, body);
+    struct Row {
+        const char* icon;
+        QString text;
+        bool PreSeedPage::*field;
+        QString key;
+    } const rows[] = {
+        {"assets/new-ui/key.svg",
+         QStringLiteral(
+             "I understand that this Recovery Phrase is the ONLY way to recover the assets in this "
+             "wallet."),
+         &PreSeedPage::m_onlyWay, onlyWayKey()},
+        {"assets/new-ui/set-amount.svg",
+         QStringLiteral(
+             "I will write it down and store it in a safe place outside of the Corvane Wallet app."),
+         &PreSeedPage::m_writeDown, writeDownKey()},
+        {"assets/new-ui/visibility.svg",
+         QStringLiteral("I know to never show it or share with anyone, as my funds can and will be stolen."),
+         &PreSeedPage::m_neverShare, neverShareKey()},
+    };
+    for (int i = 0; i < 3; ++i) {
+        const Row& row = rows[i];
+        m_rows[i] = new SeedCheckboxRow(QString::fromLatin1(row.icon), row.text, this->*row.field,
+                                        [this, i, field = row.field](bool value) {
+                                            this->*field = value;
+                                            m_rows[i]->setChecked(value);
+                                            rebuild();
+                                        });
+        m_rows[i]->setObjectName(row.key);
+        checks->layout()->addWidget(m_rows[i]);
+    }
+    layout->addWidget(checks);
+    m_hint = seedBodyText(QStringLiteral("Read and check all items above to proceed"), seedWarningColor(),
+                          hintKey(), body);
+    layout->addWidget(m_hint);
+    m_scaffold = new SeedPageScaffold(body, nullptr, true, this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_scaffold);
+    rebuild();
+}
+
+void PreSeedPage::rebuild() {
+    const bool all = allAccepted();
+    m_hint->setVisible(!all);
+    if (!all) {
+        if (m_scaffold->buttons())
+            m_scaffold->setButtons(nullptr);
+        return;
+    }
+    if (m_scaffold->buttons())
+        return;
+    StackedButtonsOptions options;
+    options.primaryText = QStringLiteral("Show me my Recovery Phrase");
+    options.primaryKey = showPhraseButtonKey();
+    // No authentication: the wallet was made a moment ago.
+    options.onPrimaryPressed = [this] { pushFrom(this, QStringLiteral("/seed"), true); };
+    options.secondaryText = QStringLiteral("Skip this step");
+    options.secondaryKey = skipButtonKey();
+    options.secondaryAsTextButton = true;
+    options.onSecondaryPressed = [this] { skip(); };
+    m_scaffold->setButtons(new StackedButtons(options));
+}
+
+void PreSeedPage::skip() {
+    // Skipping stores nothing: the wallet's reminder stays as it is.
+    pushSkipSeedVerificationPage(this, [page = QPointer<PreSeedPage>(this)] {
+        if (page)
+            openWalletAfterSeedFlow(page, page->m_type);
+    });
+}
+
+SeedVerificationConfirmPage::SeedVerificationConfirmPage(bool isSkip, std::function<void()> onConfirm,
+                                                         QWidget* parent)
+    : QWidget(parent) {
+    const QString prefix = isSkip ? QStringLiteral("skip_seed_verification_page")
+                                  : QStringLiteral("dismiss_seed_verification_page");
+    setObjectName(prefix);
+    kit::QovaImageOptions options;
+    options.width = 125;
+    options.height = 112;
+    auto* image = new kit::QovaImageWidget(QStringLiteral("assets/new-ui/warning_triangle.svg"), options);
+    image->setFixedSize(125, 112);
+    QWidget* text = nullptr;
+    if (isSkip) {
+        text = column(24);
+        text->layout()->addWidget(seedBodyText(
+            QStringLiteral(
+                "If you don\u2019t back up your Recovery Phrase and then you lose access to either Corvane "
+                "Wallet or your device, your assets will be lost."),
+            seedWarningColor(), QStringLiteral("skip_verification_warning")));
+        text->layout()->addWidget(seedBodyText(QStringLiteral("Do you still want to skip verification?"),
+                                               themeColor(kit::ColorRole::onSurfaceVariant),
+                                               QStringLiteral("skip_verification_question")));
+    } else {
+        QLabel* label = seedBodyText(QString(), themeColor(kit::ColorRole::onSurfaceVariant),
+                                     QStringLiteral("dismiss_verification_description"));
+        label->setTextFormat(Qt::RichText);
+        label->setText(
+            QStringLiteral("You can still find your Recovery Phrase in<br><span style=\"color:%1\">"
+                           "Settings \u2192 Wallet settings \u2192 Recovery &amp; Keys</span>")
+                .arg(themeColor(kit::ColorRole::onSurface).name()));
+        text = label;
+    }
+    QWidget* header = seedPageHeader(
+        image, isSkip ? QStringLiteral("Are you sure?") : QStringLiteral("Dismiss verification?"), text, 48,
+        24);
+    header->setMaximumWidth(295);
+    auto* body = new QWidget;
+    auto* centred = new QHBoxLayout(body);
+    centred->setContentsMargins(0, 0, 0, 0);
+    centred->addWidget(header);
+    StackedButtonsOptions buttons;
+    buttons.primaryText =
+        isSkip ? QStringLiteral("Yes, I want to skip it") : QStringLiteral("Yes, don\u2019t ask me again");
+    buttons.primaryKey = prefix + QStringLiteral("_confirm_button_key");
+    buttons.onPrimaryPressed = std::move(onConfirm);
+    buttons.secondaryText = QStringLiteral("Go back");
+    buttons.secondaryKey = prefix + QStringLiteral("_back_button_key");
+    buttons.onSecondaryPressed = [this] { popPageOf(this); };
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(new SeedPageScaffold(body, new StackedButtons(buttons), false));
+}
+
+void pushSkipSeedVerificationPage(QWidget* context, std::function<void()> onConfirm) {
+    pushPlainPage(context, [onConfirm = std::move(onConfirm)](QWidget* parent) {
+        return new SeedVerificationConfirmPage(true, onConfirm, parent);
+    });
+}
+
+void pushDismissSeedVerificationPage(QWidget* context, std::function<void()> onConfirm) {
+    pushPlainPage(context, [onConfirm = std::move(onConfirm)](QWidget* parent) {
+        return new SeedVerificationConfirmPage(false, onConfirm, parent);
+    });
+}
+
+ShowKeysDisclaimerPage::ShowKeysDisclaimerPage(std::shared_ptr<AuthService> authService,
+                                               std::shared_ptr<SettingsStore> settingsStore, QWidget* parent)
+    : QWidget(parent), m_authService(std::move(authService)), m_settingsStore(std::move(settingsStore)) {
+    setObjectName(QStringLiteral("show_keys_disclaimer_page"));
+    QLabel* text = seedBodyText(QString(), themeColor(kit::ColorRole::onSurfaceVariant),
+                                QStringLiteral("secret_information_ahead_description"));
+    text->setTextFormat(Qt::RichText);
+    text->setText(
+        QStringLiteral("Your Secret Recovery Phrase and your Private Keys will show up on the screen<br><br>"
+                       "<span style=\"color:%1\">This information belongs to you only.<br>"
+                       "Don\u2019t share it, or you will lose your funds</span>")
+            .arg(seedWarningColor().name()));
+    QWidget* header =
+        seedPageHeader(seedHeroImage(true), QStringLiteral("Secret information ahead"), text, 24, 12);
+    StackedButtonsOptions buttons;
+    buttons.primaryText = QStringLiteral("Show my Recovery Phrase & Keys");
+    buttons.primaryKey = showKeysButtonKey();
+    buttons.onPrimaryPressed = [this] {
+        authenticateFromPage(this, m_authService,
+                             m_settingsStore->shouldRequireTOTP2FAForAllSecurityAndBackupSettings.get(),
+                             QStringLiteral("/show_keys"));
+    };
+    buttons.secondaryText = QStringLiteral("Go back");
+    buttons.secondaryKey = backButtonKey();
+    buttons.onSecondaryPressed = [this] { popPageOf(this); };
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(new SeedPageScaffold(header, new StackedButtons(buttons), false));
+}
+
+} // namespace qv::newui
