@@ -61,9 +61,13 @@ SeedPageScaffold::SeedPageScaffold(QWidget* body, StackedButtons* buttons, bool 
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setFocusPolicy(Qt::NoFocus);
+    // The gradient shows through the scrolling part.
+    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     m_scroll->viewport()->setAutoFillBackground(false);
     auto* content = new QWidget;
-    content->setAutoFillBackground(false);
+    content->setObjectName(QStringLiteral("seed_page_content"));
+    content->setAttribute(Qt::WA_TranslucentBackground);
+    content->setStyleSheet(QStringLiteral("#seed_page_content { background: transparent; }"));
     auto* contentColumn = new QVBoxLayout(content);
     contentColumn->setContentsMargins(18, alignTop ? 0 : 16, 18, 16);
     if (!alignTop)
@@ -181,9 +185,9 @@ void SeedCheckboxRow::nextCheckState() {
 }
 
 int SeedCheckboxRow::heightForWidth(int width) const {
-    const int textWidth = std::max(1, width - 2 * kPadX - 2 * kGap - kIcon - m_box->sizeHint().width());
+    const int textWidth = std::max(1, width - 2 * kPadX - 2 * kGap - kIcon - m_box->size().width());
     const int textHeight = m_text->heightForWidth(textWidth);
-    return 2 * kPadY + std::max({kIcon, m_box->sizeHint().height(), textHeight});
+    return 2 * kPadY + std::max({kIcon, m_box->size().height(), textHeight});
 }
 
 QSize SeedCheckboxRow::sizeHint() const {
@@ -196,7 +200,7 @@ void SeedCheckboxRow::resizeEvent(QResizeEvent* event) {
 }
 
 void SeedCheckboxRow::place() {
-    const QSize box = m_box->sizeHint();
+    const QSize box = m_box->size();
     const int textX = kPadX + kIcon + kGap;
     const int textWidth = std::max(1, width() - textX - kGap - box.width() - kPadX);
     const int textHeight = m_text->heightForWidth(textWidth);

@@ -3,9 +3,22 @@
 #include "app_core/app_store.h"
 #include "auth/auth_service.h"
 #include "settings/settings_store.h"
+#include "ui/new/settings/about_page.h"
 #include "ui/new/settings/seed_flow_pages.h"
 
+#ifndef QV_WEBSITE_URL
+#error "QV_WEBSITE_URL must name the product's official web site"
+#endif
+
 namespace qv {
+
+QUrl officialWebsite() {
+    // Always the secure address of the site's root, whatever else the setting carries.
+    QUrl url;
+    url.setScheme(QStringLiteral("https"));
+    url.setHost(QUrl(QStringLiteral(QV_WEBSITE_URL)).host());
+    return url;
+}
 
 std::vector<RouteEntry> newSettingsRoutes() {
     namespace F = route_flags;
@@ -25,7 +38,14 @@ std::vector<RouteEntry> newSettingsRoutes() {
                                                      registry.get<SettingsStore>(), parent);
         });
     };
+    const RouteMaker about = [](const RouteSettings&, ServiceRegistry& registry, const RouteTable&) {
+        const QString version = registry.get<SettingsStore>()->appVersion();
+        return handleRouteWithPlatformAwareness([version](QWidget* parent) {
+            return new newui::AboutPage(version, officialWebsite(), {}, {}, parent);
+        });
+    };
     return {
+        {QStringLiteral("/about_page"), K::standard, F::none, about},
         {QStringLiteral("/pre_seed_page"), K::standard, F::none, preSeed},
         {QStringLiteral("/show_keys_disclaimer"), K::standard, F::none, disclaimer},
     };

@@ -3,10 +3,14 @@
 
 #include "ui/classic/routing/route_table.h"
 
+#include <QUrl>
+
 #include <vector>
 
 namespace qv {
 
 std::vector<RouteEntry> newSettingsRoutes();
+// The product's web site as the about page opens it.
+QUrl officialWebsite();
 
 } // namespace qv

@@ -71,6 +71,7 @@ TEST(RouteTable, EveryModuleRouteIsListedOnceWithItsKindAndFlags) {
         {"/wallet_group_existing_seed_description_page", PageRouteKind::standard, F::none},
         {"/pre_seed_page", PageRouteKind::standard, F::none},
         {"/show_keys_disclaimer", PageRouteKind::standard, F::none},
+        {"/about_page", PageRouteKind::standard, F::none},
         {"/seed", PageRouteKind::standard, F::none},
         {"/wallet_seed_verification_page", PageRouteKind::standard, F::fullscreen},
         {"/dashboard", PageRouteKind::sliding, F::named | F::keepsArguments},
