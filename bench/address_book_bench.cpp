@@ -9,7 +9,6 @@
 #include "wallets/bitcoin/addresses/bitcoin_wallet_addresses.h"
 
 #include <qvcommon/bip39.h>
-#include <qvcommon/random.h>
 
 #include <QCoreApplication>
 #include <QCoroTask>
@@ -22,6 +21,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <map>
 #include <numeric>
 
 namespace {
@@ -134,6 +136,19 @@ void BM_RepairPassLongestSlice(benchmark::State& state) {
 }
 BENCHMARK(BM_RepairPassLongestSlice)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+double threadSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+// Per address added, by count: the time and the thread's processor time, which a loaded machine
+// does not inflate by the turns the thread waited for a core.
+std::map<int, std::pair<double, double>>& addingPerAddress() {
+    static std::map<int, std::pair<double, double>> figures;
+    return figures;
+}
+
 // Receive records added to an initialised wallet in the runs discovery adds them in, against deriving
 // the same runs. Adding must stay a small part of deriving, and its cost per address must not grow
 // with the addresses already held.
@@ -142,6 +157,7 @@ void BM_AddReceiveAddresses(benchmark::State& state) {
     constexpr int run = ElectrumWalletAddresses::discoveryRunLength;
     double deriveSeconds = 0;
     double addSeconds = 0;
+    double addCpuSeconds = 0;
     for (auto _ : state) {
         BitcoinWalletAddresses book(params());
         runToEnd(book.init());
@@ -154,9 +170,11 @@ void BM_AddReceiveAddresses(benchmark::State& state) {
                 book.createNewAddresses(std::min(run, count - at), 0, false, first + at, T::p2wpkh));
         const double derive = double(clock.nsecsElapsed()) / 1e9;
         clock.restart();
+        const double cpuStart = threadSeconds();
         for (const auto& records : runs)
             book.addAddresses(records);
         const double add = double(clock.nsecsElapsed()) / 1e9;
+        addCpuSeconds += threadSeconds() - cpuStart;
         if (int(book.receiveAddressRecords.size()) != first + count) {
             state.SkipWithError("not every address was added");
             return;
@@ -169,6 +187,8 @@ void BM_AddReceiveAddresses(benchmark::State& state) {
     state.counters["add_us/address"] = addSeconds * 1e6 / n / double(count);
     state.counters["derive_us/address"] = deriveSeconds * 1e6 / n / double(count);
     state.counters["add/derive"] = addSeconds / deriveSeconds;
+    state.counters["add_cpu_us/address"] = addCpuSeconds * 1e6 / n / double(count);
+    addingPerAddress()[count] = {addSeconds / n / double(count), addCpuSeconds / n / double(count)};
 }
 BENCHMARK(BM_AddReceiveAddresses)
     ->ArgName("addresses")
@@ -179,18 +199,13 @@ BENCHMARK(BM_AddReceiveAddresses)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-QCoro::Task<QByteArray> systemRandom(int count) {
-    const auto bytes = qvcommon::secureRandom(std::size_t(count));
-    co_return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
-}
-
 void BM_ElectrumSeedGeneration(benchmark::State& state) {
     std::vector<double> ms;
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
         QString phrase;
-        auto task = [&]() -> QCoro::Task<void> { phrase = co_await generateElectrumMnemonic(&systemRandom); };
+        auto task = [&]() -> QCoro::Task<void> { phrase = co_await generateElectrumMnemonic(); };
         runToEnd(task());
         ms.push_back(double(clock.nsecsElapsed()) / 1e6);
         benchmark::DoNotOptimize(phrase);
@@ -211,6 +226,14 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    const auto& adding = addingPerAddress();
+    if (adding.contains(1000) && adding.contains(100000)) {
+        const auto [small, smallCpu] = adding.at(1000);
+        const auto [large, largeCpu] = adding.at(100000);
+        std::printf("adding per address, 100,000 against 1,000: %.2f (time), %.2f (thread processor time); "
+                    "target <= 1.5\n",
+                    large / small, largeCpu / smallCpu);
+    }
     closeAppDatabase();
     return 0;
 }

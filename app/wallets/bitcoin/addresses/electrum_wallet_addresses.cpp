@@ -266,17 +266,59 @@ const QSet<QString>& ElectrumWalletAddresses::OwnAddressSets::of(std::optional<i
     return it == byAccount.end() ? none : it->second;
 }
 
-void ElectrumWalletAddresses::indexRecords(const std::vector<AddressRecordPtr>& records) {
+void ElectrumWalletAddresses::indexRecords(const std::vector<AddressRecordPtr>& records,
+                                           std::vector<AddressRecordPtr>* fresh) {
+    // While every address is of one account, that account's set and the set of all are one shared
+    // set: released before the inserts so that they copy nothing, shared again after. The first
+    // record of another account ends the sharing (the two copy apart once).
+    std::optional<int> sole = m_soleAccount;
+    bool sharing = m_soleAccount.has_value() || m_own.byAccount.empty();
+    for (const auto& r : records) {
+        if (!sharing)
+            break;
+        if (!r || r->type == BitcoinAddressType::mweb)
+            continue;
+        if (!sole)
+            sole = r->accountIndex;
+        sharing = *sole == r->accountIndex;
+    }
+    sharing = sharing && sole.has_value();
+    if (sharing)
+        m_own.byAccount[*sole] = {};
+    m_soleAccount.reset();
     for (const auto& r : records) {
         if (!r)
             continue;
+        const QString& address = r->address;
         if (r->type == BitcoinAddressType::mweb) {
-            m_heldMweb.insert(r->address);
+            if (fresh && m_own.accountOf.contains(address))
+                continue;
+            const qsizetype before = m_heldMweb.size();
+            m_heldMweb.insert(address);
+            if (fresh && m_heldMweb.size() != before)
+                fresh->push_back(r);
             continue;
         }
-        m_own.accountOf.insert(r->address, r->accountIndex); // keeps an earlier record's account
-        m_own.byAccount[r->accountIndex].insert(r->address);
-        m_own.all.insert(r->address);
+        if (fresh && m_heldMweb.contains(address))
+            continue;
+        // One probe both tells whether the address is held and adds it; the first record decides.
+        const qsizetype before = m_own.accountOf.size();
+        int& account = m_own.accountOf[address];
+        const bool isNew = m_own.accountOf.size() != before;
+        if (isNew)
+            account = r->accountIndex;
+        else if (fresh)
+            continue;
+        if (!sharing)
+            m_own.byAccount[r->accountIndex].insert(address);
+        if (isNew)
+            m_own.all.insert(address);
+        if (fresh)
+            fresh->push_back(r);
+    }
+    if (sharing) {
+        m_own.byAccount[*sole] = m_own.all;
+        m_soleAccount = sole;
     }
 }
 
@@ -286,26 +328,23 @@ bool ElectrumWalletAddresses::isHeld(const QString& address) const {
 
 void ElectrumWalletAddresses::onRecordsChanged(const reactive::ListChange<AddressRecordPtr>& change) {
     if (change.type == reactive::ListChangeType::splice && change.removed.empty()) {
-        indexRecords(change.added);
+        if (!m_indexedAhead)
+            indexRecords(change.added);
         return;
     }
     m_heldMweb.clear();
     m_own = {};
+    m_soleAccount.reset();
     indexRecords(reactive::untracked([this]() -> const auto& { return addressRecords.values(); }));
 }
 
 // The views stay the filters of the records in their order, so the records an append adds go at
-// their ends; nothing already held is looked at again.
+// their ends; nothing already held is looked at again. The sets take the records before the list
+// does, which tells at once which of them are new.
 void ElectrumWalletAddresses::addAddresses(const std::vector<AddressRecordPtr>& records) {
     Action action;
     std::vector<AddressRecordPtr> added;
-    QSet<QString> adding;
-    for (const auto& r : records) {
-        if (!r || isHeld(r->address) || adding.contains(r->address))
-            continue;
-        adding.insert(r->address);
-        added.push_back(r);
-    }
+    indexRecords(records, &added);
     if (added.empty())
         return;
     const auto type = m_addressPageType.get();
@@ -324,6 +363,8 @@ void ElectrumWalletAddresses::addAddresses(const std::vector<AddressRecordPtr>& 
         else if (changeViewAdmits(r->type))
             change.push_back(r);
     }
+    m_indexedAhead = true;
+    const auto clear = qScopeGuard([this] { m_indexedAhead = false; });
     addressRecords.append(std::move(added));
     selectedTypeAddresses.append(std::move(selected));
     receiveAddressRecords.append(std::move(receive));

@@ -221,13 +221,19 @@ private:
     reactive::Observable<BitcoinAddressType> m_addressPageType;
     // Records handed out by generateNewAddress whose append is still waiting for the next turn.
     std::vector<AddressRecordPtr> m_pendingNew;
-    // Follow addressRecords: an append indexes only what it adds, any other change rebuilds.
-    void indexRecords(const std::vector<AddressRecordPtr>& records);
+    // Follow addressRecords: an append indexes only what it adds, any other change rebuilds. With
+    // `fresh`, the records whose address was not held before (the first of equal ones) are collected.
+    void indexRecords(const std::vector<AddressRecordPtr>& records,
+                      std::vector<AddressRecordPtr>* fresh = nullptr);
     void onRecordsChanged(const reactive::ListChange<AddressRecordPtr>& change);
     // Whether a record of addressRecords holds the address: the own sets, and the MWEB ones apart.
     bool isHeld(const QString& address) const;
     QSet<QString> m_heldMweb;
     OwnAddressSets m_own;
+    // The account whose set shares the set of all, while every address is of it.
+    std::optional<int> m_soleAccount;
+    // addAddresses indexed the records it is appending.
+    bool m_indexedAhead = false;
     reactive::Disposer m_recordsObserver;
     QObject m_context;
     reactive::Computed<QString> m_address;

@@ -182,6 +182,56 @@ TEST_F(AddressBookTest, AddedRunsTouchOnlyThemselvesAndKeepTheViewsAndSets) {
     EXPECT_EQ(book->ownAddressSets().all.size(), qsizetype(book->addressRecords.size()));
 }
 
+TEST_F(AddressBookTest, OwnSetsMatchTheRecordsAsASecondAccountJoinsAndDuplicatesAreLeftOut) {
+    auto p = bookParams();
+    test::prepareAccount(p, 1, {T::p2wpkh});
+    const auto book = initialisedBook(std::move(p)); // addresses of account 0 only
+    constexpr int kRun = ElectrumWalletAddresses::discoveryRunLength;
+    const auto& own = book->ownAddressSets();
+    // The sets as the records give them, the first record of an address deciding its account.
+    const auto expectSetsOfTheRecords = [&] {
+        QHash<QString, int> accountOf;
+        std::map<int, QSet<QString>> byAccount;
+        for (const auto& r : book->addressRecords.values()) {
+            if (!accountOf.contains(r->address))
+                accountOf.insert(r->address, r->accountIndex);
+            byAccount[r->accountIndex].insert(r->address);
+        }
+        EXPECT_EQ(own.accountOf, accountOf);
+        EXPECT_EQ(own.byAccount, byAccount);
+        EXPECT_EQ(own.all.size(), accountOf.size());
+        for (const auto& a : accountOf.keys())
+            EXPECT_TRUE(own.all.contains(a));
+    };
+    for (int run = 0; run < 5; ++run)
+        book->addAddresses(book->createNewAddresses(kRun, 0, false, 22 + run * kRun, T::p2wpkh));
+    expectSetsOfTheRecords();
+    const QSet<QString> accountZero = own.of(0);
+
+    // Another account's run, with an address already held and one given twice: both left out.
+    auto other = book->createNewAddresses(kRun, 1, false, 0, T::p2wpkh);
+    const std::size_t held = book->addressRecords.size();
+    other.push_back(other.front());
+    other.push_back(book->addressRecords.values().front());
+    book->addAddresses(other);
+    EXPECT_EQ(book->addressRecords.size(), held + kRun);
+    EXPECT_EQ(own.of(0), accountZero);
+    EXPECT_EQ(own.of(1).size(), kRun);
+    expectSetsOfTheRecords();
+
+    // Account 0 grows alone again; a rebuild gives the same sets.
+    const auto more = book->createNewAddresses(kRun, 0, false, 22 + 5 * kRun, T::p2wpkh);
+    book->addAddresses(more);
+    EXPECT_TRUE(own.of(0).contains(more.front()->address));
+    EXPECT_FALSE(own.of(1).contains(more.front()->address));
+    expectSetsOfTheRecords();
+    runTask(book->removeAddressesForAccount(1));
+    EXPECT_FALSE(own.byAccount.contains(1));
+    expectSetsOfTheRecords();
+    book->addAddresses(book->createNewAddresses(kRun, 0, false, 22 + 6 * kRun, T::p2wpkh));
+    expectSetsOfTheRecords();
+}
+
 TEST_F(AddressBookTest, RepairFlipsAWrongBranchOnceAndLeavesCheckedRecordsAlone) {
     const auto& main = btc::bitcoinMainnet();
     const HdNode change = test::accountNode(T::p2wpkh, 0, main).derive(1);
