@@ -166,6 +166,7 @@ QCoro::Task<std::vector<std::shared_ptr<TransactionInfo>>> ElectrumWalletBase::f
     std::map<QString, std::shared_ptr<ElectrumTransactionInfo>> result;
     std::vector<std::shared_ptr<TransactionInfo>> out;
     const auto alive = m_alive;
+    std::exception_ptr fault;
     try {
         printV(QStringLiteral("[BATCH_TEST] Fetching transactions with batch: ") +
                QVariant(batchSupported.value_or(false)).toString());
@@ -201,12 +202,17 @@ QCoro::Task<std::vector<std::shared_ptr<TransactionInfo>>> ElectrumWalletBase::f
         for (auto& [_, record] : result)
             out.push_back(record);
     } catch (const ElectrumServerFaultException&) {
-        throw; // the sync with this server fails
+        fault = std::current_exception(); // the sync with this server fails
     } catch (const std::exception& e) {
         ++m_historyLookupFailures;
         printV(QStringLiteral("fetchTransactions ") + QString::fromUtf8(e.what()));
         out.clear();
     }
+    if (!*alive)
+        co_return out;
+    co_await saveResolvedHistory(true);
+    if (fault)
+        std::rethrow_exception(fault);
     co_return out;
 }
 
@@ -538,6 +544,32 @@ ElectrumWalletBase::markUsedAndSplitHistory(const std::map<QString, QList<QJsonO
         for (const AddressRecordPtr& r : records)
             byHash[r->getScriptHash(*m_network)] = r;
         const QDateTime moment = now();
+        // The stored records paying each address asked about, in the history's order: one pass over
+        // the history for all of them rather than one per address.
+        QHash<QString, std::vector<std::shared_ptr<TransactionInfo>>> paying;
+        if (isBitcoin()) {
+            QSet<QString> asked;
+            for (const auto& [scriptHash, history] : histories) {
+                if (const auto found = byHash.find(scriptHash); found != byHash.end() && !history.isEmpty())
+                    asked.insert(found->second->address);
+            }
+            if (!asked.isEmpty()) {
+                m_history->transactions.forEach(
+                    [&](const QString&, const std::shared_ptr<TransactionInfo>& stored) {
+                        if (!stored || !stored->outputAddresses())
+                            return;
+                        for (const QString& address : *stored->outputAddresses()) {
+                            if (!asked.contains(address))
+                                continue;
+                            if (!std::dynamic_pointer_cast<ElectrumTransactionInfo>(stored))
+                                return;
+                            auto& list = paying[address];
+                            if (list.empty() || list.back() != stored)
+                                list.push_back(stored);
+                        }
+                    });
+            }
+        }
         for (const auto& [scriptHash, history] : histories) {
             const auto found = byHash.find(scriptHash);
             if (found == byHash.end() || history.isEmpty())
@@ -554,13 +586,14 @@ ElectrumWalletBase::markUsedAndSplitHistory(const std::map<QString, QList<QJsonO
             if (isBitcoin()) {
                 // A server that lags may omit a transaction once: delete only after it stayed
                 // missing for a while, and never a fresh pending one, which may not have reached it.
-                for (const auto& stored : m_history->records()) {
-                    const QString id = stored->id();
-                    if (listed.contains(id)) {
+                for (const QString& id : listed) {
+                    if (m_history->transactions.contains(id))
                         m_missingSince.erase(id);
-                        continue;
-                    }
-                    if (!stored->outputAddresses() || !stored->outputAddresses()->contains(record->address))
+                }
+                for (const auto& stored : paying.value(record->address)) {
+                    const QString id = stored->id();
+                    // Listed, or gone with an address before this one.
+                    if (listed.contains(id) || !m_history->transactions.contains(id))
                         continue;
                     const auto [it, first] = m_missingSince.emplace(id, moment);
                     if (first || it->second.msecsTo(moment) < timings.historyMissGrace.count())
@@ -656,6 +689,9 @@ QCoro::Task<void> ElectrumWalletBase::drainMissingHistoryQueue() {
         if (!*alive)
             co_return;
     }
+    co_await saveResolvedHistory(true);
+    if (!*alive)
+        co_return;
     printV(QStringLiteral("[QUICK_SYNC] resolved %1 deferred transactions in %2 ms")
                .arg(total)
                .arg(watch.elapsed()));
@@ -673,12 +709,6 @@ QCoro::Task<int> ElectrumWalletBase::resolveTransactions(std::vector<HistoryEntr
         ++count;
     };
     if (batchSupported.value_or(false)) {
-        // Every chunk's records reach the file, but a write waits until the records stored since
-        // the last one are at least twice what that one held: the rewrites of a file that grows by
-        // a chunk at a time would otherwise sum to many times its final size. What is not written
-        // yet when the wallet stops is asked of the server again by the next history pass.
-        std::size_t written = m_history->transactions.size();
-        std::size_t unsaved = 0;
         for (std::size_t at = 0; at < entries.size(); at += kChunk) {
             QStringList hashes;
             std::map<QString, std::optional<int>> heights;
@@ -698,21 +728,15 @@ QCoro::Task<int> ElectrumWalletBase::resolveTransactions(std::vector<HistoryEntr
                     if (auto it = records.find(hash); it != records.end() && it->second)
                         store(it->second);
                 }
-                unsaved += std::size_t(count - before);
-                if (unsaved > 0 && unsaved >= 2 * written) {
-                    written = m_history->transactions.size();
-                    unsaved = 0;
-                    co_await m_history->save();
-                    if (!*alive)
-                        co_return count;
-                }
+                m_unsavedResolved += std::size_t(count - before);
+                co_await saveResolvedHistory(false);
+                if (!*alive)
+                    co_return count;
             } catch (const std::exception& e) {
                 reportError(QString::fromUtf8(e.what()));
                 break;
             }
         }
-        if (unsaved > 0)
-            co_await m_history->save();
         co_return count;
     }
     std::vector<std::pair<QString, QCoro::Task<std::shared_ptr<ElectrumTransactionInfo>>>> lookups;
@@ -724,7 +748,6 @@ QCoro::Task<int> ElectrumWalletBase::resolveTransactions(std::vector<HistoryEntr
             hash,
             fetchTransactionInfo(hash, int(integerOf(e.value(QStringLiteral("height"))).value_or(0)), true));
     }
-    bool any = false;
     for (auto& [hash, task] : lookups) {
         try {
             auto record = co_await std::move(task);
@@ -732,15 +755,32 @@ QCoro::Task<int> ElectrumWalletBase::resolveTransactions(std::vector<HistoryEntr
                 co_return count;
             if (record) {
                 store(record);
-                any = true;
+                ++m_unsavedResolved;
             }
         } catch (const std::exception& e) {
             reportError(hash + QStringLiteral(" - ") + QString::fromUtf8(e.what()));
         }
     }
-    if (any)
-        co_await m_history->save();
+    co_await saveResolvedHistory(false);
     co_return count;
+}
+
+// Resolved records reach the file, but a write waits until the records stored since the last one
+// are at least twice what that one held: a history resolved a chunk or an address at a time would
+// otherwise be rewritten whole at every step, many times its final size. The end of a history pass
+// and of a drain write what is left. What is not written yet when the wallet stops is asked of the
+// server again by the next history pass.
+QCoro::Task<void> ElectrumWalletBase::saveResolvedHistory(bool now) {
+    if (m_unsavedResolved == 0)
+        co_return;
+    const std::size_t held = m_history->transactions.size();
+    if (!m_writtenResolved)
+        m_writtenResolved = held - std::min(held, m_unsavedResolved);
+    if (!now && m_unsavedResolved < 2 * *m_writtenResolved)
+        co_return;
+    m_writtenResolved = held;
+    m_unsavedResolved = 0;
+    co_await m_history->save();
 }
 
 QHash<QString, AddressRecordPtr> ElectrumWalletBase::addressRecordsByText() const {
@@ -1017,8 +1057,17 @@ QCoro::Task<void> ElectrumWalletBase::resolveBundlesBatch(QStringList hashes,
                 if (!previous.contains(hash))
                     previous.insert(hash, std::move(tx));
             };
-            for (qsizetype p = 0; p < inputIds.size(); p += kChunk) {
-                const QStringList ids = inputIds.mid(p, kChunk);
+            // A previous transaction parsed before is not asked for again (its id commits to what is
+            // read of it); the others in batches of the usual size.
+            QStringList asked;
+            for (const QString& id : inputIds) {
+                if (auto tx = m_parsedParents.find(id))
+                    keepPrevious(id, std::move(tx));
+                else
+                    asked.append(id);
+            }
+            for (qsizetype p = 0; p < asked.size(); p += kChunk) {
+                const QStringList ids = asked.mid(p, kChunk);
                 QStringList rawIds;
                 const auto previousVerbose = co_await m_client->getBatchTransactionVerbose(ids);
                 if (!*alive)

@@ -248,6 +248,80 @@ TEST_F(EngineTest, ALongFirstSyncWritesItsWholeHistoryWithoutRewritingItAtEveryC
     EXPECT_LE(files->bytesWritten[path], 3 * stored.size());
 }
 
+TEST_F(EngineTest, AHistoryFoundByDiscoveryIsNotRewrittenAtEveryRunOfAddresses) {
+    // 300 used receive addresses: discovery finds most of them a run at a time, and each run's
+    // transactions are resolved as they prove use.
+    server.batchesSupported = true;
+    makeWallet();
+    setTip(1000);
+    constexpr int kAddresses = 300;
+    QSet<QString> ids;
+    for (int i = 0; i < kAddresses; ++i) {
+        const auto record = book->createNewAddresses(1, 0, false, i, BitcoinAddressType::p2wpkh).front();
+        for (int j = 0; j < 2; ++j)
+            ids.insert(fund(record, 10000 + 2 * i + j, 1 + i, std::uint8_t(j)).txid);
+    }
+    connect(server.port());
+    sync();
+    ASSERT_EQ(wallet->history().transactions.size(), std::size_t(2 * kAddresses));
+    const QString path = wallet->history().filePath();
+    ASSERT_TRUE(files->files.contains(path));
+    const QByteArray stored = files->files[path].second.toUtf8();
+    const QJsonObject written = QJsonDocument::fromJson(stored).object().value("transactions").toObject();
+    const QStringList keys = written.keys();
+    EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()), ids);
+    EXPECT_LE(files->bytesWritten[path], 3 * stored.size());
+}
+
+TEST_F(EngineTest, APreviousTransactionParsedOnceIsNotAskedForAgainByLaterChunks) {
+    // 400 payments (three chunks of resolution), each spending its own output of one stranger's
+    // transaction: every fee is still read from it, and it is asked for once.
+    server.batchesSupported = true;
+    makeWallet();
+    setTip(1000);
+    constexpr int kPayments = 400;
+    btc::Transaction parent;
+    parent.inputs.push_back({Bytes(32, 7), 0, Bytes{0x51}, 0xFFFFFFFFu, {}});
+    for (int k = 0; k < kPayments; ++k) {
+        Bytes stranger(22, 9); // a P2WPKH script of nobody in the wallet
+        stranger[0] = 0x00;
+        stranger[1] = 0x14;
+        stranger[2] = std::uint8_t(k);
+        stranger[3] = std::uint8_t(k >> 8);
+        parent.outputs.push_back({std::uint64_t(10000 + k), stranger});
+    }
+    serve(parent, 1);
+    const auto parentId = parent.txid();
+    std::map<QString, qint64> feeOf;
+    for (int k = 0; k < kPayments; ++k) {
+        const auto record = receive(BitcoinAddressType::p2wpkh, k % 20);
+        btc::Transaction tx;
+        tx.inputs.push_back(
+            {Bytes(parentId.begin(), parentId.end()), std::uint32_t(k), Bytes{0x51}, 0xFFFFFFFEu, {}});
+        tx.outputs.push_back(
+            {9000, btc::outputScriptOfAddress(record->address.toStdString(), btc::bitcoinMainnet())});
+        const int height = 2 + k;
+        serve(tx, height);
+        const QString txid = QString::fromStdString(tx.txidHex());
+        const QString sh = record->getScriptHash(btc::bitcoinMainnet());
+        histories[sh].append(QJsonObject{{"tx_hash", txid}, {"height", height}});
+        server.setHistory(sh, histories[sh]);
+        feeOf[txid] = 1000 + k;
+    }
+    connect(server.port());
+    sync();
+    ASSERT_EQ(wallet->history().transactions.size(), std::size_t(kPayments));
+    for (const auto& [txid, fee] : feeOf) {
+        const auto record = wallet->history().find(txid);
+        ASSERT_TRUE(record && record->fee()) << txid.toStdString();
+        EXPECT_EQ(record->fee()->amount(), fee) << txid.toStdString();
+    }
+    const QByteArray parentText = QByteArray::fromStdString(parent.txidHex());
+    const auto asks = std::count_if(server.lines.begin(), server.lines.end(),
+                                    [&](const QByteArray& line) { return line.contains(parentText); });
+    EXPECT_EQ(asks, 1);
+}
+
 TEST_F(EngineTest, ASecondRunWaitsUnlessTheFirstIsStuck) {
     makeWallet();
     setTip(10);

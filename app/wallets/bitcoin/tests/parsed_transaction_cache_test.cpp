@@ -68,5 +68,20 @@ TEST(ParsedTransactionCache, AtItsBoundTheLeastRecentlyUsedGoFirst) {
     EXPECT_EQ(cache.chars(), 50);
 }
 
+TEST(ParsedTransactionCache, FindGivesAKeptParseWithoutItsTextAndCountsAsAUse) {
+    Fixture f;
+    ParsedTransactionCache cache(20); // two texts
+    EXPECT_FALSE(cache.find("a"));
+    const auto a = cache.get("a", text('a'), f.parse);
+    cache.get("b", text('b'), f.parse);
+    EXPECT_EQ(cache.find("a"), a);      // a is now the most recent
+    cache.get("c", text('c'), f.parse); // so b goes
+    EXPECT_EQ(cache.find("a"), a);
+    EXPECT_FALSE(cache.find("b"));
+    EXPECT_EQ(f.parsed.size(), 3);
+    EXPECT_FALSE(cache.get("d", "bad text", f.parse));
+    EXPECT_FALSE(cache.find("d")); // a failed parse is not kept
+}
+
 } // namespace
 } // namespace qv
