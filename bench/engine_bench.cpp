@@ -4,7 +4,9 @@
 //   In batch mode the time to Synced and to an empty detail queue is set against a bare client that
 //   sends the same lines the engine sent (one after another, and all at once); in both modes the
 //   history file's bytes written are set against its final size, and the drain's time per entry is
-//   given.
+//   given. The time to drained per entry, and the thread's processor time per entry, of 100,000
+//   entries are set against those of 10,000 (discovery resolves most transactions as it proves use,
+//   so the queue left to drain after Synced is small).
 // - Saving the wallet file of 5,000 address records, set against encrypting and writing its text.
 
 #include "address_book_test_support.h"
@@ -33,7 +35,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
+#include <map>
 #include <memory>
 
 namespace {
@@ -246,6 +250,12 @@ std::optional<Replay> replay(const QList<QByteArray>& lines, int addresses, bool
     return Replay{double(clock.nsecsElapsed()) / 1e6, threadCpuMs() - cpuStart};
 }
 
+// Time and thread processor time to drained per entry in batch mode, by the number of addresses.
+std::map<int, std::pair<double, double>>& perEntry() {
+    static std::map<int, std::pair<double, double>> figures;
+    return figures;
+}
+
 // Every figure is the mean over the iterations, a ratio that of the means: one run on a shared
 // machine moves by a third.
 void BM_FirstSync(benchmark::State& state) {
@@ -291,6 +301,11 @@ void BM_FirstSync(benchmark::State& state) {
     // The detail drain: from the end of the run to an empty queue, and all of it to drained, per entry.
     state.counters["drain_us/entry"] = (sum.drainedMs - sum.runMs) * 1000.0 / n / entries;
     state.counters["drained_us/entry"] = sum.drainedMs * 1000.0 / n / entries;
+    // The thread's processor time (the engine and the in-process server alike): on a loaded machine the
+    // time also holds the turns the thread waited for a core.
+    state.counters["drained_cpu_us/entry"] = sum.drainedCpuMs * 1000.0 / n / entries;
+    if (batches)
+        perEntry()[addresses] = {sum.drainedMs / n / entries, sum.drainedCpuMs / n / entries};
     if (!batches)
         return;
     state.counters["bare_ms"] = bare / n;
@@ -399,5 +414,13 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    const auto& entries = perEntry();
+    if (entries.contains(kAddresses) && entries.contains(5000) && kAddresses != 5000) {
+        const auto [small, smallCpu] = entries.at(kAddresses);
+        const auto [large, largeCpu] = entries.at(5000);
+        std::printf("to drained per entry, 100,000 entries against %d: %.2f (time), %.2f (thread processor "
+                    "time); target <= 1.3\n",
+                    kAddresses * kPerAddress, large / small, largeCpu / smallCpu);
+    }
     return 0;
 }
