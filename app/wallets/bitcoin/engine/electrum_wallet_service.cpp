@@ -195,13 +195,17 @@ QCoro::Task<std::shared_ptr<WalletBase>> ElectrumWalletService::openWallet(QStri
                        "loads (%2)")
             .arg(name, describeError(failure)),
         {}, LogLevel::error);
-    QString notice = QStringLiteral("The wallet \"%1\" could not be read from its file or from its backup "
-                                    "copy and was opened from its keys. Its addresses and transactions "
-                                    "come back once it has synced with a node.")
+    // Short enough to be read whole in the alert; the log holds the full path.
+    QString notice = QStringLiteral("The wallet \"%1\" could not be read from its file or its backup copy "
+                                    "and was opened from its keys: its addresses and transactions come back "
+                                    "once it has synced.")
                          .arg(name);
-    if (setAside)
-        notice += QStringLiteral("\n\nThe damaged files were kept in\n%1")
-                      .arg(QDir::toNativeSeparators(siblingOf(name, getType(), ".failed")));
+    if (setAside) {
+        notice += QStringLiteral(" Its damaged files are kept beside it, in \"%1.failed\".").arg(name);
+        printV(QStringLiteral("The damaged files of \"%1\" are kept in %2")
+                   .arg(name, QDir::toNativeSeparators(siblingOf(name, getType(), ".failed"))),
+               {}, LogLevel::error);
+    }
     wallet->openNotice = notice;
     co_return wallet;
 }

@@ -345,7 +345,7 @@ TEST_F(BitcoinWalletServiceTest, ABackupThatDoesNotLoadEitherStaysUntilASyncComp
     EXPECT_EQ(rebuilt->seed(), kAbandon);
     ASSERT_TRUE(rebuilt->openNotice);
     EXPECT_TRUE(rebuilt->openNotice->contains(QStringLiteral("\"both\"")));
-    EXPECT_TRUE(rebuilt->openNotice->contains(typeDir() + QStringLiteral("/both.failed")));
+    EXPECT_TRUE(rebuilt->openNotice->contains(QStringLiteral("\"both.failed\"")));
     EXPECT_EQ(fileBytes(typeDir() + QStringLiteral("/both.failed/both")), garbage);
     EXPECT_TRUE(isRebuiltFromKeys(name, WalletType::bitcoin));
     runTask(rebuilt->save());
