@@ -9,6 +9,7 @@
 #include "dashboard/history_stores.h"
 #include "dashboard/order_details_view_model.h"
 #include "dashboard/payjoin_details_view_model.h"
+#include "dashboard/picker_recents_loader.h"
 #include "dashboard/trade_details_view_model.h"
 #include "dashboard/transaction_details_view_model.h"
 #include "exchange/anonpay_api.h"
@@ -38,6 +39,10 @@ AppModule dashboardModule() {
             orders->rebind(boxes.orders);
             invoices->rebind(boxes.anonpayInvoiceInfo);
         });
+
+        // The asset picker's recents read the current "Orders" box.
+        registry.registerFactory<PickerRecentsLoader>(
+            [&setup] { return std::make_shared<PickerRecentsLoader>(setup.boxes().orders); });
 
         // Every asker gets its own store over the current box.
         registry.registerFactory<PayjoinTransactionsStore>(

@@ -90,7 +90,7 @@ WalletRemovalPopup::WalletRemovalPopup(QList<std::shared_ptr<WalletInfo>> wallet
         options.width = 64;
         options.height = 64;
         auto* icon = new kit::QovaImageWidget(currencyIconOf(type), options, this);
-        icon->setObjectName(QStringLiteral("wallet_removal_icon_") + enumToString(type));
+        icon->setObjectName(QStringLiteral("wallet_removal_icon_") + enumName(type));
         icon->setFixedSize(64, 64);
         icons->addWidget(icon);
     }

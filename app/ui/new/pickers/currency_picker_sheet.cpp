@@ -1,0 +1,533 @@
+#include "ui/new/pickers/currency_picker_sheet.h"
+
+#include "core_services/print_v.h"
+#include "dashboard/picker_recents_loader.h"
+#include "lifecycle/wallet_new_vm.h"
+#include "ui/classic/kit/qova_image_widget.h"
+#include "ui/classic/kit/token_image_widget.h"
+#include "ui/classic/kit/ui_utils.h"
+#include "ui/new/kit/kit_style.h"
+#include "ui/new/kit/modal_sheet.h"
+#include "ui/new/kit/modal_top_bar.h"
+#include "ui/new/pickers/picker_parts.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace qv::newui {
+
+namespace {
+
+bool same(const CryptoCurrency::Ptr& a, const CryptoCurrency::Ptr& b) {
+    return a && b && CryptoCurrencyPtrEqual{}(b, a);
+}
+
+QScrollArea* listArea(QWidget* parent) {
+    return pickerListArea(parent, QStringLiteral("currency_picker_scroll"));
+}
+
+QVBoxLayout* listColumn(QWidget* content) {
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(16, 8, 16, 16);
+    column->setSpacing(0);
+    return column;
+}
+
+QWidget* searchRow(CurrencyPickerSearchField* field, QWidget* parent) {
+    auto* box = new QWidget(parent);
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(16, 8, 16, 8);
+    row->addWidget(field);
+    return box;
+}
+
+QLabel* noMatches() {
+    QLabel* none =
+        kitLabel(QStringLiteral("No matches"), 14, 400, themeColor(kit::ColorRole::onSurfaceVariant),
+                 QStringLiteral("picker_no_matches"));
+    none->setAlignment(Qt::AlignCenter);
+    none->setContentsMargins(24, 24, 24, 24);
+    return none;
+}
+
+// A rounded, tappable pill or chip; marked ones carry a primary border (or fill, for chips).
+class Pill : public QPushButton {
+public:
+    Pill(const QString& text, bool marked, bool filled, QWidget* parent) : QPushButton(text, parent) {
+        setCursor(Qt::PointingHandCursor);
+        setCheckable(false);
+        const QColor primary = themeColor(kit::ColorRole::primary);
+        const QColor container = roleOrSurface(kit::ColorRole::surfaceContainer);
+        if (filled && marked)
+            setStyleSheet(
+                QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 16px; "
+                               "padding: 6px 14px; font-size: 14px; }")
+                    .arg(kit::cssColor(primary), kit::cssColor(themeColor(kit::ColorRole::onPrimary))));
+        else
+            setStyleSheet(
+                QStringLiteral("QPushButton { background: %1; color: %2; border: %3; border-radius: 16px; "
+                               "padding: 6px 14px; font-size: %4px; font-weight: 600; text-align: left; }")
+                    .arg(kit::cssColor(container),
+                         kit::cssColor(filled ? primary : themeColor(kit::ColorRole::onSurface)),
+                         marked ? QStringLiteral("1.5px solid ") + kit::cssColor(primary)
+                                : QStringLiteral("none"),
+                         filled ? QStringLiteral("12") : QStringLiteral("14")));
+        setAccessibleDescription(marked ? QStringLiteral("Selected") : QString());
+    }
+};
+
+QWidget* section(const QString& title, QWidget* content, QStringList& titles) {
+    titles.append(title);
+    auto* box = new QWidget;
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(pickerSectionHeader(title));
+    column->addWidget(content);
+    column->addSpacing(16);
+    return box;
+}
+
+QWidget* seeAllRow(bool expanded, std::function<void()> onTap) {
+    auto* button = new QPushButton(expanded ? QStringLiteral("Show less") : QStringLiteral("See All"));
+    button->setObjectName(QStringLiteral("picker_see_all"));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFlat(true);
+    button->setMinimumHeight(44);
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; background: transparent; border: none; font-weight: 500; }")
+            .arg(kit::cssColor(themeColor(kit::ColorRole::primary))));
+    QObject::connect(button, &QPushButton::clicked, button, [onTap = std::move(onTap)] {
+        // The list is rebuilt, this line with it: after the click has ended.
+        QTimer::singleShot(0, onTap);
+    });
+    return button;
+}
+
+QWidget* symbolTrailing(const CurrencyPickerArgs& args, const CryptoCurrency& currency, QWidget* parent) {
+    return kitLabel(args.symbolOf(currency), 14, 500, themeColor(kit::ColorRole::onSurfaceVariant),
+                    QStringLiteral("currency_picker_row_symbol"), parent);
+}
+
+QWidget* balanceTrailing(const std::optional<CurrencyPickerBalance>& balance, QWidget* parent) {
+    auto* box = new QWidget(parent);
+    box->setObjectName(QStringLiteral("currency_picker_row_balance"));
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    QLabel* amount =
+        kitLabel(balance ? balance->amountText : QStringLiteral("\u2014"), 14, 500,
+                 themeColor(kit::ColorRole::onSurface), QStringLiteral("currency_picker_row_amount"), box);
+    amount->setAlignment(Qt::AlignRight);
+    column->addWidget(amount);
+    if (balance && balance->fiatText && !balance->fiatText->isEmpty()) {
+        QLabel* fiat = kitLabel(*balance->fiatText, 12, 400, themeColor(kit::ColorRole::onSurfaceVariant),
+                                QStringLiteral("currency_picker_row_fiat"), box);
+        fiat->setAlignment(Qt::AlignRight);
+        column->addWidget(fiat);
+    }
+    return box;
+}
+
+CurrencyRowOptions rowBase(const CryptoCurrency::Ptr& currency, bool marked) {
+    CurrencyRowOptions o;
+    o.iconPath = currency->iconPath().value_or(QString());
+    o.title = currency->fullName().value_or(currency->title());
+    o.placeholderText = currency->title();
+    o.isSelected = marked;
+    return o;
+}
+
+} // namespace
+
+// ---- the sheet ----
+
+CurrencyPickerSheet::CurrencyPickerSheet(CurrencyPickerArgs args,
+                                         std::shared_ptr<const PickerRecentsLoader> recents,
+                                         std::function<void()> close, QWidget* parent)
+    : QWidget(parent), m_args(std::move(args)), m_close(std::move(close)) {
+    setObjectName(QStringLiteral("currency_picker_sheet"));
+    m_stack = new QStackedLayout(this);
+    auto* main = new QWidget(this);
+    QVBoxLayout* column = pickerColumn(main, QStringLiteral("Select Asset"), [this] { m_close(); });
+    if (m_args.useSingleNetworkLayout)
+        column->addWidget(new SingleNetworkCurrencyPicker(m_args, this, main), 1);
+    else
+        column->addWidget(new MultiNetworkCurrencyPicker(m_args, std::move(recents), this, main), 1);
+    m_stack->addWidget(main);
+}
+
+ModalSheet* CurrencyPickerSheet::show(QWidget* context, CurrencyPickerArgs args,
+                                      std::shared_ptr<const PickerRecentsLoader> recents) {
+    return showPickerSheet(context, [&](std::function<void()> close) {
+        return new CurrencyPickerSheet(std::move(args), std::move(recents), std::move(close));
+    });
+}
+
+void CurrencyPickerSheet::select(const CryptoCurrency::Ptr& currency) {
+    // Reported before anything closes.
+    if (m_args.onSelected)
+        m_args.onSelected(currency);
+    QTimer::singleShot(0, this, [this] { m_close(); });
+}
+
+bool CurrencyPickerSheet::showsNetworkPage() const {
+    return m_networkPage && m_stack->currentWidget() == m_networkPage;
+}
+
+void CurrencyPickerSheet::popNetworkPage() {
+    if (!m_networkPage)
+        return;
+    m_stack->setCurrentIndex(0);
+    m_networkPage->deleteLater();
+    m_networkPage = nullptr;
+}
+
+void CurrencyPickerSheet::pushNetworkPage(const CryptoCurrency::Ptr& asset,
+                                          std::vector<CryptoCurrency::Ptr> candidates) {
+    popNetworkPage();
+    auto* page = new QWidget(this);
+    page->setObjectName(QStringLiteral("select_network_page"));
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    ModalTopBarOptions bar;
+    bar.leadingIcon = KitIcon::backIos();
+    bar.leadingSemanticLabel = QStringLiteral("Go back");
+    bar.onLeadingPressed = [this] { QTimer::singleShot(0, this, [this] { popNetworkPage(); }); };
+    column->addWidget(new ModalTopBar(QStringLiteral("Select Network"), bar, page));
+    column->addSpacing(24);
+    auto* icon = new kit::TokenImageWidget(asset->iconPath().value_or(QString()), 75, {}, page);
+    column->addWidget(icon, 0, Qt::AlignHCenter);
+    column->addSpacing(12);
+    QLabel* symbol = kitLabel(m_args.symbolOf(*asset), 20, 600, themeColor(kit::ColorRole::onSurface),
+                              QStringLiteral("select_network_symbol"), page);
+    symbol->setAlignment(Qt::AlignHCenter);
+    column->addWidget(symbol);
+    column->addSpacing(12);
+    QLabel* subtitle = kitLabel(
+        QStringLiteral("This asset is present in multiple networks. Select the one you want to use"), 14, 400,
+        themeColor(kit::ColorRole::onSurfaceVariant), QStringLiteral("select_network_subtitle"), page);
+    subtitle->setAlignment(Qt::AlignHCenter);
+    subtitle->setWordWrap(true);
+    subtitle->setContentsMargins(24, 0, 24, 0);
+    column->addWidget(subtitle);
+    column->addSpacing(24);
+    QList<QWidget*> rows;
+    for (const auto& candidate : candidates) {
+        CurrencyRowOptions o = rowBase(candidate, false);
+        const auto type = cryptoCurrencyOrTokenToWalletType(*candidate);
+        if (type && *type != WalletType::none)
+            o.iconPath = getCryptoCurrencyIconForWalletListItem(*type);
+        o.title = chainNameForCurrency(*candidate);
+        o.onTap = [this, candidate] {
+            // The choice first; then the page and the sheet go.
+            if (m_args.onSelected)
+                m_args.onSelected(candidate);
+            QTimer::singleShot(0, this, [this] {
+                popNetworkPage();
+                m_close();
+            });
+        };
+        auto* row = new CurrencyPickerRow(o);
+        row->setObjectName(QStringLiteral("select_network_row_") + candidate->name());
+        rows.append(row);
+    }
+    auto* scroll = listArea(page);
+    auto* content = new QWidget;
+    listColumn(content)->addWidget(new CurrencyPickerListContainer(rows));
+    content->layout()->addItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding));
+    scroll->setWidget(content);
+    column->addWidget(scroll, 1);
+    m_networkPage = page;
+    m_stack->addWidget(page);
+    m_stack->setCurrentWidget(page);
+}
+
+// ---- every network ----
+
+MultiNetworkCurrencyPicker::MultiNetworkCurrencyPicker(const CurrencyPickerArgs& args,
+                                                       std::shared_ptr<const PickerRecentsLoader> recents,
+                                                       CurrencyPickerSheet* sheet, QWidget* parent)
+    : QWidget(parent), m_args(args), m_sheet(sheet) {
+    setObjectName(QStringLiteral("multi_network_currency_picker"));
+    m_networks = pickerNetworks(m_args.currencies);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    if (m_networks.size() > 1) {
+        m_chips = new QWidget(this);
+        column->addWidget(m_chips);
+    }
+    m_scroll = listArea(this);
+    column->addWidget(m_scroll, 1);
+    m_search = new CurrencyPickerSearchField(QStringLiteral("Search"), this);
+    column->addWidget(searchRow(m_search, this));
+    connect(m_search, &CurrencyPickerSearchField::queryChanged, this, [this] { rebuild(); });
+    // Expanded at the start when the selection would otherwise be hidden.
+    if (m_args.selectedCurrency) {
+        for (WalletType type : availableWalletTypes())
+            m_natives.insert(walletTypeToCryptoCurrency(type));
+        const auto visible = visiblePickerItems(m_args.currencies, {}, std::nullopt);
+        const PickerSections initial =
+            buildPickerSections({visible, {}, false, m_args.showStablecoins, nullptr, m_natives});
+        m_moreExpanded = positionOf(initial.moreCryptocurrencies, m_args.selectedCurrency) >= 3;
+        m_xstocksExpanded = positionOf(initial.xstocks, m_args.selectedCurrency) >= 3;
+    }
+    rebuild();
+    loadRecents(std::move(recents));
+}
+
+void MultiNetworkCurrencyPicker::loadRecents(std::shared_ptr<const PickerRecentsLoader> loader) {
+    if (!loader) {
+        m_recentsLoaded = true;
+        return;
+    }
+    // After the sheet is up; a sheet closed by then takes nothing.
+    QTimer::singleShot(0, this, [this, loader] {
+        try {
+            m_recents = loader->loadNow(m_args.recentsSource, m_args.currencies);
+        } catch (const std::exception& error) {
+            printV(QStringLiteral("load picker recents failed: ") + QString::fromUtf8(error.what()));
+            m_recents.clear();
+        }
+        m_recentsLoaded = true;
+        rebuild();
+    });
+}
+
+void MultiNetworkCurrencyPicker::chooseNetwork(std::optional<WalletType> network) {
+    m_selectedNetwork = network;
+    rebuild();
+}
+
+QWidget* MultiNetworkCurrencyPicker::row(const CryptoCurrency::Ptr& currency, bool marked, bool withChain) {
+    CurrencyRowOptions o = rowBase(currency, marked);
+    if (withChain) {
+        o.pillLabel = chainPillLabelFor(currency, m_natives);
+        o.badgePath = chainBadgePathFor(currency, m_natives);
+    }
+    o.trailing = [this, currency](QWidget* parent) { return symbolTrailing(m_args, *currency, parent); };
+    o.onTap = [this, currency] { m_sheet->select(currency); };
+    auto* r = new CurrencyPickerRow(o);
+    r->setObjectName(QStringLiteral("currency_picker_row_") + currency->name());
+    return r;
+}
+
+QWidget* MultiNetworkCurrencyPicker::chipStrip() {
+    auto* strip = new QWidget;
+    strip->setObjectName(QStringLiteral("chain_chip_strip"));
+    strip->setFixedHeight(48);
+    auto* row = new QHBoxLayout(strip);
+    row->setContentsMargins(16, 6, 16, 6);
+    row->setSpacing(8);
+    const auto chip = [&](const QString& label, std::optional<WalletType> type, const QString& key) {
+        auto* button = new Pill(label, m_selectedNetwork == type, true, strip);
+        button->setObjectName(key);
+        connect(button, &QPushButton::clicked, this,
+                [this, type] { QTimer::singleShot(0, this, [this, type] { chooseNetwork(type); }); });
+        row->addWidget(button);
+    };
+    chip(QStringLiteral("All"), std::nullopt, QStringLiteral("picker_chip_all"));
+    for (WalletType type : m_networks)
+        chip(chainNameForWalletType(type), type, QStringLiteral("picker_chip_") + enumName(type));
+    row->addStretch();
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setFixedHeight(48);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setWidget(strip);
+    return scroll;
+}
+
+QWidget* MultiNetworkCurrencyPicker::pills(const std::vector<CryptoCurrency::Ptr>& list,
+                                           const CryptoCurrency::Ptr& marked, bool grid) {
+    auto* box = new QWidget;
+    QGridLayout* layout = new QGridLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const CryptoCurrency::Ptr& c = list[i];
+        auto* pill = new Pill(m_args.symbolOf(*c), same(marked, c), false, box);
+        pill->setMinimumHeight(grid ? 44 : 36);
+        pill->setObjectName((grid ? QStringLiteral("stablecoin_pill_") : QStringLiteral("recent_pill_")) +
+                            c->name());
+        connect(pill, &QPushButton::clicked, this, [this, c, grid] {
+            QTimer::singleShot(0, this, [this, c, grid] {
+                if (grid)
+                    stablecoinTapped(c);
+                else
+                    m_sheet->select(c);
+            });
+        });
+        if (grid)
+            layout->addWidget(pill, int(i / 2), int(i % 2));
+        else
+            layout->addWidget(pill, 0, int(i));
+    }
+    if (!grid)
+        layout->setColumnStretch(int(list.size()), 1);
+    return box;
+}
+
+void MultiNetworkCurrencyPicker::stablecoinTapped(const CryptoCurrency::Ptr& currency) {
+    std::vector<CryptoCurrency::Ptr> candidates =
+        stablecoinCandidates(m_args.currencies, *currency, m_selectedNetwork);
+    if (candidates.size() > 1)
+        m_sheet->pushNetworkPage(currency, std::move(candidates));
+    else
+        m_sheet->select(candidates.empty() ? currency : candidates.front());
+}
+
+void MultiNetworkCurrencyPicker::rebuild() {
+    m_titles.clear();
+    m_natives.clear();
+    for (WalletType type : availableWalletTypes())
+        m_natives.insert(walletTypeToCryptoCurrency(type));
+    if (m_chips) {
+        auto* layout = m_chips->layout() ? m_chips->layout() : new QVBoxLayout(m_chips);
+        layout->setContentsMargins(0, 0, 0, 0);
+        while (QLayoutItem* item = layout->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        layout->addWidget(chipStrip());
+    }
+    const QString query = m_search->query();
+    const auto visible = visiblePickerItems(m_args.currencies, query, m_selectedNetwork);
+    auto* content = new QWidget;
+    QVBoxLayout* column = listColumn(content);
+    const CryptoCurrency::Ptr& selected = m_args.selectedCurrency;
+    if (visible.empty()) {
+        column->addWidget(noMatches());
+    } else if (!query.isEmpty()) {
+        QList<QWidget*> rows;
+        for (const auto& c : visible)
+            rows.append(row(c, same(selected, c), true));
+        column->addWidget(new CurrencyPickerListContainer(rows));
+    } else {
+        const PickerSections s = buildPickerSections(
+            {visible, m_recents, m_recentsLoaded, m_args.showStablecoins, selected, m_natives});
+        const auto markIn = [&](PickerSection which) {
+            return s.markedSection == which ? selected : CryptoCurrency::Ptr();
+        };
+        const auto rows = [&](const std::vector<CryptoCurrency::Ptr>& list, PickerSection which,
+                              bool withChain, std::size_t limit) {
+            QList<QWidget*> out;
+            for (std::size_t i = 0; i < list.size() && i < limit; ++i)
+                out.append(row(list[i], same(markIn(which), list[i]), withChain));
+            return out;
+        };
+        if (!s.recents.empty())
+            column->addWidget(section(QStringLiteral("Recents"),
+                                      pills(s.recents, markIn(PickerSection::recents), false), m_titles));
+        if (!s.stablecoins.empty())
+            column->addWidget(section(QStringLiteral("Stablecoins"),
+                                      pills(s.stablecoins, markIn(PickerSection::stablecoins), true),
+                                      m_titles));
+        if (!s.cryptocurrencies.empty())
+            column->addWidget(
+                section(QStringLiteral("Cryptocurrencies"),
+                        new CurrencyPickerListContainer(
+                            rows(s.cryptocurrencies, PickerSection::cryptocurrencies, true, SIZE_MAX)),
+                        m_titles));
+        const auto collapsible = [&](const QString& title, const std::vector<CryptoCurrency::Ptr>& list,
+                                     PickerSection which, bool withChain, bool& expanded) {
+            if (list.empty())
+                return;
+            QList<QWidget*> shown = rows(list, which, withChain, expanded ? SIZE_MAX : 3);
+            if (list.size() > 3)
+                shown.append(seeAllRow(expanded, [this, &expanded] {
+                    expanded = !expanded;
+                    rebuild();
+                }));
+            column->addWidget(section(title, new CurrencyPickerListContainer(shown), m_titles));
+        };
+        collapsible(QStringLiteral("More Cryptocurrencies"), s.moreCryptocurrencies,
+                    PickerSection::moreCryptocurrencies, false, m_moreExpanded);
+        collapsible(QStringLiteral("Tokenized Stocks (xStocks)"), s.xstocks, PickerSection::xstocks, true,
+                    m_xstocksExpanded);
+        column->addWidget(section(
+            QStringLiteral("All Assets (A-Z)"),
+            new CurrencyPickerListContainer(rows(s.allAssets, PickerSection::allAssets, true, SIZE_MAX)),
+            m_titles));
+    }
+    column->addStretch();
+    m_scroll->setWidget(content);
+}
+
+// ---- one network ----
+
+SingleNetworkCurrencyPicker::SingleNetworkCurrencyPicker(const CurrencyPickerArgs& args,
+                                                         CurrencyPickerSheet* sheet, QWidget* parent)
+    : QWidget(parent), m_args(args), m_sheet(sheet) {
+    setObjectName(QStringLiteral("single_network_currency_picker"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_scroll = listArea(this);
+    column->addWidget(m_scroll, 1);
+    m_search = new CurrencyPickerSearchField(QStringLiteral("Search"), this);
+    column->addWidget(searchRow(m_search, this));
+    connect(m_search, &CurrencyPickerSearchField::queryChanged, this, [this] { rebuild(); });
+    rebuild();
+}
+
+void SingleNetworkCurrencyPicker::rebuild() {
+    m_titles.clear();
+    const SingleNetworkItems items = singleNetworkItems(m_args, m_search->query());
+    auto* content = new QWidget;
+    QVBoxLayout* column = listColumn(content);
+    const auto rowOf = [&](const CryptoCurrency::Ptr& c) {
+        CurrencyRowOptions o = rowBase(c, same(m_args.selectedCurrency, c));
+        const auto balance = balanceForAsset(m_args.balanceByAsset, c);
+        o.trailing = [balance](QWidget* parent) { return balanceTrailing(balance, parent); };
+        o.onTap = [this, c] { m_sheet->select(c); };
+        auto* r = new CurrencyPickerRow(o);
+        r->setObjectName(QStringLiteral("currency_picker_row_") + c->name());
+        return static_cast<QWidget*>(r);
+    };
+    QList<QWidget*> tokens;
+    for (const auto& t : items.tokens)
+        tokens.append(rowOf(t));
+    if (!items.nativeShown && tokens.isEmpty()) {
+        column->addWidget(noMatches());
+    } else if (m_args.network == WalletType::bitcoin) {
+        QList<QWidget*> rows;
+        if (items.nativeShown)
+            rows.append(rowOf(items.native));
+        rows.append(tokens);
+        column->addWidget(new CurrencyPickerListContainer(rows));
+    } else {
+        if (items.nativeShown) {
+            m_titles.append(QStringLiteral("Gas Token"));
+            column->addWidget(pickerSectionHeader(m_titles.back()));
+            column->addWidget(new CurrencyPickerListContainer({rowOf(items.native)}));
+            column->addSpacing(16);
+        }
+        if (!tokens.isEmpty()) {
+            const WalletType network = m_args.network.value_or(WalletType::none);
+            QString standard = kit::tokenStandardFor(network);
+            if (standard.isEmpty())
+                standard = chainNameForWalletType(network);
+            m_titles.append(QStringLiteral("Tokens (") + standard + QLatin1Char(')'));
+            column->addWidget(pickerSectionHeader(m_titles.back()));
+            column->addWidget(new CurrencyPickerListContainer(tokens));
+        }
+    }
+    column->addStretch();
+    m_scroll->setWidget(content);
+}
+
+} // namespace qv::newui

@@ -1,0 +1,107 @@
+#pragma once
+// The sheet in which the user picks one asset: across networks (chips per network, recents, stablecoin
+// pills that may ask for the network, the coins, the other coins, tokenized stocks and the whole list
+// A-Z), or within one network with balances, the network's own coin first. The choice goes to the
+// arguments' onSelected before the sheet closes; the close button is the only other way out.
+
+#include "dashboard/currency_picker_rules.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class QLabel;
+class QScrollArea;
+class QStackedLayout;
+
+namespace qv {
+class PickerRecentsLoader;
+}
+
+namespace qv::newui {
+
+class CurrencyPickerSearchField;
+class ModalSheet;
+
+class CurrencyPickerSheet : public QWidget {
+    Q_OBJECT
+public:
+    // `recents` may be null (no recents); `close` closes the sheet that holds this.
+    CurrencyPickerSheet(CurrencyPickerArgs args, std::shared_ptr<const PickerRecentsLoader> recents,
+                        std::function<void()> close, QWidget* parent = nullptr);
+
+    static ModalSheet* show(QWidget* context, CurrencyPickerArgs args,
+                            std::shared_ptr<const PickerRecentsLoader> recents = nullptr);
+
+    // Opens the network page over the picker; its back returns without a choice.
+    void pushNetworkPage(const CryptoCurrency::Ptr& asset, std::vector<CryptoCurrency::Ptr> candidates);
+    bool showsNetworkPage() const;
+    void popNetworkPage();
+    void select(const CryptoCurrency::Ptr& currency);
+
+private:
+    CurrencyPickerArgs m_args;
+    std::function<void()> m_close;
+    QStackedLayout* m_stack;
+    QWidget* m_networkPage = nullptr;
+};
+
+class MultiNetworkCurrencyPicker : public QWidget {
+    Q_OBJECT
+public:
+    MultiNetworkCurrencyPicker(const CurrencyPickerArgs& args,
+                               std::shared_ptr<const PickerRecentsLoader> recents, CurrencyPickerSheet* sheet,
+                               QWidget* parent = nullptr);
+
+    CurrencyPickerSearchField* searchField() const { return m_search; }
+    const std::vector<WalletType>& networks() const { return m_networks; }
+    void chooseNetwork(std::optional<WalletType> network);
+    bool recentsLoaded() const { return m_recentsLoaded; }
+    bool moreExpanded() const { return m_moreExpanded; }
+    // The section headers now shown, in order.
+    QStringList sectionTitles() const { return m_titles; }
+
+private:
+    void loadRecents(std::shared_ptr<const PickerRecentsLoader> loader);
+    void rebuild();
+    void stablecoinTapped(const CryptoCurrency::Ptr& currency);
+    QWidget* row(const CryptoCurrency::Ptr& currency, bool marked, bool withChain);
+    QWidget* chipStrip();
+    QWidget* pills(const std::vector<CryptoCurrency::Ptr>& list, const CryptoCurrency::Ptr& marked,
+                   bool grid);
+
+    const CurrencyPickerArgs& m_args;
+    CurrencyPickerSheet* m_sheet;
+    CurrencySet m_natives;
+    std::vector<WalletType> m_networks;
+    std::optional<WalletType> m_selectedNetwork;
+    std::vector<CryptoCurrency::Ptr> m_recents;
+    bool m_recentsLoaded = false;
+    bool m_moreExpanded = false;
+    bool m_xstocksExpanded = false;
+    QWidget* m_chips = nullptr;
+    QScrollArea* m_scroll;
+    CurrencyPickerSearchField* m_search;
+    QStringList m_titles;
+};
+
+class SingleNetworkCurrencyPicker : public QWidget {
+    Q_OBJECT
+public:
+    SingleNetworkCurrencyPicker(const CurrencyPickerArgs& args, CurrencyPickerSheet* sheet,
+                                QWidget* parent = nullptr);
+
+    CurrencyPickerSearchField* searchField() const { return m_search; }
+    QStringList sectionTitles() const { return m_titles; }
+
+private:
+    void rebuild();
+
+    const CurrencyPickerArgs& m_args;
+    CurrencyPickerSheet* m_sheet;
+    QScrollArea* m_scroll;
+    CurrencyPickerSearchField* m_search;
+    QStringList m_titles;
+};
+
+} // namespace qv::newui
