@@ -92,6 +92,17 @@ protected:
         closeAppDatabase();
         initDb();
     }
+    // The history file holds exactly these transactions; written after every step of a growing
+    // history, it would have cost more than three times its size.
+    void expectHistoryFileHoldsWrittenWithinThreeTimesItsSize(const QSet<QString>& ids) {
+        const QString path = wallet->history().filePath();
+        ASSERT_TRUE(files->files.contains(path));
+        const QByteArray stored = files->files[path].second.toUtf8();
+        const QJsonObject written = QJsonDocument::fromJson(stored).object().value("transactions").toObject();
+        const QStringList keys = written.keys();
+        EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()), ids);
+        EXPECT_LE(files->bytesWritten[path], 3 * stored.size());
+    }
     qint64 confirmed() const { return wallet->currentBalance().confirmed().amount().convert_to<qint64>(); }
     qint64 unconfirmed() const {
         return wallet->currentBalance().unconfirmed().amount().convert_to<qint64>();
@@ -237,15 +248,7 @@ TEST_F(EngineTest, ALongFirstSyncWritesItsWholeHistoryWithoutRewritingItAtEveryC
     connect(server.port());
     sync();
     ASSERT_EQ(wallet->history().transactions.size(), std::size_t(kTransactions));
-
-    const QString path = wallet->history().filePath();
-    ASSERT_TRUE(files->files.contains(path));
-    const QByteArray stored = files->files[path].second.toUtf8();
-    const QJsonObject written = QJsonDocument::fromJson(stored).object().value("transactions").toObject();
-    const QStringList keys = written.keys();
-    EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()), ids);
-    // Written after every chunk, the growing file would cost more than three times its size.
-    EXPECT_LE(files->bytesWritten[path], 3 * stored.size());
+    expectHistoryFileHoldsWrittenWithinThreeTimesItsSize(ids);
 }
 
 TEST_F(EngineTest, AHistoryFoundByDiscoveryIsNotRewrittenAtEveryRunOfAddresses) {
@@ -264,13 +267,7 @@ TEST_F(EngineTest, AHistoryFoundByDiscoveryIsNotRewrittenAtEveryRunOfAddresses) 
     connect(server.port());
     sync();
     ASSERT_EQ(wallet->history().transactions.size(), std::size_t(2 * kAddresses));
-    const QString path = wallet->history().filePath();
-    ASSERT_TRUE(files->files.contains(path));
-    const QByteArray stored = files->files[path].second.toUtf8();
-    const QJsonObject written = QJsonDocument::fromJson(stored).object().value("transactions").toObject();
-    const QStringList keys = written.keys();
-    EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()), ids);
-    EXPECT_LE(files->bytesWritten[path], 3 * stored.size());
+    expectHistoryFileHoldsWrittenWithinThreeTimesItsSize(ids);
 }
 
 TEST_F(EngineTest, APreviousTransactionParsedOnceIsNotAskedForAgainByLaterChunks) {
