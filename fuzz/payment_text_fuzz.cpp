@@ -1,10 +1,14 @@
 // Feeds any text to the readers of payment requests. They may only reject it with the failures they
-// document (ArgumentException, FormatException); anything else escaping, a crash or a sanitizer report
-// is a finding.
+// document (ArgumentException, FormatException); the payment request, the destination detection and
+// the universal pay parser never fail. Anything else escaping, a crash or a sanitizer report is a
+// finding.
 
 #include "core/qova_exception.h"
 #include "core_services/lnurl.h"
 #include "core_services/payment_uri.h"
+#include "send/pay_routing/any_pay_parser.h"
+#include "send/payment_requests/payment_request.h"
+#include "send/payment_requests/universal_address_detector.h"
 
 #include <QString>
 #include <QUrl>
@@ -51,6 +55,20 @@ void readUri(const QString& text) {
     (void)qv::ERC681URI::expandDecimal(text, 18);
 }
 
+void readDestination(const QString& text) {
+    const qv::PaymentRequest request = qv::PaymentRequest::fromString(text);
+    const qv::AddressDetectionResult detection = qv::UniversalAddressDetector::detectAddress(text);
+    if (detection.isValid != (detection.currency != nullptr))
+        std::abort();
+    // The parser reads the text once, into the same request and detection.
+    const qv::AnyPayRequest parsed = qv::AnyPayParser::fromRaw(text);
+    if (!(parsed.paymentRequest == request) || parsed.detection.currency != detection.currency)
+        std::abort();
+    // A request rebuilt into text is read again without failing.
+    const qv::AnyPayRequest rebuilt = qv::AnyPayParser::fromPaymentRequest(request);
+    (void)qv::PaymentRequest::fromString(rebuilt.rawInput);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -58,5 +76,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     readUri(text);
     readLnurl(text);
     readInvoice(text);
+    readDestination(text);
     return 0;
 }
