@@ -24,9 +24,8 @@ AnonpayDetailsViewModel::AnonpayDetailsViewModel(std::shared_ptr<const AnonPayAp
                                                  AnonpayInvoiceInfo invoice, Options options)
     : m_client(std::move(client)), m_invoice(std::move(invoice)), m_options(std::move(options)) {
     updateItems();
-    reactive::Scheduler* scheduler = m_options.scheduler ? m_options.scheduler : reactive::defaultScheduler();
-    m_timer = std::make_unique<PeriodicTimer>(*scheduler, std::chrono::seconds(20),
-                                              [this] { (void)updateInvoiceDetail(); });
+    m_timer =
+        std::make_unique<DetailRefreshTimer>(m_options.scheduler, [this] { (void)updateInvoiceDetail(); });
     (void)updateInvoiceDetail();
 }
 

@@ -2,8 +2,8 @@
 // The details of one anonymous-payment invoice; while the page is open its payment status is asked of
 // the service every 20 seconds and kept in memory only.
 
-#include "app_core/app_reactions.h"
 #include "dashboard/detail_links.h"
+#include "dashboard/detail_refresh_timer.h"
 #include "dashboard/detail_rows.h"
 #include "exchange/anonpay_api.h"
 #include "exchange/anonpay_invoice_info.h"
@@ -47,7 +47,7 @@ private:
     std::shared_ptr<const AnonPayApi> m_client;
     AnonpayInvoiceInfo m_invoice;
     Options m_options;
-    std::unique_ptr<PeriodicTimer> m_timer;
+    std::unique_ptr<DetailRefreshTimer> m_timer;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

@@ -24,9 +24,7 @@ OrderDetailsViewModel::OrderDetailsViewModel(Order opened, std::shared_ptr<qvbox
     }
     updateItems();
     // The timer first: a first refresh that finds the session rejected cancels it.
-    reactive::Scheduler* scheduler = m_options.scheduler ? m_options.scheduler : reactive::defaultScheduler();
-    m_timer = std::make_unique<PeriodicTimer>(*scheduler, std::chrono::seconds(20),
-                                              [this] { (void)updateOrder(); });
+    m_timer = std::make_unique<DetailRefreshTimer>(m_options.scheduler, [this] { (void)updateOrder(); });
     (void)updateOrder();
 }
 

@@ -3,10 +3,10 @@
 // page is open, the order asked of its provider every 20 seconds and kept in the box "Orders". A
 // gift-card session that the service rejects stops the refreshes for good and raises a flag.
 
-#include "app_core/app_reactions.h"
 #include "buy/order_provider_adapter.h"
 #include "core_services/store_box.h"
 #include "dashboard/detail_links.h"
+#include "dashboard/detail_refresh_timer.h"
 #include "dashboard/detail_rows.h"
 
 #include <qvreactive/reactive.h>
@@ -56,7 +56,7 @@ private:
     std::shared_ptr<OrderProviderAdapter> m_adapter;
     bool m_giftCard = false;
     std::vector<OrderCard> m_cards;
-    std::unique_ptr<PeriodicTimer> m_timer;
+    std::unique_ptr<DetailRefreshTimer> m_timer;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

@@ -30,10 +30,7 @@ TradeDetailsViewModel::TradeDetailsViewModel(Trade opened, std::shared_ptr<Excha
         m_client = clients->clientFor(provider);
     updateItems();
     if (m_client) {
-        reactive::Scheduler* scheduler =
-            m_options.scheduler ? m_options.scheduler : reactive::defaultScheduler();
-        m_timer = std::make_unique<PeriodicTimer>(*scheduler, std::chrono::seconds(20),
-                                                  [this] { (void)updateTrade(); });
+        m_timer = std::make_unique<DetailRefreshTimer>(m_options.scheduler, [this] { (void)updateTrade(); });
         (void)updateTrade();
     }
 }

@@ -2,8 +2,8 @@
 // The details of one exchange trade: its rows, the provider's tracking link and, while the page is
 // open, the trade's status asked of its provider every 20 seconds and saved.
 
-#include "app_core/app_reactions.h"
 #include "dashboard/detail_links.h"
+#include "dashboard/detail_refresh_timer.h"
 #include "dashboard/detail_rows.h"
 #include "exchange/exchange_provider.h"
 
@@ -56,7 +56,7 @@ private:
 
     Options m_options;
     std::shared_ptr<ExchangeProvider> m_client;
-    std::unique_ptr<PeriodicTimer> m_timer;
+    std::unique_ptr<DetailRefreshTimer> m_timer;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

@@ -1,0 +1,113 @@
+#include "dashboard/dashboard_registrations.h"
+
+#include "app_core/app_store.h"
+#include "core/app_database.h"
+#include "core/payjoin_session.h"
+#include "core/transaction_description.h"
+#include "dashboard/anonpay_details_view_model.h"
+#include "dashboard/csv_export_service.h"
+#include "dashboard/order_details_view_model.h"
+#include "dashboard/payjoin_details_view_model.h"
+#include "dashboard/trade_details_view_model.h"
+#include "dashboard/transaction_details_view_model.h"
+#include "dashboard_test_proxies.h"
+#include "run_task.h"
+#include "settings/preferences_key.h"
+#include "stub_wallet.h"
+
+#include <securestore/memory_secure_store.h>
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace qv {
+namespace {
+
+// The detail view models and the export as the pages get them: by type and parameters, one per ask.
+class DashboardRegistrationsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::registerDashboardProxies();
+        openAppDatabase(dir.filePath(QStringLiteral("qova.db")));
+        store.registerAdapter(std::make_shared<const TransactionDescriptionAdapter>());
+        store.registerAdapter(std::make_shared<const PayjoinSessionAdapter>());
+        store.registerAdapter(std::make_shared<const OrderAdapter>());
+        RegistrySetupArgs a;
+        a.boxes = RegistryBoxes{store.openBox("Contacts"),        store.openBox("TransactionDescriptions"),
+                                store.openBox("Orders"),          store.openBox("Unspent"),
+                                store.openBox("PayjoinSessions"), store.openBox("AnonpayInvoiceInfo")};
+        a.secureStorage = std::make_shared<qvsecure::MemorySecureStore>();
+        a.openPreferences = []() -> QCoro::Task<std::shared_ptr<qvprefs::Preferences>> {
+            co_return std::shared_ptr<qvprefs::Preferences>(qvprefs::Preferences::inMemory());
+        };
+        a.modules = {dashboardModule()};
+        test::runTask(setup.setup(a));
+        // The invoice status goes to a closed loopback port, never to the service's own host.
+        registry.get<qvprefs::Preferences>()->setString(PreferencesKey::anonPayHost,
+                                                        QStringLiteral("http://127.0.0.1:9"));
+    }
+    void TearDown() override { closeAppDatabase(); }
+    void openWallet() {
+        auto wallet =
+            std::make_shared<test::StubWallet>(test::walletInfoFor(QStringLiteral("w"), WalletType::bitcoin),
+                                               nullptr, WalletType::bitcoin, std::nullopt);
+        auto appStore = registry.get<AppStore>();
+        reactive::runInAction([&] { appStore->wallet.set(wallet); });
+    }
+
+    QTemporaryDir dir;
+    qvbox::BoxStore store{dir.filePath(QStringLiteral("boxes")).toStdString()};
+    ServiceRegistry registry;
+    RegistrySetup setup{registry};
+};
+
+TEST_F(DashboardRegistrationsTest, EveryDetailViewModelAndTheExportComeAsFactories) {
+    EXPECT_NE(registry.get<CsvExportService>(), registry.get<CsvExportService>());
+
+    auto tx = std::make_shared<TransactionInfo>();
+    tx->setId(QStringLiteral("t"));
+    tx->setAmount(Money::zero(CryptoCurrency::deserialize(currency_raw::btc)));
+    tx->setDirection(TransactionDirection::incoming);
+    tx->setIsPending(false);
+    tx->setDate(QDateTime::currentDateTime());
+    // Without a current wallet there are no transaction details.
+    EXPECT_ANY_THROW(registry.get<TransactionDetailsViewModel>(tx, true));
+    openWallet();
+    const auto details = registry.get<TransactionDetailsViewModel>(tx, true);
+    EXPECT_TRUE(details->canReplaceByFee.get());
+    EXPECT_FALSE(registry.get<TransactionDetailsViewModel>(tx)->canReplaceByFee.get());
+    details->updateNote(QStringLiteral("kept"));
+    EXPECT_EQ(registry.get<TransactionDetailsViewModel>(tx)->note(), QStringLiteral("kept"));
+
+    Trade trade;
+    trade.id = QStringLiteral("tr");
+    trade.setProvider(ExchangeProviderDescription::changeNow());
+    // No swap clients are registered: no refresh.
+    EXPECT_FALSE(registry.get<TradeDetailsViewModel>(trade)->timerActive());
+
+    Order order;
+    order.id = QStringLiteral("o");
+    order.sourceRaw = 1;
+    const auto orderDetails = registry.get<OrderDetailsViewModel>(order);
+    EXPECT_EQ(orderDetails->orderProvider(), nullptr);
+    EXPECT_TRUE(orderDetails->timerActive());
+    orderDetails->cancel();
+
+    PayjoinSession session;
+    session.id = QStringLiteral("bitcoin_w");
+    session.status = QStringLiteral("inProgress");
+    session.inProgressSince = QDateTime::currentDateTime();
+    setup.boxes().payjoinSessions->put(std::string("pj_recv_1"), qvbox::Value::object(session));
+    EXPECT_EQ(registry.get<PayjoinDetailsViewModel>(QStringLiteral("pj_recv_1"))->items.get().size(), 2u);
+
+    AnonpayInvoiceInfo invoice;
+    invoice.invoiceId = QStringLiteral("i");
+    invoice.status = QStringLiteral("new");
+    const auto invoiceDetails = registry.get<AnonpayDetailsViewModel>(invoice);
+    EXPECT_TRUE(invoiceDetails->timerActive());
+    invoiceDetails->cancel();
+}
+
+} // namespace
+} // namespace qv
