@@ -2,6 +2,7 @@
 
 #include "core/transaction_description.h"
 #include "core_services/print_v.h"
+#include "dashboard/transaction_list_item.h"
 #include "proxies/proxy_globals.h"
 
 #include <qvcommon/encoding.h>
@@ -268,18 +269,7 @@ void TransactionDetailsViewModel::buildItems() {
 }
 
 int TransactionDetailsViewModel::neededConfirmations() const {
-    switch (wallet->type()) {
-    case WalletType::monero:
-    case WalletType::haven:
-    case WalletType::zano:
-        return 10;
-    case WalletType::wownero:
-        return 3;
-    case WalletType::litecoin:
-        return isPegOut(*transactionInfo) ? 6 : 0;
-    default:
-        return 0;
-    }
+    return neededConfirmationsFor(wallet->type(), *transactionInfo);
 }
 
 QString TransactionDetailsViewModel::formattedTitle() const {

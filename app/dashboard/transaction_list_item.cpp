@@ -149,7 +149,11 @@ QString TransactionListItem::formattedPendingStatus() const {
 }
 
 int TransactionListItem::neededConfirmations() const {
-    switch (walletType()) {
+    return neededConfirmationsFor(walletType(), *transaction);
+}
+
+int neededConfirmationsFor(WalletType walletType, const TransactionInfo& transaction) {
+    switch (walletType) {
     case WalletType::monero:
     case WalletType::haven:
     case WalletType::zano:
@@ -157,7 +161,7 @@ int TransactionListItem::neededConfirmations() const {
     case WalletType::wownero:
         return 3;
     case WalletType::litecoin:
-        return flag(*transaction, "isPegOut") || flag(*transaction, "fromPegOut") ? 6 : 0;
+        return flag(transaction, "isPegOut") || flag(transaction, "fromPegOut") ? 6 : 0;
     default:
         return 0;
     }

@@ -51,6 +51,10 @@ private:
     std::optional<double> fiatPrice() const;
 };
 
+// The confirmations after which a transaction of the wallet type counts as final: 10 for Monero, Haven
+// and Zano, 3 for Wownero, 6 for a Litecoin peg-out, 0 otherwise.
+int neededConfirmationsFor(WalletType walletType, const TransactionInfo& transaction);
+
 // What the history appends to a row's title: " (replaced)" for a replaced Bitcoin transaction, the
 // call's name for an approval on chain 1, else nothing.
 QString getTransactionType(WalletBase& wallet, const TransactionInfo& transaction);
