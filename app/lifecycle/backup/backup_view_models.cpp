@@ -56,9 +56,16 @@ EditBackupPasswordViewModel::EditBackupPasswordViewModel(std::shared_ptr<SecureS
     ExceptionHandler::runGuarded(init());
 }
 
+EditBackupPasswordViewModel::~EditBackupPasswordViewModel() {
+    *m_alive = false;
+}
+
 QCoro::Task<> EditBackupPasswordViewModel::init() {
     const std::shared_ptr<SecureStorage> secure = m_secureStorage;
+    const std::shared_ptr<bool> alive = m_alive;
     const std::optional<QString> stored = co_await secure->read(SecureStorageKey::backupCodePassword);
+    if (!*alive)
+        co_return;
     if (reactive::untracked([&] { return backupPassword.get(); }).isEmpty())
         startPasswordGeneration(secure);
     reactive::runInAction([&] {
@@ -92,9 +99,16 @@ BackupViewModel::BackupViewModel(std::shared_ptr<SecureStorage> secureStorage, E
                            });
 }
 
+BackupViewModel::~BackupViewModel() {
+    *m_alive = false;
+}
+
 QCoro::Task<> BackupViewModel::init() {
     const std::shared_ptr<SecureStorage> secure = m_secureStorage;
+    const std::shared_ptr<bool> alive = m_alive;
     const std::optional<QString> stored = co_await secure->read(SecureStorageKey::backupCodePassword);
+    if (!*alive)
+        co_return;
     reactive::runInAction([&] { backupPassword.set(stored.value_or(QString())); });
     if (!stored || stored->isEmpty())
         startPasswordGeneration(secure);
@@ -102,15 +116,19 @@ QCoro::Task<> BackupViewModel::init() {
 
 QCoro::Task<std::optional<BackupExportFile>> BackupViewModel::exportBackup() {
     setState(state, {ExecutionState::Kind::isExecuting, {}});
+    const std::shared_ptr<bool> alive = m_alive;
     try {
         const QString password = reactive::untracked([&] { return backupPassword.get(); });
         const QString path = co_await m_export(password);
+        if (!*alive)
+            co_return std::nullopt;
         setState(state, ExecutionState::success());
         co_return BackupExportFile{path, backupExportFileName(m_now(), isMoneroOnly())};
     } catch (...) {
         const QString text = describeError(std::current_exception());
         printV(text, {}, LogLevel::error);
-        setState(state, ExecutionState::failure(text));
+        if (*alive)
+            setState(state, ExecutionState::failure(text));
     }
     co_return std::nullopt;
 }

@@ -39,6 +39,7 @@ public:
     explicit EditBackupPasswordViewModel(std::shared_ptr<SecureStorage> secureStorage);
     EditBackupPasswordViewModel(const EditBackupPasswordViewModel&) = delete;
     EditBackupPasswordViewModel& operator=(const EditBackupPasswordViewModel&) = delete;
+    ~EditBackupPasswordViewModel();
 
     reactive::Observable<QString> backupPassword;
     // True while the edited password differs from the one stored when this view model was made.
@@ -50,6 +51,7 @@ public:
 private:
     std::shared_ptr<SecureStorage> m_secureStorage;
     reactive::Observable<QString> m_initialPassword;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 class BackupViewModel {
@@ -62,6 +64,7 @@ public:
         std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); });
     BackupViewModel(const BackupViewModel&) = delete;
     BackupViewModel& operator=(const BackupViewModel&) = delete;
+    ~BackupViewModel();
 
     reactive::Observable<ExecutionState> state;
     reactive::Observable<bool> isBackupPasswordVisible{false};
@@ -78,6 +81,8 @@ private:
     std::function<QDateTime()> m_now;
     reactive::Disposer m_fromEditor;
     reactive::Disposer m_toEditor;
+    // The page can go while the key store or the export is still answering.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 struct RestoreEnvironment {

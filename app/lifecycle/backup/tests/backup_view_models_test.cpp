@@ -1,5 +1,6 @@
 #include "lifecycle/backup/backup_view_models.h"
 
+#include "app_core/exception_handler.h"
 #include "lifecycle/backup/backup_file.h"
 #include "secrets/secure_storage_key.h"
 
@@ -10,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QCoroSignal>
+#include <QTimer>
 
 namespace qv::backup {
 namespace {
@@ -82,6 +85,63 @@ TEST(BackupViewModelsTest, EditorAndPageMirrorThePasswordAndCanSaveComparesWithT
     reactive::runInAction([&] { page.backupPassword.set("stored"); });
     EXPECT_EQ(editor->backupPassword.get(), "stored");
     EXPECT_FALSE(editor->canSave.get());
+}
+
+// A key store whose reads answer only once the test lets them, as a slow keyring does.
+class HeldReadStore : public qvsecure::MemorySecureStore {
+public:
+    QCoro::Task<std::optional<QString>> read(QString key) override {
+        QTimer* gate = &m_gate;
+        co_await qCoro(gate, &QTimer::timeout);
+        ++answered;
+        co_return co_await MemorySecureStore::read(std::move(key));
+    }
+    // From now on every read, held or new, goes on at the next turn of the event loop.
+    void answer() { m_gate.start(0); }
+    int answered = 0;
+
+private:
+    QTimer m_gate;
+};
+
+// Leaving the backup page before the keyring answers: the late answer touches nothing of the page,
+// and no password is made for a page that is gone (the next one makes it).
+TEST(BackupViewModelsTest, AnAnswerAfterThePageWentTouchesNothing) {
+    auto secure = std::make_shared<HeldReadStore>();
+    auto editor = std::make_shared<EditBackupPasswordViewModel>(secure);
+    auto page = std::make_unique<BackupViewModel>(
+        secure, [](QString) -> QCoro::Task<QString> { co_return QString(); }, editor);
+    page.reset();
+    editor.reset();
+    secure->answer();
+    settle();
+    EXPECT_EQ(secure->answered, 2); // the page's read and the editor's
+    EXPECT_FALSE(secure->entries().contains(SecureStorageKey::backupCodePassword));
+}
+
+// An export that ends after the page went neither reports into it nor hands out a file.
+TEST(BackupViewModelsTest, AnExportEndingAfterThePageWentHandsOutNothing) {
+    auto secure = memoryStorage();
+    runTask(secure->write(SecureStorageKey::backupCodePassword, "stored"));
+    auto editor = std::make_shared<EditBackupPasswordViewModel>(secure);
+    QTimer gate;
+    gate.setSingleShot(true);
+    auto page = std::make_unique<BackupViewModel>(
+        secure,
+        [gatePtr = &gate](QString) -> QCoro::Task<QString> {
+            co_await qCoro(gatePtr, &QTimer::timeout);
+            co_return QStringLiteral("/tmp/backup.zip");
+        },
+        editor);
+    settle();
+    std::optional<std::optional<BackupExportFile>> result;
+    auto exporting = [&]() -> QCoro::Task<> { result = co_await page->exportBackup(); };
+    ExceptionHandler::runGuarded(exporting());
+    page.reset();
+    gate.start(0);
+    settle();
+    ASSERT_TRUE(result);
+    EXPECT_FALSE(*result);
 }
 
 TEST(BackupViewModelsTest, AFailedExportEndsInItsFailureAndNoFile) {
