@@ -3,10 +3,12 @@
 #include "transaction_info.h"
 
 #include <QCoroTask>
+#include <qvreactive/observable.h>
 #include <qvreactive/observable_map.h>
 
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -16,13 +18,23 @@ namespace qv {
 // engine keeps and persists it in its own encrypted file.
 class TransactionHistoryBase {
 public:
+    TransactionHistoryBase();
     virtual ~TransactionHistoryBase() = default;
+    TransactionHistoryBase(const TransactionHistoryBase&) = delete;
+    TransactionHistoryBase& operator=(const TransactionHistoryBase&) = delete;
 
+    // Engines replace an entry (a new record) when its state changes, so that readers see the change.
     reactive::ObservableMap<QString, std::shared_ptr<TransactionInfo>> transactions;
+    // Bumped by every add, replacement and removal of an entry: one cheap value that changes whenever
+    // the history does, wherever in the map.
+    reactive::Observable<std::uint64_t> revision{0};
 
     virtual void addOne(std::shared_ptr<TransactionInfo> transaction) = 0;
     virtual void addMany(const std::vector<std::shared_ptr<TransactionInfo>>& transactions) = 0;
     virtual QCoro::Task<void> save() = 0;
+
+private:
+    reactive::Disposer m_counting;
 };
 
 } // namespace qv

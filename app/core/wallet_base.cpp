@@ -66,3 +66,12 @@ QString WalletBase::idFor(const QString& name, WalletType type) {
 }
 
 } // namespace qv
+
+namespace qv {
+
+TransactionHistoryBase::TransactionHistoryBase()
+    : m_counting(transactions.observe([this](const auto&) {
+          revision.set(reactive::untracked([this] { return revision.get(); }) + 1);
+      })) {}
+
+} // namespace qv

@@ -2,15 +2,20 @@
 
 #include "app_core/app_store.h"
 #include "app_core/fiat_conversion_store.h"
+#include "core_services/native_utils.h"
+#include "core_services/xchacha20_file_utils.h"
+#include "dashboard/accounts/account_list_factory.h"
 #include "dashboard/anonpay_details_view_model.h"
 #include "dashboard/balance_view_model.h"
 #include "dashboard/csv_export_service.h"
+#include "dashboard/dashboard_view_model.h"
 #include "dashboard/filter_stores.h"
 #include "dashboard/history_stores.h"
 #include "dashboard/order_details_view_model.h"
 #include "dashboard/payjoin_details_view_model.h"
 #include "dashboard/picker_recents_loader.h"
 #include "dashboard/trade_details_view_model.h"
+#include "dashboard/trade_monitor.h"
 #include "dashboard/transaction_details_view_model.h"
 #include "exchange/anonpay_api.h"
 #include "settings/preferences_key.h"
@@ -28,7 +33,15 @@ AppModule dashboardModule() {
         registry.registerSingleton(std::make_shared<TransactionFilterStore>(appStore));
         registry.registerSingleton(std::make_shared<TradeFilterStore>());
         registry.registerSingleton(std::make_shared<OrderFilterStore>());
-        registry.registerSingleton(std::make_shared<TradesStore>(appStore));
+        const auto trades = std::make_shared<TradesStore>(appStore);
+        registry.registerSingleton(trades);
+        // The swap services' clients register with the factory; trades of a service without one are
+        // neither watched nor refreshed on their details page.
+        const auto providers = std::make_shared<ExchangeProviderFactory>();
+        registry.registerSingleton(providers);
+        registry.registerSingleton(std::shared_ptr<ExchangeProviderClients>(providers));
+        registry.registerSingleton(std::make_shared<TradeMonitor>(
+            appStore, registry.get<qvprefs::Preferences>(), trades, providers));
 
         // The two single instances over a box move with the boxes that a restore reopens.
         const auto orders = std::make_shared<OrdersStore>(setup.boxes().orders, settings);
@@ -57,6 +70,42 @@ AppModule dashboardModule() {
         // Reads the notes of the descriptions box current at the time of the request.
         registry.registerFactory<CsvExportService>(
             [&setup] { return std::make_shared<CsvExportService>(setup.boxes().transactionDescriptions); });
+
+        // The account lists of the wallet current when asked for.
+        registry.registerFactory<WalletAccountListViewModel>(
+            [appStore] { return makeWalletAccountListViewModel(appStore->wallet.get()); });
+        registry.registerFactory<BitcoinAccountListViewModel>(
+            [appStore] { return makeBitcoinAccountListViewModel(appStore->wallet.get()); });
+        registry.registerFactory<MoneroAccountListViewModel>(
+            [appStore] { return makeMoneroAccountListViewModel(appStore->wallet.get()); });
+
+        // Every home page gets its own, bound to the wallet current when it asks (one must be).
+        const auto syncDaemon = std::make_shared<SyncDaemon>(appMessenger());
+        const auto permission = std::make_shared<NotificationPermission>();
+        registry.registerFactory<DashboardViewModel>([&registry, appStore, settings, syncDaemon, permission] {
+            DashboardServices s;
+            s.accountListFactory = [&registry, appStore]() -> std::shared_ptr<WalletAccountListViewModel> {
+                const auto w = appStore->wallet.get();
+                return w && w->hasAccountsSupport() ? registry.get<WalletAccountListViewModel>() : nullptr;
+            };
+            s.anonpayTransactionsStore = registry.get<AnonpayTransactionsStore>();
+            s.appStore = appStore;
+            s.balanceViewModel = registry.get<BalanceViewModel>();
+            s.keyService = registry.get<KeyService>();
+            s.orderFilterStore = registry.get<OrderFilterStore>();
+            s.ordersStore = registry.get<OrdersStore>();
+            s.payjoinTransactionsStore = registry.get<PayjoinTransactionsStore>();
+            s.settingsStore = settings;
+            s.preferences = registry.get<qvprefs::Preferences>();
+            s.tradeFilterStore = registry.get<TradeFilterStore>();
+            s.tradeMonitor = registry.get<TradeMonitor>();
+            s.tradesStore = registry.get<TradesStore>();
+            s.transactionFilterStore = registry.get<TransactionFilterStore>();
+            s.syncDaemon = syncDaemon;
+            s.notificationPermission = permission;
+            s.walletFiles = encryptionFileUtilsFor(false);
+            return std::make_shared<DashboardViewModel>(std::move(s));
+        });
 
         const auto preferences = registry.get<qvprefs::Preferences>();
         registry.registerFactory<AnonPayApi>([preferences] {

@@ -8,6 +8,8 @@
 #include <QCoroTask>
 #include <QString>
 
+#include <functional>
+#include <map>
 #include <memory>
 
 namespace qv {
@@ -19,6 +21,9 @@ public:
     // The trade as the service reports it now, its state mapped to a stored state text. Fails with the
     // service's or the network's error.
     virtual QCoro::Task<Trade> findTradeById(QString id) = 0;
+    // The service can be reached at an onion address; only such services are asked while the exchange
+    // API goes through Tor only.
+    virtual bool supportsOnionAddress() const { return false; }
 };
 
 // Makes the client of a service; null for a service that has none (any more).
@@ -26,6 +31,20 @@ class ExchangeProviderClients {
 public:
     virtual ~ExchangeProviderClients() = default;
     virtual std::shared_ptr<ExchangeProvider> clientFor(const ExchangeProviderDescription& provider) = 0;
+};
+
+// The clients by provider number, as the services' clients register; until one registers for a number,
+// its trades have no client. XMR.TO, MorphToken and "All trades" never have one.
+class ExchangeProviderFactory : public ExchangeProviderClients {
+public:
+    using Make = std::function<std::shared_ptr<ExchangeProvider>()>;
+
+    // A new client on every call, or null.
+    std::shared_ptr<ExchangeProvider> clientFor(const ExchangeProviderDescription& provider) override;
+    void registerClient(const ExchangeProviderDescription& provider, Make make);
+
+private:
+    std::map<int, Make> m_clients;
 };
 
 } // namespace qv

@@ -211,6 +211,13 @@ QList<Trade> Trade::getAll() {
     return trades;
 }
 
+std::optional<Trade> Trade::findById(const QString& id) {
+    const auto rows = appDatabase().query(kTable, {}, QStringLiteral("id = ?"), {id});
+    if (rows.isEmpty())
+        return std::nullopt;
+    return fromSqliteRow(rows.first());
+}
+
 reactive::Disposer Trade::onChanged(std::function<void()> listener) {
     return changeListeners().add([listener = std::move(listener)](const bool&) { listener(); });
 }

@@ -77,6 +77,8 @@ struct Trade {
     qint64 save();
     // Every stored trade, newest first; those without a creation time last. Errors pass on.
     static QList<Trade> getAll();
+    // The stored trade with this provider's id, or none. Errors pass on.
+    static std::optional<Trade> findById(const QString& id);
     // Heard after every successful save, for as long as the returned handle lives.
     static reactive::Disposer onChanged(std::function<void()> listener);
 

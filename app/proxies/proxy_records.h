@@ -31,6 +31,7 @@ struct Account {
     int id = 0; // the account index
     QString label;
     QString balance;
+    bool operator==(const Account&) const = default;
 };
 
 // Subaddress (one Monero subaddress) is the wallet model's record, shared with the Monero engine.

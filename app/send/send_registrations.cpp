@@ -1,6 +1,7 @@
 #include "send/send_registrations.h"
 
 #include "app_core/app_store.h"
+#include "send/account_editor_factory.h"
 #include "send/fees_view_model.h"
 #include "send/pay_routing/any_pay_service.h"
 #include "send/pay_routing/token_lookup.h"
@@ -24,6 +25,18 @@ AppModule sendModule() {
                                                    registry.get<WalletSwitchService>(),
                                                    std::make_shared<StoredTokenLookup>());
         });
+
+        // The account editors of the wallet current when asked for.
+        const auto appStore = registry.get<AppStore>();
+        registry.registerFactory<WalletAccountEditOrCreateViewModel>(
+            [appStore] { return makeWalletAccountEditOrCreateViewModel(appStore->wallet.get()); });
+        registry.registerFactory<BitcoinAccountEditOrCreateViewModel>([appStore] {
+            return std::make_shared<BitcoinAccountEditOrCreateViewModel>(appStore->wallet.get());
+        });
+        registry.registerFactoryParam<MoneroAccountEditOrCreateViewModel, AccountListItem>(
+            [appStore](std::optional<AccountListItem> row) {
+                return makeMoneroAccountEditOrCreateViewModel(appStore->wallet.get(), std::move(row));
+            });
     };
     return module;
 }

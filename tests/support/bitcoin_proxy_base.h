@@ -96,6 +96,9 @@ public:
     std::map<int, Balance> accountBalancesSnapshot(WalletBase&) override {
         unused("accountBalancesSnapshot");
     }
+    std::vector<std::shared_ptr<TransactionInfo>> currentAccountBitcoinTransactions(WalletBase&) override {
+        unused("currentAccountBitcoinTransactions");
+    }
     std::vector<std::shared_ptr<Unspent>> getUnspents(WalletBase&, UnspentCoinType) override {
         unused("getUnspents");
     }
@@ -130,6 +133,7 @@ public:
     bool getIsAlwaysScanningSP(WalletBase&) override { unused("getIsAlwaysScanningSP"); }
     QCoro::Task<void> setIsAlwaysScanningSP(WalletBase&, bool) override { unused("setIsAlwaysScanningSP"); }
     QCoro::Task<void> setScanningActive(WalletBase&, bool) override { unused("setScanningActive"); }
+    bool silentPaymentsScanningActive(WalletBase&) override { unused("silentPaymentsScanningActive"); }
     QCoro::Task<bool> getNodeIsElectrsSPEnabled(WalletBase&) override { unused("getNodeIsElectrsSPEnabled"); }
     QList<ElectrumSubAddress> getSilentPaymentAddresses(WalletBase&) override {
         unused("getSilentPaymentAddresses");

@@ -1,7 +1,7 @@
 #pragma once
-// The coin proxies of the dashboard tests, registered once per binary before any test reads one: a
-// Bitcoin proxy that knows which transactions are received silent payments (ids starting with "sp"),
-// and the scriptable EVM, Solana and Tron doubles.
+// The coin proxies of the dashboard tests, registered once per binary before any test reads one: the
+// Bitcoin double that also knows which transactions are received silent payments (ids starting with
+// "sp"), and the scriptable EVM, Solana, Tron, Monero and Zcash doubles.
 
 #include "bitcoin_proxy_base.h"
 #include "proxy_doubles.h"
@@ -13,7 +13,7 @@
 
 namespace qv::test {
 
-class SilentPaymentProxy : public UnusedBitcoinProxy {
+class SilentPaymentProxy : public BitcoinProxyDouble {
 public:
     // ---- the fee bump: scripted answers, the engine's size estimate ----
     std::optional<QString> rbfAnswer;
@@ -109,7 +109,8 @@ inline SilentPaymentProxy& dashboardBitcoin() {
 inline void registerDashboardProxies() {
     static const bool done = [] {
         bitcoinGlobal().registerFactory([] { return std::make_unique<SilentPaymentProxy>(); });
-        registerProxyDoubles({WalletType::ethereum, WalletType::solana, WalletType::tron});
+        registerProxyDoubles({WalletType::ethereum, WalletType::solana, WalletType::tron, WalletType::monero,
+                              WalletType::zcash});
         return true;
     }();
     (void)done;

@@ -130,6 +130,9 @@ public:
     // Confirmed plus unconfirmed; zero for an account without an entry.
     virtual Money balanceForAccount(WalletBase& wallet, int accountIndex) = 0;
     virtual std::map<int, Balance> accountBalancesSnapshot(WalletBase& wallet) = 0;
+    // The history entries of the current account; every entry when the wallet has no accounts.
+    virtual std::vector<std::shared_ptr<TransactionInfo>>
+    currentAccountBitcoinTransactions(WalletBase& wallet) = 0;
 
     // ---- unspent outputs ----
     virtual std::vector<std::shared_ptr<Unspent>> getUnspents(WalletBase& wallet,
@@ -176,6 +179,8 @@ public:
     virtual bool getIsAlwaysScanningSP(WalletBase& wallet) = 0;
     virtual QCoro::Task<void> setIsAlwaysScanningSP(WalletBase& wallet, bool value) = 0;
     virtual QCoro::Task<void> setScanningActive(WalletBase& wallet, bool active) = 0;
+    // Observable: a silent-payment scan is running.
+    virtual bool silentPaymentsScanningActive(WalletBase& wallet) = 0;
     virtual QCoro::Task<bool> getNodeIsElectrsSPEnabled(WalletBase& wallet) = 0;
     virtual QList<ElectrumSubAddress> getSilentPaymentAddresses(WalletBase& wallet) = 0;
     virtual QList<ElectrumSubAddress> getSilentPaymentReceivedAddresses(WalletBase& wallet) = 0;

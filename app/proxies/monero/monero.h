@@ -75,6 +75,14 @@ public:
     virtual Account getCurrentAccount(WalletBase& wallet) = 0;
     // An observable write of a new account record.
     virtual void setCurrentAccount(WalletBase& wallet, int id, QString label, QString balance) = 0;
+    // The account a history entry of a Monero wallet belongs to; none for an entry of another engine.
+    virtual std::optional<int> transactionAccountIndex(const TransactionInfo& transaction) = 0;
+    // The total balance of that account of the open Monero wallet; zero when none is open.
+    virtual Money getFullBalance(int accountIndex) = 0;
+    // The open Monero wallet has no spend key.
+    virtual bool isViewOnly() = 0;
+    // Throws, with the reason as its message, when the Monero library cannot be used.
+    virtual void checkIfMoneroCApiIsFine() = 0;
 };
 
 } // namespace qv

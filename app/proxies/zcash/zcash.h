@@ -32,6 +32,8 @@ public:
     virtual ReceivePageOption getSelectedAddressType(WalletBase& wallet) = 0;
     virtual bool hasSelectedTransparentAddress(WalletBase& wallet) = 0;
     virtual QCoro::Task<void> setAddressType(WalletBase& wallet, ReceivePageOption addressType) = 0;
+    // Observable: the wallet's Orchard funds can be migrated to Ironwood.
+    virtual bool orchardMigratable(WalletBase& wallet) = 0;
 };
 
 } // namespace qv

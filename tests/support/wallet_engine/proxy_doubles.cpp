@@ -2,7 +2,9 @@
 
 #include "core/qova_exception.h"
 #include "core/spl_token.h"
+#include "core/state_error.h"
 #include "core/transaction_priority.h"
+#include "core/wallet_info.h"
 
 #include <set>
 
@@ -91,8 +93,9 @@ public:
     }
 };
 
-class ZcashProxyDouble : public Zcash {
+class ZcashProxyDouble : public Zcash, public ZcashScript {
 public:
+    bool orchardMigratable(WalletBase&) override { return ZcashScript::orchardMigratable.get(); }
     std::unique_ptr<WalletService> createZcashWalletService() override {
         return engine()->service(WalletType::zcash);
     }
@@ -138,9 +141,10 @@ public:
     std::unique_ptr<WalletService> createEVMChainWalletService(WalletType type, bool) override {
         return engine()->service(type);
     }
+    // The wallet's own selection, else the observable one a test sets for every wallet.
     std::optional<int> getSelectedChainId(WalletBase& wallet) override {
         const auto found = selectedChains.find(&wallet);
-        return found == selectedChains.end() ? std::nullopt : std::optional<int>(found->second);
+        return found == selectedChains.end() ? selectedChainId.get() : std::optional<int>(found->second);
     }
     std::optional<ChainInfo> getCurrentChain(WalletBase&) override { return std::nullopt; }
     QCoro::Task<void> selectChain(WalletBase& wallet, int chainId, std::shared_ptr<Node>) override {
@@ -419,6 +423,40 @@ QString BitcoinProxyDouble::bitcoinTransactionPriorityWithLabel(const Transactio
     return family ? family->labelWithRate(rate, customRate) : priority.toString();
 }
 
+QCoro::Task<void> BitcoinProxyDouble::setCurrentAccount(WalletBase& wallet, int accountIndex) {
+    if (setCurrentAccountFailure)
+        throw QovaException(*setCurrentAccountFailure);
+    wallet.walletInfo()->setSelectedAccount(accountIndex);
+    co_return;
+}
+
+Money BitcoinProxyDouble::balanceForAccount(WalletBase& wallet, int accountIndex) {
+    ++balanceReads;
+    const auto& all = observed->accountSatoshis.get();
+    const auto found = all.find(accountIndex);
+    return Money(found == all.end() ? 0 : found->second, wallet.currency());
+}
+
+std::map<int, Balance> BitcoinProxyDouble::accountBalancesSnapshot(WalletBase& wallet) {
+    std::map<int, Balance> out;
+    for (const auto& [account, satoshis] : observed->accountSatoshis.get())
+        out.emplace(account, Balance(Money(satoshis, wallet.currency()), Money::zero(wallet.currency())));
+    return out;
+}
+
+std::vector<std::shared_ptr<TransactionInfo>>
+BitcoinProxyDouble::currentAccountBitcoinTransactions(WalletBase& wallet) {
+    const int current = wallet.walletInfo()->currentAccountIndex;
+    std::vector<std::shared_ptr<TransactionInfo>> out;
+    wallet.transactionHistory().transactions.forEach(
+        [&](const QString& id, const std::shared_ptr<TransactionInfo>& entry) {
+            const auto found = accountOfTransaction.find(id);
+            if ((found == accountOfTransaction.end() ? 0 : found->second) == current)
+                out.push_back(entry);
+        });
+    return out;
+}
+
 BitcoinProxyDouble* bitcoinDouble() {
     return dynamic_cast<BitcoinProxyDouble*>(bitcoin());
 }
@@ -433,6 +471,10 @@ TokenFamilyScript* evmDouble() {
 
 EvmChainScript* evmChainScript() {
     return dynamic_cast<EvmChainScript*>(evm());
+}
+
+ZcashScript* zcashDouble() {
+    return dynamic_cast<ZcashScript*>(zcash());
 }
 
 TokenFamilyScript* solanaDouble() {
@@ -560,20 +602,76 @@ int MoneroProxyDouble::getCurrentHeight() {
 QCoro::Task<void> MoneroProxyDouble::updateUnspents(WalletBase&) {
     co_return;
 }
+namespace {
+
+class AccountListDouble : public MoneroAccountList {
+public:
+    explicit AccountListDouble(MoneroProxyDouble& proxy) : m_proxy(proxy) {}
+    QList<Account> accounts() override { return m_proxy.accounts.get(); }
+    void addAccount(WalletBase&, QString label) override {
+        QList<Account> list = m_proxy.accounts.get();
+        int next = 0;
+        for (const Account& a : list)
+            next = std::max(next, a.id + 1);
+        list.append(Account{next, std::move(label), QStringLiteral("0")});
+        reactive::runInAction([&] { m_proxy.accounts.set(list); });
+    }
+    void setLabelAccount(WalletBase&, int accountIndex, QString label) override {
+        QList<Account> list = m_proxy.accounts.get();
+        for (Account& a : list) {
+            if (a.id == accountIndex)
+                a.label = label;
+        }
+        reactive::runInAction([&] { m_proxy.accounts.set(list); });
+    }
+
+private:
+    MoneroProxyDouble& m_proxy;
+};
+
+class WalletDetailsDouble : public MoneroWalletDetails {
+public:
+    explicit WalletDetailsDouble(MoneroProxyDouble& proxy) : m_proxy(proxy) {}
+    Account account() override {
+        const auto current = m_proxy.currentAccount.get();
+        if (!current)
+            throw StateError(QStringLiteral("The Monero wallet has no current account yet"));
+        return *current;
+    }
+
+private:
+    MoneroProxyDouble& m_proxy;
+};
+
+} // namespace
+
 std::unique_ptr<MoneroAccountList> MoneroProxyDouble::getAccountList(std::shared_ptr<WalletBase>) {
-    notInDouble("getAccountList");
+    return std::make_unique<AccountListDouble>(*this);
 }
 std::unique_ptr<MoneroSubaddressList> MoneroProxyDouble::getSubaddressList(std::shared_ptr<WalletBase>) {
     notInDouble("getSubaddressList");
 }
 std::unique_ptr<MoneroWalletDetails> MoneroProxyDouble::getMoneroWalletDetails(std::shared_ptr<WalletBase>) {
-    notInDouble("getMoneroWalletDetails");
+    return std::make_unique<WalletDetailsDouble>(*this);
 }
 Account MoneroProxyDouble::getCurrentAccount(WalletBase&) {
-    notInDouble("getCurrentAccount");
+    return WalletDetailsDouble(*this).account();
 }
-void MoneroProxyDouble::setCurrentAccount(WalletBase&, int, QString, QString) {
-    notInDouble("setCurrentAccount");
+void MoneroProxyDouble::setCurrentAccount(WalletBase&, int id, QString label, QString balance) {
+    reactive::runInAction([&] { currentAccount.set(Account{id, std::move(label), std::move(balance)}); });
+}
+Money MoneroProxyDouble::getFullBalance(int accountIndex) {
+    const auto found = fullBalances.find(accountIndex);
+    return found == fullBalances.end() ? Money::zero(CryptoCurrency::deserialize(currency_raw::xmr))
+                                       : found->second;
+}
+std::optional<int> MoneroProxyDouble::transactionAccountIndex(const TransactionInfo& transaction) {
+    const QVariant value = transaction.additionalInfo().value(QStringLiteral("accountIndex"));
+    return value.isValid() ? std::optional<int>(value.toInt()) : std::nullopt;
+}
+void MoneroProxyDouble::checkIfMoneroCApiIsFine() {
+    if (cApiError)
+        throw QovaException(*cApiError);
 }
 
 } // namespace qv::test

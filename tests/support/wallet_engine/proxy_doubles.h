@@ -16,6 +16,8 @@
 
 #include "bitcoin_proxy_base.h"
 
+#include <qvreactive/reactive.h>
+
 #include <QList>
 #include <QMap>
 #include <QPair>
@@ -101,6 +103,34 @@ public:
             throw std::invalid_argument("not a scripted transaction");
         return found->second;
     }
+    // Accounts: per-account confirmed balances in satoshi (observable, as the engine's map is), which
+    // account a history entry belongs to (unlisted: account 0), the current account (the record's
+    // index, which setCurrentAccount stores), and the reads of balances. A set failure text makes
+    // setCurrentAccount fail with it.
+    struct Observed {
+        reactive::Observable<std::map<int, qint64>> accountSatoshis;
+        reactive::Observable<bool> scanningSilentPayments{false};
+    };
+    // Held apart so that a test can reset the double by assigning a fresh one.
+    std::shared_ptr<Observed> observed = std::make_shared<Observed>();
+    std::map<QString, int> accountOfTransaction;
+    std::optional<QString> setCurrentAccountFailure;
+    int balanceReads = 0;
+    QCoro::Task<void> setCurrentAccount(WalletBase& wallet, int accountIndex) override;
+    Money balanceForAccount(WalletBase& wallet, int accountIndex) override;
+    std::map<int, Balance> accountBalancesSnapshot(WalletBase& wallet) override;
+    std::vector<std::shared_ptr<TransactionInfo>>
+    currentAccountBitcoinTransactions(WalletBase& wallet) override;
+    // observed->scanningSilentPayments: a silent-payment scan runs; the scans asked of setScanningActive.
+    QList<bool> scanRequests;
+    bool silentPaymentsScanningActive(WalletBase&) override { return observed->scanningSilentPayments.get(); }
+    QCoro::Task<void> setScanningActive(WalletBase&, bool active) override {
+        scanRequests.append(active);
+        co_return;
+    }
+    // What useLightning answers, whatever the wallet.
+    bool lightning = false;
+    bool useLightning(WalletBase&) override { return lightning; }
     // One electrum row ("m/0'") and the BIP-84 row of Bitcoin and of Litecoin.
     ProxyDerivationTable getElectrumDerivations() override;
     QCoro::Task<QList<DerivationInfo>> getDerivationsFromMnemonic(QString mnemonic, Node node,
@@ -135,6 +165,26 @@ public:
     std::unique_ptr<MoneroWalletDetails> getMoneroWalletDetails(std::shared_ptr<WalletBase>) override;
     Account getCurrentAccount(WalletBase&) override;
     void setCurrentAccount(WalletBase&, int, QString, QString) override;
+    Money getFullBalance(int accountIndex) override;
+    // The additional info "accountIndex" of the entry.
+    std::optional<int> transactionAccountIndex(const TransactionInfo& transaction) override;
+    bool isViewOnly() override { return viewOnly; }
+    void checkIfMoneroCApiIsFine() override;
+
+    // The one open Monero wallet's accounts and current account, observable as the engine's are; the
+    // account list adds (next id, balance "0") and relabels here. Unset current account: a StateError.
+    reactive::Observable<QList<Account>> accounts;
+    reactive::Observable<std::optional<Account>> currentAccount;
+    // What getFullBalance answers per account; zero XMR for any other.
+    std::map<int, Money> fullBalances;
+    bool viewOnly = false;
+    // Set: the library check fails with this text.
+    std::optional<QString> cApiError;
+};
+
+// What the Zcash double answers about its wallets' Orchard migration.
+struct ZcashScript {
+    reactive::Observable<bool> orchardMigratable{false};
 };
 
 // What the EVM, Solana and Tron doubles answer about a wallet's own currencies: the asset a
@@ -149,10 +199,12 @@ struct TokenFamilyScript {
 };
 
 // What the EVM double answers about chains: the registry's chains (none unless a test lists them) and
-// each wallet's selected chain, which selectChain sets (or fails with `selectFailure`, when set).
+// each wallet's selected chain, which selectChain sets (or fails with `selectFailure`, when set). A
+// wallet that selected none is on `selectedChainId`, observable as the engine's selection is.
 struct EvmChainScript {
     QList<ChainInfo> chains;
     std::map<const WalletBase*, int> selectedChains;
+    reactive::Observable<std::optional<int>> selectedChainId;
     QList<int> selections;
     std::optional<QString> selectFailure;
 };
@@ -162,6 +214,7 @@ MoneroProxyDouble* moneroDouble();
 // Null when that family was not registered.
 TokenFamilyScript* evmDouble();
 EvmChainScript* evmChainScript();
+ZcashScript* zcashDouble();
 TokenFamilyScript* solanaDouble();
 TokenFamilyScript* tronDouble();
 

@@ -14,6 +14,7 @@
 #include "core_services/print_v.h"
 #include "core_services/qova_tor_instance.h"
 #include "core_services/service_registry.h"
+#include "dashboard/trade_monitor.h"
 #include "lifecycle/lifecycle_registrations.h"
 #include "lifecycle/wallet_manager.h"
 #include "settings/settings_store.h"
@@ -162,6 +163,11 @@ AppRootServices AppRootServices::fromRegistry(ServiceRegistry& registry) {
     services.authenticationStore = registry.get<AuthenticationStore>();
     services.settingsStore = services.appStore->settingsStore;
     services.themeStore = registry.get<ThemeStore>();
+    if (registry.isRegistered<TradeMonitor>()) {
+        const auto monitor = registry.get<TradeMonitor>();
+        services.gateHooks.stopUnattendedWork = [monitor] { monitor->stopTradeMonitoring(); };
+        services.gateHooks.resumeWork = [monitor] { monitor->resumeTradeMonitoring(); };
+    }
     return services;
 }
 

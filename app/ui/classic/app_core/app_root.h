@@ -55,9 +55,8 @@ struct AppRootServices {
     std::shared_ptr<ThemeStore> themeStore;
     std::shared_ptr<AppStore> appStore;
     std::shared_ptr<AuthService> authService;
-    // The background work a pause stops and a resume restarts (payjoin sessions, trade monitoring, the
-    // node health check); none of it is part of the application yet. The root adds the socket health
-    // check of the current wallet on resume itself.
+    // The background work a pause stops and a resume restarts: trade monitoring, from the registry.
+    // The root adds the payjoin sessions and the socket health check of the current wallet itself.
     RootGateHooks gateHooks;
 
     // Looks each one up; an unfilled registry fails here, as an error of start-up.

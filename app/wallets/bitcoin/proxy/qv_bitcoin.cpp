@@ -433,6 +433,16 @@ std::map<int, Balance> QVBitcoin::accountBalancesSnapshot(WalletBase& wallet) {
     return out;
 }
 
+std::vector<std::shared_ptr<TransactionInfo>>
+QVBitcoin::currentAccountBitcoinTransactions(WalletBase& wallet) {
+    const auto records = electrum(wallet).currentAccountBitcoinTransactions();
+    return {records.begin(), records.end()};
+}
+
+bool QVBitcoin::silentPaymentsScanningActive(WalletBase& wallet) {
+    return electrum(wallet).silentPaymentsScanningActive.get();
+}
+
 // ---- unspent outputs ----
 
 std::vector<std::shared_ptr<Unspent>> QVBitcoin::getUnspents(WalletBase& wallet, UnspentCoinType coinType) {

@@ -74,6 +74,8 @@ public:
     QCoro::Task<void> setCurrentAccount(WalletBase& wallet, int accountIndex) override;
     Money balanceForAccount(WalletBase& wallet, int accountIndex) override;
     std::map<int, Balance> accountBalancesSnapshot(WalletBase& wallet) override;
+    std::vector<std::shared_ptr<TransactionInfo>>
+    currentAccountBitcoinTransactions(WalletBase& wallet) override;
 
     std::vector<std::shared_ptr<Unspent>> getUnspents(WalletBase& wallet, UnspentCoinType coinType) override;
     QCoro::Task<void> updateUnspents(WalletBase& wallet) override;
@@ -104,6 +106,7 @@ public:
     bool getIsAlwaysScanningSP(WalletBase& wallet) override;
     QCoro::Task<void> setIsAlwaysScanningSP(WalletBase& wallet, bool value) override;
     QCoro::Task<void> setScanningActive(WalletBase& wallet, bool active) override;
+    bool silentPaymentsScanningActive(WalletBase& wallet) override;
     QCoro::Task<bool> getNodeIsElectrsSPEnabled(WalletBase& wallet) override;
     QList<ElectrumSubAddress> getSilentPaymentAddresses(WalletBase& wallet) override;
     QList<ElectrumSubAddress> getSilentPaymentReceivedAddresses(WalletBase& wallet) override;
