@@ -65,7 +65,9 @@ struct NeverEqual {
 struct YieldTo {
     reactive::Scheduler* scheduler;
     bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> h) { scheduler->schedule(std::chrono::milliseconds(0), [h] { h.resume(); }); }
+    void await_suspend(std::coroutine_handle<> h) {
+        scheduler->schedule(std::chrono::milliseconds(0), [h] { h.resume(); });
+    }
     void await_resume() const noexcept {}
 };
 
@@ -91,8 +93,8 @@ DashboardViewModel::~DashboardViewModel() {
 
 std::shared_ptr<TransactionListItem> DashboardViewModel::makeItem(std::shared_ptr<TransactionInfo> entry,
                                                                   const QString& key) const {
-    return std::make_shared<TransactionListItem>(std::move(entry), m_services.balanceViewModel, m_services.appStore,
-                                                 key);
+    return std::make_shared<TransactionListItem>(std::move(entry), m_services.balanceViewModel,
+                                                 m_services.appStore, key);
 }
 
 QString DashboardViewModel::walletId() const {
@@ -103,10 +105,12 @@ QString DashboardViewModel::walletId() const {
 void DashboardViewModel::setWalletFields(const WalletBase& w) {
     type.set(w.type());
     name.set(w.walletInfo()->name);
-    isMultiAccountsEnabled.set(w.accountsAlwaysEnabled() || w.walletInfo()->isMultiAccountsEnabled.value_or(false));
+    isMultiAccountsEnabled.set(w.accountsAlwaysEnabled() ||
+                               w.walletInfo()->isMultiAccountsEnabled.value_or(false));
 }
 
-std::vector<std::shared_ptr<TransactionInfo>> DashboardViewModel::currentAccountSource(const WalletBase& w) const {
+std::vector<std::shared_ptr<TransactionInfo>>
+DashboardViewModel::currentAccountSource(const WalletBase& w) const {
     if (w.type() == WalletType::bitcoin && bitcoin())
         return bitcoin()->currentAccountBitcoinTransactions(const_cast<WalletBase&>(w));
     return w.transactionHistory().transactions.values();
@@ -135,10 +139,11 @@ void DashboardViewModel::onMoneroTransactionsUpdate(const std::shared_ptr<Wallet
     std::vector<std::shared_ptr<TransactionListItem>> rows;
     if (w->type() == WalletType::monero && monero()) {
         const auto current = moneroCurrentAccountId(*w);
-        w->transactionHistory().transactions.forEach([&](const QString&, const std::shared_ptr<TransactionInfo>& e) {
-            if (current && monero()->transactionAccountIndex(*e) == current)
-                rows.push_back(makeItem(e, moneroTransactionKey(e->id())));
-        });
+        w->transactionHistory().transactions.forEach(
+            [&](const QString&, const std::shared_ptr<TransactionInfo>& e) {
+                if (current && monero()->transactionAccountIndex(*e) == current)
+                    rows.push_back(makeItem(e, moneroTransactionKey(e->id())));
+            });
     }
     reactive::runInAction([&] { transactions.replace(std::move(rows)); });
     ++m_rebuilds;
@@ -239,7 +244,8 @@ void DashboardViewModel::walletChangeHandler(const std::shared_ptr<WalletBase>& 
     startCardDesigns();
     const auto shown = wallet.get();
     const bool decred = w && w->type() == WalletType::decred;
-    showDecredInfoCard.set(decred && m_services.preferences->getBool(QStringLiteral("show_decred_info_card")).value_or(true));
+    showDecredInfoCard.set(
+        decred && m_services.preferences->getBool(QStringLiteral("show_decred_info_card")).value_or(true));
     loadSeedBackupReminder();
     m_services.tradeMonitor->stopTradeMonitoring();
     if (w)
@@ -257,17 +263,20 @@ QCoro::Task<void> DashboardViewModel::transactionDisposerCallback() {
     }
     m_updating = true;
     const auto alive = m_alive;
-    reactive::Scheduler* scheduler = m_services.scheduler ? m_services.scheduler : reactive::defaultScheduler();
+    reactive::Scheduler* scheduler =
+        m_services.scheduler ? m_services.scheduler : reactive::defaultScheduler();
     co_await YieldTo{scheduler};
     if (!*alive)
         co_return;
     try {
+        bool more = false;
         do {
-            m_updateAgain = false;
             const auto w = wallet.get();
             const auto current = m_services.appStore->wallet.get();
-            if (!w || !current)
+            if (!w || !current) {
+                m_updateAgain = false;
                 break;
+            }
             std::vector<std::shared_ptr<TransactionInfo>> source;
             if (w->type() == WalletType::monero) {
                 const auto account = moneroCurrentAccountId(*w);
@@ -307,9 +316,9 @@ QCoro::Task<void> DashboardViewModel::transactionDisposerCallback() {
             for (const auto& item : items) {
                 const TransactionInfo& t = *item->transaction;
                 // An entry that left the history goes with its item.
-                const bool gone = !sourceIds.count(t.id()) ||
-                                  (zcash ? replacedHashes.count(t.txHash()) != 0
-                                         : replaced.count({t.txHash(), t.direction()}) != 0);
+                const bool gone =
+                    !sourceIds.count(t.id()) || (zcash ? replacedHashes.count(t.txHash()) != 0
+                                                       : replaced.count({t.txHash(), t.direction()}) != 0);
                 if (gone)
                     removed = true;
                 else
@@ -320,7 +329,9 @@ QCoro::Task<void> DashboardViewModel::transactionDisposerCallback() {
             if (!added.empty())
                 reactive::runInAction([&] { transactions.append(std::move(added)); });
             ++m_updates;
-        } while (m_updateAgain && *alive);
+            // A signal that came while this update was pending or running gets an update of its own.
+            more = std::exchange(m_updateAgain, false);
+        } while (more && *alive);
     } catch (...) {
         m_updating = false;
         reactive::reportError(std::current_exception(), "dashboard history");

@@ -34,6 +34,11 @@ public:
     QCoro::Task<void> changePassword(QString password);
 
     std::shared_ptr<ElectrumTransactionInfo> find(const QString& id) const;
+    // A copy of a stored entry to change and add back: the history must see a new record for a
+    // changed state, or its readers keep the old one.
+    static std::shared_ptr<ElectrumTransactionInfo> copyOf(const ElectrumTransactionInfo& stored) {
+        return std::make_shared<ElectrumTransactionInfo>(stored);
+    }
     std::vector<std::shared_ptr<ElectrumTransactionInfo>> records() const;
     qint64 height() const { return m_height; }
     QString filePath() const;

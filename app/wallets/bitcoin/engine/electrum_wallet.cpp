@@ -483,9 +483,10 @@ QCoro::Task<void> ElectrumWalletBase::updateTransactions() {
                 continue;
             const int confirmations = int(std::max<qint64>(0, tip - height + 1));
             if (confirmations != record->confirmations()) {
-                record->setConfirmations(confirmations);
-                record->setIsPending(confirmations == 0);
-                m_history->addOne(record);
+                auto fresh = ElectrumTransactionHistory::copyOf(*record);
+                fresh->setConfirmations(confirmations);
+                fresh->setIsPending(confirmations == 0);
+                m_history->addOne(fresh);
                 changed = true;
             }
         }

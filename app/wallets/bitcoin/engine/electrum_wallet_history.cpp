@@ -193,9 +193,10 @@ QCoro::Task<std::vector<std::shared_ptr<TransactionInfo>>> ElectrumWalletBase::f
                 auto fresh = co_await w->fetchTransactionInfo(stored->id(), stored->height(), true);
                 if (!*alive || !fresh)
                     co_return;
-                stored->setConfirmations(fresh->confirmations());
-                stored->setIsPending(fresh->confirmations() == 0);
-                w->m_history->addOne(stored);
+                auto changed = ElectrumTransactionHistory::copyOf(*stored);
+                changed->setConfirmations(fresh->confirmations());
+                changed->setIsPending(fresh->confirmations() == 0);
+                w->m_history->addOne(changed);
                 co_await w->m_history->save();
             }(this, alive, stored);
         }
@@ -613,7 +614,7 @@ ElectrumWalletBase::markUsedAndSplitHistory(const std::map<QString, QList<QJsonO
                     continue;
                 handling = hash;
                 const int height = int(integerOf(entry.value(QStringLiteral("height"))).value_or(0));
-                const auto stored = m_history->find(hash);
+                auto stored = m_history->find(hash);
                 const bool missing = !stored || (isBitcoin() && !stored->accountIndex &&
                                                  m_accountResolutionAttempts[hash] < kMaxAccountResolutions);
                 if (missing) {
@@ -625,24 +626,26 @@ ElectrumWalletBase::markUsedAndSplitHistory(const std::map<QString, QList<QJsonO
                         continue;
                 }
                 if (height > 0) {
-                    const auto oldHeight = stored->height();
-                    const int oldConfirmations = stored->confirmations();
-                    const bool oldPending = stored->isPending();
-                    stored->setHeight(height);
+                    auto changed = ElectrumTransactionHistory::copyOf(*stored);
+                    changed->setHeight(height);
                     if (currentHeight >= 1)
-                        stored->setConfirmations(int(std::max<qint64>(0, currentHeight - height + 1)));
-                    stored->setIsPending(stored->confirmations() == 0);
-                    if (oldHeight != stored->height() || oldConfirmations != stored->confirmations() ||
-                        oldPending != stored->isPending()) {
-                        m_history->addOne(stored);
+                        changed->setConfirmations(int(std::max<qint64>(0, currentHeight - height + 1)));
+                    changed->setIsPending(changed->confirmations() == 0);
+                    if (stored->height() != changed->height() ||
+                        stored->confirmations() != changed->confirmations() ||
+                        stored->isPending() != changed->isPending()) {
+                        m_history->addOne(changed);
+                        stored = changed;
                         save = true;
                     }
                 } else if (!stored->isPending() || stored->confirmations() != 0) {
                     // The block that held it left the chain: back to the mempool.
-                    stored->setHeight(height);
-                    stored->setConfirmations(0);
-                    stored->setIsPending(true);
-                    m_history->addOne(stored);
+                    auto changed = ElectrumTransactionHistory::copyOf(*stored);
+                    changed->setHeight(height);
+                    changed->setConfirmations(0);
+                    changed->setIsPending(true);
+                    m_history->addOne(changed);
+                    stored = changed;
                     save = true;
                 }
                 result.transactions[hash] = stored;

@@ -236,7 +236,8 @@ QCoro::Task<void> ElectrumWalletBase::onSilentPaymentsFound(QList<FoundSilentPay
             unspentsJson.append(coin->toJSON());
             unspents.push_back(std::move(coin));
         }
-        if (const auto stored = m_history->find(tx.id)) {
+        if (const auto found = m_history->find(tx.id)) {
+            const auto stored = ElectrumTransactionHistory::copyOf(*found);
             stored->setAmount(Money(tx.amount, c));
             stored->setConfirmations(tx.confirmations);
             stored->setHeight(tx.height);

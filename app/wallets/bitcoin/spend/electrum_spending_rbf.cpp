@@ -292,9 +292,10 @@ QCoro::Task<std::shared_ptr<PendingBitcoinTransaction>> ElectrumSpendingWallet::
             co_return;
         for (const auto& stored : self->history().records()) {
             if (stored->id() == txId) {
-                stored->setIsReplaced(true);
-                stored->setIsPending(false);
-                self->history().addOne(stored);
+                auto replaced = ElectrumTransactionHistory::copyOf(*stored);
+                replaced->setIsReplaced(true);
+                replaced->setIsPending(false);
+                self->history().addOne(replaced);
             }
         }
         self->history().addOne(record);
