@@ -208,11 +208,12 @@ public:
     int updateCount() const { return m_updates; }
     // The incremental update, as the history reaction runs it.
     QCoro::Task<void> transactionDisposerCallback();
+    // The full rebuild of the current account's items (not for Monero wallets).
+    void reloadTransactions();
 
 private:
     void onWalletChange(const std::shared_ptr<WalletBase>& newWallet);
     void walletChangeHandler(const std::shared_ptr<WalletBase>& newWallet);
-    void reloadTransactions();
     void onMoneroTransactionsUpdate(const std::shared_ptr<WalletBase>& w);
     void onMoneroAccountChange(const std::shared_ptr<WalletBase>& w);
     void setupBitcoinAccountChangeReaction(const std::shared_ptr<WalletBase>& w);
