@@ -500,10 +500,18 @@ TEST_F(EngineTest, AReorgMakesAStoredTransactionPendingAndConfirmationsNeverGoNe
     // Mined again, but the caller's tip lags behind the block.
     server.setHistory(sh, QJsonArray{QJsonObject{{"tx_hash", a.txid}, {"height", 12}}});
     runTask(wallet->fetchAddressHistory(record, 10));
-    EXPECT_EQ(stored->confirmations(), 0);
+    EXPECT_EQ(wallet->history().find(a.txid)->confirmations(), 0);
+    const auto pendingRecord = wallet->history().find(a.txid);
+    const auto revision = wallet->history().revision.get();
     runTask(wallet->fetchAddressHistory(record, 12));
+    stored = wallet->history().find(a.txid);
     EXPECT_EQ(stored->confirmations(), 1);
     EXPECT_FALSE(stored->isPending());
+    // A changed state is a new record, so that the history's readers see the change; the one they
+    // hold keeps the state it showed.
+    EXPECT_NE(stored, pendingRecord);
+    EXPECT_TRUE(pendingRecord->isPending());
+    EXPECT_GT(wallet->history().revision.get(), revision);
 }
 
 // Bytes the wallet's files hold once it has saved.
