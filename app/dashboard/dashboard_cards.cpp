@@ -32,18 +32,6 @@ QString weakSeedResource() {
     return QString::fromUtf8(file.readAll());
 }
 
-QString errorText(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const QovaException& e) {
-        return e.message();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
 } // namespace
 
 QList<int> DashboardViewModel::cardAccountIndices() const {
@@ -107,8 +95,9 @@ QCoro::Task<void> DashboardViewModel::loadCardDesigns() {
     QList<BalanceCardStyleSettings> rows = BalanceCardStyleSettings::getAll(walletInfoId);
     // A wallet that gained accounts keeps the look its single card had.
     const auto rowOf = [&rows](int index) -> const BalanceCardStyleSettings* {
-        const auto it = std::find_if(rows.begin(), rows.end(),
-                                     [index](const BalanceCardStyleSettings& r) { return r.accountIndex == index; });
+        const auto it = std::find_if(rows.begin(), rows.end(), [index](const BalanceCardStyleSettings& r) {
+            return r.accountIndex == index;
+        });
         return it == rows.end() ? nullptr : &*it;
     };
     if (!isBitcoin && indices.contains(0) && !rowOf(0)) {
@@ -137,7 +126,8 @@ QCoro::Task<void> DashboardViewModel::loadCardDesigns() {
     });
     if (layout.orderChanged)
         BalanceCardStyleSettings::setVisibleOrder(walletInfoId, layout.orders());
-    const bool multi = reactive::untracked([&] { return isMultiAccountsEnabled.get() && !lightningMode.get(); });
+    const bool multi =
+        reactive::untracked([&] { return isMultiAccountsEnabled.get() && !lightningMode.get(); });
     const auto list = reactive::untracked([&] { return accountListViewModel.get(); });
     if (multi && list && !layout.stack.isEmpty()) {
         const auto selected = reactive::untracked([&] { return list->selectedAccount(); });
@@ -180,7 +170,9 @@ QCoro::Task<QList<std::shared_ptr<WalletInfo>>> DashboardViewModel::walletsToBeR
 
 QCoro::Task<bool> DashboardViewModel::shouldShowRemovalPopup() {
     const auto all = WalletInfo::getAll();
-    const auto key = [](WalletType t) { return QStringLiteral("deprecation_popup_viewed_") + walletTypeToDisplayName(t); };
+    const auto key = [](WalletType t) {
+        return QStringLiteral("deprecation_popup_viewed_") + walletTypeToDisplayName(t);
+    };
     bool unseen = false;
     for (const auto& info : all) {
         if (deprecatedWalletTypes().contains(info->type) &&
@@ -196,9 +188,10 @@ QCoro::Task<bool> DashboardViewModel::shouldShowRemovalPopup() {
 QCoro::Task<QStringList> DashboardViewModel::checkAffectedWallets() {
     QStringList weak;
     try {
-        weak = (m_services.weakSeedList ? m_services.weakSeedList() : weakSeedResource()).split(QLatin1Char('\n'));
+        weak = (m_services.weakSeedList ? m_services.weakSeedList() : weakSeedResource())
+                   .split(QLatin1Char('\n'));
     } catch (...) {
-        printV(QStringLiteral("Weak-seed check skipped: ") + errorText(std::current_exception()));
+        printV(QStringLiteral("Weak-seed check skipped: ") + describeError(std::current_exception()));
         co_return QStringList();
     }
     QStringList found;
@@ -223,7 +216,7 @@ QCoro::Task<QStringList> DashboardViewModel::checkAffectedWallets() {
         } catch (...) {
             // One unreadable wallet must not hide the others' result.
             printV(QStringLiteral("Weak-seed check skipped wallet ") + walletName + QStringLiteral(": ") +
-                   errorText(std::current_exception()));
+                   describeError(std::current_exception()));
         }
     }
     co_return found;

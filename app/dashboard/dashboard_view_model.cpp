@@ -1,6 +1,7 @@
 #include "dashboard/dashboard_view_model.h"
 
 #include "core/enum_text.h"
+#include "core/wallet_type.h"
 #include "core_services/print_v.h"
 #include "dashboard/date_section_items.h"
 #include "proxies/proxy_globals.h"
@@ -11,20 +12,6 @@
 namespace qv {
 
 namespace {
-
-bool isEvmType(WalletType type) {
-    switch (type) {
-    case WalletType::ethereum:
-    case WalletType::polygon:
-    case WalletType::base:
-    case WalletType::arbitrum:
-    case WalletType::bsc:
-    case WalletType::robinhood:
-        return true;
-    default:
-        return false;
-    }
-}
 
 // An entry as the update tells states apart: the short identity (hash and direction), and the long one
 // that adds the confirmations and the pending flag.
@@ -226,7 +213,7 @@ void DashboardViewModel::onWalletChange(const std::shared_ptr<WalletBase>& w) {
         }
         m_historyReaction.dispose();
         m_chainReaction.dispose();
-        if (isEvmType(w->type()) && evm()) {
+        if (isEvmWalletType(w->type()) && evm()) {
             m_chainReaction = reactive::reaction([w] { return evm()->getSelectedChainId(*w); },
                                                  [this](const std::optional<int>&) { reloadTransactions(); },
                                                  {.name = "dashboard chain"});

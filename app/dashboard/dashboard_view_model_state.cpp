@@ -6,6 +6,7 @@
 #include "core/enum_text.h"
 #include "core/qova_exception.h"
 #include "core/state_error.h"
+#include "core/wallet_type.h"
 #include "core_services/print_v.h"
 #include "dashboard/date_section_items.h"
 #include "proxies/proxy_globals.h"
@@ -16,22 +17,8 @@ namespace qv {
 
 namespace {
 
-bool isEvm(WalletType type) {
-    switch (type) {
-    case WalletType::ethereum:
-    case WalletType::polygon:
-    case WalletType::base:
-    case WalletType::arbitrum:
-    case WalletType::bsc:
-    case WalletType::robinhood:
-        return true;
-    default:
-        return false;
-    }
-}
-
-template <class Item> std::vector<std::shared_ptr<Item>> ofWallet(const std::vector<std::shared_ptr<Item>>& all,
-                                                                   auto&& belongs) {
+template <class Item>
+std::vector<std::shared_ptr<Item>> ofWallet(const std::vector<std::shared_ptr<Item>>& all, auto&& belongs) {
     std::vector<std::shared_ptr<Item>> out;
     for (const auto& item : all) {
         if (belongs(*item))
@@ -72,8 +59,7 @@ DashboardViewModel::DashboardViewModel(DashboardServices services)
       }),
       address([this] { return wallet.get()->walletAddresses().address(); }),
       isTorEnabled([this] { return m_services.settingsStore->currentBuiltinTor.get(); }),
-      status([this] { return wallet.get()->syncStatus.get(); }),
-      shouldShowMwebAd([] { return false; }),
+      status([this] { return wallet.get()->syncStatus.get(); }), shouldShowMwebAd([] { return false; }),
       syncStatusText([this] {
           const SyncStatusPtr s = status.get();
           if (isSyncStatus<FailedSyncStatus>(s) || isSyncStatus<LostConnectionSyncStatus>(s))
@@ -98,7 +84,8 @@ DashboardViewModel::DashboardViewModel(DashboardServices services)
           return needed == 0 ? 1.0 : double(have) / double(needed);
       }),
       balanceDisplayMode([this] { return m_services.settingsStore->balanceDisplayMode.get(); }),
-      shouldShowMarketPlaceInDashboard([this] { return m_services.settingsStore->shouldShowMarketPlaceInDashboard.get(); }),
+      shouldShowMarketPlaceInDashboard(
+          [this] { return m_services.settingsStore->shouldShowMarketPlaceInDashboard.get(); }),
       showApps([this] { return m_services.settingsStore->shouldShowMarketPlaceInDashboard.get(); }),
       trades([this] {
           const auto w = wallet.get();
@@ -115,8 +102,9 @@ DashboardViewModel::DashboardViewModel(DashboardServices services)
       }),
       anonpayTransactions([this] {
           const QString id = wallet.get()->walletInfo()->id;
-          return ofWallet(m_services.anonpayTransactionsStore->transactions.values(),
-                          [&](const AnonpayTransactionListItem& item) { return item.transaction.walletId == id; });
+          return ofWallet(
+              m_services.anonpayTransactionsStore->transactions.values(),
+              [&](const AnonpayTransactionListItem& item) { return item.transaction.walletId == id; });
       }),
       payjoinTransactions([this] {
           const QString id = wallet.get()->walletInfo()->id;
@@ -129,10 +117,10 @@ DashboardViewModel::DashboardViewModel(DashboardServices services)
       }),
       price([this] { return m_services.balanceViewModel->price.get(); }),
       isAutoGenerateSubaddressesEnabled([this] {
-          return m_services.settingsStore->autoGenerateSubaddressStatus.get() != AutoGenerateSubaddressStatus::disabled;
+          return m_services.settingsStore->autoGenerateSubaddressStatus.get() !=
+                 AutoGenerateSubaddressStatus::disabled;
       }),
-      items([this] { return computeItems(); }),
-      itemsShort([this] {
+      items([this] { return computeItems(); }), itemsShort([this] {
           ItemList out;
           for (const auto& item : items.get()) {
               if (dynamic_cast<const DateSectionItem*>(item.get()))
@@ -158,7 +146,9 @@ DashboardViewModel::DashboardViewModel(DashboardServices services)
       }),
       hasRescan([this] { return wallet.get()->hasRescan(); }),
       hasBackgroundSync([this] { return wallet.get()->type() == WalletType::monero; }),
-      isMoneroViewOnly([this] { return wallet.get()->type() == WalletType::monero && monero() && monero()->isViewOnly(); }),
+      isMoneroViewOnly([this] {
+          return wallet.get()->type() == WalletType::monero && monero() && monero()->isViewOnly();
+      }),
       getMoneroError([this]() -> std::optional<QString> {
           if (wallet.get()->type() != WalletType::monero || !monero())
               return std::nullopt;
@@ -172,8 +162,7 @@ DashboardViewModel::DashboardViewModel(DashboardServices services)
           }
       }),
       getWowneroError([]() -> std::optional<QString> { return std::nullopt; }),
-      showZcashMissingFundsCard([] { return false; }),
-      hasSilentPayments([this] {
+      showZcashMissingFundsCard([] { return false; }), hasSilentPayments([this] {
           const auto w = wallet.get();
           if (w->type() != WalletType::bitcoin || w->isHardwareWallet() || !bitcoin())
               return false;
@@ -183,15 +172,16 @@ DashboardViewModel::DashboardViewModel(DashboardServices services)
           }
           return false;
       }),
-      showSilentPaymentsCard(
-          [this] { return hasSilentPayments.get() && m_services.settingsStore->silentPaymentsCardDisplay.get(); }),
-      isEVMWallet([this] { return isEvm(wallet.get()->type()); }),
-      availableChains([this] { return isEVMWallet.get() && evm() ? evm()->getAllChains() : QList<ChainInfo>(); }),
+      showSilentPaymentsCard([this] {
+          return hasSilentPayments.get() && m_services.settingsStore->silentPaymentsCardDisplay.get();
+      }),
+      isEVMWallet([this] { return isEvmWalletType(wallet.get()->type()); }), availableChains([this] {
+          return isEVMWallet.get() && evm() ? evm()->getAllChains() : QList<ChainInfo>();
+      }),
       currentChain([this]() -> std::optional<ChainInfo> {
           return isEVMWallet.get() && evm() ? evm()->getCurrentChain(*wallet.get()) : std::nullopt;
       }),
-      hasMweb([] { return false; }),
-      showMwebCard([this] {
+      hasMweb([] { return false; }), showMwebCard([this] {
           return hasMweb.get() && m_services.settingsStore->mwebCardDisplay.get() && !mwebEnabled.get();
       }),
       canToggleMultiAccounts([this] { return wallet.get()->canToggleMultiAccounts(); }),
@@ -213,8 +203,8 @@ DashboardViewModel::DashboardViewModel(DashboardServices services)
               }
               return out;
           }
-          const auto primary =
-              std::find_if(accounts.begin(), accounts.end(), [](const AccountListItem& a) { return a.id == 0; });
+          const auto primary = std::find_if(accounts.begin(), accounts.end(),
+                                            [](const AccountListItem& a) { return a.id == 0; });
           out.push_back(primary == accounts.end() ? accounts.front() : *primary);
           return out;
       }),
@@ -222,15 +212,16 @@ DashboardViewModel::DashboardViewModel(DashboardServices services)
           bool any = false;
           wallet.get()->balance.forEach([&](const CryptoCurrency::Ptr&, const std::shared_ptr<Balance>& b) {
               const auto nonZero = [](const std::optional<Money>& m) { return m && !m->isZero(); };
-              any = any || !b->available().isZero() || !b->additional().isZero() || nonZero(b->secondAvailable()) ||
-                    nonZero(b->secondAdditional());
+              any = any || !b->available().isZero() || !b->additional().isZero() ||
+                    nonZero(b->secondAvailable()) || nonZero(b->secondAdditional());
           });
           return any;
       }),
       shouldShowSeedBackupReminder([this] { return showSeedBackupReminder.get() && hasBalance.get(); }),
       showPayjoinCard([] { return false; }),
       hasEnabledMwebBefore([this] { return m_services.settingsStore->hasEnabledMwebBefore.get(); }),
-      isEnabledSwapAction([this] { return m_services.settingsStore->exchangeStatus.get() != &ExchangeApiMode::disabled(); }),
+      isEnabledSwapAction(
+          [this] { return m_services.settingsStore->exchangeStatus.get() != &ExchangeApiMode::disabled(); }),
       canSend([] { return true; }),
       isEnabledTradeAction([this] { return !m_services.settingsStore->disableTradeOption.get(); }),
       isEnabledBulletinAction([this] { return !m_services.settingsStore->disableBulletin.get(); }),
@@ -241,8 +232,8 @@ DashboardViewModel::DashboardViewModel(DashboardServices services)
       hasSignMessages([this] {
           const auto w = wallet.get();
           const WalletType t = w->type();
-          return !w->isHardwareWallet() && t != WalletType::none && t != WalletType::haven && t != WalletType::zano &&
-                 t != WalletType::zcash;
+          return !w->isHardwareWallet() && t != WalletType::none && t != WalletType::haven &&
+                 t != WalletType::zano && t != WalletType::zcash;
       }),
       syncAll([this] { return m_services.settingsStore->currentSyncAll.get(); }),
       builtinTor([this] { return m_services.settingsStore->currentBuiltinTor.get(); }) {
@@ -253,12 +244,14 @@ DashboardViewModel::DashboardViewModel(DashboardServices services)
     reactive::runInAction([&] {
         wallet.set(current);
         // The wallet's cards and flags.
-        showDecredInfoCard.set(current->type() == WalletType::decred &&
-                               m_services.preferences->getBool(QStringLiteral("show_decred_info_card")).value_or(true));
+        showDecredInfoCard.set(
+            current->type() == WalletType::decred &&
+            m_services.preferences->getBool(QStringLiteral("show_decred_info_card")).value_or(true));
         showSeedBackupReminder.set(current->walletInfo()->showSeedBackupReminder);
         setWalletFields(*current);
         backgroundSyncNotificationsEnabled.set(
-            m_services.preferences->getBool(QStringLiteral("background_sync_notifications_enabled")).value_or(false));
+            m_services.preferences->getBool(QStringLiteral("background_sync_notifications_enabled"))
+                .value_or(false));
     });
     [[maybe_unused]] auto backgroundSync = isBackgroundSyncEnabled();
     [[maybe_unused]] auto battery = isBatteryOptimizationEnabled();
@@ -277,7 +270,8 @@ DashboardViewModel::DashboardViewModel(DashboardServices services)
                 if (monero()->transactionAccountIndex(*e) == account)
                     entries.push_back(e);
             });
-        std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a->date() < b->date(); });
+        std::stable_sort(entries.begin(), entries.end(),
+                         [](const auto& a, const auto& b) { return a->date() < b->date(); });
         std::vector<std::shared_ptr<TransactionListItem>> rows;
         for (auto& e : entries)
             rows.push_back(makeItem(e, moneroTransactionKey(e->id())));
@@ -287,9 +281,10 @@ DashboardViewModel::DashboardViewModel(DashboardServices services)
         reloadTransactions();
     }
     setupBitcoinAccountChangeReaction(current);
-    m_walletReaction = reactive::reaction([appStore = m_services.appStore] { return appStore->wallet.get(); },
-                                          [this](const std::shared_ptr<WalletBase>& w) { walletChangeHandler(w); },
-                                          {.name = "dashboard wallet"});
+    m_walletReaction =
+        reactive::reaction([appStore = m_services.appStore] { return appStore->wallet.get(); },
+                           [this](const std::shared_ptr<WalletBase>& w) { walletChangeHandler(w); },
+                           {.name = "dashboard wallet"});
     installHistoryReaction();
     // The silent-payment scanning flag follows the wallet's status while it has silent payments.
     if (reactive::untracked([&] { return hasSilentPayments.get(); })) {
@@ -299,17 +294,18 @@ DashboardViewModel::DashboardViewModel(DashboardServices services)
                 silentPaymentsScanningActive.set(bitcoin()->silentPaymentsScanningActive(*w));
         };
         reactive::runInAction(copyScanning);
-        m_silentPaymentsReaction = reactive::reaction([this] { return wallet.get()->syncStatus.get(); },
-                                                      [copyScanning](const SyncStatusPtr&) { copyScanning(); },
-                                                      {.name = "dashboard silent payments"});
+        m_silentPaymentsReaction = reactive::reaction(
+            [this] { return wallet.get()->syncStatus.get(); },
+            [copyScanning](const SyncStatusPtr&) { copyScanning(); }, {.name = "dashboard silent payments"});
     }
     startCardDesigns();
     checkMweb();
     m_mwebReaction = reactive::reaction([this] { return m_services.settingsStore->mwebAlwaysScan.get(); },
                                         [this](bool) { checkMweb(); }, {.name = "dashboard mweb"});
-    m_tradesReaction = reactive::reaction([this] { return m_services.tradesStore->trades.values(); },
-                                          [this](const auto&) { m_services.tradeMonitor->monitorActiveTrades(walletId()); },
-                                          {.name = "dashboard trades"});
+    m_tradesReaction =
+        reactive::reaction([this] { return m_services.tradesStore->trades.values(); },
+                           [this](const auto&) { m_services.tradeMonitor->monitorActiveTrades(walletId()); },
+                           {.name = "dashboard trades"});
     m_services.tradeMonitor->monitorActiveTrades(walletId());
 }
 
@@ -369,13 +365,13 @@ DashboardViewModel::ItemList DashboardViewModel::computeItems() const {
 QCoro::Task<void> DashboardViewModel::reconnect() {
     const auto w = reactive::untracked([&] { return wallet.get(); });
     std::optional<int> chainId;
-    if (isEvm(w->type()) && evm())
+    if (isEvmWalletType(w->type()) && evm())
         chainId = evm()->getSelectedChainId(*w);
     const Node node = m_services.settingsStore->getCurrentNode(w->type(), chainId);
     co_await w->connectToNode(std::make_shared<Node>(node));
     if (reactive::untracked([&] { return hasSilentPayments.get(); }) && bitcoin()) {
-        [[maybe_unused]] auto scanning =
-            bitcoin()->setScanningActive(*w, reactive::untracked([&] { return silentPaymentsScanningActive.get(); }));
+        [[maybe_unused]] auto scanning = bitcoin()->setScanningActive(
+            *w, reactive::untracked([&] { return silentPaymentsScanningActive.get(); }));
     }
 }
 
@@ -385,7 +381,7 @@ void DashboardViewModel::refreshDashboard() {
 
 QCoro::Task<void> DashboardViewModel::selectChain() {
     const auto w = reactive::untracked([&] { return wallet.get(); });
-    if (!isEvm(w->type()) || !evm())
+    if (!isEvmWalletType(w->type()) || !evm())
         co_return;
     const Node node = m_services.settingsStore->getCurrentNode(w->type(), 56);
     co_await evm()->selectChain(*w, 56, std::make_shared<Node>(node));
@@ -393,7 +389,7 @@ QCoro::Task<void> DashboardViewModel::selectChain() {
 
 bool DashboardViewModel::showBridge(const CryptoCurrency& currency) const {
     const auto w = reactive::untracked([&] { return wallet.get(); });
-    return isEvm(w->type()) && evm() && evm()->isUSDT0Token(*w, currency);
+    return isEvmWalletType(w->type()) && evm() && evm()->isUSDT0Token(*w, currency);
 }
 
 void DashboardViewModel::toggleLightningMode() {
@@ -548,7 +544,8 @@ QString DashboardViewModel::toString() const {
         order << QStringLiteral("%1: %2").arg(position).arg(index);
     line("cardOrder", QLatin1Char('{') + order.join(QStringLiteral(", ")) + QLatin1Char('}'));
     line("lightningMode", flag(lightningMode.get()));
-    line("accountListViewModel", accountListViewModel.get() ? QStringLiteral("present") : QStringLiteral("null"));
+    line("accountListViewModel",
+         accountListViewModel.get() ? QStringLiteral("present") : QStringLiteral("null"));
     line("wallet", wallet.get()->walletInfo()->id);
     line("silentPaymentsScanningActive", flag(silentPaymentsScanningActive.get()));
     line("mwebEnabled", flag(mwebEnabled.get()));

@@ -10,22 +10,6 @@
 
 namespace qv {
 
-namespace {
-
-QString errorText(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const QovaException& e) {
-        return e.message();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
-} // namespace
-
 TradeMonitor::TradeMonitor(std::shared_ptr<AppStore> appStore,
                            std::shared_ptr<qvprefs::Preferences> preferences,
                            std::shared_ptr<TradesStore> tradesStore,
@@ -80,7 +64,7 @@ void TradeMonitor::monitorActiveTrades(const QString& walletId) {
         } catch (...) {
             // One damaged record must not keep the other trades from being watched.
             printV(QStringLiteral("Skipping trade ") + trade.id + QStringLiteral(": ") +
-                   errorText(std::current_exception()));
+                   describeError(std::current_exception()));
             toCancel.push_back(trade.id);
             continue;
         }
@@ -180,7 +164,7 @@ QCoro::Task<void> TradeMonitor::checkTradeStatus(Trade trade, std::shared_ptr<Ex
         }
     } catch (...) {
         printV(QStringLiteral("Error fetching status for ") + trade.id + QStringLiteral(": ") +
-               errorText(std::current_exception()));
+               describeError(std::current_exception()));
     }
 }
 

@@ -22,6 +22,23 @@ struct ExecutionState {
     static ExecutionState banned(QString text) { return {Kind::authenticationBanned, std::move(text)}; }
 
     bool operator==(const ExecutionState&) const = default;
+
+    // As the view models' diagnostics write it: "IsExecutingState", "FailureState(<text>)", ...
+    QString toString() const {
+        switch (kind) {
+        case Kind::initial:
+            return QStringLiteral("InitialExecutionState");
+        case Kind::isExecuting:
+            return QStringLiteral("IsExecutingState");
+        case Kind::executedSuccessfully:
+            return QStringLiteral("ExecutedSuccessfullyState");
+        case Kind::failure:
+            return QStringLiteral("FailureState(") + text + QLatin1Char(')');
+        case Kind::authenticationBanned:
+            return QStringLiteral("AuthenticationBanned(") + text + QLatin1Char(')');
+        }
+        return {};
+    }
 };
 
 } // namespace qv

@@ -10,38 +10,6 @@
 
 namespace qv {
 
-namespace {
-
-QString errorText(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const QovaException& e) {
-        return e.message();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
-
-QString stateText(const ExecutionState& state) {
-    switch (state.kind) {
-    case ExecutionState::Kind::initial:
-        return QStringLiteral("InitialExecutionState");
-    case ExecutionState::Kind::isExecuting:
-        return QStringLiteral("IsExecutingState");
-    case ExecutionState::Kind::executedSuccessfully:
-        return QStringLiteral("ExecutedSuccessfullyState");
-    case ExecutionState::Kind::failure:
-        return QStringLiteral("FailureState(") + state.text + QLatin1Char(')');
-    case ExecutionState::Kind::authenticationBanned:
-        return QStringLiteral("AuthenticationBanned");
-    }
-    return {};
-}
-
-} // namespace
-
 BitcoinAccountEditOrCreateViewModel::BitcoinAccountEditOrCreateViewModel(std::shared_ptr<WalletBase> wallet)
     : m_wallet(std::move(wallet)) {}
 
@@ -63,12 +31,12 @@ QCoro::Task<void> BitcoinAccountEditOrCreateViewModel::save() {
         failure = std::current_exception();
     }
     reactive::runInAction([&] {
-        state.set(failure ? ExecutionState::failure(errorText(failure)) : ExecutionState::success());
+        state.set(failure ? ExecutionState::failure(describeError(failure)) : ExecutionState::success());
     });
 }
 
 QString BitcoinAccountEditOrCreateViewModel::toString() const {
-    return QStringLiteral("state: %1\nlabel: %2").arg(stateText(state.get()), label.get());
+    return QStringLiteral("state: %1\nlabel: %2").arg(state.get().toString(), label.get());
 }
 
 MoneroAccountEditOrCreateViewModel::MoneroAccountEditOrCreateViewModel(std::shared_ptr<WalletBase> wallet,
@@ -103,12 +71,12 @@ QCoro::Task<void> MoneroAccountEditOrCreateViewModel::save() {
         failure = std::current_exception();
     }
     reactive::runInAction([&] {
-        state.set(failure ? ExecutionState::failure(errorText(failure)) : ExecutionState::success());
+        state.set(failure ? ExecutionState::failure(describeError(failure)) : ExecutionState::success());
     });
 }
 
 QString MoneroAccountEditOrCreateViewModel::toString() const {
-    return QStringLiteral("state: %1\nlabel: %2").arg(stateText(state.get()), label.get());
+    return QStringLiteral("state: %1\nlabel: %2").arg(state.get().toString(), label.get());
 }
 
 } // namespace qv

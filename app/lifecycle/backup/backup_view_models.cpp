@@ -12,22 +12,6 @@ namespace qv::backup {
 
 namespace {
 
-QString stateText(const ExecutionState& state) {
-    switch (state.kind) {
-    case ExecutionState::Kind::initial:
-        return QStringLiteral("InitialExecutionState");
-    case ExecutionState::Kind::isExecuting:
-        return QStringLiteral("IsExecutingState");
-    case ExecutionState::Kind::executedSuccessfully:
-        return QStringLiteral("ExecutedSuccessfullyState");
-    case ExecutionState::Kind::failure:
-        return QStringLiteral("FailureState(") + state.text + ')';
-    case ExecutionState::Kind::authenticationBanned:
-        return QStringLiteral("AuthenticationBanned(") + state.text + ')';
-    }
-    return {};
-}
-
 void setState(reactive::Observable<ExecutionState>& observable, ExecutionState value) {
     reactive::runInAction([&] { observable.set(std::move(value)); });
 }
@@ -138,7 +122,7 @@ RestoreFromBackupViewModel::RestoreFromBackupViewModel(RestoreEnvironment enviro
 
 QString RestoreFromBackupViewModel::toString() const {
     return QStringLiteral("filePath: ") + reactive::untracked([&] { return filePath.get(); }) +
-           QStringLiteral(",\nstate: ") + stateText(reactive::untracked([&] { return state.get(); })) +
+           QStringLiteral(",\nstate: ") + reactive::untracked([&] { return state.get(); }).toString() +
            QStringLiteral("\n    ");
 }
 
