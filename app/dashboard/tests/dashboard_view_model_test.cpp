@@ -95,8 +95,9 @@ protected:
         reactive::runInAction([] {
             test::moneroDouble()->accounts.set({Account{0, QStringLiteral("Main"), {}}});
             test::moneroDouble()->currentAccount.set(Account{0, QStringLiteral("Main"), {}});
-            test::evmChainDouble()->selectedChainId.set(1);
+            test::evmChainScript()->selectedChainId.set(1);
         });
+        test::evmChainScript()->selectedChains.clear();
         test::bitcoinDouble()->walletKeys = {};
     }
 
@@ -385,15 +386,15 @@ TEST_F(DashboardViewModelTest, TheChainIsFollowedFromTheFirstWalletChangeOn) {
     auto first = open(QStringLiteral("eth"), WalletType::ethereum);
     auto vm = model();
     const int rebuilds = vm->rebuildCount();
-    reactive::runInAction([] { test::evmChainDouble()->selectedChainId.set(137); });
+    reactive::runInAction([] { test::evmChainScript()->selectedChainId.set(137); });
     EXPECT_EQ(vm->rebuildCount(), rebuilds);
 
     open(QStringLiteral("eth2"), WalletType::ethereum);
     const int afterSwitch = vm->rebuildCount();
-    reactive::runInAction([] { test::evmChainDouble()->selectedChainId.set(56); });
+    reactive::runInAction([] { test::evmChainScript()->selectedChainId.set(56); });
     EXPECT_EQ(vm->rebuildCount(), afterSwitch + 1);
 
-    test::evmChainDouble()->selections.clear();
+    test::evmChainScript()->selections.clear();
     // Without a node for the chain the lookup's error reaches the caller.
     EXPECT_THROW(runTask(vm->selectChain()), NodeLookupException);
     Node::Params bscNode;
@@ -404,11 +405,11 @@ TEST_F(DashboardViewModelTest, TheChainIsFollowedFromTheFirstWalletChangeOn) {
     reactive::runInAction([&] { settings->nodes.set(WalletType::bsc, stored); });
     harness.prefs->setInt(SettingsStore::nodeIdKeyForChainId(56), stored.id);
     runTask(vm->selectChain());
-    ASSERT_EQ(test::evmChainDouble()->selections.size(), 1u);
-    EXPECT_EQ(test::evmChainDouble()->selections.front().first, 56);
+    ASSERT_EQ(test::evmChainScript()->selections.size(), 1);
+    EXPECT_EQ(test::evmChainScript()->selections.front(), 56);
     open(QStringLiteral("sol"), WalletType::solana);
     runTask(vm->selectChain());
-    EXPECT_EQ(test::evmChainDouble()->selections.size(), 1u);
+    EXPECT_EQ(test::evmChainScript()->selections.size(), 1);
 }
 
 TEST_F(DashboardViewModelTest, CardDesignsOrderHiddenCardsAndCarryOver) {
