@@ -11,13 +11,20 @@
 #include "core/wallet_info.h"
 #include "core_services/service_registry.h"
 #include "secrets/secure_storage.h"
+#include "settings/fiat_currency.h"
 #include "settings/node_create_or_edit_view_model.h"
+#include "settings/settings_store.h"
 #include "ui/classic/auth/setup_pin_code_page.h"
 #include "ui/classic/auth/welcome_pages.h"
 #include "ui/classic/dashboard/dashboard_stand_in_page.h"
 #include "ui/classic/seed/seed_verification_page.h"
 #include "ui/classic/seed/wallet_seed_page.h"
+#include "ui/new/kit/modal_sheet.h"
+#include "ui/new/pickers/currency_picker_sheet.h"
+#include "ui/new/pickers/fiat_currency_picker_sheet.h"
+#include "ui/new/settings/education_page.h"
 #include "ui/new/settings/seed_flow_pages.h"
+#include "ui/new/settings/wallet_removal_popup.h"
 #include "wallets/bitcoin/proxy/bitcoin_proxy_registration.h"
 
 #include "app_road.h"
@@ -32,6 +39,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTest>
@@ -237,6 +245,67 @@ TEST_F(CreationRoadTest, PinWalletPhraseDashboardThenLoginToTheSameWallet) {
     road.shoot(QStringLiteral("17_wallet_list"));
     ASSERT_TRUE(road.tap(QStringLiteral("back_button")));
     ASSERT_TRUE(road.waitForPage(QStringLiteral("dashboard_page")));
+
+    // ---- the newer pages: the warning before the keys (the PIN, then the keys), the about page, the
+    // asset and fiat pickers, the removal popup and the education sheet ----
+    road.navigator()->pushNamed(QStringLiteral("/show_keys_disclaimer"));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("show_keys_disclaimer_page")));
+    road.shoot(QStringLiteral("17b_keys_disclaimer"));
+    ASSERT_TRUE(road.tap(newui::ShowKeysDisclaimerPage::showKeysButtonKey()));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("auth_page")));
+    ASSERT_TRUE(road.enterPin(kPin));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("wallet_keys_page")));
+    ASSERT_TRUE(road.tap(QStringLiteral("back_button")));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("show_keys_disclaimer_page")));
+    ASSERT_TRUE(road.tap(newui::ShowKeysDisclaimerPage::backButtonKey()));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("dashboard_page")));
+    road.navigator()->pushNamed(QStringLiteral("/about_page"));
+    ASSERT_TRUE(test::waitUntil([&] { return road.pageName() == QStringLiteral("about_page"); }));
+    road.shoot(QStringLiteral("17c_about"));
+    road.press(Qt::Key_Escape);
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("dashboard_page")));
+    {
+        using namespace currency_raw;
+        const auto c = [](int raw) { return CryptoCurrency::deserialize(raw); };
+        CurrencyPickerArgs args;
+        args.showStablecoins = true;
+        args.selectedCurrency = c(btc);
+        args.currencies = {c(btc),       c(xmr), c(eth),  c(trx), c(usdterc20),
+                           c(usdttrc20), c(ada), c(dash), c(xlm)};
+        QPointer<newui::ModalSheet> sheet = newui::CurrencyPickerSheet::show(road.page(), args);
+        ASSERT_TRUE(sheet);
+        road.shoot(QStringLiteral("17d_asset_picker"));
+        sheet->reject();
+        ASSERT_TRUE(test::waitUntil([&] { return sheet.isNull(); }));
+        newui::FiatPickerArgs fiat;
+        fiat.selectedFiat = &FiatCurrency::usd();
+        fiat.cryptoOption = c(btc);
+        sheet = newui::FiatCurrencyPickerSheet::show(road.page(), fiat);
+        ASSERT_TRUE(sheet);
+        road.shoot(QStringLiteral("17e_fiat_picker"));
+        sheet->reject();
+        ASSERT_TRUE(test::waitUntil([&] { return sheet.isNull(); }));
+        QPointer<QWidget> popup = newui::showWalletRemovalPopup(road.page(), {currentWallet()->walletInfo()});
+        ASSERT_TRUE(popup);
+        road.shoot(QStringLiteral("17f_removal_popup"));
+        ASSERT_TRUE(road.tap(QStringLiteral("wallet_removal_close_button")));
+        ASSERT_TRUE(test::waitUntil([&] { return popup.isNull() || !popup->isVisible(); }));
+        newui::EducationContent education;
+        education.title = QStringLiteral("Accounts");
+        for (int i = 0; i < 2; ++i)
+            education.slides.push_back(
+                [i] { return newui::educationSlide({new QLabel(QString::number(i + 1))}, false); });
+        education.progressLabel = [](int current, int total) {
+            return QStringLiteral("%1/%2").arg(current).arg(total);
+        };
+        education.completionLabel = QStringLiteral("Done");
+        sheet = newui::EducationPage::show(road.page(), education, serviceRegistry().get<SettingsStore>());
+        ASSERT_TRUE(sheet);
+        road.shoot(QStringLiteral("17g_education"));
+        ASSERT_TRUE(road.tap(QStringLiteral("education_close_button")));
+        ASSERT_TRUE(test::waitUntil([&] { return sheet.isNull(); }));
+        EXPECT_TRUE(serviceRegistry().get<SettingsStore>()->isEducationDismissed());
+    }
 
     // ---- a restart: the login page, the PIN, the same wallet ----
     const std::weak_ptr<WalletBase> first = currentWallet();

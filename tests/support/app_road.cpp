@@ -289,10 +289,21 @@ QString AppRoad::routeName() const {
                    : ::testing::AssertionFailure() << "the pushed PIN page shows no close button";
     auto* base = qobject_cast<kit::BasePage*>(top);
     QAbstractButton* back = base ? base->backButton() : nullptr;
+    if (!base) {
+        // A page of the newer interface leads back by a button of its own that says so.
+        for (QAbstractButton* button : top->findChildren<QAbstractButton*>()) {
+            const bool saysBack = button->text() == QStringLiteral("Go back") ||
+                                  button->accessibleName() == QStringLiteral("Go back");
+            if (saysBack && button->isVisible() && (!back || button->height() > back->height()))
+                back = button;
+        }
+    }
     if (!back || !back->isVisible())
         return ::testing::AssertionFailure() << "\"" << pageName().toStdString() << "\" was pushed at depth "
                                              << navigator()->depth() << " and shows no back button";
-    if (back->width() < 40 || back->height() < 40 || back->accessibleName().isEmpty())
+    // Assistive technology names a button by its text where it has no name of its own.
+    if (back->width() < 40 || back->height() < 40 ||
+        (back->accessibleName().isEmpty() && back->text().isEmpty()))
         return ::testing::AssertionFailure()
                << "the back button of \"" << pageName().toStdString() << "\" is " << back->width() << "x"
                << back->height() << " and named \"" << back->accessibleName().toStdString() << "\"";

@@ -137,8 +137,12 @@ QWidget* showWalletRemovalPopup(QWidget* context, QList<std::shared_ptr<WalletIn
             scroll->setWidgetResizable(true);
             scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
             scroll->setFocusPolicy(Qt::NoFocus);
+            // The panel's rounded surface shows through.
+            scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
             scroll->viewport()->setAutoFillBackground(false);
             auto* content = new QWidget;
+            content->setObjectName(QStringLiteral("wallet_removal_content"));
+            content->setStyleSheet(QStringLiteral("#wallet_removal_content { background: transparent; }"));
             auto* padded = new QVBoxLayout(content);
             padded->setContentsMargins(16, 16, 16, 16);
             padded->addWidget(
@@ -158,8 +162,9 @@ QWidget* showWalletRemovalPopup(QWidget* context, QList<std::shared_ptr<WalletIn
             // As tall as the content at the panel's width, at most the window less its margins; longer
             // content scrolls.
             const int room = std::max(200, window->height() - 48);
-            const int natural = content->layout()->heightForWidth(std::max(200, window->width() - 36));
-            panel->setFixedHeight(std::min((natural > 0 ? natural : content->sizeHint().height()) + 4, room));
+            const int natural = content->layout()->heightForWidth(std::max(200, window->width() - 36 - 12));
+            panel->setFixedHeight(
+                std::min((natural > 0 ? natural : content->sizeHint().height()) + 12, room));
             overlay->setPanel(panel);
             return overlay;
         },
