@@ -32,6 +32,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace qv {
@@ -223,7 +224,8 @@ private:
     void checkMweb();
     QCoro::Task<void> selectPrimaryAccount();
     void startCardDesigns();
-    std::shared_ptr<TransactionListItem> makeItem(std::shared_ptr<TransactionInfo> entry, const QString& key) const;
+    std::shared_ptr<TransactionListItem> makeItem(std::shared_ptr<TransactionInfo> entry,
+                                                  const QString& key) const;
     std::vector<std::shared_ptr<TransactionInfo>> currentAccountSource(const WalletBase& w) const;
     ItemList computeItems() const;
     QString walletId() const;
@@ -235,6 +237,8 @@ private:
     reactive::Disposer m_silentPaymentsReaction;
     reactive::Disposer m_mwebReaction;
     reactive::Disposer m_tradesReaction;
+    // The instants of the listed records' dates, kept from one computation of the items to the next.
+    mutable std::unordered_map<const ActionListItem*, qint64> m_instants;
     bool m_updating = false;
     bool m_updateAgain = false;
     int m_rebuilds = 0;

@@ -357,7 +357,17 @@ DashboardViewModel::ItemList DashboardViewModel::computeItems() const {
             return row && sessionTransactions.count(row->transaction->id());
         });
     }
-    return formattedItemsList(list);
+    // Records are immutable: an instant once computed stays right while the record is listed.
+    std::unordered_map<const ActionListItem*, qint64> instants;
+    instants.reserve(list.size());
+    auto result = formattedItemsList(list, QDateTime::currentDateTime(), [&](const ActionListItem& item) {
+        const auto known = m_instants.find(&item);
+        const qint64 at = known != m_instants.end() ? known->second : itemInstant(item.date());
+        instants.emplace(&item, at);
+        return at;
+    });
+    m_instants = std::move(instants);
+    return result;
 }
 
 // ---- state and actions ----

@@ -3,32 +3,56 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <limits>
 
 namespace qv {
 
 DateSectionItem::DateSectionItem(QDateTime date)
-    : DateSectionItem(QStringLiteral("date_section_item_%1_%2_key").arg(date.date().year()).arg(date.date().month()),
-                      date) {}
+    : DateSectionItem(
+          QStringLiteral("date_section_item_%1_%2_key").arg(date.date().year()).arg(date.date().month()),
+          date) {}
 
-std::vector<ActionListItemPtr> formattedItemsList(std::vector<ActionListItemPtr>& list, const QDateTime& now) {
-    std::stable_sort(list.begin(), list.end(),
-                     [](const ActionListItemPtr& a, const ActionListItemPtr& b) { return a->date() > b->date(); });
-    const QDateTime todayStart(now.date(), QTime(0, 0), now.timeZone());
-    const QDateTime weekLimit = now.addSecs(-604800);
-    const QDateTime monthLimit = now.addSecs(-2592000);
+qint64 itemInstant(const QDateTime& date) {
+    return date.isValid() ? date.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+}
+
+std::vector<ActionListItemPtr> formattedItemsList(std::vector<ActionListItemPtr>& list,
+                                                  const QDateTime& now) {
+    return formattedItemsList(list, now, [](const ActionListItem& item) { return itemInstant(item.date()); });
+}
+
+std::vector<ActionListItemPtr> formattedItemsList(std::vector<ActionListItemPtr>& list, const QDateTime& now,
+                                                  const ItemInstant& instantOf) {
+    // Sorted by instant: comparing local times converts both on every comparison.
+    const auto instant = itemInstant;
+    std::vector<std::pair<qint64, ActionListItemPtr>> keyed;
+    keyed.reserve(list.size());
+    for (ActionListItemPtr& item : list) {
+        const qint64 at = instantOf(*item);
+        keyed.emplace_back(at, std::move(item));
+    }
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (std::size_t i = 0; i < keyed.size(); ++i)
+        list[i] = keyed[i].second;
+    const qint64 todayStart = instant(QDateTime(now.date(), QTime(0, 0), now.timeZone()));
+    const qint64 weekLimit = instant(now.addSecs(-604800));
+    const qint64 monthLimit = instant(now.addSecs(-2592000));
     enum class Bucket { none, today, week, month, byMonth };
 
     std::vector<ActionListItemPtr> out;
     out.reserve(list.size() + 8);
     Bucket previous = Bucket::none;
     std::optional<QDate> lastMonthHeader;
-    for (const ActionListItemPtr& item : list) {
-        const QDateTime date = item->date();
-        const Bucket bucket = date > todayStart ? Bucket::today
-                              : date > weekLimit ? Bucket::week
-                              : date > monthLimit ? Bucket::month
-                                                  : Bucket::byMonth;
+    for (std::size_t i = 0; i < keyed.size(); ++i) {
+        const ActionListItemPtr& item = list[i];
+        const qint64 at = keyed[i].first;
+        const Bucket bucket = at > todayStart   ? Bucket::today
+                              : at > weekLimit  ? Bucket::week
+                              : at > monthLimit ? Bucket::month
+                                                : Bucket::byMonth;
         if (bucket != previous || bucket == Bucket::byMonth) {
+            const QDateTime date = item->date();
             switch (bucket) {
             case Bucket::today:
                 out.push_back(std::make_shared<TodayTransactionItem>(date));
