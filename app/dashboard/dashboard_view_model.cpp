@@ -229,7 +229,6 @@ void DashboardViewModel::walletChangeHandler(const std::shared_ptr<WalletBase>& 
     resetLightningMode();
     checkMweb();
     startCardDesigns();
-    const auto shown = wallet.get();
     const bool decred = w && w->type() == WalletType::decred;
     showDecredInfoCard.set(
         decred && m_services.preferences->getBool(QStringLiteral("show_decred_info_card")).value_or(true));
@@ -237,7 +236,6 @@ void DashboardViewModel::walletChangeHandler(const std::shared_ptr<WalletBase>& 
     m_services.tradeMonitor->stopTradeMonitoring();
     if (w)
         m_services.tradeMonitor->monitorActiveTrades(w->walletInfo()->id);
-    (void)shown;
 }
 
 // ---- the incremental update ----
