@@ -55,22 +55,26 @@ qsizetype copyEscape(const QString& source, qsizetype i, bool inClass, QString& 
 struct CacheKey {
     QString source;
     bool ignoreCase;
-    bool operator==(const CacheKey& o) const { return ignoreCase == o.ignoreCase && source == o.source; }
+    bool multiLine;
+    bool operator==(const CacheKey& o) const {
+        return ignoreCase == o.ignoreCase && multiLine == o.multiLine && source == o.source;
+    }
 };
 
 size_t qHash(const CacheKey& key, size_t seed = 0) {
-    return ::qHash(key.source, seed) ^ size_t(key.ignoreCase);
+    return ::qHash(key.source, seed) ^ size_t(key.ignoreCase) ^ (size_t(key.multiLine) << 1);
 }
 
-std::shared_ptr<const QRegularExpression> compiledFor(const QString& source, bool ignoreCase) {
+std::shared_ptr<const QRegularExpression> compiledFor(const QString& source, bool ignoreCase,
+                                                      bool multiLine) {
     static QMutex mutex;
     static QHash<CacheKey, std::shared_ptr<const QRegularExpression>> cache;
-    const CacheKey key{source, ignoreCase};
+    const CacheKey key{source, ignoreCase, multiLine};
     const QMutexLocker lock(&mutex);
     if (const auto found = cache.constFind(key); found != cache.constEnd())
         return found.value();
     auto compiled = std::make_shared<QRegularExpression>(
-        pcreFromEcmaScript(source),
+        pcreFromEcmaScript(source, multiLine),
         ignoreCase ? QRegularExpression::CaseInsensitiveOption : QRegularExpression::NoPatternOption);
     compiled->optimize();
     cache.insert(key, compiled);
@@ -79,7 +83,7 @@ std::shared_ptr<const QRegularExpression> compiledFor(const QString& source, boo
 
 } // namespace
 
-QString pcreFromEcmaScript(const QString& source) {
+QString pcreFromEcmaScript(const QString& source, bool multiLine) {
     QString out;
     out.reserve(source.size() + 16);
     bool inClass = false;
@@ -114,8 +118,12 @@ QString pcreFromEcmaScript(const QString& source) {
                 out += source.at(++i);
             continue;
         }
-        if (c == QLatin1Char('$'))
+        if (c == QLatin1Char('$') && multiLine)
+            out += QLatin1String("(?=[") + lineTerminatorMembers() + QLatin1String("]|\\z)");
+        else if (c == QLatin1Char('$'))
             out += QLatin1String("\\z");
+        else if (c == QLatin1Char('^') && multiLine)
+            out += QLatin1String("(?:\\A|(?<=[") + lineTerminatorMembers() + QLatin1String("]))");
         else if (c == QLatin1Char('.'))
             out += QLatin1String("[^") + lineTerminatorMembers() + QLatin1Char(']');
         else
@@ -124,8 +132,8 @@ QString pcreFromEcmaScript(const QString& source) {
     return out;
 }
 
-EcmaPattern::EcmaPattern(const QString& source, bool ignoreCase)
-    : m_source(source), m_compiled(compiledFor(source, ignoreCase)) {}
+EcmaPattern::EcmaPattern(const QString& source, bool ignoreCase, bool multiLine)
+    : m_source(source), m_compiled(compiledFor(source, ignoreCase, multiLine)) {}
 
 bool EcmaPattern::searchIn(const QString& text) const {
     return m_compiled->isValid() && m_compiled->match(text).hasMatch();

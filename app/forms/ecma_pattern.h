@@ -3,8 +3,8 @@
 // run on PCRE2 through QRegularExpression with their ECMAScript meaning: "$" is only the end of the
 // text (PCRE also matches before a final line feed), "." stops at every line terminator, "\s" is
 // ECMAScript's white space, "\d" and "\w" stay ASCII. Bracket classes keep PCRE's reading (a "]"
-// first is a member). Each pattern text is compiled once per process: validators are made per field
-// and per rebuild.
+// first is a member). With `multiLine`, "^" and "$" also match at ECMAScript's line terminators. Each
+// pattern text is compiled once per process: validators are made per field and per rebuild.
 
 #include <QRegularExpression>
 #include <QString>
@@ -15,7 +15,7 @@ namespace qv {
 
 class EcmaPattern {
 public:
-    explicit EcmaPattern(const QString& source, bool ignoreCase = false);
+    explicit EcmaPattern(const QString& source, bool ignoreCase = false, bool multiLine = false);
 
     const QString& source() const { return m_source; }
     bool isValid() const { return m_compiled->isValid(); }
@@ -30,6 +30,6 @@ private:
 };
 
 // The PCRE2 text that an ECMAScript pattern is run as.
-QString pcreFromEcmaScript(const QString& source);
+QString pcreFromEcmaScript(const QString& source, bool multiLine = false);
 
 } // namespace qv

@@ -53,7 +53,7 @@ std::optional<QString> extractSeedPhrase(const QString& text);
 std::optional<WalletType> extractWalletType(const QString& text);
 
 // What the reader looks up outside itself. The defaults: SeedValidator's English list of the type, and
-// the send subsystem's address finder (a stand-in until it lands, see address_resolver_stand_in.h).
+// AddressResolverUtils::extractAddressByType (no surrounding white space required).
 struct RestoreCodeLookups {
     std::function<QStringList(WalletType)> englishWordList;
     std::function<std::optional<QString>(const QString& text, WalletType type)> addressOf;

@@ -3,7 +3,7 @@
 #include "lifecycle/restore_from_qr_code_scan.h"
 
 #include "core/crypto_currency.h"
-#include "lifecycle/address_resolver_stand_in.h"
+#include "forms/address_resolver_utils.h"
 #include "lifecycle/seed_validator.h"
 
 namespace qv {

@@ -40,6 +40,26 @@ TEST(EcmaPattern, KeepsTheMeaningOfTheEcmaScriptDialect) {
         EXPECT_EQ(EcmaPattern(c.pattern, c.ignoreCase).searchIn(c.text), c.matches) << c.what;
 }
 
+TEST(EcmaPattern, MultiLineAnchorsMatchAtEveryLineTerminator) {
+    struct Case {
+        const char* what;
+        QString text;
+        bool single;
+        bool multi;
+    };
+    const Case cases[] = {
+        {"whole text", "abc", true, true},
+        {"second line after a line feed", "x\nabc", false, true},
+        {"first line before a carriage return", "abc\ry", false, true},
+        {"between line separators", QString::fromUtf8("x\u2028abc\u2029y"), false, true},
+        {"not inside a line", "xabc", false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(EcmaPattern(QStringLiteral("^abc$")).searchIn(c.text), c.single) << c.what;
+        EXPECT_EQ(EcmaPattern(QStringLiteral("^abc$"), false, true).searchIn(c.text), c.multi) << c.what;
+    }
+}
+
 TEST(EcmaPattern, GivesTheFirstMatchWithItsGroups) {
     const QRegularExpressionMatch match =
         EcmaPattern(QStringLiteral("have\\s+(\\d+)\\s+want\\s+(\\d+)"), true)
