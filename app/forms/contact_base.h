@@ -1,6 +1,7 @@
 #pragma once
-// Stand-in until the address book exists: the little of a contact that pickers hand back (a saved
-// contact or one of the user's wallets); it stores, lists and resolves nothing itself.
+// What a recipient picked from the address book is: a saved contact or one of the user's own wallets.
+
+#include "core/crypto_currency.h"
 
 #include <QString>
 
@@ -13,6 +14,8 @@ public:
     virtual ~ContactBase() = default;
     virtual QString name() const = 0;
     virtual QString address() const = 0;
+    // The currency the address belongs to; null when it is not known.
+    virtual CryptoCurrency::Ptr type() const = 0;
 };
 
 // What the address-book picker page pops with when the user chose a contact.

@@ -42,6 +42,7 @@ public:
     explicit Contact(QString address) : m_address(std::move(address)) {}
     QString name() const override { return QStringLiteral("Alice"); }
     QString address() const override { return m_address; }
+    CryptoCurrency::Ptr type() const override { return CryptoCurrency::deserialize(currency_raw::btc); }
 
 private:
     QString m_address;
