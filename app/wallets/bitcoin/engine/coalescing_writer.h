@@ -6,7 +6,9 @@
 #include <QObject>
 #include <QString>
 
+#include <coroutine>
 #include <functional>
+#include <list>
 
 namespace qv {
 
@@ -15,6 +17,8 @@ class CoalescingWriter : public QObject {
 public:
     using Content = std::function<QString()>;
     using Write = std::function<QCoro::Task<void>(QString)>;
+
+    ~CoalescingWriter() override;
 
     // Completes once a write that began after this call has ended; rethrows that write's failure.
     QCoro::Task<void> write(Content content, Write write);
@@ -27,10 +31,30 @@ signals:
     void writeEnded();
 
 private:
+    // A caller waiting for the running write to end. It lives in the caller's coroutine frame and
+    // leaves the list when that frame goes, so a caller destroyed while waiting is never resumed.
+    struct EndWaiter {
+        CoalescingWriter* writer;
+        std::coroutine_handle<> handle;
+        std::list<EndWaiter*>::iterator entry = {};
+        quint64 since = 0; // the writes ended when it began to wait
+        bool listed = false;
+
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> h);
+        void await_resume() const noexcept {}
+        ~EndWaiter();
+    };
+
+    void endWrite();
+    void resumeWaiters();
+
     bool m_busy = false;
     quint64 m_requested = 0;
     quint64 m_covered = 0;
     int m_started = 0;
+    quint64 m_ended = 0;
+    std::list<EndWaiter*> m_waiters; // in the order they began to wait
 };
 
 } // namespace qv

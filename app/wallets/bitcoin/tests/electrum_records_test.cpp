@@ -8,6 +8,7 @@
 #include "core_services/xchacha20_file_utils.h"
 #include "qvcommon/encoding.h"
 #include "wallets/bitcoin/addresses/address_encodings.h"
+#include "wallets/bitcoin/engine/coalescing_writer.h"
 #include "wallets/bitcoin/engine/electrum_transaction_history.h"
 #include "wallets/bitcoin/engine/electrum_transaction_info.h"
 #include "wallets/bitcoin/engine/fee_rates.h"
@@ -15,6 +16,8 @@
 #include "app_directory_scope.h"
 #include "wait_until.h"
 
+#include <QCoreApplication>
+#include <QCoroSignal>
 #include <QCoroTask>
 #include <QCoroTimer>
 #include <QJsonDocument>
@@ -320,6 +323,45 @@ TEST_F(HistoryTest, LoadDropsPlaceholdersAndStopsAtABadRecord) {
     EXPECT_EQ(history.height(), 42);
     run(history.save());
     EXPECT_FALSE(files->files[history.filePath()].second.contains("\"old\""));
+}
+
+// A write with nothing to write ends at once; two ends can then come before a waiting caller runs.
+// That caller goes on exactly once.
+TEST(CoalescingWriterTest, WaitersGoOnOnceEvenWhenWritesEndTwiceBeforeTheyRun) {
+    CoalescingWriter writer;
+    QTimer gate;
+    gate.setSingleShot(true);
+    int written = 0;
+    const CoalescingWriter::Content content = [] { return QStringLiteral("x"); };
+    const CoalescingWriter::Write slow = [&](QString) -> QCoro::Task<void> {
+        co_await qCoro(&gate, &QTimer::timeout);
+        ++written;
+    };
+    const CoalescingWriter::Write instant = [&](QString) -> QCoro::Task<void> {
+        ++written;
+        co_return;
+    };
+    QCoro::Task<void> first = writer.write(content, slow);
+    int resumed = 0;
+    auto waiter = [&]() -> QCoro::Task<void> {
+        co_await writer.write(content, instant);
+        ++resumed;
+    };
+    QCoro::Task<void> waiting = waiter();
+    bool chainedDone = false;
+    auto chain = [&]() -> QCoro::Task<void> {
+        co_await std::move(first);
+        co_await writer.write(content, instant); // starts and ends at once: the second end
+        chainedDone = true;
+    };
+    QCoro::Task<void> chained = chain();
+    gate.start(0);
+    ASSERT_TRUE(test::waitUntil([&] { return chainedDone && resumed == 1 && !writer.isWriting(); }));
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(resumed, 1);
+    EXPECT_EQ(written, 2); // the waiting callers were covered by the write that began after them
+    EXPECT_EQ(writer.writesStarted(), 2);
 }
 
 TEST_F(HistoryTest, OverlappingSavesAreSerialisedAndMerged) {
