@@ -49,8 +49,8 @@ QCoro::Task<void> CoalescingWriter::write(Content content, Write write) {
 void CoalescingWriter::endWrite() {
     m_busy = false;
     ++m_ended;
-    emit writeEnded();
-    QMetaObject::invokeMethod(this, &CoalescingWriter::resumeWaiters, Qt::QueuedConnection);
+    if (!m_waiters.empty())
+        QMetaObject::invokeMethod(this, &CoalescingWriter::resumeWaiters, Qt::QueuedConnection);
 }
 
 void CoalescingWriter::resumeWaiters() {

@@ -27,9 +27,6 @@ public:
     int writesStarted() const { return m_started; }
     bool isWriting() const { return m_busy; }
 
-signals:
-    void writeEnded();
-
 private:
     // A caller waiting for the running write to end. It lives in the caller's coroutine frame and
     // leaves the list when that frame goes, so a caller destroyed while waiting is never resumed.
