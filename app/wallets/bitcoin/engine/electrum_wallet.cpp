@@ -262,6 +262,7 @@ QCoro::Task<bool> ElectrumWalletBase::getNodeIsElectrs() {
 
 QCoro::Task<void> ElectrumWalletBase::close(bool) {
     killScanWorker();
+    saveChangedAddressBook();
     m_missingHistoryQueue.clear();
     m_accountResolutionAttempts.clear();
     try {

@@ -234,9 +234,13 @@ public:
     QCoro::Task<AddressHistoryResult> fetchAddressHistory(AddressRecordPtr record, qint64 currentHeight);
     std::vector<AddressRecordPtr> getAddressBranchByType(int accountIndex, bool isHidden, bool isLegacy,
                                                          BitcoinAddressType type) const;
-    // Puts the change addresses among `records` into the book's hidden list and saves the lists when
-    // that list grew, so every reader of the wallet record knows them as change.
+    // Puts the change addresses among `records` into the book's hidden list; the wallet record learns
+    // them at the end of the history step (saveChangedAddressBook), in one commit for every address type.
     void hideChangeAddresses(const std::vector<AddressRecordPtr>& records);
+    // Writes the book into the wallet record when the history step changed it. Each write is a database
+    // commit with its disk flushes on the window's thread, so a step makes one, not one per address type;
+    // what a kill before it loses, the next step derives again.
+    void saveChangedAddressBook();
     QStringList publicScriptHashes() const;
     QCoro::Task<std::shared_ptr<ElectrumTransactionInfo>>
     fetchTransactionInfo(QString hash, std::optional<int> height, bool retryOnFailure = false);
@@ -463,6 +467,7 @@ private:
     // state rebuilt from the keys lost. Every history look-up that fails and is passed over counts.
     bool m_lastHistoryPassWhole = false;
     int m_historyLookupFailures = 0;
+    bool m_addressBookChanged = false;
     // After a completed sync, a state rebuilt from the keys alone is saved and may replace the backup
     // copy again.
     QCoro::Task<void> settleRebuiltState();

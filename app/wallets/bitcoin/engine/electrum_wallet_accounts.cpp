@@ -128,6 +128,7 @@ QCoro::Task<void> ElectrumWalletBase::refreshAccount(int account, bool isNew) {
                 if (!*alive)
                     co_return;
             }
+            saveChangedAddressBook();
             co_await resolveQueuedTransactionDetails();
             if (!*alive)
                 co_return;

@@ -211,6 +211,7 @@ QCoro::Task<std::vector<std::shared_ptr<TransactionInfo>>> ElectrumWalletBase::f
     }
     if (!*alive)
         co_return out;
+    saveChangedAddressBook();
     co_await saveResolvedHistory(true);
     if (fault)
         std::rethrow_exception(fault);
@@ -444,7 +445,12 @@ void ElectrumWalletBase::hideChangeAddresses(const std::vector<AddressRecordPtr>
         }
     }
     if (grew)
-        m_addresses->saveAddressesInBox();
+        m_addressBookChanged = true;
+}
+
+void ElectrumWalletBase::saveChangedAddressBook() {
+    if (m_addressBookChanged && m_addresses->saveAddressesInBox())
+        m_addressBookChanged = false;
 }
 
 QCoro::Task<ElectrumWalletBase::AddressHistoryResult>

@@ -237,6 +237,37 @@ TEST_F(EngineTest, SyncFindsHistoryCoinsAndBalancesAlikeInBothModes) {
     }
 }
 
+TEST_F(EngineTest, AHistoryStepWritesTheAddressBookOnceForAllItsAddressTypes) {
+    // Every write of the book rewrites its hidden list, so the rows of one change address count them.
+    // Each is a commit on the window's thread; one per address type made the first sync stall it.
+    for (const bool batches : {true, false}) {
+        SCOPED_TRACE(batches ? "batch" : "regular");
+        server.batchesSupported = batches;
+        makeWallet();
+        setTip(100);
+        fund(receive(BitcoinAddressType::p2tr), 7000, 90, 2);
+        AppDatabase& db = appDatabase();
+        db.execute("CREATE TEMP TABLE BookWrites (n INTEGER)");
+        db.execute(
+            QStringLiteral("CREATE TEMP TRIGGER CountBookWrites AFTER INSERT ON main.WalletInfoAddress "
+                           "WHEN NEW.address = '%1' BEGIN INSERT INTO BookWrites VALUES (1); END")
+                .arg(change(BitcoinAddressType::p2wpkh)->address));
+        const auto writes = [&db] {
+            return db.rawQuery("SELECT COUNT(*) AS n FROM BookWrites").first()["n"].toInt();
+        };
+        connect(server.port());
+        sync();
+        EXPECT_EQ(writes(), 1);
+        const QSet<QString> storedHidden = book->walletInfo()->getHiddenAddresses();
+        for (const auto& r : book->allAddresses())
+            EXPECT_EQ(storedHidden.contains(r->address), r->isHidden) << r->address.toStdString();
+        // Nothing new: nothing written.
+        sync();
+        EXPECT_EQ(writes(), 1);
+        startAnew();
+    }
+}
+
 TEST_F(EngineTest, ALongFirstSyncWritesItsWholeHistoryWithoutRewritingItAtEveryChunk) {
     server.batchesSupported = true;
     makeWallet();
