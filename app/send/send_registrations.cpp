@@ -1,7 +1,11 @@
 #include "send/send_registrations.h"
 
 #include "app_core/app_store.h"
+#include "app_core/fiat_conversion_store.h"
+#include "dashboard/detail_links.h"
 #include "send/account_editor_factory.h"
+#include "send/coin_control/unspent_coins_details_view_model.h"
+#include "send/coin_control/unspent_coins_list_view_model.h"
 #include "send/fees_view_model.h"
 #include "send/pay_routing/any_pay_service.h"
 #include "send/pay_routing/token_lookup.h"
@@ -33,6 +37,25 @@ AppModule sendModule() {
         registry.registerFactory<BitcoinAccountEditOrCreateViewModel>([appStore] {
             return std::make_shared<BitcoinAccountEditOrCreateViewModel>(appStore->wallet.get());
         });
+        // Coin control: a new list for each user (send, swap, the coin-control page), over the box the
+        // registry holds now (a restore replaces it).
+        registry.registerFactoryParam<UnspentCoinsListViewModel, UnspentCoinType>(
+            [&setup, &registry](std::optional<UnspentCoinType> coinType) {
+                return std::make_shared<UnspentCoinsListViewModel>(
+                    registry.get<AppStore>(), registry.get<FiatConversionStore>(),
+                    setup.boxes().unspentCoinsInfo, coinType.value_or(UnspentCoinType::any));
+            });
+        registry.registerFactoryParam<UnspentCoinsDetailsViewModel, std::shared_ptr<UnspentCoinsItem>,
+                                      std::shared_ptr<UnspentCoinsListViewModel>>(
+            [&registry](std::optional<std::shared_ptr<UnspentCoinsItem>> coin,
+                        std::optional<std::shared_ptr<UnspentCoinsListViewModel>> list) {
+                if (!coin || !*coin || !list || !*list)
+                    throw std::invalid_argument("The coin details need a coin and its list");
+                UrlOpener opener;
+                if (registry.isRegistered<LinkOpener>())
+                    opener = registry.get<LinkOpener>()->open;
+                return std::make_shared<UnspentCoinsDetailsViewModel>(*coin, *list, std::move(opener));
+            });
         registry.registerFactoryParam<MoneroAccountEditOrCreateViewModel, AccountListItem>(
             [appStore](std::optional<AccountListItem> row) {
                 return makeMoneroAccountEditOrCreateViewModel(appStore->wallet.get(), std::move(row));

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "core/unspent.h"
 #include "proxies/proxy_types.h"
+
+#include <memory>
+#include <vector>
 
 namespace qv {
 
@@ -66,6 +70,8 @@ public:
     virtual QList<QPair<QString, QString>> getKeys(WalletBase& wallet) = 0;
     virtual int getCurrentHeight() = 0;
     virtual QCoro::Task<void> updateUnspents(WalletBase& wallet) = 0;
+    // The coins of the current account as the last updateUnspents left them, with their records' flags.
+    virtual std::vector<std::shared_ptr<Unspent>> getUnspents(WalletBase& wallet) = 0;
     virtual std::unique_ptr<MoneroAccountList> getAccountList(std::shared_ptr<WalletBase> wallet) = 0;
     virtual std::unique_ptr<MoneroSubaddressList> getSubaddressList(std::shared_ptr<WalletBase> wallet) = 0;
     virtual std::unique_ptr<MoneroWalletDetails>

@@ -600,7 +600,19 @@ int MoneroProxyDouble::getCurrentHeight() {
     return 0;
 }
 QCoro::Task<void> MoneroProxyDouble::updateUnspents(WalletBase&) {
+    ++unspentUpdates;
     co_return;
+}
+std::vector<std::shared_ptr<Unspent>> BitcoinProxyDouble::getUnspents(WalletBase&, UnspentCoinType coinType) {
+    std::vector<std::shared_ptr<Unspent>> out;
+    for (const auto& coin : unspents) {
+        const bool isMweb = mwebAddresses.contains(coin->address());
+        if ((coinType == UnspentCoinType::mweb && !isMweb) ||
+            (coinType == UnspentCoinType::nonMweb && isMweb))
+            continue;
+        out.push_back(coin);
+    }
+    return out;
 }
 namespace {
 

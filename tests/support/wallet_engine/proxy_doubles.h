@@ -21,6 +21,7 @@
 #include <QList>
 #include <QMap>
 #include <QPair>
+#include <QSet>
 #include <QStringList>
 
 #include <functional>
@@ -128,6 +129,19 @@ public:
         scanRequests.append(active);
         co_return;
     }
+    // The coins getUnspents hands out, whatever the wallet (those on `mwebAddresses` are MWEB coins),
+    // and what updateUnspents did: counted, then `onUpdateUnspents` when set.
+    std::vector<std::shared_ptr<Unspent>> unspents;
+    QSet<QString> mwebAddresses;
+    int unspentUpdates = 0;
+    std::function<void(WalletBase&)> onUpdateUnspents;
+    std::vector<std::shared_ptr<Unspent>> getUnspents(WalletBase&, UnspentCoinType coinType) override;
+    QCoro::Task<void> updateUnspents(WalletBase& wallet) override {
+        ++unspentUpdates;
+        if (onUpdateUnspents)
+            onUpdateUnspents(wallet);
+        co_return;
+    }
     // What useLightning answers, whatever the wallet.
     bool lightning = false;
     bool useLightning(WalletBase&) override { return lightning; }
@@ -160,6 +174,10 @@ public:
     QList<QPair<QString, QString>> getKeys(WalletBase&) override;
     int getCurrentHeight() override;
     QCoro::Task<void> updateUnspents(WalletBase&) override;
+    // The coins getUnspents hands out, and how often updateUnspents ran.
+    std::vector<std::shared_ptr<Unspent>> unspents;
+    int unspentUpdates = 0;
+    std::vector<std::shared_ptr<Unspent>> getUnspents(WalletBase&) override { return unspents; }
     std::unique_ptr<MoneroAccountList> getAccountList(std::shared_ptr<WalletBase>) override;
     std::unique_ptr<MoneroSubaddressList> getSubaddressList(std::shared_ptr<WalletBase>) override;
     std::unique_ptr<MoneroWalletDetails> getMoneroWalletDetails(std::shared_ptr<WalletBase>) override;
