@@ -258,9 +258,9 @@ std::vector<AddressRecordPtr> ElectrumWalletAddresses::allAddresses() const {
     return addressRecords.values();
 }
 
-const QSet<QString>& ElectrumWalletAddresses::OwnAddressSets::of(std::optional<int> account) const {
-    static const QSet<QString> none;
-    if (!account)
+const AddressTextSet& ElectrumWalletAddresses::OwnAddressSets::of(std::optional<int> account) const {
+    static const AddressTextSet none;
+    if (!account || account == soleAccount)
         return all;
     const auto it = byAccount.find(*account);
     return it == byAccount.end() ? none : it->second;
@@ -268,30 +268,12 @@ const QSet<QString>& ElectrumWalletAddresses::OwnAddressSets::of(std::optional<i
 
 void ElectrumWalletAddresses::indexRecords(const std::vector<AddressRecordPtr>& records,
                                            std::vector<AddressRecordPtr>* fresh) {
-    // While every address is of one account, that account's set and the set of all are one shared
-    // set: released before the inserts so that they copy nothing, shared again after. The first
-    // record of another account ends the sharing (the two copy apart once).
-    std::optional<int> sole = m_soleAccount;
-    bool sharing = m_soleAccount.has_value() || m_own.byAccount.empty();
-    for (const auto& r : records) {
-        if (!sharing)
-            break;
-        if (!r || r->type == BitcoinAddressType::mweb)
-            continue;
-        if (!sole)
-            sole = r->accountIndex;
-        sharing = *sole == r->accountIndex;
-    }
-    sharing = sharing && sole.has_value();
-    if (sharing)
-        m_own.byAccount[*sole] = {};
-    m_soleAccount.reset();
     for (const auto& r : records) {
         if (!r)
             continue;
         const QString& address = r->address;
         if (r->type == BitcoinAddressType::mweb) {
-            if (fresh && m_own.accountOf.contains(address))
+            if (fresh && m_own.all.contains(address))
                 continue;
             const qsizetype before = m_heldMweb.size();
             m_heldMweb.insert(address);
@@ -302,28 +284,29 @@ void ElectrumWalletAddresses::indexRecords(const std::vector<AddressRecordPtr>& 
         if (fresh && m_heldMweb.contains(address))
             continue;
         // One probe both tells whether the address is held and adds it; the first record decides.
-        const qsizetype before = m_own.accountOf.size();
-        int& account = m_own.accountOf[address];
-        const bool isNew = m_own.accountOf.size() != before;
-        if (isNew)
-            account = r->accountIndex;
-        else if (fresh)
+        const bool isNew = m_own.all.insert(address, r->accountIndex);
+        if (!isNew && fresh)
             continue;
-        if (!sharing)
-            m_own.byAccount[r->accountIndex].insert(address);
-        if (isNew)
-            m_own.all.insert(address);
+        if (isNew && m_own.all.size() == 1) {
+            m_own.soleAccount = r->accountIndex;
+        } else if (m_own.soleAccount != r->accountIndex) {
+            if (m_own.soleAccount) {
+                // The first address of another account: what was held before it is the sole one's.
+                AddressTextSet& sole = m_own.byAccount[*m_own.soleAccount];
+                qsizetype left = m_own.all.size() - (isNew ? 1 : 0);
+                for (auto it = m_own.all.begin(); left > 0; ++it, --left)
+                    sole.insert(*it, *m_own.soleAccount);
+                m_own.soleAccount.reset();
+            }
+            m_own.byAccount[r->accountIndex].insert(address, r->accountIndex);
+        }
         if (fresh)
             fresh->push_back(r);
-    }
-    if (sharing) {
-        m_own.byAccount[*sole] = m_own.all;
-        m_soleAccount = sole;
     }
 }
 
 bool ElectrumWalletAddresses::isHeld(const QString& address) const {
-    return m_own.accountOf.contains(address) || m_heldMweb.contains(address);
+    return m_own.all.contains(address) || m_heldMweb.contains(address);
 }
 
 void ElectrumWalletAddresses::onRecordsChanged(const reactive::ListChange<AddressRecordPtr>& change) {
@@ -334,7 +317,6 @@ void ElectrumWalletAddresses::onRecordsChanged(const reactive::ListChange<Addres
     }
     m_heldMweb.clear();
     m_own = {};
-    m_soleAccount.reset();
     indexRecords(reactive::untracked([this]() -> const auto& { return addressRecords.values(); }));
 }
 

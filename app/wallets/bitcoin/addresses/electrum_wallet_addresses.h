@@ -7,6 +7,7 @@
 #include "core/qova_exception.h"
 #include "core/wallet_addresses.h"
 #include "wallets/bitcoin/addresses/address_encodings.h"
+#include "wallets/bitcoin/addresses/address_text_set.h"
 #include "wallets/bitcoin/addresses/bitcoin_address_record.h"
 #include "wallets/bitcoin/addresses/silent_payment_owner.h"
 #include "wallets/bitcoin/tx/network.h"
@@ -108,11 +109,15 @@ public:
     // type and account are fixed once it is held): the engine checks thousands of scripts and
     // transactions against them, and an added run of records must not cost a pass over all of them.
     struct OwnAddressSets {
-        QHash<QString, int> accountOf; // the first record of an address decides
-        std::map<int, QSet<QString>> byAccount;
-        QSet<QString> all;
+        // Every address, with the account of its first record.
+        AddressTextSet all;
+        // While every address is of one account, that account is `soleAccount` and `all` is its set;
+        // from the first address of another account on, each account has its set here.
+        std::optional<int> soleAccount;
+        std::map<int, AddressTextSet> byAccount;
         // The account's addresses (none for an account without any); all of them without an account.
-        const QSet<QString>& of(std::optional<int> account) const;
+        const AddressTextSet& of(std::optional<int> account) const;
+        std::optional<int> accountOf(const QString& address) const { return all.valueOf(address); }
     };
     const OwnAddressSets& ownAddressSets() const { return m_own; }
 
@@ -230,8 +235,6 @@ private:
     bool isHeld(const QString& address) const;
     QSet<QString> m_heldMweb;
     OwnAddressSets m_own;
-    // The account whose set shares the set of all, while every address is of it.
-    std::optional<int> m_soleAccount;
     // addAddresses indexed the records it is appending.
     bool m_indexedAhead = false;
     reactive::Disposer m_recordsObserver;

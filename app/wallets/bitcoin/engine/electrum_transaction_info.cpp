@@ -207,7 +207,7 @@ int ElectrumTransactionInfo::confirmationsOf(const ElectrumTransactionBundle& bu
 
 ElectrumTransactionInfo
 ElectrumTransactionInfo::fromElectrumBundle(const ElectrumTransactionBundle& bundle, WalletType type,
-                                            const btc::Network& network, const QSet<QString>& ownAddresses,
+                                            const btc::Network& network, const AddressTextSet& ownAddresses,
                                             std::optional<int> height, std::optional<QString> id) {
     const QDateTime date =
         bundle.time ? QDateTime::fromSecsSinceEpoch(*bundle.time, Qt::UTC) : QDateTime::currentDateTimeUtc();

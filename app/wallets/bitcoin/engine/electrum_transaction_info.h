@@ -4,6 +4,7 @@
 
 #include "core/transaction_info.h"
 #include "core/wallet_type.h"
+#include "wallets/bitcoin/addresses/address_text_set.h"
 #include "wallets/bitcoin/tx/network.h"
 #include "wallets/bitcoin/tx/transaction.h"
 
@@ -75,7 +76,7 @@ public:
     // computed from the transaction unless the caller gives the one it asked the server for.
     static ElectrumTransactionInfo fromElectrumBundle(const ElectrumTransactionBundle& bundle,
                                                       WalletType type, const btc::Network& network,
-                                                      const QSet<QString>& ownAddresses,
+                                                      const AddressTextSet& ownAddresses,
                                                       std::optional<int> height = std::nullopt,
                                                       std::optional<QString> id = std::nullopt);
     // What fromElectrumBundle gives a record for these two, without the rest of it.

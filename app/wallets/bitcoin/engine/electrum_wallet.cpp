@@ -539,7 +539,7 @@ ElectrumWalletBase::currentAccountBitcoinTransactions() const {
     if (!hasAccountsSupport())
         return all;
     const int account = walletInfo()->currentAccountIndex;
-    const QSet<QString> own = ownAddressSets().of(account);
+    const AddressTextSet& own = ownAddressSets().of(account);
     std::vector<std::shared_ptr<ElectrumTransactionInfo>> out;
     for (auto& record : all) {
         bool keep = false;

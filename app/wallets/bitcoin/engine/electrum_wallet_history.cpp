@@ -1207,8 +1207,7 @@ std::optional<int> ElectrumWalletBase::accountForTransaction(const ElectrumTrans
     const auto lookup = [&](const qvcommon::Bytes& script) -> std::optional<int> {
         const QString address = addressFromOutputScript(
             QByteArray(reinterpret_cast<const char*>(script.data()), qsizetype(script.size())), *m_network);
-        const auto it = own.accountOf.constFind(address);
-        return it == own.accountOf.constEnd() ? std::nullopt : std::optional<int>(*it);
+        return own.accountOf(address);
     };
     const auto& tx = bundle.transaction;
     for (std::size_t i = 0; i < tx.inputs.size() && i < bundle.inputTransactions.size(); ++i) {

@@ -273,11 +273,17 @@ WalletKeysData ElectrumWalletBase::walletKeysData() const {
 }
 
 QSet<QString> ElectrumWalletBase::addressesSet() const {
-    return ownAddressSets().all;
+    return ownAddressSets().all.toQSet();
 }
 
 std::map<int, QSet<QString>> ElectrumWalletBase::addressesSetByAccount() const {
-    return ownAddressSets().byAccount;
+    const auto& own = ownAddressSets();
+    std::map<int, QSet<QString>> out;
+    if (own.soleAccount)
+        out[*own.soleAccount] = own.all.toQSet();
+    for (const auto& [account, addresses] : own.byAccount)
+        out[account] = addresses.toQSet();
+    return out;
 }
 
 bool ElectrumWalletBase::isMine(const QByteArray& outputScript) const {

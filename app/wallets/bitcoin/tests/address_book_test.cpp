@@ -168,7 +168,7 @@ TEST_F(AddressBookTest, AddedRunsTouchOnlyThemselvesAndKeepTheViewsAndSets) {
     const auto& own = book->ownAddressSets();
     for (const auto& r : added) {
         EXPECT_TRUE(own.of(0).contains(r->address));
-        EXPECT_EQ(own.accountOf.value(r->address, -1), 0);
+        EXPECT_EQ(own.accountOf(r->address), 0);
     }
     for (const auto& r : other)
         EXPECT_TRUE(own.of(1).contains(r->address) && own.all.contains(r->address));
@@ -176,7 +176,6 @@ TEST_F(AddressBookTest, AddedRunsTouchOnlyThemselvesAndKeepTheViewsAndSets) {
 
     // A removal rebuilds them.
     runTask(book->removeAddressesForAccount(1));
-    EXPECT_FALSE(book->ownAddressSets().byAccount.contains(1));
     EXPECT_TRUE(book->ownAddressSets().of(1).isEmpty());
     EXPECT_FALSE(book->ownAddressSets().all.contains(other.front()->address));
     EXPECT_EQ(book->ownAddressSets().all.size(), qsizetype(book->addressRecords.size()));
@@ -197,16 +196,18 @@ TEST_F(AddressBookTest, OwnSetsMatchTheRecordsAsASecondAccountJoinsAndDuplicates
                 accountOf.insert(r->address, r->accountIndex);
             byAccount[r->accountIndex].insert(r->address);
         }
-        EXPECT_EQ(own.accountOf, accountOf);
-        EXPECT_EQ(own.byAccount, byAccount);
         EXPECT_EQ(own.all.size(), accountOf.size());
-        for (const auto& a : accountOf.keys())
-            EXPECT_TRUE(own.all.contains(a));
+        for (const auto& [a, account] : accountOf.asKeyValueRange())
+            EXPECT_EQ(own.accountOf(a), account);
+        for (int account : {0, 1, 2}) {
+            const auto it = byAccount.find(account);
+            EXPECT_EQ(own.of(account).toQSet(), it == byAccount.end() ? QSet<QString>() : it->second);
+        }
     };
     for (int run = 0; run < 5; ++run)
         book->addAddresses(book->createNewAddresses(kRun, 0, false, 22 + run * kRun, T::p2wpkh));
     expectSetsOfTheRecords();
-    const QSet<QString> accountZero = own.of(0);
+    const AddressTextSet accountZero = own.of(0);
 
     // Another account's run, with an address already held and one given twice: both left out.
     auto other = book->createNewAddresses(kRun, 1, false, 0, T::p2wpkh);
@@ -226,7 +227,7 @@ TEST_F(AddressBookTest, OwnSetsMatchTheRecordsAsASecondAccountJoinsAndDuplicates
     EXPECT_FALSE(own.of(1).contains(more.front()->address));
     expectSetsOfTheRecords();
     runTask(book->removeAddressesForAccount(1));
-    EXPECT_FALSE(own.byAccount.contains(1));
+    EXPECT_TRUE(own.of(1).isEmpty());
     expectSetsOfTheRecords();
     book->addAddresses(book->createNewAddresses(kRun, 0, false, 22 + 6 * kRun, T::p2wpkh));
     expectSetsOfTheRecords();

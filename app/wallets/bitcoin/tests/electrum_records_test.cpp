@@ -110,7 +110,7 @@ const BundleCase bundleCases[] = {
 };
 
 TEST(ElectrumTransactionInfoTest, BundlesGiveDirectionAmountFeeAndAddresses) {
-    const QSet<QString> own{addressOf(p2wpkh(1)), addressOf(p2wpkh(2))};
+    const AddressTextSet own{addressOf(p2wpkh(1)), addressOf(p2wpkh(2))};
     for (const BundleCase& c : bundleCases) {
         SCOPED_TRACE(c.name);
         std::vector<btc::TxOutput> prevOuts;
