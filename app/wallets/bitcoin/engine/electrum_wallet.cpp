@@ -51,6 +51,21 @@ ElectrumWalletBase::ElectrumWalletBase(ElectrumWalletParams p)
         reactive::reaction([this] { return syncStatus.get(); },
                            [this](const SyncStatusPtr& status) { syncStatusReaction(status); });
     setTransactionHistory(m_history);
+    if (isBitcoin()) {
+        m_payingObserver = m_history->transactions.observe(
+            [this](const reactive::MapChange<QString, std::shared_ptr<TransactionInfo>>& change) {
+                // Most changes are of heights and confirmations, which leave the outputs as they were.
+                if (change.oldValue && change.newValue && *change.oldValue && *change.newValue &&
+                    (*change.oldValue)->outputAddresses() == (*change.newValue)->outputAddresses() &&
+                    bool(std::dynamic_pointer_cast<ElectrumTransactionInfo>(*change.oldValue)) ==
+                        bool(std::dynamic_pointer_cast<ElectrumTransactionInfo>(*change.newValue)))
+                    return;
+                if (change.oldValue)
+                    indexPaying(change.key, *change.oldValue, false);
+                if (change.newValue)
+                    indexPaying(change.key, *change.newValue, true);
+            });
+    }
     prepareHdForAccount(walletInfo()->currentAccountIndex, m_currency);
 }
 

@@ -486,6 +486,13 @@ private:
     std::shared_ptr<const btc::Transaction> parsedParent(const QString& hash, const QString& hex);
     // When a stored transaction was first found missing from an address history that lists others.
     std::map<QString, QDateTime> m_missingSince;
+    // The keys of the stored records that pay each address, kept as the history changes: the check for
+    // what a lagging server left out looks at the records paying the addresses asked about, not at the
+    // whole history once per reply.
+    QHash<QString, std::vector<QString>> m_payingKeys;
+    reactive::Disposer m_payingObserver;
+    void indexPaying(const QString& key, const std::shared_ptr<TransactionInfo>& stored, bool add);
+    std::vector<std::shared_ptr<TransactionInfo>> storedPaying(const QString& address) const;
     qint64 m_currentChainTip = 0;
 
     std::vector<std::shared_ptr<BitcoinUnspent>> m_unspentCoins;

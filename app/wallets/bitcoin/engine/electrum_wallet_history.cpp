@@ -134,6 +134,39 @@ QStringList ElectrumWalletBase::publicScriptHashes() const {
     return out;
 }
 
+void ElectrumWalletBase::indexPaying(const QString& key, const std::shared_ptr<TransactionInfo>& stored,
+                                     bool add) {
+    if (!stored || !stored->outputAddresses() || !std::dynamic_pointer_cast<ElectrumTransactionInfo>(stored))
+        return;
+    for (const QString& address : *stored->outputAddresses()) {
+        if (add) {
+            // An address paid twice by one record is listed once for it.
+            auto& keys = m_payingKeys[address];
+            if (keys.empty() || keys.back() != key)
+                keys.push_back(key);
+            continue;
+        }
+        const auto it = m_payingKeys.find(address);
+        if (it == m_payingKeys.end())
+            continue;
+        std::erase(*it, key);
+        if (it->empty())
+            m_payingKeys.erase(it);
+    }
+}
+
+std::vector<std::shared_ptr<TransactionInfo>> ElectrumWalletBase::storedPaying(const QString& address) const {
+    std::vector<std::shared_ptr<TransactionInfo>> out;
+    const auto it = m_payingKeys.constFind(address);
+    if (it == m_payingKeys.constEnd())
+        return out;
+    out.reserve(it->size());
+    for (const QString& key : *it)
+        if (auto stored = m_history->transactions.get(key))
+            out.push_back(std::move(*stored));
+    return out;
+}
+
 const ElectrumWalletBase::OwnAddresses& ElectrumWalletBase::ownAddressSets() const {
     return walletAddresses().ownAddressSets();
 }
@@ -551,30 +584,12 @@ ElectrumWalletBase::markUsedAndSplitHistory(const std::map<QString, QList<QJsonO
         for (const AddressRecordPtr& r : records)
             byHash[r->getScriptHash(*m_network)] = r;
         const QDateTime moment = now();
-        // The stored records paying each address asked about, in the history's order: one pass over
-        // the history for all of them rather than one per address.
+        // The stored records paying each address asked about, taken before any is deleted.
         QHash<QString, std::vector<std::shared_ptr<TransactionInfo>>> paying;
         if (isBitcoin()) {
-            QSet<QString> asked;
             for (const auto& [scriptHash, history] : histories) {
                 if (const auto found = byHash.find(scriptHash); found != byHash.end() && !history.isEmpty())
-                    asked.insert(found->second->address);
-            }
-            if (!asked.isEmpty()) {
-                m_history->transactions.forEach(
-                    [&](const QString&, const std::shared_ptr<TransactionInfo>& stored) {
-                        if (!stored || !stored->outputAddresses())
-                            return;
-                        for (const QString& address : *stored->outputAddresses()) {
-                            if (!asked.contains(address))
-                                continue;
-                            if (!std::dynamic_pointer_cast<ElectrumTransactionInfo>(stored))
-                                return;
-                            auto& list = paying[address];
-                            if (list.empty() || list.back() != stored)
-                                list.push_back(stored);
-                        }
-                    });
+                    paying.insert(found->second->address, storedPaying(found->second->address));
             }
         }
         for (const auto& [scriptHash, history] : histories) {

@@ -514,6 +514,45 @@ TEST_F(EngineTest, ALaggingHistoryDeletesOnlyAfterTwoMissesAMinuteApart) {
     EXPECT_TRUE(wallet->history().transactions.contains(a.txid));
 }
 
+// The check looks at the records that pay an address now: one whose outputs changed, or that left and
+// came back, after the engine first stored it.
+TEST_F(EngineTest, ALaggingHistoryChecksTheStoredRecordsAsTheyAreNow) {
+    makeWallet();
+    setTip(10);
+    const auto first = receive(BitcoinAddressType::p2wpkh, 0);
+    const auto second = receive(BitcoinAddressType::p2wpkh, 1);
+    const auto a = fund(first, 1000, 5, 1);
+    const auto b = fund(second, 2000, 6, 2);
+    connect(server.port());
+    sync();
+    ASSERT_EQ(wallet->history().transactions.size(), 2u);
+    const auto paysBoth = [&] {
+        auto changed = ElectrumTransactionHistory::copyOf(*wallet->history().find(b.txid));
+        changed->setOutputAddresses(QStringList{second->address, first->address});
+        return changed;
+    };
+    const auto missTwice = [&] {
+        runTask(wallet->fetchAddressHistory(first, 10));
+        clock = clock.addSecs(61);
+        runTask(wallet->fetchAddressHistory(first, 10));
+    };
+    // The first address's history, which lists only a, does not speak for b while b pays only the
+    // second address.
+    missTwice();
+    EXPECT_TRUE(wallet->history().transactions.contains(b.txid));
+    const auto stored = paysBoth();
+    wallet->history().addOne(stored);
+    missTwice();
+    EXPECT_FALSE(wallet->history().transactions.contains(b.txid));
+    EXPECT_TRUE(wallet->history().transactions.contains(a.txid));
+    // Back again, it is checked again.
+    wallet->history().addOne(stored);
+    clock = clock.addSecs(61);
+    missTwice();
+    EXPECT_FALSE(wallet->history().transactions.contains(b.txid));
+    EXPECT_TRUE(wallet->history().transactions.contains(a.txid));
+}
+
 TEST_F(EngineTest, AReorgMakesAStoredTransactionPendingAndConfirmationsNeverGoNegative) {
     makeWallet();
     setTip(10);
