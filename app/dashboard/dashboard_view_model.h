@@ -165,6 +165,9 @@ public:
     reactive::Computed<bool> syncAll;
     reactive::Computed<bool> builtinTor;
 
+    // The settings the view model reads (the settings sheet's rows read them too).
+    const std::shared_ptr<SettingsStore>& settingsStore() const { return m_services.settingsStore; }
+
     // The filter page's switches (rebuilt on every wallet change).
     HistoryFilterItems& filterItems() { return m_filterItems; }
     void loadFilterItems() { m_filterItems.loadFilterItems(); }

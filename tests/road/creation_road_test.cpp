@@ -5,15 +5,18 @@
 // node points at a closed loopback port.
 
 #include "app_core/app_store.h"
+#include "auth/auth_service.h"
 #include "core/sync_status.h"
 #include "core/wallet_addresses.h"
 #include "core/wallet_base.h"
 #include "core/wallet_info.h"
 #include "core_services/service_registry.h"
+#include "dashboard/dashboard_view_model.h"
 #include "secrets/secure_storage.h"
 #include "settings/fiat_currency.h"
 #include "settings/node_create_or_edit_view_model.h"
 #include "settings/settings_store.h"
+#include "ui/classic/app_core/app_routes.h"
 #include "ui/classic/auth/setup_pin_code_page.h"
 #include "ui/classic/auth/welcome_pages.h"
 #include "ui/classic/dashboard/dashboard_stand_in_page.h"
@@ -24,6 +27,7 @@
 #include "ui/new/pickers/fiat_currency_picker_sheet.h"
 #include "ui/new/settings/education_page.h"
 #include "ui/new/settings/seed_flow_pages.h"
+#include "ui/new/settings/settings_sheet.h"
 #include "ui/new/settings/wallet_removal_popup.h"
 #include "wallets/bitcoin/proxy/bitcoin_proxy_registration.h"
 
@@ -305,6 +309,39 @@ TEST_F(CreationRoadTest, PinWalletPhraseDashboardThenLoginToTheSameWallet) {
         ASSERT_TRUE(road.tap(QStringLiteral("education_close_button")));
         ASSERT_TRUE(test::waitUntil([&] { return sheet.isNull(); }));
         EXPECT_TRUE(serviceRegistry().get<SettingsStore>()->isEducationDismissed());
+    }
+
+    // ---- the settings sheet: its main page, the wallet's own page, Backup behind the PIN inside the
+    // sheet, and the close control ----
+    {
+        QPointer<newui::ModalSheet> sheet =
+            newui::showNewSettingsSheet(road.page(), serviceRegistry().get<DashboardViewModel>(),
+                                        serviceRegistry().get<AuthService>(), appRouteTable());
+        ASSERT_TRUE(sheet);
+        const auto settled = [&](const QString& page) {
+            return test::waitUntil([&] {
+                auto* modal = sheet ? sheet->findChild<newui::ModalNavigator*>() : nullptr;
+                QWidget* top = modal ? modal->navigator()->currentPage() : nullptr;
+                return top && top->objectName() == page && top->isVisible() && !modal->isSliding();
+            });
+        };
+        ASSERT_TRUE(settled(QStringLiteral("settings_main_page")));
+        road.shoot(QStringLiteral("17h_settings"));
+        ASSERT_TRUE(road.tap(newui::SettingsMainPage::walletTypeRowKey()));
+        ASSERT_TRUE(settled(QStringLiteral("wallet_settings_page")));
+        road.shoot(QStringLiteral("17i_wallet_settings"));
+        ASSERT_TRUE(road.tap(newui::WalletSettingsPage::backButtonKey()));
+        ASSERT_TRUE(settled(QStringLiteral("settings_main_page")));
+        ASSERT_TRUE(road.tap(QStringLiteral("/backup")));
+        ASSERT_TRUE(settled(QStringLiteral("auth_page")));
+        ASSERT_TRUE(road.enterPin(kPin));
+        ASSERT_TRUE(settled(QStringLiteral("backup_page")));
+        road.shoot(QStringLiteral("17j_settings_backup"));
+        ASSERT_TRUE(road.tap(QStringLiteral("back_button")));
+        ASSERT_TRUE(settled(QStringLiteral("settings_main_page")));
+        ASSERT_TRUE(road.tap(newui::SettingsMainPage::closeButtonKey()));
+        ASSERT_TRUE(test::waitUntil([&] { return sheet.isNull(); }));
+        EXPECT_EQ(road.pageName(), QStringLiteral("dashboard_page"));
     }
 
     // ---- a restart: the login page, the PIN, the same wallet ----

@@ -5,6 +5,7 @@
 #include "core/app_database.h"
 #include "core/app_directory.h"
 #include "core/node.h"
+#include "core/qt_timer_scheduler.h"
 #include "core/wallet_base.h"
 #include "core/wallet_type.h"
 #include "core_services/service_registry.h"
@@ -89,6 +90,10 @@ AppRoad::~AppRoad() {
         return ::testing::AssertionFailure() << "already running";
     if (auto directory = nameAppDirectory(m_appDir); !directory)
         return directory;
+    // Delayed reactions run on the event loop, as the program's own start sets up.
+    static QtTimerScheduler scheduler;
+    if (!reactive::defaultScheduler())
+        reactive::setDefaultScheduler(&scheduler);
     m_window = std::make_unique<QMainWindow>();
     m_window->setObjectName(QStringLiteral("main_window"));
     m_window->resize(m_options.windowSize);

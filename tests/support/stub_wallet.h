@@ -68,6 +68,9 @@ public:
 
     // What password() answers.
     QString passwordText;
+    // What the capability questions answer.
+    bool accountsSupport = false;
+    bool coinControl = false;
 
     // The wallet's history, made at the first call (a wallet without one throws when it is read).
     StubHistory& stubHistory() {
@@ -82,6 +85,8 @@ public:
         reactive::runInAction([&] { balance.set(currency, std::move(entry)); });
     }
 
+    bool hasAccountsSupport() const override { return accountsSupport; }
+    bool hasCoinControl() const override { return coinControl; }
     WalletAddresses& walletAddresses() override { return m_addresses; }
     QString seed() const override { return {}; }
     QString passphrase() const override { return {}; }

@@ -190,6 +190,8 @@ public:
     void prepareHdForAccount(int account, const CryptoCurrency::Ptr& currency);
     // A Bitcoin software wallet with a master key and a derivation other than Electrum's.
     bool hasAccountsSupport() const override;
+    // Every Electrum coin lets the user choose, and freeze, the outputs to spend.
+    bool hasCoinControl() const override { return true; }
     // Accounts are still to be discovered: multi-account on and fewer than 3 discovered so far.
     bool isInitialBitcoinAccountsSync() const;
     // The stored accounts' indexes with account support, else [0].
