@@ -78,6 +78,22 @@ TEST_F(NewKitChrome, TopBarSlotsTitleSizesAndHeading) {
     EXPECT_NE(QAccessible::queryAccessibleInterface(empty.titleLabel())->role(), QAccessible::Heading);
 }
 
+TEST_F(NewKitChrome, ATitleBesideAnImageIsCutWhenNarrowAndWholeAgainWhenWide) {
+    ModalTopBarOptions o;
+    o.titleLeadingWidget = new QWidget;
+    o.titleLeadingWidget->setFixedSize(24, 24);
+    o.leadingIcon = KitIcon::backIos();
+    // Laid out narrow first, as a page is before it first slides in, then at its real width.
+    ModalTopBar bar(QStringLiteral("Bitcoin Cash Settings"), o, &window);
+    bar.setGeometry(0, 0, 160, bar.sizeHint().height());
+    bar.show();
+    EXPECT_NE(bar.titleLabel()->text(), bar.title());
+    bar.resize(420, bar.height());
+    QApplication::processEvents();
+    EXPECT_EQ(bar.titleLabel()->text(), bar.title());
+    EXPECT_GE(bar.titleBlock()->width(), 24 + bar.titleLabel()->fontMetrics().horizontalAdvance(bar.title()));
+}
+
 TEST_F(NewKitChrome, TopBarIconButtonsRunTheirActions) {
     int closes = 0;
     ModalTopBarOptions o;

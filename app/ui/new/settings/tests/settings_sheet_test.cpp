@@ -7,6 +7,7 @@
 #include "dashboard/dashboard_view_model.h"
 #include "ui/classic/kit/list_sections.h"
 #include "ui/classic/routing/navigator.h"
+#include "ui/new/kit/heading_label.h"
 #include "ui/new/kit/kit_style.h"
 #include "ui/new/kit/modal_sheet.h"
 #include "ui/new/kit/modal_top_bar.h"
@@ -215,6 +216,8 @@ TEST_F(SettingsSheetTest, TheWalletPageListsTheWalletsRowsAndGoesBackToTheMainPa
     auto* bar = navigator->currentPage()->findChild<newui::ModalTopBar*>();
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->title(), QStringLiteral("Bitcoin Settings"));
+    // It fits beside the wallet's icon, so it is shown whole.
+    EXPECT_EQ(bar->titleLabel()->text(), QStringLiteral("Bitcoin Settings"));
     EXPECT_NE(bar->findChild<QWidget*>(QStringLiteral("wallet_type_icon")), nullptr);
     EXPECT_EQ(rowKeys(QStringLiteral("wallet_settings_0")),
               (QStringList{"/wallet_accounts_page", "/manage_nodes", "/unspent_coins_list"}));
