@@ -6,6 +6,7 @@
 #include "core_services/xchacha20_file_utils.h"
 #include "dashboard/accounts/account_list_factory.h"
 #include "dashboard/date_section_items.h"
+#include "dashboard_fixture.h"
 #include "dashboard_test_proxies.h"
 #include "run_task.h"
 #include "settings_test_support.h"
@@ -58,39 +59,16 @@ std::shared_ptr<TransactionInfo> entry(const QString& id, int confirmations, qin
     return t;
 }
 
-class DashboardViewModelTest : public ::testing::Test {
+// The fixture's view model with the real account lists and the wallet-file reader of the weak-seed check.
+class DashboardViewModelTest : public ::testing::Test, public test::DashboardFixture {
 protected:
     void SetUp() override {
         test::registerDashboardProxies();
         ASSERT_TRUE(boxDir.isValid());
-        settings = std::shared_ptr<SettingsStore>(harness.load());
-        appStore = std::make_shared<AppStore>(std::make_shared<AuthenticationStore>(), settings, nullptr);
-        boxes = std::make_unique<qvbox::BoxStore>(boxDir.path().toStdString());
-        boxes->registerAdapter(std::make_shared<const OrderAdapter>());
-        boxes->registerAdapter(std::make_shared<const PayjoinSessionAdapter>());
-        boxes->registerAdapter(std::make_shared<const AnonpayInvoiceInfoAdapter>());
-        payjoinBox = boxes->openBox(PayjoinSession::boxName);
-        services.anonpayTransactionsStore =
-            std::make_shared<AnonpayTransactionsStore>(boxes->openBox(AnonpayInvoiceInfo::boxName));
-        services.ordersStore =
-            std::make_shared<OrdersStore>(boxes->openBox("Orders", qvcommon::SecureBytes(32, 7)), settings);
-        services.payjoinTransactionsStore = std::make_shared<PayjoinTransactionsStore>(payjoinBox);
-        services.appStore = appStore;
-        services.settingsStore = settings;
-        services.preferences = prefs;
-        services.keyService = std::make_shared<KeyService>(*harness.secure);
-        services.transactionFilterStore = std::make_shared<TransactionFilterStore>(appStore);
-        services.tradeFilterStore = std::make_shared<TradeFilterStore>();
-        services.orderFilterStore = std::make_shared<OrderFilterStore>();
-        services.tradesStore = std::make_shared<TradesStore>(appStore);
-        services.tradeMonitor = std::make_shared<TradeMonitor>(appStore, prefs, services.tradesStore,
-                                                               std::make_shared<ExchangeProviderFactory>(),
-                                                               TradeMonitorOptions{&clock, {}});
         services.accountListFactory = [this]() -> std::shared_ptr<WalletAccountListViewModel> {
             const auto w = appStore->wallet.get();
             return w && w->hasAccountsSupport() ? makeWalletAccountListViewModel(w) : nullptr;
         };
-        services.scheduler = &clock;
         services.walletFiles = encryptionFileUtilsFor(false);
         reactive::runInAction([] {
             test::moneroDouble()->accounts.set({Account{0, QStringLiteral("Main"), {}}});
@@ -110,11 +88,6 @@ protected:
     void makeCurrent(std::shared_ptr<WalletBase> w) {
         reactive::runInAction([&] { appStore->wallet.set(std::move(w)); });
     }
-    std::unique_ptr<DashboardViewModel> model() {
-        services.balanceViewModel =
-            std::make_shared<BalanceViewModel>(appStore, std::make_shared<FiatConversionStore>(), settings);
-        return std::make_unique<DashboardViewModel>(services);
-    }
     static void put(WalletBase& w, std::shared_ptr<TransactionInfo> t) {
         w.transactionHistory().addOne(std::move(t));
     }
@@ -130,16 +103,6 @@ protected:
                        .arg(item->transaction->confirmations());
         return out;
     }
-
-    QTemporaryDir boxDir;
-    test::SettingsHarness harness; // also the application database
-    std::shared_ptr<SettingsStore> settings;
-    std::shared_ptr<AppStore> appStore;
-    std::shared_ptr<qvprefs::Preferences> prefs{qvprefs::Preferences::inMemory()};
-    std::unique_ptr<qvbox::BoxStore> boxes;
-    std::shared_ptr<qvbox::Box> payjoinBox;
-    reactive::ManualScheduler clock;
-    DashboardServices services;
 };
 
 TEST_F(DashboardViewModelTest, EveryHistoryChangeReachesTheListThroughOneDelayedUpdate) {

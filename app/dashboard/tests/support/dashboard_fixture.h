@@ -28,8 +28,8 @@ public:
             std::make_shared<AnonpayTransactionsStore>(boxes->openBox(AnonpayInvoiceInfo::boxName));
         services.ordersStore =
             std::make_shared<OrdersStore>(boxes->openBox("Orders", qvcommon::SecureBytes(32, 7)), settings);
-        services.payjoinTransactionsStore =
-            std::make_shared<PayjoinTransactionsStore>(boxes->openBox(PayjoinSession::boxName));
+        payjoinBox = boxes->openBox(PayjoinSession::boxName);
+        services.payjoinTransactionsStore = std::make_shared<PayjoinTransactionsStore>(payjoinBox);
         services.appStore = appStore;
         services.settingsStore = settings;
         services.preferences = prefs;
@@ -71,6 +71,7 @@ public:
     std::shared_ptr<AppStore> appStore;
     std::shared_ptr<qvprefs::Preferences> prefs{qvprefs::Preferences::inMemory()};
     std::unique_ptr<qvbox::BoxStore> boxes;
+    std::shared_ptr<qvbox::Box> payjoinBox;
     reactive::ManualScheduler clock;
     DashboardServices services;
 };

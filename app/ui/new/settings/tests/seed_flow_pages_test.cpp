@@ -12,12 +12,12 @@
 
 #include "kit_themed_test.h"
 #include "page_test_support.h"
+#include "pages_test_support.h"
 #include "settings_test_support.h"
 #include "stub_wallet.h"
 #include "wait_until.h"
 
 #include <QLabel>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -28,25 +28,12 @@ namespace {
 using newui::PreSeedPage;
 using test::waitUntil;
 
-// Where the PIN (or TOTP) page closed into, answered by the test in the page's place.
-class AnsweredAuthPage : public AuthPageHandle {
-public:
-    QStringList replacedWith;
-    void replaceWith(const QString& route, std::any) override { replacedWith.append(route); }
-    QCoro::Task<> pop() override { co_return; }
-};
-
 // The new routes in a navigator over a first page, with stand-ins for the pages they open: the PIN page
 // keeps the completion it was given; "/seed" and "/show_keys" record their argument.
 class SeedFlowPagesTest : public test::ThemedTest {
 protected:
     void SetUp() override {
         ThemedTest::SetUp();
-        ASSERT_TRUE(dir.isValid());
-        ExceptionHandlerEnvironment handler;
-        handler.errorFilePath = dir.filePath(QStringLiteral("error.txt"));
-        ExceptionHandler::install(std::move(handler));
-        m_scale = newui::setAnimationScale(0);
         settings = std::shared_ptr<SettingsStore>(harness.load());
         authStore = std::make_shared<AuthenticationStore>();
         appStore = std::make_shared<AppStore>(authStore, settings, nullptr);
@@ -60,25 +47,13 @@ protected:
         routes.push_back(recording(QStringLiteral("/first")));
         routes.push_back(recording(QStringLiteral("/seed")));
         routes.push_back(recording(QStringLiteral("/show_keys")));
-        routes.push_back({QStringLiteral("/auth"), PageRouteKind::standard, route_flags::none,
-                          [this](const RouteSettings& s, ServiceRegistry&, const RouteTable&) {
-                              pinPage = std::any_cast<AuthPageCompletion>(s.arguments);
-                              return handleRouteWithPlatformAwareness([](QWidget* parent) {
-                                  auto* page = new QWidget(parent);
-                                  page->setObjectName(QStringLiteral("pin_page"));
-                                  return page;
-                              });
-                          }});
+        routes.push_back(test::pinPageStandIn(pinPage));
         table = std::make_unique<RouteTable>(registry, std::move(routes));
         navigator = test::showNavigator(window, *table, {420, 820}, QStringLiteral("/first"));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         opened.clear();
     }
-    void TearDown() override {
-        test::closeWindowAndDialogs(window);
-        newui::setAnimationScale(m_scale);
-        ExceptionHandler::install({});
-    }
+    void TearDown() override { test::closeWindowAndDialogs(window); }
     RouteEntry recording(const QString& name) {
         return {name, PageRouteKind::standard, route_flags::none,
                 [this, name](const RouteSettings& s, ServiceRegistry&, const RouteTable&) {
@@ -123,7 +98,7 @@ protected:
             click(key);
     }
 
-    QTemporaryDir dir;
+    test::QuietPages quiet;
     test::SettingsHarness harness;
     std::shared_ptr<SettingsStore> settings;
     std::shared_ptr<AuthenticationStore> authStore;
@@ -136,9 +111,6 @@ protected:
     Navigator* navigator = nullptr;
     std::vector<std::pair<QString, std::any>> opened;
     std::optional<AuthPageCompletion> pinPage;
-
-private:
-    double m_scale = 1;
 };
 
 TEST_F(SeedFlowPagesTest, ThePhraseIsOfferedOnlyWithAllThreeAcknowledgementsAndAtOnce) {
@@ -211,7 +183,7 @@ TEST_F(SeedFlowPagesTest, TheKeysOpenOnlyThroughThePinAndTheCodeWhenBackupSettin
         click(newui::ShowKeysDisclaimerPage::showKeysButtonKey());
         ASSERT_TRUE(waitUntil([&] { return pinPage.has_value(); }));
         EXPECT_TRUE(topIs(QStringLiteral("pin_page")));
-        AnsweredAuthPage answered;
+        test::AnsweredAuthPage answered;
         (*pinPage)(true, answered);
         EXPECT_EQ(answered.replacedWith,
                   QStringList{totp ? QStringLiteral("/totp_auth_code_page") : QStringLiteral("/show_keys")});

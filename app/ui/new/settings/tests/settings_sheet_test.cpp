@@ -15,11 +15,11 @@
 #include "dashboard_fixture.h"
 #include "kit_themed_test.h"
 #include "page_test_support.h"
+#include "pages_test_support.h"
 #include "wait_until.h"
 
 #include <QLabel>
 #include <QPointer>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -31,24 +31,12 @@ using newui::SettingsMainPage;
 using newui::WalletSettingsPage;
 using test::waitUntil;
 
-class AnsweredAuthPage : public AuthPageHandle {
-public:
-    QStringList replacedWith;
-    void replaceWith(const QString& route, std::any) override { replacedWith.append(route); }
-    QCoro::Task<> pop() override { co_return; }
-};
-
 // The sheet over a window, its routes from a table of the settings module's own routes and a PIN page
 // stand-in that keeps the completion it was given; every other name finds no route.
 class SettingsSheetTest : public test::ThemedTest {
 protected:
     void SetUp() override {
         ThemedTest::SetUp();
-        ASSERT_TRUE(dir.isValid());
-        ExceptionHandlerEnvironment handler;
-        handler.errorFilePath = dir.filePath(QStringLiteral("error.txt"));
-        ExceptionHandler::install(std::move(handler));
-        m_scale = newui::setAnimationScale(0);
         auto& settings = fixture.settings;
         reset = std::make_shared<ResetService>(*fixture.harness.secure, *authStore, *settings);
         auth = std::make_shared<AuthService>(*fixture.harness.secure, *fixture.harness.prefs, *settings,
@@ -57,25 +45,13 @@ protected:
         registry.registerSingleton<SettingsStore>(settings);
         registry.registerFactory<AuthService>([this] { return auth; });
         std::vector<RouteEntry> routes = newSettingsRoutes();
-        routes.push_back({QStringLiteral("/auth"), PageRouteKind::standard, route_flags::none,
-                          [this](const RouteSettings& s, ServiceRegistry&, const RouteTable&) {
-                              pinPage = std::any_cast<AuthPageCompletion>(s.arguments);
-                              return handleRouteWithPlatformAwareness([](QWidget* parent) {
-                                  auto* page = new QWidget(parent);
-                                  page->setObjectName(QStringLiteral("pin_page"));
-                                  return page;
-                              });
-                          }});
+        routes.push_back(test::pinPageStandIn(pinPage));
         table = std::make_unique<RouteTable>(registry, std::move(routes));
         window.resize(420, 820);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     }
-    void TearDown() override {
-        test::closeWindowAndDialogs(window);
-        newui::setAnimationScale(m_scale);
-        ExceptionHandler::install({});
-    }
+    void TearDown() override { test::closeWindowAndDialogs(window); }
     void open(WalletType type, const std::function<void(test::StubWallet&)>& ready = {}) {
         fixture.open(type, std::nullopt, ready);
         vm = fixture.model();
@@ -126,7 +102,7 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return topIs(QStringLiteral("settings_main_page")); }));
     }
 
-    QTemporaryDir dir;
+    test::QuietPages quiet;
     test::DashboardFixture fixture;
     std::shared_ptr<AuthenticationStore> authStore = std::make_shared<AuthenticationStore>();
     std::shared_ptr<ResetService> reset;
@@ -139,9 +115,6 @@ protected:
     Navigator* navigator = nullptr;
     std::optional<AuthPageCompletion> pinPage;
     int closed = 0;
-
-private:
-    double m_scale = 1;
 };
 
 TEST_F(SettingsSheetTest, TheMainPageOpensEveryRowInsideTheSheet) {
@@ -195,7 +168,7 @@ TEST_F(SettingsSheetTest, BackupAlwaysAsksForThePinAndForTheCodeWhenBackupSettin
         tapRow(QStringLiteral("/backup"));
         ASSERT_TRUE(waitUntil([&] { return pinPage.has_value(); }));
         ASSERT_TRUE(waitUntil([&] { return topIs(QStringLiteral("pin_page")); }));
-        AnsweredAuthPage answered;
+        test::AnsweredAuthPage answered;
         (*pinPage)(true, answered);
         EXPECT_EQ(answered.replacedWith,
                   QStringList{totp ? QStringLiteral("/totp_auth_code_page") : QStringLiteral("/backup")});
