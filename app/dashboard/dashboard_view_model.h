@@ -207,6 +207,10 @@ public:
 
     QString toString() const;
 
+    // The balances the cards and notices show, and the settings the home screen reads.
+    BalanceViewModel& balanceViewModel() const { return *m_services.balanceViewModel; }
+    SettingsStore& settingsStore() const { return *m_services.settingsStore; }
+
     // How many full rebuilds and incremental updates ran (for the pages' tests and the benchmark).
     int rebuildCount() const { return m_rebuilds; }
     int updateCount() const { return m_updates; }

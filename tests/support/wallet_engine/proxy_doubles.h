@@ -145,6 +145,13 @@ public:
     // What useLightning answers, whatever the wallet.
     bool lightning = false;
     bool useLightning(WalletBase&) override { return lightning; }
+    // The Lightning balance's deposit address and the first unused P2WPKH address; none: not found.
+    std::optional<QString> spakDepositAddress;
+    std::optional<QString> segwitAddress;
+    QCoro::Task<std::optional<QString>> getUnusedSpakDepositAddress(WalletBase&) override {
+        co_return spakDepositAddress;
+    }
+    std::optional<QString> getUnusedSegwitAddress(WalletBase&) override { return segwitAddress; }
     // One electrum row ("m/0'") and the BIP-84 row of Bitcoin and of Litecoin.
     ProxyDerivationTable getElectrumDerivations() override;
     QCoro::Task<QList<DerivationInfo>> getDerivationsFromMnemonic(QString mnemonic, Node node,

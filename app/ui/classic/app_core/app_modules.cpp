@@ -14,6 +14,7 @@
 #include "ui/classic/settings/settings_pages_module.h"
 #include "ui/classic/wallet_keys/wallet_keys_routes.h"
 #include "ui/classic/wallet_list/wallet_list_routes.h"
+#include "ui/new/home/home_routes.h"
 #include "ui/new/settings/settings_routes.h"
 
 #include "auth/auth_registrations.h"
@@ -58,6 +59,7 @@ const WindowModule kWindowModules[] = {
     {nullptr, seedRoutes},
     {nullptr, newSettingsRoutes},
     {dashboardModule, dashboardRoutes},
+    {newHomeModule, nullptr},
     {nullptr, restoreRoutes},
     {nullptr, walletListRoutes},
     {nullptr, walletKeysRoutes},

@@ -1,6 +1,7 @@
 #include "ui/classic/routing/present_qr_scanner.h"
 
 #include "app_core/scanner/ur_qr_data.h"
+#include "ui/classic/routing/route_table.h"
 
 #include <QCoroSignal>
 
@@ -43,12 +44,12 @@ QCoro::Task<std::optional<QString>> presentQRScanner(Navigator& navigator, bool 
                                                      bool showManualInput) {
     const ScannerOpenScope open;
     const ScanPageBuilder builder = scanPageBuilder();
-    if (!builder)
-        throw std::logic_error("No scan page is registered");
     PageRoute route;
     route.kind = PageRouteKind::sliding;
+    // Until a scan page is registered the route table's page for a route without a name stands there; it
+    // pops with nothing.
     route.builder = [builder, showHelp, showManualInput](QWidget* parent) {
-        return builder(showHelp, showManualInput, parent);
+        return builder ? builder(showHelp, showManualInput, parent) : makeNoRoutePage(std::nullopt, parent);
     };
     auto waiter = std::make_shared<RouteResultWaiter>();
     navigator.push(std::move(route), [waiter](const std::any& result) {

@@ -12,7 +12,8 @@
 
 namespace qv {
 
-// The scan page of the newer interface registers how it is built; until then presenting fails.
+// The scan page of the newer interface registers how it is built; until then the route table's no-route
+// page ("No route") stands in its place.
 using ScanPageBuilder = std::function<QWidget*(bool showHelp, bool showManualInput, QWidget* parent)>;
 void setScanPageBuilder(ScanPageBuilder builder);
 // Whether a scan page is registered: pages offer scanning only then.

@@ -157,8 +157,18 @@ TEST_F(PresentQrScannerTest, ErrorsPassThroughAndClearTheFlag) {
     failBuild = true;
     EXPECT_THROW(runTask(presentQRScanner(nav)), std::runtime_error);
     EXPECT_FALSE(qrScannerOpen());
+}
+
+TEST_F(PresentQrScannerTest, WithoutAScanPageTheNoRoutePageStandsThereAndGivesNothing) {
     setScanPageBuilder({});
-    EXPECT_THROW(runTask(presentQRScanner(nav)), std::logic_error);
+    auto scan = presentQRScanner(nav);
+    ASSERT_EQ(nav.depth(), 2);
+    auto* text = nav.currentPage()->findChild<QLabel*>(QStringLiteral("no_route_text"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(), QStringLiteral("No route"));
+    EXPECT_TRUE(qrScannerOpen());
+    EXPECT_TRUE(nav.maybePop());
+    EXPECT_EQ(runTask(std::move(scan)), std::nullopt);
     EXPECT_FALSE(qrScannerOpen());
 }
 

@@ -1,0 +1,74 @@
+#pragma once
+// What the home screen's widgets share: the registry that builds the pages they open, the route table of
+// the sheets' own navigators, the view model of the current wallet, and where delays run.
+
+#include <qvreactive/scheduler.h>
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <any>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace qv {
+
+class AppStore;
+class AuthService;
+class DashboardViewModel;
+class RouteTable;
+class ServiceRegistry;
+class SettingsStore;
+
+struct HomeServices {
+    ServiceRegistry* registry = nullptr;
+    const RouteTable* routes = nullptr;
+    std::shared_ptr<DashboardViewModel> dashboard;
+    std::shared_ptr<AppStore> appStore;
+    std::shared_ptr<SettingsStore> settings;
+    std::shared_ptr<AuthService> auth;
+    // None: the thread's default scheduler, else Qt's timers.
+    reactive::Scheduler* scheduler = nullptr;
+};
+
+namespace newui {
+
+// A one-shot delay that can be cancelled; its task never runs after the delay object is gone.
+class OneShotDelay {
+public:
+    explicit OneShotDelay(reactive::Scheduler* scheduler = nullptr);
+    ~OneShotDelay();
+    OneShotDelay(const OneShotDelay&) = delete;
+    OneShotDelay& operator=(const OneShotDelay&) = delete;
+
+    // Replaces a pending task.
+    void start(std::chrono::milliseconds delay, std::function<void()> task);
+    void cancel();
+    bool isPending() const { return m_pending; }
+
+private:
+    reactive::Scheduler* m_scheduler;
+    std::unique_ptr<reactive::Scheduler> m_own;
+    std::shared_ptr<int> m_generation = std::make_shared<int>(0);
+    bool m_pending = false;
+};
+
+// Opens the page registered under `typeName` as the first page of a sheet with its own navigator over
+// the context's window; while nobody registered it the sheet shows the no-route page of `route`.
+// `onClosed` runs once the sheet has closed. Whether a sheet opened.
+bool openPageInSheet(QWidget* context, const HomeServices& services, const QString& typeName,
+                     std::any arguments, const std::optional<QString>& route,
+                     std::function<void()> onClosed = {});
+// Pushes the registered page (or the no-route page of `route`) as a full page on the context's
+// navigator; `onPopped` runs when it goes. Whether there was a navigator.
+bool pushRegisteredPage(QWidget* context, const HomeServices& services, const QString& typeName,
+                        std::any arguments, const std::optional<QString>& route,
+                        std::function<void()> onPopped = {});
+// A one-button alert over the context's window.
+void showHomeAlert(QWidget* context, const QString& title, const QString& text);
+
+} // namespace newui
+} // namespace qv

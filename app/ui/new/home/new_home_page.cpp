@@ -1,0 +1,643 @@
+#include "ui/new/home/new_home_page.h"
+
+#include "app_core/app_store.h"
+#include "app_core/exception_handler.h"
+#include "dashboard/dashboard_view_model.h"
+#include "settings/settings_store.h"
+#include "ui/classic/auth/page_navigation.h"
+#include "ui/classic/routing/registered_page.h"
+#include "ui/new/home/balance_card.h"
+#include "ui/new/home/coin_action_row.h"
+#include "ui/new/home/top_bar.h"
+#include "ui/new/kit/kit_style.h"
+#include "ui/new/kit/modal_sheet.h"
+
+#include <QCoroTimer>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSvgRenderer>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+namespace qv::newui {
+
+namespace {
+
+// The page's background: the surface down to the dimmed surface.
+class GradientBackground : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        QLinearGradient g(0, 0, 0, height());
+        g.setColorAt(0, themeColor(kit::ColorRole::surface));
+        g.setColorAt(1, roleOrSurface(kit::ColorRole::surfaceDim));
+        p.fillRect(rect(), g);
+    }
+};
+
+// A rounded card on the container colour: an icon, a title, a text and a chevron; one button.
+class NoticeCard : public QPushButton {
+public:
+    NoticeCard(QString icon, QString title, QString text, int minHeight, QWidget* parent)
+        : QPushButton(parent), m_icon(std::move(icon)), m_title(std::move(title)), m_text(std::move(text)) {
+        setCursor(Qt::PointingHandCursor);
+        setAccessibleName(m_title.isEmpty() ? m_text : m_title);
+        setAccessibleDescription(m_title.isEmpty() ? QString() : m_text);
+        setMinimumHeight(minHeight);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        trackKeyboardFocus(this);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int w) const override {
+        const int textWidth = std::max(40, w - 16 - 24 - 12 - 24 - 16);
+        int h = 16;
+        if (!m_title.isEmpty())
+            h += QFontMetrics(kitFont(15, QFont::DemiBold))
+                     .boundingRect(QRect(0, 0, textWidth, 1000), Qt::TextWordWrap, m_title)
+                     .height() +
+                 4;
+        h += QFontMetrics(kitFont(13, QFont::Normal))
+                 .boundingRect(QRect(0, 0, textWidth, 1000), Qt::TextWordWrap, m_text)
+                 .height();
+        return std::max(minimumHeight(), h + 16);
+    }
+    QSize sizeHint() const override { return {343, heightForWidth(343)}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), 20, 20);
+        p.fillPath(shape, themeColor(kit::ColorRole::surfaceContainer));
+        const QColor primary = themeColor(kit::ColorRole::primary);
+        paintTintedSvg(p, m_icon, QRectF(16, (height() - 24) / 2.0, 24, 24), primary);
+        const int left = 16 + 24 + 12;
+        const int textWidth = width() - left - 24 - 16;
+        int y = 16;
+        if (!m_title.isEmpty()) {
+            p.setFont(kitFont(15, QFont::DemiBold));
+            p.setPen(themeColor(kit::ColorRole::onSurface));
+            const QRect r =
+                p.fontMetrics().boundingRect(QRect(left, y, textWidth, 1000), Qt::TextWordWrap, m_title);
+            p.drawText(QRect(left, y, textWidth, r.height()), Qt::TextWordWrap, m_title);
+            y += r.height() + 4;
+        } else {
+            y = (height() - QFontMetrics(kitFont(13, QFont::Normal))
+                                .boundingRect(QRect(0, 0, textWidth, 1000), Qt::TextWordWrap, m_text)
+                                .height()) /
+                2;
+        }
+        p.setFont(kitFont(13, QFont::Normal));
+        p.setPen(themeColor(kit::ColorRole::onSurfaceVariant));
+        p.drawText(QRect(left, y, textWidth, height() - y), Qt::TextWordWrap, m_text);
+        KitIcon::arrowForward().paint(p, QRectF(width() - 16 - 20, (height() - 20) / 2.0, 20, 20), primary);
+        if (hasKeyboardFocus(this)) {
+            p.setPen(QPen(primary, 2));
+            p.drawPath(shape);
+        }
+    }
+
+private:
+    QString m_icon;
+    QString m_title;
+    QString m_text;
+};
+
+QLabel* wrapped(const QString& text, qreal size, const QColor& color, const QString& name, QWidget* parent) {
+    QLabel* label = kitLabel(text, size, QFont::Normal, color, name, parent);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignHCenter);
+    return label;
+}
+
+QPushButton* primaryButton(const QString& text, const QString& name, QWidget* parent) {
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    b->setMinimumHeight(48);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setFont(kitFont(16, QFont::Medium));
+    b->setStyleSheet(
+        QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:24px;}"
+                       "QPushButton:focus{border:2px solid %2;}")
+            .arg(themeColor(kit::ColorRole::primary).name(), themeColor(kit::ColorRole::onPrimary).name()));
+    return b;
+}
+
+} // namespace
+
+// ---- UnconfirmedBalanceWidget ----
+
+UnconfirmedBalanceWidget::UnconfirmedBalanceWidget(const HomeServices& services, QWidget* parent)
+    : QWidget(parent), m_services(services), m_spin(new QTimer(this)) {
+    setObjectName(key());
+    setFixedHeight(48);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    trackKeyboardFocus(this);
+    m_spin->setInterval(80);
+    connect(m_spin, &QTimer::timeout, this, [this] {
+        m_angle = (m_angle + 30) % 360;
+        update();
+    });
+    DashboardViewModel& vm = *m_services.dashboard;
+    m_autorun = reactive::autorun([this, &vm] {
+        const auto wallet = vm.wallet.get();
+        BalanceViewModel& balances = vm.balanceViewModel();
+        bool shown = false;
+        if (wallet) {
+            const CryptoCurrency::Ptr currency = wallet->currency();
+            try {
+                shown = balances.hasAdditionalBalance(currency);
+                if (shown) {
+                    m_amount = balances.additionalBalance(currency).toString() + QLatin1Char(' ') +
+                               currency->title();
+                    m_iconPath = currency->iconPath().value_or(QString());
+                }
+            } catch (const QovaException&) {
+                shown = false;
+            }
+        }
+        m_migrating = vm.isMigratingToIronwood.get();
+        m_progress = vm.confirmationProgress.get();
+        m_state = m_migrating ? QStringLiteral("migrating to Ironwood") : QStringLiteral("confirming");
+        setAccessibleName(m_amount + QLatin1Char(' ') + m_state);
+        setVisible(shown);
+        if (shown && m_migrating)
+            m_spin->start();
+        else
+            m_spin->stop();
+        update();
+    });
+}
+
+void UnconfirmedBalanceWidget::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), 16, 16);
+    p.fillPath(shape, themeColor(kit::ColorRole::surfaceContainer));
+    const QColor primary = themeColor(kit::ColorRole::primary);
+    const QRectF ring(16, 14, 20, 20);
+    p.setPen(QPen(withAlpha(primary, 50), 2));
+    p.drawEllipse(ring);
+    p.setPen(QPen(primary, 2, Qt::SolidLine, Qt::RoundCap));
+    if (m_migrating)
+        p.drawArc(ring, -m_angle * 16, 270 * 16);
+    else
+        p.drawArc(ring, 90 * 16, -int(360 * 16 * std::clamp(m_progress, 0.0, 1.0)));
+    p.setFont(kitFont(14, QFont::Medium));
+    const int amountWidth = p.fontMetrics().horizontalAdvance(m_amount);
+    p.setPen(primary);
+    p.drawText(QRectF(48, 0, amountWidth + 1, height()), Qt::AlignVCenter, m_amount);
+    p.setFont(kitFont(14, QFont::Normal));
+    p.setPen(themeColor(kit::ColorRole::onSurfaceVariant));
+    p.drawText(QRectF(48 + amountWidth + 6, 0, width() - amountWidth - 48 - 40, height()), Qt::AlignVCenter,
+               m_state);
+    KitIcon::arrowForward().paint(p, QRectF(width() - 36, 14, 20, 20), primary);
+    if (hasKeyboardFocus(this) && hasFocus()) {
+        p.setPen(QPen(primary, 2));
+        p.drawPath(shape);
+    }
+}
+
+void UnconfirmedBalanceWidget::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        open();
+}
+
+void UnconfirmedBalanceWidget::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)
+        open();
+    else
+        QWidget::keyPressEvent(event);
+}
+
+void UnconfirmedBalanceWidget::open() {
+    DashboardViewModel& vm = *m_services.dashboard;
+    const auto wallet = vm.wallet.get();
+    if (!wallet)
+        return;
+    const CryptoCurrency::Ptr currency = wallet->currency();
+    const Money amount = vm.balanceViewModel().additionalBalance(currency);
+    const bool migrating = vm.isMigratingToIronwood.get();
+    const QString withTitle = amount.toString() + QLatin1Char(' ') + currency->title();
+    const QString withSymbol = amount.toStringWithSymbol();
+    const QString icon = currency->iconPath().value_or(QString());
+    showModalSheet(this, [&](ModalSheet& sheet) -> QWidget* {
+        QPointer<ModalSheet> s(&sheet);
+        auto close = [s] {
+            if (s)
+                s->close();
+        };
+        if (migrating)
+            return new ZcashMigrationModal(withTitle, false, close);
+        return new UnconfirmedBalanceModal(withSymbol, icon, close);
+    });
+}
+
+// ---- UnconfirmedBalanceModal ----
+
+QString UnconfirmedBalanceModal::text(const QString& amountWithSymbol) {
+    return amountWithSymbol +
+           QStringLiteral(" is currently being confirmed on the blockchain.\n\n"
+                          "Once all confirmations have been made, those funds will become "
+                          "available to spend.\n\nYou can view more details by tapping on the "
+                          "confirming transaction in the history.");
+}
+
+UnconfirmedBalanceModal::UnconfirmedBalanceModal(const QString& amountWithSymbol, const QString& iconPath,
+                                                 std::function<void()> onClose, QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("unconfirmed_balance_modal"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 16, 24, 24);
+    layout->setSpacing(16);
+    auto* header = new QHBoxLayout;
+    QLabel* title =
+        kitLabel(QStringLiteral("Balance confirmation"), 18, QFont::DemiBold,
+                 themeColor(kit::ColorRole::onSurface), QStringLiteral("unconfirmed_balance_title"), this);
+    header->addStretch();
+    header->addWidget(title);
+    header->addStretch();
+    auto* closeIcon = new QPushButton(QStringLiteral("✕"), this);
+    closeIcon->setObjectName(QStringLiteral("unconfirmed_balance_close_icon"));
+    closeIcon->setAccessibleName(QStringLiteral("Close"));
+    closeIcon->setFlat(true);
+    closeIcon->setFixedSize(36, 36);
+    connect(closeIcon, &QPushButton::clicked, this, onClose);
+    header->addWidget(closeIcon);
+    layout->addLayout(header);
+    // The coin at 100 points, a lock on a white rounded square at its corner.
+    auto* picture = new QLabel(this);
+    picture->setObjectName(QStringLiteral("unconfirmed_balance_picture"));
+    QPixmap pixmap(120 * devicePixelRatioF(), 110 * devicePixelRatioF());
+    pixmap.setDevicePixelRatio(devicePixelRatioF());
+    pixmap.fill(Qt::transparent);
+    {
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (!iconPath.isEmpty()) {
+            QSvgRenderer r(QStringLiteral(":/") + iconPath);
+            if (r.isValid())
+                r.render(&p, QRectF(10, 0, 100, 100));
+            else
+                p.drawPixmap(QRect(10, 0, 100, 100), QPixmap(QStringLiteral(":/") + iconPath));
+        }
+        p.setBrush(Qt::white);
+        p.setPen(Qt::NoPen);
+        p.drawRoundedRect(QRectF(78, 68, 36, 36), 8, 8);
+        paintTintedSvg(p, QStringLiteral("assets/new-ui/lock.svg"), QRectF(84, 74, 24, 24), Qt::black);
+    }
+    picture->setPixmap(pixmap);
+    layout->addWidget(picture, 0, Qt::AlignHCenter);
+    layout->addWidget(wrapped(text(amountWithSymbol), 16, themeColor(kit::ColorRole::onSurface),
+                              QStringLiteral("unconfirmed_balance_text"), this));
+    QPushButton* close =
+        primaryButton(QStringLiteral("Close"), QStringLiteral("unconfirmed_balance_close_button"), this);
+    connect(close, &QPushButton::clicked, this, onClose);
+    layout->addWidget(close);
+}
+
+// ---- ZcashMigrationModal ----
+
+ZcashMigrationModal::ZcashMigrationModal(const QString& amountText, bool showContinue,
+                                         std::function<void()> onClose, QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("zcash_migration_modal"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 16, 24, 24);
+    layout->setSpacing(12);
+    auto* header = new QHBoxLayout;
+    header->addStretch();
+    header->addWidget(kitLabel(QStringLiteral("Zcash Network Upgrade"), 18, QFont::DemiBold,
+                               themeColor(kit::ColorRole::onSurface), QStringLiteral("zcash_migration_title"),
+                               this));
+    header->addStretch();
+    auto* closeIcon = new QPushButton(QStringLiteral("✕"), this);
+    closeIcon->setObjectName(QStringLiteral("zcash_migration_close_icon"));
+    closeIcon->setAccessibleName(QStringLiteral("Close"));
+    closeIcon->setFlat(true);
+    closeIcon->setFixedSize(36, 36);
+    connect(closeIcon, &QPushButton::clicked, this, onClose);
+    header->addWidget(closeIcon);
+    layout->addLayout(header);
+    QLabel* amount =
+        wrapped(amountText + QStringLiteral(" is currently being migrated"), 16,
+                themeColor(kit::ColorRole::primary), QStringLiteral("zcash_migration_amount"), this);
+    layout->addWidget(amount);
+    layout->addWidget(
+        wrapped(QStringLiteral("Zcash is moving to a new shielded pool. Your funds are migrated "
+                               "automatically in the background."),
+                14, themeColor(kit::ColorRole::onSurface), QStringLiteral("zcash_migration_desc_1"), this));
+    layout->addWidget(wrapped(QStringLiteral("While the migration runs, part of your balance shows as "
+                                             "unconfirmed."),
+                              14, themeColor(kit::ColorRole::onSurface),
+                              QStringLiteral("zcash_migration_desc_2"), this));
+    layout->addWidget(
+        wrapped(QStringLiteral("Keep the wallet open and synced until the migration has finished."), 14,
+                QColor(255, 184, 78), QStringLiteral("zcash_migration_desc_3"), this));
+    if (showContinue) {
+        QPushButton* next =
+            primaryButton(QStringLiteral("Continue"), QStringLiteral("zcash_migration_continue"), this);
+        connect(next, &QPushButton::clicked, this, onClose);
+        layout->addWidget(next);
+    }
+}
+
+// ---- NewHomePage ----
+
+// Re-reads the backup flag whenever a page pushed above the home tab goes.
+class NewHomePage::PopObserver : public NavigatorObserver {
+public:
+    explicit PopObserver(NewHomePage& page) : m_page(page) {}
+    void didPush(const PageRoute&, const PageRoute*) override {}
+    void didPop(const PageRoute&, const PageRoute*) override {
+        m_page.m_services.dashboard->loadSeedBackupReminder();
+    }
+    void didReplace(const PageRoute&, const PageRoute&) override {}
+    void didRemove(const PageRoute&, const PageRoute*) override {}
+
+private:
+    NewHomePage& m_page;
+};
+
+NewHomePage::NewHomePage(const HomeServices& services, QWidget* parent)
+    : QWidget(parent), m_services(services) {
+    setObjectName(key());
+    setFocusPolicy(Qt::StrongFocus);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* background = new GradientBackground(this);
+    outer->addWidget(background);
+    auto* inner = new QVBoxLayout(background);
+    inner->setContentsMargins(0, 0, 0, 0);
+    m_scroll = new QScrollArea(background);
+    m_scroll->setObjectName(QStringLiteral("home_page_scroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll->viewport()->installEventFilter(this);
+    inner->addWidget(m_scroll);
+    DashboardViewModel& vm = *m_services.dashboard;
+    m_walletReaction = reactive::reaction([&vm] { return vm.wallet.get(); },
+                                          [this](const std::shared_ptr<WalletBase>&) { build(); });
+    m_migrationReaction = reactive::reaction([&vm] { return vm.isMigratingToIronwood.get(); },
+                                             [this](bool migrating) { onMigrating(migrating); });
+    build();
+}
+
+NewHomePage::~NewHomePage() {
+    m_parts.clear();
+    m_walletReaction.dispose();
+    m_migrationReaction.dispose();
+    if (m_observed && m_popObserver)
+        m_observed->removeObserver(m_popObserver.get());
+}
+
+void NewHomePage::build() {
+    ++m_rebuilds;
+    m_parts.clear();
+    if (m_content)
+        m_content->deleteLater();
+    DashboardViewModel& vm = *m_services.dashboard;
+    m_content = new QWidget;
+    m_content->setObjectName(QStringLiteral("home_page_content"));
+    m_content->setAutoFillBackground(false);
+    auto* column = new QVBoxLayout(m_content);
+    column->setContentsMargins(16, 12, 16, 0);
+    column->setSpacing(24);
+    QPointer<NewHomePage> self(this);
+    m_topBar = new TopBar(
+        m_services, [&vm] { vm.toggleLightningMode(); },
+        [self] {
+            if (self)
+                self->openSettings();
+        },
+        [self] {
+            if (self)
+                openPageInSheet(self, self->m_services, QStringLiteral("ManageNodesPage"), false,
+                                QStringLiteral("/manage_nodes"));
+        },
+        m_content);
+    column->addWidget(m_topBar);
+
+    auto* cardsColumn = new QVBoxLayout;
+    cardsColumn->setSpacing(12);
+    cardsColumn->setContentsMargins(0, 0, 0, 0);
+    m_cards = new CardsView(
+        m_services,
+        [self] {
+            if (self)
+                self->openAccountCustomizer();
+        },
+        [self] {
+            if (self)
+                self->openCardCustomizer();
+        },
+        m_content);
+    cardsColumn->addWidget(m_cards);
+    QLabel* hint = kitLabel(QStringLiteral("Long press card to show balance"), 13, QFont::Normal,
+                            themeColor(kit::ColorRole::onSurfaceVariant), hiddenHintKey(), m_content);
+    hint->setAlignment(Qt::AlignHCenter);
+    cardsColumn->addWidget(hint);
+    auto* unconfirmed = new UnconfirmedBalanceWidget(m_services, m_content);
+    cardsColumn->addWidget(unconfirmed, 0, Qt::AlignHCenter);
+    auto* seedCard = new NoticeCard(
+        QStringLiteral("assets/new-ui/key.svg"), QStringLiteral("Back up your Recovery Phrase"),
+        QStringLiteral("If you don’t back up your phrase and then lose access to Corvane "
+                       "Wallet or your device, your funds will be lost forever"),
+        72, m_content);
+    seedCard->setObjectName(seedCardKey());
+    connect(seedCard, &QPushButton::clicked, this, [self] {
+        if (self)
+            pushRegisteredPage(self, self->m_services, QStringLiteral("SeedBackupReminderPage"),
+                               self->m_services.dashboard, std::nullopt);
+    });
+    cardsColumn->addWidget(seedCard);
+    column->addLayout(cardsColumn);
+
+    auto* actionsColumn = new QVBoxLayout;
+    actionsColumn->setSpacing(12);
+    m_actions = new CoinActionRow(m_services, m_content);
+    actionsColumn->addWidget(m_actions);
+    // The product's own entry card stands here once it exists.
+    if (hasRegisteredPage(*m_services.registry, QStringLiteral("CorvaneEntry")))
+        actionsColumn->addWidget(buildRegisteredPage(*m_services.registry, QStringLiteral("CorvaneEntry"),
+                                                     m_services.dashboard, std::nullopt, m_content));
+    auto* mweb = new QWidget(m_content);
+    mweb->setObjectName(mwebAdKey());
+    auto* mwebColumn = new QVBoxLayout(mweb);
+    mwebColumn->setContentsMargins(0, 0, 0, 0);
+    auto* mwebCard =
+        new NoticeCard(QStringLiteral("assets/new-ui/mweb_sync.svg"), QString(),
+                       QStringLiteral("Enable MWEB, the privacy layer for Litecoin that adds extra "
+                                      "anonymity to your coins"),
+                       64, mweb);
+    mwebCard->setObjectName(QStringLiteral("home_page_mweb_ad_card"));
+    connect(mwebCard, &QPushButton::clicked, this, [self] {
+        if (self)
+            pushFrom(self, QStringLiteral("/mweb_settings"));
+    });
+    auto* dismiss = new QPushButton(QStringLiteral("Don’t show this anymore"), mweb);
+    dismiss->setObjectName(QStringLiteral("home_page_mweb_ad_dismiss"));
+    dismiss->setFlat(true);
+    dismiss->setCursor(Qt::PointingHandCursor);
+    connect(dismiss, &QPushButton::clicked, this, [&vm] { vm.dismissMwebAd(); });
+    mwebColumn->addWidget(mwebCard);
+    mwebColumn->addWidget(dismiss, 0, Qt::AlignHCenter);
+    actionsColumn->addWidget(mweb);
+    column->addLayout(actionsColumn);
+
+    // The assets and history section plugs in here.
+    QWidget* section = hasRegisteredPage(*m_services.registry, assetsHistoryType())
+                           ? buildRegisteredPage(*m_services.registry, assetsHistoryType(),
+                                                 m_services.dashboard, std::nullopt, m_content)
+                           : new QWidget(m_content);
+    if (section->objectName().isEmpty())
+        section->setObjectName(assetsHistorySlotKey());
+    column->addWidget(section);
+    column->addStretch(1);
+    column->addSpacing(80);
+
+    // Each part follows only what it shows.
+    m_parts.push_back(
+        reactive::autorun([hint, &vm] { hint->setVisible(vm.shouldShowBalanceHiddenMessage.get()); }));
+    m_parts.push_back(
+        reactive::autorun([seedCard, &vm] { seedCard->setVisible(vm.shouldShowSeedBackupReminder.get()); }));
+    m_parts.push_back(reactive::autorun([mweb, &vm] { mweb->setVisible(vm.shouldShowMwebAd.get()); }));
+    CoinActionRow* actions = m_actions;
+    m_parts.push_back(reactive::autorun([actions, &vm] {
+        const auto w = vm.wallet.get();
+        actions->setState(vm.lightningMode.get(), vm.isEnabledSwapAction.get(),
+                          w ? w->type() : WalletType::none);
+    }));
+    m_scroll->setWidget(m_content);
+}
+
+bool NewHomePage::checkReadyToManage() {
+    if (isSyncStatus<SyncedSyncStatus>(m_services.dashboard->status.get()))
+        return true;
+    showHomeAlert(
+        this, QStringLiteral("The wallet is syncing"),
+        QStringLiteral(
+            "You can't manage accounts while the wallet is still syncing. Please try again later."));
+    return false;
+}
+
+void NewHomePage::openSettings() {
+    QPointer<NewHomePage> self(this);
+    std::shared_ptr<DashboardViewModel> vm = m_services.dashboard;
+    openPageInSheet(this, m_services, QStringLiteral("NewSettingsPage"), vm, std::nullopt, [self, vm] {
+        if (const auto list = vm->accountListViewModel.get())
+            ExceptionHandler::runGuarded(list->reload());
+        // After one turn of the event loop: the sheet's pages are gone by then.
+        QTimer::singleShot(0, [self, vm] {
+            if (self)
+                ExceptionHandler::runGuarded(vm->loadCardDesigns());
+        });
+    });
+}
+
+void NewHomePage::openAccountCustomizer() {
+    std::shared_ptr<DashboardViewModel> vm = m_services.dashboard;
+    if (!vm->accountListViewModel.get() || !checkReadyToManage())
+        return;
+    openPageInSheet(this, m_services, QStringLiteral("WalletAccountsPage"), vm,
+                    QStringLiteral("/wallet_accounts_page"),
+                    [vm] { ExceptionHandler::runGuarded(vm->loadCardDesigns()); });
+}
+
+void NewHomePage::openCardCustomizer() {
+    if (!checkReadyToManage())
+        return;
+    std::shared_ptr<DashboardViewModel> vm = m_services.dashboard;
+    const auto list = vm->accountListViewModel.get();
+    std::optional<AccountListItem> account;
+    if (list && !vm->lightningMode.get() && vm->isMultiAccountsEnabled.get())
+        account = list->selectedAccount();
+    openPageInSheet(this, m_services, QStringLiteral("CardCustomizer"),
+                    std::pair<std::optional<AccountListItem>, bool>{account, vm->lightningMode.get()},
+                    std::nullopt, [vm] {
+                        if (const auto l = vm->accountListViewModel.get())
+                            ExceptionHandler::runGuarded(l->reload());
+                        ExceptionHandler::runGuarded(vm->loadCardDesigns());
+                    });
+}
+
+void NewHomePage::refresh() {
+    m_services.dashboard->refreshDashboard();
+}
+
+void NewHomePage::onMigrating(bool migrating) {
+    SettingsStore& settings = *m_services.settings;
+    if (!migrating || settings.zcashMigrationModalViewed.get() || !isVisible())
+        return;
+    // Marked before it shows: once per installation, also when the sheet is dismissed at once.
+    settings.zcashMigrationModalViewed.set(true);
+    DashboardViewModel& vm = *m_services.dashboard;
+    const auto wallet = vm.wallet.get();
+    QString amount;
+    if (wallet) {
+        const auto records = vm.balanceViewModel().balances.get();
+        if (!records.empty() && records.front().balance)
+            amount = records.front().balance->additional().toStringWithSymbol();
+    }
+    showModalSheet(this, [&](ModalSheet& sheet) -> QWidget* {
+        QPointer<ModalSheet> s(&sheet);
+        return new ZcashMigrationModal(amount, true, [s] {
+            if (s)
+                s->close();
+        });
+    });
+}
+
+void NewHomePage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!m_observed) {
+        if (Navigator* navigator = navigatorOf(this)) {
+            m_observed = navigator;
+            m_popObserver = std::make_unique<PopObserver>(*this);
+            navigator->addObserver(m_popObserver.get());
+        }
+    }
+}
+
+bool NewHomePage::eventFilter(QObject* watched, QEvent* event) {
+    // A pull past the top: scrolling up while already at the top, 160 points in all, refreshes.
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Wheel) {
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        const int dy = wheel->pixelDelta().isNull() ? wheel->angleDelta().y() / 2 : wheel->pixelDelta().y();
+        if (m_scroll->verticalScrollBar()->value() == 0 && dy > 0) {
+            m_pull += dy;
+            if (m_pull >= kRefreshTrigger) {
+                m_pull = 0;
+                refresh();
+            }
+        } else {
+            m_pull = 0;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void NewHomePage::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F5 || event->matches(QKeySequence::Refresh)) {
+        refresh();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+} // namespace qv::newui
