@@ -75,6 +75,7 @@ class PillButton : public QPushButton {
 public:
     PillButton(BalanceCardAction action, const CardColorCombination& colors, QWidget* parent)
         : QPushButton(parent), m_action(std::move(action)), m_colors(colors) {
+        setObjectName(QStringLiteral("balance_card_action_") + m_action.label.toLower());
         setAccessibleName(m_action.label);
         setCursor(Qt::PointingHandCursor);
         trackKeyboardFocus(this);

@@ -11,6 +11,7 @@
 #include "ui/new/home/top_bar.h"
 #include "ui/new/kit/kit_style.h"
 #include "ui/new/kit/modal_sheet.h"
+#include "ui/new/kit/modal_top_bar.h"
 
 #include <QCoroTimer>
 #include <QKeyEvent>
@@ -113,6 +114,16 @@ private:
     QString m_title;
     QString m_text;
 };
+
+// A sheet's title bar with the close icon.
+ModalTopBar* sheetTopBar(const QString& title, std::function<void()> onClose, QWidget* parent) {
+    ModalTopBarOptions options;
+    options.trailingIcon = KitIcon::close();
+    options.trailingSemanticLabel = QStringLiteral("Close");
+    options.onTrailingPressed = std::move(onClose);
+    options.padding = QMargins(0, 0, 0, 0);
+    return new ModalTopBar(title, std::move(options), parent);
+}
 
 QLabel* wrapped(const QString& text, qreal size, const QColor& color, const QString& name, QWidget* parent) {
     QLabel* label = kitLabel(text, size, QFont::Normal, color, name, parent);
@@ -263,21 +274,7 @@ UnconfirmedBalanceModal::UnconfirmedBalanceModal(const QString& amountWithSymbol
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 16, 24, 24);
     layout->setSpacing(16);
-    auto* header = new QHBoxLayout;
-    QLabel* title =
-        kitLabel(QStringLiteral("Balance confirmation"), 18, QFont::DemiBold,
-                 themeColor(kit::ColorRole::onSurface), QStringLiteral("unconfirmed_balance_title"), this);
-    header->addStretch();
-    header->addWidget(title);
-    header->addStretch();
-    auto* closeIcon = new QPushButton(QStringLiteral("✕"), this);
-    closeIcon->setObjectName(QStringLiteral("unconfirmed_balance_close_icon"));
-    closeIcon->setAccessibleName(QStringLiteral("Close"));
-    closeIcon->setFlat(true);
-    closeIcon->setFixedSize(36, 36);
-    connect(closeIcon, &QPushButton::clicked, this, onClose);
-    header->addWidget(closeIcon);
-    layout->addLayout(header);
+    layout->addWidget(sheetTopBar(QStringLiteral("Balance confirmation"), onClose, this));
     // The coin at 100 points, a lock on a white rounded square at its corner.
     auto* picture = new QLabel(this);
     picture->setObjectName(QStringLiteral("unconfirmed_balance_picture"));
@@ -318,20 +315,7 @@ ZcashMigrationModal::ZcashMigrationModal(const QString& amountText, bool showCon
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 16, 24, 24);
     layout->setSpacing(12);
-    auto* header = new QHBoxLayout;
-    header->addStretch();
-    header->addWidget(kitLabel(QStringLiteral("Zcash Network Upgrade"), 18, QFont::DemiBold,
-                               themeColor(kit::ColorRole::onSurface), QStringLiteral("zcash_migration_title"),
-                               this));
-    header->addStretch();
-    auto* closeIcon = new QPushButton(QStringLiteral("✕"), this);
-    closeIcon->setObjectName(QStringLiteral("zcash_migration_close_icon"));
-    closeIcon->setAccessibleName(QStringLiteral("Close"));
-    closeIcon->setFlat(true);
-    closeIcon->setFixedSize(36, 36);
-    connect(closeIcon, &QPushButton::clicked, this, onClose);
-    header->addWidget(closeIcon);
-    layout->addLayout(header);
+    layout->addWidget(sheetTopBar(QStringLiteral("Zcash Network Upgrade"), onClose, this));
     QLabel* amount =
         wrapped(amountText + QStringLiteral(" is currently being migrated"), 16,
                 themeColor(kit::ColorRole::primary), QStringLiteral("zcash_migration_amount"), this);
