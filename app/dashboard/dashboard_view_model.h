@@ -207,9 +207,8 @@ public:
 
     QString toString() const;
 
-    // The balances the cards and notices show, and the settings the home screen reads.
+    // The balances the cards and notices show.
     BalanceViewModel& balanceViewModel() const { return *m_services.balanceViewModel; }
-    SettingsStore& settingsStore() const { return *m_services.settingsStore; }
 
     // How many full rebuilds and incremental updates ran (for the pages' tests and the benchmark).
     int rebuildCount() const { return m_rebuilds; }

@@ -492,11 +492,11 @@ BalanceCardData CardsView::cardData(int position, int accountIndex) const {
     }
     const FiatCurrency* fiatCurrency = record && record->fiatCurrency
                                            ? record->fiatCurrency
-                                           : m_viewModel.settingsStore().fiatCurrency.get();
+                                           : m_viewModel.settingsStore()->fiatCurrency.get();
     d.fiatCurrencyTitle = fiatCurrency ? fiatCurrency->title() : QString();
     d.capitalizeAssetTitle = true;
     if (wallet && wallet->type() == WalletType::bitcoin) {
-        const BitcoinAmountDisplayMode* mode = m_viewModel.settingsStore().displayAmountsInSatoshi.get();
+        const BitcoinAmountDisplayMode* mode = m_viewModel.settingsStore()->displayAmountsInSatoshi.get();
         if (mode == &BitcoinAmountDisplayMode::sats())
             d.capitalizeAssetTitle = false;
         else if (mode == &BitcoinAmountDisplayMode::lightningSats())

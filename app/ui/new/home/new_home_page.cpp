@@ -12,6 +12,7 @@
 #include "ui/new/kit/kit_style.h"
 #include "ui/new/kit/modal_sheet.h"
 #include "ui/new/kit/modal_top_bar.h"
+#include "ui/new/settings/settings_sheet.h"
 
 #include <QCoroTimer>
 #include <QKeyEvent>
@@ -523,7 +524,7 @@ bool NewHomePage::checkReadyToManage() {
 void NewHomePage::openSettings() {
     QPointer<NewHomePage> self(this);
     std::shared_ptr<DashboardViewModel> vm = m_services.dashboard;
-    openPageInSheet(this, m_services, QStringLiteral("NewSettingsPage"), vm, std::nullopt, [self, vm] {
+    auto onClosed = [self, vm] {
         if (const auto list = vm->accountListViewModel.get())
             ExceptionHandler::runGuarded(list->reload());
         // After one turn of the event loop: the sheet's pages are gone by then.
@@ -531,7 +532,10 @@ void NewHomePage::openSettings() {
             if (self)
                 ExceptionHandler::runGuarded(vm->loadCardDesigns());
         });
-    });
+    };
+    if (!m_services.routes)
+        return;
+    showNewSettingsSheet(this, vm, m_services.auth, *m_services.routes, onClosed);
 }
 
 void NewHomePage::openAccountCustomizer() {

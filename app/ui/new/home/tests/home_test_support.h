@@ -9,6 +9,7 @@
 #include "core_services/xchacha20_file_utils.h"
 #include "dashboard/accounts/account_list_factory.h"
 #include "dashboard/dashboard_view_model.h"
+#include "dashboard_fixture.h"
 #include "dashboard_test_proxies.h"
 #include "page_test_support.h"
 #include "settings_test_support.h"
@@ -51,40 +52,16 @@ private:
     }
 };
 
-class HomeTest : public ::testing::Test {
+class HomeTest : public ::testing::Test, public DashboardFixture {
 protected:
     void SetUp() override {
         m_scale = newui::setAnimationScale(0);
         registerDashboardProxies();
         ASSERT_TRUE(boxDir.isValid());
-        settings = std::shared_ptr<SettingsStore>(harness.load());
-        appStore = std::make_shared<AppStore>(std::make_shared<AuthenticationStore>(), settings, nullptr);
-        boxes = std::make_unique<qvbox::BoxStore>(boxDir.path().toStdString());
-        boxes->registerAdapter(std::make_shared<const OrderAdapter>());
-        boxes->registerAdapter(std::make_shared<const PayjoinSessionAdapter>());
-        boxes->registerAdapter(std::make_shared<const AnonpayInvoiceInfoAdapter>());
-        services.anonpayTransactionsStore =
-            std::make_shared<AnonpayTransactionsStore>(boxes->openBox(AnonpayInvoiceInfo::boxName));
-        services.ordersStore =
-            std::make_shared<OrdersStore>(boxes->openBox("Orders", qvcommon::SecureBytes(32, 7)), settings);
-        services.payjoinTransactionsStore =
-            std::make_shared<PayjoinTransactionsStore>(boxes->openBox(PayjoinSession::boxName));
-        services.appStore = appStore;
-        services.settingsStore = settings;
-        services.preferences = prefs;
-        services.keyService = std::make_shared<KeyService>(*harness.secure);
-        services.transactionFilterStore = std::make_shared<TransactionFilterStore>(appStore);
-        services.tradeFilterStore = std::make_shared<TradeFilterStore>();
-        services.orderFilterStore = std::make_shared<OrderFilterStore>();
-        services.tradesStore = std::make_shared<TradesStore>(appStore);
-        services.tradeMonitor = std::make_shared<TradeMonitor>(appStore, prefs, services.tradesStore,
-                                                               std::make_shared<ExchangeProviderFactory>(),
-                                                               TradeMonitorOptions{&clock, {}});
         services.accountListFactory = [this]() -> std::shared_ptr<WalletAccountListViewModel> {
             const auto w = appStore->wallet.get();
             return w && w->hasAccountsSupport() ? makeWalletAccountListViewModel(w) : nullptr;
         };
-        services.scheduler = &clock;
         services.walletFiles = encryptionFileUtilsFor(false);
         services.weakSeedList = [] { return QString(); };
         reactive::runInAction([] {
@@ -113,6 +90,7 @@ protected:
         reactive::runInAction([&] { appStore->wallet.set(w); });
         return w;
     }
+    // The view model of the wallet current now, over the fixture's price store.
     std::shared_ptr<DashboardViewModel> model() {
         services.balanceViewModel = std::make_shared<BalanceViewModel>(appStore, fiat, settings);
         viewModel = std::make_shared<DashboardViewModel>(services);
@@ -153,15 +131,7 @@ protected:
         return {};
     }
 
-    QTemporaryDir boxDir;
-    SettingsHarness harness;
-    std::shared_ptr<SettingsStore> settings;
-    std::shared_ptr<AppStore> appStore;
-    std::shared_ptr<qvprefs::Preferences> prefs{qvprefs::Preferences::inMemory()};
-    std::unique_ptr<qvbox::BoxStore> boxes;
-    reactive::ManualScheduler clock;
     std::shared_ptr<FiatConversionStore> fiat = std::make_shared<FiatConversionStore>();
-    DashboardServices services;
     std::shared_ptr<DashboardViewModel> viewModel;
     ServiceRegistry registry;
     std::unique_ptr<RouteTable> table;
