@@ -16,6 +16,7 @@
 #include "settings/fiat_currency.h"
 #include "settings/node_create_or_edit_view_model.h"
 #include "settings/settings_store.h"
+#include "settings/theme_store.h"
 #include "ui/classic/app_core/app_routes.h"
 #include "ui/classic/auth/setup_pin_code_page.h"
 #include "ui/classic/auth/welcome_pages.h"
@@ -40,6 +41,7 @@
 #include <qvcommon/encoding.h>
 #include <qvcommon/hash.h>
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
@@ -311,38 +313,64 @@ TEST_F(CreationRoadTest, PinWalletPhraseDashboardThenLoginToTheSameWallet) {
         EXPECT_TRUE(serviceRegistry().get<SettingsStore>()->isEducationDismissed());
     }
 
-    // ---- the settings sheet: its main page, the wallet's own page, Backup behind the PIN inside the
-    // sheet, and the close control ----
-    {
-        QPointer<newui::ModalSheet> sheet =
-            newui::showNewSettingsSheet(road.page(), serviceRegistry().get<DashboardViewModel>(),
-                                        serviceRegistry().get<AuthService>(), appRouteTable());
-        ASSERT_TRUE(sheet);
-        const auto settled = [&](const QString& page) {
-            return test::waitUntil([&] {
-                auto* modal = sheet ? sheet->findChild<newui::ModalNavigator*>() : nullptr;
-                QWidget* top = modal ? modal->navigator()->currentPage() : nullptr;
-                return top && top->objectName() == page && top->isVisible() && !modal->isSliding();
-            });
-        };
-        ASSERT_TRUE(settled(QStringLiteral("settings_main_page")));
-        road.shoot(QStringLiteral("17h_settings"));
-        ASSERT_TRUE(road.tap(newui::SettingsMainPage::walletTypeRowKey()));
-        ASSERT_TRUE(settled(QStringLiteral("wallet_settings_page")));
-        road.shoot(QStringLiteral("17i_wallet_settings"));
-        ASSERT_TRUE(road.tap(newui::WalletSettingsPage::backButtonKey()));
-        ASSERT_TRUE(settled(QStringLiteral("settings_main_page")));
-        ASSERT_TRUE(road.tap(QStringLiteral("/backup")));
-        ASSERT_TRUE(settled(QStringLiteral("auth_page")));
-        ASSERT_TRUE(road.enterPin(kPin));
-        ASSERT_TRUE(settled(QStringLiteral("backup_page")));
-        road.shoot(QStringLiteral("17j_settings_backup"));
-        ASSERT_TRUE(road.tap(QStringLiteral("back_button")));
-        ASSERT_TRUE(settled(QStringLiteral("settings_main_page")));
-        ASSERT_TRUE(road.tap(newui::SettingsMainPage::closeButtonKey()));
-        ASSERT_TRUE(test::waitUntil([&] { return sheet.isNull(); }));
-        EXPECT_EQ(road.pageName(), QStringLiteral("dashboard_page"));
+    // The settings sheet and the reminder in the run's theme, then once more in the light theme.
+    const std::shared_ptr<ThemeStore> themes = serviceRegistry().get<ThemeStore>();
+    const MaterialTheme runTheme = themes->currentTheme.get();
+    for (const QString& suffix : {QString(), QStringLiteral("_light")}) {
+        if (!suffix.isEmpty()) {
+            themes->setTheme(ThemeList::lightTheme());
+            QApplication::processEvents();
+        }
+        // ---- the settings sheet: its main page, the wallet's own page, Backup behind the PIN inside the
+        // sheet, and the close control ----
+        {
+            QPointer<newui::ModalSheet> sheet =
+                newui::showNewSettingsSheet(road.page(), serviceRegistry().get<DashboardViewModel>(),
+                                            serviceRegistry().get<AuthService>(), appRouteTable());
+            ASSERT_TRUE(sheet);
+            const auto settled = [&](const QString& page) {
+                return test::waitUntil([&] {
+                    auto* modal = sheet ? sheet->findChild<newui::ModalNavigator*>() : nullptr;
+                    QWidget* top = modal ? modal->navigator()->currentPage() : nullptr;
+                    return top && top->objectName() == page && top->isVisible() && !modal->isSliding();
+                });
+            };
+            ASSERT_TRUE(settled(QStringLiteral("settings_main_page")));
+            road.shoot(QStringLiteral("17h_settings") + suffix);
+            ASSERT_TRUE(road.tap(newui::SettingsMainPage::walletTypeRowKey()));
+            ASSERT_TRUE(settled(QStringLiteral("wallet_settings_page")));
+            road.shoot(QStringLiteral("17i_wallet_settings") + suffix);
+            ASSERT_TRUE(road.tap(newui::WalletSettingsPage::backButtonKey()));
+            ASSERT_TRUE(settled(QStringLiteral("settings_main_page")));
+            ASSERT_TRUE(road.tap(QStringLiteral("/backup")));
+            ASSERT_TRUE(settled(QStringLiteral("auth_page")));
+            ASSERT_TRUE(road.enterPin(kPin));
+            ASSERT_TRUE(settled(QStringLiteral("backup_page")));
+            road.shoot(QStringLiteral("17j_settings_backup") + suffix);
+            ASSERT_TRUE(road.tap(QStringLiteral("back_button")));
+            ASSERT_TRUE(settled(QStringLiteral("settings_main_page")));
+            ASSERT_TRUE(road.tap(newui::SettingsMainPage::closeButtonKey()));
+            ASSERT_TRUE(test::waitUntil([&] { return sheet.isNull(); }));
+            EXPECT_EQ(road.pageName(), QStringLiteral("dashboard_page"));
+        }
+
+        // ---- the seed-backup reminder page and its dismissal's confirmation, left by "Go back" and Escape
+        // (the reminder stays on) ----
+        newui::pushSeedBackupReminderPage(road.page(), serviceRegistry().get<DashboardViewModel>(),
+                                          serviceRegistry().get<AuthService>());
+        ASSERT_TRUE(
+            test::waitUntil([&] { return road.pageName() == QStringLiteral("seed_backup_reminder_page"); }));
+        road.shoot(QStringLiteral("17k_seed_backup_reminder") + suffix);
+        ASSERT_TRUE(road.tap(newui::SeedBackupReminderPage::dismissButtonKey()));
+        ASSERT_TRUE(road.waitForPage(QStringLiteral("dismiss_seed_verification_page")));
+        road.shoot(QStringLiteral("17l_dismiss_reminder") + suffix);
+        ASSERT_TRUE(road.tap(QStringLiteral("dismiss_seed_verification_page_back_button_key")));
+        ASSERT_TRUE(
+            test::waitUntil([&] { return road.pageName() == QStringLiteral("seed_backup_reminder_page"); }));
+        road.press(Qt::Key_Escape);
+        ASSERT_TRUE(road.waitForPage(QStringLiteral("dashboard_page")));
     }
+    themes->setTheme(runTheme);
 
     // ---- a restart: the login page, the PIN, the same wallet ----
     const std::weak_ptr<WalletBase> first = currentWallet();

@@ -1,6 +1,8 @@
 #include "ui/new/settings/seed_flow_pages.h"
 
+#include "app_core/exception_handler.h"
 #include "auth/auth_service.h"
+#include "dashboard/dashboard_view_model.h"
 #include "settings/settings_store.h"
 #include "ui/classic/auth/page_navigation.h"
 #include "ui/classic/kit/qova_image_widget.h"
@@ -185,6 +187,49 @@ void pushDismissSeedVerificationPage(QWidget* context, std::function<void()> onC
     pushPlainPage(context, [onConfirm = std::move(onConfirm)](QWidget* parent) {
         return new SeedVerificationConfirmPage(false, onConfirm, parent);
     });
+}
+
+SeedBackupReminderPage::SeedBackupReminderPage(std::shared_ptr<DashboardViewModel> dashboardViewModel,
+                                               std::shared_ptr<AuthService> authService, QWidget* parent)
+    : QWidget(parent), m_dashboardViewModel(std::move(dashboardViewModel)),
+      m_authService(std::move(authService)) {
+    setObjectName(QStringLiteral("seed_backup_reminder_page"));
+    StackedButtonsOptions buttons;
+    buttons.primaryText = QStringLiteral("Show me my Recovery Phrase");
+    buttons.primaryKey = showPhraseButtonKey();
+    // The wallet is not new here: the phrase is shown only after the PIN.
+    buttons.onPrimaryPressed = [this] {
+        authenticateFromPage(
+            this, m_authService,
+            m_dashboardViewModel->settingsStore()->shouldRequireTOTP2FAForAllSecurityAndBackupSettings.get(),
+            QStringLiteral("/seed"), false);
+    };
+    buttons.secondaryText = QStringLiteral("Dismiss this step");
+    buttons.secondaryKey = dismissButtonKey();
+    buttons.secondaryAsTextButton = true;
+    buttons.onSecondaryPressed = [this] { dismiss(); };
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(new SeedPageScaffold(introHeader(), new StackedButtons(buttons), false));
+}
+
+void SeedBackupReminderPage::dismiss() {
+    pushDismissSeedVerificationPage(
+        this, [page = QPointer<SeedBackupReminderPage>(this), vm = m_dashboardViewModel] {
+            ExceptionHandler::runGuarded([](QPointer<SeedBackupReminderPage> page,
+                                            std::shared_ptr<DashboardViewModel> vm) -> QCoro::Task<> {
+                co_await vm->dismissSeedBackupReminder();
+                // Only a page still shown goes back; one closed meanwhile leaves the stack as it is.
+                if (page && navigatorOf(page))
+                    popToFirstRoute(page);
+            }(page, vm));
+        });
+}
+
+void pushSeedBackupReminderPage(QWidget* context, std::shared_ptr<DashboardViewModel> dashboardViewModel,
+                                std::shared_ptr<AuthService> authService) {
+    pushPlainPage(context, [vm = std::move(dashboardViewModel), auth = std::move(authService)](
+                               QWidget* parent) { return new SeedBackupReminderPage(vm, auth, parent); });
 }
 
 ShowKeysDisclaimerPage::ShowKeysDisclaimerPage(std::shared_ptr<AuthService> authService,

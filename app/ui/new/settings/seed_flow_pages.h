@@ -11,6 +11,7 @@
 
 namespace qv {
 class AuthService;
+class DashboardViewModel;
 class SettingsStore;
 } // namespace qv
 
@@ -55,6 +56,30 @@ public:
 // Pushed as a plain page route on the context's navigator.
 void pushSkipSeedVerificationPage(QWidget* context, std::function<void()> onConfirm);
 void pushDismissSeedVerificationPage(QWidget* context, std::function<void()> onConfirm);
+
+// Opened from the home page's reminder while the current wallet's phrase is not backed up: shows the
+// phrase behind the PIN, or turns the reminder off for good after a confirmation.
+class SeedBackupReminderPage : public QWidget {
+    Q_OBJECT
+public:
+    static QString showPhraseButtonKey() { return QStringLiteral("seed_backup_reminder_page_button_key"); }
+    static QString dismissButtonKey() {
+        return QStringLiteral("seed_backup_reminder_page_dismiss_button_key");
+    }
+
+    SeedBackupReminderPage(std::shared_ptr<DashboardViewModel> dashboardViewModel,
+                           std::shared_ptr<AuthService> authService, QWidget* parent = nullptr);
+
+private:
+    void dismiss();
+
+    std::shared_ptr<DashboardViewModel> m_dashboardViewModel;
+    std::shared_ptr<AuthService> m_authService;
+};
+
+// Pushes the reminder page as a plain page route on the context's navigator.
+void pushSeedBackupReminderPage(QWidget* context, std::shared_ptr<DashboardViewModel> dashboardViewModel,
+                                std::shared_ptr<AuthService> authService);
 
 // "/show_keys_disclaimer": the warning before the keys page, which opens through the authentication step.
 class ShowKeysDisclaimerPage : public QWidget {

@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <vector>
 
 namespace qv::test {
 
@@ -20,7 +21,11 @@ namespace qv::test {
 class AnsweredAuthPage : public AuthPageHandle {
 public:
     QStringList replacedWith;
-    void replaceWith(const QString& route, std::any) override { replacedWith.append(route); }
+    std::vector<std::any> arguments;
+    void replaceWith(const QString& route, std::any args) override {
+        replacedWith.append(route);
+        arguments.push_back(std::move(args));
+    }
     QCoro::Task<> pop() override { co_return; }
 };
 

@@ -1,3 +1,4 @@
+#include "ui/new/settings/seed_flow_pages.h"
 #include "ui/new/settings/settings_routes.h"
 #include "ui/new/settings/settings_sheet.h"
 
@@ -18,6 +19,7 @@
 #include "pages_test_support.h"
 #include "wait_until.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QPointer>
 #include <QTest>
@@ -46,9 +48,9 @@ protected:
         registry.registerFactory<AuthService>([this] { return auth; });
         std::vector<RouteEntry> routes = newSettingsRoutes();
         routes.push_back(test::pinPageStandIn(pinPage));
+        routes.push_back(test::blankPageRoute(QStringLiteral("/first")));
         table = std::make_unique<RouteTable>(registry, std::move(routes));
-        window.resize(420, 820);
-        window.show();
+        root = test::showNavigator(window, *table, {420, 820}, QStringLiteral("/first"));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     }
     void TearDown() override { test::closeWindowAndDialogs(window); }
@@ -97,6 +99,14 @@ protected:
         auto* text = onTop<QLabel>(QStringLiteral("no_route_text"));
         return text ? text->text() : QString();
     }
+    // The TOTP code switched on, and asked for every security and backup setting, or both off.
+    void askCodeForBackups(bool ask) {
+        reactive::runInAction([&] {
+            fixture.settings->useTOTP2FA.set(ask);
+            fixture.settings->shouldRequireTOTP2FAForAllSecurityAndBackupSettings.set(ask);
+        });
+        pinPage.reset();
+    }
     void backToMain() {
         navigator->popUntil([](const PageRoute&) { return false; });
         ASSERT_TRUE(waitUntil([&] { return topIs(QStringLiteral("settings_main_page")); }));
@@ -112,6 +122,7 @@ protected:
     QWidget window;
     std::shared_ptr<DashboardViewModel> vm;
     QPointer<newui::ModalSheet> sheet;
+    Navigator* root = nullptr;
     Navigator* navigator = nullptr;
     std::optional<AuthPageCompletion> pinPage;
     int closed = 0;
@@ -160,11 +171,7 @@ TEST_F(SettingsSheetTest, BackupAlwaysAsksForThePinAndForTheCodeWhenBackupSettin
     open(WalletType::litecoin);
     for (bool totp : {false, true}) {
         SCOPED_TRACE(totp);
-        reactive::runInAction([&] {
-            fixture.settings->useTOTP2FA.set(totp);
-            fixture.settings->shouldRequireTOTP2FAForAllSecurityAndBackupSettings.set(totp);
-        });
-        pinPage.reset();
+        askCodeForBackups(totp);
         tapRow(QStringLiteral("/backup"));
         ASSERT_TRUE(waitUntil([&] { return pinPage.has_value(); }));
         ASSERT_TRUE(waitUntil([&] { return topIs(QStringLiteral("pin_page")); }));
@@ -212,6 +219,67 @@ TEST_F(SettingsSheetTest, TheWalletPageListsTheWalletsRowsAndGoesBackToTheMainPa
     QTest::keyClick(navigator->currentPage(), Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return sheet.isNull(); }));
     EXPECT_EQ(closed, 1);
+}
+
+// The reminder page on the window's own stack, over its first page.
+class SeedBackupReminderTest : public SettingsSheetTest {
+protected:
+    void openReminder() {
+        fixture.open(WalletType::bitcoin);
+        vm = fixture.model();
+        navigator = root;
+        newui::pushSeedBackupReminderPage(root->currentPage(), vm, auth);
+        ASSERT_TRUE(waitUntil([&] { return topIs(QStringLiteral("seed_backup_reminder_page")); }));
+    }
+    void click(const QString& name) {
+        QWidget* page = root->currentPage();
+        auto* button = page ? page->findChild<QAbstractButton*>(name) : nullptr;
+        ASSERT_NE(button, nullptr) << name.toStdString();
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    }
+};
+
+TEST_F(SeedBackupReminderTest, ThePhraseOpensOnlyThroughThePinWithTheCodeWhenBackupSettingsSaySo) {
+    for (bool totp : {false, true}) {
+        SCOPED_TRACE(totp);
+        askCodeForBackups(totp);
+        openReminder();
+        click(newui::SeedBackupReminderPage::showPhraseButtonKey());
+        ASSERT_TRUE(waitUntil([&] { return pinPage.has_value() && topIs(QStringLiteral("pin_page")); }));
+        test::AnsweredAuthPage answered;
+        (*pinPage)(true, answered);
+        ASSERT_EQ(answered.replacedWith,
+                  QStringList{totp ? QStringLiteral("/totp_auth_code_page") : QStringLiteral("/seed")});
+        if (!totp) {
+            // Shown from the reminder, not from the creation flow.
+            EXPECT_FALSE(std::any_cast<bool>(answered.arguments.front()));
+        }
+        root->popUntil([](const PageRoute&) { return false; });
+    }
+}
+
+TEST_F(SeedBackupReminderTest, DismissingAsksFirstThenTurnsTheReminderOffForGood) {
+    openReminder();
+    auto info = fixture.appStore->wallet.get()->walletInfo();
+    info->showSeedBackupReminder = true;
+    vm->loadSeedBackupReminder();
+    ASSERT_TRUE(vm->showSeedBackupReminder.get());
+
+    click(newui::SeedBackupReminderPage::dismissButtonKey());
+    ASSERT_TRUE(waitUntil([&] { return topIs(QStringLiteral("dismiss_seed_verification_page")); }));
+    // "Go back" changes nothing.
+    click(QStringLiteral("dismiss_seed_verification_page_back_button_key"));
+    ASSERT_TRUE(waitUntil([&] { return topIs(QStringLiteral("seed_backup_reminder_page")); }));
+    EXPECT_TRUE(vm->showSeedBackupReminder.get());
+    EXPECT_TRUE(info->showSeedBackupReminder);
+
+    click(newui::SeedBackupReminderPage::dismissButtonKey());
+    ASSERT_TRUE(waitUntil([&] { return topIs(QStringLiteral("dismiss_seed_verification_page")); }));
+    click(QStringLiteral("dismiss_seed_verification_page_confirm_button_key"));
+    ASSERT_TRUE(waitUntil([&] { return root->depth() == 1; }));
+    EXPECT_FALSE(vm->showSeedBackupReminder.get());
+    EXPECT_FALSE(info->showSeedBackupReminder);
+    EXPECT_FALSE(pinPage);
 }
 
 } // namespace
