@@ -305,6 +305,15 @@ void ElectrumWalletAddresses::indexRecords(const std::vector<AddressRecordPtr>& 
     }
 }
 
+AddressRecordPtr ElectrumWalletAddresses::recordOf(const QString& address) const {
+    const auto& records = addressRecords.values();
+    for (; m_recordsByTextHeld < records.size(); ++m_recordsByTextHeld) {
+        if (const auto& r = records[m_recordsByTextHeld])
+            m_recordByText.insert(r->address, r);
+    }
+    return m_recordByText.value(address);
+}
+
 bool ElectrumWalletAddresses::isHeld(const QString& address) const {
     return m_own.all.contains(address) || m_heldMweb.contains(address);
 }
@@ -317,6 +326,8 @@ void ElectrumWalletAddresses::onRecordsChanged(const reactive::ListChange<Addres
     }
     m_heldMweb.clear();
     m_own = {};
+    m_recordByText.clear();
+    m_recordsByTextHeld = 0;
     indexRecords(reactive::untracked([this]() -> const auto& { return addressRecords.values(); }));
 }
 

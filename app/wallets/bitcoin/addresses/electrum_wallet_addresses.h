@@ -120,6 +120,9 @@ public:
         std::optional<int> accountOf(const QString& address) const { return all.valueOf(address); }
     };
     const OwnAddressSets& ownAddressSets() const { return m_own; }
+    // The record of the address (the last of equal ones), or none; the table behind it takes appended
+    // records when it is next asked, and is built again after any other change of the records.
+    AddressRecordPtr recordOf(const QString& address) const;
 
     // --- set-up and views -----------------------------------------------------------------------
     QCoro::Task<void> init() override;
@@ -235,6 +238,8 @@ private:
     bool isHeld(const QString& address) const;
     QSet<QString> m_heldMweb;
     OwnAddressSets m_own;
+    mutable QHash<QString, AddressRecordPtr> m_recordByText;
+    mutable std::size_t m_recordsByTextHeld = 0;
     // addAddresses indexed the records it is appending.
     bool m_indexedAhead = false;
     reactive::Disposer m_recordsObserver;

@@ -390,9 +390,7 @@ private:
     // the address that listed it.
     QCoro::Task<void> proveUse(std::vector<HistoryEntry> entries);
     // Marks the wallet's addresses that the record pays or spends from as used.
-    void markProvenUse(const ElectrumTransactionInfo& record,
-                       const QHash<QString, AddressRecordPtr>& byAddress);
-    QHash<QString, AddressRecordPtr> addressRecordsByText() const;
+    void markProvenUse(const ElectrumTransactionInfo& record);
     QCoro::Task<std::optional<btc::Transaction>> fetchParsed(QString hash);
     QCoro::Task<std::map<qint64, qint64>> fetchBlockTimestamps(QSet<qint64> heights);
     // The wallet's non-MWEB addresses, which the address book keeps as its records change.

@@ -724,9 +724,8 @@ QCoro::Task<void> ElectrumWalletBase::drainMissingHistoryQueue() {
 QCoro::Task<int> ElectrumWalletBase::resolveTransactions(std::vector<HistoryEntry> entries) {
     int count = 0;
     const auto alive = m_alive;
-    const QHash<QString, AddressRecordPtr> byAddress = addressRecordsByText();
     const auto store = [&](std::shared_ptr<ElectrumTransactionInfo> record) {
-        markProvenUse(*record, byAddress);
+        markProvenUse(*record);
         trackAccountResolution(*record);
         applyLitecoinPegOutTag(*record);
         m_history->addOne(record);
@@ -807,24 +806,16 @@ QCoro::Task<void> ElectrumWalletBase::saveResolvedHistory(bool now) {
     co_await m_history->save();
 }
 
-QHash<QString, AddressRecordPtr> ElectrumWalletBase::addressRecordsByText() const {
-    QHash<QString, AddressRecordPtr> out;
-    for (const AddressRecordPtr& r : m_addresses->allAddresses())
-        out.insert(r->address, r);
-    return out;
-}
-
-void ElectrumWalletBase::markProvenUse(const ElectrumTransactionInfo& record,
-                                       const QHash<QString, AddressRecordPtr>& byAddress) {
+void ElectrumWalletBase::markProvenUse(const ElectrumTransactionInfo& record) {
     for (const auto* list : {&record.inputAddresses(), &record.outputAddresses()}) {
         if (!*list)
             continue;
         for (const QString& address : **list) {
-            const auto it = byAddress.constFind(address);
-            if (it == byAddress.constEnd() || (*it)->isUsed())
+            const AddressRecordPtr held = m_addresses->recordOf(address);
+            if (!held || held->isUsed())
                 continue;
-            (*it)->setAsUsed();
-            m_addresses->clearLockIfMatches((*it)->type, (*it)->address);
+            held->setAsUsed();
+            m_addresses->clearLockIfMatches(held->type, held->address);
         }
     }
 }

@@ -233,6 +233,30 @@ TEST_F(AddressBookTest, OwnSetsMatchTheRecordsAsASecondAccountJoinsAndDuplicates
     expectSetsOfTheRecords();
 }
 
+TEST_F(AddressBookTest, TheRecordOfAnAddressFollowsAppendsAndRemovals) {
+    auto p = bookParams();
+    test::prepareAccount(p, 1, {T::p2wpkh});
+    const auto book = initialisedBook(std::move(p));
+    constexpr int kRun = ElectrumWalletAddresses::discoveryRunLength;
+    const auto first = book->addressRecords.values().front();
+    EXPECT_EQ(book->recordOf(first->address), first);
+    // Runs appended after the table was first asked for, of both accounts.
+    const auto own = book->createNewAddresses(kRun, 0, false, 22, T::p2wpkh);
+    const auto other = book->createNewAddresses(kRun, 1, false, 0, T::p2wpkh);
+    book->addAddresses(own);
+    book->addAddresses(other);
+    EXPECT_EQ(book->recordOf(own.back()->address), own.back());
+    EXPECT_EQ(book->recordOf(other.front()->address), other.front());
+    EXPECT_EQ(book->recordOf(QStringLiteral("bc1qnotheld")), nullptr);
+    runTask(book->removeAddressesForAccount(1));
+    EXPECT_EQ(book->recordOf(other.front()->address), nullptr);
+    EXPECT_EQ(book->recordOf(own.front()->address), own.front());
+    // Appended again after the rebuild.
+    const auto more = book->createNewAddresses(kRun, 0, false, 22 + kRun, T::p2wpkh);
+    book->addAddresses(more);
+    EXPECT_EQ(book->recordOf(more.back()->address), more.back());
+}
+
 TEST_F(AddressBookTest, RepairFlipsAWrongBranchOnceAndLeavesCheckedRecordsAlone) {
     const auto& main = btc::bitcoinMainnet();
     const HdNode change = test::accountNode(T::p2wpkh, 0, main).derive(1);
