@@ -10,6 +10,9 @@
 #include "send/pay_routing/any_pay_service.h"
 #include "send/pay_routing/token_lookup.h"
 #include "send/pay_routing/wallet_switch_service.h"
+#include "send/receive/receive_option_view_model.h"
+#include "send/receive/wallet_address_edit_or_create_view_model.h"
+#include "send/receive/wallet_address_list_view_model.h"
 
 namespace qv {
 
@@ -37,6 +40,23 @@ AppModule sendModule() {
         registry.registerFactory<BitcoinAccountEditOrCreateViewModel>([appStore] {
             return std::make_shared<BitcoinAccountEditOrCreateViewModel>(appStore->wallet.get());
         });
+        // Receiving: the address list and request of the wallet current when asked for, its address-type
+        // choice and its label editor.
+        registry.registerFactory<WalletAddressListViewModel>([&registry] {
+            const auto prices =
+                registry.isRegistered<FiatPriceSource>() ? registry.get<FiatPriceSource>() : nullptr;
+            return std::make_shared<WalletAddressListViewModel>(registry.get<AppStore>(),
+                                                                registry.get<FiatConversionStore>(), prices);
+        });
+        registry.registerFactoryParam<ReceiveOptionViewModel, ReceivePageOption>(
+            [appStore](std::optional<ReceivePageOption> option) {
+                return std::make_shared<ReceiveOptionViewModel>(appStore->wallet.get(), std::move(option));
+            });
+        registry.registerFactoryParam<WalletAddressEditOrCreateViewModel, WalletAddressListItem>(
+            [appStore](std::optional<WalletAddressListItem> item) {
+                return std::make_shared<WalletAddressEditOrCreateViewModel>(appStore->wallet.get(),
+                                                                            std::move(item));
+            });
         // Coin control: a new list for each user (send, swap, the coin-control page), over the box the
         // registry holds now (a restore replaces it).
         registry.registerFactoryParam<UnspentCoinsListViewModel, UnspentCoinType>(

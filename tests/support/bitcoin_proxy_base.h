@@ -85,7 +85,7 @@ public:
     QCoro::Task<void> setAddressType(WalletBase&, QString) override { unused("setAddressType"); }
     bool hasSelectedSilentPayments(WalletBase&) override { unused("hasSelectedSilentPayments"); }
     bool hasSelectedLightning(WalletBase&) override { unused("hasSelectedLightning"); }
-    QCoro::Task<void> generateNewAddress(WalletBase&, QString) override { unused("generateNewAddress"); }
+    QCoro::Task<QString> generateNewAddress(WalletBase&, QString) override { unused("generateNewAddress"); }
     QCoro::Task<void> updateAddress(WalletBase&, QString, QString) override { unused("updateAddress"); }
     QList<ElectrumSubAddress> getSubAddresses(WalletBase&) override { unused("getSubAddresses"); }
     std::optional<QString> getUnusedSegwitAddress(WalletBase&) override { unused("getUnusedSegwitAddress"); }

@@ -112,7 +112,8 @@ public:
     virtual QCoro::Task<void> setAddressType(WalletBase& wallet, QString addressType) = 0;
     virtual bool hasSelectedSilentPayments(WalletBase& wallet) = 0;
     virtual bool hasSelectedLightning(WalletBase& wallet) = 0;
-    virtual QCoro::Task<void> generateNewAddress(WalletBase& wallet, QString label) = 0;
+    // The address derived.
+    virtual QCoro::Task<QString> generateNewAddress(WalletBase& wallet, QString label) = 0;
     virtual QCoro::Task<void> updateAddress(WalletBase& wallet, QString address, QString label) = 0;
     virtual QList<ElectrumSubAddress> getSubAddresses(WalletBase& wallet) = 0;
     // Null when there is none or anything fails.

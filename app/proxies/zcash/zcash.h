@@ -31,7 +31,11 @@ public:
     virtual QList<QPair<QString, QString>> getKeys(WalletBase& wallet) = 0;
     virtual ReceivePageOption getSelectedAddressType(WalletBase& wallet) = 0;
     virtual bool hasSelectedTransparentAddress(WalletBase& wallet) = 0;
+    // The rotating transparent addresses with their labels; empty unless that option is selected.
+    virtual QList<QPair<QString, QString>> getAddressInfos(WalletBase& wallet) = 0;
     virtual QCoro::Task<void> setAddressType(WalletBase& wallet, ReceivePageOption addressType) = 0;
+    // Observable: the Ironwood pool is active, so the shielded option bears its name.
+    virtual bool ironwoodActive(WalletBase& wallet) = 0;
     // Observable: the wallet's Orchard funds can be migrated to Ironwood.
     virtual bool orchardMigratable(WalletBase& wallet) = 0;
 };

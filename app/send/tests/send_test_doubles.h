@@ -1,6 +1,6 @@
 #pragma once
-// The proxy doubles of this test binary: Bitcoin for the fee priorities, the EVM, Solana and Tron
-// families for payment routing and token look-ups. Registered once, whichever test file asks first.
+// The proxy doubles of this test binary: Bitcoin for the fee priorities, coins and addresses, Zcash for
+// its receive options, the EVM, Solana and Tron families for payment routing and token look-ups. Registered once, whichever test file asks first.
 
 #include "proxy_doubles.h"
 
@@ -8,8 +8,8 @@ namespace qv::test {
 
 inline bool registerSendDoubles() {
     static const bool registered = [] {
-        registerProxyDoubles(
-            {WalletType::bitcoin, WalletType::ethereum, WalletType::solana, WalletType::tron});
+        registerProxyDoubles({WalletType::bitcoin, WalletType::zcash, WalletType::ethereum,
+                              WalletType::solana, WalletType::tron});
         return true;
     }();
     return registered;

@@ -96,6 +96,7 @@ public:
 class ZcashProxyDouble : public Zcash, public ZcashScript {
 public:
     bool orchardMigratable(WalletBase&) override { return ZcashScript::orchardMigratable.get(); }
+    bool ironwoodActive(WalletBase&) override { return ZcashScript::ironwoodActive.get(); }
     std::unique_ptr<WalletService> createZcashWalletService() override {
         return engine()->service(WalletType::zcash);
     }
@@ -134,6 +135,7 @@ public:
     QCoro::Task<void> setAddressType(WalletBase&, ReceivePageOption) override {
         notInDouble("setAddressType");
     }
+    QList<QPair<QString, QString>> getAddressInfos(WalletBase&) override { notInDouble("getAddressInfos"); }
 };
 
 class EvmProxyDouble : public EVM, public TokenFamilyScript, public EvmChainScript {
@@ -602,6 +604,24 @@ int MoneroProxyDouble::getCurrentHeight() {
 QCoro::Task<void> MoneroProxyDouble::updateUnspents(WalletBase&) {
     ++unspentUpdates;
     co_return;
+}
+QString BitcoinProxyDouble::getBitcoinAddressType(const ReceivePageOption& option) {
+    static const QMap<QString, QString> texts{
+        {QStringLiteral("Taproot"), QStringLiteral("P2TR")},
+        {QStringLiteral("Segwit"), QStringLiteral("P2WSH")},
+        {QStringLiteral("Segwit-Compatible"), QStringLiteral("P2SH/P2WPKH")},
+        {QStringLiteral("Legacy"), QStringLiteral("P2PKH")},
+        {QStringLiteral("MWEB"), QStringLiteral("MWEB")}};
+    return texts.value(option.value, QStringLiteral("P2WPKH"));
+}
+QCoro::Task<QString> BitcoinProxyDouble::generateNewAddress(WalletBase&, QString label) {
+    ElectrumSubAddress made;
+    made.id = int(subAddresses.size());
+    made.address = newAddressPrefix + QString::number(made.id);
+    if (!label.isEmpty())
+        made.name = label;
+    subAddresses.append(made);
+    co_return made.address;
 }
 std::vector<std::shared_ptr<Unspent>> BitcoinProxyDouble::getUnspents(WalletBase&, UnspentCoinType coinType) {
     std::vector<std::shared_ptr<Unspent>> out;

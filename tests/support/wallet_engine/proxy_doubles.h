@@ -142,6 +142,40 @@ public:
             onUpdateUnspents(wallet);
         co_return;
     }
+    // Receive addresses, whatever the wallet: the selected type's stored text (set by setAddressType;
+    // "P2SP" and "Lightning" select those kinds; options map to texts by their labels), the rows of that
+    // type, the silent-payment rows, and the payjoin endpoint. generateNewAddress appends "<prefix><n>" with
+    // the label and answers it; renames are recorded.
+    QString addressType = QStringLiteral("P2WPKH");
+    QStringList addressTypesSet;
+    QList<ElectrumSubAddress> subAddresses;
+    QList<ElectrumSubAddress> silentPaymentAddresses;
+    QList<ElectrumSubAddress> silentPaymentReceivedAddresses;
+    QString newAddressPrefix = QStringLiteral("bc1qnew");
+    QList<QPair<QString, QString>> renamedAddresses;
+    QString payjoinEndpoint;
+    ReceivePageOption getSelectedAddressType(WalletBase&) override { return ReceivePageOption(addressType); }
+    QCoro::Task<void> setAddressType(WalletBase&, QString type) override {
+        addressType = type;
+        addressTypesSet.append(type);
+        co_return;
+    }
+    bool hasSelectedSilentPayments(WalletBase&) override { return addressType == QLatin1String("P2SP"); }
+    bool hasSelectedLightning(WalletBase&) override { return addressType == QLatin1String("Lightning"); }
+    QString getBitcoinAddressType(const ReceivePageOption& option) override;
+    QCoro::Task<QString> generateNewAddress(WalletBase&, QString label) override;
+    QCoro::Task<void> updateAddress(WalletBase&, QString address, QString label) override {
+        renamedAddresses.append({address, label});
+        co_return;
+    }
+    QList<ElectrumSubAddress> getSubAddresses(WalletBase&) override { return subAddresses; }
+    QList<ElectrumSubAddress> getSilentPaymentAddresses(WalletBase&) override {
+        return silentPaymentAddresses;
+    }
+    QList<ElectrumSubAddress> getSilentPaymentReceivedAddresses(WalletBase&) override {
+        return silentPaymentReceivedAddresses;
+    }
+    QString getPayjoinEndpoint(WalletBase&) override { return payjoinEndpoint; }
     // What useLightning answers, whatever the wallet.
     bool lightning = false;
     bool useLightning(WalletBase&) override { return lightning; }
@@ -210,6 +244,7 @@ public:
 // What the Zcash double answers about its wallets' Orchard migration.
 struct ZcashScript {
     reactive::Observable<bool> orchardMigratable{false};
+    reactive::Observable<bool> ironwoodActive{false};
 };
 
 // What the EVM, Solana and Tron doubles answer about a wallet's own currencies: the asset a

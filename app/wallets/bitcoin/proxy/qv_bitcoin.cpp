@@ -359,10 +359,11 @@ bool QVBitcoin::hasSelectedLightning(WalletBase& wallet) {
     return electrum(wallet).walletAddresses().addressPageType() == BitcoinAddressType::lightning;
 }
 
-QCoro::Task<void> QVBitcoin::generateNewAddress(WalletBase& wallet, QString label) {
+QCoro::Task<QString> QVBitcoin::generateNewAddress(WalletBase& wallet, QString label) {
     auto& engine = electrum(wallet);
-    (void)engine.walletAddresses().generateNewAddress(label);
+    const QString address = engine.walletAddresses().generateNewAddress(label)->address;
     co_await engine.save();
+    co_return address;
 }
 
 QCoro::Task<void> QVBitcoin::updateAddress(WalletBase& wallet, QString address, QString label) {

@@ -63,7 +63,7 @@ public:
     QCoro::Task<void> setAddressType(WalletBase& wallet, QString addressType) override;
     bool hasSelectedSilentPayments(WalletBase& wallet) override;
     bool hasSelectedLightning(WalletBase& wallet) override;
-    QCoro::Task<void> generateNewAddress(WalletBase& wallet, QString label) override;
+    QCoro::Task<QString> generateNewAddress(WalletBase& wallet, QString label) override;
     QCoro::Task<void> updateAddress(WalletBase& wallet, QString address, QString label) override;
     QList<ElectrumSubAddress> getSubAddresses(WalletBase& wallet) override;
     std::optional<QString> getUnusedSegwitAddress(WalletBase& wallet) override;
