@@ -190,9 +190,16 @@ void BM_AddReceiveAddresses(benchmark::State& state) {
     state.counters["add_cpu_us/address"] = addCpuSeconds * 1e6 / n / double(count);
     addingPerAddress()[count] = {addSeconds / n / double(count), addCpuSeconds / n / double(count)};
 }
+// A thousand are added in a fraction of a millisecond, which one wait for a core on a shared machine
+// doubles: that case is the mean of more runs.
 BENCHMARK(BM_AddReceiveAddresses)
     ->ArgName("addresses")
     ->Arg(1000)
+    ->Iterations(30)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddReceiveAddresses)
+    ->ArgName("addresses")
     ->Arg(10000)
     ->Arg(100000)
     ->Iterations(3)

@@ -68,8 +68,10 @@ bool AddressTextSet::insert(const QString& text, int value) {
         throw std::length_error("Too many address texts");
     d.entries.push_back(Entry{text, hash, value});
     if (d.entries.size() * 2 > d.buckets.size()) {
-        // Grown from the entries' kept hashes, in their order: no text is read again.
+        // Grown from the entries' kept hashes, in their order: no text is read again. The entries
+        // grow with the buckets rather than on their own.
         d.buckets.assign(std::max<std::size_t>(16, d.buckets.size() * 2), Slot{});
+        d.entries.reserve(d.buckets.size() / 2);
         for (std::uint32_t i = 0; i < std::uint32_t(d.entries.size()); ++i)
             place(d, i);
     } else {
