@@ -167,6 +167,8 @@ public:
 
     // The settings the view model reads (the settings sheet's rows read them too).
     const std::shared_ptr<SettingsStore>& settingsStore() const { return m_services.settingsStore; }
+    // The stores and view models it was made with (the home parts read the balances and settings).
+    const DashboardServices& services() const { return m_services; }
 
     // The filter page's switches (rebuilt on every wallet change).
     HistoryFilterItems& filterItems() { return m_filterItems; }

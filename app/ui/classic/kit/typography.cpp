@@ -21,6 +21,12 @@ QStringList fontFamilies() {
     return {QStringLiteral("Wix Madefor Text"), QStringLiteral("Inter")};
 }
 
+QStringList monospaceFontFamilies() {
+    // "IBM Plex Mono" is not packaged for this system; DejaVu Sans Mono (Debian's fonts-dejavu-core)
+    // stands in.
+    return {QStringLiteral("IBM Plex Mono"), QStringLiteral("DejaVu Sans Mono")};
+}
+
 TextStyle textLarge(const QColor& color) {
     return qovaRegular(color, 18);
 }

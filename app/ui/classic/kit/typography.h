@@ -10,6 +10,8 @@ namespace qv::kit {
 // The design's family first, then the packaged fallback; the one place that names them, so that the
 // real typeface can later be shipped as a resource without touching any widget.
 QStringList fontFamilies();
+// The family list of monospaced texts (segmented addresses).
+QStringList monospaceFontFamilies();
 
 TextStyle textLarge(const QColor& color);
 TextStyle textMediumSemiBold(const QColor& color);

@@ -1,0 +1,243 @@
+#include "ui/new/home/assets_history/history_painter.h"
+
+#include "ui/new/kit/kit_style.h"
+
+#include <QFile>
+#include <QHash>
+#include <QImageReader>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QSvgRenderer>
+
+namespace qv::newui {
+
+namespace {
+
+using kit::ColorRole;
+
+QString resourcePath(const QString& path) {
+    return path.startsWith(QLatin1Char(':')) || path.startsWith(QLatin1Char('/')) ? path : QStringLiteral(":/") + path;
+}
+
+// Rendered images by path and pixel size; a path that does not load is remembered as null.
+const QPixmap& cachedImage(const QString& path, QSize pixels) {
+    static QHash<QString, QPixmap> cache;
+    const QString key = path + QLatin1Char('@') + QString::number(pixels.width()) + QLatin1Char('x') +
+                        QString::number(pixels.height());
+    auto found = cache.find(key);
+    if (found != cache.end())
+        return *found;
+    QPixmap pixmap;
+    const QString file = resourcePath(path);
+    if (!path.isEmpty() && QFile::exists(file)) {
+        if (file.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
+            QSvgRenderer renderer(file);
+            if (renderer.isValid()) {
+                QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+                image.fill(Qt::transparent);
+                QPainter p(&image);
+                p.setRenderHint(QPainter::Antialiasing);
+                QSizeF size = renderer.defaultSize();
+                size.scale(pixels, Qt::KeepAspectRatio);
+                renderer.render(&p, QRectF(QPointF((pixels.width() - size.width()) / 2,
+                                                   (pixels.height() - size.height()) / 2),
+                                           size));
+                p.end();
+                pixmap = QPixmap::fromImage(image);
+            }
+        } else {
+            QImageReader reader(file);
+            QImage image = reader.read();
+            if (!image.isNull())
+                pixmap = QPixmap::fromImage(
+                    image.scaled(pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        }
+    }
+    return *cache.insert(key, pixmap);
+}
+
+QPainterPath cardPath(const QRectF& r, bool roundedTop, bool roundedBottom, qreal radius) {
+    QPainterPath path;
+    const qreal t = roundedTop ? radius : 0;
+    const qreal b = roundedBottom ? radius : 0;
+    path.moveTo(r.left() + t, r.top());
+    path.lineTo(r.right() - t, r.top());
+    if (t > 0)
+        path.quadTo(r.right(), r.top(), r.right(), r.top() + t);
+    path.lineTo(r.right(), r.bottom() - b);
+    if (b > 0)
+        path.quadTo(r.right(), r.bottom(), r.right() - b, r.bottom());
+    path.lineTo(r.left() + b, r.bottom());
+    if (b > 0)
+        path.quadTo(r.left(), r.bottom(), r.left(), r.bottom() - b);
+    path.lineTo(r.left(), r.top() + t);
+    if (t > 0)
+        path.quadTo(r.left(), r.top(), r.left() + t, r.top());
+    path.closeSubpath();
+    return path;
+}
+
+void elided(QPainter& painter, const QRectF& rect, const QFont& font, const QColor& color, const QString& text,
+            Qt::Alignment align) {
+    painter.setFont(font);
+    painter.setPen(color);
+    const QString shown = QFontMetrics(font).elidedText(text, Qt::ElideRight, int(rect.width()));
+    painter.drawText(rect, int(align | Qt::AlignVCenter), shown);
+}
+
+// Text and, after it, a 12-point badge; both right aligned together.
+void textWithBadge(QPainter& painter, const QRectF& rect, const QFont& font, const QColor& color,
+                   const QString& text, const QString& badge, bool rightAligned) {
+    const qreal badgeWidth = badge.isEmpty() ? 0 : 16;
+    const qreal textWidth = std::min<qreal>(QFontMetrics(font).horizontalAdvance(text), rect.width() - badgeWidth);
+    const qreal left = rightAligned ? rect.right() - textWidth - badgeWidth : rect.left();
+    elided(painter, QRectF(left, rect.top(), textWidth + 1, rect.height()), font, color, text, Qt::AlignLeft);
+    if (!badge.isEmpty())
+        paintTintedSvg(painter, badge,
+                       QRectF(left + textWidth + 4, rect.center().y() - 6, 12, 12), color);
+}
+
+void paintLeading(QPainter& painter, const QRectF& box, const HistoryRowView& view) {
+    const QColor incomingGreen(0x2E, 0xB8, 0x5C);
+    const QColor outgoingTint = withAlpha(themeColor(ColorRole::onSurface), 175);
+    switch (view.leading) {
+    case HistoryLeading::none:
+        return;
+    case HistoryLeading::directionIcon:
+        paintTintedSvg(painter, view.icon, box, view.outgoing ? outgoingTint : incomingGreen);
+        return;
+    case HistoryLeading::lightning: {
+        paintAssetImage(painter, view.icon, QRectF(box.topLeft(), QSizeF(34, 34)));
+        const QRectF dot(box.left() + 20, box.top() + 20, 16, 16);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(roleOrSurface(ColorRole::onInverseSurface));
+        painter.drawEllipse(dot);
+        paintTintedSvg(painter, view.mark, dot.adjusted(1, 1, -1, -1), view.outgoing ? outgoingTint : incomingGreen);
+        return;
+    }
+    case HistoryLeading::asset: {
+        const QRectF icon(box.topLeft(), QSizeF(34, 34));
+        paintIconOrLetters(painter, view.icon, view.fallbackLetters, icon, 14, view.pending ? 0.5 : 1);
+        if (!view.badge.isEmpty()) {
+            const QRectF badge(box.right() - 16, box.bottom() - 16, 16, 16);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(Qt::white);
+            painter.drawRoundedRect(badge, 5, 5);
+            paintTintedSvg(painter, view.badge, badge.adjusted(2, 2, -2, -2), Qt::black);
+        }
+        return;
+    }
+    case HistoryLeading::pair: {
+        paintIconOrLetters(painter, view.icon, QString(), QRectF(box.topLeft(), QSizeF(22, 22)), 10);
+        const QRectF second(box.left() + 11, box.top() + 11, 22, 22);
+        painter.setPen(QPen(themeColor(ColorRole::surfaceContainer), 2));
+        painter.setBrush(themeColor(ColorRole::surfaceContainer));
+        painter.drawEllipse(second.adjusted(-1, -1, 1, 1));
+        paintIconOrLetters(painter, view.secondIcon, QString(), second, 10);
+        return;
+    }
+    case HistoryLeading::roundImage: {
+        painter.save();
+        QPainterPath clip;
+        clip.addEllipse(box);
+        painter.setClipPath(clip);
+        paintAssetImage(painter, view.icon, box);
+        painter.restore();
+        return;
+    }
+    case HistoryLeading::image:
+        paintAssetImage(painter, view.icon, box);
+        return;
+    }
+}
+
+} // namespace
+
+bool paintAssetImage(QPainter& painter, const QString& path, const QRectF& box, qreal opacity) {
+    if (path.isEmpty() || box.isEmpty())
+        return false;
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1;
+    const QPixmap& image = cachedImage(path, (box.size() * dpr).toSize());
+    if (image.isNull())
+        return false;
+    painter.save();
+    painter.setOpacity(painter.opacity() * opacity);
+    painter.drawPixmap(box, image, QRectF(QPointF(0, 0), image.size()));
+    painter.restore();
+    return true;
+}
+
+void paintIconOrLetters(QPainter& painter, const QString& path, const QString& letters, const QRectF& box,
+                        qreal letterSize, qreal opacity) {
+    if (paintAssetImage(painter, path, box, opacity))
+        return;
+    painter.save();
+    painter.setOpacity(painter.opacity() * opacity);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(themeColor(ColorRole::primary));
+    painter.drawEllipse(box);
+    painter.setPen(themeColor(ColorRole::onPrimary));
+    painter.setFont(kitFont(letterSize, QFont::Medium));
+    painter.drawText(box, Qt::AlignCenter, letters);
+    painter.restore();
+}
+
+int historyRowHeight(bool header, bool firstRow, bool showDivider) {
+    if (header)
+        return (firstRow ? 0 : 18) + 20 + 8;
+    return kHistoryTileHeight + (showDivider ? 1 : 0);
+}
+
+void paintHistoryRow(QPainter& painter, const QRect& rect, const HistoryRowView& view) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF inner = QRectF(rect).adjusted(kHistoryHorizontalPadding, 0, -kHistoryHorizontalPadding, 0);
+    if (view.kind == HistoryRowKind::header) {
+        const QRectF text(inner.left() + 8, rect.top() + (view.firstRow ? 0 : 18), inner.width() - 8, 20);
+        elided(painter, text, kitFont(14, QFont::Normal), themeColor(ColorRole::onSurfaceVariant), view.title,
+               Qt::AlignLeft);
+        painter.restore();
+        return;
+    }
+    const QRectF card(inner.left(), rect.top(), inner.width(), kHistoryTileHeight);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(themeColor(ColorRole::surfaceContainer));
+    painter.drawPath(cardPath(card, view.join.roundedTop, view.join.roundedBottom, 22));
+    if (view.join.showDivider) {
+        const QRectF strip(card.left(), card.bottom(), card.width(), 1);
+        painter.fillRect(strip, themeColor(ColorRole::surfaceContainer));
+        QColor line = themeColor(ColorRole::outlineVariant);
+        if (!line.isValid())
+            line = themeColor(ColorRole::onBackground);
+        painter.fillRect(strip.adjusted(56, 0, -16, 0), withAlpha(line, 175));
+    }
+    const QRectF body = card.adjusted(12, 12, -12, -12);
+    paintLeading(painter, QRectF(body.topLeft(), QSizeF(36, 36)), view);
+    const QRectF texts = body.adjusted(46, 0, -4, 0);
+    const qreal half = texts.height() / 2;
+    const QFont titleFont = kitFont(15, QFont::Medium);
+    const QFont smallFont = kitFont(13, QFont::Normal);
+    const QColor onSurface = themeColor(ColorRole::onSurface);
+    const QColor variant = themeColor(ColorRole::onSurfaceVariant);
+    // The right column takes what it needs, up to half the width; the left column the rest.
+    const qreal rightWidth =
+        std::min(texts.width() / 2, std::max<qreal>(QFontMetrics(titleFont).horizontalAdvance(view.amount) +
+                                                        (view.amountBadge.isEmpty() ? 0 : 16),
+                                                    QFontMetrics(smallFont).horizontalAdvance(view.status) +
+                                                        (view.statusBadge.isEmpty() ? 0 : 16)));
+    const QRectF left(texts.left(), texts.top(), texts.width() - rightWidth - 8, half);
+    const QRectF right(texts.right() - rightWidth, texts.top(), rightWidth, half);
+    textWithBadge(painter, left, titleFont, onSurface, view.title, QString(), false);
+    if (!view.titleIcon.isEmpty()) {
+        const qreal used = std::min<qreal>(QFontMetrics(titleFont).horizontalAdvance(view.title), left.width());
+        if (used + 18 <= left.width())
+            paintAssetImage(painter, view.titleIcon, QRectF(left.left() + used + 4, left.center().y() - 7, 14, 14));
+    }
+    elided(painter, left.translated(0, half), smallFont, variant, view.subtitle, Qt::AlignLeft);
+    textWithBadge(painter, right, titleFont, onSurface, view.amount, view.amountBadge, true);
+    textWithBadge(painter, right.translated(0, half), smallFont, variant, view.status, view.statusBadge, true);
+    painter.restore();
+}
+
+} // namespace qv::newui
