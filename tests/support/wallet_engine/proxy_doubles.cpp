@@ -209,7 +209,9 @@ public:
             notInDouble("assetOfTransaction");
         return TokenFamilyScript::assetOfTransaction(wallet, tx);
     }
-    bool isUSDT0Token(WalletBase&, const CryptoCurrency&) override { return false; }
+    bool isUSDT0Token(WalletBase&, const CryptoCurrency& currency) override {
+        return usdt0Tokens && usdt0Tokens(currency);
+    }
     std::shared_ptr<WalletCredentials> createEVMNewWalletCredentials(std::optional<QString> mnemonic,
                                                                      QString name,
                                                                      std::optional<QString> passphrase,
@@ -248,8 +250,10 @@ public:
     QCoro::Task<std::optional<bool>> getTransactionReceipt(WalletBase&, QString) override {
         co_return std::nullopt;
     }
-    bool historyHasMore(WalletBase&) override { return false; }
-    EvmHistoryStatus historyStatus(WalletBase&) override { return EvmHistoryStatus::idle; }
+    bool historyHasMore(WalletBase&) override { return scriptedHistoryHasMore; }
+    EvmHistoryStatus historyStatus(WalletBase&) override {
+        return scriptedHistoryStatus.value_or(EvmHistoryStatus::idle);
+    }
     std::optional<EvmWalletConnectFeeQuote> getWCBufferedFeeQuote(WalletBase&,
                                                                   const TransactionPriority&) override {
         return std::nullopt;

@@ -267,6 +267,10 @@ struct EvmChainScript {
     reactive::Observable<std::optional<int>> selectedChainId;
     QList<int> selections;
     std::optional<QString> selectFailure;
+    // The USDT0 tokens (unset: none) and the history's state and paging (unset: idle, no more).
+    std::function<bool(const CryptoCurrency&)> usdt0Tokens;
+    std::optional<EvmHistoryStatus> scriptedHistoryStatus;
+    bool scriptedHistoryHasMore = false;
 };
 
 BitcoinProxyDouble* bitcoinDouble();
