@@ -224,7 +224,7 @@ void AssetsSection::rebuild() {
     reactive::untracked([&] {
         while (QLayoutItem* item = m_rows->takeAt(0)) {
             if (QWidget* w = item->widget())
-                w->deleteLater();
+                discardWidget(w);
             delete item;
         }
         for (std::size_t i = 0; i < records.size(); ++i) {
@@ -335,7 +335,7 @@ void AssetsHistorySection::rebuild() {
     m_shortReaction = {};
     while (QLayoutItem* item = m_layout->takeAt(0)) {
         if (QWidget* w = item->widget())
-            w->deleteLater();
+            discardWidget(w);
         delete item;
     }
     m_assetsBar = nullptr;

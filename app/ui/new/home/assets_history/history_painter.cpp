@@ -8,6 +8,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QSvgRenderer>
+#include <QWidget>
 
 namespace qv::newui {
 
@@ -181,6 +182,12 @@ void paintIconOrLetters(QPainter& painter, const QString& path, const QString& l
     painter.setFont(kitFont(letterSize, QFont::Medium));
     painter.drawText(box, Qt::AlignCenter, letters);
     painter.restore();
+}
+
+void discardWidget(QWidget* widget) {
+    widget->hide();
+    widget->setParent(nullptr);
+    widget->deleteLater();
 }
 
 int historyRowHeight(bool header, bool firstRow, bool showDivider) {

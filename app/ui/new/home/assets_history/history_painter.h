@@ -27,4 +27,8 @@ bool paintAssetImage(QPainter& painter, const QString& path, const QRectF& box, 
 void paintIconOrLetters(QPainter& painter, const QString& path, const QString& letters, const QRectF& box,
                         qreal letterSize, qreal opacity = 1);
 
+// Takes a replaced widget out of its parent at once and deletes it once the event that replaced it is
+// over (it may be the widget whose signal is running).
+void discardWidget(QWidget* widget);
+
 } // namespace qv::newui

@@ -290,7 +290,7 @@ void TransactionDetailsModal::buildActions() {
     auto* layout = static_cast<QVBoxLayout*>(m_actionsList->layout());
     while (QLayoutItem* item = layout->takeAt(0)) {
         if (QWidget* w = item->widget())
-            w->deleteLater();
+            discardWidget(w);
         delete item;
     }
     const std::shared_ptr<TransactionDetailsViewModel> vm = m_viewModel;

@@ -4,6 +4,7 @@
 // of where the parts go.
 
 #include "core/payjoin_session.h"
+#include "core/transaction_description.h"
 #include "core_services/xchacha20_file_utils.h"
 #include "dashboard/accounts/account_list_factory.h"
 #include "dashboard/csv_export_service.h"
@@ -100,6 +101,7 @@ protected:
         boxes->registerAdapter(std::make_shared<const OrderAdapter>());
         boxes->registerAdapter(std::make_shared<const PayjoinSessionAdapter>());
         boxes->registerAdapter(std::make_shared<const AnonpayInvoiceInfoAdapter>());
+        boxes->registerAdapter(std::make_shared<const TransactionDescriptionAdapter>());
         descriptions = boxes->openBox("TransactionDescriptions");
         services.anonpayTransactionsStore =
             std::make_shared<AnonpayTransactionsStore>(boxes->openBox(AnonpayInvoiceInfo::boxName));
