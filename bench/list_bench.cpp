@@ -92,6 +92,8 @@ BENCHMARK(BM_TenThousandRows_ScrollAndPaint)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
+// The history bench runs these cases beside its own, in one program with its own entry point.
+#ifndef QV_LIST_BENCH_WITHOUT_MAIN
 int main(int argc, char** argv) {
     // Widgets need a platform; the bench draws off screen wherever it runs.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -104,3 +106,4 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     return 0;
 }
+#endif

@@ -7,6 +7,7 @@
 #include <QImageReader>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QStaticText>
 #include <QSvgRenderer>
 #include <QWidget>
 
@@ -57,6 +58,32 @@ const QPixmap& cachedImage(const QString& path, QSize pixels) {
     return *cache.insert(key, pixmap);
 }
 
+// An SVG tinted in one colour, rendered once per path, pixel size and colour.
+void paintTinted(QPainter& painter, const QString& path, const QRectF& box, const QColor& tint) {
+    static QHash<QString, QPixmap> cache;
+    if (path.isEmpty() || box.isEmpty())
+        return;
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1;
+    const QSize pixels = (box.size() * dpr).toSize();
+    const QString key = path + QLatin1Char('@') + QString::number(pixels.width()) + QLatin1Char('x') +
+                        QString::number(pixels.height()) + QLatin1Char('#') + QString::number(tint.rgba(), 16);
+    auto found = cache.find(key);
+    if (found == cache.end()) {
+        QPixmap pixmap;
+        if (QFile::exists(resourcePath(path))) {
+            QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter p(&image);
+            paintTintedSvg(p, path, QRectF(QPointF(0, 0), QSizeF(pixels)), tint);
+            p.end();
+            pixmap = QPixmap::fromImage(image);
+        }
+        found = cache.insert(key, pixmap);
+    }
+    if (!found->isNull())
+        painter.drawPixmap(box, *found, QRectF(QPointF(0, 0), found->size()));
+}
+
 QPainterPath cardPath(const QRectF& r, bool roundedTop, bool roundedBottom, qreal radius) {
     QPainterPath path;
     const qreal t = roundedTop ? radius : 0;
@@ -78,26 +105,6 @@ QPainterPath cardPath(const QRectF& r, bool roundedTop, bool roundedBottom, qrea
     return path;
 }
 
-void elided(QPainter& painter, const QRectF& rect, const QFont& font, const QColor& color, const QString& text,
-            Qt::Alignment align) {
-    painter.setFont(font);
-    painter.setPen(color);
-    const QString shown = QFontMetrics(font).elidedText(text, Qt::ElideRight, int(rect.width()));
-    painter.drawText(rect, int(align | Qt::AlignVCenter), shown);
-}
-
-// Text and, after it, a 12-point badge; both right aligned together.
-void textWithBadge(QPainter& painter, const QRectF& rect, const QFont& font, const QColor& color,
-                   const QString& text, const QString& badge, bool rightAligned) {
-    const qreal badgeWidth = badge.isEmpty() ? 0 : 16;
-    const qreal textWidth = std::min<qreal>(QFontMetrics(font).horizontalAdvance(text), rect.width() - badgeWidth);
-    const qreal left = rightAligned ? rect.right() - textWidth - badgeWidth : rect.left();
-    elided(painter, QRectF(left, rect.top(), textWidth + 1, rect.height()), font, color, text, Qt::AlignLeft);
-    if (!badge.isEmpty())
-        paintTintedSvg(painter, badge,
-                       QRectF(left + textWidth + 4, rect.center().y() - 6, 12, 12), color);
-}
-
 void paintLeading(QPainter& painter, const QRectF& box, const HistoryRowView& view) {
     const QColor incomingGreen(0x2E, 0xB8, 0x5C);
     const QColor outgoingTint = withAlpha(themeColor(ColorRole::onSurface), 175);
@@ -105,7 +112,7 @@ void paintLeading(QPainter& painter, const QRectF& box, const HistoryRowView& vi
     case HistoryLeading::none:
         return;
     case HistoryLeading::directionIcon:
-        paintTintedSvg(painter, view.icon, box, view.outgoing ? outgoingTint : incomingGreen);
+        paintTinted(painter, view.icon, box, view.outgoing ? outgoingTint : incomingGreen);
         return;
     case HistoryLeading::lightning: {
         paintAssetImage(painter, view.icon, QRectF(box.topLeft(), QSizeF(34, 34)));
@@ -113,7 +120,7 @@ void paintLeading(QPainter& painter, const QRectF& box, const HistoryRowView& vi
         painter.setPen(Qt::NoPen);
         painter.setBrush(roleOrSurface(ColorRole::onInverseSurface));
         painter.drawEllipse(dot);
-        paintTintedSvg(painter, view.mark, dot.adjusted(1, 1, -1, -1), view.outgoing ? outgoingTint : incomingGreen);
+        paintTinted(painter, view.mark, dot.adjusted(1, 1, -1, -1), view.outgoing ? outgoingTint : incomingGreen);
         return;
     }
     case HistoryLeading::asset: {
@@ -124,7 +131,7 @@ void paintLeading(QPainter& painter, const QRectF& box, const HistoryRowView& vi
             painter.setPen(Qt::NoPen);
             painter.setBrush(Qt::white);
             painter.drawRoundedRect(badge, 5, 5);
-            paintTintedSvg(painter, view.badge, badge.adjusted(2, 2, -2, -2), Qt::black);
+            paintTinted(painter, view.badge, badge.adjusted(2, 2, -2, -2), Qt::black);
         }
         return;
     }
@@ -196,14 +203,91 @@ int historyRowHeight(bool header, bool firstRow, bool showDivider) {
     return kHistoryTileHeight + (showDivider ? 1 : 0);
 }
 
+namespace {
+
+struct Fonts {
+    QFont header = kitFont(14, QFont::Normal);
+    QFont title = kitFont(15, QFont::Medium);
+    QFont small = kitFont(13, QFont::Normal);
+    QFontMetricsF headerMetrics{header};
+    QFontMetricsF titleMetrics{title};
+    QFontMetricsF smallMetrics{small};
+};
+
+const Fonts& fonts() {
+    static const Fonts instance;
+    return instance;
+}
+
+QStaticText staticText(const QString& text, const QFont& font) {
+    QStaticText st(text);
+    st.setTextFormat(Qt::PlainText);
+    st.prepare(QTransform(), font);
+    return st;
+}
+
+} // namespace
+
+// Shaping text is most of a row's paint: each text is measured, cut to its place and laid out once.
+struct HistoryRowTexts {
+    int width = -1;
+    qreal rightWidth = 0;
+    qreal titleWidth = 0;
+    qreal amountWidth = 0;
+    qreal statusWidth = 0;
+    QStaticText title, subtitle, amount, status;
+};
+
+namespace {
+
+const HistoryRowTexts& rowTexts(const HistoryRowView& view, qreal width) {
+    if (view.texts && view.texts->width == int(width))
+        return *view.texts;
+    auto t = std::make_shared<HistoryRowTexts>();
+    t->width = int(width);
+    const Fonts& f = fonts();
+    if (view.kind == HistoryRowKind::header) {
+        t->title = staticText(f.headerMetrics.elidedText(view.title, Qt::ElideRight, width), f.header);
+    } else {
+        const qreal amount = f.titleMetrics.horizontalAdvance(view.amount) + (view.amountBadge.isEmpty() ? 0 : 16);
+        const qreal status = f.smallMetrics.horizontalAdvance(view.status) + (view.statusBadge.isEmpty() ? 0 : 16);
+        // The right column takes what it needs, up to half the width; the left column the rest.
+        t->rightWidth = std::min(width / 2, std::max(amount, status));
+        const qreal left = width - t->rightWidth - 8;
+        const QString title = f.titleMetrics.elidedText(view.title, Qt::ElideRight, left);
+        t->titleWidth = f.titleMetrics.horizontalAdvance(title);
+        t->title = staticText(title, f.title);
+        t->subtitle = staticText(f.smallMetrics.elidedText(view.subtitle, Qt::ElideRight, left), f.small);
+        const auto cut = [&](const QString& text, const QFontMetricsF& m, const QString& badge, qreal& used) {
+            const QString shown = m.elidedText(text, Qt::ElideRight, t->rightWidth - (badge.isEmpty() ? 0 : 16));
+            used = m.horizontalAdvance(shown);
+            return shown;
+        };
+        t->amount = staticText(cut(view.amount, f.titleMetrics, view.amountBadge, t->amountWidth), f.title);
+        t->status = staticText(cut(view.status, f.smallMetrics, view.statusBadge, t->statusWidth), f.small);
+    }
+    view.texts = std::move(t);
+    return *view.texts;
+}
+
+void drawLine(QPainter& painter, const QRectF& rect, const QFont& font, const QFontMetricsF& metrics,
+              const QColor& color, const QStaticText& text, qreal left) {
+    painter.setFont(font);
+    painter.setPen(color);
+    painter.drawStaticText(QPointF(left, rect.top() + (rect.height() - metrics.height()) / 2), text);
+}
+
+} // namespace
+
 void paintHistoryRow(QPainter& painter, const QRect& rect, const HistoryRowView& view) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
+    const Fonts& f = fonts();
     const QRectF inner = QRectF(rect).adjusted(kHistoryHorizontalPadding, 0, -kHistoryHorizontalPadding, 0);
     if (view.kind == HistoryRowKind::header) {
         const QRectF text(inner.left() + 8, rect.top() + (view.firstRow ? 0 : 18), inner.width() - 8, 20);
-        elided(painter, text, kitFont(14, QFont::Normal), themeColor(ColorRole::onSurfaceVariant), view.title,
-               Qt::AlignLeft);
+        const HistoryRowTexts& t = rowTexts(view, text.width());
+        drawLine(painter, text, f.header, f.headerMetrics, themeColor(ColorRole::onSurfaceVariant), t.title, text.left());
         painter.restore();
         return;
     }
@@ -223,27 +307,25 @@ void paintHistoryRow(QPainter& painter, const QRect& rect, const HistoryRowView&
     paintLeading(painter, QRectF(body.topLeft(), QSizeF(36, 36)), view);
     const QRectF texts = body.adjusted(46, 0, -4, 0);
     const qreal half = texts.height() / 2;
-    const QFont titleFont = kitFont(15, QFont::Medium);
-    const QFont smallFont = kitFont(13, QFont::Normal);
+    const HistoryRowTexts& t = rowTexts(view, texts.width());
     const QColor onSurface = themeColor(ColorRole::onSurface);
     const QColor variant = themeColor(ColorRole::onSurfaceVariant);
-    // The right column takes what it needs, up to half the width; the left column the rest.
-    const qreal rightWidth =
-        std::min(texts.width() / 2, std::max<qreal>(QFontMetrics(titleFont).horizontalAdvance(view.amount) +
-                                                        (view.amountBadge.isEmpty() ? 0 : 16),
-                                                    QFontMetrics(smallFont).horizontalAdvance(view.status) +
-                                                        (view.statusBadge.isEmpty() ? 0 : 16)));
-    const QRectF left(texts.left(), texts.top(), texts.width() - rightWidth - 8, half);
-    const QRectF right(texts.right() - rightWidth, texts.top(), rightWidth, half);
-    textWithBadge(painter, left, titleFont, onSurface, view.title, QString(), false);
-    if (!view.titleIcon.isEmpty()) {
-        const qreal used = std::min<qreal>(QFontMetrics(titleFont).horizontalAdvance(view.title), left.width());
-        if (used + 18 <= left.width())
-            paintAssetImage(painter, view.titleIcon, QRectF(left.left() + used + 4, left.center().y() - 7, 14, 14));
-    }
-    elided(painter, left.translated(0, half), smallFont, variant, view.subtitle, Qt::AlignLeft);
-    textWithBadge(painter, right, titleFont, onSurface, view.amount, view.amountBadge, true);
-    textWithBadge(painter, right.translated(0, half), smallFont, variant, view.status, view.statusBadge, true);
+    const QRectF top(texts.left(), texts.top(), texts.width(), half);
+    const QRectF bottom = top.translated(0, half);
+    drawLine(painter, top, f.title, f.titleMetrics, onSurface, t.title, texts.left());
+    if (!view.titleIcon.isEmpty() && t.titleWidth + 18 <= texts.width() - t.rightWidth - 8)
+        paintAssetImage(painter, view.titleIcon, QRectF(texts.left() + t.titleWidth + 4, top.center().y() - 7, 14, 14));
+    drawLine(painter, bottom, f.small, f.smallMetrics, variant, t.subtitle, texts.left());
+    const auto right = [&](const QRectF& line, const QFont& font, const QFontMetricsF& metrics, const QColor& color,
+                           const QStaticText& text, qreal width, const QString& badge) {
+        const qreal badgeWidth = badge.isEmpty() ? 0 : 16;
+        const qreal left = line.right() - width - badgeWidth;
+        drawLine(painter, line, font, metrics, color, text, left);
+        if (!badge.isEmpty())
+            paintTinted(painter, badge, QRectF(left + width + 4, line.center().y() - 6, 12, 12), color);
+    };
+    right(top, f.title, f.titleMetrics, onSurface, t.amount, t.amountWidth, view.amountBadge);
+    right(bottom, f.small, f.smallMetrics, variant, t.status, t.statusWidth, view.statusBadge);
     painter.restore();
 }
 

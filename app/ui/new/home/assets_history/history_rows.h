@@ -29,6 +29,9 @@ enum class HistoryLeading {
     image,         // `icon` at its natural size
 };
 
+// The row's texts laid out for one card width, made at its first paint and kept with the row.
+struct HistoryRowTexts;
+
 struct HistoryRowView {
     HistoryRowKind kind = HistoryRowKind::unknown;
     QString key;
@@ -49,6 +52,7 @@ struct HistoryRowView {
     bool pending = false;
     bool firstRow = false; // a header at the top of the list has no space above it
     RowJoin join;
+    mutable std::shared_ptr<HistoryRowTexts> texts;
 };
 
 // What a row needs besides its item.

@@ -97,8 +97,9 @@ HistoryDateFormat::HistoryDateFormat(QLocale locale)
       m_monthYear(QStringLiteral("MMMM yyyy")) {}
 
 QString HistoryDateFormat::transactionDate(const QDateTime& date, const QDateTime& now) const {
-    const QDateTime local = date.toLocalTime();
-    const QDate today = now.toLocalTime().date();
+    // Converting asks the system's time zone (a file read) each time; local dates need none.
+    const QDateTime local = date.timeSpec() == Qt::LocalTime ? date : date.toLocalTime();
+    const QDate today = (now.timeSpec() == Qt::LocalTime ? now : now.toLocalTime()).date();
     const QString time = m_locale.toString(local.time(), m_time);
     const qint64 days = local.date().daysTo(today);
     const QString sep = QStringLiteral(", ");

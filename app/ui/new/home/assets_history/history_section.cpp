@@ -197,6 +197,9 @@ void HistorySection::refresh() {
     if (vm.services().appStore)
         context.amountProxy = vm.services().appStore->amountParsingProxy.get();
     context.dates = HistoryDateFormat::forLocale(historyLocale(vm));
+    // One "now" for the whole list, as the items' date headers were made against one.
+    const QDateTime now = QDateTime::currentDateTime();
+    context.now = [now] { return now; };
     vm.price.get(); // the fiat texts follow the price
     m_evm.reset();
     if (wallet && isEvmWalletType(wallet->type()) && evm()) {

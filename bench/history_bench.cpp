@@ -1,0 +1,162 @@
+// The full history sheet over 10,000 transactions: built, laid out and its first screen painted within
+// 1.5 times the classic list's BM_TenThousandRows_BuildLayoutFirstPaint, and a jump to a place painted
+// within twice its BM_TenThousandRows_ScrollAndPaint; those cases run in the same program. The
+// dashboard's items are computed once before the timing: the sheet's own work is what is measured.
+#include "app_core/app_store.h"
+#include "app_core/authentication_store.h"
+#include "core/payjoin_session.h"
+#include "dashboard/dashboard_view_model.h"
+#include "ui/classic/kit/theme_provider.h"
+#include "ui/new/home/assets_history/history_section.h"
+
+#include "settings_test_support.h"
+#include "stub_wallet.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QScrollBar>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int kEntries = 10'000;
+
+std::shared_ptr<qv::TransactionInfo> entry(int i) {
+    auto t = std::make_shared<qv::TransactionInfo>();
+    t->setId(QStringLiteral("tx%1").arg(i));
+    t->setAmount(qv::Money(1000 + i, qv::CryptoCurrency::deserialize(qv::currency_raw::ltc)));
+    t->setDirection(i % 3 ? qv::TransactionDirection::incoming : qv::TransactionDirection::outgoing);
+    t->setIsPending(false);
+    t->setConfirmations(6);
+    // About two years of history: every kind of date header.
+    t->setDate(QDateTime::currentDateTime().addSecs(-qint64(i) * 6311));
+    return t;
+}
+
+struct Sheet {
+    Sheet() {
+        store.loadThemePreferences(*themePrefs);
+        provider = std::make_unique<qv::kit::ThemeProvider>(store);
+        boxes = std::make_unique<qvbox::BoxStore>(boxDir.path().toStdString());
+        boxes->registerAdapter(std::make_shared<const qv::OrderAdapter>());
+        boxes->registerAdapter(std::make_shared<const qv::PayjoinSessionAdapter>());
+        boxes->registerAdapter(std::make_shared<const qv::AnonpayInvoiceInfoAdapter>());
+        settings = std::shared_ptr<qv::SettingsStore>(harness.load());
+        qv::reactive::runInAction([&] { settings->languageCode.set(QStringLiteral("en")); });
+        appStore = std::make_shared<qv::AppStore>(std::make_shared<qv::AuthenticationStore>(), settings, nullptr);
+        auto info = qv::test::walletInfoFor(QStringLiteral("bench"), qv::WalletType::litecoin);
+        info->save();
+        wallet = std::make_shared<qv::test::StubWallet>(info, nullptr, qv::WalletType::litecoin, std::nullopt);
+        std::vector<std::shared_ptr<qv::TransactionInfo>> entries;
+        for (int i = 0; i < kEntries; ++i)
+            entries.push_back(entry(i));
+        wallet->stubHistory().addMany(entries);
+        qv::reactive::runInAction([&] { appStore->wallet.set(wallet); });
+        qv::DashboardServices s;
+        s.appStore = appStore;
+        s.settingsStore = settings;
+        s.preferences = prefs;
+        s.balanceViewModel =
+            std::make_shared<qv::BalanceViewModel>(appStore, std::make_shared<qv::FiatConversionStore>(), settings);
+        s.anonpayTransactionsStore =
+            std::make_shared<qv::AnonpayTransactionsStore>(boxes->openBox(qv::AnonpayInvoiceInfo::boxName));
+        s.ordersStore = std::make_shared<qv::OrdersStore>(boxes->openBox("Orders", qvcommon::SecureBytes(32, 7)), settings);
+        s.payjoinTransactionsStore =
+            std::make_shared<qv::PayjoinTransactionsStore>(boxes->openBox(qv::PayjoinSession::boxName));
+        s.transactionFilterStore = std::make_shared<qv::TransactionFilterStore>(appStore);
+        s.tradeFilterStore = std::make_shared<qv::TradeFilterStore>();
+        s.orderFilterStore = std::make_shared<qv::OrderFilterStore>();
+        s.tradesStore = std::make_shared<qv::TradesStore>(appStore);
+        s.tradeMonitor = std::make_shared<qv::TradeMonitor>(appStore, prefs, s.tradesStore,
+                                                            std::make_shared<qv::ExchangeProviderFactory>(),
+                                                            qv::TradeMonitorOptions{&clock, {}});
+        s.scheduler = &clock;
+        model = std::make_shared<qv::DashboardViewModel>(s);
+        items = model->items.get().size();
+    }
+    std::unique_ptr<qv::newui::HistorySection> make() const {
+        qv::newui::HistorySectionOptions options;
+        options.shortList = false;
+        options.openDetailsAsPage = true;
+        auto section = std::make_unique<qv::newui::HistorySection>(model, nullptr, options);
+        section->resize(420, 800);
+        return section;
+    }
+
+    std::unique_ptr<qvprefs::Preferences> themePrefs{qvprefs::Preferences::inMemory()};
+    qv::ThemeStore store{[] { return qv::ThemeBrightness::light; }};
+    std::unique_ptr<qv::kit::ThemeProvider> provider;
+    QTemporaryDir boxDir;
+    qv::test::SettingsHarness harness;
+    std::unique_ptr<qvbox::BoxStore> boxes;
+    std::shared_ptr<qvprefs::Preferences> prefs{qvprefs::Preferences::inMemory()};
+    std::shared_ptr<qv::SettingsStore> settings;
+    std::shared_ptr<qv::AppStore> appStore;
+    std::shared_ptr<qv::test::StubWallet> wallet;
+    qv::reactive::ManualScheduler clock;
+    std::shared_ptr<qv::DashboardViewModel> model;
+    std::size_t items = 0;
+};
+
+Sheet& sheet() {
+    static Sheet instance;
+    return instance;
+}
+
+void BM_HistorySheet_BuildLayoutFirstPaint(benchmark::State& state) {
+    Sheet& s = sheet();
+    QImage screen(420, 800, QImage::Format_ARGB32_Premultiplied);
+    int built = 0;
+    for (auto _ : state) {
+        auto section = s.make();
+        section->show();
+        QApplication::processEvents();
+        section->render(&screen);
+        benchmark::DoNotOptimize(screen.constBits());
+        built = section->list()->historyModel()->builtRows();
+        state.PauseTiming();
+        section.reset();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = double(s.items);
+    state.counters["built"] = built;
+    if (s.items < std::size_t(kEntries))
+        state.SkipWithError("the history lost entries");
+}
+BENCHMARK(BM_HistorySheet_BuildLayoutFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_HistorySheet_ScrollAndPaint(benchmark::State& state) {
+    auto section = sheet().make();
+    section->show();
+    QApplication::processEvents();
+    QImage screen(420, 800, QImage::Format_ARGB32_Premultiplied);
+    QScrollBar* bar = section->list()->verticalScrollBar();
+    int step = 0;
+    for (auto _ : state) {
+        step = (step + 7919) % 10007;
+        bar->setValue(int(qint64(bar->maximum()) * step / 10007));
+        section->render(&screen);
+        benchmark::DoNotOptimize(screen.constBits());
+    }
+}
+BENCHMARK(BM_HistorySheet_ScrollAndPaint)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Widgets need a platform; the bench draws off screen wherever it runs.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
