@@ -47,10 +47,12 @@ struct Sheet {
         boxes->registerAdapter(std::make_shared<const qv::AnonpayInvoiceInfoAdapter>());
         settings = std::shared_ptr<qv::SettingsStore>(harness.load());
         qv::reactive::runInAction([&] { settings->languageCode.set(QStringLiteral("en")); });
-        appStore = std::make_shared<qv::AppStore>(std::make_shared<qv::AuthenticationStore>(), settings, nullptr);
+        appStore =
+            std::make_shared<qv::AppStore>(std::make_shared<qv::AuthenticationStore>(), settings, nullptr);
         auto info = qv::test::walletInfoFor(QStringLiteral("bench"), qv::WalletType::litecoin);
         info->save();
-        wallet = std::make_shared<qv::test::StubWallet>(info, nullptr, qv::WalletType::litecoin, std::nullopt);
+        wallet =
+            std::make_shared<qv::test::StubWallet>(info, nullptr, qv::WalletType::litecoin, std::nullopt);
         std::vector<std::shared_ptr<qv::TransactionInfo>> entries;
         for (int i = 0; i < kEntries; ++i)
             entries.push_back(entry(i));
@@ -60,11 +62,12 @@ struct Sheet {
         s.appStore = appStore;
         s.settingsStore = settings;
         s.preferences = prefs;
-        s.balanceViewModel =
-            std::make_shared<qv::BalanceViewModel>(appStore, std::make_shared<qv::FiatConversionStore>(), settings);
+        s.balanceViewModel = std::make_shared<qv::BalanceViewModel>(
+            appStore, std::make_shared<qv::FiatConversionStore>(), settings);
         s.anonpayTransactionsStore =
             std::make_shared<qv::AnonpayTransactionsStore>(boxes->openBox(qv::AnonpayInvoiceInfo::boxName));
-        s.ordersStore = std::make_shared<qv::OrdersStore>(boxes->openBox("Orders", qvcommon::SecureBytes(32, 7)), settings);
+        s.ordersStore = std::make_shared<qv::OrdersStore>(
+            boxes->openBox("Orders", qvcommon::SecureBytes(32, 7)), settings);
         s.payjoinTransactionsStore =
             std::make_shared<qv::PayjoinTransactionsStore>(boxes->openBox(qv::PayjoinSession::boxName));
         s.transactionFilterStore = std::make_shared<qv::TransactionFilterStore>(appStore);

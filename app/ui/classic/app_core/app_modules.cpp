@@ -14,6 +14,7 @@
 #include "ui/classic/settings/settings_pages_module.h"
 #include "ui/classic/wallet_keys/wallet_keys_routes.h"
 #include "ui/classic/wallet_list/wallet_list_routes.h"
+#include "ui/new/home/assets_history/home_assets_history_module.h"
 #include "ui/new/home/home_routes.h"
 #include "ui/new/settings/settings_routes.h"
 
@@ -60,6 +61,7 @@ const WindowModule kWindowModules[] = {
     {nullptr, newSettingsRoutes},
     {dashboardModule, dashboardRoutes},
     {newHomeModule, nullptr},
+    {[] { return newui::homeAssetsHistoryModule(&appRouteTable); }, nullptr},
     {nullptr, restoreRoutes},
     {nullptr, walletListRoutes},
     {nullptr, walletKeysRoutes},

@@ -42,7 +42,9 @@ private:
 
 class ChainBadge : public QWidget {
 public:
-    ChainBadge(QString path, QWidget* parent) : QWidget(parent), m_path(std::move(path)) { setFixedSize(16, 16); }
+    ChainBadge(QString path, QWidget* parent) : QWidget(parent), m_path(std::move(path)) {
+        setFixedSize(16, 16);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -164,23 +166,27 @@ AssetDetailsModal::AssetDetailsModal(AssetDetails details, std::shared_ptr<HomeA
     const auto actionsPtr = m_actions;
     std::vector<Action> buttons;
     buttons.push_back({QStringLiteral("assets/new-ui/send.svg"), QStringLiteral("Send"),
-                       QStringLiteral("asset_details_send_button_key"), [actionsPtr, currency](QWidget* from) {
+                       QStringLiteral("asset_details_send_button_key"),
+                       [actionsPtr, currency](QWidget* from) {
                            SendPageParams params;
                            params.initialCurrency = currency;
                            actionsPtr->openPage(from, QStringLiteral("/send"), params);
                        }});
     if (d.swapEnabled)
         buttons.push_back({QStringLiteral("assets/new-ui/exchange.svg"), QStringLiteral("Swap"),
-                           QStringLiteral("asset_details_swap_button_key"), [actionsPtr, currency](QWidget* from) {
+                           QStringLiteral("asset_details_swap_button_key"),
+                           [actionsPtr, currency](QWidget* from) {
                                actionsPtr->openPage(from, QStringLiteral("/exchange"), currency);
                            }});
     if (d.bridgeEnabled)
         buttons.push_back({QStringLiteral("assets/new-ui/bridge.svg"), QStringLiteral("Bridge"),
-                           QStringLiteral("asset_details_bridge_button_key"), [actionsPtr, currency](QWidget* from) {
+                           QStringLiteral("asset_details_bridge_button_key"),
+                           [actionsPtr, currency](QWidget* from) {
                                actionsPtr->openPage(from, QStringLiteral("/bridge_amount_page"), currency);
                            }});
     buttons.push_back({QStringLiteral("assets/new-ui/receive.svg"), QStringLiteral("Receive"),
-                       QStringLiteral("asset_details_receive_button_key"), [actionsPtr, currency](QWidget* from) {
+                       QStringLiteral("asset_details_receive_button_key"),
+                       [actionsPtr, currency](QWidget* from) {
                            actionsPtr->openPage(from, QStringLiteral("/new_receive_page"), currency);
                        }});
     auto* buttonRow = new QHBoxLayout;

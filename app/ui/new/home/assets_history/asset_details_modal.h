@@ -38,8 +38,8 @@ struct SendPageParams {
 class AssetDetailsModal : public QWidget {
     Q_OBJECT
 public:
-    AssetDetailsModal(AssetDetails details, std::shared_ptr<HomeActions> actions,
-                      std::function<void()> close, QWidget* parent = nullptr);
+    AssetDetailsModal(AssetDetails details, std::shared_ptr<HomeActions> actions, std::function<void()> close,
+                      QWidget* parent = nullptr);
 
     const AssetDetails& details() const { return m_details; }
     // The action buttons' labels in their order.

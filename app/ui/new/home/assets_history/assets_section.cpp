@@ -68,9 +68,10 @@ public:
         });
     }
     QSize sizeHint() const override {
-        const int label = m_button.label.isEmpty()
-                              ? 0
-                              : QFontMetrics(kitFont(14, QFont::Medium)).horizontalAdvance(m_button.label) + 6;
+        const int label =
+            m_button.label.isEmpty()
+                ? 0
+                : QFontMetrics(kitFont(14, QFont::Medium)).horizontalAdvance(m_button.label) + 6;
         return {12 + label + 18 + 12, 40};
     }
 
@@ -87,7 +88,8 @@ protected:
             painter.setFont(kitFont(14, QFont::Medium));
             painter.setPen(themeColor(ColorRole::primary));
             const qreal w = QFontMetrics(painter.font()).horizontalAdvance(m_button.label);
-            painter.drawText(QRectF(x, r.top(), w + 1, r.height()), Qt::AlignVCenter | Qt::AlignLeft, m_button.label);
+            painter.drawText(QRectF(x, r.top(), w + 1, r.height()), Qt::AlignVCenter | Qt::AlignLeft,
+                             m_button.label);
             x += w + 6;
         }
         paintTintedSvg(painter, m_button.iconPath, QRectF(x, r.center().y() - 9, 18, 18),
@@ -158,7 +160,8 @@ void AssetTile::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF card = QRectF(rect()).adjusted(18, 0, -18, 0);
-    painter.fillPath(roundedCard(card, m_roundedTop, m_roundedBottom, 18), themeColor(ColorRole::surfaceContainer));
+    painter.fillPath(roundedCard(card, m_roundedTop, m_roundedBottom, 18),
+                     themeColor(ColorRole::surfaceContainer));
     if (hasKeyboardFocus(this)) {
         painter.setPen(QPen(themeColor(ColorRole::primary), 2));
         painter.setBrush(Qt::NoBrush);
@@ -176,7 +179,8 @@ void AssetTile::paintEvent(QPaintEvent*) {
                        card.height());
     painter.setFont(titleFont);
     painter.setPen(themeColor(ColorRole::onSurface));
-    painter.drawText(QRectF(texts.left(), texts.top() + 14, texts.width(), 22), Qt::AlignLeft | Qt::AlignVCenter,
+    painter.drawText(QRectF(texts.left(), texts.top() + 14, texts.width(), 22),
+                     Qt::AlignLeft | Qt::AlignVCenter,
                      QFontMetrics(titleFont).elidedText(title(), Qt::ElideRight, int(texts.width())));
     // The amount line is scaled down to fit rather than cut.
     QFont fitted = lineFont;
@@ -187,7 +191,8 @@ void AssetTile::paintEvent(QPaintEvent*) {
         fitted.setPixelSize(std::max(8, int(lineFont.pixelSize() * room / lineWidth)));
     painter.setFont(fitted);
     painter.setPen(themeColor(ColorRole::onSurfaceVariant));
-    painter.drawText(QRectF(texts.left(), texts.top() + 38, room, 20), Qt::AlignLeft | Qt::AlignVCenter, line);
+    painter.drawText(QRectF(texts.left(), texts.top() + 38, room, 20), Qt::AlignLeft | Qt::AlignVCenter,
+                     line);
     painter.setFont(lineFont);
     painter.setPen(themeColor(ColorRole::onSurface));
     painter.drawText(QRectF(card.right() - 12 - fiatWidth - 1, card.top(), fiatWidth + 2, card.height()),
@@ -196,8 +201,8 @@ void AssetTile::paintEvent(QPaintEvent*) {
 
 // ---- asset list ----
 
-AssetsSection::AssetsSection(std::shared_ptr<DashboardViewModel> dashboard, std::shared_ptr<HomeActions> actions,
-                             QWidget* parent)
+AssetsSection::AssetsSection(std::shared_ptr<DashboardViewModel> dashboard,
+                             std::shared_ptr<HomeActions> actions, QWidget* parent)
     : QWidget(parent), m_dashboard(std::move(dashboard)), m_actions(std::move(actions)) {
     setObjectName(QStringLiteral("assets_section"));
     auto* outer = new QVBoxLayout(this);
@@ -217,7 +222,8 @@ QList<AssetTile*> AssetsSection::tiles() const {
 void AssetsSection::rebuild() {
     DashboardViewModel& vm = *m_dashboard;
     const auto& balances = vm.services().balanceViewModel;
-    std::vector<BalanceRecord> records = balances ? balances->formattedBalances.get() : std::vector<BalanceRecord>{};
+    std::vector<BalanceRecord> records =
+        balances ? balances->formattedBalances.get() : std::vector<BalanceRecord>{};
     const std::shared_ptr<WalletBase> wallet = vm.wallet.get();
     const bool swap = vm.isEnabledSwapAction.get();
     const QString chainIcon = wallet ? chainIconPathFor(*wallet->currency()) : QString();
@@ -290,7 +296,8 @@ void AssetsHistorySection::reloadTabs() {
     const std::shared_ptr<WalletBase> wallet = reactive::untracked([&] { return vm.wallet.get(); });
     if (!wallet)
         return;
-    const bool showAssets = balances && reactive::untracked([&] { return balances->isHomeScreenSettingsEnabled.get(); });
+    const bool showAssets =
+        balances && reactive::untracked([&] { return balances->isHomeScreenSettingsEnabled.get(); });
     std::vector<AssetsHistorySectionTab> tabs;
     for (AssetsHistoryTab kind : assetsHistoryTabsFor(showAssets, *wallet)) {
         AssetsHistorySectionTab tab{kind, QString(), std::nullopt};
@@ -298,14 +305,14 @@ void AssetsHistorySection::reloadTabs() {
         case AssetsHistoryTab::assets:
             tab.title = QStringLiteral("Assets");
             tab.actionButton = AssetsHistorySectionActionButton{
-                QStringLiteral("Tokens"), QStringLiteral("assets/new-ui/options_slider.svg"), [this, balances] {
-                    m_actions->pushRoute(this, QStringLiteral("/home_settings"), balances);
-                }};
+                QStringLiteral("Tokens"), QStringLiteral("assets/new-ui/options_slider.svg"),
+                [this, balances] { m_actions->pushRoute(this, QStringLiteral("/home_settings"), balances); }};
             break;
         case AssetsHistoryTab::history:
             tab.title = QStringLiteral("History");
             tab.actionButton = AssetsHistorySectionActionButton{
-                QStringLiteral("See all"), QStringLiteral("assets/new-ui/arrow_right.svg"), [this] { openHistoryModal(); }};
+                QStringLiteral("See all"), QStringLiteral("assets/new-ui/arrow_right.svg"),
+                [this] { openHistoryModal(); }};
             break;
         case AssetsHistoryTab::nfts:
             tab.title = QStringLiteral("NFTs");
@@ -342,10 +349,11 @@ void AssetsHistorySection::rebuild() {
     m_historyBar = nullptr;
     const bool showAssets = std::any_of(m_tabs.begin(), m_tabs.end(),
                                         [](const auto& t) { return t.kind == AssetsHistoryTab::assets; });
-    const bool showNfts =
-        std::any_of(m_tabs.begin(), m_tabs.end(), [](const auto& t) { return t.kind == AssetsHistoryTab::nfts; });
+    const bool showNfts = std::any_of(m_tabs.begin(), m_tabs.end(),
+                                      [](const auto& t) { return t.kind == AssetsHistoryTab::nfts; });
     if (m_tabs.size() > 1) {
-        m_assetsBar = new AssetsTopBar(m_tabs, m_selected, [this](int index) { selectTab(index); }, this);
+        m_assetsBar = new AssetsTopBar(
+            m_tabs, m_selected, [this](int index) { selectTab(index); }, this);
         m_layout->addWidget(m_assetsBar);
     } else {
         m_historyBar = new HistoryTopBar([this] { openHistoryModal(); }, false, this);

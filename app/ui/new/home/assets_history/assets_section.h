@@ -89,8 +89,8 @@ private:
 class AssetsTopBar : public QWidget {
     Q_OBJECT
 public:
-    AssetsTopBar(std::vector<AssetsHistorySectionTab> tabs, int selectedTab, std::function<void(int)> onTabSelected,
-                 QWidget* parent = nullptr);
+    AssetsTopBar(std::vector<AssetsHistorySectionTab> tabs, int selectedTab,
+                 std::function<void(int)> onTabSelected, QWidget* parent = nullptr);
     LineTabSwitcher* switcher() const { return m_switcher; }
     // The pill of the selected tab, null when it has none.
     QAbstractButton* actionButton() const;

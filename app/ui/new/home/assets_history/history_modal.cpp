@@ -73,7 +73,8 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const QColor primary = themeColor(ColorRole::primary);
         painter.setPen(QPen(primary, hasKeyboardFocus(this) ? 2 : 1));
-        painter.setBrush(isDown() ? themeColor(ColorRole::surfaceContainerHigh) : themeColor(ColorRole::surfaceContainer));
+        painter.setBrush(isDown() ? themeColor(ColorRole::surfaceContainerHigh)
+                                  : themeColor(ColorRole::surfaceContainer));
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 18, 18);
         const QFont font = kitFont(16, QFont::Medium);
         const QString text = QStringLiteral("Filters");
@@ -84,7 +85,8 @@ protected:
                        QRectF(left, height() / 2.0 - 10, 20, 20), primary);
         painter.setFont(font);
         painter.setPen(primary);
-        painter.drawText(QRectF(left + 30, 0, textWidth + 2, height()), Qt::AlignVCenter | Qt::AlignLeft, text);
+        painter.drawText(QRectF(left + 30, 0, textWidth + 2, height()), Qt::AlignVCenter | Qt::AlignLeft,
+                         text);
     }
 };
 
@@ -121,8 +123,8 @@ QWidget* filterPageFrame(const QString& title, const QString& key, QWidget* pare
 
 // ---- the sheet ----
 
-HistoryModal::HistoryModal(std::shared_ptr<DashboardViewModel> dashboard, std::shared_ptr<HomeActions> actions,
-                           std::function<void()> close, QWidget* parent)
+HistoryModal::HistoryModal(std::shared_ptr<DashboardViewModel> dashboard,
+                           std::shared_ptr<HomeActions> actions, std::function<void()> close, QWidget* parent)
     : QWidget(parent), m_dashboard(std::move(dashboard)), m_actions(std::move(actions)) {
     setObjectName(QStringLiteral("history_modal_key"));
     paintSurface(this);
@@ -316,8 +318,8 @@ HistoryFiltersPage::HistoryFiltersPage(std::shared_ptr<DashboardViewModel> dashb
                                      content, scroll);
     outer->addWidget(frame, 1);
     const std::shared_ptr<DashboardViewModel> vm = m_dashboard;
-    content->addWidget(new SelectDeselectAllBar(QStringLiteral("Type"),
-                                                [vm](bool on) { vm->changeAllFilterItems(on); }, this));
+    content->addWidget(new SelectDeselectAllBar(
+        QStringLiteral("Type"), [vm](bool on) { vm->changeAllFilterItems(on); }, this));
     auto* list = new QVBoxLayout;
     list->setSpacing(1);
     for (const FilterItem& item : m_dashboard->filterItems().filterItems) {
@@ -332,14 +334,16 @@ HistoryFiltersPage::HistoryFiltersPage(std::shared_ptr<DashboardViewModel> dashb
                 QString(), this);
         } else {
             const auto toggle = item.onChanged;
-            row = new FilterCheckRow(item.caption, [toggle](bool) { toggle(); }, {}, QString(), this);
+            row = new FilterCheckRow(
+                item.caption, [toggle](bool) { toggle(); }, {}, QString(), this);
         }
         list->addWidget(row);
     }
     content->addLayout(list);
     content->addStretch(1);
-    auto* reset = new NewPrimaryButton(QStringLiteral("Reset Filters"), themeColor(ColorRole::surfaceContainer),
-                                       themeColor(ColorRole::primary), [vm] { vm->changeAllFilterItems(true); }, this);
+    auto* reset = new NewPrimaryButton(
+        QStringLiteral("Reset Filters"), themeColor(ColorRole::surfaceContainer),
+        themeColor(ColorRole::primary), [vm] { vm->changeAllFilterItems(true); }, this);
     reset->setObjectName(QStringLiteral("history_reset_filters_key"));
     auto* bottom = new QHBoxLayout;
     bottom->setContentsMargins(18, 18, 18, 18);
@@ -354,8 +358,10 @@ HistoryFiltersPage::HistoryFiltersPage(std::shared_ptr<DashboardViewModel> dashb
                 continue;
             r->setChecked(item.value());
             if (item.providersCount && trades) {
-                const SwapLine line = swapProvidersLine(trades->displayAllTrades.get(), item.providersCount());
-                const QColor color = line.tone == SwapLineTone::variant   ? themeColor(ColorRole::onSurfaceVariant)
+                const SwapLine line =
+                    swapProvidersLine(trades->displayAllTrades.get(), item.providersCount());
+                const QColor color = line.tone == SwapLineTone::variant
+                                         ? themeColor(ColorRole::onSurfaceVariant)
                                      : line.tone == SwapLineTone::primary ? themeColor(ColorRole::primary)
                                                                           : QColor(255, 184, 78);
                 r->setLine(line.text, color);
@@ -391,7 +397,8 @@ void HistoryFiltersPage::swapBoxChanged(bool on) {
 
 // ---- the providers page ----
 
-HistorySwapProvidersPage::HistorySwapProvidersPage(std::shared_ptr<DashboardViewModel> dashboard, QWidget* parent)
+HistorySwapProvidersPage::HistorySwapProvidersPage(std::shared_ptr<DashboardViewModel> dashboard,
+                                                   QWidget* parent)
     : QWidget(parent), m_dashboard(std::move(dashboard)) {
     setObjectName(QStringLiteral("history_swap_providers_page"));
     paintSurface(this);
@@ -402,8 +409,8 @@ HistorySwapProvidersPage::HistorySwapProvidersPage(std::shared_ptr<DashboardView
     outer->addWidget(filterPageFrame(QStringLiteral("Filter Swap Providers"),
                                      QStringLiteral("history_swap_providers_frame"), this, content, scroll),
                      1);
-    content->addWidget(
-        new SelectDeselectAllBar(QStringLiteral("Swap providers"), [this](bool on) { selectAll(on); }, this));
+    content->addWidget(new SelectDeselectAllBar(
+        QStringLiteral("Swap providers"), [this](bool on) { selectAll(on); }, this));
     auto* list = new QVBoxLayout;
     list->setSpacing(1);
     const auto trades = m_dashboard->services().tradeFilterStore;
@@ -464,7 +471,9 @@ ModalSheet* openHistorySheet(QWidget* context, std::shared_ptr<DashboardViewMode
             route.name = settings.name;
             route.arguments = settings.arguments;
             if (settings.name == QString::fromLatin1(kHistoryFiltersRoute)) {
-                route.builder = [dashboard](QWidget* parent) { return new HistoryFiltersPage(dashboard, parent); };
+                route.builder = [dashboard](QWidget* parent) {
+                    return new HistoryFiltersPage(dashboard, parent);
+                };
                 return route;
             }
             if (settings.name == QString::fromLatin1(kHistorySwapProvidersRoute)) {
@@ -476,7 +485,9 @@ ModalSheet* openHistorySheet(QWidget* context, std::shared_ptr<DashboardViewMode
             return actions->route(settings);
         };
         auto* navigator = new ModalNavigator(
-            [dashboard, actions, close](QWidget* parent) { return new HistoryModal(dashboard, actions, close, parent); },
+            [dashboard, actions, close](QWidget* parent) {
+                return new HistoryModal(dashboard, actions, close, parent);
+            },
             std::move(routes), ModalHeightModes::fullScreen, close);
         return navigator;
     });

@@ -46,8 +46,8 @@ private:
 class FilterCheckRow : public QWidget {
     Q_OBJECT
 public:
-    FilterCheckRow(const QString& caption, std::function<void(bool)> onChanged, std::function<void()> onOpen = {},
-                   QString iconPath = {}, QWidget* parent = nullptr);
+    FilterCheckRow(const QString& caption, std::function<void(bool)> onChanged,
+                   std::function<void()> onOpen = {}, QString iconPath = {}, QWidget* parent = nullptr);
     bool isChecked() const;
     void setChecked(bool checked);
     void setLine(const QString& text, const QColor& color);

@@ -18,7 +18,9 @@ namespace {
 using kit::ColorRole;
 
 QString resourcePath(const QString& path) {
-    return path.startsWith(QLatin1Char(':')) || path.startsWith(QLatin1Char('/')) ? path : QStringLiteral(":/") + path;
+    return path.startsWith(QLatin1Char(':')) || path.startsWith(QLatin1Char('/'))
+               ? path
+               : QStringLiteral(":/") + path;
 }
 
 // Rendered images by path and pixel size; a path that does not load is remembered as null.
@@ -51,8 +53,8 @@ const QPixmap& cachedImage(const QString& path, QSize pixels) {
             QImageReader reader(file);
             QImage image = reader.read();
             if (!image.isNull())
-                pixmap = QPixmap::fromImage(
-                    image.scaled(pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+                pixmap =
+                    QPixmap::fromImage(image.scaled(pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation));
         }
     }
     return *cache.insert(key, pixmap);
@@ -66,7 +68,8 @@ void paintTinted(QPainter& painter, const QString& path, const QRectF& box, cons
     const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1;
     const QSize pixels = (box.size() * dpr).toSize();
     const QString key = path + QLatin1Char('@') + QString::number(pixels.width()) + QLatin1Char('x') +
-                        QString::number(pixels.height()) + QLatin1Char('#') + QString::number(tint.rgba(), 16);
+                        QString::number(pixels.height()) + QLatin1Char('#') +
+                        QString::number(tint.rgba(), 16);
     auto found = cache.find(key);
     if (found == cache.end()) {
         QPixmap pixmap;
@@ -120,7 +123,8 @@ void paintLeading(QPainter& painter, const QRectF& box, const HistoryRowView& vi
         painter.setPen(Qt::NoPen);
         painter.setBrush(roleOrSurface(ColorRole::onInverseSurface));
         painter.drawEllipse(dot);
-        paintTinted(painter, view.mark, dot.adjusted(1, 1, -1, -1), view.outgoing ? outgoingTint : incomingGreen);
+        paintTinted(painter, view.mark, dot.adjusted(1, 1, -1, -1),
+                    view.outgoing ? outgoingTint : incomingGreen);
         return;
     }
     case HistoryLeading::asset: {
@@ -249,8 +253,10 @@ const HistoryRowTexts& rowTexts(const HistoryRowView& view, qreal width) {
     if (view.kind == HistoryRowKind::header) {
         t->title = staticText(f.headerMetrics.elidedText(view.title, Qt::ElideRight, width), f.header);
     } else {
-        const qreal amount = f.titleMetrics.horizontalAdvance(view.amount) + (view.amountBadge.isEmpty() ? 0 : 16);
-        const qreal status = f.smallMetrics.horizontalAdvance(view.status) + (view.statusBadge.isEmpty() ? 0 : 16);
+        const qreal amount =
+            f.titleMetrics.horizontalAdvance(view.amount) + (view.amountBadge.isEmpty() ? 0 : 16);
+        const qreal status =
+            f.smallMetrics.horizontalAdvance(view.status) + (view.statusBadge.isEmpty() ? 0 : 16);
         // The right column takes what it needs, up to half the width; the left column the rest.
         t->rightWidth = std::min(width / 2, std::max(amount, status));
         const qreal left = width - t->rightWidth - 8;
@@ -259,7 +265,8 @@ const HistoryRowTexts& rowTexts(const HistoryRowView& view, qreal width) {
         t->title = staticText(title, f.title);
         t->subtitle = staticText(f.smallMetrics.elidedText(view.subtitle, Qt::ElideRight, left), f.small);
         const auto cut = [&](const QString& text, const QFontMetricsF& m, const QString& badge, qreal& used) {
-            const QString shown = m.elidedText(text, Qt::ElideRight, t->rightWidth - (badge.isEmpty() ? 0 : 16));
+            const QString shown =
+                m.elidedText(text, Qt::ElideRight, t->rightWidth - (badge.isEmpty() ? 0 : 16));
             used = m.horizontalAdvance(shown);
             return shown;
         };
@@ -287,7 +294,8 @@ void paintHistoryRow(QPainter& painter, const QRect& rect, const HistoryRowView&
     if (view.kind == HistoryRowKind::header) {
         const QRectF text(inner.left() + 8, rect.top() + (view.firstRow ? 0 : 18), inner.width() - 8, 20);
         const HistoryRowTexts& t = rowTexts(view, text.width());
-        drawLine(painter, text, f.header, f.headerMetrics, themeColor(ColorRole::onSurfaceVariant), t.title, text.left());
+        drawLine(painter, text, f.header, f.headerMetrics, themeColor(ColorRole::onSurfaceVariant), t.title,
+                 text.left());
         painter.restore();
         return;
     }
@@ -314,10 +322,11 @@ void paintHistoryRow(QPainter& painter, const QRect& rect, const HistoryRowView&
     const QRectF bottom = top.translated(0, half);
     drawLine(painter, top, f.title, f.titleMetrics, onSurface, t.title, texts.left());
     if (!view.titleIcon.isEmpty() && t.titleWidth + 18 <= texts.width() - t.rightWidth - 8)
-        paintAssetImage(painter, view.titleIcon, QRectF(texts.left() + t.titleWidth + 4, top.center().y() - 7, 14, 14));
+        paintAssetImage(painter, view.titleIcon,
+                        QRectF(texts.left() + t.titleWidth + 4, top.center().y() - 7, 14, 14));
     drawLine(painter, bottom, f.small, f.smallMetrics, variant, t.subtitle, texts.left());
-    const auto right = [&](const QRectF& line, const QFont& font, const QFontMetricsF& metrics, const QColor& color,
-                           const QStaticText& text, qreal width, const QString& badge) {
+    const auto right = [&](const QRectF& line, const QFont& font, const QFontMetricsF& metrics,
+                           const QColor& color, const QStaticText& text, qreal width, const QString& badge) {
         const qreal badgeWidth = badge.isEmpty() ? 0 : 16;
         const qreal left = line.right() - width - badgeWidth;
         drawLine(painter, line, font, metrics, color, text, left);

@@ -27,15 +27,16 @@ QString dateText(const HistoryRowContext& context, const QDateTime& date) {
 void transactionRow(const TransactionListItem& item, const HistoryRowContext& context, HistoryRowView& view) {
     const TransactionInfo& tx = *item.transaction;
     const bool tokens = item.hasTokens();
-    CryptoCurrency::Ptr asset = isLightning(tx) ? CryptoCurrency::deserialize(currency_raw::btcln)
-                                                : item.assetOfTransaction();
+    CryptoCurrency::Ptr asset =
+        isLightning(tx) ? CryptoCurrency::deserialize(currency_raw::btcln) : item.assetOfTransaction();
     // A token transaction whose asset is unknown is still the user's money moving: it is drawn with the
     // wallet's own coin rather than left out.
     if (tokens && !asset && context.wallet)
         asset = context.wallet->currency();
     view.kind = HistoryRowKind::transaction;
     view.key = QStringLiteral("home_page_transaction_") + tx.id() + QStringLiteral("_key");
-    view.title = item.formattedTitle() + (context.wallet ? getTransactionType(*context.wallet, tx) : QString());
+    view.title =
+        item.formattedTitle() + (context.wallet ? getTransactionType(*context.wallet, tx) : QString());
     view.subtitle = dateText(context, tx.date());
     view.amount = item.formattedCryptoAmount();
     view.status = item.formattedFiatAmount();
@@ -74,11 +75,14 @@ void tradeRow(const TradeListItem& item, const HistoryRowContext& context, Histo
         // A provider number this build does not know shows no logo.
     }
     view.subtitle = dateText(context, trade.createdAt.value_or(QDateTime()));
-    const QString sent = context.balancesHidden ? QStringLiteral("---") : withMaxDecimals(trade.amountFormatted(), 8);
+    const QString sent =
+        context.balancesHidden ? QStringLiteral("---") : withMaxDecimals(trade.amountFormatted(), 8);
     const QString received =
         context.balancesHidden ? QStringLiteral("---") : withMaxDecimals(trade.receiveAmountFormatted(), 8);
-    view.amount = QStringLiteral("+") + received + (trade.to ? QStringLiteral(" ") + trade.to->title() : QString());
-    view.status = QStringLiteral("-") + sent + (trade.from ? QStringLiteral(" ") + trade.from->title() : QString());
+    view.amount =
+        QStringLiteral("+") + received + (trade.to ? QStringLiteral(" ") + trade.to->title() : QString());
+    view.status =
+        QStringLiteral("-") + sent + (trade.from ? QStringLiteral(" ") + trade.from->title() : QString());
     view.amountBadge = tradeCurrencyChainBadge(trade.to);
     view.statusBadge = tradeCurrencyChainBadge(trade.from);
     if (trade.from && trade.to) {
@@ -98,13 +102,15 @@ void orderRow(const OrderListItem& item, const HistoryRowContext& context, Histo
     view.amount = item.orderFormattedAmount();
 }
 
-void payjoinRow(const PayjoinTransactionListItem& item, const HistoryRowContext& context, HistoryRowView& view) {
+void payjoinRow(const PayjoinTransactionListItem& item, const HistoryRowContext& context,
+                HistoryRowView& view) {
     view.kind = HistoryRowKind::payjoin;
     view.key = item.key;
     view.leading = HistoryLeading::roundImage;
     view.icon = QStringLiteral("assets/images/payjoin.png");
     view.outgoing = item.session.sender.has_value();
-    view.title = (view.outgoing ? QStringLiteral("Outgoing") : QStringLiteral("Incoming")) + QStringLiteral(" Payjoin");
+    view.title = (view.outgoing ? QStringLiteral("Outgoing") : QStringLiteral("Incoming")) +
+                 QStringLiteral(" Payjoin");
     view.subtitle = dateText(context, item.date());
     const CryptoCurrency::Ptr btc = CryptoCurrency::deserialize(currency_raw::btc);
     const std::optional<Money> amount =
@@ -116,7 +122,8 @@ void payjoinRow(const PayjoinTransactionListItem& item, const HistoryRowContext&
     view.status = item.status();
 }
 
-void anonpayRow(const AnonpayTransactionListItem& item, const HistoryRowContext& context, HistoryRowView& view) {
+void anonpayRow(const AnonpayTransactionListItem& item, const HistoryRowContext& context,
+                HistoryRowView& view) {
     const AnonpayInvoiceInfo& invoice = item.transaction;
     view.kind = HistoryRowKind::anonpay;
     view.key = item.key;
@@ -125,7 +132,8 @@ void anonpayRow(const AnonpayTransactionListItem& item, const HistoryRowContext&
     view.title = invoice.provider;
     view.subtitle = dateText(context, invoice.createdAt);
     if (invoice.fiatAmount) {
-        view.amount = shortestDecimal(*invoice.fiatAmount) + QStringLiteral(" ") + invoice.fiatEquiv.value_or(QString());
+        view.amount = shortestDecimal(*invoice.fiatAmount) + QStringLiteral(" ") +
+                      invoice.fiatEquiv.value_or(QString());
     } else {
         QString unit;
         try {
@@ -133,7 +141,8 @@ void anonpayRow(const AnonpayTransactionListItem& item, const HistoryRowContext&
         } catch (const std::exception&) {
             // An unknown coin name shows the amount alone.
         }
-        view.amount = (invoice.amountTo ? shortestDecimal(*invoice.amountTo) : QString()) + QStringLiteral(" ") + unit;
+        view.amount =
+            (invoice.amountTo ? shortestDecimal(*invoice.amountTo) : QString()) + QStringLiteral(" ") + unit;
     }
     view.amount = view.amount.trimmed();
 }
@@ -164,7 +173,8 @@ QString tradeCurrencyIcon(const CryptoCurrency::Ptr& currency) {
         return {};
     if (!currency->title().isEmpty()) {
         try {
-            const auto found = CryptoCurrency::safeParseCurrencyFromString(currency->title(), currency->tag());
+            const auto found =
+                CryptoCurrency::safeParseCurrencyFromString(currency->title(), currency->tag());
             if (found && found->iconPath() && !found->iconPath()->isEmpty())
                 return *found->iconPath();
         } catch (const std::exception&) {
@@ -189,7 +199,8 @@ QString tradeCurrencyChainBadge(const CryptoCurrency::Ptr& currency) {
         return {};
     if (!currency->title().isEmpty()) {
         try {
-            const auto found = CryptoCurrency::safeParseCurrencyFromString(currency->title(), currency->tag());
+            const auto found =
+                CryptoCurrency::safeParseCurrencyFromString(currency->title(), currency->tag());
             if (found && found->chainIconPath() && !found->chainIconPath()->isEmpty())
                 return *found->chainIconPath();
         } catch (const std::exception&) {

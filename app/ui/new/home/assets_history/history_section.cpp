@@ -31,8 +31,8 @@ QLocale historyLocale(const DashboardViewModel& dashboard) {
 
 // ---- model ----
 
-void HistoryListModel::setItems(std::vector<ActionListItemPtr> items, bool roundFirstRow, HistoryRowContext context,
-                                int footer) {
+void HistoryListModel::setItems(std::vector<ActionListItemPtr> items, bool roundFirstRow,
+                                HistoryRowContext context, int footer) {
     beginResetModel();
     m_items = std::move(items);
     m_footer = m_items.empty() ? 0 : footer;
@@ -59,7 +59,8 @@ int HistoryListModel::height(int row) const {
     if (m_views[index])
         return historyRowHeight(*m_views[index]);
     const bool header = isDateHeader(m_items[index].get());
-    return historyRowHeight(header, row == 0, !header && rowJoinAt(m_items, index, m_roundFirstRow).showDivider);
+    return historyRowHeight(header, row == 0,
+                            !header && rowJoinAt(m_items, index, m_roundFirstRow).showDivider);
 }
 
 int HistoryListModel::rowCount(const QModelIndex& parent) const {
@@ -94,7 +95,8 @@ QModelIndex HistoryListModel::indexOfKey(const QString& key) const {
     return {};
 }
 
-void HistoryRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+void HistoryRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                               const QModelIndex& index) const {
     const auto* model = qobject_cast<const HistoryListModel*>(index.model());
     if (!model || model->isFooter(index.row()))
         return;
@@ -105,9 +107,10 @@ void HistoryRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         painter->setRenderHint(QPainter::Antialiasing);
         painter->setPen(QPen(themeColor(ColorRole::primary), 2));
         painter->setBrush(Qt::NoBrush);
-        painter->drawRoundedRect(QRectF(option.rect).adjusted(kHistoryHorizontalPadding + 1, 1,
-                                                              -kHistoryHorizontalPadding - 1, -1),
-                                 8, 8);
+        painter->drawRoundedRect(
+            QRectF(option.rect)
+                .adjusted(kHistoryHorizontalPadding + 1, 1, -kHistoryHorizontalPadding - 1, -1),
+            8, 8);
         painter->restore();
     }
 }
@@ -128,7 +131,8 @@ HistoryListView::HistoryListView(QWidget* parent) : QListView(parent), m_model(n
     viewport()->setAutoFillBackground(false);
     setAttribute(Qt::WA_TranslucentBackground);
     setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
-    connect(this, &QListView::clicked, this, [this](const QModelIndex& index) { emit rowTapped(index.row()); });
+    connect(this, &QListView::clicked, this,
+            [this](const QModelIndex& index) { emit rowTapped(index.row()); });
 }
 
 bool HistoryListView::tapKey(const QString& key) {
@@ -151,8 +155,9 @@ void HistoryListView::keyPressEvent(QKeyEvent* event) {
 
 // ---- section ----
 
-HistorySection::HistorySection(std::shared_ptr<DashboardViewModel> dashboard, std::shared_ptr<HomeActions> actions,
-                               HistorySectionOptions options, QWidget* parent)
+HistorySection::HistorySection(std::shared_ptr<DashboardViewModel> dashboard,
+                               std::shared_ptr<HomeActions> actions, HistorySectionOptions options,
+                               QWidget* parent)
     : QWidget(parent), m_dashboard(std::move(dashboard)), m_actions(std::move(actions)), m_options(options) {
     setObjectName(QStringLiteral("history_section"));
     auto* layout = new QVBoxLayout(this);
@@ -167,12 +172,14 @@ HistorySection::HistorySection(std::shared_ptr<DashboardViewModel> dashboard, st
     m_emptySpace->setFixedHeight(24);
     layout->addWidget(m_emptySpace);
     m_empty = kitLabel(QStringLiteral("Your transactions will appear here."), 14, QFont::Normal,
-                       themeColor(ColorRole::onSurfaceVariant), QStringLiteral("transactions_will_appear_here"), this);
+                       themeColor(ColorRole::onSurfaceVariant),
+                       QStringLiteral("transactions_will_appear_here"), this);
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setWordWrap(true);
     layout->addWidget(m_empty);
     m_list = new HistoryListView(this);
-    m_list->setObjectName(options.shortList ? QStringLiteral("history_short_list") : QStringLiteral("history_full_list"));
+    m_list->setObjectName(options.shortList ? QStringLiteral("history_short_list")
+                                            : QStringLiteral("history_full_list"));
     if (options.shortList) {
         m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         m_list->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -312,7 +319,8 @@ void HistoryTopBar::paintEvent(QPaintEvent*) {
         QColor line = themeColor(ColorRole::outlineVariant);
         if (!line.isValid())
             line = themeColor(ColorRole::onBackground);
-        painter.fillRect(QRectF(card.left() + 12, row.bottom() + 12, card.width() - 24, 1), withAlpha(line, 175));
+        painter.fillRect(QRectF(card.left() + 12, row.bottom() + 12, card.width() - 24, 1),
+                         withAlpha(line, 175));
     }
     if (hasKeyboardFocus(this)) {
         painter.setPen(QPen(themeColor(ColorRole::primary), 2));

@@ -21,10 +21,11 @@ Navigator* navigatorOf(QWidget* widget) {
     return nullptr;
 }
 
-AppHomeActions::AppHomeActions(ServiceRegistry& registry, const RouteTable& routes)
-    : m_registry(registry), m_routes(routes) {}
+AppHomeActions::AppHomeActions(ServiceRegistry& registry, std::function<const RouteTable&()> routes)
+    : m_registry(registry), m_routes(std::move(routes)) {}
 
-void AppHomeActions::openTransaction(QWidget* from, std::shared_ptr<TransactionInfo> transaction, bool asPage) {
+void AppHomeActions::openTransaction(QWidget* from, std::shared_ptr<TransactionInfo> transaction,
+                                     bool asPage) {
     ServiceRegistry& registry = m_registry;
     if (asPage) {
         Navigator* navigator = navigatorOf(from);
@@ -63,8 +64,9 @@ void AppHomeActions::pushRoute(QWidget* from, const QString& route, std::any arg
 void AppHomeActions::openPage(QWidget* from, const QString& route, std::any arguments) {
     showModalSheet(from, [&](ModalSheet& sheet) -> QWidget* {
         QPointer<ModalSheet> guard(&sheet);
-        const PageRoute page = m_routes.createRoute(RouteSettings{route, std::move(arguments)});
-        return new ModalNavigator(page.builder, m_routes, ModalHeightModes::fullScreen, [guard] {
+        const RouteTable& routes = m_routes();
+        const PageRoute page = routes.createRoute(RouteSettings{route, std::move(arguments)});
+        return new ModalNavigator(page.builder, routes, ModalHeightModes::fullScreen, [guard] {
             if (guard)
                 guard->close();
         });
@@ -78,7 +80,7 @@ void AppHomeActions::openUrl(const QUrl& url) {
 }
 
 PageRoute AppHomeActions::route(const RouteSettings& settings) {
-    return m_routes.createRoute(settings);
+    return m_routes().createRoute(settings);
 }
 
 std::shared_ptr<CsvExportService> AppHomeActions::csvExportService() {

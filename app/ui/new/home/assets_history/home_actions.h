@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include <any>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -29,7 +30,8 @@ public:
     virtual ~HomeActions() = default;
     // The transaction's sheet: pushed as a page on the navigator around `from` when `asPage`, else in a
     // bottom sheet of 90 percent of the window's height.
-    virtual void openTransaction(QWidget* from, std::shared_ptr<TransactionInfo> transaction, bool asPage) = 0;
+    virtual void openTransaction(QWidget* from, std::shared_ptr<TransactionInfo> transaction,
+                                 bool asPage) = 0;
     // Pushes the route on the navigator around `from`.
     virtual void pushRoute(QWidget* from, const QString& route, std::any arguments) = 0;
     // The route's page in a new full-height sheet over `from`, with a navigator of its own so that the
@@ -48,7 +50,8 @@ Navigator* navigatorOf(QWidget* widget);
 // The application's: the registry, its route table and its browser.
 class AppHomeActions : public HomeActions {
 public:
-    AppHomeActions(ServiceRegistry& registry, const RouteTable& routes);
+    // The route table is asked for when first needed: it is made after the registry is filled.
+    AppHomeActions(ServiceRegistry& registry, std::function<const RouteTable&()> routes);
     void openTransaction(QWidget* from, std::shared_ptr<TransactionInfo> transaction, bool asPage) override;
     void pushRoute(QWidget* from, const QString& route, std::any arguments) override;
     void openPage(QWidget* from, const QString& route, std::any arguments) override;
@@ -58,7 +61,7 @@ public:
 
 private:
     ServiceRegistry& m_registry;
-    const RouteTable& m_routes;
+    std::function<const RouteTable&()> m_routes;
 };
 
 } // namespace qv::newui

@@ -55,7 +55,8 @@ private:
 };
 
 // A value's widget: the confirmations in two colours, a list of segmented addresses, or plain text.
-QWidget* valueWidget(const TransactionDetailsListItem& item, bool below, WalletType walletType, QWidget* parent) {
+QWidget* valueWidget(const TransactionDetailsListItem& item, bool below, WalletType walletType,
+                     QWidget* parent) {
     const QColor variant = themeColor(ColorRole::onSurfaceVariant);
     if (!below) {
         if (const auto* confirmations = dynamic_cast<const ConfirmationsListItem*>(&item)) {
@@ -63,7 +64,9 @@ QWidget* valueWidget(const TransactionDetailsListItem& item, bool below, WalletT
                                .arg(themeColor(ColorRole::primary).name())
                                .arg(confirmations->current);
             if (confirmations->needed > 0)
-                html += QStringLiteral("<span style=\"color:%1\">/%2</span>").arg(variant.name()).arg(confirmations->needed);
+                html += QStringLiteral("<span style=\"color:%1\">/%2</span>")
+                            .arg(variant.name())
+                            .arg(confirmations->needed);
             auto* label = new QLabel(html, parent);
             label->setTextFormat(Qt::RichText);
             label->setFont(kitFont(14, QFont::Normal));
@@ -121,7 +124,8 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(hasKeyboardFocus(this) ? QPen(themeColor(ColorRole::primary), 2) : Qt::NoPen);
-        painter.setBrush(isDown() ? themeColor(ColorRole::surfaceContainerHigh) : themeColor(ColorRole::surfaceContainer));
+        painter.setBrush(isDown() ? themeColor(ColorRole::surfaceContainerHigh)
+                                  : themeColor(ColorRole::surfaceContainer));
         painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 16, 16);
         painter.setPen(themeColor(ColorRole::onSurface));
         painter.setFont(kitFont(15, QFont::Normal));
@@ -141,7 +145,8 @@ private:
 TransactionDetailsModal::TransactionDetailsModal(std::shared_ptr<TransactionDetailsViewModel> viewModel,
                                                  bool focusNote, std::shared_ptr<HomeActions> actions,
                                                  QWidget* parent)
-    : QWidget(parent), m_viewModel(std::move(viewModel)), m_focusNote(focusNote), m_actions(std::move(actions)) {
+    : QWidget(parent), m_viewModel(std::move(viewModel)), m_focusNote(focusNote),
+      m_actions(std::move(actions)) {
     setObjectName(QStringLiteral("transaction_details_modal"));
     fill(this, ColorRole::surface);
     auto* outer = new QVBoxLayout(this);
@@ -171,8 +176,9 @@ TransactionDetailsModal::TransactionDetailsModal(std::shared_ptr<TransactionDeta
     icon->setObjectName(QStringLiteral("transaction_details_icon"));
     column->addWidget(icon, 0, Qt::AlignHCenter);
     column->addSpacing(10);
-    auto* title = kitLabel(vm.formattedTitle() + vm.formattedStatus(), 20, QFont::Medium,
-                           themeColor(ColorRole::onSurface), QStringLiteral("transaction_details_title"), body);
+    auto* title =
+        kitLabel(vm.formattedTitle() + vm.formattedStatus(), 20, QFont::Medium,
+                 themeColor(ColorRole::onSurface), QStringLiteral("transaction_details_title"), body);
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
 
@@ -199,12 +205,14 @@ TransactionDetailsModal::TransactionDetailsModal(std::shared_ptr<TransactionDeta
     auto* noteCard = new QWidget(body);
     noteCard->setObjectName(QStringLiteral("transaction_details_note_card"));
     noteCard->setAttribute(Qt::WA_StyledBackground);
-    noteCard->setStyleSheet(QStringLiteral("#transaction_details_note_card { background: %1; border-radius: 20px; }")
-                                .arg(roleOrSurface(ColorRole::surfaceContainer).name()));
+    noteCard->setStyleSheet(
+        QStringLiteral("#transaction_details_note_card { background: %1; border-radius: 20px; }")
+            .arg(roleOrSurface(ColorRole::surfaceContainer).name()));
     auto* noteLayout = new QVBoxLayout(noteCard);
     noteLayout->setContentsMargins(12, 12, 12, 12);
     noteLayout->setSpacing(8);
-    noteLayout->addWidget(kitLabel(QStringLiteral("Note"), 14, QFont::Medium, themeColor(ColorRole::onSurface),
+    noteLayout->addWidget(kitLabel(QStringLiteral("Note"), 14, QFont::Medium,
+                                   themeColor(ColorRole::onSurface),
                                    QStringLiteral("transaction_details_note_label"), noteCard));
     m_note = new QLineEdit(noteCard);
     m_note->setObjectName(QStringLiteral("transaction_details_note_field"));
@@ -269,8 +277,9 @@ void TransactionDetailsModal::buildRows(QVBoxLayout* column) {
             if (!below)
                 layout->addStretch(1);
             if (copied) {
-                layout->addWidget(kitLabel(QStringLiteral("Copied"), 14, QFont::Normal, themeColor(ColorRole::primary),
-                                           QStringLiteral("detail_copied"), row));
+                layout->addWidget(kitLabel(QStringLiteral("Copied"), 14, QFont::Normal,
+                                           themeColor(ColorRole::primary), QStringLiteral("detail_copied"),
+                                           row));
             } else {
                 QWidget* value = valueWidget(*kept, below, walletType, row);
                 value->setContentsMargins(0, below ? 0 : 4, 0, below ? 0 : 4);
@@ -294,25 +303,27 @@ void TransactionDetailsModal::buildActions() {
         delete item;
     }
     const std::shared_ptr<TransactionDetailsViewModel> vm = m_viewModel;
-    layout->addWidget(new ActionRow(QStringLiteral("view tx on"), vm->explorerDescription(),
-                                    QStringLiteral("assets/new-ui/link_arrow.svg"),
-                                    [vm] { vm->launchExplorer(); }, m_actionsList));
+    layout->addWidget(new ActionRow(
+        QStringLiteral("view tx on"), vm->explorerDescription(),
+        QStringLiteral("assets/new-ui/link_arrow.svg"), [vm] { vm->launchExplorer(); }, m_actionsList));
     if (vm->canReplaceByFee.get()) {
-        layout->addWidget(new ActionRow(QStringLiteral("replace by fee"), QStringLiteral("Bump fee"), QString(),
-                                        [this, vm] {
-                                            if (m_actions)
-                                                m_actions->pushRoute(this, QStringLiteral("/bump_fee_page"),
-                                                                     std::make_pair(vm->transactionInfo,
-                                                                                    vm->rawTransaction.value_or(QString())));
-                                        },
-                                        m_actionsList));
+        layout->addWidget(new ActionRow(
+            QStringLiteral("replace by fee"), QStringLiteral("Bump fee"), QString(),
+            [this, vm] {
+                if (m_actions)
+                    m_actions->pushRoute(
+                        this, QStringLiteral("/bump_fee_page"),
+                        std::make_pair(vm->transactionInfo, vm->rawTransaction.value_or(QString())));
+            },
+            m_actionsList));
     }
 }
 
 void TransactionDetailsModal::closeModal() {
     saveNote();
     if (Navigator* navigator = navigatorOf(this); navigator && navigator->currentPage() &&
-                                                  navigator->currentPage()->isAncestorOf(this) && navigator->canPop()) {
+                                                  navigator->currentPage()->isAncestorOf(this) &&
+                                                  navigator->canPop()) {
         navigator->maybePop();
         return;
     }
@@ -345,7 +356,8 @@ bool TransactionDetailsModal::eventFilter(QObject* watched, QEvent* event) {
 
 void registerTransactionDetailsModal(ServiceRegistry& registry, std::shared_ptr<HomeActions> actions) {
     registry.registerFactoryParam<TransactionDetailsModal, std::shared_ptr<TransactionInfo>, bool>(
-        [&registry, actions](std::optional<std::shared_ptr<TransactionInfo>> tx, std::optional<bool> focusNote) {
+        [&registry, actions](std::optional<std::shared_ptr<TransactionInfo>> tx,
+                             std::optional<bool> focusNote) {
             if (!tx || !*tx)
                 throw std::invalid_argument("The transaction sheet needs a transaction");
             auto viewModel = registry.get<TransactionDetailsViewModel>(*tx, false);

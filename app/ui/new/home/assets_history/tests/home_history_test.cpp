@@ -126,7 +126,8 @@ TEST_F(HomeHistoryTest, TheActionPillFollowsTheSelectedTab) {
     const auto vm = dashboard();
     AssetsHistorySection* s = section(vm);
     ASSERT_TRUE(s->assetsTopBar()->actionButton());
-    EXPECT_EQ(s->assetsTopBar()->actionButton()->objectName(), QStringLiteral("assets_history_action_button_key"));
+    EXPECT_EQ(s->assetsTopBar()->actionButton()->objectName(),
+              QStringLiteral("assets_history_action_button_key"));
     s->assetsTopBar()->actionButton()->click();
     EXPECT_EQ(actions->names(QStringLiteral("route")), QStringList{"/home_settings"});
     s->selectTab(2);
@@ -165,7 +166,8 @@ TEST_F(HomeHistoryTest, AnEvmHistoryStillLoadingShowsNoEmptyTextAndOffersItsExpl
     if (s.evmNotice()->explorerPage) {
         s.openEvmExplorer();
         ASSERT_EQ(actions->names(QStringLiteral("url")).size(), 1);
-        EXPECT_TRUE(actions->names(QStringLiteral("url"))[0].startsWith(QStringLiteral("https://etherscan.io/address/0x")));
+        EXPECT_TRUE(actions->names(QStringLiteral("url"))[0].startsWith(
+            QStringLiteral("https://etherscan.io/address/0x")));
     }
 }
 
@@ -295,7 +297,8 @@ TEST_F(HomeHistoryTest, ATokenTransactionWhoseAssetIsUnknownIsStillShown) {
 TEST_F(HomeHistoryTest, TheFullListGroupsUnderHeadersAndBuildsOnlyTheRowsItShows) {
     const auto w = open(QStringLiteral("btc"), WalletType::bitcoin);
     for (int i = 0; i < 400; ++i)
-        put(*w, tx(QStringLiteral("t%1").arg(i, 3, 10, QLatin1Char('0')), D::incoming, 3600 * 24 * (i / 4) + 60));
+        put(*w,
+            tx(QStringLiteral("t%1").arg(i, 3, 10, QLatin1Char('0')), D::incoming, 3600 * 24 * (i / 4) + 60));
     const auto vm = dashboard();
     newui::HistorySectionOptions options;
     options.shortList = false;
@@ -336,7 +339,9 @@ protected:
         ASSERT_TRUE(modal);
         navigator = sheet->findChild<newui::ModalNavigator*>();
     }
-    QStringList shownKeys() const { return keys(*modal->section()).filter(QStringLiteral("home_page_transaction_")); }
+    QStringList shownKeys() const {
+        return keys(*modal->section()).filter(QStringLiteral("home_page_transaction_"));
+    }
     newui::HistoryFiltersPage* openFilters() {
         modal->findChild<QAbstractButton*>(QStringLiteral("history_filters_button_key"))->click();
         QApplication::processEvents();

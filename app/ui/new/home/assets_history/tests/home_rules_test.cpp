@@ -44,9 +44,12 @@ public:
 
 TEST(HistoryRowJoin, EntriesBetweenHeadersFormOneCard) {
     const QDateTime day(QDate(2026, 1, 5), QTime(10, 0));
-    const std::vector<ActionListItemPtr> items{
-        std::make_shared<TodayTransactionItem>(day), std::make_shared<Entry>(), std::make_shared<Entry>(),
-        std::make_shared<Entry>(), std::make_shared<DateSectionItem>(day), std::make_shared<Entry>()};
+    const std::vector<ActionListItemPtr> items{std::make_shared<TodayTransactionItem>(day),
+                                               std::make_shared<Entry>(),
+                                               std::make_shared<Entry>(),
+                                               std::make_shared<Entry>(),
+                                               std::make_shared<DateSectionItem>(day),
+                                               std::make_shared<Entry>()};
     // After "Today": rounded on top; the last of the group rounded at the bottom; dividers between.
     EXPECT_EQ(rowJoinAt(items, 1, true), (RowJoin{true, false, true}));
     EXPECT_EQ(rowJoinAt(items, 2, true), (RowJoin{false, false, true}));

@@ -3,6 +3,7 @@
 #include "ui/new/home/assets_history/transaction_details_modal.h"
 
 #include "core/erc20_token.h"
+#include "core_services/service_registry.h"
 #include "ui/new/kit/copy_wrapper.h"
 #include "ui/new/kit/modal_sheet.h"
 #include "ui/new/kit/modern_button.h"
@@ -27,7 +28,8 @@ using D = TransactionDirection;
 
 std::shared_ptr<Erc20Token> token(const QString& symbol, std::optional<QString> icon = std::nullopt) {
     Erc20Token::Args args;
-    args.contractAddress = QStringLiteral("0x00000000000000000000000000000000000000%1").arg(symbol.size(), 2, 10, QLatin1Char('0'));
+    args.contractAddress = QStringLiteral("0x00000000000000000000000000000000000000%1")
+                               .arg(symbol.size(), 2, 10, QLatin1Char('0'));
     args.decimal = 6;
     args.name = symbol.toLower();
     args.symbol = symbol;
@@ -76,7 +78,9 @@ TEST_F(HomeSheetsTest, TheAssetSheetOffersSendAndReceiveAndSwapAndBridgeWhereThe
     const auto w = open(QStringLiteral("eth"), WalletType::ethereum, 1);
     const auto usdt = token(QStringLiteral("USDT0"));
     w->setBalance(usdt, std::make_shared<Balance>(Money(2500000, usdt), Money::zero(usdt)));
-    test::evmChainScript()->usdt0Tokens = [](const CryptoCurrency& c) { return c.title() == QLatin1String("USDT0"); };
+    test::evmChainScript()->usdt0Tokens = [](const CryptoCurrency& c) {
+        return c.title() == QLatin1String("USDT0");
+    };
     const auto vm = dashboard();
     newui::AssetsSection* s = assets(vm);
     newui::AssetTile* usdtTile = s->findChild<newui::AssetTile*>(QStringLiteral("asset_tile_USDT0"));
@@ -88,7 +92,8 @@ TEST_F(HomeSheetsTest, TheAssetSheetOffersSendAndReceiveAndSwapAndBridgeWhereThe
     // No icon: the first two letters of the title.
     EXPECT_TRUE(sheet->details().iconPath.isEmpty());
     EXPECT_EQ(newui::leadingLetters(sheet->details().title), QStringLiteral("us"));
-    EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("asset_details_chain"))->text(), QStringLiteral("Ethereum"));
+    EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("asset_details_chain"))->text(),
+              QStringLiteral("Ethereum"));
     sheet->findChild<QAbstractButton*>(QStringLiteral("asset_details_bridge_button_key"))->click();
     sheet->findChild<QAbstractButton*>(QStringLiteral("asset_details_send_button_key"))->click();
     EXPECT_EQ(actions->names(QStringLiteral("page")), (QStringList{"/bridge_amount_page", "/send"}));
@@ -114,7 +119,8 @@ TEST_F(HomeSheetsTest, HiddenBalancesReachTheRowsAndTheSheetMasked) {
     EXPECT_TRUE(s->tiles()[0]->amountLine().startsWith(record.availableBalance + QLatin1Char(' ')));
     AssetDetailsModal* sheet = openDetails(s->tiles()[0]);
     ASSERT_TRUE(sheet);
-    EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("asset_details_crypto_amount"))->text(), record.availableBalance);
+    EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("asset_details_crypto_amount"))->text(),
+              record.availableBalance);
     EXPECT_FALSE(record.availableBalance.contains(QRegularExpression(QStringLiteral("[0-9]"))));
 }
 
@@ -133,7 +139,8 @@ class TransactionSheetTest : public test::HomeTest {
 protected:
     std::shared_ptr<TransactionDetailsViewModel> viewModel(std::shared_ptr<TransactionInfo> t,
                                                            std::shared_ptr<WalletBase> w) {
-        return std::make_shared<TransactionDetailsViewModel>(std::move(t), false, appStore, std::move(w), descriptions);
+        return std::make_shared<TransactionDetailsViewModel>(std::move(t), false, appStore, std::move(w),
+                                                             descriptions);
     }
     TransactionDetailsModal* show(std::shared_ptr<TransactionDetailsViewModel> vm, bool focusNote = false) {
         auto* modal = new TransactionDetailsModal(std::move(vm), focusNote, actions, &window);
@@ -142,46 +149,57 @@ protected:
         QApplication::processEvents();
         return modal;
     }
-    static QWidget* row(TransactionDetailsModal* m, const QString& key) { return m->findChild<newui::CopyWrapper*>(key); }
+    static QWidget* row(TransactionDetailsModal* m, const QString& key) {
+        return m->findChild<newui::CopyWrapper*>(key);
+    }
 };
 
 TEST_F(TransactionSheetTest, ShortValuesStandBesideAndLongOnesUnderTheirLabels) {
     const auto w = open(QStringLiteral("btc"), WalletType::bitcoin);
     auto vm = viewModel(tx(QStringLiteral("a"), D::incoming, 60), w);
     const QString hash = QString(64, QLatin1Char('f'));
-    auto confirmed = std::make_shared<ConfirmationsListItem>(QStringLiteral("Confirmations"), QStringLiteral("3/10"),
-                                                             QStringLiteral("confirmations"));
+    auto confirmed = std::make_shared<ConfirmationsListItem>(
+        QStringLiteral("Confirmations"), QStringLiteral("3/10"), QStringLiteral("confirmations"));
     auto unbounded = std::make_shared<ConfirmationsListItem>(QStringLiteral("Depth"), QStringLiteral("3/0"),
                                                              QStringLiteral("depth"));
-    vm->items = {std::make_shared<StandartListItem>(QStringLiteral("Transaction ID"), hash, QStringLiteral("hash")),
-                 std::make_shared<StandartListItem>(QStringLiteral("Fee"), QStringLiteral("0.0001"), QStringLiteral("fee")),
-                 std::make_shared<StandartListItem>(QStringLiteral("Empty"), QString(), QStringLiteral("empty")),
-                 confirmed, unbounded,
-                 std::make_shared<AddressListItem>(QStringLiteral("Recipient"),
-                                                   QStringLiteral("bc1qar0srrr7xfkvy5l643lydnw9re59gtzzwf5mdq,\n"
-                                                                  "bc1qxy2kgdygjrsqtzq2n0yrf2493p83kkfjhx0wlh"),
-                                                   QStringLiteral("to")),
-                 std::make_shared<AddressListItem>(QStringLiteral("From"),
-                                                   QStringLiteral("bc1qar0srrr7xfkvy5l643lydnw9re59gtzzwf5mdq,"),
-                                                   QStringLiteral("from"))};
+    vm->items = {
+        std::make_shared<StandartListItem>(QStringLiteral("Transaction ID"), hash, QStringLiteral("hash")),
+        std::make_shared<StandartListItem>(QStringLiteral("Fee"), QStringLiteral("0.0001"),
+                                           QStringLiteral("fee")),
+        std::make_shared<StandartListItem>(QStringLiteral("Empty"), QString(), QStringLiteral("empty")),
+        confirmed,
+        unbounded,
+        std::make_shared<AddressListItem>(QStringLiteral("Recipient"),
+                                          QStringLiteral("bc1qar0srrr7xfkvy5l643lydnw9re59gtzzwf5mdq,\n"
+                                                         "bc1qxy2kgdygjrsqtzq2n0yrf2493p83kkfjhx0wlh"),
+                                          QStringLiteral("to")),
+        std::make_shared<AddressListItem>(QStringLiteral("From"),
+                                          QStringLiteral("bc1qar0srrr7xfkvy5l643lydnw9re59gtzzwf5mdq,"),
+                                          QStringLiteral("from"))};
     TransactionDetailsModal* m = show(vm);
     EXPECT_FALSE(row(m, QStringLiteral("empty")));
     const auto layoutOf = [&](const QString& key) {
         return row(m, key)->findChild<QWidget*>(QStringLiteral("detail_row_body"))->layout();
     };
     EXPECT_TRUE(qobject_cast<QVBoxLayout*>(layoutOf(QStringLiteral("hash"))));
-    EXPECT_EQ(row(m, QStringLiteral("hash"))->findChild<QLabel*>(QStringLiteral("detail_value"))->text(), hash);
+    EXPECT_EQ(row(m, QStringLiteral("hash"))->findChild<QLabel*>(QStringLiteral("detail_value"))->text(),
+              hash);
     EXPECT_TRUE(qobject_cast<QHBoxLayout*>(layoutOf(QStringLiteral("fee"))));
-    const QString three = row(m, QStringLiteral("confirmations"))->findChild<QLabel*>(QStringLiteral("detail_value"))->text();
+    const QString three =
+        row(m, QStringLiteral("confirmations"))->findChild<QLabel*>(QStringLiteral("detail_value"))->text();
     EXPECT_TRUE(three.contains(QStringLiteral(">3<")));
     EXPECT_TRUE(three.contains(QStringLiteral(">/10<")));
-    const QString alone = row(m, QStringLiteral("depth"))->findChild<QLabel*>(QStringLiteral("detail_value"))->text();
+    const QString alone =
+        row(m, QStringLiteral("depth"))->findChild<QLabel*>(QStringLiteral("detail_value"))->text();
     EXPECT_TRUE(alone.contains(QStringLiteral(">3<")));
     EXPECT_FALSE(alone.contains(QStringLiteral(">/")));
-    EXPECT_EQ(row(m, QStringLiteral("to"))->findChildren<QLabel*>(QStringLiteral("segmented_address")).size(), 2);
-    EXPECT_EQ(row(m, QStringLiteral("from"))->findChildren<QLabel*>(QStringLiteral("segmented_address")).size(), 1);
+    EXPECT_EQ(row(m, QStringLiteral("to"))->findChildren<QLabel*>(QStringLiteral("segmented_address")).size(),
+              2);
+    EXPECT_EQ(
+        row(m, QStringLiteral("from"))->findChildren<QLabel*>(QStringLiteral("segmented_address")).size(), 1);
     // A tap copies the row's value.
-    QTest::mouseClick(static_cast<newui::CopyWrapper*>(row(m, QStringLiteral("fee")))->view(), Qt::LeftButton);
+    QTest::mouseClick(static_cast<newui::CopyWrapper*>(row(m, QStringLiteral("fee")))->view(),
+                      Qt::LeftButton);
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("0.0001"));
 }
 
@@ -216,7 +234,8 @@ TEST_F(TransactionSheetTest, ALongPressCopiesTheBareAmount) {
     QTest::mouseRelease(amount->view(), Qt::LeftButton);
     EXPECT_EQ(QApplication::clipboard()->text(), vm->transactionCopyAmount.get());
     EXPECT_FALSE(vm->transactionCopyAmount.get().contains(QStringLiteral("BTC")));
-    EXPECT_EQ(amount->findChild<QLabel*>(QStringLiteral("transaction_details_amount"))->text(), QStringLiteral("Copied"));
+    EXPECT_EQ(amount->findChild<QLabel*>(QStringLiteral("transaction_details_amount"))->text(),
+              QStringLiteral("Copied"));
 }
 
 TEST_F(TransactionSheetTest, BumpFeeOnlyForAReplaceableOutgoingBitcoinPayment) {
@@ -239,11 +258,40 @@ TEST_F(TransactionSheetTest, BumpFeeOnlyForAReplaceableOutgoingBitcoinPayment) {
     const int checks = test::dashboardBitcoin().rbfChecks;
     EXPECT_FALSE(hasBump(show(viewModel(tx(QStringLiteral("in"), D::incoming, 60, 0), btc))));
     const auto eth = open(QStringLiteral("eth"), WalletType::ethereum, 1);
-    test::evmDouble()->assetOfTransaction = [](WalletBase& w, const TransactionInfo&) { return w.currency(); };
-    EXPECT_FALSE(hasBump(show(viewModel(tx(QStringLiteral("e"), D::outgoing, 60, 0, currency_raw::eth), eth))));
+    test::evmDouble()->assetOfTransaction = [](WalletBase& w, const TransactionInfo&) {
+        return w.currency();
+    };
+    EXPECT_FALSE(
+        hasBump(show(viewModel(tx(QStringLiteral("e"), D::outgoing, 60, 0, currency_raw::eth), eth))));
     EXPECT_EQ(test::dashboardBitcoin().rbfChecks, checks);
     test::dashboardBitcoin().rbfAnswer.reset();
     test::evmDouble()->assetOfTransaction = {};
+}
+
+} // namespace
+} // namespace qv
+
+namespace qv {
+namespace {
+
+TEST_F(TransactionSheetTest, TheRegistryMakesTheSheetForATransactionAndTheFocusFlag) {
+    const auto w = open(QStringLiteral("btc"), WalletType::bitcoin);
+    ServiceRegistry registry;
+    registry.registerFactoryParam<TransactionDetailsViewModel, std::shared_ptr<TransactionInfo>, bool>(
+        [this, w](std::optional<std::shared_ptr<TransactionInfo>> t, std::optional<bool>) {
+            return viewModel(*t, w);
+        });
+    newui::registerTransactionDetailsModal(registry, actions);
+    const auto t = tx(QStringLiteral("made"), D::incoming, 60);
+    QApplication::setActiveWindow(&window);
+    const auto made = registry.get<TransactionDetailsModal>(t, true);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->viewModel().transactionInfo.get(), t.get());
+    made->setParent(&window);
+    made->show();
+    EXPECT_TRUE(waitUntil([&] { return made->noteField()->hasFocus(); }));
+    EXPECT_THROW(registry.get<TransactionDetailsModal>(std::shared_ptr<TransactionInfo>(), false),
+                 std::invalid_argument);
 }
 
 } // namespace

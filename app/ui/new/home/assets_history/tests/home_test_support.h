@@ -143,7 +143,8 @@ protected:
         newui::setAnimationScale(m_scale);
     }
 
-    std::shared_ptr<HomeWallet> open(const QString& name, WalletType type, std::optional<int> chain = std::nullopt) {
+    std::shared_ptr<HomeWallet> open(const QString& name, WalletType type,
+                                     std::optional<int> chain = std::nullopt) {
         auto w = std::make_shared<HomeWallet>(name, type, chain);
         reactive::runInAction([&] { appStore->wallet.set(w); });
         return w;
@@ -155,8 +156,9 @@ protected:
         vm->loadFilterItems();
         return vm;
     }
-    static std::shared_ptr<TransactionInfo> tx(const QString& id, TransactionDirection direction, qint64 secondsAgo,
-                                               int confirmations = 3, int raw = currency_raw::btc) {
+    static std::shared_ptr<TransactionInfo> tx(const QString& id, TransactionDirection direction,
+                                               qint64 secondsAgo, int confirmations = 3,
+                                               int raw = currency_raw::btc) {
         auto t = std::make_shared<TransactionInfo>();
         t->setId(id);
         t->setTxHash(id);
@@ -167,7 +169,9 @@ protected:
         t->setDate(QDateTime::currentDateTime().addSecs(-secondsAgo));
         return t;
     }
-    static void put(WalletBase& w, std::shared_ptr<TransactionInfo> t) { w.transactionHistory().addOne(std::move(t)); }
+    static void put(WalletBase& w, std::shared_ptr<TransactionInfo> t) {
+        w.transactionHistory().addOne(std::move(t));
+    }
     void settle() {
         clock.advance(std::chrono::milliseconds(300));
         QApplication::processEvents();
