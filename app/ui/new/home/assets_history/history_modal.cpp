@@ -121,6 +121,27 @@ QWidget* filterPageFrame(const QString& title, const QString& key, QWidget* pare
 
 } // namespace
 
+bool switchAllProviders(DashboardViewModel& dashboard, bool on) {
+    const auto& trades = dashboard.services().tradeFilterStore;
+    if (!trades)
+        return false;
+    const int enabled = trades->enabledProvidersCount.get();
+    if (on && enabled == 0) {
+        trades->toggleDisplayExchange(ExchangeProviderDescription::all());
+        return true;
+    }
+    if (!on && enabled > 0) {
+        reactive::runInAction([&] {
+            for (const FilterItem& provider : dashboard.filterItems().swapProviderFilterItems) {
+                if (provider.value())
+                    provider.onChanged();
+            }
+        });
+        return true;
+    }
+    return false;
+}
+
 // ---- the sheet ----
 
 HistoryModal::HistoryModal(std::shared_ptr<DashboardViewModel> dashboard,
@@ -375,23 +396,10 @@ FilterCheckRow* HistoryFiltersPage::row(const QString& caption) const {
 }
 
 void HistoryFiltersPage::swapBoxChanged(bool on) {
-    const auto& trades = m_dashboard->services().tradeFilterStore;
-    if (!trades)
-        return;
-    const int enabled = trades->enabledProvidersCount.get();
-    if (on && enabled == 0) {
-        trades->toggleDisplayExchange(ExchangeProviderDescription::all());
-    } else if (!on && enabled > 0) {
-        reactive::runInAction([&] {
-            for (const FilterItem& provider : m_dashboard->filterItems().swapProviderFilterItems) {
-                if (provider.value())
-                    provider.onChanged();
-            }
-        });
-    } else {
-        // The box shows the providers' state again.
+    if (!switchAllProviders(*m_dashboard, on)) {
+        // Nothing changed: the box shows the providers' state again.
         if (FilterCheckRow* r = row(QStringLiteral("Swap")))
-            r->setChecked(enabled > 0);
+            r->setChecked(m_dashboard->services().tradeFilterStore->enabledProvidersCount.get() > 0);
     }
 }
 
@@ -439,20 +447,7 @@ FilterCheckRow* HistorySwapProvidersPage::row(const QString& title) const {
 }
 
 void HistorySwapProvidersPage::selectAll(bool on) {
-    const auto& trades = m_dashboard->services().tradeFilterStore;
-    if (!trades)
-        return;
-    const int enabled = trades->enabledProvidersCount.get();
-    if (on && enabled == 0) {
-        trades->toggleDisplayExchange(ExchangeProviderDescription::all());
-    } else if (!on && enabled > 0) {
-        reactive::runInAction([&] {
-            for (const FilterItem& provider : m_dashboard->filterItems().swapProviderFilterItems) {
-                if (provider.value())
-                    provider.onChanged();
-            }
-        });
-    }
+    switchAllProviders(*m_dashboard, on);
 }
 
 // ---- opening ----

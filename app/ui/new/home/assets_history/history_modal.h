@@ -92,6 +92,9 @@ private:
     reactive::Disposer m_reaction;
 };
 
+// Every provider on when none is, every provider off when any is; else nothing (false).
+bool switchAllProviders(DashboardViewModel& dashboard, bool on);
+
 // The routes of the sheet's own pages.
 inline constexpr const char* kHistoryFiltersRoute = "history_filters";
 inline constexpr const char* kHistorySwapProvidersRoute = "history_swap_providers";

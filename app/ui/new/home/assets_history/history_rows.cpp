@@ -168,53 +168,50 @@ QString shortestDecimal(double value) {
     return text;
 }
 
-QString tradeCurrencyIcon(const CryptoCurrency::Ptr& currency) {
+namespace {
+
+using PathOf = const std::optional<QString>& (CryptoCurrency::*)() const;
+
+QString nonEmpty(const CryptoCurrency::Ptr& currency, PathOf path) {
+    return currency && ((*currency).*path)() ? ((*currency).*path)().value_or(QString()) : QString();
+}
+
+// The path of the table currency found by title and tag, else the currency's own, else the one the
+// fallback finds; any error in a lookup gives an empty path.
+QString tradeCurrencyPath(const CryptoCurrency::Ptr& currency, PathOf path,
+                          const std::function<CryptoCurrency::Ptr()>& fallback) {
     if (!currency)
         return {};
-    if (!currency->title().isEmpty()) {
-        try {
-            const auto found =
-                CryptoCurrency::safeParseCurrencyFromString(currency->title(), currency->tag());
-            if (found && found->iconPath() && !found->iconPath()->isEmpty())
-                return *found->iconPath();
-        } catch (const std::exception&) {
-            return {};
-        }
-    }
     try {
-        if (currency->iconPath() && !currency->iconPath()->isEmpty())
-            return *currency->iconPath();
-        if (!currency->name().isEmpty()) {
-            const auto found = CryptoCurrency::safeParseCurrencyFromString(currency->name());
-            if (found)
-                return pathOf(found->iconPath());
+        if (!currency->title().isEmpty()) {
+            const QString found = nonEmpty(
+                CryptoCurrency::safeParseCurrencyFromString(currency->title(), currency->tag()), path);
+            if (!found.isEmpty())
+                return found;
         }
+        const QString own = nonEmpty(currency, path);
+        if (!own.isEmpty())
+            return own;
+        return nonEmpty(fallback(), path);
     } catch (const std::exception&) {
+        return {};
     }
-    return {};
+}
+
+} // namespace
+
+QString tradeCurrencyIcon(const CryptoCurrency::Ptr& currency) {
+    return tradeCurrencyPath(currency, &CryptoCurrency::iconPath, [&]() -> CryptoCurrency::Ptr {
+        return currency->name().isEmpty() ? nullptr
+                                          : CryptoCurrency::safeParseCurrencyFromString(currency->name());
+    });
 }
 
 QString tradeCurrencyChainBadge(const CryptoCurrency::Ptr& currency) {
-    if (!currency)
-        return {};
-    if (!currency->title().isEmpty()) {
-        try {
-            const auto found =
-                CryptoCurrency::safeParseCurrencyFromString(currency->title(), currency->tag());
-            if (found && found->chainIconPath() && !found->chainIconPath()->isEmpty())
-                return *found->chainIconPath();
-        } catch (const std::exception&) {
-            return {};
-        }
-    }
-    try {
-        if (currency->chainIconPath() && !currency->chainIconPath()->isEmpty())
-            return *currency->chainIconPath();
-        if (currency->tag() && !currency->tag()->isEmpty())
-            return pathOf(CryptoCurrency::fromString(*currency->tag())->chainIconPath());
-    } catch (const std::exception&) {
-    }
-    return {};
+    return tradeCurrencyPath(currency, &CryptoCurrency::chainIconPath, [&]() -> CryptoCurrency::Ptr {
+        return currency->tag() && !currency->tag()->isEmpty() ? CryptoCurrency::fromString(*currency->tag())
+                                                              : nullptr;
+    });
 }
 
 HistoryRowView historyRowView(const std::vector<ActionListItemPtr>& items, std::size_t index,
