@@ -1,5 +1,6 @@
 #include "ui/new/home/assets_history/asset_details_modal.h"
 
+#include "send/send_page_params.h"
 #include "ui/new/home/assets_history/history_painter.h"
 #include "ui/new/home/assets_history/home_actions.h"
 #include "ui/new/kit/modal_sheet.h"
@@ -165,30 +166,38 @@ AssetDetailsModal::AssetDetailsModal(AssetDetails details, std::shared_ptr<HomeA
     const CryptoCurrency::Ptr currency = d.currency;
     const auto actionsPtr = m_actions;
     std::vector<Action> buttons;
-    buttons.push_back({QStringLiteral("assets/new-ui/send.svg"), QStringLiteral("Send"),
-                       QStringLiteral("asset_details_send_button_key"),
-                       [actionsPtr, currency](QWidget* from) {
-                           SendPageParams params;
-                           params.initialCurrency = currency;
-                           actionsPtr->openPage(from, QStringLiteral("/send"), params);
-                       }});
+    buttons.push_back(
+        {QStringLiteral("assets/new-ui/send.svg"), QStringLiteral("Send"),
+         QStringLiteral("asset_details_send_button_key"), [actionsPtr, currency](QWidget* from) {
+             SendPageParams params;
+             params.initialCurrency = currency;
+             params.mode = SendPageModes::normal;
+             params.unspentCoinType = UnspentCoinType::any;
+             actionsPtr->openPage(from, QStringLiteral("NewSendPage"), QStringLiteral("/send"), params);
+         }});
     if (d.swapEnabled)
-        buttons.push_back({QStringLiteral("assets/new-ui/exchange.svg"), QStringLiteral("Swap"),
-                           QStringLiteral("asset_details_swap_button_key"),
-                           [actionsPtr, currency](QWidget* from) {
-                               actionsPtr->openPage(from, QStringLiteral("/exchange"), currency);
-                           }});
+        buttons.push_back(
+            {QStringLiteral("assets/new-ui/exchange.svg"), QStringLiteral("Swap"),
+             QStringLiteral("asset_details_swap_button_key"), [actionsPtr, currency](QWidget* from) {
+                 // No payment request; the asset is the swap's initial currency.
+                 actionsPtr->openPage(
+                     from, QStringLiteral("NewSwapPage"), QStringLiteral("/exchange"),
+                     std::pair<std::optional<PaymentRequest>, CryptoCurrency::Ptr>{std::nullopt, currency});
+             }});
     if (d.bridgeEnabled)
         buttons.push_back({QStringLiteral("assets/new-ui/bridge.svg"), QStringLiteral("Bridge"),
                            QStringLiteral("asset_details_bridge_button_key"),
                            [actionsPtr, currency](QWidget* from) {
-                               actionsPtr->openPage(from, QStringLiteral("/bridge_amount_page"), currency);
+                               actionsPtr->openPage(from, QStringLiteral("BridgeAmountPage"),
+                                                    QStringLiteral("/bridge_amount_page"), currency);
                            }});
-    buttons.push_back({QStringLiteral("assets/new-ui/receive.svg"), QStringLiteral("Receive"),
-                       QStringLiteral("asset_details_receive_button_key"),
-                       [actionsPtr, currency](QWidget* from) {
-                           actionsPtr->openPage(from, QStringLiteral("/new_receive_page"), currency);
-                       }});
+    buttons.push_back(
+        {QStringLiteral("assets/new-ui/receive.svg"), QStringLiteral("Receive"),
+         QStringLiteral("asset_details_receive_button_key"), [actionsPtr, currency](QWidget* from) {
+             // The first parameter (Lightning) is left out: false; the asset is preselected.
+             actionsPtr->openPage(from, QStringLiteral("NewReceivePage"), QStringLiteral("/new_receive_page"),
+                                  std::pair<bool, CryptoCurrency::Ptr>{false, currency});
+         }});
     auto* buttonRow = new QHBoxLayout;
     buttonRow->setSpacing(20);
     buttonRow->setContentsMargins(0, 8, 0, 8);

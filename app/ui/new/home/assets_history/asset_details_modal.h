@@ -28,13 +28,6 @@ struct AssetDetails {
     bool bridgeEnabled = false;
 };
 
-// What the Send button hands the send page.
-struct SendPageParams {
-    CryptoCurrency::Ptr initialCurrency;
-    enum class Mode { normal } mode = Mode::normal;
-    enum class UnspentCoinType { any } unspentCoinType = UnspentCoinType::any;
-};
-
 class AssetDetailsModal : public QWidget {
     Q_OBJECT
 public:

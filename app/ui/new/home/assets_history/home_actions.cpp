@@ -4,6 +4,7 @@
 #include "dashboard/csv_export_service.h"
 #include "dashboard/detail_links.h"
 #include "ui/classic/routing/navigator.h"
+#include "ui/classic/routing/registered_page.h"
 #include "ui/classic/routing/route_table.h"
 #include "ui/new/home/assets_history/transaction_details_modal.h"
 #include "ui/new/kit/modal_navigator.h"
@@ -61,15 +62,20 @@ void AppHomeActions::pushRoute(QWidget* from, const QString& route, std::any arg
         navigator->pushNamed(route, std::move(arguments));
 }
 
-void AppHomeActions::openPage(QWidget* from, const QString& route, std::any arguments) {
+void AppHomeActions::openPage(QWidget* from, const QString& typeName, const QString& route,
+                              std::any arguments) {
+    ServiceRegistry* registry = &m_registry;
     showModalSheet(from, [&](ModalSheet& sheet) -> QWidget* {
         QPointer<ModalSheet> guard(&sheet);
-        const RouteTable& routes = m_routes();
-        const PageRoute page = routes.createRoute(RouteSettings{route, std::move(arguments)});
-        return new ModalNavigator(page.builder, routes, ModalHeightModes::fullScreen, [guard] {
-            if (guard)
-                guard->close();
-        });
+        return new ModalNavigator(
+            [registry, typeName, route, arguments](QWidget* parent) {
+                return buildRegisteredPage(*registry, typeName, arguments, route, parent);
+            },
+            m_routes(), ModalHeightModes::fullScreen,
+            [guard] {
+                if (guard)
+                    guard->close();
+            });
     });
 }
 

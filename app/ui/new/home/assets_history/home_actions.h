@@ -34,9 +34,11 @@ public:
                                  bool asPage) = 0;
     // Pushes the route on the navigator around `from`.
     virtual void pushRoute(QWidget* from, const QString& route, std::any arguments) = 0;
-    // The route's page in a new full-height sheet over `from`, with a navigator of its own so that the
-    // page can open sub-pages inside the sheet (the route table's no-route page for a route not built).
-    virtual void openPage(QWidget* from, const QString& route, std::any arguments) = 0;
+    // The page registered under the type name in a new full-height sheet over `from`, with a navigator
+    // of its own so that the page can open sub-pages inside the sheet; while nobody registered it, the
+    // no-route page of `route`.
+    virtual void openPage(QWidget* from, const QString& typeName, const QString& route,
+                          std::any arguments) = 0;
     virtual void openUrl(const QUrl& url) = 0;
     // The history's CSV export, over the descriptions box current now.
     virtual std::shared_ptr<CsvExportService> csvExportService() = 0;
@@ -54,7 +56,7 @@ public:
     AppHomeActions(ServiceRegistry& registry, std::function<const RouteTable&()> routes);
     void openTransaction(QWidget* from, std::shared_ptr<TransactionInfo> transaction, bool asPage) override;
     void pushRoute(QWidget* from, const QString& route, std::any arguments) override;
-    void openPage(QWidget* from, const QString& route, std::any arguments) override;
+    void openPage(QWidget* from, const QString& typeName, const QString& route, std::any arguments) override;
     void openUrl(const QUrl& url) override;
     PageRoute route(const RouteSettings& settings) override;
     std::shared_ptr<CsvExportService> csvExportService() override;

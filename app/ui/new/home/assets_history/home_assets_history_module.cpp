@@ -1,5 +1,7 @@
 #include "ui/new/home/assets_history/home_assets_history_module.h"
 
+#include "ui/classic/routing/registered_page.h"
+#include "ui/new/home/assets_history/assets_section.h"
 #include "ui/new/home/assets_history/home_actions.h"
 #include "ui/new/home/assets_history/transaction_details_modal.h"
 
@@ -14,6 +16,15 @@ AppModule homeAssetsHistoryModule(const RouteTable& (*routes)()) {
             std::make_shared<AppHomeActions>(registry, [routes]() -> const RouteTable& { return routes(); });
         registry.registerSingleton<HomeActions>(actions);
         registerTransactionDetailsModal(registry, actions);
+        // The home page's slot: built with the dashboard view model.
+        registerPage(
+            registry, QStringLiteral("AssetsHistorySection"),
+            [actions](const std::any& arguments, QWidget* parent) -> QWidget* {
+                const auto* dashboard = std::any_cast<std::shared_ptr<DashboardViewModel>>(&arguments);
+                if (!dashboard || !*dashboard)
+                    throw std::invalid_argument("The assets and history section needs the dashboard");
+                return new AssetsHistorySection(*dashboard, actions, parent);
+            });
     };
     return module;
 }

@@ -2,6 +2,10 @@
 #include "ui/new/home/assets_history/history_modal.h"
 #include "ui/new/home/assets_history/history_painter.h"
 #include "ui/new/home/assets_history/history_section.h"
+#include "ui/new/home/assets_history/home_assets_history_module.h"
+#include "ui/new/home/assets_history/transaction_details_modal.h"
+
+#include "ui/classic/routing/registered_page.h"
 
 #include "core/erc20_token.h"
 #include "dashboard/date_section_items.h"
@@ -465,6 +469,34 @@ TEST_F(FiltersTest, InTheSheetATransactionOpensAsAPageAndATradeAsItsRoute) {
     ASSERT_TRUE(modal->section()->list()->tapKey(QStringLiteral("home_page_transaction_out1_key")));
     ASSERT_FALSE(actions->calls.empty());
     EXPECT_TRUE(actions->calls.back().asPage);
+}
+
+} // namespace
+} // namespace qv
+
+namespace qv {
+namespace {
+
+const RouteTable& noRoutes() {
+    static ServiceRegistry registry;
+    static const RouteTable table(registry, {});
+    return table;
+}
+
+TEST_F(HomeHistoryTest, TheModuleRegistersTheHomeSlotAndTheTransactionSheet) {
+    open(QStringLiteral("eth"), WalletType::ethereum, 1);
+    const auto vm = dashboard();
+    ServiceRegistry registry;
+    RegistrySetup setup(registry);
+    newui::homeAssetsHistoryModule(&noRoutes).registerServices(setup);
+    ASSERT_TRUE(hasRegisteredPage(registry, QStringLiteral("AssetsHistorySection")));
+    QWidget* built =
+        buildRegisteredPage(registry, QStringLiteral("AssetsHistorySection"), vm, std::nullopt, &window);
+    auto* section = qobject_cast<AssetsHistorySection*>(built);
+    ASSERT_TRUE(section);
+    EXPECT_EQ(section->tabs().size(), 3u);
+    EXPECT_TRUE(registry.isRegistered<newui::HomeActions>());
+    EXPECT_TRUE(registry.isRegistered<newui::TransactionDetailsModal>());
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "core/erc20_token.h"
 #include "core_services/service_registry.h"
+#include "send/send_page_params.h"
 #include "ui/new/kit/copy_wrapper.h"
 #include "ui/new/kit/modal_sheet.h"
 #include "ui/new/kit/modern_button.h"
@@ -96,8 +97,10 @@ TEST_F(HomeSheetsTest, TheAssetSheetOffersSendAndReceiveAndSwapAndBridgeWhereThe
               QStringLiteral("Ethereum"));
     sheet->findChild<QAbstractButton*>(QStringLiteral("asset_details_bridge_button_key"))->click();
     sheet->findChild<QAbstractButton*>(QStringLiteral("asset_details_send_button_key"))->click();
-    EXPECT_EQ(actions->names(QStringLiteral("page")), (QStringList{"/bridge_amount_page", "/send"}));
-    const auto params = std::any_cast<newui::SendPageParams>(actions->calls.back().arguments);
+    EXPECT_EQ(actions->names(QStringLiteral("page")), (QStringList{"BridgeAmountPage", "NewSendPage"}));
+    const auto params = std::any_cast<SendPageParams>(actions->calls.back().arguments);
+    EXPECT_EQ(params.mode, SendPageModes::normal);
+    EXPECT_EQ(params.unspentCoinType, UnspentCoinType::any);
     EXPECT_EQ(params.initialCurrency.get(), usdt.get());
 
     // The exchange off and a coin that cannot be bridged: only Send and Receive.

@@ -65,8 +65,8 @@ public:
         if (Navigator* navigator = newui::navigatorOf(from))
             navigator->pushNamed(route, std::move(arguments));
     }
-    void openPage(QWidget*, const QString& route, std::any arguments) override {
-        calls.push_back({QStringLiteral("page"), route, std::move(arguments)});
+    void openPage(QWidget*, const QString& typeName, const QString&, std::any arguments) override {
+        calls.push_back({QStringLiteral("page"), typeName, std::move(arguments)});
     }
     void openUrl(const QUrl& url) override { calls.push_back({QStringLiteral("url"), url.toString(), {}}); }
     PageRoute route(const RouteSettings& settings) override {
