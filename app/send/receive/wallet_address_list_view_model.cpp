@@ -11,6 +11,7 @@
 #include "proxies/proxy_globals.h"
 #include "settings/settings_enums.h"
 
+#include <QHash>
 #include <QUrl>
 
 #include <cmath>
@@ -43,23 +44,65 @@ std::optional<double> parseNumber(QString text) {
     return value;
 }
 
-WalletAddressListItem rowOf(const ElectrumSubAddress& a, WalletType type, const AppStore& store,
-                            bool keepLegacy) {
-    WalletAddressListItem row;
-    row.id = a.id;
-    row.address = a.address;
-    row.name = a.name;
-    row.txCount = a.txCount;
-    row.balance =
-        parsingOf(store).getDisplayCryptoString(BigInt(a.balance), walletTypeToCryptoCurrency(type));
-    row.isLegacyDerivation = keepLegacy && a.isLegacyDerivation;
-    row.derivationPath = a.derivationPath;
-    return row;
-}
+// Rows of one list share the currency and the amount texts: most addresses hold the same few balances.
+class RowMaker {
+public:
+    RowMaker(WalletType type, const AppStore& store)
+        : m_currency(walletTypeToCryptoCurrency(type)), m_parsing(parsingOf(store)) {}
+    WalletAddressListItem operator()(const ElectrumSubAddress& a, bool keepLegacy) {
+        WalletAddressListItem row;
+        row.id = a.id;
+        row.address = a.address;
+        row.name = a.name;
+        row.txCount = a.txCount;
+        auto text = m_balances.constFind(a.balance);
+        if (text == m_balances.constEnd())
+            text =
+                m_balances.insert(a.balance, m_parsing.getDisplayCryptoString(BigInt(a.balance), m_currency));
+        row.balance = *text;
+        row.isLegacyDerivation = keepLegacy && a.isLegacyDerivation;
+        row.derivationPath = a.derivationPath;
+        return row;
+    }
 
-ListItem addressRow(WalletAddressListItem row) {
-    return ListItem{ListItem::Kind::address, std::make_shared<WalletAddressListItem>(std::move(row))};
-}
+private:
+    CryptoCurrency::Ptr m_currency;
+    const AmountParsingProxy& m_parsing;
+    QHash<qint64, QString> m_balances;
+};
+
+// The rows of one computation live in one block; each row's pointer shares the block's ownership, so a
+// list of thousands of addresses costs one allocation.
+class RowList {
+public:
+    void reserve(std::size_t n) {
+        m_made.reserve(n);
+        m_order.reserve(n);
+    }
+    void push(WalletAddressListItem row) {
+        m_order.push_back(std::ptrdiff_t(m_made.size()));
+        m_made.push_back(std::move(row));
+    }
+    void header() { m_order.push_back(-1); }
+    std::vector<WalletAddressListItem>& made() { return m_made; }
+    std::vector<ListItem> finish() {
+        const auto block = std::make_shared<std::vector<WalletAddressListItem>>(std::move(m_made));
+        std::vector<ListItem> out;
+        out.reserve(m_order.size());
+        for (const std::ptrdiff_t index : m_order) {
+            if (index < 0)
+                out.push_back(ListItem{ListItem::Kind::addressHeader, nullptr});
+            else
+                out.push_back(ListItem{ListItem::Kind::address, std::shared_ptr<WalletAddressListItem>(
+                                                                    block, &(*block)[std::size_t(index)])});
+        }
+        return out;
+    }
+
+private:
+    std::vector<WalletAddressListItem> m_made;
+    std::vector<std::ptrdiff_t> m_order;
+};
 
 } // namespace
 
@@ -354,7 +397,7 @@ std::vector<ListItem> WalletAddressListViewModel::computeAddressList() {
     const auto current = wallet.get();
     WalletBase& w = *current;
     const WalletType t = w.type();
-    std::vector<ListItem> rows;
+    RowList rows;
     if (t == WalletType::monero) {
         if (Monero* proxy = monero()) {
             for (const Subaddress& s : proxy->getSubaddressList(current)->subaddresses()) {
@@ -364,17 +407,18 @@ std::vector<ListItem> WalletAddressListViewModel::computeAddressList() {
                 row.name = s.label;
                 row.txCount = s.txCount;
                 row.balance = s.balance;
-                rows.push_back(addressRow(std::move(row)));
+                rows.push(std::move(row));
             }
         }
     } else if (isElectrumType(t)) {
         Bitcoin* proxy = bitcoin();
+        RowMaker rowOf(t, *m_appStore);
         if (proxy && t == WalletType::bitcoin && proxy->hasSelectedSilentPayments(w)) {
             for (const auto& a : proxy->getSilentPaymentAddresses(w))
-                rows.push_back(addressRow(rowOf(a, t, *m_appStore, false)));
-            rows.push_back(ListItem{ListItem::Kind::addressHeader, nullptr});
+                rows.push(rowOf(a, false));
+            rows.header();
             for (const auto& a : proxy->getSilentPaymentReceivedAddresses(w))
-                rows.push_back(addressRow(rowOf(a, t, *m_appStore, false)));
+                rows.push(rowOf(a, false));
         } else if (proxy) {
             const QList<ElectrumSubAddress> all = proxy->getSubAddresses(w);
             qsizetype count = all.size();
@@ -388,46 +432,43 @@ std::vector<ListItem> WalletAddressListViewModel::computeAddressList() {
             }
             rows.reserve(std::size_t(count));
             for (qsizetype i = 0; i < count; ++i)
-                rows.push_back(addressRow(rowOf(all[i], t, *m_appStore, true)));
+                rows.push(rowOf(all[i], true));
         }
     } else if (isEvmWalletType(t)) {
         EVM* proxy = evm();
         WalletAddressListItem row;
         row.address = proxy ? proxy->getAddress(w) : w.walletAddresses().address();
-        rows.push_back(addressRow(std::move(row)));
+        rows.push(std::move(row));
     } else if (t == WalletType::solana) {
         WalletAddressListItem row;
         row.address = w.walletAddresses().address();
-        rows.push_back(addressRow(std::move(row)));
+        rows.push(std::move(row));
     } else if (t == WalletType::tron) {
         Tron* proxy = tron();
         WalletAddressListItem row;
         row.address = proxy ? proxy->getAddress(w) : w.walletAddresses().address();
-        rows.push_back(addressRow(std::move(row)));
+        rows.push(std::move(row));
     } else if (t == WalletType::zcash) {
         if (Zcash* proxy = zcash()) {
             for (const auto& [addressText, label] : proxy->getAddressInfos(w)) {
                 WalletAddressListItem row;
                 row.address = addressText;
                 row.name = label;
-                rows.push_back(addressRow(std::move(row)));
+                rows.push(std::move(row));
             }
         }
     }
     const auto& hidden = w.walletAddresses().hiddenAddresses;
     const bool electrum = isElectrumType(t);
-    for (ListItem& row : rows)
-        if (row.item)
-            row.item->isHidden =
-                hidden.contains(row.item->address) || (electrum && row.item->isLegacyDerivation);
-    return rows;
+    for (WalletAddressListItem& row : rows.made())
+        row.isHidden = hidden.contains(row.address) || (electrum && row.isLegacyDerivation);
+    return rows.finish();
 }
 
 std::vector<ListItem> WalletAddressListViewModel::forceRecomputeItems() {
-    std::vector<ListItem> out = m_headers;
-    const auto rows = reactive::untracked([this] { return computeAddressList(); });
-    out.insert(out.end(), rows.begin(), rows.end());
-    return out;
+    std::vector<ListItem> rows = reactive::untracked([this] { return computeAddressList(); });
+    rows.insert(rows.begin(), m_headers.begin(), m_headers.end());
+    return rows;
 }
 
 QCoro::Task<void> WalletAddressListViewModel::setAddressType(ReceivePageOption option) {
