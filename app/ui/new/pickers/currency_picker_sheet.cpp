@@ -4,6 +4,7 @@
 #include "dashboard/picker_recents_loader.h"
 #include "lifecycle/wallet_new_vm.h"
 #include "ui/classic/kit/qova_image_widget.h"
+#include "ui/classic/kit/standard_list.h"
 #include "ui/classic/kit/token_image_widget.h"
 #include "ui/classic/kit/ui_utils.h"
 #include "ui/new/kit/kit_style.h"
@@ -17,10 +18,12 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace qv::newui {
 
@@ -58,30 +61,130 @@ QLabel* noMatches() {
     return none;
 }
 
-// A rounded, tappable pill or chip; marked ones carry a primary border (or fill, for chips).
-class Pill : public QPushButton {
+// A network chip: a rounded choice, filled with the primary colour when chosen. The chips of one strip
+// are radio buttons, so assistive technology announces them as one set of exclusive choices; each
+// draws itself, as a style sheet does not round a radio button.
+class NetworkChip : public QRadioButton {
 public:
-    Pill(const QString& text, bool marked, bool filled, QWidget* parent) : QPushButton(text, parent) {
+    NetworkChip(const QString& text, bool chosen, QWidget* parent) : QRadioButton(text, parent) {
         setCursor(Qt::PointingHandCursor);
-        setCheckable(false);
-        const QColor primary = themeColor(kit::ColorRole::primary);
-        const QColor container = roleOrSurface(kit::ColorRole::surfaceContainer);
-        if (filled && marked)
-            setStyleSheet(
-                QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 16px; "
-                               "padding: 6px 14px; font-size: 14px; }")
-                    .arg(kit::cssColor(primary), kit::cssColor(themeColor(kit::ColorRole::onPrimary))));
-        else
-            setStyleSheet(
-                QStringLiteral("QPushButton { background: %1; color: %2; border: %3; border-radius: 16px; "
-                               "padding: 6px 14px; font-size: %4px; font-weight: 600; text-align: left; }")
-                    .arg(kit::cssColor(container),
-                         kit::cssColor(filled ? primary : themeColor(kit::ColorRole::onSurface)),
-                         marked ? QStringLiteral("1.5px solid ") + kit::cssColor(primary)
-                                : QStringLiteral("none"),
-                         filled ? QStringLiteral("12") : QStringLiteral("14")));
-        setAccessibleDescription(marked ? QStringLiteral("Selected") : QString());
+        setChecked(chosen);
+        setFont(kitFont(12, 600));
+        trackKeyboardFocus(this);
     }
+
+    QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(text()) + 28, 32}; }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const bool chosen = isChecked();
+        const QColor primary = themeColor(kit::ColorRole::primary);
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        p.setPen(Qt::NoPen);
+        p.setBrush(chosen ? primary : roleOrSurface(kit::ColorRole::surfaceContainer));
+        p.drawRoundedRect(box, 16, 16);
+        if (hasKeyboardFocus(this)) {
+            p.setPen(QPen(themeColor(kit::ColorRole::onSurface), 2));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(box.adjusted(1, 1, -1, -1), 15, 15);
+        }
+        p.setPen(chosen ? themeColor(kit::ColorRole::onPrimary) : primary);
+        p.setFont(font());
+        p.drawText(rect(), Qt::AlignCenter, text());
+    }
+};
+
+// A recent coin's pill, or a stablecoin's card (a chevron after its symbol: it may ask for the network):
+// the coin's image at 24 points, 8 points, its symbol in semi-bold cut with an ellipsis.
+class CurrencyPill : public QPushButton {
+public:
+    static constexpr int kImage = 24;
+    static constexpr int kChevron = 18;
+
+    CurrencyPill(const CryptoCurrency& currency, const QString& symbol, bool marked, bool card,
+                 QWidget* parent)
+        : QPushButton(parent), m_symbol(symbol), m_card(card) {
+        setCursor(Qt::PointingHandCursor);
+        setAccessibleName(symbol);
+        setAccessibleDescription(marked ? QStringLiteral("Selected") : QString());
+        const QColor primary = themeColor(kit::ColorRole::primary);
+        setStyleSheet(QStringLiteral("QPushButton { background: %1; border: %2; border-radius: %3px; }")
+                          .arg(kit::cssColor(roleOrSurface(kit::ColorRole::surfaceContainer)),
+                               marked ? QStringLiteral("1.5px solid ") + kit::cssColor(primary)
+                                      : QStringLiteral("none"),
+                               card ? QStringLiteral("14") : QStringLiteral("18")));
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(10, 6, card ? 8 : 14, 6);
+        row->setSpacing(8);
+        const QString placeholderText = currency.title();
+        auto* image = new kit::TokenImageWidget(
+            currency.iconPath().value_or(QString()), kImage,
+            [placeholderText] {
+                QLabel* box = kitLabel(placeholderText.left(2), 10, 600, themeColor(kit::ColorRole::primary),
+                                       QStringLiteral("currency_pill_placeholder"));
+                box->setAlignment(Qt::AlignCenter);
+                box->setFixedSize(kImage, kImage);
+                return static_cast<QWidget*>(box);
+            },
+            this);
+        image->setObjectName(QStringLiteral("currency_pill_image"));
+        image->setFixedSize(kImage, kImage);
+        image->setAttribute(Qt::WA_TransparentForMouseEvents);
+        row->addWidget(image);
+        m_label = kitLabel(symbol, 14, 600, themeColor(kit::ColorRole::onSurface),
+                           QStringLiteral("currency_pill_symbol"), this);
+        m_label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_label->setMinimumWidth(0);
+        m_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        row->addWidget(m_label, 1);
+        if (card) {
+            auto* chevron = new ChevronMark(this);
+            chevron->setObjectName(QStringLiteral("currency_pill_chevron"));
+            row->addWidget(chevron);
+        }
+    }
+
+    QString symbol() const { return m_symbol; }
+
+    QSize sizeHint() const override {
+        const int text = m_label->fontMetrics().horizontalAdvance(m_symbol);
+        const QMargins m = layout()->contentsMargins();
+        return {m.left() + kImage + 8 + text + (m_card ? 8 + kChevron : 0) + m.right(),
+                std::max(kImage + m.top() + m.bottom(), 36)};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QPushButton::resizeEvent(event);
+        // The symbol keeps one line, cut where the card is narrow.
+        m_label->setText(m_label->fontMetrics().elidedText(m_symbol, Qt::ElideRight, m_label->width()));
+    }
+
+private:
+    // The chevron after a stablecoin's symbol.
+    class ChevronMark : public QWidget {
+    public:
+        explicit ChevronMark(QWidget* parent) : QWidget(parent) {
+            setFixedSize(kChevron, kChevron);
+            setAttribute(Qt::WA_TransparentForMouseEvents);
+        }
+
+    protected:
+        void paintEvent(QPaintEvent*) override {
+            QPainter p(this);
+            p.setRenderHint(QPainter::Antialiasing);
+            kit::listpaint::chevron(p, QRectF(rect()).adjusted(5, 4, -5, -4),
+                                    themeColor(kit::ColorRole::onSurfaceVariant), Qt::RightArrow);
+        }
+    };
+
+    QString m_symbol;
+    bool m_card;
+    QLabel* m_label;
 };
 
 QWidget* section(const QString& title, QWidget* content, QStringList& titles) {
@@ -156,7 +259,7 @@ CurrencyPickerSheet::CurrencyPickerSheet(CurrencyPickerArgs args,
     : QWidget(parent), m_args(std::move(args)), m_close(std::move(close)) {
     setObjectName(QStringLiteral("currency_picker_sheet"));
     m_stack = new QStackedLayout(this);
-    auto* main = new QWidget(this);
+    auto* main = m_main = new QWidget(this);
     QVBoxLayout* column = pickerColumn(main, QStringLiteral("Select Asset"), [this] { m_close(); });
     if (m_args.useSingleNetworkLayout)
         column->addWidget(new SingleNetworkCurrencyPicker(m_args, this, main), 1);
@@ -180,15 +283,61 @@ void CurrencyPickerSheet::select(const CryptoCurrency::Ptr& currency) {
 }
 
 bool CurrencyPickerSheet::showsNetworkPage() const {
-    return m_networkPage && m_stack->currentWidget() == m_networkPage;
+    return m_networkPage != nullptr;
 }
 
 void CurrencyPickerSheet::popNetworkPage() {
     if (!m_networkPage)
         return;
-    m_stack->setCurrentIndex(0);
-    m_networkPage->deleteLater();
+    QPointer<QWidget> page = m_networkPage;
     m_networkPage = nullptr;
+    // The picker shows again under the page as it leaves.
+    m_main->show();
+    slide(page, false, [page] {
+        if (page)
+            page->deleteLater();
+    });
+}
+
+void CurrencyPickerSheet::placePage(QWidget* page) {
+    // How far the page has risen: 1 in place, 0 one full height below.
+    const double risen = page->property("risen").toDouble();
+    page->setGeometry(0, qRound((1 - risen) * height()), width(), height());
+}
+
+void CurrencyPickerSheet::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    for (QWidget* page :
+         findChildren<QWidget*>(QStringLiteral("select_network_page"), Qt::FindDirectChildrenOnly))
+        placePage(page);
+}
+
+void CurrencyPickerSheet::slide(QWidget* page, bool in, std::function<void()> done) {
+    page->raise();
+    const int ms = animationMs(kNetworkSlideMs);
+    if (ms <= 0 || !isVisible()) {
+        page->setProperty("risen", in ? 1.0 : 0.0);
+        placePage(page);
+        done();
+        return;
+    }
+    auto* animation = new QVariantAnimation(page);
+    animation->setDuration(ms);
+    animation->setEasingCurve(QEasingCurve::InOutCubic);
+    animation->setStartValue(in ? 0.0 : 1.0);
+    animation->setEndValue(in ? 1.0 : 0.0);
+    connect(animation, &QVariantAnimation::valueChanged, page, [this, page](const QVariant& value) {
+        page->setProperty("risen", value.toDouble());
+        placePage(page);
+    });
+    ++m_slides;
+    connect(animation, &QVariantAnimation::finished, this, [this, done = std::move(done)] {
+        --m_slides;
+        done();
+    });
+    page->setProperty("risen", in ? 0.0 : 1.0);
+    placePage(page);
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void CurrencyPickerSheet::pushNetworkPage(const CryptoCurrency::Ptr& asset,
@@ -248,8 +397,12 @@ void CurrencyPickerSheet::pushNetworkPage(const CryptoCurrency::Ptr& asset,
     scroll->setWidget(content);
     column->addWidget(scroll, 1);
     m_networkPage = page;
-    m_stack->addWidget(page);
-    m_stack->setCurrentWidget(page);
+    page->show();
+    // The picker stays in sight under the rising page, and leaves the keyboard's reach once covered.
+    slide(page, true, [this, page = QPointer<QWidget>(page)] {
+        if (page && page == m_networkPage)
+            m_main->hide();
+    });
 }
 
 // ---- every network ----
@@ -325,14 +478,15 @@ QWidget* MultiNetworkCurrencyPicker::row(const CryptoCurrency::Ptr& currency, bo
 QWidget* MultiNetworkCurrencyPicker::chipStrip() {
     auto* strip = new QWidget;
     strip->setObjectName(QStringLiteral("chain_chip_strip"));
+    strip->setAccessibleName(QStringLiteral("Networks"));
     strip->setFixedHeight(48);
     auto* row = new QHBoxLayout(strip);
     row->setContentsMargins(16, 6, 16, 6);
     row->setSpacing(8);
     const auto chip = [&](const QString& label, std::optional<WalletType> type, const QString& key) {
-        auto* button = new Pill(label, m_selectedNetwork == type, true, strip);
+        auto* button = new NetworkChip(label, m_selectedNetwork == type, strip);
         button->setObjectName(key);
-        connect(button, &QPushButton::clicked, this,
+        connect(button, &QAbstractButton::clicked, this,
                 [this, type] { QTimer::singleShot(0, this, [this, type] { chooseNetwork(type); }); });
         row->addWidget(button);
     };
@@ -359,7 +513,7 @@ QWidget* MultiNetworkCurrencyPicker::pills(const std::vector<CryptoCurrency::Ptr
     layout->setSpacing(8);
     for (std::size_t i = 0; i < list.size(); ++i) {
         const CryptoCurrency::Ptr& c = list[i];
-        auto* pill = new Pill(m_args.symbolOf(*c), same(marked, c), false, box);
+        auto* pill = new CurrencyPill(*c, m_args.symbolOf(*c), same(marked, c), grid, box);
         pill->setMinimumHeight(grid ? 44 : 36);
         pill->setObjectName((grid ? QStringLiteral("stablecoin_pill_") : QStringLiteral("recent_pill_")) +
                             c->name());
@@ -376,8 +530,15 @@ QWidget* MultiNetworkCurrencyPicker::pills(const std::vector<CryptoCurrency::Ptr
         else
             layout->addWidget(pill, 0, int(i));
     }
-    if (!grid)
+    if (!grid) {
         layout->setColumnStretch(int(list.size()), 1);
+    } else {
+        // Two even columns, a lone card included: each half the width.
+        layout->setColumnStretch(0, 1);
+        layout->setColumnStretch(1, 1);
+        if (list.size() == 1)
+            layout->addWidget(new QWidget(box), 0, 1);
+    }
     return box;
 }
 

@@ -33,17 +33,33 @@ public:
     static ModalSheet* show(QWidget* context, CurrencyPickerArgs args,
                             std::shared_ptr<const PickerRecentsLoader> recents = nullptr);
 
+    // The network page slides in from the bottom edge, and out again, in this time.
+    static constexpr int kNetworkSlideMs = 250;
+
     // Opens the network page over the picker; its back returns without a choice.
     void pushNetworkPage(const CryptoCurrency::Ptr& asset, std::vector<CryptoCurrency::Ptr> candidates);
     bool showsNetworkPage() const;
     void popNetworkPage();
     void select(const CryptoCurrency::Ptr& currency);
+    // Whether the network page is still moving in or out.
+    bool isSliding() const { return m_slides > 0; }
+
+private:
+    // Moves the page between one full height below and its place; `done` runs at the end (at once
+    // without animations or while the sheet is not shown).
+    void slide(QWidget* page, bool in, std::function<void()> done);
+    void placePage(QWidget* page);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     CurrencyPickerArgs m_args;
     std::function<void()> m_close;
     QStackedLayout* m_stack;
+    QWidget* m_main;
     QWidget* m_networkPage = nullptr;
+    int m_slides = 0;
 };
 
 class MultiNetworkCurrencyPicker : public QWidget {

@@ -5,6 +5,8 @@
 #include "core/erc20_token.h"
 #include "proxies/proxy_globals.h"
 #include "settings/fiat_currency.h"
+#include "ui/classic/kit/qova_image_widget.h"
+#include "ui/classic/kit/token_image_widget.h"
 #include "ui/new/kit/kit_style.h"
 #include "ui/new/kit/modal_sheet.h"
 
@@ -12,10 +14,12 @@
 #include "page_test_support.h"
 #include "wait_until.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -103,11 +107,22 @@ TEST_F(PickersTest, ChipsAppearForTwoNetworksAndNarrowTheList) {
     open(two);
     auto* strip = shown(QStringLiteral("chain_chip_strip"));
     ASSERT_NE(strip, nullptr);
+    // One set of exclusive choices for assistive technology, "All" chosen.
     QStringList chips;
-    for (auto* b : strip->findChildren<QPushButton*>())
+    QStringList chosen;
+    for (auto* b : strip->findChildren<QRadioButton*>()) {
         chips.append(b->text());
+        QAccessibleInterface* chip = QAccessible::queryAccessibleInterface(b);
+        ASSERT_NE(chip, nullptr);
+        EXPECT_EQ(chip->role(), QAccessible::RadioButton);
+        if (chip->state().checked)
+            chosen.append(b->text());
+    }
     EXPECT_EQ(chips, (QStringList{"All", "Tron", "Ethereum"}));
+    EXPECT_EQ(chosen, QStringList{"All"});
     tap(QStringLiteral("picker_chip_tron"));
+    EXPECT_TRUE(shown<QRadioButton>(QStringLiteral("picker_chip_tron"))->isChecked());
+    EXPECT_FALSE(shown<QRadioButton>(QStringLiteral("picker_chip_all"))->isChecked());
     EXPECT_NE(shown(QStringLiteral("currency_picker_row_usdttrc20")), nullptr);
     EXPECT_EQ(shown(QStringLiteral("currency_picker_row_eth")), nullptr);
     tap(QStringLiteral("picker_chip_all"));
@@ -174,6 +189,12 @@ TEST_F(PickersTest, AStablecoinOnSeveralNetworksAsksForTheNetworkAndReportsOnce)
     args.showStablecoins = true;
     args.currencies = {c(trx), c(eth), c(usdterc20), c(usdttrc20), c(usdtbsc), c(bnb)};
     open(args);
+    // A stablecoin's card: its image and symbol, and a chevron, as it may ask for the network.
+    auto* card = shown(QStringLiteral("stablecoin_pill_usdterc20"));
+    ASSERT_NE(card, nullptr);
+    EXPECT_NE(card->findChild<kit::TokenImageWidget*>(QStringLiteral("currency_pill_image")), nullptr);
+    EXPECT_NE(card->findChild<QWidget*>(QStringLiteral("currency_pill_chevron")), nullptr);
+    EXPECT_LE(card->width(), card->parentWidget()->width() / 2);
     tap(QStringLiteral("stablecoin_pill_usdterc20"));
     auto* picker = sheet->findChild<newui::CurrencyPickerSheet*>();
     ASSERT_TRUE(picker->showsNetworkPage());
@@ -200,6 +221,37 @@ TEST_F(PickersTest, AStablecoinOnSeveralNetworksAsksForTheNetworkAndReportsOnce)
     ASSERT_TRUE(waitUntil([&] { return sheet.isNull(); }));
     ASSERT_EQ(choices.size(), 1u);
     EXPECT_EQ(choices.front(), c(usdttrc20));
+}
+
+TEST_F(PickersTest, TheNetworkPageRisesFromTheBottomAndSinksBackOverThePicker) {
+    newui::setAnimationScale(1);
+    CurrencyPickerArgs args;
+    args.showStablecoins = true;
+    args.currencies = {c(trx), c(eth), c(usdterc20), c(usdttrc20)};
+    open(args);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.data()));
+    auto* picker = sheet->findChild<newui::CurrencyPickerSheet*>();
+    tap(QStringLiteral("stablecoin_pill_usdterc20"));
+    ASSERT_TRUE(picker->showsNetworkPage());
+    auto* page = picker->findChild<QWidget*>(QStringLiteral("select_network_page"));
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(picker->isSliding());
+    EXPECT_GT(page->y(), 0);
+    ASSERT_TRUE(waitUntil([&] { return !picker->isSliding(); }));
+    EXPECT_EQ(page->pos(), QPoint(0, 0));
+    // Once covered, the picker is out of the keyboard's reach.
+    auto* search = picker->findChild<QLineEdit*>(QStringLiteral("currency_picker_search_text"));
+    ASSERT_NE(search, nullptr);
+    EXPECT_FALSE(search->isVisible());
+
+    picker->popNetworkPage();
+    EXPECT_FALSE(picker->showsNetworkPage());
+    EXPECT_TRUE(picker->isSliding());
+    EXPECT_TRUE(search->isVisible());
+    QPointer<QWidget> leaving = page;
+    ASSERT_TRUE(waitUntil([&] { return leaving.isNull(); }));
+    EXPECT_TRUE(choices.empty());
+    newui::setAnimationScale(0);
 }
 
 TEST_F(PickersTest, OneNetworkListsItsCoinThenTokensWithTheirBalances) {
@@ -270,6 +322,18 @@ TEST_F(PickersTest, TheFiatSheetShowsTheChoiceThenPopularThenAll) {
     ASSERT_TRUE(fiat);
     picker = fiat->findChild<newui::FiatCurrencyPickerSheet*>();
     EXPECT_EQ(picker->sectionTitles(), (QStringList{"Selected", "Popular", "All Currencies"}));
+    // The popular euro and pound show their flags, not the empty box of a missing image.
+    for (const QString& country : {QStringLiteral("eur"), QStringLiteral("gbr")}) {
+        const QString path = QStringLiteral("assets/images/flags/%1.png").arg(country);
+        int drawn = 0;
+        for (auto* image : fiat->findChildren<kit::QovaImageWidget*>()) {
+            if (image->imagePath() == path) {
+                EXPECT_EQ(image->state(), kit::QovaImageWidget::State::raster) << path.toStdString();
+                ++drawn;
+            }
+        }
+        EXPECT_GE(drawn, 2) << path.toStdString(); // in Popular and in the full list
+    }
     fiat->findChild<QAbstractButton*>(QStringLiteral("crypto_option_row"))->click();
     ASSERT_TRUE(waitUntil([&] { return fiat.isNull(); }));
 }
