@@ -58,8 +58,11 @@ QCoro::Task<bool> finishInterruptedWipe(const StartedApp& app, const std::shared
                                         const std::vector<AppModule>& modules) {
     bool finished = false;
     for (const AppModule& module : modules) {
-        if (module.finishInterruptedWipe &&
-            co_await module.finishInterruptedWipe(app.appDir, app.preferences, secure))
+        if (!module.finishInterruptedWipe)
+            continue;
+        // Awaited apart from the condition: g++ 12 never frees a task awaited inside an if's condition.
+        const bool wiped = co_await module.finishInterruptedWipe(app.appDir, app.preferences, secure);
+        if (wiped)
             finished = true;
     }
     co_return finished;
@@ -406,8 +409,11 @@ QCoro::Task<StartedApp> startUp(StartUpEnvironment env) {
     bool installed = app.preferences->getString(PreferencesKey::currentWalletName).has_value();
     // Only at the process's own start: a second preparation (a backup restore) names the current
     // wallet itself once its preferences are in.
-    if (!installed && !env.preferences && co_await pinIsStored(secure))
-        installed = recoverCurrentWalletName(*app.preferences);
+    if (!installed && !env.preferences) {
+        const bool pinStored = co_await pinIsStored(secure);
+        if (pinStored)
+            installed = recoverCurrentWalletName(*app.preferences);
+    }
     if (installed)
         serviceRegistry().get<AuthenticationStore>()->installed();
 

@@ -164,7 +164,9 @@ AppModule lifecycleModule() {
     module.finishInterruptedRename = [](const QDir& appDir, std::shared_ptr<qvprefs::Preferences> preferences,
                                         std::shared_ptr<SecureStorage> secure) -> QCoro::Task<> {
         KeyService keys(*secure);
-        if (co_await finishInterruptedRename(appDir, keys, *preferences))
+        // Awaited apart from the condition: g++ 12 never frees a task awaited inside an if's condition.
+        const bool settled = co_await finishInterruptedRename(appDir, keys, *preferences);
+        if (settled)
             printV(QStringLiteral("A wallet rename cut short at the last run was settled"));
         co_await removeRenameLeftovers(keys);
     };

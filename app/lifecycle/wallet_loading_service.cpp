@@ -46,7 +46,9 @@ void passOnOpenNotice(WalletBase& wallet, const std::shared_ptr<AuthenticatedErr
 }
 
 QCoro::Task<> showDialogs(std::shared_ptr<CorruptedSeedsPresenter> presenter, QString text) {
-    if (co_await presenter->showCorruptedSeedsNotice())
+    // Awaited apart from the condition: g++ 12 never frees a task awaited inside an if's condition.
+    const bool show = co_await presenter->showCorruptedSeedsNotice();
+    if (show)
         co_await presenter->showSeeds(std::move(text));
 }
 

@@ -135,7 +135,10 @@ QCoro::Task<> NodeCreateOrEditViewModel::scanQRCodeForNewNode(NodeQrScanner scan
     try {
         if (!scanner.checkPermission || !co_await scanner.checkPermission())
             co_return;
-        const std::optional<QString> scanned = scanner.scan ? co_await scanner.scan() : std::nullopt;
+        // Not a conditional expression: g++ 12 destroys the awaited value's temporaries twice there.
+        std::optional<QString> scanned;
+        if (scanner.scan)
+            scanned = co_await scanner.scan();
         if (!scanned)
             throw NodeScanValueException("Unexpected QR code value: aborted");
         if (scanned->isEmpty())

@@ -93,7 +93,11 @@ QCoro::Task<std::optional<int>> StoredTokenLookup::findEvmChainIdForContract(QSt
             if (chain.chainId == skipChainId)
                 continue;
             const std::optional<WalletType> type = chains->getWalletTypeByChainId(chain.chainId);
-            if (type && co_await findTokenByAddress(contract, *type))
+            if (!type)
+                continue;
+            // Awaited apart from the condition: g++ 12 never frees a task awaited inside an if's condition.
+            const CryptoCurrency::Ptr token = co_await findTokenByAddress(contract, *type);
+            if (token)
                 co_return chain.chainId;
         }
     } catch (const std::exception& error) {

@@ -192,8 +192,10 @@ QCoro::Task<> SilentPaymentScanWorker::drain() {
                 post(r);
         }
         if (!step.found.isEmpty()) {
-            const QDateTime date =
-                m_dateHeight ? co_await blockDate(*m_dateHeight) : QDateTime::currentDateTimeUtc();
+            // Not a conditional expression: g++ 12 destroys the awaited value's temporaries twice there.
+            QDateTime date = QDateTime::currentDateTimeUtc();
+            if (m_dateHeight)
+                date = co_await blockDate(*m_dateHeight);
             if (!*alive || stopped())
                 co_return;
             for (auto& found : step.found)
