@@ -1,6 +1,7 @@
 #include "wallets/bitcoin/engine/coalescing_writer.h"
 
 #include <QMetaObject>
+#include <QPointer>
 
 namespace qv {
 
@@ -55,8 +56,10 @@ void CoalescingWriter::endWrite() {
 
 void CoalescingWriter::resumeWaiters() {
     // Only those that waited before the last end; one that waits again meanwhile waits for the next.
-    // Resuming one may destroy another waiting frame, which then leaves the list by itself.
-    while (!m_waiters.empty() && m_waiters.front()->since < m_ended) {
+    // Resuming one may destroy another waiting frame, which then leaves the list by itself, or drop the
+    // last owner of this writer (its wallet closed meanwhile): then nothing of it may be read again.
+    const QPointer<CoalescingWriter> self(this);
+    while (self && !m_waiters.empty() && m_waiters.front()->since < m_ended) {
         EndWaiter* waiter = m_waiters.front();
         m_waiters.pop_front();
         waiter->listed = false;
