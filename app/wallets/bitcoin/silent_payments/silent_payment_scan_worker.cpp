@@ -324,8 +324,11 @@ ScanWorker::ScanWorker(ScanData data, SilentPaymentScanSession::ScanFunction sca
         Qt::QueuedConnection);
     connect(worker, &SilentPaymentScanWorker::done, thread, &QThread::quit, Qt::DirectConnection);
     connect(thread, &QThread::started, worker, &SilentPaymentScanWorker::start);
-    // The worker goes on its own thread as it ends; the thread object afterwards, on ours.
-    connect(thread, &QThread::finished, worker, &QObject::deleteLater);
+    // The worker goes on its own thread as it ends, before that thread's last round of deferred
+    // deletions: the sockets its client drops are handed to deleteLater, which a deletion made in that
+    // round leaves undone for good. The thread object goes afterwards, on ours.
+    connect(
+        thread, &QThread::finished, thread, [worker] { delete worker; }, Qt::DirectConnection);
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     connect(thread, &QThread::finished, this, [this] {
         if (!m_killed)
