@@ -1,6 +1,7 @@
 #include "lifecycle/backup/backup_view_models.h"
 
 #include "app_core/exception_handler.h"
+#include "core_services/one_shot.h"
 #include "lifecycle/backup/backup_file.h"
 #include "secrets/secure_storage_key.h"
 
@@ -11,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QCoroSignal>
 #include <QTimer>
 
 namespace qv::backup {
@@ -91,8 +91,11 @@ TEST(BackupViewModelsTest, EditorAndPageMirrorThePasswordAndCanSaveComparesWithT
 class HeldReadStore : public qvsecure::MemorySecureStore {
 public:
     QCoro::Task<std::optional<QString>> read(QString key) override {
-        QTimer* gate = &m_gate;
-        co_await qCoro(gate, &QTimer::timeout);
+        // Through a signal of ours: awaiting QTimer::timeout itself binds a reference to Qt's null
+        // private-signal argument, which the undefined-behaviour checks stop at.
+        OneShot opened;
+        QObject::connect(&m_gate, &QTimer::timeout, &opened, &OneShot::fire);
+        co_await opened.wait(std::chrono::milliseconds(-1));
         ++answered;
         co_return co_await MemorySecureStore::read(std::move(key));
     }
@@ -129,7 +132,9 @@ TEST(BackupViewModelsTest, AnExportEndingAfterThePageWentHandsOutNothing) {
     auto page = std::make_unique<BackupViewModel>(
         secure,
         [gatePtr = &gate](QString) -> QCoro::Task<QString> {
-            co_await qCoro(gatePtr, &QTimer::timeout);
+            OneShot opened;
+            QObject::connect(gatePtr, &QTimer::timeout, &opened, &OneShot::fire);
+            co_await opened.wait(std::chrono::milliseconds(-1));
             co_return QStringLiteral("/tmp/backup.zip");
         },
         editor);

@@ -5,6 +5,7 @@
 #include "core/file_system_error.h"
 #include "core/qova_exception.h"
 #include "core/wallet_directories.h"
+#include "core_services/one_shot.h"
 #include "core_services/xchacha20_file_utils.h"
 #include "qvcommon/encoding.h"
 #include "wallets/bitcoin/addresses/address_encodings.h"
@@ -17,7 +18,6 @@
 #include "wait_until.h"
 
 #include <QCoreApplication>
-#include <QCoroSignal>
 #include <QCoroTask>
 #include <QCoroTimer>
 #include <QJsonDocument>
@@ -334,7 +334,11 @@ TEST(CoalescingWriterTest, WaitersGoOnOnceEvenWhenWritesEndTwiceBeforeTheyRun) {
     int written = 0;
     const CoalescingWriter::Content content = [] { return QStringLiteral("x"); };
     const CoalescingWriter::Write slow = [&](QString) -> QCoro::Task<void> {
-        co_await qCoro(&gate, &QTimer::timeout);
+        // Through a signal of ours: awaiting QTimer::timeout itself binds a reference to Qt's null
+        // private-signal argument, which the undefined-behaviour checks stop at.
+        OneShot opened;
+        QObject::connect(&gate, &QTimer::timeout, &opened, &OneShot::fire);
+        co_await opened.wait(std::chrono::milliseconds(-1));
         ++written;
     };
     const CoalescingWriter::Write instant = [&](QString) -> QCoro::Task<void> {
