@@ -62,8 +62,8 @@ BitcoinAccountListViewModel::BitcoinAccountListViewModel(std::shared_ptr<WalletB
     [[maybe_unused]] auto first = reload();
     auto expression = [wallet = m_wallet] { return bitcoin()->accountBalancesSnapshot(*wallet); };
     auto effect = [this, alive = m_alive](const std::map<int, Balance>& balances) {
-        if (*alive)
-            [[maybe_unused]] auto refresh = refreshBalances(balances);
+        if (*alive) [[maybe_unused]]
+            auto refresh = refreshBalances(balances);
     };
     m_balanceReaction =
         reactive::reaction<decltype(expression), decltype(effect), std::map<int, Balance>, SameBalances>(
@@ -82,17 +82,22 @@ QCoro::Task<void> BitcoinAccountListViewModel::reload() {
 }
 
 QCoro::Task<void> BitcoinAccountListViewModel::runLoad(Source source) {
+    // The awaiters are named: g++ 12 destroys a co_await expression's temporaries twice, and each
+    // holds a reference to the load.
     if (m_runningLoad) {
-        co_await RunningLoad::Wait{m_runningLoad};
+        RunningLoad::Wait joined{m_runningLoad};
+        co_await joined;
         co_return;
     }
     auto load = std::make_shared<RunningLoad>();
     m_runningLoad = load;
     [[maybe_unused]] auto running = applyAccounts(std::move(source), load);
-    co_await RunningLoad::Wait{load};
+    RunningLoad::Wait own{load};
+    co_await own;
 }
 
-QCoro::Task<void> BitcoinAccountListViewModel::applyAccounts(Source source, std::shared_ptr<RunningLoad> load) {
+QCoro::Task<void> BitcoinAccountListViewModel::applyAccounts(Source source,
+                                                             std::shared_ptr<RunningLoad> load) {
     const auto alive = m_alive;
     std::exception_ptr failure;
     try {

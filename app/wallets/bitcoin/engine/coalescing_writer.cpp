@@ -15,6 +15,7 @@ void CoalescingWriter::EndWaiter::await_suspend(std::coroutine_handle<> h) {
 CoalescingWriter::EndWaiter::~EndWaiter() {
     if (listed)
         writer->m_waiters.erase(entry);
+    listed = false;
 }
 
 CoalescingWriter::~CoalescingWriter() {
@@ -26,7 +27,9 @@ CoalescingWriter::~CoalescingWriter() {
 QCoro::Task<void> CoalescingWriter::write(Content content, Write write) {
     const quint64 ticket = ++m_requested;
     while (m_busy) {
-        co_await EndWaiter{this, {}, {}, 0, false};
+        // Named: g++ 12 destroys a co_await expression's temporaries twice.
+        EndWaiter waiter{this, {}, {}, 0, false};
+        co_await waiter;
         // The write that just ended began after this request: its content already holds ours.
         if (m_covered >= ticket)
             co_return;
