@@ -104,6 +104,8 @@ TEST(ProxyGlobal, TheFirstReadCreatesAndEveryReadGivesTheSameObject) {
     EXPECT_EQ(global.get(), first);
     EXPECT_EQ(global.get(), first);
     EXPECT_EQ(made, 1);
+    // A process-wide global never releases what it made; this one ends with the test.
+    delete first;
 }
 
 TEST(ProxyGlobal, AFamilyOutOfTheBuildOrWithoutAnEngineReadsNull) {
@@ -133,6 +135,7 @@ TEST(ProxyGlobal, IsNeverReassigned) {
     EXPECT_THROW(readEarly.registerFactory([] { return std::make_unique<Thing>(); }), std::logic_error);
     EXPECT_EQ(readEarly.get(), nullptr);
     EXPECT_EQ(global.get(), first);
+    delete first; // what this test's own global made
 }
 
 // ---- records ----
