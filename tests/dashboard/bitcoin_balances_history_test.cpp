@@ -5,8 +5,15 @@
 // the referee is a legacy watch-only wallet with the account's ranged descriptors imported (`importmulti`).
 
 #include "app_core/fiat_conversion_store.h"
+#include "core/payjoin_session.h"
+#include "core/transaction_description.h"
 #include "dashboard/balance_view_model.h"
+#include "dashboard/dashboard_view_model.h"
+#include "dashboard/transaction_details_view_model.h"
 #include "dashboard/transaction_list_item.h"
+#include "ui/new/home/assets_history/history_section.h"
+#include "ui/new/home/assets_history/transaction_details_modal.h"
+#include "ui/new/kit/copy_wrapper.h"
 #include "wallets/bitcoin/spend/bitcoin_transaction_credentials.h"
 
 #include "electrum/litecoind_chain_source.h"
@@ -19,8 +26,11 @@
 #include <qvcommon/bip39.h>
 #include <qvcommon/encoding.h>
 
+#include <QApplication>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLabel>
+#include <QTemporaryDir>
 
 #include <cmath>
 #include <map>
@@ -345,6 +355,174 @@ TEST_F(BitcoinBalancesHistoryTest, BalanceAndHistoryRowsAreWhatTheNodeSays) {
         EXPECT_EQ(refereeBalances().pending, 0);
         expectHistoryAsRefereed(texts);
         expectBalanceSplitAsRefereed();
+    }
+}
+
+// The home's history over the same wallet: the short list, the full sheet and each transaction's sheet
+// show what the node lists (ids, directions, amounts, fees, confirmations), and the fee bump is offered
+// for the unconfirmed payment out until a block confirms it.
+class HomeHistoryLitecoindTest : public BitcoinBalancesHistoryTest {
+protected:
+    void TearDown() override {
+        dashboard.reset();
+        BitcoinBalancesHistoryTest::TearDown();
+    }
+    void openDashboard() {
+        ASSERT_TRUE(boxDir.isValid());
+        homeBoxes = std::make_unique<qvbox::BoxStore>(boxDir.path().toStdString());
+        homeBoxes->registerAdapter(std::make_shared<const OrderAdapter>());
+        homeBoxes->registerAdapter(std::make_shared<const PayjoinSessionAdapter>());
+        homeBoxes->registerAdapter(std::make_shared<const AnonpayInvoiceInfoAdapter>());
+        homeBoxes->registerAdapter(std::make_shared<const TransactionDescriptionAdapter>());
+        descriptions = homeBoxes->openBox("TransactionDescriptions");
+        DashboardServices s;
+        s.appStore = appStore;
+        s.settingsStore = settings;
+        s.preferences = preferences;
+        s.balanceViewModel = balances;
+        s.anonpayTransactionsStore =
+            std::make_shared<AnonpayTransactionsStore>(homeBoxes->openBox(AnonpayInvoiceInfo::boxName));
+        s.ordersStore = std::make_shared<OrdersStore>(
+            homeBoxes->openBox("Orders", qvcommon::SecureBytes(32, 7)), settings);
+        s.payjoinTransactionsStore =
+            std::make_shared<PayjoinTransactionsStore>(homeBoxes->openBox(PayjoinSession::boxName));
+        s.transactionFilterStore = std::make_shared<TransactionFilterStore>(appStore);
+        s.tradeFilterStore = std::make_shared<TradeFilterStore>();
+        s.orderFilterStore = std::make_shared<OrderFilterStore>();
+        s.tradesStore = std::make_shared<TradesStore>(appStore);
+        s.tradeMonitor = std::make_shared<TradeMonitor>(appStore, preferences, s.tradesStore,
+                                                        std::make_shared<ExchangeProviderFactory>(),
+                                                        TradeMonitorOptions{&clock, {}});
+        s.scheduler = &clock;
+        dashboard = std::make_shared<DashboardViewModel>(std::move(s));
+    }
+    // The node caught up with, and the dashboard's delayed history update run.
+    void settleHome() {
+        ASSERT_NO_FATAL_FAILURE(settle());
+        clock.advance(std::chrono::milliseconds(300));
+        QApplication::processEvents();
+    }
+    struct Shown {
+        bool outgoing = false;
+        QString amount;
+    };
+    // The transaction rows of a list by transaction id.
+    static std::map<std::string, Shown> rows(const newui::HistorySection& section) {
+        std::map<std::string, Shown> out;
+        const auto* model = section.list()->historyModel();
+        for (int row = 0; row < int(model->items().size()); ++row) {
+            const newui::HistoryRowView& view = model->view(row);
+            if (view.kind != newui::HistoryRowKind::transaction)
+                continue;
+            const QString id = view.key.mid(int(qstrlen("home_page_transaction_")));
+            out[id.chopped(int(qstrlen("_key"))).toStdString()] = Shown{view.outgoing, view.amount};
+        }
+        return out;
+    }
+    // The transaction's sheet, its value of a row and whether it offers the fee bump once its check ended.
+    struct Sheet {
+        QString confirmations;
+        QString fee;
+        bool bumpFee = false;
+    };
+    Sheet sheetOf(const std::string& id) {
+        const auto tx =
+            wallet->transactionHistory().transactions.get(QString::fromStdString(id)).value_or(nullptr);
+        EXPECT_TRUE(tx) << id;
+        if (!tx)
+            return {};
+        auto vm = std::make_shared<TransactionDetailsViewModel>(tx, false, appStore, wallet, descriptions);
+        newui::TransactionDetailsModal modal(vm, false, nullptr);
+        // The engine's replaceability check runs on the chain; its answer decides the row.
+        test::runTask(vm->checkForRBF());
+        QApplication::processEvents();
+        const auto value = [&](const char* key) {
+            auto* row = modal.findChild<newui::CopyWrapper*>(QString::fromLatin1(key));
+            auto* label = row ? row->findChild<QLabel*>(QStringLiteral("detail_value")) : nullptr;
+            return label ? label->text() : QString();
+        };
+        Sheet sheet;
+        sheet.confirmations = value("standard_list_item_transaction_confirmations_key");
+        sheet.fee = value("standard_list_item_transaction_details_fee_key");
+        sheet.bumpFee = modal.findChild<QWidget*>(QStringLiteral("replace by fee")) != nullptr;
+        return sheet;
+    }
+    void expectAsRefereed(const std::map<std::string, QString>& texts, const std::string& replaceable) {
+        const History expected = refereeHistory();
+        newui::HistorySectionOptions full;
+        full.shortList = false;
+        full.openDetailsAsPage = true;
+        const newui::HistorySection sheet(dashboard, nullptr, full);
+        const std::map<std::string, Shown> listed = rows(sheet);
+        ASSERT_EQ(listed.size(), expected.size());
+        for (const auto& [id, entry] : expected) {
+            SCOPED_TRACE(id);
+            ASSERT_TRUE(listed.contains(id));
+            EXPECT_EQ(listed.at(id).outgoing, entry.direction == TransactionDirection::outgoing);
+            EXPECT_EQ(listed.at(id).amount, texts.at(id));
+            const Sheet shown = sheetOf(id);
+            // Bitcoin needs no further confirmations: the sheet shows the count alone.
+            EXPECT_TRUE(shown.confirmations.contains(QStringLiteral(">%1<").arg(entry.confirmations)))
+                << shown.confirmations.toStdString();
+            if (entry.fee) {
+                EXPECT_EQ(shown.fee, bitcoinAmountText(*entry.fee) + QStringLiteral(" BTC"));
+            }
+            EXPECT_EQ(shown.bumpFee, id == replaceable);
+        }
+        // The home tab's short list: the three newest of the same rows.
+        const newui::HistorySection shortList(dashboard, nullptr, newui::HistorySectionOptions{});
+        const std::map<std::string, Shown> latest = rows(shortList);
+        EXPECT_EQ(latest.size(), std::min<std::size_t>(3, expected.size()));
+        for (const auto& [id, shown] : latest) {
+            ASSERT_TRUE(listed.contains(id));
+            EXPECT_EQ(shown.amount, listed.at(id).amount);
+        }
+    }
+
+    QTemporaryDir boxDir;
+    std::unique_ptr<qvbox::BoxStore> homeBoxes;
+    std::shared_ptr<qvbox::Box> descriptions;
+    reactive::ManualScheduler clock;
+    std::shared_ptr<DashboardViewModel> dashboard;
+};
+
+TEST_F(HomeHistoryLitecoindTest, TheHistorySheetsShowWhatTheNodeListsAndBumpFeeEndsWithTheBlock) {
+    ASSERT_NO_FATAL_FAILURE(openWallet());
+    const QString first = pay(0, 0.25);
+    node->mine(1);
+    ASSERT_NO_FATAL_FAILURE(settleHome());
+    ASSERT_NO_FATAL_FAILURE(openDashboard());
+
+    // A payment out, signed and broadcast by the wallet, left in the mempool.
+    const QString payee =
+        node->rpc(QStringLiteral("getnewaddress"), QJsonArray{QString(), QStringLiteral("bech32")},
+                  QStringLiteral("fixture"))
+            .toString();
+    auto credentials = std::make_shared<BitcoinTransactionCredentials>();
+    credentials->outputs = {OutputInfo{
+        Money(5000000, wallet->currency()), rewritten(payee, "rltc", "bc"), {}, false, false, {}, {}}};
+    credentials->priority = &BitcoinTransactionPriority::custom();
+    credentials->feeRate = 2;
+    const auto pendingSpend = runTask(wallet->createTransaction(credentials));
+    runTask(pendingSpend->commit());
+    const QString spend = pendingSpend->id();
+    const QString unconfirmedIn = pay(1, 0.125);
+    ASSERT_NO_FATAL_FAILURE(settleHome());
+
+    const std::map<std::string, QString> texts{{first.toStdString(), QStringLiteral("0.25 BTC")},
+                                               {spend.toStdString(), QStringLiteral("0.05 BTC")},
+                                               {unconfirmedIn.toStdString(), QStringLiteral("0.125 BTC")}};
+    {
+        SCOPED_TRACE("the payment out and one in still unconfirmed");
+        ASSERT_EQ(refereeHistory().at(spend.toStdString()).confirmations, 0);
+        expectAsRefereed(texts, spend.toStdString());
+    }
+    node->mine(1);
+    ASSERT_NO_FATAL_FAILURE(settleHome());
+    {
+        SCOPED_TRACE("after a block confirmed both");
+        EXPECT_EQ(refereeHistory().at(spend.toStdString()).confirmations, 1);
+        expectAsRefereed(texts, std::string());
     }
 }
 

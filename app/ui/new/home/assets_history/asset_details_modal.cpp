@@ -7,6 +7,7 @@
 #include "ui/new/kit/modal_top_bar.h"
 #include "ui/new/kit/modern_button.h"
 
+#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -116,7 +117,8 @@ AssetDetailsModal::AssetDetailsModal(AssetDetails details, std::shared_ptr<HomeA
         auto* chainRow = new QHBoxLayout;
         chainRow->setSpacing(4);
         chainRow->addStretch(1);
-        if (!d.chainIconPath.isEmpty()) {
+        // A badge that is not shipped takes no room: the chain's name stays centred.
+        if (!d.chainIconPath.isEmpty() && QFile::exists(QStringLiteral(":/") + d.chainIconPath)) {
             auto* badge = new ChainBadge(d.chainIconPath, this);
             badge->setObjectName(QStringLiteral("asset_details_chain_badge"));
             chainRow->addWidget(badge);

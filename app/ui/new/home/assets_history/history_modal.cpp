@@ -257,10 +257,13 @@ FilterCheckRow::FilterCheckRow(const QString& caption, std::function<void(bool)>
     box->setAccessibleName(caption);
     m_box = box;
     row->addWidget(box);
-    if (!iconPath.isEmpty()) {
+    // A provider whose logo is not shipped keeps no empty space before its title.
+    const QPixmap logo =
+        iconPath.isEmpty() ? QPixmap() : QIcon(QStringLiteral(":/") + iconPath).pixmap(26, 26);
+    if (!logo.isNull()) {
         auto* icon = new QLabel(this);
         icon->setFixedSize(26, 26);
-        icon->setPixmap(QIcon(QStringLiteral(":/") + iconPath).pixmap(26, 26));
+        icon->setPixmap(logo);
         row->addWidget(icon);
     }
     auto* texts = new QVBoxLayout;

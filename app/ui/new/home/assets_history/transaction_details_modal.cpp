@@ -97,7 +97,12 @@ QWidget* valueWidget(const TransactionDetailsListItem& item, bool below, WalletT
         }
         return column;
     }
-    auto* label = kitLabel(item.value, 12, QFont::Normal, variant, QStringLiteral("detail_value"), parent);
+    // Hashes and keys have no blanks to wrap at: a zero-width space every eight characters lets them
+    // wrap inside the sheet's width (a copy takes the value itself).
+    QString shown;
+    for (qsizetype i = 0; i < item.value.size(); i += 8)
+        shown += item.value.mid(i, 8) + (i + 8 < item.value.size() ? QString(QChar(0x200B)) : QString());
+    auto* label = kitLabel(shown, 12, QFont::Normal, variant, QStringLiteral("detail_value"), parent);
     label->setWordWrap(true);
     return label;
 }
@@ -161,6 +166,7 @@ TransactionDetailsModal::TransactionDetailsModal(std::shared_ptr<TransactionDeta
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* body = new QWidget(scroll);
     fill(body, ColorRole::surface);
     auto* column = new QVBoxLayout(body);

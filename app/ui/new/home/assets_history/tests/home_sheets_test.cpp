@@ -185,8 +185,10 @@ TEST_F(TransactionSheetTest, ShortValuesStandBesideAndLongOnesUnderTheirLabels) 
         return row(m, key)->findChild<QWidget*>(QStringLiteral("detail_row_body"))->layout();
     };
     EXPECT_TRUE(qobject_cast<QVBoxLayout*>(layoutOf(QStringLiteral("hash"))));
-    EXPECT_EQ(row(m, QStringLiteral("hash"))->findChild<QLabel*>(QStringLiteral("detail_value"))->text(),
-              hash);
+    QLabel* hashText = row(m, QStringLiteral("hash"))->findChild<QLabel*>(QStringLiteral("detail_value"));
+    EXPECT_EQ(hashText->text().remove(QChar(0x200B)), hash);
+    // It wraps inside the sheet rather than widening it.
+    EXPECT_LE(hashText->width(), m->width());
     EXPECT_TRUE(qobject_cast<QHBoxLayout*>(layoutOf(QStringLiteral("fee"))));
     const QString three =
         row(m, QStringLiteral("confirmations"))->findChild<QLabel*>(QStringLiteral("detail_value"))->text();
