@@ -90,6 +90,9 @@ UnspentCoinsListViewModel::UnspentCoinsListViewModel(std::shared_ptr<AppStore> a
 
 UnspentCoinsListViewModel::~UnspentCoinsListViewModel() {
     *m_alive = false;
+    // Saves started just before the list went away are still the user's choice: write them now.
+    if (m_openBatch && !m_openBatch->written)
+        writeBatch(*m_openBatch);
 }
 
 std::vector<std::shared_ptr<Unspent>> UnspentCoinsListViewModel::coinsOf(WalletBase& wallet,

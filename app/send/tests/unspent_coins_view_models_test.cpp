@@ -187,6 +187,17 @@ TEST_F(UnspentCoinsTest, SelectAllSkipsFrozenCoinsAndCountsItsSaves) {
     EXPECT_FALSE(record(kLarge)->isSending);
 }
 
+TEST_F(UnspentCoinsTest, SavesStartedJustBeforeTheListEndsAreWritten) {
+    coin(kSmall);
+    auto vm = list();
+    vm->toggleSelectAll(false);
+    vm.reset(); // the page closed in the same turn
+    EXPECT_FALSE(record(kSmall)->isSending);
+    test::runTask(
+        []() -> QCoro::Task<> { co_await QCoro::sleepFor(5ms); }()); // the pending save ends quietly
+    EXPECT_FALSE(record(kSmall)->isSending);
+}
+
 TEST_F(UnspentCoinsTest, AFailedSavePutsTheStoredValuesBackOnTheRow) {
     coin(kSmall);
     const auto vm = list();
