@@ -20,9 +20,11 @@
 #include "ui/classic/app_core/app_routes.h"
 #include "ui/classic/auth/setup_pin_code_page.h"
 #include "ui/classic/auth/welcome_pages.h"
-#include "ui/classic/dashboard/dashboard_stand_in_page.h"
 #include "ui/classic/seed/seed_verification_page.h"
 #include "ui/classic/seed/wallet_seed_page.h"
+#include "ui/new/home/new_dashboard.h"
+#include "ui/new/home/sync_bar.h"
+#include "ui/new/home/top_bar.h"
 #include "ui/new/kit/modal_sheet.h"
 #include "ui/new/pickers/currency_picker_sheet.h"
 #include "ui/new/pickers/fiat_currency_picker_sheet.h"
@@ -199,11 +201,13 @@ TEST_F(CreationRoadTest, PinWalletPhraseDashboardThenLoginToTheSameWallet) {
 
     // ---- the dashboard with the phrase's first receive address ----
     ASSERT_TRUE(road.waitForRoute(QStringLiteral("/dashboard")));
-    ASSERT_TRUE(road.waitForPage(QStringLiteral("dashboard_page")));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("new_dashboard_page_key")));
     const QString address = firstBip84Address(words);
-    EXPECT_EQ(labelText(DashboardStandInPage::nameKey()), kName);
-    EXPECT_EQ(labelText(DashboardStandInPage::typeKey()), QStringLiteral("Bitcoin"));
-    EXPECT_EQ(labelText(DashboardStandInPage::addressKey()), address);
+    // The wallet's name in the top bar; its one card in front, in bitcoin, still empty.
+    ASSERT_TRUE(test::waitUntil([&] { return road.walletNameShown() == kName; }));
+    EXPECT_EQ(road.frontCardCurrency(), QStringLiteral("BTC"));
+    EXPECT_EQ(road.frontCardBalance(), QStringLiteral("0"));
+    EXPECT_EQ(currentWallet()->walletAddresses().address(), address);
     EXPECT_EQ(road.navigator()->depth(), 1) << road.pagesShown().join(QLatin1Char(' ')).toStdString();
     road.shoot(QStringLiteral("14_dashboard"));
     // For scripts/xvfb-road, which looks for it in the runner program's log.
@@ -221,36 +225,32 @@ TEST_F(CreationRoadTest, PinWalletPhraseDashboardThenLoginToTheSameWallet) {
         EXPECT_TRUE(watched);
     }
 
-    // ---- Backup asks for the PIN even inside the PIN time-out; a wrong one keeps the user out ----
-    ASSERT_TRUE(road.tap(DashboardStandInPage::backupButtonKey()));
-    ASSERT_TRUE(road.waitForPage(QStringLiteral("auth_page")));
+    // ---- Backup, from the settings sheet, asks for the PIN even inside the PIN time-out; a wrong one
+    // keeps the user out ----
+    ASSERT_TRUE(road.tap(newui::TopBar::settingsKey()));
+    ASSERT_TRUE(road.waitFor(QStringLiteral("settings_main_page")));
+    ASSERT_TRUE(road.tap(QStringLiteral("/backup")));
+    ASSERT_TRUE(road.waitFor(QStringLiteral("auth_page")));
     ASSERT_TRUE(road.enterPin(QStringLiteral("1111")));
     ASSERT_TRUE(
         test::waitUntil([&] { return road.labelText(QStringLiteral("message_bar")).contains("Wrong PIN"); }));
-    EXPECT_EQ(road.pageName(), QStringLiteral("auth_page"));
     ASSERT_TRUE(road.enterPin(kPin));
-    ASSERT_TRUE(road.waitForPage(QStringLiteral("backup_page")));
+    ASSERT_TRUE(road.waitFor(QStringLiteral("backup_page")));
     road.shoot(QStringLiteral("15_backup"));
     ASSERT_TRUE(road.tap(QStringLiteral("back_button")));
-    ASSERT_TRUE(road.waitForPage(QStringLiteral("dashboard_page")));
-
-    // ---- the keys, behind the PIN: long values stay inside the window with their Copy buttons ----
-    ASSERT_TRUE(road.tap(DashboardStandInPage::keysButtonKey()));
-    ASSERT_TRUE(road.waitForPage(QStringLiteral("auth_page")));
-    ASSERT_TRUE(road.enterPin(kPin));
-    ASSERT_TRUE(road.waitForPage(QStringLiteral("wallet_keys_page")));
-    ASSERT_TRUE(road.tap(QStringLiteral("wallet_keys_page_keys")));
-    ASSERT_TRUE(road.noSidewaysOverflow());
-    road.shoot(QStringLiteral("16_keys"));
-    ASSERT_TRUE(road.tap(QStringLiteral("back_button")));
-    ASSERT_TRUE(road.waitForPage(QStringLiteral("dashboard_page")));
+    ASSERT_TRUE(road.waitFor(QStringLiteral("settings_main_page")));
+    ASSERT_TRUE(road.tap(newui::SettingsMainPage::closeButtonKey()));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return road.find<QWidget>(QStringLiteral("settings_main_page")) == nullptr; }));
+    EXPECT_EQ(road.pageName(), QStringLiteral("new_dashboard_page_key"));
 
     // ---- the wallet list: its images found, its buttons centred ----
-    ASSERT_TRUE(road.tap(DashboardStandInPage::walletListButtonKey()));
-    ASSERT_TRUE(road.waitForPage(QStringLiteral("wallet_list_page")));
+    // The second tab of the dashboard; the home entry brings the home tab back.
+    ASSERT_TRUE(road.tap(QStringLiteral("dashboard_page_wallets_action_button_key")));
+    ASSERT_TRUE(road.waitFor(QStringLiteral("wallet_list_page")));
     road.shoot(QStringLiteral("17_wallet_list"));
-    ASSERT_TRUE(road.tap(QStringLiteral("back_button")));
-    ASSERT_TRUE(road.waitForPage(QStringLiteral("dashboard_page")));
+    ASSERT_TRUE(road.tap(QStringLiteral("dashboard_page_home_action_button_key")));
+    ASSERT_TRUE(road.waitFor(QStringLiteral("home_page")));
 
     // ---- the newer pages: the warning before the keys (the PIN, then the keys), the about page, the
     // asset and fiat pickers, the removal popup and the education sheet ----
@@ -261,15 +261,19 @@ TEST_F(CreationRoadTest, PinWalletPhraseDashboardThenLoginToTheSameWallet) {
     ASSERT_TRUE(road.waitForPage(QStringLiteral("auth_page")));
     ASSERT_TRUE(road.enterPin(kPin));
     ASSERT_TRUE(road.waitForPage(QStringLiteral("wallet_keys_page")));
+    // Long values stay inside the window with their Copy buttons.
+    ASSERT_TRUE(road.tap(QStringLiteral("wallet_keys_page_keys")));
+    ASSERT_TRUE(road.noSidewaysOverflow());
+    road.shoot(QStringLiteral("16_keys"));
     ASSERT_TRUE(road.tap(QStringLiteral("back_button")));
     ASSERT_TRUE(road.waitForPage(QStringLiteral("show_keys_disclaimer_page")));
     ASSERT_TRUE(road.tap(newui::ShowKeysDisclaimerPage::backButtonKey()));
-    ASSERT_TRUE(road.waitForPage(QStringLiteral("dashboard_page")));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("new_dashboard_page_key")));
     road.navigator()->pushNamed(QStringLiteral("/about_page"));
     ASSERT_TRUE(test::waitUntil([&] { return road.pageName() == QStringLiteral("about_page"); }));
     road.shoot(QStringLiteral("17c_about"));
     road.press(Qt::Key_Escape);
-    ASSERT_TRUE(road.waitForPage(QStringLiteral("dashboard_page")));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("new_dashboard_page_key")));
     {
         using namespace currency_raw;
         const auto c = [](int raw) { return CryptoCurrency::deserialize(raw); };
@@ -324,9 +328,10 @@ TEST_F(CreationRoadTest, PinWalletPhraseDashboardThenLoginToTheSameWallet) {
         // ---- the settings sheet: its main page, the wallet's own page, Backup behind the PIN inside the
         // sheet, and the close control ----
         {
+            ASSERT_TRUE(road.tap(newui::TopBar::settingsKey()));
+            ASSERT_TRUE(road.waitFor(QStringLiteral("settings_main_page")));
             QPointer<newui::ModalSheet> sheet =
-                newui::showNewSettingsSheet(road.page(), serviceRegistry().get<DashboardViewModel>(),
-                                            serviceRegistry().get<AuthService>(), appRouteTable());
+                newui::ModalSheet::of(road.find<QWidget>(QStringLiteral("settings_main_page")));
             ASSERT_TRUE(sheet);
             const auto settled = [&](const QString& page) {
                 return test::waitUntil([&] {
@@ -351,7 +356,7 @@ TEST_F(CreationRoadTest, PinWalletPhraseDashboardThenLoginToTheSameWallet) {
             ASSERT_TRUE(settled(QStringLiteral("settings_main_page")));
             ASSERT_TRUE(road.tap(newui::SettingsMainPage::closeButtonKey()));
             ASSERT_TRUE(test::waitUntil([&] { return sheet.isNull(); }));
-            EXPECT_EQ(road.pageName(), QStringLiteral("dashboard_page"));
+            EXPECT_EQ(road.pageName(), QStringLiteral("new_dashboard_page_key"));
         }
 
         // ---- the seed-backup reminder page and its dismissal's confirmation, left by "Go back" and Escape
@@ -368,7 +373,7 @@ TEST_F(CreationRoadTest, PinWalletPhraseDashboardThenLoginToTheSameWallet) {
         ASSERT_TRUE(
             test::waitUntil([&] { return road.pageName() == QStringLiteral("seed_backup_reminder_page"); }));
         road.press(Qt::Key_Escape);
-        ASSERT_TRUE(road.waitForPage(QStringLiteral("dashboard_page")));
+        ASSERT_TRUE(road.waitForPage(QStringLiteral("new_dashboard_page_key")));
     }
     themes->setTheme(runTheme);
 
@@ -381,15 +386,17 @@ TEST_F(CreationRoadTest, PinWalletPhraseDashboardThenLoginToTheSameWallet) {
     road.shoot(QStringLiteral("18_login"));
     ASSERT_TRUE(road.enterPin(kPin));
     ASSERT_TRUE(road.waitForRoute(QStringLiteral("/dashboard"), 30000));
-    ASSERT_TRUE(road.waitForPage(QStringLiteral("dashboard_page")));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("new_dashboard_page_key")));
     ASSERT_TRUE(test::waitUntil([&] { return currentWallet() != nullptr; }, 30000));
     EXPECT_TRUE(first.expired()) << "the wallet was opened again from its files";
     EXPECT_EQ(currentWallet()->walletInfo()->name, kName);
     EXPECT_EQ(currentWallet()->type(), WalletType::bitcoin);
     // Compared without printing: a failure must not put the phrase in the log.
     EXPECT_TRUE(currentWallet()->seed() == words) << "the wallet's phrase is not the one shown";
-    ASSERT_TRUE(test::waitUntil([&] { return labelText(DashboardStandInPage::addressKey()) == address; }));
-    EXPECT_EQ(labelText(DashboardStandInPage::nameKey()), kName);
+    ASSERT_TRUE(test::waitUntil([&] { return road.walletNameShown() == kName; }, 30000));
+    EXPECT_EQ(road.frontCardCurrency(), QStringLiteral("BTC"));
+    EXPECT_EQ(road.frontCardBalance(), QStringLiteral("0"));
+    EXPECT_EQ(currentWallet()->walletAddresses().address(), address);
     road.shoot(QStringLiteral("19_dashboard_after_login"));
     EXPECT_TRUE(road.startUpErrors().empty());
 }
@@ -478,9 +485,15 @@ TEST_F(KeyboardRoadTest, ANamedWalletWithAPassphraseWithoutTheMouse) {
     road.press(Qt::Key_Return);
 
     ASSERT_TRUE(road.waitForRoute(QStringLiteral("/dashboard")));
-    ASSERT_TRUE(road.waitForPage(QStringLiteral("dashboard_page")));
-    EXPECT_EQ(road.labelText(DashboardStandInPage::nameKey()), name);
-    EXPECT_EQ(road.labelText(DashboardStandInPage::addressKey()), firstBip84Address(words, passphrase));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("new_dashboard_page_key")));
+    // The node of this road never answers: the sync state stands in place of the name.
+    ASSERT_TRUE(test::waitUntil([&] { return road.frontCardCurrency() == QStringLiteral("BTC"); }));
+    EXPECT_TRUE(road.walletNameShown().isEmpty());
+    EXPECT_TRUE(road.find<QWidget>(newui::SyncBar::compactKey()) ||
+                road.find<QWidget>(newui::SyncBar::fullKey()));
+    EXPECT_EQ(serviceRegistry().get<AppStore>()->wallet.get()->walletInfo()->name, name);
+    EXPECT_EQ(serviceRegistry().get<AppStore>()->wallet.get()->walletAddresses().address(),
+              firstBip84Address(words, passphrase));
     const auto wallet = serviceRegistry().get<AppStore>()->wallet.get();
     ASSERT_NE(wallet, nullptr);
     EXPECT_TRUE(wallet->passphrase() == passphrase) << "the wallet's passphrase is not the one typed";

@@ -20,12 +20,13 @@
 #include "settings/settings_store.h"
 #include "ui/classic/auth/setup_pin_code_page.h"
 #include "ui/classic/auth/welcome_pages.h"
-#include "ui/classic/dashboard/dashboard_stand_in_page.h"
 #include "ui/classic/kit/file_dialogs.h"
 #include "ui/classic/restore/wallet_restore_choose_derivation_page.h"
 #include "ui/classic/seed/seed_verification_page.h"
 #include "ui/classic/seed/wallet_seed_page.h"
+#include "ui/new/home/top_bar.h"
 #include "ui/new/settings/seed_flow_pages.h"
+#include "ui/new/settings/settings_sheet.h"
 #include "wallets/bitcoin/proxy/bitcoin_proxy_registration.h"
 
 #include "app_road.h"
@@ -100,18 +101,16 @@ public:
     // The file dialog's next answer.
     void answerFileDialog(const QString& path) { m_dialogs->answers.push_back(path); }
 
-    ::testing::AssertionResult dashboardShows(const QString& name, const QString& address) {
+    // The home tab of the wallet: its name in the top bar and its front card in its currency.
+    ::testing::AssertionResult dashboardShows(const QString& name, const QString& currency) {
         if (auto r = road.waitForRoute(QStringLiteral("/dashboard"), 30000); !r)
             return r << " over the pages " << road.pagesShown().join(QLatin1Char(' ')).toStdString();
         if (!test::waitUntil(
-                [&] {
-                    return road.labelText(DashboardStandInPage::nameKey()) == name &&
-                           road.labelText(DashboardStandInPage::addressKey()) == address;
-                },
+                [&] { return road.walletNameShown() == name && road.frontCardCurrency() == currency; },
                 30000))
             return ::testing::AssertionFailure()
-                   << "the dashboard shows " << road.labelText(DashboardStandInPage::nameKey()).toStdString()
-                   << " " << road.labelText(DashboardStandInPage::addressKey()).toStdString();
+                   << "the dashboard shows " << road.walletNameShown().toStdString() << " "
+                   << road.frontCardCurrency().toStdString();
         return ::testing::AssertionSuccess();
     }
 
@@ -177,7 +176,7 @@ TEST(RestoreRoad, DISABLED_FirstInstallation) {
     ASSERT_TRUE(road.tap(SeedVerificationPage::openWalletButtonKey()));
     ASSERT_TRUE(road.waitForRoute(QStringLiteral("/dashboard")));
     const QString address = currentWallet()->walletAddresses().address();
-    ASSERT_TRUE(first.dashboardShows(QStringLiteral("Main"), address));
+    ASSERT_TRUE(first.dashboardShows(QStringLiteral("Main"), QStringLiteral("BTC")));
 
     // A Dogecoin wallet of the same phrase, Bitcoin's node of the user's own, and the fiat currency.
     const auto vm = serviceRegistry().get<WalletNewVM>(
@@ -194,13 +193,15 @@ TEST(RestoreRoad, DISABLED_FirstInstallation) {
     settings->saveCurrentNode(own, WalletType::bitcoin);
     reactive::runInAction(
         [&] { settings->fiatCurrency.set(&FiatCurrency::deserialize(QStringLiteral("EUR"))); });
-    ASSERT_TRUE(first.dashboardShows(QStringLiteral("Doge"), dogecoinAddress));
+    ASSERT_TRUE(first.dashboardShows(QStringLiteral("Doge"), QStringLiteral("DOGE")));
 
     // The backup, exported from the backup page under the password it shows.
-    ASSERT_TRUE(road.tap(DashboardStandInPage::backupButtonKey()));
-    ASSERT_TRUE(road.waitForPage(QStringLiteral("auth_page")));
+    ASSERT_TRUE(road.tap(newui::TopBar::settingsKey()));
+    ASSERT_TRUE(road.waitFor(QStringLiteral("settings_main_page")));
+    ASSERT_TRUE(road.tap(QStringLiteral("/backup")));
+    ASSERT_TRUE(road.waitFor(QStringLiteral("auth_page")));
     ASSERT_TRUE(road.enterPin(kFirstPin));
-    ASSERT_TRUE(road.waitForPage(QStringLiteral("backup_page")));
+    ASSERT_TRUE(road.waitFor(QStringLiteral("backup_page")));
     QString password;
     ASSERT_TRUE(test::waitUntil([&] {
         password = road.labelText(QStringLiteral("backup_password_key")).remove(QChar(0x200b));
@@ -272,8 +273,7 @@ TEST(RestoreRoad, DISABLED_SecondInstallation) {
     ASSERT_NE(bip84, nullptr) << paths.join(QLatin1Char(',')).toStdString();
     bip84->click();
 
-    ASSERT_TRUE(second.dashboardShows(QStringLiteral("Main again"),
-                                      first.value(QStringLiteral("address")).toString()));
+    ASSERT_TRUE(second.dashboardShows(QStringLiteral("Main again"), QStringLiteral("BTC")));
     road.shoot(QStringLiteral("36_restored_dashboard"));
     const auto wallet = currentWallet();
     EXPECT_EQ(wallet->type(), WalletType::bitcoin);
@@ -313,8 +313,7 @@ TEST(RestoreRoad, DISABLED_ThirdInstallation) {
     ASSERT_TRUE(road.tap(QStringLiteral("restore_from_backup_import_key")));
 
     // The first installation's current wallet, its two wallets, its setting and its node.
-    ASSERT_TRUE(third.dashboardShows(QStringLiteral("Doge"),
-                                     first.value(QStringLiteral("dogecoinAddress")).toString()));
+    ASSERT_TRUE(third.dashboardShows(QStringLiteral("Doge"), QStringLiteral("DOGE")));
     road.shoot(QStringLiteral("38_backup_restored_dashboard"));
     QStringList wallets;
     for (const auto& record : WalletInfo::getAll())
@@ -334,8 +333,7 @@ TEST(RestoreRoad, DISABLED_ThirdInstallation) {
     ASSERT_TRUE(road.restart());
     ASSERT_TRUE(road.waitForPage(QStringLiteral("auth_page")));
     ASSERT_TRUE(road.enterPin(kOtherPin));
-    ASSERT_TRUE(third.dashboardShows(QStringLiteral("Doge"),
-                                     first.value(QStringLiteral("dogecoinAddress")).toString()));
+    ASSERT_TRUE(third.dashboardShows(QStringLiteral("Doge"), QStringLiteral("DOGE")));
     // The Bitcoin wallet opens from its restored files to the first installation's address.
     const auto main = runTask(
         serviceRegistry().get<WalletLoadingService>()->load(WalletType::bitcoin, QStringLiteral("Main")));

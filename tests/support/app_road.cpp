@@ -17,6 +17,8 @@
 #include "ui/classic/kit/qova_image_widget.h"
 #include "ui/classic/kit/theme_provider.h"
 #include "ui/classic/seed/seed_verification_page.h"
+#include "ui/new/home/balance_card.h"
+#include "ui/new/home/top_bar.h"
 
 #include "app_directory_scope.h"
 #include "loopback_node.h"
@@ -534,6 +536,34 @@ void AppRoad::shoot(const QString& name) const {
 QString AppRoad::labelText(const QString& name) const {
     auto* label = find<QLabel>(name);
     return label ? label->text() : QString();
+}
+
+QString AppRoad::walletNameShown() const {
+    return labelText(newui::WalletInfoBar::nameKey());
+}
+
+namespace {
+
+const newui::BalanceCard* frontCardOf(QWidget* page) {
+    if (!page)
+        return nullptr;
+    for (const newui::BalanceCard* card : page->findChildren<newui::BalanceCard*>()) {
+        if (card->isVisible() && card->data().isSelected)
+            return card;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+QString AppRoad::frontCardCurrency() const {
+    const newui::BalanceCard* card = frontCardOf(page());
+    return card ? card->data().shownAssetText() : QString();
+}
+
+QString AppRoad::frontCardBalance() const {
+    const newui::BalanceCard* card = frontCardOf(page());
+    return card ? card->data().mainAmount() : QString();
 }
 
 ::testing::AssertionResult AppRoad::setUpPin(const QString& pin) const {

@@ -113,6 +113,11 @@ public:
     ::testing::AssertionResult enterPin(const QString& digits) const;
     // The text of a shown label of that name; empty when none is shown.
     QString labelText(const QString& name) const;
+    // The home tab's wallet name and its front balance card: the card's currency and main amount as
+    // they are drawn; empty texts when no card is shown.
+    QString walletNameShown() const;
+    QString frontCardCurrency() const;
+    QString frontCardBalance() const;
 
     // From the first page of a new installation: the PIN typed twice, its alert, the wallet set-up page.
     ::testing::AssertionResult setUpPin(const QString& pin) const;

@@ -4,7 +4,6 @@
 #include "ui/classic/auth/auth_routes.h"
 #include "ui/classic/backup/backup_routes.h"
 #include "ui/classic/corvane/corvane_routes.h"
-#include "ui/classic/dashboard/dashboard_routes.h"
 #include "ui/classic/details/details_routes.h"
 #include "ui/classic/new_wallet/groups/wallet_group_routes.h"
 #include "ui/classic/new_wallet/new_wallet_routes.h"
@@ -59,8 +58,8 @@ const WindowModule kWindowModules[] = {
     {nullptr, walletGroupRoutes},
     {nullptr, seedRoutes},
     {nullptr, newSettingsRoutes},
-    {dashboardModule, dashboardRoutes},
-    {newHomeModule, nullptr},
+    {dashboardModule, nullptr},
+    {newHomeModule, newHomeRoutes},
     {[] { return newui::homeAssetsHistoryModule(&appRouteTable); }, nullptr},
     {nullptr, restoreRoutes},
     {nullptr, walletListRoutes},

@@ -8,6 +8,10 @@
 #include "ui/new/home/new_dashboard.h"
 #include "ui/new/home/new_home_page.h"
 
+#include <qvreactive/reactive.h>
+
+#include <QVBoxLayout>
+
 namespace qv {
 
 AppModule newHomeModule() {
@@ -26,24 +30,65 @@ AppModule newHomeModule() {
     return module;
 }
 
+namespace {
+
+// The page of "/dashboard": the dashboard of the current wallet; while none is current yet (it is still
+// being opened after the login) an empty page that builds the dashboard once one is.
+class DashboardHolder : public QWidget {
+public:
+    DashboardHolder(ServiceRegistry& registry, const RouteTable& table, QWidget* parent)
+        : QWidget(parent), m_registry(registry), m_table(table) {
+        setObjectName(newui::NewDashboard::key());
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        std::shared_ptr<AppStore> appStore = registry.get<AppStore>();
+        if (appStore->wallet.get()) {
+            build();
+            return;
+        }
+        m_waiting = reactive::reaction([appStore] { return appStore->wallet.get() != nullptr; },
+                                       [this](bool present) {
+                                           if (present && !m_dashboard)
+                                               QMetaObject::invokeMethod(
+                                                   this, [this] { build(); }, Qt::QueuedConnection);
+                                       });
+    }
+    ~DashboardHolder() override { m_waiting.dispose(); }
+
+private:
+    void build() {
+        if (m_dashboard || !m_registry.get<AppStore>()->wallet.get())
+            return;
+        m_waiting.dispose();
+        HomeServices services;
+        services.registry = &m_registry;
+        services.routes = &m_table;
+        services.appStore = m_registry.get<AppStore>();
+        services.settings = m_registry.get<SettingsStore>();
+        services.auth = m_registry.get<AuthService>();
+        // One view model for the whole dashboard, made fresh with each opening of the route.
+        services.dashboard = m_registry.get<DashboardViewModel>();
+        m_dashboard = buildRegisteredPage(m_registry, QStringLiteral("NewDashboard"), services,
+                                          QStringLiteral("/dashboard"), this);
+        layout()->addWidget(m_dashboard);
+    }
+
+    ServiceRegistry& m_registry;
+    const RouteTable& m_table;
+    QWidget* m_dashboard = nullptr;
+    reactive::Disposer m_waiting;
+};
+
+} // namespace
+
 std::vector<RouteEntry> newHomeRoutes() {
     const RouteMaker dashboard = [](const RouteSettings&, ServiceRegistry& registry,
                                     const RouteTable& table) {
-        return handleRouteWithPlatformAwareness([&registry, &table](QWidget* parent) {
-            HomeServices services;
-            services.registry = &registry;
-            services.routes = &table;
-            services.appStore = registry.get<AppStore>();
-            services.settings = registry.get<SettingsStore>();
-            services.auth = registry.get<AuthService>();
-            // One view model for the whole dashboard, made fresh with each opening of the route.
-            services.dashboard = registry.get<DashboardViewModel>();
-            return buildRegisteredPage(registry, QStringLiteral("NewDashboard"), services,
-                                       QStringLiteral("/dashboard"), parent);
-        });
+        return handleRouteWithPlatformAwareness(
+            [&registry, &table](QWidget* parent) { return new DashboardHolder(registry, table, parent); });
     };
     return {{QStringLiteral("/dashboard"), PageRouteKind::sliding,
-             route_flags::named | route_flags::keepsArguments, dashboard}};
+             route_flags::named | route_flags::keepsArguments | route_flags::surface, dashboard}};
 }
 
 } // namespace qv

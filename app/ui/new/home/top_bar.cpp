@@ -56,6 +56,22 @@ private:
     QString m_asset;
 };
 
+// Keeps the whole text (what assistive technology and tests read) and draws it cut with an ellipsis.
+class ElidedLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setFont(font());
+        p.setPen(palette().color(QPalette::WindowText));
+        p.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft,
+                   fontMetrics().elidedText(text(), Qt::ElideRight, width()));
+    }
+};
+
 } // namespace
 
 // ---- WalletInfoBar ----
@@ -84,8 +100,12 @@ WalletInfoBar::WalletInfoBar(QWidget* parent) : QWidget(parent) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    m_label = kitLabel(QString(), 16, QFont::Medium, themeColor(kit::ColorRole::onSurface), nameKey(), this);
-    m_label->setMinimumWidth(0);
+    m_label = new ElidedLabel(this);
+    m_label->setObjectName(nameKey());
+    m_label->setFont(kitFont(16, QFont::Medium));
+    QPalette palette = m_label->palette();
+    palette.setColor(QPalette::WindowText, themeColor(kit::ColorRole::onSurface));
+    m_label->setPalette(palette);
     m_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(m_label, 1);
     setMinimumHeight(36);
@@ -97,18 +117,8 @@ void WalletInfoBar::setWallet(const QString& name, std::optional<HardwareWalletT
     layout()->setContentsMargins(m_icon.isEmpty() ? 0 : 30, 0, 0, 0);
     setAccessibleName(m_icon.isEmpty() ? name : name + QStringLiteral(", Hardware wallet"));
     m_label->setAccessibleName(accessibleName());
-    elide();
+    m_label->setText(name);
     QWidget::update();
-}
-
-void WalletInfoBar::elide() {
-    m_label->setText(
-        m_label->fontMetrics().elidedText(m_name, Qt::ElideRight, std::max(0, m_label->width())));
-}
-
-void WalletInfoBar::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    elide();
 }
 
 void WalletInfoBar::paintEvent(QPaintEvent*) {

@@ -34,11 +34,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void elide();
-
     QString m_name;
     QString m_icon;
     QLabel* m_label;

@@ -601,9 +601,9 @@ TEST_F(AppRootRunningTest, LoginReplacesTheStackWithTheDashboardAndReadiesLinks)
     authentication()->allowed();
     EXPECT_TRUE(test::waitUntil([&] { return links->isReadyToOpenPage(); }));
     EXPECT_EQ(navigator->depth(), 1);
-    // The dashboard route's page, here with no wallet current.
+    // The dashboard route's page, here with no wallet current: it waits for one.
     EXPECT_EQ(navigator->currentRouteName(), QStringLiteral("/dashboard"));
-    EXPECT_EQ(navigator->currentPage()->objectName(), QStringLiteral("dashboard_page"));
+    EXPECT_EQ(navigator->currentPage()->objectName(), QStringLiteral("new_dashboard_page_key"));
 }
 
 // Right after a new installation's PIN the biometric page comes up; with no biometric method on this
