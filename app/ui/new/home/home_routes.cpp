@@ -1,6 +1,7 @@
 #include "ui/new/home/home_routes.h"
 
 #include "app_core/app_store.h"
+#include "app_core/exception_handler.h"
 #include "auth/auth_service.h"
 #include "dashboard/dashboard_view_model.h"
 #include "settings/settings_store.h"
@@ -10,6 +11,7 @@
 
 #include <qvreactive/reactive.h>
 
+#include <QLabel>
 #include <QVBoxLayout>
 
 namespace qv {
@@ -66,10 +68,18 @@ private:
         services.appStore = m_registry.get<AppStore>();
         services.settings = m_registry.get<SettingsStore>();
         services.auth = m_registry.get<AuthService>();
-        // One view model for the whole dashboard, made fresh with each opening of the route.
-        services.dashboard = m_registry.get<DashboardViewModel>();
-        m_dashboard = buildRegisteredPage(m_registry, QStringLiteral("NewDashboard"), services,
-                                          QStringLiteral("/dashboard"), this);
+        try {
+            // One view model for the whole dashboard, made fresh with each opening of the route.
+            services.dashboard = m_registry.get<DashboardViewModel>();
+            m_dashboard = buildRegisteredPage(m_registry, QStringLiteral("NewDashboard"), services,
+                                              QStringLiteral("/dashboard"), this);
+        } catch (...) {
+            // A wallet the home cannot read goes to the error report; the window stays usable.
+            ExceptionHandler::report(std::current_exception());
+            m_dashboard = new QLabel(QStringLiteral("This wallet cannot be shown."), this);
+            m_dashboard->setObjectName(QStringLiteral("new_dashboard_error"));
+            static_cast<QLabel*>(m_dashboard)->setAlignment(Qt::AlignCenter);
+        }
         layout()->addWidget(m_dashboard);
     }
 
@@ -88,7 +98,7 @@ std::vector<RouteEntry> newHomeRoutes() {
             [&registry, &table](QWidget* parent) { return new DashboardHolder(registry, table, parent); });
     };
     return {{QStringLiteral("/dashboard"), PageRouteKind::sliding,
-             route_flags::named | route_flags::keepsArguments | route_flags::surface, dashboard}};
+             route_flags::named | route_flags::keepsArguments, dashboard}};
 }
 
 } // namespace qv

@@ -154,6 +154,7 @@ UnconfirmedBalanceWidget::UnconfirmedBalanceWidget(const HomeServices& services,
     : QWidget(parent), m_services(services), m_spin(new QTimer(this)) {
     setObjectName(key());
     setFixedHeight(48);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     trackKeyboardFocus(this);
@@ -193,11 +194,19 @@ UnconfirmedBalanceWidget::UnconfirmedBalanceWidget(const HomeServices& services,
     });
 }
 
+QRectF UnconfirmedBalanceWidget::rowRect() const {
+    const double w = width() * 0.87;
+    return {(width() - w) / 2, 0, w, double(height())};
+}
+
 void UnconfirmedBalanceWidget::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    const QRectF row = rowRect();
+    p.translate(row.left(), 0);
+    const double width = row.width();
     QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), 16, 16);
+    shape.addRoundedRect(QRectF(0, 0, width, height()), 16, 16);
     p.fillPath(shape, themeColor(kit::ColorRole::surfaceContainer));
     const QColor primary = themeColor(kit::ColorRole::primary);
     const QRectF ring(16, 14, 20, 20);
@@ -214,17 +223,22 @@ void UnconfirmedBalanceWidget::paintEvent(QPaintEvent*) {
     p.drawText(QRectF(48, 0, amountWidth + 1, height()), Qt::AlignVCenter, m_amount);
     p.setFont(kitFont(14, QFont::Normal));
     p.setPen(themeColor(kit::ColorRole::onSurfaceVariant));
-    p.drawText(QRectF(48 + amountWidth + 6, 0, width() - amountWidth - 48 - 40, height()), Qt::AlignVCenter,
+    p.drawText(QRectF(48 + amountWidth + 6, 0, width - amountWidth - 48 - 40, height()), Qt::AlignVCenter,
                m_state);
-    KitIcon::arrowForward().paint(p, QRectF(width() - 36, 14, 20, 20), primary);
+    KitIcon::arrowForward().paint(p, QRectF(width - 36, 14, 20, 20), primary);
     if (hasKeyboardFocus(this) && hasFocus()) {
         p.setPen(QPen(primary, 2));
         p.drawPath(shape);
     }
 }
 
+void UnconfirmedBalanceWidget::mousePressEvent(QMouseEvent* event) {
+    // Taken, so that the release comes here too.
+    event->accept();
+}
+
 void UnconfirmedBalanceWidget::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+    if (event->button() == Qt::LeftButton && rowRect().contains(event->position()))
         open();
 }
 
@@ -440,7 +454,7 @@ void NewHomePage::build() {
     hint->setAlignment(Qt::AlignHCenter);
     cardsColumn->addWidget(hint);
     auto* unconfirmed = new UnconfirmedBalanceWidget(m_services, m_content);
-    cardsColumn->addWidget(unconfirmed, 0, Qt::AlignHCenter);
+    cardsColumn->addWidget(unconfirmed);
     auto* seedCard = new NoticeCard(
         QStringLiteral("assets/new-ui/key.svg"), QStringLiteral("Back up your Recovery Phrase"),
         QStringLiteral("If you don’t back up your phrase and then lose access to Corvane "

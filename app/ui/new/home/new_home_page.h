@@ -35,11 +35,14 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void open();
+    // The row itself: 87 % of the width, centred.
+    QRectF rowRect() const;
 
     HomeServices m_services;
     QString m_amount;

@@ -232,6 +232,14 @@ void SyncBar::paintEvent(QPaintEvent*) {
     p.drawText(QRectF(x, 0, titleRoom + 1, box.height()), Qt::AlignVCenter, title);
 }
 
+void SyncBar::mousePressEvent(QMouseEvent* event) {
+    // The full bar takes the press, so that its release comes here; the compact one lets it through.
+    if (m_form.full)
+        event->accept();
+    else
+        event->ignore();
+}
+
 void SyncBar::mouseReleaseEvent(QMouseEvent* event) {
     if (m_form.full && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
         m_onOpenNodes)

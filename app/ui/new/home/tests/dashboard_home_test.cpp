@@ -1,0 +1,231 @@
+#include "ui/new/home/new_dashboard.h"
+#include "ui/new/home/new_home_page.h"
+
+#include "home_test_support.h"
+#include "ui/new/home/balance_card.h"
+#include "ui/new/home/top_bar.h"
+
+#include <QPushButton>
+#include <QStackedWidget>
+
+namespace qv::test {
+namespace {
+
+using namespace std::chrono_literals;
+using newui::NewDashboard;
+using newui::NewHomePage;
+
+class DashboardTest : public HomeTest {
+protected:
+    NewDashboard* build() {
+        HomeServices s = home();
+        return show<NewDashboard>([s](QWidget* parent) { return new NewDashboard(s, parent); });
+    }
+    void tapEntry(NewDashboard& d, int index) {
+        QPushButton* e = d.navBar()->entry(index);
+        ASSERT_TRUE(e && e->isVisible());
+        QTest::mouseClick(e, Qt::LeftButton);
+    }
+};
+
+TEST_F(DashboardTest, NanoGptOpensAPageOfItsOwnAndKeepsTheSelectedTab) {
+    open(QStringLiteral("Main"), WalletType::litecoin);
+    NewDashboard* d = build();
+    EXPECT_EQ(d->selectedTab(), 0);
+    EXPECT_EQ(d->tabs()->count(), 4);
+    tapEntry(*d, main_tab::dex);
+    EXPECT_EQ(d->selectedTab(), main_tab::dex);
+    EXPECT_EQ(d->tabs()->currentIndex(), main_tab::dex);
+    tapEntry(*d, main_tab::charts);
+    ASSERT_TRUE(waitUntil([&] { return navigator->depth() == 2; }));
+    EXPECT_EQ(noRouteText(), QStringLiteral("No route"));
+    navigator->pop();
+    EXPECT_EQ(d->selectedTab(), main_tab::dex);
+    EXPECT_TRUE(d->navBar()->entry(main_tab::dex)->isChecked());
+}
+
+TEST_F(DashboardTest, WithoutTheAppsEntryTheOthersKeepTheirTabsAndDoNotOverlap) {
+    reactive::runInAction([&] { settings->shouldShowMarketPlaceInDashboard.set(true); });
+    open(QStringLiteral("Main"), WalletType::litecoin);
+    NewDashboard* d = build();
+    tapEntry(*d, main_tab::apps);
+    EXPECT_EQ(d->selectedTab(), main_tab::apps);
+    // The selected entry goes: the home tab.
+    reactive::runInAction([&] { settings->shouldShowMarketPlaceInDashboard.set(false); });
+    EXPECT_EQ(d->selectedTab(), main_tab::home);
+    EXPECT_FALSE(d->navBar()->entry(main_tab::apps)->isVisible());
+    tapEntry(*d, main_tab::dex);
+    EXPECT_EQ(d->selectedTab(), main_tab::dex);
+    QRect previous;
+    for (int index : {0, 1, 3, 4}) {
+        const QRect g = d->navBar()->entry(index)->geometry();
+        if (previous.isValid()) {
+            EXPECT_GE(g.left(), previous.right()) << index;
+        }
+        EXPECT_LE(g.right(), d->navBar()->width()) << index;
+        previous = g;
+    }
+    EXPECT_EQ(
+        d->navBar()->entry(main_tab::dex)->width(),
+        qRound(QFontMetricsF(newui::kitFont(16, QFont::Medium)).horizontalAdvance(QStringLiteral("DEX")) +
+               62));
+}
+
+TEST_F(DashboardTest, AWalletChangeBringsTheHomeTabBackAndTheBarAnimatesOnlyAfterItsFirstFrame) {
+    open(QStringLiteral("Main"), WalletType::litecoin);
+    NewDashboard* d = build();
+    // Placed without animation at first; the flag goes after the first frame.
+    ASSERT_TRUE(waitUntil([&] { return !d->navBar()->firstBuild(); }));
+    tapEntry(*d, main_tab::dex);
+    ASSERT_EQ(d->selectedTab(), main_tab::dex);
+    open(QStringLiteral("Other"), WalletType::litecoin);
+    EXPECT_EQ(d->selectedTab(), main_tab::home);
+    EXPECT_EQ(d->tabs()->currentWidget(), d->homePage());
+}
+
+TEST_F(DashboardTest, TheRemovalPopupComesAfterASecondAndOnlyOnAShownPage) {
+    open(QStringLiteral("Old"), WalletType::zano);
+    NewDashboard* d = build();
+    ASSERT_TRUE(waitUntil([&] { return clock.pendingCount() > 0; }));
+    clock.advance(999ms);
+    QApplication::processEvents();
+    EXPECT_EQ(shownWidget(QStringLiteral("wallet_removal_popup")), nullptr);
+    clock.advance(1ms);
+    EXPECT_TRUE(waitUntil([] { return shownWidget(QStringLiteral("wallet_removal_popup")) != nullptr; }));
+    closeWindowAndDialogs(window);
+
+    // A page gone from the screen within the second shows nothing.
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const std::size_t before = clock.pendingCount();
+    open(QStringLiteral("Old again"), WalletType::zano);
+    ASSERT_TRUE(waitUntil([&] { return clock.pendingCount() > before; }));
+    d->hide();
+    clock.advance(1000ms);
+    QApplication::processEvents();
+    EXPECT_EQ(shownWidget(QStringLiteral("wallet_removal_popup")), nullptr);
+}
+
+class HomePageTest : public HomeTest {
+protected:
+    NewHomePage* build() {
+        HomeServices s = home();
+        return show<NewHomePage>([s](QWidget* parent) { return new NewHomePage(s, parent); });
+    }
+    static bool alertShown(const QString& title) {
+        QWidget* alert = shownWidget(QStringLiteral("home_alert"));
+        if (!alert)
+            return false;
+        for (QLabel* l : alert->findChildren<QLabel*>()) {
+            if (l->text() == title)
+                return true;
+        }
+        return false;
+    }
+};
+
+TEST_F(HomePageTest, AccountsAndCardStylesWaitForASyncedWallet) {
+    auto w = open(QStringLiteral("Main"), WalletType::litecoin);
+    w->setStatus(std::make_shared<SyncingSyncStatus>(100, 0.5));
+    NewHomePage* page = build();
+    page->openCardCustomizer();
+    EXPECT_TRUE(waitUntil([] { return alertShown(QStringLiteral("The wallet is syncing")); }));
+    EXPECT_EQ(noRouteText(), QString());
+    closeWindowAndDialogs(window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    // Synced to the tip passes.
+    w->setStatus(std::make_shared<SyncedTipSyncStatus>(800));
+    page->openCardCustomizer();
+    EXPECT_TRUE(waitUntil([] { return noRouteText() == QStringLiteral("No route"); }));
+    EXPECT_FALSE(alertShown(QStringLiteral("The wallet is syncing")));
+}
+
+TEST_F(HomePageTest, TheBackupCardGoesOnceTheBackupIsConfirmed) {
+    auto w = open(QStringLiteral("Main"), WalletType::litecoin);
+    w->walletInfo()->showSeedBackupReminder = true;
+    w->setBalance(w->currency(),
+                  std::make_shared<Balance>(Money(5000, w->currency()), Money(0, w->currency())));
+    NewHomePage* page = build();
+    viewModel->loadSeedBackupReminder();
+    QWidget* card = page->findChild<QWidget*>(NewHomePage::seedCardKey());
+    ASSERT_TRUE(card && card->isVisible());
+    QTest::mouseClick(card, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return navigator->depth() == 2; }));
+    // The backup was confirmed on the page above; coming back reads the flag again.
+    w->walletInfo()->showSeedBackupReminder = false;
+    navigator->pop();
+    EXPECT_TRUE(
+        waitUntil([&] { return !page->findChild<QWidget*>(NewHomePage::seedCardKey())->isVisible(); }));
+}
+
+TEST_F(HomePageTest, TheUnconfirmedRowShowsOnlyAPendingAmountAndExplainsIt) {
+    auto w = open(QStringLiteral("Monero"), WalletType::monero);
+    NewHomePage* page = build();
+    auto* row = page->findChild<newui::UnconfirmedBalanceWidget*>(newui::UnconfirmedBalanceWidget::key());
+    ASSERT_NE(row, nullptr);
+    EXPECT_FALSE(row->isVisible());
+    const auto xmr = w->currency();
+    w->setBalance(xmr, std::make_shared<Balance>(Money(0, xmr), Money::parse(QStringLiteral("0.25"), xmr)));
+    ASSERT_TRUE(row->isVisible());
+    EXPECT_EQ(row->stateText(), QStringLiteral("confirming"));
+    EXPECT_TRUE(row->amountText().endsWith(QStringLiteral(" XMR"))) << row->amountText().toStdString();
+    QTest::mouseClick(row, Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([] {
+        auto* text = shownWidget<QLabel>(QStringLiteral("unconfirmed_balance_text"));
+        return text &&
+               text->text().contains(QStringLiteral("is currently being confirmed on the blockchain.")) &&
+               text->text().contains(QStringLiteral("XMR"));
+    }));
+    closeWindowAndDialogs(window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    // Hidden balances count as nothing pending.
+    reactive::runInAction([&] { settings->balanceDisplayMode.set(&BalanceDisplayMode::hiddenBalance()); });
+    EXPECT_FALSE(row->isVisible());
+}
+
+TEST_F(HomePageTest, TheZcashNoticeShowsOncePerInstallation) {
+    auto w = open(QStringLiteral("Zcash"), WalletType::zcash);
+    const auto zec = w->currency();
+    w->setBalance(zec, std::make_shared<Balance>(Money(0, zec), Money::parse(QStringLiteral("1.5"), zec)));
+    NewHomePage* page = build();
+    ASSERT_FALSE(settings->zcashMigrationModalViewed.get());
+    reactive::runInAction([] { zcashDouble()->orchardMigratable.set(true); });
+    EXPECT_TRUE(settings->zcashMigrationModalViewed.get());
+    EXPECT_TRUE(waitUntil([] { return shownWidget(QStringLiteral("zcash_migration_continue")) != nullptr; }));
+    closeWindowAndDialogs(window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    reactive::runInAction([] { zcashDouble()->orchardMigratable.set(false); });
+    reactive::runInAction([] { zcashDouble()->orchardMigratable.set(true); });
+    QApplication::processEvents();
+    EXPECT_EQ(shownWidget(QStringLiteral("zcash_migration_modal")), nullptr);
+    // The unconfirmed row explains the migration, without Continue.
+    auto* row = page->findChild<newui::UnconfirmedBalanceWidget*>(newui::UnconfirmedBalanceWidget::key());
+    ASSERT_TRUE(row->isVisible());
+    EXPECT_EQ(row->stateText(), QStringLiteral("migrating to Ironwood"));
+    QTest::mouseClick(row, Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([] { return shownWidget(QStringLiteral("zcash_migration_modal")) != nullptr; }));
+    EXPECT_EQ(shownWidget(QStringLiteral("zcash_migration_continue")), nullptr);
+}
+
+TEST_F(HomePageTest, TheHiddenBalanceHintAndTheAssetsHistorySlot) {
+    registerPage(registry, NewHomePage::assetsHistoryType(), [](const std::any& arguments, QWidget* parent) {
+        EXPECT_TRUE(route_args::as<std::shared_ptr<DashboardViewModel>>(arguments));
+        auto* section = new QLabel(QStringLiteral("assets"), parent);
+        section->setObjectName(QStringLiteral("scripted_assets_section"));
+        return section;
+    });
+    open(QStringLiteral("Main"), WalletType::litecoin);
+    NewHomePage* page = build();
+    EXPECT_NE(page->findChild<QWidget*>(QStringLiteral("scripted_assets_section")), nullptr);
+    QWidget* hint = page->findChild<QWidget*>(NewHomePage::hiddenHintKey());
+    EXPECT_FALSE(hint->isVisible());
+    reactive::runInAction([&] { settings->balanceDisplayMode.set(&BalanceDisplayMode::hiddenBalance()); });
+    EXPECT_TRUE(hint->isVisible());
+}
+
+} // namespace
+} // namespace qv::test
