@@ -12,6 +12,7 @@
 #include "ui/new/kit/kit_style.h"
 #include "ui/new/kit/modal_sheet.h"
 #include "ui/new/kit/modal_top_bar.h"
+#include "ui/new/settings/seed_flow_pages.h"
 #include "ui/new/settings/settings_sheet.h"
 
 #include <QCoroTimer>
@@ -463,8 +464,7 @@ void NewHomePage::build() {
     seedCard->setObjectName(seedCardKey());
     connect(seedCard, &QPushButton::clicked, this, [self] {
         if (self)
-            pushRegisteredPage(self, self->m_services, QStringLiteral("SeedBackupReminderPage"),
-                               self->m_services.dashboard, std::nullopt);
+            pushSeedBackupReminderPage(self, self->m_services.dashboard, self->m_services.auth);
     });
     cardsColumn->addWidget(seedCard);
     column->addLayout(cardsColumn);
