@@ -18,6 +18,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -117,6 +118,12 @@ EducationPage::EducationPage(EducationContent content, std::shared_ptr<SettingsS
     m_viewport = new QWidget(this);
     m_viewport->setObjectName(QStringLiteral("education_pages"));
     m_viewport->installEventFilter(this);
+    // On the desktop the arrow keys turn the pages as a swipe does, wherever the focus is in the sheet.
+    for (const auto& [key, step] : {std::pair{Qt::Key_Right, 1}, std::pair{Qt::Key_Left, -1}}) {
+        auto* turn = new QShortcut(QKeySequence(key), this);
+        turn->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(turn, &QShortcut::activated, this, [this, step = step] { showPage(m_currentPage + step); });
+    }
     m_strip = new QWidget(m_viewport);
     for (std::size_t i = 0; i < m_content.slides.size(); ++i) {
         QWidget* slide = m_content.slides[i]();

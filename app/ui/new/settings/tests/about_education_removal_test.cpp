@@ -144,6 +144,15 @@ TEST_F(OtherPagesTest, TheEducationMovesOnToItsLastSlideAndClosesOnceStoringItAs
     EXPECT_FALSE(page->findChild<QWidget*>(QStringLiteral("education-dot-3"))->property("current").toBool());
     page->showPage(3);
     EXPECT_FALSE(settings->isEducationDismissed());
+    // The arrow keys turn the pages too, from wherever the focus is in the sheet.
+    QApplication::setActiveWindow(sheet.data());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.data()));
+    button->setFocus();
+    QTest::keyClick(button, Qt::Key_Left);
+    EXPECT_EQ(page->currentPage(), 2);
+    QTest::keyClick(button, Qt::Key_Right);
+    QTest::keyClick(button, Qt::Key_Right); // nothing after the last
+    EXPECT_EQ(page->currentPage(), 3);
 
     // Close and the last button in a row: the sheet closes once, nothing else happens.
     page->findChild<QAbstractButton*>(QStringLiteral("education_close_button"))->click();
