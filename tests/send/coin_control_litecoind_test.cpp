@@ -1,10 +1,13 @@
 // Coin control over a real Bitcoin wallet on a litecoind regtest chain through the Electrum fake: the
 // coins the node paid are listed with their records, a frozen coin leaves the sending balance, and the
-// wallet refuses to spend more than the coins that are not frozen.
+// wallet refuses to spend more than the coins that are not frozen; a rotated address with its label
+// outlives closing the wallet.
 
 #include "app_core/fiat_conversion_store.h"
 #include "send/coin_control/unspent_coins_details_view_model.h"
 #include "send/coin_control/unspent_coins_list_view_model.h"
+#include "send/receive/wallet_address_edit_or_create_view_model.h"
+#include "send/receive/wallet_address_list_view_model.h"
 #include "wallets/bitcoin/spend/bitcoin_transaction_credentials.h"
 
 #include "electrum/litecoind_chain_source.h"
@@ -127,6 +130,37 @@ TEST_F(CoinControlLitecoindTest, AFrozenCoinIsNeitherInTheSendingBalanceNorSpent
     for (const auto& item : list->items.values())
         frozenKept = frozenKept || (item->value() == 30000000 && item->isFrozen.get());
     EXPECT_TRUE(frozenKept) << "the frozen coin was not spent";
+}
+
+TEST_F(CoinControlLitecoindTest, ARotatedAddressAndALabelSurviveAReopen) {
+    auto receive = std::make_unique<WalletAddressListViewModel>(appStore, fiat);
+    const QString first = receive->address.get().address;
+    runTask(receive->rotateAddress());
+    const QString fresh = receive->address.get().address;
+    EXPECT_NE(fresh, first);
+    EXPECT_EQ(wallet->walletAddresses().address(), fresh);
+    std::optional<WalletAddressListItem> row;
+    for (const auto& item : receive->forceRecomputeItems())
+        if (item.item && item.item->address == fresh)
+            row = *item.item;
+    ASSERT_TRUE(row) << "the new address is listed";
+    WalletAddressEditOrCreateViewModel label(wallet, *row);
+    label.label.set(QStringLiteral("market stall"));
+    runTask(label.save());
+    EXPECT_EQ(label.state.get(), AddressEditOrCreateState::AddressSavedSuccessfully);
+    receive.reset();
+
+    runTask(wallet->close(true));
+    appStore->wallet.set(nullptr);
+    wallet = open(WalletType::bitcoin, QStringLiteral("Coins"));
+    appStore->wallet.set(wallet);
+    receive = std::make_unique<WalletAddressListViewModel>(appStore, fiat);
+    // Which unused address is shown after opening is the engine's choice; the rotated one stays listed.
+    bool labelled = false;
+    for (const auto& item : receive->forceRecomputeItems())
+        labelled =
+            labelled || (item.item && item.item->address == fresh && item.item->name == "market stall");
+    EXPECT_TRUE(labelled);
 }
 
 } // namespace
