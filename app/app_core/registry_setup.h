@@ -52,6 +52,9 @@ struct AppModule {
     // Once the registry is filled: removes what an earlier installation left that a new one must not
     // inherit.
     std::function<QCoro::Task<>(qvprefs::Preferences& preferences)> resetOnNewInstall;
+    // Registers the record types of the module's boxes, before any box opens (the boxes of an earlier
+    // installation must read). Registers only types that have no adapter yet.
+    std::function<void(qvbox::BoxStore& store)> registerRecordAdapters;
 };
 
 // What start-up hands to the set-up.

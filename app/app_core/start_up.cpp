@@ -341,6 +341,11 @@ QCoro::Task<StartedApp> startUp(StartUpEnvironment env) {
     registerOnce<OrderAdapter>(store);
     registerOnce<ExchangeTemplateAdapter>(store);
     registerOnce<AnonpayInvoiceInfoAdapter>(store);
+    // The modules' own record types (contacts, send templates) before "Contacts" and "Template" open.
+    for (const AppModule& module : env.modules) {
+        if (module.registerRecordAdapters)
+            module.registerRecordAdapters(store);
+    }
 
     step(StartUpStep::walletMigration);
     co_await performBoxMigration(store);

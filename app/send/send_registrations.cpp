@@ -6,6 +6,8 @@
 #include "send/account_editor_factory.h"
 #include "send/coin_control/unspent_coins_details_view_model.h"
 #include "send/coin_control/unspent_coins_list_view_model.h"
+#include "send/contacts/contact_list_view_model.h"
+#include "send/contacts/contact_view_model.h"
 #include "send/fees_view_model.h"
 #include "send/pay_routing/any_pay_service.h"
 #include "send/pay_routing/token_lookup.h"
@@ -13,12 +15,27 @@
 #include "send/receive/receive_option_view_model.h"
 #include "send/receive/wallet_address_edit_or_create_view_model.h"
 #include "send/receive/wallet_address_list_view_model.h"
+#include "send/templates/send_template.h"
 
 namespace qv {
+
+namespace {
+
+template <class A> void registerOnce(qvbox::BoxStore& store) {
+    auto adapter = std::make_shared<const A>();
+    if (!store.isAdapterRegistered(adapter->typeId()))
+        store.registerAdapter(std::move(adapter));
+}
+
+} // namespace
 
 AppModule sendModule() {
     AppModule module;
     module.name = "send";
+    module.registerRecordAdapters = [](qvbox::BoxStore& store) {
+        registerOnce<ContactAdapter>(store);
+        registerOnce<TemplateAdapter>(store);
+    };
     module.registerServices = [](RegistrySetup& setup) {
         ServiceRegistry& registry = setup.registry();
         registry.registerFactory<FeesViewModel>(
@@ -32,6 +49,28 @@ AppModule sendModule() {
                                                    registry.get<WalletSwitchService>(),
                                                    std::make_shared<StoredTokenLookup>());
         });
+
+        // No naming system is wired in yet: every name resolves to nothing, and an address stays as typed.
+        registry.registerLazySingleton<AddressResolverService>([&registry] {
+            std::shared_ptr<SettingsStore> settings = registry.get<SettingsStore>();
+            return keepingAlive(
+                new AddressResolverService(*settings, [] { return AddressResolverService::Providers{}; }),
+                settings);
+        });
+        // The address book over the contacts box of the moment (a restored backup reopens it); p1 the
+        // currency a send page picks a recipient for, none for the whole book.
+        registry.registerFactoryParam<ContactListViewModel, CryptoCurrency::Ptr>(
+            [&registry, &setup](std::optional<CryptoCurrency::Ptr> currency) {
+                return std::make_shared<ContactListViewModel>(
+                    setup.boxes().contacts, currency.value_or(nullptr), registry.get<SettingsStore>());
+            });
+        // p1 the contact being edited, none for a new one.
+        registry.registerFactoryParam<ContactViewModel, std::shared_ptr<ContactRecord>>(
+            [&registry, &setup](std::optional<std::shared_ptr<ContactRecord>> record) {
+                return std::make_shared<ContactViewModel>(setup.boxes().contacts, registry.get<AppStore>(),
+                                                          registry.get<AddressResolverService>(),
+                                                          record.value_or(nullptr));
+            });
 
         // The account editors of the wallet current when asked for.
         const auto appStore = registry.get<AppStore>();

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <set>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -659,6 +660,37 @@ void Box::removeAll(const std::vector<Key>& keys) {
             append(ops);
     }
     announce(changes);
+}
+
+std::vector<std::int64_t> Box::replaceAll(const std::vector<Key>& removed, const std::vector<Value>& values) {
+    std::vector<Bytes> encoded;
+    encoded.reserve(values.size());
+    for (const Value& value : values)
+        encoded.push_back(encodeValue(value, m_registry.get()));
+    std::vector<BoxChange> changes;
+    std::vector<std::int64_t> keys;
+    {
+        std::lock_guard lock(m_mutex);
+        requireOpen();
+        std::vector<Op> ops;
+        std::set<Key> seen;
+        for (const Key& key : removed) {
+            if (m_entries.count(key) && seen.insert(key).second) {
+                ops.push_back(Op{opRemove, key, {}});
+                changes.push_back(BoxChange{key, true, Value()});
+            }
+        }
+        for (const Bytes& bytes : encoded) {
+            keys.push_back(m_nextIntKey + std::int64_t(keys.size()));
+            ops.push_back(Op{opPut, Key{keys.back()}, SecureBytes(bytes.begin(), bytes.end())});
+        }
+        if (!ops.empty())
+            append(ops);
+    }
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        changes.push_back(BoxChange{Key{keys[i]}, false, values[i]});
+    announce(changes);
+    return keys;
 }
 
 void Box::clear() {

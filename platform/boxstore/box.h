@@ -68,6 +68,10 @@ public:
     std::vector<std::int64_t> addAll(const std::vector<Value>& values);
     void remove(const Key& key);
     void removeAll(const std::vector<Key>& keys);
+    // Removes `removed` and stores `values` under consecutive next keys, as one change: a crash leaves
+    // either the box before or the box after, never one without the records (a reorder of records that
+    // must keep their order in the box). The removals are announced first.
+    std::vector<std::int64_t> replaceAll(const std::vector<Key>& removed, const std::vector<Value>& values);
     void clear();
 
     // Rewrites the file with only the live entries.

@@ -147,10 +147,11 @@ protected:
     void TearDown() override { test::closeStartedStorage(); }
 
     StartedApp start(std::vector<StartUpStep>* steps, std::shared_ptr<SecureStorage> storage = {},
-                     bool headless = false) {
+                     bool headless = false, std::vector<AppModule> more = {}) {
         StartUpEnvironment env;
         env.secureStorage = storage ? storage : secure;
         env.modules = {authModule()};
+        env.modules.insert(env.modules.end(), more.begin(), more.end());
         env.torOptions.cacheDirectory = dir.filePath(QStringLiteral("tor-cache"));
         env.syncDaemon.temporaryDirectory = dir.filePath(QStringLiteral("tmp"));
         env.syncDaemon.markDelay = std::chrono::milliseconds(0);
@@ -243,6 +244,44 @@ TEST_F(StartUpTest, LegacyWalletRecordsMoveIntoTheDatabase) {
     StartedApp app = start(&steps);
     EXPECT_TRUE(app.boxStore->isAdapterRegistered(5u));
     EXPECT_TRUE(WalletInfo::get(QStringLiteral("alpha"), WalletType::bitcoin));
+}
+
+// A module's record types are registered before the boxes open, so that the records an earlier run
+// left in them read.
+TEST_F(StartUpTest, ModulesRegisterTheirRecordTypesBeforeTheBoxesOpen) {
+    struct Note {
+        std::string text;
+    };
+    class NoteAdapter : public qvbox::Adapter<Note> {
+    public:
+        std::uint32_t typeId() const override { return 0; }
+        Note read(qvbox::BinaryReader& reader) const override {
+            return {qvbox::readFields(reader).at(0).toText()};
+        }
+        void write(qvbox::BinaryWriter& writer, const Note& note) const override {
+            qvbox::writeFields(writer, {{0, note.text}});
+        }
+    };
+    {
+        qvbox::BoxStore writer(dir.filePath(QStringLiteral("wallet")).toStdString());
+        writer.registerAdapter(std::make_shared<NoteAdapter>());
+        writer.openBox("Contacts")->add(qvbox::Value::object(Note{"kept"}));
+        writer.closeAll();
+    }
+    AppModule module;
+    module.name = "notes";
+    std::vector<StartUpStep> steps;
+    bool boxesClosed = false;
+    module.registerRecordAdapters = [&](qvbox::BoxStore& store) {
+        boxesClosed = !store.isBoxOpen("Contacts") && !store.isBoxOpen("Template");
+        store.registerAdapter(std::make_shared<NoteAdapter>());
+    };
+    StartedApp app = start(&steps, {}, false, {module});
+    EXPECT_TRUE(boxesClosed);
+    ASSERT_EQ(app.boxes.contacts->size(), 1u);
+    const auto note = app.boxes.contacts->values().front().as<Note>();
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->text, "kept");
 }
 
 // A box key that cannot be read stops start-up before any box opens and before the registry: a key

@@ -4,10 +4,13 @@
 
 #include "forms/contact_base.h"
 
+#include <boxstore/box.h>
 #include <boxstore/codec.h>
 
 #include <QDateTime>
 #include <QString>
+
+#include <optional>
 
 namespace qv {
 
@@ -41,7 +44,14 @@ public:
 
     bool sameValues(const Contact& other) const;
 
+    // The key the box holds it under; none until it is added. Not part of the record's bytes.
+    const std::optional<qvbox::Key>& key() const { return m_key; }
+    void setKey(qvbox::Key key) { m_key = std::move(key); }
+    // Two contacts are the same contact when both are stored under the same key.
+    bool sameStoredContact(const Contact& other) const { return m_key && m_key == other.m_key; }
+
 private:
+    std::optional<qvbox::Key> m_key;
     QString m_name;
     QString m_address;
     int m_raw = 0;

@@ -213,6 +213,53 @@ TEST_F(BoxTest, ACutShortLastRecordIsDropped) {
     BoxStore::setWarningHandler([](const std::string&) {});
 }
 
+// A reorder removes every record and stores it again under new keys: wherever the write is cut short,
+// the box reopens with the old order or the new one, and never without a record.
+TEST_F(BoxTest, AReplacementIsOneChangeThatACrashCannotSplit) {
+    BoxStore::setWarningHandler([](const std::string&) {});
+    std::size_t sizeBefore = 0;
+    std::vector<std::int64_t> newKeys;
+    std::vector<BoxChange> heard;
+    {
+        auto s = store();
+        auto box = s->openBox("order");
+        box->addAll({Value("a"), Value("b"), Value("c")});
+        sizeBefore = fileBytes("order").size();
+        const auto watcher = box->watch([&](const BoxChange& change) { heard.push_back(change); });
+        newKeys = box->replaceAll({std::int64_t(0), std::int64_t(1), std::int64_t(2), std::int64_t(7)},
+                                  {Value("c"), Value("a"), Value("b")});
+        box->unwatch(watcher);
+        std::vector<std::string> texts;
+        for (const Value& value : box->values())
+            texts.push_back(value.toText());
+        EXPECT_EQ(texts, (std::vector<std::string>{"c", "a", "b"}));
+    }
+    EXPECT_EQ(newKeys, (std::vector<std::int64_t>{3, 4, 5}));
+    // Three removals (the key the box never held is not announced), then three additions.
+    ASSERT_EQ(heard.size(), 6u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_TRUE(heard[i].deleted);
+        EXPECT_FALSE(heard[i + 3].deleted);
+        EXPECT_EQ(heard[i + 3].key, Key(newKeys[i]));
+    }
+
+    const Bytes full = fileBytes("order");
+    const auto readOrder = [&] {
+        auto s = store();
+        auto box = s->openBox("order");
+        std::string order;
+        for (const Value& value : box->values())
+            order += value.toText();
+        return order;
+    };
+    for (std::size_t keep = sizeBefore; keep < full.size(); ++keep) {
+        writeFileBytes("order", Bytes(full.begin(), full.begin() + std::ptrdiff_t(keep)));
+        EXPECT_EQ(readOrder(), "abc") << keep;
+    }
+    writeFileBytes("order", full);
+    EXPECT_EQ(readOrder(), "cab");
+}
+
 TEST_F(BoxTest, DamageBeforeIntactRecordsIsReported) {
     std::size_t firstFrameEnd = 0;
     {
