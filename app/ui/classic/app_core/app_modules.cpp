@@ -1,5 +1,6 @@
 #include "ui/classic/app_core/app_modules.h"
 
+#include "ui/classic/address_book/address_book_routes.h"
 #include "ui/classic/app_core/app_routes.h"
 #include "ui/classic/auth/auth_routes.h"
 #include "ui/classic/backup/backup_routes.h"
@@ -63,6 +64,7 @@ const WindowModule kWindowModules[] = {
     {[] { return newui::homeAssetsHistoryModule(&appRouteTable); }, nullptr},
     {nullptr, restoreRoutes},
     {nullptr, walletListRoutes},
+    {nullptr, addressBookRoutes},
     {nullptr, walletKeysRoutes},
     {nullptr, detailsRoutes},
     {nullptr, rescanRoutes},

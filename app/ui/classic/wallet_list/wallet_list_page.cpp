@@ -1,6 +1,6 @@
 #include "ui/classic/wallet_list/wallet_list_page.h"
 
-#include "ui/classic/wallet_list/filtered_list.h"
+#include "ui/classic/kit/filtered_list.h"
 #include "ui/classic/wallet_list/wallet_edit_page.h"
 #include "ui/classic/wallet_tiles/grouped_wallet_expansion_tile.h"
 
@@ -245,7 +245,7 @@ void WalletListPage::addSection(const QString& title, const QString& name,
                                 MakeTile makeTile) {
     m_listsLayout->addWidget(heading(title, m_lists));
     // A drop moves the item in the view model's list, which then stores the shown order.
-    auto* list = new FilteredList(
+    auto* list = new kit::FilteredList(
         true,
         [this, &source](int from, int to) {
             reactive::runInAction([&] {

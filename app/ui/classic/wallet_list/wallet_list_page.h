@@ -24,7 +24,9 @@ class QVBoxLayout;
 
 namespace qv {
 
+namespace kit {
 class FilteredList;
+}
 
 // Run after a wallet was opened on the narrow layout; by default the page closes.
 using OnWalletLoaded = std::function<QCoro::Task<>(QWidget* context)>;

@@ -10,7 +10,7 @@
 
 class QVBoxLayout;
 
-namespace qv {
+namespace qv::kit {
 
 class FilteredList : public QFrame {
     Q_OBJECT
@@ -44,4 +44,4 @@ private:
     QWidget* m_dropMark = nullptr;
 };
 
-} // namespace qv
+} // namespace qv::kit

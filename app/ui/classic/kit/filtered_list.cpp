@@ -1,4 +1,4 @@
-#include "ui/classic/wallet_list/filtered_list.h"
+#include "ui/classic/kit/filtered_list.h"
 
 #include "ui/classic/kit/theme_provider.h"
 
@@ -8,7 +8,7 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
-namespace qv {
+namespace qv::kit {
 
 namespace {
 
@@ -124,4 +124,4 @@ int FilteredList::slotAt(QPoint inList) const {
     return slot;
 }
 
-} // namespace qv
+} // namespace qv::kit

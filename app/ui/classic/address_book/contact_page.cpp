@@ -1,0 +1,316 @@
+#include "ui/classic/address_book/contact_page.h"
+
+#include "app_core/exception_handler.h"
+#include "forms/address_validator.h"
+#include "forms/contact_name_validator.h"
+#include "ui/classic/auth/page_navigation.h"
+#include "ui/classic/kit/address_text_field.h"
+#include "ui/classic/kit/alerts.h"
+#include "ui/classic/kit/base_text_form_field.h"
+#include "ui/classic/kit/buttons.h"
+#include "ui/classic/kit/pickers.h"
+#include "ui/classic/kit/qova_image_widget.h"
+#include "ui/classic/kit/theme_provider.h"
+#include "ui/classic/kit/typography.h"
+#include "ui/classic/kit/ui_utils.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace qv {
+
+namespace {
+
+QString currencyText(const CryptoCurrency::Ptr& currency) {
+    if (!currency)
+        return QStringLiteral(" ");
+    QString text = currency->title() + QLatin1Char(' ');
+    if (currency->tag())
+        text += QLatin1Char('(') + *currency->tag() + QLatin1Char(')');
+    return text;
+}
+
+} // namespace
+
+ContactPage::ContactPage(std::shared_ptr<ContactViewModel> viewModel, QWidget* parent)
+    : kit::BasePage(parent), m_viewModel(std::move(viewModel)) {
+    setObjectName(QStringLiteral("contact_page"));
+}
+
+QWidget* ContactPage::body() {
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(24, 16, 24, 24);
+    column->setSpacing(0);
+
+    auto* scroll = new QScrollArea(body);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* form = new QWidget(scroll);
+    form->setObjectName(QStringLiteral("contact_page_form"));
+    auto* fields = new QVBoxLayout(form);
+    fields->setContentsMargins(0, 0, 0, 0);
+    fields->setSpacing(20);
+
+    const auto nameRule = std::make_shared<ContactNameValidator>();
+    m_name = new kit::BaseTextFormField(
+        {.key = QStringLiteral("contact_page_name_textfield_key"),
+         .hintText = QStringLiteral("Contact Name"),
+         .validator = [nameRule](const QString& text) { return (*nameRule)(text); }},
+        form);
+    m_name->setText(m_viewModel->name.get());
+    connect(m_name, &kit::BaseTextFormField::textChanged, this,
+            [this](const QString& text) { reactive::runInAction([&] { m_viewModel->name.set(text); }); });
+    fields->addWidget(m_name);
+
+    // A field that takes no typing: pressing it opens the currency picker.
+    m_currencyButton = new QPushButton(form);
+    m_currencyButton->setObjectName(QStringLiteral("contact_page_currency_picker_button_key"));
+    m_currencyButton->setAccessibleName(QStringLiteral("Currency"));
+    m_currencyButton->setCursor(Qt::PointingHandCursor);
+    m_currencyButton->setMinimumHeight(52);
+    m_currencyButton->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; border: none; border-radius: 10px; }"
+                       "QPushButton:focus { border: 2px solid %2; }")
+            .arg(kit::ThemeX::color(kit::ColorRole::surfaceContainer).name())
+            .arg(kit::ThemeX::color(kit::ColorRole::primary).name()));
+    auto* currencyRow = new QHBoxLayout(m_currencyButton);
+    currencyRow->setContentsMargins(16, 0, 16, 0);
+    m_currencyText = new QLabel(m_currencyButton);
+    m_currencyText->setObjectName(QStringLiteral("contact_page_currency_text"));
+    m_currencyText->setProperty("textStyle", kit::textSlotName(kit::TextSlot::bodyLarge));
+    m_currencyText->setAttribute(Qt::WA_TransparentForMouseEvents);
+    currencyRow->addWidget(m_currencyText, 1);
+    auto* arrow = new kit::QovaImageWidget(
+        QStringLiteral("assets/images/arrow_bottom_purple_icon.png"),
+        {.height = 8, .color = kit::ThemeX::color(kit::ColorRole::primary)}, m_currencyButton);
+    arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
+    currencyRow->addWidget(arrow);
+    connect(m_currencyButton, &QPushButton::clicked, this, [this] { openCurrencyPicker(); });
+    fields->addWidget(m_currencyButton);
+
+    m_addressHolder = new QWidget(form);
+    auto* addressColumn = new QVBoxLayout(m_addressHolder);
+    addressColumn->setContentsMargins(0, 0, 0, 0);
+    fields->addWidget(m_addressHolder);
+    fields->addStretch();
+    scroll->setWidget(form);
+    column->addWidget(scroll, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(20);
+    auto* reset = new kit::PrimaryButton(QStringLiteral("Reset"), kit::ColorRole::surfaceContainer,
+                                         kit::ColorRole::primary, body);
+    reset->setObjectName(QStringLiteral("contact_page_reset_button_key"));
+    reset->setAction([this] {
+        m_viewModel->reset();
+        m_name->setText(QString());
+        if (m_address)
+            m_address->setText(QString());
+    });
+    buttons->addWidget(reset, 1);
+    m_save = new kit::PrimaryButton(QStringLiteral("Save"), kit::ColorRole::primary,
+                                    kit::ColorRole::onPrimary, body);
+    m_save->setObjectName(QStringLiteral("contact_page_save_button_key"));
+    m_save->setAction([this] { save(); });
+    buttons->addWidget(m_save, 1);
+    column->addLayout(buttons);
+
+    m_effects.push_back(
+        reactive::autorun([this] { m_currencyText->setText(currencyText(m_viewModel->currency.get())); }));
+    m_effects.push_back(reactive::autorun([this] { m_save->setDisabledState(!m_viewModel->isReady.get()); }));
+    // The address input is made for the chosen currency: its rule and its picker follow it.
+    m_effects.push_back(reactive::reaction([this] { return m_viewModel->currency.get(); },
+                                           [this](const CryptoCurrency::Ptr&) { updateAddressInput(); },
+                                           {.name = "contact page currency", .fireImmediately = true}));
+    m_effects.push_back(reactive::reaction([this] { return m_viewModel->state.get(); },
+                                           [this](const ExecutionState& state) { onStateChanged(state); },
+                                           {.name = "contact page state"}));
+    m_effects.push_back(reactive::reaction([this] { return m_viewModel->address.get(); },
+                                           [this](const QString& address) {
+                                               if (m_address && m_address->text() != address)
+                                                   m_address->setText(address);
+                                               updateDisplayName();
+                                           },
+                                           {.name = "contact page address"}));
+    m_effects.push_back(reactive::reaction([this] { return m_viewModel->displayName.get(); },
+                                           [this](const QString&) { updateDisplayName(); },
+                                           {.name = "contact page display name"}));
+    return body;
+}
+
+void ContactPage::updateAddressInput() {
+    const CryptoCurrency::Ptr currency = reactive::untracked([&] { return m_viewModel->currency.get(); });
+    if (m_address) {
+        m_address->setParent(nullptr);
+        m_address->deleteLater();
+        m_address = nullptr;
+        m_displayName = nullptr;
+    }
+    if (!currency)
+        return;
+    const auto rule = std::make_shared<AddressValidator>(currency);
+    kit::AddressTextFieldOptions options;
+    options.addressKey = QStringLiteral("contact_page_address_input_key");
+    options.validator = [rule](const QString& text) { return (*rule)(text); };
+    options.selectedCurrency = currency;
+    const QPointer<ContactPage> self(this);
+    options.onPushPasteButton = [self](QWidget*) {
+        if (self)
+            ExceptionHandler::runGuarded(self->extractParsedAddress());
+    };
+    m_address = new kit::AddressTextField(
+        {kit::AddressTextFieldOption::paste, kit::AddressTextFieldOption::addressBook}, options,
+        m_addressHolder);
+    m_address->setObjectName(QStringLiteral("contact_page_address_input"));
+    m_address->setText(reactive::untracked([&] { return m_viewModel->address.get(); }));
+    connect(m_address->field(), &kit::BaseTextFormField::textChanged, this, [this](const QString& text) {
+        reactive::runInAction([&] {
+            // Typing over a resolved address drops the name that came with it.
+            if (text != m_viewModel->address.get())
+                m_viewModel->displayName.set(QString());
+            m_viewModel->address.set(text);
+        });
+    });
+    m_address->field()->editor()->installEventFilter(this);
+    // The resolved name covers the address while the field has no focus.
+    m_displayName = new QLabel(m_address);
+    m_displayName->setObjectName(QStringLiteral("contact_page_display_name"));
+    m_displayName->setProperty("textStyle", kit::textSlotName(kit::TextSlot::bodyLarge));
+    m_displayName->setAutoFillBackground(true);
+    m_displayName->setStyleSheet(
+        QStringLiteral("background: %1; color: %2; padding-left: 16px; border-radius: 10px;")
+            .arg(kit::ThemeX::color(kit::ColorRole::surfaceContainer).name())
+            .arg(kit::ThemeX::color(kit::ColorRole::onSurface).name()));
+    m_displayName->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_addressHolder->layout()->addWidget(m_address);
+    updateDisplayName();
+}
+
+void ContactPage::updateDisplayName() {
+    if (!m_displayName || !m_address)
+        return;
+    const QString name = reactive::untracked([&] { return m_viewModel->displayName.get(); });
+    m_displayName->setText(name);
+    QWidget* editor = m_address->field()->editor();
+    const bool show = !name.isEmpty() && !editor->hasFocus();
+    m_displayName->setGeometry(0, 0, m_address->width() - m_address->reservedWidth(),
+                               m_address->field()->height());
+    m_displayName->setVisible(show);
+    if (show)
+        m_displayName->raise();
+}
+
+bool ContactPage::eventFilter(QObject* watched, QEvent* event) {
+    if (m_address && watched == m_address->field()->editor() &&
+        (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        QMetaObject::invokeMethod(
+            this, [this] { updateDisplayName(); }, Qt::QueuedConnection);
+    return kit::BasePage::eventFilter(watched, event);
+}
+
+void ContactPage::openCurrencyPicker() {
+    const std::vector<CryptoCurrency::Ptr>& all = m_viewModel->currencies();
+    const CryptoCurrency::Ptr current = m_viewModel->currency.get();
+    int selected = -1;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (current && all[i] == current)
+            selected = static_cast<int>(i);
+    }
+    const QPointer<ContactPage> self(this);
+    kit::showPopUp(
+        [&](QWidget* window) -> QDialog* {
+            auto* picker = new kit::CurrencyPicker(
+                QList<CryptoCurrency::Ptr>(all.begin(), all.end()), selected,
+                QStringLiteral("Please select:"), QStringLiteral("Search currency"),
+                [self](const CryptoCurrency::Ptr& chosen) {
+                    if (self)
+                        reactive::runInAction([&] { self->m_viewModel->currency.set(chosen); });
+                });
+            auto* wrapper = new kit::PickerWrapperWidget(window, {picker}, true);
+            wrapper->setObjectName(QStringLiteral("contact_page_currency_picker"));
+            connect(picker->picker(), &kit::PickerView::closeRequested, wrapper, &QDialog::accept);
+            return wrapper;
+        },
+        this);
+}
+
+void ContactPage::save() {
+    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
+        focused->clearFocus();
+    // Not waited for: its confirmation comes on its own, and the user saves again after taking it.
+    ExceptionHandler::runGuarded(extractParsedAddress());
+    bool valid = m_name->validate();
+    if (m_address)
+        valid = m_address->field()->validate() && valid;
+    if (!valid)
+        return;
+    ExceptionHandler::runGuarded(m_viewModel->save());
+}
+
+QCoro::Task<> ContactPage::extractParsedAddress() {
+    // Only heap-held guards live across the wait: the page may be gone when the look-up answers.
+    const auto self = std::make_shared<QPointer<ContactPage>>(this);
+    const std::shared_ptr<ContactViewModel> viewModel = m_viewModel;
+    std::optional<ParsedAddress> parsed = co_await viewModel->extractParsedAddress();
+    if (parsed && *self)
+        (*self)->offerParsedAddress(std::move(*parsed));
+}
+
+void ContactPage::offerParsedAddress(ParsedAddress parsed) {
+    const AddressSourceInfo& source = addressSourceInfo(parsed.source);
+    const std::shared_ptr<ContactViewModel> viewModel = m_viewModel;
+    const QString content = QStringLiteral("You will be sending funds to\n") + parsed.name +
+                            QStringLiteral(" (") + source.label + QStringLiteral(")");
+    const QString image = parsed.profileImageUrl.isEmpty() ? source.iconPath : parsed.profileImageUrl;
+    kit::showPopUp(
+        [&](QWidget* window) -> QDialog* {
+            auto holder = std::make_shared<QPointer<QDialog>>();
+            auto* dialog = new kit::AlertWithOneAction(
+                window, QStringLiteral("Address detected"), content, QStringLiteral("OK"),
+                [holder, viewModel, parsed] {
+                    viewModel->applyParsedAddress(parsed);
+                    if (*holder)
+                        (*holder)->accept();
+                },
+                true, parsed.profileName, QStringLiteral("contact_page_address_detected_ok_button"), image);
+            *holder = dialog;
+            dialog->setObjectName(QStringLiteral("contact_page_address_detected"));
+            return dialog;
+        },
+        this);
+}
+
+void ContactPage::onStateChanged(const ExecutionState& state) {
+    if (state.kind == ExecutionState::Kind::executedSuccessfully) {
+        popPageOf(this);
+        return;
+    }
+    if (state.kind != ExecutionState::Kind::failure)
+        return;
+    const QString message = state.text;
+    kit::showPopUp(
+        [&](QWidget* window) -> QDialog* {
+            auto holder = std::make_shared<QPointer<QDialog>>();
+            auto* alert = new kit::AlertWithOneAction(
+                window, QStringLiteral("Contact"), message, QStringLiteral("OK"),
+                [holder] {
+                    if (*holder)
+                        (*holder)->accept();
+                },
+                true, {}, QStringLiteral("contact_page_failure_ok_button"));
+            *holder = alert;
+            alert->setObjectName(QStringLiteral("contact_page_failure"));
+            return alert;
+        },
+        this);
+}
+
+} // namespace qv
