@@ -9,7 +9,9 @@
 #include <QString>
 
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace qv {
@@ -29,11 +31,24 @@ public:
     // the history does, wherever in the map.
     reactive::Observable<std::uint64_t> revision{0};
 
+    // The ids of the entries added, replaced or removed after `since` (a value `revision` had), one per
+    // change, oldest first; an id appears again for each later change. None when `since` lies before
+    // the recent changes kept (or after the current revision): the reader then has to look at every
+    // entry. Reading it registers no dependency.
+    std::optional<std::vector<QString>> changedSince(std::uint64_t since) const;
+    // How many recent changes are kept for changedSince.
+    static constexpr std::size_t kChangesKept = 16384;
+
     virtual void addOne(std::shared_ptr<TransactionInfo> transaction) = 0;
     virtual void addMany(const std::vector<std::shared_ptr<TransactionInfo>>& transactions) = 0;
     virtual QCoro::Task<void> save() = 0;
 
 private:
+    void record(const QString& id);
+
+    // m_changes[i] is the id whose change made the revision m_firstChange + i.
+    std::deque<QString> m_changes;
+    std::uint64_t m_firstChange = 1;
     reactive::Disposer m_counting;
 };
 

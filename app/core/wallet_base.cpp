@@ -70,8 +70,23 @@ QString WalletBase::idFor(const QString& name, WalletType type) {
 namespace qv {
 
 TransactionHistoryBase::TransactionHistoryBase()
-    : m_counting(transactions.observe([this](const auto&) {
-          revision.set(reactive::untracked([this] { return revision.get(); }) + 1);
-      })) {}
+    : m_counting(transactions.observe([this](const auto& change) { record(change.key); })) {}
+
+void TransactionHistoryBase::record(const QString& id) {
+    if (m_changes.size() == kChangesKept) {
+        m_changes.pop_front();
+        ++m_firstChange;
+    }
+    m_changes.push_back(id);
+    revision.set(reactive::untracked([this] { return revision.get(); }) + 1);
+}
+
+std::optional<std::vector<QString>> TransactionHistoryBase::changedSince(std::uint64_t since) const {
+    const std::uint64_t now = reactive::untracked([this] { return revision.get(); });
+    if (since > now || since + 1 < m_firstChange)
+        return std::nullopt;
+    const auto first = m_changes.begin() + std::ptrdiff_t(since + 1 - m_firstChange);
+    return std::vector<QString>(first, m_changes.end());
+}
 
 } // namespace qv

@@ -13,21 +13,7 @@ namespace qv {
 
 namespace {
 
-// An entry as the update tells states apart: the short identity (hash and direction), and the long one
-// that adds the confirmations and the pending flag.
-struct LongIdentity {
-    QString txHash;
-    TransactionDirection direction;
-    int confirmations;
-    bool pending;
-    bool operator==(const LongIdentity&) const = default;
-};
-struct LongIdentityHash {
-    std::size_t operator()(const LongIdentity& id) const noexcept {
-        return qHash(id.txHash) ^ (std::size_t(id.direction) << 1) ^ (std::size_t(id.confirmations) << 3) ^
-               std::size_t(id.pending);
-    }
-};
+// The short identity of an entry: its hash and direction.
 struct ShortIdentity {
     QString txHash;
     TransactionDirection direction;
@@ -39,9 +25,40 @@ struct ShortIdentityHash {
     }
 };
 
-LongIdentity longIdentity(const TransactionInfo& t) {
-    return {t.txHash(), t.direction(), t.confirmations(), t.isPending()};
-}
+// The items an update takes out, asked about once for every listed item: open addressing over a
+// power-of-two table keeps each question to a shift, a mask and a compare or two.
+class ItemSet {
+public:
+    explicit ItemSet(const std::vector<HistoryItemIndex::Item>& items) {
+        std::size_t size = 16;
+        while (size < items.size() * 4)
+            size *= 2;
+        m_slots.assign(size, nullptr);
+        m_mask = size - 1;
+        for (const auto& item : items) {
+            std::size_t at = slotOf(item.item);
+            while (m_slots[at] && m_slots[at] != item.item)
+                at = (at + 1) & m_mask;
+            m_slots[at] = item.item;
+        }
+    }
+    bool contains(const TransactionListItem* item) const {
+        for (std::size_t at = slotOf(item);; at = (at + 1) & m_mask) {
+            if (m_slots[at] == item)
+                return true;
+            if (!m_slots[at])
+                return false;
+        }
+    }
+
+private:
+    std::size_t slotOf(const TransactionListItem* item) const {
+        const auto bits = reinterpret_cast<std::uintptr_t>(item);
+        return std::size_t((bits >> 4) ^ (bits >> 12)) & m_mask;
+    }
+    std::vector<const TransactionListItem*> m_slots;
+    std::size_t m_mask = 0;
+};
 
 // Every change of the current-account value runs the effect, equal or not.
 struct NeverEqual {
@@ -119,6 +136,7 @@ void DashboardViewModel::reloadTransactions() {
         rows.push_back(makeItem(std::move(entry), key));
     }
     reactive::runInAction([&] { transactions.replace(std::move(rows)); });
+    m_historyIndex.invalidate();
     ++m_rebuilds;
 }
 
@@ -133,6 +151,7 @@ void DashboardViewModel::onMoneroTransactionsUpdate(const std::shared_ptr<Wallet
             });
     }
     reactive::runInAction([&] { transactions.replace(std::move(rows)); });
+    m_historyIndex.invalidate();
     ++m_rebuilds;
 }
 
@@ -240,6 +259,104 @@ void DashboardViewModel::walletChangeHandler(const std::shared_ptr<WalletBase>& 
 
 // ---- the incremental update ----
 
+void DashboardViewModel::updateTransactions(WalletBase& w, WalletBase& current) {
+    const bool isMonero = w.type() == WalletType::monero;
+    const bool isBitcoin = w.type() == WalletType::bitcoin;
+    // Bitcoin's selection is the engine's list of the current account, read from the shown wallet.
+    TransactionHistoryBase& history = (isBitcoin ? w : current).transactionHistory();
+    const std::optional<int> account = isMonero ? moneroCurrentAccountId(w) : std::nullopt;
+    const auto selected = [&](const TransactionInfo& e) {
+        return !isMonero || (account && monero()->transactionAccountIndex(e) == account);
+    };
+    // A Bitcoin account's entries follow from its addresses, which the history does not report on.
+    const bool entryWise = !isBitcoin || !w.hasAccountsSupport() || !bitcoin();
+    // Read before the entries, so that a change made meanwhile is looked at again next time.
+    const std::uint64_t revision = reactive::untracked([&] { return history.revision.get(); });
+    const bool zcash = w.type() == WalletType::zcash;
+    std::optional<std::vector<QString>> changed;
+    if (entryWise && m_historyIndex.inStepWith(history, account))
+        changed = history.changedSince(m_historyIndex.revision());
+
+    if (changed) {
+        try {
+            auto changes = m_historyIndex.collect(
+                *changed,
+                [&](const QString& id) -> std::shared_ptr<TransactionInfo> {
+                    auto entry = history.transactions.get(id);
+                    return entry && *entry && selected(**entry) ? *entry : nullptr;
+                },
+                zcash);
+            std::vector<std::shared_ptr<TransactionListItem>> added;
+            added.reserve(changes.added.size());
+            for (const auto& entry : changes.added)
+                added.push_back(makeItem(entry, TransactionListItem::keyFor(w.type(), entry->id())));
+            m_historyIndex.applied(changes, added, revision);
+            if (!changes.dropped.empty()) {
+                const ItemSet dropped(changes.dropped);
+                reactive::runInAction([&] {
+                    transactions.removeIf([&](const auto& item) { return dropped.contains(item.get()); });
+                });
+            }
+            if (!added.empty())
+                reactive::runInAction([&] { transactions.append(std::move(added)); });
+        } catch (...) {
+            m_historyIndex.invalidate();
+            throw;
+        }
+        return;
+    }
+
+    // Every entry of the selection, when the changes since the last look are not all known.
+    std::vector<std::shared_ptr<TransactionInfo>> source;
+    if (isBitcoin) {
+        source = currentAccountSource(w);
+    } else {
+        history.transactions.forEach([&](const QString&, const std::shared_ptr<TransactionInfo>& e) {
+            if (selected(*e))
+                source.push_back(e);
+        });
+    }
+    const auto& items = transactions.values();
+    std::unordered_set<EntryIdentity, EntryIdentityHash> known;
+    known.reserve(items.size());
+    for (const auto& item : items)
+        known.insert(EntryIdentity::of(*item->transaction));
+    std::unordered_set<QString> sourceIds;
+    sourceIds.reserve(source.size());
+    std::vector<std::shared_ptr<TransactionListItem>> added;
+    std::unordered_set<ShortIdentity, ShortIdentityHash> replaced;
+    std::unordered_set<QString> replacedHashes;
+    for (const auto& entry : source) {
+        sourceIds.insert(entry->id());
+        if (known.count(EntryIdentity::of(*entry)))
+            continue;
+        replaced.insert({entry->txHash(), entry->direction()});
+        replacedHashes.insert(entry->txHash());
+        added.push_back(makeItem(entry, TransactionListItem::keyFor(w.type(), entry->id())));
+    }
+    std::vector<std::shared_ptr<TransactionListItem>> kept;
+    kept.reserve(items.size());
+    bool removed = false;
+    for (const auto& item : items) {
+        const TransactionInfo& t = *item->transaction;
+        // An entry that left the history goes with its item.
+        const bool gone =
+            !sourceIds.count(t.id()) || (zcash ? replacedHashes.count(t.txHash()) != 0
+                                               : replaced.count({t.txHash(), t.direction()}) != 0);
+        if (gone)
+            removed = true;
+        else
+            kept.push_back(item);
+    }
+    m_historyIndex.invalidate();
+    if (removed)
+        reactive::runInAction([&] { transactions.replace(std::move(kept)); });
+    if (!added.empty())
+        reactive::runInAction([&] { transactions.append(std::move(added)); });
+    if (entryWise)
+        m_historyIndex.rebuild(transactions.values(), source, history, revision, account);
+}
+
 QCoro::Task<void> DashboardViewModel::transactionDisposerCallback() {
     if (m_updating) {
         // Caught up by one more run once the running update ends.
@@ -262,57 +379,7 @@ QCoro::Task<void> DashboardViewModel::transactionDisposerCallback() {
                 m_updateAgain = false;
                 break;
             }
-            std::vector<std::shared_ptr<TransactionInfo>> source;
-            if (w->type() == WalletType::monero) {
-                const auto account = moneroCurrentAccountId(*w);
-                current->transactionHistory().transactions.forEach(
-                    [&](const QString&, const std::shared_ptr<TransactionInfo>& e) {
-                        if (account && monero()->transactionAccountIndex(*e) == account)
-                            source.push_back(e);
-                    });
-            } else if (w->type() == WalletType::bitcoin) {
-                source = currentAccountSource(*w);
-            } else {
-                source = current->transactionHistory().transactions.values();
-            }
-
-            const auto& items = transactions.values();
-            std::unordered_set<LongIdentity, LongIdentityHash> known;
-            known.reserve(items.size());
-            for (const auto& item : items)
-                known.insert(longIdentity(*item->transaction));
-            std::unordered_set<QString> sourceIds;
-            sourceIds.reserve(source.size());
-            std::vector<std::shared_ptr<TransactionListItem>> added;
-            std::unordered_set<ShortIdentity, ShortIdentityHash> replaced;
-            std::unordered_set<QString> replacedHashes;
-            for (const auto& entry : source) {
-                sourceIds.insert(entry->id());
-                if (known.count(longIdentity(*entry)))
-                    continue;
-                replaced.insert({entry->txHash(), entry->direction()});
-                replacedHashes.insert(entry->txHash());
-                added.push_back(makeItem(entry, TransactionListItem::keyFor(w->type(), entry->id())));
-            }
-            const bool zcash = w->type() == WalletType::zcash;
-            std::vector<std::shared_ptr<TransactionListItem>> kept;
-            kept.reserve(items.size());
-            bool removed = false;
-            for (const auto& item : items) {
-                const TransactionInfo& t = *item->transaction;
-                // An entry that left the history goes with its item.
-                const bool gone =
-                    !sourceIds.count(t.id()) || (zcash ? replacedHashes.count(t.txHash()) != 0
-                                                       : replaced.count({t.txHash(), t.direction()}) != 0);
-                if (gone)
-                    removed = true;
-                else
-                    kept.push_back(item);
-            }
-            if (removed)
-                reactive::runInAction([&] { transactions.replace(std::move(kept)); });
-            if (!added.empty())
-                reactive::runInAction([&] { transactions.append(std::move(added)); });
+            updateTransactions(*w, *current);
             ++m_updates;
             // A signal that came while this update was pending or running gets an update of its own.
             more = std::exchange(m_updateAgain, false);

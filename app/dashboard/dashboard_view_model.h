@@ -14,6 +14,7 @@
 #include "dashboard/balance_view_model.h"
 #include "dashboard/filter_items.h"
 #include "dashboard/filter_stores.h"
+#include "dashboard/history_item_index.h"
 #include "dashboard/history_stores.h"
 #include "dashboard/notification_permission.h"
 #include "dashboard/trade_monitor.h"
@@ -228,6 +229,8 @@ private:
     void setupBitcoinAccountChangeReaction(const std::shared_ptr<WalletBase>& w);
     void installMoneroAccountReaction(const std::shared_ptr<WalletBase>& w);
     void installHistoryReaction();
+    // One step of the incremental update: the shown wallet and the app's current one.
+    void updateTransactions(WalletBase& w, WalletBase& current);
     void setWalletFields(const WalletBase& w);
     void checkMweb();
     QCoro::Task<void> selectPrimaryAccount();
@@ -245,8 +248,7 @@ private:
     reactive::Disposer m_silentPaymentsReaction;
     reactive::Disposer m_mwebReaction;
     reactive::Disposer m_tradesReaction;
-    // The instants of the listed records' dates, kept from one computation of the items to the next.
-    mutable std::unordered_map<const ActionListItem*, qint64> m_instants;
+    HistoryItemIndex m_historyIndex;
     bool m_updating = false;
     bool m_updateAgain = false;
     int m_rebuilds = 0;

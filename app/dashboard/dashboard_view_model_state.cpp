@@ -276,6 +276,7 @@ DashboardViewModel::DashboardViewModel(DashboardServices services)
         for (auto& e : entries)
             rows.push_back(makeItem(e, moneroTransactionKey(e->id())));
         reactive::runInAction([&] { transactions.replace(std::move(rows)); });
+        m_historyIndex.invalidate();
     } else {
         reactive::runInAction([&] { subname.set(QString()); });
         reloadTransactions();
@@ -357,17 +358,7 @@ DashboardViewModel::ItemList DashboardViewModel::computeItems() const {
             return row && sessionTransactions.count(row->transaction->id());
         });
     }
-    // Records are immutable: an instant once computed stays right while the record is listed.
-    std::unordered_map<const ActionListItem*, qint64> instants;
-    instants.reserve(list.size());
-    auto result = formattedItemsList(list, QDateTime::currentDateTime(), [&](const ActionListItem& item) {
-        const auto known = m_instants.find(&item);
-        const qint64 at = known != m_instants.end() ? known->second : itemInstant(item.date());
-        instants.emplace(&item, at);
-        return at;
-    });
-    m_instants = std::move(instants);
-    return result;
+    return formattedItemsList(list, QDateTime::currentDateTime());
 }
 
 // ---- state and actions ----

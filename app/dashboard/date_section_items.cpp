@@ -18,17 +18,12 @@ qint64 itemInstant(const QDateTime& date) {
 
 std::vector<ActionListItemPtr> formattedItemsList(std::vector<ActionListItemPtr>& list,
                                                   const QDateTime& now) {
-    return formattedItemsList(list, now, [](const ActionListItem& item) { return itemInstant(item.date()); });
-}
-
-std::vector<ActionListItemPtr> formattedItemsList(std::vector<ActionListItemPtr>& list, const QDateTime& now,
-                                                  const ItemInstant& instantOf) {
     // Sorted by instant: comparing local times converts both on every comparison.
     const auto instant = itemInstant;
     std::vector<std::pair<qint64, ActionListItemPtr>> keyed;
     keyed.reserve(list.size());
     for (ActionListItemPtr& item : list) {
-        const qint64 at = instantOf(*item);
+        const qint64 at = item->instant();
         keyed.emplace_back(at, std::move(item));
     }
     std::stable_sort(keyed.begin(), keyed.end(),
@@ -43,7 +38,7 @@ std::vector<ActionListItemPtr> formattedItemsList(std::vector<ActionListItemPtr>
     std::vector<ActionListItemPtr> out;
     out.reserve(list.size() + 8);
     Bucket previous = Bucket::none;
-    std::optional<QDate> lastMonthHeader;
+    std::optional<int> lastMonthHeader;
     for (std::size_t i = 0; i < keyed.size(); ++i) {
         const ActionListItemPtr& item = list[i];
         const qint64 at = keyed[i].first;
@@ -52,23 +47,21 @@ std::vector<ActionListItemPtr> formattedItemsList(std::vector<ActionListItemPtr>
                               : at > monthLimit ? Bucket::month
                                                 : Bucket::byMonth;
         if (bucket != previous || bucket == Bucket::byMonth) {
-            const QDateTime date = item->date();
             switch (bucket) {
             case Bucket::today:
-                out.push_back(std::make_shared<TodayTransactionItem>(date));
+                out.push_back(std::make_shared<TodayTransactionItem>(item->date()));
                 break;
             case Bucket::week:
-                out.push_back(std::make_shared<Last7daysTransactionItem>(date));
+                out.push_back(std::make_shared<Last7daysTransactionItem>(item->date()));
                 break;
             case Bucket::month:
-                out.push_back(std::make_shared<Last30daysTransactionItem>(date));
+                out.push_back(std::make_shared<Last30daysTransactionItem>(item->date()));
                 break;
             case Bucket::byMonth: {
-                const QDate day = date.date();
-                if (!lastMonthHeader || lastMonthHeader->year() != day.year() ||
-                    lastMonthHeader->month() != day.month()) {
-                    out.push_back(std::make_shared<DateSectionItem>(date));
-                    lastMonthHeader = day;
+                const int month = item->month();
+                if (lastMonthHeader != month) {
+                    out.push_back(std::make_shared<DateSectionItem>(item->date()));
+                    lastMonthHeader = month;
                 }
                 break;
             }

@@ -4,8 +4,6 @@
 
 #include "dashboard/history_items.h"
 
-#include <functional>
-
 namespace qv {
 
 class DateSectionItem : public ActionListItem {
@@ -52,11 +50,6 @@ public:
 // the local time the recent buckets are measured from.
 std::vector<ActionListItemPtr> formattedItemsList(std::vector<ActionListItemPtr>& list,
                                                   const QDateTime& now = QDateTime::currentDateTime());
-// The same with each record's date as milliseconds since the epoch given by the caller, who may keep
-// them: turning a local time into an instant asks the system's time zone every time.
-using ItemInstant = std::function<qint64(const ActionListItem&)>;
-std::vector<ActionListItemPtr> formattedItemsList(std::vector<ActionListItemPtr>& list, const QDateTime& now,
-                                                  const ItemInstant& instantOf);
 // The instant of a date; a missing date sorts last.
 qint64 itemInstant(const QDateTime& date);
 

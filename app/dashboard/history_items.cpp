@@ -1,8 +1,24 @@
 #include "dashboard/history_items.h"
 
+#include "dashboard/date_section_items.h"
+
 #include <QTimeZone>
 
 namespace qv {
+
+qint64 ActionListItem::instant() const {
+    if (!m_instant)
+        m_instant = itemInstant(date());
+    return *m_instant;
+}
+
+int ActionListItem::month() const {
+    if (!m_month) {
+        const QDate day = date().date();
+        m_month = day.year() * 12 + day.month() - 1;
+    }
+    return *m_month;
+}
 
 bool isHiddenBalance(const BalanceDisplayMode* mode) {
     return mode == &BalanceDisplayMode::hiddenBalance();

@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace qv {
 
@@ -29,6 +30,16 @@ public:
     virtual const TransactionInfo* walletTransaction() const { return nullptr; }
     // Transaction rows compare by what they show; every other item is equal only to itself.
     virtual bool equals(const ActionListItem& other) const { return this == &other; }
+
+    // The date as milliseconds since the epoch (a missing date sorts last), and its month as year × 12
+    // + month − 1 in the date's own time zone. Each is worked out once: a listed record's date does not
+    // change, and turning a local time into either asks the system's time zone.
+    qint64 instant() const;
+    int month() const;
+
+private:
+    mutable std::optional<qint64> m_instant;
+    mutable std::optional<int> m_month;
 };
 
 using ActionListItemPtr = std::shared_ptr<ActionListItem>;

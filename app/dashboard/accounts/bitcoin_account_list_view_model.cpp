@@ -55,10 +55,21 @@ struct SameBalances {
     }
 };
 
+QCoro::Task<QList<WalletInfoAccount>> storedAccounts(std::shared_ptr<WalletInfo> info) {
+    co_return info->getAccounts();
+}
+
+QCoro::Task<QList<WalletInfoAccount>> cachedAccounts(QList<WalletInfoAccount> records) {
+    co_return records;
+}
+
 } // namespace
 
-BitcoinAccountListViewModel::BitcoinAccountListViewModel(std::shared_ptr<WalletBase> wallet)
-    : m_wallet(std::move(wallet)) {
+BitcoinAccountListViewModel::BitcoinAccountListViewModel(std::shared_ptr<WalletBase> wallet,
+                                                         AccountReader read)
+    : m_wallet(std::move(wallet)), m_read(std::move(read)) {
+    if (!m_read)
+        m_read = [info = m_wallet->walletInfo()] { return storedAccounts(info); };
     [[maybe_unused]] auto first = reload();
     auto expression = [wallet = m_wallet] { return bitcoin()->accountBalancesSnapshot(*wallet); };
     auto effect = [this, alive = m_alive](const std::map<int, Balance>& balances) {
@@ -77,7 +88,7 @@ BitcoinAccountListViewModel::~BitcoinAccountListViewModel() {
 
 QCoro::Task<void> BitcoinAccountListViewModel::reload() {
     // Built outside the co_await: GCC 12 destroys temporaries of a co_await expression twice.
-    Source source = [info = m_wallet->walletInfo()] { return info->getAccounts(); };
+    Source source = m_read;
     co_await runLoad(std::move(source));
 }
 
@@ -101,7 +112,11 @@ QCoro::Task<void> BitcoinAccountListViewModel::applyAccounts(Source source,
     const auto alive = m_alive;
     std::exception_ptr failure;
     try {
-        QList<WalletInfoAccount> records = source();
+        QList<WalletInfoAccount> records = co_await source();
+        if (!*alive) {
+            load->finish(nullptr);
+            co_return;
+        }
         m_cachedAccounts = records;
         const int current = m_wallet->walletInfo()->currentAccountIndex;
         std::vector<AccountListItem> rows;
@@ -142,7 +157,7 @@ QCoro::Task<void> BitcoinAccountListViewModel::refreshBalances(std::map<int, Bal
     }
     try {
         if (cached) {
-            Source source = [records = *m_cachedAccounts] { return records; };
+            Source source = [records = *m_cachedAccounts] { return cachedAccounts(records); };
             co_await runLoad(std::move(source));
         } else {
             co_await reload();

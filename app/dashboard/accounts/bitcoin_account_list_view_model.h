@@ -16,8 +16,11 @@ namespace qv {
 
 class BitcoinAccountListViewModel : public WalletAccountListViewModel {
 public:
+    // Reads the wallet's stored account rows; the stored read by default.
+    using AccountReader = std::function<QCoro::Task<QList<WalletInfoAccount>>()>;
+
     // Starts the first load.
-    explicit BitcoinAccountListViewModel(std::shared_ptr<WalletBase> wallet);
+    explicit BitcoinAccountListViewModel(std::shared_ptr<WalletBase> wallet, AccountReader read = {});
     ~BitcoinAccountListViewModel() override;
 
     std::vector<AccountListItem> accounts() const override { return m_accounts.get(); }
@@ -27,7 +30,7 @@ public:
     QString toString() const override;
 
 private:
-    using Source = std::function<QList<WalletInfoAccount>()>;
+    using Source = AccountReader;
     struct RunningLoad;
 
     QCoro::Task<void> runLoad(Source source);
@@ -35,6 +38,7 @@ private:
     QCoro::Task<void> refreshBalances(std::map<int, Balance> balances);
 
     std::shared_ptr<WalletBase> m_wallet;
+    AccountReader m_read;
     reactive::Observable<std::vector<AccountListItem>> m_accounts;
     reactive::Observable<std::optional<AccountListItem>> m_selectedAccount;
     std::optional<QList<WalletInfoAccount>> m_cachedAccounts;

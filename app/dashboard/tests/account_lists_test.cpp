@@ -10,8 +10,47 @@
 
 #include <QTemporaryDir>
 
+#include <coroutine>
+#include <exception>
+
 namespace qv {
 namespace {
+
+// An account read that waits until the test lets it go on.
+struct HeldRead {
+    int started = 0;
+    std::optional<QString> failure;
+    std::coroutine_handle<> waiting;
+
+    struct Wait {
+        HeldRead* read;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> h) { read->waiting = h; }
+        void await_resume() const {
+            if (read->failure)
+                throw QovaException(*read->failure);
+        }
+    };
+    void release() {
+        ASSERT_TRUE(waiting);
+        std::exchange(waiting, {}).resume();
+    }
+};
+
+QCoro::Task<QList<WalletInfoAccount>> heldAccounts(HeldRead* read, std::shared_ptr<WalletInfo> info) {
+    ++read->started;
+    co_await HeldRead::Wait{read};
+    co_return info->getAccounts();
+}
+
+QCoro::Task<void> track(QCoro::Task<void>& task, bool& done, std::exception_ptr& error) {
+    try {
+        co_await task;
+    } catch (...) {
+        error = std::current_exception();
+    }
+    done = true;
+}
 
 class AccountListsTest : public ::testing::Test {
 protected:
@@ -88,6 +127,67 @@ TEST_F(AccountListsTest, BitcoinBalanceChangesRebuildFromTheCacheUnlessAnUnknown
     const int reads = proxy->balanceReads;
     satoshis({{0, 150'000'000}, {1, 2'000}, {2, 7}});
     EXPECT_EQ(proxy->balanceReads, reads);
+}
+
+TEST_F(AccountListsTest, BitcoinLoadsAskedForWhileOneRunsJoinItAndShareItsOutcome) {
+    auto w = wallet(WalletType::bitcoin);
+    w->walletInfo()->addAccount(0, QStringLiteral("Primary account"));
+    HeldRead read;
+    BitcoinAccountListViewModel list(w,
+                                     [&read, info = w->walletInfo()] { return heldAccounts(&read, info); });
+    ASSERT_EQ(read.started, 1);
+    EXPECT_TRUE(list.accounts().empty());
+
+    // A reload and a balance change while the first read waits: neither reads again.
+    auto reload = list.reload();
+    bool reloaded = false;
+    std::exception_ptr reloadError;
+    auto tracking = track(reload, reloaded, reloadError);
+    w->walletInfo()->addAccount(1, QStringLiteral("Travel"));
+    satoshis({{0, 5}});
+    EXPECT_EQ(read.started, 1);
+    EXPECT_FALSE(reloaded);
+
+    // The running read sees the row added meanwhile; the balance is the one read when it ends.
+    read.release();
+    EXPECT_TRUE(reloaded);
+    EXPECT_FALSE(reloadError);
+    EXPECT_EQ(rows(list),
+              (QStringList{QStringLiteral("0 Primary account 0.00000005 *"), QStringLiteral("1 Travel 0")}));
+
+    // A failing read fails every caller that joined it, and the next load reads afresh.
+    read.failure = QStringLiteral("database is locked");
+    auto first = list.reload();
+    auto joined = list.reload();
+    bool firstDone = false, joinedDone = false;
+    std::exception_ptr firstError, joinedError;
+    auto trackFirst = track(first, firstDone, firstError);
+    auto trackJoined = track(joined, joinedDone, joinedError);
+    EXPECT_EQ(read.started, 2);
+    read.release();
+    EXPECT_TRUE(firstDone && joinedDone);
+    EXPECT_TRUE(firstError && joinedError);
+    EXPECT_EQ(rows(list).size(), 2);
+    read.failure.reset();
+    auto again = list.reload();
+    EXPECT_EQ(read.started, 3);
+    read.release();
+    test::runTask(std::move(again));
+}
+
+TEST_F(AccountListsTest, ABitcoinListDestroyedWhileItsReadWaitsIsLeftAlone) {
+    auto w = wallet(WalletType::bitcoin);
+    HeldRead read;
+    auto list = std::make_unique<BitcoinAccountListViewModel>(
+        w, [&read, info = w->walletInfo()] { return heldAccounts(&read, info); });
+    auto reload = list->reload();
+    bool done = false;
+    std::exception_ptr error;
+    auto tracking = track(reload, done, error);
+    list.reset();
+    read.release();
+    EXPECT_TRUE(done);
+    EXPECT_FALSE(error);
 }
 
 TEST_F(AccountListsTest, BitcoinListStopsFollowingBalancesOnceDestroyed) {

@@ -17,6 +17,8 @@
 
 #include <QTemporaryDir>
 
+#include <random>
+
 namespace qv {
 namespace {
 
@@ -147,6 +149,81 @@ TEST_F(DashboardViewModelTest, ASignalDuringAnUpdateRunsOneMore) {
     clock.advance(0ms);
     EXPECT_EQ(vm->updateCount(), updates + 2);
     EXPECT_EQ(ids(*vm), QStringList{"late:1"});
+}
+
+// Random adds, confirmations, reorgs and removals, with a burst too long for the history to report
+// change by change in the middle: after every update the list shows each entry of the current
+// account once, in its current state, whichever way the update found the changes.
+TEST_F(DashboardViewModelTest, UpdatesKeepTheListEqualToTheCurrentAccountsHistory) {
+    struct Case {
+        WalletType type;
+        bool accounts;
+    };
+    for (const Case& c : {Case{WalletType::litecoin, false}, Case{WalletType::monero, false},
+                          Case{WalletType::bitcoin, false}, Case{WalletType::bitcoin, true}}) {
+        SCOPED_TRACE(testing::Message() << int(c.type) << (c.accounts ? " with accounts" : ""));
+        auto w = open(QStringLiteral("w%1%2").arg(int(c.type)).arg(c.accounts), c.type);
+        w->accounts = c.accounts;
+        const bool monero = c.type == WalletType::monero;
+        std::mt19937 random(11);
+        std::vector<QString> present;
+        int next = 0;
+        const auto write = [&](const QString& id, int confirmations, int account) {
+            auto t = entry(id, confirmations, 60 + next);
+            if (monero)
+                t->additionalInfo().insert(QStringLiteral("accountIndex"), account);
+            put(*w, t);
+        };
+        const auto accountOf = [&](const QString& id) {
+            const auto t = *w->transactionHistory().transactions.get(id);
+            return t->additionalInfo().value(QStringLiteral("accountIndex")).toInt();
+        };
+        for (; next < 40; ++next) {
+            present.push_back(QStringLiteral("t%1").arg(next));
+            write(present.back(), 1, next % 3 == 0 ? 1 : 0);
+        }
+        auto vm = model();
+        const auto expected = [&] {
+            QStringList out;
+            w->transactionHistory().transactions.forEach(
+                [&](const QString&, const std::shared_ptr<TransactionInfo>& t) {
+                    if (!monero || t->additionalInfo().value(QStringLiteral("accountIndex")).toInt() == 0)
+                        out << QStringLiteral("%1:%2").arg(t->id()).arg(t->confirmations());
+                });
+            out.sort();
+            return out;
+        };
+        for (int round = 0; round < 30; ++round) {
+            if (round == 15) {
+                // More changes than the history keeps a record of.
+                const QString id = present.front();
+                for (std::size_t i = 0; i <= TransactionHistoryBase::kChangesKept; ++i)
+                    write(id, int(i % 7), accountOf(id));
+            }
+            const int steps = 1 + int(random() % 12);
+            for (int step = 0; step < steps; ++step) {
+                const int what = int(random() % 4);
+                if (what == 0 || present.empty()) {
+                    present.push_back(QStringLiteral("t%1").arg(next++));
+                    write(present.back(), int(random() % 2), int(random() % 2));
+                } else if (what == 3) {
+                    const auto at = present.begin() + std::ptrdiff_t(random() % present.size());
+                    reactive::runInAction([&] { w->transactionHistory().transactions.remove(*at); });
+                    present.erase(at);
+                } else {
+                    const QString id = present[random() % present.size()];
+                    const int confirmations =
+                        (*w->transactionHistory().transactions.get(id))->confirmations();
+                    // A reorg now and then sends it back to the mempool.
+                    write(id, random() % 5 == 0 ? 0 : confirmations + 1, accountOf(id));
+                }
+            }
+            settle();
+            QStringList shown = ids(*vm);
+            shown.sort();
+            EXPECT_EQ(shown, expected()) << "round " << round;
+        }
+    }
 }
 
 TEST_F(DashboardViewModelTest, SelfTransfersAreReplacedByDirectionExceptOnZcash) {

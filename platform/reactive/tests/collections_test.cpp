@@ -138,6 +138,29 @@ TEST(ObservableList, ChangesAndTheirRecords) {
     EXPECT_EQ(runs, 9) << "clearing an empty list changes nothing";
 }
 
+TEST(ObservableList, RemoveIfKeepsTheOthersInOrderAndTellsObserversOnce) {
+    for (bool observed : {false, true}) {
+        ObservableList<int> list(std::vector<int>{1, 2, 3, 4, 5, 6});
+        std::vector<std::size_t> removedCounts;
+        Disposer listener;
+        if (observed)
+            listener =
+                list.observe([&](const ListChange<int>& c) { removedCounts.push_back(c.removed.size()); });
+        int runs = 0;
+        Disposer d = autorun([&] {
+            (void)list.size();
+            ++runs;
+        });
+        EXPECT_EQ(list.removeIf([](int x) { return x % 2 == 0; }), 3u);
+        EXPECT_EQ(list.values(), (std::vector<int>{1, 3, 5}));
+        EXPECT_EQ(list.removeIf([](int x) { return x > 10; }), 0u);
+        EXPECT_EQ(runs, 2) << "removing nothing changes nothing";
+        if (observed) {
+            EXPECT_EQ(removedCounts, std::vector<std::size_t>{6});
+        }
+    }
+}
+
 TEST(ObservableSet, AddRemoveReplaceWithObservers) {
     ObservableSet<std::string> used;
     std::vector<std::string> log;

@@ -452,6 +452,9 @@ std::map<int, Balance> BitcoinProxyDouble::accountBalancesSnapshot(WalletBase& w
 
 std::vector<std::shared_ptr<TransactionInfo>>
 BitcoinProxyDouble::currentAccountBitcoinTransactions(WalletBase& wallet) {
+    // Without accounts every entry is the current account's, as in the engine.
+    if (!wallet.hasAccountsSupport())
+        return wallet.transactionHistory().transactions.values();
     const int current = wallet.walletInfo()->currentAccountIndex;
     std::vector<std::shared_ptr<TransactionInfo>> out;
     wallet.transactionHistory().transactions.forEach(

@@ -90,9 +90,14 @@ void ElectrumSpendingWallet::updateInputsAndOutputs(ElectrumTransactionInfo& rec
     }
     record.setInputAddresses(in);
     record.setOutputAddresses(out);
-    if (auto stored = history().find(record.id()))
-        history().addOne(stored.get() == &record ? stored
-                                                 : std::make_shared<ElectrumTransactionInfo>(record));
+    // The stored entry gains the addresses as a new record (its readers see the change), keeping its own
+    // state: the caller's record may be an older copy.
+    if (const auto stored = history().find(record.id())) {
+        auto updated = ElectrumTransactionHistory::copyOf(*stored);
+        updated->setInputAddresses(in);
+        updated->setOutputAddresses(out);
+        history().addOne(std::move(updated));
+    }
 }
 
 QCoro::Task<bool> ElectrumSpendingWallet::isChangeSufficientForFee(QString txId, qint64 newFee) {

@@ -849,8 +849,9 @@ QCoro::Task<void> ElectrumSpendingWallet::recordSent(std::shared_ptr<ElectrumTra
                 if (!spentTxids.contains(u.toObject().value(QStringLiteral("tx_hash")).toString()))
                     kept.push_back(u);
             if (kept.size() != stored->unspents.size()) {
-                stored->unspents = kept;
-                history().addOne(stored);
+                auto updated = ElectrumTransactionHistory::copyOf(*stored);
+                updated->unspents = kept;
+                history().addOne(updated);
             }
         }
     }

@@ -83,7 +83,30 @@ TEST(CommitFailureTable, TheFirstMatchingRuleOfTheServersTextWins) {
     EXPECT_EQ(BitcoinTransactionCommitFailed().message(), QStringLiteral("unknown error"));
 }
 
-class SpendUnit : public SpendFixture {};
+class SpendUnit : public SpendFixture {
+protected:
+    // A payment of 30,000 sats sent through a signed PSBT; its txid.
+    QString sendThroughPsbt() {
+        auto pending = runTask(wallet->createBitcoinTransaction(request({output(nodeAddress(), 30000)})));
+        auto psbt = runTask(wallet->buildPsbt({}, qvcommon::Bytes(4, 0), pending->derivedOutputs(),
+                                              *pending->publicKeys(), pending->utxos()));
+        const qvcommon::Bytes v0 = qvcommon::asPsbtV0(psbt);
+        const QString base64 = QString::fromLatin1(
+            QByteArray(reinterpret_cast<const char*>(v0.data()), qsizetype(v0.size())).toBase64());
+        const QString signedPsbt =
+            runTask(wallet->signPsbt(base64, runTask(wallet->getUtxoWithPrivateKeys(false))));
+        const QString txid = runTask(wallet->commitPsbt(signedPsbt));
+        chain->sync();
+        return txid;
+    }
+    // A record of the payment without its addresses.
+    std::shared_ptr<ElectrumTransactionInfo> bareRecord(const QString& txid, qint64 amount = 0) const {
+        return std::make_shared<ElectrumTransactionInfo>(
+            WalletType::bitcoin, txid, Money(amount, wallet->currency()), std::nullopt,
+            TransactionDirection::outgoing, true, QDateTime::currentDateTime(), 0,
+            ElectrumTransactionInfo::Options{});
+    }
+};
 
 TEST_F(SpendUnit, ARefusedBroadcastFailsWithItsKindAndRecordsNothing) {
     makeWallet(randomRoot());
@@ -163,26 +186,42 @@ TEST_F(SpendUnit, APsbtWithoutItsPreviousTransactionIsRefused) {
 TEST_F(SpendUnit, APsbtTransactionSignallingWithAnotherSequenceCanBeBumped) {
     makeWallet(randomRoot(), false, btc::bitcoinRegtest(), WalletType::bitcoin, true);
     fund(record(BitcoinAddressType::p2wpkh), 0.001);
-    auto pending = runTask(wallet->createBitcoinTransaction(request({output(nodeAddress(), 30000)})));
-    auto psbt = runTask(wallet->buildPsbt({}, qvcommon::Bytes(4, 0), pending->derivedOutputs(),
-                                          *pending->publicKeys(), pending->utxos()));
-    const qvcommon::Bytes v0 = qvcommon::asPsbtV0(psbt);
-    const QString base64 = QString::fromLatin1(
-        QByteArray(reinterpret_cast<const char*>(v0.data()), qsizetype(v0.size())).toBase64());
-    const QString signedPsbt =
-        runTask(wallet->signPsbt(base64, runTask(wallet->getUtxoWithPrivateKeys(false))));
-    const QString txid = runTask(wallet->commitPsbt(signedPsbt));
-    chain->sync();
-    auto record = std::make_shared<ElectrumTransactionInfo>(
-        WalletType::bitcoin, txid, Money::zero(wallet->currency()), std::nullopt,
-        TransactionDirection::outgoing, true, QDateTime::currentDateTime(), 0,
-        ElectrumTransactionInfo::Options{});
+    const QString txid = sendThroughPsbt();
+    auto record = bareRecord(txid);
     const auto hex = runTask(wallet->canReplaceByFee(record));
     ASSERT_TRUE(hex.has_value());
     const auto tx = btc::Transaction::parse(qvcommon::fromHex(hex->toStdString()));
     EXPECT_EQ(tx.inputs[0].sequence, 0xFFFFFFFDu);
     mine(1);
     EXPECT_FALSE(runTask(wallet->canReplaceByFee(record)).has_value());
+}
+
+// The check fills in the addresses of a record that has none. The stored entry gets them as a new
+// record, so that its readers hear of it, also when the record asked about is the stored one; when the
+// caller's record is an older copy, the entry keeps its own amount.
+TEST_F(SpendUnit, AddressesFoundForABumpReachTheStoredEntryAsANewRecord) {
+    makeWallet(randomRoot(), false, btc::bitcoinRegtest(), WalletType::bitcoin, true);
+    fund(record(BitcoinAddressType::p2wpkh), 0.001);
+    const QString txid = sendThroughPsbt();
+    const auto revisionNow = [&] {
+        return reactive::untracked([&] { return wallet->history().revision.get(); });
+    };
+    for (bool olderCopy : {false, true}) {
+        SCOPED_TRACE(olderCopy ? "an older copy" : "the stored record");
+        const auto stored = bareRecord(txid, 30000);
+        wallet->history().addOne(stored);
+        const auto revision = revisionNow();
+        const auto asked = olderCopy ? bareRecord(txid) : stored;
+        ASSERT_TRUE(runTask(wallet->canReplaceByFee(asked)).has_value());
+        const auto after = wallet->history().find(txid);
+        ASSERT_TRUE(after);
+        EXPECT_NE(after.get(), stored.get());
+        EXPECT_GT(revisionNow(), revision);
+        EXPECT_EQ(after->amount().amount(), 30000);
+        ASSERT_TRUE(after->outputAddresses());
+        EXPECT_FALSE(after->outputAddresses()->isEmpty());
+        EXPECT_EQ(asked->outputAddresses(), after->outputAddresses());
+    }
 }
 
 TEST_F(SpendUnit, DustAndSendAllRules) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -80,6 +81,29 @@ public:
             m_listeners.notify(ListChange<T>{ListChangeType::update, index, {std::move(old)}, {slot}});
     }
     void clear() { splice(0, m_items.size(), {}); }
+    // Removes every item the predicate holds for, keeping the others in order; returns how many went.
+    // In place: observers of changes get one splice of the whole list.
+    template <class Pred> std::size_t removeIf(Pred&& pred) {
+        m_atom.checkWritable();
+        if (!m_listeners.empty()) {
+            std::vector<T> kept;
+            kept.reserve(m_items.size());
+            std::copy_if(m_items.begin(), m_items.end(), std::back_inserter(kept),
+                         [&](const T& x) { return !pred(x); });
+            const std::size_t gone = m_items.size() - kept.size();
+            if (gone)
+                splice(0, m_items.size(), std::move(kept));
+            return gone;
+        }
+        const auto first = std::remove_if(m_items.begin(), m_items.end(), pred);
+        const std::size_t gone = std::size_t(m_items.end() - first);
+        if (!gone)
+            return 0;
+        Batch batch;
+        m_items.erase(first, m_items.end());
+        m_atom.reportChanged();
+        return gone;
+    }
     void replace(std::vector<T> items) { splice(0, m_items.size(), std::move(items)); }
 
     // Removes deleteCount items at index (clamped to the end) and inserts items there; returns the
