@@ -244,34 +244,48 @@ struct HistoryRowTexts {
 
 namespace {
 
+// The text, cut with an ellipsis only when it does not fit: measuring shapes the text once, cutting it
+// shapes it again.
+QString fitted(const QString& text, const QFontMetricsF& metrics, qreal width, qreal& used) {
+    used = metrics.horizontalAdvance(text);
+    if (used <= width)
+        return text;
+    const QString cut = metrics.elidedText(text, Qt::ElideRight, width);
+    used = metrics.horizontalAdvance(cut);
+    return cut;
+}
+
 const HistoryRowTexts& rowTexts(const HistoryRowView& view, qreal width) {
     if (view.texts && view.texts->width == int(width))
         return *view.texts;
     auto t = std::make_shared<HistoryRowTexts>();
     t->width = int(width);
     const Fonts& f = fonts();
+    qreal unused = 0;
     if (view.kind == HistoryRowKind::header) {
-        t->title = staticText(f.headerMetrics.elidedText(view.title, Qt::ElideRight, width), f.header);
+        t->title = staticText(fitted(view.title, f.headerMetrics, width, unused), f.header);
     } else {
-        const qreal amount =
-            f.titleMetrics.horizontalAdvance(view.amount) + (view.amountBadge.isEmpty() ? 0 : 16);
-        const qreal status =
-            f.smallMetrics.horizontalAdvance(view.status) + (view.statusBadge.isEmpty() ? 0 : 16);
+        const qreal amount = f.titleMetrics.horizontalAdvance(view.amount);
+        const qreal status = f.smallMetrics.horizontalAdvance(view.status);
+        const qreal amountBadge = view.amountBadge.isEmpty() ? 0 : 16;
+        const qreal statusBadge = view.statusBadge.isEmpty() ? 0 : 16;
         // The right column takes what it needs, up to half the width; the left column the rest.
-        t->rightWidth = std::min(width / 2, std::max(amount, status));
+        t->rightWidth = std::min(width / 2, std::max(amount + amountBadge, status + statusBadge));
         const qreal left = width - t->rightWidth - 8;
-        const QString title = f.titleMetrics.elidedText(view.title, Qt::ElideRight, left);
-        t->titleWidth = f.titleMetrics.horizontalAdvance(title);
-        t->title = staticText(title, f.title);
-        t->subtitle = staticText(f.smallMetrics.elidedText(view.subtitle, Qt::ElideRight, left), f.small);
-        const auto cut = [&](const QString& text, const QFontMetricsF& m, const QString& badge, qreal& used) {
-            const QString shown =
-                m.elidedText(text, Qt::ElideRight, t->rightWidth - (badge.isEmpty() ? 0 : 16));
-            used = m.horizontalAdvance(shown);
-            return shown;
-        };
-        t->amount = staticText(cut(view.amount, f.titleMetrics, view.amountBadge, t->amountWidth), f.title);
-        t->status = staticText(cut(view.status, f.smallMetrics, view.statusBadge, t->statusWidth), f.small);
+        t->title = staticText(fitted(view.title, f.titleMetrics, left, t->titleWidth), f.title);
+        t->subtitle = staticText(fitted(view.subtitle, f.smallMetrics, left, unused), f.small);
+        t->amountWidth = amount;
+        t->statusWidth = status;
+        t->amount =
+            staticText(amount + amountBadge <= t->rightWidth
+                           ? view.amount
+                           : fitted(view.amount, f.titleMetrics, t->rightWidth - amountBadge, t->amountWidth),
+                       f.title);
+        t->status =
+            staticText(status + statusBadge <= t->rightWidth
+                           ? view.status
+                           : fitted(view.status, f.smallMetrics, t->rightWidth - statusBadge, t->statusWidth),
+                       f.small);
     }
     view.texts = std::move(t);
     return *view.texts;
