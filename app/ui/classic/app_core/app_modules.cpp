@@ -16,6 +16,7 @@
 #include "ui/classic/wallet_list/wallet_list_routes.h"
 #include "ui/new/home/assets_history/home_assets_history_module.h"
 #include "ui/new/home/home_routes.h"
+#include "ui/new/receive/receive_routes.h"
 #include "ui/new/settings/settings_routes.h"
 
 #include "auth/auth_registrations.h"
@@ -59,6 +60,7 @@ const WindowModule kWindowModules[] = {
     {nullptr, walletGroupRoutes},
     {nullptr, seedRoutes},
     {nullptr, newSettingsRoutes},
+    {nullptr, newReceiveRoutes},
     {dashboardModule, nullptr},
     {newHomeModule, newHomeRoutes},
     {[] { return newui::homeAssetsHistoryModule(&appRouteTable); }, nullptr},
