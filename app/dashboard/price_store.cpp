@@ -1,0 +1,105 @@
+#include "dashboard/price_store.h"
+
+#include "core_services/print_v.h"
+#include "settings/settings_store.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace qv {
+
+namespace {
+
+qint64 millisOf(std::chrono::seconds interval) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(interval).count();
+}
+
+bool isAligned(const QDateTime& time, std::chrono::seconds interval) {
+    return time.toMSecsSinceEpoch() % millisOf(interval) == 0;
+}
+
+void sortByTime(QList<PriceData>& points) {
+    std::stable_sort(points.begin(), points.end(),
+                     [](const PriceData& a, const PriceData& b) { return a.time < b.time; });
+}
+
+} // namespace
+
+QCoro::Task<QList<PriceData>> DatabasePriceSource::get(QDateTime start, QDateTime end,
+                                                       const FiatCurrency* fiat, CryptoCurrency::Ptr currency,
+                                                       std::chrono::seconds, bool) {
+    co_return PriceData::get(*fiat, currency, start, end);
+}
+
+QCoro::Task<QList<PriceData>> ApiPriceSource::get(QDateTime start, QDateTime, const FiatCurrency* fiat,
+                                                  CryptoCurrency::Ptr currency, std::chrono::seconds interval,
+                                                  bool torOnly) {
+    co_return co_await m_client->getPrices(PriceRequest{start, interval, fiat, currency}, torOnly);
+}
+
+PriceStore::PriceStore(SettingsStore& settings, std::shared_ptr<PriceApiClient> client, Clock now)
+    : m_settings(settings), m_now(std::move(now)), m_api(std::move(client)) {}
+
+QDateTime PriceStore::alignedStart(const QDateTime& start, std::chrono::seconds interval) {
+    const qint64 step = millisOf(interval);
+    return QDateTime::fromMSecsSinceEpoch(start.toMSecsSinceEpoch() / step * step);
+}
+
+std::optional<QDateTime> PriceStore::firstUnavailablePrice(QList<PriceData> points,
+                                                           std::chrono::seconds interval,
+                                                           const QDateTime& start, const QDateTime& now) {
+    if (points.isEmpty())
+        return start;
+    sortByTime(points);
+    const qint64 step = millisOf(interval);
+    qint64 cursor = start.toMSecsSinceEpoch();
+    for (const auto& point : points) {
+        const qint64 at = point.time.toMSecsSinceEpoch();
+        if (!isAligned(point.time, interval) || at < start.toMSecsSinceEpoch())
+            continue;
+        if (at - cursor > step)
+            return QDateTime::fromMSecsSinceEpoch(cursor);
+        cursor = at + step;
+    }
+    if (now.toMSecsSinceEpoch() - cursor > step)
+        return QDateTime::fromMSecsSinceEpoch(cursor);
+    const QDateTime last = points.last().time;
+    printV(QStringLiteral("last.time: ") + last.toString(Qt::ISODateWithMs) + QStringLiteral(" end: ") +
+           now.toString(Qt::ISODateWithMs));
+    if (last.toMSecsSinceEpoch() >= now.toMSecsSinceEpoch() - step)
+        return std::nullopt;
+    return last.addMSecs(step);
+}
+
+QCoro::Task<QList<PriceData>> PriceStore::getPrices(const FiatCurrency* fiat, CryptoCurrency::Ptr currency,
+                                                    const ChartRange& range) {
+    const QDateTime now = m_now();
+    const QDateTime start =
+        range.span() ? now.addSecs(-range.span()->count()) : QDateTime::fromMSecsSinceEpoch(0);
+    const auto interval = range.interval();
+    std::optional<QDateTime> cursor = alignedStart(start, interval);
+    const bool torOnly = m_settings.fiatApiMode.get() == &FiatApiMode::torOnly();
+
+    std::unordered_set<PriceData, PriceDataHash> held;
+    QList<PriceData> ordered; // the set's points in the order they arrived
+    PriceSource* sources[] = {&m_database, &m_api};
+    for (PriceSource* source : sources) {
+        const QList<PriceData> found = co_await source->get(*cursor, now, fiat, currency, interval, torOnly);
+        for (const auto& point : found)
+            if (held.insert(point).second)
+                ordered.push_back(point);
+        cursor = firstUnavailablePrice(ordered, interval, *cursor, now);
+        if (!cursor)
+            break;
+    }
+    m_database.update(ordered);
+
+    QList<PriceData> aligned;
+    for (const auto& point : ordered)
+        if (isAligned(point.time, interval))
+            aligned.push_back(point);
+    sortByTime(aligned);
+    co_return aligned;
+}
+
+} // namespace qv
