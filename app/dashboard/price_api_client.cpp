@@ -118,7 +118,8 @@ QCoro::Task<std::optional<LatestPrice>> PriceApiClient::getLatestPrice(LatestPri
     std::optional<QUrl> onion;
     if (torOnly)
         onion = onionUri(query);
-    const auto json = co_await getJson(uri(query), onion);
+    const QUrl https = uri(query);
+    const auto json = co_await getJson(https, onion);
     if (!json || !json->contains(QStringLiteral("results")))
         co_return std::nullopt;
     const QJsonObject results = resultsOf(*json);

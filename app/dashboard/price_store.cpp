@@ -34,7 +34,10 @@ QCoro::Task<QList<PriceData>> DatabasePriceSource::get(QDateTime start, QDateTim
 QCoro::Task<QList<PriceData>> ApiPriceSource::get(QDateTime start, QDateTime, const FiatCurrency* fiat,
                                                   CryptoCurrency::Ptr currency, std::chrono::seconds interval,
                                                   bool torOnly) {
-    co_return co_await m_client->getPrices(PriceRequest{start, interval, fiat, currency}, torOnly);
+    // Named, not a temporary: temporaries inside a co_await expression are not safe with this compiler.
+    const PriceRequest request{start, interval, fiat, currency};
+    auto points = co_await m_client->getPrices(request, torOnly);
+    co_return points;
 }
 
 PriceStore::PriceStore(SettingsStore& settings, std::shared_ptr<PriceApiClient> client, Clock now)
