@@ -1,12 +1,11 @@
 #pragma once
-// The home parts' tests: a dashboard over a stub wallet of any type with the scriptable coin doubles,
-// its stores over temporary boxes, the widgets in the light theme in a shown window, and a recorder
-// of where the parts go.
+// The home parts' tests: the shared dashboard fixture over a stub wallet of any type (with a chain and
+// its own coin's balance) and the scriptable coin doubles, the widgets in the light theme in a shown
+// window, and a recorder of where the parts go.
 
 #include "core/payjoin_session.h"
 #include "core/transaction_description.h"
 #include "core_services/xchacha20_file_utils.h"
-#include "dashboard/accounts/account_list_factory.h"
 #include "dashboard/csv_export_service.h"
 #include "dashboard/dashboard_view_model.h"
 #include "dashboard/tests/dashboard_test_proxies.h"
@@ -14,6 +13,7 @@
 #include "ui/new/home/assets_history/home_actions.h"
 #include "ui/new/kit/kit_style.h"
 
+#include "dashboard_fixture.h"
 #include "kit_themed_test.h"
 #include "page_test_support.h"
 #include "settings_test_support.h"
@@ -87,41 +87,16 @@ public:
     }
 };
 
-class HomeTest : public ThemedTest {
+class HomeTest : public ThemedTest, public DashboardFixture {
 protected:
     void SetUp() override {
         ThemedTest::SetUp();
         registerDashboardProxies();
         m_scale = newui::setAnimationScale(0);
         ASSERT_TRUE(boxDir.isValid());
-        settings = std::shared_ptr<SettingsStore>(harness.load());
         reactive::runInAction([&] { settings->languageCode.set(QStringLiteral("en")); });
-        appStore = std::make_shared<AppStore>(std::make_shared<AuthenticationStore>(), settings, nullptr);
-        boxes = std::make_unique<qvbox::BoxStore>(boxDir.path().toStdString());
-        boxes->registerAdapter(std::make_shared<const OrderAdapter>());
-        boxes->registerAdapter(std::make_shared<const PayjoinSessionAdapter>());
-        boxes->registerAdapter(std::make_shared<const AnonpayInvoiceInfoAdapter>());
         boxes->registerAdapter(std::make_shared<const TransactionDescriptionAdapter>());
         descriptions = boxes->openBox("TransactionDescriptions");
-        services.anonpayTransactionsStore =
-            std::make_shared<AnonpayTransactionsStore>(boxes->openBox(AnonpayInvoiceInfo::boxName));
-        services.ordersStore =
-            std::make_shared<OrdersStore>(boxes->openBox("Orders", qvcommon::SecureBytes(32, 7)), settings);
-        services.payjoinTransactionsStore =
-            std::make_shared<PayjoinTransactionsStore>(boxes->openBox(PayjoinSession::boxName));
-        services.appStore = appStore;
-        services.settingsStore = settings;
-        services.preferences = prefs;
-        services.keyService = std::make_shared<KeyService>(*harness.secure);
-        services.transactionFilterStore = std::make_shared<TransactionFilterStore>(appStore);
-        services.tradeFilterStore = std::make_shared<TradeFilterStore>();
-        services.orderFilterStore = std::make_shared<OrderFilterStore>();
-        services.tradesStore = std::make_shared<TradesStore>(appStore);
-        services.tradeMonitor = std::make_shared<TradeMonitor>(appStore, prefs, services.tradesStore,
-                                                               std::make_shared<ExchangeProviderFactory>(),
-                                                               TradeMonitorOptions{&clock, {}});
-        services.accountListFactory = [] { return std::shared_ptr<WalletAccountListViewModel>(); };
-        services.scheduler = &clock;
         services.walletFiles = encryptionFileUtilsFor(false);
         reactive::runInAction([] {
             evmChainScript()->selectedChainId.set(1);
@@ -150,9 +125,7 @@ protected:
         return w;
     }
     std::shared_ptr<DashboardViewModel> dashboard() {
-        services.balanceViewModel =
-            std::make_shared<BalanceViewModel>(appStore, std::make_shared<FiatConversionStore>(), settings);
-        auto vm = std::make_shared<DashboardViewModel>(services);
+        auto vm = model();
         vm->loadFilterItems();
         return vm;
     }
@@ -172,23 +145,8 @@ protected:
     static void put(WalletBase& w, std::shared_ptr<TransactionInfo> t) {
         w.transactionHistory().addOne(std::move(t));
     }
-    void settle() {
-        clock.advance(std::chrono::milliseconds(300));
-        QApplication::processEvents();
-    }
-    template <class T = QWidget> static T* find(QWidget* root, const QString& name) {
-        return root->findChild<T*>(name);
-    }
 
-    QTemporaryDir boxDir;
-    SettingsHarness harness;
-    std::shared_ptr<SettingsStore> settings;
-    std::shared_ptr<AppStore> appStore;
-    std::shared_ptr<qvprefs::Preferences> prefs{qvprefs::Preferences::inMemory()};
-    std::unique_ptr<qvbox::BoxStore> boxes;
     std::shared_ptr<qvbox::Box> descriptions;
-    reactive::ManualScheduler clock;
-    DashboardServices services;
     std::shared_ptr<RecordingActions> actions;
     QWidget window;
 
