@@ -14,6 +14,7 @@
 #include "dashboard/order_details_view_model.h"
 #include "dashboard/payjoin_details_view_model.h"
 #include "dashboard/picker_recents_loader.h"
+#include "dashboard/price_store.h"
 #include "dashboard/trade_details_view_model.h"
 #include "dashboard/trade_monitor.h"
 #include "dashboard/transaction_details_view_model.h"
@@ -108,6 +109,18 @@ AppModule dashboardModule() {
         });
 
         const auto preferences = registry.get<qvprefs::Preferences>();
+        // Host, onion host and key are read at each request, so a changed setting takes effect at once.
+        registry.registerLazySingleton<PriceStore>([preferences, settings] {
+            auto client = std::make_shared<PriceApiClient>([preferences] {
+                const auto text = [&](const QString& key) {
+                    return preferences->getString(key).value_or(QString());
+                };
+                return PriceServiceConfig{text(PreferencesKey::priceServiceHost),
+                                          text(PreferencesKey::priceServiceOnionHost),
+                                          text(PreferencesKey::priceServiceApiKey)};
+            });
+            return std::make_shared<PriceStore>(*settings, std::move(client));
+        });
         registry.registerFactory<AnonPayApi>([preferences] {
             return std::make_shared<AnonPayApi>([preferences] {
                 return QUrl(

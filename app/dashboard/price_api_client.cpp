@@ -59,6 +59,10 @@ QUrl PriceApiClient::onionUri(const QUrlQuery& query) const {
 }
 
 QCoro::Task<std::optional<QJsonObject>> PriceApiClient::getJson(QUrl uri, std::optional<QUrl> onion) {
+    if (uri.host().isEmpty() || (onion && onion->host().isEmpty())) {
+        printV(QStringLiteral("price service host is not configured"));
+        co_return std::nullopt;
+    }
     const HttpHeaders headers{{QStringLiteral("x-api-key"), m_config().apiKey}};
     const HttpResponse response = co_await ProxyWrapper::instance().get(uri, headers, onion);
     const QUrl asked = onion.value_or(uri);

@@ -106,6 +106,11 @@ inline const QString looksUpBip353 = QStringLiteral("looks_up_bip353");
 inline const QString looksUpLnurl = QStringLiteral("looks_up_lnurl");
 // The anonymous-payment service's base address ("https://host"); its own web host when absent.
 inline const QString anonPayHost = QStringLiteral("anonpay_host");
+// The price service: its HTTPS host (with ":port" when not the default), its onion-service host, and
+// the key it is asked with. All empty until configured: no price is asked then.
+inline const QString priceServiceHost = QStringLiteral("price_service_host");
+inline const QString priceServiceOnionHost = QStringLiteral("price_service_onion_host");
+inline const QString priceServiceApiKey = QStringLiteral("price_service_api_key");
 // Satoshis per virtual byte that a fee bump must add over the replaced payment's fee; 1 when absent.
 inline const QString incrementalRelayFeeRate = QStringLiteral("incremental_relay_fee_rate");
 inline const QString usePayjoin = QStringLiteral("use_payjoin");

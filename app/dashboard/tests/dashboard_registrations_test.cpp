@@ -15,6 +15,7 @@
 #include "settings/preferences_key.h"
 #include "stub_wallet.h"
 
+#include "dashboard/price_store.h"
 #include <securestore/memory_secure_store.h>
 
 #include <QTemporaryDir>
@@ -107,6 +108,14 @@ TEST_F(DashboardRegistrationsTest, EveryDetailViewModelAndTheExportComeAsFactori
     const auto invoiceDetails = registry.get<AnonpayDetailsViewModel>(invoice);
     EXPECT_TRUE(invoiceDetails->timerActive());
     invoiceDetails->cancel();
+}
+
+TEST_F(DashboardRegistrationsTest, OnePriceStoreThatAsksNothingUntilItsHostIsSet) {
+    const auto prices = registry.get<PriceStore>();
+    EXPECT_EQ(prices, registry.get<PriceStore>());
+    const auto points = test::runTask(
+        prices->getPrices(&FiatCurrency::usd(), CryptoCurrency::fromString("BTC"), ChartRange::oneHour()));
+    EXPECT_TRUE(points.isEmpty());
 }
 
 } // namespace
