@@ -7,6 +7,7 @@
 #include "dashboard/accounts/account_list_factory.h"
 #include "dashboard/anonpay_details_view_model.h"
 #include "dashboard/balance_view_model.h"
+#include "dashboard/card_customizer_bloc.h"
 #include "dashboard/csv_export_service.h"
 #include "dashboard/dashboard_view_model.h"
 #include "dashboard/filter_stores.h"
@@ -140,6 +141,11 @@ AppModule dashboardModule() {
                 throw std::logic_error("The details need a current wallet");
             return wallet;
         };
+        registry.registerFactoryParam<CardCustomizerBloc, CardCustomizerBlocParams>(
+            [currentWallet](std::optional<CardCustomizerBlocParams> params) {
+                return CardCustomizerBloc::create(currentWallet(),
+                                                  params.value_or(CardCustomizerBlocParams{}));
+            });
         registry.registerFactoryParam<TransactionDetailsViewModel, std::shared_ptr<TransactionInfo>, bool>(
             [&setup, appStore, preferences, opener, currentWallet](
                 std::optional<std::shared_ptr<TransactionInfo>> tx, std::optional<bool> canReplaceByFee) {

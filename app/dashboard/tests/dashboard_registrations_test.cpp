@@ -5,6 +5,7 @@
 #include "core/payjoin_session.h"
 #include "core/transaction_description.h"
 #include "dashboard/anonpay_details_view_model.h"
+#include "dashboard/card_customizer_bloc.h"
 #include "dashboard/csv_export_service.h"
 #include "dashboard/order_details_view_model.h"
 #include "dashboard/payjoin_details_view_model.h"
@@ -116,6 +117,24 @@ TEST_F(DashboardRegistrationsTest, OnePriceStoreThatAsksNothingUntilItsHostIsSet
     const auto points = test::runTask(
         prices->getPrices(&FiatCurrency::usd(), CryptoCurrency::fromString("BTC"), ChartRange::oneHour()));
     EXPECT_TRUE(points.isEmpty());
+}
+
+TEST_F(DashboardRegistrationsTest, ACardCustomizerPerOpeningOverTheCurrentWallet) {
+    CardCustomizerBlocParams params;
+    params.lightningMode = true;
+    params.canHide = false;
+    EXPECT_ANY_THROW(registry.get<CardCustomizerBloc>(params));
+    openWallet();
+    const auto first = registry.get<CardCustomizerBloc>(params);
+    const auto second = registry.get<CardCustomizerBloc>(params);
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(first->lightningMode());
+    EXPECT_FALSE(first->canHide());
+    EXPECT_EQ(first->wallet(), registry.get<AppStore>()->wallet.get());
+    EXPECT_EQ(first->state().kind, CardCustomizerStateKind::initial);
+    EXPECT_EQ(first->state().accountIndex, -2);
+    first->close();
+    second->close();
 }
 
 } // namespace

@@ -8,8 +8,10 @@
 
 #include "core/pending_transaction.h"
 
+#include <coroutine>
 #include <map>
 #include <stdexcept>
+#include <utility>
 
 namespace qv::test {
 
@@ -74,6 +76,28 @@ public:
     }
     bool getMwebEnabled(WalletBase&) override { return mweb; }
     bool mweb = false;
+
+    // The account the engine reports as current; while `holdCurrentAccount` is set the answer waits
+    // until releaseCurrentAccount.
+    Account currentAccount;
+    bool holdCurrentAccount = false;
+    std::coroutine_handle<> heldCurrentAccount;
+    struct CurrentAccountHold {
+        SilentPaymentProxy* proxy;
+        bool await_ready() const noexcept { return !proxy->holdCurrentAccount; }
+        void await_suspend(std::coroutine_handle<> h) { proxy->heldCurrentAccount = h; }
+        void await_resume() const noexcept {}
+    };
+    QCoro::Task<Account> getCurrentAccount(WalletBase&) override {
+        CurrentAccountHold hold{this};
+        co_await hold;
+        co_return currentAccount;
+    }
+    void releaseCurrentAccount() {
+        holdCurrentAccount = false;
+        if (auto h = std::exchange(heldCurrentAccount, {}))
+            h.resume();
+    }
 };
 
 // A replacement that only counts its broadcast.
