@@ -321,7 +321,8 @@ void BalanceCard::paintEvent(QPaintEvent*) {
             }
             y += am.height() + 2;
         }
-        const QString second = m_data.secondLine().trimmed();
+        // Behind the front card only the title row shows; a line below it would be cut by the card above.
+        const QString second = m_data.isSelected ? m_data.secondLine().trimmed() : QString();
         if (!second.isEmpty()) {
             p.setFont(kitFont(15, QFont::Normal));
             p.setPen(secondary);

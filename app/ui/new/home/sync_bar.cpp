@@ -12,6 +12,8 @@
 #include <QPainterPath>
 #include <QTimer>
 
+#include <cmath>
+
 namespace qv::newui {
 
 namespace {
@@ -73,7 +75,7 @@ FullLayout fullLayout(const SyncBarForm& f) {
         l.progressWidth = fm.horizontalAdvance(*f.silentProgress);
         l.dotWidth = fm.horizontalAdvance(QStringLiteral("·"));
     }
-    l.titleWidth = fm.horizontalAdvance(f.title);
+    l.titleWidth = int(std::ceil(QFontMetricsF(kitFont(12, QFont::Normal)).horizontalAdvance(f.title))) + 1;
     int parts = 0;
     for (int w : {l.iconsWidth, l.progressWidth, l.dotWidth, l.titleWidth}) {
         if (w > 0) {
@@ -228,8 +230,12 @@ void SyncBar::paintEvent(QPaintEvent*) {
         x += l.dotWidth + kGap;
     }
     p.setPen(m_group == SyncGroup::error ? error : m_group == SyncGroup::synced ? kSuccess : secondaryText());
-    const QString title = p.fontMetrics().elidedText(m_form.title, Qt::ElideRight, titleRoom);
-    p.drawText(QRectF(x, 0, titleRoom + 1, box.height()), Qt::AlignVCenter, title);
+    // Cut only when the bar is narrower than the title: the integer advance is a hair short of the drawn
+    // width.
+    const QString title = titleRoom >= l.titleWidth
+                              ? m_form.title
+                              : p.fontMetrics().elidedText(m_form.title, Qt::ElideRight, titleRoom);
+    p.drawText(QRectF(x, 0, titleRoom + 4, box.height()), Qt::AlignVCenter, title);
 }
 
 void SyncBar::mousePressEvent(QMouseEvent* event) {

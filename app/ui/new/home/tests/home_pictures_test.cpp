@@ -1,0 +1,127 @@
+// The home's pages and sheets as a person sees them, in the light and the dark theme: written into the
+// folder that SHOTS_DIR names (home_<what>_<theme>.png), checked for what must be on screen either way.
+
+#include "ui/new/home/new_dashboard.h"
+#include "ui/new/home/new_home_page.h"
+
+#include "home_test_support.h"
+#include "settings/theme_store.h"
+#include "ui/classic/kit/theme_provider.h"
+#include "ui/new/home/balance_card.h"
+#include "ui/new/home/sync_bar.h"
+#include "ui/new/home/top_bar.h"
+
+#include <QDir>
+#include <QScreen>
+
+namespace qv::test {
+namespace {
+
+using newui::NewDashboard;
+
+class HomePicturesTest : public HomeTest {
+protected:
+    void SetUp() override {
+        HomeTest::SetUp();
+        themes.loadThemePreferences(*themePrefs);
+        provider = std::make_unique<kit::ThemeProvider>(themes);
+        shots = qEnvironmentVariable("SHOTS_DIR");
+    }
+    void TearDown() override {
+        HomeTest::TearDown();
+        provider.reset();
+    }
+    void picture(QWidget& what, const QString& name, const QString& theme) {
+        QApplication::processEvents();
+        const QImage image = what.grab().toImage();
+        ASSERT_FALSE(image.isNull()) << name.toStdString();
+        if (!shots.isEmpty()) {
+            EXPECT_TRUE(image.save(QDir(shots).filePath(QStringLiteral("home_%1_%2.png").arg(name, theme))));
+        }
+    }
+    // Every shown part of the home lies inside the window: nothing cut at the right edge.
+    void insideTheWindow(const QString& theme) {
+        for (const QString& key : {newui::TopBar::settingsKey(), QStringLiteral("home_page_scan_button_key"),
+                                   QStringLiteral("dashboard_page_charts_action_button_key")}) {
+            auto* w = window.findChild<QWidget*>(key);
+            ASSERT_TRUE(w && w->isVisible()) << key.toStdString() << " " << theme.toStdString();
+            const QRect box(w->mapTo(&window, QPoint(0, 0)), w->size());
+            EXPECT_TRUE(window.rect().contains(box)) << key.toStdString();
+        }
+    }
+
+    std::unique_ptr<qvprefs::Preferences> themePrefs = qvprefs::Preferences::inMemory();
+    ThemeStore themes{[] { return ThemeBrightness::light; }};
+    std::unique_ptr<kit::ThemeProvider> provider;
+    QString shots;
+};
+
+TEST_F(HomePicturesTest, TheHomeItsSyncStatesItsStackAndTheExplainer) {
+    auto w = open(QStringLiteral("Everyday"), WalletType::monero);
+    w->accounts = true;
+    const auto xmr = w->currency();
+    reactive::runInAction([&] {
+        moneroDouble()->accounts.set({Account{0, QStringLiteral("Main"), {}},
+                                      Account{1, QStringLiteral("Savings"), {}},
+                                      Account{2, QStringLiteral("Travel"), {}}});
+        moneroDouble()->currentAccount.set(Account{2, QStringLiteral("Travel"), {}});
+    });
+    w->setBalance(xmr, std::make_shared<Balance>(Money::parse(QStringLiteral("3.25"), xmr),
+                                                 Money::parse(QStringLiteral("0.4"), xmr)));
+    w->setStatus(std::make_shared<SyncedSyncStatus>());
+    model();
+    HomeServices s = home();
+    NewDashboard* d =
+        show<NewDashboard>([s](QWidget* parent) { return new NewDashboard(s, parent); }, {420, 860});
+    reactive::runInAction([&] { viewModel->cardOrder.set({{0, 0}, {1, 1}, {2, 2}}); });
+    clock.advance(std::chrono::milliseconds(3000));
+    for (const auto& [theme, name] : {std::pair{ThemeList::lightTheme(), QStringLiteral("light")},
+                                      std::pair{ThemeList::darkTheme(), QStringLiteral("dark")}}) {
+        SCOPED_TRACE(name.toStdString());
+        themes.setTheme(theme);
+        w->setStatus(std::make_shared<SyncedSyncStatus>());
+        clock.advance(std::chrono::milliseconds(3000));
+        ASSERT_EQ(d->homePage()->cards()->geometry().cards.size(), 3u);
+        insideTheWindow(name);
+        picture(window, QStringLiteral("three_cards"), name);
+
+        w->setStatus(std::make_shared<SyncingSyncStatus>(12000, 0.37));
+        ASSERT_TRUE(d->homePage()->topBar()->syncBar()->form().full);
+        picture(window, QStringLiteral("sync_in_progress"), name);
+        w->setStatus(std::make_shared<LostConnectionSyncStatus>());
+        ASSERT_EQ(d->homePage()->topBar()->syncBar()->form().title, QStringLiteral("Offline"));
+        picture(window, QStringLiteral("sync_offline"), name);
+
+        auto* row = d->findChild<newui::UnconfirmedBalanceWidget*>(newui::UnconfirmedBalanceWidget::key());
+        ASSERT_TRUE(row && row->isVisible());
+        QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
+        ASSERT_TRUE(
+            waitUntil([] { return shownWidget(QStringLiteral("unconfirmed_balance_modal")) != nullptr; }));
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        QWidget* sheet = shownWidget(QStringLiteral("unconfirmed_balance_modal"))->window();
+        picture(*sheet, QStringLiteral("explainer"), name);
+        closeWindowAndDialogs(window);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+}
+
+TEST_F(HomePicturesTest, AOneCardWalletInBothThemes) {
+    auto w = open(QStringLiteral("Daily spending"), WalletType::litecoin);
+    const auto ltc = w->currency();
+    w->setBalance(ltc, std::make_shared<Balance>(Money::parse(QStringLiteral("12.5"), ltc), Money(0, ltc)));
+    w->setStatus(std::make_shared<SyncedSyncStatus>());
+    model();
+    HomeServices s = home();
+    show<NewDashboard>([s](QWidget* parent) { return new NewDashboard(s, parent); }, {420, 860});
+    for (const auto& [theme, name] : {std::pair{ThemeList::lightTheme(), QStringLiteral("light")},
+                                      std::pair{ThemeList::darkTheme(), QStringLiteral("dark")}}) {
+        themes.setTheme(theme);
+        insideTheWindow(name);
+        picture(window, QStringLiteral("home"), name);
+    }
+}
+
+} // namespace
+} // namespace qv::test
