@@ -607,7 +607,8 @@ void CardsView::rebuild() {
     }
     m_cards = std::move(next);
     reactive::untracked([&] { place(animationMs(200) > 0 && isVisible()); });
-    updateGeometry();
+    // The box is as tall as the stack at this width; a scroll area's layout would ask the hint at another.
+    setFixedHeight(int(std::ceil(m_geometry.boxHeight)));
 }
 
 void CardsView::place(bool animate) {

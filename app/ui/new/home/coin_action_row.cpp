@@ -155,7 +155,7 @@ void CoinActionRow::relayout() {
         b->move(x + (diameter - b->width()) / 2, 0);
         x += diameter + gap;
     }
-    updateGeometry();
+    setFixedHeight(heightForWidth(w));
 }
 
 void CoinActionRow::openSend() {
