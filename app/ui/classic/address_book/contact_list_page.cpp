@@ -68,14 +68,21 @@ QWidget* iconOf(const QString& path, QWidget* parent) {
     return image;
 }
 
+// The rounded surface of a row or tile, with the focus ring of the keyboard.
 QString rowStyle() {
-    return QStringLiteral(
-               "QPushButton#%1 { background: %2; border: none; border-radius: %3px; text-align: left; }"
-               "QPushButton#%1:focus { border: 2px solid %4; }")
-        .arg(QStringLiteral("%1"))
+    return QStringLiteral("QPushButton { background: %1; border: none; border-radius: %2px; }"
+                          "QPushButton:focus { border: 2px solid %3; }")
         .arg(kit::ThemeX::color(kit::ColorRole::surfaceContainer).name())
         .arg(kRowRadius)
         .arg(kit::ThemeX::color(kit::ColorRole::primary).name());
+}
+
+// What a rebuild added to a shown list is shown with it.
+void showItems(QVBoxLayout* layout) {
+    for (int i = 0; i < layout->count(); ++i) {
+        if (QWidget* w = layout->itemAt(i)->widget())
+            w->show();
+    }
 }
 
 void clearLayout(QVBoxLayout* layout) {
@@ -119,7 +126,7 @@ public:
         m_header->setCheckable(true);
         m_header->setCursor(Qt::PointingHandCursor);
         m_header->setMinimumHeight(52);
-        m_header->setStyleSheet(rowStyle().arg(key));
+        m_header->setStyleSheet(rowStyle());
         auto* row = new QHBoxLayout(m_header);
         row->setContentsMargins(16, 0, 16, 0);
         row->setSpacing(12);
@@ -298,11 +305,7 @@ QWidget* ContactListPage::entryRow(const ContactBase& entry, const QString& icon
     row->setAccessibleName(key);
     row->setCursor(Qt::PointingHandCursor);
     row->setMinimumHeight(52);
-    row->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: %2px; }"
-                                      "QPushButton:focus { border: 2px solid %3; }")
-                           .arg(kit::ThemeX::color(kit::ColorRole::surfaceContainer).name())
-                           .arg(kRowRadius)
-                           .arg(kit::ThemeX::color(kit::ColorRole::primary).name()));
+    row->setStyleSheet(rowStyle());
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(16, 0, 16, 0);
     layout->setSpacing(12);
@@ -364,6 +367,7 @@ void ContactListPage::rebuildWallets() {
     }
     m_walletLayout->addSpacing(128);
     m_walletLayout->addStretch();
+    showItems(m_walletLayout);
 }
 
 QWidget* ContactListPage::contactRow(const std::shared_ptr<ContactRecord>& record, QWidget* parent) {
@@ -389,8 +393,8 @@ QWidget* ContactListPage::contactRow(const std::shared_ptr<ContactRecord>& recor
     remove->setObjectName(QStringLiteral("contact_row_delete_button"));
     remove->setStyleSheet(remove->styleSheet() +
                           QStringLiteral("QPushButton { background: %1; color: %2; }")
-                              .arg(kit::ThemeX::color(kit::ColorRole::errorContainer).name())
-                              .arg(kit::ThemeX::color(kit::ColorRole::error).name()));
+                              .arg(kit::ThemeX::color(kit::ColorRole::error).name())
+                              .arg(kit::ThemeX::color(kit::ColorRole::onError).name()));
     connect(remove, &QPushButton::clicked, this, [this, record] { removeContact(record); });
     line->addWidget(remove);
     return holder;
@@ -417,6 +421,7 @@ void ContactListPage::rebuildContacts() {
     m_contactLayout->addWidget(list);
     m_contactLayout->addSpacing(250);
     m_contactLayout->addStretch();
+    showItems(m_contactLayout);
 }
 
 void ContactListPage::tapEntry(std::shared_ptr<const ContactBase> entry) {

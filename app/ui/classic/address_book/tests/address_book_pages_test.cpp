@@ -128,7 +128,7 @@ protected:
     static QStringList rowNames(QWidget* list) {
         QStringList names;
         for (QLabel* label : list->findChildren<QLabel*>(QStringLiteral("contact_row_name"))) {
-            if (label->isVisibleTo(list))
+            if (label->isVisible())
                 names.append(label->text());
         }
         return names;
