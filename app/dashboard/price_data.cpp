@@ -94,13 +94,21 @@ PriceData PriceData::fromJson(const QVariantMap& row) {
 QList<PriceData> PriceData::get(const FiatCurrency& fiat, const CryptoCurrency::Ptr& currency,
                                 const QDateTime& start, const QDateTime& end) {
     const auto rows = appDatabase().query(
-        QStringLiteral("PriceData"), {},
+        QStringLiteral("PriceData"), {QStringLiteral("timestamp"), QStringLiteral("price")},
         QStringLiteral("fromCurrency = ? AND toCurrency = ? AND timestamp >= ? AND timestamp <= ?"),
         {fiat.apiString(), currency->apiString(), secondsSinceEpoch(start), secondsSinceEpoch(end)});
+    // The selection fixes both currencies, so each row needs only its time and price read.
     QList<PriceData> points;
     points.reserve(rows.size());
-    for (const auto& row : rows)
-        points << fromJson(row);
+    for (const auto& row : rows) {
+        bool ok = false;
+        const qint64 seconds = row.value(QStringLiteral("timestamp")).toLongLong(&ok);
+        if (!ok)
+            throw ArgumentException(QStringLiteral("price timestamp is not an integer"));
+        points.push_back(
+            {fromSecondsSinceEpoch(seconds), &fiat,
+             Money::parse(row.value(QStringLiteral("price")).toString(), currency, false, false)});
+    }
     return points;
 }
 
