@@ -143,7 +143,7 @@ qvcommon::ByteView BinaryReader::readRaw(std::size_t n) {
 }
 
 Value BinaryReader::read() {
-    return readValue(0);
+    return readValue(m_depth);
 }
 
 Value BinaryReader::readValue(int depth) {
@@ -203,7 +203,7 @@ Value BinaryReader::readValue(int depth) {
             throw FormatError("no adapter registered for type id " + std::to_string(typeId));
         // The adapter sees only its own bytes: reading past them is short input, and bytes it leaves
         // (fields of a newer writer) do not disturb what follows.
-        BinaryReader inner(payload, m_registry);
+        BinaryReader inner(payload, m_registry, depth + 1);
         return Value(Object{adapter->readObject(inner), adapter->objectType()});
     }
     default:

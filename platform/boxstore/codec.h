@@ -55,10 +55,16 @@ public:
     std::size_t position() const { return m_pos; }
 
 private:
+    // An object's own reader starts below the depth of the value that holds it, so that records
+    // holding records count toward the same nesting limit as lists do.
+    BinaryReader(qvcommon::ByteView input, const TypeRegistry* registry, int depth)
+        : m_input(input), m_registry(registry), m_depth(depth) {}
+
     Value readValue(int depth);
 
     qvcommon::ByteView m_input;
     const TypeRegistry* m_registry;
+    int m_depth = 0;
     std::size_t m_pos = 0;
 };
 

@@ -125,6 +125,38 @@ TEST(BoxCodec, MalformedInputIsRefused) {
     EXPECT_THROW(decodeValue(deep, nullptr), FormatError);
 }
 
+// A record that holds one value of its own kind, as a template holds its children.
+struct Nest {
+    Value inner;
+};
+class NestAdapter : public Adapter<Nest> {
+public:
+    std::uint32_t typeId() const override { return 9; }
+    Nest read(BinaryReader& reader) const override { return Nest{reader.read()}; }
+    void write(BinaryWriter& writer, const Nest& n) const override { writer.write(n.inner); }
+};
+
+TEST(BoxCodec, RecordsHoldingRecordsCountTowardTheNestingLimit) {
+    TypeRegistry r;
+    r.registerAdapter(std::make_shared<NestAdapter>());
+    const auto nested = [](int levels) {
+        Bytes bytes{0};
+        for (int i = 0; i < levels; ++i) {
+            BinaryWriter w;
+            w.writeByte(10);
+            w.writeUint32(9);
+            w.writeUint32(std::uint32_t(bytes.size()));
+            w.writeRaw(bytes);
+            bytes = w.take();
+        }
+        return bytes;
+    };
+    const Value shallow = decodeValue(nested(10), &r);
+    ASSERT_TRUE(shallow.as<Nest>());
+    EXPECT_TRUE(shallow.as<Nest>()->inner.as<Nest>());
+    EXPECT_THROW(decodeValue(nested(100), &r), FormatError);
+}
+
 TEST(BoxCodec, ObjectsGoThroughTheirAdapters) {
     TypeRegistry r;
     registerPoints(r);
