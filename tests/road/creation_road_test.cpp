@@ -1,7 +1,8 @@
 // The road of a new user through the running application, by object name: a PIN, the biometric page
 // that moves on by itself, the wallet set-up page, a new Bitcoin wallet whose node is made on the
 // advanced page (the Electrum fake on loopback), its phrase shown and verified, the dashboard showing
-// its address; then a restart: the login page, the PIN, the same wallet current. Every other current
+// its address; one confirmed payment to the phrase's first address, shown on the front card; then a
+// restart: the login page, the PIN, the same wallet current with the same balance. Every other current
 // node points at a closed loopback port.
 
 #include "app_core/app_store.h"
@@ -35,6 +36,7 @@
 #include "wallets/bitcoin/proxy/bitcoin_proxy_registration.h"
 
 #include "app_road.h"
+#include "electrum/confirmed_payment.h"
 #include "electrum/fake_electrum_server.h"
 #include "wait_until.h"
 
@@ -45,6 +47,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPointer>
@@ -64,6 +67,9 @@ using test::AppRoad;
 
 const QString kPin = QStringLiteral("2580");
 const QString kName = QStringLiteral("Main");
+// What one payment to the wallet brings (the amount qv_fake_electrum_runner pays), as the card draws it.
+constexpr qint64 kPayment = 1234567;
+const QString kPaymentShown = QStringLiteral("0.01234567");
 
 // A loopback port on which nothing listens.
 quint16 closedPort() {
@@ -72,13 +78,18 @@ quint16 closedPort() {
     return server.serverPort();
 }
 
-// The first receive address of a BIP-39 phrase (and passphrase) on the native SegWit path m/84'/0'/0'/0/0.
-QString firstBip84Address(const QString& phrase, const QString& passphrase = {}) {
+// A receive address of a BIP-39 phrase (and passphrase) on the native SegWit path m/84'/0'/0'/0/index.
+QString bip84Address(const QString& phrase, const QString& passphrase, int index) {
     const std::string words = phrase.toStdString();
     const auto seed = qvcommon::bip39::toSeed(words, passphrase.toStdString());
-    const auto key = qvcommon::bip32::ExtendedKey::fromSeed(seed).derivePath("m/84'/0'/0'/0/0");
+    const auto key =
+        qvcommon::bip32::ExtendedKey::fromSeed(seed).derivePath("m/84'/0'/0'/0/" + std::to_string(index));
     const qvcommon::Hash160 program = qvcommon::hash160(key.publicKey());
     return QString::fromStdString(qvcommon::segwitAddressEncode("bc", 0, program));
+}
+
+QString firstBip84Address(const QString& phrase, const QString& passphrase = {}) {
+    return bip84Address(phrase, passphrase, 0);
 }
 
 // The Electrum script hash of a native SegWit address: SHA-256 of its output script, bytes reversed.
@@ -102,6 +113,23 @@ protected:
     }
     quint16 nodePort() const { return externalNodePort() != 0 ? externalNodePort() : electrum.port(); }
 
+    // One confirmed payment to the address: at this process's server, or asked of the runner program
+    // through its command input (QV_ROAD_ELECTRUM_CONTROL).
+    ::testing::AssertionResult pay(const QString& address) {
+        if (externalNodePort() == 0) {
+            if (!test::serveConfirmedPayment(electrum, address, kPayment))
+                return ::testing::AssertionFailure() << "the server cannot pay " << address.toStdString();
+            return ::testing::AssertionSuccess();
+        }
+        QFile control(qEnvironmentVariable("QV_ROAD_ELECTRUM_CONTROL"));
+        if (!control.open(QIODevice::WriteOnly | QIODevice::Append))
+            return ::testing::AssertionFailure() << "no command input of the runner program";
+        const QByteArray line = "pay " + address.toLatin1() + '\n';
+        if (control.write(line) != line.size() || !control.flush())
+            return ::testing::AssertionFailure() << "the runner program did not take the command";
+        return ::testing::AssertionSuccess();
+    }
+
     AppRoad::Options options() {
         return AppRoad::loopbackOptions(qEnvironmentVariable("QV_ROAD_WALLET_DIR"), m_closedPort);
     }
@@ -117,6 +145,8 @@ protected:
 };
 
 TEST_F(CreationRoadTest, PinWalletPhraseDashboardThenLoginToTheSameWallet) {
+    // A chain of some height, so that the payment lies some blocks deep.
+    electrum.setTip(100, QStringLiteral("00"));
     ASSERT_TRUE(road.start());
     ASSERT_TRUE(road.waitForPage(QStringLiteral("create_pin_welcome_page")));
     EXPECT_EQ(road.root()->firstRoute(), QStringLiteral("/welcome"));
@@ -225,6 +255,13 @@ TEST_F(CreationRoadTest, PinWalletPhraseDashboardThenLoginToTheSameWallet) {
         EXPECT_TRUE(watched);
     }
 
+    // ---- a payment to the phrase's first address: the front card shows exactly what it brought ----
+    ASSERT_TRUE(pay(address));
+    EXPECT_TRUE(test::waitUntil([&] { return road.frontCardBalance() == kPaymentShown; }, 30000))
+        << road.frontCardBalance().toStdString();
+    EXPECT_EQ(road.frontCardCurrency(), QStringLiteral("BTC"));
+    road.shoot(QStringLiteral("14b_dashboard_funded"));
+
     // ---- Backup, from the settings sheet, asks for the PIN even inside the PIN time-out; a wrong one
     // keeps the user out ----
     ASSERT_TRUE(road.tap(newui::TopBar::settingsKey()));
@@ -279,9 +316,9 @@ TEST_F(CreationRoadTest, PinWalletPhraseDashboardThenLoginToTheSameWallet) {
         const auto c = [](int raw) { return CryptoCurrency::deserialize(raw); };
         CurrencyPickerArgs args;
         args.showStablecoins = true;
-        args.selectedCurrency = c(btc);
-        args.currencies = {c(btc),       c(xmr), c(eth),  c(trx), c(usdterc20),
-                           c(usdttrc20), c(ada), c(dash), c(xlm)};
+        args.selectedCurrency = c(currency_raw::btc);
+        args.currencies = {c(currency_raw::btc), c(xmr), c(eth),  c(trx), c(usdterc20),
+                           c(usdttrc20),         c(ada), c(dash), c(xlm)};
         QPointer<newui::ModalSheet> sheet = newui::CurrencyPickerSheet::show(road.page(), args);
         ASSERT_TRUE(sheet);
         road.shoot(QStringLiteral("17d_asset_picker"));
@@ -289,7 +326,7 @@ TEST_F(CreationRoadTest, PinWalletPhraseDashboardThenLoginToTheSameWallet) {
         ASSERT_TRUE(test::waitUntil([&] { return sheet.isNull(); }));
         newui::FiatPickerArgs fiat;
         fiat.selectedFiat = &FiatCurrency::usd();
-        fiat.cryptoOption = c(btc);
+        fiat.cryptoOption = c(currency_raw::btc);
         sheet = newui::FiatCurrencyPickerSheet::show(road.page(), fiat);
         ASSERT_TRUE(sheet);
         road.shoot(QStringLiteral("17e_fiat_picker"));
@@ -395,8 +432,11 @@ TEST_F(CreationRoadTest, PinWalletPhraseDashboardThenLoginToTheSameWallet) {
     EXPECT_TRUE(currentWallet()->seed() == words) << "the wallet's phrase is not the one shown";
     ASSERT_TRUE(test::waitUntil([&] { return road.walletNameShown() == kName; }, 30000));
     EXPECT_EQ(road.frontCardCurrency(), QStringLiteral("BTC"));
-    EXPECT_EQ(road.frontCardBalance(), QStringLiteral("0"));
-    EXPECT_EQ(currentWallet()->walletAddresses().address(), address);
+    // The payment from before the restart, from the wallet's files and the node.
+    EXPECT_TRUE(test::waitUntil([&] { return road.frontCardBalance() == kPaymentShown; }, 30000))
+        << road.frontCardBalance().toStdString();
+    // The paid address is used: the wallet offers the next one.
+    EXPECT_EQ(currentWallet()->walletAddresses().address(), bip84Address(words, {}, 1));
     road.shoot(QStringLiteral("19_dashboard_after_login"));
     EXPECT_TRUE(road.startUpErrors().empty());
 }

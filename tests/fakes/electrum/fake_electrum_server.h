@@ -65,7 +65,10 @@ public:
     // ---- chain state ----
     // Sets the tip and notifies every connection subscribed to headers.
     void setTip(qint64 height, const QString& headerHex);
+    qint64 tipHeight() const { return m_height; }
     void setHistory(const QString& scriptHash, const QJsonArray& history);
+    QJsonArray history(const QString& scriptHash) const { return m_history.value(scriptHash); }
+    QJsonArray unspent(const QString& scriptHash) const { return m_unspent.value(scriptHash); }
     void setBalance(const QString& scriptHash, qint64 confirmed, qint64 unconfirmed);
     void setUnspent(const QString& scriptHash, const QJsonArray& unspent);
     // Sets the status and notifies every connection subscribed to the script hash.

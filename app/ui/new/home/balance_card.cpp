@@ -575,9 +575,9 @@ void CardsView::rebuild() {
     m_stack = stack;
     m_geometry = cardStackGeometry(n, selected, screen, cardWidth);
     std::map<QString, QPointer<BalanceCard>> next;
-    const QString hint = m_viewModel.balanceDisplayMode.get() == &BalanceDisplayMode::hiddenBalance()
-                             ? QStringLiteral("Long press card to show balance")
-                             : QStringLiteral("Long press card to hide balance");
+    const bool balanceHidden = m_viewModel.balanceDisplayMode.get() == &BalanceDisplayMode::hiddenBalance();
+    const QString hint = balanceHidden ? QStringLiteral("Long press card to show balance")
+                                       : QStringLiteral("Long press card to hide balance");
     for (const CardSlot& slot : m_geometry.cards) {
         const int account = stack[std::size_t(slot.position)];
         const QString key = QString::number(slot.position) + QLatin1Char(' ') + QString::number(account);
@@ -595,7 +595,11 @@ void CardsView::rebuild() {
         card->setObjectName(QStringLiteral("balance_card_%1").arg(slot.position));
         BalanceCardData data = cardData(slot.position, account);
         std::optional<AccountListItem> item;
-        card->setAccessibleName(data.title.isEmpty() || hidden ? QStringLiteral("Balance") : data.title);
+        // The drawn amount is read out with the label, as a sighted user reads it, unless it is hidden.
+        const QString label = data.title.isEmpty() || hidden ? QStringLiteral("Balance") : data.title;
+        card->setAccessibleName(
+            balanceHidden ? label
+                          : QStringLiteral("%1, %2 %3").arg(label, data.mainAmount(), data.shownAssetText()));
         card->setAccessibleDescription(data.isSelected ? hint : QString());
         card->setData(std::move(data));
         card->setScale(slot.scale);

@@ -94,6 +94,7 @@ TEST_F(CardsTest, OneCardIsTheFrontAndALongPressTogglesTheHiddenBalances) {
     // The special artwork never shows the menu button.
     EXPECT_FALSE(card->findChild<QWidget*>(BalanceCard::menuKey())->isVisible());
     EXPECT_EQ(card->accessibleDescription(), QStringLiteral("Long press card to hide balance"));
+    EXPECT_EQ(card->accessibleName(), QStringLiteral("Balance, %1 LTC").arg(record.availableBalance));
 
     qvhaptics::RecordingHaptics haptics;
     qvhaptics::Haptics* previous = qvhaptics::installHaptics(&haptics);
@@ -104,6 +105,7 @@ TEST_F(CardsTest, OneCardIsTheFrontAndALongPressTogglesTheHiddenBalances) {
     card = view->cardAt(0);
     EXPECT_EQ(card->data().mainAmount(), QStringLiteral("●●●●●●"));
     EXPECT_EQ(card->accessibleDescription(), QStringLiteral("Long press card to show balance"));
+    EXPECT_EQ(card->accessibleName(), QStringLiteral("Balance"));
     // The keyboard's menu key stands for the long press.
     card->setFocus();
     QTest::keyClick(card, Qt::Key_Menu);
