@@ -274,6 +274,9 @@ TEST(RestoreRoad, DISABLED_SecondInstallation) {
     bip84->click();
 
     ASSERT_TRUE(second.dashboardShows(QStringLiteral("Main again"), QStringLiteral("BTC")));
+    // Exactly the coins the node paid on the path taken (those on "m/0'" are not this wallet's).
+    EXPECT_TRUE(test::waitUntil([&] { return road.frontCardBalance() == QStringLiteral("0.2"); }, 30000))
+        << road.frontCardBalance().toStdString();
     road.shoot(QStringLiteral("36_restored_dashboard"));
     const auto wallet = currentWallet();
     EXPECT_EQ(wallet->type(), WalletType::bitcoin);
