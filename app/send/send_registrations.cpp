@@ -4,6 +4,8 @@
 #include "app_core/fiat_conversion_store.h"
 #include "dashboard/detail_links.h"
 #include "send/account_editor_factory.h"
+#include "send/address_resolver/lookup_providers.h"
+#include "send/address_resolver/yat_service.h"
 #include "send/coin_control/unspent_coins_details_view_model.h"
 #include "send/coin_control/unspent_coins_list_view_model.h"
 #include "send/contacts/contact_list_view_model.h"
@@ -50,13 +52,15 @@ AppModule sendModule() {
                                                    std::make_shared<StoredTokenLookup>());
         });
 
-        // No naming system is wired in yet: every name resolves to nothing, and an address stays as typed.
         registry.registerLazySingleton<AddressResolverService>([&registry] {
             std::shared_ptr<SettingsStore> settings = registry.get<SettingsStore>();
             return keepingAlive(
-                new AddressResolverService(*settings, [] { return AddressResolverService::Providers{}; }),
+                new AddressResolverService(*settings,
+                                           [] { return buildLookupProviders(LookupEndpoints::builtIn()); }),
                 settings);
         });
+        registry.registerLazySingleton<YatService>(
+            [] { return std::make_shared<YatService>(LookupEndpoints::builtIn()); });
         // The address book over the contacts box of the moment (a restored backup reopens it); p1 the
         // currency a send page picks a recipient for, none for the whole book.
         registry.registerFactoryParam<ContactListViewModel, CryptoCurrency::Ptr>(
