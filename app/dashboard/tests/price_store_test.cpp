@@ -11,6 +11,7 @@
 #include "run_task.h"
 #include "settings_test_support.h"
 #include "socks5/fake_socks5_server.h"
+#include "started_tor.h"
 #include "test_certificate.h"
 
 #include <QJsonDocument>
@@ -84,21 +85,6 @@ protected:
             200, "application/json",
             QJsonDocument(QJsonObject{{QStringLiteral("results"), results}}).toJson(QJsonDocument::Compact));
     }
-};
-
-class StartedTor : public QovaTorInstance {
-public:
-    explicit StartedTor(int socksPort) : m_port(socksPort) {}
-    int port() const override { return m_port; }
-    bool started() const override { return true; }
-    bool bootstrapped() const override { return true; }
-    bool enabled() const override { return true; }
-    QCoro::Task<> start() override { co_return; }
-    QCoro::Task<> stop() override { co_return; }
-    QString className() const override { return QStringLiteral("StartedTor"); }
-
-private:
-    int m_port;
 };
 
 const test::TestCertificate& certificate() {
@@ -295,7 +281,7 @@ TEST_F(PriceStoreTest, TorOnlyAsksTheOnionHostOverPlainHttpThroughSocks) {
     test::FakeSocks5Server socks;
     socks.route(kOnionHost, onion.port());
     const auto previousTor = sharedTorInstance();
-    setSharedTorInstance(std::make_shared<StartedTor>(socks.port()));
+    setSharedTorInstance(std::make_shared<test::StartedTor>(socks.port()));
     settings->fiatApiMode.set(&FiatApiMode::torOnly());
 
     const auto points = runTask(store->getPrices(usd(), xmr(), ChartRange::oneHour()));

@@ -14,6 +14,7 @@
 #include "run_task.h"
 #include "settings_test_support.h"
 #include "socks5/fake_socks5_server.h"
+#include "started_tor.h"
 #include "stub_wallet.h"
 #include "test_certificate.h"
 
@@ -30,23 +31,6 @@ namespace {
 using namespace std::chrono_literals;
 using test::runTask;
 namespace cr = currency_raw;
-
-// Tor as the proxy wrapper sees it: started, its SOCKS port the fake proxy, so that every look-up
-// goes out by host name and the fake sees which hosts were asked.
-class StartedTor : public QovaTorInstance {
-public:
-    explicit StartedTor(int socksPort) : m_port(socksPort) {}
-    int port() const override { return m_port; }
-    bool started() const override { return true; }
-    bool bootstrapped() const override { return true; }
-    bool enabled() const override { return true; }
-    QCoro::Task<> start() override { co_return; }
-    QCoro::Task<> stop() override { co_return; }
-    QString className() const override { return QStringLiteral("StartedTor"); }
-
-private:
-    int m_port;
-};
 
 const QString dohHost = QStringLiteral("doh.test");
 const QString ethHost = QStringLiteral("eth.test");
@@ -132,7 +116,7 @@ protected:
         m_previousTor = sharedTorInstance();
         m_previousTimeout = ProxyWrapper::socksConnectTimeout();
         ProxyWrapper::setSocksConnectTimeout(60s);
-        setSharedTorInstance(std::make_shared<StartedTor>(socks.port()));
+        setSharedTorInstance(std::make_shared<test::StartedTor>(socks.port()));
         services.useTls(certificate().certificate, certificate().key);
         for (const QString& h : allHosts())
             socks.route(h, services.port());
@@ -285,7 +269,7 @@ TEST_F(NameLookupsTest, Bip353ReadsTheAddressFromTheCheckedProof) {
     EXPECT_EQ(proofs.load(), before);
 
     // With the built-in Tor on, no proof is asked of a resolver outside it.
-    setSharedTorInstance(std::make_shared<StartedTor>(socks.port()));
+    setSharedTorInstance(std::make_shared<test::StartedTor>(socks.port()));
     proof = txtRecord(fqdn, QStringLiteral("bitcoin:%1").arg(btcAddress).toUtf8());
     EXPECT_EQ(resolved(provider, cr::btc, QStringLiteral("alice@example.com")), QStringLiteral("none"));
     EXPECT_EQ(proofs.load(), before);

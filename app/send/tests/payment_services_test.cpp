@@ -9,6 +9,7 @@
 #include "qstring_printer.h"
 #include "run_task.h"
 #include "socks5/fake_socks5_server.h"
+#include "started_tor.h"
 #include "test_certificate.h"
 
 #include <QJsonArray>
@@ -22,23 +23,6 @@ namespace {
 using namespace std::chrono_literals;
 using test::runTask;
 namespace cr = currency_raw;
-
-// Tor as the proxy wrapper sees it: started, with its SOCKS port at the fake proxy, so that every
-// request goes out with its host name unresolved.
-class StartedTor : public QovaTorInstance {
-public:
-    explicit StartedTor(int socksPort) : m_port(socksPort) {}
-    int port() const override { return m_port; }
-    bool started() const override { return true; }
-    bool bootstrapped() const override { return true; }
-    bool enabled() const override { return true; }
-    QCoro::Task<> start() override { co_return; }
-    QCoro::Task<> stop() override { co_return; }
-    QString className() const override { return QStringLiteral("StartedTor"); }
-
-private:
-    int m_port;
-};
 
 const QString merchantHost = QStringLiteral("pay.merchant.test");
 const QString lightningHost = QStringLiteral("wallet.example.org");
@@ -63,7 +47,7 @@ protected:
         m_previousTor = sharedTorInstance();
         m_previousTimeout = ProxyWrapper::socksConnectTimeout();
         ProxyWrapper::setSocksConnectTimeout(60s);
-        setSharedTorInstance(std::make_shared<StartedTor>(socks.port()));
+        setSharedTorInstance(std::make_shared<test::StartedTor>(socks.port()));
         for (test::FakeHttpServer* server :
              {static_cast<test::FakeHttpServer*>(&merchant), static_cast<test::FakeHttpServer*>(&lightning)})
             server->useTls(certificate().certificate, certificate().key);
