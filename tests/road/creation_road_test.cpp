@@ -23,6 +23,10 @@
 #include "ui/classic/auth/welcome_pages.h"
 #include "ui/classic/seed/seed_verification_page.h"
 #include "ui/classic/seed/wallet_seed_page.h"
+#include "ui/new/home/assets_history/asset_details_modal.h"
+#include "ui/new/home/assets_history/assets_section.h"
+#include "ui/new/home/assets_history/history_section.h"
+#include "ui/new/home/assets_history/home_actions.h"
 #include "ui/new/home/new_dashboard.h"
 #include "ui/new/home/sync_bar.h"
 #include "ui/new/home/top_bar.h"
@@ -117,7 +121,7 @@ protected:
     // through its command input (QV_ROAD_ELECTRUM_CONTROL).
     ::testing::AssertionResult pay(const QString& address) {
         if (externalNodePort() == 0) {
-            if (!test::serveConfirmedPayment(electrum, address, kPayment))
+            if (!test::serveConfirmedPayment(electrum, address, kPayment, std::uint8_t(++m_payments)))
                 return ::testing::AssertionFailure() << "the server cannot pay " << address.toStdString();
             return ::testing::AssertionSuccess();
         }
@@ -139,7 +143,27 @@ protected:
     }
     QString labelText(const QString& name) const { return road.labelText(name); }
 
+    // The short history list on the home tab, and how many rows it holds.
+    int historyRows() const {
+        auto* list = road.find<newui::HistoryListView>(QStringLiteral("history_short_list"));
+        return list ? list->model()->rowCount() : -1;
+    }
+    // Waits until the sheet holding the widget of that name is open and still.
+    ::testing::AssertionResult sheetShows(const QString& name) const {
+        if (auto result = road.waitFor(name); !result)
+            return result;
+        QTest::qWait(newui::ModalSheet::kSettleMs + 100); // the rise is an animation of that length
+        return ::testing::AssertionSuccess();
+    }
+    static void closeSheetOf(QWidget* widget) {
+        QPointer<newui::ModalSheet> sheet = newui::ModalSheet::of(widget);
+        ASSERT_TRUE(sheet);
+        sheet->close();
+        ASSERT_TRUE(test::waitUntil([&] { return sheet.isNull() || !sheet->isVisible(); }));
+    }
+
     quint16 m_closedPort = closedPort();
+    int m_payments = 0;
     test::FakeElectrumServer electrum;
     AppRoad road{options()};
 };
@@ -438,6 +462,48 @@ TEST_F(CreationRoadTest, PinWalletPhraseDashboardThenLoginToTheSameWallet) {
     // The paid address is used: the wallet offers the next one.
     EXPECT_EQ(currentWallet()->walletAddresses().address(), bip84Address(words, {}, 1));
     road.shoot(QStringLiteral("19_dashboard_after_login"));
+
+    // ---- the assets and history half over the funded wallet: two more payments, so that the home shows
+    // its three latest entries; the full history sheet and its filters; a transaction's sheet ----
+    ASSERT_TRUE(pay(address));
+    ASSERT_TRUE(pay(address));
+    EXPECT_TRUE(
+        test::waitUntil([&] { return road.frontCardBalance() == QStringLiteral("0.03703701"); }, 30000))
+        << road.frontCardBalance().toStdString();
+    ASSERT_TRUE(test::waitUntil([&] { return historyRows() == 3; }, 30000)) << historyRows();
+    road.shoot(QStringLiteral("20_home_history"));
+    ASSERT_TRUE(road.tap(QStringLiteral("history_top_bar_key")));
+    ASSERT_TRUE(sheetShows(QStringLiteral("history_modal_key")));
+    road.shoot(QStringLiteral("21_history_sheet"));
+    ASSERT_TRUE(road.tap(QStringLiteral("history_filters_button_key")));
+    ASSERT_TRUE(sheetShows(QStringLiteral("history_filters_page")));
+    road.shoot(QStringLiteral("22_history_filters"));
+    closeSheetOf(road.find(QStringLiteral("history_filters_page")));
+    auto* list = road.find<newui::HistoryListView>(QStringLiteral("history_short_list"));
+    ASSERT_NE(list, nullptr);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualRect(list->model()->index(0, 0)).center());
+    ASSERT_TRUE(sheetShows(QStringLiteral("transaction_details_modal")));
+    road.shoot(QStringLiteral("23_transaction_sheet"));
+    closeSheetOf(road.find(QStringLiteral("transaction_details_modal")));
+
+    // ---- the asset rows and the asset sheet: a Bitcoin wallet has no Assets tab, so its rows are shown
+    // in a sheet of their own over the home's view model, and the coin's row opens its sheet ----
+    const auto actions = serviceRegistry().get<newui::HomeActions>();
+    ASSERT_NE(actions, nullptr);
+    QPointer<newui::ModalSheet> rows =
+        newui::showModalSheet(road.page(), [&](newui::ModalSheet&) -> QWidget* {
+            return new newui::AssetsSection(serviceRegistry().get<DashboardViewModel>(), actions);
+        });
+    ASSERT_TRUE(rows);
+    ASSERT_TRUE(sheetShows(QStringLiteral("assets_section")));
+    road.shoot(QStringLiteral("24_asset_rows"));
+    ASSERT_TRUE(road.tap(QStringLiteral("asset_tile_BTC")));
+    ASSERT_TRUE(sheetShows(QStringLiteral("asset_details_modal")));
+    road.shoot(QStringLiteral("25_asset_sheet"));
+    closeSheetOf(road.find(QStringLiteral("asset_details_modal")));
+    rows->close();
+    ASSERT_TRUE(test::waitUntil([&] { return rows.isNull() || !rows->isVisible(); }));
     EXPECT_TRUE(road.startUpErrors().empty());
 }
 

@@ -93,7 +93,9 @@ QWidget* valueWidget(const TransactionDetailsListItem& item, bool below, WalletT
             QPalette palette = address->palette();
             palette.setColor(QPalette::WindowText, themeColor(ColorRole::onSurface));
             address->setPalette(palette);
-            layout->addWidget(address, 0, Qt::AlignLeft);
+            // The full width, not an aligned one: only then does the layout give the label the height
+            // its wrapped lines need.
+            layout->addWidget(address);
         }
         return column;
     }

@@ -202,6 +202,13 @@ TEST_F(TransactionSheetTest, ShortValuesStandBesideAndLongOnesUnderTheirLabels) 
               2);
     EXPECT_EQ(
         row(m, QStringLiteral("from"))->findChildren<QLabel*>(QStringLiteral("segmented_address")).size(), 1);
+    // Each address wraps inside the sheet and shows all of its lines.
+    for (QLabel* address :
+         row(m, QStringLiteral("to"))->findChildren<QLabel*>(QStringLiteral("segmented_address"))) {
+        EXPECT_LE(address->mapTo(m, QPoint(address->width(), 0)).x(), m->width());
+        EXPECT_GE(address->height(), address->heightForWidth(address->width()));
+        EXPECT_GT(address->height(), QFontMetrics(address->font()).height()) << "a long address on one line";
+    }
     // A tap copies the row's value.
     QTest::mouseClick(static_cast<newui::CopyWrapper*>(row(m, QStringLiteral("fee")))->view(),
                       Qt::LeftButton);
