@@ -36,4 +36,10 @@ public:
     using NetworkException::NetworkException;
 };
 
+// The caller gave up on a connection while it was being made.
+class ConnectCanceledException : public NetworkException {
+public:
+    using NetworkException::NetworkException;
+};
+
 } // namespace qv

@@ -48,13 +48,26 @@ void withSocketError(QAbstractSocket& socket, QAbstractSocket::SocketError error
     }
 }
 
-// Waits for `signal` of `sender`; an error, the peer closing, or the deadline fail the connect.
+// Where a connect stands: its end, its target and the caller's way to give up on it.
+struct ConnectRun {
+    Deadline deadline;
+    QString target;
+    OneShot* cancel = nullptr;
+};
+
+[[noreturn]] void throwCanceled(const ConnectRun& run) {
+    throw ConnectCanceledException(QStringLiteral("Connecting to %1 was canceled").arg(run.target));
+}
+
+// Waits for `signal` of `sender`; an error, the peer closing, the deadline or a cancel fail the connect.
 template <class Sender, class Signal>
-QCoro::Task<> awaitStep(QAbstractSocket& socket, Sender* sender, Signal signal, const Deadline& deadline,
-                        const QString& target) {
+QCoro::Task<> awaitStep(QAbstractSocket& socket, Sender* sender, Signal signal, const ConnectRun& run) {
+    if (run.cancel->hasFired())
+        throwCanceled(run);
     OneShot done;
     std::optional<QAbstractSocket::SocketError> error;
     QString sslDetails;
+    QObject::connect(run.cancel, &OneShot::fired, &done, &OneShot::fire);
     // The first signal decides; a close that follows the awaited data is left to the next step.
     QObject::connect(sender, signal, &done, &OneShot::fire);
     QObject::connect(&socket, &QAbstractSocket::errorOccurred, &done, [&](QAbstractSocket::SocketError e) {
@@ -78,21 +91,23 @@ QCoro::Task<> awaitStep(QAbstractSocket& socket, Sender* sender, Signal signal, 
             QStringList texts;
             for (const auto& e : errors)
                 texts << e.errorString();
-            sslDetails =
-                QStringLiteral("Handshake with %1 failed: %2").arg(target, texts.join(QStringLiteral("; ")));
+            sslDetails = QStringLiteral("Handshake with %1 failed: %2")
+                             .arg(run.target, texts.join(QStringLiteral("; ")));
         });
     }
-    const bool fired = co_await done.wait(deadline.left());
+    const bool fired = co_await done.wait(run.deadline.left());
+    // A cancel wins over whatever came with it.
+    if (run.cancel->hasFired())
+        throwCanceled(run);
     if (!fired)
-        throw TimeoutException(QStringLiteral("Connecting to %1 timed out").arg(target));
+        throw TimeoutException(QStringLiteral("Connecting to %1 timed out").arg(run.target));
     if (error)
         withSocketError(socket, *error, sslDetails, [](const auto& e) { throw e; });
 }
 
-QCoro::Task<QByteArray> readExactly(QAbstractSocket& socket, qint64 count, const Deadline& deadline,
-                                    const QString& target) {
+QCoro::Task<QByteArray> readExactly(QAbstractSocket& socket, qint64 count, const ConnectRun& run) {
     while (socket.bytesAvailable() < count)
-        co_await awaitStep(socket, &socket, &QIODevice::readyRead, deadline, target);
+        co_await awaitStep(socket, &socket, &QIODevice::readyRead, run);
     co_return socket.read(count);
 }
 
@@ -120,13 +135,13 @@ QString socksReplyText(int code) {
 }
 
 // RFC 1928: no authentication, then CONNECT by domain name so that the proxy resolves it.
-QCoro::Task<> socksHandshake(QAbstractSocket& socket, const ProxyAddress& address, const Deadline& deadline,
-                             const QString& target) {
+QCoro::Task<> socksHandshake(QAbstractSocket& socket, const ProxyAddress& address, const ConnectRun& run) {
+    const QString& target = run.target;
     const QByteArray host = address.host.toUtf8();
     if (host.isEmpty() || host.size() > 255)
         throw SocksException(QStringLiteral("A SOCKS5 host name must have 1 to 255 bytes: ") + target);
     socket.write(QByteArray::fromRawData("\x05\x01\x00", 3));
-    const QByteArray method = co_await readExactly(socket, 2, deadline, target);
+    const QByteArray method = co_await readExactly(socket, 2, run);
     if (method.at(0) != 5 || method.at(1) != 0)
         throw SocksException(QStringLiteral("The SOCKS5 proxy refused the greeting for ") + target);
 
@@ -136,7 +151,7 @@ QCoro::Task<> socksHandshake(QAbstractSocket& socket, const ProxyAddress& addres
     request += char((address.port >> 8) & 0xff);
     request += char(address.port & 0xff);
     socket.write(request);
-    const QByteArray reply = co_await readExactly(socket, 4, deadline, target);
+    const QByteArray reply = co_await readExactly(socket, 4, run);
     if (reply.at(0) != 5 || reply.at(1) != 0)
         throw SocksException(QStringLiteral("SOCKS5 connection to %1 failed: %2")
                                  .arg(target, socksReplyText(quint8(reply.at(1)))));
@@ -150,16 +165,26 @@ QCoro::Task<> socksHandshake(QAbstractSocket& socket, const ProxyAddress& addres
         rest = 16 + 2;
         break;
     case 3:
-        rest = quint8((co_await readExactly(socket, 1, deadline, target)).at(0)) + 2;
+        rest = quint8((co_await readExactly(socket, 1, run)).at(0)) + 2;
         break;
     default:
         throw SocksException(QStringLiteral("The SOCKS5 proxy answered with an unknown address type for ") +
                              target);
     }
-    co_await readExactly(socket, rest, deadline, target);
+    co_await readExactly(socket, rest, run);
 }
 
 } // namespace
+
+ProxyConnectCancel::ProxyConnectCancel() : m_signal(std::make_shared<OneShot>()) {}
+
+void ProxyConnectCancel::cancel() {
+    m_signal->fire();
+}
+
+bool ProxyConnectCancel::isCanceled() const {
+    return m_signal->hasFired();
+}
 
 void ProxySocketSubscription::cancel() {
     if (m_state)
@@ -181,43 +206,45 @@ ProxySocket::~ProxySocket() {
     m_socket.release()->deleteLater();
 }
 
-QCoro::Task<std::unique_ptr<ProxySocket>>
-ProxySocket::connect(bool sslEnabled, ProxyAddress address, std::optional<milliseconds> connectionTimeout) {
-    const QString target = QStringLiteral("%1:%2").arg(address.host).arg(address.port);
+QCoro::Task<std::unique_ptr<ProxySocket>> ProxySocket::connect(bool sslEnabled, ProxyAddress address,
+                                                               std::optional<milliseconds> connectionTimeout,
+                                                               ProxyConnectCancel cancel) {
+    ConnectRun run;
+    run.target = QStringLiteral("%1:%2").arg(address.host).arg(address.port);
+    run.cancel = cancel.m_signal.get();
     if (address.port < 1 || address.port > 65535)
-        throw NetworkException(QStringLiteral("No port to connect to: ") + target);
+        throw NetworkException(QStringLiteral("No port to connect to: ") + run.target);
     const auto tor = sharedTorInstance();
     const bool viaTor = tor && tor->started();
     if (viaTor && !connectionTimeout)
         connectionTimeout = ProxyWrapper::socksConnectTimeout();
-    Deadline deadline;
     if (connectionTimeout)
-        deadline.at = Clock::now() + *connectionTimeout;
+        run.deadline.at = Clock::now() + *connectionTimeout;
 
     if (!viaTor) {
         if (sslEnabled) {
             auto socket = std::make_unique<QSslSocket>();
             socket->setProxy(QNetworkProxy::NoProxy);
             socket->connectToHostEncrypted(address.host, quint16(address.port));
-            co_await awaitStep(*socket, socket.get(), &QSslSocket::encrypted, deadline, target);
+            co_await awaitStep(*socket, socket.get(), &QSslSocket::encrypted, run);
             co_return std::make_unique<ProxySocketSecure>(std::move(socket));
         }
         auto socket = std::make_unique<QTcpSocket>();
         socket->setProxy(QNetworkProxy::NoProxy);
         socket->connectToHost(address.host, quint16(address.port));
-        co_await awaitStep(*socket, socket.get(), &QAbstractSocket::connected, deadline, target);
+        co_await awaitStep(*socket, socket.get(), &QAbstractSocket::connected, run);
         co_return std::make_unique<ProxySocketInsecure>(std::move(socket));
     }
 
     auto socket = std::make_unique<QSslSocket>();
     socket->setProxy(QNetworkProxy::NoProxy);
     socket->connectToHost(QHostAddress(QHostAddress::LocalHost), quint16(tor->port()));
-    co_await awaitStep(*socket, socket.get(), &QAbstractSocket::connected, deadline, target);
-    co_await socksHandshake(*socket, address, deadline, target);
+    co_await awaitStep(*socket, socket.get(), &QAbstractSocket::connected, run);
+    co_await socksHandshake(*socket, address, run);
     if (sslEnabled) {
         socket->setPeerVerifyName(address.host);
         socket->startClientEncryption();
-        co_await awaitStep(*socket, socket.get(), &QSslSocket::encrypted, deadline, target);
+        co_await awaitStep(*socket, socket.get(), &QSslSocket::encrypted, run);
     }
     co_return std::make_unique<ProxySocketSocks>(std::move(socket));
 }

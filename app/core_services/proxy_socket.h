@@ -35,6 +35,21 @@ private:
     std::shared_ptr<State> m_state;
 };
 
+class OneShot;
+
+// Given to `connect`, ends it early: after `cancel` the connect throws ConnectCanceledException at its
+// next turn of the event loop, its socket closed and freed. Used on the connecting thread only.
+class ProxyConnectCancel {
+public:
+    ProxyConnectCancel();
+    void cancel();
+    bool isCanceled() const;
+
+private:
+    friend class ProxySocket;
+    std::shared_ptr<OneShot> m_signal;
+};
+
 class ProxySocket {
 public:
     using DataHandler = std::function<void(const QByteArray&)>;
@@ -50,10 +65,11 @@ public:
     // the TLS handshake, must complete within `connectionTimeout`, or within the SOCKS connect
     // time-out when none is given; a direct connection without a time-out is limited by the system only.
     // Throws NetworkException (HandshakeException for a certificate that does not verify,
-    // SocksException, TimeoutException).
+    // SocksException, TimeoutException, ConnectCanceledException after `cancel` was called).
     static QCoro::Task<std::unique_ptr<ProxySocket>>
     connect(bool sslEnabled, ProxyAddress address,
-            std::optional<std::chrono::milliseconds> connectionTimeout = std::nullopt);
+            std::optional<std::chrono::milliseconds> connectionTimeout = std::nullopt,
+            ProxyConnectCancel cancel = {});
 
     // Every chunk that arrives goes to `onData`; `onDone` follows the end of the connection. The
     // first error goes to `onError` and ends the subscription, whatever `cancelOnError` says.

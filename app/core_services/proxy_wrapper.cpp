@@ -50,8 +50,10 @@ std::unique_ptr<HttpRequestClient> ProxyWrapper::getHttpIOClient() {
 
 QCoro::Task<std::unique_ptr<ProxySocket>>
 ProxyWrapper::getSocksSocket(bool sslEnabled, QString host, int port,
-                             std::optional<std::chrono::milliseconds> connectionTimeout) {
-    return ProxySocket::connect(sslEnabled, ProxyAddress{std::move(host), port}, connectionTimeout);
+                             std::optional<std::chrono::milliseconds> connectionTimeout,
+                             ProxyConnectCancel cancel) {
+    return ProxySocket::connect(sslEnabled, ProxyAddress{std::move(host), port}, connectionTimeout,
+                                std::move(cancel));
 }
 
 QCoro::Task<HttpResponse> ProxyWrapper::make(HttpRequestClient& client, HttpHeaders headers,

@@ -49,7 +49,8 @@ public:
     std::unique_ptr<HttpRequestClient> getHttpIOClient();
     QCoro::Task<std::unique_ptr<ProxySocket>>
     getSocksSocket(bool sslEnabled, QString host, int port,
-                   std::optional<std::chrono::milliseconds> connectionTimeout = std::nullopt);
+                   std::optional<std::chrono::milliseconds> connectionTimeout = std::nullopt,
+                   ProxyConnectCancel cancel = {});
 
     // One request: GET sends the headers only; POST, PUT and DELETE send headers and body.
     static QCoro::Task<HttpResponse> make(HttpRequestClient& client, HttpHeaders headers,

@@ -346,6 +346,42 @@ TEST_F(ProxyRouting, NoPortNeverConnects) {
     EXPECT_EQ(socks.connections, 0);
 }
 
+// Connects until canceled; what it threw lands in `error`.
+QCoro::Task<> connectUntilCanceled(ProxyAddress address, ProxyConnectCancel cancel, std::exception_ptr& error,
+                                   bool& ended) {
+    try {
+        // Far longer than the test waits: only the cancel can end it in time.
+        co_await ProxySocket::connect(true, std::move(address), std::chrono::hours(1), std::move(cancel));
+    } catch (...) {
+        error = std::current_exception();
+    }
+    ended = true;
+}
+
+TEST_F(ProxyRouting, ACanceledConnectEndsAndClosesItsSocket) {
+    // A peer that accepts and never answers holds the TLS handshake, or the SOCKS greeting, forever.
+    socks.mode = test::FakeSocks5Server::Mode::silent;
+    for (bool viaTor : {false, true}) {
+        SCOPED_TRACE(viaTor ? "through the proxy" : "direct");
+        tor->isStarted = viaTor;
+        const int before = socks.connections;
+        const ProxyAddress address = viaTor ? ProxyAddress{QStringLiteral("electrum.test"), 50002}
+                                            : ProxyAddress{QStringLiteral("127.0.0.1"), socks.port()};
+        ProxyConnectCancel cancel;
+        std::exception_ptr error;
+        bool ended = false;
+        auto connecting = connectUntilCanceled(address, cancel, error, ended);
+        ASSERT_TRUE(spinUntil([&] { return socks.connections == before + 1; }));
+        EXPECT_FALSE(ended);
+        cancel.cancel();
+        ASSERT_TRUE(spinUntil([&] { return ended; }));
+        ASSERT_TRUE(error);
+        EXPECT_THROW(std::rethrow_exception(error), ConnectCanceledException);
+        // The socket is gone, not left open by a suspended connect.
+        EXPECT_TRUE(spinUntil([&] { return socks.closedConnections == before + 1; }));
+    }
+}
+
 // TLS: certificates are checked against the trust store and the target's host name, on the direct
 // path and inside the SOCKS tunnel alike.
 class TlsSockets : public ProxyRouting {

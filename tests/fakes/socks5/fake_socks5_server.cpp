@@ -25,6 +25,7 @@ void FakeSocks5Server::onConnection() {
     while (QTcpSocket* client = m_server.nextPendingConnection()) {
         ++connections;
         client->setParent(this);
+        QObject::connect(client, &QTcpSocket::disconnected, this, [this] { ++closedConnections; });
         if (mode == Mode::silent)
             continue;
         auto buffer = std::make_shared<QByteArray>();

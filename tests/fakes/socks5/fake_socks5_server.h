@@ -33,6 +33,8 @@ public:
     void route(const QString& host, quint16 localPort) { m_routes.insert(host, localPort); }
     Mode mode = Mode::relay;
     int connections = 0;
+    // Connections the client side has closed.
+    int closedConnections = 0;
     QList<ConnectRequest> requests;
 
 private:

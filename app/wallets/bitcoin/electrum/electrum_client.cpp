@@ -104,9 +104,11 @@ QCoro::Task<> ElectrumClient::connect(QString host, int port) {
         tls = plainLabel.isEmpty() || !m_uri || !m_uri->toString().contains(plainLabel);
     }
 
+    m_connectCancel = ProxyConnectCancel();
     std::unique_ptr<ProxySocket> socket;
     try {
-        socket = co_await ProxyWrapper::instance().getSocksSocket(tls, host, port, connectTimeout);
+        socket = co_await ProxyWrapper::instance().getSocksSocket(tls, host, port, connectTimeout,
+                                                                  m_connectCancel);
     } catch (const HandshakeException& e) {
         if (alive.expired() || generation != m_connectGeneration)
             co_return;
@@ -567,6 +569,8 @@ void ElectrumClient::keepAlive() {
 }
 
 void ElectrumClient::dropSocket() {
+    // A connection still being made is given up: its socket and frames end at the next loop turn.
+    m_connectCancel.cancel();
     m_subscription.cancel();
     m_socket.reset();
     // No reply comes on a dropped socket: whoever waits for one gets "no result" now rather than never.

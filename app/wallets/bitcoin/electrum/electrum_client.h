@@ -158,6 +158,7 @@ private:
 
     std::unique_ptr<ProxySocket> m_socket;
     ProxySocketSubscription m_subscription;
+    ProxyConnectCancel m_connectCancel; // of the connection being made
     int m_idCounter = 0;
     std::map<QString, SocketTask> m_tasks;
     std::map<QString, QString> m_errors;

@@ -62,6 +62,17 @@ void SilentPaymentScanWorker::start() {
     connectAndScan();
 }
 
+void SilentPaymentScanWorker::stop() {
+    m_queue.clear();
+    m_subject.reset();
+    if (m_client)
+        m_client->close();
+    // The thread ends only after the connect has given up and freed its socket, at a later loop turn:
+    // a thread that ends first leaves those frames suspended for good.
+    if (!m_connecting)
+        finish();
+}
+
 QCoro::Task<> SilentPaymentScanWorker::connectAndScan() {
     const auto alive = m_alive;
     try {
@@ -85,8 +96,16 @@ QCoro::Task<> SilentPaymentScanWorker::connectAndScan() {
                 },
                 Qt::QueuedConnection);
         };
+        m_connecting = true;
         co_await m_client->connectToUri(uri, false);
-        if (!*alive || stopped() || m_finished)
+        if (!*alive)
+            co_return;
+        m_connecting = false;
+        if (stopped()) {
+            finish();
+            co_return;
+        }
+        if (m_finished)
             co_return;
         if (!m_client->isConnected())
             throw std::runtime_error("could not connect to " + uri.toString().toStdString());
@@ -106,8 +125,10 @@ QCoro::Task<> SilentPaymentScanWorker::connectAndScan() {
             beginScan(m_data.height, m_data.doSingleScan);
         }
     } catch (const std::exception& e) {
-        if (*alive)
+        if (*alive) {
+            m_connecting = false;
             fail(QString::fromUtf8(e.what()));
+        }
     }
 }
 
@@ -323,6 +344,7 @@ ScanWorker::ScanWorker(ScanData data, SilentPaymentScanSession::ScanFunction sca
         },
         Qt::QueuedConnection);
     connect(worker, &SilentPaymentScanWorker::done, thread, &QThread::quit, Qt::DirectConnection);
+    connect(this, &ScanWorker::stopRequested, worker, &SilentPaymentScanWorker::stop, Qt::QueuedConnection);
     connect(thread, &QThread::started, worker, &SilentPaymentScanWorker::start);
     // The worker goes on its own thread as it ends, before that thread's last round of deferred
     // deletions: the sockets its client drops are handed to deleteLater, which a deletion made in that
@@ -343,10 +365,12 @@ ScanWorker::~ScanWorker() {
 }
 
 void ScanWorker::kill() {
+    if (m_killed)
+        return;
     m_killed = true;
     m_stopped->store(true);
-    if (m_thread)
-        m_thread->quit();
+    // Not a quit of the thread: the worker first lets go of what it waits for.
+    emit stopRequested();
 }
 
 bool ScanWorker::isRunning() const {

@@ -35,6 +35,9 @@ public:
 
     // On the worker thread, once.
     void start();
+    // On the worker thread: drops the connection, also one still being made, and ends the work once
+    // nothing of it is left waiting.
+    void stop();
 
 signals:
     void syncResponse(qv::ScanSyncResponse response);
@@ -65,6 +68,7 @@ private:
     QList<int> m_pendingHeights; // rescan mode: the blocks still to scan
     std::deque<QJsonValue> m_queue;
     bool m_draining = false;
+    bool m_connecting = false;
     bool m_finished = false;
     std::optional<int> m_dateHeight;
     // The block reached when the last resubscription was made: a text message that finds it
@@ -93,6 +97,8 @@ signals:
     void transactionsFound(QList<qv::FoundSilentPaymentTransaction> transactions);
     // The worker's thread ended (not after a kill).
     void finished();
+    // To the worker, queued: see `kill`.
+    void stopRequested();
 
 private:
     QPointer<QThread> m_thread;

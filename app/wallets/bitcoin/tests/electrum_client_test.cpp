@@ -20,6 +20,11 @@ QJsonObject historyEntry(const QString& txHash, int height) {
     return QJsonObject{{QStringLiteral("tx_hash"), txHash}, {QStringLiteral("height"), height}};
 }
 
+QCoro::Task<> connectThenMark(ElectrumClient& client, QUrl uri, bool& ended) {
+    co_await client.connectToUri(std::move(uri), true);
+    ended = true;
+}
+
 QByteArray replyLine(int id, const QByteArray& resultJson) {
     return "{\"jsonrpc\":\"2.0\",\"result\":" + resultJson + ",\"id\":\"" + QByteArray::number(id) + "\"}\n";
 }
@@ -463,6 +468,28 @@ TEST_F(ElectrumFixture, AnUnreachableServerLeavesTheStatusConnecting) {
     runTask(client.connectToUri(QUrl(QStringLiteral("tcp://127.0.0.1:%1").arg(closedPort)), false));
     EXPECT_FALSE(client.isConnected());
     EXPECT_EQ(statuses, QList<ConnectionStatus>{ConnectionStatus::connecting});
+}
+
+TEST_F(ElectrumFixture, ClosingWhileConnectingEndsTheConnectAndFreesItsSocket) {
+    // Accepts and never answers: the TLS handshake waits until the client gives up.
+    QTcpServer mute;
+    ASSERT_TRUE(mute.listen(QHostAddress::LocalHost, 0));
+    QTcpSocket* peer = nullptr;
+    bool peerClosed = false;
+    QObject::connect(&mute, &QTcpServer::newConnection, &mute, [&] {
+        peer = mute.nextPendingConnection();
+        QObject::connect(peer, &QTcpSocket::disconnected, &mute, [&] { peerClosed = true; });
+    });
+    client.connectTimeout = std::chrono::hours(1);
+    bool ended = false;
+    auto connecting =
+        connectThenMark(client, QUrl(QStringLiteral("ssl://127.0.0.1:%1").arg(mute.serverPort())), ended);
+    ASSERT_TRUE(waitUntil([&] { return peer != nullptr; }));
+    EXPECT_FALSE(ended);
+    client.close();
+    EXPECT_TRUE(waitUntil([&] { return ended; }));
+    EXPECT_TRUE(waitUntil([&] { return peerClosed; }));
+    EXPECT_FALSE(client.isConnected());
 }
 
 // ---- transactions and fees ----
