@@ -14,10 +14,23 @@
 
 namespace qv {
 
+// The providers that the swap page treats apart: their quotes take longer, so typed amounts wait longer.
+enum class ExchangeProviderKind { other, thorChain, chainflip };
+
 class ExchangeProvider {
 public:
     virtual ~ExchangeProvider() = default;
     virtual const ExchangeProviderDescription& description() const = 0;
+    QString title() const { return description().title(); }
+    // False where the provider is blocked for the user: it may then not be switched on or off.
+    virtual bool isAvailable() const { return true; }
+    virtual ExchangeProviderKind kind() const {
+        if (&description() == &ExchangeProviderDescription::thorChain())
+            return ExchangeProviderKind::thorChain;
+        if (&description() == &ExchangeProviderDescription::chainflip())
+            return ExchangeProviderKind::chainflip;
+        return ExchangeProviderKind::other;
+    }
     // The trade as the service reports it now, its state mapped to a stored state text. Fails with the
     // service's or the network's error.
     virtual QCoro::Task<Trade> findTradeById(QString id) = 0;

@@ -1,0 +1,422 @@
+#include "ui/new/swap/swap_address_modals.h"
+
+#include "ui/classic/kit/qr_image.h"
+#include "ui/classic/kit/ui_utils.h"
+#include "ui/new/kit/kit_style.h"
+#include "ui/new/kit/modal_sheet.h"
+#include "ui/new/kit/modal_top_bar.h"
+#include "ui/new/swap/swap_components.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace qv::newui {
+
+using kit::ColorRole;
+
+ModalSheet*
+showAnsweringSheet(QWidget* context,
+                   const std::function<QWidget*(ModalSheet& sheet, std::function<void()> accept)>& build,
+                   std::function<void(bool accepted)> closed, bool barrierDismissible) {
+    auto accepted = std::make_shared<bool>(false);
+    ModalSheet* sheet = showModalSheet(
+        context,
+        [&](ModalSheet& s) {
+            QPointer<ModalSheet> guard(&s);
+            return build(s, [guard, accepted] {
+                *accepted = true;
+                if (guard)
+                    guard->accept();
+            });
+        },
+        barrierDismissible);
+    if (sheet) {
+        QObject::connect(sheet, &QDialog::finished, sheet, [accepted, closed = std::move(closed)] {
+            if (closed)
+                closed(*accepted);
+        });
+    }
+    return sheet;
+}
+
+namespace {
+
+QString buttonStyle(const QColor& ground, const QColor& text, int radius) {
+    return QStringLiteral(
+               "QPushButton { background: %1; color: %2; border: none; border-radius: %3px; "
+               "padding: 12px 16px; font-weight: 600; } QPushButton:focus { border: 2px solid %2; }")
+        .arg(ground.name(QColor::HexArgb), text.name(), QString::number(radius));
+}
+
+QLineEdit* addressInput(const QString& name, QWidget* parent) {
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(name);
+    edit->setPlaceholderText(QStringLiteral("Address"));
+    edit->setMinimumHeight(44);
+    edit->setStyleSheet(
+        QStringLiteral("QLineEdit { background: %1; color: %2; border: none; border-radius: 14px; "
+                       "padding: 0 12px; }")
+            .arg(themeColor(ColorRole::surfaceContainer).name(), themeColor(ColorRole::onSurface).name()));
+    return edit;
+}
+
+QString iconOf(const CryptoCurrency::Ptr& currency) {
+    return currency ? currency->iconPath().value_or(QString()) : QString();
+}
+
+ModalTopBar* closingTopBar(const QString& title, bool leading, std::function<void()> close,
+                           QWidget* leadingView, QWidget* parent) {
+    ModalTopBarOptions options;
+    options.titleLeadingWidget = nullptr;
+    options.leadingWidget = leadingView;
+    if (leading) {
+        options.leadingIcon = KitIcon::close();
+        options.leadingSemanticLabel = QStringLiteral("Close");
+        options.onLeadingPressed = close;
+    } else {
+        options.trailingIcon = KitIcon::close();
+        options.trailingSemanticLabel = QStringLiteral("Close");
+        options.onTrailingPressed = close;
+    }
+    return new ModalTopBar(title, options, parent);
+}
+
+} // namespace
+
+SwapAddressSelectionModal::SwapAddressSelectionModal(std::shared_ptr<ExchangeViewModelInterface> viewModel,
+                                                     bool isReceive,
+                                                     std::function<void(SwapAddressSelectionResult)> answer,
+                                                     std::function<void()> close, QWidget* parent)
+    : QWidget(parent), m_viewModel(std::move(viewModel)), m_isReceive(isReceive), m_answer(std::move(answer)),
+      m_close(std::move(close)) {
+    setObjectName(QStringLiteral("swap_address_selection_modal"));
+    new QVBoxLayout(this);
+    (void)load();
+}
+
+QCoro::Task<> SwapAddressSelectionModal::load() {
+    std::weak_ptr<bool> alive = m_alive;
+    auto vm = m_viewModel;
+    auto wallets = m_isReceive ? co_await vm->receiveWallets() : co_await vm->depositWallets();
+    if (alive.expired())
+        co_return;
+    m_wallets = std::move(wallets);
+    if (m_isReceive) {
+        for (const auto& w : m_wallets) {
+            if (w->type != WalletType::monero)
+                continue;
+            auto accounts = co_await vm->addressesForAccountsWallet(w);
+            if (alive.expired())
+                co_return;
+            m_accounts[w->walletInfoId] = std::move(accounts);
+        }
+    }
+    m_loaded = true;
+    build();
+}
+
+void SwapAddressSelectionModal::build() {
+    auto* column = static_cast<QVBoxLayout*>(layout());
+    column->setContentsMargins(0, 0, 0, 16);
+    column->setSpacing(10);
+    column->addWidget(
+        closingTopBar(m_isReceive ? QStringLiteral("Receive to...") : QStringLiteral("Send from..."), true,
+                      m_close, nullptr, this));
+    auto& vm = *m_viewModel;
+    const auto currency = m_isReceive ? vm.receiveCurrency.get() : vm.depositCurrency.get();
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(18, 0, 18, 0);
+    body->setSpacing(8);
+    if (m_wallets.empty()) {
+        auto* none =
+            kitLabel(QStringLiteral("You have no wallets for %1.")
+                         .arg(currency ? currency->fullName().value_or(currency->name()) : QString()),
+                     14, QFont::Normal, themeColor(ColorRole::onSurfaceVariant),
+                     QStringLiteral("swap_address_selection_no_wallets"), this);
+        none->setAlignment(Qt::AlignCenter);
+        none->setWordWrap(true);
+        body->addWidget(none);
+    }
+    const auto current = vm.wallet();
+    for (const auto& w : m_wallets) {
+        const bool selected =
+            m_isReceive ? vm.receiveAddress.get() == w->address
+                        : (current && current->walletInfo()->name == w->name && !vm.isSendFromExternal.get());
+        auto* row = new QFrame(this);
+        row->setObjectName(QStringLiteral("swap_wallet_row_") + w->name);
+        row->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: 14px; }")
+                               .arg(row->objectName(), themeColor(ColorRole::surfaceContainer).name()));
+        auto* rowColumn = new QVBoxLayout(row);
+        rowColumn->setContentsMargins(0, 0, 0, 0);
+        rowColumn->setSpacing(0);
+        const auto accountsIt = m_accounts.find(w->walletInfoId);
+        const bool hasAccounts =
+            m_isReceive && w->type == WalletType::monero && accountsIt != m_accounts.end();
+        auto* line = new TapFrame({}, row);
+        line->setObjectName(QStringLiteral("swap_wallet_line_") + w->name);
+        auto* lineRow = new QHBoxLayout(line);
+        lineRow->setContentsMargins(14, 12, 14, 12);
+        lineRow->addWidget(swapIcon(getCryptoCurrencyIconForWalletListItem(w->type), 24, {}, line));
+        lineRow->addWidget(
+            kitLabel(w->name, 15, QFont::DemiBold, themeColor(ColorRole::onSurface), QString(), line), 1);
+        auto* mark = kitLabel(hasAccounts ? QStringLiteral("▾")
+                                          : (selected ? QStringLiteral("●") : QStringLiteral("○")),
+                              16, QFont::Bold, themeColor(ColorRole::primary),
+                              selected ? QStringLiteral("swap_wallet_row_selected") : QString(), line);
+        lineRow->addWidget(mark);
+        rowColumn->addWidget(line);
+        if (hasAccounts) {
+            auto* list = new QWidget(row);
+            list->setObjectName(QStringLiteral("swap_wallet_accounts_") + w->name);
+            auto* listColumn = new QVBoxLayout(list);
+            listColumn->setContentsMargins(14, 0, 14, 8);
+            for (const auto& account : accountsIt->second) {
+                auto* entry = new TapFrame(
+                    [this, w, address = account->mapValueAddress, label = account->mapValueLabel] {
+                        m_answer(SwapAddressSelectionResult{address, w, label});
+                    },
+                    list);
+                entry->setObjectName(QStringLiteral("swap_wallet_account_") + account->mapValueLabel);
+                auto* entryRow = new QHBoxLayout(entry);
+                entryRow->setContentsMargins(4, 8, 4, 8);
+                entryRow->addWidget(swapIcon(QStringLiteral("assets/new-ui/account.svg"), 18,
+                                             themeColor(ColorRole::onSurfaceVariant), entry));
+                entryRow->addWidget(kitLabel(account->mapValueLabel, 14, QFont::Normal,
+                                             themeColor(ColorRole::onSurface), QString(), entry),
+                                    1);
+                listColumn->addWidget(entry);
+            }
+            list->hide();
+            rowColumn->addWidget(list);
+            line->setOnTap([list] { list->setVisible(!list->isVisible()); });
+        } else {
+            line->setOnTap([this, w] { m_answer(SwapAddressSelectionResult{w->address, w, std::nullopt}); });
+        }
+        body->addWidget(row);
+    }
+    column->addLayout(body);
+    auto* footer = new QHBoxLayout;
+    footer->setContentsMargins(18, 8, 18, 0);
+    if (m_isReceive) {
+        m_address = addressInput(QStringLiteral("swap_address_selection_address"), this);
+        footer->addWidget(m_address, 1);
+        m_go = new QPushButton(QStringLiteral("→"), this);
+        m_go->setObjectName(QStringLiteral("swap_address_selection_go"));
+        m_go->setAccessibleName(QStringLiteral("Continue"));
+        m_go->setFixedSize(44, 44);
+        m_go->setStyleSheet(
+            buttonStyle(themeColor(ColorRole::primary), themeColor(ColorRole::onPrimary), 22));
+        m_go->hide();
+        footer->addWidget(m_go);
+        connect(m_address, &QLineEdit::textChanged, m_go,
+                [this](const QString& t) { m_go->setVisible(!t.isEmpty()); });
+        connect(m_go, &QPushButton::clicked, this, [this] {
+            m_answer(SwapAddressSelectionResult{m_address->text(), nullptr, std::nullopt});
+        });
+    } else {
+        auto* external = new QPushButton(QStringLiteral("Send from External"), this);
+        external->setObjectName(QStringLiteral("swap_send_from_external"));
+        external->setStyleSheet(
+            buttonStyle(themeColor(ColorRole::surfaceContainer), themeColor(ColorRole::onSurface), 16));
+        connect(external, &QPushButton::clicked, this, [this] { m_answer(SwapAddressSelectionResult{}); });
+        footer->addWidget(external);
+    }
+    column->addLayout(footer);
+    updateGeometry();
+}
+
+RefundAddressModal::RefundAddressModal(bool isExternal, CryptoCurrency::Ptr currency,
+                                       std::function<void(QString)> answer, std::function<void()> close,
+                                       QWidget* parent)
+    : QWidget(parent), m_isExternal(isExternal) {
+    setObjectName(QStringLiteral("refund_address_modal"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 20);
+    column->setSpacing(14);
+    column->addWidget(closingTopBar(QStringLiteral("Set Refund Address"), false, close, nullptr, this));
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(18, 0, 18, 0);
+    body->setSpacing(14);
+    auto* icon = swapIcon(QStringLiteral("assets/new-ui/refund_address.svg"), 48,
+                          themeColor(ColorRole::primary), this);
+    body->addWidget(icon, 0, Qt::AlignHCenter);
+    QString text =
+        QStringLiteral("In the rare case of a failed swap, our partners can automatically refund your "
+                       "payment to the provided refund address.");
+    if (isExternal)
+        text += QStringLiteral(
+            "\n\nSince you chose Send From External, please set a refund address manually below.");
+    auto* description = kitLabel(text, 14, QFont::Normal, themeColor(ColorRole::onSurface),
+                                 QStringLiteral("refund_address_description"), this);
+    description->setWordWrap(true);
+    description->setAlignment(Qt::AlignCenter);
+    body->addWidget(description);
+    m_address = addressInput(QStringLiteral("refund_address_field"), this);
+    if (currency)
+        m_address->setPlaceholderText(currency->title() + QStringLiteral(" address"));
+    body->addWidget(m_address);
+    m_button = new QPushButton(this);
+    m_button->setObjectName(QStringLiteral("refund_address_button"));
+    m_button->setMinimumHeight(52);
+    body->addWidget(m_button);
+    column->addLayout(body);
+    connect(m_address, &QLineEdit::textChanged, this, [this] { refresh(); });
+    connect(m_button, &QPushButton::clicked, this, [this, answer] { answer(m_address->text()); });
+    refresh();
+}
+
+void RefundAddressModal::refresh() {
+    const bool hasText = !m_address->text().isEmpty();
+    m_button->setVisible(m_isExternal || hasText);
+    m_button->setText(hasText ? QStringLiteral("Continue") : QStringLiteral("Skip or Set later"));
+    m_button->setStyleSheet(
+        hasText ? buttonStyle(themeColor(ColorRole::primary), themeColor(ColorRole::onPrimary), 18)
+                : buttonStyle(themeColor(ColorRole::surfaceContainer), themeColor(ColorRole::onSurface), 18));
+}
+
+SwapSendExternalModal::SwapSendExternalModal(SwapSendExternalArgs args, std::function<void()> close,
+                                             QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("swap_send_external_modal"));
+    auto* column = new QVBoxLayout(this);
+    if (args.payToAddress.isEmpty()) {
+        column->setContentsMargins(0, 0, 0, 0);
+        setFixedSize(0, 0);
+        return;
+    }
+    column->setContentsMargins(0, 0, 0, 20);
+    column->setSpacing(12);
+    column->addWidget(closingTopBar(QString(), false, close,
+                                    new SwapModalHeader(iconOf(args.fromCurrency), iconOf(args.toCurrency)),
+                                    this));
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(18, 0, 18, 0);
+    body->setSpacing(12);
+    const QString ticker = args.fromCurrency ? args.fromCurrency->title() : QString();
+    auto* line = kitLabel(
+        QStringLiteral("Send exactly <b>%1 %2</b> To:").arg(args.sendAmount.toHtmlEscaped(), ticker), 15,
+        QFont::Normal, themeColor(ColorRole::onSurface), QStringLiteral("swap_send_exactly"), this);
+    line->setAlignment(Qt::AlignCenter);
+    body->addWidget(line);
+    const auto uri = args.tradeViewModel ? args.tradeViewModel->paymentUri() : std::nullopt;
+    m_qrText = uri.value_or(args.payToAddress);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const int width = parent ? parent->width() : (screen ? screen->size().width() : 420);
+    kit::QrImageOptions qr;
+    qr.size = std::max(160, static_cast<int>(std::min(width, 600) * 0.54));
+    if (args.fromCurrency && args.fromCurrency->iconPath())
+        qr.embeddedImagePath = args.fromCurrency->iconPath();
+    auto* code = new kit::QrImage(m_qrText, qr, this);
+    code->setObjectName(QStringLiteral("swap_send_external_qr"));
+    code->setFixedSize(qr.size, qr.size);
+    body->addWidget(code, 0, Qt::AlignHCenter);
+    auto* address = kit::buildSegmentedAddress(args.payToAddress, WalletType::none, this);
+    address->setObjectName(QStringLiteral("swap_send_external_address"));
+    address->setAlignment(Qt::AlignCenter);
+    address->setWordWrap(true);
+    body->addWidget(address);
+    auto* warning = new QLabel(
+        QStringLiteral("Don't close this page until you send the funds, or else the deposit won't proceed."),
+        this);
+    warning->setObjectName(QStringLiteral("swap_send_external_warning"));
+    warning->setWordWrap(true);
+    warning->setAlignment(Qt::AlignCenter);
+    warning->setStyleSheet(QStringLiteral(
+        "QLabel { background: #8E5800; color: #FFB84E; border-radius: 14px; padding: 12px; }"));
+    body->addWidget(warning);
+    const QString extraId =
+        args.tradeViewModel ? args.tradeViewModel->trade.get().extraId.value_or(QString()) : QString();
+    if (!extraId.isEmpty()) {
+        auto* copy = new QPushButton(QStringLiteral("Destination tag:\n%1").arg(extraId), this);
+        copy->setObjectName(QStringLiteral("swap_send_external_extra_id"));
+        copy->setStyleSheet(
+            buttonStyle(themeColor(ColorRole::surfaceContainer), themeColor(ColorRole::onSurface), 14));
+        connect(copy, &QPushButton::clicked, this,
+                [this, extraId] { kit::ClipboardUtil::copyToClipboard(this, extraId); });
+        body->addWidget(copy);
+    }
+    auto* buttons = new QHBoxLayout;
+    auto* copyAddress = new QPushButton(QStringLiteral("Copy"), this);
+    copyAddress->setObjectName(QStringLiteral("swap_send_external_copy"));
+    copyAddress->setStyleSheet(
+        buttonStyle(themeColor(ColorRole::primary), themeColor(ColorRole::onPrimary), 16));
+    connect(copyAddress, &QPushButton::clicked, this,
+            [this, a = args.payToAddress] { kit::ClipboardUtil::copyToClipboard(this, a); });
+    auto* sent = new QPushButton(QStringLiteral("I've sent the funds"), this);
+    sent->setObjectName(QStringLiteral("swap_send_external_sent"));
+    sent->setStyleSheet(
+        buttonStyle(themeColor(ColorRole::surfaceContainer), themeColor(ColorRole::onSurface), 16));
+    connect(sent, &QPushButton::clicked, this, close);
+    buttons->addWidget(copyAddress, 1);
+    buttons->addWidget(sent, 1);
+    body->addLayout(buttons);
+    column->addLayout(body);
+}
+
+void openSwapWalletPicker(QWidget* context, std::shared_ptr<ExchangeViewModelInterface> viewModel,
+                          bool isReceive, std::function<void(SwapAddressSelectionResult)> chosen) {
+    auto result = std::make_shared<std::optional<SwapAddressSelectionResult>>();
+    showAnsweringSheet(
+        context,
+        [&](ModalSheet& sheet, std::function<void()> accept) -> QWidget* {
+            return new SwapAddressSelectionModal(
+                viewModel, isReceive,
+                [result, accept](SwapAddressSelectionResult r) {
+                    *result = std::move(r);
+                    accept();
+                },
+                [s = QPointer<ModalSheet>(&sheet)] {
+                    if (s)
+                        s->reject();
+                });
+        },
+        [result, chosen = std::move(chosen)](bool accepted) {
+            if (accepted && *result)
+                chosen(**result);
+        });
+}
+
+void openRefundAddressModal(QWidget* context, CryptoCurrency::Ptr currency, bool isExternal,
+                            std::function<void(std::optional<QString>)> closed) {
+    auto result = std::make_shared<QString>();
+    showAnsweringSheet(
+        context,
+        [&](ModalSheet& sheet, std::function<void()> accept) -> QWidget* {
+            return new RefundAddressModal(
+                isExternal, currency,
+                [result, accept](QString text) {
+                    *result = std::move(text);
+                    accept();
+                },
+                [s = QPointer<ModalSheet>(&sheet)] {
+                    if (s)
+                        s->reject();
+                });
+        },
+        [result, closed = std::move(closed)](bool accepted) {
+            closed(accepted ? std::optional<QString>(*result) : std::nullopt);
+        });
+}
+
+void openSwapSendExternalModal(QWidget* context, SwapSendExternalArgs args, std::function<void()> alsoClose) {
+    showAnsweringSheet(
+        context,
+        [&](ModalSheet& sheet, std::function<void()>) -> QWidget* {
+            return new SwapSendExternalModal(std::move(args), [s = QPointer<ModalSheet>(&sheet)] {
+                if (s)
+                    s->reject();
+            });
+        },
+        [alsoClose = std::move(alsoClose)](bool) {
+            if (alsoClose)
+                alsoClose();
+        });
+}
+
+} // namespace qv::newui

@@ -1,0 +1,102 @@
+#pragma once
+// The swap's address sheets: the wallet picker of an amount box (own wallets, Monero accounts, a typed
+// address, or Send from External), the refund address sheet and the deposit instructions of a trade
+// paid from another wallet. The pickers answer what was chosen; the caller checks and applies it.
+
+#include "exchange/exchange_view_model_interface.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLineEdit;
+class QPushButton;
+
+namespace qv::newui {
+
+class ModalSheet;
+
+struct SwapAddressSelectionResult {
+    std::optional<QString> address;
+    std::shared_ptr<WalletInfo> walletInfo;
+    std::optional<QString> accountLabel;
+};
+
+// Opens `build`'s content in a sheet over the context; `closed` gets the answer given through `answer`,
+// or none when the sheet was dismissed. Nothing opens (and nothing is answered) without a shown context.
+ModalSheet*
+showAnsweringSheet(QWidget* context,
+                   const std::function<QWidget*(ModalSheet& sheet, std::function<void()> accept)>& build,
+                   std::function<void(bool accepted)> closed, bool barrierDismissible = true);
+
+class SwapAddressSelectionModal : public QWidget {
+    Q_OBJECT
+public:
+    SwapAddressSelectionModal(std::shared_ptr<ExchangeViewModelInterface> viewModel, bool isReceive,
+                              std::function<void(SwapAddressSelectionResult)> answer,
+                              std::function<void()> close, QWidget* parent = nullptr);
+    bool isLoaded() const { return m_loaded; }
+    QLineEdit* addressField() const { return m_address; }
+
+private:
+    QCoro::Task<> load();
+    void build();
+
+    std::shared_ptr<ExchangeViewModelInterface> m_viewModel;
+    bool m_isReceive;
+    std::function<void(SwapAddressSelectionResult)> m_answer;
+    std::function<void()> m_close;
+    std::vector<std::shared_ptr<WalletInfo>> m_wallets;
+    std::map<qint64, std::vector<std::shared_ptr<WalletInfoAddressInfo>>> m_accounts;
+    bool m_loaded = false;
+    QLineEdit* m_address = nullptr;
+    QPushButton* m_go = nullptr;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+class RefundAddressModal : public QWidget {
+    Q_OBJECT
+public:
+    RefundAddressModal(bool isExternal, CryptoCurrency::Ptr currency, std::function<void(QString)> answer,
+                       std::function<void()> close, QWidget* parent = nullptr);
+    QLineEdit* addressField() const { return m_address; }
+    // None while no button is shown.
+    QPushButton* button() const { return m_button; }
+
+private:
+    void refresh();
+    bool m_isExternal;
+    QLineEdit* m_address;
+    QPushButton* m_button;
+};
+
+struct SwapSendExternalArgs {
+    QString sendAmount;
+    std::shared_ptr<ExchangeTradeViewModelInterface> tradeViewModel;
+    CryptoCurrency::Ptr fromCurrency;
+    CryptoCurrency::Ptr toCurrency;
+    QString payToAddress;
+};
+class SwapSendExternalModal : public QWidget {
+    Q_OBJECT
+public:
+    SwapSendExternalModal(SwapSendExternalArgs args, std::function<void()> close, QWidget* parent = nullptr);
+    // The text the QR code holds; empty when nothing is shown.
+    QString qrText() const { return m_qrText; }
+
+private:
+    QString m_qrText;
+};
+
+// Opens the pickers as sheets; each answers through its callback only when something was chosen.
+void openSwapWalletPicker(QWidget* context, std::shared_ptr<ExchangeViewModelInterface> viewModel,
+                          bool isReceive, std::function<void(SwapAddressSelectionResult)> chosen);
+// `closed` gets the text of the button, or none when the sheet was closed without it.
+void openRefundAddressModal(QWidget* context, CryptoCurrency::Ptr currency, bool isExternal,
+                            std::function<void(std::optional<QString>)> closed);
+// Closing it also runs `alsoClose` (the sheet under it).
+void openSwapSendExternalModal(QWidget* context, SwapSendExternalArgs args, std::function<void()> alsoClose);
+
+} // namespace qv::newui

@@ -1,0 +1,473 @@
+#include "ui/new/swap/swap_options_pages.h"
+
+#include "settings/fiat_currency.h"
+#include "settings/trocador_providers_view_model.h"
+#include "ui/classic/kit/alerts.h"
+#include "ui/classic/kit/ui_utils.h"
+#include "ui/new/kit/kit_style.h"
+#include "ui/new/kit/modal_top_bar.h"
+#include "ui/new/swap/swap_address_modals.h"
+#include "ui/new/swap/swap_components.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace qv::newui {
+
+using kit::ColorRole;
+
+namespace {
+
+QFrame* rowFrame(const QString& id, QWidget* parent) {
+    auto* frame = new TapFrame({}, parent);
+    frame->setObjectName(QStringLiteral("swap_row_") + id);
+    frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: 14px; }")
+                             .arg(frame->objectName(), themeColor(ColorRole::surfaceContainer).name()));
+    frame->setMinimumHeight(52);
+    return frame;
+}
+
+QLabel* rowTitle(const QString& text, QWidget* parent) {
+    return kitLabel(text, 15, QFont::DemiBold, themeColor(ColorRole::onSurface), QString(), parent);
+}
+
+QLabel* sectionTitle(const QString& text, QWidget* parent) {
+    auto* l = kitLabel(text, 13, QFont::DemiBold, themeColor(ColorRole::onSurfaceVariant), QString(), parent);
+    l->setContentsMargins(4, 10, 0, 2);
+    return l;
+}
+
+// A row with a title, an optional value and a forward arrow; a tap runs `action`.
+TapFrame* arrowRow(const QString& id, const QString& title, const QString& value,
+                   std::function<void()> action, QWidget* parent) {
+    auto* frame = static_cast<TapFrame*>(rowFrame(id, parent));
+    frame->setOnTap(std::move(action));
+    auto* row = new QHBoxLayout(frame);
+    row->setContentsMargins(14, 10, 14, 10);
+    row->addWidget(rowTitle(title, frame), 1);
+    if (!value.isEmpty()) {
+        row->addWidget(kitLabel(value, 14, QFont::Normal, themeColor(ColorRole::onSurfaceVariant),
+                                frame->objectName() + QStringLiteral("_value"), frame));
+    }
+    row->addWidget(kitLabel(QStringLiteral("›"), 20, QFont::Bold, themeColor(ColorRole::onSurfaceVariant),
+                            QString(), frame));
+    return frame;
+}
+
+QCheckBox* checkFor(const QString& name, bool checked, QWidget* parent) {
+    auto* box = new QCheckBox(parent);
+    box->setObjectName(name);
+    box->setChecked(checked);
+    return box;
+}
+
+QWidget* scrolled(QWidget* content, QWidget* parent) {
+    auto* area = new QScrollArea(parent);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setWidget(content);
+    return area;
+}
+
+bool contains(const std::vector<ExchangeProviderPtr>& list, const ExchangeProviderPtr& p) {
+    return std::find(list.begin(), list.end(), p) != list.end();
+}
+
+} // namespace
+
+QWidget* swapPageTopBar(const QString& title, std::function<void()> back, QWidget* parent) {
+    ModalTopBarOptions options;
+    options.leadingIcon = KitIcon::backIos();
+    options.leadingSemanticLabel = QStringLiteral("Go back");
+    options.onLeadingPressed = std::move(back);
+    return new ModalTopBar(title, options, parent);
+}
+
+SwapOptionsPage::SwapOptionsPage(std::shared_ptr<ExchangeViewModelInterface> viewModel,
+                                 SwapPagesContext context, std::function<void()> back, QWidget* parent)
+    : QWidget(parent), m_viewModel(std::move(viewModel)) {
+    setObjectName(QStringLiteral("swap_options_page"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(swapPageTopBar(QStringLiteral("Configure"), back, this));
+    auto* content = new QWidget(this);
+    auto* list = new QVBoxLayout(content);
+    list->setContentsMargins(18, 0, 18, 18);
+    list->setSpacing(8);
+    auto& vm = *m_viewModel;
+    list->addWidget(kitLabel(QStringLiteral("Current Swap"), 15, QFont::DemiBold,
+                             themeColor(ColorRole::onSurface), QString(), content));
+    auto* pair = kitLabel(QString(), 15, QFont::DemiBold, themeColor(ColorRole::primary),
+                          QStringLiteral("swap_options_pair"), content);
+    list->addWidget(pair);
+
+    auto* fixed = rowFrame(QStringLiteral("fixed rate"), content);
+    auto* fixedRow = new QHBoxLayout(fixed);
+    fixedRow->setContentsMargins(14, 10, 14, 10);
+    fixedRow->addWidget(rowTitle(QStringLiteral("Fixed rate"), fixed), 1);
+    auto* fixedSwitch = checkFor(QStringLiteral("swap_fixed_rate_switch"), vm.isFixedRateMode.get(), fixed);
+    fixedRow->addWidget(fixedSwitch);
+    connect(fixedSwitch, &QCheckBox::toggled, this, [this](bool on) {
+        reactive::runInAction([&] {
+            if (on)
+                m_viewModel->enableFixedRateMode();
+            else
+                m_viewModel->isFixedRateMode.set(false);
+        });
+    });
+    static_cast<TapFrame*>(fixed)->setOnTap([fixedSwitch] { fixedSwitch->toggle(); });
+    list->addWidget(fixed);
+    list->addWidget(arrowRow(
+        QStringLiteral("refund"), QStringLiteral("Set Refund Address"), QString(),
+        [this] {
+            openRefundAddressModal(this, m_viewModel->depositCurrency.get(), false,
+                                   [vm = m_viewModel](std::optional<QString> text) {
+                                       if (text)
+                                           reactive::runInAction([&] { vm->depositAddress.set(*text); });
+                                   });
+        },
+        content));
+    list->addWidget(sectionTitle(QStringLiteral("General"), content));
+    list->addWidget(arrowRow(
+        QStringLiteral("providers"), QStringLiteral("Swap providers"), QString(),
+        [this, context] {
+            if (context.pushPage)
+                context.pushPage(new ProviderOptionsPage(m_viewModel, context, {}), {});
+        },
+        content));
+    list->addWidget(arrowRow(
+        QStringLiteral("coin control"), QStringLiteral("Coin Control"), QString(),
+        [this, context] {
+            if (context.openCoinControl)
+                context.openCoinControl(m_viewModel->unspentCoinsListViewModel());
+        },
+        content));
+    auto* fiat = arrowRow(
+        QStringLiteral("curr"), QStringLiteral("Change Fiat Currency"),
+        vm.fiatCurrency() ? vm.fiatCurrency()->title() : QString(),
+        [this, context] {
+            if (context.fiatPicker)
+                m_viewModel->showFiatCurrencyPicker(*context.fiatPicker);
+        },
+        content);
+    list->addWidget(fiat);
+    list->addStretch(1);
+    column->addWidget(scrolled(content, this), 1);
+    m_reactions.push_back(reactive::autorun([this, pair, fixedSwitch] {
+        const auto d = m_viewModel->depositCurrency.get();
+        const auto r = m_viewModel->receiveCurrency.get();
+        pair->setText((d ? d->title() : QString()) + QStringLiteral(" → ") + (r ? r->title() : QString()));
+        const QSignalBlocker block(fixedSwitch);
+        fixedSwitch->setChecked(m_viewModel->isFixedRateMode.get());
+    }));
+}
+
+ProviderOptionsPage::ProviderOptionsPage(std::shared_ptr<ExchangeViewModelInterface> viewModel,
+                                         SwapPagesContext context, std::function<void()> back,
+                                         QWidget* parent)
+    : QWidget(parent), m_viewModel(std::move(viewModel)), m_context(std::move(context)) {
+    setObjectName(QStringLiteral("provider_options_page"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(swapPageTopBar(QStringLiteral("Swap providers"), back, this));
+    m_lists = new QWidget(this);
+    new QVBoxLayout(m_lists);
+    column->addWidget(scrolled(m_lists, this), 1);
+    m_reactions.push_back(reactive::autorun([this] {
+        // Read for the dependencies; the rows are rebuilt after the run.
+        (void)m_viewModel->selectedProviders.get();
+        (void)m_viewModel->providerList.get();
+        (void)m_viewModel->forceDecentralizedExchanges.get();
+        reactive::untracked([&] { rebuild(); });
+    }));
+}
+
+void ProviderOptionsPage::rebuild() {
+    auto* list = static_cast<QVBoxLayout*>(m_lists->layout());
+    while (QLayoutItem* item = list->takeAt(0)) {
+        if (QWidget* w = item->widget())
+            w->deleteLater();
+        delete item;
+    }
+    list->setContentsMargins(18, 0, 18, 18);
+    list->setSpacing(8);
+    auto& vm = *m_viewModel;
+    const bool force = vm.forceDecentralizedExchanges.get();
+    list->addWidget(arrowRow(
+        QStringLiteral("pref"), QStringLiteral("Preference"),
+        force ? QStringLiteral("Decentralized Only") : QStringLiteral("Best Rate"),
+        [this] { reactive::runInAction([&] { m_viewModel->toggleForceDecentralizedExchanges(); }); },
+        m_lists));
+    const auto selected = vm.selectedProviders.get();
+    for (const bool centralized : {false, true}) {
+        auto* head = new QWidget(m_lists);
+        auto* headRow = new QHBoxLayout(head);
+        headRow->setContentsMargins(4, 10, 0, 2);
+        headRow->addWidget(
+            kitLabel(centralized ? QStringLiteral("Centralized") : QStringLiteral("Decentralized"), 13,
+                     QFont::DemiBold, themeColor(ColorRole::onSurfaceVariant), QString(), head),
+            1);
+        for (const bool enable : {true, false}) {
+            auto* link =
+                new QPushButton(enable ? QStringLiteral("Select all") : QStringLiteral("Unselect all"), head);
+            link->setObjectName(
+                QStringLiteral("swap_%1_%2")
+                    .arg(centralized ? QStringLiteral("centralized") : QStringLiteral("decentralized"),
+                         enable ? QStringLiteral("select_all") : QStringLiteral("unselect_all")));
+            link->setFlat(true);
+            link->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; font-weight: 600; }")
+                                    .arg(themeColor(ColorRole::primary).name()));
+            connect(link, &QPushButton::clicked, this,
+                    [this, centralized, enable] { selectAll(centralized, enable); });
+            headRow->addWidget(link);
+        }
+        list->addWidget(head);
+        auto* group = new QWidget(m_lists);
+        group->setObjectName(centralized ? QStringLiteral("swap_centralized_list")
+                                         : QStringLiteral("swap_decentralized_list"));
+        auto* groupColumn = new QVBoxLayout(group);
+        groupColumn->setContentsMargins(0, 0, 0, 0);
+        groupColumn->setSpacing(8);
+        for (const auto& provider : vm.providerList.get()) {
+            if (provider->description().isCentralized() != centralized)
+                continue;
+            const bool ticked = contains(selected, provider);
+            auto* frame = static_cast<TapFrame*>(rowFrame(provider->title(), group));
+            auto* row = new QHBoxLayout(frame);
+            row->setContentsMargins(14, 8, 14, 8);
+            row->addWidget(swapIcon(provider->description().image(), 28, {}, frame));
+            auto* titles = new QVBoxLayout;
+            titles->addWidget(rowTitle(provider->title(), frame));
+            const bool trocador = &provider->description() == &ExchangeProviderDescription::trocador();
+            if (trocador)
+                titles->addWidget(kitLabel(QStringLiteral("Manage providers"), 12, QFont::Normal,
+                                           themeColor(ColorRole::onSurfaceVariant), QString(), frame));
+            row->addLayout(titles, 1);
+            auto* box = checkFor(QStringLiteral("swap_provider_check_") + provider->title(), ticked, frame);
+            connect(box, &QCheckBox::clicked, this,
+                    [this, provider, ticked] { switchProviderStatus(provider, !ticked); });
+            if (trocador) {
+                row->addWidget(kitLabel(QStringLiteral("›"), 20, QFont::Bold,
+                                        themeColor(ColorRole::onSurfaceVariant), QString(), frame));
+                frame->setOnTap([this] {
+                    if (m_context.pushPage && m_context.newTrocadorViewModel)
+                        m_context.pushPage(
+                            new TrocadorProvidersSettings(m_context.newTrocadorViewModel(), {}), {});
+                });
+            } else {
+                frame->setOnTap([this, provider, ticked] { switchProviderStatus(provider, !ticked); });
+            }
+            row->addWidget(box);
+            groupColumn->addWidget(frame);
+        }
+        list->addWidget(group);
+        if (centralized && force) {
+            // Dims the centralized list and takes its taps.
+            auto* cover = new QWidget(group);
+            cover->setObjectName(QStringLiteral("swap_centralized_cover"));
+            cover->setAttribute(Qt::WA_StyledBackground);
+            cover->setStyleSheet(QStringLiteral("background: rgba(0, 0, 0, 110); border-radius: 14px;"));
+            cover->setGeometry(group->rect());
+            cover->raise();
+            cover->show();
+            struct Follow : QObject {
+                QWidget* cover;
+                explicit Follow(QWidget* c) : QObject(c), cover(c) {}
+                bool eventFilter(QObject* watched, QEvent* event) override {
+                    if (event->type() == QEvent::Resize)
+                        cover->setGeometry(static_cast<QWidget*>(watched)->rect());
+                    return false;
+                }
+            };
+            group->installEventFilter(new Follow(cover));
+        }
+    }
+    list->addStretch(1);
+}
+
+void ProviderOptionsPage::switchProviderStatus(const ExchangeProviderPtr& provider, bool enabled) {
+    if (!provider->isAvailable()) {
+        kit::showPopUp(
+            [](QWidget* window) {
+                return oneButtonAlert(window, QStringLiteral("Error"),
+                                      QStringLiteral("The exchange is blocked in your region."),
+                                      QStringLiteral("swap_provider_blocked_ok"));
+            },
+            this);
+        return;
+    }
+    reactive::runInAction([&] {
+        if (enabled)
+            m_viewModel->addExchangeProvider(provider);
+        else
+            m_viewModel->removeExchangeProvider(provider);
+        m_viewModel->saveSelectedProviders();
+    });
+}
+
+void ProviderOptionsPage::selectAll(bool centralized, bool enabled) {
+    const auto providers = m_viewModel->providerList.get();
+    for (const auto& provider : providers) {
+        if (provider->description().isCentralized() == centralized)
+            switchProviderStatus(provider, enabled);
+    }
+}
+
+TrocadorProvidersSettings::TrocadorProvidersSettings(std::shared_ptr<TrocadorProvidersViewModel> viewModel,
+                                                     std::function<void()> back, QWidget* parent)
+    : QWidget(parent), m_viewModel(std::move(viewModel)) {
+    setObjectName(QStringLiteral("trocador_providers_settings"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(swapPageTopBar(QStringLiteral("Trocador Providers"), back, this));
+    auto* content = new QWidget(this);
+    auto* body = new QVBoxLayout(content);
+    body->setContentsMargins(18, 0, 18, 18);
+    body->setSpacing(8);
+    body->addWidget(swapIcon(QStringLiteral("assets/new-ui/trade_providers/trocador.svg"), 48, {}, content),
+                    0, Qt::AlignHCenter);
+    body->addWidget(kitLabel(QStringLiteral("About Trocador"), 17, QFont::DemiBold,
+                             themeColor(ColorRole::onSurface), QString(), content));
+    auto* about = kitLabel(
+        QStringLiteral("Trocador is an exchange aggregator that leverages multiple underlying exchanges to "
+                       "find competitive rates."),
+        14, QFont::Normal, themeColor(ColorRole::onSurface), QString(), content);
+    about->setWordWrap(true);
+    body->addWidget(about);
+    body->addWidget(sectionTitle(QStringLiteral("Providers"), content));
+    auto* note = kitLabel(
+        QStringLiteral("Alongside the provider name, a KYC Rating is shown. This is set by Trocador and "
+                       "it's based on their own criteria."),
+        12, QFont::Normal, themeColor(ColorRole::onSurfaceVariant), QString(), content);
+    note->setWordWrap(true);
+    body->addWidget(note);
+    m_list = new QWidget(content);
+    new QVBoxLayout(m_list);
+    m_list->layout()->setContentsMargins(0, 0, 0, 0);
+    body->addWidget(m_list);
+    body->addStretch(1);
+    column->addWidget(scrolled(content, this), 1);
+    m_autorun = reactive::autorun([this] {
+        const bool loading = m_viewModel->isLoading.get();
+        const auto states = m_viewModel->providerStates.get();
+        const auto ratings = m_viewModel->providerRatings.get();
+        reactive::untracked([&] {
+            auto* layout = static_cast<QVBoxLayout*>(m_list->layout());
+            while (QLayoutItem* item = layout->takeAt(0)) {
+                if (QWidget* w = item->widget())
+                    w->deleteLater();
+                delete item;
+            }
+            if (loading) {
+                layout->addWidget(kitLabel(QStringLiteral("Loading…"), 14, QFont::Normal,
+                                           themeColor(ColorRole::onSurfaceVariant),
+                                           QStringLiteral("trocador_loading"), m_list),
+                                  0, Qt::AlignHCenter);
+                return;
+            }
+            if (states.empty()) {
+                layout->addWidget(kitLabel(QStringLiteral("No providers available"), 14, QFont::Normal,
+                                           themeColor(ColorRole::onSurfaceVariant),
+                                           QStringLiteral("trocador_no_providers"), m_list),
+                                  0, Qt::AlignHCenter);
+                return;
+            }
+            for (const auto& [name, on] : states) {
+                auto* frame = static_cast<TapFrame*>(rowFrame(name, m_list));
+                auto* row = new QHBoxLayout(frame);
+                row->setContentsMargins(14, 8, 14, 8);
+                row->addWidget(rowTitle(name, frame));
+                for (const auto& [rated, rating] : ratings) {
+                    if (rated != name)
+                        continue;
+                    auto* badge = kitLabel(rating, 11, QFont::DemiBold, themeColor(ColorRole::onSurface),
+                                           QStringLiteral("trocador_rating_") + name, frame);
+                    badge->setAlignment(Qt::AlignCenter);
+                    badge->setFixedSize(24, 24);
+                    badge->setStyleSheet(
+                        QStringLiteral("QLabel { border: 1px solid %1; border-radius: 12px; }")
+                            .arg(themeColor(ColorRole::outline).name()));
+                    row->addWidget(badge);
+                }
+                row->addStretch(1);
+                auto* box = checkFor(QStringLiteral("trocador_switch_") + name, on, frame);
+                const QString partner = name;
+                connect(box, &QCheckBox::clicked, this,
+                        [this, partner] { m_viewModel->toggleProviderState(partner); });
+                frame->setOnTap([this, partner] { m_viewModel->toggleProviderState(partner); });
+                row->addWidget(box);
+                layout->addWidget(frame);
+            }
+        });
+    });
+}
+
+ProviderSelectorPage::ProviderSelectorPage(std::shared_ptr<ExchangeViewModelInterface> viewModel,
+                                           std::function<void()> back, QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("provider_selector_page"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(swapPageTopBar(QStringLiteral("Change Provider"), back, this));
+    auto* content = new QWidget(this);
+    auto* list = new QVBoxLayout(content);
+    list->setContentsMargins(18, 0, 18, 18);
+    list->setSpacing(8);
+    auto* note = kitLabel(
+        QStringLiteral("Select a provider from your whitelisted options.\nYou can manage your options from "
+                       "the swap configuration."),
+        13, QFont::Normal, themeColor(ColorRole::onSurfaceVariant), QString(), content);
+    note->setAlignment(Qt::AlignCenter);
+    note->setWordWrap(true);
+    list->addWidget(note);
+    auto& vm = *viewModel;
+    const auto pick = [viewModel, back](ExchangeProviderPtr provider) {
+        return [viewModel, back, provider] {
+            reactive::runInAction([&] { viewModel->setForcedProvider(provider); });
+            if (back)
+                back();
+        };
+    };
+    if (const auto best = vm.bestRateProvider.get()) {
+        m_sections << QStringLiteral("Best Rate");
+        list->addWidget(sectionTitle(QStringLiteral("Best Rate"), content));
+        auto* frame = static_cast<TapFrame*>(rowFrame(QStringLiteral("bestrate"), content));
+        frame->setOnTap(pick(nullptr));
+        auto* row = new QHBoxLayout(frame);
+        row->setContentsMargins(14, 8, 14, 8);
+        row->addWidget(swapIcon(best->description().image(), 28, {}, frame));
+        auto* titles = new QVBoxLayout;
+        titles->addWidget(rowTitle(best->title(), frame));
+        titles->addWidget(kitLabel(best->description().isCentralized() ? QStringLiteral("Centralized")
+                                                                       : QStringLiteral("Decentralized"),
+                                   12, QFont::Normal, themeColor(ColorRole::onSurfaceVariant), QString(),
+                                   frame));
+        row->addLayout(titles, 1);
+        if (!vm.forcedProvider.get())
+            row->addWidget(kitLabel(QStringLiteral("✓"), 18, QFont::Bold, themeColor(ColorRole::primary),
+                                    QStringLiteral("swap_best_rate_tick"), frame));
+        list->addWidget(frame);
+    }
+    for (const bool centralized : {false, true}) {
+        std::vector<ExchangeProviderPtr> group;
+        for (const auto& p : vm.selectedProviders.get())
+            if (p->description().isCentralized() == centralized)
+                group.push_back(p);
+        if (group.empty())
+            continue;
+        const QString heading = centralized ? QStringLiteral("Centralized") : QStringLiteral("Decentralized");
+        m_sections << heading;
+        list->addWidget(sectionTitle(heading, content));
+        for (const auto& p : group)
+            list->addWidget(arrowRow(p->title(), p->title(), QString(), pick(p), content));
+    }
+    list->addStretch(1);
+    column->addWidget(scrolled(content, this), 1);
+}
+
+} // namespace qv::newui

@@ -1,0 +1,86 @@
+#pragma once
+// The pages around a swap: its options (fixed rate, refund address, providers, coin control, fiat
+// currency), the provider options with the "Decentralized Only" preference, the Trocador partners and
+// the provider selector. They keep no state: every value is read from the view models.
+
+#include "exchange/exchange_view_model_interface.h"
+
+#include <qvreactive/reactive.h>
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QVBoxLayout;
+
+namespace qv {
+class TrocadorProvidersViewModel;
+}
+
+namespace qv::newui {
+
+struct SwapPagesContext {
+    // Shows a sub-page over the current one; `closed` runs when it has gone.
+    std::function<void(QWidget* page, std::function<void()> closed)> pushPage;
+    std::function<std::shared_ptr<TrocadorProvidersViewModel>()> newTrocadorViewModel;
+    std::function<void(UnspentCoinsListViewModel*)> openCoinControl;
+    FiatCurrencyPicker* fiatPicker = nullptr;
+};
+
+class SwapOptionsPage : public QWidget {
+    Q_OBJECT
+public:
+    SwapOptionsPage(std::shared_ptr<ExchangeViewModelInterface> viewModel, SwapPagesContext context,
+                    std::function<void()> back, QWidget* parent = nullptr);
+
+private:
+    std::shared_ptr<ExchangeViewModelInterface> m_viewModel;
+    std::vector<reactive::Disposer> m_reactions;
+};
+
+class ProviderOptionsPage : public QWidget {
+    Q_OBJECT
+public:
+    ProviderOptionsPage(std::shared_ptr<ExchangeViewModelInterface> viewModel, SwapPagesContext context,
+                        std::function<void()> back, QWidget* parent = nullptr);
+    // The availability check, then add or remove and save.
+    void switchProviderStatus(const ExchangeProviderPtr& provider, bool enabled);
+    void selectAll(bool centralized, bool enabled);
+
+private:
+    void rebuild();
+    std::shared_ptr<ExchangeViewModelInterface> m_viewModel;
+    SwapPagesContext m_context;
+    QWidget* m_lists;
+    std::vector<reactive::Disposer> m_reactions;
+};
+
+class TrocadorProvidersSettings : public QWidget {
+    Q_OBJECT
+public:
+    TrocadorProvidersSettings(std::shared_ptr<TrocadorProvidersViewModel> viewModel,
+                              std::function<void()> back, QWidget* parent = nullptr);
+
+private:
+    std::shared_ptr<TrocadorProvidersViewModel> m_viewModel;
+    QWidget* m_list;
+    reactive::Disposer m_autorun;
+};
+
+class ProviderSelectorPage : public QWidget {
+    Q_OBJECT
+public:
+    ProviderSelectorPage(std::shared_ptr<ExchangeViewModelInterface> viewModel, std::function<void()> back,
+                         QWidget* parent = nullptr);
+    // The section headings shown, in order.
+    QStringList sectionTitles() const { return m_sections; }
+
+private:
+    QStringList m_sections;
+};
+
+// The back-arrow top bar of these pages.
+QWidget* swapPageTopBar(const QString& title, std::function<void()> back, QWidget* parent);
+
+} // namespace qv::newui

@@ -1,0 +1,297 @@
+// The swap page over the scripted exchange double: typed amounts reach the view model after their pause,
+// the button's rules and label, the addresses checked before a trade, the sync gate, the trade outcome,
+// the fee alert and the intake of a swap from send.
+
+#include "swap_test_support.h"
+
+#include "core/transaction_priority.h"
+#include "send/fees_view_model.h"
+
+namespace qv::test {
+namespace {
+
+using std::chrono::milliseconds;
+
+constexpr auto kBtcAddress = "bc1qar0srrr7xfkvy5l643lydnw9re59gtzzwf5mdq";
+constexpr auto kXmrAddress =
+    "48edfHu7V9Z84YzzMa6fUueoELZ9ZRXq9VetWzYGzKt52XU5xvqgzYnDK9URnRoJMk1j8nLwEVsaSWJ4fhdUyZijBGUicoD";
+
+TEST_F(SwapTest, TypedSendAmountReachesTheViewModelOnceAfterThePause) {
+    show();
+    QLineEdit* amount = page->depositBox()->amountField();
+    type(amount, {QStringLiteral("1"), QStringLiteral("12"), QStringLiteral("125")});
+    clock.advance(milliseconds(499));
+    EXPECT_TRUE(vm->callsOf(QStringLiteral("changeDepositAmount")).isEmpty());
+    clock.advance(milliseconds(1));
+    EXPECT_EQ(vm->callsOf(QStringLiteral("changeDepositAmount")),
+              QStringList{QStringLiteral("changeDepositAmount(125)")});
+    EXPECT_FALSE(vm->isFixedRateMode.get());
+    EXPECT_FALSE(vm->isReceiveAmountEntered.get());
+
+    // With Chainflip selected a typed amount waits a whole second.
+    vm->calls.clear();
+    reactive::runInAction([&] { vm->selectedProviders.set({changeNow, chainflip}); });
+    type(amount, {QStringLiteral("2"), QStringLiteral("25")});
+    clock.advance(milliseconds(999));
+    EXPECT_TRUE(vm->callsOf(QStringLiteral("changeDepositAmount")).isEmpty());
+    clock.advance(milliseconds(1));
+    EXPECT_EQ(vm->callsOf(QStringLiteral("changeDepositAmount")),
+              QStringList{QStringLiteral("changeDepositAmount(25)")});
+}
+
+TEST_F(SwapTest, SendAllNeverReachesTheViewModelAsAnAmount) {
+    show();
+    reactive::runInAction([&] {
+        vm->isSendAllEnabled.set(true);
+        vm->depositAmountValue.set(QStringLiteral("0.75"));
+    });
+    QLineEdit* amount = page->depositBox()->amountField();
+    EXPECT_EQ(amount->text(), QStringLiteral("ALL"));
+    reactive::runInAction([&] { vm->depositAmountValue.set(QStringLiteral("0.76")); });
+    EXPECT_EQ(amount->text(), QStringLiteral("ALL"));
+    clock.advance(milliseconds(2000));
+    EXPECT_TRUE(vm->callsOf(QStringLiteral("changeDepositAmount(ALL")).isEmpty());
+    EXPECT_TRUE(vm->isSendAllEnabled.get());
+}
+
+TEST_F(SwapTest, TypingOnTheReceiveSideFixesTheRateAndOnTheSendSideFreesIt) {
+    show();
+    type(page->receiveBox()->amountField(), {QStringLiteral("3")});
+    clock.advance(milliseconds(500));
+    EXPECT_TRUE(vm->isFixedRateMode.get());
+    EXPECT_TRUE(vm->isReceiveAmountEntered.get());
+    EXPECT_EQ(vm->callsOf(QStringLiteral("changeReceiveAmount")),
+              QStringList{QStringLiteral("changeReceiveAmount(3)")});
+    type(page->depositBox()->amountField(), {QStringLiteral("1")});
+    clock.advance(milliseconds(500));
+    EXPECT_FALSE(vm->isFixedRateMode.get());
+}
+
+TEST_F(SwapTest, TypedFiatStepsAfterItsShortPause) {
+    show();
+    auto* box = page->depositBox();
+    box->switchFiatMode();
+    ASSERT_TRUE(box->isFiatMode());
+    box->fiatField()->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return box->fiatField()->hasFocus(); }, 2000));
+    reactive::runInAction([&] { vm->isFixedRateMode.set(true); });
+    box->fiatField()->setText(QStringLiteral("40"));
+    EXPECT_FALSE(vm->isFixedRateMode.get());
+    clock.advance(milliseconds(199));
+    EXPECT_TRUE(vm->callsOf(QStringLiteral("setDepositAmountFromFiat")).isEmpty());
+    clock.advance(milliseconds(1));
+    EXPECT_EQ(vm->callsOf(QStringLiteral("setDepositAmountFromFiat")),
+              QStringList{QStringLiteral("setDepositAmountFromFiat(40)")});
+    // The view model's value does not overwrite what is being typed.
+    reactive::runInAction([&] { vm->depositAmountValue.set(QStringLiteral("0.001")); });
+    EXPECT_EQ(box->fiatField()->text(), QStringLiteral("40"));
+}
+
+TEST_F(SwapTest, SwapButtonRulesAndLabel) {
+    show();
+    auto* button = page->swapButton();
+    reactive::runInAction([&] {
+        vm->receiveAddress.set(QString::fromLatin1(kXmrAddress));
+        vm->depositAmountValue.set(QStringLiteral("0.1"));
+    });
+    EXPECT_FALSE(button->isDisabledState());
+    EXPECT_EQ(button->label(), QStringLiteral("Swap"));
+    const std::vector<std::pair<const char*, std::function<void()>>> breakers = {
+        {"no receive address", [&] { vm->receiveAddress.set(QString()); }},
+        {"no send amount", [&] { vm->depositAmountValue.set(QString()); }},
+        {"syncing again", [&] { vm->statusValue.set(std::make_shared<SyncingSyncStatus>(5, 0.5)); }},
+        {"no provider", [&] { vm->selectedProviders.set({}); }},
+    };
+    for (const auto& [what, breakIt] : breakers) {
+        SCOPED_TRACE(what);
+        reactive::runInAction([&] { breakIt(); });
+        EXPECT_TRUE(button->isDisabledState());
+        reactive::runInAction([&] {
+            vm->receiveAddress.set(QString::fromLatin1(kXmrAddress));
+            vm->depositAmountValue.set(QStringLiteral("0.1"));
+            vm->statusValue.set(std::make_shared<SyncedSyncStatus>());
+            vm->selectedProviders.set({changeNow});
+        });
+        EXPECT_FALSE(button->isDisabledState());
+    }
+    reactive::runInAction([&] { vm->availableValue.set(false); });
+    EXPECT_EQ(button->label(), QStringLiteral("Change Selected Exchanges"));
+    page->pressSwap();
+    ASSERT_EQ(pushed.size(), 1u);
+    EXPECT_EQ(pushed.front()->objectName(), QStringLiteral("provider_options_page"));
+    EXPECT_TRUE(vm->callsOf(QStringLiteral("createTrade")).isEmpty());
+    onPushedClosed();
+    EXPECT_EQ(vm->callsOf(QStringLiteral("saveSelectedProviders")).size(), 1);
+}
+
+// Mended: the addresses are checked with the validator of their side's currency before a trade.
+TEST_F(SwapTest, AMistypedReceiveOrRefundAddressCreatesNoTrade) {
+    show();
+    struct Case {
+        const char* what;
+        QString receive;
+        QString refund;
+        QString error;
+    };
+    const std::vector<Case> cases = {
+        {"mistyped receive address", QStringLiteral("48edfHu7V9Z84YzzMa6fUue"), QString(),
+         QStringLiteral("Receive address: ")},
+        {"receive address of another coin", QString::fromLatin1(kBtcAddress), QString(),
+         QStringLiteral("Receive address: ")},
+        {"mistyped refund address", QString::fromLatin1(kXmrAddress), QStringLiteral("bc1qnotanaddress"),
+         QStringLiteral("Refund address: ")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reactive::runInAction([&] {
+            vm->receiveAddress.set(c.receive);
+            vm->depositAddress.set(c.refund);
+            vm->depositAmountValue.set(QStringLiteral("0.1"));
+        });
+        page->depositBox()->amountField()->setText(QStringLiteral("0.1"));
+        page->pressSwap();
+        EXPECT_TRUE(page->formError().startsWith(c.error)) << page->formError().toStdString();
+        EXPECT_TRUE(authentications.isEmpty());
+        EXPECT_TRUE(vm->callsOf(QStringLiteral("createTrade")).isEmpty());
+    }
+    reactive::runInAction([&] {
+        vm->receiveAddress.set(QString::fromLatin1(kXmrAddress));
+        vm->depositAddress.set(QString::fromLatin1(kBtcAddress));
+    });
+    vm->totp = true;
+    page->pressSwap();
+    EXPECT_EQ(page->formError(), QString());
+    EXPECT_EQ(authentications, QList<bool>{true});
+    EXPECT_EQ(vm->callsOf(QStringLiteral("createTrade")).size(), 1);
+
+    // A failed authentication asks for nothing.
+    authenticates = false;
+    page->pressSwap();
+    EXPECT_EQ(vm->callsOf(QStringLiteral("createTrade")).size(), 1);
+}
+
+TEST_F(SwapTest, AnAmountOutsideTheLimitsStopsTheStart) {
+    show();
+    reactive::runInAction([&] {
+        vm->receiveAddress.set(QString::fromLatin1(kXmrAddress));
+        vm->depositAmountValue.set(QStringLiteral("0.5"));
+        vm->limits.set({1.0, 10.0});
+    });
+    page->depositBox()->amountField()->setText(QStringLiteral("0.5"));
+    auto* pill = page->findChild<QLabel*>(QStringLiteral("swap_limit_popup"));
+    ASSERT_TRUE(pill);
+    EXPECT_TRUE(pill->isVisible());
+    EXPECT_EQ(pill->text(), QStringLiteral("Please enter an amount greater than 1.0 BTC"));
+    page->pressSwap();
+    EXPECT_FALSE(page->depositBox()->errorText().isEmpty());
+    EXPECT_TRUE(authentications.isEmpty());
+    reactive::runInAction([&] { vm->depositAmountValue.set(QString()); });
+    EXPECT_FALSE(pill->isVisible());
+}
+
+TEST_F(SwapTest, TradeFailureShowsItsAlertAndSuccessOpensOneSheet) {
+    // The deposit comes from the current wallet: the sheet has the trade's deposit built at once.
+    vm->sameWalletAddress = [](const CryptoCurrency::Ptr&) { return true; };
+    show();
+    reactive::runInAction([&] {
+        vm->tradeState.set({ExchangeTradeStateKind::tradeIsCreatedFailure,
+                            QStringLiteral("Trade not created"),
+                            QStringLiteral("None of the selected providers can make this swap")});
+    });
+    ASSERT_TRUE(waitUntil([&] { return shownAlerts() == 1; }, 3000));
+    auto* ok = shownWidget<QPushButton>(QStringLiteral("swap_trade_error_ok"));
+    ASSERT_TRUE(ok);
+    ok->click();
+    ASSERT_TRUE(waitUntil([&] { return shownAlerts() == 0; }, 3000));
+
+    Trade t;
+    t.id = QStringLiteral("abcdefghijklmnopqr");
+    t.amount = QStringLiteral("0.1");
+    t.setProvider(ExchangeProviderDescription::changeNow());
+    reactive::runInAction([&] { trade->trade.set(t); });
+    page->receiveBox()->amountField()->setText(QStringLiteral("12.123456789012"));
+    reactive::runInAction([&] {
+        vm->tradeState.set({ExchangeTradeStateKind::tradeIsCreatedSuccessfully, {}, {}});
+    });
+    ASSERT_TRUE(waitUntil([] { return shownWidget(QStringLiteral("swap_confirm_sheet")) != nullptr; }, 3000));
+    EXPECT_TRUE(vm->tradeStarted.get());
+    EXPECT_EQ(trade->confirmCalls, 1);
+    // A second success while the sheet is open opens nothing more.
+    reactive::runInAction([&] { vm->tradeState.set({}); });
+    reactive::runInAction([&] {
+        vm->tradeState.set({ExchangeTradeStateKind::tradeIsCreatedSuccessfully, {}, {}});
+    });
+    EXPECT_EQ(tradeViewModelsMade, 1);
+    auto* value = shownWidget<QLabel>(QStringLiteral("swap_detail_receive_value_value"));
+    ASSERT_TRUE(value);
+    EXPECT_EQ(value->text(), QStringLiteral("12.12345678 XMR"));
+    // Closing the sheet leaves the page as well.
+    auto* sheet = shownWidget(QStringLiteral("swap_confirm_sheet"))->window();
+    static_cast<QDialog*>(sheet)->reject();
+    ASSERT_TRUE(waitUntil([&] { return closes == 1; }, 3000));
+    EXPECT_FALSE(vm->tradeStarted.get());
+}
+
+TEST_F(SwapTest, LowFeeAlertOneSecondAfterOpeningAndNoneOnceClosed) {
+    FeesViewModel fees(appStore);
+    fees.setTransactionPriority(&BitcoinTransactionPriority::slow());
+    ASSERT_TRUE(fees.isLowFee());
+    vm->fees = &fees;
+    show();
+    clock.advance(milliseconds(999));
+    EXPECT_EQ(shownAlerts(), 0);
+    clock.advance(milliseconds(1));
+    ASSERT_TRUE(waitUntil([&] { return shownAlerts() == 1; }, 3000));
+    auto* suggested = shownWidget<QPushButton>(QStringLiteral("swap_low_fee_use_suggested"));
+    ASSERT_TRUE(suggested);
+    suggested->click();
+    EXPECT_FALSE(fees.isLowFee());
+    ASSERT_TRUE(waitUntil([&] { return shownAlerts() == 0; }, 3000));
+
+    fees.setTransactionPriority(&BitcoinTransactionPriority::slow());
+    delete page;
+    page = nullptr;
+    show();
+    delete page;
+    page = nullptr;
+    clock.advance(milliseconds(1500));
+    QApplication::processEvents();
+    EXPECT_EQ(shownAlerts(), 0);
+}
+
+TEST_F(SwapTest, CurrencyChangeFillsOrEmptiesTheSendAddress) {
+    vm->sameWalletAddress = [](const CryptoCurrency::Ptr& c) {
+        return c == CryptoCurrency::deserialize(currency_raw::btc);
+    };
+    show();
+    EXPECT_FALSE(vm->isSendFromExternal.get());
+    reactive::runInAction([&] { vm->changeDepositCurrency(CryptoCurrency::deserialize(currency_raw::eth)); });
+    EXPECT_TRUE(vm->isSendFromExternal.get());
+    EXPECT_EQ(vm->depositAddress.get(), QString());
+}
+
+TEST_F(SwapTest, PaymentRequestAndSwapFromSendIntake) {
+    auto a = args();
+    PaymentRequest request;
+    request.scheme = QStringLiteral("monero");
+    request.address = QString::fromLatin1(kXmrAddress);
+    request.amount = QStringLiteral("1.5");
+    a.paymentRequest = request;
+    show(a);
+    EXPECT_EQ(vm->receiveAddress.get(), QString::fromLatin1(kXmrAddress));
+    EXPECT_TRUE(vm->calls.contains(QStringLiteral("setCanonicalReceiveAmount(1.5)")));
+    delete page;
+
+    // A scheme that names no currency leaves the receive side as it was.
+    vm->calls.clear();
+    reactive::runInAction([&] { vm->receiveAddress.set(QString()); });
+    request.scheme = QStringLiteral("nosuchcoin");
+    a.paymentRequest = request;
+    show(a);
+    EXPECT_EQ(vm->receiveAddress.get(), QString());
+    EXPECT_TRUE(vm->callsOf(QStringLiteral("changeReceiveCurrency")).isEmpty());
+    EXPECT_FALSE(page->swapButton()->isHidden());
+}
+
+} // namespace
+} // namespace qv::test
