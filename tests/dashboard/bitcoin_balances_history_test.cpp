@@ -1,8 +1,10 @@
-// The home screen's balance record and history rows of a real Bitcoin wallet, refereed by litecoind: the
-// wallet, made from a known phrase through the lifecycle, follows a regtest chain through the Electrum
-// fake; a watch-only wallet of the node over the same account key says what the balance and the history
-// must be (`getbalances`, `listtransactions`). Debian's litecoind is built without descriptor wallets, so
-// the referee is a legacy watch-only wallet with the account's ranged descriptors imported (`importmulti`).
+// The home screen's balance record, history rows, front card and unconfirmed row of a real Bitcoin wallet,
+// refereed by litecoind: the wallet, made from a known phrase through the lifecycle, follows a regtest chain
+// through the Electrum fake; a watch-only wallet of the node over the same account key says what the balance
+// and the history must be (`getbalances`, `listtransactions`). Debian's litecoind is built without descriptor
+// wallets, so the referee is a legacy watch-only wallet with the account's ranged descriptors imported
+// (`importmulti`). The front card and the unconfirmed row are checked against the node's UTXO set and
+// mempool instead.
 
 #include "app_core/fiat_conversion_store.h"
 #include "core/payjoin_session.h"
@@ -13,6 +15,8 @@
 #include "dashboard/transaction_list_item.h"
 #include "ui/new/home/assets_history/history_section.h"
 #include "ui/new/home/assets_history/transaction_details_modal.h"
+#include "ui/new/home/balance_card.h"
+#include "ui/new/home/new_home_page.h"
 #include "ui/new/kit/copy_wrapper.h"
 #include "wallets/bitcoin/spend/bitcoin_transaction_credentials.h"
 
@@ -36,6 +40,7 @@
 #include <map>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <string>
 
 namespace qv {
@@ -116,8 +121,7 @@ protected:
                     .toObject()
                     .value(QStringLiteral("descriptor"))
                     .toString();
-            if (branch == 0)
-                receiveDescriptor = descriptor;
+            (branch == 0 ? receiveDescriptor : changeDescriptor) = descriptor;
             requests.append(QJsonObject{{QStringLiteral("desc"), descriptor},
                                         {QStringLiteral("range"), QJsonArray{0, 40}},
                                         {QStringLiteral("timestamp"), QStringLiteral("now")},
@@ -282,6 +286,7 @@ protected:
     static test::LitecoindRegtest* node;
     std::unique_ptr<test::LitecoindChainSource> chain;
     QString receiveDescriptor;
+    QString changeDescriptor;
     std::shared_ptr<WalletBase> wallet;
     std::shared_ptr<FiatConversionStore> fiat;
     std::shared_ptr<BalanceViewModel> balances;
@@ -523,6 +528,144 @@ TEST_F(HomeHistoryLitecoindTest, TheHistorySheetsShowWhatTheNodeListsAndBumpFeeE
         SCOPED_TRACE("after a block confirmed both");
         EXPECT_EQ(refereeHistory().at(spend.toStdString()).confirmations, 1);
         expectAsRefereed(texts, std::string());
+    }
+}
+
+// The home's front card and its rows of unconfirmed payments over the same wallet, against the node's own
+// view of the account's coins rather than a wallet of the node: the confirmed ones from its UTXO set
+// (`scantxoutset` over the account's ranged descriptors), the unconfirmed ones paid to the account from its
+// mempool.
+class HomeCardsLitecoindTest : public HomeHistoryLitecoindTest {
+protected:
+    using BalanceCard = newui::BalanceCard;
+    using CardsView = newui::CardsView;
+
+    static constexpr int kRange = 40;
+
+    Balances nodeCoins() const {
+        QJsonArray descriptors;
+        std::set<QString> scripts;
+        for (const QString& descriptor : {receiveDescriptor, changeDescriptor}) {
+            descriptors.append(
+                QJsonObject{{QStringLiteral("desc"), descriptor}, {QStringLiteral("range"), kRange}});
+            const QJsonArray addresses =
+                node->rpc(QStringLiteral("deriveaddresses"), QJsonArray{descriptor, QJsonArray{0, kRange}})
+                    .toArray();
+            for (const QJsonValue& address : addresses) {
+                const auto decoded = qvcommon::segwitAddressDecode("rltc", address.toString().toStdString());
+                scripts.insert(QStringLiteral("0014") +
+                               QString::fromStdString(qvcommon::toHex(decoded.program)));
+            }
+        }
+        const QJsonObject scan =
+            node->rpc(QStringLiteral("scantxoutset"), QJsonArray{QStringLiteral("start"), descriptors})
+                .toObject();
+        EXPECT_TRUE(scan.value(QStringLiteral("success")).toBool());
+        Balances out;
+        out.trusted = satoshis(scan.value(QStringLiteral("total_amount")));
+        for (const QJsonValue& id : node->rpc(QStringLiteral("getrawmempool")).toArray()) {
+            const QJsonObject tx =
+                node->rpc(QStringLiteral("getrawtransaction"), QJsonArray{id.toString(), true}).toObject();
+            for (const QJsonValue& output : tx.value(QStringLiteral("vout")).toArray()) {
+                const QJsonObject o = output.toObject();
+                const QString script = o.value(QStringLiteral("scriptPubKey"))
+                                           .toObject()
+                                           .value(QStringLiteral("hex"))
+                                           .toString();
+                if (scripts.contains(script))
+                    out.pending += satoshis(o.value(QStringLiteral("value")));
+            }
+        }
+        return out;
+    }
+
+    void buildHome() {
+        HomeServices s;
+        s.dashboard = dashboard;
+        s.appStore = appStore;
+        s.settings = settings;
+        s.scheduler = &clock;
+        home = std::make_unique<QWidget>();
+        home->resize(420, 700);
+        cards = new CardsView(s, {}, {}, home.get());
+        cards->setGeometry(0, 0, 420, cards->heightForWidth(420));
+        unconfirmed = new newui::UnconfirmedBalanceWidget(s, home.get());
+        unconfirmed->setGeometry(0, cards->height() + 12, 420, 48);
+        home->show();
+        QApplication::processEvents();
+    }
+    const BalanceCard* frontCard() const {
+        for (const BalanceCard* card : cards->findChildren<BalanceCard*>()) {
+            if (card->isVisible() && card->data().isSelected)
+                return card;
+        }
+        return nullptr;
+    }
+    qint64 shownOn(const QString& text) const {
+        return Money::parse(text, wallet->currency()).amount().convert_to<qint64>();
+    }
+    void expectHomeAsTheNodeSees() {
+        QApplication::processEvents();
+        const Balances expected = nodeCoins();
+        const BalanceCard* card = frontCard();
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(card->data().shownAssetText(), QStringLiteral("BTC"));
+        EXPECT_EQ(shownOn(card->data().mainAmount()), expected.trusted)
+            << card->data().mainAmount().toStdString();
+        EXPECT_EQ(balances->additionalBalance(wallet->currency()).amount().convert_to<qint64>(),
+                  expected.pending);
+        // The pending amount stands in the home's rows of unconfirmed payments; the unconfirmed-balance row
+        // under the cards is only for coins that mature (Monero and the like), never for Bitcoin.
+        EXPECT_FALSE(unconfirmed->isVisible());
+        const newui::HistorySection shortList(dashboard, nullptr, newui::HistorySectionOptions{});
+        const auto* model = shortList.list()->historyModel();
+        qint64 pendingRows = 0;
+        for (int row = 0; row < int(model->items().size()); ++row) {
+            const newui::HistoryRowView& view = model->view(row);
+            if (view.kind != newui::HistoryRowKind::transaction || !view.pending)
+                continue;
+            EXPECT_EQ(view.title, QStringLiteral("Receiving..."));
+            ASSERT_TRUE(view.amount.endsWith(QStringLiteral(" BTC"))) << view.amount.toStdString();
+            pendingRows += shownOn(view.amount.chopped(4));
+        }
+        EXPECT_EQ(pendingRows, expected.pending);
+    }
+
+    void TearDown() override {
+        home.reset();
+        HomeHistoryLitecoindTest::TearDown();
+    }
+
+    std::unique_ptr<QWidget> home;
+    CardsView* cards = nullptr;
+    newui::UnconfirmedBalanceWidget* unconfirmed = nullptr;
+};
+
+TEST_F(HomeCardsLitecoindTest, TheFrontCardAndThePendingRowsShowTheNodesViewOfTheCoins) {
+    ASSERT_NO_FATAL_FAILURE(openWallet());
+    ASSERT_NO_FATAL_FAILURE(openDashboard());
+    ASSERT_NO_FATAL_FAILURE(buildHome());
+    pay(0, 0.25);
+    node->mine(1);
+    ASSERT_NO_FATAL_FAILURE(settleHome());
+    {
+        SCOPED_TRACE("a payment in a block");
+        EXPECT_EQ(nodeCoins().trusted, 25000000);
+        expectHomeAsTheNodeSees();
+    }
+    pay(3, 0.125);
+    ASSERT_NO_FATAL_FAILURE(settleHome());
+    {
+        SCOPED_TRACE("and one more in the mempool");
+        EXPECT_EQ(nodeCoins().pending, 12500000);
+        expectHomeAsTheNodeSees();
+    }
+    node->mine(1);
+    ASSERT_NO_FATAL_FAILURE(settleHome());
+    {
+        SCOPED_TRACE("after the block that confirmed it");
+        EXPECT_EQ(nodeCoins().pending, 0);
+        expectHomeAsTheNodeSees();
     }
 }
 
