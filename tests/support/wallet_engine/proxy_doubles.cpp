@@ -7,6 +7,7 @@
 #include "core/wallet_info.h"
 
 #include <set>
+#include <stdexcept>
 
 namespace qv::test {
 
@@ -130,12 +131,27 @@ public:
         notInDouble("createZcashTransactionCredentials");
     }
     QList<QPair<QString, QString>> getKeys(WalletBase&) override { notInDouble("getKeys"); }
-    ReceivePageOption getSelectedAddressType(WalletBase&) override { notInDouble("getSelectedAddressType"); }
-    bool hasSelectedTransparentAddress(WalletBase&) override { notInDouble("hasSelectedTransparentAddress"); }
-    QCoro::Task<void> setAddressType(WalletBase&, ReceivePageOption) override {
-        notInDouble("setAddressType");
+    ReceivePageOption getSelectedAddressType(WalletBase&) override {
+        if (!selectedAddressType)
+            notInDouble("getSelectedAddressType");
+        return *selectedAddressType;
     }
-    QList<QPair<QString, QString>> getAddressInfos(WalletBase&) override { notInDouble("getAddressInfos"); }
+    bool hasSelectedTransparentAddress(WalletBase&) override {
+        if (!selectedAddressType)
+            notInDouble("hasSelectedTransparentAddress");
+        return selectedAddressType->description == QLatin1String("Disposable");
+    }
+    QCoro::Task<void> setAddressType(WalletBase&, ReceivePageOption option) override {
+        if (!selectedAddressType)
+            notInDouble("setAddressType");
+        selectedAddressType = std::move(option);
+        co_return;
+    }
+    QList<QPair<QString, QString>> getAddressInfos(WalletBase&) override {
+        if (!selectedAddressType)
+            notInDouble("getAddressInfos");
+        return addressInfos;
+    }
 };
 
 class EvmProxyDouble : public EVM, public TokenFamilyScript, public EvmChainScript {
@@ -622,6 +638,8 @@ QString BitcoinProxyDouble::getBitcoinAddressType(const ReceivePageOption& optio
     return texts.value(option.value, QStringLiteral("P2WPKH"));
 }
 QCoro::Task<QString> BitcoinProxyDouble::generateNewAddress(WalletBase&, QString label) {
+    if (generateFailure)
+        throw std::runtime_error(generateFailure->toStdString());
     ElectrumSubAddress made;
     made.id = int(subAddresses.size());
     made.address = newAddressPrefix + QString::number(made.id);

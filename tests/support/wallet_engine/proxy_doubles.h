@@ -145,7 +145,8 @@ public:
     // Receive addresses, whatever the wallet: the selected type's stored text (set by setAddressType;
     // "P2SP" and "Lightning" select those kinds; options map to texts by their labels), the rows of that
     // type, the silent-payment rows, and the payjoin endpoint. generateNewAddress appends "<prefix><n>" with
-    // the label and answers it; renames are recorded.
+    // the label and answers it (or throws generateFailure when set); renames are recorded.
+    std::optional<QString> generateFailure;
     QString addressType = QStringLiteral("P2WPKH");
     QStringList addressTypesSet;
     QList<ElectrumSubAddress> subAddresses;
@@ -245,6 +246,10 @@ public:
 struct ZcashScript {
     reactive::Observable<bool> orchardMigratable{false};
     reactive::Observable<bool> ironwoodActive{false};
+    // The receive address type (unset: the calls fail); setAddressType replaces it, and the "Disposable"
+    // option counts as the transparent one. The stored address infos: address -> label.
+    std::optional<ReceivePageOption> selectedAddressType;
+    QList<QPair<QString, QString>> addressInfos;
 };
 
 // What the EVM, Solana and Tron doubles answer about a wallet's own currencies: the asset a

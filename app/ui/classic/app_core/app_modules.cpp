@@ -60,7 +60,7 @@ const WindowModule kWindowModules[] = {
     {nullptr, walletGroupRoutes},
     {nullptr, seedRoutes},
     {nullptr, newSettingsRoutes},
-    {nullptr, newReceiveRoutes},
+    {newReceiveModule, newReceiveRoutes},
     {dashboardModule, nullptr},
     {newHomeModule, newHomeRoutes},
     {[] { return newui::homeAssetsHistoryModule(&appRouteTable); }, nullptr},

@@ -5,6 +5,7 @@
 #include "kit_themed_test.h"
 #include "page_test_support.h"
 #include "proxy_doubles.h"
+#include "send_test_doubles.h"
 #include "settings_test_support.h"
 #include "stub_wallet.h"
 #include "wait_until.h"
@@ -27,10 +28,7 @@
 namespace qv {
 namespace {
 
-const bool kDoubles = [] {
-    test::registerProxyDoubles({WalletType::bitcoin});
-    return true;
-}();
+const bool kDoubles = test::registerSendDoubles();
 
 using test::waitUntil;
 

@@ -1,0 +1,45 @@
+#pragma once
+// Small pieces the receive and addresses pages share.
+
+#include "ui/classic/routing/navigator.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWidget>
+
+#include <functional>
+
+namespace qv::newui {
+
+// The navigator that shows the widget, or null.
+inline Navigator* navigatorAbove(const QWidget* widget) {
+    for (QWidget* w = widget->parentWidget(); w; w = w->parentWidget())
+        if (auto* navigator = qobject_cast<Navigator*>(w))
+            return navigator;
+    return nullptr;
+}
+
+// A widget that runs an action on a click, Space or Return.
+class Tappable : public QWidget {
+public:
+    std::function<void()> onTap;
+    explicit Tappable(QWidget* parent = nullptr) : QWidget(parent) {
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap)
+            onTap();
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if ((event->key() == Qt::Key_Space || event->key() == Qt::Key_Return) && onTap) {
+            onTap();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
+};
+
+} // namespace qv::newui

@@ -1,0 +1,131 @@
+#pragma once
+// The sheets of the receive page: the address-type selector, the amount, the label and the payjoin copy
+// sheet. Each has a top bar with a close icon that closes it without a result.
+
+#include "send/receive/receive_option_view_model.h"
+#include "send/receive/wallet_address_edit_or_create_view_model.h"
+#include "send/receive/wallet_address_list_view_model.h"
+
+#include <qvreactive/reactive.h>
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QLineEdit;
+class QPushButton;
+
+namespace qv::kit {
+class LoadingPrimaryButton;
+}
+
+namespace qv::newui {
+
+struct ReceiveOptionGroups {
+    std::vector<ReceivePageOption> main;
+    std::vector<ReceivePageOption> more;
+};
+// Up to three options are all main ones. The main group leads with Lightning (with the Lightning flag)
+// or Standard, the rest by name; the others keep the wallet's order.
+ReceiveOptionGroups receiveOptionGroups(const std::vector<ReceivePageOption>& options, bool lightning);
+
+class ReceiveAddressTypeSelector : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kRowHeight = 64;
+    using Done = std::function<void(std::optional<ReceivePageOption>)>;
+
+    ReceiveAddressTypeSelector(std::shared_ptr<ReceiveOptionViewModel> viewModel, bool lightning, Done done,
+                               QWidget* parent = nullptr);
+
+    bool isMoreExpanded() const { return m_moreExpanded; }
+    void setMoreExpanded(bool expanded);
+    // The option names in the order the rows show them.
+    QStringList rowNames() const;
+    void choose(const ReceivePageOption& option);
+
+private:
+    std::shared_ptr<ReceiveOptionViewModel> m_viewModel;
+    Done m_done;
+    bool m_moreExpanded = false;
+    QWidget* m_moreRows = nullptr;
+    QWidget* m_moreArrow = nullptr;
+    QStringList m_names;
+};
+
+class ReceiveAmountModal : public QWidget {
+    Q_OBJECT
+public:
+    ReceiveAmountModal(std::shared_ptr<WalletAddressListViewModel> viewModel, std::function<void()> close,
+                       QWidget* parent = nullptr);
+
+    QLineEdit* field() const { return m_field; }
+    // Takes the field's text when it is a number, and closes in every case.
+    void submit();
+
+private:
+    void refreshCurrency();
+    void pickToken();
+    void pickCurrency();
+
+    std::shared_ptr<WalletAddressListViewModel> m_viewModel;
+    std::function<void()> m_close;
+    QLineEdit* m_field = nullptr;
+    QPushButton* m_currencyButton = nullptr;
+    QPushButton* m_tokenButton = nullptr;
+    std::vector<reactive::Disposer> m_disposers;
+};
+
+class ReceiveLabelModal : public QWidget {
+    Q_OBJECT
+public:
+    // Closes with the saved label; without `done` the sheet that holds it closes.
+    using Done = std::function<void(std::optional<QString>)>;
+
+    ReceiveLabelModal(std::shared_ptr<WalletAddressEditOrCreateViewModel> viewModel, Done done,
+                      QWidget* parent = nullptr);
+    ~ReceiveLabelModal() override;
+
+    static QStringList suggestions();
+    QLineEdit* field() const { return m_field; }
+    void submit();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void finish(std::optional<QString> label);
+
+    std::shared_ptr<WalletAddressEditOrCreateViewModel> m_viewModel;
+    Done m_done;
+    QLineEdit* m_field = nullptr;
+    kit::LoadingPrimaryButton* m_continue = nullptr;
+    bool m_filled = false;
+    bool m_closed = false;
+    std::vector<reactive::Disposer> m_disposers;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+class PayjoinCopyModal : public QWidget {
+    Q_OBJECT
+public:
+    // `fullUri` carries the payjoin parameters; `amount` is the canonical coin text, empty for none.
+    PayjoinCopyModal(QString address, QString amount, QString fullUri, std::function<void()> close,
+                     QWidget* parent = nullptr);
+
+    // The text of the Standard row: a plain payment request with the amount, else the address.
+    QString standardText() const;
+    const QString& payjoinText() const { return m_full; }
+    void copy(bool payjoin);
+
+private:
+    QString m_address;
+    QString m_amount;
+    QString m_full;
+    std::function<void()> m_close;
+};
+
+} // namespace qv::newui

@@ -1,0 +1,217 @@
+// The addresses page over the Bitcoin proxy double, by route and object name: the search (case, label
+// before address), the current mark and a tap, hiding and unhiding through the row menu, the label and
+// info pop-ups, and pick mode handing the address back.
+
+#include "kit_themed_test.h"
+#include "page_test_support.h"
+#include "proxy_doubles.h"
+#include "receive_test_wallet.h"
+#include "send_test_doubles.h"
+#include "settings_test_support.h"
+#include "wait_until.h"
+
+#include "app_core/app_store.h"
+#include "core/app_database.h"
+#include "ui/new/kit/kit_style.h"
+#include "ui/new/kit/long_press_menu.h"
+#include "ui/new/receive/addresses_page.h"
+#include "ui/new/receive/receive_routes.h"
+
+#include <QLineEdit>
+#include <QListView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace qv {
+namespace {
+
+const bool kDoubles = test::registerSendDoubles();
+
+using test::waitUntil;
+
+ElectrumSubAddress row(int id, const char* address, const char* label = nullptr, int txCount = 0) {
+    ElectrumSubAddress a;
+    a.id = id;
+    a.address = QString::fromLatin1(address);
+    if (label)
+        a.name = QString::fromLatin1(label);
+    a.txCount = txCount;
+    a.derivationPath = QStringLiteral("m/84'/0'/0'/0/%1").arg(id);
+    return a;
+}
+
+class AddressesPageTest : public test::ThemedTest {
+protected:
+    void SetUp() override {
+        ThemedTest::SetUp();
+        m_scale = newui::setAnimationScale(0);
+        ASSERT_TRUE(dir.isValid());
+        openAppDatabase(dir.filePath(QStringLiteral("qova.db")));
+        settings = std::shared_ptr<SettingsStore>(harness.load());
+        appStore = std::make_shared<AppStore>(std::make_shared<AuthenticationStore>(), settings, nullptr);
+        *test::bitcoinDouble() = test::BitcoinProxyDouble();
+        test::bitcoinDouble()->subAddresses = {row(0, "bc1qalphaone", nullptr, 2), row(1, "bc1qBETAtwo"),
+                                               row(2, "bc1qgammathree", "Shop"), row(3, "bc1qshopless", "rent")};
+        wallet = std::make_shared<test::ReceiveWallet>(WalletType::bitcoin);
+        wallet->book.shown = QStringLiteral("bc1qalphaone");
+        appStore->wallet.set(wallet);
+        const auto fiat = std::make_shared<FiatConversionStore>();
+        registry.registerSingleton<AppStore>(appStore);
+        registry.registerFactory<WalletAddressListViewModel>([this, fiat] {
+            addresses = std::make_shared<WalletAddressListViewModel>(appStore, fiat);
+            return addresses;
+        });
+        registry.registerFactoryParam<WalletAddressEditOrCreateViewModel, WalletAddressListItem>(
+            [this](std::optional<WalletAddressListItem> item) {
+                return std::make_shared<WalletAddressEditOrCreateViewModel>(appStore->wallet.get(),
+                                                                            std::move(item));
+            });
+        std::vector<RouteEntry> routes = newReceiveRoutes();
+        routes.push_back(test::blankPageRoute(QStringLiteral("/first")));
+        table = std::make_unique<RouteTable>(registry, std::move(routes));
+        navigator = test::showNavigator(window, *table, {420, 820}, QStringLiteral("/first"));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+    void TearDown() override {
+        test::closeWindowAndDialogs(window);
+        closeAppDatabase();
+        newui::setAnimationScale(m_scale);
+    }
+    newui::NewAddressesPage* open(const QString& route, std::any args = {}, RouteResult onResult = {}) {
+        navigator->pushNamed(route, std::move(args), std::move(onResult));
+        newui::NewAddressesPage* page = nullptr;
+        EXPECT_TRUE(waitUntil([&] {
+            page = qobject_cast<newui::NewAddressesPage*>(navigator->currentPage());
+            return page && page->isVisible();
+        }));
+        return page;
+    }
+    static QStringList shown(const newui::NewAddressesPage& page) {
+        QStringList out;
+        for (const auto& item : page.shownItems())
+            out << item->address;
+        return out;
+    }
+    static void clickRow(QListView* list, int row) {
+        const QRect r = list->visualRect(list->model()->index(row, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
+    }
+
+    QTemporaryDir dir;
+    test::SettingsHarness harness;
+    std::shared_ptr<SettingsStore> settings;
+    std::shared_ptr<AppStore> appStore;
+    std::shared_ptr<test::ReceiveWallet> wallet;
+    std::shared_ptr<WalletAddressListViewModel> addresses;
+    ServiceRegistry registry;
+    std::unique_ptr<RouteTable> table;
+    QWidget window;
+    Navigator* navigator = nullptr;
+    double m_scale = 1;
+};
+
+TEST(AddressSearch, IgnoresCaseAndLooksAtTheLabelWhenThereIsOne) {
+    WalletAddressListItem plain;
+    plain.address = QStringLiteral("bc1qMixedCase");
+    WalletAddressListItem labelled;
+    labelled.address = QStringLiteral("bc1qshop");
+    labelled.name = QStringLiteral("Rent");
+    WalletAddressListItem emptyLabel = plain;
+    emptyLabel.name = QString();
+    struct Case {
+        const WalletAddressListItem* item;
+        const char* search;
+        bool matches;
+    };
+    const Case cases[] = {
+        {&plain, "", true},           {&plain, "MIXED", true},     {&plain, "mixedcase", true},
+        {&plain, "other", false},     {&labelled, "rent", true},   {&labelled, "shop", false},
+        {&emptyLabel, "mixed", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(newui::addressMatchesSearch(*c.item, QString::fromLatin1(c.search)), c.matches)
+            << c.item->address.toStdString() << " / " << c.search;
+}
+
+TEST_F(AddressesPageTest, SearchFiltersTheRowsAndATapMakesARowCurrent) {
+    auto* page = open(QStringLiteral("/receive_addresses"), false);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(shown(*page).size(), 4);
+    EXPECT_TRUE(page->findChild<QWidget*>(QStringLiteral("show_hidden_addresses"))->isVisible());
+    QTest::keyClicks(page->searchField(), QStringLiteral("BETA"));
+    EXPECT_EQ(shown(*page), QStringList{"bc1qBETAtwo"});
+    page->searchField()->setText(QStringLiteral("shop"));
+    EXPECT_EQ(shown(*page), QStringList{"bc1qgammathree"}) << "by its label, not the other row's address";
+    page->searchField()->clear();
+    clickRow(page->list(), 1);
+    EXPECT_EQ(wallet->book.shown, "bc1qBETAtwo");
+    EXPECT_EQ(addresses->address.get().address, "bc1qBETAtwo");
+}
+
+TEST_F(AddressesPageTest, HidingMovesTheRowToTheHiddenListWhereItCanBeUnhidden) {
+    auto* page = open(QStringLiteral("/receive_addresses"), false);
+    ASSERT_NE(page, nullptr);
+    newui::LongPressPopup* menu = page->openMenu(1);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->menu()->items().size(), 3);
+    EXPECT_EQ(menu->menu()->items()[0].label, "Set label");
+    EXPECT_EQ(menu->menu()->items()[1].label, "Hide address");
+    EXPECT_EQ(menu->menu()->items()[2].label, "Info");
+    menu->menu()->items()[1].onTap();
+    menu->accept();
+    ASSERT_TRUE(waitUntil([&] { return shown(*page).size() == 3; }));
+    EXPECT_FALSE(shown(*page).contains(QStringLiteral("bc1qBETAtwo")));
+    EXPECT_TRUE(wallet->book.hiddenAddresses.contains(QStringLiteral("bc1qBETAtwo")));
+
+    auto* hidden = open(QStringLiteral("/receive_addresses"), true);
+    ASSERT_NE(hidden, nullptr);
+    EXPECT_EQ(shown(*hidden), QStringList{"bc1qBETAtwo"});
+    EXPECT_EQ(hidden->findChild<QWidget*>(QStringLiteral("show_hidden_addresses")), nullptr) << "no header";
+    newui::LongPressPopup* hiddenMenu = hidden->openMenu(0);
+    ASSERT_NE(hiddenMenu, nullptr);
+    EXPECT_EQ(hiddenMenu->menu()->items()[1].label, "Unhide address");
+    hiddenMenu->menu()->items()[1].onTap();
+    hiddenMenu->accept();
+    ASSERT_TRUE(waitUntil([&] { return shown(*hidden).isEmpty(); }));
+    EXPECT_FALSE(wallet->book.hiddenAddresses.contains(QStringLiteral("bc1qBETAtwo")));
+}
+
+TEST_F(AddressesPageTest, LabelAndInfoPopUps) {
+    auto* page = open(QStringLiteral("/receive_addresses"), false);
+    ASSERT_NE(page, nullptr);
+    const auto item = page->shownItems()[2];
+    auto* info = qobject_cast<newui::AddressInfoPopup*>(page->showInfo(item));
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->text(), "Index: 2\nDerivation Path: m/84'/0'/0'/0/2");
+    info->close();
+
+    auto* label = qobject_cast<newui::AddressLabelInputPopup*>(page->editLabel(item));
+    ASSERT_NE(label, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return label->field()->text() == QLatin1String("Shop"); }));
+    label->field()->setText(QStringLiteral("Groceries"));
+    QTest::keyClick(label->field(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !label->isVisible(); }));
+    ASSERT_EQ(test::bitcoinDouble()->renamedAddresses.size(), 1);
+    EXPECT_EQ(test::bitcoinDouble()->renamedAddresses[0],
+              qMakePair(QStringLiteral("bc1qgammathree"), QStringLiteral("Groceries")));
+}
+
+TEST_F(AddressesPageTest, PickModeReturnsTheTappedAddressAndLeavesTheCurrentOne) {
+    std::optional<QString> picked;
+    auto* page = open(QStringLiteral("/picker_wallet_address"), {}, [&](const std::any& result) {
+        if (const auto* text = std::any_cast<QString>(&result))
+            picked = *text;
+    });
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->args().pickMode);
+    EXPECT_EQ(page->findChild<QWidget*>(QStringLiteral("show_hidden_addresses")), nullptr);
+    clickRow(page->list(), 2);
+    ASSERT_TRUE(waitUntil([&] { return picked.has_value(); }));
+    EXPECT_EQ(*picked, "bc1qgammathree");
+    EXPECT_EQ(wallet->book.shown, "bc1qalphaone");
+}
+
+} // namespace
+} // namespace qv
