@@ -80,7 +80,8 @@ public:
         return {option.rect.width(), NewAddressesPage::kRowHeight};
     }
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
         const auto& item = m_model->rows[std::size_t(index.row())];
         const bool first = index.row() == 0;
         const bool last = index.row() + 1 == m_model->rowCount();
@@ -88,8 +89,8 @@ public:
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         const QRectF box = QRectF(option.rect).adjusted(18, 0, -18, 0);
-        const QColor ground = themeColor(current ? kit::ColorRole::surfaceContainerHigh
-                                                 : kit::ColorRole::surfaceContainer);
+        const QColor ground =
+            themeColor(current ? kit::ColorRole::surfaceContainerHigh : kit::ColorRole::surfaceContainer);
         painter->setPen(Qt::NoPen);
         painter->setBrush(ground);
         painter->drawRoundedRect(box, 16, 16);
@@ -113,8 +114,8 @@ public:
         if (labelled) {
             painter->setFont(kitFont(12, 500));
             painter->setPen(themeColor(kit::ColorRole::onSurface));
-            const QString label = painter->fontMetrics().elidedText(*item->name, Qt::ElideRight,
-                                                                    int(line1.width() * 0.45));
+            const QString label =
+                painter->fontMetrics().elidedText(*item->name, Qt::ElideRight, int(line1.width() * 0.45));
             painter->drawText(line1, Qt::AlignLeft | Qt::AlignVCenter, label);
             x += painter->fontMetrics().horizontalAdvance(label) + 10;
         }
@@ -124,9 +125,10 @@ public:
         painter->setFont(mono);
         painter->setPen(themeColor(kit::ColorRole::onSurface));
         const QRectF addressBox(x, line1.top(), line1.right() - x, line1.height());
-        painter->drawText(addressBox, Qt::AlignLeft | Qt::AlignVCenter,
-                          painter->fontMetrics().elidedText(groupedAddress(item->address, m_model->type, labelled),
-                                                            Qt::ElideMiddle, int(addressBox.width())));
+        painter->drawText(
+            addressBox, Qt::AlignLeft | Qt::AlignVCenter,
+            painter->fontMetrics().elidedText(groupedAddress(item->address, m_model->type, labelled),
+                                              Qt::ElideMiddle, int(addressBox.width())));
         const QRectF line2(box.left() + 16, line1.bottom() + 4, right - box.left() - 16, 20);
         painter->setFont(kitFont(12, 400));
         painter->setPen(themeColor(kit::ColorRole::onSurfaceVariant));
@@ -250,8 +252,9 @@ NewAddressesPage::NewAddressesPage(AddressesPageInputs inputs, QWidget* parent)
     if (!hidden) {
         if (m_in.dashboard && m_in.dashboard->isMultiAccountsEnabled.get())
             column->addWidget(accountPreview(), 0, Qt::AlignHCenter);
-        auto* hint = kitLabel(tr("Long press to edit address"), 10, 400, themeColor(kit::ColorRole::onSurfaceVariant),
-                              QStringLiteral("addresses_long_press_hint"));
+        auto* hint =
+            kitLabel(tr("Long press to edit address"), 10, 400, themeColor(kit::ColorRole::onSurfaceVariant),
+                     QStringLiteral("addresses_long_press_hint"));
         hint->setAlignment(Qt::AlignCenter);
         column->addWidget(hint);
         if (!m_in.args.pickMode) {
@@ -265,7 +268,8 @@ NewAddressesPage::NewAddressesPage(AddressesPageInputs inputs, QWidget* parent)
             };
             auto* row = new QHBoxLayout(showHidden);
             row->setContentsMargins(34, 0, 34, 0);
-            row->addWidget(kitLabel(tr("Show hidden addresses"), 14, 500, themeColor(kit::ColorRole::onSurface),
+            row->addWidget(kitLabel(tr("Show hidden addresses"), 14, 500,
+                                    themeColor(kit::ColorRole::onSurface),
                                     QStringLiteral("show_hidden_addresses_text")));
             row->addStretch();
             row->addWidget(kitLabel(QStringLiteral("\u25B8"), 14, 600, themeColor(kit::ColorRole::onSurface),
@@ -299,12 +303,12 @@ NewAddressesPage::NewAddressesPage(AddressesPageInputs inputs, QWidget* parent)
     m_search->setPlaceholderText(QStringLiteral("\u2315  ") + tr("Search"));
     m_search->setAccessibleName(tr("Search"));
     m_search->setFixedHeight(44);
-    m_search->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: none; "
-                                           "border-radius: 22px; padding: 0 16px; font-size: 14px; }"
-                                           "QLineEdit:focus { border: 2px solid %3; }")
-                                .arg(withAlpha(themeColor(kit::ColorRole::surfaceContainerHigh), 230).name(QColor::HexArgb),
-                                     themeColor(kit::ColorRole::onSurface).name(),
-                                     themeColor(kit::ColorRole::primary).name()));
+    m_search->setStyleSheet(
+        QStringLiteral("QLineEdit { background: %1; color: %2; border: none; "
+                       "border-radius: 22px; padding: 0 16px; font-size: 14px; }"
+                       "QLineEdit:focus { border: 2px solid %3; }")
+            .arg(withAlpha(themeColor(kit::ColorRole::surfaceContainerHigh), 230).name(QColor::HexArgb),
+                 themeColor(kit::ColorRole::onSurface).name(), themeColor(kit::ColorRole::primary).name()));
     connect(m_search, &QLineEdit::textChanged, this, [this] { refilter(); });
     auto* searchRow = new QHBoxLayout;
     searchRow->setContentsMargins(18, 0, 18, 0);
@@ -357,10 +361,12 @@ QWidget* NewAddressesPage::accountPreview() {
     const CardDesign design = dashboard.currentCardDesign();
     const QColor top = design.gradient.colors.empty() ? themeColor(kit::ColorRole::primary)
                                                       : QColor::fromRgba(design.gradient.colors.front());
-    const QColor bottom = design.gradient.colors.empty() ? top : QColor::fromRgba(design.gradient.colors.back());
-    card->setStyleSheet(QStringLiteral("background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %1, stop:1 %2); "
-                                       "border-radius: 6px;")
-                            .arg(top.name(), bottom.name()));
+    const QColor bottom =
+        design.gradient.colors.empty() ? top : QColor::fromRgba(design.gradient.colors.back());
+    card->setStyleSheet(
+        QStringLiteral("background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %1, stop:1 %2); "
+                       "border-radius: 6px;")
+            .arg(top.name(), bottom.name()));
     row->addWidget(card);
     auto* names = new QVBoxLayout;
     names->setSpacing(0);
@@ -371,17 +377,20 @@ QWidget* NewAddressesPage::accountPreview() {
     m_previewTitle = kitLabel(account, 12, 500, themeColor(kit::ColorRole::primary),
                               QStringLiteral("addresses_account_label"));
     names->addWidget(m_previewTitle);
-    names->addWidget(kitLabel(m_in.addresses->wallet.get()->walletInfo()->name, 14, 600, themeColor(kit::ColorRole::onSurface),
+    names->addWidget(kitLabel(m_in.addresses->wallet.get()->walletInfo()->name, 14, 600,
+                              themeColor(kit::ColorRole::onSurface),
                               QStringLiteral("addresses_wallet_name")));
     row->addLayout(names, 1);
     auto* divider = new QWidget;
     divider->setFixedSize(1, 36);
     divider->setAttribute(Qt::WA_StyledBackground);
-    divider->setStyleSheet(QStringLiteral("background: %1;").arg(themeColor(kit::ColorRole::outlineVariant).name()));
+    divider->setStyleSheet(
+        QStringLiteral("background: %1;").arg(themeColor(kit::ColorRole::outlineVariant).name()));
     row->addWidget(divider);
     const auto balances = dashboard.balanceViewModel().balances.get();
     row->addWidget(kitLabel(balances.empty() ? QString() : balances.front().availableBalance, 14, 500,
-                            themeColor(kit::ColorRole::onSurface), QStringLiteral("addresses_account_balance")));
+                            themeColor(kit::ColorRole::onSurface),
+                            QStringLiteral("addresses_account_balance")));
     return box;
 }
 
@@ -441,11 +450,13 @@ LongPressPopup* NewAddressesPage::openMenu(int row) {
         };
     };
     QList<LongPressMenuItem> entries;
-    entries.append({tr("Set label"), QString(), later([item](NewAddressesPage& p) { p.editLabel(item); }), std::nullopt});
+    entries.append({tr("Set label"), QString(), later([item](NewAddressesPage& p) { p.editLabel(item); }),
+                    std::nullopt});
     entries.append({item->isHidden ? tr("Unhide address") : tr("Hide address"), QString(),
                     later([item](NewAddressesPage& p) { ExceptionHandler::runGuarded(p.toggleHide(item)); }),
                     themeColor(kit::ColorRole::error)});
-    entries.append({tr("Info"), QString(), later([item](NewAddressesPage& p) { p.showInfo(item); }), std::nullopt});
+    entries.append(
+        {tr("Info"), QString(), later([item](NewAddressesPage& p) { p.showInfo(item); }), std::nullopt});
     auto* menu = new LongPressMenu(entries);
     menu->setObjectName(QStringLiteral("address_row_menu"));
     const QRect rowRect = m_list->visualRect(m_model->index(row));
@@ -488,8 +499,8 @@ QDialog* NewAddressesPage::showInfo(std::shared_ptr<WalletAddressListItem> item)
     if (!m_in.editorFactory)
         return nullptr;
     const auto editor = m_in.editorFactory(*item);
-    return kit::showPopUp([editor](QWidget* window) -> QDialog* { return new AddressInfoPopup(editor, window); },
-                          this);
+    return kit::showPopUp(
+        [editor](QWidget* window) -> QDialog* { return new AddressInfoPopup(editor, window); }, this);
 }
 
 // ---- pop-ups ----
@@ -547,7 +558,8 @@ void AddressLabelInputPopup::submit() {
     ExceptionHandler::runGuarded(m_editor->save());
 }
 
-AddressInfoPopup::AddressInfoPopup(std::shared_ptr<WalletAddressEditOrCreateViewModel> editor, QWidget* window)
+AddressInfoPopup::AddressInfoPopup(std::shared_ptr<WalletAddressEditOrCreateViewModel> editor,
+                                   QWidget* window)
     : kit::ModalOverlay(window), m_box(popupBox(this)) {
     setObjectName(QStringLiteral("address_info_popup"));
     setPanel(m_box);
@@ -555,9 +567,11 @@ AddressInfoPopup::AddressInfoPopup(std::shared_ptr<WalletAddressEditOrCreateView
     column->setContentsMargins(20, 18, 20, 18);
     column->setSpacing(8);
     const QColor text = themeColor(kit::ColorRole::onSurface);
-    m_index = kitLabel(QStringLiteral("Index: ") + editor->index(), 14, 500, text, QStringLiteral("address_info_index"));
+    m_index = kitLabel(QStringLiteral("Index: ") + editor->index(), 14, 500, text,
+                       QStringLiteral("address_info_index"));
     const QString path = editor->item ? editor->item->derivationPath.value_or(QString()) : QString();
-    m_path = kitLabel(QStringLiteral("Derivation Path: ") + path, 14, 500, text, QStringLiteral("address_info_path"));
+    m_path = kitLabel(QStringLiteral("Derivation Path: ") + path, 14, 500, text,
+                      QStringLiteral("address_info_path"));
     m_path->setWordWrap(true);
     m_path->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(m_index);

@@ -22,12 +22,10 @@
 #include "ui/new/receive/receive_parts.h"
 #include "ui/new/receive/receive_sheets.h"
 
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -84,15 +82,22 @@ bool receiveCurrencyDiffers(const CryptoCurrency::Ptr& given, const ReceiveCurre
     const CryptoCurrency::Ptr current = selected.crypto;
     if (!current)
         return true; // a fiat currency is selected
-    const auto tron = [](const CryptoCurrency::Ptr& c) { return std::dynamic_pointer_cast<const TronToken>(c); };
-    const auto spl = [](const CryptoCurrency::Ptr& c) { return std::dynamic_pointer_cast<const SPLToken>(c); };
-    const auto erc = [](const CryptoCurrency::Ptr& c) { return std::dynamic_pointer_cast<const Erc20Token>(c); };
+    const auto tron = [](const CryptoCurrency::Ptr& c) {
+        return std::dynamic_pointer_cast<const TronToken>(c);
+    };
+    const auto spl = [](const CryptoCurrency::Ptr& c) {
+        return std::dynamic_pointer_cast<const SPLToken>(c);
+    };
+    const auto erc = [](const CryptoCurrency::Ptr& c) {
+        return std::dynamic_pointer_cast<const Erc20Token>(c);
+    };
     if (tron(given) && tron(current))
         return tron(given)->contractAddress() != tron(current)->contractAddress();
     if (spl(given) && spl(current))
         return spl(given)->mintAddress() != spl(current)->mintAddress();
     if (erc(given) && erc(current))
-        return erc(given)->contractAddress().compare(erc(current)->contractAddress(), Qt::CaseInsensitive) != 0;
+        return erc(given)->contractAddress().compare(erc(current)->contractAddress(), Qt::CaseInsensitive) !=
+               0;
     const bool givenToken = tron(given) || spl(given) || erc(given);
     const bool currentToken = tron(current) || spl(current) || erc(current);
     if (givenToken != currentToken)
@@ -115,8 +120,9 @@ NewReceivePage::NewReceivePage(ReceivePageInputs inputs, QWidget* parent)
 
     m_amountChip = kitLabel(QString(), 14, 500, text, QStringLiteral("receive_amount_chip"));
     m_amountChip->setAlignment(Qt::AlignCenter);
-    m_amountChip->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 16px; padding: 6px 14px; }")
-                                    .arg(themeColor(kit::ColorRole::surfaceContainer).name()));
+    m_amountChip->setStyleSheet(
+        QStringLiteral("QLabel { background: %1; border-radius: 16px; padding: 6px 14px; }")
+            .arg(themeColor(kit::ColorRole::surfaceContainer).name()));
     column->addWidget(m_amountChip, 0, Qt::AlignHCenter);
 
     m_brand = kitLabel(QStringLiteral("Corvane Wallet"), 18, 600, text, QStringLiteral("receive_brand"));
@@ -138,8 +144,9 @@ NewReceivePage::NewReceivePage(ReceivePageInputs inputs, QWidget* parent)
                             QStringLiteral("receive_payjoin_tab"));
     m_payjoinTab->setAlignment(Qt::AlignCenter);
     m_payjoinTab->setStyleSheet(
-        QStringLiteral("QLabel { background: %1; border-bottom-left-radius: 14px; border-bottom-right-radius: "
-                       "14px; padding: 6px; }")
+        QStringLiteral(
+            "QLabel { background: %1; border-bottom-left-radius: 14px; border-bottom-right-radius: "
+            "14px; padding: 6px; }")
             .arg(themeColor(kit::ColorRole::surfaceContainerHigh).name()));
     qrLayout->addWidget(m_payjoinTab);
 
@@ -149,8 +156,9 @@ NewReceivePage::NewReceivePage(ReceivePageInputs inputs, QWidget* parent)
     tokenRow->setSpacing(8);
     m_tokenTitle = kitLabel(QString(), 16, 600, text, QStringLiteral("receive_token_title"));
     m_tokenChain = kitLabel(QString(), 12, 500, dim, QStringLiteral("receive_token_chain"));
-    m_tokenChain->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 10px; padding: 2px 8px; }")
-                                    .arg(themeColor(kit::ColorRole::surfaceContainerHigh).name()));
+    m_tokenChain->setStyleSheet(
+        QStringLiteral("QLabel { background: %1; border-radius: 10px; padding: 2px 8px; }")
+            .arg(themeColor(kit::ColorRole::surfaceContainerHigh).name()));
     tokenRow->addStretch();
     tokenRow->addWidget(m_tokenTitle);
     tokenRow->addWidget(m_tokenChain);
@@ -166,7 +174,8 @@ NewReceivePage::NewReceivePage(ReceivePageInputs inputs, QWidget* parent)
     typeRow->setContentsMargins(0, 4, 0, 4);
     typeRow->setSpacing(8);
     m_typeName = kitLabel(QString(), 16, 500, text, QStringLiteral("receive_address_type_name"));
-    auto* arrow = kitLabel(QStringLiteral("\u25BE"), 14, 600, text, QStringLiteral("receive_address_type_arrow"));
+    auto* arrow =
+        kitLabel(QStringLiteral("\u25BE"), 14, 600, text, QStringLiteral("receive_address_type_arrow"));
     arrow->setFixedSize(24, 24);
     arrow->setAlignment(Qt::AlignCenter);
     arrow->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 12px; }")
@@ -216,15 +225,17 @@ NewReceivePage::NewReceivePage(ReceivePageInputs inputs, QWidget* parent)
             *captionOut = label;
         return std::pair{button, captioned(button, label)};
     };
-    auto [copyButton, copyBox] = makeButton(QStringLiteral("receive_copy"), QStringLiteral("assets/new-ui/copy.svg"),
-                                            tr("Copy"), [this] { copy(); }, &m_copyCaption);
+    auto [copyButton, copyBox] = makeButton(
+        QStringLiteral("receive_copy"), QStringLiteral("assets/new-ui/copy.svg"), tr("Copy"),
+        [this] { copy(); }, &m_copyCaption);
     m_copyButton = copyButton;
     auto [amountButton, amountBox] =
         makeButton(QStringLiteral("receive_set_amount"), QStringLiteral("assets/new-ui/set_amount.svg"),
                    tr("Set amount"), [this] { openAmountSheet(); });
     (void)amountButton;
-    auto [labelButton, labelBox] = makeButton(QStringLiteral("receive_label"), QStringLiteral("assets/new-ui/label.svg"),
-                                              tr("Label"), [this] { openLabelSheet(); });
+    auto [labelButton, labelBox] =
+        makeButton(QStringLiteral("receive_label"), QStringLiteral("assets/new-ui/label.svg"), tr("Label"),
+                   [this] { openLabelSheet(); });
     m_labelButton = labelButton;
     m_labelButtonBox = labelBox;
     auto [addressesButton, addressesBox] =
@@ -243,7 +254,7 @@ NewReceivePage::NewReceivePage(ReceivePageInputs inputs, QWidget* parent)
     m_bigAmount->setFixedHeight(52);
     m_bigAmount->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 26px; }")
                                    .arg(themeColor(kit::ColorRole::surfaceContainer).name()));
-    column->addWidget(m_bigAmount);
+    column->addWidget(m_bigAmount, 0, Qt::AlignHCenter);
 
     m_infoBox = new QWidget;
     m_infoBox->setObjectName(QStringLiteral("receive_info_box"));
@@ -300,6 +311,11 @@ void NewReceivePage::showEvent(QShowEvent* event) {
         return;
     m_firstFrameDone = true;
     QTimer::singleShot(0, this, [this] { afterFirstFrame(); });
+}
+
+void NewReceivePage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    rebuild(); // the code follows the page's size
 }
 
 void NewReceivePage::afterFirstFrame() {
@@ -381,8 +397,10 @@ QString NewReceivePage::optionName(bool fullScreen) const {
     const ReceivePageOption option = m_in.options->selectedReceiveOption.get();
     const QString display = m_in.options->walletTypeString();
     if (option.value == QLatin1String("mainnet"))
-        return fullScreen ? display + QLatin1Char(' ') + tr("Address") : display + QStringLiteral(" (Mainnet)");
-    return fullScreen && option.appendsAddressSuffix ? option.value + QStringLiteral(" Address") : option.value;
+        return fullScreen ? display + QLatin1Char(' ') + tr("Address")
+                          : display + QStringLiteral(" (Mainnet)");
+    return fullScreen && option.appendsAddressSuffix ? option.value + QStringLiteral(" Address")
+                                                     : option.value;
 }
 
 bool NewReceivePage::showsInfoBox() const {
@@ -394,9 +412,9 @@ QString NewReceivePage::infoBoxText() const {
     const auto wallet = vm.wallet.get();
     if (vm.isLightning.get() || m_fullScreen || wallet->walletInfo()->receiveInfoboxDismissed)
         return {};
-    const AutoGenerateSubaddressStatus status =
-        m_in.isLightning || !m_in.settings ? AutoGenerateSubaddressStatus::disabled
-                                           : m_in.settings->autoGenerateSubaddressStatus.get();
+    const AutoGenerateSubaddressStatus status = m_in.isLightning || !m_in.settings
+                                                    ? AutoGenerateSubaddressStatus::disabled
+                                                    : m_in.settings->autoGenerateSubaddressStatus.get();
     if (status == AutoGenerateSubaddressStatus::disabled)
         return {};
     const WalletType t = vm.type.get();
@@ -443,14 +461,15 @@ void NewReceivePage::rebuild() {
     m_amountChip->setVisible(!m_fullScreen && !amount.isEmpty());
     m_brand->setVisible(m_fullScreen);
 
-    // The code: half the smaller side of the screen, larger in full-screen mode.
-    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    const QSize area = screen ? screen->availableSize() : QSize(800, 800);
-    int side = std::clamp(std::min(area.width(), area.height()) / 2, 200, 320);
+    // The code: half the smaller side of the window the page fills, larger in full-screen mode but never
+    // wider than the page.
+    const QSize area = size().isEmpty() ? QSize(420, 860) : size();
+    int side = std::clamp(std::min(area.width(), area.height()) / 2, 160, 360);
     if (m_fullScreen)
-        side = std::min(int(side * 1.7), 480);
+        side = std::min(int(side * 1.7), area.width() - 48);
     const bool lightningToken = token && CryptoCurrencyPtrEqual()(token, lightningBitcoin());
-    const QString centre = token && !lightningToken && token->iconPath() ? *token->iconPath() : vm.qrImage.get();
+    const QString centre =
+        token && !lightningToken && token->iconPath() ? *token->iconPath() : vm.qrImage.get();
     if (!m_qr || m_qr->data() != uri || m_qr->options().size != side ||
         m_qr->options().embeddedImagePath != centre) {
         kit::QrImageOptions o;
@@ -483,7 +502,8 @@ void NewReceivePage::rebuild() {
     m_typeName->setText(optionName(m_fullScreen));
     m_typeArrow->setVisible(!m_fullScreen);
 
-    if (!m_address || m_address->accessibleName() != QString(address).remove(QStringLiteral("bitcoincash:"))) {
+    if (!m_address ||
+        m_address->accessibleName() != QString(address).remove(QStringLiteral("bitcoincash:"))) {
         QLabel* made = kit::buildSegmentedAddress(address, type);
         made->setObjectName(QStringLiteral("receive_address"));
         made->setAlignment(Qt::AlignCenter);
@@ -532,8 +552,8 @@ void NewReceivePage::rebuildActionButton() {
         o.onPressed = [this] { kit::ShareUtil::share(this, m_in.addresses->uri.get()); };
         key = QStringLiteral("receive_share");
     } else {
-        const bool mweb = m_in.options->selectedReceiveOption.get().description.toLower().contains(
-            QLatin1String("mweb"));
+        const bool mweb =
+            m_in.options->selectedReceiveOption.get().description.toLower().contains(QLatin1String("mweb"));
         if (vm.hasAddressRotation.get() && !mweb) {
             // While a rotation runs the button is disabled and shows the busy ring.
             const bool rotating = vm.isRotatingAddress.get();
@@ -579,7 +599,8 @@ void NewReceivePage::openAddressTypeSelector() {
 
 void NewReceivePage::openAmountSheet() {
     const auto vm = m_in.addresses;
-    openSheet(this, [&](std::function<void()> close) { return new ReceiveAmountModal(vm, std::move(close)); });
+    openSheet(this,
+              [&](std::function<void()> close) { return new ReceiveAmountModal(vm, std::move(close)); });
 }
 
 void NewReceivePage::openLabelSheet() {

@@ -68,9 +68,10 @@ AppModule newReceiveModule() {
     module.name = "ui/new/receive";
     module.registerServices = [](RegistrySetup& setup) {
         ServiceRegistry& registry = setup.registry();
-        registerPage(registry, QStringLiteral("NewReceivePage"), [&registry](const std::any& arguments, QWidget* parent) {
-            return new newui::NewReceivePage(receiveInputs(registry, arguments), parent);
-        });
+        registerPage(registry, QStringLiteral("NewReceivePage"),
+                     [&registry](const std::any& arguments, QWidget* parent) {
+                         return new newui::NewReceivePage(receiveInputs(registry, arguments), parent);
+                     });
         registerPage(registry, QStringLiteral("NewAddressesPage"),
                      [&registry](const std::any& arguments, QWidget* parent) {
                          const auto* args = std::any_cast<newui::AddressesPageArgs>(&arguments);
@@ -79,18 +80,22 @@ AppModule newReceiveModule() {
                      });
         // The label editors of one address row (none: a new address), as sheet content and pop-ups that
         // close themselves when done.
-        registerPage(registry, QStringLiteral("ReceiveLabelModal"), [&registry](const std::any& arguments, QWidget* parent) {
-            auto* made = new newui::ReceiveLabelModal(editorsOf(registry)(itemOf(arguments)), {}, parent);
-            return made;
-        });
+        registerPage(registry, QStringLiteral("ReceiveLabelModal"),
+                     [&registry](const std::any& arguments, QWidget* parent) {
+                         auto* made =
+                             new newui::ReceiveLabelModal(editorsOf(registry)(itemOf(arguments)), {}, parent);
+                         return made;
+                     });
         registerPage(registry, QStringLiteral("AddressLabelInputPopup"),
                      [&registry](const std::any& arguments, QWidget* parent) {
                          return new newui::AddressLabelInputPopup(editorsOf(registry)(itemOf(arguments)),
                                                                   parent->window());
                      });
-        registerPage(registry, QStringLiteral("AddressInfoPopup"), [&registry](const std::any& arguments, QWidget* parent) {
-            return new newui::AddressInfoPopup(editorsOf(registry)(itemOf(arguments)), parent->window());
-        });
+        registerPage(registry, QStringLiteral("AddressInfoPopup"),
+                     [&registry](const std::any& arguments, QWidget* parent) {
+                         return new newui::AddressInfoPopup(editorsOf(registry)(itemOf(arguments)),
+                                                            parent->window());
+                     });
     };
     return module;
 }

@@ -24,6 +24,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -142,6 +143,18 @@ private:
     std::function<void()> m_tap;
 };
 
+// The icon in the text colour of the theme, or in its own colours.
+QIcon tintedIcon(const QString& path, bool ownColours) {
+    if (ownColours)
+        return QIcon(path);
+    QPixmap pixmap(48, 48);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    paintTintedSvg(p, path, QRectF(0, 0, 48, 48), themeColor(kit::ColorRole::onSurface));
+    p.end();
+    return QIcon(pixmap);
+}
+
 } // namespace
 
 ReceiveOptionGroups receiveOptionGroups(const std::vector<ReceivePageOption>& options, bool lightning) {
@@ -190,9 +203,9 @@ ReceiveAddressTypeSelector::ReceiveAddressTypeSelector(std::shared_ptr<ReceiveOp
             QString icon = o.iconPath;
             if (litecoin && o.value == QLatin1String("Standard"))
                 icon = walletTypeToCryptoCurrency(WalletType::litecoin)->iconPath().value_or(icon);
-            auto* row = new OptionRow(o, icon, isSelected, i == 0, i + 1 == list.size(),
-                                      i + 1 < list.size() && !isSelected && !nextSelected,
-                                      [this, o] { choose(o); });
+            auto* row =
+                new OptionRow(o, icon, isSelected, i == 0, i + 1 == list.size(),
+                              i + 1 < list.size() && !isSelected && !nextSelected, [this, o] { choose(o); });
             row->setObjectName(QStringLiteral("receive_option_") + o.value);
             rows->addWidget(row);
             m_names << o.value;
@@ -395,15 +408,18 @@ ReceiveLabelModal::ReceiveLabelModal(std::shared_ptr<WalletAddressEditOrCreateVi
                                     themeColor(kit::ColorRole::onSurface).name()));
     connect(m_field, &QLineEdit::returnPressed, this, [this] { submit(); });
     column->addWidget(m_field);
-    auto* chips = new QHBoxLayout;
-    chips->setSpacing(8);
+    // The chips scroll sideways when the sheet is narrower than their row.
+    auto* chipRow = new QWidget;
+    auto* chips = new QHBoxLayout(chipRow);
+    chips->setContentsMargins(0, 0, 0, 0);
+    chips->setSpacing(6);
     for (const QString& text : suggestions()) {
         auto* chip = new QPushButton(text);
         chip->setObjectName(QStringLiteral("label_suggestion_") + text.toLower());
         chip->setFixedHeight(36);
         chip->setCursor(Qt::PointingHandCursor);
         chip->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; "
-                                           "border-radius: 18px; padding: 0 12px; font-size: 13px; }"
+                                           "border-radius: 18px; padding: 0 10px; font-size: 13px; }"
                                            "QPushButton:focus { border: 2px solid %3; }")
                                 .arg(themeColor(kit::ColorRole::surfaceContainerHigh).name(),
                                      themeColor(kit::ColorRole::onSurface).name(),
@@ -412,7 +428,17 @@ ReceiveLabelModal::ReceiveLabelModal(std::shared_ptr<WalletAddressEditOrCreateVi
         chips->addWidget(chip);
     }
     chips->addStretch();
-    column->addLayout(chips);
+    auto* chipScroll = new QScrollArea;
+    chipScroll->setObjectName(QStringLiteral("label_suggestions"));
+    chipScroll->setWidget(chipRow);
+    chipScroll->setWidgetResizable(true);
+    chipScroll->setFrameShape(QFrame::NoFrame);
+    chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    chipScroll->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    chipScroll->setFixedHeight(chipRow->sizeHint().height() + 10);
+    column->addWidget(chipScroll);
     m_continue =
         new kit::LoadingPrimaryButton(tr("Continue"), kit::ColorRole::primary, kit::ColorRole::onPrimary);
     m_continue->setObjectName(QStringLiteral("receive_label_continue"));
@@ -422,19 +448,19 @@ ReceiveLabelModal::ReceiveLabelModal(std::shared_ptr<WalletAddressEditOrCreateVi
     column->addStretch();
     sheetFrame(this, body, tr("Label address"), [this] { finish(std::nullopt); });
     const std::shared_ptr<bool> alive = m_alive;
-    m_disposers.push_back(reactive::reaction(
-        [this] { return m_viewModel->state.get(); },
-        [this, alive](AddressEditOrCreateState state) {
-            printV(QStringLiteral("Address label state: ") + QString::number(int(state)));
-            m_continue->setLoading(state == AddressEditOrCreateState::AddressIsSaving);
-            if (state != AddressEditOrCreateState::AddressSavedSuccessfully)
-                return;
-            // After the current frame, while the sheet is still shown.
-            QTimer::singleShot(0, this, [this, alive] {
-                if (*alive)
-                    finish(m_viewModel->label.get());
-            });
-        }));
+    m_disposers.push_back(
+        reactive::reaction([this] { return m_viewModel->state.get(); },
+                           [this, alive](AddressEditOrCreateState state) {
+                               printV(QStringLiteral("Address label state: ") + QString::number(int(state)));
+                               m_continue->setLoading(state == AddressEditOrCreateState::AddressIsSaving);
+                               if (state != AddressEditOrCreateState::AddressSavedSuccessfully)
+                                   return;
+                               // After the current frame, while the sheet is still shown.
+                               QTimer::singleShot(0, this, [this, alive] {
+                                   if (*alive)
+                                       finish(m_viewModel->label.get());
+                               });
+                           }));
 }
 
 ReceiveLabelModal::~ReceiveLabelModal() {
@@ -487,7 +513,7 @@ PayjoinCopyModal::PayjoinCopyModal(QString address, QString amount, QString full
         button->setObjectName(key);
         button->setFixedHeight(60);
         button->setCursor(Qt::PointingHandCursor);
-        button->setIcon(QIcon(icon));
+        button->setIcon(tintedIcon(icon, !payjoin));
         button->setIconSize({24, 24});
         button->setStyleSheet(
             QStringLiteral("QPushButton { background: %1; color: %2; border: none; padding: 0 16px; "
@@ -496,14 +522,15 @@ PayjoinCopyModal::PayjoinCopyModal(QString address, QString amount, QString full
                            "border-bottom-right-radius: %4; }"
                            "QPushButton:focus { border: 2px solid %5; }")
                 .arg(themeColor(kit::ColorRole::surfaceContainer).name(),
-                     themeColor(kit::ColorRole::onSurface).name(), first ? QStringLiteral("16px") : QStringLiteral("0"),
+                     themeColor(kit::ColorRole::onSurface).name(),
+                     first ? QStringLiteral("16px") : QStringLiteral("0"),
                      first ? QStringLiteral("0") : QStringLiteral("16px"),
                      themeColor(kit::ColorRole::primary).name()));
         connect(button, &QPushButton::clicked, this, [this, payjoin] { copy(payjoin); });
         return button;
     };
-    column->addWidget(row(QStringLiteral("btc"), tr("Standard"), QStringLiteral(":/assets/images/btc_chain_qr.svg"),
-                          false, true));
+    column->addWidget(row(QStringLiteral("btc"), tr("Standard"),
+                          QStringLiteral(":/assets/images/btc_chain_qr.svg"), false, true));
     auto* divider = new QWidget;
     divider->setFixedHeight(1);
     divider->setStyleSheet(

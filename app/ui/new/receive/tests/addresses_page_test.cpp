@@ -17,6 +17,7 @@
 #include "ui/new/receive/addresses_page.h"
 #include "ui/new/receive/receive_routes.h"
 
+#include <QDir>
 #include <QLineEdit>
 #include <QListView>
 #include <QTemporaryDir>
@@ -53,7 +54,8 @@ protected:
         appStore = std::make_shared<AppStore>(std::make_shared<AuthenticationStore>(), settings, nullptr);
         *test::bitcoinDouble() = test::BitcoinProxyDouble();
         test::bitcoinDouble()->subAddresses = {row(0, "bc1qalphaone", nullptr, 2), row(1, "bc1qBETAtwo"),
-                                               row(2, "bc1qgammathree", "Shop"), row(3, "bc1qshopless", "rent")};
+                                               row(2, "bc1qgammathree", "Shop"),
+                                               row(3, "bc1qshopless", "rent")};
         wallet = std::make_shared<test::ReceiveWallet>(WalletType::bitcoin);
         wallet->book.shown = QStringLiteral("bc1qalphaone");
         appStore->wallet.set(wallet);
@@ -126,8 +128,8 @@ TEST(AddressSearch, IgnoresCaseAndLooksAtTheLabelWhenThereIsOne) {
         bool matches;
     };
     const Case cases[] = {
-        {&plain, "", true},           {&plain, "MIXED", true},     {&plain, "mixedcase", true},
-        {&plain, "other", false},     {&labelled, "rent", true},   {&labelled, "shop", false},
+        {&plain, "", true},           {&plain, "MIXED", true},   {&plain, "mixedcase", true},
+        {&plain, "other", false},     {&labelled, "rent", true}, {&labelled, "shop", false},
         {&emptyLabel, "mixed", true},
     };
     for (const Case& c : cases)
@@ -211,6 +213,29 @@ TEST_F(AddressesPageTest, PickModeReturnsTheTappedAddressAndLeavesTheCurrentOne)
     ASSERT_TRUE(waitUntil([&] { return picked.has_value(); }));
     EXPECT_EQ(*picked, "bc1qgammathree");
     EXPECT_EQ(wallet->book.shown, "bc1qalphaone");
+}
+
+TEST_F(AddressesPageTest, PicturesOfTheListInBothThemes) {
+    for (const auto& [theme, name] : {std::pair{ThemeList::lightTheme(), QStringLiteral("light")},
+                                      std::pair{ThemeList::darkTheme(), QStringLiteral("dark")}}) {
+        useTheme(theme);
+        auto* page = open(QStringLiteral("/receive_addresses"), false);
+        ASSERT_NE(page, nullptr);
+        QApplication::processEvents();
+        // Every row lies inside the list, which lies inside the window.
+        const QRect list(page->list()->mapTo(&window, QPoint(0, 0)), page->list()->size());
+        EXPECT_TRUE(window.rect().contains(list));
+        for (int r = 0; r < page->list()->model()->rowCount(); ++r)
+            EXPECT_LE(page->list()->visualRect(page->list()->model()->index(r, 0)).right(),
+                      page->list()->viewport()->width());
+        const QImage image = window.grab().toImage();
+        ASSERT_FALSE(image.isNull());
+        if (const QString shots = qEnvironmentVariable("SHOTS_DIR"); !shots.isEmpty()) {
+            EXPECT_TRUE(
+                image.save(QDir(shots).filePath(QStringLiteral("receive_addresses_%1.png").arg(name))));
+        }
+        navigator->pop();
+    }
 }
 
 } // namespace

@@ -28,6 +28,7 @@
 #include "ui/new/receive/receive_sheets.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -122,6 +123,31 @@ protected:
         return navigator->currentPage()->findChild<T*>(name);
     }
     static QWidget* sheetContent(const char* name) { return test::shownWidget(QString::fromLatin1(name)); }
+    // Every shown label of the view lies inside the window and shows its whole text; the picture goes
+    // into SHOTS_DIR (receive_<name>_<theme>.png) when one is given.
+    void picture(QWidget& view, const QString& name, const QString& theme) {
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+        QWidget* top = view.window();
+        for (QLabel* label : view.findChildren<QLabel*>()) {
+            if (!label->isVisibleTo(top) || label->text().isEmpty())
+                continue;
+            const QRect box(label->mapTo(top, QPoint(0, 0)), label->size());
+            EXPECT_TRUE(top->rect().contains(box))
+                << name.toStdString() << ": " << label->objectName().toStdString();
+            if (!label->wordWrap() && label->textFormat() != Qt::RichText) {
+                EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()),
+                          label->contentsRect().width() + 1)
+                    << name.toStdString() << ": " << label->objectName().toStdString() << " cut";
+            }
+        }
+        const QImage image = top->grab().toImage();
+        ASSERT_FALSE(image.isNull());
+        if (const QString shots = qEnvironmentVariable("SHOTS_DIR"); !shots.isEmpty()) {
+            EXPECT_TRUE(
+                image.save(QDir(shots).filePath(QStringLiteral("receive_%1_%2.png").arg(name, theme))));
+        }
+    }
 
     QTemporaryDir dir;
     test::SettingsHarness harness;
@@ -145,7 +171,8 @@ TEST_F(ReceivePageTest, BitcoinOpensOnStandardAndTheCodeReadsAsTheRequest) {
     test::bitcoinDouble()->addressType = QStringLiteral("Taproot"); // chosen elsewhere before
     auto* page = openPage();
     ASSERT_NE(page, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return options->selectedReceiveOption.get().value == QLatin1String("Standard"); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return options->selectedReceiveOption.get().value == QLatin1String("Standard"); }));
     EXPECT_EQ(test::bitcoinDouble()->addressType, "P2WPKH") << "the wallet is set back to Standard";
 
     addresses->changeAmount(QStringLiteral("0.0015"));
@@ -238,8 +265,10 @@ TEST_F(ReceivePageTest, GetNewAddressOnlyWhereAddressesRotateFromThisPage) {
     };
     const Case cases[] = {
         {WalletType::bitcoin, kBitcoinOptions, "P2WPKH", true},
-        {WalletType::litecoin, {option("Standard", "Default (P2WPKH)", true, true), option("Private", "MWEB", true, true)},
-         "Private", false},
+        {WalletType::litecoin,
+         {option("Standard", "Default (P2WPKH)", true, true), option("Private", "MWEB", true, true)},
+         "Private",
+         false},
         {WalletType::zcash, {option("Transparent", "Disposable", true)}, nullptr, false},
         {WalletType::ethereum, {option("mainnet")}, nullptr, false},
     };
@@ -267,7 +296,8 @@ TEST_F(ReceivePageTest, GetNewAddressOnlyWhereAddressesRotateFromThisPage) {
     auto* rotate = find<newui::ModernButton>(QStringLiteral("receive_rotate"));
     ASSERT_NE(rotate, nullptr);
     QTest::mouseClick(rotate, Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return !addresses->isRotatingAddress.get() && wallet->book.shown != "bc1qfirst"; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return !addresses->isRotatingAddress.get() && wallet->book.shown != "bc1qfirst"; }));
     ASSERT_FALSE(test::bitcoinDouble()->subAddresses.isEmpty());
     EXPECT_EQ(wallet->book.shown, test::bitcoinDouble()->subAddresses.last().address);
     EXPECT_TRUE(waitUntil([&] {
@@ -283,19 +313,25 @@ TEST_F(ReceivePageTest, SelectorGroupsAndOrdersTheOptions) {
         QStringList main;
         QStringList more;
     };
-    const QList<ReceivePageOption> zcash{option("Shielded", "Default (Orchard)", true),
-                                         option("Legacy Shielded", "Sapling"),
-                                         option("Unified", "Compatible Shielded", true),
-                                         option("Transparent", "Disposable", true),
-                                         option("Public", "Static & Transparent")};
+    const QList<ReceivePageOption> zcash{
+        option("Shielded", "Default (Orchard)", true), option("Legacy Shielded", "Sapling"),
+        option("Unified", "Compatible Shielded", true), option("Transparent", "Disposable", true),
+        option("Public", "Static & Transparent")};
     const Case cases[] = {
-        {kBitcoinOptions, false, {"Standard", "Lightning", "Silent Payments"},
+        {kBitcoinOptions,
+         false,
+         {"Standard", "Lightning", "Silent Payments"},
          {"Taproot", "Segwit", "Segwit-Compatible", "Legacy"}},
-        {kBitcoinOptions, true, {"Lightning", "Silent Payments", "Standard"},
+        {kBitcoinOptions,
+         true,
+         {"Lightning", "Silent Payments", "Standard"},
          {"Taproot", "Segwit", "Segwit-Compatible", "Legacy"}},
         {zcash, false, {"Shielded", "Transparent", "Unified"}, {"Legacy Shielded", "Public"}},
         // Three options or fewer: all of them main ones.
-        {{option("Standard", "", true), option("Taproot"), option("Legacy")}, false, {"Standard", "Legacy", "Taproot"}, {}},
+        {{option("Standard", "", true), option("Taproot"), option("Legacy")},
+         false,
+         {"Standard", "Legacy", "Taproot"},
+         {}},
     };
     for (const Case& c : cases) {
         const auto groups = newui::receiveOptionGroups({c.options.begin(), c.options.end()}, c.lightning);
@@ -316,17 +352,20 @@ TEST_F(ReceivePageTest, SelectorGroupsAndOrdersTheOptions) {
     page->openAddressTypeSelector();
     newui::ReceiveAddressTypeSelector* sheet = nullptr;
     ASSERT_TRUE(waitUntil([&] {
-        sheet = qobject_cast<newui::ReceiveAddressTypeSelector*>(sheetContent("receive_address_type_selector"));
+        sheet =
+            qobject_cast<newui::ReceiveAddressTypeSelector*>(sheetContent("receive_address_type_selector"));
         return sheet != nullptr;
     }));
     EXPECT_TRUE(sheet->isMoreExpanded());
     QTest::mouseClick(sheet->findChild<QWidget*>(QStringLiteral("receive_option_Legacy")), Qt::LeftButton);
-    EXPECT_TRUE(waitUntil([&] { return options->selectedReceiveOption.get().value == QLatin1String("Legacy"); }));
+    EXPECT_TRUE(
+        waitUntil([&] { return options->selectedReceiveOption.get().value == QLatin1String("Legacy"); }));
     EXPECT_TRUE(waitUntil([] { return test::bitcoinDouble()->addressType == QLatin1String("P2PKH"); }));
 }
 
 TEST_F(ReceivePageTest, AmountSheetInSatoshisTakesWholeNumbersAndKeepsTheAmountOnBadInput) {
-    appStore->_amountParsingProxy.set(std::make_shared<AmountParsingProxy>(&BitcoinAmountDisplayMode::sats()));
+    appStore->_amountParsingProxy.set(
+        std::make_shared<AmountParsingProxy>(&BitcoinAmountDisplayMode::sats()));
     open(WalletType::bitcoin, QStringLiteral("bc1qsats"));
     bitcoinUris();
     auto* page = openPage();
@@ -345,7 +384,8 @@ TEST_F(ReceivePageTest, AmountSheetInSatoshisTakesWholeNumbersAndKeepsTheAmountO
     QTest::keyClicks(field, QStringLiteral("150000"));
     QTest::mouseClick(sheet->findChild<QWidget*>(QStringLiteral("receive_amount_continue")), Qt::LeftButton);
     EXPECT_EQ(addresses->amount.get(), "0.0015");
-    EXPECT_TRUE(waitUntil([] { return test::shownWidget(QStringLiteral("receive_amount_sheet")) == nullptr; }));
+    EXPECT_TRUE(
+        waitUntil([] { return test::shownWidget(QStringLiteral("receive_amount_sheet")) == nullptr; }));
     // A cleared field keeps the amount; the sheet still closes.
     page->openAmountSheet();
     ASSERT_TRUE(waitUntil([&] {
@@ -356,7 +396,8 @@ TEST_F(ReceivePageTest, AmountSheetInSatoshisTakesWholeNumbersAndKeepsTheAmountO
     sheet->field()->clear();
     sheet->submit();
     EXPECT_EQ(addresses->amount.get(), "0.0015");
-    EXPECT_TRUE(waitUntil([] { return test::shownWidget(QStringLiteral("receive_amount_sheet")) == nullptr; }));
+    EXPECT_TRUE(
+        waitUntil([] { return test::shownWidget(QStringLiteral("receive_amount_sheet")) == nullptr; }));
 }
 
 TEST_F(ReceivePageTest, LabelSheetBusyWhileSavingClosesOnSuccessAndStaysOnFailure) {
@@ -374,7 +415,8 @@ TEST_F(ReceivePageTest, LabelSheetBusyWhileSavingClosesOnSuccessAndStaysOnFailur
         sheet = qobject_cast<newui::ReceiveLabelModal*>(sheetContent("receive_label_sheet"));
         return sheet != nullptr;
     }));
-    QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("label_suggestion_savings")), Qt::LeftButton);
+    QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("label_suggestion_savings")),
+                      Qt::LeftButton);
     EXPECT_EQ(sheet->field()->text(), "Savings");
     sheet->submit();
     auto* button = sheet->findChild<kit::LoadingPrimaryButton*>(QStringLiteral("receive_label_continue"));
@@ -385,9 +427,54 @@ TEST_F(ReceivePageTest, LabelSheetBusyWhileSavingClosesOnSuccessAndStaysOnFailur
     // Saved: the sheet closes with a new address of that label.
     test::bitcoinDouble()->generateFailure.reset();
     sheet->submit();
-    EXPECT_TRUE(waitUntil([] { return test::shownWidget(QStringLiteral("receive_label_sheet")) == nullptr; }));
+    EXPECT_TRUE(
+        waitUntil([] { return test::shownWidget(QStringLiteral("receive_label_sheet")) == nullptr; }));
     ASSERT_EQ(test::bitcoinDouble()->subAddresses.size(), 1);
     EXPECT_EQ(test::bitcoinDouble()->subAddresses[0].name, "Savings");
+}
+
+TEST_F(ReceivePageTest, PicturesOfThePageAndItsSheetsInBothThemes) {
+    for (const auto& [theme, name] : {std::pair{ThemeList::lightTheme(), QStringLiteral("light")},
+                                      std::pair{ThemeList::darkTheme(), QStringLiteral("dark")}}) {
+        SCOPED_TRACE(name.toStdString());
+        useTheme(theme);
+        open(WalletType::bitcoin, QStringLiteral("bc1qar0srrr7xfkvy5l643lydnw9re59gtzzwf5mdq"));
+        test::bitcoinDouble()->payjoinEndpoint = QStringLiteral("https://payjo.in/ABC#RK1");
+        test::bitcoinDouble()->subAddresses = {};
+        ElectrumSubAddress labelled;
+        labelled.address = wallet->book.shown;
+        labelled.name = QStringLiteral("Savings");
+        test::bitcoinDouble()->subAddresses.append(labelled);
+        bitcoinUris();
+        wallet->book.options = kBitcoinOptions;
+        auto* page = openPage();
+        ASSERT_NE(page, nullptr);
+        addresses->changeAmount(QStringLiteral("0.0015"));
+        ASSERT_TRUE(waitUntil([&] { return find(QStringLiteral("receive_label_pill"))->isVisible(); }));
+        picture(*page, QStringLiteral("page"), name);
+        page->toggleFullScreen();
+        picture(*page, QStringLiteral("full_screen"), name);
+        page->toggleFullScreen();
+
+        const auto sheet = [&](const char* key, const std::function<void()>& openIt, const QString& shot) {
+            openIt();
+            QWidget* content = nullptr;
+            ASSERT_TRUE(waitUntil([&] { return (content = sheetContent(key)) != nullptr; })) << key;
+            picture(*content, shot, name);
+            newui::ModalSheet::of(content)->close();
+            ASSERT_TRUE(waitUntil([&] { return sheetContent(key) == nullptr; }));
+        };
+        sheet(
+            "receive_address_type_selector", [&] { page->openAddressTypeSelector(); },
+            QStringLiteral("type_selector"));
+        sheet(
+            "receive_amount_sheet", [&] { page->openAmountSheet(); }, QStringLiteral("amount_sheet"));
+        sheet(
+            "receive_label_sheet", [&] { page->openLabelSheet(); }, QStringLiteral("label_sheet"));
+        sheet(
+            "payjoin_copy_sheet", [&] { page->copy(); }, QStringLiteral("payjoin_sheet"));
+        navigator->pop();
+    }
 }
 
 } // namespace
