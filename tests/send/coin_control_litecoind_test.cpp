@@ -1,17 +1,21 @@
 // Coin control over a real Bitcoin wallet on a litecoind regtest chain through the Electrum fake: the
 // coins the node paid are listed with their records, a frozen coin leaves the sending balance, and the
 // wallet refuses to spend more than the coins that are not frozen; a rotated address with its label
-// outlives closing the wallet.
+// outlives closing the wallet; the node pays the request it reads from the receive page's code.
 
 #include "app_core/fiat_conversion_store.h"
 #include "send/coin_control/unspent_coins_details_view_model.h"
 #include "send/coin_control/unspent_coins_list_view_model.h"
+#include "send/receive/receive_option_view_model.h"
 #include "send/receive/wallet_address_edit_or_create_view_model.h"
 #include "send/receive/wallet_address_list_view_model.h"
+#include "ui/classic/kit/qr_image.h"
+#include "ui/new/receive/receive_page.h"
 #include "wallets/bitcoin/spend/bitcoin_transaction_credentials.h"
 
 #include "electrum/litecoind_chain_source.h"
 #include "litecoind_suite.h"
+#include "qr_test_support.h"
 #include "real_wallets_test.h"
 #include "run_task.h"
 #include "wait_until.h"
@@ -19,6 +23,9 @@
 #include <qvcommon/encoding.h>
 
 #include <QJsonArray>
+#include <QTest>
+#include <QUrl>
+#include <QUrlQuery>
 
 namespace qv {
 namespace {
@@ -161,6 +168,42 @@ TEST_F(CoinControlLitecoindTest, ARotatedAddressAndALabelSurviveAReopen) {
         labelled =
             labelled || (item.item && item.item->address == fresh && item.item->name == "market stall");
     EXPECT_TRUE(labelled);
+}
+
+TEST_F(CoinControlLitecoindTest, TheNodePaysTheRequestItReadsFromTheReceivePage) {
+    newui::ReceivePageInputs in;
+    in.addresses = std::make_shared<WalletAddressListViewModel>(appStore, fiat);
+    in.options = std::make_shared<ReceiveOptionViewModel>(wallet);
+    in.settings = appStore->settingsStore;
+    QWidget window;
+    window.resize(420, 860);
+    auto* page = new newui::NewReceivePage(in, &window);
+    page->resize(window.size());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    in.addresses->changeAmount(QStringLiteral("0.0012"));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return page->qrCode() && page->qrCode()->data() == in.addresses->uri.get(); }));
+
+    // What a payer's scanner reads off the screen.
+    const auto read = test::readQrCode(*page->qrCode());
+    ASSERT_TRUE(read.isValid());
+    const QString text = QString::fromStdString(read.text());
+    EXPECT_EQ(text, in.addresses->uri.get());
+    ASSERT_TRUE(text.startsWith(QLatin1String("bitcoin:")));
+    const QUrl url(text);
+    const QString address = url.path();
+    const double amount = QUrlQuery(url).queryItemValue(QStringLiteral("amount")).toDouble();
+    EXPECT_EQ(address, wallet->walletAddresses().address());
+    EXPECT_DOUBLE_EQ(amount, 0.0012);
+
+    const auto decoded = qvcommon::segwitAddressDecode("bc", address.toStdString());
+    const QString onNode = QString::fromStdString(
+        qvcommon::segwitAddressEncode("rltc", decoded.witnessVersion, decoded.program));
+    node->rpc(QStringLiteral("sendtoaddress"), QJsonArray{onNode, amount}, QStringLiteral("fixture"));
+    ASSERT_NO_FATAL_FAILURE(settle(1));
+    EXPECT_EQ(list->items[0]->value(), 120000) << "the wallet lists the payment to the shown address";
+    EXPECT_EQ(list->items[0]->address(), address);
 }
 
 } // namespace
