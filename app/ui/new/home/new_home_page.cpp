@@ -16,6 +16,7 @@
 #include "ui/new/settings/settings_sheet.h"
 
 #include <QCoroTimer>
+#include <QDesktopServices>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -144,6 +145,20 @@ QPushButton* primaryButton(const QString& text, const QString& name, QWidget* pa
         QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:24px;}"
                        "QPushButton:focus{border:2px solid %2;}")
             .arg(themeColor(kit::ColorRole::primary).name(), themeColor(kit::ColorRole::onPrimary).name()));
+    return b;
+}
+
+// The quieter button beside a primary one: the primary colour on the sheet, ringed in it.
+QPushButton* outlinedButton(const QString& text, const QString& name, QWidget* parent) {
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    b->setMinimumHeight(48);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setFont(kitFont(16, QFont::Medium));
+    b->setStyleSheet(QStringLiteral("QPushButton{background:transparent;color:%1;border:1px solid %1;"
+                                    "border-radius:24px;}"
+                                    "QPushButton:focus{border:2px solid %1;}")
+                         .arg(themeColor(kit::ColorRole::primary).name()));
     return b;
 }
 
@@ -347,12 +362,32 @@ ZcashMigrationModal::ZcashMigrationModal(const QString& amountText, bool showCon
     layout->addWidget(
         wrapped(QStringLiteral("Keep the wallet open and synced until the migration has finished."), 14,
                 QColor(255, 184, 78), QStringLiteral("zcash_migration_desc_3"), this));
+    QPushButton* learnMore = outlinedButton(QStringLiteral("Learn More"), learnMoreKey(), this);
+    connect(learnMore, &QPushButton::clicked, this, [] {
+        // The browser's failure to open the page leaves the sheet as it is.
+        if (const QUrl url = learnMoreUrl(); url.isValid())
+            QDesktopServices::openUrl(url);
+    });
+    layout->addWidget(learnMore);
     if (showContinue) {
         QPushButton* next =
             primaryButton(QStringLiteral("Continue"), QStringLiteral("zcash_migration_continue"), this);
         connect(next, &QPushButton::clicked, this, onClose);
         layout->addWidget(next);
     }
+}
+
+QUrl ZcashMigrationModal::learnMoreUrl() {
+    const QUrl site(QStringLiteral(QV_DOCUMENTATION_SITE), QUrl::StrictMode);
+    if (!site.isValid() || site.host().isEmpty() ||
+        (site.scheme() != QLatin1String("https") && site.scheme() != QLatin1String("http")))
+        return {};
+    QString path = site.path();
+    while (path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    QUrl page = site;
+    page.setPath(path + QStringLiteral("/cryptos/zcash/ironwood-migration"));
+    return page;
 }
 
 // ---- NewHomePage ----

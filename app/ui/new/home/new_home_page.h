@@ -10,6 +10,7 @@
 #include <qvreactive/reactive.h>
 
 #include <QPointer>
+#include <QUrl>
 #include <QWidget>
 
 #include <functional>
@@ -68,6 +69,11 @@ public:
 class ZcashMigrationModal : public QWidget {
     Q_OBJECT
 public:
+    static QString learnMoreKey() { return QStringLiteral("zcash_migration_learn_more"); }
+    // The migration's page on the documentation site (whose address is a build setting); empty when the
+    // setting does not make a web address.
+    static QUrl learnMoreUrl();
+
     ZcashMigrationModal(const QString& amountText, bool showContinue, std::function<void()> onClose,
                         QWidget* parent = nullptr);
 };

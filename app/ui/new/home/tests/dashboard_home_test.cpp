@@ -5,8 +5,10 @@
 #include "ui/new/home/balance_card.h"
 #include "ui/new/home/top_bar.h"
 
+#include <QDesktopServices>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QUrl>
 
 namespace qv::test {
 namespace {
@@ -211,6 +213,42 @@ TEST_F(HomePageTest, TheZcashNoticeShowsOncePerInstallation) {
     EXPECT_EQ(shownWidget(QStringLiteral("zcash_migration_continue")), nullptr);
 }
 
+// Takes what the application hands the browser.
+class BrowserCatcher : public QObject {
+    Q_OBJECT
+public:
+    BrowserCatcher() { QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open"); }
+    ~BrowserCatcher() override { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl& url) { opened.append(url); }
+};
+
+TEST(ZcashNotice, LearnMoreOpensTheMigrationPageOfTheDocumentationSiteAndLeavesTheSheet) {
+    const QUrl page = newui::ZcashMigrationModal::learnMoreUrl();
+    EXPECT_EQ(page.scheme(), QStringLiteral("https"));
+    EXPECT_FALSE(page.host().isEmpty());
+    EXPECT_TRUE(page.path().endsWith(QStringLiteral("/cryptos/zcash/ironwood-migration")));
+    EXPECT_FALSE(page.path().contains(QStringLiteral("//")));
+    for (const bool withContinue : {true, false}) {
+        SCOPED_TRACE(withContinue);
+        BrowserCatcher browser;
+        int closed = 0;
+        newui::ZcashMigrationModal modal(QStringLiteral("1.5 ZEC"), withContinue, [&] { ++closed; });
+        modal.resize(420, 700);
+        modal.show();
+        auto* learnMore = modal.findChild<QPushButton*>(newui::ZcashMigrationModal::learnMoreKey());
+        ASSERT_NE(learnMore, nullptr);
+        EXPECT_EQ(learnMore->text(), QStringLiteral("Learn More"));
+        learnMore->click();
+        EXPECT_EQ(browser.opened, QList<QUrl>{page});
+        EXPECT_EQ(closed, 0);
+        EXPECT_EQ(modal.findChild<QPushButton*>(QStringLiteral("zcash_migration_continue")) != nullptr,
+                  withContinue);
+    }
+}
+
 TEST_F(HomePageTest, TheHiddenBalanceHintAndTheAssetsHistorySlot) {
     registerPage(registry, NewHomePage::assetsHistoryType(), [](const std::any& arguments, QWidget* parent) {
         EXPECT_TRUE(route_args::as<std::shared_ptr<DashboardViewModel>>(arguments));
@@ -229,3 +267,5 @@ TEST_F(HomePageTest, TheHiddenBalanceHintAndTheAssetsHistorySlot) {
 
 } // namespace
 } // namespace qv::test
+
+#include "dashboard_home_test.moc"

@@ -123,5 +123,39 @@ TEST_F(HomePicturesTest, AOneCardWalletInBothThemes) {
     }
 }
 
+TEST_F(HomePicturesTest, TheZcashNoticeInBothThemes) {
+    auto w = open(QStringLiteral("Shielded"), WalletType::zcash);
+    const auto zec = w->currency();
+    w->setBalance(zec, std::make_shared<Balance>(Money(0, zec), Money::parse(QStringLiteral("1.5"), zec)));
+    w->setStatus(std::make_shared<SyncedSyncStatus>());
+    model();
+    HomeServices s = home();
+    show<newui::NewHomePage>([s](QWidget* parent) { return new newui::NewHomePage(s, parent); }, {420, 860});
+    for (const auto& [theme, name] : {std::pair{ThemeList::lightTheme(), QStringLiteral("light")},
+                                      std::pair{ThemeList::darkTheme(), QStringLiteral("dark")}}) {
+        SCOPED_TRACE(name.toStdString());
+        themes.setTheme(theme);
+        reactive::runInAction([&] { settings->zcashMigrationModalViewed.set(false); });
+        reactive::runInAction([] { zcashDouble()->orchardMigratable.set(true); });
+        ASSERT_TRUE(
+            waitUntil([] { return shownWidget(QStringLiteral("zcash_migration_continue")) != nullptr; }));
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        QWidget* modal = shownWidget(QStringLiteral("zcash_migration_modal"));
+        // Both buttons lie inside the sheet, one under the other.
+        QWidget* learnMore = shownWidget(newui::ZcashMigrationModal::learnMoreKey());
+        QWidget* next = shownWidget(QStringLiteral("zcash_migration_continue"));
+        ASSERT_TRUE(learnMore && next);
+        EXPECT_TRUE(modal->rect().contains(QRect(learnMore->mapTo(modal, QPoint(0, 0)), learnMore->size())));
+        EXPECT_TRUE(modal->rect().contains(QRect(next->mapTo(modal, QPoint(0, 0)), next->size())));
+        EXPECT_LT(learnMore->geometry().bottom(), next->geometry().top());
+        picture(*modal->window(), QStringLiteral("zcash_notice"), name);
+        reactive::runInAction([] { zcashDouble()->orchardMigratable.set(false); });
+        closeWindowAndDialogs(window);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+}
+
 } // namespace
 } // namespace qv::test
