@@ -1,0 +1,43 @@
+#pragma once
+// An app card of the featured-apps page: the app's icon, its title (with the labs badge when the app is
+// one of the maker's experiments) and subtitle, and an arrow that tells whether it opens outside the
+// application.
+
+#include <QAbstractButton>
+#include <QString>
+
+#include <functional>
+
+namespace qv::newui {
+
+struct AppsWidgetOptions {
+    std::function<void()> onTap;
+    QString title;
+    QString subtitle;
+    QString iconPath;
+    bool opensExternally = false;
+    bool labsBadge = false;
+};
+
+class AppsWidget : public QAbstractButton {
+    Q_OBJECT
+public:
+    static constexpr const char* labsBadgePath = "assets/new-ui/qovalabs-icon.svg";
+
+    explicit AppsWidget(AppsWidgetOptions options, QWidget* parent = nullptr);
+    const AppsWidgetOptions& options() const { return m_options; }
+
+    QSize sizeHint() const override;
+    // The subtitle wraps: a narrower card grows taller.
+    int heightForWidth(int width) const override;
+    bool hasHeightForWidth() const override { return true; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    AppsWidgetOptions m_options;
+};
+
+} // namespace qv::newui

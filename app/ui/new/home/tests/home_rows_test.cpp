@@ -1,0 +1,153 @@
+// The app card and the wallet row: what each draws, what a tap does, and pictures in both themes.
+#include "ui/new/home/apps_widget.h"
+#include "ui/new/home/wallet_row.h"
+
+#include "settings/theme_store.h"
+#include "ui/classic/kit/theme_provider.h"
+
+#include <prefs/preferences.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace qv::test {
+namespace {
+
+using newui::AppsWidget;
+using newui::AppsWidgetOptions;
+using newui::WalletRow;
+using newui::WalletRowOptions;
+
+TEST(AppsWidgetTest, ATapOrTheKeyboardRunsItsActionAndAnOutsideAppSaysSo) {
+    int taps = 0;
+    AppsWidgetOptions options;
+    options.title = QStringLiteral("Cake Pay");
+    options.subtitle = QStringLiteral("Gift cards for thousands of shops");
+    options.iconPath = QStringLiteral("assets/new-ui/send.svg");
+    options.opensExternally = true;
+    options.onTap = [&] { ++taps; };
+    AppsWidget card(options);
+    card.resize(343, card.heightForWidth(343));
+    card.show();
+    QTest::mouseClick(&card, Qt::LeftButton, {}, card.rect().center());
+    card.setFocus();
+    QTest::keyClick(&card, Qt::Key_Space);
+    EXPECT_EQ(taps, 2);
+    EXPECT_EQ(card.accessibleName(), QStringLiteral("Cake Pay, Gift cards for thousands of shops"));
+    EXPECT_EQ(card.accessibleDescription(), QStringLiteral("Opens externally"));
+
+    options.opensExternally = false;
+    AppsWidget inside(options);
+    EXPECT_TRUE(inside.accessibleDescription().isEmpty());
+}
+
+TEST(AppsWidgetTest, ALongSubtitleMakesANarrowCardTaller) {
+    AppsWidgetOptions options;
+    options.title = QStringLiteral("Swaps");
+    options.subtitle = QStringLiteral("Exchange one coin for another at the best rate of many providers, "
+                                      "with no account and no limits set by us");
+    AppsWidget card(options);
+    const int wide = card.heightForWidth(600);
+    const int narrow = card.heightForWidth(300);
+    EXPECT_GT(narrow, wide);
+    // Never lower than the icon with its paddings.
+    options.subtitle.clear();
+    EXPECT_GE(AppsWidget(options).heightForWidth(300), 54 + 2 * (8 + 16));
+}
+
+TEST(WalletRowTest, TheCurrentWalletIsTallerAndATapNeverFlipsTheBoxByItself) {
+    int taps = 0;
+    WalletRowOptions current;
+    current.name = QStringLiteral("Savings");
+    current.isCurrent = true;
+    current.onTap = [&] { ++taps; };
+    WalletRow chevron(current);
+    EXPECT_EQ(chevron.height(), 64);
+    EXPECT_FALSE(chevron.isCheckable());
+    EXPECT_EQ(chevron.accessibleName(), QStringLiteral("Savings, Current wallet"));
+
+    WalletRowOptions other;
+    other.name = QStringLiteral("Travel");
+    other.selected = false;
+    other.onTap = [&] { ++taps; };
+    WalletRow box(other);
+    box.resize(343, box.height());
+    box.show();
+    EXPECT_EQ(box.height(), 48);
+    EXPECT_EQ(box.accessibleName(), QStringLiteral("Travel"));
+    ASSERT_TRUE(box.isCheckable());
+    EXPECT_FALSE(box.isChecked());
+    QTest::mouseClick(&box, Qt::LeftButton, {}, QPoint(box.width() - 20, box.height() / 2));
+    EXPECT_EQ(taps, 1);
+    EXPECT_FALSE(box.isChecked()) << "the row's owner decides the selection";
+    other.selected = true;
+    EXPECT_TRUE(WalletRow(other).isChecked());
+}
+
+// Pictures for a person to look at (SHOTS_DIR), checked for what must fit either way.
+TEST(HomeRowsPictures, CardsAndRowsInBothThemes) {
+    auto prefs = qvprefs::Preferences::inMemory();
+    ThemeStore themes{[] { return ThemeBrightness::light; }};
+    themes.loadThemePreferences(*prefs);
+    kit::ThemeProvider provider(themes);
+    const QString shots = qEnvironmentVariable("SHOTS_DIR");
+    for (const auto& [theme, name] : {std::pair{ThemeList::lightTheme(), QStringLiteral("light")},
+                                      std::pair{ThemeList::darkTheme(), QStringLiteral("dark")}}) {
+        SCOPED_TRACE(name.toStdString());
+        themes.setTheme(theme);
+        QWidget page;
+        page.setAutoFillBackground(true);
+        auto* column = new QVBoxLayout(&page);
+        column->setContentsMargins(16, 16, 16, 16);
+        column->setSpacing(12);
+        AppsWidgetOptions labs;
+        labs.title = QStringLiteral("Hub");
+        labs.subtitle = QStringLiteral("Markets, apps and news in one place");
+        labs.iconPath = QStringLiteral("assets/new-ui/exchange.svg");
+        labs.labsBadge = true;
+        auto* first = new AppsWidget(labs);
+        column->addWidget(first);
+        AppsWidgetOptions outside;
+        outside.title = QStringLiteral("A very long application name that cannot fit");
+        outside.subtitle = QStringLiteral("Opens in the browser, outside the wallet, with a subtitle long "
+                                          "enough to wrap over more than one line");
+        outside.iconPath = QStringLiteral("assets/new-ui/receive.svg");
+        outside.opensExternally = true;
+        auto* second = new AppsWidget(outside);
+        column->addWidget(second);
+        WalletRowOptions current;
+        current.name = QStringLiteral("Main");
+        current.isCurrent = true;
+        column->addWidget(new WalletRow(current));
+        WalletRowOptions chosen;
+        chosen.name = QStringLiteral("Savings");
+        chosen.selected = true;
+        column->addWidget(new WalletRow(chosen));
+        chosen.name = QStringLiteral("Travel");
+        chosen.selected = false;
+        column->addWidget(new WalletRow(chosen));
+        column->addStretch();
+        page.resize(375, 560);
+        page.show();
+        QApplication::processEvents();
+        // The wrapped card got the height its subtitle needs.
+        EXPECT_GE(second->height(), second->heightForWidth(second->width()));
+        for (QWidget* w : page.findChildren<QWidget*>()) {
+            EXPECT_LE(w->geometry().right(), page.width() - 16);
+        }
+        const QImage image = page.grab().toImage();
+        ASSERT_FALSE(image.isNull());
+        if (!shots.isEmpty()) {
+            EXPECT_TRUE(image.save(QDir(shots).filePath(QStringLiteral("home_rows_%1.png").arg(name))));
+        }
+    }
+}
+
+} // namespace
+} // namespace qv::test
