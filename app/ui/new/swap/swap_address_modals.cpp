@@ -103,7 +103,12 @@ SwapAddressSelectionModal::SwapAddressSelectionModal(std::shared_ptr<ExchangeVie
 QCoro::Task<> SwapAddressSelectionModal::load() {
     std::weak_ptr<bool> alive = m_alive;
     auto vm = m_viewModel;
-    auto wallets = m_isReceive ? co_await vm->receiveWallets() : co_await vm->depositWallets();
+    // Two awaits in one conditional expression are miscompiled by this compiler; one per branch.
+    std::vector<std::shared_ptr<WalletInfo>> wallets;
+    if (m_isReceive)
+        wallets = co_await vm->receiveWallets();
+    else
+        wallets = co_await vm->depositWallets();
     if (alive.expired())
         co_return;
     m_wallets = std::move(wallets);

@@ -45,7 +45,11 @@ public:
     std::shared_ptr<const AmountParsingProxy> proxy = std::make_shared<AmountParsingProxy>(nullptr);
     std::function<bool(const CryptoCurrency::Ptr&)> sameWalletAddress = [](const auto&) { return false; };
 
-    std::shared_ptr<WalletBase> wallet() const override { return walletValue.get(); }
+    // When set, the current wallet is the application's (it follows wallet switches).
+    std::function<std::shared_ptr<WalletBase>()> currentWallet;
+    std::shared_ptr<WalletBase> wallet() const override {
+        return currentWallet ? currentWallet() : walletValue.get();
+    }
     SyncStatusPtr status() const override { return statusValue.get(); }
     FeesViewModel* feesViewModel() const override { return fees; }
     std::shared_ptr<const AmountParsingProxy> amountParsingProxy() const override { return proxy; }
