@@ -95,8 +95,10 @@ void SwapAmountBox::buildSourceSelector() {
             if (const auto b = balanceForAsset(m_args.balanceByAsset, currency))
                 balance = b->amountText.section(QLatin1Char(' '), 0, 0);
         }
-        for (QWidget* old : holder->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        for (QWidget* old : holder->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            old->hide();
             old->deleteLater();
+        }
         holderLayout->addWidget(new SwapSourceSelector(
             SwapSourceSelectorArgs{currency ? currency->iconPath().value_or(QString()) : QString(),
                                    currency ? proxy->getCryptoSymbol(*currency) : QString(), balance,

@@ -190,8 +190,10 @@ ProviderOptionsPage::ProviderOptionsPage(std::shared_ptr<ExchangeViewModelInterf
 void ProviderOptionsPage::rebuild() {
     auto* list = static_cast<QVBoxLayout*>(m_lists->layout());
     while (QLayoutItem* item = list->takeAt(0)) {
-        if (QWidget* w = item->widget())
+        if (QWidget* w = item->widget()) {
+            w->hide();
             w->deleteLater();
+        }
         delete item;
     }
     list->setContentsMargins(18, 0, 18, 18);
@@ -359,8 +361,10 @@ TrocadorProvidersSettings::TrocadorProvidersSettings(std::shared_ptr<TrocadorPro
         reactive::untracked([&] {
             auto* layout = static_cast<QVBoxLayout*>(m_list->layout());
             while (QLayoutItem* item = layout->takeAt(0)) {
-                if (QWidget* w = item->widget())
+                if (QWidget* w = item->widget()) {
+                    w->hide();
                     w->deleteLater();
+                }
                 delete item;
             }
             if (loading) {

@@ -1,0 +1,216 @@
+// The pages and sheets around a swap over the scripted double: provider options with an unavailable
+// provider and "Decentralized Only", the provider selector, the options page, the confirmation rows,
+// the deposit instructions of an external deposit and the provider preview.
+
+#include "swap_test_support.h"
+
+#include "ui/new/swap/swap_address_modals.h"
+#include "ui/new/swap/swap_components.h"
+#include "ui/new/swap/swap_confirm_sheet.h"
+#include "ui/new/swap/swap_options_pages.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+
+namespace qv::test {
+namespace {
+
+class SwapSheetsTest : public SwapTest {
+protected:
+    template <class W> W* place(W* w) {
+        w->setParent(&window);
+        w->setGeometry(window.rect());
+        window.show();
+        // A part that hid itself stays hidden.
+        if (!w->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            w->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        return w;
+    }
+    Trade tradeWithId(const QString& id) {
+        Trade t;
+        t.id = id;
+        t.amount = QStringLiteral("0.1");
+        t.from = CryptoCurrency::deserialize(currency_raw::btc);
+        t.to = CryptoCurrency::deserialize(currency_raw::xmr);
+        t.setProvider(ExchangeProviderDescription::trocador());
+        t.providerName = QStringLiteral("Partner X");
+        t.payoutAddress = QStringLiteral("48edfHu7V9Z84YzzMa6fUueoELZ9ZRXq9Vet");
+        return t;
+    }
+    static const newui::SwapDetailRow* row(const std::vector<newui::SwapDetailRow>& rows, const QString& id) {
+        for (const auto& r : rows)
+            if (r.id == id)
+                return &r;
+        return nullptr;
+    }
+};
+
+TEST_F(SwapSheetsTest, SelectAllWithOneBlockedProviderShowsOneAlert) {
+    auto blocked = std::make_shared<ScriptedProvider>(ExchangeProviderDescription::swapTrade(), false);
+    auto xo = std::make_shared<ScriptedProvider>(ExchangeProviderDescription::xoSwap());
+    reactive::runInAction([&] {
+        vm->providerList.set({changeNow, chainflip, blocked, xo, trocador});
+        vm->selectedProviders.set({});
+    });
+    auto* page = place(new newui::ProviderOptionsPage(vm, {}, {}));
+    page->selectAll(true, true);
+    EXPECT_EQ(shownAlerts(), 1);
+    const auto selected = vm->selectedProviders.get();
+    EXPECT_EQ(selected, (std::vector<ExchangeProviderPtr>{changeNow, xo, trocador}));
+    // Saved, and so the swap reset, once for every provider switched.
+    EXPECT_EQ(vm->callsOf(QStringLiteral("saveSelectedProviders")).size(), 3);
+    EXPECT_EQ(vm->callsOf(QStringLiteral("addExchangeProvider(SwapTrade)")).size(), 0);
+}
+
+TEST_F(SwapSheetsTest, DecentralizedOnlyDimsTheCentralizedList) {
+    reactive::runInAction([&] { vm->selectedProviders.set({changeNow}); });
+    auto* page = place(new newui::ProviderOptionsPage(vm, {}, {}));
+    EXPECT_FALSE(shownWidget(QStringLiteral("swap_centralized_cover")));
+    auto* pref = qobject_cast<newui::TapFrame*>(shownWidget(QStringLiteral("swap_row_pref")));
+    ASSERT_TRUE(pref);
+    QTest::mouseClick(pref, Qt::LeftButton);
+    ASSERT_TRUE(vm->forceDecentralizedExchanges.get());
+    QApplication::processEvents();
+    auto* cover = shownWidget(QStringLiteral("swap_centralized_cover"));
+    ASSERT_TRUE(cover);
+    auto* list = shownWidget(QStringLiteral("swap_centralized_list"));
+    ASSERT_TRUE(list);
+    EXPECT_EQ(cover->geometry(), list->rect());
+    // The cover takes the tap meant for ChangeNOW.
+    auto* row = shownWidget(QStringLiteral("swap_row_ChangeNOW"));
+    ASSERT_TRUE(row);
+    const QPoint centre = row->mapTo(list, row->rect().center());
+    EXPECT_EQ(list->childAt(centre), cover);
+    // Select all still goes to the view model, which refuses centralized ones.
+    vm->calls.clear();
+    page->selectAll(true, true);
+    EXPECT_FALSE(vm->callsOf(QStringLiteral("saveSelectedProviders")).isEmpty());
+    EXPECT_EQ(vm->selectedProviders.get(), (std::vector<ExchangeProviderPtr>{changeNow}));
+}
+
+TEST_F(SwapSheetsTest, ProviderSelectorListsOnlySelectedProviders) {
+    int backs = 0;
+    reactive::runInAction([&] { vm->selectedProviders.set({chainflip}); });
+    auto* noBest = place(new newui::ProviderSelectorPage(vm, [&] { ++backs; }));
+    EXPECT_EQ(noBest->sectionTitles(), QStringList{QStringLiteral("Decentralized")});
+    delete noBest;
+    reactive::runInAction([&] {
+        vm->selectedProviders.set({changeNow, chainflip});
+        vm->bestRateProvider.set(changeNow);
+    });
+    auto* page = place(new newui::ProviderSelectorPage(vm, [&] { ++backs; }));
+    EXPECT_EQ(page->sectionTitles(),
+              (QStringList{QStringLiteral("Best Rate"), QStringLiteral("Decentralized"),
+                           QStringLiteral("Centralized")}));
+    EXPECT_FALSE(shownWidget(QStringLiteral("swap_row_Trocador")));
+    auto* flip = qobject_cast<newui::TapFrame*>(shownWidget(QStringLiteral("swap_row_Chainflip")));
+    ASSERT_TRUE(flip);
+    QTest::mouseClick(flip, Qt::LeftButton);
+    EXPECT_EQ(vm->forcedProvider.get(), chainflip);
+    EXPECT_EQ(backs, 1);
+}
+
+TEST_F(SwapSheetsTest, OptionsFixedRateSwitch) {
+    place(new newui::SwapOptionsPage(vm, {}, {}));
+    auto* pair = shownWidget<QLabel>(QStringLiteral("swap_options_pair"));
+    ASSERT_TRUE(pair);
+    EXPECT_EQ(pair->text(), QStringLiteral("BTC → XMR"));
+    auto* fixed = shownWidget<QCheckBox>(QStringLiteral("swap_fixed_rate_switch"));
+    ASSERT_TRUE(fixed);
+    fixed->click();
+    EXPECT_TRUE(vm->isFixedRateMode.get());
+    EXPECT_EQ(vm->callsOf(QStringLiteral("enableFixedRateMode")).size(), 1);
+    fixed->click();
+    EXPECT_FALSE(vm->isFixedRateMode.get());
+}
+
+TEST_F(SwapSheetsTest, ConfirmationRows) {
+    for (const auto& [id, inRow] : {std::pair{QStringLiteral("abcdefghijklmnopqr"), true},
+                                    std::pair{QStringLiteral("abcdefghijklmnopqrs"), false}}) {
+        SCOPED_TRACE(id.toStdString());
+        reactive::runInAction([&] { trade->trade.set(tradeWithId(id)); });
+        const auto rows = newui::swapDetailRows(*vm, *trade, QStringLiteral("3.123456789123"));
+        const auto* provider = row(rows, QStringLiteral("provider"));
+        ASSERT_TRUE(provider);
+        EXPECT_EQ(provider->title, QStringLiteral("Trocador"));
+        EXPECT_EQ(provider->value, inRow ? id : QString());
+        EXPECT_EQ(provider->below, inRow ? QString() : id);
+    }
+    const auto rows = newui::swapDetailRows(*vm, *trade, QStringLiteral("3.123456789123"));
+    EXPECT_EQ(row(rows, QStringLiteral("receive value"))->value, QStringLiteral("3.12345678 XMR"));
+    EXPECT_EQ(row(rows, QStringLiteral("receiver"))->value, QStringLiteral("48edfHu7...ZRXq9Vet"));
+    EXPECT_EQ(row(rows, QStringLiteral("trocador provider name"))->value, QStringLiteral("Partner X"));
+    EXPECT_EQ(row(rows, QStringLiteral("send value"))->value, QStringLiteral("0.1 BTC"));
+    EXPECT_EQ(row(rows, QStringLiteral("sender"))->value, wallet->walletInfo()->name);
+    EXPECT_FALSE(row(rows, QStringLiteral("receive memo")));
+    reactive::runInAction([&] {
+        vm->isSendFromExternal.set(true);
+        vm->receiveAddressDisplayName.set(QStringLiteral("Savings"));
+    });
+    const auto external = newui::swapDetailRows(*vm, *trade, QStringLiteral("3"));
+    EXPECT_EQ(row(external, QStringLiteral("sender"))->value, QStringLiteral("External wallet"));
+    EXPECT_EQ(row(external, QStringLiteral("receiver"))->value, QStringLiteral("Savings"));
+    EXPECT_EQ(row(external, QStringLiteral("receive value"))->value, QStringLiteral("3 XMR"));
+}
+
+TEST_F(SwapSheetsTest, ExternalDepositContinuesToTheInstructions) {
+    Trade t = tradeWithId(QStringLiteral("t1"));
+    t.inputAddress = QStringLiteral("bc1qdepositaddressofprovider000");
+    t.extraId = QStringLiteral("778899");
+    reactive::runInAction([&] {
+        trade->trade.set(t);
+        vm->isSendFromExternal.set(true);
+    });
+    trade->uri = QStringLiteral("bitcoin:bc1qdepositaddressofprovider000?amount=0.1");
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    int closed = 0;
+    newui::openSwapConfirmSheet(&window, vm, trade, QStringLiteral("3"), [&] { ++closed; });
+    EXPECT_EQ(trade->confirmCalls, 0);
+    auto* next = qobject_cast<QPushButton*>(shownWidget(QStringLiteral("swap_confirm_continue")));
+    ASSERT_TRUE(next);
+    next->click();
+    ASSERT_TRUE(
+        waitUntil([] { return shownWidget(QStringLiteral("swap_send_external_modal")) != nullptr; }, 3000));
+    auto* modal = shownWidget<newui::SwapSendExternalModal>(QStringLiteral("swap_send_external_modal"));
+    EXPECT_EQ(modal->qrText(), *trade->uri);
+    EXPECT_TRUE(shownWidget(QStringLiteral("swap_send_external_extra_id")));
+    // "I've sent the funds" closes the instructions and the sheet under them.
+    qobject_cast<QPushButton*>(shownWidget(QStringLiteral("swap_send_external_sent")))->click();
+    ASSERT_TRUE(waitUntil([&] { return closed == 1; }, 3000));
+}
+
+TEST_F(SwapSheetsTest, ExternalInstructionsWithoutInputAddressShowNothing) {
+    newui::SwapSendExternalModal empty(
+        newui::SwapSendExternalArgs{QStringLiteral("1"), trade, nullptr, nullptr, QString()}, {});
+    EXPECT_EQ(empty.qrText(), QString());
+    EXPECT_EQ(empty.size(), QSize(0, 0));
+}
+
+TEST_F(SwapSheetsTest, ProviderPreviewWaitsForAnAmountAndAProvider) {
+    int opened = 0;
+    auto* preview = place(new newui::SwapProviderPreview(vm, [&] { ++opened; }));
+    EXPECT_TRUE(preview->isHidden());
+    reactive::runInAction([&] { vm->receiveAmountValue.set(QStringLiteral("2")); });
+    EXPECT_TRUE(preview->isHidden());
+    reactive::runInAction([&] { vm->isFixedRateMode.set(true); });
+    EXPECT_FALSE(preview->isHidden());
+    auto* provider = preview->findChild<QLabel*>(QStringLiteral("swap_provider_preview_provider"));
+    EXPECT_EQ(provider->text(), QStringLiteral("Finding provider..."));
+    auto* box = preview->findChild<newui::TapFrame*>(QStringLiteral("swap_provider_preview_box"));
+    QTest::mouseClick(box, Qt::LeftButton);
+    EXPECT_EQ(opened, 0);
+    reactive::runInAction([&] {
+        vm->providerDisplay.set(changeNow);
+        vm->bestRate.set(160.5);
+    });
+    EXPECT_EQ(provider->text(), QStringLiteral("ChangeNOW"));
+    EXPECT_EQ(preview->findChild<QLabel*>(QStringLiteral("swap_provider_preview_rate"))->text(),
+              QStringLiteral("1 BTC ≈ 160.500000 XMR"));
+    QTest::mouseClick(box, Qt::LeftButton);
+    EXPECT_EQ(opened, 1);
+}
+
+} // namespace
+} // namespace qv::test
