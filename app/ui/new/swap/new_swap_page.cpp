@@ -192,8 +192,7 @@ void NewSwapPage::build() {
         auto line = [&] {
             auto* l = new QFrame(divider);
             l->setFixedHeight(1);
-            l->setStyleSheet(
-                QStringLiteral("background: %1;").arg(themeColor(ColorRole::outlineVariant).name()));
+            l->setStyleSheet(QStringLiteral("background: %1;").arg(themeColor(ColorRole::outline).name()));
             return l;
         };
         row->addWidget(line(), 1);

@@ -155,8 +155,7 @@ void SwapAddressSelectionModal::build() {
                         : (current && current->walletInfo()->name == w->name && !vm.isSendFromExternal.get());
         auto* row = new QFrame(this);
         row->setObjectName(QStringLiteral("swap_wallet_row_") + w->name);
-        row->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: 14px; }")
-                               .arg(row->objectName(), themeColor(ColorRole::surfaceContainer).name()));
+        styleCard(row, themeColor(ColorRole::surfaceContainer), 14);
         auto* rowColumn = new QVBoxLayout(row);
         rowColumn->setContentsMargins(0, 0, 0, 0);
         rowColumn->setSpacing(0);
@@ -199,7 +198,10 @@ void SwapAddressSelectionModal::build() {
             }
             list->hide();
             rowColumn->addWidget(list);
-            line->setOnTap([list] { list->setVisible(!list->isVisible()); });
+            line->setOnTap([list, mark] {
+                list->setVisible(!list->isVisible());
+                mark->setText(list->isVisible() ? QStringLiteral("▴") : QStringLiteral("▾"));
+            });
         } else {
             line->setOnTap([this, w] { m_answer(SwapAddressSelectionResult{w->address, w, std::nullopt}); });
         }
@@ -362,6 +364,16 @@ SwapSendExternalModal::SwapSendExternalModal(SwapSendExternalArgs args, std::fun
     buttons->addWidget(sent, 1);
     body->addLayout(buttons);
     column->addLayout(body);
+}
+
+QSize SwapAddressSelectionModal::sizeHint() const {
+    return sheetContentSizeHint(*this);
+}
+QSize RefundAddressModal::sizeHint() const {
+    return sheetContentSizeHint(*this);
+}
+QSize SwapSendExternalModal::sizeHint() const {
+    return sheetContentSizeHint(*this);
 }
 
 void openSwapWalletPicker(QWidget* context, std::shared_ptr<ExchangeViewModelInterface> viewModel,

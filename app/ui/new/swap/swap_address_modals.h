@@ -34,6 +34,7 @@ showAnsweringSheet(QWidget* context,
 class SwapAddressSelectionModal : public QWidget {
     Q_OBJECT
 public:
+    QSize sizeHint() const override;
     SwapAddressSelectionModal(std::shared_ptr<ExchangeViewModelInterface> viewModel, bool isReceive,
                               std::function<void(SwapAddressSelectionResult)> answer,
                               std::function<void()> close, QWidget* parent = nullptr);
@@ -59,6 +60,7 @@ private:
 class RefundAddressModal : public QWidget {
     Q_OBJECT
 public:
+    QSize sizeHint() const override;
     RefundAddressModal(bool isExternal, CryptoCurrency::Ptr currency, std::function<void(QString)> answer,
                        std::function<void()> close, QWidget* parent = nullptr);
     QLineEdit* addressField() const { return m_address; }
@@ -82,6 +84,7 @@ struct SwapSendExternalArgs {
 class SwapSendExternalModal : public QWidget {
     Q_OBJECT
 public:
+    QSize sizeHint() const override;
     SwapSendExternalModal(SwapSendExternalArgs args, std::function<void()> close, QWidget* parent = nullptr);
     // The text the QR code holds; empty when nothing is shown.
     QString qrText() const { return m_qrText; }

@@ -119,8 +119,7 @@ void SwapAmountBox::buildBox() {
     }
     auto* frame = new QFrame(this);
     frame->setObjectName(objectName() + QStringLiteral("_frame"));
-    frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: 20px; }")
-                             .arg(frame->objectName(), themeColor(ColorRole::surfaceContainerLow).name()));
+    styleCard(frame, themeColor(ColorRole::surfaceContainerLow), 20);
     auto* inner = new QVBoxLayout(frame);
     inner->setContentsMargins(16, 14, 16, 14);
     inner->setSpacing(10);
@@ -193,7 +192,7 @@ void SwapAmountBox::buildBox() {
              {std::tuple{QStringLiteral("swap_receive_paste"), QStringLiteral("Paste"),
                          QStringLiteral(":/assets/new-ui/paste.svg")},
               std::tuple{QStringLiteral("swap_receive_scan"), QStringLiteral("Scan"),
-                         QStringLiteral(":/assets/new-ui/scan.svg")}}) {
+                         QStringLiteral(":/assets/new-ui/swap_scan.svg")}}) {
             auto* b = new QPushButton(m_pasteScan);
             b->setObjectName(name);
             b->setAccessibleName(label);

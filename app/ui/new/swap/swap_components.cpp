@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -77,13 +78,16 @@ private:
     QColor m_tint;
 };
 
-QString frameStyle(const QString& name, const QColor& ground, int radius, const QColor& border = {}) {
-    return QStringLiteral("QFrame#%1 { background: %2; border-radius: %3px; border: %4; }")
-        .arg(name, ground.name(QColor::HexArgb), QString::number(radius),
-             border.isValid() ? QStringLiteral("1px solid ") + border.name() : QStringLiteral("none"));
-}
-
 } // namespace
+
+void styleCard(QFrame* frame, const QColor& ground, int radius, const QColor& border) {
+    // Names may hold blanks or points, which a selector cannot: the card is picked by a property.
+    frame->setProperty("swapCard", true);
+    frame->setStyleSheet(
+        QStringLiteral("QFrame[swapCard=\"true\"] { background: %1; border-radius: %2px; border: %3; }")
+            .arg(ground.name(QColor::HexArgb), QString::number(radius),
+                 border.isValid() ? QStringLiteral("1px solid ") + border.name() : QStringLiteral("none")));
+}
 
 QWidget* swapIcon(const QString& assetPath, int size, const QColor& tint, QWidget* parent) {
     return new IconWidget(assetPath, size, tint, parent);
@@ -97,7 +101,7 @@ SwapSourceSelector::SwapSourceSelector(const SwapSourceSelectorArgs& args, QWidg
     column->setSpacing(8);
     auto* field = new TapFrame(args.onTap, this);
     field->setObjectName(QStringLiteral("swap_source_selector_field"));
-    field->setStyleSheet(frameStyle(field->objectName(), themeColor(ColorRole::surfaceContainer), 16));
+    styleCard(field, themeColor(ColorRole::surfaceContainer), 16);
     auto* row = new QHBoxLayout(field);
     row->setContentsMargins(14, 12, 14, 12);
     row->setSpacing(8);
@@ -195,6 +199,18 @@ SwapLimitPopup::SwapLimitPopup(std::shared_ptr<ExchangeViewModelInterface> viewM
     });
 }
 
+QSize sheetContentSizeHint(const QWidget& content) {
+    QSize hint = content.QWidget::sizeHint();
+    QLayout* layout = content.layout();
+    if (!layout || !layout->hasHeightForWidth())
+        return hint;
+    // The sheet is as wide as its window, up to its widest.
+    const QWidget* window = content.window();
+    const int width = std::min(window && window != &content ? window->width() : hint.width(), 600);
+    hint.setHeight(std::max(hint.height(), layout->totalHeightForWidth(width)));
+    return hint;
+}
+
 void closeOnButton(QDialog* alert, const QString& buttonKey) {
     if (auto* button = alert->findChild<QAbstractButton*>(buttonKey))
         QObject::connect(button, &QAbstractButton::clicked, alert, &QDialog::accept);
@@ -222,7 +238,7 @@ SwapProviderPreview::SwapProviderPreview(std::shared_ptr<ExchangeViewModelInterf
     layout->setContentsMargins(0, 0, 0, 0);
     m_box = new TapFrame({}, this);
     m_box->setObjectName(QStringLiteral("swap_provider_preview_box"));
-    m_box->setStyleSheet(frameStyle(m_box->objectName(), themeColor(ColorRole::surfaceContainer), 16));
+    styleCard(m_box, themeColor(ColorRole::surfaceContainer), 16);
     auto* row = new QHBoxLayout(m_box);
     row->setContentsMargins(14, 10, 14, 10);
     m_provider = kitLabel(QString(), 14, QFont::DemiBold, themeColor(ColorRole::onSurface),
@@ -290,7 +306,7 @@ AnyPaySwapFooter::AnyPaySwapFooter(std::shared_ptr<ExchangeViewModelInterface> v
     row->addWidget(m_amount, 1);
     m_pill = new TapFrame({}, m_row);
     m_pill->setObjectName(QStringLiteral("any_pay_swap_footer_provider_pill"));
-    m_pill->setStyleSheet(frameStyle(m_pill->objectName(), themeColor(ColorRole::surfaceContainer), 18));
+    styleCard(m_pill, themeColor(ColorRole::surfaceContainer), 18);
     auto* pill = new QHBoxLayout(m_pill);
     pill->setContentsMargins(12, 8, 12, 8);
     m_provider = kitLabel(QString(), 13, QFont::DemiBold, themeColor(ColorRole::onSurface),

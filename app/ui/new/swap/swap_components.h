@@ -109,10 +109,16 @@ private:
     reactive::Disposer m_autorun;
 };
 
+// A rounded card's ground on the frame itself, not on the frames (labels) inside it.
+void styleCard(QFrame* frame, const QColor& ground, int radius, const QColor& border = {});
+
 // A one-button alert whose button (found by `buttonKey`) closes it.
 QDialog* oneButtonAlert(QWidget* window, const QString& title, const QString& text, const QString& buttonKey);
 // Closes the alert when the button of that key is pressed, after the button's own action.
 void closeOnButton(QDialog* alert, const QString& buttonKey);
+
+// The height a sheet's content needs at the width the sheet gives it, wrapped texts included.
+QSize sheetContentSizeHint(const QWidget& content);
 
 // The provider shown for the quote: the forced one, else the displayed best-rate one.
 ExchangeProviderPtr shownProvider(const ExchangeViewModelInterface& viewModel);

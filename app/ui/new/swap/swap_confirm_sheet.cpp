@@ -133,8 +133,7 @@ SwapTransactionDetails::SwapTransactionDetails(
         auto* frame = new QFrame(this);
         frame->setObjectName(QStringLiteral("swap_detail_") +
                              QString(row.id).replace(QLatin1Char(' '), QLatin1Char('_')));
-        frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: 14px; }")
-                                 .arg(frame->objectName(), themeColor(ColorRole::surfaceContainer).name()));
+        styleCard(frame, themeColor(ColorRole::surfaceContainer), 14);
         auto* frameColumn = new QVBoxLayout(frame);
         frameColumn->setContentsMargins(14, 10, 14, 10);
         auto* line = new QHBoxLayout;
@@ -196,6 +195,10 @@ SwapTransactionDetails::SwapTransactionDetails(
                 close);
         });
     }
+}
+
+QSize SwapTransactionDetails::sizeHint() const {
+    return sheetContentSizeHint(*this);
 }
 
 void openSwapConfirmSheet(QWidget* context, std::shared_ptr<ExchangeViewModelInterface> viewModel,

@@ -29,6 +29,7 @@ std::vector<SwapDetailRow> swapDetailRows(const ExchangeViewModelInterface& view
 class SwapTransactionDetails : public QWidget {
     Q_OBJECT
 public:
+    QSize sizeHint() const override;
     SwapTransactionDetails(std::shared_ptr<ExchangeViewModelInterface> viewModel,
                            std::shared_ptr<ExchangeTradeViewModelInterface> tradeViewModel,
                            QString receiveAmount, std::function<void()> close, QWidget* parent = nullptr);

@@ -24,9 +24,9 @@ namespace {
 
 QFrame* rowFrame(const QString& id, QWidget* parent) {
     auto* frame = new TapFrame({}, parent);
-    frame->setObjectName(QStringLiteral("swap_row_") + id);
-    frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: 14px; }")
-                             .arg(frame->objectName(), themeColor(ColorRole::surfaceContainer).name()));
+    frame->setObjectName(QStringLiteral("swap_row_") +
+                         QString(id).replace(QLatin1Char(' '), QLatin1Char('_')));
+    styleCard(frame, themeColor(ColorRole::surfaceContainer), 14);
     frame->setMinimumHeight(52);
     return frame;
 }

@@ -64,6 +64,7 @@ protected:
     newui::NewSwapPage* show(newui::NewSwapPageArgs a) {
         page = new newui::NewSwapPage(std::move(a), &window);
         page->setGeometry(0, 0, 420, 860);
+        page->show();
         window.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
         // The page wires its fields after the first frame.
