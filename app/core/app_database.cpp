@@ -199,8 +199,8 @@ qint64 AppDatabase::insert(const QString& table, const QVariantMap& values, Conf
     return q.lastInsertId().toLongLong();
 }
 
-void AppDatabase::insertAll(const QString& table, const QStringList& columns,
-                            const QList<QVariantList>& rows) {
+void AppDatabase::insertAll(const QString& table, const QStringList& columns, const QList<QVariantList>& rows,
+                            Conflict conflict) {
     if (rows.isEmpty())
         return;
     QStringList names;
@@ -209,8 +209,8 @@ void AppDatabase::insertAll(const QString& table, const QStringList& columns,
         names << quoted(column);
         marks << QStringLiteral("?");
     }
-    const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                            .arg(quoted(table), names.join(", "), marks.join(", "));
+    const QString sql = QStringLiteral("INSERT%1 INTO %2 (%3) VALUES (%4)")
+                            .arg(conflictClause(conflict), quoted(table), names.join(", "), marks.join(", "));
     QSqlQuery query(connection(m_connectionName));
     if (!query.prepare(sql))
         fail(query, sql);

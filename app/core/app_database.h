@@ -45,8 +45,9 @@ public:
     QList<QVariantMap> rawQuery(const QString& sql, const QVariantList& args = {});
     // Returns the row id of the inserted row (with Conflict::ignore, 0 when nothing was inserted).
     qint64 insert(const QString& table, const QVariantMap& values, Conflict conflict = Conflict::none);
-    // Inserts many rows of the same columns with one prepared statement (no conflict clause).
-    void insertAll(const QString& table, const QStringList& columns, const QList<QVariantList>& rows);
+    // Inserts many rows of the same columns with one prepared statement.
+    void insertAll(const QString& table, const QStringList& columns, const QList<QVariantList>& rows,
+                   Conflict conflict = Conflict::none);
     // Returns the number of changed rows.
     int update(const QString& table, const QVariantMap& values, const QString& where,
                const QVariantList& whereArgs = {});

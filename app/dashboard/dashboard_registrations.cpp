@@ -8,6 +8,7 @@
 #include "dashboard/anonpay_details_view_model.h"
 #include "dashboard/balance_view_model.h"
 #include "dashboard/card_customizer_bloc.h"
+#include "dashboard/charts_bloc.h"
 #include "dashboard/csv_export_service.h"
 #include "dashboard/dashboard_view_model.h"
 #include "dashboard/filter_stores.h"
@@ -122,6 +123,9 @@ AppModule dashboardModule() {
             });
             return std::make_shared<PriceStore>(*settings, std::move(client));
         });
+        // One per charts page; the page sends its opening event.
+        registry.registerFactory<ChartsBloc>(
+            [&registry, appStore] { return ChartsBloc::create(appStore, registry.get<PriceStore>()); });
         registry.registerFactory<AnonPayApi>([preferences] {
             return std::make_shared<AnonPayApi>([preferences] {
                 return QUrl(

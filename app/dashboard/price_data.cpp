@@ -115,9 +115,20 @@ QList<PriceData> PriceData::get(const FiatCurrency& fiat, const CryptoCurrency::
 void PriceData::insertMany(const QList<PriceData>& points) {
     if (points.isEmpty())
         return;
+    // One statement prepared once for the whole batch, inside one transaction.
+    static const QStringList columns{QStringLiteral("timestamp"), QStringLiteral("price"),
+                                     QStringLiteral("fromCurrency"), QStringLiteral("toCurrency")};
+    QList<QVariantList> rows;
+    rows.reserve(points.size());
+    for (const auto& point : points) {
+        const QVariantMap row = point.toJson();
+        QVariantList values;
+        for (const QString& column : columns)
+            values << row.value(column);
+        rows << values;
+    }
     appDatabase().transaction([&] {
-        for (const auto& point : points)
-            appDatabase().insert(QStringLiteral("PriceData"), point.toJson(), AppDatabase::Conflict::replace);
+        appDatabase().insertAll(QStringLiteral("PriceData"), columns, rows, AppDatabase::Conflict::replace);
     });
 }
 

@@ -50,10 +50,11 @@ public:
     using Clock = std::function<QDateTime()>;
     PriceStore(SettingsStore& settings, std::shared_ptr<PriceApiClient> client,
                Clock now = &QDateTime::currentDateTime);
+    virtual ~PriceStore() = default;
 
     // The range's points at its interval, oldest first.
-    QCoro::Task<QList<PriceData>> getPrices(const FiatCurrency* fiat, CryptoCurrency::Ptr currency,
-                                            const ChartRange& range);
+    virtual QCoro::Task<QList<PriceData>> getPrices(const FiatCurrency* fiat, CryptoCurrency::Ptr currency,
+                                                    const ChartRange& range);
 
     static QDateTime alignedStart(const QDateTime& start, std::chrono::seconds interval);
     // The time from which points are missing, or none when the series reaches now.

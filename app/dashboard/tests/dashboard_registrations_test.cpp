@@ -6,6 +6,7 @@
 #include "core/transaction_description.h"
 #include "dashboard/anonpay_details_view_model.h"
 #include "dashboard/card_customizer_bloc.h"
+#include "dashboard/charts_bloc.h"
 #include "dashboard/csv_export_service.h"
 #include "dashboard/order_details_view_model.h"
 #include "dashboard/payjoin_details_view_model.h"
@@ -117,6 +118,16 @@ TEST_F(DashboardRegistrationsTest, OnePriceStoreThatAsksNothingUntilItsHostIsSet
     const auto points = test::runTask(
         prices->getPrices(&FiatCurrency::usd(), CryptoCurrency::fromString("BTC"), ChartRange::oneHour()));
     EXPECT_TRUE(points.isEmpty());
+}
+
+TEST_F(DashboardRegistrationsTest, AChartsStorePerPageThatWaitsForItsOpening) {
+    const auto first = registry.get<ChartsBloc>();
+    const auto second = registry.get<ChartsBloc>();
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first->appStore(), registry.get<AppStore>());
+    EXPECT_EQ(first->state().kind, ChartsStateKind::initial);
+    first->close();
+    second->close();
 }
 
 TEST_F(DashboardRegistrationsTest, ACardCustomizerPerOpeningOverTheCurrentWallet) {

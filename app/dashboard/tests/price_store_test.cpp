@@ -49,6 +49,8 @@ public:
     enum class Answer { series, serverError, notJson, priceNotANumber, keyNotAnInteger, noResults };
     Answer answer = Answer::series;
     bool addOffGridPoint = false;
+    // The service has no prices before this second.
+    qint64 historyFrom = 0;
     QList<FakeHttpRequest> requests;
 
 protected:
@@ -60,7 +62,8 @@ protected:
         const qint64 end = query.queryItemValue(QStringLiteral("end")).toLongLong();
         const qint64 interval = query.queryItemValue(QStringLiteral("interval")).toLongLong();
         for (qint64 t = start; interval > 0 && t <= end; t += interval)
-            results.insert(QString::number(t), double(t) / 1000);
+            if (t >= historyFrom)
+                results.insert(QString::number(t), double(t) / 1000);
         if (!query.hasQueryItem(QStringLiteral("start")))
             results.insert(QStringLiteral("1700000000"), 151.2);
         if (addOffGridPoint)
@@ -233,6 +236,22 @@ TEST_F(PriceStoreTest, FullyStoredRangeAsksNothingAndStoresAgain) {
     EXPECT_EQ(secondsOf(points), secondsOf(stored));
     EXPECT_EQ(points.last().toJson(), stored.last().toJson());
     EXPECT_EQ(storedRows(), rows);
+}
+
+// The whole history starts long after the epoch, so the gap at the epoch never closes: every request asks
+// the service from the epoch again, however much is stored.
+TEST_F(PriceStoreTest, TheWholeHistoryIsAskedFromTheEpochAtEveryRequest) {
+    const qint64 day = 86'400;
+    const qint64 today = kNow.toSecsSinceEpoch() / day * day;
+    service.historyFrom = today - 10 * day;
+    PriceData::insertMany(series(service.historyFrom, today, day, btc()));
+    for (int open = 1; open <= 2; ++open) {
+        const auto points = runTask(store->getPrices(usd(), btc(), ChartRange::all()));
+        ASSERT_EQ(service.requests.size(), open);
+        const QUrlQuery query(QUrl(QString::fromUtf8(service.requests.last().target)).query());
+        EXPECT_EQ(query.queryItemValue(QStringLiteral("start")), QStringLiteral("0"));
+        EXPECT_EQ(points.size(), 11);
+    }
 }
 
 TEST_F(PriceStoreTest, AsksFromTheFirstMissingPointAndReturnsBothPartsAligned) {
