@@ -6,17 +6,17 @@
 #include "dashboard/price_store.h"
 
 #include "qstring_printer.h"
+#include "scripted_price_store.h"
 #include "settings_test_support.h"
 
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include <coroutine>
-#include <map>
-
 namespace qv {
 namespace {
+
+using test::ScriptedPriceStore;
 
 CryptoCurrency::Ptr coin(int raw) {
     return CryptoCurrency::deserialize(raw);
@@ -28,56 +28,8 @@ const CryptoCurrency::Ptr doge = coin(currency_raw::doge);
 const CryptoCurrency::Ptr ltc = coin(currency_raw::ltc);
 
 QList<PriceData> series(const CryptoCurrency::Ptr& c, std::initializer_list<const char*> prices) {
-    QList<PriceData> points;
-    qint64 t = 1'700'000'000;
-    for (const char* p : prices)
-        points.push_back({fromSecondsSinceEpoch(t += 14'400), &FiatCurrency::deserialize("EUR"),
-                          Money::parse(QString::fromLatin1(p), c, false, false)});
-    return points;
+    return test::priceSeries(c, prices, FiatCurrency::deserialize("EUR"));
 }
-
-// Answers each currency's series from a table; while held, every answer waits until released.
-class ScriptedPriceStore : public PriceStore {
-public:
-    using PriceStore::PriceStore;
-
-    struct Ask {
-        QString currency;
-        QString range;
-        QString fiat;
-    };
-    std::map<QString, QList<PriceData>> series;
-    QList<Ask> asks;
-    bool hold = false;
-    bool fail = false;
-
-    void releaseAll() {
-        auto waiting = std::move(m_waiting);
-        for (auto h : waiting)
-            h.resume();
-    }
-    int waiting() const { return int(m_waiting.size()); }
-
-    QCoro::Task<QList<PriceData>> getPrices(const FiatCurrency* fiat, CryptoCurrency::Ptr currency,
-                                            const ChartRange& range) override {
-        asks.push_back({currency->title(), range.label(), fiat->title()});
-        if (hold)
-            co_await Gate{this};
-        if (fail)
-            throw std::runtime_error("price service unreachable");
-        const auto found = series.find(currency->title());
-        co_return found == series.end() ? QList<PriceData>{} : found->second;
-    }
-
-private:
-    struct Gate {
-        ScriptedPriceStore* store;
-        bool await_ready() const noexcept { return false; }
-        void await_suspend(std::coroutine_handle<> h) { store->m_waiting.push_back(h); }
-        void await_resume() const noexcept {}
-    };
-    std::vector<std::coroutine_handle<>> m_waiting;
-};
 
 QStringList titles(const QList<CryptoCurrency::Ptr>& currencies) {
     QStringList out;

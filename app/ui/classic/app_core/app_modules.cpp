@@ -14,6 +14,7 @@
 #include "ui/classic/settings/settings_pages_module.h"
 #include "ui/classic/wallet_keys/wallet_keys_routes.h"
 #include "ui/classic/wallet_list/wallet_list_routes.h"
+#include "ui/new/charts/charts_module.h"
 #include "ui/new/home/assets_history/home_assets_history_module.h"
 #include "ui/new/home/home_routes.h"
 #include "ui/new/receive/receive_routes.h"
@@ -63,6 +64,7 @@ const WindowModule kWindowModules[] = {
     {newReceiveModule, newReceiveRoutes},
     {dashboardModule, nullptr},
     {newHomeModule, newHomeRoutes},
+    {chartsModule, nullptr},
     {[] { return newui::homeAssetsHistoryModule(&appRouteTable); }, nullptr},
     {nullptr, restoreRoutes},
     {nullptr, walletListRoutes},
