@@ -2,6 +2,7 @@
 
 #include "core/app_database.h"
 #include "dashboard/charts_asset.h"
+#include "charts_test_support.h"
 #include "home_test_support.h"
 #include "qstring_printer.h"
 #include "scripted_price_store.h"
@@ -315,10 +316,7 @@ TEST_F(ChartsPageTest, TheSortMenuAndTheAddButton) {
     newui::ChartsAssetGridHeader* header = page->gridHeader();
     header->sortButton()->click();
     settle();
-    newui::LongPressPopup* popup = nullptr;
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (auto* p = qobject_cast<newui::LongPressPopup*>(top); p && p->isVisible())
-            popup = p;
+    newui::LongPressPopup* popup = shownPopup();
     ASSERT_TRUE(popup);
     QStringList labels;
     for (const auto& item : popup->menu()->items())
@@ -333,16 +331,7 @@ TEST_F(ChartsPageTest, TheSortMenuAndTheAddButton) {
     EXPECT_EQ(titles(page->grid()->cards()), (QStringList{"XMR", "BTC"}));
 
     header->addButton()->click();
-    newui::CurrencyPickerSheet* picker = nullptr;
-    waitUntil(
-        [&] {
-            for (QWidget* top : QApplication::topLevelWidgets())
-                for (auto* p : top->findChildren<newui::CurrencyPickerSheet*>())
-                    if (p->isVisible())
-                        picker = p;
-            return picker != nullptr;
-        },
-        5000);
+    newui::CurrencyPickerSheet* picker = shownPicker();
     ASSERT_TRUE(picker);
     EXPECT_TRUE(picker->findChild<newui::MultiNetworkCurrencyPicker*>());
     picker->select(coin(currency_raw::ltc));

@@ -5,6 +5,7 @@
 
 #include "core/app_database.h"
 #include "dashboard/charts_asset.h"
+#include "charts_test_support.h"
 #include "home_test_support.h"
 #include "scripted_price_store.h"
 #include "settings/theme_store.h"
@@ -141,16 +142,7 @@ TEST_F(ChartsPicturesTest, ThePageTouchedTheSheetAndThePickerInBothThemes) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
         page->gridHeader()->openPicker();
-        newui::CurrencyPickerSheet* picker = nullptr;
-        waitUntil(
-            [&] {
-                for (QWidget* top : QApplication::topLevelWidgets())
-                    for (auto* p : top->findChildren<newui::CurrencyPickerSheet*>())
-                        if (p->isVisible())
-                            picker = p;
-                return picker != nullptr;
-            },
-            5000);
+        newui::CurrencyPickerSheet* picker = shownPicker();
         ASSERT_TRUE(picker);
         picture(*picker->window(), QStringLiteral("picker"), name);
         closeWindowAndDialogs(window);
