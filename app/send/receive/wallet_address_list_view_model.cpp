@@ -11,7 +11,6 @@
 #include "proxies/proxy_globals.h"
 #include "settings/settings_enums.h"
 
-#include <QHash>
 #include <QUrl>
 
 #include <cmath>
@@ -44,31 +43,31 @@ std::optional<double> parseNumber(QString text) {
     return value;
 }
 
-// Rows of one list share the currency and the amount texts: most addresses hold the same few balances.
+// Rows of one list share one formatter of their amounts, which the rows call only when shown.
 class RowMaker {
 public:
     RowMaker(WalletType type, const AppStore& store)
-        : m_currency(walletTypeToCryptoCurrency(type)), m_parsing(parsingOf(store)) {}
-    WalletAddressListItem operator()(const ElectrumSubAddress& a, bool keepLegacy) {
+        : m_format(std::make_shared<const WalletAddressListItem::AmountFormat>(
+              [currency = walletTypeToCryptoCurrency(type),
+               parsing = store.amountParsingProxy.get()](qint64 units) {
+                  static const AmountParsingProxy fallback(nullptr);
+                  return (parsing ? *parsing : fallback).getDisplayCryptoString(BigInt(units), currency);
+              })) {}
+    WalletAddressListItem operator()(const ElectrumSubAddress& a, bool keepLegacy) const {
         WalletAddressListItem row;
         row.id = a.id;
         row.address = a.address;
         row.name = a.name;
         row.txCount = a.txCount;
-        auto text = m_balances.constFind(a.balance);
-        if (text == m_balances.constEnd())
-            text =
-                m_balances.insert(a.balance, m_parsing.getDisplayCryptoString(BigInt(a.balance), m_currency));
-        row.balance = *text;
+        row.balanceUnits = a.balance;
+        row.balanceFormat = m_format;
         row.isLegacyDerivation = keepLegacy && a.isLegacyDerivation;
         row.derivationPath = a.derivationPath;
         return row;
     }
 
 private:
-    CryptoCurrency::Ptr m_currency;
-    const AmountParsingProxy& m_parsing;
-    QHash<qint64, QString> m_balances;
+    std::shared_ptr<const WalletAddressListItem::AmountFormat> m_format;
 };
 
 // The rows of one computation live in one block; each row's pointer shares the block's ownership, so a

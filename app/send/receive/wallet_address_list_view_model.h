@@ -18,6 +18,7 @@
 #include <QCoroTask>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -26,18 +27,35 @@ namespace qv {
 
 // One address row of the receive and addresses pages.
 struct WalletAddressListItem {
+    // Turns base units into the row's amount text.
+    using AmountFormat = std::function<QString(qint64)>;
+
     std::optional<int> id;
     QString address;
     std::optional<QString> name;
     std::optional<int> txCount;
+    // The amount as the engine wrote it, or in base units, written out only when shown: a list of
+    // thousands of addresses shows a few rows at a time.
     std::optional<QString> balance;
+    std::optional<qint64> balanceUnits;
+    std::shared_ptr<const AmountFormat> balanceFormat;
     bool isHidden = false;
     bool isLegacyDerivation = false;
     std::optional<QString> derivationPath;
 
     // The label when there is one, else the address.
     QString text() const { return name && !name->isEmpty() ? *name : address; }
-    bool operator==(const WalletAddressListItem&) const = default;
+    QString balanceText() const {
+        if (balance)
+            return *balance;
+        return balanceUnits && balanceFormat ? (*balanceFormat)(*balanceUnits) : QString();
+    }
+    // The formatter does not count: two lists of the same rows are equal.
+    bool operator==(const WalletAddressListItem& o) const {
+        return id == o.id && address == o.address && name == o.name && txCount == o.txCount &&
+               balance == o.balance && balanceUnits == o.balanceUnits && isHidden == o.isHidden &&
+               isLegacyDerivation == o.isLegacyDerivation && derivationPath == o.derivationPath;
+    }
 };
 
 // A row of the address list: one of the three headers, or an address.

@@ -137,7 +137,7 @@ public:
                               QString::number(item->txCount.value_or(0)));
         painter->drawText(line2, Qt::AlignRight | Qt::AlignVCenter,
                           (m_model->received ? QObject::tr("Received") : QObject::tr("Balance")) +
-                              QStringLiteral(": ") + item->balance.value_or(QString()));
+                              QStringLiteral(": ") + item->balanceText());
         if (current) {
             const QRectF mark(box.right() - 36, box.center().y() - 10, 20, 20);
             painter->setPen(QPen(themeColor(kit::ColorRole::primary), 2.2));
