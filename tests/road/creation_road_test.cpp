@@ -21,18 +21,23 @@
 #include "ui/classic/app_core/app_routes.h"
 #include "ui/classic/auth/setup_pin_code_page.h"
 #include "ui/classic/auth/welcome_pages.h"
+#include "ui/classic/kit/qr_image.h"
 #include "ui/classic/seed/seed_verification_page.h"
 #include "ui/classic/seed/wallet_seed_page.h"
 #include "ui/new/home/assets_history/asset_details_modal.h"
 #include "ui/new/home/assets_history/assets_section.h"
 #include "ui/new/home/assets_history/history_section.h"
 #include "ui/new/home/assets_history/home_actions.h"
+#include "ui/new/home/coin_action_row.h"
 #include "ui/new/home/new_dashboard.h"
 #include "ui/new/home/sync_bar.h"
 #include "ui/new/home/top_bar.h"
+#include "ui/new/kit/modal_navigator.h"
 #include "ui/new/kit/modal_sheet.h"
 #include "ui/new/pickers/currency_picker_sheet.h"
 #include "ui/new/pickers/fiat_currency_picker_sheet.h"
+#include "ui/new/receive/addresses_page.h"
+#include "ui/new/receive/receive_page.h"
 #include "ui/new/settings/education_page.h"
 #include "ui/new/settings/seed_flow_pages.h"
 #include "ui/new/settings/settings_sheet.h"
@@ -42,6 +47,7 @@
 #include "app_road.h"
 #include "electrum/confirmed_payment.h"
 #include "electrum/fake_electrum_server.h"
+#include "qr_test_support.h"
 #include "wait_until.h"
 
 #include <qvcommon/bip32.h>
@@ -504,6 +510,31 @@ TEST_F(CreationRoadTest, PinWalletPhraseDashboardThenLoginToTheSameWallet) {
     closeSheetOf(road.find(QStringLiteral("asset_details_modal")));
     rows->close();
     ASSERT_TRUE(test::waitUntil([&] { return rows.isNull() || !rows->isVisible(); }));
+
+    // ---- receiving: the home's Receive opens the receive page in a sheet, whose code reads as the
+    // wallet's request for its shown address; Addresses opens the list of the wallet's addresses ----
+    ASSERT_TRUE(road.tap(newui::CoinActionRow::receiveKey()));
+    ASSERT_TRUE(sheetShows(QStringLiteral("new_receive_page")));
+    auto* receive = road.find<newui::NewReceivePage>(QStringLiteral("new_receive_page"));
+    ASSERT_NE(receive, nullptr);
+    const QString shownAddress = currentWallet()->walletAddresses().address();
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return receive->qrCode() && receive->qrCode()->data().contains(shownAddress); }));
+    const auto scanned = test::readQrCode(*receive->qrCode());
+    ASSERT_TRUE(scanned.isValid());
+    EXPECT_EQ(QString::fromStdString(scanned.text()), receive->viewModel().uri.get());
+    road.shoot(QStringLiteral("26_receive"));
+    ASSERT_TRUE(road.tap(QStringLiteral("receive_addresses")));
+    ASSERT_TRUE(road.waitFor(QStringLiteral("new_addresses_page")));
+    QTest::qWait(newui::ModalNavigator::kSlideMs + 100); // the page slides in
+    auto* addressList = road.find<newui::NewAddressesPage>(QStringLiteral("new_addresses_page"));
+    ASSERT_NE(addressList, nullptr);
+    bool listed = false;
+    for (const auto& item : addressList->shownItems())
+        listed = listed || item->address == shownAddress;
+    EXPECT_TRUE(listed) << "the shown address is on the list";
+    road.shoot(QStringLiteral("27_addresses"));
+    closeSheetOf(addressList);
     EXPECT_TRUE(road.startUpErrors().empty());
 }
 

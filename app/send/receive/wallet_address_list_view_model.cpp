@@ -382,6 +382,8 @@ void WalletAddressListViewModel::init() {
 }
 
 void WalletAddressListViewModel::onWalletChange(const std::shared_ptr<WalletBase>& newWallet) {
+    if (!newWallet)
+        return; // the wallet closed: nothing to list until another one is current
     reactive::runInAction([&] {
         init();
         selectedCurrency.set(ReceiveCurrency{newWallet->currency(), nullptr});

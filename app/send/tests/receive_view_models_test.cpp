@@ -162,6 +162,18 @@ TEST_F(ReceiveTest, RotationShowsTheAddressTheEngineMadeEvenPastTheCap) {
     EXPECT_EQ(addresses.size(), 1201);
 }
 
+TEST_F(ReceiveTest, AClosedWalletLeavesTheListIdleUntilTheNextOne) {
+    open(WalletType::bitcoin);
+    auto vm = model();
+    EXPECT_EQ(vm->address.get().address, "A");
+    appStore->wallet.set(nullptr); // closed, e.g. at the end of the program, while a page holds the list
+    EXPECT_EQ(vm->wallet.get(), nullptr);
+    open(WalletType::litecoin);
+    wallet->book.shown = QStringLiteral("ltc1qnext");
+    EXPECT_EQ(vm->type.get(), WalletType::litecoin);
+    EXPECT_EQ(vm->address.get().address, "ltc1qnext");
+}
+
 TEST_F(ReceiveTest, CapabilitiesFollowTheWalletAndTheSelectedType) {
     open(WalletType::bitcoin);
     auto vm = model();

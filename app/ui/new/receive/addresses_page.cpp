@@ -321,6 +321,8 @@ NewAddressesPage::NewAddressesPage(AddressesPageInputs inputs, QWidget* parent)
     refilter();
     // The mark follows the current address live.
     m_disposers.push_back(reactive::autorun([this] {
+        if (!m_in.addresses->wallet.get())
+            return; // the wallet closed under the page
         m_model->current = m_in.addresses->address.get().address;
         m_list->viewport()->update();
     }));

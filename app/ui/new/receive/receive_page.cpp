@@ -295,8 +295,9 @@ NewReceivePage::NewReceivePage(ReceivePageInputs inputs, QWidget* parent)
     reloadAddressWithLabel();
     m_disposers.push_back(reactive::reaction([this] { return m_in.options->selectedReceiveOption.get(); },
                                              [this](const ReceivePageOption& o) { onOptionChanged(o); }));
-    m_disposers.push_back(reactive::reaction([this] { return m_in.addresses->uri.get(); },
-                                             [this](const QString&) { reloadAddressWithLabel(); }));
+    m_disposers.push_back(reactive::reaction(
+        [this] { return m_in.addresses->wallet.get() ? m_in.addresses->uri.get() : QString(); },
+        [this](const QString&) { reloadAddressWithLabel(); }));
     m_disposers.push_back(reactive::autorun([this] { rebuild(); }));
 }
 
@@ -350,6 +351,8 @@ void NewReceivePage::onOptionChanged(const ReceivePageOption& option) {
 }
 
 void NewReceivePage::reloadAddressWithLabel() {
+    if (!m_in.addresses->wallet.get())
+        return;
     const QString shown = m_in.addresses->address.get().address;
     m_itemWithLabel.reset();
     for (const ListItem& row : m_in.addresses->forceRecomputeItems())
@@ -432,6 +435,8 @@ void NewReceivePage::rebuild() {
     if (!m_topBar)
         return;
     WalletAddressListViewModel& vm = *m_in.addresses;
+    if (!vm.wallet.get())
+        return; // the wallet closed under the page: it keeps what it showed
     const QString uri = vm.uri.get();
     const QString address = vm.address.get().address;
     const QString amount = vm.displayAmount.get();
