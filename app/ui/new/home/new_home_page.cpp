@@ -8,6 +8,7 @@
 #include "ui/classic/routing/registered_page.h"
 #include "ui/new/home/balance_card.h"
 #include "ui/new/home/coin_action_row.h"
+#include "ui/new/home/home_fade.h"
 #include "ui/new/home/top_bar.h"
 #include "ui/new/kit/kit_style.h"
 #include "ui/new/kit/modal_sheet.h"
@@ -456,8 +457,10 @@ void NewHomePage::build() {
     column->setContentsMargins(16, 12, 16, 0);
     column->setSpacing(24);
     QPointer<NewHomePage> self(this);
+    // The cards cross-fade into the other mode's.
     m_topBar = new TopBar(
-        m_services, [&vm] { vm.toggleLightningMode(); },
+        m_services,
+        [self, &vm] { crossFade(self ? self->m_cards : nullptr, 200, [&vm] { vm.toggleLightningMode(); }); },
         [self] {
             if (self)
                 self->openSettings();

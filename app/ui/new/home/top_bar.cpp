@@ -2,6 +2,7 @@
 
 #include "dashboard/dashboard_view_model.h"
 #include "ui/classic/kit/theme_provider.h"
+#include "ui/new/home/home_fade.h"
 #include "ui/new/home/sync_bar.h"
 #include "ui/new/kit/kit_style.h"
 
@@ -206,15 +207,25 @@ ChainIcon::ChainIcon(DashboardViewModel& viewModel, QWidget* parent)
     m_autorun = reactive::autorun([this] {
         ++m_runs;
         const SyncStatusPtr status = m_viewModel.status.get();
-        m_progress = status ? std::clamp(status->progress(), 0.0, 1.0) : 0.0;
+        const double progress = status ? std::clamp(status->progress(), 0.0, 1.0) : 0.0;
         const bool synced = m_showSynced.get();
-        m_ringShown = synced || (m_heavy.get() && m_progress < 1);
+        const bool ring = synced || (m_heavy.get() && progress < 1);
+        m_iconPath.get();
+        // Reaching or leaving the end of the sync, and the ring coming or going, cross-fade the icon.
+        const bool turn = (progress >= 1) != (m_progress >= 1) || ring != m_ringShown;
+        const auto apply = [&] {
+            m_progress = progress;
+            m_ringShown = ring;
+            update();
+        };
+        if (turn)
+            crossFade(this, 150, apply);
+        else
+            apply();
         if (m_ringShown && !synced)
             setAccessibleName(QStringLiteral("Synchronizing %1%").arg(qRound(m_progress * 100)));
         else
             setAccessibleName(QString());
-        m_iconPath.get();
-        update();
     });
 }
 

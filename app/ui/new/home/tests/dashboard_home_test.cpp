@@ -3,11 +3,15 @@
 
 #include "home_test_support.h"
 #include "ui/new/home/balance_card.h"
+#include "ui/new/home/home_fade.h"
 #include "ui/new/home/top_bar.h"
 
 #include <QDesktopServices>
+#include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTest>
 #include <QUrl>
 
 namespace qv::test {
@@ -247,6 +251,52 @@ TEST(ZcashNotice, LearnMoreOpensTheMigrationPageOfTheDocumentationSiteAndLeavesT
         EXPECT_EQ(modal.findChild<QPushButton*>(QStringLiteral("zcash_migration_continue")) != nullptr,
                   withContinue);
     }
+}
+
+TEST(HomeFade, TheOldLookFadesOutOverTheNewAndGoes) {
+    QWidget widget;
+    widget.resize(120, 60);
+    widget.setStyleSheet(QStringLiteral("background: red"));
+    widget.setAutoFillBackground(true);
+    widget.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+    const QImage before = widget.grab().toImage();
+    int changes = 0;
+    QPointer<QWidget> cover = newui::crossFade(&widget, 150, [&] {
+        ++changes;
+        widget.setStyleSheet(QStringLiteral("background: blue"));
+    });
+    EXPECT_EQ(changes, 1);
+    ASSERT_TRUE(cover);
+    EXPECT_EQ(cover->geometry(), widget.rect());
+    EXPECT_TRUE(cover->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_EQ(static_cast<QLabel*>(cover.data())->pixmap().toImage().convertToFormat(before.format()),
+              before);
+    EXPECT_TRUE(waitUntil([&] { return cover.isNull(); }, 3000));
+
+    // Without animations, or on a widget not shown, the change alone.
+    const double scale = newui::setAnimationScale(0);
+    EXPECT_EQ(newui::crossFade(&widget, 150, [&] { ++changes; }), nullptr);
+    newui::setAnimationScale(scale);
+    widget.hide();
+    EXPECT_EQ(newui::crossFade(&widget, 150, [&] { ++changes; }), nullptr);
+    EXPECT_EQ(changes, 3);
+}
+
+TEST_F(HomePageTest, FlippingTheLightningModeCrossFadesTheCards) {
+    dashboardBitcoin().lightning = true;
+    open(QStringLiteral("Lightning"), WalletType::bitcoin);
+    NewHomePage* page = build();
+    ASSERT_TRUE(viewModel->hasLightning.get());
+    auto* switcher = page->findChild<QAbstractButton*>(newui::LightningSwitcher::key());
+    ASSERT_TRUE(switcher && switcher->isVisible());
+    const double scale = newui::setAnimationScale(1);
+    QTest::mouseClick(switcher, Qt::LeftButton, {}, switcher->rect().center());
+    newui::setAnimationScale(scale);
+    EXPECT_TRUE(viewModel->lightningMode.get());
+    QPointer<QWidget> cover = page->cards()->findChild<QWidget*>(QStringLiteral("cross_fade_cover"));
+    ASSERT_TRUE(cover) << "the cards changed without a cross-fade";
+    EXPECT_TRUE(waitUntil([&] { return cover.isNull(); }, 3000));
 }
 
 TEST_F(HomePageTest, TheHiddenBalanceHintAndTheAssetsHistorySlot) {

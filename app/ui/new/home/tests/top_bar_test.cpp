@@ -8,6 +8,7 @@
 #include <haptics/haptics.h>
 
 #include <QLabel>
+#include <QPointer>
 
 namespace qv::test {
 namespace {
@@ -109,6 +110,23 @@ TEST_F(TopBarTest, AnErrorBarOpensTheNodeListAndTheSettingsButtonTicks) {
     QTest::mouseClick(sync, Qt::LeftButton);
     EXPECT_EQ(nodeTaps, 1);
     qvhaptics::installHaptics(previous);
+}
+
+TEST_F(TopBarTest, TheChainIconCrossFadesWhenTheSyncEndsOnly) {
+    auto w = open(QStringLiteral("Monero"), WalletType::monero);
+    w->setStatus(std::make_shared<SyncingSyncStatus>(20000, 0.25));
+    TopBar* bar = build();
+    const double scale = newui::setAnimationScale(1);
+    const auto cover = [&] {
+        return bar->chainIcon()->findChild<QWidget*>(QStringLiteral("cross_fade_cover"));
+    };
+    w->setStatus(std::make_shared<SyncingSyncStatus>(10000, 0.5));
+    EXPECT_EQ(cover(), nullptr) << "progress alone moves the ring";
+    w->setStatus(std::make_shared<SyncedSyncStatus>());
+    newui::setAnimationScale(scale);
+    QPointer<QWidget> fading = cover();
+    ASSERT_TRUE(fading);
+    EXPECT_TRUE(waitUntil([&] { return fading.isNull(); }, 3000));
 }
 
 TEST_F(TopBarTest, ASyncHeavyWalletKeepsTheFullBarForEveryStatusButSynced) {
