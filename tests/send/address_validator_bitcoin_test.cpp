@@ -7,6 +7,7 @@
 #include "proxies/proxy_globals.h"
 #include "wallets/bitcoin/addresses/address_encodings.h"
 #include "wallets/bitcoin/proxy/bitcoin_proxy_registration.h"
+#include "wallets/bitcoin/tx/address_script.h"
 
 #include <qvcommon/bip39.h>
 
@@ -55,10 +56,27 @@ TEST_F(AddressValidatorBitcoinTest, EveryScriptTypeTheEngineMakesPassesOnItsNetw
             const QString address = generateAddressOfType(type, branch(), 3, *n.network);
             const std::string what = networkName.toStdString() + " " + addressTypeText(type).toStdString();
             EXPECT_TRUE(bitcoin()->addressDecodesOnNetwork(address, networkName)) << what;
+            // And back: the output script (as a name record holds it) gives the same address.
+            const qvcommon::Bytes script = btc::outputScriptOfAddress(address.toStdString(), *n.network);
+            const QByteArray scriptBytes(reinterpret_cast<const char*>(script.data()),
+                                         qsizetype(script.size()));
+            EXPECT_EQ(bitcoin()->addressOfOutputScript(scriptBytes, networkName), address) << what;
             EXPECT_TRUE(validator.isValid(address)) << what << " " << address.toStdString();
             EXPECT_FALSE(validator.isValid(address + QLatin1Char('!'))) << what;
         }
     }
+}
+
+TEST_F(AddressValidatorBitcoinTest, ScriptsWithoutAnAddressFormGiveNone) {
+    const QByteArray p2wpkh = QByteArray::fromHex("0014e8df018c7e326cc253faac7e46cdc51e68542c42");
+    EXPECT_EQ(bitcoin()->addressOfOutputScript(p2wpkh, QStringLiteral("bitcoinMainnet")),
+              QStringLiteral("bc1qar0srrr7xfkvy5l643lydnw9re59gtzzwf5mdq"));
+    EXPECT_EQ(bitcoin()->addressOfOutputScript(p2wpkh, QStringLiteral("noSuchNetwork")), std::nullopt);
+    for (const char* hex : {"6a0468656c6c6f", "", "0014e8df018c7e326cc253faac7e46cdc51e6854", "51"})
+        EXPECT_EQ(
+            bitcoin()->addressOfOutputScript(QByteArray::fromHex(hex), QStringLiteral("bitcoinMainnet")),
+            std::nullopt)
+            << hex;
 }
 
 TEST_F(AddressValidatorBitcoinTest, TheEnginesDecodingRescuesCapitalisedSegwitAddresses) {

@@ -82,6 +82,9 @@ public:
     bool addressDecodesOnNetwork(const QString&, const QString&) override {
         unused("addressDecodesOnNetwork");
     }
+    std::optional<QString> addressOfOutputScript(const QByteArray&, const QString&) override {
+        unused("addressOfOutputScript");
+    }
     QCoro::Task<void> setAddressType(WalletBase&, QString) override { unused("setAddressType"); }
     bool hasSelectedSilentPayments(WalletBase&) override { unused("hasSelectedSilentPayments"); }
     bool hasSelectedLightning(WalletBase&) override { unused("hasSelectedLightning"); }

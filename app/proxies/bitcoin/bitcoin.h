@@ -123,6 +123,11 @@ public:
     // this stored name ("bitcoinMainnet", "bitcoinTestnet", "litecoinMainnet", ...); false for a name
     // no network has.
     virtual bool addressDecodesOnNetwork(const QString& address, const QString& networkName) = 0;
+    // No wallet. The address of an output script (P2PKH, P2SH, segwit v0, taproot) on the network of
+    // this stored name; none for any other script, a network without that address form, or a name no
+    // network has.
+    virtual std::optional<QString> addressOfOutputScript(const QByteArray& script,
+                                                         const QString& networkName) = 0;
 
     // ---- accounts and balances ----
     // The balance shows the confirmed amount only.

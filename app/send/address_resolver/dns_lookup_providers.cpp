@@ -7,6 +7,8 @@
 #include "core_services/print_v.h"
 #include "core_services/proxy_wrapper.h"
 #include "core_services/qova_tor_instance.h"
+#include "proxies/bitcoin/bitcoin.h"
+#include "proxies/proxy_globals.h"
 #include "send/address_resolver/dns_over_https.h"
 
 #include <qvcommon/hash.h>
@@ -528,9 +530,17 @@ bool allZero(const QByteArray& bytes) {
 
 } // namespace
 
-EnsAddressProvider::EnsAddressProvider(LookupEndpoints endpoints)
+EnsAddressProvider::EnsAddressProvider(LookupEndpoints endpoints, ScriptAddressDecoder decoder)
     : SwitchedLookupProvider(AddressSource::ens, &SettingsStore::lookupsENS, {currency(cr::eth)}),
-      m_endpoints(std::move(endpoints)) {}
+      m_endpoints(std::move(endpoints)), m_decoder(std::move(decoder)) {
+    if (!m_decoder)
+        m_decoder = [](const QByteArray& script, const QString& network) -> std::optional<QString> {
+            Bitcoin* proxy = bitcoin();
+            if (!proxy)
+                return std::nullopt;
+            return proxy->addressOfOutputScript(script, network);
+        };
+}
 
 QByteArray EnsAddressProvider::namehash(const QString& name) {
     QByteArray node(32, '\0');
@@ -606,10 +616,17 @@ QCoro::Task<QString> EnsAddressProvider::fetchEnsAddress(QString name, CryptoCur
                 throw FormatException(QStringLiteral("ENS record for POL is not 20 bytes"));
             co_return QStringLiteral("0x") + QString::fromLatin1(bytes.toHex());
         }
-        // Bitcoin-family records are output scripts and Monero's are raw keys: neither is an address
-        // a send can take, so they give no result.
-        printV(QStringLiteral("ENS record for ") + c->title() +
-               QStringLiteral(" is not decoded to an address"));
+        // Bitcoin-family records are output scripts (ENSIP-9); Monero's are no address a send takes.
+        if (c->raw() == cr::btc || c->raw() == cr::ltc) {
+            const QString network =
+                c->raw() == cr::btc ? QStringLiteral("bitcoinMainnet") : QStringLiteral("litecoinMainnet");
+            if (const std::optional<QString> address = m_decoder(bytes, network))
+                co_return *address;
+            printV(QStringLiteral("ENS record for ") + c->title() +
+                   QStringLiteral(" is no known output script"));
+            co_return QString();
+        }
+        printV(QStringLiteral("ENS record for ") + c->title() + QStringLiteral(" gives no address"));
         co_return QString();
     } catch (...) {
         printV(QStringLiteral("ENS lookup error: ") + currentError());

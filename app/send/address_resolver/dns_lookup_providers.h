@@ -86,9 +86,14 @@ public:
     checkWellKnownUsername(QString address, CryptoCurrency::Ptr currency, bool allowRethrow = false);
 };
 
+// The address of an output script on a network by its stored name ("bitcoinMainnet"), or none.
+using ScriptAddressDecoder =
+    std::function<std::optional<QString>(const QByteArray& script, const QString& network)>;
+
 class EnsAddressProvider : public SwitchedLookupProvider {
 public:
-    explicit EnsAddressProvider(LookupEndpoints endpoints);
+    // Without a decoder, the Bitcoin proxy decodes Bitcoin and Litecoin records.
+    explicit EnsAddressProvider(LookupEndpoints endpoints, ScriptAddressDecoder decoder = {});
     bool canHandle(const QString& text) const override { return text.endsWith(QStringLiteral(".eth")); }
     QCoro::Task<std::vector<ParsedAddress>> resolve(std::vector<CryptoCurrency::Ptr> currencies, QString text,
                                                     const WalletBase* wallet) override;
@@ -101,6 +106,7 @@ public:
 private:
     QCoro::Task<QByteArray> ethCall(QString to, QByteArray data) const;
     LookupEndpoints m_endpoints;
+    ScriptAddressDecoder m_decoder;
 };
 
 } // namespace qv

@@ -344,7 +344,13 @@ QString word(const QByteArray& bytes) {
 }
 
 TEST_F(NameLookupsTest, EnsAsksTheRegistryThenTheResolver) {
-    EnsAddressProvider provider(endpoints);
+    // Bitcoin records are output scripts; the decoder stands for the Bitcoin proxy's.
+    const QByteArray btcScript = QByteArray::fromHex("0014e8df018c7e326cc253faac7e46cdc51e68542c42");
+    QList<QPair<QByteArray, QString>> decoded;
+    EnsAddressProvider provider(endpoints, [&](const QByteArray& script, const QString& network) {
+        decoded.push_back(qMakePair(script, network));
+        return script == btcScript ? std::optional<QString>(btcAddress) : std::nullopt;
+    });
     EXPECT_TRUE(provider.canHandle(QStringLiteral("alice.eth")));
     EXPECT_FALSE(provider.canHandle(QStringLiteral("alice.ETH")));
     const QString resolver = QStringLiteral("0x4976fb03c32e5b8cfe2b6ccb31c09ba78ebaba41");
@@ -378,10 +384,14 @@ TEST_F(NameLookupsTest, EnsAsksTheRegistryThenTheResolver) {
             return result(ethWord);
         if (to == resolver && data.startsWith(QStringLiteral("0xf1cb7e06") + nodeHex)) {
             const QString coinType = data.mid(10 + 64);
-            if (coinType != word(QByteArray::fromHex("80000089")))
-                return result(word(QByteArray::fromHex("20")) + word(QByteArray()));
-            return result(word(QByteArray::fromHex("20")) + word(QByteArray(1, char(polRecord.size()))) +
-                          QString::fromLatin1(polRecord.toHex()).leftJustified(64, QLatin1Char('0')));
+            QByteArray record;
+            if (coinType == word(QByteArray::fromHex("80000089")))
+                record = polRecord;
+            else if (coinType == word(QByteArray::fromHex("00")) ||
+                     coinType == word(QByteArray::fromHex("02")))
+                record = btcScript;
+            return result(word(QByteArray::fromHex("20")) + word(QByteArray(1, char(record.size()))) +
+                          QString::fromLatin1(record.toHex()).leftJustified(64, QLatin1Char('0')));
         }
         return result(QString());
     };
@@ -389,6 +399,13 @@ TEST_F(NameLookupsTest, EnsAsksTheRegistryThenTheResolver) {
     EXPECT_EQ(last.source, AddressSource::ens);
     EXPECT_EQ(runTask(provider.fetchEnsAddress(QStringLiteral("alice.eth"), coin(cr::maticpoly))),
               ethAddress);
+    EXPECT_EQ(runTask(provider.fetchEnsAddress(QStringLiteral("alice.eth"), coin(cr::btc))), btcAddress);
+    const QList<QPair<QByteArray, QString>> btcDecoded{
+        qMakePair(btcScript, QStringLiteral("bitcoinMainnet"))};
+    EXPECT_EQ(decoded, btcDecoded);
+    polRecord = QByteArray::fromHex("d8da6bf2");
+    EXPECT_EQ(runTask(provider.fetchEnsAddress(QStringLiteral("alice.eth"), coin(cr::maticpoly))), QString())
+        << "a POL record that is no address";
     EXPECT_EQ(runTask(provider.fetchEnsAddress(QStringLiteral("alice.eth"), coin(cr::xmr))), QString())
         << "no Monero record";
     EXPECT_EQ(runTask(provider.fetchEnsAddress(QStringLiteral("alice.eth"), coin(cr::sol))), QString())

@@ -408,6 +408,20 @@ bool QVBitcoin::addressDecodesOnNetwork(const QString& address, const QString& n
     }
 }
 
+std::optional<QString> QVBitcoin::addressOfOutputScript(const QByteArray& script,
+                                                        const QString& networkName) {
+    const btc::Network* network = btc::networkByName(networkName.toStdString());
+    if (!network)
+        return std::nullopt;
+    try {
+        const qvcommon::ByteView bytes(reinterpret_cast<const std::uint8_t*>(script.constData()),
+                                       std::size_t(script.size()));
+        return QString::fromStdString(btc::encodeAddress(btc::destinationOfScript(bytes), *network));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
 // ---- accounts and balances ----
 
 QCoro::Task<Account> QVBitcoin::getCurrentAccount(WalletBase& wallet) {

@@ -69,6 +69,8 @@ public:
     std::optional<QString> getUnusedSegwitAddress(WalletBase& wallet) override;
     QString getNetworkName(WalletBase& wallet) override;
     bool addressDecodesOnNetwork(const QString& address, const QString& networkName) override;
+    std::optional<QString> addressOfOutputScript(const QByteArray& script,
+                                                 const QString& networkName) override;
 
     QCoro::Task<Account> getCurrentAccount(WalletBase& wallet) override;
     QCoro::Task<void> setCurrentAccount(WalletBase& wallet, int accountIndex) override;
