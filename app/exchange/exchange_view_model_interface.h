@@ -105,7 +105,8 @@ public:
     virtual SyncStatusPtr status() const = 0;
     virtual FeesViewModel* feesViewModel() const = 0;
     virtual std::shared_ptr<const AmountParsingProxy> amountParsingProxy() const = 0;
-    virtual UnspentCoinsListViewModel* unspentCoinsListViewModel() const = 0;
+    // The coins this swap may spend.
+    virtual std::shared_ptr<UnspentCoinsListViewModel> unspentCoinsListViewModel() const = 0;
     // The application's fiat currency.
     virtual const FiatCurrency* fiatCurrency() const = 0;
     virtual bool isFiatDisabled() const = 0;

@@ -661,13 +661,15 @@ void NewSwapPage::openOptions() {
         return;
     SwapPagesContext context;
     context.pushPage = m_args.pushPage;
-    auto* page = new SwapOptionsPage(m_vm, context, {});
+    context.popPage = m_args.popPage;
+    context.newTrocadorViewModel = m_args.newTrocadorViewModel;
+    auto* page = new SwapOptionsPage(m_vm, context, m_args.popPage);
     m_args.pushPage(page, {});
 }
 
 void NewSwapPage::openProviderSelector() {
     if (m_args.pushPage)
-        m_args.pushPage(new ProviderSelectorPage(m_vm, {}), {});
+        m_args.pushPage(new ProviderSelectorPage(m_vm, m_args.popPage), {});
 }
 
 void NewSwapPage::openProviderPicker() {
@@ -675,8 +677,10 @@ void NewSwapPage::openProviderPicker() {
         return;
     SwapPagesContext context;
     context.pushPage = m_args.pushPage;
+    context.popPage = m_args.popPage;
+    context.newTrocadorViewModel = m_args.newTrocadorViewModel;
     const auto vm = m_vm;
-    m_args.pushPage(new ProviderOptionsPage(m_vm, context, {}),
+    m_args.pushPage(new ProviderOptionsPage(m_vm, context, m_args.popPage),
                     [vm] { reactive::runInAction([&] { vm->saveSelectedProviders(); }); });
 }
 

@@ -23,6 +23,7 @@ class QLabel;
 
 namespace qv {
 class AddressResolverService;
+class TrocadorProvidersViewModel;
 class WalletSwitcherViewModel;
 namespace kit {
 class LoadingPrimaryButton;
@@ -51,6 +52,10 @@ struct NewSwapPageArgs {
     std::function<QCoro::Task<std::optional<QString>>()> scan;
     // Shows a sub-page (options, providers) over the page; `closed` runs when it has gone.
     std::function<void(QWidget* page, std::function<void()> closed)> pushPage;
+    // A new view model of the Trocador partners, for their page.
+    std::function<std::shared_ptr<TrocadorProvidersViewModel>()> newTrocadorViewModel;
+    // Closes the sub-page on top (their back arrows, a pick on the provider selector).
+    std::function<void()> popPage;
     // Leaves the page.
     std::function<void()> close;
 };

@@ -6,6 +6,8 @@
 #include "ui/classic/kit/ui_utils.h"
 #include "ui/new/kit/kit_style.h"
 #include "ui/new/kit/modal_top_bar.h"
+#include "ui/new/pickers/fiat_currency_picker_sheet.h"
+#include "ui/new/receive/coin_control_page.h"
 #include "ui/new/swap/swap_address_modals.h"
 #include "ui/new/swap/swap_components.h"
 
@@ -80,6 +82,16 @@ bool contains(const std::vector<ExchangeProviderPtr>& list, const ExchangeProvid
 
 } // namespace
 
+void SheetFiatCurrencyPicker::pick(const FiatCurrency* current,
+                                   std::function<void(const FiatCurrency*)> chosen) {
+    if (!m_context)
+        return;
+    FiatPickerArgs args;
+    args.selectedFiat = current;
+    args.onSelected = [chosen = std::move(chosen)](const FiatCurrency& fiat) { chosen(&fiat); };
+    FiatCurrencyPickerSheet::show(m_context, std::move(args));
+}
+
 QWidget* swapPageTopBar(const QString& title, std::function<void()> back, QWidget* parent) {
     ModalTopBarOptions options;
     options.leadingIcon = KitIcon::backIos();
@@ -137,22 +149,24 @@ SwapOptionsPage::SwapOptionsPage(std::shared_ptr<ExchangeViewModelInterface> vie
         QStringLiteral("providers"), QStringLiteral("Swap providers"), QString(),
         [this, context] {
             if (context.pushPage)
-                context.pushPage(new ProviderOptionsPage(m_viewModel, context, {}), {});
+                context.pushPage(new ProviderOptionsPage(m_viewModel, context, context.popPage), {});
         },
         content));
     list->addWidget(arrowRow(
         QStringLiteral("coin control"), QStringLiteral("Coin Control"), QString(),
         [this, context] {
-            if (context.openCoinControl)
-                context.openCoinControl(m_viewModel->unspentCoinsListViewModel());
+            const auto coins = m_viewModel->unspentCoinsListViewModel();
+            if (context.pushPage && coins)
+                context.pushPage(new NewCoinControlPage(coins, true), {});
         },
         content));
     auto* fiat = arrowRow(
         QStringLiteral("curr"), QStringLiteral("Change Fiat Currency"),
         vm.fiatCurrency() ? vm.fiatCurrency()->title() : QString(),
         [this, context] {
-            if (context.fiatPicker)
-                m_viewModel->showFiatCurrencyPicker(*context.fiatPicker);
+            auto picker =
+                context.fiatPicker ? context.fiatPicker : std::make_shared<SheetFiatCurrencyPicker>(this);
+            m_viewModel->showFiatCurrencyPicker(*picker);
         },
         content);
     list->addWidget(fiat);
@@ -258,8 +272,9 @@ void ProviderOptionsPage::rebuild() {
                                         themeColor(ColorRole::onSurfaceVariant), QString(), frame));
                 frame->setOnTap([this] {
                     if (m_context.pushPage && m_context.newTrocadorViewModel)
-                        m_context.pushPage(
-                            new TrocadorProvidersSettings(m_context.newTrocadorViewModel(), {}), {});
+                        m_context.pushPage(new TrocadorProvidersSettings(m_context.newTrocadorViewModel(),
+                                                                         m_context.popPage),
+                                           {});
                 });
             } else {
                 frame->setOnTap([this, provider, ticked] { switchProviderStatus(provider, !ticked); });

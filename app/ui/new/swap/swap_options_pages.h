@@ -7,6 +7,7 @@
 
 #include <qvreactive/reactive.h>
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -23,9 +24,21 @@ namespace qv::newui {
 struct SwapPagesContext {
     // Shows a sub-page over the current one; `closed` runs when it has gone.
     std::function<void(QWidget* page, std::function<void()> closed)> pushPage;
+    // The back arrow of the pages pushed from here.
+    std::function<void()> popPage;
     std::function<std::shared_ptr<TrocadorProvidersViewModel>()> newTrocadorViewModel;
-    std::function<void(UnspentCoinsListViewModel*)> openCoinControl;
-    FiatCurrencyPicker* fiatPicker = nullptr;
+    // The fiat currency sheet over this widget; none opens the application's picker sheet.
+    std::shared_ptr<FiatCurrencyPicker> fiatPicker;
+};
+
+// Opens the fiat currency sheet over a widget.
+class SheetFiatCurrencyPicker : public FiatCurrencyPicker {
+public:
+    explicit SheetFiatCurrencyPicker(QWidget* context) : m_context(context) {}
+    void pick(const FiatCurrency* current, std::function<void(const FiatCurrency*)> chosen) override;
+
+private:
+    QPointer<QWidget> m_context;
 };
 
 class SwapOptionsPage : public QWidget {

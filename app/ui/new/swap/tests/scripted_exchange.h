@@ -40,7 +40,7 @@ public:
     std::map<qint64, std::vector<std::shared_ptr<WalletInfoAddressInfo>>> accountAddresses;
     bool totp = false;
     FeesViewModel* fees = nullptr;
-    UnspentCoinsListViewModel* coins = nullptr;
+    std::shared_ptr<UnspentCoinsListViewModel> coins;
     const FiatCurrency* fiat = nullptr;
     std::shared_ptr<const AmountParsingProxy> proxy = std::make_shared<AmountParsingProxy>(nullptr);
     std::function<bool(const CryptoCurrency::Ptr&)> sameWalletAddress = [](const auto&) { return false; };
@@ -53,7 +53,7 @@ public:
     SyncStatusPtr status() const override { return statusValue.get(); }
     FeesViewModel* feesViewModel() const override { return fees; }
     std::shared_ptr<const AmountParsingProxy> amountParsingProxy() const override { return proxy; }
-    UnspentCoinsListViewModel* unspentCoinsListViewModel() const override { return coins; }
+    std::shared_ptr<UnspentCoinsListViewModel> unspentCoinsListViewModel() const override { return coins; }
     const FiatCurrency* fiatCurrency() const override { return fiat; }
     bool isFiatDisabled() const override { return fiatDisabledValue.get(); }
     QString depositAmount() const override { return depositAmountValue.get(); }

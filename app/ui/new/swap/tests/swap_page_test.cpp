@@ -6,6 +6,8 @@
 
 #include "core/transaction_priority.h"
 #include "send/fees_view_model.h"
+#include "settings/fiat_currency.h"
+#include "ui/new/swap/swap_routes.h"
 
 namespace qv::test {
 namespace {
@@ -291,6 +293,105 @@ TEST_F(SwapTest, PaymentRequestAndSwapFromSendIntake) {
     EXPECT_EQ(vm->receiveAddress.get(), QString());
     EXPECT_TRUE(vm->callsOf(QStringLiteral("changeReceiveCurrency")).isEmpty());
     EXPECT_FALSE(page->swapButton()->isHidden());
+}
+
+} // namespace
+} // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+SwapFromSendArgs fromSendTo(const QString& address, std::optional<Money> amount) {
+    AnyPaySwapIntent intent;
+    intent.request.paymentRequest.address = address;
+    intent.currency = CryptoCurrency::deserialize(currency_raw::xmr);
+    intent.walletType = WalletType::monero;
+    intent.amount = std::move(amount);
+    return SwapFromSendArgs::fromIntent(intent);
+}
+
+TEST_F(SwapTest, SwapFromSendFillsTheReceiveSideAndFixesTheRate) {
+    const auto xmr = CryptoCurrency::deserialize(currency_raw::xmr);
+    auto a = args();
+    a.fromSend = fromSendTo(QString::fromLatin1(kXmrAddress), Money::parse(QStringLiteral("1.25"), xmr));
+    show(a);
+    EXPECT_EQ(vm->receiveAddress.get(), QString::fromLatin1(kXmrAddress));
+    EXPECT_TRUE(vm->isFixedRateMode.get());
+    const QStringList ordered = {
+        QStringLiteral("changeReceiveCurrency(XMR)"), QStringLiteral("enableFixedRateMode()"),
+        QStringLiteral("setCanonicalReceiveAmount(1.25)"), QStringLiteral("calculateBestRate()")};
+    qsizetype at = -1;
+    for (const QString& call : ordered) {
+        const qsizetype found = vm->calls.indexOf(call, at + 1);
+        EXPECT_GT(found, at) << call.toStdString();
+        at = found;
+    }
+    // The swap from send shows the headers and the footer, no options, and no fixed-rate line.
+    EXPECT_TRUE(page->findChild<QWidget*>(QStringLiteral("swap_source_selector")));
+    EXPECT_TRUE(page->findChild<QWidget*>(QStringLiteral("any_pay_swap_footer")));
+    EXPECT_FALSE(page->findChild<QWidget*>(QStringLiteral("swap_provider_preview")));
+    EXPECT_FALSE(page->findChild<QWidget*>(QStringLiteral("swap_options_button")));
+    EXPECT_EQ(page->findChildren<QWidget*>(QStringLiteral("swap_section_header")).size(), 2);
+    EXPECT_FALSE(page->findChild<QWidget*>(QStringLiteral("swap_fixed_rate_line"))->isVisible());
+    delete page;
+
+    // Without an amount the receive amount stays empty.
+    vm->calls.clear();
+    a.fromSend = fromSendTo(QString::fromLatin1(kXmrAddress), std::nullopt);
+    show(a);
+    EXPECT_TRUE(vm->callsOf(QStringLiteral("setCanonicalReceiveAmount")).isEmpty());
+    EXPECT_EQ(vm->callsOf(QStringLiteral("calculateBestRate")).size(), 1);
+}
+
+TEST_F(SwapTest, FixedRateLineOnlyInTheOrdinarySwap) {
+    show();
+    auto* line = page->findChild<QWidget*>(QStringLiteral("swap_fixed_rate_line"));
+    EXPECT_FALSE(line->isVisible());
+    reactive::runInAction([&] { vm->isFixedRateMode.set(true); });
+    EXPECT_TRUE(line->isVisible());
+}
+
+TEST_F(SwapTest, SwapFromSendFooterShowsAmountFiatAndProvider) {
+    vm->fiat = &FiatCurrency::usd();
+    auto a = args();
+    a.fromSend = fromSendTo(QString::fromLatin1(kXmrAddress), std::nullopt);
+    show(a);
+    auto* amount = page->findChild<QLabel*>(QStringLiteral("any_pay_swap_footer_amount"));
+    auto* none = page->findChild<QLabel*>(QStringLiteral("any_pay_swap_footer_no_provider"));
+    EXPECT_FALSE(amount->isVisible());
+    reactive::runInAction([&] {
+        vm->depositAmountValue.set(QStringLiteral("0.01"));
+        vm->depositFiatValue.set(QStringLiteral("630.05"));
+    });
+    EXPECT_TRUE(amount->isVisible());
+    EXPECT_EQ(amount->text(), QStringLiteral("0.01 BTC  ≈ USD 630.05"));
+    EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("any_pay_swap_footer_provider"))->text(),
+              QStringLiteral("Finding provider..."));
+    reactive::runInAction([&] { vm->forcedProvider.set(chainflip); });
+    EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("any_pay_swap_footer_provider"))->text(),
+              QStringLiteral("Chainflip"));
+    reactive::runInAction([&] { vm->noProviderForPair.set(true); });
+    EXPECT_TRUE(none->isVisible());
+    EXPECT_FALSE(amount->isVisible());
+}
+
+TEST_F(SwapTest, BalancesOfTheSourceSelector) {
+    const auto btc = wallet->currency();
+    wallet->setBalance(btc,
+                       std::make_shared<Balance>(Money::parse(QStringLiteral("0.5"), btc), Money(0, btc)));
+    BalanceViewModel balances(appStore, std::make_shared<FiatConversionStore>(), settings);
+    EXPECT_EQ(newui::depositBalanceByAsset(nullptr), std::nullopt);
+    const auto map = newui::depositBalanceByAsset(&balances);
+    ASSERT_TRUE(map);
+    ASSERT_EQ(map->size(), 1u);
+    EXPECT_EQ(map->front().first, btc);
+    EXPECT_EQ(map->front().second.amountText,
+              balances.formattedBalances.get().front().availableBalance + QStringLiteral(" BTC"));
+    reactive::runInAction([&] { settings->fiatApiMode.set(&FiatApiMode::disabled()); });
+    const auto fiatOff = newui::depositBalanceByAsset(&balances);
+    ASSERT_TRUE(fiatOff);
+    EXPECT_EQ(fiatOff->front().second.fiatText, std::nullopt);
+    EXPECT_EQ(fiatOff->front().second.fiatValue, std::nullopt);
 }
 
 } // namespace

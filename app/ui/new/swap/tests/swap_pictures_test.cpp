@@ -6,12 +6,14 @@
 
 #include "settings/fiat_currency.h"
 #include "settings/theme_store.h"
+#include "settings/trocador_providers_view_model.h"
 #include "ui/classic/kit/theme_provider.h"
 #include "ui/new/kit/modal_sheet.h"
 #include "ui/new/swap/swap_address_modals.h"
 #include "ui/new/swap/swap_components.h"
 #include "ui/new/swap/swap_confirm_sheet.h"
 #include "ui/new/swap/swap_options_pages.h"
+#include "ui/new/swap/swap_routes.h"
 
 #include <QDir>
 
@@ -185,6 +187,50 @@ TEST_F(SwapPicturesTest, EveryPageAndSheetInBothThemes) {
         auto* selector = place(new newui::ProviderSelectorPage(vm, {}));
         picture(*selector, QStringLiteral("provider_selector"), name);
         delete selector;
+    }
+}
+
+class ListedPartners : public TrocadorPartnerSource {
+public:
+    QCoro::Task<QList<TrocadorPartner>> fetchProviders() override {
+        co_return QList<TrocadorPartner>{{QStringLiteral("Swapter"), QStringLiteral("A")},
+                                         {QStringLiteral("StealthEx"), QStringLiteral("B")},
+                                         {QStringLiteral("Exolix"), QStringLiteral("C")}};
+    }
+};
+
+TEST_F(SwapPicturesTest, SwapFromSendAndTheTrocadorPartnersInBothThemes) {
+    const auto btc = wallet->currency();
+    wallet->setBalance(btc,
+                       std::make_shared<Balance>(Money::parse(QStringLiteral("0.4213"), btc), Money(0, btc)));
+    BalanceViewModel balances(appStore, std::make_shared<FiatConversionStore>(), settings);
+    for (const auto& [theme, name] : {std::pair{ThemeList::lightTheme(), QStringLiteral("light")},
+                                      std::pair{ThemeList::darkTheme(), QStringLiteral("dark")}}) {
+        SCOPED_TRACE(name.toStdString());
+        themes.setTheme(theme);
+        AnyPaySwapIntent intent;
+        intent.request.paymentRequest.address =
+            QStringLiteral("48edfHu7V9Z84YzzMa6fUueoELZ9ZRXq9VetWzYGzKt52XU5");
+        intent.currency = CryptoCurrency::deserialize(currency_raw::xmr);
+        intent.walletType = WalletType::monero;
+        auto a = args();
+        a.fromSend = SwapFromSendArgs::fromIntent(intent);
+        a.depositBalanceByAsset = newui::depositBalanceByAsset(&balances);
+        show(a);
+        page->receiveBox()->amountField()->setText(QStringLiteral("8.0251"));
+        inside(*page, {QStringLiteral("swap_source_selector"), QStringLiteral("any_pay_swap_footer"),
+                       QStringLiteral("swap_button"), QStringLiteral("swap_receive_box")});
+        picture(*page, QStringLiteral("from_send"), name);
+        delete page;
+        page = nullptr;
+
+        auto partners =
+            std::make_shared<TrocadorProvidersViewModel>(*settings, std::make_shared<ListedPartners>());
+        ASSERT_TRUE(waitUntil([&] { return !partners->isLoading.get(); }, 3000));
+        auto* trocadorPage = place(new newui::TrocadorProvidersSettings(partners, {}));
+        picture(*trocadorPage, QStringLiteral("trocador_partners"), name);
+        EXPECT_TRUE(shownWidget(QStringLiteral("trocador_rating_Swapter")));
+        delete trocadorPage;
     }
 }
 

@@ -1,0 +1,115 @@
+#include "ui/new/swap/swap_routes.h"
+
+#include "auth/auth_service.h"
+#include "core_services/service_registry.h"
+#include "lifecycle/wallet_edit_view_models.h"
+#include "send/address_resolver/address_resolver_service.h"
+#include "settings/fiat_currency.h"
+#include "settings/trocador_providers_view_model.h"
+#include "ui/classic/auth/page_navigation.h"
+#include "ui/classic/routing/navigator.h"
+#include "ui/classic/routing/page_route.h"
+#include "ui/classic/routing/present_qr_scanner.h"
+#include "ui/new/swap/new_swap_page.h"
+
+#include <QPointer>
+
+namespace qv::newui {
+
+std::optional<CurrencyPickerBalanceMap> depositBalanceByAsset(const BalanceViewModel* balances) {
+    if (!balances)
+        return std::nullopt;
+    CurrencyPickerBalanceMap map;
+    const bool fiatOff = balances->isFiatDisabled.get();
+    for (const BalanceRecord& record : balances->formattedBalances.get()) {
+        if (!record.asset)
+            continue;
+        CurrencyPickerBalance entry;
+        entry.amountText = record.availableBalance + QLatin1Char(' ') + record.asset->title();
+        if (!fiatOff) {
+            const QString symbol = record.fiatCurrency ? record.fiatCurrency->symbol() : QString();
+            entry.fiatText = record.fiatAvailableAmount + QLatin1Char(' ') + symbol;
+            bool ok = false;
+            const double value = record.fiatAvailableAmount.toDouble(&ok);
+            // Hidden balances do not read as a number.
+            if (ok)
+                entry.fiatValue = value;
+        }
+        map.emplace_back(record.asset, std::move(entry));
+    }
+    return map;
+}
+
+namespace {
+
+AuthNavigator* authNavigatorAbove(const QWidget* widget) {
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        if (auto* navigator = dynamic_cast<AuthNavigator*>(const_cast<QWidget*>(w)))
+            return navigator;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+NewSwapPage* makeNewSwapPage(ServiceRegistry& registry, const std::any& arguments, QWidget* parent) {
+    NewSwapPageArgs args;
+    if (const auto* request = std::any_cast<PaymentRequest>(&arguments))
+        args.paymentRequest = *request;
+    else if (const auto* currency = std::any_cast<CryptoCurrency::Ptr>(&arguments))
+        args.initialCurrency = *currency;
+    else if (const auto* both =
+                 std::any_cast<std::pair<std::optional<PaymentRequest>, CryptoCurrency::Ptr>>(&arguments)) {
+        args.paymentRequest = both->first;
+        args.initialCurrency = both->second;
+    }
+    args.exchangeViewModel = registry.get<ExchangeViewModelInterface>();
+    args.addressResolverService = registry.get<AddressResolverService>();
+    args.walletSwitcherViewModel = registry.get<WalletSwitcherViewModel>();
+    args.newTradeViewModel = [&registry] { return registry.get<ExchangeTradeViewModelInterface>(); };
+    args.newTrocadorViewModel = [&registry] { return registry.get<TrocadorProvidersViewModel>(); };
+    auto page = std::make_shared<QPointer<NewSwapPage>>();
+    const auto auth = registry.get<AuthService>();
+    args.authenticate = [page, auth](bool twoFactor, std::function<void(bool)> done) {
+        AuthNavigator* navigator = *page ? authNavigatorAbove(*page) : nullptr;
+        if (!navigator)
+            return;
+        [](QCoro::Task<> step) -> QCoro::Task<> {
+            co_await std::move(step);
+        }(auth->authenticateAction(*navigator, twoFactor, std::nullopt, {}, std::move(done)));
+    };
+    args.scan = [page]() -> QCoro::Task<std::optional<QString>> {
+        Navigator* navigator = *page ? navigatorOf(*page) : nullptr;
+        if (!navigator)
+            co_return std::nullopt;
+        co_return co_await presentQRScanner(*navigator);
+    };
+    args.pushPage = [page](QWidget* sub, std::function<void()> closed) {
+        Navigator* navigator = *page ? navigatorOf(*page) : nullptr;
+        if (!navigator) {
+            sub->deleteLater();
+            return;
+        }
+        navigator->push(handleRouteWithPlatformAwareness([sub](QWidget* host) {
+                            sub->setParent(host);
+                            return sub;
+                        }),
+                        [closed](const std::any&) {
+                            if (closed)
+                                closed();
+                        });
+    };
+    args.popPage = [page] {
+        if (Navigator* navigator = *page ? navigatorOf(*page) : nullptr)
+            navigator->maybePop();
+    };
+    args.close = [page] {
+        if (Navigator* navigator = *page ? navigatorOf(*page) : nullptr)
+            navigator->maybePop();
+    };
+    auto* made = new NewSwapPage(std::move(args), parent);
+    *page = made;
+    return made;
+}
+
+} // namespace qv::newui
