@@ -2,6 +2,8 @@
 
 #include "ui/new/kit/kit_style.h"
 
+#include <qvreactive/reactive.h>
+
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPixmap>
@@ -15,7 +17,8 @@ QWidget* crossFade(QWidget* widget, int ms, const std::function<void()>& change)
         change();
         return nullptr;
     }
-    const QPixmap before = widget->grab();
+    // Painting reads observed values: the picture must not make them the caller's dependencies.
+    const QPixmap before = reactive::untracked([&] { return widget->grab(); });
     change();
     auto* cover = new QLabel(widget);
     cover->setObjectName(QStringLiteral("cross_fade_cover"));

@@ -4,6 +4,7 @@
 #include "dashboard/sync_status_title.h"
 #include "settings/settings_store.h"
 #include "ui/classic/kit/theme_provider.h"
+#include "ui/new/home/home_fade.h"
 #include "ui/new/kit/kit_style.h"
 
 #include <QKeyEvent>
@@ -123,6 +124,17 @@ void SyncBar::setShowSyncedMessage(bool show) {
 
 void SyncBar::update(SyncBarInputs inputs) {
     ++m_runs;
+    const std::type_index kind = inputs.status ? std::type_index(typeid(*inputs.status)) : typeid(void);
+    if (kind != m_kind && m_kind != typeid(void)) {
+        m_kind = kind;
+        crossFade(this, 100, [&] { apply(std::move(inputs)); });
+        return;
+    }
+    m_kind = kind;
+    apply(std::move(inputs));
+}
+
+void SyncBar::apply(SyncBarInputs inputs) {
     m_form = syncBarForm(inputs);
     m_group = syncGroupOf(inputs.status.get());
     setObjectName(m_form.full ? fullKey() : compactKey());

@@ -10,6 +10,8 @@
 #include <QWidget>
 
 #include <functional>
+#include <typeindex>
+#include <typeinfo>
 
 namespace qv {
 
@@ -47,6 +49,7 @@ protected:
 
 private:
     void update(SyncBarInputs inputs);
+    void apply(SyncBarInputs inputs);
     void relayout();
 
     DashboardViewModel& m_viewModel;
@@ -56,6 +59,8 @@ private:
     reactive::Observable<bool> m_showSynced{false};
     SyncBarForm m_form;
     SyncGroup m_group = SyncGroup::none;
+    // The concrete type of the status shown: a new one cross-fades the pill.
+    std::type_index m_kind = typeid(void);
     int m_runs = 0;
     int m_spinnerAngle = 0;
     class QTimer* m_spinner;

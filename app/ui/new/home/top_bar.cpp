@@ -341,7 +341,9 @@ void TopBar::arrange() {
     const std::shared_ptr<WalletBase> wallet = m_viewModel.wallet.get();
     const QString name = m_viewModel.name.get();
     const bool lightningMode = m_viewModel.lightningMode.get();
-    reactive::untracked([&] {
+    const bool fadeIn = replaces && !m_nameReplaced;
+    m_nameReplaced = replaces;
+    const auto place = [&] {
         m_switcher->setVisible(lightning);
         m_switcher->setLightningMode(lightningMode);
         m_chain->setVisible(!lightning);
@@ -359,6 +361,12 @@ void TopBar::arrange() {
         m_info->setWallet(name, hardware);
         m_info->setVisible(!replaces);
         m_syncBar->setVisible(replaces || tor);
+    };
+    reactive::untracked([&] {
+        if (fadeIn)
+            crossFade(this, 150, place);
+        else
+            place();
     });
 }
 

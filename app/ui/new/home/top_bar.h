@@ -115,6 +115,8 @@ private:
     DashboardViewModel& m_viewModel;
     reactive::Observable<bool> m_showSynced{false};
     reactive::Computed<bool> m_replacesName;
+    // Whether the sync state stood in place of the name when last arranged: it fades in, not out.
+    bool m_nameReplaced = false;
     OneShotDelay m_syncedTimer;
     QHBoxLayout* m_row;
     QWidget* m_leading;

@@ -129,6 +129,37 @@ TEST_F(TopBarTest, TheChainIconCrossFadesWhenTheSyncEndsOnly) {
     EXPECT_TRUE(waitUntil([&] { return fading.isNull(); }, 3000));
 }
 
+TEST_F(TopBarTest, TheSyncStateFadesInOverTheNameAndTheBarFadesBetweenStatusTypes) {
+    auto w = open(QStringLiteral("Main"), WalletType::bitcoin);
+    w->setStatus(std::make_shared<SyncedSyncStatus>());
+    TopBar* bar = build();
+    clock.advance(3000ms);
+    ASSERT_FALSE(bar->syncReplacesName());
+    const auto coverOf = [](QWidget* w) {
+        return w->findChild<QWidget*>(QStringLiteral("cross_fade_cover"), Qt::FindDirectChildrenOnly);
+    };
+    const double scale = newui::setAnimationScale(1);
+    w->setStatus(std::make_shared<LostConnectionSyncStatus>());
+    ASSERT_TRUE(bar->syncReplacesName());
+    QPointer<QWidget> overName = coverOf(bar);
+    EXPECT_TRUE(overName) << "the sync state came in without a cross-fade";
+    EXPECT_TRUE(waitUntil([&] { return overName.isNull(); }, 3000));
+    // The shown pill: a new status type fades, the same type again does not.
+    w->setStatus(std::make_shared<SyncingSyncStatus>(200, 0.4));
+    ASSERT_TRUE(bar->syncBar()->isVisible());
+    QPointer<QWidget> overPill = coverOf(bar->syncBar());
+    EXPECT_TRUE(overPill) << "a new status type without a cross-fade";
+    EXPECT_TRUE(waitUntil([&] { return overPill.isNull(); }, 3000));
+    w->setStatus(std::make_shared<SyncingSyncStatus>(100, 0.7));
+    EXPECT_EQ(coverOf(bar->syncBar()), nullptr);
+    // The name comes back without a fade.
+    w->setStatus(std::make_shared<SyncedSyncStatus>());
+    clock.advance(3000ms);
+    newui::setAnimationScale(scale);
+    EXPECT_FALSE(bar->syncReplacesName());
+    EXPECT_EQ(coverOf(bar), nullptr);
+}
+
 TEST_F(TopBarTest, ASyncHeavyWalletKeepsTheFullBarForEveryStatusButSynced) {
     auto w = open(QStringLiteral("Monero"), WalletType::monero);
     w->setStatus(std::make_shared<SyncingSyncStatus>(20000, 0.25));
