@@ -14,6 +14,7 @@
 #include "ui/classic/settings/settings_pages_module.h"
 #include "ui/classic/wallet_keys/wallet_keys_routes.h"
 #include "ui/classic/wallet_list/wallet_list_routes.h"
+#include "ui/new/accounts/accounts_routes.h"
 #include "ui/new/charts/charts_module.h"
 #include "ui/new/home/assets_history/home_assets_history_module.h"
 #include "ui/new/home/home_routes.h"
@@ -65,6 +66,7 @@ const WindowModule kWindowModules[] = {
     {dashboardModule, nullptr},
     {newHomeModule, newHomeRoutes},
     {chartsModule, nullptr},
+    {newAccountsModule, newAccountsRoutes},
     {[] { return newui::homeAssetsHistoryModule(&appRouteTable); }, nullptr},
     {nullptr, restoreRoutes},
     {nullptr, walletListRoutes},

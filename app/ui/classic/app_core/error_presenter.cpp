@@ -1,6 +1,5 @@
 #include "ui/classic/app_core/error_presenter.h"
 
-#include "core_services/one_shot.h"
 #include "ui/classic/kit/alerts.h"
 #include "ui/classic/kit/ui_utils.h"
 
@@ -13,26 +12,6 @@
 namespace qv {
 
 namespace {
-
-// Waits until the dialog has closed: its result, or rejected when it went away without one (its
-// window was destroyed). Without a dialog there is nothing to wait for.
-QCoro::Task<bool> accepted(QPointer<QDialog> dialog) {
-    if (!dialog)
-        co_return false;
-    // Kept off the coroutine frame: the connections write into it while the frame is suspended.
-    const auto closed = std::make_unique<OneShot>();
-    const auto result = std::make_shared<int>(QDialog::Rejected);
-    OneShot* shot = closed.get();
-    QObject::connect(dialog, &QDialog::finished, shot, [shot, result](int code) {
-        *result = code;
-        shot->fire();
-    });
-    QObject::connect(dialog, &QObject::destroyed, shot, [shot] { shot->fire(); });
-    const bool fired = co_await shot->wait(std::chrono::milliseconds(-1));
-    (void)fired;
-    const bool yes = *result == QDialog::Accepted;
-    co_return yes;
-}
 
 // The two buttons of an alert answer no (left) and yes (right).
 void answerWithButtons(QDialog* alert, const QString& leftKey, const QString& rightKey) {
@@ -73,7 +52,7 @@ QCoro::Task<bool> ClassicErrorPresenter::offerErrorReport() {
                        "make the application better."),
         QStringLiteral("Don't send"), QStringLiteral("Send"),
         QStringLiteral("error_report_do_not_send_button"), QStringLiteral("error_report_send_button"), true);
-    co_return co_await accepted(alert);
+    co_return co_await kit::dialogAccepted(alert);
 }
 
 QCoro::Task<> ClassicErrorPresenter::showLedgerError(QString messageKey) {
@@ -89,7 +68,7 @@ QCoro::Task<> ClassicErrorPresenter::showLedgerError(QString messageKey) {
             return dialog;
         },
         m_navigator, true);
-    (void)co_await accepted(alert);
+    (void)co_await kit::dialogAccepted(alert);
 }
 
 QCoro::Task<bool> ClassicErrorPresenter::showCopyPopup(QString text) {
@@ -97,7 +76,7 @@ QCoro::Task<bool> ClassicErrorPresenter::showCopyPopup(QString text) {
         twoActionAlert(m_navigator, QStringLiteral("error_copy_alert"), QStringLiteral("Error"), text,
                        QStringLiteral("Close"), QStringLiteral("Copy"),
                        QStringLiteral("error_copy_close_button"), QStringLiteral("error_copy_button"), false);
-    co_return co_await accepted(alert);
+    co_return co_await kit::dialogAccepted(alert);
 }
 
 void ClassicErrorPresenter::copyToClipboard(const QString& text) {
@@ -116,7 +95,7 @@ QCoro::Task<bool> ClassicCorruptedSeedsPresenter::showCorruptedSeedsNotice() {
         QStringLiteral("Cancel"), QStringLiteral("Show seed"),
         QStringLiteral("corrupted_seeds_cancel_button_key"),
         QStringLiteral("corrupted_seeds_show_seed_button_key"), false);
-    co_return co_await accepted(alert);
+    co_return co_await kit::dialogAccepted(alert);
 }
 
 QCoro::Task<> ClassicCorruptedSeedsPresenter::showSeeds(QString text) {
@@ -137,7 +116,7 @@ QCoro::Task<> ClassicCorruptedSeedsPresenter::showSeeds(QString text) {
             return dialog;
         },
         m_navigator);
-    (void)co_await accepted(alert);
+    (void)co_await kit::dialogAccepted(alert);
 }
 
 QString ClassicErrorPresenter::ledgerMessage(const QString& messageKey) {

@@ -1,5 +1,7 @@
 #include "ui/classic/kit/ui_utils.h"
 
+#include "core_services/one_shot.h"
+
 #include "settings/preferences_key.h"
 #include "ui/classic/kit/theme_definitions.h"
 #include "ui/classic/kit/theme_provider.h"
@@ -111,6 +113,22 @@ QDialog* showPopUp(const std::function<QDialog*(QWidget* window)>& builder, QWid
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
     return dialog;
+}
+
+QCoro::Task<bool> dialogAccepted(QPointer<QDialog> dialog) {
+    if (!dialog)
+        co_return false;
+    // Kept off the coroutine frame: the connections write into it while the frame is suspended.
+    const auto closed = std::make_unique<OneShot>();
+    const auto result = std::make_shared<int>(QDialog::Rejected);
+    OneShot* shot = closed.get();
+    QObject::connect(dialog, &QDialog::finished, shot, [shot, result](int code) {
+        *result = code;
+        shot->fire();
+    });
+    QObject::connect(dialog, &QObject::destroyed, shot, [shot] { shot->fire(); });
+    (void)co_await shot->wait(std::chrono::milliseconds(-1));
+    co_return *result == QDialog::Accepted;
 }
 
 QLabel* showBar(QWidget* context, const QString& text, std::function<void()> onGone) {

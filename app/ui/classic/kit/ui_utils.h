@@ -6,10 +6,12 @@
 
 #include <prefs/preferences.h>
 
+#include <QCoroTask>
 #include <QDateTime>
 #include <QDialog>
 #include <QLocale>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <chrono>
@@ -25,6 +27,10 @@ namespace qv::kit {
 // builds nothing.
 QDialog* showPopUp(const std::function<QDialog*(QWidget* window)>& builder, QWidget* context,
                    bool barrierDismissible = true);
+
+// Waits until the dialog has closed: its result, or rejected when it went away without one (its window
+// was destroyed). Without a dialog there is nothing to wait for.
+QCoro::Task<bool> dialogAccepted(QPointer<QDialog> dialog);
 
 // A floating message bar over the context's window for one second; onGone runs when it has gone.
 QLabel* showBar(QWidget* context, const QString& text, std::function<void()> onGone = {});

@@ -45,6 +45,20 @@ QPointF alignmentPoint(GradientAlignment a, const QRectF& r) {
     return r.topLeft();
 }
 
+} // namespace
+
+QBrush cardGradientBrush(const CardGradient& g, const QRectF& box) {
+    if (g.colors.empty())
+        return QBrush(Qt::darkGray);
+    QLinearGradient gradient(alignmentPoint(g.begin, box), alignmentPoint(g.end, box));
+    const auto& colors = g.colors;
+    for (std::size_t i = 0; i < colors.size(); ++i)
+        gradient.setColorAt(colors.size() == 1 ? 0 : double(i) / double(colors.size() - 1), argb(colors[i]));
+    return QBrush(gradient);
+}
+
+namespace {
+
 void paintActionIcon(QPainter& p, BalanceCardAction::Icon icon, const QRectF& box, const QColor& color) {
     p.save();
     p.setPen(QPen(color, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
@@ -244,12 +258,7 @@ void BalanceCard::paintEvent(QPaintEvent*) {
     QPainterPath shape;
     shape.addRoundedRect(box, radius, radius);
     const CardDesign& design = m_data.design;
-    QLinearGradient gradient(alignmentPoint(design.gradient.begin, box),
-                             alignmentPoint(design.gradient.end, box));
-    const auto& colors = design.gradient.colors;
-    for (std::size_t i = 0; i < colors.size(); ++i)
-        gradient.setColorAt(colors.size() == 1 ? 0 : double(i) / double(colors.size() - 1), argb(colors[i]));
-    p.fillPath(shape, colors.empty() ? QBrush(Qt::darkGray) : QBrush(gradient));
+    p.fillPath(shape, cardGradientBrush(design.gradient, box));
     if (design.backgroundType == CardDesignBackgroundTypes::svgFull) {
         QSvgRenderer art(QStringLiteral(":/") + design.imagePath);
         if (art.isValid()) {

@@ -10,6 +10,7 @@
 
 #include <qvreactive/reactive.h>
 
+#include <QBrush>
 #include <QCoroTask>
 #include <QPointer>
 #include <QWidget>
@@ -23,6 +24,9 @@ class QPushButton;
 class QTimer;
 
 namespace qv::newui {
+
+// The card gradient laid over the box, as the cards draw it.
+QBrush cardGradientBrush(const CardGradient& gradient, const QRectF& box);
 
 struct BalanceCardAction {
     enum class Icon { arrowDown, arrowUp, chevronForward };

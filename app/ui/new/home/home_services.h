@@ -2,8 +2,11 @@
 // What the home screen's widgets share: the registry that builds the pages they open, the route table of
 // the sheets' own navigators, the view model of the current wallet, and where delays run.
 
+#include "dashboard/accounts/account_list_item.h"
+
 #include <qvreactive/scheduler.h>
 
+#include <QCoroTask>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -32,6 +35,24 @@ struct HomeServices {
     std::shared_ptr<AuthService> auth;
     // None: the thread's default scheduler, else Qt's timers.
     reactive::Scheduler* scheduler = nullptr;
+};
+
+// The account pages come from a module above the home; these are what it registers for the home to find
+// (the registry's named "AccountsPromo" page is built with AccountsPromoArguments).
+struct AccountsPromoArguments {
+    std::shared_ptr<SettingsStore> settings;
+    QString walletTypeName;
+    // The gate for managing accounts, and what opens the accounts page once the education was seen.
+    std::function<bool()> checkReadyToManage;
+    std::function<void()> openAccounts;
+};
+
+// Shows the card customiser over the context and answers, once its saves are done, whether the card was
+// archived.
+struct CardCustomizerLauncher {
+    std::function<QCoro::Task<bool>(QWidget* context, std::shared_ptr<DashboardViewModel> dashboard,
+                                    std::optional<AccountListItem> account, bool lightningMode)>
+        show;
 };
 
 namespace newui {

@@ -2,6 +2,7 @@
 
 #include "app_core/app_store.h"
 #include "app_core/exception_handler.h"
+#include "core/wallet_type.h"
 #include "dashboard/dashboard_view_model.h"
 #include "settings/settings_store.h"
 #include "ui/classic/auth/page_navigation.h"
@@ -507,6 +508,25 @@ void NewHomePage::build() {
     cardsColumn->addWidget(seedCard);
     column->addLayout(cardsColumn);
 
+    // The accounts promotion stands here once its module registered it.
+    const auto wallet = vm.wallet.get();
+    if (wallet && wallet->type() == WalletType::bitcoin && vm.accountListViewModel.get() &&
+        !vm.lightningMode.get() && hasRegisteredPage(*m_services.registry, accountsPromoType())) {
+        AccountsPromoArguments promo;
+        promo.settings = m_services.settings;
+        promo.walletTypeName = walletTypeToDisplayName(wallet->type());
+        promo.checkReadyToManage = [self] { return self && self->checkReadyToManage(); };
+        promo.openAccounts = [self] {
+            if (self)
+                self->openAccountCustomizer();
+        };
+        QWidget* promoCard =
+            buildRegisteredPage(*m_services.registry, accountsPromoType(), promo, std::nullopt, m_content);
+        if (promoCard->objectName().isEmpty())
+            promoCard->setObjectName(accountsPromoSlotKey());
+        column->addWidget(promoCard);
+    }
+
     auto* actionsColumn = new QVBoxLayout;
     actionsColumn->setSpacing(12);
     m_actions = new CoinActionRow(m_services, m_content);
@@ -609,13 +629,21 @@ void NewHomePage::openCardCustomizer() {
     std::optional<AccountListItem> account;
     if (list && !vm->lightningMode.get() && vm->isMultiAccountsEnabled.get())
         account = list->selectedAccount();
-    openPageInSheet(this, m_services, QStringLiteral("CardCustomizer"),
-                    std::pair<std::optional<AccountListItem>, bool>{account, vm->lightningMode.get()},
-                    std::nullopt, [vm] {
-                        if (const auto l = vm->accountListViewModel.get())
-                            ExceptionHandler::runGuarded(l->reload());
-                        ExceptionHandler::runGuarded(vm->loadCardDesigns());
-                    });
+    ServiceRegistry& registry = *m_services.registry;
+    if (!registry.isRegistered<CardCustomizerLauncher>()) {
+        openPageInSheet(this, m_services, QStringLiteral("CardCustomizer"), account, std::nullopt);
+        return;
+    }
+    const std::shared_ptr<CardCustomizerLauncher> launcher = registry.get<CardCustomizerLauncher>();
+    ExceptionHandler::runGuarded(
+        [](QPointer<NewHomePage> self, std::shared_ptr<CardCustomizerLauncher> launcher,
+           std::shared_ptr<DashboardViewModel> vm, std::optional<AccountListItem> account,
+           bool lightning) -> QCoro::Task<void> {
+            co_await launcher->show(self, vm, account, lightning);
+            if (const auto l = vm->accountListViewModel.get())
+                co_await l->reload();
+            co_await vm->loadCardDesigns();
+        }(QPointer<NewHomePage>(this), launcher, vm, account, vm->lightningMode.get()));
 }
 
 void NewHomePage::refresh() {

@@ -86,6 +86,10 @@ public:
     static QString hiddenHintKey() { return QStringLiteral("home_page_hidden_balance_hint_key"); }
     static QString mwebAdKey() { return QStringLiteral("home_page_mweb_ad_key"); }
     static QString assetsHistorySlotKey() { return QStringLiteral("home_page_assets_history_slot"); }
+    // The registered type of the accounts promotion, built with AccountsPromoArguments for a Bitcoin
+    // wallet with accounts outside Lightning mode.
+    static QString accountsPromoType() { return QStringLiteral("AccountsPromo"); }
+    static QString accountsPromoSlotKey() { return QStringLiteral("home_page_accounts_promo_slot"); }
     // The type name under which the assets and history section registers (see registered_page.h); it is
     // built with the dashboard view model.
     static QString assetsHistoryType() { return QStringLiteral("AssetsHistorySection"); }
