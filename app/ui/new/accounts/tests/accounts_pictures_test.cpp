@@ -101,6 +101,7 @@ TEST_F(AccountsPicturesTest, TheCustomiserAndItsArchiveConfirmation) {
         threeAccounts();
         QWidget* context = show<QWidget>([](QWidget* parent) { return new QWidget(parent); });
         const AccountListItem savings = accounts->items.get()[1];
+        dashboardBitcoin().currentAccount = Account{1, savings.label, {}};
         newui::CardCustomizerOptions options;
         options.asPage = true;
         options.canHide = true;
