@@ -88,7 +88,16 @@ struct ElectrumWalletParams {
 class ElectrumWalletBase : public QObject, public WalletBase {
     Q_OBJECT
 public:
-    using HistoryEntry = QJsonObject; // "tx_hash", "height", "script_hash", "address"
+    // One transaction of an address's history, as it goes from the server's list to its resolution:
+    // the reply's JSON is dropped once read. The address's entries share its two texts.
+    struct HistoryEntry {
+        QString txHash;
+        int height = 0;
+        QString scriptHash;
+        QString address;
+    };
+    // The entries of each address asked about, by script hash.
+    using AddressHistories = std::map<QString, std::vector<HistoryEntry>>;
 
     struct AddressHistoryResult {
         std::map<QString, std::shared_ptr<ElectrumTransactionInfo>> transactions;
@@ -375,9 +384,8 @@ private:
         std::map<QString, std::shared_ptr<ElectrumTransactionInfo>>& out);
     QCoro::Task<AddressHistoryResult> fetchAddressHistories(std::vector<AddressRecordPtr> records,
                                                             qint64 currentHeight, int chunkSize);
-    QCoro::Task<std::map<QString, QList<QJsonObject>>>
-    scanAddressHistories(std::vector<AddressRecordPtr> records, int chunkSize);
-    AddressHistoryResult markUsedAndSplitHistory(const std::map<QString, QList<QJsonObject>>& histories,
+    QCoro::Task<AddressHistories> scanAddressHistories(std::vector<AddressRecordPtr> records, int chunkSize);
+    AddressHistoryResult markUsedAndSplitHistory(const AddressHistories& histories,
                                                  const std::vector<AddressRecordPtr>& records,
                                                  qint64 currentHeight, bool& save);
     void enqueueMissingHistory(const std::vector<HistoryEntry>& entries);

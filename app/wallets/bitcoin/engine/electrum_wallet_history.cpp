@@ -81,7 +81,8 @@ bool isValidHistoryEntry(const QJsonValue& value) {
 // The entries of one address's history; a malformed one makes the whole reply a fault of the server,
 // never a sign that the address was used. A history longer than the wallet keeps fails the sync before
 // anything of it is copied.
-QList<QJsonObject> historyEntriesOf(const QJsonArray& array, const QString& address) {
+std::vector<ElectrumWalletBase::HistoryEntry>
+historyEntriesOf(const QJsonArray& array, const QString& scriptHash, const QString& address) {
     if (array.size() > kMaxAddressHistoryEntries)
         throw ElectrumServerFaultException(
             QStringLiteral("The address %1 has a history of %2 transactions, more than the %3 this wallet "
@@ -89,8 +90,8 @@ QList<QJsonObject> historyEntriesOf(const QJsonArray& array, const QString& addr
                 .arg(address)
                 .arg(array.size())
                 .arg(kMaxAddressHistoryEntries));
-    QList<QJsonObject> out;
-    out.reserve(array.size());
+    std::vector<ElectrumWalletBase::HistoryEntry> out;
+    out.reserve(std::size_t(array.size()));
     for (const QJsonValue& v : array) {
         if (!isValidHistoryEntry(v))
             throw ElectrumServerFaultException(
@@ -98,7 +99,9 @@ QList<QJsonObject> historyEntriesOf(const QJsonArray& array, const QString& addr
                     .arg(address,
                          QString::fromUtf8(QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact))
                              .left(200)));
-        out.append(v.toObject());
+        const QJsonObject entry = v.toObject();
+        out.push_back({entry.value(QStringLiteral("tx_hash")).toString(),
+                       int(entry.value(QStringLiteral("height")).toInteger()), scriptHash, address});
     }
     return out;
 }
@@ -362,9 +365,8 @@ QCoro::Task<void> ElectrumWalletBase::fetchTransactionsForAddressType(
             for (auto& [hash, record] : found.transactions)
                 out[hash] = record;
             for (const HistoryEntry& e : found.missing) {
-                const QString hash = e.value(QStringLiteral("tx_hash")).toString();
-                if (const auto stored = m_history->find(hash))
-                    out[hash] = stored;
+                if (const auto stored = m_history->find(e.txHash))
+                    out[e.txHash] = stored;
             }
             co_return fresh->isUsed() ? std::optional<QString>(fresh->address) : std::nullopt;
         };
@@ -414,7 +416,7 @@ QCoro::Task<void> ElectrumWalletBase::fetchTransactionsForAddressTypeBatch(
                     for (auto& [hash, record] : r.transactions)
                         out[hash] = record;
                     for (HistoryEntry& e : r.missing) {
-                        if (tail.contains(e.value(QStringLiteral("address")).toString()))
+                        if (tail.contains(e.address))
                             tailEntries.push_back(std::move(e));
                     }
                 }
@@ -445,9 +447,8 @@ QCoro::Task<void> ElectrumWalletBase::fetchTransactionsForAddressTypeBatch(
                     for (auto& [hash, record] : r.transactions)
                         out[hash] = record;
                     for (const HistoryEntry& e : r.missing) {
-                        const QString hash = e.value(QStringLiteral("tx_hash")).toString();
-                        if (const auto stored = m_history->find(hash))
-                            out[hash] = stored;
+                        if (const auto stored = m_history->find(e.txHash))
+                            out[e.txHash] = stored;
                     }
                     for (const AddressRecordPtr& f : fresh) {
                         if (f->isUsed())
@@ -510,9 +511,9 @@ ElectrumWalletBase::fetchAddressHistories(std::vector<AddressRecordPtr> records,
     co_return result;
 }
 
-QCoro::Task<std::map<QString, QList<QJsonObject>>>
+QCoro::Task<ElectrumWalletBase::AddressHistories>
 ElectrumWalletBase::scanAddressHistories(std::vector<AddressRecordPtr> records, int chunkSize) {
-    std::map<QString, QList<QJsonObject>> out;
+    AddressHistories out;
     const auto alive = m_alive;
     QStringList hashes;
     for (const AddressRecordPtr& r : records)
@@ -524,7 +525,7 @@ ElectrumWalletBase::scanAddressHistories(std::vector<AddressRecordPtr> records, 
             for (const QString& h : chunk)
                 params.append(QJsonArray{h});
             try {
-                const QList<QJsonValue> answers = co_await m_client->callBatchWithTimeout(
+                QList<QJsonValue> answers = co_await m_client->callBatchWithTimeout(
                     QStringLiteral("blockchain.scripthash.get_history"), params,
                     ElectrumClient::batchTimeout);
                 if (!*alive)
@@ -535,8 +536,10 @@ ElectrumWalletBase::scanAddressHistories(std::vector<AddressRecordPtr> records, 
                     if (!answers[i].isArray())
                         ++m_historyLookupFailures;
                     else
-                        out[chunk[i]] =
-                            historyEntriesOf(answers[i].toArray(), records[std::size_t(at + i)]->address);
+                        out[chunk[i]] = historyEntriesOf(answers[i].toArray(), chunk[i],
+                                                         records[std::size_t(at + i)]->address);
+                    // Each reply goes as soon as it is read, not with the whole chunk's.
+                    answers[i] = QJsonValue();
                 }
             } catch (const ElectrumServerFaultException& e) {
                 reportError(e.message());
@@ -560,7 +563,8 @@ ElectrumWalletBase::scanAddressHistories(std::vector<AddressRecordPtr> records, 
         const auto answer = co_await std::move(calls[i]);
         if (answer && answer->isArray()) {
             try {
-                out[hashes[qsizetype(i)]] = historyEntriesOf(answer->toArray(), records[i]->address);
+                out[hashes[qsizetype(i)]] =
+                    historyEntriesOf(answer->toArray(), hashes[qsizetype(i)], records[i]->address);
             } catch (const ElectrumServerFaultException& e) {
                 reportError(e.message());
                 throw;
@@ -574,7 +578,7 @@ ElectrumWalletBase::scanAddressHistories(std::vector<AddressRecordPtr> records, 
 }
 
 ElectrumWalletBase::AddressHistoryResult
-ElectrumWalletBase::markUsedAndSplitHistory(const std::map<QString, QList<QJsonObject>>& histories,
+ElectrumWalletBase::markUsedAndSplitHistory(const AddressHistories& histories,
                                             const std::vector<AddressRecordPtr>& records,
                                             qint64 currentHeight, bool& save) {
     AddressHistoryResult result;
@@ -588,13 +592,13 @@ ElectrumWalletBase::markUsedAndSplitHistory(const std::map<QString, QList<QJsonO
         QHash<QString, std::vector<std::shared_ptr<TransactionInfo>>> paying;
         if (isBitcoin()) {
             for (const auto& [scriptHash, history] : histories) {
-                if (const auto found = byHash.find(scriptHash); found != byHash.end() && !history.isEmpty())
+                if (const auto found = byHash.find(scriptHash); found != byHash.end() && !history.empty())
                     paying.insert(found->second->address, storedPaying(found->second->address));
             }
         }
         for (const auto& [scriptHash, history] : histories) {
             const auto found = byHash.find(scriptHash);
-            if (found == byHash.end() || history.isEmpty())
+            if (found == byHash.end() || history.empty())
                 continue;
             const AddressRecordPtr& record = found->second;
             record->txCount = int(history.size());
@@ -603,8 +607,8 @@ ElectrumWalletBase::markUsedAndSplitHistory(const std::map<QString, QList<QJsonO
             bool proven = false;
 
             QSet<QString> listed;
-            for (const QJsonObject& e : history)
-                listed.insert(e.value(QStringLiteral("tx_hash")).toString().trimmed());
+            for (const HistoryEntry& e : history)
+                listed.insert(e.txHash);
             if (isBitcoin()) {
                 // A server that lags may omit a transaction once: delete only after it stayed
                 // missing for a while, and never a fresh pending one, which may not have reached it.
@@ -629,20 +633,15 @@ ElectrumWalletBase::markUsedAndSplitHistory(const std::map<QString, QList<QJsonO
                 }
             }
 
-            for (const QJsonObject& entry : history) {
-                const QString hash = entry.value(QStringLiteral("tx_hash")).toString().trimmed();
-                if (hash.isEmpty())
-                    continue;
+            for (const HistoryEntry& entry : history) {
+                const QString& hash = entry.txHash;
                 handling = hash;
-                const int height = int(integerOf(entry.value(QStringLiteral("height"))).value_or(0));
+                const int height = entry.height;
                 auto stored = m_history->find(hash);
                 const bool missing = !stored || (isBitcoin() && !stored->accountIndex &&
                                                  m_accountResolutionAttempts[hash] < kMaxAccountResolutions);
                 if (missing) {
-                    result.missing.push_back(HistoryEntry{{QStringLiteral("tx_hash"), hash},
-                                                          {QStringLiteral("height"), height},
-                                                          {QStringLiteral("script_hash"), scriptHash},
-                                                          {QStringLiteral("address"), record->address}});
+                    result.missing.push_back(entry);
                     if (!stored)
                         continue;
                 }
@@ -688,11 +687,8 @@ ElectrumWalletBase::markUsedAndSplitHistory(const std::map<QString, QList<QJsonO
 }
 
 void ElectrumWalletBase::enqueueMissingHistory(const std::vector<HistoryEntry>& entries) {
-    for (const HistoryEntry& e : entries) {
-        const QString hash = e.value(QStringLiteral("tx_hash")).toString();
-        if (!hash.isEmpty())
-            m_missingHistoryQueue.try_emplace(hash, e);
-    }
+    for (const HistoryEntry& e : entries)
+        m_missingHistoryQueue.try_emplace(e.txHash, e);
 }
 
 // ---- resolution ----
@@ -736,11 +732,8 @@ QCoro::Task<int> ElectrumWalletBase::resolveTransactions(std::vector<HistoryEntr
             QStringList hashes;
             std::map<QString, std::optional<int>> heights;
             for (std::size_t i = at; i < std::min(entries.size(), at + kChunk); ++i) {
-                const QString hash = entries[i].value(QStringLiteral("tx_hash")).toString().trimmed();
-                if (hash.isEmpty())
-                    continue;
-                hashes.append(hash);
-                heights[hash] = int(integerOf(entries[i].value(QStringLiteral("height"))).value_or(0));
+                hashes.append(entries[i].txHash);
+                heights[entries[i].txHash] = entries[i].height;
             }
             try {
                 auto records = co_await fetchTransactionInfoBatch(hashes, heights);
@@ -763,14 +756,8 @@ QCoro::Task<int> ElectrumWalletBase::resolveTransactions(std::vector<HistoryEntr
         co_return count;
     }
     std::vector<std::pair<QString, QCoro::Task<std::shared_ptr<ElectrumTransactionInfo>>>> lookups;
-    for (const HistoryEntry& e : entries) {
-        const QString hash = e.value(QStringLiteral("tx_hash")).toString().trimmed();
-        if (hash.isEmpty())
-            continue;
-        lookups.emplace_back(
-            hash,
-            fetchTransactionInfo(hash, int(integerOf(e.value(QStringLiteral("height"))).value_or(0)), true));
-    }
+    for (const HistoryEntry& e : entries)
+        lookups.emplace_back(e.txHash, fetchTransactionInfo(e.txHash, e.height, true));
     for (auto& [hash, task] : lookups) {
         try {
             auto record = co_await std::move(task);
@@ -828,8 +815,8 @@ QCoro::Task<void> ElectrumWalletBase::proveUse(std::vector<HistoryEntry> entries
     if (!*alive)
         co_return;
     for (const HistoryEntry& e : entries) {
-        const QString hash = e.value(QStringLiteral("tx_hash")).toString();
-        const QString address = e.value(QStringLiteral("address")).toString();
+        const QString& hash = e.txHash;
+        const QString& address = e.address;
         const auto stored = m_history->find(hash);
         if (!stored) {
             const QString text =
