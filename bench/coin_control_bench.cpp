@@ -1,8 +1,10 @@
 // Coin control and the address list at scale, each against its primitive in the same run:
 // - the coin list of 10,000 coins rebuilt against 50,000 records of the "Unspent" box (a new list, which
 //   builds its record index, and a refresh of an open one), against one read of those records;
-// - the address list of 10,000 rows with hide marking, against a copy of the engine's rows.
-// Targets: each rebuild within two times its primitive.
+// - the address list of 10,000 rows with hide marking, against a copy of the engine's rows;
+// - the coin-control page over a new list of those coins: its rebuild, the layout and the first paint.
+// Targets: each rebuild within two times its primitive; the page within two times a new list's rebuild
+// beyond that rebuild.
 #include "app_core/app_store.h"
 #include "app_core/authentication_store.h"
 #include "core/unspent_coins_info.h"
@@ -10,6 +12,7 @@
 #include "proxies/proxy_globals.h"
 #include "send/coin_control/unspent_coins_list_view_model.h"
 #include "send/receive/wallet_address_list_view_model.h"
+#include "ui/new/receive/coin_control_page.h"
 
 #include "bitcoin_proxy_base.h"
 #include "engine_boxes.h"
@@ -17,7 +20,7 @@
 #include "settings_test_support.h"
 #include "stub_wallet.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -165,10 +168,34 @@ void BM_AddressListWithHideMarking(benchmark::State& state) {
 }
 BENCHMARK(BM_AddressListWithHideMarking)->Unit(benchmark::kMillisecond);
 
+void BM_CoinControlPageWithItsList(benchmark::State& state) {
+    auto& s = setup();
+    // A new page over a new list: its own rebuild of the list, then both sections laid out and the
+    // rows in view painted.
+    for (auto _ : state) {
+        auto list = std::make_shared<qv::UnspentCoinsListViewModel>(s.appStore, s.fiat, s.box);
+        QWidget window;
+        window.resize(420, 860);
+        auto* page = new qv::newui::NewCoinControlPage(list, true, &window);
+        page->resize(window.size());
+        window.show();
+        QWidget* content = page->findChild<QWidget*>(QStringLiteral("coin_control_scroll"));
+        while (!content->isVisible())
+            QApplication::processEvents();
+        QApplication::processEvents();
+        benchmark::DoNotOptimize(window.grab());
+        if (list->items.size() != std::size_t(kCoins))
+            state.SkipWithError("not every coin was listed");
+    }
+}
+BENCHMARK(BM_CoinControlPageWithItsList)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
