@@ -174,6 +174,71 @@ TEST_F(ReceiveTest, AClosedWalletLeavesTheListIdleUntilTheNextOne) {
     EXPECT_EQ(vm->address.get().address, "ltc1qnext");
 }
 
+TEST_F(ReceiveTest, MoneroListsSubaddressesAndRotatesToANewOneOfTheCurrentAccount) {
+    open(WalletType::monero);
+    auto* xmr = test::moneroDouble();
+    ASSERT_NE(xmr, nullptr);
+    reactive::runInAction([&] { xmr->currentAccount.set(Account{2, QStringLiteral("Travel"), {}}); });
+    Subaddress first;
+    first.id = 0;
+    first.address = QStringLiteral("8Bsub0");
+    first.label = QStringLiteral("Primary");
+    first.balance = QStringLiteral("0.5");
+    first.txCount = 3;
+    xmr->subaddresses = {first};
+    xmr->addedSubaddresses.clear();
+    xmr->subaddressUpdates.clear();
+    auto vm = model();
+    EXPECT_TRUE(vm->isReceivedAvailable.get());
+    EXPECT_TRUE(vm->hasAddressRotation.get());
+    EXPECT_EQ(vm->accountLabel.get(), "Travel");
+    const auto listed = rows(vm->items.get());
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].name, "Primary");
+    EXPECT_EQ(listed[0].balanceText(), "0.5") << "the received amount as the engine wrote it";
+    EXPECT_EQ(listed[0].txCount, 3);
+
+    test::runTask(vm->rotateAddress());
+    ASSERT_EQ(xmr->addedSubaddresses.size(), 1);
+    EXPECT_EQ(xmr->addedSubaddresses[0], qMakePair(2, QString())) << "in the current account, unlabelled";
+    EXPECT_EQ(vm->address.get().address, "8Bsub1");
+    EXPECT_TRUE(wallet->book.manualAddresses.contains(QStringLiteral("8Bsub1")));
+    EXPECT_EQ(wallet->saves, 1);
+    EXPECT_FALSE(vm->isRotatingAddress.get());
+
+    // Hiding a subaddress refreshes the current account's list.
+    const auto shown = vm->forceRecomputeItems();
+    std::shared_ptr<WalletAddressListItem> row;
+    for (const auto& item : shown)
+        if (item.item && item.item->address == QLatin1String("8Bsub0"))
+            row = item.item;
+    ASSERT_TRUE(row);
+    test::runTask(vm->toggleHideAddress(row));
+    EXPECT_EQ(xmr->subaddressUpdates, QList<int>{2});
+    EXPECT_TRUE(wallet->book.hiddenAddresses.contains(QStringLiteral("8Bsub0")));
+}
+
+TEST_F(ReceiveTest, ZcashListsItsStoredAddressesOnlyForTheRotatingTransparentType) {
+    open(WalletType::zcash);
+    auto* script = test::zcashDouble();
+    script->addressInfos = {{QStringLiteral("t1shop"), QStringLiteral("shop")},
+                            {QStringLiteral("t1plain"), QString()}};
+    script->selectedAddressType =
+        ReceivePageOption(QStringLiteral("Transparent"), {}, QStringLiteral("Disposable"));
+    auto vm = model();
+    EXPECT_TRUE(vm->hasAddressList.get());
+    EXPECT_FALSE(vm->hasAddressRotation.get()) << "no rotation from this page";
+    const auto listed = rows(vm->items.get());
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[0].address, "t1shop");
+    EXPECT_EQ(listed[0].name, "shop");
+    test::runTask(vm->setAddressType(
+        ReceivePageOption(QStringLiteral("Shielded"), {}, QStringLiteral("Default (Orchard)"))));
+    EXPECT_FALSE(vm->hasAddressList.get());
+    script->selectedAddressType.reset();
+    script->addressInfos.clear();
+}
+
 TEST_F(ReceiveTest, CapabilitiesFollowTheWalletAndTheSelectedType) {
     open(WalletType::bitcoin);
     auto vm = model();

@@ -686,6 +686,35 @@ private:
     MoneroProxyDouble& m_proxy;
 };
 
+class SubaddressListDouble : public MoneroSubaddressList {
+public:
+    explicit SubaddressListDouble(MoneroProxyDouble& proxy) : m_proxy(proxy) {}
+    QList<Subaddress> subaddresses() override { return m_proxy.subaddresses; }
+    QCoro::Task<void> update(WalletBase&, int accountIndex) override {
+        m_proxy.subaddressUpdates.append(accountIndex);
+        co_return;
+    }
+    QCoro::Task<void> addSubaddress(WalletBase&, int accountIndex, QString label) override {
+        Subaddress made;
+        made.id = int(m_proxy.subaddresses.size());
+        made.address = m_proxy.subaddressPrefix + QString::number(made.id);
+        made.label = label;
+        made.balance = QStringLiteral("0");
+        m_proxy.subaddresses.prepend(made);
+        m_proxy.addedSubaddresses.append({accountIndex, label});
+        co_return;
+    }
+    QCoro::Task<void> setLabelSubaddress(WalletBase&, int, int addressIndex, QString label) override {
+        for (Subaddress& s : m_proxy.subaddresses)
+            if (s.id == addressIndex)
+                s.label = label;
+        co_return;
+    }
+
+private:
+    MoneroProxyDouble& m_proxy;
+};
+
 class WalletDetailsDouble : public MoneroWalletDetails {
 public:
     explicit WalletDetailsDouble(MoneroProxyDouble& proxy) : m_proxy(proxy) {}
@@ -706,7 +735,7 @@ std::unique_ptr<MoneroAccountList> MoneroProxyDouble::getAccountList(std::shared
     return std::make_unique<AccountListDouble>(*this);
 }
 std::unique_ptr<MoneroSubaddressList> MoneroProxyDouble::getSubaddressList(std::shared_ptr<WalletBase>) {
-    notInDouble("getSubaddressList");
+    return std::make_unique<SubaddressListDouble>(*this);
 }
 std::unique_ptr<MoneroWalletDetails> MoneroProxyDouble::getMoneroWalletDetails(std::shared_ptr<WalletBase>) {
     return std::make_unique<WalletDetailsDouble>(*this);

@@ -11,6 +11,7 @@
 
 #include "wallet_engine_double.h"
 
+#include "core/subaddress.h"
 #include "proxies/proxy_globals.h"
 #include "proxies/proxy_records.h"
 
@@ -237,6 +238,12 @@ public:
     reactive::Observable<std::optional<Account>> currentAccount;
     // What getFullBalance answers per account; zero XMR for any other.
     std::map<int, Money> fullBalances;
+    // The subaddresses of the current account, newest first as the engine lists them: adding puts
+    // "<subaddressPrefix><n>" with the label in front; every change is recorded by account.
+    QList<Subaddress> subaddresses;
+    QString subaddressPrefix = QStringLiteral("8Bsub");
+    QList<QPair<int, QString>> addedSubaddresses; // (account, label)
+    QList<int> subaddressUpdates;                 // account
     bool viewOnly = false;
     // Set: the library check fails with this text.
     std::optional<QString> cApiError;
