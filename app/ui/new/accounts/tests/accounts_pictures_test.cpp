@@ -62,7 +62,7 @@ protected:
             SCOPED_TRACE(name.toStdString());
             themes.setTheme(theme);
             take(name);
-            closeWindowAndDialogs(window);
+            closeAll();
         }
     }
     void threeAccounts() {

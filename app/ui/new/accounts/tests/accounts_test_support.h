@@ -112,6 +112,12 @@ protected:
         model();
         return w;
     }
+    // Closes the window and drops the pages of the navigator, so that none follows the next wallet.
+    void closeAll() {
+        closeWindowAndDialogs(window);
+        delete navigator;
+        navigator = nullptr;
+    }
     qint64 walletId() const { return appStore->wallet.get()->walletInfo()->walletInfoId; }
 
     static void tap(QWidget* widget) {

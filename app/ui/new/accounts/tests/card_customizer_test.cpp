@@ -91,7 +91,7 @@ TEST_F(CardCustomizerTest, TheAssetTitleIsTheCurrencyNameOrSats) {
                   c.sats ? QStringLiteral("sats") : w->currency()->name().toUpper());
         closeWithTopBar(p);
         ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
-        closeWindowAndDialogs(window);
+        closeAll();
     }
 }
 

@@ -83,7 +83,7 @@ TEST_F(HiddenAccountsPageTest, ArchivedAccountsAreGroupedIntoFundedAndEmptyOnes)
                           QStringLiteral("3. Unnamed Account"));
             }
         }
-        closeWindowAndDialogs(window);
+        closeAll();
     }
 }
 

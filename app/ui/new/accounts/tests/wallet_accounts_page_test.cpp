@@ -95,7 +95,7 @@ TEST_F(WalletAccountsPageTest, MovingACardToOrFromTheFrontSelectsTheNewFrontAcco
         EXPECT_EQ(order(*page), c.order);
         EXPECT_EQ(accounts->selections, c.selections);
         EXPECT_TRUE(page->cards().back().card.isSelected);
-        closeWindowAndDialogs(window);
+        closeAll();
     }
 }
 
@@ -130,7 +130,7 @@ TEST_F(WalletAccountsPageTest, OneAccountCannotBeArchivedAndTwoCanWithTheOneBehi
     EXPECT_EQ(shownWidget(CardCustomizer::archiveRowKey()), nullptr);
     navigator->pop();
     ASSERT_TRUE(waitUntil([] { return shownWidget(CardCustomizer::key()) == nullptr; }));
-    closeWindowAndDialogs(window);
+    closeAll();
 
     bitcoinWallet(three(), 2);
     storeOrder({0, 1, 2});
