@@ -6,12 +6,14 @@
 #include "ui/classic/auth/page_navigation.h"
 #include "ui/classic/kit/filter_popups.h"
 #include "ui/classic/kit/filtered_list.h"
+#include "ui/classic/kit/image_util.h"
 #include "ui/classic/kit/qova_image_widget.h"
 #include "ui/classic/kit/theme_provider.h"
 #include "ui/classic/kit/typography.h"
 #include "ui/classic/kit/ui_utils.h"
 #include "ui/classic/wallet_list/page_support.h"
 
+#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -57,11 +59,26 @@ QString contactIconOf(const ContactBase& contact) {
     return currency->iconPath().value_or(QString());
 }
 
-QWidget* iconOf(const QString& path, QWidget* parent) {
-    if (path.isEmpty()) {
-        auto* blank = new QWidget(parent);
-        blank->setFixedSize(24, 24);
-        return blank;
+// The currency's icon; a currency whose icon this build does not ship gets a round badge with its
+// code instead of an empty square.
+QWidget* iconOf(const QString& path, const CryptoCurrency::Ptr& currency, QWidget* parent) {
+    const bool shipped =
+        !path.isEmpty() && (path.startsWith(QLatin1String("http")) ||
+                            QFile::exists(QStringLiteral(":/") + kit::ImageUtil::resolvedPath(path)));
+    if (!shipped) {
+        auto* badge = new QLabel(currency ? currency->title().left(4) : QString(), parent);
+        badge->setObjectName(QStringLiteral("contact_row_badge"));
+        badge->setFixedSize(24, 24);
+        badge->setAlignment(Qt::AlignCenter);
+        QFont font = badge->font();
+        font.setPixelSize(badge->text().size() > 3 ? 7 : 8);
+        font.setBold(true);
+        badge->setFont(font);
+        badge->setStyleSheet(QStringLiteral("QLabel#contact_row_badge { background: %1; color: %2; "
+                                            "border-radius: 12px; }")
+                                 .arg(kit::ThemeX::color(kit::ColorRole::primary).name(),
+                                      kit::ThemeX::color(kit::ColorRole::onPrimary).name()));
+        return badge;
     }
     auto* image = new kit::QovaImageWidget(path, {.height = 24, .width = 24}, parent);
     image->setFixedSize(24, 24);
@@ -115,7 +132,8 @@ QPushButton* roundButton(const QString& text, const QString& label, int size, QW
 // The collapsed tile of an own wallet with several addresses; its rows show when it is expanded.
 class WalletGroupTile : public QWidget {
 public:
-    WalletGroupTile(const QString& title, const QString& iconPath, const QString& key, QWidget* parent)
+    WalletGroupTile(const QString& title, const QString& iconPath, const CryptoCurrency::Ptr& currency,
+                    const QString& key, QWidget* parent)
         : QWidget(parent) {
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 0);
@@ -130,7 +148,7 @@ public:
         auto* row = new QHBoxLayout(m_header);
         row->setContentsMargins(16, 0, 16, 0);
         row->setSpacing(12);
-        row->addWidget(iconOf(iconPath, m_header));
+        row->addWidget(iconOf(iconPath, currency, m_header));
         auto* label = new QLabel(title, m_header);
         label->setProperty("textStyle", kit::textSlotName(kit::TextSlot::bodyLarge));
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -309,7 +327,7 @@ QWidget* ContactListPage::entryRow(const ContactBase& entry, const QString& icon
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(16, 0, 16, 0);
     layout->setSpacing(12);
-    QWidget* icon = iconOf(iconPath, row);
+    QWidget* icon = iconOf(iconPath, entry.type(), row);
     icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     layout->addWidget(icon);
     auto* label = new QLabel(entry.name(), row);
@@ -358,7 +376,7 @@ void ContactListPage::rebuildWallets() {
             return m.name().contains(QLatin1String("Active"));
         });
         const WalletContact& leading = active == members.end() ? members.front() : *active;
-        auto* tile = new WalletGroupTile(name, walletIconOf(leading),
+        auto* tile = new WalletGroupTile(name, walletIconOf(leading), leading.type(),
                                          QStringLiteral("contact_list_wallet_group_") + QString::number(g),
                                          m_walletList);
         for (const WalletContact& member : members)

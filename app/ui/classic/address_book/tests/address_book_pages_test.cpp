@@ -8,15 +8,19 @@
 #include "ui/classic/kit/buttons.h"
 #include "ui/classic/kit/filtered_list.h"
 #include "ui/classic/kit/pickers.h"
+#include "ui/classic/kit/theme_provider.h"
 
 #include "lifecycle_test_support.h"
 #include "page_test_support.h"
 #include "wallet_list_pages_fixture.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTest>
 
@@ -412,6 +416,73 @@ TEST_F(AddressBookPagesTest, DismissingADialogAnswersFalse) {
         ASSERT_TRUE(waitUntil([&] { return answer.has_value(); })) << dialog;
         EXPECT_FALSE(*answer) << dialog;
     }
+}
+
+// Every page of the book as a user sees it, written to SHOTS_DIR when one is given
+// (address_book_<what>.png): both tabs with entries, the contact page with a currency chosen, and both
+// dialogs. A one-line address in the name-and-address dialog needs no scroll bar.
+TEST_F(AddressBookPagesTest, PicturesOfEveryPage) {
+    // The application's light theme, as a user starts with it.
+    auto prefs = qvprefs::Preferences::inMemory();
+    ThemeStore themes([] { return ThemeBrightness::light; });
+    themes.loadThemePreferences(*prefs);
+    kit::ThemeProvider provider(themes);
+    addresses(QStringLiteral("Alpha"), WalletType::bitcoin, kBtcAddress,
+              {{QStringLiteral("bc1qsavings0alpha"), QStringLiteral("Savings")}});
+    addContact(QStringLiteral("Ann"), cr::btc, kBtcAddress);
+    addContact(QStringLiteral("Bob"), cr::eth, QStringLiteral("0xd8da6bf26964af9d7eed9e03e53415d37aa96045"));
+    const QString shots = qEnvironmentVariable("SHOTS_DIR");
+    QWidget* window = navigator->window();
+    window->resize(480, 760);
+    const auto picture = [&](QWidget* what, const char* name) {
+        QCoreApplication::processEvents();
+        const QPixmap grabbed = what->grab();
+        EXPECT_FALSE(grabbed.isNull()) << name;
+        if (!shots.isEmpty()) {
+            const QString file =
+                QDir(shots).filePath(QStringLiteral("address_book_%1.png").arg(QLatin1String(name)));
+            EXPECT_TRUE(grabbed.save(file)) << name;
+        }
+    };
+    ContactListPage* page = openBook();
+    ASSERT_NE(page, nullptr);
+    QWidget* wallets = page->findChild<QWidget*>(QStringLiteral("contact_list_wallets"));
+    ASSERT_TRUE(waitUntil([&] { return rowNames(wallets).contains(QStringLiteral("Alpha")); }));
+    picture(window, "wallets");
+    page->tabBar()->setCurrentIndex(1);
+    QWidget* contactList = page->findChild<QWidget*>(QStringLiteral("contact_list_contacts"));
+    ASSERT_TRUE(waitUntil([&] { return rowNames(contactList).size() == 2; }));
+    picture(window, "contacts");
+
+    const Contact ann(QStringLiteral("Ann"), kBtcAddress,
+                      {.type = CryptoCurrency::deserialize(cr::btc),
+                       .lastChange = QDateTime::currentDateTime(),
+                       .displayName = {}});
+    // At any window width, a dialog whose address takes a line or two shows it without a scroll bar.
+    for (int width : {320, 1024}) {
+        window->resize(width, 760);
+        QDialog* probe = DialogService::openNameAndAddressDialog(page, ann, [](bool) {});
+        ASSERT_TRUE(waitUntil([&] { return probe->isVisible(); }));
+        QCoreApplication::processEvents();
+        for (QScrollArea* scroll : probe->findChildren<QScrollArea*>())
+            EXPECT_FALSE(scroll->verticalScrollBar()->isVisible()) << width;
+        probe->close();
+    }
+    window->resize(480, 760);
+    QDialog* dialog = DialogService::openNameAndAddressDialog(page, ann, [](bool) {});
+    ASSERT_TRUE(waitUntil([&] { return dialog->isVisible(); }));
+    picture(dialog, "name_and_address_dialog");
+    dialog->close();
+    QDialog* remove = DialogService::openRemoveDialog(page, [](bool) {});
+    ASSERT_TRUE(waitUntil([&] { return remove->isVisible(); }));
+    picture(remove, "remove_dialog");
+    remove->close();
+
+    navigator->pushNamed(QStringLiteral("/address_book_add_contact"));
+    ContactPage* editor = waitForPage<ContactPage>();
+    ASSERT_NE(editor, nullptr);
+    chooseCurrency(editor, cr::btc);
+    picture(window, "contact_page");
 }
 
 } // namespace
