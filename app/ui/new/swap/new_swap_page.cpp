@@ -620,12 +620,14 @@ void NewSwapPage::onTradeState(const ExchangeTradeState& state) {
     }
     std::weak_ptr<bool> alive = m_alive;
     const auto vm = m_vm;
-    openSwapConfirmSheet(this, m_vm, trade, receiveAmount, [this, alive, vm] {
+    const bool shown = openSwapConfirmSheet(this, m_vm, trade, receiveAmount, [this, alive, vm] {
         reactive::runInAction([&] { vm->tradeStarted.set(false); });
         // Leaving the sheet leaves the swap page too.
         if (!alive.expired() && m_args.close)
             m_args.close();
     });
+    if (!shown)
+        reactive::runInAction([&] { vm->tradeStarted.set(false); });
 }
 
 void NewSwapPage::showFeeAlert() {

@@ -201,7 +201,7 @@ QSize SwapTransactionDetails::sizeHint() const {
     return sheetContentSizeHint(*this);
 }
 
-void openSwapConfirmSheet(QWidget* context, std::shared_ptr<ExchangeViewModelInterface> viewModel,
+bool openSwapConfirmSheet(QWidget* context, std::shared_ptr<ExchangeViewModelInterface> viewModel,
                           std::shared_ptr<ExchangeTradeViewModelInterface> tradeViewModel,
                           QString receiveAmount, std::function<void()> closed) {
     auto finished = std::make_shared<bool>(false);
@@ -223,16 +223,15 @@ void openSwapConfirmSheet(QWidget* context, std::shared_ptr<ExchangeViewModelInt
             return details;
         },
         true);
-    if (!sheet) {
-        once();
-        return;
-    }
+    if (!sheet)
+        return false;
     QObject::connect(sheet, &QDialog::finished, sheet, once);
     // A deposit from this wallet is built by the trade's send view model as soon as the sheet opens.
     if (!viewModel->isSendFromExternal.get())
         [](std::shared_ptr<ExchangeTradeViewModelInterface> trade) -> QCoro::Task<> {
             co_await trade->confirmSending();
         }(tradeViewModel);
+    return true;
 }
 
 } // namespace qv::newui

@@ -39,8 +39,9 @@ private:
     std::shared_ptr<ExchangeTradeViewModelInterface> m_trade;
 };
 
-// Opens the sheet over the context; `closed` runs once it has gone, whichever way.
-void openSwapConfirmSheet(QWidget* context, std::shared_ptr<ExchangeViewModelInterface> viewModel,
+// Opens the sheet over the context; `closed` runs once it has gone, whichever way. False, and nothing
+// runs, when it could not be shown.
+bool openSwapConfirmSheet(QWidget* context, std::shared_ptr<ExchangeViewModelInterface> viewModel,
                           std::shared_ptr<ExchangeTradeViewModelInterface> tradeViewModel,
                           QString receiveAmount, std::function<void()> closed);
 
