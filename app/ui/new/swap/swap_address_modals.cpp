@@ -189,7 +189,7 @@ void SwapAddressSelectionModal::build() {
                 entry->setObjectName(QStringLiteral("swap_wallet_account_") + account->mapValueLabel);
                 auto* entryRow = new QHBoxLayout(entry);
                 entryRow->setContentsMargins(4, 8, 4, 8);
-                entryRow->addWidget(swapIcon(QStringLiteral("assets/new-ui/account.svg"), 18,
+                entryRow->addWidget(swapIcon(QStringLiteral("assets/new-ui/swap_account.svg"), 18,
                                              themeColor(ColorRole::onSurfaceVariant), entry));
                 entryRow->addWidget(kitLabel(account->mapValueLabel, 14, QFont::Normal,
                                              themeColor(ColorRole::onSurface), QString(), entry),
