@@ -508,10 +508,11 @@ void NewHomePage::build() {
     cardsColumn->addWidget(seedCard);
     column->addLayout(cardsColumn);
 
-    // The accounts promotion stands here once its module registered it.
+    // The accounts promotion stands here once its module registered it: for a Bitcoin wallet, while it
+    // has an account list and is not in Lightning mode.
     const auto wallet = vm.wallet.get();
-    if (wallet && wallet->type() == WalletType::bitcoin && vm.accountListViewModel.get() &&
-        !vm.lightningMode.get() && hasRegisteredPage(*m_services.registry, accountsPromoType())) {
+    if (wallet && wallet->type() == WalletType::bitcoin &&
+        hasRegisteredPage(*m_services.registry, accountsPromoType())) {
         AccountsPromoArguments promo;
         promo.settings = m_services.settings;
         promo.walletTypeName = walletTypeToDisplayName(wallet->type());
@@ -520,11 +521,16 @@ void NewHomePage::build() {
             if (self)
                 self->openAccountCustomizer();
         };
-        QWidget* promoCard =
-            buildRegisteredPage(*m_services.registry, accountsPromoType(), promo, std::nullopt, m_content);
-        if (promoCard->objectName().isEmpty())
-            promoCard->setObjectName(accountsPromoSlotKey());
-        column->addWidget(promoCard);
+        auto* promoSlot = new QWidget(m_content);
+        promoSlot->setObjectName(accountsPromoSlotKey());
+        auto* promoColumn = new QVBoxLayout(promoSlot);
+        promoColumn->setContentsMargins(0, 0, 0, 0);
+        promoColumn->addWidget(
+            buildRegisteredPage(*m_services.registry, accountsPromoType(), promo, std::nullopt, promoSlot));
+        column->addWidget(promoSlot);
+        m_parts.push_back(reactive::autorun([promoSlot, &vm] {
+            promoSlot->setVisible(vm.accountListViewModel.get() != nullptr && !vm.lightningMode.get());
+        }));
     }
 
     auto* actionsColumn = new QVBoxLayout;

@@ -26,6 +26,13 @@ TEST_F(AccountsEducationTest, ThePromotionNamesTheCoinAndItsDismissalOutlivesARe
     auto* title = promo->findChild<QLabel*>(QStringLiteral("accounts_home_promo_title"));
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->text(), QStringLiteral("Accounts for Bitcoin are here!"));
+    // Not on the Lightning card.
+    QWidget* slot = homePage->findChild<QWidget*>(newui::NewHomePage::accountsPromoSlotKey());
+    ASSERT_NE(slot, nullptr);
+    reactive::runInAction([&] { viewModel->lightningMode.set(true); });
+    EXPECT_FALSE(slot->isVisible());
+    reactive::runInAction([&] { viewModel->lightningMode.set(false); });
+    EXPECT_TRUE(promo->isVisible());
     tap(promo->findChild<QWidget*>(AccountsPromo::dismissKey()));
     EXPECT_FALSE(promo->isVisible());
     std::unique_ptr<SettingsStore> restarted = harness.load();
