@@ -18,7 +18,7 @@
 
 namespace {
 
-const QDateTime kNow = QDateTime::fromSecsSinceEpoch(1'700'000'123);
+const QDateTime kNow = QDateTime::fromSecsSinceEpoch(1'700'000'123, Qt::UTC);
 
 class CountingService : public qv::test::FakeHttpServer {
 public:
@@ -110,5 +110,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    // Closed while the SQL driver is still there: left to the exit handlers, it goes after the driver.
+    if (qv::isAppDatabaseOpen())
+        qv::closeAppDatabase();
     return 0;
 }

@@ -51,7 +51,7 @@ class PriceApiClient {
 public:
     using Config = std::function<PriceServiceConfig()>;
     using Clock = std::function<QDateTime()>;
-    explicit PriceApiClient(Config config, Clock now = &QDateTime::currentDateTime);
+    explicit PriceApiClient(Config config, Clock now = &currentInstant);
 
     QUrl uri(const QUrlQuery& query) const;
     QUrl onionUri(const QUrlQuery& query) const;

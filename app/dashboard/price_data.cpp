@@ -56,8 +56,16 @@ qint64 secondsSinceEpoch(const QDateTime& time) {
     return time.toMSecsSinceEpoch() / 1000; // C++ division cuts toward zero
 }
 
+QDateTime instantAt(qint64 millisSinceEpoch) {
+    return QDateTime::fromMSecsSinceEpoch(millisSinceEpoch, Qt::UTC);
+}
+
+QDateTime currentInstant() {
+    return QDateTime::currentDateTimeUtc();
+}
+
 QDateTime fromSecondsSinceEpoch(qint64 seconds) {
-    return QDateTime::fromMSecsSinceEpoch(seconds * 1000);
+    return instantAt(seconds * 1000);
 }
 
 bool PriceData::operator==(const PriceData& other) const {

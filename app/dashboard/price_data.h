@@ -27,9 +27,14 @@ PriceCurrency currencyFromApiString(const QString& text);
 // A double in fixed-point with 20 decimals, trailing fraction zeros (and a bare ".") trimmed.
 QString fixedPriceText(double value);
 
-// Seconds since the epoch, cut toward zero, and back to a local time.
+// Seconds since the epoch, cut toward zero, and back to a time.
 qint64 secondsSinceEpoch(const QDateTime& time);
 QDateTime fromSecondsSinceEpoch(qint64 seconds);
+// Price times are kept in UTC: the same instants as local times compare, hash and convert without a
+// time-zone look-up each time (glibc reads the zone file's status at every one); pages show them in
+// local time.
+QDateTime instantAt(qint64 millisSinceEpoch);
+QDateTime currentInstant();
 
 struct PriceData {
     QDateTime time;

@@ -45,7 +45,7 @@ PriceStore::PriceStore(SettingsStore& settings, std::shared_ptr<PriceApiClient> 
 
 QDateTime PriceStore::alignedStart(const QDateTime& start, std::chrono::seconds interval) {
     const qint64 step = millisOf(interval);
-    return QDateTime::fromMSecsSinceEpoch(start.toMSecsSinceEpoch() / step * step);
+    return instantAt(start.toMSecsSinceEpoch() / step * step);
 }
 
 std::optional<QDateTime> PriceStore::firstUnavailablePrice(QList<PriceData> points,
@@ -61,11 +61,11 @@ std::optional<QDateTime> PriceStore::firstUnavailablePrice(QList<PriceData> poin
         if (!isAligned(point.time, interval) || at < start.toMSecsSinceEpoch())
             continue;
         if (at - cursor > step)
-            return QDateTime::fromMSecsSinceEpoch(cursor);
+            return instantAt(cursor);
         cursor = at + step;
     }
     if (now.toMSecsSinceEpoch() - cursor > step)
-        return QDateTime::fromMSecsSinceEpoch(cursor);
+        return instantAt(cursor);
     const QDateTime last = points.last().time;
     printV(QStringLiteral("last.time: ") + last.toString(Qt::ISODateWithMs) + QStringLiteral(" end: ") +
            now.toString(Qt::ISODateWithMs));
@@ -77,8 +77,7 @@ std::optional<QDateTime> PriceStore::firstUnavailablePrice(QList<PriceData> poin
 QCoro::Task<QList<PriceData>> PriceStore::getPrices(const FiatCurrency* fiat, CryptoCurrency::Ptr currency,
                                                     const ChartRange& range) {
     const QDateTime now = m_now();
-    const QDateTime start =
-        range.span() ? now.addSecs(-range.span()->count()) : QDateTime::fromMSecsSinceEpoch(0);
+    const QDateTime start = range.span() ? now.addSecs(-range.span()->count()) : instantAt(0);
     const auto interval = range.interval();
     std::optional<QDateTime> cursor = alignedStart(start, interval);
     const bool torOnly = m_settings.fiatApiMode.get() == &FiatApiMode::torOnly();

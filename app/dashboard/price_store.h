@@ -48,8 +48,7 @@ private:
 class PriceStore {
 public:
     using Clock = std::function<QDateTime()>;
-    PriceStore(SettingsStore& settings, std::shared_ptr<PriceApiClient> client,
-               Clock now = &QDateTime::currentDateTime);
+    PriceStore(SettingsStore& settings, std::shared_ptr<PriceApiClient> client, Clock now = &currentInstant);
     virtual ~PriceStore() = default;
 
     // The range's points at its interval, oldest first.

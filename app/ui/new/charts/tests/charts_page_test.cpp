@@ -1,8 +1,8 @@
 #include "ui/new/charts/charts_page.h"
 
+#include "charts_test_support.h"
 #include "core/app_database.h"
 #include "dashboard/charts_asset.h"
-#include "charts_test_support.h"
 #include "home_test_support.h"
 #include "qstring_printer.h"
 #include "scripted_price_store.h"
@@ -203,6 +203,29 @@ TEST_F(ChartsPageTest, TouchingTheChartShowsThePointAndLiftingRestores) {
     EXPECT_TRUE(header->changeDisplay());
     EXPECT_FALSE(header->dateLine()->isVisible());
     qvhaptics::detail::installedHaptics() = before;
+}
+
+TEST_F(ChartsPageTest, APullFromTheTopRefreshesOnceAndAShortOneNot) {
+    openPage();
+    QWidget* viewport = page->scrollArea()->viewport();
+    const auto pull = [&](int distance) {
+        prices->asks.clear();
+        const QPoint from(200, 40);
+        QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+        for (int dy = 20; dy <= distance; dy += 20) {
+            const QPointF at(from.x(), from.y() + dy);
+            QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                             Qt::NoModifier);
+            QApplication::sendEvent(viewport, &move);
+        }
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, from + QPoint(0, distance));
+        settle();
+        return prices->asks.size();
+    };
+    EXPECT_EQ(pull(120), 0);
+    // One refresh however far it goes on: both currencies asked again.
+    EXPECT_EQ(pull(400), 2);
+    EXPECT_TRUE(bloc->state().isLoaded());
 }
 
 TEST_F(ChartsPageTest, TheRangeSelectorSendsOnlyANewRange) {
