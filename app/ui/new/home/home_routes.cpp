@@ -8,6 +8,7 @@
 #include "ui/classic/routing/registered_page.h"
 #include "ui/new/home/new_dashboard.h"
 #include "ui/new/home/new_home_page.h"
+#include "ui/new/kit/bottom_sheet_service.h"
 
 #include <qvreactive/reactive.h>
 
@@ -21,6 +22,10 @@ AppModule newHomeModule() {
     module.name = "ui/new/home";
     module.registerServices = [](RegistrySetup& setup) {
         ServiceRegistry& registry = setup.registry();
+        // The one queue of request sheets, shown over the dashboard while it exists.
+        if (!registry.isRegistered<newui::BottomSheetService>())
+            registry.registerSingleton<newui::BottomSheetService>(
+                std::make_shared<newui::BottomSheetService>());
         registerPage(registry, QStringLiteral("NewDashboard"),
                      [](const std::any& arguments, QWidget* parent) {
                          return new newui::NewDashboard(route_args::as<HomeServices>(arguments), parent);

@@ -10,6 +10,7 @@
 #include "ui/classic/routing/route_table.h"
 #include "ui/classic/wallet_list/wallet_list_page.h"
 #include "ui/new/home/new_home_page.h"
+#include "ui/new/kit/bottom_sheet_listener.h"
 #include "ui/new/kit/kit_style.h"
 #include "ui/new/settings/wallet_removal_popup.h"
 
@@ -211,6 +212,9 @@ NewDashboard::NewDashboard(const HomeServices& services, QWidget* parent)
     m_home = new NewHomePage(m_services, m_stack);
     m_stack->addWidget(m_home);
     ServiceRegistry& registry = *m_services.registry;
+    // Request sheets (WalletConnect's questions and notices) show over the dashboard while it exists.
+    if (registry.isRegistered<BottomSheetService>())
+        new BottomSheetListener(registry.get<BottomSheetService>(), this);
     QWidget* wallets = nullptr;
     if (registry.isRegistered<WalletListViewModel>()) {
         // Opening a wallet from the tab keeps the dashboard: the wallet change brings the home tab back.

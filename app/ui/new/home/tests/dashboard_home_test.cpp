@@ -1,10 +1,13 @@
 #include "ui/new/home/new_dashboard.h"
 #include "ui/new/home/new_home_page.h"
 
+#include "app_core/exception_handler.h"
 #include "home_test_support.h"
 #include "ui/new/home/balance_card.h"
 #include "ui/new/home/home_fade.h"
 #include "ui/new/home/top_bar.h"
+#include "ui/new/kit/bottom_sheet_service.h"
+#include "ui/new/kit/modal_sheet.h"
 
 #include <QDesktopServices>
 #include <QLabel>
@@ -48,6 +51,32 @@ TEST_F(DashboardTest, NanoGptOpensAPageOfItsOwnAndKeepsTheSelectedTab) {
     navigator->pop();
     EXPECT_EQ(d->selectedTab(), main_tab::dex);
     EXPECT_TRUE(d->navBar()->entry(main_tab::dex)->isChecked());
+}
+
+TEST_F(DashboardTest, RequestSheetsShowOverTheDashboardWhileItExists) {
+    const auto sheets = std::make_shared<newui::BottomSheetService>();
+    registry.registerSingleton<newui::BottomSheetService>(sheets);
+    open(QStringLiteral("Main"), WalletType::litecoin);
+    QPointer<NewDashboard> d = build();
+    const auto content = [](std::function<void(newui::SheetResult)>) -> QWidget* {
+        auto* page = new QLabel(QStringLiteral("Connect to the dapp?"));
+        page->setObjectName(QStringLiteral("request_page"));
+        return page;
+    };
+    ExceptionHandler::runGuarded(sheets->queueBottomSheet(content, 0, true));
+    EXPECT_TRUE(waitUntil([] { return shownWidget(QStringLiteral("request_page")) != nullptr; }));
+    // While the dashboard is away a request waits; it comes with the dashboard.
+    d->hide();
+    QPointer<newui::ModalSheet> first = newui::ModalSheet::of(shownWidget(QStringLiteral("request_page")));
+    ASSERT_TRUE(first);
+    first->close();
+    ASSERT_TRUE(waitUntil([&] { return first.isNull(); }));
+    ExceptionHandler::runGuarded(sheets->queueBottomSheet(content, 0, true));
+    QApplication::processEvents();
+    EXPECT_EQ(shownWidget(QStringLiteral("request_page")), nullptr);
+    EXPECT_NE(sheets->currentSheet.get(), nullptr);
+    d->show();
+    EXPECT_TRUE(waitUntil([] { return shownWidget(QStringLiteral("request_page")) != nullptr; }));
 }
 
 TEST_F(DashboardTest, WithoutTheAppsEntryTheOthersKeepTheirTabsAndDoNotOverlap) {
