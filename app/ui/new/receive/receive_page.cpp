@@ -161,6 +161,9 @@ NewReceivePage::NewReceivePage(ReceivePageInputs inputs, QWidget* parent)
             .arg(themeColor(kit::ColorRole::surfaceContainerHigh).name()));
     tokenRow->addStretch();
     tokenRow->addWidget(m_tokenTitle);
+    m_tokenChainIcon = new AssetIcon(16);
+    m_tokenChainIcon->setObjectName(QStringLiteral("receive_token_chain_icon"));
+    tokenRow->addWidget(m_tokenChainIcon);
     tokenRow->addWidget(m_tokenChain);
     tokenRow->addStretch();
     column->addWidget(m_tokenLine);
@@ -182,6 +185,9 @@ NewReceivePage::NewReceivePage(ReceivePageInputs inputs, QWidget* parent)
                              .arg(themeColor(kit::ColorRole::surfaceContainerHigh).name()));
     m_typeArrow = arrow;
     typeRow->addStretch();
+    m_typeIcon = new AssetIcon(22);
+    m_typeIcon->setObjectName(QStringLiteral("receive_address_type_icon"));
+    typeRow->addWidget(m_typeIcon);
     typeRow->addWidget(m_typeName);
     typeRow->addWidget(arrow);
     typeRow->addStretch();
@@ -501,10 +507,18 @@ void NewReceivePage::rebuild() {
     if (token) {
         m_tokenTitle->setText(token->title());
         m_tokenChain->setText(walletTypeToDisplayName(type));
+        m_tokenChainIcon->setPath(walletTypeToCryptoCurrency(type)->iconPath().value_or(QString()));
     }
 
     m_typeLine->setVisible(m_in.options->options.get().size() > 1);
     m_typeName->setText(optionName(m_fullScreen));
+    // A Litecoin wallet's Standard option shows the coin's own icon.
+    const ReceivePageOption selectedOption = m_in.options->selectedReceiveOption.get();
+    QString typeIcon = selectedOption.iconPath;
+    if (type == WalletType::litecoin && selectedOption.value == QLatin1String("Standard"))
+        typeIcon = walletTypeToCryptoCurrency(WalletType::litecoin)->iconPath().value_or(typeIcon);
+    m_typeIcon->setPath(typeIcon);
+    m_typeIcon->setVisible(!typeIcon.isEmpty());
     m_typeArrow->setVisible(!m_fullScreen);
 
     if (!m_address ||

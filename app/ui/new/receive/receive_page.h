@@ -32,6 +32,7 @@ class QrImage;
 
 namespace qv::newui {
 
+class AssetIcon;
 class ModalTopBar;
 class ModernButton;
 
@@ -104,6 +105,8 @@ private:
     QWidget* m_tokenLine = nullptr;
     QLabel* m_tokenTitle = nullptr;
     QLabel* m_tokenChain = nullptr;
+    AssetIcon* m_tokenChainIcon = nullptr;
+    AssetIcon* m_typeIcon = nullptr;
     QWidget* m_typeLine = nullptr;
     QLabel* m_typeName = nullptr;
     QWidget* m_typeArrow = nullptr;

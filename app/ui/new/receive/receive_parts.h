@@ -3,8 +3,10 @@
 
 #include "ui/classic/routing/navigator.h"
 
+#include <QIcon>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QWidget>
 
 #include <functional>
@@ -40,6 +42,34 @@ protected:
         }
         QWidget::keyPressEvent(event);
     }
+};
+
+// A small icon of an asset path in its own colours; a path that names no picture draws nothing.
+class AssetIcon : public QWidget {
+public:
+    explicit AssetIcon(int side, QWidget* parent = nullptr) : QWidget(parent) { setFixedSize(side, side); }
+    void setPath(const QString& path) {
+        if (path == m_path)
+            return;
+        m_path = path;
+        m_icon = path.isEmpty()
+                     ? QIcon()
+                     : QIcon(path.startsWith(QLatin1Char(':')) ? path : QStringLiteral(":/") + path);
+        update();
+    }
+    const QString& path() const { return m_path; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (m_icon.isNull())
+            return;
+        QPainter p(this);
+        m_icon.paint(&p, rect());
+    }
+
+private:
+    QString m_path;
+    QIcon m_icon;
 };
 
 } // namespace qv::newui
