@@ -418,6 +418,37 @@ TEST_F(AddressBookPagesTest, DismissingADialogAnswersFalse) {
     }
 }
 
+TEST_F(AddressBookPagesTest, AddingAContactAsksForThePinAndTheCodeWhenTheSettingSaysSo) {
+    reactive::runInAction([&] {
+        settings->useTOTP2FA.set(true);
+        settings->shouldRequireTOTP2FAForAddingContacts.set(true);
+    });
+    ContactListPage* page = openBook();
+    ASSERT_NE(page, nullptr);
+    QTest::mouseClick(page->findChild<QWidget*>(QStringLiteral("contact_list_page_add_contact_button_key")),
+                      Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return navigator->pinPage.has_value(); }));
+    EXPECT_EQ(navigator->currentPage(), page) << "nothing opens before the PIN";
+    test::ScriptedAuthPage pin;
+    (*navigator->pinPage)(true, pin);
+    ASSERT_EQ(pin.replacedWith, (std::vector<QString>{"/totp_auth_code_page"}));
+    ASSERT_TRUE(pin.totp.has_value());
+    // The code page stays on a wrong code and is replaced by the contact page on the right one.
+    test::ScriptedAuthPage code;
+    pin.totp->onTotpAuthenticationFinished(false, code);
+    EXPECT_TRUE(code.replacedWith.empty());
+    pin.totp->onTotpAuthenticationFinished(true, code);
+    EXPECT_EQ(code.replacedWith, (std::vector<QString>{"/address_book_add_contact"}));
+
+    // Without the setting the book opens the contact page at once.
+    navigator->pinPage.reset();
+    reactive::runInAction([&] { settings->shouldRequireTOTP2FAForAddingContacts.set(false); });
+    QTest::mouseClick(page->findChild<QWidget*>(QStringLiteral("contact_list_page_add_contact_button_key")),
+                      Qt::LeftButton);
+    EXPECT_NE(waitForPage<ContactPage>(), nullptr);
+    EXPECT_FALSE(navigator->pinPage.has_value());
+}
+
 // Every page of the book as a user sees it, written to SHOTS_DIR when one is given
 // (address_book_<what>.png): both tabs with entries, the contact page with a currency chosen, and both
 // dialogs. A one-line address in the name-and-address dialog needs no scroll bar.
