@@ -2,8 +2,10 @@
 
 #include "app_core/app_store.h"
 #include "app_core/fiat_conversion_store.h"
+#include "dashboard/balance_view_model.h"
 #include "dashboard/detail_links.h"
 #include "send/account_editor_factory.h"
+#include "send/address_resolver/address_resolver_service.h"
 #include "send/address_resolver/lookup_providers.h"
 #include "send/address_resolver/yat_service.h"
 #include "send/coin_control/unspent_coins_details_view_model.h"
@@ -18,6 +20,9 @@
 #include "send/receive/wallet_address_edit_or_create_view_model.h"
 #include "send/receive/wallet_address_list_view_model.h"
 #include "send/templates/send_template.h"
+#include "send/view_model/nft_send_view_model.h"
+#include "send/view_model/send_view_model.h"
+#include "send/view_model/sign_view_model.h"
 
 namespace qv {
 
@@ -119,6 +124,28 @@ AppModule sendModule() {
                     opener = registry.get<LinkOpener>()->open;
                 return std::make_shared<UnspentCoinsDetailsViewModel>(*coin, *list, std::move(opener));
             });
+        // One send for each send screen; p1 the coins it spends, non-MWEB coins when absent.
+        registry.registerFactoryParam<SendViewModel, UnspentCoinType>(
+            [&registry, &setup](std::optional<UnspentCoinType> coinType) {
+                SendViewModelCollaborators c;
+                c.appStore = registry.get<AppStore>();
+                c.fiatConversionStore = registry.get<FiatConversionStore>();
+                c.addressResolverService = registry.get<AddressResolverService>();
+                c.balanceViewModel = registry.get<BalanceViewModel>();
+                c.contactListViewModel = registry.get<ContactListViewModel>();
+                c.transactionDescriptionBox = setup.boxes().transactionDescriptions;
+                c.unspentCoinsListViewModel = coinType ? registry.get<UnspentCoinsListViewModel>(*coinType)
+                                                       : registry.get<UnspentCoinsListViewModel>();
+                c.feesViewModel = registry.get<FeesViewModel>();
+                return std::make_shared<SendViewModel>(std::move(c), coinType);
+            });
+        registry.registerFactory<NFTSendViewModel>([&registry] {
+            return std::make_shared<NFTSendViewModel>(registry.get<AppStore>(),
+                                                      registry.get<ContactListViewModel>());
+        });
+        // Over the wallet current when the sign page opens.
+        registry.registerFactory<SignViewModel>(
+            [appStore] { return std::make_shared<SignViewModel>(appStore->wallet.get()); });
         registry.registerFactoryParam<MoneroAccountEditOrCreateViewModel, AccountListItem>(
             [appStore](std::optional<AccountListItem> row) {
                 return makeMoneroAccountEditOrCreateViewModel(appStore->wallet.get(), std::move(row));

@@ -1,9 +1,27 @@
 #pragma once
 
+#include "core/qova_exception.h"
 #include "core/spl_token.h"
 #include "proxies/proxy_types.h"
 
 namespace qv {
+
+// The Solana engine's refusals of an NFT transfer, by what went wrong.
+class SolanaNftTransferException : public QovaException {
+public:
+    enum class Kind {
+        notAnNft,
+        noAssociatedTokenAccount,
+        splTokenTransactionRent,
+        createAssociatedTokenAccount
+    };
+    SolanaNftTransferException(Kind kind, QString message)
+        : QovaException(std::move(message)), m_kind(kind) {}
+    Kind kind() const { return m_kind; }
+
+private:
+    Kind m_kind;
+};
 
 // The Solana wallet's proxy. Operations take Solana wallets only (ProxyTypeError otherwise) except
 // discoverAndAddWalletTokens, which ignores any other wallet. The Jupiter swap submission comes with
@@ -31,6 +49,10 @@ public:
                                                                 QString recipient) = 0;
     virtual QCoro::Task<void> updateTokenBalances(WalletBase& wallet, QStringList tokenMints) = 0;
     virtual QCoro::Task<void> pollForTransaction(WalletBase& wallet, QString signature) = 0;
+    // A transfer of one NFT (a token whose supply is exactly one) that closes the sender's token account
+    // when it empties; SolanaNftTransferException for the engine's refusals.
+    virtual QCoro::Task<std::shared_ptr<PendingTransaction>>
+    sendNFT(WalletBase& wallet, QString recipientAddress, QString mintAddress, QString nftName) = 0;
     virtual QCoro::Task<std::optional<SolanaNFTMetadata>> getNFTOnChainMetadata(WalletBase& wallet,
                                                                                 QString mintAddress) = 0;
     virtual QList<std::shared_ptr<SPLToken>> getDefaultSPLTokens() = 0;

@@ -1,13 +1,17 @@
 #include "send/lightning_address/lightning_address_invoice.h"
 #include "send/open_crypto_pay/open_crypto_pay_service.h"
+#include "send/view_model/send_view_model.h"
 
 #include "core/spl_token.h"
+#include "core/transaction_priority.h"
 #include "core_services/proxy_wrapper.h"
 #include "core_services/qova_tor_instance.h"
 
 #include "payment_services/fake_payment_services.h"
 #include "qstring_printer.h"
+#include "send_view_model_support.h"
 #include "run_task.h"
+#include "wait_until.h"
 #include "socks5/fake_socks5_server.h"
 #include "started_tor.h"
 #include "test_certificate.h"
@@ -266,6 +270,87 @@ TEST_F(PaymentServicesTest, CommitsAndCancelsWithTheMerchant) {
     EXPECT_EQ(merchant.requests.last().path, QStringLiteral("/cancel/pl_7"));
     for (const auto& asked : socks.requests)
         EXPECT_EQ(asked.host, merchantHost);
+}
+
+// ---- the send view model paying a merchant ----
+
+class SendOpenCryptoPayTest : public PaymentServicesTest, public test::SendFixture {
+protected:
+    void SetUp() override {
+        PaymentServicesTest::SetUp();
+        settings->setPriority(WalletType::bitcoin, &BitcoinTransactionPriority::medium());
+        settings->setPriority(WalletType::monero, &MoneroTransactionPriority::automatic());
+    }
+    // The merchant's code read, its request applied to the send as the send page does, built.
+    void readAndBuild(SendViewModel& vm) {
+        const std::optional<PaymentRequest> request = runTask(vm.getOpenCryptoPayRequest(merchant.lnurl()));
+        ASSERT_TRUE(request);
+        ASSERT_TRUE(vm.ocpRequest.get().has_value());
+        ASSERT_EQ(vm.outputs.size(), 1u);
+        reactive::runInAction([&] { vm.outputs[0]->address.set(request->address); });
+        vm.outputs[0]->setCryptoAmount(request->amount);
+        ASSERT_NE(runTask(vm.createTransaction()), nullptr);
+    }
+};
+
+TEST_F(SendOpenCryptoPayTest, ABitcoinPaymentGoesToTheMerchantUnbroadcast) {
+    merchant.paymentUris.insert(QStringLiteral("Bitcoin/BTC"), QStringLiteral("bitcoin:bc1qmerchant?amount=0.00012"));
+    auto wallet = useWallet(WalletType::bitcoin);
+    auto vm = make();
+    ASSERT_NO_FATAL_FAILURE(readAndBuild(*vm));
+    EXPECT_EQ(vm->outputs[0]->address.get(), "bc1qmerchant");
+    EXPECT_EQ(vm->outputs[0]->cryptoAmount.get(), "0.00012");
+    runTask(vm->commitTransaction());
+    EXPECT_EQ(vm->state.get().kind, ExecutionState::Kind::transactionCommitted);
+    EXPECT_EQ(wallet->made.back()->commits, 0) << "the merchant broadcasts";
+    const auto handed = merchant.requests.last();
+    EXPECT_EQ(handed.path, QStringLiteral("/tx/pl_7"));
+    EXPECT_EQ(handed.query.value("hex"), QStringLiteral("raw-tx1"));
+    EXPECT_EQ(handed.query.value("tx"), QStringLiteral("tx1"));
+}
+
+TEST_F(SendOpenCryptoPayTest, AMoneroPaymentIsBroadcastThenReported) {
+    merchant.paymentUris.insert(QStringLiteral("Monero/XMR"), QStringLiteral("monero:4merchant?tx_amount=0.05"));
+    auto wallet = useWallet(WalletType::monero);
+    auto vm = make();
+    ASSERT_NO_FATAL_FAILURE(readAndBuild(*vm));
+    const int asked = merchant.requests.size();
+    runTask(vm->commitTransaction());
+    EXPECT_EQ(vm->state.get().kind, ExecutionState::Kind::transactionCommitted);
+    EXPECT_EQ(wallet->made.back()->commits, 1);
+    ASSERT_EQ(merchant.requests.size(), asked + 1);
+    EXPECT_EQ(merchant.requests.last().query.value("method"), QStringLiteral("Monero"));
+
+    // Once broadcast, a merchant that refuses the report does not make the payment look failed.
+    ASSERT_NO_FATAL_FAILURE(readAndBuild(*vm));
+    merchant.overrides.insert(QStringLiteral("/tx/"), {400, R"({"message":"Quote expired"})"});
+    runTask(vm->commitTransaction());
+    EXPECT_EQ(vm->state.get().kind, ExecutionState::Kind::transactionCommitted);
+    EXPECT_EQ(wallet->made.back()->commits, 1);
+}
+
+TEST_F(SendOpenCryptoPayTest, AnUnsupportedCodeIsSilentForBitcoinAndADismissalCancelsTheRequest) {
+    useWallet(WalletType::bitcoin);
+    auto vm = make();
+    EXPECT_FALSE(runTask(vm->getOpenCryptoPayRequest(QStringLiteral("https://shop.test:8443/pay?id=5"))));
+    EXPECT_EQ(vm->state.get().kind, ExecutionState::Kind::initial);
+    EXPECT_FALSE(vm->ocpRequest.get().has_value());
+
+    useWallet(WalletType::monero);
+    auto monero = make();
+    EXPECT_FALSE(runTask(monero->getOpenCryptoPayRequest(QStringLiteral("https://shop.test:8443/pay?id=5"))));
+    EXPECT_EQ(monero->state.get().kind, ExecutionState::Kind::failure);
+    EXPECT_EQ(monero->state.get().text, QStringLiteral("shop.test:8443 does not support Open CryptoPay"));
+
+    merchant.paymentUris.insert(QStringLiteral("Monero/XMR"), QStringLiteral("monero:4merchant?tx_amount=0.05"));
+    ASSERT_TRUE(runTask(monero->getOpenCryptoPayRequest(merchant.lnurl())));
+    monero->addOutput();
+    runTask(monero->dismissTransaction());
+    EXPECT_FALSE(monero->ocpRequest.get().has_value());
+    EXPECT_EQ(monero->outputs.size(), 1u);
+    EXPECT_EQ(monero->outputs[0]->address.get(), QString());
+    ASSERT_TRUE(test::waitUntil([&] { return merchant.requests.last().method == QByteArray("DELETE"); }));
+    EXPECT_EQ(merchant.requests.last().path, QStringLiteral("/cancel/pl_7"));
 }
 
 const QString invoiceText = QStringLiteral("lnbc1vdhhyanpdejjqar9wd6zq6twwehkjcm9ypcxz7tvdaskg9c3szv");

@@ -127,8 +127,12 @@ public:
         c->networkNumber = 0;
         return c;
     }
-    std::shared_ptr<TransactionCredentials> createZcashTransactionCredentials(const SendOutputs&) override {
-        notInDouble("createZcashTransactionCredentials");
+    std::shared_ptr<TransactionCredentials>
+    createZcashTransactionCredentials(const SendOutputs& outputs) override {
+        auto c = std::make_shared<RecordedTransactionCredentials>();
+        c->builder = QStringLiteral("createZcashTransactionCredentials");
+        c->outputs = outputs;
+        return c;
     }
     QList<QPair<QString, QString>> getKeys(WalletBase&) override { notInDouble("getKeys"); }
     ReceivePageOption getSelectedAddressType(WalletBase&) override {
@@ -244,11 +248,16 @@ public:
                                                                             QString privateKey) override {
         return keyCredentials("createEVMRestoreWalletFromPrivateKey", name, password, privateKey);
     }
-    std::shared_ptr<TransactionCredentials> createEVMTransactionCredentials(const SendOutputs&,
-                                                                            CryptoCurrency::Ptr,
-                                                                            const TransactionPriority*,
-                                                                            bool) override {
-        notInDouble("createEVMTransactionCredentials");
+    std::shared_ptr<TransactionCredentials>
+    createEVMTransactionCredentials(const SendOutputs& outputs, CryptoCurrency::Ptr currency,
+                                    const TransactionPriority* priority, bool protection) override {
+        auto c = std::make_shared<RecordedTransactionCredentials>();
+        c->builder = QStringLiteral("createEVMTransactionCredentials");
+        c->outputs = outputs;
+        c->currency = std::move(currency);
+        c->priority = priority;
+        c->useBlinkProtection = protection;
+        return c;
     }
     QCoro::Task<std::shared_ptr<PendingTransaction>>
     createTokenApproval(WalletBase&, Money, QString, const TransactionPriority*, bool) override {
@@ -297,16 +306,29 @@ public:
                                                                                QString privateKey) override {
         return keyCredentials("createSolanaRestoreWalletFromPrivateKey", name, password, privateKey);
     }
-    std::shared_ptr<TransactionCredentials> createSolanaTransactionCredentials(const SendOutputs&,
-                                                                               CryptoCurrency::Ptr) override {
-        notInDouble("createSolanaTransactionCredentials");
+    std::shared_ptr<TransactionCredentials>
+    createSolanaTransactionCredentials(const SendOutputs& outputs, CryptoCurrency::Ptr currency) override {
+        auto c = std::make_shared<RecordedTransactionCredentials>();
+        c->builder = QStringLiteral("createSolanaTransactionCredentials");
+        c->outputs = outputs;
+        c->currency = std::move(currency);
+        return c;
     }
     std::shared_ptr<TransactionInfo> getTransactionInfo(Money, QDateTime, TransactionDirection, Money,
                                                         QString, QString, bool, QString) override {
         notInDouble("getTransactionInfo");
     }
     QCoro::Task<void> updateTokenBalances(WalletBase&, QStringList) override { co_return; }
-    QCoro::Task<void> pollForTransaction(WalletBase&, QString) override { co_return; }
+    QCoro::Task<void> pollForTransaction(WalletBase&, QString signature) override {
+        polled << signature;
+        co_return;
+    }
+    QCoro::Task<std::shared_ptr<PendingTransaction>> sendNFT(WalletBase&, QString recipient, QString mint,
+                                                             QString name) override {
+        if (!sendNft)
+            notInDouble("sendNFT");
+        co_return co_await sendNft(std::move(recipient), std::move(mint), std::move(name));
+    }
     QCoro::Task<std::optional<SolanaNFTMetadata>> getNFTOnChainMetadata(WalletBase&, QString) override {
         co_return std::nullopt;
     }
@@ -366,9 +388,13 @@ public:
                                                                              QString privateKey) override {
         return keyCredentials("createTronRestoreWalletFromPrivateKey", name, password, privateKey);
     }
-    std::shared_ptr<TransactionCredentials> createTronTransactionCredentials(const SendOutputs&,
-                                                                             CryptoCurrency::Ptr) override {
-        notInDouble("createTronTransactionCredentials");
+    std::shared_ptr<TransactionCredentials>
+    createTronTransactionCredentials(const SendOutputs& outputs, CryptoCurrency::Ptr currency) override {
+        auto c = std::make_shared<RecordedTransactionCredentials>();
+        c->builder = QStringLiteral("createTronTransactionCredentials");
+        c->outputs = outputs;
+        c->currency = std::move(currency);
+        return c;
     }
     std::shared_ptr<TransactionInfo> getTransactionInfo(Money, QDateTime, TransactionDirection, Money,
                                                         QString, bool) override {
@@ -608,9 +634,42 @@ std::shared_ptr<WalletCredentials> MoneroProxyDouble::createMoneroRestoreWalletF
 }
 
 std::shared_ptr<TransactionCredentials>
-MoneroProxyDouble::createMoneroTransactionCreationCredentials(const SendOutputs&,
-                                                              const TransactionPriority&) {
-    notInDouble("createMoneroTransactionCreationCredentials");
+MoneroProxyDouble::createMoneroTransactionCreationCredentials(const SendOutputs& outputs,
+                                                              const TransactionPriority& priority) {
+    auto c = std::make_shared<RecordedTransactionCredentials>();
+    c->builder = QStringLiteral("createMoneroTransactionCreationCredentials");
+    c->outputs = outputs;
+    c->priority = &priority;
+    return c;
+}
+
+std::shared_ptr<TransactionCredentials> BitcoinProxyDouble::createBitcoinTransactionCredentials(
+    const SendOutputs& outputs, UnspentCoinType coinType, std::optional<int> customFeeRate,
+    const TransactionPriority& priority, std::optional<QString> payjoinUri) {
+    auto c = std::make_shared<RecordedTransactionCredentials>();
+    c->builder = QStringLiteral("createBitcoinTransactionCredentials");
+    c->outputs = outputs;
+    c->coinType = coinType;
+    c->customFeeRate = customFeeRate;
+    c->priority = &priority;
+    c->payjoinUri = std::move(payjoinUri);
+    return c;
+}
+
+const SendOutputs& BitcoinProxyDouble::updateOutputs(PendingTransaction&, const SendOutputs& outputs) {
+    if (stealthAddresses)
+        for (std::size_t i = 0; i < outputs.size() && i < std::size_t(stealthAddresses->size()); ++i)
+            outputs[i]->setStealthAddress(stealthAddresses->at(qsizetype(i)));
+    return outputs;
+}
+
+QCoro::Task<std::shared_ptr<PendingTransaction>> BitcoinProxyDouble::replaceByFee(WalletBase&, QString id,
+                                                                                  QString fee) {
+    replaceRequests << id + QLatin1Char(' ') + fee;
+    if (replaceFailure)
+        throw std::runtime_error(replaceFailure->toStdString());
+    std::shared_ptr<PendingTransaction> built = replacement; // the double keeps its own
+    co_return built;
 }
 
 QStringList MoneroProxyDouble::getMoneroWordList(const QString& language) {

@@ -34,6 +34,19 @@
 
 namespace qv::test {
 
+// What the transaction-credential builders of the doubles hand out: the builder and what it was given.
+class RecordedTransactionCredentials : public TransactionCredentials {
+public:
+    QString builder; // e.g. "createBitcoinTransactionCredentials"
+    SendOutputs outputs;
+    std::optional<UnspentCoinType> coinType;
+    std::optional<int> customFeeRate;
+    const TransactionPriority* priority = nullptr;
+    std::optional<QString> payjoinUri;
+    CryptoCurrency::Ptr currency;
+    std::optional<bool> useBlinkProtection;
+};
+
 // The engine the services of the doubles work on; tests replace it per test.
 std::shared_ptr<WalletEngineDouble>& proxyEngine();
 
@@ -43,6 +56,27 @@ void registerProxyDoubles(std::initializer_list<WalletType> families);
 
 class BitcoinProxyDouble : public UnusedBitcoinProxy {
 public:
+    // Sending: the credentials record what they were given; updateOutputs writes `stealthAddresses`
+    // (when set, one per output) into the outputs; the fee bump answers `changeSufficient` and builds
+    // `replacement` (a failure with `replaceFailure` when set), recording what it was asked.
+    std::shared_ptr<TransactionCredentials>
+    createBitcoinTransactionCredentials(const SendOutputs& outputs, UnspentCoinType coinTypeToSpendFrom,
+                                        std::optional<int> customFeeRate, const TransactionPriority& priority,
+                                        std::optional<QString> payjoinUri) override;
+    std::optional<QStringList> stealthAddresses;
+    const SendOutputs& updateOutputs(PendingTransaction&, const SendOutputs& outputs) override;
+    bool changeSufficient = true;
+    std::shared_ptr<PendingTransaction> replacement;
+    std::optional<QString> replaceFailure;
+    QStringList replaceRequests; // "id fee"
+    QCoro::Task<bool> isChangeSufficientForFee(WalletBase&, QString, QString) override {
+        co_return changeSufficient;
+    }
+    QCoro::Task<std::shared_ptr<PendingTransaction>> replaceByFee(WalletBase&, QString id,
+                                                                  QString fee) override;
+    qint64 estimatedFeeWithRate = 0;
+    qint64 getEstimatedFeeWithFeeRate(WalletBase&, int, qint64) override { return estimatedFeeWithRate; }
+
     // What getDerivationsFromMnemonic answers: the rows, or a failure of the node with this text.
     QList<DerivationInfo> derivations;
     std::optional<QString> probeFailure;
@@ -268,6 +302,11 @@ struct TokenFamilyScript {
     std::function<QList<std::shared_ptr<Erc20Token>>(int chainId)> defaultTokensByChainId;
     // EVM only: a chain's configured explorer (unset: none).
     std::function<std::optional<QString>(int chainId)> explorerUrl;
+    // Solana only: the NFT transfer (unset: it fails), and the signatures polled for.
+    std::function<QCoro::Task<std::shared_ptr<PendingTransaction>>(QString recipient, QString mint,
+                                                                   QString name)>
+        sendNft;
+    QStringList polled;
 };
 
 // What the EVM double answers about chains: the registry's chains (none unless a test lists them) and

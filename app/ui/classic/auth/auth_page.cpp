@@ -147,6 +147,12 @@ void AuthPage::handle(const ExecutionState& state) {
     case ExecutionState::Kind::authenticationBanned:
         fail(state.text, false);
         break;
+    // The send's kinds never reach an authentication page.
+    case ExecutionState::Kind::isAwaitingDeviceResponse:
+    case ExecutionState::Kind::isDeviceSigningResponse:
+    case ExecutionState::Kind::awaitingConfirmation:
+    case ExecutionState::Kind::transactionCommitting:
+    case ExecutionState::Kind::transactionCommitted:
     case ExecutionState::Kind::initial:
         break;
     }

@@ -134,6 +134,12 @@ void TotpAuthCodePage::report(const ExecutionState& state) {
     case ExecutionState::Kind::authenticationBanned:
         callback(false, m_closer);
         break;
+    // The send's kinds never reach an authentication page.
+    case ExecutionState::Kind::isAwaitingDeviceResponse:
+    case ExecutionState::Kind::isDeviceSigningResponse:
+    case ExecutionState::Kind::awaitingConfirmation:
+    case ExecutionState::Kind::transactionCommitting:
+    case ExecutionState::Kind::transactionCommitted:
     case ExecutionState::Kind::initial:
     case ExecutionState::Kind::isExecuting:
         break;

@@ -64,6 +64,12 @@ void WalletUnlockPage::onState(const ExecutionState& state) {
         if (m_callback)
             m_callback(false, m_closer);
         break;
+    // The send's kinds never reach an authentication page.
+    case ExecutionState::Kind::isAwaitingDeviceResponse:
+    case ExecutionState::Kind::isDeviceSigningResponse:
+    case ExecutionState::Kind::awaitingConfirmation:
+    case ExecutionState::Kind::transactionCommitting:
+    case ExecutionState::Kind::transactionCommitted:
     case ExecutionState::Kind::initial:
         break;
     }

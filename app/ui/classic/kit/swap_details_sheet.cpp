@@ -76,8 +76,9 @@ protected:
     }
 };
 
-bool isExecuting(SendExecutionState s) {
-    return s == SendExecutionState::executing;
+// Building, the device states included.
+bool isExecuting(const ExecutionState& s) {
+    return s.isExecuting();
 }
 
 } // namespace
@@ -179,7 +180,7 @@ void SwapDetailsBottomSheet::rebuildActionArea() {
         delete item;
     }
     const SwapTradeView& t = m_source.trade.get();
-    const bool executing = isExecuting(m_source.sendState.get().kind);
+    const bool executing = isExecuting(m_source.sendState.get());
     if (m_source.isSendable.get() && !t.inputAddress.isEmpty() && !executing) {
         auto* slide =
             new StandardSlideButton(tr("Swipe to swap"), tr("Complete swap"), [this] { executeSwap(); });
@@ -254,31 +255,30 @@ void SwapDetailsBottomSheet::installEffects() {
         printV(QStringLiteral("Swap details bottom sheet effects already installed"));
         return;
     }
-    const SendStateValue initial = m_source.sendState.get();
-    if (initial.kind == SendExecutionState::failure && !m_failureDialogShown) {
+    const ExecutionState initial = m_source.sendState.get();
+    if (initial.kind == ExecutionState::Kind::failure && !m_failureDialogShown) {
         m_failureDialogShown = true;
-        printV(QStringLiteral("Initial failure state: ") + initial.error);
-        showFailure(initial.error, false);
+        printV(QStringLiteral("Initial failure state: ") + initial.text);
+        showFailure(initial.text, false);
     }
     m_stateReaction = reactive::reaction([this] { return m_source.sendState.get(); },
-                                         [this](const SendStateValue& state) { onState(state); },
+                                         [this](const ExecutionState& state) { onState(state); },
                                          {.name = "SwapDetailsBottomSheet.sendState"});
     m_effectsInstalled = true;
 }
 
-void SwapDetailsBottomSheet::onState(const SendStateValue& state) {
-    if (!isExecuting(state.kind) && state.kind != SendExecutionState::transactionCommitting &&
-        m_loadingSheet) {
+void SwapDetailsBottomSheet::onState(const ExecutionState& state) {
+    if (!isExecuting(state) && state.kind != ExecutionState::Kind::transactionCommitting && m_loadingSheet) {
         closeBottomSheet(m_loadingSheet);
     }
-    if (state.kind == SendExecutionState::failure && !m_failureDialogShown) {
+    if (state.kind == ExecutionState::Kind::failure && !m_failureDialogShown) {
         m_failureDialogShown = true;
-        showFailure(state.error, true);
+        showFailure(state.text, true);
     }
-    if (isExecuting(state.kind)) {
+    if (isExecuting(state)) {
         QTimer::singleShot(300, this, [this] {
-            const SendExecutionState now = m_source.sendState.get().kind;
-            if (now == SendExecutionState::executedSuccessfully || now == SendExecutionState::failure)
+            const ExecutionState::Kind now = m_source.sendState.get().kind;
+            if (now == ExecutionState::Kind::executedSuccessfully || now == ExecutionState::Kind::failure)
                 return;
             if (!isMounted())
                 return;
@@ -287,13 +287,13 @@ void SwapDetailsBottomSheet::onState(const SendStateValue& state) {
                 m_loadingSheet = loading;
         });
     }
-    if (state.kind == SendExecutionState::executedSuccessfully) {
+    if (state.kind == ExecutionState::Kind::executedSuccessfully) {
         QTimer::singleShot(0, this, [this] {
             if (isMounted())
                 m_source.commitTransaction();
         });
     }
-    if (state.kind == SendExecutionState::transactionCommitted) {
+    if (state.kind == ExecutionState::Kind::transactionCommitted) {
         QTimer::singleShot(0, this, [this] {
             if (!isMounted())
                 return;

@@ -4,6 +4,7 @@
 // when it is ready, an error alert on failure and a "sent" sheet at the end.
 
 #include "core/wallet_type.h"
+#include "forms/execution_state.h"
 #include "ui/classic/kit/bottom_sheet.h"
 
 #include <qvreactive/reactive.h>
@@ -12,21 +13,6 @@
 #include <QString>
 
 namespace qv::kit {
-
-enum class SendExecutionState {
-    idle,
-    executing,
-    executedSuccessfully,
-    transactionCommitting,
-    transactionCommitted,
-    failure
-};
-
-struct SendStateValue {
-    SendExecutionState kind = SendExecutionState::idle;
-    QString error; // the failure's text
-    bool operator==(const SendStateValue&) const = default;
-};
 
 struct SwapTradeView {
     QString amount;
@@ -48,7 +34,8 @@ public:
     virtual ~SwapDetailsSource() = default;
 
     reactive::Observable<SwapTradeView> trade;
-    reactive::Observable<SendStateValue> sendState;
+    // The send view model's execution state.
+    reactive::Observable<ExecutionState> sendState;
     reactive::Observable<bool> isSendable{false};
 
     virtual QString sendAmountFiatFormatted() const = 0;
@@ -79,7 +66,7 @@ private:
     void rebuildActionArea();
     void executeSwap();
     void installEffects();
-    void onState(const SendStateValue& state);
+    void onState(const ExecutionState& state);
     void showFailure(const QString& error, bool closeSheetToo);
     bool isMounted() const;
 

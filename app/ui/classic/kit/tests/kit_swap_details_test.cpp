@@ -42,7 +42,7 @@ public:
     }
     void commitTransaction() override { ++committed; }
     void cancelRefresh() override { ++cancelled; }
-    void setState(SendExecutionState kind, const QString& error = {}) { sendState.set({kind, error}); }
+    void setState(ExecutionState::Kind kind, const QString& error = {}) { sendState.set({kind, error}); }
 
     int confirmed = 0;
     int committed = 0;
@@ -102,12 +102,12 @@ TEST_F(KitSwapDetailsTest, FullRunLoadingCommitAndSentSheet) {
     slide->dragBy(1000);
     slide->endDrag();
     EXPECT_EQ(source.confirmed, 1);
-    source.setState(SendExecutionState::executing);
+    source.setState(ExecutionState::Kind::isExecuting);
     EXPECT_TRUE(test::waitUntil([this] { return sheet->loadingSheet() != nullptr; }));
-    source.setState(SendExecutionState::executedSuccessfully);
+    source.setState(ExecutionState::Kind::executedSuccessfully);
     EXPECT_TRUE(test::waitUntil([this] { return source.committed == 1; }));
     EXPECT_TRUE(test::waitUntil([this] { return sheet->loadingSheet() == nullptr; }));
-    source.setState(SendExecutionState::transactionCommitted);
+    source.setState(ExecutionState::Kind::transactionCommitted);
     EXPECT_TRUE(test::waitUntil([this] { return sheet->sentSheet() != nullptr; }));
     sheet->sentSheet()->findChild<LoadingPrimaryButton*>("swap_details_sent_dialog_ok_button_key")->click();
     EXPECT_EQ(closed, 1);
@@ -115,10 +115,10 @@ TEST_F(KitSwapDetailsTest, FullRunLoadingCommitAndSentSheet) {
 
 TEST_F(KitSwapDetailsTest, QuickFailureShowsOnlyOneAlert) {
     open();
-    source.setState(SendExecutionState::executing);
-    source.setState(SendExecutionState::failure, QStringLiteral("Not enough funds"));
-    source.setState(SendExecutionState::idle);
-    source.setState(SendExecutionState::failure, QStringLiteral("Again"));
+    source.setState(ExecutionState::Kind::isExecuting);
+    source.setState(ExecutionState::Kind::failure, QStringLiteral("Not enough funds"));
+    source.setState(ExecutionState::Kind::initial);
+    source.setState(ExecutionState::Kind::failure, QStringLiteral("Again"));
     ASSERT_TRUE(test::waitUntil([this] { return !openAlerts().isEmpty(); }));
     // Past the delay of the loading sheet that the run's start armed: it stayed away, and no second
     // alert came.
@@ -133,7 +133,7 @@ TEST_F(KitSwapDetailsTest, QuickFailureShowsOnlyOneAlert) {
 }
 
 TEST_F(KitSwapDetailsTest, FailureAlreadyThereWhenOpenedLeavesTheSheetOpen) {
-    source.setState(SendExecutionState::failure, QStringLiteral("Stale failure"));
+    source.setState(ExecutionState::Kind::failure, QStringLiteral("Stale failure"));
     open();
     EXPECT_TRUE(test::waitUntil([this] { return openAlerts().size() == 1; }));
     openAlerts()[0]->findChild<QPushButton*>("swap_details_send_failure_dialog_button_key")->click();
