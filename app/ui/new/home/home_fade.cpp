@@ -8,6 +8,9 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPropertyAnimation>
+#include <QVariant>
+
+#include <algorithm>
 
 namespace qv::newui {
 
@@ -41,6 +44,66 @@ QWidget* crossFade(QWidget* widget, int ms, const std::function<void()>& change)
     QObject::connect(fade, &QPropertyAnimation::finished, cover, &QObject::deleteLater);
     fade->start(QAbstractAnimation::DeleteWhenStopped);
     return cover;
+}
+
+void growVisible(QWidget* widget, bool shown, int ms) {
+    if (!widget)
+        return;
+    const char* const kRunning = "qvGrowAnimation";
+    auto* running = widget->property(kRunning).value<QPropertyAnimation*>();
+    const bool wasRunning = running != nullptr;
+    if (running) {
+        running->stop();
+        delete running;
+        widget->setProperty(kRunning, QVariant());
+    }
+    const int duration = animationMs(ms);
+    const bool windowShown = widget->window() && widget->window()->isVisible();
+    // The sizes it had before any animation, kept while one runs.
+    const char* const kMin = "qvGrowMinimum";
+    const char* const kMax = "qvGrowMaximum";
+    if (!widget->property(kMin).isValid()) {
+        widget->setProperty(kMin, widget->minimumHeight());
+        widget->setProperty(kMax, widget->maximumHeight());
+    }
+    const int minimum = widget->property(kMin).toInt();
+    const int maximum = widget->property(kMax).toInt();
+    const auto restore = [widget, minimum, maximum, kMin, kMax] {
+        widget->setMinimumHeight(minimum);
+        widget->setMaximumHeight(maximum);
+        widget->setProperty(kMin, QVariant());
+        widget->setProperty(kMax, QVariant());
+    };
+    // Already where it should be: shown at its full size, or hidden.
+    const bool settled = shown ? widget->isVisible() && !wasRunning : !widget->isVisible();
+    if (duration <= 0 || !windowShown || settled) {
+        restore();
+        widget->setVisible(shown);
+        return;
+    }
+    const int from = widget->isVisible() ? widget->height() : 0;
+    int to = 0;
+    if (shown) {
+        const int hint = widget->hasHeightForWidth() ? widget->heightForWidth(widget->width())
+                                                     : widget->sizeHint().height();
+        to = std::clamp(std::max(hint, minimum), 0, maximum);
+    }
+    widget->setMinimumHeight(0);
+    widget->setMaximumHeight(from);
+    widget->setVisible(true);
+    auto* grow = new QPropertyAnimation(widget, "maximumHeight", widget);
+    grow->setDuration(duration);
+    grow->setStartValue(from);
+    grow->setEndValue(to);
+    grow->setEasingCurve(QEasingCurve::OutCubic);
+    widget->setProperty(kRunning, QVariant::fromValue(grow));
+    QObject::connect(grow, &QPropertyAnimation::finished, widget, [widget, grow, shown, restore, kRunning] {
+        widget->setProperty(kRunning, QVariant());
+        grow->deleteLater();
+        restore();
+        widget->setVisible(shown);
+    });
+    grow->start();
 }
 
 } // namespace qv::newui

@@ -203,7 +203,8 @@ UnconfirmedBalanceWidget::UnconfirmedBalanceWidget(const HomeServices& services,
         m_progress = vm.confirmationProgress.get();
         m_state = m_migrating ? QStringLiteral("migrating to Ironwood") : QStringLiteral("confirming");
         setAccessibleName(m_amount + QLatin1Char(' ') + m_state);
-        setVisible(shown);
+        // It comes in from the top and goes the same way.
+        growVisible(this, shown, 300);
         if (shown && m_migrating)
             m_spin->start();
         else
@@ -578,7 +579,7 @@ void NewHomePage::build() {
 
     // Each part follows only what it shows.
     m_parts.push_back(
-        reactive::autorun([hint, &vm] { hint->setVisible(vm.shouldShowBalanceHiddenMessage.get()); }));
+        reactive::autorun([hint, &vm] { growVisible(hint, vm.shouldShowBalanceHiddenMessage.get(), 150); }));
     m_parts.push_back(
         reactive::autorun([seedCard, &vm] { seedCard->setVisible(vm.shouldShowSeedBackupReminder.get()); }));
     m_parts.push_back(reactive::autorun([mweb, &vm] { mweb->setVisible(vm.shouldShowMwebAd.get()); }));

@@ -16,6 +16,7 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QUrl>
+#include <QVBoxLayout>
 
 namespace qv::test {
 namespace {
@@ -310,6 +311,37 @@ TEST(HomeFade, TheOldLookFadesOutOverTheNewAndGoes) {
     widget.hide();
     EXPECT_EQ(newui::crossFade(&widget, 150, [&] { ++changes; }), nullptr);
     EXPECT_EQ(changes, 3);
+}
+
+TEST(HomeFade, ARowGrowsInAndShrinksAwayAndAChangeOfMindStartsWhereItIs) {
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* row = new QLabel(QStringLiteral("Long press card to show balance"));
+    row->setFixedHeight(48);
+    column->addWidget(row);
+    column->addStretch();
+    row->hide();
+    window.resize(300, 300);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const double scale = newui::setAnimationScale(1);
+    newui::growVisible(row, true, 300);
+    EXPECT_TRUE(row->isVisible());
+    EXPECT_LT(row->maximumHeight(), 48) << "it starts from nothing";
+    ASSERT_TRUE(waitUntil([&] { return row->maximumHeight() > 0; }));
+    // Hidden again halfway: it shrinks from where it got to and ends hidden with its sizes back.
+    newui::growVisible(row, false, 300);
+    EXPECT_TRUE(row->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return !row->isVisible(); }, 3000));
+    EXPECT_EQ(row->minimumHeight(), 48);
+    EXPECT_EQ(row->maximumHeight(), 48);
+    newui::growVisible(row, true, 300);
+    ASSERT_TRUE(waitUntil([&] { return row->height() == 48 && row->maximumHeight() == 48; }, 3000));
+    EXPECT_TRUE(row->isVisible());
+    newui::setAnimationScale(0);
+    newui::growVisible(row, false, 300);
+    EXPECT_FALSE(row->isVisible()) << "at once without animations";
+    newui::setAnimationScale(scale);
 }
 
 TEST_F(HomePageTest, FlippingTheLightningModeCrossFadesTheCards) {
