@@ -127,61 +127,110 @@ OpenaliasAddressProvider::resolve(std::vector<CryptoCurrency::Ptr> currencies, Q
 
 // ---- BIP-353 ----
 
-QStringList txtRecordsInProof(const QByteArray& proof, const QString& fqdn) {
-    const auto* data = reinterpret_cast<const quint8*>(proof.constData());
-    const qsizetype size = proof.size();
-    qsizetype at = 0;
-    const auto need = [&](qsizetype n) {
-        if (n < 0 || at + n > size)
+namespace {
+
+struct ProofRecord {
+    QString owner; // lower case, with the final dot
+    int type = 0;
+    QByteArray rdata;
+};
+
+QString lowerName(QString name) {
+    name = name.toLower();
+    return name.endsWith(QLatin1Char('.')) ? name : name + QLatin1Char('.');
+}
+
+// An uncompressed name at `at` in `data` (RFC 9102 forbids compression), advancing `at`.
+QString readName(const QByteArray& data, qsizetype& at) {
+    QByteArray name;
+    for (;;) {
+        if (at >= data.size())
             throw FormatException(QStringLiteral("truncated DNSSEC proof"));
-    };
+        const int length = quint8(data[at++]);
+        if (length == 0)
+            break;
+        if (length > 63 || at + length > data.size())
+            throw FormatException(QStringLiteral("compressed or invalid name in DNSSEC proof"));
+        name += data.mid(at, length) + '.';
+        at += length;
+    }
+    return name.isEmpty() ? QStringLiteral(".") : QString::fromUtf8(name).toLower();
+}
+
+std::vector<ProofRecord> proofRecords(const QByteArray& proof) {
+    std::vector<ProofRecord> out;
+    qsizetype at = 0;
     const auto u16 = [&] {
-        need(2);
-        const int v = (data[at] << 8) | data[at + 1];
+        if (at + 2 > proof.size())
+            throw FormatException(QStringLiteral("truncated DNSSEC proof"));
+        const int v = (quint8(proof[at]) << 8) | quint8(proof[at + 1]);
         at += 2;
         return v;
     };
-    QString wanted = fqdn.toLower();
-    if (!wanted.endsWith(QLatin1Char('.')))
-        wanted += QLatin1Char('.');
-    QStringList out;
-    while (at < size) {
-        // Owner name, uncompressed as RFC 9102 requires.
-        QByteArray owner;
-        for (;;) {
-            need(1);
-            const int length = data[at++];
-            if (length == 0)
-                break;
-            if (length > 63)
-                throw FormatException(QStringLiteral("compressed or invalid name in DNSSEC proof"));
-            need(length);
-            owner += QByteArray(reinterpret_cast<const char*>(data + at), length) + '.';
-            at += length;
-        }
-        if (owner.isEmpty())
-            owner = ".";
-        const int type = u16();
+    while (at < proof.size()) {
+        ProofRecord record;
+        record.owner = readName(proof, at);
+        record.type = u16();
         u16(); // class
-        need(4);
+        if (at + 4 > proof.size())
+            throw FormatException(QStringLiteral("truncated DNSSEC proof"));
         at += 4; // TTL
-        const int rdLength = u16();
-        need(rdLength);
-        if (type == 16 && QString::fromUtf8(owner).toLower() == wanted) {
-            QByteArray text;
-            qsizetype p = at;
-            while (p < at + rdLength) {
-                const int n = data[p++];
-                if (p + n > at + rdLength)
-                    throw FormatException(QStringLiteral("truncated TXT record in DNSSEC proof"));
-                text += QByteArray(reinterpret_cast<const char*>(data + p), n);
-                p += n;
-            }
-            out.push_back(QString::fromUtf8(text));
-        }
-        at += rdLength;
+        const int length = u16();
+        if (at + length > proof.size())
+            throw FormatException(QStringLiteral("truncated DNSSEC proof"));
+        record.rdata = proof.mid(at, length);
+        at += length;
+        out.push_back(std::move(record));
     }
     return out;
+}
+
+constexpr int kCname = 5;
+constexpr int kTxt = 16;
+constexpr int kDname = 39;
+
+} // namespace
+
+QStringList txtRecordsInProof(const QByteArray& proof, const QString& fqdn) {
+    const std::vector<ProofRecord> records = proofRecords(proof);
+    QString name = lowerName(fqdn);
+    // The proof carries the aliases on the way (CNAME, DNAME) with the TXT records at their end.
+    for (int hop = 0; hop < 8; ++hop) {
+        QStringList texts;
+        for (const ProofRecord& r : records) {
+            if (r.type != kTxt || r.owner != name)
+                continue;
+            QByteArray text;
+            qsizetype p = 0;
+            while (p < r.rdata.size()) {
+                const int n = quint8(r.rdata[p++]);
+                if (p + n > r.rdata.size())
+                    throw FormatException(QStringLiteral("truncated TXT record in DNSSEC proof"));
+                text += r.rdata.mid(p, n);
+                p += n;
+            }
+            texts.push_back(QString::fromUtf8(text));
+        }
+        if (!texts.isEmpty())
+            return texts;
+        std::optional<QString> next;
+        for (const ProofRecord& r : records) {
+            qsizetype at = 0;
+            if (r.type == kCname && r.owner == name) {
+                next = readName(r.rdata, at);
+                break;
+            }
+            if (r.type == kDname && name.endsWith(QLatin1Char('.') + r.owner) &&
+                r.owner != QStringLiteral(".")) {
+                next = name.left(name.size() - r.owner.size()) + readName(r.rdata, at);
+                break;
+            }
+        }
+        if (!next)
+            return {};
+        name = *next;
+    }
+    return {};
 }
 
 Bip353AddressProvider::Bip353AddressProvider(LookupEndpoints endpoints, TxtProver prover)

@@ -41,7 +41,7 @@ QString soa(const QString& zone) {
 
 } // namespace
 
-DnsTestbed::DnsTestbed() {
+DnsTestbed::DnsTestbed(Validation validation) : m_validation(validation) {
     if (!setUp() && m_error.empty())
         m_error = "DNS testbed set-up failed";
 }
@@ -171,22 +171,29 @@ bool DnsTestbed::setUp() {
             .arg(m_nsdPort)
             .arg(d);
     const QString stub = QStringLiteral("stub-zone:\n  name: \"%1\"\n  stub-addr: 127.0.0.1@%2\n");
-    // No trust anchor: unbound passes the signatures through without judging them, so that the
-    // library's own checks are what the tests see. Its built-in root hints name public servers; the
-    // stub zones replace them and the namespace has no other route anyway.
+    // Without validation there is no trust anchor: unbound passes the signatures through without
+    // judging them, so that the library's own checks are what the tests see. Its built-in root hints
+    // name public servers; the stub zones replace them and the namespace has no other route anyway.
+    const QString validator =
+        m_validation == Validation::fromTestRoot
+            ? QStringLiteral("  module-config: \"validator iterator\"\n  trust-anchor: \"%1\"\n"
+                             "  val-log-level: 1\n")
+                  .arg(rootDs.simplified())
+            : QStringLiteral("  module-config: \"iterator\"\n");
     const QString unboundConf =
         QStringLiteral(
             "server:\n"
             "  interface: 127.0.0.1\n  port: %1\n  do-ip6: no\n  do-udp: yes\n  do-tcp: yes\n"
             "  username: \"\"\n  chroot: \"\"\n  directory: \"%2\"\n  pidfile: \"%2/unbound.pid\"\n"
             "  logfile: \"%2/unbound.log\"\n  use-syslog: no\n  do-daemonize: no\n"
-            "  do-not-query-localhost: no\n  module-config: \"iterator\"\n"
+            "  do-not-query-localhost: no\n%3"
             "  access-control: 127.0.0.0/8 allow\n  qname-minimisation: no\n  verbosity: 1\n"
             // "test." is one of unbound's built-in empty local zones; these tests serve it.
             "  local-zone: \"test.\" nodefault\n"
             "remote-control:\n  control-enable: no\n")
             .arg(m_unboundPort)
-            .arg(d) +
+            .arg(d)
+            .arg(validator) +
         stub.arg(".").arg(m_nsdPort) + stub.arg("test.").arg(m_nsdPort) + stub.arg(kDomain).arg(m_nsdPort);
     if (!writeFile(m_dir.filePath("nsd.conf"), nsdConf) ||
         !writeFile(m_dir.filePath("unbound.conf"), unboundConf))

@@ -1,7 +1,9 @@
 #pragma once
 // Real DNS servers for the proof tests, on 127.0.0.1 with ephemeral ports: nsd serves a root, a TLD
 // ("test.") and a domain ("example.test.") zone, each signed at set-up with a fresh key, and unbound
-// resolves through them as the recursive resolver (stub zones, no validation of its own).
+// resolves through them as the recursive resolver (stub zones). By default unbound does not validate, so
+// that a proof builder's own checks are what a test sees; validating, it checks every answer from the
+// test root's DS as its trust anchor and sets the AD bit on what it proved.
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -16,7 +18,8 @@ class DnsTestbed {
 public:
     static constexpr const char* kDomain = "example.test.";
 
-    DnsTestbed();
+    enum class Validation { none, fromTestRoot };
+    explicit DnsTestbed(Validation validation = Validation::none);
     ~DnsTestbed();
 
     // Empty when everything runs; otherwise what failed, with the daemons' logs.
@@ -32,6 +35,7 @@ private:
     bool signZone(const QString& zone, const QString& body, QString* dsRecord);
     bool startDaemon(QProcess& process, const QString& program, const QStringList& args, quint16 port);
 
+    Validation m_validation;
     QTemporaryDir m_dir;
     quint16 m_nsdPort = 0;
     quint16 m_unboundPort = 0;
