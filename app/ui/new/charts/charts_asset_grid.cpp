@@ -208,7 +208,7 @@ LongPressMenu* ChartsAssetCard::makeMenu() {
     if (m_data.lastCurrency) {
         // The only followed currency stays: the entry is muted and does nothing.
         remove.color = themeColor(ColorRole::onSurfaceVariant);
-        remove.onTap = [] {};
+        remove.enabled = false;
     } else {
         remove.onTap = [weak, currency] {
             if (const auto bloc = weak.lock(); bloc && !bloc->isClosed())

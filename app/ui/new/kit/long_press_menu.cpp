@@ -120,7 +120,9 @@ LongPressMenu::LongPressMenu(QList<LongPressMenuItem> items, QWidget* parent)
     column->setSpacing(0);
     for (const LongPressMenuItem& item : m_items) {
         auto* button = new MenuItemButton(item, m_column);
-        connect(button, &QAbstractButton::clicked, this, [this, onTap = item.onTap] {
+        connect(button, &QAbstractButton::clicked, this, [this, onTap = item.onTap, enabled = item.enabled] {
+            if (!enabled)
+                return;
             QPointer<LongPressMenu> self(this);
             if (onTap)
                 onTap();

@@ -21,6 +21,8 @@ struct LongPressMenuItem {
     QString iconPath;
     std::function<void()> onTap;
     std::optional<QColor> color; // default: on-surface
+    // False for an entry shown but not available: a tap on it neither acts nor closes the menu.
+    bool enabled = true;
 };
 
 // Grows from nothing to its natural height after its first frame.

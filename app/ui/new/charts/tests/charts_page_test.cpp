@@ -259,9 +259,13 @@ TEST_F(ChartsPageTest, TheLastAssetCannotBeRemovedAndItsMenuSaysWhy) {
     EXPECT_EQ(items[0].color, newui::themeColor(kit::ColorRole::error)) << "the pinned one's mark";
     EXPECT_EQ(items[1].label, QStringLiteral("Remove"));
     EXPECT_EQ(items[1].color, newui::themeColor(kit::ColorRole::onSurfaceVariant));
+    EXPECT_FALSE(items[1].enabled);
     const int before = int(prices->asks.size());
-    items[1].onTap();
+    auto* removeEntry = popup->findChild<QAbstractButton*>(QStringLiteral("long_press_menu_item_Remove"));
+    ASSERT_TRUE(removeEntry);
+    removeEntry->click();
     settle();
+    EXPECT_TRUE(popup->isVisible()) << "the muted entry leaves the menu open";
     EXPECT_EQ(bloc->state().currencies().size(), 1);
     EXPECT_EQ(int(prices->asks.size()), before);
     popup->close();
