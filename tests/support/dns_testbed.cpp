@@ -134,11 +134,14 @@ bool DnsTestbed::setUp() {
     while (m_unboundPort == m_nsdPort)
         m_unboundPort = freePort();
 
-    const QString txt = QStringLiteral(
-        "alice.user._bitcoin-payment IN TXT \"bitcoin:bc1qar0srrr7xfkvy5l643lydnw9re59gtzzwf5mdq\"\n"
-        "bob.user._bitcoin-payment IN CNAME alice.user._bitcoin-payment\n"
-        "alias IN DNAME user._bitcoin-payment\n"
-        "*.user._bitcoin-payment.wild IN TXT \"bitcoin:bc1qar0srrr7xfkvy5l643lydnw9re59gtzzwf5mdq\"\n");
+    const QString txt =
+        QStringLiteral(
+            "alice.user._bitcoin-payment IN TXT \"bitcoin:bc1qar0srrr7xfkvy5l643lydnw9re59gtzzwf5mdq\"\n"
+            "bob.user._bitcoin-payment IN CNAME alice.user._bitcoin-payment\n"
+            "alias IN DNAME user._bitcoin-payment\n"
+            "*.user._bitcoin-payment.wild IN TXT \"bitcoin:bc1qar0srrr7xfkvy5l643lydnw9re59gtzzwf5mdq\"\n"
+            "donate IN TXT \"oa1:xmr recipient_address=") +
+        QString::fromLatin1(kOpenAliasAddress) + QStringLiteral("; recipient_name=Test Fund;\"\n");
     QString domainDs, tldDs, rootDs;
     if (!signZone(kDomain, "@ IN NS ns\nns IN A 127.0.0.1\n" + txt, &domainDs))
         return false;

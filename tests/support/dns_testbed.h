@@ -17,6 +17,9 @@ namespace qvtest {
 class DnsTestbed {
 public:
     static constexpr const char* kDomain = "example.test.";
+    // The Monero address of the OpenAlias record of "donate.example.test.".
+    static constexpr const char* kOpenAliasAddress =
+        "888tNkZrPN6JsEgekjMnABU4TBzc2Dt29EPAvkRxbANsAnjyPbb3iQ1YBRk1UXcdRsiKc9dhwMVgN5S9cQUiyoogDavup3H";
 
     enum class Validation { none, fromTestRoot };
     explicit DnsTestbed(Validation validation = Validation::none);

@@ -1,15 +1,17 @@
-// BIP-353 names over real DNS: nsd serving signed test zones and unbound resolving through them, the
-// proofs built and checked by the DNSSEC library's core against the test root's anchor, as the
-// library beside the application does against the real root's. The address comes from the checked
-// proof.
+// Names over real DNS: nsd serving signed test zones and unbound resolving through them. BIP-353 proofs
+// are built and checked by the DNSSEC library's core against the test root's anchor, as the library
+// beside the application does against the real root's, and the address comes from the checked proof.
+// OpenAlias records come through the DNS-over-HTTPS front, only when the resolver authenticated them.
 #include "send/address_resolver/dns_lookup_providers.h"
 
 #include "core_services/native/sekdrov_binding.h"
 #include "core_services/qova_tor_instance.h"
 
 #include "dns_testbed.h"
+#include "doh/fake_doh_front.h"
 #include "qstring_printer.h"
 #include "run_task.h"
+#include "test_certificate.h"
 #include "txt_proof.h"
 
 #include <ldns/ldns.h>
@@ -149,6 +151,42 @@ TEST(DnsTestbedValidation, OnlyTheValidatingResolverAuthenticatesTheTestZones) {
     const qvtest::DnsTestbed plain;
     ASSERT_TRUE(plain.error().empty()) << plain.error();
     EXPECT_FALSE(authenticatedAnswer(plain.resolver(), "alice.user._bitcoin-payment.example.test."));
+}
+
+TEST(OpenAliasOverDns, OnlyTheValidatingResolversAnswerNamesAPayee) {
+    const QovaTorInstancePtr previousTor = sharedTorInstance();
+    setSharedTorInstance(nullptr);
+    const test::TestCertificate certificate =
+        test::makeSelfSignedCertificate(QStringList{QStringLiteral("IP:127.0.0.1")});
+    test::FakeHttpServer::trustInThisProcess(certificate.certificate);
+    const CryptoCurrency::Ptr xmr = CryptoCurrency::deserialize(cr::xmr);
+    struct Case {
+        qvtest::DnsTestbed::Validation validation;
+        const char* name;
+        QString expected;
+    };
+    const Case cases[] = {
+        {qvtest::DnsTestbed::Validation::fromTestRoot, "donate@example.test",
+         QString::fromLatin1(qvtest::DnsTestbed::kOpenAliasAddress)},
+        {qvtest::DnsTestbed::Validation::fromTestRoot, "nobody.example.test", QStringLiteral("none")},
+        {qvtest::DnsTestbed::Validation::none, "donate@example.test", QStringLiteral("none")},
+    };
+    for (const Case& c : cases) {
+        const qvtest::DnsTestbed bed(c.validation);
+        ASSERT_TRUE(bed.error().empty()) << bed.error();
+        test::FakeDohFront front(bed.resolver());
+        front.useTls(certificate.certificate, certificate.key);
+        LookupEndpoints endpoints = LookupEndpoints::builtIn();
+        endpoints.dnsOverHttpsResolver = front.url() + QStringLiteral("/dns-query");
+        OpenaliasAddressProvider provider(endpoints);
+        const std::vector<ParsedAddress> found = runTask(
+            provider.resolve(std::vector<CryptoCurrency::Ptr>(1, xmr), QString::fromLatin1(c.name), nullptr));
+        EXPECT_EQ(found.empty() ? QStringLiteral("none") : found.front().addressFor(xmr).value_or(QString()),
+                  c.expected)
+            << c.name;
+        EXPECT_EQ(front.queries, 1) << c.name;
+    }
+    setSharedTorInstance(previousTor);
 }
 
 } // namespace
