@@ -7,8 +7,6 @@
 // mempool instead.
 
 #include "app_core/fiat_conversion_store.h"
-#include "core/payjoin_session.h"
-#include "core/transaction_description.h"
 #include "dashboard/balance_view_model.h"
 #include "dashboard/dashboard_view_model.h"
 #include "dashboard/transaction_details_view_model.h"
@@ -20,6 +18,7 @@
 #include "ui/new/kit/copy_wrapper.h"
 #include "wallets/bitcoin/spend/bitcoin_transaction_credentials.h"
 
+#include "dashboard_boxes.h"
 #include "electrum/litecoind_chain_source.h"
 #include "litecoind_suite.h"
 #include "real_wallets_test.h"
@@ -34,7 +33,6 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
-#include <QTemporaryDir>
 
 #include <cmath>
 #include <map>
@@ -373,33 +371,10 @@ protected:
         BitcoinBalancesHistoryTest::TearDown();
     }
     void openDashboard() {
-        ASSERT_TRUE(boxDir.isValid());
-        homeBoxes = std::make_unique<qvbox::BoxStore>(boxDir.path().toStdString());
-        homeBoxes->registerAdapter(std::make_shared<const OrderAdapter>());
-        homeBoxes->registerAdapter(std::make_shared<const PayjoinSessionAdapter>());
-        homeBoxes->registerAdapter(std::make_shared<const AnonpayInvoiceInfoAdapter>());
-        homeBoxes->registerAdapter(std::make_shared<const TransactionDescriptionAdapter>());
-        descriptions = homeBoxes->openBox("TransactionDescriptions");
-        DashboardServices s;
-        s.appStore = appStore;
-        s.settingsStore = settings;
-        s.preferences = preferences;
-        s.balanceViewModel = balances;
-        s.anonpayTransactionsStore =
-            std::make_shared<AnonpayTransactionsStore>(homeBoxes->openBox(AnonpayInvoiceInfo::boxName));
-        s.ordersStore = std::make_shared<OrdersStore>(
-            homeBoxes->openBox("Orders", qvcommon::SecureBytes(32, 7)), settings);
-        s.payjoinTransactionsStore =
-            std::make_shared<PayjoinTransactionsStore>(homeBoxes->openBox(PayjoinSession::boxName));
-        s.transactionFilterStore = std::make_shared<TransactionFilterStore>(appStore);
-        s.tradeFilterStore = std::make_shared<TradeFilterStore>();
-        s.orderFilterStore = std::make_shared<OrderFilterStore>();
-        s.tradesStore = std::make_shared<TradesStore>(appStore);
-        s.tradeMonitor = std::make_shared<TradeMonitor>(appStore, preferences, s.tradesStore,
-                                                        std::make_shared<ExchangeProviderFactory>(),
-                                                        TradeMonitorOptions{&clock, {}});
-        s.scheduler = &clock;
-        dashboard = std::make_shared<DashboardViewModel>(std::move(s));
+        ASSERT_TRUE(homeBoxes.dir.isValid());
+        dashboard = std::make_shared<DashboardViewModel>(
+            homeBoxes.services(appStore, settings, preferences, balances, clock));
+        descriptions = homeBoxes.store->openBox("TransactionDescriptions");
     }
     // The node caught up with, and the dashboard's delayed history update run.
     void settleHome() {
@@ -484,8 +459,7 @@ protected:
         }
     }
 
-    QTemporaryDir boxDir;
-    std::unique_ptr<qvbox::BoxStore> homeBoxes;
+    test::DashboardBoxes homeBoxes;
     std::shared_ptr<qvbox::Box> descriptions;
     reactive::ManualScheduler clock;
     std::shared_ptr<DashboardViewModel> dashboard;
