@@ -684,6 +684,10 @@ TEST_F(EngineTest, AHistoryPastTheLimitFailsTheSyncNamingItsSize) {
     QStringList errors;
     wallet->setExceptionHandler([&errors](std::exception_ptr e) { errors << describeError(e); });
     const std::size_t records = book->allAddresses().size();
+    // The fake writes and the client reads the long reply on this one thread; where that takes seconds
+    // (a sanitizer build), a keep-alive ping answered late would turn the failed status into
+    // "Not Connected", then "Connected".
+    wallet->electrumClient().keepAlivePeriod = std::chrono::hours(1);
     connect(server.port());
     runTask(wallet->startSync());
     EXPECT_TRUE(isSyncStatus<FailedSyncStatus>(wallet->syncStatus.get()));
