@@ -19,11 +19,6 @@ namespace qv {
 
 namespace {
 
-bool isElectrumType(WalletType type) {
-    return type == WalletType::bitcoin || type == WalletType::litecoin || type == WalletType::bitcoinCash ||
-           type == WalletType::dogecoin;
-}
-
 bool sameCurrency(const CryptoCurrency::Ptr& a, const CryptoCurrency::Ptr& b) {
     return CryptoCurrencyPtrEqual()(a, b);
 }
@@ -119,7 +114,7 @@ WalletAddressListViewModel::WalletAddressListViewModel(std::shared_ptr<AppStore>
     : WalletChangeListenerViewModel(appStore), hasAccounts(_wallet.get()->type() == WalletType::monero),
       receivePageOption(_wallet.get()->walletInfo()->addressPageType.value_or(QString())),
       type([this] { return wallet.get()->type(); }),
-      isElectrumWallet([this] { return isElectrumType(type.get()); }),
+      isElectrumWallet([this] { return isElectrumWalletType(type.get()); }),
       isBalanceAvailable([this] { return isElectrumWallet.get(); }),
       isReceivedAvailable([this] { return type.get() == WalletType::monero; }), address([this] {
           (void)receivePageOption.get();
@@ -149,7 +144,7 @@ WalletAddressListViewModel::WalletAddressListViewModel(std::shared_ptr<AppStore>
       }),
       hasAddressList([this] {
           const WalletType t = type.get();
-          const bool listed = t == WalletType::monero || isElectrumType(t) || t == WalletType::zcash;
+          const bool listed = t == WalletType::monero || isElectrumWalletType(t) || t == WalletType::zcash;
           return listed && !isLightning.get() && isZCashTransparent.get();
       }),
       hasAddressRotation([this] { return hasAddressList.get() && type.get() != WalletType::zcash; }),
@@ -289,9 +284,8 @@ WalletAddressListViewModel::WalletAddressListViewModel(std::shared_ptr<AppStore>
       }),
       isPayjoinUnavailable([this] { return payjoinEndpoint.get().isEmpty(); }), hasTokensList([this] {
           const WalletType t = type.get();
-          return t == WalletType::ethereum || t == WalletType::polygon || t == WalletType::solana ||
-                 t == WalletType::tron || t == WalletType::base || t == WalletType::arbitrum ||
-                 t == WalletType::bsc || t == WalletType::robinhood;
+          return isEvmWalletType(t) || t == WalletType::solana || t == WalletType::tron ||
+                 t == WalletType::zano;
       }),
       selectedChainId([this] { return wallet.get()->chainId(); }), qrImage([this] {
           if (isLightning.get())
@@ -411,7 +405,7 @@ std::vector<ListItem> WalletAddressListViewModel::computeAddressList() {
                 rows.push(std::move(row));
             }
         }
-    } else if (isElectrumType(t)) {
+    } else if (isElectrumWalletType(t)) {
         Bitcoin* proxy = bitcoin();
         RowMaker rowOf(t, *m_appStore);
         if (proxy && t == WalletType::bitcoin && proxy->hasSelectedSilentPayments(w)) {
@@ -460,7 +454,7 @@ std::vector<ListItem> WalletAddressListViewModel::computeAddressList() {
         }
     }
     const auto& hidden = w.walletAddresses().hiddenAddresses;
-    const bool electrum = isElectrumType(t);
+    const bool electrum = isElectrumWalletType(t);
     for (WalletAddressListItem& row : rows.made())
         row.isHidden = hidden.contains(row.address) || (electrum && row.isLegacyDerivation);
     return rows.finish();
@@ -533,7 +527,7 @@ QCoro::Task<void> WalletAddressListViewModel::toggleHideAddress(std::shared_ptr<
 
 QCoro::Task<std::optional<QString>>
 WalletAddressListViewModel::createNewAddress(std::shared_ptr<WalletBase> w) {
-    if (isElectrumType(w->type())) {
+    if (isElectrumWalletType(w->type())) {
         Bitcoin* proxy = bitcoin();
         if (!proxy)
             co_return std::nullopt;

@@ -271,6 +271,13 @@ TEST_F(ReceiveTest, CapabilitiesFollowTheWalletAndTheSelectedType) {
     EXPECT_FALSE(vm->hasAddressList.get());
     EXPECT_EQ(vm->monoImage.get(), "assets/images/eth_chain_mono.svg");
     EXPECT_TRUE(vm->hasTokensList.get());
+    // The chains of many tokens, Zano among them; not Nano or Monero.
+    for (const auto& [type, tokens] :
+         {std::pair{WalletType::zano, true}, std::pair{WalletType::tron, true},
+          std::pair{WalletType::nano, false}, std::pair{WalletType::monero, false}}) {
+        open(type);
+        EXPECT_EQ(model()->hasTokensList.get(), tokens) << int(type);
+    }
 }
 
 TEST_F(ReceiveTest, PaymentUrisPerCurrency) {

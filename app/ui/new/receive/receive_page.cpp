@@ -35,23 +35,6 @@ namespace qv::newui {
 
 namespace {
 
-bool isMultichain(WalletType t) {
-    switch (t) {
-    case WalletType::ethereum:
-    case WalletType::polygon:
-    case WalletType::solana:
-    case WalletType::tron:
-    case WalletType::zano:
-    case WalletType::base:
-    case WalletType::arbitrum:
-    case WalletType::bsc:
-    case WalletType::robinhood:
-        return true;
-    default:
-        return false;
-    }
-}
-
 QWidget* captioned(ModernButton* button, QLabel* caption) {
     auto* box = new QWidget;
     auto* column = new QVBoxLayout(box);
@@ -427,7 +410,7 @@ QString NewReceivePage::infoBoxText() const {
     if (status == AutoGenerateSubaddressStatus::disabled)
         return {};
     const WalletType t = vm.type.get();
-    if (isMultichain(t))
+    if (vm.hasTokensList.get()) // the chains of many tokens
         return tr("Use this address to receive any token or collectible on") + QLatin1Char(' ') +
                walletTypeToDisplayName(t);
     if (t == WalletType::nano)
