@@ -2,13 +2,9 @@
 // before address), the current mark and a tap, hiding and unhiding through the row menu, the label and
 // info pop-ups, and pick mode handing the address back.
 
-#include "kit_themed_test.h"
-#include "page_test_support.h"
-#include "proxy_doubles.h"
+#include "receive_pages_fixture.h"
 #include "receive_test_wallet.h"
 #include "send_test_doubles.h"
-#include "settings_test_support.h"
-#include "wait_until.h"
 
 #include "app_core/app_store.h"
 #include "core/app_database.h"
@@ -20,7 +16,6 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QListView>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -43,52 +38,19 @@ ElectrumSubAddress row(int id, const char* address, const char* label = nullptr,
     return a;
 }
 
-class AddressesPageTest : public test::ThemedTest {
+class AddressesPageTest : public test::ReceivePagesTest {
 protected:
-    void SetUp() override {
-        ThemedTest::SetUp();
-        m_scale = newui::setAnimationScale(0);
-        ASSERT_TRUE(dir.isValid());
-        openAppDatabase(dir.filePath(QStringLiteral("qova.db")));
-        settings = std::shared_ptr<SettingsStore>(harness.load());
-        appStore = std::make_shared<AppStore>(std::make_shared<AuthenticationStore>(), settings, nullptr);
-        *test::bitcoinDouble() = test::BitcoinProxyDouble();
+    void registerViewModels() override {
         test::bitcoinDouble()->subAddresses = {row(0, "bc1qalphaone", nullptr, 2), row(1, "bc1qBETAtwo"),
                                                row(2, "bc1qgammathree", "Shop"),
                                                row(3, "bc1qshopless", "rent")};
         wallet = std::make_shared<test::ReceiveWallet>(WalletType::bitcoin);
         wallet->book.shown = QStringLiteral("bc1qalphaone");
         appStore->wallet.set(wallet);
-        const auto fiat = std::make_shared<FiatConversionStore>();
-        registry.registerSingleton<AppStore>(appStore);
-        registry.registerFactory<WalletAddressListViewModel>([this, fiat] {
-            addresses = std::make_shared<WalletAddressListViewModel>(appStore, fiat);
-            return addresses;
-        });
-        registry.registerFactoryParam<WalletAddressEditOrCreateViewModel, WalletAddressListItem>(
-            [this](std::optional<WalletAddressListItem> item) {
-                return std::make_shared<WalletAddressEditOrCreateViewModel>(appStore->wallet.get(),
-                                                                            std::move(item));
-            });
-        std::vector<RouteEntry> routes = newReceiveRoutes();
-        routes.push_back(test::blankPageRoute(QStringLiteral("/first")));
-        table = std::make_unique<RouteTable>(registry, std::move(routes));
-        navigator = test::showNavigator(window, *table, {420, 820}, QStringLiteral("/first"));
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    }
-    void TearDown() override {
-        test::closeWindowAndDialogs(window);
-        closeAppDatabase();
-        newui::setAnimationScale(m_scale);
+        registerAddressViewModels();
     }
     newui::NewAddressesPage* open(const QString& route, std::any args = {}, RouteResult onResult = {}) {
-        navigator->pushNamed(route, std::move(args), std::move(onResult));
-        newui::NewAddressesPage* page = nullptr;
-        EXPECT_TRUE(waitUntil([&] {
-            page = qobject_cast<newui::NewAddressesPage*>(navigator->currentPage());
-            return page && page->isVisible();
-        }));
-        return page;
+        return openPage<newui::NewAddressesPage>(route, std::move(args), std::move(onResult));
     }
     static QStringList shown(const newui::NewAddressesPage& page) {
         QStringList out;
@@ -101,17 +63,7 @@ protected:
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
     }
 
-    QTemporaryDir dir;
-    test::SettingsHarness harness;
-    std::shared_ptr<SettingsStore> settings;
-    std::shared_ptr<AppStore> appStore;
     std::shared_ptr<test::ReceiveWallet> wallet;
-    std::shared_ptr<WalletAddressListViewModel> addresses;
-    ServiceRegistry registry;
-    std::unique_ptr<RouteTable> table;
-    QWidget window;
-    Navigator* navigator = nullptr;
-    double m_scale = 1;
 };
 
 TEST(AddressSearch, IgnoresCaseAndLooksAtTheLabelWhenThereIsOne) {

@@ -2,26 +2,17 @@
 // through the check box area, persistent mode without check boxes, and leaving while saves run.
 
 #include "engine_boxes.h"
-#include "kit_themed_test.h"
-#include "page_test_support.h"
-#include "proxy_doubles.h"
+#include "receive_pages_fixture.h"
 #include "send_test_doubles.h"
-#include "settings_test_support.h"
 #include "stub_wallet.h"
-#include "wait_until.h"
 
-#include "app_core/app_store.h"
 #include "send/coin_control/unspent_coins_list_view_model.h"
-#include "ui/new/kit/kit_style.h"
 #include "ui/new/receive/coin_control_page.h"
-#include "ui/new/receive/receive_routes.h"
 
 #include <QDir>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
-#include <QTemporaryDir>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -32,38 +23,21 @@ const bool kDoubles = test::registerSendDoubles();
 
 using test::waitUntil;
 
-class CoinControlPageTest : public test::ThemedTest {
+class CoinControlPageTest : public test::ReceivePagesTest {
 protected:
-    void SetUp() override {
-        ThemedTest::SetUp();
-        m_scale = newui::setAnimationScale(0);
-        ASSERT_TRUE(dir.isValid());
+    void registerViewModels() override {
         boxes = test::openEngineBoxes(dir.filePath(QStringLiteral("boxes")));
         box = boxes->openBox("Unspent");
-        settings = std::shared_ptr<SettingsStore>(harness.load());
-        appStore = std::make_shared<AppStore>(std::make_shared<AuthenticationStore>(), settings, nullptr);
         wallet =
             std::make_shared<test::StubWallet>(test::walletInfoFor(QStringLiteral("w"), WalletType::bitcoin),
                                                nullptr, WalletType::bitcoin, std::nullopt);
         appStore->wallet.set(wallet);
-        *test::bitcoinDouble() = test::BitcoinProxyDouble();
-        const auto fiat = std::make_shared<FiatConversionStore>();
-        registry.registerSingleton<AppStore>(appStore);
         registry.registerFactoryParam<UnspentCoinsListViewModel, UnspentCoinType>(
-            [this, fiat](std::optional<UnspentCoinType> type) {
+            [this](std::optional<UnspentCoinType> type) {
                 made = std::make_shared<UnspentCoinsListViewModel>(appStore, fiat, box,
                                                                    type.value_or(UnspentCoinType::any));
                 return made;
             });
-        std::vector<RouteEntry> routes = newReceiveRoutes();
-        routes.push_back(test::blankPageRoute(QStringLiteral("/first")));
-        table = std::make_unique<RouteTable>(registry, std::move(routes));
-        navigator = test::showNavigator(window, *table, {420, 820}, QStringLiteral("/first"));
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    }
-    void TearDown() override {
-        test::closeWindowAndDialogs(window);
-        newui::setAnimationScale(m_scale);
     }
     void coin(const char* hash, qint64 value, bool frozen, bool sending = true) {
         const QString address = QStringLiteral("bc1q%1address").arg(QLatin1String(hash));
@@ -80,28 +54,16 @@ protected:
         }));
         return page;
     }
-    template <class T = QWidget> T* find(const QString& name) const {
-        return navigator->currentPage()->findChild<T*>(name);
-    }
     static void clickRow(QListView* list, int row, bool checkArea) {
         const QRect r = list->visualRect(list->model()->index(row, 0));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                           checkArea ? QPoint(20, r.center().y()) : QPoint(r.center().x(), r.center().y()));
     }
 
-    QTemporaryDir dir;
     std::unique_ptr<qvbox::BoxStore> boxes;
     std::shared_ptr<qvbox::Box> box;
-    test::SettingsHarness harness;
-    std::shared_ptr<SettingsStore> settings;
-    std::shared_ptr<AppStore> appStore;
     std::shared_ptr<test::StubWallet> wallet;
     std::shared_ptr<UnspentCoinsListViewModel> made;
-    ServiceRegistry registry;
-    std::unique_ptr<RouteTable> table;
-    QWidget window;
-    Navigator* navigator = nullptr;
-    double m_scale = 1;
 };
 
 TEST_F(CoinControlPageTest, SelectionModeListsBothSectionsAndTogglesACoin) {

@@ -3,15 +3,11 @@
 // payjoin endpoint, the lasting dismissal of the information box, where rotation is offered, the
 // selector's groups, the amount sheet in satoshis and the states of the label sheet.
 
-#include "kit_themed_test.h"
-#include "page_test_support.h"
-#include "proxy_doubles.h"
 #include "qr_test_support.h"
+#include "receive_pages_fixture.h"
 #include "receive_test_wallet.h"
 #include "run_task.h"
 #include "send_test_doubles.h"
-#include "settings_test_support.h"
-#include "wait_until.h"
 
 #include "app_core/amount_parsing_proxy.h"
 #include "app_core/app_store.h"
@@ -34,7 +30,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -60,42 +55,15 @@ const QList<ReceivePageOption> kBitcoinOptions{
     option("Segwit-Compatible", "P2SH"),
     option("Legacy", "P2PKH")};
 
-class ReceivePageTest : public test::ThemedTest {
+class ReceivePageTest : public test::ReceivePagesTest {
 protected:
-    void SetUp() override {
-        ThemedTest::SetUp();
-        m_scale = newui::setAnimationScale(0);
-        ASSERT_TRUE(dir.isValid());
-        openAppDatabase(dir.filePath(QStringLiteral("qova.db")));
-        settings = std::shared_ptr<SettingsStore>(harness.load());
-        appStore = std::make_shared<AppStore>(std::make_shared<AuthenticationStore>(), settings, nullptr);
-        fiat = std::make_shared<FiatConversionStore>();
-        *test::bitcoinDouble() = test::BitcoinProxyDouble();
-        registry.registerSingleton<AppStore>(appStore);
-        registry.registerFactory<WalletAddressListViewModel>([this] {
-            addresses = std::make_shared<WalletAddressListViewModel>(appStore, fiat);
-            return addresses;
-        });
+    void registerViewModels() override {
+        registerAddressViewModels();
         registry.registerFactoryParam<ReceiveOptionViewModel, ReceivePageOption>(
             [this](std::optional<ReceivePageOption> o) {
                 options = std::make_shared<ReceiveOptionViewModel>(appStore->wallet.get(), std::move(o));
                 return options;
             });
-        registry.registerFactoryParam<WalletAddressEditOrCreateViewModel, WalletAddressListItem>(
-            [this](std::optional<WalletAddressListItem> item) {
-                return std::make_shared<WalletAddressEditOrCreateViewModel>(appStore->wallet.get(),
-                                                                            std::move(item));
-            });
-        std::vector<RouteEntry> routes = newReceiveRoutes();
-        routes.push_back(test::blankPageRoute(QStringLiteral("/first")));
-        table = std::make_unique<RouteTable>(registry, std::move(routes));
-        navigator = test::showNavigator(window, *table, {420, 900}, QStringLiteral("/first"));
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    }
-    void TearDown() override {
-        test::closeWindowAndDialogs(window);
-        closeAppDatabase();
-        newui::setAnimationScale(m_scale);
     }
     std::shared_ptr<test::ReceiveWallet> open(WalletType type, QString address = QStringLiteral("A")) {
         wallet = std::make_shared<test::ReceiveWallet>(type);
@@ -110,17 +78,9 @@ protected:
         };
     }
     newui::NewReceivePage* openPage() {
-        navigator->pushNamed(QStringLiteral("/new_receive_page"));
-        newui::NewReceivePage* page = nullptr;
-        EXPECT_TRUE(waitUntil([&] {
-            page = qobject_cast<newui::NewReceivePage*>(navigator->currentPage());
-            return page && page->isVisible();
-        }));
+        auto* page = ReceivePagesTest::openPage<newui::NewReceivePage>(QStringLiteral("/new_receive_page"));
         QApplication::processEvents(); // the first frame's work
         return page;
-    }
-    template <class T = QWidget> T* find(const QString& name) const {
-        return navigator->currentPage()->findChild<T*>(name);
     }
     static QWidget* sheetContent(const char* name) { return test::shownWidget(QString::fromLatin1(name)); }
     // Every shown label of the view lies inside the window and shows its whole text; the picture goes
@@ -149,19 +109,8 @@ protected:
         }
     }
 
-    QTemporaryDir dir;
-    test::SettingsHarness harness;
-    std::shared_ptr<SettingsStore> settings;
-    std::shared_ptr<AppStore> appStore;
-    std::shared_ptr<FiatConversionStore> fiat;
     std::shared_ptr<test::ReceiveWallet> wallet;
-    std::shared_ptr<WalletAddressListViewModel> addresses;
     std::shared_ptr<ReceiveOptionViewModel> options;
-    ServiceRegistry registry;
-    std::unique_ptr<RouteTable> table;
-    QWidget window;
-    Navigator* navigator = nullptr;
-    double m_scale = 1;
 };
 
 TEST_F(ReceivePageTest, BitcoinOpensOnStandardAndTheCodeReadsAsTheRequest) {
