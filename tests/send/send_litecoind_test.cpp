@@ -7,6 +7,7 @@
 #include "app_core/fiat_conversion_store.h"
 #include "core/transaction_description.h"
 #include "core/transaction_priority.h"
+#include "core_services/proxy_wrapper.h"
 #include "dashboard/balance_view_model.h"
 #include "dashboard/transaction_list_item.h"
 #include "send/coin_control/unspent_coins_details_view_model.h"
@@ -17,9 +18,13 @@
 
 #include "electrum/litecoind_chain_source.h"
 #include "litecoind_suite.h"
+#include "payment_services/fake_payment_services.h"
 #include "qstring_printer.h"
 #include "real_wallets_test.h"
 #include "run_task.h"
+#include "socks5/fake_socks5_server.h"
+#include "started_tor.h"
+#include "test_certificate.h"
 #include "wait_until.h"
 
 #include <qvcommon/bip352.h>
@@ -501,6 +506,53 @@ TEST_F(SendLitecoindTest, ARefusedDoubleSpendFailsWithItsTextAndIsNotRecordedAsS
     EXPECT_FALSE(inMempool(second->id()));
     EXPECT_FALSE(
         findTransactionDescription(*descriptions, second->id(), wallet->walletAddresses().primaryAddress()));
+}
+
+TEST_F(SendLitecoindTest, AnOpenCryptoPayBitcoinPaymentGoesToTheMerchantUnbroadcast) {
+    // The merchant on loopback over TLS, reached by its host name through the SOCKS fake as through Tor.
+    const QString host = QStringLiteral("pay.merchant.test");
+    const test::TestCertificate certificate =
+        test::makeSelfSignedCertificate(QStringList{QStringLiteral("DNS:") + host});
+    test::FakeHttpServer::trustInThisProcess(certificate.certificate);
+    test::FakeSocks5Server socks;
+    test::FakeOpenCryptoPayMerchant merchant(host);
+    merchant.useTls(certificate.certificate, certificate.key);
+    socks.route(host, merchant.port());
+
+    ASSERT_NO_FATAL_FAILURE(openWallet(WalletType::bitcoin, QStringLiteral("Shopper")));
+    ASSERT_NO_FATAL_FAILURE(fund({0.2}));
+    vm = makeSend();
+    // Only the merchant's requests go through the proxy; the wallet's server connection is made.
+    struct TorRoute {
+        QovaTorInstancePtr previous = sharedTorInstance();
+        std::chrono::milliseconds previousTimeout = ProxyWrapper::socksConnectTimeout();
+        explicit TorRoute(int port) {
+            ProxyWrapper::setSocksConnectTimeout(60s);
+            setSharedTorInstance(std::make_shared<test::StartedTor>(port));
+        }
+        ~TorRoute() {
+            setSharedTorInstance(previous);
+            ProxyWrapper::setSocksConnectTimeout(previousTimeout);
+        }
+    } route(socks.port());
+    const QString payee = nodeAddress("bech32");
+    merchant.transferAmounts = QJsonArray{QJsonObject{
+        {"method", "Bitcoin"}, {"assets", QJsonArray{QJsonObject{{"asset", "BTC"}, {"amount", "0.0015"}}}}}};
+    merchant.paymentUris.insert(QStringLiteral("Bitcoin/BTC"), QStringLiteral("bitcoin:") + payee);
+    const std::optional<PaymentRequest> request = runTask(vm->getOpenCryptoPayRequest(merchant.lnurl()));
+    ASSERT_TRUE(request) << vm->state.get().toString().toStdString();
+    setRecipients({{request->address, request->amount}});
+    EXPECT_EQ(vm->outputs[0]->cryptoAmount.get(), "0.0015");
+    const auto pending = buildAccepted();
+    ASSERT_NE(pending, nullptr);
+    runTask(vm->commitTransaction());
+    EXPECT_EQ(vm->state.get(), ExecutionState::committed());
+    EXPECT_FALSE(inMempool(pending->id())) << "the merchant broadcasts, not the wallet";
+    EXPECT_TRUE(node->rpc(QStringLiteral("getrawmempool")).toArray().isEmpty());
+    const auto handed = merchant.requests.last();
+    EXPECT_EQ(handed.path, QStringLiteral("/tx/pl_7"));
+    EXPECT_EQ(handed.query.value("hex"), pending->hex());
+    EXPECT_EQ(handed.query.value("tx"), pending->id());
 }
 
 TEST_F(SendLitecoindTest, ADogecoinPaymentIsBuiltCommittedAndShown) {
