@@ -3,6 +3,7 @@
 // beside the application does against the real root's, and the address comes from the checked proof.
 // OpenAlias records come through the DNS-over-HTTPS front, only when the resolver authenticated them.
 #include "send/address_resolver/dns_lookup_providers.h"
+#include "send/address_resolver/dns_over_https.h"
 
 #include "core_services/native/sekdrov_binding.h"
 #include "core_services/qova_tor_instance.h"
@@ -13,8 +14,6 @@
 #include "run_task.h"
 #include "test_certificate.h"
 #include "txt_proof.h"
-
-#include <ldns/ldns.h>
 
 #include <gtest/gtest.h>
 
@@ -121,44 +120,44 @@ TEST_F(Bip353LookupTest, AProofCheckedAgainstAnotherRootGivesNothing) {
             .empty());
 }
 
-// The testbed's validating mode: unbound checks the chain from the test root and says so in the AD
-// bit, which is what a DNS-over-HTTPS resolver passes on.
-bool authenticatedAnswer(const std::string& resolver, const char* name) {
-    const std::string host = resolver.substr(0, resolver.find(':'));
-    const int port = std::stoi(resolver.substr(resolver.find(':') + 1));
-    ldns_resolver* res = ldns_resolver_new();
-    ldns_rdf* address = ldns_rdf_new_frm_str(LDNS_RDF_TYPE_A, host.c_str());
-    ldns_resolver_push_nameserver(res, address);
-    ldns_rdf_deep_free(address);
-    ldns_resolver_set_port(res, std::uint16_t(port));
-    ldns_resolver_set_dnssec(res, true);
-    ldns_resolver_set_usevc(res, true);
-    ldns_rdf* owner = ldns_dname_new_frm_str(name);
-    ldns_pkt* answer = ldns_resolver_query(res, owner, LDNS_RR_TYPE_TXT, LDNS_RR_CLASS_IN, LDNS_RD);
-    const bool authenticated =
-        answer && ldns_pkt_get_rcode(answer) == LDNS_RCODE_NOERROR && ldns_pkt_ad(answer);
-    if (answer)
-        ldns_pkt_free(answer);
-    ldns_rdf_deep_free(owner);
-    ldns_resolver_deep_free(res);
-    return authenticated;
+// One certificate for the fronts of this binary, trusted once.
+const test::TestCertificate& loopbackCertificate() {
+    static const test::TestCertificate made = [] {
+        test::TestCertificate c =
+            test::makeSelfSignedCertificate(QStringList{QStringLiteral("IP:127.0.0.1")});
+        test::FakeHttpServer::trustInThisProcess(c.certificate);
+        return c;
+    }();
+    return made;
 }
 
+// The testbed's validating mode: unbound checks the chain from the test root and says so in the AD
+// bit, which the DNS-over-HTTPS front passes on to the client.
 TEST(DnsTestbedValidation, OnlyTheValidatingResolverAuthenticatesTheTestZones) {
-    const qvtest::DnsTestbed validating(qvtest::DnsTestbed::Validation::fromTestRoot);
-    ASSERT_TRUE(validating.error().empty()) << validating.error();
-    EXPECT_TRUE(authenticatedAnswer(validating.resolver(), "alice.user._bitcoin-payment.example.test."));
-    const qvtest::DnsTestbed plain;
-    ASSERT_TRUE(plain.error().empty()) << plain.error();
-    EXPECT_FALSE(authenticatedAnswer(plain.resolver(), "alice.user._bitcoin-payment.example.test."));
+    const QovaTorInstancePtr previousTor = sharedTorInstance();
+    setSharedTorInstance(nullptr);
+    const test::TestCertificate& certificate = loopbackCertificate();
+    for (const auto validation :
+         {qvtest::DnsTestbed::Validation::fromTestRoot, qvtest::DnsTestbed::Validation::none}) {
+        const qvtest::DnsTestbed bed(validation);
+        ASSERT_TRUE(bed.error().empty()) << bed.error();
+        test::FakeDohFront front(bed.resolver());
+        front.useTls(certificate.certificate, certificate.key);
+        const std::optional<DnsTxtAnswer> answer =
+            runTask(DnsOverHttps(front.url() + QStringLiteral("/dns-query"))
+                        .lookupTxt(QStringLiteral("alice.user._bitcoin-payment.example.test")));
+        ASSERT_TRUE(answer.has_value());
+        EXPECT_EQ(answer->records,
+                  QStringList{QStringLiteral("bitcoin:bc1qar0srrr7xfkvy5l643lydnw9re59gtzzwf5mdq")});
+        EXPECT_EQ(answer->authenticated, validation == qvtest::DnsTestbed::Validation::fromTestRoot);
+    }
+    setSharedTorInstance(previousTor);
 }
 
 TEST(OpenAliasOverDns, OnlyTheValidatingResolversAnswerNamesAPayee) {
     const QovaTorInstancePtr previousTor = sharedTorInstance();
     setSharedTorInstance(nullptr);
-    const test::TestCertificate certificate =
-        test::makeSelfSignedCertificate(QStringList{QStringLiteral("IP:127.0.0.1")});
-    test::FakeHttpServer::trustInThisProcess(certificate.certificate);
+    const test::TestCertificate& certificate = loopbackCertificate();
     const CryptoCurrency::Ptr xmr = CryptoCurrency::deserialize(cr::xmr);
     struct Case {
         qvtest::DnsTestbed::Validation validation;
