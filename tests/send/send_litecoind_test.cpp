@@ -28,7 +28,9 @@
 #include "wait_until.h"
 
 #include <qvcommon/bip352.h>
+#include <qvcommon/bip39.h>
 #include <qvcommon/encoding.h>
+#include <qvcommon/hash.h>
 #include <qvcommon/secp256k1.h>
 
 #include <QJsonArray>
@@ -49,8 +51,15 @@ namespace {
 using namespace std::chrono_literals;
 using test::runTask;
 
-const QString kPhrase =
-    QStringLiteral("legal winner thank year wave sausage worth useful legal winner thank yellow");
+// A fixed test phrase of each test's own, so that tests sharing the suite's node never see each
+// other's coins.
+QString phraseOfThisTest() {
+    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    const auto digest = qvcommon::sha256(qvcommon::view(name));
+    const qvcommon::SecureString words =
+        qvcommon::bip39::entropyToMnemonic(qvcommon::ByteView(digest.data(), 16));
+    return QString::fromUtf8(words.data(), qsizetype(words.size()));
+}
 
 qint64 satoshis(const QJsonValue& coins) {
     return qint64(std::llround(coins.toDouble() * 1e8));
@@ -106,7 +115,7 @@ protected:
     }
 
     void openWallet(WalletType type, const QString& name) {
-        wallet = create(type, name, kPhrase);
+        wallet = create(type, name, phraseOfThisTest());
         ASSERT_NE(wallet, nullptr);
         runTask(wallet->connectToNode(std::make_shared<Node>(test::loopbackNode(electrum.port(), type))));
         runTask(wallet->startSync());
