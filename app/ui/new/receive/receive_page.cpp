@@ -104,8 +104,8 @@ NewReceivePage::NewReceivePage(ReceivePageInputs inputs, QWidget* parent)
     m_amountChip = kitLabel(QString(), 14, 500, text, QStringLiteral("receive_amount_chip"));
     m_amountChip->setAlignment(Qt::AlignCenter);
     m_amountChip->setStyleSheet(
-        QStringLiteral("QLabel { background: %1; border-radius: 16px; padding: 6px 14px; }")
-            .arg(themeColor(kit::ColorRole::surfaceContainer).name()));
+        QStringLiteral("QLabel { color: %2; background: %1; border-radius: 12px; padding: 6px 14px; }")
+            .arg(themeColor(kit::ColorRole::surfaceContainer).name(), text.name()));
     column->addWidget(m_amountChip, 0, Qt::AlignHCenter);
 
     m_brand = kitLabel(QStringLiteral("Corvane Wallet"), 18, 600, text, QStringLiteral("receive_brand"));
@@ -119,18 +119,18 @@ NewReceivePage::NewReceivePage(ReceivePageInputs inputs, QWidget* parent)
         rebuild();
     };
     m_qrHolder = qrTap;
+    // The code on a white card with rounded corners, in the light and the dark theme alike.
+    qrTap->setAttribute(Qt::WA_StyledBackground);
+    qrTap->setStyleSheet(QStringLiteral("#receive_qr_tap { background: white; border-radius: 20px; }"));
     auto* qrLayout = new QVBoxLayout(qrTap);
-    qrLayout->setContentsMargins(0, 0, 0, 0);
-    qrLayout->setSpacing(0);
+    qrLayout->setContentsMargins(10, 10, 10, 10);
+    qrLayout->setSpacing(6);
     column->addWidget(qrTap, 0, Qt::AlignHCenter);
-    m_payjoinTab = kitLabel(QStringLiteral("\u21C4  ") + tr("Payjoin enabled"), 13, 500, text,
+    m_payjoinTab = kitLabel(QStringLiteral("\u21C4  ") + tr("Payjoin enabled"), 13, 500, Qt::black,
                             QStringLiteral("receive_payjoin_tab"));
     m_payjoinTab->setAlignment(Qt::AlignCenter);
     m_payjoinTab->setStyleSheet(
-        QStringLiteral(
-            "QLabel { background: %1; border-bottom-left-radius: 14px; border-bottom-right-radius: "
-            "14px; padding: 6px; }")
-            .arg(themeColor(kit::ColorRole::surfaceContainerHigh).name()));
+        QStringLiteral("QLabel { color: black; background: #eef0f4; border-radius: 12px; padding: 6px; }"));
     qrLayout->addWidget(m_payjoinTab);
 
     m_tokenLine = new QWidget;
@@ -140,8 +140,8 @@ NewReceivePage::NewReceivePage(ReceivePageInputs inputs, QWidget* parent)
     m_tokenTitle = kitLabel(QString(), 16, 600, text, QStringLiteral("receive_token_title"));
     m_tokenChain = kitLabel(QString(), 12, 500, dim, QStringLiteral("receive_token_chain"));
     m_tokenChain->setStyleSheet(
-        QStringLiteral("QLabel { background: %1; border-radius: 10px; padding: 2px 8px; }")
-            .arg(themeColor(kit::ColorRole::surfaceContainerHigh).name()));
+        QStringLiteral("QLabel { color: %2; background: %1; border-radius: 9px; padding: 2px 8px; }")
+            .arg(themeColor(kit::ColorRole::surfaceContainerHigh).name(), dim.name()));
     tokenRow->addStretch();
     tokenRow->addWidget(m_tokenTitle);
     m_tokenChainIcon = new AssetIcon(16);
@@ -460,7 +460,7 @@ void NewReceivePage::rebuild() {
     const QSize area = size().isEmpty() ? QSize(420, 860) : size();
     int side = std::clamp(std::min(area.width(), area.height()) / 2, 160, 360);
     if (m_fullScreen)
-        side = std::min(int(side * 1.7), area.width() - 48);
+        side = std::min(int(side * 1.7), area.width() - 96);
     const bool lightningToken = token && CryptoCurrencyPtrEqual()(token, lightningBitcoin());
     const QString centre =
         token && !lightningToken && token->iconPath() ? *token->iconPath() : vm.qrImage.get();

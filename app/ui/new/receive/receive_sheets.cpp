@@ -417,9 +417,10 @@ ReceiveLabelModal::ReceiveLabelModal(std::shared_ptr<WalletAddressEditOrCreateVi
         auto* chip = new QPushButton(text);
         chip->setObjectName(QStringLiteral("label_suggestion_") + text.toLower());
         chip->setFixedHeight(36);
+        chip->setMinimumWidth(0);
         chip->setCursor(Qt::PointingHandCursor);
         chip->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; "
-                                           "border-radius: 18px; padding: 0 10px; font-size: 13px; }"
+                                           "border-radius: 16px; padding: 0 9px; font-size: 12px; }"
                                            "QPushButton:focus { border: 2px solid %3; }")
                                 .arg(themeColor(kit::ColorRole::surfaceContainerHigh).name(),
                                      themeColor(kit::ColorRole::onSurface).name(),
