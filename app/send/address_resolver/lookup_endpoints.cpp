@@ -15,7 +15,8 @@ const LookupEndpoints& LookupEndpoints::builtIn() {
         e.yatApi = QStringLiteral("https://a.y.at");
         // The built-in Zano daemon of the node list.
         e.zanoDaemon = QStringLiteral("http://37.27.100.59:10500");
-        e.zcashNamesRpc = QStringLiteral("https://names.zcash.me");
+        // No known public endpoint: empty until configured, so no name is sent to a guessed host.
+        e.zcashNamesRpc = QString();
         e.zcashProfileHost = QStringLiteral("zcash.me");
         e.thorchainMidgard = QStringLiteral("https://midgard.ninerealms.com");
         e.nostrRelayDomains.insert(QStringLiteral("relay.primal.net"), QStringLiteral("primal.net"));

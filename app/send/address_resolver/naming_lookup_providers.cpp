@@ -322,7 +322,7 @@ bool ZcashNameAddressProvider::canHandle(const QString& text) const {
 
 QCoro::Task<std::optional<QString>> ZcashNameAddressProvider::fetchZcashNamesAddress(QString text) const {
     const std::optional<QString> name = zcashName(text);
-    if (!name)
+    if (!name || m_endpoints.zcashNamesRpc.isEmpty())
         co_return std::nullopt;
     try {
         const HttpResponse response = co_await ProxyWrapper::instance().post(

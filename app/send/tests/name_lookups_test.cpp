@@ -597,6 +597,14 @@ TEST_F(NameLookupsTest, ZcashNamesAreAskedInLowerCaseAndTheirAddressesValidated)
     const qsizetype asked = services.requests.size();
     EXPECT_EQ(resolved(provider, cr::zec, QStringLiteral("al ice.zec")), QStringLiteral("none"));
     EXPECT_EQ(services.requests.size(), asked) << "no request for a text that is no name";
+
+    LookupEndpoints unset = endpoints;
+    unset.zcashNamesRpc.clear();
+    ZcashNameAddressProvider unconfigured(unset);
+    services.answer(zcashNamesHost, path, answer(QJsonObject{{QStringLiteral("address"), zecAddress}}));
+    EXPECT_EQ(resolved(unconfigured, cr::zec, QStringLiteral("alice.zec")), QStringLiteral("none"));
+    EXPECT_EQ(services.requests.size(), asked) << "no request while the service has no endpoint";
+    EXPECT_TRUE(LookupEndpoints::builtIn().zcashNamesRpc.isEmpty());
 }
 
 TEST_F(NameLookupsTest, ZcashProfilePagesGiveTheirFirstAddress) {
