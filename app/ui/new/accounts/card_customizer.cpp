@@ -5,11 +5,11 @@
 #include "dashboard/dashboard_view_model.h"
 #include "settings/settings_store.h"
 #include "ui/classic/auth/page_navigation.h"
-#include "ui/classic/kit/qova_image_widget.h"
 #include "ui/classic/kit/theme_provider.h"
 #include "ui/new/accounts/account_summaries.h"
 #include "ui/new/accounts/accounts_support.h"
 #include "ui/new/home/balance_card.h"
+#include "ui/new/home/home_painting.h"
 #include "ui/new/kit/kit_style.h"
 #include "ui/new/kit/modal_sheet.h"
 #include "ui/new/kit/modal_top_bar.h"
@@ -101,8 +101,8 @@ private:
 
 class IconTile : public Choice {
 public:
-    IconTile(const QString& iconPath, std::function<void()> onTap, QWidget* parent)
-        : Choice(std::move(onTap), parent), m_icon(iconPath) {
+    IconTile(const CardIconPath& icon, std::function<void()> onTap, QWidget* parent)
+        : Choice(std::move(onTap), parent), m_icon(icon) {
         setFixedSize(48, 48);
     }
 
@@ -120,13 +120,16 @@ protected:
             p.setPen(QPen(ringColor(), 2));
             p.drawPath(path);
         }
-        kit::QovaImageOptions options;
-        QRectF box = QRectF(rect()).adjusted(10, 10, -10, -10);
-        paintTintedSvg(p, m_icon, box, themeColor(ColorRole::onSurface));
+        const QRectF box = QRectF(rect()).adjusted(10, 10, -10, -10);
+        // A coloured style shows as the card will show it; a tint would leave only its outline.
+        if (m_icon.keepsColors)
+            paintAssetImage(p, m_icon.assetPath, box);
+        else
+            paintTintedSvg(p, m_icon.assetPath, box, themeColor(ColorRole::onSurface));
     }
 
 private:
-    QString m_icon;
+    CardIconPath m_icon;
 };
 
 class Swatch : public Choice {
@@ -542,7 +545,7 @@ void CardCustomizer::onState(const CardCustomizerState& state) {
         qDeleteAll(iconTiles);
         for (int i = 0; i < state.availableIconPaths.size(); ++i) {
             auto* tile = new IconTile(
-                state.availableIconPaths[i].assetPath, [send, i] { send(IconStyleSelected{i}); }, m_iconRow);
+                state.availableIconPaths[i], [send, i] { send(IconStyleSelected{i}); }, m_iconRow);
             tile->setObjectName(iconTileKey(i));
             tile->setAccessibleName(QStringLiteral("Icon style %1").arg(i + 1));
             icons->insertWidget(i, tile);

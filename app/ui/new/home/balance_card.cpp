@@ -6,6 +6,7 @@
 #include "dashboard/dashboard_view_model.h"
 #include "proxies/proxy_globals.h"
 #include "settings/settings_store.h"
+#include "ui/new/home/home_painting.h"
 #include "ui/new/kit/kit_style.h"
 
 #include <haptics/haptics.h>
@@ -344,9 +345,8 @@ void BalanceCard::paintEvent(QPaintEvent*) {
         const double side = w * 0.15;
         const QRectF icon(w - margin - side, h - margin - side, side, side);
         if (design.iconKeepsColors) {
-            QSvgRenderer r(QStringLiteral(":/") + design.imagePath);
-            if (r.isValid())
-                r.render(&p, icon);
+            // In its own colours; some of these are pictures rather than drawings.
+            paintAssetImage(p, design.imagePath, icon);
         } else {
             paintTintedSvg(p, design.imagePath, icon, withAlpha(argb(c.accentColor), 84));
         }

@@ -113,6 +113,9 @@ TEST_F(AccountsPicturesTest, TheCustomiserAndItsArchiveConfirmation) {
               {CardCustomizer::previewKey(), CardCustomizer::nameFieldKey(), CardCustomizer::designTileKey(2),
                CardCustomizer::iconTileKey(5), CardCustomizer::colorKey(0)});
         picture(window, QStringLiteral("customizer"), theme);
+        // A style in its own colours, on the preview and on its tile.
+        QTest::mouseClick(page->findChild<QWidget*>(CardCustomizer::iconTileKey(4)), Qt::LeftButton);
+        picture(window, QStringLiteral("customizer_coloured_icon"), theme);
         QWidget* row = page->findChild<QWidget*>(CardCustomizer::archiveRowKey());
         ASSERT_NE(row, nullptr);
         QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
