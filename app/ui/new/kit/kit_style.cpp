@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QSvgRenderer>
 #include <QWidget>
 
@@ -14,6 +15,41 @@
 namespace qv::newui {
 
 namespace {
+
+class IconWidget : public QWidget {
+public:
+    IconWidget(QString path, int size, QColor tint, QWidget* parent)
+        : QWidget(parent), m_path(std::move(path)), m_tint(std::move(tint)) {
+        setFixedSize(size, size);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (m_tint.isValid()) {
+            paintTintedSvg(p, m_path, rect(), m_tint);
+            return;
+        }
+        // Own colours: a full-colour logo or coin icon.
+        const QString file = QStringLiteral(":/") + m_path;
+        if (m_path.endsWith(QStringLiteral(".svg"))) {
+            QSvgRenderer renderer(file);
+            if (renderer.isValid())
+                renderer.render(&p, rect());
+            return;
+        }
+        const QPixmap pixmap(file);
+        if (!pixmap.isNull())
+            p.drawPixmap(rect(), pixmap);
+    }
+
+private:
+    QString m_path;
+    QColor m_tint;
+};
+
 double& scaleRef() {
     static double scale = 1;
     return scale;
@@ -140,6 +176,10 @@ void paintTintedSvg(QPainter& painter, const QString& assetPath, const QRectF& b
         lp.fillRect(QRectF(QPointF(), box.size()), tint);
     }
     painter.drawImage(box.topLeft(), layer);
+}
+
+QWidget* assetIcon(const QString& assetPath, int size, const QColor& tint, QWidget* parent) {
+    return new IconWidget(assetPath, size, tint, parent);
 }
 
 } // namespace qv::newui

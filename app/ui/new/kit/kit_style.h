@@ -55,4 +55,8 @@ using kit::trackKeyboardFocus;
 // Paints an asset SVG into the box, fitted and tinted (source-in).
 void paintTintedSvg(QPainter& painter, const QString& assetPath, const QRectF& box, const QColor& tint);
 
+// An asset icon in a fixed square that lets clicks through: tinted, or in its own colours when `tint` is
+// invalid (a coin or a logo).
+QWidget* assetIcon(const QString& assetPath, int size, const QColor& tint, QWidget* parent = nullptr);
+
 } // namespace qv::newui

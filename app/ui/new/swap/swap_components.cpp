@@ -14,8 +14,6 @@
 #include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPixmap>
-#include <QSvgRenderer>
 #include <QVBoxLayout>
 
 namespace qv::newui {
@@ -42,44 +40,6 @@ void TapFrame::keyPressEvent(QKeyEvent* event) {
     QFrame::keyPressEvent(event);
 }
 
-namespace {
-
-class IconWidget : public QWidget {
-public:
-    IconWidget(QString path, int size, QColor tint, QWidget* parent)
-        : QWidget(parent), m_path(std::move(path)), m_tint(std::move(tint)) {
-        setFixedSize(size, size);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        if (m_tint.isValid()) {
-            paintTintedSvg(p, m_path, rect(), m_tint);
-            return;
-        }
-        // Own colours: a full-colour logo or coin icon.
-        const QString file = QStringLiteral(":/") + m_path;
-        if (m_path.endsWith(QStringLiteral(".svg"))) {
-            QSvgRenderer renderer(file);
-            if (renderer.isValid())
-                renderer.render(&p, rect());
-            return;
-        }
-        const QPixmap pixmap(file);
-        if (!pixmap.isNull())
-            p.drawPixmap(rect(), pixmap);
-    }
-
-private:
-    QString m_path;
-    QColor m_tint;
-};
-
-} // namespace
-
 void styleCard(QFrame* frame, const QColor& ground, int radius, const QColor& border) {
     // Names may hold blanks or points, which a selector cannot: the card is picked by a property.
     frame->setProperty("swapCard", true);
@@ -90,7 +50,7 @@ void styleCard(QFrame* frame, const QColor& ground, int radius, const QColor& bo
 }
 
 QWidget* swapIcon(const QString& assetPath, int size, const QColor& tint, QWidget* parent) {
-    return new IconWidget(assetPath, size, tint, parent);
+    return assetIcon(assetPath, size, tint, parent);
 }
 
 SwapSourceSelector::SwapSourceSelector(const SwapSourceSelectorArgs& args, QWidget* parent)

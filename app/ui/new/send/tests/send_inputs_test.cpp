@@ -1,0 +1,300 @@
+// The send page's input parts as the user meets them: what the amount field, fiat bar, memo, address
+// overlay and syncing pill show and what their taps and pastes do; and a picture of each in both themes
+// (written into the folder that SHOTS_DIR names) whose parts all lie inside the frame.
+#include "ui/new/send/send_inputs.h"
+
+#include "settings/material_theme.h"
+#include "ui/new/kit/kit_style.h"
+
+#include "kit_themed_test.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace qv::test {
+namespace {
+
+using namespace qv::newui;
+
+class SendInputsTest : public ThemedTest {
+protected:
+    void SetUp() override {
+        ThemedTest::SetUp();
+        m_scale = setAnimationScale(0);
+        QApplication::clipboard()->clear();
+    }
+    void TearDown() override { setAnimationScale(m_scale); }
+
+    template <class W> W* child(QWidget& in, const QString& name) { return in.findChild<W*>(name); }
+    QString text(QWidget& in, const QString& name) {
+        QLabel* label = child<QLabel>(in, name);
+        return label ? label->text() : QStringLiteral("<missing %1>").arg(name);
+    }
+
+private:
+    double m_scale = 1;
+};
+
+TEST_F(SendInputsTest, MaxAmountShowsEightSignificantDigitsWithoutTrailingZeros) {
+    const struct {
+        const char* balance;
+        const char* shown;
+    } cases[] = {
+        {"0.1234", "0.1234"},
+        {"150", "150"},
+        {"1.2345678912", "1.2345679"},
+        {"0", "0"},
+        {"99.999999999", "100"},
+        {"0.00001", "0.00001"},
+        {"abc", "abc"},
+        {"", ""},
+        {"120000000", "120000000"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(formatMaxAmount(QString::fromLatin1(c.balance)), QString::fromLatin1(c.shown)) << c.balance;
+}
+
+TEST_F(SendInputsTest, FiatBarShowsTheOtherUnitAndMaxOnlyWithAnAmount) {
+    const struct {
+        bool fiatEntry;
+        const char* crypto;
+        const char* fiat;
+        const char* shown;
+    } cases[] = {
+        {true, "", "12.50", "0 BTC"},
+        {true, "0.123456789123", "12.50", "0.12345678 BTC"}, // cut, not rounded
+        {false, "0.5", "", "0 USD"},
+        {false, "0.5", "31,250.00", "31,250.00 USD"},
+    };
+    for (const auto& c : cases) {
+        FiatAmountBarArgs args;
+        args.isFiatEntry = c.fiatEntry;
+        args.cryptoAmount = QString::fromLatin1(c.crypto);
+        args.fiatAmount = QString::fromLatin1(c.fiat);
+        args.cryptoSymbol = QStringLiteral("BTC");
+        args.fiatSymbol = QStringLiteral("USD");
+        FiatAmountBar bar(args);
+        EXPECT_EQ(text(bar, QStringLiteral("fiat_amount_bar_other_text")), QString::fromLatin1(c.shown));
+        EXPECT_EQ(child<QWidget>(bar, QStringLiteral("fiat_amount_bar_max")), nullptr) << "no Max amount";
+    }
+
+    int switches = 0, maxes = 0;
+    FiatAmountBarArgs args;
+    args.onSwitch = [&] { ++switches; };
+    args.onMax = [&] { ++maxes; };
+    args.cryptoSymbol = QStringLiteral("BTC");
+    args.fiatSymbol = QStringLiteral("USD");
+    args.maxAmount = QString();
+    {
+        FiatAmountBar bar(args);
+        EXPECT_EQ(child<QWidget>(bar, QStringLiteral("fiat_amount_bar_max")), nullptr)
+            << "an empty Max amount";
+        EXPECT_EQ(child<QWidget>(bar, QStringLiteral("fiat_amount_bar_max_label")), nullptr);
+    }
+    args.maxAmount = QStringLiteral("150");
+    FiatAmountBar bar(args);
+    bar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    EXPECT_EQ(text(bar, QStringLiteral("fiat_amount_bar_max_text")), QStringLiteral("150"));
+    EXPECT_EQ(text(bar, QStringLiteral("fiat_amount_bar_max_label")), QStringLiteral("Max."));
+    auto* pill = child<QWidget>(bar, QStringLiteral("fiat_amount_bar_max"));
+    ASSERT_TRUE(pill);
+    EXPECT_EQ(pill->accessibleName(), QStringLiteral("Max"));
+    EXPECT_EQ(pill->accessibleDescription(), QStringLiteral("150"));
+    QTest::mouseClick(pill, Qt::LeftButton);
+    QTest::mouseClick(child<QWidget>(bar, QStringLiteral("fiat_amount_bar_switch")), Qt::LeftButton);
+    QTest::mouseClick(child<QWidget>(bar, QStringLiteral("fiat_amount_bar_other")), Qt::LeftButton);
+    EXPECT_EQ(maxes, 1);
+    EXPECT_EQ(switches, 2) << "the switch and the other amount both switch";
+}
+
+TEST_F(SendInputsTest, AmountFieldFiltersTypingButTakesAPasteWhole) {
+    int selections = 0;
+    auto* field = new QLineEdit;
+    NewSendAmountInputArgs args;
+    args.symbol = QStringLiteral("BTC");
+    args.decimals = 2;
+    args.onSelectAsset = [&] { ++selections; };
+    args.validator = [](const QString& t) -> std::optional<QString> {
+        if (t.isEmpty())
+            return QStringLiteral("Enter an amount");
+        return std::nullopt;
+    };
+    NewSendAmountInput input(field, args);
+    input.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&input));
+    EXPECT_EQ(field->placeholderText(), QStringLiteral("0.00"));
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("12a,345"));
+    EXPECT_EQ(field->text(), QStringLiteral("12,34")) << "letters and a third fraction digit are refused";
+
+    QApplication::clipboard()->setText(QStringLiteral("1.23456 BTC"));
+    QTest::mouseClick(child<QWidget>(input, QStringLiteral("new_send_amount_paste")), Qt::LeftButton);
+    EXPECT_EQ(field->text(), QStringLiteral("1.23456 BTC"));
+    EXPECT_EQ(field->cursorPosition(), 11);
+    QApplication::clipboard()->clear();
+    input.paste();
+    EXPECT_EQ(field->text(), QStringLiteral("1.23456 BTC")) << "an empty clipboard pastes nothing";
+
+    QTest::mouseClick(child<QWidget>(input, QStringLiteral("new_send_amount_selector")), Qt::LeftButton);
+    EXPECT_EQ(selections, 1) << "a tap runs the selector's action even without a choice";
+    auto* selector = child<QWidget>(input, QStringLiteral("new_send_amount_selector"));
+    EXPECT_EQ(selector->accessibleName(), QStringLiteral("BTC"));
+
+    field->clear();
+    EXPECT_FALSE(input.validate());
+    auto* error = child<QLabel>(input, QStringLiteral("new_send_amount_error"));
+    EXPECT_TRUE(error->isVisible());
+    EXPECT_EQ(error->accessibleName(), QStringLiteral("Amount: Enter an amount"));
+    field->setText(QStringLiteral("1"));
+    EXPECT_TRUE(input.validate());
+    EXPECT_FALSE(error->isVisible());
+}
+
+TEST_F(SendInputsTest, AmountFieldInBaseUnitsTakesNoDecimalPoint) {
+    auto* field = new QLineEdit;
+    NewSendAmountInputArgs args;
+    args.symbol = QStringLiteral("sats");
+    args.decimals = 0;
+    args.canSelectAsset = true;
+    NewSendAmountInput input(field, args);
+    EXPECT_EQ(field->placeholderText(), QStringLiteral("0"));
+    EXPECT_EQ(field->inputMethodHints() & Qt::ImhDigitsOnly, Qt::ImhDigitsOnly);
+    QTest::keyClicks(field, QStringLiteral("150.5"));
+    EXPECT_EQ(field->text(), QStringLiteral("1505"));
+    auto* selector = child<QWidget>(input, QStringLiteral("new_send_amount_selector"));
+    EXPECT_EQ(selector->accessibleName(), QStringLiteral("Select Asset"));
+    EXPECT_EQ(selector->accessibleDescription(), QStringLiteral("sats"));
+}
+
+TEST_F(SendInputsTest, MemoCountsItsLengthAndPasteReplacesIt) {
+    auto* field = new QLineEdit;
+    NewSendMemoInput memo(field, 256);
+    EXPECT_EQ(text(memo, QStringLiteral("new_send_memo_counter")), QStringLiteral("0 / 256"));
+    EXPECT_EQ(field->placeholderText(), QStringLiteral("Memo (optional)"));
+    EXPECT_EQ(text(memo, QStringLiteral("new_send_memo_disclaimer")),
+              QStringLiteral("This memo will be visible to the receiver"));
+    field->setText(QStringLiteral("rent"));
+    QApplication::clipboard()->setText(QStringLiteral("invoice 42"));
+    memo.paste();
+    EXPECT_EQ(field->text(), QStringLiteral("invoice 42"));
+    EXPECT_EQ(text(memo, QStringLiteral("new_send_memo_counter")), QStringLiteral("10 / 256"));
+    QApplication::clipboard()->clear();
+    memo.paste();
+    EXPECT_EQ(field->text(), QStringLiteral("invoice 42"));
+
+    auto* shortField = new QLineEdit;
+    NewSendMemoInput limited(shortField, 4, QStringLiteral("Note"), QStringLiteral("Kept by you"));
+    QApplication::clipboard()->setText(QStringLiteral("longer than four"));
+    limited.paste();
+    EXPECT_EQ(shortField->text(), QStringLiteral("long"));
+    EXPECT_EQ(shortField->accessibleName(), QStringLiteral("Note"));
+    EXPECT_EQ(text(limited, QStringLiteral("new_send_memo_disclaimer")), QStringLiteral("Kept by you"));
+}
+
+TEST_F(SendInputsTest, OverlayShowsTheNameOnlyWhenItDiffersFromTheAddress) {
+    const QString address = QStringLiteral("bc1qar0srrr7xfkvy5l643lydnw9re59gtzzwf5mdq");
+    const struct {
+        std::optional<QString> name;
+        bool twoLines;
+    } cases[] = {
+        {std::nullopt, false}, {QString(), false}, {address, false}, {QStringLiteral("Alice"), true}};
+    for (const auto& c : cases) {
+        SendAddressOverlay overlay(address, c.name);
+        overlay.resize(200, 52);
+        overlay.show();
+        EXPECT_EQ(overlay.showsName(), c.twoLines) << c.name.value_or(QStringLiteral("<none>")).toStdString();
+        EXPECT_EQ(child<QLabel>(overlay, QStringLiteral("send_address_overlay_name"))->isVisible(),
+                  c.twoLines);
+        const QString shown = text(overlay, QStringLiteral("send_address_overlay_address"));
+        EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << "a long address is cut with an ellipsis";
+        EXPECT_TRUE(overlay.testAttribute(Qt::WA_TransparentForMouseEvents));
+    }
+}
+
+TEST_F(SendInputsTest, SyncingPillNamesTheTimeLeftWhenThereIsAnEstimate) {
+    SyncingSyncStatus::blockHistory().clear();
+    SyncingSyncStatus::lastEta().reset();
+    SendSyncingIndicator connecting(std::make_shared<NotConnectedSyncStatus>());
+    EXPECT_EQ(text(connecting, QStringLiteral("send_syncing_text")), QStringLiteral("Synchronizing... "));
+    EXPECT_EQ(child<QWidget>(connecting, QStringLiteral("send_syncing_progress")), nullptr);
+    EXPECT_TRUE(connecting.accessibleDescription().isEmpty());
+
+    auto syncing = std::make_shared<SyncingSyncStatus>(5000, 0.426);
+    ASSERT_EQ(syncing->getFormattedEta(), std::nullopt) << "one sample gives no rate";
+    SendSyncingIndicator pill(syncing);
+    EXPECT_EQ(text(pill, QStringLiteral("send_syncing_text")), QStringLiteral("Synchronizing... "));
+    EXPECT_EQ(pill.accessibleName(), QStringLiteral("Synchronizing... "));
+    EXPECT_EQ(pill.accessibleDescription(), QStringLiteral("43%"));
+    ASSERT_TRUE(child<QWidget>(pill, QStringLiteral("send_syncing_progress")));
+    SyncingSyncStatus::blockHistory().clear();
+}
+
+TEST_F(SendInputsTest, PartsAsSeenInBothThemes) {
+    const QString shots = qEnvironmentVariable("SHOTS_DIR");
+    for (const auto& [theme, name] : {std::pair{ThemeList::lightTheme(), QStringLiteral("light")},
+                                      std::pair{ThemeList::darkTheme(), QStringLiteral("dark")}}) {
+        useTheme(theme);
+        QWidget page;
+        page.setAutoFillBackground(true);
+        QPalette palette = page.palette();
+        palette.setColor(QPalette::Window, themeColor(kit::ColorRole::surface));
+        page.setPalette(palette);
+        page.resize(400, 420);
+        auto* column = new QVBoxLayout(&page);
+        column->setContentsMargins(16, 16, 16, 16);
+        column->setSpacing(12);
+        auto* overlay = new SendAddressOverlay(QStringLiteral("bc1qar0srrr7xfkvy5l643lydnw9re59gtzzwf5mdq"),
+                                               QStringLiteral("Alice"), &page);
+        overlay->setFixedHeight(56);
+        column->addWidget(overlay);
+        auto* amountField = new QLineEdit(QStringLiteral("0.0125"));
+        NewSendAmountInputArgs amountArgs;
+        amountArgs.symbol = QStringLiteral("BTC");
+        amountArgs.canSelectAsset = true;
+        amountArgs.iconPath = QStringLiteral("assets/new-ui/paste.svg");
+        column->addWidget(new NewSendAmountInput(amountField, amountArgs, &page));
+        FiatAmountBarArgs barArgs;
+        barArgs.cryptoSymbol = QStringLiteral("BTC");
+        barArgs.fiatSymbol = QStringLiteral("USD");
+        barArgs.fiatAmount = QStringLiteral("781.25");
+        barArgs.maxAmount = QStringLiteral("0.42130000");
+        column->addWidget(new FiatAmountBar(barArgs, &page));
+        column->addWidget(new NewSendMemoInput(new QLineEdit, 256, std::nullopt, std::nullopt, &page));
+        auto* pill = new SendSyncingIndicator(std::make_shared<NotConnectedSyncStatus>(), &page);
+        column->addWidget(pill, 0, Qt::AlignHCenter);
+        column->addStretch(1);
+        page.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+        for (const QString& key :
+             {QStringLiteral("send_address_overlay"), QStringLiteral("new_send_amount_selector"),
+              QStringLiteral("new_send_amount_paste"), QStringLiteral("fiat_amount_bar_max"),
+              QStringLiteral("fiat_amount_bar_other_text"), QStringLiteral("new_send_memo_counter"),
+              QStringLiteral("new_send_memo_paste"), QStringLiteral("send_syncing_text")}) {
+            QWidget* w = page.findChild<QWidget*>(key);
+            ASSERT_TRUE(w) << key.toStdString();
+            EXPECT_TRUE(w->isVisible()) << key.toStdString();
+            const QRect box(w->mapTo(&page, QPoint(0, 0)), w->size());
+            EXPECT_TRUE(page.rect().contains(box)) << key.toStdString();
+            if (auto* label = qobject_cast<QLabel*>(w)) {
+                EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()))
+                    << key.toStdString() << " is clipped";
+            }
+        }
+        const QImage image = page.grab().toImage();
+        ASSERT_FALSE(image.isNull());
+        if (!shots.isEmpty()) {
+            EXPECT_TRUE(image.save(QDir(shots).filePath(QStringLiteral("send_inputs_%1.png").arg(name))));
+        }
+    }
+}
+
+} // namespace
+} // namespace qv::test
