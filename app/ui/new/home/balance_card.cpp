@@ -6,6 +6,7 @@
 #include "dashboard/dashboard_view_model.h"
 #include "proxies/proxy_globals.h"
 #include "settings/settings_store.h"
+#include "ui/new/home/home_fade.h"
 #include "ui/new/home/home_painting.h"
 #include "ui/new/kit/kit_style.h"
 
@@ -195,7 +196,8 @@ bool BalanceCardData::topBlockEmpty() const {
 // ---- BalanceCard ----
 
 BalanceCard::BalanceCard(QWidget* parent)
-    : QWidget(parent), m_menu(new MenuButton(this)), m_longPress(new QTimer(this)) {
+    : QWidget(parent), m_front(new Tween(this, 80, 0)), m_menu(new MenuButton(this)),
+      m_longPress(new QTimer(this)) {
     setObjectName(QStringLiteral("balance_card"));
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
@@ -220,8 +222,13 @@ void BalanceCard::setData(BalanceCardData data) {
     for (const BalanceCardAction& action : m_data.actions)
         m_pills.push_back(new PillButton(action, m_data.design.colorCombination, this));
     static_cast<MenuButton*>(m_menu)->tint = argb(m_data.design.colorCombination.secondaryColor);
+    m_front->setTarget(m_data.isSelected ? 1 : 0);
     placeChildren();
     update();
+}
+
+double BalanceCard::frontShown() const {
+    return m_front->value();
 }
 
 void BalanceCard::setScale(double scale) {
@@ -299,19 +306,23 @@ void BalanceCard::paintEvent(QPaintEvent*) {
             }
             const double right = w - margin - (m_data.isSelected && m_menu->isVisible() ? 40 : 0);
             QString amount;
-            if (m_data.accountBalance && !m_data.isSelected)
+            const double front = m_front->value();
+            if (m_data.accountBalance && front < 1)
                 amount = moneyText(*m_data.accountBalance);
             const double amountWidth = amount.isEmpty() ? 0 : fm.horizontalAdvance(amount) + 8;
             p.setPen(m_data.showCombinedBalance ? withAlpha(text, 128) : text);
             p.drawText(QPointF(x, y + fm.ascent()),
                        fm.elidedText(title, Qt::ElideRight, int(std::max(0.0, right - x - amountWidth))));
             if (!amount.isEmpty()) {
+                p.setOpacity(1 - front);
                 p.setPen(text);
                 p.drawText(QPointF(right - fm.horizontalAdvance(amount), y + fm.ascent()), amount);
+                p.setOpacity(1);
             }
             y += fm.height() + 6;
         }
-        if (m_data.isSelected) {
+        if (const double front = m_front->value(); front > 0) {
+            p.setOpacity(front);
             const QFont amountFont = kitFont(28, QFont::Medium, -0.4);
             const QFont assetFont = kitFont(28, QFont::Normal);
             const QFontMetrics am(amountFont);
@@ -329,6 +340,7 @@ void BalanceCard::paintEvent(QPaintEvent*) {
                 p.setPen(secondary);
                 p.drawText(QPointF(margin + am.horizontalAdvance(amount) + 8, y + am.ascent()), asset);
             }
+            p.setOpacity(1);
             y += am.height() + 2;
         }
         // Behind the front card only the title row shows; a line below it would be cut by the card above.
@@ -409,8 +421,11 @@ void BalanceCard::keyPressEvent(QKeyEvent* event) {
 CardsView::CardsView(const HomeServices& services, std::function<void()> onOpenAccounts,
                      std::function<void()> onOpenCardCustomizer, QWidget* parent)
     : QWidget(parent), m_services(services), m_viewModel(*services.dashboard),
-      m_onOpenAccounts(std::move(onOpenAccounts)), m_onOpenCardCustomizer(std::move(onOpenCardCustomizer)) {
+      m_onOpenAccounts(std::move(onOpenAccounts)), m_onOpenCardCustomizer(std::move(onOpenCardCustomizer)),
+      m_height(new Tween(this, 200, 0)) {
     setObjectName(QStringLiteral("home_page_cards_view"));
+    m_height->onValue([this](double height) { setFixedHeight(int(std::ceil(height))); });
+    setFixedHeight(0);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -620,8 +635,9 @@ void CardsView::rebuild() {
     }
     m_cards = std::move(next);
     reactive::untracked([&] { place(animationMs(200) > 0 && isVisible()); });
-    // The box is as tall as the stack at this width; a scroll area's layout would ask the hint at another.
-    setFixedHeight(int(std::ceil(m_geometry.boxHeight)));
+    // The box is as tall as the stack at this width (a scroll area's layout would ask the hint at
+    // another), and grows or shrinks to a new height.
+    reactive::untracked([&] { m_height->setTarget(m_geometry.boxHeight); });
 }
 
 void CardsView::place(bool animate) {
@@ -658,6 +674,10 @@ void CardsView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (m_width.get() != width())
         reactive::runInAction([&] { m_width.set(width()); });
+}
+
+double CardsView::boxHeight() const {
+    return m_height->value();
 }
 
 QSize CardsView::sizeHint() const {

@@ -25,6 +25,8 @@ class QTimer;
 
 namespace qv::newui {
 
+class Tween;
+
 // The card gradient laid over the box, as the cards draw it.
 QBrush cardGradientBrush(const CardGradient& gradient, const QRectF& box);
 
@@ -77,6 +79,8 @@ public:
     // The drawn size as a share of the card's own (the stack shrinks the cards behind).
     void setScale(double scale);
     double scale() const { return m_scale; }
+    // How far the front card's main line has faded in (the account amount fades the other way).
+    double frontShown() const;
 
 signals:
     void tapped();
@@ -94,6 +98,7 @@ private:
 
     BalanceCardData m_data;
     double m_scale = 1;
+    Tween* m_front;
     QPushButton* m_menu;
     std::vector<QPushButton*> m_pills;
     QTimer* m_longPress;
@@ -124,6 +129,8 @@ public:
     QSize sizeHint() const override;
     int heightForWidth(int width) const override;
     bool hasHeightForWidth() const override { return true; }
+    // The box's height on its way to the stack's (`geometry().boxHeight`).
+    double boxHeight() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -146,6 +153,7 @@ private:
     std::vector<int> m_stack; // account index per position
     std::map<QString, QPointer<BalanceCard>> m_cards;
     CardStackGeometry m_geometry;
+    Tween* m_height;
     int m_runs = 0;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     reactive::Disposer m_orderReaction;

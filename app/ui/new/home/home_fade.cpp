@@ -9,6 +9,7 @@
 #include <QPixmap>
 #include <QPropertyAnimation>
 #include <QVariant>
+#include <QVariantAnimation>
 
 #include <algorithm>
 
@@ -104,6 +105,47 @@ void growVisible(QWidget* widget, bool shown, int ms) {
         widget->setVisible(shown);
     });
     grow->start();
+}
+
+Tween::Tween(QWidget* widget, int ms, double value)
+    : QObject(widget), m_widget(widget), m_ms(ms), m_value(value), m_target(value),
+      m_animation(new QVariantAnimation(this)) {
+    m_animation->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_animation, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& v) { apply(v.toDouble()); });
+}
+
+bool Tween::running() const {
+    return m_animation->state() == QAbstractAnimation::Running;
+}
+
+void Tween::setTarget(double target) {
+    if (target == m_target && (running() || m_value == target))
+        return;
+    m_target = target;
+    m_animation->stop();
+    const int duration = animationMs(m_ms);
+    if (duration <= 0 || !m_widget->isVisible() || m_value == target) {
+        apply(target);
+        return;
+    }
+    m_animation->setDuration(duration);
+    m_animation->setStartValue(m_value);
+    m_animation->setEndValue(target);
+    m_animation->start();
+}
+
+void Tween::jump(double value) {
+    m_animation->stop();
+    m_target = value;
+    apply(value);
+}
+
+void Tween::apply(double value) {
+    m_value = value;
+    m_widget->update();
+    if (m_onValue)
+        m_onValue(value);
 }
 
 } // namespace qv::newui

@@ -13,7 +13,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QVariantAnimation>
 
 #include <typeindex>
 
@@ -23,6 +22,13 @@ namespace {
 
 const QColor kSyncedGreen(18, 164, 57);
 const QColor kSyncOrange(255, 184, 78);
+
+// `from` at 0, `to` at 1.
+QColor blend(const QColor& from, const QColor& to, double t) {
+    const auto mix = [t](float a, float b) { return a + (b - a) * float(t); };
+    return QColor::fromRgbF(mix(from.redF(), to.redF()), mix(from.greenF(), to.greenF()),
+                            mix(from.blueF(), to.blueF()), mix(from.alphaF(), to.alphaF()));
+}
 
 // The 36-point settings button: the icon alone, in the primary colour.
 class IconButton : public QPushButton {
@@ -97,7 +103,7 @@ QString WalletInfoBar::deviceIconPath(std::optional<HardwareWalletType> type) {
     return {};
 }
 
-WalletInfoBar::WalletInfoBar(QWidget* parent) : QWidget(parent) {
+WalletInfoBar::WalletInfoBar(QWidget* parent) : QWidget(parent), m_iconIn(new Tween(this, 150, 0)) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
@@ -112,9 +118,18 @@ WalletInfoBar::WalletInfoBar(QWidget* parent) : QWidget(parent) {
     setMinimumHeight(36);
 }
 
+double WalletInfoBar::iconShown() const {
+    return m_iconIn->value();
+}
+
 void WalletInfoBar::setWallet(const QString& name, std::optional<HardwareWalletType> hardware) {
     m_name = name;
-    m_icon = deviceIconPath(hardware);
+    const QString icon = deviceIconPath(hardware);
+    // A new device icon comes in from nothing; none goes at once with the room it took.
+    if (icon != m_icon)
+        m_iconIn->jump(0);
+    m_icon = icon;
+    m_iconIn->setTarget(m_icon.isEmpty() ? 0 : 1);
     layout()->setContentsMargins(m_icon.isEmpty() ? 0 : 30, 0, 0, 0);
     setAccessibleName(m_icon.isEmpty() ? name : name + QStringLiteral(", Hardware wallet"));
     m_label->setAccessibleName(accessibleName());
@@ -125,27 +140,25 @@ void WalletInfoBar::setWallet(const QString& name, std::optional<HardwareWalletT
 void WalletInfoBar::paintEvent(QPaintEvent*) {
     if (m_icon.isEmpty())
         return;
+    const double in = m_iconIn->value();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    paintTintedSvg(p, m_icon, QRectF(0, (height() - 24) / 2.0, 24, 24),
+    p.setOpacity(in);
+    paintTintedSvg(p, m_icon, QRectF(-8 * (1 - in), (height() - 24) / 2.0, 24, 24),
                    themeColor(kit::ColorRole::onSurfaceVariant));
 }
 
 // ---- LightningSwitcher ----
 
 LightningSwitcher::LightningSwitcher(std::function<void()> onSwitch, QWidget* parent)
-    : QAbstractButton(parent), m_onSwitch(std::move(onSwitch)), m_slide(new QVariantAnimation(this)) {
+    : QAbstractButton(parent), m_onSwitch(std::move(onSwitch)), m_slide(new Tween(this, 250, 0)),
+      m_tint(new Tween(this, 150, 0)) {
     setObjectName(key());
     setCheckable(true);
     setFixedSize(63, 36);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(QStringLiteral("Lightning mode"));
     trackKeyboardFocus(this);
-    m_slide->setEasingCurve(QEasingCurve::OutCubic);
-    connect(m_slide, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        m_knob = v.toReal();
-        update();
-    });
     // The view model holds the mode: a click asks for the change and the view model's answer moves the knob.
     connect(this, &QAbstractButton::clicked, this, [this] {
         setChecked(!isChecked());
@@ -155,20 +168,17 @@ LightningSwitcher::LightningSwitcher(std::function<void()> onSwitch, QWidget* pa
     });
 }
 
+double LightningSwitcher::knob() const {
+    return m_slide->value();
+}
+double LightningSwitcher::iconTint() const {
+    return m_tint->value();
+}
+
 void LightningSwitcher::setLightningMode(bool on) {
     setChecked(on);
-    const qreal target = on ? 1 : 0;
-    m_slide->stop();
-    const int ms = animationMs(250);
-    if (ms <= 0 || !isVisible()) {
-        m_knob = target;
-        update();
-        return;
-    }
-    m_slide->setDuration(ms);
-    m_slide->setStartValue(m_knob);
-    m_slide->setEndValue(target);
-    m_slide->start();
+    m_slide->setTarget(on ? 1 : 0);
+    m_tint->setTarget(on ? 1 : 0);
 }
 
 void LightningSwitcher::paintEvent(QPaintEvent*) {
@@ -183,14 +193,16 @@ void LightningSwitcher::paintEvent(QPaintEvent*) {
     const qreal pad = (box.height() - 27) / 2;
     const QRectF left(pad, pad, 27, 27);
     const QRectF right(box.width() - pad - 27, pad, 27, 27);
-    const QRectF knob = left.translated((right.left() - left.left()) * m_knob, 0);
+    const QRectF knob = left.translated((right.left() - left.left()) * m_slide->value(), 0);
     p.setBrush(primary);
     p.setPen(Qt::NoPen);
     p.drawEllipse(knob);
+    // The icon over the knob in the container colour, the other in the primary colour.
+    const double tint = m_tint->value();
     paintTintedSvg(p, QStringLiteral("assets/new-ui/switcher-bitcoin.svg"), left.adjusted(4, 4, -4, -4),
-                   m_knob < 0.5 ? container : primary);
+                   blend(container, primary, tint));
     paintTintedSvg(p, QStringLiteral("assets/new-ui/switcher-lightning.svg"), right.adjusted(4, 4, -4, -4),
-                   m_knob >= 0.5 ? container : primary);
+                   blend(primary, container, tint));
     if (hasKeyboardFocus(this)) {
         p.setBrush(Qt::NoBrush);
         p.setPen(QPen(primary, 2));
@@ -201,7 +213,8 @@ void LightningSwitcher::paintEvent(QPaintEvent*) {
 // ---- ChainIcon ----
 
 ChainIcon::ChainIcon(DashboardViewModel& viewModel, QWidget* parent)
-    : QWidget(parent), m_viewModel(viewModel) {
+    : QWidget(parent), m_viewModel(viewModel), m_ring(new Tween(this, 100, 0)),
+      m_scale(new Tween(this, 150, 1)) {
     setObjectName(key());
     setFixedSize(36, 36);
     m_autorun = reactive::autorun([this] {
@@ -216,6 +229,8 @@ ChainIcon::ChainIcon(DashboardViewModel& viewModel, QWidget* parent)
         const auto apply = [&] {
             m_progress = progress;
             m_ringShown = ring;
+            m_ring->setTarget(ring ? 1 : 0);
+            m_scale->setTarget(ring ? 0.8 : 1);
             update();
         };
         if (turn)
@@ -227,6 +242,13 @@ ChainIcon::ChainIcon(DashboardViewModel& viewModel, QWidget* parent)
         else
             setAccessibleName(QString());
     });
+}
+
+double ChainIcon::ringOpacity() const {
+    return m_ring->value();
+}
+double ChainIcon::iconScale() const {
+    return m_scale->value();
 }
 
 void ChainIcon::setIconPath(const QString& path) {
@@ -246,7 +268,7 @@ void ChainIcon::paintEvent(QPaintEvent*) {
     const QString icon = reactive::untracked([&] { return m_iconPath.get(); });
     const bool synced = reactive::untracked([&] { return m_showSynced.get(); });
     if (!icon.isEmpty()) {
-        const qreal scale = m_ringShown ? 0.8 : 1.0;
+        const qreal scale = m_scale->value();
         const QRectF iconBox(box.center().x() - 18 * scale, box.center().y() - 18 * scale, 36 * scale,
                              36 * scale);
         // Dimmed while there is no ring to read.
@@ -254,7 +276,8 @@ void ChainIcon::paintEvent(QPaintEvent*) {
         paintTintedSvg(p, icon, iconBox, themeColor(kit::ColorRole::primary));
         p.setOpacity(1);
     }
-    if (m_ringShown) {
+    if (const double shown = m_ring->value(); shown > 0) {
+        p.setOpacity(shown);
         const QRectF ring = box.adjusted(1, 1, -1, -1);
         p.setPen(QPen(withAlpha(synced ? kSyncedGreen : kSyncOrange, 50), 2));
         p.drawEllipse(ring);

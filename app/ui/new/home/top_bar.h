@@ -15,11 +15,10 @@
 
 class QHBoxLayout;
 class QLabel;
-class QVariantAnimation;
-
 namespace qv::newui {
 
 class SyncBar;
+class Tween;
 
 // The wallet's name on one line, after a device icon for a hardware wallet.
 class WalletInfoBar : public QWidget {
@@ -31,6 +30,8 @@ public:
     explicit WalletInfoBar(QWidget* parent = nullptr);
     void setWallet(const QString& name, std::optional<HardwareWalletType> hardware);
     QString name() const { return m_name; }
+    // How far the device icon has come in: 0 absent, 1 in place and opaque.
+    double iconShown() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -39,6 +40,7 @@ private:
     QString m_name;
     QString m_icon;
     QLabel* m_label;
+    Tween* m_iconIn;
 };
 
 // The pill that switches a Bitcoin wallet between its on-chain and Lightning balances.
@@ -49,14 +51,18 @@ public:
     explicit LightningSwitcher(std::function<void()> onSwitch, QWidget* parent = nullptr);
     void setLightningMode(bool on);
     QSize sizeHint() const override { return {63, 36}; }
+    // Where the knob is (0 under the left icon, 1 under the right one) and how far the icons' colours
+    // have turned towards the Lightning side.
+    double knob() const;
+    double iconTint() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     std::function<void()> m_onSwitch;
-    qreal m_knob = 0; // 0 left, 1 right
-    QVariantAnimation* m_slide;
+    Tween* m_slide;
+    Tween* m_tint;
 };
 
 // The wallet currency's badge with a ring for the sync progress.
@@ -72,6 +78,9 @@ public:
     bool ringShown() const { return m_ringShown; }
     double progress() const { return m_progress; }
     int runs() const { return m_runs; }
+    // What is drawn of the ring (0 to 1) and the icon's scale, both eased.
+    double ringOpacity() const;
+    double iconScale() const;
     QSize sizeHint() const override { return {36, 36}; }
 
 protected:
@@ -79,6 +88,8 @@ protected:
 
 private:
     DashboardViewModel& m_viewModel;
+    Tween* m_ring;
+    Tween* m_scale;
     reactive::Observable<QString> m_iconPath;
     reactive::Observable<bool> m_heavy{false};
     reactive::Observable<bool> m_showSynced{false};

@@ -68,6 +68,18 @@ protected:
             cards[i] = i;
         reactive::runInAction([&] { viewModel->cardOrder.set(cards); });
     }
+    // A Monero wallet of three accounts, the last one current.
+    void threeAccounts() {
+        auto w = open(QStringLiteral("Accounts"), WalletType::monero);
+        w->accounts = true;
+        reactive::runInAction([] {
+            moneroDouble()->accounts.set({Account{0, QStringLiteral("Main"), {}},
+                                          Account{1, QStringLiteral("Two"), {}},
+                                          Account{2, QStringLiteral("Three"), {}}});
+            moneroDouble()->currentAccount.set(Account{2, QStringLiteral("Three"), {}});
+        });
+        model();
+    }
     int accountsOpened = 0;
     int customizerOpened = 0;
 };
@@ -132,15 +144,7 @@ TEST_F(CardsTest, TheMenuButtonOnlyOnTheFrontCardOfAnOwnDesign) {
 }
 
 TEST_F(CardsTest, ThreeCardsScaleBehindAndATapBringsAnAccountToTheFront) {
-    auto w = open(QStringLiteral("Accounts"), WalletType::monero);
-    w->accounts = true;
-    reactive::runInAction([] {
-        moneroDouble()->accounts.set({Account{0, QStringLiteral("Main"), {}},
-                                      Account{1, QStringLiteral("Two"), {}},
-                                      Account{2, QStringLiteral("Three"), {}}});
-        moneroDouble()->currentAccount.set(Account{2, QStringLiteral("Three"), {}});
-    });
-    model();
+    threeAccounts();
     order(3);
     CardsView* view = build();
     ASSERT_EQ(view->geometry().cards.size(), 3u);
@@ -157,6 +161,32 @@ TEST_F(CardsTest, ThreeCardsScaleBehindAndATapBringsAnAccountToTheFront) {
     EXPECT_EQ(moneroDouble()->currentAccount.get()->id, 0);
     EXPECT_TRUE(view->cardAt(0)->data().isSelected);
     EXPECT_EQ(accountsOpened, 0);
+}
+
+TEST_F(CardsTest, TheMainLineFadesToTheNewFrontCardAndTheBoxEasesToTheStacksHeight) {
+    threeAccounts();
+    order(2);
+    CardsView* view = build();
+    const int two = view->height();
+    EXPECT_EQ(two, int(std::ceil(view->geometry().boxHeight)));
+    ASSERT_EQ(view->selectedIndex(), 1);
+    EXPECT_DOUBLE_EQ(view->cardAt(1)->frontShown(), 1);
+    EXPECT_DOUBLE_EQ(view->cardAt(0)->frontShown(), 0);
+    // Slowed tenfold so that a state halfway is there to be seen on a loaded machine.
+    const double scale = newui::setAnimationScale(10);
+    QTest::mouseClick(view->cardAt(0), Qt::LeftButton, {}, QPoint(20, 10));
+    ASSERT_TRUE(waitUntil([&] { return view->selectedIndex() == 0; }));
+    EXPECT_LT(view->cardAt(0)->frontShown(), 1) << "the main line came in at once";
+    EXPECT_GT(view->cardAt(1)->frontShown(), 0) << "the main line went at once";
+    EXPECT_TRUE(
+        waitUntil([&] { return view->cardAt(0)->frontShown() == 1 && view->cardAt(1)->frontShown() == 0; }));
+
+    order(3);
+    const int three = int(std::ceil(view->geometry().boxHeight));
+    ASSERT_GT(three, two);
+    EXPECT_LT(view->height(), three) << "the box took its new height at once";
+    EXPECT_TRUE(waitUntil([&] { return view->height() == three; }));
+    newui::setAnimationScale(scale);
 }
 
 TEST_F(CardsTest, FourOrMoreCardsStackCompactlyAndATapOpensTheAccounts) {

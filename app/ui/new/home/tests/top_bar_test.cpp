@@ -160,6 +160,69 @@ TEST_F(TopBarTest, TheSyncStateFadesInOverTheNameAndTheBarFadesBetweenStatusType
     EXPECT_EQ(coverOf(bar), nullptr);
 }
 
+// Animations slowed tenfold so that a state halfway is there to be seen on a loaded machine.
+constexpr double kSlow = 10;
+
+TEST_F(TopBarTest, TheRingFadesAndTheIconGrowsBackWhenTheSyncedMessageEnds) {
+    auto w = open(QStringLiteral("Monero"), WalletType::monero);
+    w->setStatus(std::make_shared<SyncingSyncStatus>(20000, 0.25));
+    TopBar* bar = build();
+    newui::ChainIcon* icon = bar->chainIcon();
+    ASSERT_TRUE(icon->ringShown());
+    EXPECT_DOUBLE_EQ(icon->ringOpacity(), 1);
+    EXPECT_DOUBLE_EQ(icon->iconScale(), 0.8);
+    w->setStatus(std::make_shared<SyncedSyncStatus>());
+    const double scale = newui::setAnimationScale(kSlow);
+    clock.advance(3000ms);
+    ASSERT_FALSE(icon->ringShown());
+    EXPECT_GT(icon->ringOpacity(), 0) << "the ring went without fading";
+    EXPECT_LT(icon->iconScale(), 1) << "the icon jumped to its full size";
+    EXPECT_TRUE(waitUntil([&] { return icon->ringOpacity() == 0 && icon->iconScale() == 1; }));
+    // The ring comes back the same way.
+    w->setStatus(std::make_shared<SyncingSyncStatus>(100, 0.5));
+    ASSERT_TRUE(icon->ringShown());
+    EXPECT_LT(icon->ringOpacity(), 1);
+    EXPECT_GT(icon->iconScale(), 0.8);
+    EXPECT_TRUE(waitUntil([&] { return icon->ringOpacity() == 1 && icon->iconScale() == 0.8; }));
+    newui::setAnimationScale(scale);
+}
+
+TEST_F(TopBarTest, TheLightningSwitcherSlidesItsKnobAndTurnsItsIconColours) {
+    auto* switcher = show<newui::LightningSwitcher>(
+        [](QWidget* parent) { return new newui::LightningSwitcher([] {}, parent); });
+    EXPECT_DOUBLE_EQ(switcher->iconTint(), 0);
+    const double scale = newui::setAnimationScale(kSlow);
+    switcher->setLightningMode(true);
+    EXPECT_TRUE(switcher->isChecked());
+    EXPECT_LT(switcher->iconTint(), 1) << "the icons changed colour at once";
+    EXPECT_LT(switcher->knob(), 1);
+    ASSERT_TRUE(waitUntil([&] { return switcher->iconTint() > 0.2; }));
+    // A change of mind turns back from where the colours are.
+    switcher->setLightningMode(false);
+    EXPECT_GT(switcher->iconTint(), 0.1);
+    EXPECT_TRUE(waitUntil([&] { return switcher->iconTint() == 0 && switcher->knob() == 0; }));
+    newui::setAnimationScale(0);
+    switcher->setLightningMode(true);
+    EXPECT_DOUBLE_EQ(switcher->iconTint(), 1);
+    EXPECT_DOUBLE_EQ(switcher->knob(), 1);
+    newui::setAnimationScale(scale);
+}
+
+TEST_F(TopBarTest, AHardwareWalletsIconFadesInOnceAndGoesAtOnce) {
+    auto* info = show<WalletInfoBar>([](QWidget* parent) { return new WalletInfoBar(parent); });
+    const double scale = newui::setAnimationScale(kSlow);
+    info->setWallet(QStringLiteral("Cold"), HardwareWalletType::ledger);
+    EXPECT_LT(info->iconShown(), 1) << "the device icon came in at once";
+    EXPECT_TRUE(waitUntil([&] { return info->iconShown() == 1; }));
+    // The same device again does not come in again.
+    info->setWallet(QStringLiteral("Cold 2"), HardwareWalletType::ledger);
+    EXPECT_DOUBLE_EQ(info->iconShown(), 1);
+    info->setWallet(QStringLiteral("Hot"), std::nullopt);
+    EXPECT_DOUBLE_EQ(info->iconShown(), 0);
+    EXPECT_EQ(info->accessibleName(), QStringLiteral("Hot"));
+    newui::setAnimationScale(scale);
+}
+
 TEST_F(TopBarTest, ASyncHeavyWalletKeepsTheFullBarForEveryStatusButSynced) {
     auto w = open(QStringLiteral("Monero"), WalletType::monero);
     w->setStatus(std::make_shared<SyncingSyncStatus>(20000, 0.25));
