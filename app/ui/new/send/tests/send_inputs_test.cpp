@@ -2,7 +2,9 @@
 // overlay and syncing pill show and what their taps and pastes do; and a picture of each in both themes
 // (written into the folder that SHOTS_DIR names) whose parts all lie inside the frame.
 #include "ui/new/send/send_inputs.h"
+#include "ui/new/send/symbol_icons.h"
 
+#include "core/crypto_currency.h"
 #include "settings/material_theme.h"
 #include "ui/new/kit/kit_style.h"
 
@@ -293,6 +295,25 @@ TEST_F(SendInputsTest, PartsAsSeenInBothThemes) {
         if (!shots.isEmpty()) {
             EXPECT_TRUE(image.save(QDir(shots).filePath(QStringLiteral("send_inputs_%1.png").arg(name))));
         }
+    }
+}
+
+TEST_F(SendInputsTest, SymbolIconsAreMonochromeAndMissingForTypesWithout) {
+    const struct {
+        WalletType type;
+        const char* icon;
+    } cases[] = {
+        {WalletType::bitcoin, "assets/new-ui/card_icons/symbol_icons/btc-symbol.svg"},
+        {WalletType::bsc, "assets/new-ui/card_icons/symbol_icons/bnb-symbol.svg"},
+        {WalletType::nano, "assets/new-ui/card_icons/symbol_icons/xno-symbol.svg"},
+        {WalletType::zano, "assets/new-ui/card_icons/symbol_icons/zano-symbol.svg"},
+        {WalletType::haven, ""},
+        {WalletType::none, ""},
+    };
+    for (const auto& c : cases) {
+        const QString icon = symbolIconForWalletType(c.type);
+        EXPECT_EQ(icon, QString::fromLatin1(c.icon)) << static_cast<int>(c.type);
+        EXPECT_EQ(isMonochromeSymbolIcon(icon), !icon.isEmpty());
     }
 }
 

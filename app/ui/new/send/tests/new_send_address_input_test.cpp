@@ -1,0 +1,260 @@
+// The recipient field: what a paste, a scan and a picked contact put into it and whom they tell, its
+// accessibility label, its error, and when the overlay with the resolved name lies over it.
+#include "ui/new/send/new_send_address_input.h"
+
+#include "ui/classic/routing/navigator.h"
+#include "ui/classic/routing/present_qr_scanner.h"
+#include "ui/new/kit/kit_style.h"
+
+#include "kit_themed_test.h"
+#include "wait_until.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace qv::test {
+namespace {
+
+using namespace qv::newui;
+
+const QString kAddress = QStringLiteral("bc1qar0srrr7xfkvy5l643lydnw9re59gtzzwf5mdq");
+
+class Picked : public ContactBase {
+public:
+    explicit Picked(QString address) : m_address(std::move(address)) {}
+    QString name() const override { return QStringLiteral("Alice"); }
+    QString address() const override { return m_address; }
+    CryptoCurrency::Ptr type() const override { return nullptr; }
+
+private:
+    QString m_address;
+};
+
+// A navigator whose first page holds the field; what is pushed is recorded.
+class AddressInputTest : public ThemedTest {
+protected:
+    void SetUp() override {
+        ThemedTest::SetUp();
+        m_scale = setAnimationScale(0);
+        QApplication::clipboard()->clear();
+        setScanPageBuilder([](bool, bool, QWidget* parent) { return new QWidget(parent); });
+    }
+    void TearDown() override {
+        setScanPageBuilder({});
+        setAnimationScale(m_scale);
+    }
+    void open(bool callerFocusNode = false, std::optional<QString> displayName = std::nullopt) {
+        args.onPaymentUri = [this](const QUrl& uri) { uris.push_back(uri.toString()); };
+        args.onPasted = [this](QWidget*) { ++pastes; };
+        args.onAddressReplaced = [this](QWidget*) { events.push_back(QStringLiteral("replaced")); };
+        args.onContactSelected = [this](const ContactResult& c) { events.push_back(c->name()); };
+        args.onEditingDone = [this] { ++editsDone; };
+        args.callerFocusNode = callerFocusNode;
+        args.displayName = std::move(displayName);
+        args.validator = [](const QString& t) -> std::optional<QString> {
+            if (t.startsWith(QStringLiteral("bc1")))
+                return std::nullopt;
+            return QStringLiteral("Invalid address");
+        };
+        nav.pushNamed(QStringLiteral("/"));
+        nav.resize(400, 300);
+        nav.QWidget::show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&nav));
+        ASSERT_TRUE(input);
+    }
+    PageRoute generate(const RouteSettings& s) {
+        pushed.push_back(s.name.value_or(QString()));
+        const bool first = s.name == QStringLiteral("/");
+        return handleRouteWithPlatformAwareness([this, first](QWidget* parent) {
+            auto* page = new QWidget(parent);
+            if (first) {
+                auto* column = new QVBoxLayout(page);
+                field = new QLineEdit;
+                input = new NewSendAddressInput(field, args, page);
+                column->addWidget(input);
+                other = new QLineEdit(page);
+                column->addWidget(other);
+                column->addStretch(1);
+            }
+            return page;
+        });
+    }
+    void paste(const QString& clipboard) {
+        QApplication::clipboard()->setText(clipboard);
+        QTest::mouseClick(input->findChild<QWidget*>(QStringLiteral("new_send_address_paste")),
+                          Qt::LeftButton);
+    }
+
+    NewSendAddressInputArgs args;
+    std::vector<QString> pushed, uris, events;
+    int pastes = 0, editsDone = 0;
+    QLineEdit* field = nullptr;
+    QLineEdit* other = nullptr;
+    NewSendAddressInput* input = nullptr;
+    Navigator nav{[this](const RouteSettings& s) { return generate(s); }};
+
+private:
+    double m_scale = 1;
+};
+
+TEST_F(AddressInputTest, PasteHandsAPaymentUriOnAndPutsOtherTextsAsTheyAre) {
+    open();
+    const struct {
+        QString clipboard;
+        QString field;
+        bool uri;
+    } cases[] = {
+        {QStringLiteral("bitcoin:") + kAddress + QStringLiteral("?amount=0.1"), kAddress, true},
+        {QStringLiteral("key=value"), QStringLiteral("key=value"), true},
+        {QStringLiteral("bitcoin:") + kAddress + QStringLiteral("?label=%zz"),
+         QStringLiteral("bitcoin:") + kAddress + QStringLiteral("?label=%zz"), false},
+        {kAddress, kAddress, false},
+    };
+    for (const auto& c : cases) {
+        field->setText(QStringLiteral("before"));
+        uris.clear();
+        pastes = 0;
+        paste(c.clipboard);
+        EXPECT_EQ(field->text(), c.field) << c.clipboard.toStdString();
+        EXPECT_EQ(uris.size(), c.uri ? 1u : 0u) << c.clipboard.toStdString();
+        if (c.uri) {
+            EXPECT_EQ(uris.front(), c.clipboard);
+        }
+        EXPECT_EQ(pastes, c.uri ? 0 : 1) << c.clipboard.toStdString();
+    }
+    field->setText(QStringLiteral("kept"));
+    pastes = 0;
+    QApplication::clipboard()->clear();
+    input->pasteAddress();
+    EXPECT_EQ(field->text(), QStringLiteral("kept"));
+    EXPECT_EQ(pastes, 1) << "an empty clipboard still reports the paste";
+}
+
+TEST_F(AddressInputTest, ScanPutsThePathUnlessItIsATransferLink) {
+    open();
+    const struct {
+        QString scanned;
+        QString field;
+        std::size_t uris;
+    } cases[] = {
+        {QStringLiteral("bitcoin:") + kAddress + QStringLiteral("?amount=1"), kAddress, 1},
+        {QStringLiteral("https://pay.example/transfer/42"), QStringLiteral("before"), 1},
+        {QStringLiteral("bitcoin:x?label=%zz"), QStringLiteral("bitcoin:x?label=%zz"), 0},
+        {QString(), QStringLiteral("before"), 0},
+    };
+    for (const auto& c : cases) {
+        field->setText(QStringLiteral("before"));
+        uris.clear();
+        QTest::mouseClick(input->findChild<QWidget*>(QStringLiteral("new_send_address_scan")),
+                          Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return nav.count() == 2; }, 3000));
+        ASSERT_TRUE(nav.pop(c.scanned));
+        ASSERT_TRUE(waitUntil([&] { return nav.count() == 1; }, 3000));
+        QApplication::processEvents();
+        EXPECT_EQ(field->text(), c.field) << c.scanned.toStdString();
+        EXPECT_EQ(uris.size(), c.uris) << c.scanned.toStdString();
+    }
+}
+
+TEST_F(AddressInputTest, APickedContactReplacesTheTextAndIsReportedAfterTheReplacement) {
+    open();
+    field->setText(QStringLiteral("typed"));
+    QTest::mouseClick(input->findChild<QWidget*>(QStringLiteral("new_send_address_book")), Qt::LeftButton);
+    ASSERT_EQ(pushed.back(), QStringLiteral("/picker_address_book"));
+    ASSERT_TRUE(nav.pop(QStringLiteral("not a contact")));
+    EXPECT_EQ(field->text(), QStringLiteral("typed"));
+    EXPECT_TRUE(events.empty());
+    QTest::mouseClick(input->findChild<QWidget*>(QStringLiteral("new_send_address_book")), Qt::LeftButton);
+    ASSERT_TRUE(nav.pop(ContactResult(std::make_shared<Picked>(kAddress))));
+    EXPECT_EQ(field->text(), kAddress);
+    EXPECT_EQ(events, (std::vector<QString>{QStringLiteral("replaced"), QStringLiteral("Alice")}));
+}
+
+TEST_F(AddressInputTest, OverlayNeedsTheCallersFocusAndAText) {
+    open(true, QStringLiteral("Alice"));
+    other->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return other->hasFocus(); }, 3000));
+    EXPECT_FALSE(input->overlayShown()) << "an empty field";
+    field->setText(kAddress);
+    EXPECT_TRUE(input->overlayShown());
+    EXPECT_EQ(input->fieldSemanticsLabel(), QStringLiteral("Address or alias, Alice"));
+    field->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }, 3000));
+    EXPECT_FALSE(input->overlayShown()) << "the focused field is edited bare";
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_FALSE(field->hasFocus());
+    EXPECT_TRUE(input->overlayShown());
+    EXPECT_GE(editsDone, 1);
+    input->setDisplayName(kAddress);
+    EXPECT_EQ(input->fieldSemanticsLabel(), QStringLiteral("Address or alias"))
+        << "a name equal to the address";
+}
+
+TEST_F(AddressInputTest, WithoutTheCallersFocusTheOverlayNeverShowsAndErrorsWaitForValidation) {
+    open(false, QStringLiteral("Alice"));
+    field->setText(QStringLiteral("nonsense"));
+    EXPECT_FALSE(input->overlayShown());
+    auto* error = input->findChild<QLabel*>(QStringLiteral("new_send_address_error"));
+    EXPECT_FALSE(error->isVisible()) << "no error before the form validates";
+    EXPECT_FALSE(input->validate());
+    EXPECT_TRUE(error->isVisible());
+    EXPECT_EQ(error->accessibleName(), QStringLiteral("Address or alias, Invalid address"));
+    field->setText(kAddress);
+    EXPECT_TRUE(input->validate());
+    EXPECT_FALSE(error->isVisible());
+    EXPECT_EQ(field->placeholderText(), QStringLiteral("Search or enter"));
+}
+
+TEST_F(AddressInputTest, AsSeenInBothThemes) {
+    const QString shots = qEnvironmentVariable("SHOTS_DIR");
+    open(true, QStringLiteral("Alice"));
+    for (const auto& [theme, name] : {std::pair{ThemeList::lightTheme(), QStringLiteral("light")},
+                                      std::pair{ThemeList::darkTheme(), QStringLiteral("dark")}}) {
+        useTheme(theme);
+        QWidget page;
+        page.setAutoFillBackground(true);
+        QPalette palette = page.palette();
+        palette.setColor(QPalette::Window, themeColor(kit::ColorRole::surface));
+        page.setPalette(palette);
+        page.resize(400, 200);
+        auto* column = new QVBoxLayout(&page);
+        auto* empty = new NewSendAddressInput(new QLineEdit, {}, &page);
+        column->addWidget(empty);
+        NewSendAddressInputArgs named;
+        named.callerFocusNode = true;
+        named.displayName = QStringLiteral("Alice");
+        named.validator = [](const QString&) {
+            return std::optional<QString>(QStringLiteral("Invalid address"));
+        };
+        auto* filled = new NewSendAddressInput(new QLineEdit(kAddress), named, &page);
+        column->addWidget(filled);
+        column->addStretch(1);
+        page.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+        filled->validate();
+        QApplication::processEvents();
+        EXPECT_TRUE(filled->overlayShown());
+        for (QWidget* w : filled->findChildren<QWidget*>()) {
+            if (!w->isVisible())
+                continue;
+            const QRect box(w->mapTo(&page, QPoint(0, 0)), w->size());
+            EXPECT_TRUE(page.rect().contains(box)) << w->objectName().toStdString();
+        }
+        const QImage image = page.grab().toImage();
+        ASSERT_FALSE(image.isNull());
+        if (!shots.isEmpty()) {
+            EXPECT_TRUE(
+                image.save(QDir(shots).filePath(QStringLiteral("send_address_input_%1.png").arg(name))));
+        }
+    }
+}
+
+} // namespace
+} // namespace qv::test
