@@ -13,6 +13,7 @@
 #include "ui/classic/kit/typography.h"
 #include "ui/classic/kit/ui_utils.h"
 #include "ui/classic/routing/navigator.h"
+#include "ui/new/home/home_fade.h"
 #include "ui/new/kit/kit_style.h"
 #include "ui/new/kit/modal_navigator.h"
 #include "ui/new/kit/modal_page_wrapper.h"
@@ -22,9 +23,11 @@
 #include "ui/new/receive/receive_parts.h"
 #include "ui/new/receive/receive_sheets.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -381,8 +384,11 @@ void NewReceivePage::copy() {
 }
 
 void NewReceivePage::toggleFullScreen() {
-    m_fullScreen = !m_fullScreen;
-    rebuild();
+    // The page's old look fades out over the new one rather than jumping.
+    crossFade(this, 500, [this] {
+        m_fullScreen = !m_fullScreen;
+        rebuild();
+    });
 }
 
 QString NewReceivePage::optionName(bool fullScreen) const {
@@ -541,7 +547,30 @@ void NewReceivePage::rebuild() {
 
     const QString info = infoBoxText();
     m_infoText->setText(info);
-    m_infoBox->setVisible(!info.isEmpty());
+    showInfoBox(!info.isEmpty());
+}
+
+void NewReceivePage::showInfoBox(bool shown) {
+    if (shown == m_infoBoxShown)
+        return;
+    m_infoBoxShown = shown;
+    const auto wallet = m_in.addresses->wallet.get();
+    const bool dismissed = wallet && wallet->walletInfo()->receiveInfoboxDismissed;
+    if (shown || !dismissed || !m_infoBox->isVisible()) {
+        m_infoBox->setGraphicsEffect(nullptr);
+        growVisible(m_infoBox, shown, 0);
+        return;
+    }
+    // Dismissed: it fades out while it collapses, so the page closes up under it.
+    auto* effect = new QGraphicsOpacityEffect(m_infoBox);
+    m_infoBox->setGraphicsEffect(effect);
+    auto* fade = new QPropertyAnimation(effect, "opacity", effect);
+    fade->setDuration(animationMs(200));
+    fade->setStartValue(1.0);
+    fade->setEndValue(0.0);
+    fade->setEasingCurve(QEasingCurve::OutCubic);
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+    growVisible(m_infoBox, false, 200);
 }
 
 void NewReceivePage::rebuildActionButton() {

@@ -86,6 +86,7 @@ private:
     void reloadAddressWithLabel();
     void rebuild();
     void rebuildActionButton();
+    void showInfoBox(bool shown);
     QString optionName(bool fullScreen) const;
     void closePage();
 
@@ -93,6 +94,7 @@ private:
     bool m_fullScreen = false;
     bool m_firstFrameDone = false;
     bool m_copied = false;
+    bool m_infoBoxShown = true;
     QString m_actionKey = QStringLiteral("unset");
     std::optional<WalletAddressListItem> m_itemWithLabel;
 

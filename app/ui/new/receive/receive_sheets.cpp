@@ -7,6 +7,7 @@
 #include "ui/classic/kit/buttons.h"
 #include "ui/classic/kit/qova_image_widget.h"
 #include "ui/classic/kit/ui_utils.h"
+#include "ui/new/home/home_fade.h"
 #include "ui/new/kit/kit_style.h"
 #include "ui/new/kit/modal_page_wrapper.h"
 #include "ui/new/kit/modal_sheet.h"
@@ -245,7 +246,7 @@ ReceiveAddressTypeSelector::ReceiveAddressTypeSelector(std::shared_ptr<ReceiveOp
 void ReceiveAddressTypeSelector::setMoreExpanded(bool expanded) {
     m_moreExpanded = expanded;
     if (m_moreRows)
-        m_moreRows->setVisible(expanded);
+        growVisible(m_moreRows, expanded, 300);
     if (auto* arrow = qobject_cast<QLabel*>(m_moreArrow))
         arrow->setText(expanded ? QStringLiteral("\u25BE") : QStringLiteral("\u25B4"));
 }

@@ -28,6 +28,8 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QTest>
@@ -57,6 +59,22 @@ const QList<ReceivePageOption> kBitcoinOptions{
 
 class ReceivePageTest : public test::ReceivePagesTest {
 protected:
+    // Animations run only in the tests that look at them; the rest see each change at once.
+    void SetUp() override {
+        m_scale = newui::setAnimationScale(0);
+        ReceivePagesTest::SetUp();
+    }
+    void TearDown() override {
+        ReceivePagesTest::TearDown();
+        newui::setAnimationScale(m_scale);
+    }
+    // The size or fade animation of `property` running on or under the widget, null when there is none.
+    static QPropertyAnimation* running(QObject* root, const char* property) {
+        for (auto* a : root->findChildren<QPropertyAnimation*>())
+            if (a->propertyName() == property && a->state() == QAbstractAnimation::Running)
+                return a;
+        return nullptr;
+    }
     void registerViewModels() override {
         registerAddressViewModels();
         registry.registerFactoryParam<ReceiveOptionViewModel, ReceivePageOption>(
@@ -111,6 +129,7 @@ protected:
 
     std::shared_ptr<test::ReceiveWallet> wallet;
     std::shared_ptr<ReceiveOptionViewModel> options;
+    double m_scale = 1;
 };
 
 TEST_F(ReceivePageTest, BitcoinOpensOnStandardAndTheCodeReadsAsTheRequest) {
@@ -203,6 +222,84 @@ TEST_F(ReceivePageTest, TappingTheCodeDismissesTheInformationBoxForGood) {
     settings->autoGenerateSubaddressStatus.set(AutoGenerateSubaddressStatus::disabled);
     open(WalletType::monero, QStringLiteral("8Ainfo"));
     EXPECT_FALSE(openPage()->showsInfoBox());
+}
+
+TEST_F(ReceivePageTest, FullScreenFadesAcrossInHalfASecondAndADismissedBoxFadesAndCollapses) {
+    settings->autoGenerateSubaddressStatus.set(AutoGenerateSubaddressStatus::enabled);
+    open(WalletType::litecoin, QStringLiteral("ltc1qfade"));
+    auto* page = openPage();
+    ASSERT_NE(page, nullptr);
+    QWidget* box = find(QStringLiteral("receive_info_box"));
+    ASSERT_TRUE(box->isVisible());
+    newui::setAnimationScale(1);
+
+    // Dismissed: still there at first, fading and shrinking for 200 ms, then gone with its sizes back.
+    const int height = box->height();
+    QTest::mouseClick(find(QStringLiteral("receive_info_dismiss")), Qt::LeftButton);
+    ASSERT_TRUE(wallet->walletInfo()->receiveInfoboxDismissed);
+    EXPECT_TRUE(box->isVisible());
+    QPropertyAnimation* shrink = running(box, "maximumHeight");
+    QPropertyAnimation* fade = running(box, "opacity");
+    ASSERT_TRUE(shrink && fade) << "the box went at once";
+    EXPECT_EQ(shrink->duration(), 200);
+    EXPECT_EQ(fade->duration(), 200);
+    EXPECT_EQ(shrink->startValue().toInt(), height);
+    EXPECT_EQ(shrink->endValue().toInt(), 0);
+    ASSERT_TRUE(waitUntil([&] { return !box->isVisible(); }, 3000));
+    EXPECT_EQ(box->maximumHeight(), QWIDGETSIZE_MAX);
+
+    // The full-screen switch both ways: the old look lies over the new and fades out over 500 ms.
+    for (const bool fullScreen : {true, false}) {
+        page->toggleFullScreen();
+        EXPECT_EQ(page->isFullScreen(), fullScreen);
+        QPointer<QWidget> cover = page->findChild<QWidget*>(QStringLiteral("cross_fade_cover"));
+        ASSERT_TRUE(cover) << "the page switched without a transition";
+        QPropertyAnimation* across = running(cover, "opacity");
+        ASSERT_TRUE(across);
+        EXPECT_EQ(across->duration(), 500);
+        EXPECT_TRUE(cover->testAttribute(Qt::WA_TransparentForMouseEvents)) << "taps reach the page";
+        EXPECT_TRUE(waitUntil([&] { return cover.isNull(); }, 3000));
+    }
+    EXPECT_FALSE(box->isVisible()) << "dismissed for good";
+}
+
+TEST_F(ReceivePageTest, MoreOptionsOpenAndCloseInThreeHundredMilliseconds) {
+    open(WalletType::bitcoin, QStringLiteral("bc1qmore"));
+    wallet->book.options = kBitcoinOptions;
+    auto* page = openPage();
+    ASSERT_NE(page, nullptr);
+    options->selectReceiveOption(kBitcoinOptions[2]); // Standard: a main option, so collapsed
+    page->openAddressTypeSelector();
+    newui::ReceiveAddressTypeSelector* sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        sheet =
+            qobject_cast<newui::ReceiveAddressTypeSelector*>(sheetContent("receive_address_type_selector"));
+        return sheet != nullptr && sheet->isVisible();
+    }));
+    QWidget* rows = sheet->findChild<QWidget*>(QStringLiteral("receive_more_rows"));
+    ASSERT_TRUE(rows);
+    EXPECT_FALSE(sheet->isMoreExpanded());
+    EXPECT_FALSE(rows->isVisible());
+    newui::setAnimationScale(1);
+    auto* header = sheet->findChild<QWidget*>(QStringLiteral("receive_more_options"));
+    QTest::mouseClick(header, Qt::LeftButton);
+    EXPECT_TRUE(sheet->isMoreExpanded());
+    EXPECT_TRUE(rows->isVisible());
+    QPropertyAnimation* grow = running(rows, "maximumHeight");
+    ASSERT_TRUE(grow) << "the rows opened at once";
+    EXPECT_EQ(grow->duration(), 300);
+    EXPECT_EQ(grow->startValue().toInt(), 0);
+    EXPECT_GT(grow->endValue().toInt(), 0);
+    const int open = grow->endValue().toInt();
+    ASSERT_TRUE(waitUntil([&] { return !running(rows, "maximumHeight") && rows->height() == open; }, 3000));
+    // Closed again: it shrinks away and is then hidden, so assistive technology skips the rows.
+    QTest::mouseClick(header, Qt::LeftButton);
+    EXPECT_TRUE(rows->isVisible());
+    grow = running(rows, "maximumHeight");
+    ASSERT_TRUE(grow);
+    EXPECT_EQ(grow->duration(), 300);
+    EXPECT_EQ(grow->endValue().toInt(), 0);
+    EXPECT_TRUE(waitUntil([&] { return !rows->isVisible(); }, 3000));
 }
 
 TEST_F(ReceivePageTest, GetNewAddressOnlyWhereAddressesRotateFromThisPage) {
