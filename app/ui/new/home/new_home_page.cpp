@@ -6,10 +6,12 @@
 #include "dashboard/dashboard_view_model.h"
 #include "settings/settings_store.h"
 #include "ui/classic/auth/page_navigation.h"
+#include "ui/classic/kit/theme_provider.h"
 #include "ui/classic/routing/registered_page.h"
 #include "ui/new/home/balance_card.h"
 #include "ui/new/home/coin_action_row.h"
 #include "ui/new/home/home_fade.h"
+#include "ui/new/home/home_painting.h"
 #include "ui/new/home/top_bar.h"
 #include "ui/new/kit/kit_style.h"
 #include "ui/new/kit/modal_sheet.h"
@@ -342,6 +344,39 @@ UnconfirmedBalanceModal::UnconfirmedBalanceModal(const QString& amountWithSymbol
 
 // ---- ZcashMigrationModal ----
 
+namespace {
+
+// The migration picture with the Zcash icon over its lower left corner, standing off it on a ring of
+// the sheet's colour. A picture only: assistive technology reads the texts under it.
+class MigrationPicture : public QWidget {
+public:
+    explicit MigrationPicture(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("zcash_migration_picture"));
+        setFixedHeight(132);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF art(width() / 2.0 - 120, 0, 240, 120);
+        paintAssetImage(p, QStringLiteral("assets/new-ui/ironwood_migration.svg"), art);
+        const QRectF icon(art.left() - 4, art.bottom() - 48, 56, 56);
+        p.setPen(Qt::NoPen);
+        p.setBrush(themeColor(kit::ColorRole::surface));
+        p.drawEllipse(icon.adjusted(-4, -4, 4, 4));
+        paintAssetImage(p, QStringLiteral("assets/new-ui/crypto_full_icons/zcash.svg"), icon);
+    }
+};
+
+// Amber on a light sheet reads too faintly; a deeper amber keeps the warning's hue.
+QColor migrationNoteAmber() {
+    return kit::ThemeX::currentTheme().isLight() ? QColor(138, 80, 0) : QColor(255, 184, 78);
+}
+
+} // namespace
+
 ZcashMigrationModal::ZcashMigrationModal(const QString& amountText, bool showContinue,
                                          std::function<void()> onClose, QWidget* parent)
     : QWidget(parent) {
@@ -350,6 +385,7 @@ ZcashMigrationModal::ZcashMigrationModal(const QString& amountText, bool showCon
     layout->setContentsMargins(24, 16, 24, 24);
     layout->setSpacing(12);
     layout->addWidget(sheetTopBar(QStringLiteral("Zcash Network Upgrade"), onClose, this));
+    layout->addWidget(new MigrationPicture(this));
     QLabel* amount =
         wrapped(amountText + QStringLiteral(" is currently being migrated"), 16,
                 themeColor(kit::ColorRole::primary), QStringLiteral("zcash_migration_amount"), this);
@@ -364,7 +400,7 @@ ZcashMigrationModal::ZcashMigrationModal(const QString& amountText, bool showCon
                               QStringLiteral("zcash_migration_desc_2"), this));
     layout->addWidget(
         wrapped(QStringLiteral("Keep the wallet open and synced until the migration has finished."), 14,
-                QColor(255, 184, 78), QStringLiteral("zcash_migration_desc_3"), this));
+                migrationNoteAmber(), QStringLiteral("zcash_migration_desc_3"), this));
     QPushButton* learnMore = outlinedButton(QStringLiteral("Learn More"), learnMoreKey(), this);
     connect(learnMore, &QPushButton::clicked, this, [] {
         // The browser's failure to open the page leaves the sheet as it is.

@@ -149,6 +149,21 @@ TEST_F(HomePicturesTest, TheZcashNoticeInBothThemes) {
         EXPECT_TRUE(modal->rect().contains(QRect(learnMore->mapTo(modal, QPoint(0, 0)), learnMore->size())));
         EXPECT_TRUE(modal->rect().contains(QRect(next->mapTo(modal, QPoint(0, 0)), next->size())));
         EXPECT_LT(learnMore->geometry().bottom(), next->geometry().top());
+        // The Zcash icon over the migration picture, under the header and above the amount.
+        QWidget* art = shownWidget(QStringLiteral("zcash_migration_picture"));
+        ASSERT_TRUE(art);
+        EXPECT_LT(art->geometry().bottom(),
+                  shownWidget(QStringLiteral("zcash_migration_amount"))->geometry().top());
+        const QImage drawn = art->grab().toImage();
+        const QPoint origin((art->width() - 240) / 2, 0);
+        const QColor sheet = newui::themeColor(kit::ColorRole::surface);
+        EXPECT_NE(drawn.pixelColor(origin + QPoint(196, 60)), sheet) << "no migration picture";
+        EXPECT_EQ(drawn.pixelColor(origin + QPoint(6, 100)).rgb(), QColor(0xECB244).rgb()) << "no Zcash icon";
+        // The third paragraph's amber reads on the sheet.
+        auto* note = qobject_cast<QLabel*>(shownWidget(QStringLiteral("zcash_migration_desc_3")));
+        ASSERT_TRUE(note);
+        EXPECT_GE(kit::ThemeDefinition::contrastOfOpaque(note->palette().color(QPalette::WindowText), sheet),
+                  4.5);
         picture(*modal->window(), QStringLiteral("zcash_notice"), name);
         reactive::runInAction([] { zcashDouble()->orchardMigratable.set(false); });
         closeWindowAndDialogs(window);
