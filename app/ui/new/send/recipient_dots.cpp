@@ -1,0 +1,181 @@
+#include "ui/new/send/recipient_dots.h"
+
+#include "ui/new/kit/kit_style.h"
+
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace qv::newui {
+
+using kit::ColorRole;
+
+namespace {
+constexpr int kDot = 36;
+constexpr int kSlot = 44; // a dot with 4 points on each side
+constexpr double kPad = 0.175;
+} // namespace
+
+bool recipientDotsOverflow(double w, int count) {
+    return w < kSlot * count - 8;
+}
+
+double recipientDotFactor(double x, double w, bool overflowing) {
+    if (!overflowing)
+        return 1;
+    const double d = std::abs(x + kDot / 2.0 - w / 2);
+    if (d <= 0.35 * w)
+        return 1;
+    return 1 - 0.6 * std::clamp((d - 0.35 * w) / (w / 2 - 0.35 * w), 0.0, 1.0);
+}
+
+RecipientDot::RecipientDot(int index, bool isSelected, std::function<void()> onTap, QWidget* parent)
+    : QAbstractButton(parent), m_index(index) {
+    setObjectName(QStringLiteral("recipient_dot_%1").arg(index));
+    setCheckable(true);
+    setChecked(isSelected);
+    setFixedSize(kDot, kDot);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    trackKeyboardFocus(this);
+    setAccessibleName(tr("Recipient ") + QString::number(index + 1));
+    // The selection belongs to the caller: a tap asks, it does not toggle.
+    connect(this, &QAbstractButton::clicked, this, [this, onTap = std::move(onTap)] {
+        setChecked(!isChecked());
+        if (onTap)
+            onTap();
+    });
+}
+
+void RecipientDot::setScale(double scale) {
+    if (scale == m_scale)
+        return;
+    m_scale = scale;
+    update();
+}
+
+void RecipientDot::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double side = kDot * std::max(0.0, m_scale);
+    const QRectF circle(QPointF((width() - side) / 2, (height() - side) / 2), QSizeF(side, side));
+    const bool selected = isChecked();
+    p.setPen(Qt::NoPen);
+    p.setBrush(themeColor(selected ? ColorRole::primary : ColorRole::surfaceContainer));
+    p.drawEllipse(circle);
+    if (hasKeyboardFocus(this)) {
+        p.setPen(QPen(themeColor(ColorRole::onSurface), 1.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(circle.adjusted(1, 1, -1, -1));
+    }
+    p.setOpacity(std::clamp(m_scale, 0.0, 1.0));
+    p.setPen(themeColor(selected ? ColorRole::onPrimary : ColorRole::onSurface));
+    p.setFont(kitFont(15 * std::max(0.4, m_scale), QFont::DemiBold));
+    p.drawText(circle, Qt::AlignCenter, QString::number(m_index + 1));
+}
+
+RecipientDotRow::RecipientDotRow(int count, int selectedIndex, std::function<void(int)> onSelect,
+                                 QWidget* parent)
+    : QWidget(parent), m_count(count), m_selectedIndex(selectedIndex), m_onSelect(std::move(onSelect)) {
+    setObjectName(QStringLiteral("recipient_dot_row"));
+    setFixedHeight(kDot);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("recipient_dot_row_scroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setStyleSheet(QStringLiteral("background: transparent;"));
+    m_content = new QWidget;
+    m_scroll->setWidget(m_content);
+    m_scroll->setWidgetResizable(false);
+    connect(m_scroll->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { updateFactors(); });
+    rebuild();
+}
+
+void RecipientDotRow::setValues(int count, int selectedIndex) {
+    const bool grew = count != m_count;
+    m_count = count;
+    m_selectedIndex = selectedIndex;
+    rebuild();
+    if (grew) {
+        // After the new dots are placed, the row runs to its end, where an added recipient appears.
+        QTimer::singleShot(0, this, [this] { animateTo(m_scroll->horizontalScrollBar()->maximum(), 500); });
+    }
+}
+
+void RecipientDotRow::rebuild() {
+    for (RecipientDot* dot : m_dots)
+        dot->deleteLater();
+    m_dots.clear();
+    for (int i = 0; i < m_count; ++i) {
+        auto* dot = new RecipientDot(
+            i, i == m_selectedIndex, [this, i] { tap(i); }, m_content);
+        dot->show();
+        m_dots.push_back(dot);
+    }
+    // Before the first layout the last dot is not drawn yet.
+    if (!m_dots.empty())
+        m_dots.back()->setScale(0);
+    layOut();
+}
+
+void RecipientDotRow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layOut();
+}
+
+void RecipientDotRow::layOut() {
+    const int w = width();
+    m_scroll->setGeometry(rect());
+    const bool overflowing = recipientDotsOverflow(w, m_count);
+    const int pad = overflowing ? static_cast<int>(std::lround(kPad * w)) : 0;
+    const int dotsWidth = kSlot * m_count;
+    const int contentWidth = std::max(w, dotsWidth + 2 * pad);
+    m_content->resize(contentWidth, kDot);
+    // A row that fits is centred; one that overflows starts after its padding.
+    const int start = overflowing ? pad : (contentWidth - dotsWidth) / 2;
+    for (int i = 0; i < m_count; ++i)
+        m_dots[static_cast<std::size_t>(i)]->move(start + i * kSlot + 4, 0);
+    // A hidden area updates its range only when shown: the jump below needs the range now.
+    m_scroll->horizontalScrollBar()->setRange(0, contentWidth - w);
+    if (overflowing && !m_isOverflowing)
+        m_scroll->horizontalScrollBar()->setValue(
+            static_cast<int>(std::lround(kPad * kSlot * m_count - 10.8)));
+    m_isOverflowing = overflowing;
+    updateFactors();
+}
+
+void RecipientDotRow::updateFactors() {
+    const int offset = m_scroll->horizontalScrollBar()->value();
+    for (RecipientDot* dot : m_dots)
+        dot->setScale(recipientDotFactor(dot->x() - offset, width(), m_isOverflowing));
+}
+
+void RecipientDotRow::animateTo(int offset, int ms) {
+    QScrollBar* bar = m_scroll->horizontalScrollBar();
+    const int duration = animationMs(ms);
+    if (duration <= 0) {
+        bar->setValue(offset);
+        return;
+    }
+    auto* animation = new QPropertyAnimation(bar, "value", this);
+    animation->setDuration(duration);
+    animation->setEasingCurve(QEasingCurve::OutCubic);
+    animation->setEndValue(offset);
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void RecipientDotRow::tap(int index) {
+    const RecipientDot* dot = m_dots.at(static_cast<std::size_t>(index));
+    if (dot->scale() != 1)
+        animateTo(kDot * index, 300);
+    if (m_onSelect)
+        m_onSelect(index);
+}
+
+} // namespace qv::newui
