@@ -22,6 +22,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace qv::newui {
 
 bool addressMatchesSearch(const WalletAddressListItem& item, const QString& search) {
@@ -347,6 +349,23 @@ NewAddressesPage::~NewAddressesPage() {
     m_disposers.clear();
 }
 
+MiniatureBalanceCard::MiniatureBalanceCard(std::function<CardDesign()> design, QWidget* parent)
+    : BalanceCard(parent) {
+    setObjectName(QStringLiteral("addresses_account_card"));
+    // A picture of the account's card only: the preview row is what takes taps.
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_follow = reactive::autorun([this, design = std::move(design)] {
+        BalanceCardData data;
+        const double full = data.width;
+        data.width = 50;
+        data.cornerRadius = data.cornerRadius * data.width / full;
+        data.design = design();
+        setFixedSize(int(data.width), int(std::lround(data.height())));
+        setData(std::move(data));
+    });
+}
+
 QWidget* NewAddressesPage::accountPreview() {
     DashboardViewModel& dashboard = *m_in.dashboard;
     auto* box = new QWidget;
@@ -356,19 +375,12 @@ QWidget* NewAddressesPage::accountPreview() {
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(8, 6, 8, 6);
     row->setSpacing(10);
-    // A miniature card in the account's design.
-    auto* card = new QWidget;
-    card->setFixedSize(50, 32);
-    card->setAttribute(Qt::WA_StyledBackground);
-    const CardDesign design = dashboard.currentCardDesign();
-    const QColor top = design.gradient.colors.empty() ? themeColor(kit::ColorRole::primary)
-                                                      : QColor::fromRgba(design.gradient.colors.front());
-    const QColor bottom =
-        design.gradient.colors.empty() ? top : QColor::fromRgba(design.gradient.colors.back());
-    card->setStyleSheet(
-        QStringLiteral("background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %1, stop:1 %2); "
-                       "border-radius: 6px;")
-            .arg(top.name(), bottom.name()));
+    // A miniature card in the account's design: the default one until the designs are loaded.
+    const std::weak_ptr<DashboardViewModel> model = m_in.dashboard;
+    auto* card = new MiniatureBalanceCard([model] {
+        const auto dashboard = model.lock();
+        return dashboard ? dashboard->currentCardDesign() : CardDesign::brandedDesign();
+    });
     row->addWidget(card);
     auto* names = new QVBoxLayout;
     names->setSpacing(0);

@@ -9,6 +9,7 @@
 #include "send/receive/wallet_address_list_view_model.h"
 
 #include "ui/classic/kit/modal_overlay.h"
+#include "ui/new/home/balance_card.h"
 
 #include <qvreactive/reactive.h>
 
@@ -52,6 +53,16 @@ struct AddressesPageInputs {
 // Whether a row passes the search: a labelled row by its label, another by its address, either way
 // without regard to case.
 bool addressMatchesSearch(const WalletAddressListItem& item, const QString& search);
+
+// The account preview's miniature balance card, 50 wide, in the design `design` reads; it follows later
+// changes of that design (a read of observed values) for as long as it lives.
+class MiniatureBalanceCard : public BalanceCard {
+public:
+    explicit MiniatureBalanceCard(std::function<CardDesign()> design, QWidget* parent = nullptr);
+
+private:
+    reactive::Disposer m_follow;
+};
 
 class NewAddressesPage : public QWidget {
     Q_OBJECT

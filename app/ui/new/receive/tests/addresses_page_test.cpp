@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace qv {
 namespace {
 
@@ -87,6 +89,27 @@ TEST(AddressSearch, IgnoresCaseAndLooksAtTheLabelWhenThereIsOne) {
     for (const Case& c : cases)
         EXPECT_EQ(newui::addressMatchesSearch(*c.item, QString::fromLatin1(c.search)), c.matches)
             << c.item->address.toStdString() << " / " << c.search;
+}
+
+TEST(AccountPreviewCard, IsAMiniatureOfTheAccountsCardThatFollowsLaterDesignChanges) {
+    reactive::Observable<CardDesign> design{CardDesign::brandedDesign()};
+    const CardDesign plain =
+        CardDesign::gradientOnlyDesign().withGradient(CardDesign::presetGradients().at(3));
+    ASSERT_FALSE(plain == CardDesign::brandedDesign());
+    {
+        newui::MiniatureBalanceCard card([&] { return design.get(); });
+        EXPECT_EQ(card.width(), 50);
+        EXPECT_EQ(card.height(), int(std::lround(50 * CardStackGeometry::kHeightRatio)));
+        EXPECT_TRUE(card.testAttribute(Qt::WA_TransparentForMouseEvents));
+        EXPECT_EQ(card.focusPolicy(), Qt::NoFocus);
+        EXPECT_EQ(card.data().design, CardDesign::brandedDesign());
+        const QImage before = card.grab().toImage();
+        reactive::runInAction([&] { design.set(plain); });
+        EXPECT_EQ(card.data().design, plain) << "the card kept the design it was made with";
+        EXPECT_NE(card.grab().toImage(), before) << "the new design was not drawn";
+    }
+    // Gone with the card: a later change reaches nothing.
+    reactive::runInAction([&] { design.set(CardDesign::brandedDesign()); });
 }
 
 TEST_F(AddressesPageTest, SearchFiltersTheRowsAndATapMakesARowCurrent) {
