@@ -1,0 +1,58 @@
+#pragma once
+// The bottom of the send confirmation: what the send's execution state allows at that moment (progress
+// texts, the error with Close, the swipe that commits). The hardware-wallet prompt is not built yet: while
+// a device is awaited the bottom shows nothing.
+
+#include "forms/execution_state.h"
+
+#include <qvreactive/reactive.h>
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QVBoxLayout;
+
+namespace qv::newui {
+
+// A small activity indicator and the text, centred, in the secondary text colour.
+class LoadingBottomWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit LoadingBottomWidget(const QString& text, QWidget* parent = nullptr);
+};
+
+// The error in a faint error box with its title, and Close under it.
+class TransactionErrorActions : public QWidget {
+    Q_OBJECT
+public:
+    TransactionErrorActions(const QString& error, std::function<void()> onClose, QWidget* parent = nullptr);
+};
+
+class SendConfirmBottomWidget : public QWidget {
+    Q_OBJECT
+public:
+    // `onSwipe` commits the transaction; `onClose` closes the sheet when it can be closed.
+    SendConfirmBottomWidget(reactive::Observable<ExecutionState>& state, std::function<void()> onSwipe,
+                            std::function<void()> onClose, QWidget* parent = nullptr);
+    ~SendConfirmBottomWidget() override;
+
+    // The kind whose part is shown; none while nothing is.
+    std::optional<ExecutionState::Kind> shownKind() const { return m_shownKind; }
+    QWidget* shown() const { return m_shown; }
+
+private:
+    void showState(const ExecutionState& state);
+
+    std::function<void()> m_onSwipe;
+    std::function<void()> m_onClose;
+    QVBoxLayout* m_layout = nullptr;
+    QWidget* m_shown = nullptr;
+    std::optional<ExecutionState::Kind> m_shownKind;
+    QString m_shownText;
+    std::vector<reactive::Disposer> m_disposers;
+};
+
+} // namespace qv::newui

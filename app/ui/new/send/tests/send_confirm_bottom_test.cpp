@@ -1,0 +1,151 @@
+// The bottom of the send confirmation follows the execution state: the part for each kind, the swipe that
+// commits, Close on an error, and no replacement while the kind stays the same.
+#include "ui/new/send/send_confirm_bottom.h"
+
+#include "settings/material_theme.h"
+#include "ui/new/kit/confirm_swiper.h"
+#include "ui/new/kit/kit_style.h"
+#include "ui/new/kit/new_primary_button.h"
+
+#include "kit_themed_test.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace qv::test {
+namespace {
+
+using namespace qv::newui;
+
+class SendConfirmBottomTest : public ThemedTest {
+protected:
+    void SetUp() override {
+        ThemedTest::SetUp();
+        m_scale = setAnimationScale(0);
+    }
+    void TearDown() override { setAnimationScale(m_scale); }
+    reactive::Observable<ExecutionState> state;
+    int swipes = 0, closes = 0;
+
+private:
+    double m_scale = 1;
+};
+
+TEST_F(SendConfirmBottomTest, EachStateShowsItsPart) {
+    SendConfirmBottomWidget bottom(
+        state, [this] { ++swipes; }, [this] { ++closes; });
+    bottom.resize(380, 200);
+    bottom.QWidget::show();
+    const struct {
+        ExecutionState state;
+        const char* part; // objectName of what is shown; empty for nothing
+        const char* text; // the loading text, when loading
+    } cases[] = {
+        {ExecutionState::executing(), "loading_bottom_widget", "Generating transaction..."},
+        {ExecutionState::success(), "", nullptr},
+        {ExecutionState::failure(QStringLiteral("Insufficient funds")), "transaction_error_actions", nullptr},
+        {ExecutionState::deviceSigningResponse(), "loading_bottom_widget", "Signing transaction..."},
+        {ExecutionState::committing(), "loading_bottom_widget", "Sending..."},
+        {ExecutionState::committed(), "", nullptr},
+        {ExecutionState::initialState(), "", nullptr},
+        {ExecutionState::awaitingDeviceResponse(), "", nullptr},
+    };
+    for (const auto& c : cases) {
+        state.set(c.state);
+        QWidget* shown = bottom.shown();
+        const std::string label = c.state.toString().toStdString();
+        if (c.state.kind == ExecutionState::Kind::executedSuccessfully) {
+            ASSERT_TRUE(qobject_cast<ConfirmSwiper*>(shown)) << label;
+            continue;
+        }
+        if (!*c.part) {
+            EXPECT_EQ(shown, nullptr) << label;
+            continue;
+        }
+        ASSERT_TRUE(shown) << label;
+        EXPECT_EQ(shown->objectName(), QString::fromLatin1(c.part)) << label;
+        if (c.text) {
+            EXPECT_EQ(shown->accessibleName(), QString::fromLatin1(c.text)) << label;
+            auto* text = shown->findChild<QLabel*>(QStringLiteral("loading_bottom_widget_text"));
+            ASSERT_TRUE(text);
+            EXPECT_EQ(text->text(), QString::fromLatin1(c.text));
+        }
+    }
+}
+
+TEST_F(SendConfirmBottomTest, TheSwipeCommitsAndCloseClosesOnAnError) {
+    state.set(ExecutionState::success());
+    SendConfirmBottomWidget bottom(
+        state, [this] { ++swipes; }, [this] { ++closes; });
+    bottom.resize(380, 200);
+    bottom.QWidget::show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bottom));
+    auto* swiper = qobject_cast<ConfirmSwiper*>(bottom.shown());
+    ASSERT_TRUE(swiper);
+    swiper->dragBy(swiper->maxDrag() + 10);
+    swiper->endDrag();
+    EXPECT_EQ(swipes, 1);
+
+    state.set(ExecutionState::success(QStringLiteral("rebuilt")));
+    EXPECT_EQ(bottom.shown(), swiper) << "the same kind keeps its part";
+
+    state.set(ExecutionState::failure(QStringLiteral("Insufficient funds")));
+    QWidget* error = bottom.shown();
+    ASSERT_TRUE(error);
+    auto* box = error->findChild<QWidget*>(QStringLiteral("transaction_error_box"));
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->accessibleName(), QStringLiteral("Transaction Error\nInsufficient funds"));
+    EXPECT_EQ(error->findChild<QLabel*>(QStringLiteral("transaction_error_text"))->text(),
+              QStringLiteral("Insufficient funds"));
+    QTest::mouseClick(error->findChild<QWidget*>(QStringLiteral("transaction_error_close")), Qt::LeftButton);
+    EXPECT_EQ(closes, 1);
+    state.set(ExecutionState::failure(QStringLiteral("Fee too low")));
+    ASSERT_TRUE(bottom.shown());
+    EXPECT_EQ(bottom.shown()->findChild<QLabel*>(QStringLiteral("transaction_error_text"))->text(),
+              QStringLiteral("Fee too low"))
+        << "another error is shown";
+}
+
+TEST_F(SendConfirmBottomTest, AsSeenInBothThemes) {
+    const QString shots = qEnvironmentVariable("SHOTS_DIR");
+    for (const auto& [theme, name] : {std::pair{ThemeList::lightTheme(), QStringLiteral("light")},
+                                      std::pair{ThemeList::darkTheme(), QStringLiteral("dark")}}) {
+        useTheme(theme);
+        QWidget page;
+        page.setAutoFillBackground(true);
+        QPalette palette = page.palette();
+        palette.setColor(QPalette::Window, themeColor(kit::ColorRole::surface));
+        page.setPalette(palette);
+        page.resize(380, 330);
+        auto* column = new QVBoxLayout(&page);
+        column->addWidget(new LoadingBottomWidget(QStringLiteral("Generating transaction..."), &page));
+        column->addWidget(new TransactionErrorActions(
+            QStringLiteral("Not enough funds to pay the fee. Lower the amount and try again."), {}, &page));
+        column->addWidget(
+            new ConfirmSwiper(QStringLiteral("Swipe to send"), QStringLiteral("Send"), {}, &page));
+        column->addStretch(1);
+        page.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+        for (const char* key : {"loading_bottom_widget_spinner", "loading_bottom_widget_text",
+                                "transaction_error_text", "transaction_error_close"}) {
+            QWidget* w = page.findChild<QWidget*>(QString::fromLatin1(key));
+            ASSERT_TRUE(w) << key;
+            EXPECT_FALSE(w->size().isEmpty()) << key;
+            const QRect box(w->mapTo(&page, QPoint(0, 0)), w->size());
+            EXPECT_TRUE(page.rect().contains(box)) << key;
+        }
+        const QImage image = page.grab().toImage();
+        ASSERT_FALSE(image.isNull());
+        if (!shots.isEmpty()) {
+            EXPECT_TRUE(
+                image.save(QDir(shots).filePath(QStringLiteral("send_confirm_bottom_%1.png").arg(name))));
+        }
+    }
+}
+
+} // namespace
+} // namespace qv::test
