@@ -5,7 +5,7 @@
 #include "settings/material_theme.h"
 #include "ui/new/kit/kit_style.h"
 
-#include "kit_themed_test.h"
+#include "send_parts_test.h"
 
 #include <QDir>
 #include <QHBoxLayout>
@@ -18,7 +18,7 @@ namespace {
 
 using namespace qv::newui;
 
-class CommittedActionButtonTest : public ThemedTest {};
+class CommittedActionButtonTest : public SendPartsTest {};
 
 TEST_F(CommittedActionButtonTest, ATapActsOnlyWhileNotLoading) {
     int taps = 0;
@@ -45,31 +45,14 @@ TEST_F(CommittedActionButtonTest, ATapActsOnlyWhileNotLoading) {
 }
 
 TEST_F(CommittedActionButtonTest, AsSeenInBothThemes) {
-    const QString shots = qEnvironmentVariable("SHOTS_DIR");
-    for (const auto& [theme, name] : {std::pair{ThemeList::lightTheme(), QStringLiteral("light")},
-                                      std::pair{ThemeList::darkTheme(), QStringLiteral("dark")}}) {
-        useTheme(theme);
-        QWidget page;
-        page.setAutoFillBackground(true);
-        QPalette palette = page.palette();
-        palette.setColor(QPalette::Window, themeColor(kit::ColorRole::surface));
-        page.setPalette(palette);
-        page.resize(360, 84);
+    pictures(QStringLiteral("committed_tiles"), {360, 84}, kit::ColorRole::surface, [](QWidget& page) {
         auto* row = new QHBoxLayout(&page);
         row->addWidget(new TransactionCommittedScreenActionButton(
             QStringLiteral("Save Contact"), QStringLiteral("assets/new-ui/save_contact.svg"), {}, false,
             &page));
         row->addWidget(new TransactionCommittedScreenActionButton(
             QStringLiteral("Add a note"), QStringLiteral("assets/new-ui/add_note.svg"), {}, true, &page));
-        page.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
-        const QImage image = page.grab().toImage();
-        ASSERT_FALSE(image.isNull());
-        if (!shots.isEmpty()) {
-            EXPECT_TRUE(
-                image.save(QDir(shots).filePath(QStringLiteral("send_committed_tiles_%1.png").arg(name))));
-        }
-    }
+    });
 }
 
 } // namespace

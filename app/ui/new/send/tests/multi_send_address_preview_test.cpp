@@ -5,7 +5,7 @@
 #include "settings/material_theme.h"
 #include "ui/new/kit/kit_style.h"
 
-#include "kit_themed_test.h"
+#include "send_parts_test.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -20,7 +20,7 @@ namespace {
 
 using namespace qv::newui;
 
-class MultiSendAddressPreviewTest : public ThemedTest {};
+class MultiSendAddressPreviewTest : public SendPartsTest {};
 
 TEST_F(MultiSendAddressPreviewTest, ATapShowsTheWholeAddressInGroupsForGood) {
     const struct {
@@ -59,45 +59,31 @@ TEST_F(MultiSendAddressPreviewTest, ATapShowsTheWholeAddressInGroupsForGood) {
 }
 
 TEST_F(MultiSendAddressPreviewTest, AsSeenInBothThemes) {
-    const QString shots = qEnvironmentVariable("SHOTS_DIR");
-    for (const auto& [theme, name] : {std::pair{ThemeList::lightTheme(), QStringLiteral("light")},
-                                      std::pair{ThemeList::darkTheme(), QStringLiteral("dark")}}) {
-        useTheme(theme);
-        QWidget page;
-        page.setAutoFillBackground(true);
-        QPalette palette = page.palette();
-        palette.setColor(QPalette::Window, themeColor(kit::ColorRole::surfaceContainer));
-        page.setPalette(palette);
-        page.resize(360, 200);
-        auto* column = new QVBoxLayout(&page);
-        column->setContentsMargins(0, 0, 0, 0);
-        auto* first =
-            new MultiSendAddressPreview(1, QStringLiteral("bc1qar0srrr7xfkvy5l643lydnw9re59gtzzwf5mdq"),
-                                        QStringLiteral("0.015 BTC"), QStringLiteral("937.50 USD"), &page);
-        column->addWidget(first);
-        column->addWidget(new MultiSendAddressPreview(
-            2, QStringLiteral("ltc1qg82tzq3fpt0dvkwzv0hqswh3wr5qg9mxzhjxad"), QStringLiteral("1,250.5 LTC"),
-            QStringLiteral("88,035.20 USD"), &page));
-        column->addStretch(1);
-        page.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
-        first->expand();
-        QApplication::processEvents();
-        for (QLabel* label : page.findChildren<QLabel*>()) {
-            if (!label->isVisible() || label->wordWrap())
-                continue;
-            const QRect box(label->mapTo(&page, QPoint(0, 0)), label->size());
-            EXPECT_TRUE(page.rect().contains(box)) << label->objectName().toStdString();
-            EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()))
-                << label->objectName().toStdString() << " is clipped";
-        }
-        const QImage image = page.grab().toImage();
-        ASSERT_FALSE(image.isNull());
-        if (!shots.isEmpty()) {
-            EXPECT_TRUE(
-                image.save(QDir(shots).filePath(QStringLiteral("send_multi_address_%1.png").arg(name))));
-        }
-    }
+    pictures(
+        QStringLiteral("multi_address"), {360, 200}, kit::ColorRole::surfaceContainer,
+        [](QWidget& page) {
+            auto* column = new QVBoxLayout(&page);
+            column->setContentsMargins(0, 0, 0, 0);
+            auto* first =
+                new MultiSendAddressPreview(1, QStringLiteral("bc1qar0srrr7xfkvy5l643lydnw9re59gtzzwf5mdq"),
+                                            QStringLiteral("0.015 BTC"), QStringLiteral("937.50 USD"), &page);
+            first->expand();
+            column->addWidget(first);
+            column->addWidget(new MultiSendAddressPreview(
+                2, QStringLiteral("ltc1qg82tzq3fpt0dvkwzv0hqswh3wr5qg9mxzhjxad"),
+                QStringLiteral("1,250.5 LTC"), QStringLiteral("88,035.20 USD"), &page));
+            column->addStretch(1);
+        },
+        [](QWidget& page) {
+            for (QLabel* label : page.findChildren<QLabel*>()) {
+                if (!label->isVisible() || label->wordWrap())
+                    continue;
+                inside(page, label, label->objectName());
+                EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()))
+                    << label->objectName().toStdString() << " is clipped";
+            }
+            EXPECT_TRUE(page.findChild<QLabel*>(QStringLiteral("multi_send_address_full"))->isVisible());
+        });
 }
 
 } // namespace

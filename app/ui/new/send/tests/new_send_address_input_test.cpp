@@ -6,7 +6,7 @@
 #include "ui/classic/routing/present_qr_scanner.h"
 #include "ui/new/kit/kit_style.h"
 
-#include "kit_themed_test.h"
+#include "send_parts_test.h"
 #include "wait_until.h"
 
 #include <QApplication>
@@ -38,17 +38,16 @@ private:
 };
 
 // A navigator whose first page holds the field; what is pushed is recorded.
-class AddressInputTest : public ThemedTest {
+class AddressInputTest : public SendPartsTest {
 protected:
     void SetUp() override {
-        ThemedTest::SetUp();
-        m_scale = setAnimationScale(0);
+        SendPartsTest::SetUp();
         QApplication::clipboard()->clear();
         setScanPageBuilder([](bool, bool, QWidget* parent) { return new QWidget(parent); });
     }
     void TearDown() override {
         setScanPageBuilder({});
-        setAnimationScale(m_scale);
+        SendPartsTest::TearDown();
     }
     void open(bool callerFocusNode = false, std::optional<QString> displayName = std::nullopt) {
         args.onPaymentUri = [this](const QUrl& uri) { uris.push_back(uri.toString()); };
@@ -99,9 +98,6 @@ protected:
     QLineEdit* other = nullptr;
     NewSendAddressInput* input = nullptr;
     Navigator nav{[this](const RouteSettings& s) { return generate(s); }};
-
-private:
-    double m_scale = 1;
 };
 
 TEST_F(AddressInputTest, PasteHandsAPaymentUriOnAndPutsOtherTextsAsTheyAre) {
@@ -213,47 +209,31 @@ TEST_F(AddressInputTest, WithoutTheCallersFocusTheOverlayNeverShowsAndErrorsWait
 }
 
 TEST_F(AddressInputTest, AsSeenInBothThemes) {
-    const QString shots = qEnvironmentVariable("SHOTS_DIR");
-    open(true, QStringLiteral("Alice"));
-    for (const auto& [theme, name] : {std::pair{ThemeList::lightTheme(), QStringLiteral("light")},
-                                      std::pair{ThemeList::darkTheme(), QStringLiteral("dark")}}) {
-        useTheme(theme);
-        QWidget page;
-        page.setAutoFillBackground(true);
-        QPalette palette = page.palette();
-        palette.setColor(QPalette::Window, themeColor(kit::ColorRole::surface));
-        page.setPalette(palette);
-        page.resize(400, 200);
-        auto* column = new QVBoxLayout(&page);
-        auto* empty = new NewSendAddressInput(new QLineEdit, {}, &page);
-        column->addWidget(empty);
-        NewSendAddressInputArgs named;
-        named.callerFocusNode = true;
-        named.displayName = QStringLiteral("Alice");
-        named.validator = [](const QString&) {
-            return std::optional<QString>(QStringLiteral("Invalid address"));
-        };
-        auto* filled = new NewSendAddressInput(new QLineEdit(kAddress), named, &page);
-        column->addWidget(filled);
-        column->addStretch(1);
-        page.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
-        filled->validate();
-        QApplication::processEvents();
-        EXPECT_TRUE(filled->overlayShown());
-        for (QWidget* w : filled->findChildren<QWidget*>()) {
-            if (!w->isVisible())
-                continue;
-            const QRect box(w->mapTo(&page, QPoint(0, 0)), w->size());
-            EXPECT_TRUE(page.rect().contains(box)) << w->objectName().toStdString();
-        }
-        const QImage image = page.grab().toImage();
-        ASSERT_FALSE(image.isNull());
-        if (!shots.isEmpty()) {
-            EXPECT_TRUE(
-                image.save(QDir(shots).filePath(QStringLiteral("send_address_input_%1.png").arg(name))));
-        }
-    }
+    NewSendAddressInput* filled = nullptr;
+    pictures(
+        QStringLiteral("address_input"), {400, 200}, kit::ColorRole::surface,
+        [&](QWidget& page) {
+            auto* column = new QVBoxLayout(&page);
+            column->addWidget(new NewSendAddressInput(new QLineEdit, {}, &page));
+            NewSendAddressInputArgs named;
+            named.callerFocusNode = true;
+            named.displayName = QStringLiteral("Alice");
+            named.validator = [](const QString&) {
+                return std::optional<QString>(QStringLiteral("Invalid address"));
+            };
+            filled = new NewSendAddressInput(new QLineEdit(kAddress), named, &page);
+            column->addWidget(filled);
+            column->addStretch(1);
+        },
+        [&](QWidget& page) {
+            filled->validate();
+            QApplication::processEvents();
+            EXPECT_TRUE(filled->overlayShown());
+            for (QWidget* w : filled->findChildren<QWidget*>()) {
+                if (w->isVisible())
+                    inside(page, w, w->objectName());
+            }
+        });
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 #include "settings/material_theme.h"
 #include "ui/new/kit/kit_style.h"
 
-#include "kit_themed_test.h"
+#include "send_parts_test.h"
 #include "wait_until.h"
 
 #include <QDir>
@@ -21,13 +21,8 @@ namespace {
 
 using namespace qv::newui;
 
-class RecipientDotsTest : public ThemedTest {
+class RecipientDotsTest : public SendPartsTest {
 protected:
-    void SetUp() override {
-        ThemedTest::SetUp();
-        m_scale = setAnimationScale(0);
-    }
-    void TearDown() override { setAnimationScale(m_scale); }
     std::unique_ptr<RecipientDotRow> row(int count, int selected, int width) {
         auto r =
             std::make_unique<RecipientDotRow>(count, selected, [this](int i) { selections.push_back(i); });
@@ -37,9 +32,6 @@ protected:
         return r;
     }
     std::vector<int> selections;
-
-private:
-    double m_scale = 1;
 };
 
 TEST_F(RecipientDotsTest, FactorShrinksTowardsTheEndsOnlyWhenOverflowing) {
@@ -102,30 +94,13 @@ TEST_F(RecipientDotsTest, AddingARecipientRunsTheRowToItsEnd) {
 }
 
 TEST_F(RecipientDotsTest, AsSeenInBothThemes) {
-    const QString shots = qEnvironmentVariable("SHOTS_DIR");
-    for (const auto& [theme, name] : {std::pair{ThemeList::lightTheme(), QStringLiteral("light")},
-                                      std::pair{ThemeList::darkTheme(), QStringLiteral("dark")}}) {
-        useTheme(theme);
-        QWidget page;
-        page.setAutoFillBackground(true);
-        QPalette palette = page.palette();
-        palette.setColor(QPalette::Window, themeColor(kit::ColorRole::surface));
-        page.setPalette(palette);
-        page.resize(360, 110);
+    pictures(QStringLiteral("recipient_dots"), {360, 110}, kit::ColorRole::surface, [](QWidget& page) {
         auto* column = new QVBoxLayout(&page);
         column->addWidget(new RecipientDotRow(3, 0, {}, &page));
         auto* narrow = new RecipientDotRow(9, 4, {}, &page);
         narrow->setFixedWidth(220);
         column->addWidget(narrow, 0, Qt::AlignHCenter);
-        page.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
-        const QImage image = page.grab().toImage();
-        ASSERT_FALSE(image.isNull());
-        if (!shots.isEmpty()) {
-            EXPECT_TRUE(
-                image.save(QDir(shots).filePath(QStringLiteral("send_recipient_dots_%1.png").arg(name))));
-        }
-    }
+    });
 }
 
 } // namespace

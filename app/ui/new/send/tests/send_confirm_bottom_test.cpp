@@ -7,7 +7,7 @@
 #include "ui/new/kit/kit_style.h"
 #include "ui/new/kit/new_primary_button.h"
 
-#include "kit_themed_test.h"
+#include "send_parts_test.h"
 
 #include <QDir>
 #include <QLabel>
@@ -21,18 +21,10 @@ namespace {
 
 using namespace qv::newui;
 
-class SendConfirmBottomTest : public ThemedTest {
+class SendConfirmBottomTest : public SendPartsTest {
 protected:
-    void SetUp() override {
-        ThemedTest::SetUp();
-        m_scale = setAnimationScale(0);
-    }
-    void TearDown() override { setAnimationScale(m_scale); }
     reactive::Observable<ExecutionState> state;
     int swipes = 0, closes = 0;
-
-private:
-    double m_scale = 1;
 };
 
 TEST_F(SendConfirmBottomTest, EachStateShowsItsPart) {
@@ -111,40 +103,28 @@ TEST_F(SendConfirmBottomTest, TheSwipeCommitsAndCloseClosesOnAnError) {
 }
 
 TEST_F(SendConfirmBottomTest, AsSeenInBothThemes) {
-    const QString shots = qEnvironmentVariable("SHOTS_DIR");
-    for (const auto& [theme, name] : {std::pair{ThemeList::lightTheme(), QStringLiteral("light")},
-                                      std::pair{ThemeList::darkTheme(), QStringLiteral("dark")}}) {
-        useTheme(theme);
-        QWidget page;
-        page.setAutoFillBackground(true);
-        QPalette palette = page.palette();
-        palette.setColor(QPalette::Window, themeColor(kit::ColorRole::surface));
-        page.setPalette(palette);
-        page.resize(380, 330);
-        auto* column = new QVBoxLayout(&page);
-        column->addWidget(new LoadingBottomWidget(QStringLiteral("Generating transaction..."), &page));
-        column->addWidget(new TransactionErrorActions(
-            QStringLiteral("Not enough funds to pay the fee. Lower the amount and try again."), {}, &page));
-        column->addWidget(
-            new ConfirmSwiper(QStringLiteral("Swipe to send"), QStringLiteral("Send"), {}, &page));
-        column->addStretch(1);
-        page.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
-        for (const char* key : {"loading_bottom_widget_spinner", "loading_bottom_widget_text",
-                                "transaction_error_text", "transaction_error_close"}) {
-            QWidget* w = page.findChild<QWidget*>(QString::fromLatin1(key));
-            ASSERT_TRUE(w) << key;
-            EXPECT_FALSE(w->size().isEmpty()) << key;
-            const QRect box(w->mapTo(&page, QPoint(0, 0)), w->size());
-            EXPECT_TRUE(page.rect().contains(box)) << key;
-        }
-        const QImage image = page.grab().toImage();
-        ASSERT_FALSE(image.isNull());
-        if (!shots.isEmpty()) {
-            EXPECT_TRUE(
-                image.save(QDir(shots).filePath(QStringLiteral("send_confirm_bottom_%1.png").arg(name))));
-        }
-    }
+    pictures(
+        QStringLiteral("confirm_bottom"), {380, 330}, kit::ColorRole::surface,
+        [](QWidget& page) {
+            auto* column = new QVBoxLayout(&page);
+            column->addWidget(new LoadingBottomWidget(QStringLiteral("Generating transaction..."), &page));
+            column->addWidget(new TransactionErrorActions(
+                QStringLiteral("Not enough funds to pay the fee. Lower the amount and try again."), {},
+                &page));
+            column->addWidget(
+                new ConfirmSwiper(QStringLiteral("Swipe to send"), QStringLiteral("Send"), {}, &page));
+            column->addStretch(1);
+        },
+        [](QWidget& page) {
+            for (const char* key : {"loading_bottom_widget_spinner", "loading_bottom_widget_text",
+                                    "transaction_error_text", "transaction_error_close"}) {
+                QWidget* w = page.findChild<QWidget*>(QString::fromLatin1(key));
+                inside(page, w, QString::fromLatin1(key));
+                if (w) {
+                    EXPECT_FALSE(w->size().isEmpty()) << key;
+                }
+            }
+        });
 }
 
 } // namespace

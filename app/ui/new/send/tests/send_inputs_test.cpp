@@ -8,7 +8,7 @@
 #include "settings/material_theme.h"
 #include "ui/new/kit/kit_style.h"
 
-#include "kit_themed_test.h"
+#include "send_parts_test.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -25,23 +25,18 @@ namespace {
 
 using namespace qv::newui;
 
-class SendInputsTest : public ThemedTest {
+class SendInputsTest : public SendPartsTest {
 protected:
     void SetUp() override {
-        ThemedTest::SetUp();
-        m_scale = setAnimationScale(0);
+        SendPartsTest::SetUp();
         QApplication::clipboard()->clear();
     }
-    void TearDown() override { setAnimationScale(m_scale); }
 
     template <class W> W* child(QWidget& in, const QString& name) { return in.findChild<W*>(name); }
     QString text(QWidget& in, const QString& name) {
         QLabel* label = child<QLabel>(in, name);
         return label ? label->text() : QStringLiteral("<missing %1>").arg(name);
     }
-
-private:
-    double m_scale = 1;
 };
 
 TEST_F(SendInputsTest, MaxAmountShowsEightSignificantDigitsWithoutTrailingZeros) {
@@ -240,62 +235,47 @@ TEST_F(SendInputsTest, SyncingPillNamesTheTimeLeftWhenThereIsAnEstimate) {
 }
 
 TEST_F(SendInputsTest, PartsAsSeenInBothThemes) {
-    const QString shots = qEnvironmentVariable("SHOTS_DIR");
-    for (const auto& [theme, name] : {std::pair{ThemeList::lightTheme(), QStringLiteral("light")},
-                                      std::pair{ThemeList::darkTheme(), QStringLiteral("dark")}}) {
-        useTheme(theme);
-        QWidget page;
-        page.setAutoFillBackground(true);
-        QPalette palette = page.palette();
-        palette.setColor(QPalette::Window, themeColor(kit::ColorRole::surface));
-        page.setPalette(palette);
-        page.resize(400, 420);
-        auto* column = new QVBoxLayout(&page);
-        column->setContentsMargins(16, 16, 16, 16);
-        column->setSpacing(12);
-        auto* overlay = new SendAddressOverlay(QStringLiteral("bc1qar0srrr7xfkvy5l643lydnw9re59gtzzwf5mdq"),
-                                               QStringLiteral("Alice"), &page);
-        overlay->setFixedHeight(56);
-        column->addWidget(overlay);
-        auto* amountField = new QLineEdit(QStringLiteral("0.0125"));
-        NewSendAmountInputArgs amountArgs;
-        amountArgs.symbol = QStringLiteral("BTC");
-        amountArgs.canSelectAsset = true;
-        amountArgs.iconPath = QStringLiteral("assets/new-ui/paste.svg");
-        column->addWidget(new NewSendAmountInput(amountField, amountArgs, &page));
-        FiatAmountBarArgs barArgs;
-        barArgs.cryptoSymbol = QStringLiteral("BTC");
-        barArgs.fiatSymbol = QStringLiteral("USD");
-        barArgs.fiatAmount = QStringLiteral("781.25");
-        barArgs.maxAmount = QStringLiteral("0.42130000");
-        column->addWidget(new FiatAmountBar(barArgs, &page));
-        column->addWidget(new NewSendMemoInput(new QLineEdit, 256, std::nullopt, std::nullopt, &page));
-        auto* pill = new SendSyncingIndicator(std::make_shared<NotConnectedSyncStatus>(), &page);
-        column->addWidget(pill, 0, Qt::AlignHCenter);
-        column->addStretch(1);
-        page.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
-        for (const QString& key :
-             {QStringLiteral("send_address_overlay"), QStringLiteral("new_send_amount_selector"),
-              QStringLiteral("new_send_amount_paste"), QStringLiteral("fiat_amount_bar_max"),
-              QStringLiteral("fiat_amount_bar_other_text"), QStringLiteral("new_send_memo_counter"),
-              QStringLiteral("new_send_memo_paste"), QStringLiteral("send_syncing_text")}) {
-            QWidget* w = page.findChild<QWidget*>(key);
-            ASSERT_TRUE(w) << key.toStdString();
-            EXPECT_TRUE(w->isVisible()) << key.toStdString();
-            const QRect box(w->mapTo(&page, QPoint(0, 0)), w->size());
-            EXPECT_TRUE(page.rect().contains(box)) << key.toStdString();
-            if (auto* label = qobject_cast<QLabel*>(w)) {
-                EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()))
-                    << key.toStdString() << " is clipped";
+    pictures(
+        QStringLiteral("inputs"), {400, 420}, kit::ColorRole::surface,
+        [](QWidget& page) {
+            auto* column = new QVBoxLayout(&page);
+            column->setContentsMargins(16, 16, 16, 16);
+            column->setSpacing(12);
+            auto* overlay = new SendAddressOverlay(
+                QStringLiteral("bc1qar0srrr7xfkvy5l643lydnw9re59gtzzwf5mdq"), QStringLiteral("Alice"), &page);
+            overlay->setFixedHeight(56);
+            column->addWidget(overlay);
+            auto* amountField = new QLineEdit(QStringLiteral("0.0125"));
+            NewSendAmountInputArgs amountArgs;
+            amountArgs.symbol = QStringLiteral("BTC");
+            amountArgs.canSelectAsset = true;
+            amountArgs.iconPath = QStringLiteral("assets/new-ui/paste.svg");
+            column->addWidget(new NewSendAmountInput(amountField, amountArgs, &page));
+            FiatAmountBarArgs barArgs;
+            barArgs.cryptoSymbol = QStringLiteral("BTC");
+            barArgs.fiatSymbol = QStringLiteral("USD");
+            barArgs.fiatAmount = QStringLiteral("781.25");
+            barArgs.maxAmount = QStringLiteral("0.42130000");
+            column->addWidget(new FiatAmountBar(barArgs, &page));
+            column->addWidget(new NewSendMemoInput(new QLineEdit, 256, std::nullopt, std::nullopt, &page));
+            auto* pill = new SendSyncingIndicator(std::make_shared<NotConnectedSyncStatus>(), &page);
+            column->addWidget(pill, 0, Qt::AlignHCenter);
+            column->addStretch(1);
+        },
+        [](QWidget& page) {
+            for (const QString& key :
+                 {QStringLiteral("send_address_overlay"), QStringLiteral("new_send_amount_selector"),
+                  QStringLiteral("new_send_amount_paste"), QStringLiteral("fiat_amount_bar_max"),
+                  QStringLiteral("fiat_amount_bar_other_text"), QStringLiteral("new_send_memo_counter"),
+                  QStringLiteral("new_send_memo_paste"), QStringLiteral("send_syncing_text")}) {
+                QWidget* w = page.findChild<QWidget*>(key);
+                inside(page, w, key);
+                if (auto* label = qobject_cast<QLabel*>(w)) {
+                    EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()))
+                        << key.toStdString() << " is clipped";
+                }
             }
-        }
-        const QImage image = page.grab().toImage();
-        ASSERT_FALSE(image.isNull());
-        if (!shots.isEmpty()) {
-            EXPECT_TRUE(image.save(QDir(shots).filePath(QStringLiteral("send_inputs_%1.png").arg(name))));
-        }
-    }
+        });
 }
 
 TEST_F(SendInputsTest, SymbolIconsAreMonochromeAndMissingForTypesWithout) {
