@@ -32,10 +32,18 @@ bool ModalOverlay::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
+void ModalOverlay::setScrim(const QColor& colour) {
+    m_scrim = colour;
+    update();
+}
+
 void ModalOverlay::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    QColor scrim = ThemeX::color(ColorRole::onSurface);
-    scrim.setAlpha(25);
+    QColor scrim = m_scrim;
+    if (!scrim.isValid()) {
+        scrim = ThemeX::color(ColorRole::onSurface);
+        scrim.setAlpha(25);
+    }
     p.fillRect(rect(), scrim);
 }
 

@@ -2,6 +2,7 @@
 // A frameless modal layer over the whole window that hosts one panel (an alert's card, a bottom sheet);
 // a press on the backdrop outside the panel closes it when the overlay is barrier-dismissible.
 
+#include <QColor>
 #include <QDialog>
 
 namespace qv::kit {
@@ -21,6 +22,10 @@ public:
     // Follows the covered window's size.
     void coverParent();
 
+    // The colour laid over the covered window; invalid keeps the theme's light veil.
+    void setScrim(const QColor& colour);
+    QColor scrim() const { return m_scrim; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -30,6 +35,7 @@ protected:
 private:
     bool m_barrierDismissible;
     QWidget* m_panel = nullptr;
+    QColor m_scrim;
 };
 
 } // namespace qv::kit

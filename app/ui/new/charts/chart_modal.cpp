@@ -180,7 +180,7 @@ void ChartModal::openSwap() {
     // Over the chart sheet, with the currency as the swap's initial one.
     openPageInSheet(this, m_services, QStringLiteral("NewSwapPage"),
                     std::pair<std::optional<PaymentRequest>, CryptoCurrency::Ptr>{std::nullopt, m_currency},
-                    QStringLiteral("/exchange"));
+                    QStringLiteral("/exchange"), {}, blackBarrier(85));
 }
 
 ModalSheet* ChartModal::show(QWidget* context, CryptoCurrency::Ptr currency, bool pinned,

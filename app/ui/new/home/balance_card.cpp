@@ -737,7 +737,8 @@ void CardsView::openSend(const std::optional<QString>& address, UnspentCoinType 
             PaymentRequest::fromUri(PaymentRequest::parseUri(QStringLiteral("bitcoin:") + *address));
     params.unspentCoinType = coinType;
     params.mode = mode;
-    openPageInSheet(this, m_services, QStringLiteral("NewSendPage"), params, QStringLiteral("/send"));
+    openPageInSheet(this, m_services, QStringLiteral("NewSendPage"), params, QStringLiteral("/send"), {},
+                    blackBarrier(128));
 }
 
 QCoro::Task<void> CardsView::depositToL2() {

@@ -161,12 +161,13 @@ void CoinActionRow::relayout() {
 void CoinActionRow::openSend() {
     SendPageParams params;
     params.unspentCoinType = m_lightning ? UnspentCoinType::lightning : UnspentCoinType::nonMweb;
-    openPageInSheet(this, m_services, QStringLiteral("NewSendPage"), params, QStringLiteral("/send"));
+    openPageInSheet(this, m_services, QStringLiteral("NewSendPage"), params, QStringLiteral("/send"), {},
+                    blackBarrier(60));
 }
 
 void CoinActionRow::openReceive() {
     openPageInSheet(this, m_services, QStringLiteral("NewReceivePage"), m_lightning,
-                    QStringLiteral("/new_receive_page"));
+                    QStringLiteral("/new_receive_page"), {}, blackBarrier(60));
 }
 
 void CoinActionRow::openSwap() {
@@ -174,7 +175,7 @@ void CoinActionRow::openSwap() {
         m_lightning ? CryptoCurrency::deserialize(currency_raw::btcln) : nullptr;
     openPageInSheet(this, m_services, QStringLiteral("NewSwapPage"),
                     std::pair<std::optional<PaymentRequest>, CryptoCurrency::Ptr>{std::nullopt, initial},
-                    QStringLiteral("/exchange"));
+                    QStringLiteral("/exchange"), {}, blackBarrier(85));
 }
 
 QCoro::Task<void> CoinActionRow::scan() {

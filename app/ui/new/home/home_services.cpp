@@ -45,8 +45,8 @@ void OneShotDelay::cancel() {
 }
 
 bool openPageInSheet(QWidget* context, const HomeServices& services, const QString& typeName,
-                     std::any arguments, const std::optional<QString>& route,
-                     std::function<void()> onClosed) {
+                     std::any arguments, const std::optional<QString>& route, std::function<void()> onClosed,
+                     const QColor& barrier) {
     if (!services.registry || !services.routes)
         return false;
     ServiceRegistry* registry = services.registry;
@@ -65,6 +65,8 @@ bool openPageInSheet(QWidget* context, const HomeServices& services, const QStri
     });
     if (!sheet)
         return false;
+    if (barrier.isValid())
+        sheet->setScrim(barrier);
     if (onClosed)
         QObject::connect(sheet, &QDialog::finished, sheet, [onClosed] { onClosed(); });
     return true;

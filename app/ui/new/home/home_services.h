@@ -6,6 +6,7 @@
 
 #include <qvreactive/scheduler.h>
 
+#include <QColor>
 #include <QCoroTask>
 #include <QPointer>
 #include <QString>
@@ -79,10 +80,15 @@ private:
 
 // Opens the page registered under `typeName` as the first page of a sheet with its own navigator over
 // the context's window; while nobody registered it the sheet shows the no-route page of `route`.
-// `onClosed` runs once the sheet has closed. Whether a sheet opened.
+// `onClosed` runs once the sheet has closed; `barrier` is laid over the pushed-back window (invalid:
+// the kit's veil). Whether a sheet opened.
 bool openPageInSheet(QWidget* context, const HomeServices& services, const QString& typeName,
                      std::any arguments, const std::optional<QString>& route,
-                     std::function<void()> onClosed = {});
+                     std::function<void()> onClosed = {}, const QColor& barrier = {});
+// The black barriers the home's sheets push the dashboard back with.
+inline QColor blackBarrier(int alpha) {
+    return QColor(0, 0, 0, alpha);
+}
 // Pushes the registered page (or the no-route page of `route`) as a full page on the context's
 // navigator; `onPopped` runs when it goes. Whether there was a navigator.
 bool pushRegisteredPage(QWidget* context, const HomeServices& services, const QString& typeName,

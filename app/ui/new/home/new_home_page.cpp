@@ -506,7 +506,7 @@ void NewHomePage::build() {
         [self] {
             if (self)
                 openPageInSheet(self, self->m_services, QStringLiteral("ManageNodesPage"), false,
-                                QStringLiteral("/manage_nodes"));
+                                QStringLiteral("/manage_nodes"), {}, blackBarrier(85));
         },
         m_content);
     column->addWidget(m_topBar);

@@ -254,6 +254,8 @@ ModalSheet* showNewSettingsSheet(QWidget* context, std::shared_ptr<DashboardView
         // Without a close action of its own the navigator closes the sheet it sits in.
         return new NewSettingsPage(std::move(dashboardViewModel), std::move(authService), routes);
     });
+    if (sheet)
+        sheet->setScrim(QColor(0, 0, 0, 85));
     if (sheet && onClosed)
         QObject::connect(sheet, &QDialog::finished, sheet, [onClosed = std::move(onClosed)] { onClosed(); });
     return sheet;

@@ -9,6 +9,7 @@
 #include "run_task.h"
 #include "send/send_page_params.h"
 #include "ui/classic/routing/present_qr_scanner.h"
+#include "ui/new/kit/modal_sheet.h"
 
 #include <haptics/haptics.h>
 
@@ -255,6 +256,15 @@ protected:
     }
 };
 
+// The barrier of the sheet shown last, or an invalid colour without one.
+QColor shownSheetBarrier() {
+    QColor barrier;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* sheet = qobject_cast<newui::ModalSheet*>(w); sheet && sheet->isVisible())
+            barrier = sheet->scrim();
+    return barrier;
+}
+
 class ActionRowTest : public ScriptedPagesTest {
 protected:
     void SetUp() override {
@@ -298,11 +308,13 @@ TEST_F(ActionRowTest, TheButtonsTheirSizesAndThePagesNotBuiltYet) {
     QTest::mouseClick(row->findChild<QWidget*>(CoinActionRow::receiveKey()), Qt::LeftButton);
     EXPECT_TRUE(
         waitUntil([] { return noRouteText() == QStringLiteral("No route defined for /new_receive_page"); }));
+    EXPECT_EQ(shownSheetBarrier(), QColor(0, 0, 0, 60));
     closeWindowAndDialogs(window);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     QTest::mouseClick(row->findChild<QWidget*>(CoinActionRow::swapKey()), Qt::LeftButton);
     EXPECT_TRUE(waitUntil([] { return noRouteText() == QStringLiteral("No route defined for /exchange"); }));
+    EXPECT_EQ(shownSheetBarrier(), QColor(0, 0, 0, 85));
 }
 
 TEST_F(ActionRowTest, SendInLightningModeOpensTheLightningForm) {

@@ -155,6 +155,14 @@ protected:
     QLabel* grower = nullptr;
 };
 
+TEST_F(SheetTest, TheBarrierCoversTheWindowInTheKitsVeilOrTheColourGiven) {
+    ASSERT_NE(open(ModalHeightModes::natural), nullptr);
+    const auto corner = [&] { return sheet->grab().toImage().pixelColor(2, 2); };
+    EXPECT_EQ(corner().alpha(), 25);
+    sheet->setScrim(QColor(0, 0, 0, 85));
+    EXPECT_EQ(corner(), QColor(0, 0, 0, 85));
+}
+
 TEST_F(SheetTest, BackReturnsFromASubPageAndClosesOnTheFirst) {
     ModalNavigator* navigator = open(ModalHeightModes::natural);
     ASSERT_NE(navigator, nullptr);
