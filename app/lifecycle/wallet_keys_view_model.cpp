@@ -221,7 +221,8 @@ QCoro::Task<QString> WalletKeysViewModel::getUrl() {
         parameters.append({QStringLiteral("seed"), phrase});
     else if (const auto key = m_wallet->privateKey(); key && !key->isEmpty())
         parameters.append({QStringLiteral("private_key"), *key});
-    if (const auto height = co_await restoreHeight())
+    const auto height = co_await restoreHeight();
+    if (height)
         parameters.append({QStringLiteral("height"), *height});
     if (const QString pass = passphrase(); !pass.isNull())
         parameters.append({QStringLiteral("passphrase"), pass});

@@ -133,7 +133,10 @@ QCoro::Task<> NodeCreateOrEditViewModel::delete_(Node node) {
 
 QCoro::Task<> NodeCreateOrEditViewModel::scanQRCodeForNewNode(NodeQrScanner scanner) {
     try {
-        if (!scanner.checkPermission || !co_await scanner.checkPermission())
+        if (!scanner.checkPermission)
+            co_return;
+        const bool permitted = co_await scanner.checkPermission();
+        if (!permitted)
             co_return;
         // Not a conditional expression: g++ 12 destroys the awaited value's temporaries twice there.
         std::optional<QString> scanned;

@@ -106,12 +106,15 @@ QCoro::Task<std::optional<QString>> FioAddressProvider::getPubAddress(QString ha
 QCoro::Task<std::vector<ParsedAddress>>
 FioAddressProvider::resolve(std::vector<CryptoCurrency::Ptr> currencies, QString text, const WalletBase*) {
     try {
-        if (!co_await checkAvail(text))
+        const bool registered = co_await checkAvail(text);
+        if (!registered)
             co_return std::vector<ParsedAddress>{};
         CurrencyAddressMap addresses;
-        for (const CryptoCurrency::Ptr& c : currencies)
-            if (const std::optional<QString> address = co_await getPubAddress(text, c->title()))
+        for (const CryptoCurrency::Ptr& c : currencies) {
+            const std::optional<QString> address = co_await getPubAddress(text, c->title());
+            if (address)
                 addresses.emplace(c, *address);
+        }
         if (addresses.empty())
             co_return std::vector<ParsedAddress>{};
         co_return lookup::single(AddressSource::fio, std::move(addresses), text);

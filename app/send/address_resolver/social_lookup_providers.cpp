@@ -523,13 +523,18 @@ QCoro::Task<std::optional<NostrUserMetadata>> NostrAddressProvider::fetchMetadat
 QCoro::Task<std::optional<NostrUserMetadata>> NostrAddressProvider::processRelays(NostrProfilePointer pointer,
                                                                                   QString identifier) const {
     const QString domain = identifier.mid(identifier.lastIndexOf(QLatin1Char('@')) + 1);
-    for (const QString& relay : pointer.relays)
-        if (relayDomain(relay, m_endpoints.nostrRelayDomains) == domain)
-            if (std::optional<NostrUserMetadata> m = co_await fetchMetadata(relay, pointer.publicKey))
-                co_return m;
-    for (const QString& relay : pointer.relays)
-        if (std::optional<NostrUserMetadata> m = co_await fetchMetadata(relay, pointer.publicKey))
+    for (const QString& relay : pointer.relays) {
+        if (relayDomain(relay, m_endpoints.nostrRelayDomains) != domain)
+            continue;
+        std::optional<NostrUserMetadata> m = co_await fetchMetadata(relay, pointer.publicKey);
+        if (m)
             co_return m;
+    }
+    for (const QString& relay : pointer.relays) {
+        std::optional<NostrUserMetadata> m = co_await fetchMetadata(relay, pointer.publicKey);
+        if (m)
+            co_return m;
+    }
     co_return std::nullopt;
 }
 

@@ -1007,7 +1007,8 @@ QCoro::Task<void> ElectrumWalletAddresses::setLightningAddress(QString walletNam
     std::exception_ptr failure;
     try {
         const QString dir = pathForWalletDir(walletName, WalletType::bitcoin);
-        if (!co_await wallet->init(dir)) {
+        const bool initialised = co_await wallet->init(dir);
+        if (!initialised) {
             printV(QStringLiteral("Failed to initialize the lightning wallet"));
         } else {
             lightningAddress.set(co_await wallet->getAddress());

@@ -143,7 +143,8 @@ QCoro::Task<std::shared_ptr<WalletBase>> ElectrumWalletService::openWallet(QStri
         } catch (...) {
             failure = std::current_exception();
         }
-        if (!co_await filesAreDamaged(name, password, info))
+        const bool damaged = co_await filesAreDamaged(name, password, info);
+        if (!damaged)
             std::rethrow_exception(failure);
         printV(QStringLiteral("The files of the wallet \"%1\" do not load (%2): opening its backup copy")
                    .arg(name, describeError(failure)),

@@ -189,7 +189,8 @@ QCoro::Task<bool> ElectrumWalletBase::getNodeSupportsSilentPayments() {
         co_return false;
     const auto alive = m_alive;
     const auto node = m_node;
-    if (!co_await getNodeIsElectrs())
+    const bool electrs = co_await getNodeIsElectrs();
+    if (!electrs)
         co_return false;
     bool supports = false;
     try {

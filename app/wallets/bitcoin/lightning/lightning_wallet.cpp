@@ -133,7 +133,8 @@ QCoro::Task<std::optional<QString>> LightningWallet::getAddress() {
     for (int attempt = 0; attempt < kAddressAttempts; ++attempt) {
         try {
             if (m_connection) {
-                if (const auto address = co_await m_connection->getLightningAddress()) {
+                const auto address = co_await m_connection->getLightningAddress();
+                if (address) {
                     m_cachedAddress = *address;
                     co_return address;
                 }
