@@ -271,6 +271,10 @@ MastodonAddressProvider::resolve(std::vector<CryptoCurrency::Ptr> currencies, QS
 namespace {
 
 std::chrono::milliseconds gRelayLimit = 3s;
+// What the identity's own server lists decides how many relays are dialled, each for up to twice the
+// limit: a few are enough, and a profile is a small event.
+constexpr qsizetype kMaxRelays = 8;
+constexpr qint64 kMaxRelayMessageBytes = 1 << 20;
 
 // NIP-01's string form: only these characters are escaped.
 QByteArray nostrString(const QString& text) {
@@ -420,7 +424,7 @@ QCoro::Task<std::optional<NostrProfilePointer>> NostrAddressProvider::queryProfi
     pointer.publicKey = key.toString();
     for (const QJsonValue& relay :
          body.value(QStringLiteral("relays")).toObject().value(pointer.publicKey).toArray())
-        if (relay.isString())
+        if (relay.isString() && pointer.relays.size() < kMaxRelays)
             pointer.relays.push_back(relay.toString());
     if (pointer.relays.isEmpty())
         co_return std::nullopt;
@@ -441,6 +445,8 @@ QCoro::Task<std::optional<NostrUserMetadata>> NostrAddressProvider::fetchMetadat
 
     // Owned here and deleted with the coroutine's frame, whatever way it ends.
     auto socket = std::make_unique<QWebSocket>();
+    socket->setMaxAllowedIncomingMessageSize(quint64(kMaxRelayMessageBytes));
+    socket->setMaxAllowedIncomingFrameSize(quint64(kMaxRelayMessageBytes));
     const QovaTorInstancePtr tor = sharedTorInstance();
     if (tor && tor->started())
         socket->setProxy(
@@ -530,7 +536,10 @@ QCoro::Task<std::optional<NostrUserMetadata>> NostrAddressProvider::processRelay
         if (m)
             co_return m;
     }
+    // The domain's own relays were asked above.
     for (const QString& relay : pointer.relays) {
+        if (relayDomain(relay, m_endpoints.nostrRelayDomains) == domain)
+            continue;
         std::optional<NostrUserMetadata> m = co_await fetchMetadata(relay, pointer.publicKey);
         if (m)
             co_return m;

@@ -786,6 +786,23 @@ TEST_F(NameLookupsTest, NostrTakesOnlyTheIdentitysSignedProfile) {
     EXPECT_EQ(relay.subscriptions, relayBefore + 1);
     EXPECT_EQ(otherRelay.subscriptions, otherBefore + 1);
 
+    // A long list dials only its first relays, each once.
+    QJsonArray many;
+    for (int i = 0; i < 12; ++i)
+        many.append(relayUrl + QStringLiteral("/r") + QString::number(i));
+    nip05(many);
+    const int silentBefore = relay.subscriptions;
+    EXPECT_EQ(resolved(provider, cr::btc, QStringLiteral("alice@nostr.example")), QStringLiteral("none"));
+    EXPECT_EQ(relay.subscriptions, silentBefore + 8);
+
+    // A message past the size a profile needs is refused, even when it carries a signed profile.
+    relay.mode = test::FakeNostrRelay::Mode::serve;
+    QJsonObject padded = profile;
+    padded.insert(QStringLiteral("banner"), QString(2 << 20, QLatin1Char('x')));
+    relay.events = {test::signedNostrEvent(aliceKey, 0, padded)};
+    nip05(QJsonArray{relayUrl});
+    EXPECT_EQ(resolved(provider, cr::btc, QStringLiteral("alice@nostr.example")), QStringLiteral("none"));
+
     nip05(QJsonArray{});
     EXPECT_EQ(resolved(provider, cr::btc, QStringLiteral("alice@nostr.example")), QStringLiteral("none"));
     services.answer(nostrHost, QStringLiteral("/.well-known/nostr.json"), malformed);
