@@ -29,6 +29,7 @@
 #include "lifecycle/lifecycle_registrations.h"
 #include "send/send_registrations.h"
 #include "ui/classic/kit/web_image.h"
+#include "web3/web3_registrations.h"
 
 namespace qv {
 
@@ -64,6 +65,7 @@ const WindowModule kWindowModules[] = {
     {nullptr, newSettingsRoutes},
     {newReceiveModule, newReceiveRoutes},
     {dashboardModule, nullptr},
+    {web3Module, nullptr},
     {newHomeModule, newHomeRoutes},
     {chartsModule, nullptr},
     {newAccountsModule, newAccountsRoutes},

@@ -1,0 +1,17 @@
+#include "web3/web3_registrations.h"
+
+#include "web3/bridge_transfers_store.h"
+
+namespace qv {
+
+AppModule web3Module() {
+    AppModule module;
+    module.name = "web3";
+    module.registerServices = [](RegistrySetup& setup) {
+        // Made now, so that its first load runs at start-up, after the database opened.
+        setup.registry().registerSingleton(std::make_shared<BridgeTransfersStore>());
+    };
+    return module;
+}
+
+} // namespace qv
