@@ -102,6 +102,8 @@ struct FundedBitcoinWallet {
             return;
         }
         result(wallet->getUpdatedChainTip(), 10'000);
+        // A synced wallet has asked its server whether it takes batched requests.
+        finish(wallet->checkIfBatchSupported(), 10'000);
         if (!finish(wallet->updateAllUnspents())) {
             error = "the coins did not load";
         } else if (wallet->unspentCoins().size() != std::size_t(addresses * perAddress)) {

@@ -1,7 +1,7 @@
 // The send view model over a Bitcoin wallet of 5,000 spendable coins (the real spending engine, coins
-// loaded from the scripted server): the send-all amount and its fee as the send page asks for them, set
-// against building that send-all once; and a payment built through the view model, set against the
-// engine building it from the same credentials.
+// loaded from the scripted server, which takes batched requests as the wallet's sync found): the send-all
+// amount and its fee as the send page asks for them, set against building that send-all once; and a payment
+// built through the view model, set against the engine building it from the same credentials.
 
 #include "funded_bitcoin_wallet.h"
 #include "settings_test_support.h"
@@ -118,6 +118,20 @@ void BM_SendingBalanceOf5000Coins(benchmark::State& state) {
         benchmark::DoNotOptimize(result(s.vm->sendingBalance()));
 }
 
+// The same from a server that takes no batched requests: one look-up per address and per transaction.
+void BM_SendingBalanceOf5000CoinsWithoutBatches(benchmark::State& state) {
+    Setup& s = setup();
+    if (s.error) {
+        state.SkipWithError(s.error);
+        return;
+    }
+    const auto checked = s.wallet->batchSupported;
+    s.wallet->batchSupported = false;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(result(s.vm->sendingBalance()));
+    s.wallet->batchSupported = checked;
+}
+
 // Building that send-all once: every coin an input, signed.
 void BM_BuildSendAllOf5000Coins(benchmark::State& state) {
     Setup& s = setup();
@@ -174,6 +188,7 @@ void BM_CreateTransactionInTheEngine(benchmark::State& state) {
 
 BENCHMARK(BM_SendAllAmountAndFeeOf5000Coins)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SendingBalanceOf5000Coins)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SendingBalanceOf5000CoinsWithoutBatches)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildSendAllOf5000Coins)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CreateTransactionThroughTheViewModel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CreateTransactionInTheEngine)->Unit(benchmark::kMillisecond);

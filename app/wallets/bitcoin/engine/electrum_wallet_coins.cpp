@@ -66,22 +66,33 @@ QCoro::Task<ElectrumWalletBase::CoinFetch> ElectrumWalletBase::fetchUnspentsOf(A
     if (!*alive || !entries)
         co_return result;
     std::vector<std::shared_ptr<BitcoinUnspent>> coins;
-    std::vector<
-        std::pair<std::shared_ptr<BitcoinUnspent>, QCoro::Task<std::shared_ptr<ElectrumTransactionInfo>>>>
-        lookups;
+    std::vector<std::shared_ptr<BitcoinUnspent>> listed;
+    // Coins of one transaction share its look-up: an address paid many times by one transaction would
+    // otherwise fetch and resolve that transaction once per coin.
+    std::vector<std::pair<QString, QCoro::Task<std::shared_ptr<ElectrumTransactionInfo>>>> lookups;
+    QSet<QString> asked;
     for (const QJsonObject& entry : *entries) {
         try {
             auto coin = std::make_shared<BitcoinUnspent>(BitcoinUnspent::fromJSON(record, entry));
             coin->setIsChange(record->isHidden);
-            lookups.emplace_back(coin, fetchTransactionInfo(coin->hash(), std::nullopt));
+            if (!asked.contains(coin->hash())) {
+                asked.insert(coin->hash());
+                lookups.emplace_back(coin->hash(), fetchTransactionInfo(coin->hash(), std::nullopt));
+            }
+            listed.push_back(std::move(coin));
         } catch (const std::exception&) {
             result.lookupsComplete = false;
         }
     }
-    for (auto& [coin, lookup] : lookups) {
-        const auto info = co_await std::move(lookup);
+    QHash<QString, std::shared_ptr<ElectrumTransactionInfo>> infos;
+    for (auto& [hash, lookup] : lookups) {
+        auto info = co_await std::move(lookup);
         if (!*alive)
             co_return CoinFetch{};
+        infos.insert(hash, std::move(info));
+    }
+    for (auto& coin : listed) {
+        const auto info = infos.value(coin->hash());
         if (!info) {
             // The coin is unknown until the next refresh; its record must survive that.
             result.lookupsComplete = false;
@@ -89,7 +100,7 @@ QCoro::Task<ElectrumWalletBase::CoinFetch> ElectrumWalletBase::fetchUnspentsOf(A
         }
         coin->confirmations = info->confirmations();
         coin->isHogEx = info->isHogEx;
-        coins.push_back(coin);
+        coins.push_back(std::move(coin));
     }
     result.coins = std::move(coins);
     co_return result;

@@ -237,6 +237,53 @@ TEST_F(EngineTest, SyncFindsHistoryCoinsAndBalancesAlikeInBothModes) {
     }
 }
 
+TEST_F(EngineTest, CoinsOfOneTransactionAtOneAddressShareItsLookupWithoutBatches) {
+    server.batchesSupported = false;
+    makeWallet();
+    setTip(100);
+    const auto record = receive(BitcoinAddressType::p2wpkh);
+    const auto single = fund(record, 4000, 90, 1);
+    // A second transaction paying the same address three times.
+    btc::Transaction parent;
+    parent.inputs.push_back({Bytes(32, 9), 0, Bytes{0x51}, 0xFFFFFFFFu, {}});
+    parent.outputs.push_back({7000u, Bytes{0x51}});
+    serve(parent, 0);
+    const auto parentId = parent.txid();
+    btc::Transaction tx;
+    tx.inputs.push_back({Bytes(parentId.begin(), parentId.end()), 0, Bytes{0x51}, 0xFFFFFFFEu, {}});
+    const auto script = btc::outputScriptOfAddress(record->address.toStdString(), btc::bitcoinMainnet());
+    for (const std::uint64_t value : {1000u, 2000u, 3000u})
+        tx.outputs.push_back({value, script});
+    serve(tx, 95);
+    const QString txid = QString::fromStdString(tx.txidHex());
+    const QString sh = record->getScriptHash(btc::bitcoinMainnet());
+    QJsonArray unspent = unspents[sh];
+    for (int i = 0; i < 3; ++i)
+        unspent.append(
+            QJsonObject{{"tx_hash", txid}, {"tx_pos", i}, {"value", 1000 * (i + 1)}, {"height", 95}});
+    server.setUnspent(sh, unspent);
+    connect(server.port());
+    runTask(wallet->checkIfBatchSupported());
+    ASSERT_EQ(wallet->batchSupported, false);
+    const auto asked = [&](const QString& hash) {
+        return std::ranges::count_if(server.requestsFor(QStringLiteral("blockchain.transaction.get")),
+                                     [&](const auto& r) { return r.params.at(0).toString() == hash; });
+    };
+    const auto before = asked(txid);
+    runTask(wallet->updateAllUnspents());
+    EXPECT_EQ(asked(txid) - before, 1);
+    std::map<int, std::pair<qint64, std::optional<int>>> found;
+    for (const auto& coin : wallet->unspentCoins())
+        if (coin->hash() == txid)
+            found[coin->vout()] = {coin->value(), coin->confirmations};
+    const std::map<int, std::pair<qint64, std::optional<int>>> expected{
+        {0, {1000, 6}}, {1, {2000, 6}}, {2, {3000, 6}}};
+    EXPECT_EQ(found, expected);
+    EXPECT_EQ(wallet->unspentCoins().size(), 4u);
+    EXPECT_EQ(coins->entriesOf(wallet->walletInfo()->id).size(), 4u);
+    (void)single;
+}
+
 TEST_F(EngineTest, AHistoryStepWritesTheAddressBookOnceForAllItsAddressTypes) {
     // Every write of the book rewrites its hidden list, so the rows of one change address count them.
     // Each is a commit on the window's thread; one per address type made the first sync stall it.
