@@ -108,6 +108,15 @@ Key decryptSeedKey(const Key& keyBytes, const std::string& offset) {
     return out;
 }
 
+Key passwordKey(const std::string& password, std::uint64_t kdfRounds) {
+    crypto::chacha_key key;
+    crypto::generate_chacha_key(password.data(), password.size(), key, kdfRounds);
+    Key out;
+    std::memcpy(out.data(), key.data(), out.size());
+    memwipe(&key, sizeof key);
+    return out;
+}
+
 std::string englishLanguageName() {
     return crypto::ElectrumWords::get_english_name_for("English");
 }

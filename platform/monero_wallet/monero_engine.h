@@ -173,6 +173,13 @@ public:
     virtual void setSubaddressLookahead(std::uint32_t accounts, std::uint32_t addresses) = 0;
     // The chain height the library estimates for now, from the wall clock.
     virtual std::uint64_t estimateBlockchainHeight() const = 0;
+    // The library's estimate from the clock alone, with its safety margin, never asking the daemon.
+    virtual std::uint64_t approximateBlockchainHeight() const = 0;
+    // Whether the view key derives from the spend key.
+    virtual bool isDeterministic() const = 0;
+    // The legacy mnemonic of the spend key encrypted with the offset, in the seed language; empty for a
+    // wallet that has none (not deterministic, no seed language).
+    virtual std::string legacySeed(const std::string& offset) const = 0;
 
     // The daemon of refresh and of every daemon operation: no login, TLS detected.
     virtual void setDaemon(const std::string& address, bool trusted) = 0;
@@ -242,6 +249,8 @@ struct LegacySeed {
 };
 std::optional<LegacySeed> decodeLegacySeed(const std::string& words);
 Key decryptSeedKey(const Key& key, const std::string& offset);
+// The library's key from a wallet password, as it derives the key of a keys file.
+Key passwordKey(const std::string& password, std::uint64_t kdfRounds);
 // The name of the English word list, which also stands for its older form.
 std::string englishLanguageName();
 

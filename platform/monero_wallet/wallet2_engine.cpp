@@ -299,6 +299,21 @@ public:
         return guarded([&] { return m_wallet->estimate_blockchain_height(); });
     }
 
+    std::uint64_t approximateBlockchainHeight() const override {
+        return guarded([&] { return m_wallet->get_approximate_blockchain_height(); });
+    }
+    bool isDeterministic() const override {
+        return guarded([&] { return m_wallet->is_deterministic(); });
+    }
+    std::string legacySeed(const std::string& offset) const override {
+        return guarded([&] {
+            epee::wipeable_string words;
+            if (!m_wallet->get_seed(words, wipeable(offset)))
+                return std::string();
+            return std::string(words.data(), words.size());
+        });
+    }
+
     bool isSynced() override {
         return guarded([&] { return m_wallet->is_synced(); });
     }

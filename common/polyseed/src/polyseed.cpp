@@ -139,7 +139,32 @@ void putLe32(std::uint8_t* out, std::uint32_t value) {
         out[i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
+Dependencies& installed() {
+    static Dependencies dependencies;
+    return dependencies;
+}
+
+bool normalizeNfkd(std::string_view text, SecureString& out) {
+    return installed().nfkd ? installed().nfkd(text, out) : nfkd(text, out);
+}
+
+bool normalizeNfc(std::string_view text, SecureString& out) {
+    return installed().nfc ? installed().nfc(text, out) : nfc(text, out);
+}
+
+SecureBytes stretch(ByteView password, ByteView salt, std::size_t size) {
+    if (!installed().pbkdf2)
+        return pbkdf2HmacSha256(password, salt, kIterations, size);
+    SecureBytes out(size);
+    installed().pbkdf2(password, salt, kIterations, out);
+    return out;
+}
+
 } // namespace
+
+void setDependencies(const Dependencies& dependencies) {
+    installed() = dependencies;
+}
 
 std::span<const Language> languages() {
     return kLanguages;
@@ -237,7 +262,7 @@ Status Seed::create(std::uint32_t features, std::uint64_t now,
 Status Seed::decode(std::string_view phrase, std::uint32_t coin, Seed& out, const Language** found,
                     const Language* language, std::uint32_t enabledFeatures) {
     SecureString text;
-    if (!nfkd(phrase, text))
+    if (!normalizeNfkd(phrase, text))
         return Status::Lang;
     // Words are separated by one space each; one trailing space is allowed, nothing else is trimmed.
     std::array<std::string_view, kWords> tokens;
@@ -319,7 +344,7 @@ SecureString Seed::encode(const Language& language, std::uint32_t coin) const {
         return phrase;
     SecureString composed;
     // The lists are valid UTF-8, so composing cannot fail.
-    nfc(phrase, composed);
+    normalizeNfc(phrase, composed);
     return composed;
 }
 
@@ -339,7 +364,7 @@ std::array<std::uint8_t, kStorageSize> Seed::store() const {
 
 bool Seed::crypt(std::string_view passphrase) {
     SecureString normal;
-    if (!nfkd(passphrase, normal))
+    if (!normalizeNfkd(passphrase, normal))
         return false;
     if (normal.size() > kPassphraseBytes) {
         // Refused when setting; when taking one off, only its first bytes ever counted.
@@ -349,7 +374,7 @@ bool Seed::crypt(std::string_view passphrase) {
     }
     static constexpr std::uint8_t kSalt[16] = {'P', 'O', 'L', 'Y', 'S', 'E',  'E',  'D',
                                                ' ', 'm', 'a', 's', 'k', 0x00, 0xff, 0xff};
-    const SecureBytes mask = pbkdf2HmacSha256(view(normal), ByteView(kSalt, sizeof kSalt), kIterations, 32);
+    const SecureBytes mask = stretch(view(normal), ByteView(kSalt, sizeof kSalt), 32);
     for (std::size_t i = 0; i < kSecretSize; ++i)
         m_secret[i] ^= mask[i];
     m_secret[18] &= 0x3f;
@@ -366,7 +391,7 @@ SecureBytes Seed::key(std::uint32_t coin, std::size_t size) const {
     putLe32(salt + 16, coin);
     putLe32(salt + 20, m_birthday);
     putLe32(salt + 24, m_features);
-    return pbkdf2HmacSha256(password, ByteView(salt, sizeof salt), kIterations, size);
+    return stretch(password, ByteView(salt, sizeof salt), size);
 }
 
 } // namespace qvcommon::polyseed

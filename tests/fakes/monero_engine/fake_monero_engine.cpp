@@ -170,6 +170,18 @@ std::uint64_t FakeMoneroEngine::estimateBlockchainHeight() const {
     step("estimateBlockchainHeight");
     return 0;
 }
+std::uint64_t FakeMoneroEngine::approximateBlockchainHeight() const {
+    step("approximateBlockchainHeight");
+    return 0;
+}
+bool FakeMoneroEngine::isDeterministic() const {
+    step("isDeterministic");
+    return true;
+}
+std::string FakeMoneroEngine::legacySeed(const std::string&) const {
+    step("legacySeed");
+    return {};
+}
 
 bool FakeMoneroEngine::isSynced() {
     step("isSynced");

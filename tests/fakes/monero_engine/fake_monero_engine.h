@@ -72,6 +72,9 @@ public:
     void setDevicePassphrase(const std::string& passphrase) override;
     void setSubaddressLookahead(std::uint32_t accounts, std::uint32_t addresses) override;
     std::uint64_t estimateBlockchainHeight() const override;
+    std::uint64_t approximateBlockchainHeight() const override;
+    bool isDeterministic() const override;
+    std::string legacySeed(const std::string& offset) const override;
     bool isSynced() override;
     void setDaemon(const std::string& address, bool trusted) override;
     std::uint64_t balance(std::uint32_t account) override;

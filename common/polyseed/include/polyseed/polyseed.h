@@ -103,4 +103,14 @@ private:
 bool nfkd(std::string_view text, SecureString& out);
 bool nfc(std::string_view text, SecureString& out);
 
+// What the codec calls for normalisation and key stretching. A host that needs its own bounds installs
+// them once, before any seed is made or read; a null entry keeps the built-in function.
+struct Dependencies {
+    bool (*nfkd)(std::string_view text, SecureString& out) = nullptr;
+    bool (*nfc)(std::string_view text, SecureString& out) = nullptr;
+    void (*pbkdf2)(ByteView password, ByteView salt, std::uint64_t iterations, std::span<std::uint8_t> out) =
+        nullptr;
+};
+void setDependencies(const Dependencies& dependencies);
+
 } // namespace qvcommon::polyseed

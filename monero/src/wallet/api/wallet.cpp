@@ -1,5 +1,7 @@
 #include "wallet.h"
 
+#include "polyseed.h"
+#include "polyseed_record.h"
 #include "utils.h"
 
 #include <sodium.h>
@@ -7,6 +9,8 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
+#include <filesystem>
 #include <limits>
 
 namespace Monero {
@@ -149,6 +153,27 @@ uint64_t Wallet::maximumAllowedAmount() {
     return std::numeric_limits<uint64_t>::max();
 }
 
+bool Wallet::createPolyseed(std::string& mnemonic, std::string& error, const std::string& language) {
+    try {
+        polyseed::data seed;
+        seed.create(0);
+        qvcommon::SecureString words;
+        seed.encode(polyseed::get_lang_by_name(language), words);
+        mnemonic.assign(words.begin(), words.end());
+        return true;
+    } catch (const std::exception& e) {
+        error = e.what();
+        return false;
+    }
+}
+
+std::vector<std::pair<std::string, std::string>> Wallet::getPolyseedLanguages() {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const polyseed::language lang : polyseed::get_langs())
+        out.emplace_back(lang->englishName, lang->nativeName);
+    return out;
+}
+
 void Wallet::init(const char* argv0, const char* defaultLogBaseName, const std::string& logPath,
                   bool console) {
     lib::initLogging(argv0, defaultLogBaseName, logPath, console, 104850000, 50);
@@ -177,10 +202,10 @@ void Wallet::error(const std::string& category, const std::string& message) {
 
 WalletImpl::WalletImpl(NetworkType nettype, uint64_t kdfRounds)
     : WalletImpl(monero_wallet::makeEngine(static_cast<monero_wallet::NetworkType>(nettype), kdfRounds, true),
-                 nettype) {}
+                 nettype, kdfRounds) {}
 
-WalletImpl::WalletImpl(std::unique_ptr<monero_wallet::Engine> engine, NetworkType)
-    : m_wallet(std::move(engine)) {
+WalletImpl::WalletImpl(std::unique_ptr<monero_wallet::Engine> engine, NetworkType, uint64_t kdfRounds)
+    : m_wallet(std::move(engine)), m_kdfRounds(kdfRounds) {
     m_refreshThreadDone = false;
     m_wallet->setRefreshEnabled(false);
     m_refreshIntervalMillis = 10000;
@@ -412,6 +437,48 @@ bool WalletImpl::recover(const std::string& path, const std::string& password, c
     return status() == Status_Ok;
 }
 
+bool WalletImpl::createFromPolyseed(const std::string& path, const std::string& password,
+                                    const std::string& mnemonic, const std::string& passphrase,
+                                    bool newWallet, uint64_t) {
+    clearStatus();
+    m_recoveringFromSeed = !newWallet;
+    m_recoveringFromDevice = false;
+    try {
+        polyseed::data seed;
+        const polyseed::language lang = seed.decode(mnemonic.c_str());
+        m_wallet->setSeedLanguage(std::string(lang->nativeName));
+        LockedKey key;
+        {
+            const qvcommon::SecureBytes derived = seed.keygen();
+            std::copy(derived.begin(), derived.end(), key.get().begin());
+        }
+        // The passphrase takes the library's slow hash off the key, as a legacy seed offset does.
+        if (!passphrase.empty())
+            key.get() = lib::decryptSeedKey(key.get(), passphrase);
+        m_wallet->setRefreshFromBlockHeight(newWallet ? m_wallet->estimateBlockchainHeight()
+                                                      : heightAtTime(seed.birthday()));
+        m_wallet->generateFromRecoveryKey(path, password, key.get());
+        detail::PolyseedRecord record;
+        record.stored = seed.save();
+        record.passphrase.assign(passphrase.begin(), passphrase.end());
+        detail::writePolyseedRecord(m_wallet->cacheFileName(), record, password, m_kdfRounds);
+        m_password = password;
+        return true;
+    } catch (const std::exception& e) {
+        setStatusError(e.what());
+        return false;
+    }
+}
+
+uint64_t WalletImpl::heightAtTime(uint64_t unixTime) const {
+    // The library's clock estimate of today's height, less the blocks made since then (two minutes each).
+    constexpr uint64_t kBlockSeconds = 120;
+    const uint64_t now = static_cast<uint64_t>(std::time(nullptr));
+    const uint64_t elapsed = now > unixTime ? (now - unixTime) / kBlockSeconds : 0;
+    const uint64_t today = m_wallet->approximateBlockchainHeight();
+    return today > elapsed ? today - elapsed : 0;
+}
+
 bool WalletImpl::recoverDeterministicWalletFromSpendKey(const std::string& path, const std::string& password,
                                                         const std::string& language,
                                                         const std::string& spendKey) {
@@ -478,7 +545,18 @@ bool WalletImpl::setPassword(const std::string& password) {
         return false;
     clearStatus();
     try {
+        const std::string cacheFile = m_wallet->cacheFileName();
+        const auto record = detail::readPolyseedRecord(cacheFile, m_password, m_kdfRounds);
         m_wallet->changePassword(m_password, password);
+        if (record) {
+            try {
+                detail::writePolyseedRecord(cacheFile, *record, password, m_kdfRounds);
+            } catch (...) {
+                // The keys and the seed stay under one password: the old one, when the seed cannot move.
+                m_wallet->changePassword(password, m_password);
+                throw;
+            }
+        }
         sodium_memzero(m_password.data(), m_password.size());
         m_password = password;
     } catch (const std::exception& e) {
@@ -509,6 +587,43 @@ bool WalletImpl::setDevicePassphrase(const std::string& passphrase) {
         setStatusError(e.what());
     }
     return status() == Status_Ok;
+}
+
+std::string WalletImpl::seed(const std::string& seedOffset) const {
+    if (checkBackgroundSync("cannot get seed")) {
+        setStatusError("cannot get seed");
+        return {};
+    }
+    try {
+        return m_wallet->legacySeed(seedOffset);
+    } catch (const std::exception& e) {
+        setStatusError(e.what());
+        return {};
+    }
+}
+
+bool WalletImpl::getPolyseed(std::string& mnemonic, std::string& passphrase) const {
+    clearStatus();
+    try {
+        const auto record = detail::readPolyseedRecord(m_wallet->cacheFileName(), m_password, m_kdfRounds);
+        if (!record)
+            return false;
+        polyseed::data seed;
+        seed.load(record->stored);
+        qvcommon::SecureString words;
+        seed.encode(polyseed::get_lang_by_name(m_wallet->seedLanguage()), words);
+        mnemonic.assign(words.begin(), words.end());
+        passphrase.assign(record->passphrase.begin(), record->passphrase.end());
+        return true;
+    } catch (const std::exception& e) {
+        // A seed language that names no polyseed language, or a record that does not open.
+        setStatusError(e.what());
+        return false;
+    }
+}
+
+bool WalletImpl::isDeterministic() const {
+    return m_wallet->isDeterministic();
 }
 
 std::string WalletImpl::getSeedLanguage() const {
@@ -617,10 +732,20 @@ bool WalletImpl::store(const std::string& path) {
     std::lock_guard passLock(m_refreshMutex2);
     bool stored = true;
     try {
-        if (path.empty())
+        if (path.empty()) {
             m_wallet->store();
-        else
+        } else {
+            // The library moves the wallet's files to the new path; the seed moves with them.
+            const std::string from = m_wallet->cacheFileName();
+            const auto record = detail::readPolyseedRecord(from, m_password, m_kdfRounds);
             m_wallet->storeTo(path, m_password);
+            const std::string to = m_wallet->cacheFileName();
+            if (record && to != from) {
+                detail::writePolyseedRecord(to, *record, m_password, m_kdfRounds);
+                if (!lib::walletFiles(from).keysFileExists)
+                    detail::removePolyseedRecord(std::filesystem::absolute(from).string());
+            }
+        }
     } catch (const std::exception& e) {
         logLine(LogLevel::Error, std::string("Error saving wallet: ") + e.what());
         setStatusError(e.what());

@@ -22,7 +22,7 @@ class WalletImpl : public Wallet {
 public:
     WalletImpl(NetworkType nettype = MAINNET, uint64_t kdfRounds = 1);
     // Over a given engine (the scripted one of the tests).
-    WalletImpl(std::unique_ptr<monero_wallet::Engine> engine, NetworkType nettype);
+    WalletImpl(std::unique_ptr<monero_wallet::Engine> engine, NetworkType nettype, uint64_t kdfRounds = 1);
     ~WalletImpl() override;
 
     // Creating operations: one of them runs once, right after construction.
@@ -35,10 +35,14 @@ public:
     bool open(const std::string& path, const std::string& password);
     bool recover(const std::string& path, const std::string& password, const std::string& mnemonic,
                  const std::string& seedOffset = {});
+    bool createFromPolyseed(const std::string& path, const std::string& password, const std::string& mnemonic,
+                            const std::string& passphrase = {}, bool newWallet = true,
+                            uint64_t restoreHeight = 0);
     bool recoverDeterministicWalletFromSpendKey(const std::string& path, const std::string& password,
                                                 const std::string& language, const std::string& spendKey);
     bool close(bool store = true);
 
+    std::string seed(const std::string& seedOffset = {}) const override;
     std::string getSeedLanguage() const override;
     void setSeedLanguage(const std::string& language) override;
     int status() const override;
@@ -69,7 +73,9 @@ public:
     void setRecoveringFromDevice(bool recoveringFromDevice) override;
     void setSubaddressLookahead(uint32_t major, uint32_t minor) override;
     bool watchOnly() const override;
+    bool isDeterministic() const override;
     uint64_t estimateBlockChainHeight() const override;
+    bool getPolyseed(std::string& mnemonic, std::string& passphrase) const override;
     void startRefresh() override;
     void pauseRefresh() override;
     void setListener(WalletListener* listener) override;
@@ -93,7 +99,11 @@ private:
     // A getter's library error becomes Status_Error and the fallback instead of leaving the layer.
     template <typename Function, typename Result> Result getter(Function&& function, Result fallback) const;
 
+    // The refresh-from height of a restored polyseed wallet: its birthday as a height.
+    uint64_t heightAtTime(uint64_t unixTime) const;
+
     std::unique_ptr<monero_wallet::Engine> m_wallet;
+    uint64_t m_kdfRounds = 1;
     mutable std::mutex m_statusMutex;
     mutable int m_status = Status_Ok;
     mutable std::string m_errorString;

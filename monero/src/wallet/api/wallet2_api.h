@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace Monero {
@@ -25,6 +26,8 @@ struct Wallet {
     enum Status : int32_t { Status_Ok = 0, Status_Error = 1, Status_Critical = 2 };
 
     virtual ~Wallet() = 0;
+    // The legacy mnemonic of the spend key shifted by the offset; empty for a wallet without one.
+    virtual std::string seed(const std::string& seedOffset = {}) const = 0;
     virtual std::string getSeedLanguage() const = 0;
     virtual void setSeedLanguage(const std::string& language) = 0;
     virtual int status() const = 0;
@@ -55,7 +58,10 @@ struct Wallet {
     virtual void setRecoveringFromDevice(bool recoveringFromDevice) = 0;
     virtual void setSubaddressLookahead(uint32_t major, uint32_t minor) = 0;
     virtual bool watchOnly() const = 0;
+    virtual bool isDeterministic() const = 0;
     virtual uint64_t estimateBlockChainHeight() const = 0;
+    // True for a polyseed wallet, with its mnemonic in the seed language and its creation passphrase.
+    virtual bool getPolyseed(std::string& mnemonic, std::string& passphrase) const = 0;
     virtual void startRefresh() = 0;
     virtual void pauseRefresh() = 0;
     virtual void setListener(WalletListener* listener) = 0;
@@ -71,6 +77,11 @@ struct Wallet {
                          NetworkType nettype, std::string& error);
     static std::string paymentIdFromAddress(const std::string& address, NetworkType nettype);
     static uint64_t maximumAllowedAmount();
+    // A new polyseed mnemonic in the language named (English or native name); false with the error text.
+    static bool createPolyseed(std::string& mnemonic, std::string& error,
+                               const std::string& language = "English");
+    // (English name, native name) of each polyseed language, in order.
+    static std::vector<std::pair<std::string, std::string>> getPolyseedLanguages();
     static void init(const char* argv0, const char* defaultLogBaseName, const std::string& logPath = {},
                      bool console = false);
     static void debug(const std::string& category, const std::string& message);
@@ -112,6 +123,10 @@ struct WalletManager {
                                            uint64_t restoreHeight = 0,
                                            const std::string& subaddressLookahead = {},
                                            uint64_t kdfRounds = 1, WalletListener* listener = nullptr) = 0;
+    virtual Wallet* createWalletFromPolyseed(const std::string& path, const std::string& password,
+                                             NetworkType nettype, const std::string& mnemonic,
+                                             const std::string& passphrase = {}, bool newWallet = true,
+                                             uint64_t restoreHeight = 0, uint64_t kdfRounds = 1) = 0;
     virtual bool closeWallet(Wallet* wallet, bool store = true) = 0;
     virtual bool walletExists(const std::string& path) = 0;
     virtual bool verifyWalletPassword(const std::string& keysFileName, const std::string& password,

@@ -125,6 +125,15 @@ Wallet* WalletManagerImpl::createDeterministicWalletFromSpendKey(
     return wallet;
 }
 
+Wallet* WalletManagerImpl::createWalletFromPolyseed(const std::string& path, const std::string& password,
+                                                    NetworkType nettype, const std::string& mnemonic,
+                                                    const std::string& passphrase, bool newWallet,
+                                                    uint64_t restoreHeight, uint64_t kdfRounds) {
+    auto* wallet = new WalletImpl(nettype, kdfRounds);
+    wallet->createFromPolyseed(path, password, mnemonic, passphrase, newWallet, restoreHeight);
+    return wallet;
+}
+
 Wallet* WalletManagerImpl::createWalletFromKeys(const std::string& path, const std::string& language,
                                                 NetworkType nettype, uint64_t restoreHeight,
                                                 const std::string& addressString,

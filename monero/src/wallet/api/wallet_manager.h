@@ -38,6 +38,10 @@ public:
                                    const std::string& deviceName, uint64_t restoreHeight = 0,
                                    const std::string& subaddressLookahead = {}, uint64_t kdfRounds = 1,
                                    WalletListener* listener = nullptr) override;
+    Wallet* createWalletFromPolyseed(const std::string& path, const std::string& password,
+                                     NetworkType nettype, const std::string& mnemonic,
+                                     const std::string& passphrase = {}, bool newWallet = true,
+                                     uint64_t restoreHeight = 0, uint64_t kdfRounds = 1) override;
     bool closeWallet(Wallet* wallet, bool store = true) override;
     bool walletExists(const std::string& path) override;
     bool verifyWalletPassword(const std::string& keysFileName, const std::string& password, bool noSpendKey,
