@@ -1,0 +1,12 @@
+#pragma once
+
+#include "wallets/evm/clients/legacy_chain_client.h"
+
+namespace qv::evm {
+
+class ArbitrumClient final : public LegacyChainClient {
+public:
+    ArbitrumClient() : LegacyChainClient(42161) {}
+};
+
+} // namespace qv::evm

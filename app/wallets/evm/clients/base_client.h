@@ -1,0 +1,12 @@
+#pragma once
+
+#include "wallets/evm/clients/legacy_chain_client.h"
+
+namespace qv::evm {
+
+class BaseClient final : public LegacyChainClient {
+public:
+    BaseClient() : LegacyChainClient(8453) {}
+};
+
+} // namespace qv::evm

@@ -1,0 +1,277 @@
+#include "wallets/evm/clients/evm_chain_client.h"
+
+#include "core/qova_exception.h"
+#include "core_services/print_v.h"
+#include "core_services/proxy_wrapper.h"
+#include "qvcommon/encoding.h"
+#include "wallets/evm/contract/erc20.h"
+#include "wallets/evm/evm_chain_exceptions.h"
+#include "wallets/evm/evm_chain_registry.h"
+#include "wallets/evm/evm_endpoints.h"
+#include "wallets/evm/utils/evm_address.h"
+
+#include <QJsonObject>
+
+namespace qv::evm {
+
+namespace {
+
+const BigInt kGwei = 1000000000;
+// Kept outside the coroutines: g++ 12 cannot hold a literal's array across a suspension.
+const QString kLatest = QStringLiteral("latest");
+const QString kPending = QStringLiteral("pending");
+const QString kGetBalance = QStringLiteral("eth_getBalance");
+const QString kGasPrice = QStringLiteral("eth_gasPrice");
+const QString kGetBlockByNumber = QStringLiteral("eth_getBlockByNumber");
+const QString kEstimateGas = QStringLiteral("eth_estimateGas");
+const QString kGetTransactionCount = QStringLiteral("eth_getTransactionCount");
+const QString kSendRawTransaction = QStringLiteral("eth_sendRawTransaction");
+
+QString hexText(const qvcommon::Bytes& bytes) {
+    return QString::fromLatin1("0x") + QString::fromStdString(qvcommon::toHex(bytes));
+}
+
+BigInt maxUint256() {
+    return (BigInt(1) << 256) - 1;
+}
+
+} // namespace
+
+BigInt baseUnits(const Money& amount, int decimals) {
+    const int have = amount.decimals();
+    if (have == decimals)
+        return amount.amount();
+    BigInt scale = 1;
+    for (int i = 0; i < std::abs(have - decimals); ++i)
+        scale *= 10;
+    if (have < decimals)
+        return amount.amount() * scale;
+    if (amount.amount() % scale != 0)
+        throw ArgumentException(QString::fromLatin1("The amount has more decimals than the currency"));
+    return amount.amount() / scale;
+}
+
+qvcommon::Bytes addressBytes(const QString& address) {
+    auto bytes = parseAddress(address.trimmed().toStdString());
+    if (!bytes)
+        throw ArgumentException(QString::fromLatin1("Not an EVM address: %1").arg(address));
+    return *bytes;
+}
+
+EVMChainClient::EVMChainClient(int chainId) : m_chainId(chainId) {}
+
+EVMChainClient::~EVMChainClient() = default;
+
+void EVMChainClient::http() {
+    if (!m_http)
+        m_http = ProxyWrapper::instance().getHttpIOClient();
+}
+
+JsonRpcClient& EVMChainClient::rpc() const {
+    if (!m_rpc)
+        throw NotConnectedException();
+    return *m_rpc;
+}
+
+bool EVMChainClient::connect(const Node& node) {
+    const QString raw = node.uriRaw();
+    try {
+        const QUrl address(QString::fromLatin1("https://") + raw);
+        const QString host = address.host().toLower();
+        const QStringList segments = node.path.split(u'/', Qt::SkipEmptyParts);
+        const EvmEndpoints& endpoints = EvmEndpoints::current();
+        if (!endpoints.nowNodesDomain.isEmpty() && host.endsWith(u'.' + endpoints.nowNodesDomain) &&
+            segments.isEmpty()) {
+            printV(QString::fromLatin1("NowNodes API key is empty, cannot connect to %1").arg(raw));
+            return false;
+        }
+        if (!endpoints.alchemyDomain.isEmpty() && host.endsWith(endpoints.alchemyDomain) &&
+            (segments.isEmpty() || (segments.size() == 1 && segments.first() == QString::fromLatin1("v2")))) {
+            printV(QString::fromLatin1("Alchemy API key is empty, cannot connect to %1").arg(raw));
+            return false;
+        }
+        http();
+        m_rpc = std::make_shared<JsonRpcClient>(m_http, node.uri());
+        return true;
+    } catch (const std::exception& e) {
+        printV(QString::fromLatin1("Error connecting to node %1: %2").arg(raw, QString::fromUtf8(e.what())));
+        return false;
+    }
+}
+
+void EVMChainClient::stop() {
+    m_rpc.reset();
+}
+
+QCoro::Task<BigInt> EVMChainClient::getBalance(QString address) {
+    JsonRpcClient& node = rpc();
+    const QJsonArray params{QString::fromStdString(toLowerAddress(addressBytes(address))), kLatest};
+    QJsonValue result = co_await node.call(kGetBalance, params);
+    co_return parseQuantity(result);
+}
+
+QCoro::Task<BigInt> EVMChainClient::getGasUnitPrice() {
+    try {
+        JsonRpcClient& node = rpc();
+        QJsonValue result = co_await node.call(kGasPrice);
+        co_return parseQuantity(result);
+    } catch (const std::exception& e) {
+        printV(QString::fromLatin1("Error getting gas unit price: %1").arg(QString::fromUtf8(e.what())));
+        throw;
+    }
+}
+
+QCoro::Task<std::optional<BigInt>> EVMChainClient::getGasBaseFee() {
+    try {
+        JsonRpcClient& node = rpc();
+        const QJsonArray params{kLatest, false};
+        QJsonValue block = co_await node.call(kGetBlockByNumber, params);
+        QJsonValue fee = block.toObject().value(QString::fromLatin1("baseFeePerGas"));
+        if (fee.isUndefined() || fee.isNull())
+            co_return std::nullopt;
+        co_return parseQuantity(fee);
+    } catch (const std::exception& e) {
+        printV(QString::fromLatin1("Error getting gas base fee: %1").arg(QString::fromUtf8(e.what())));
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<BigInt> EVMChainClient::getEstimatedGasUnitsForTransaction(QString from, QString to, BigInt value,
+                                                                       std::optional<QString> contractAddress,
+                                                                       std::optional<qvcommon::Bytes> data) {
+    try {
+        JsonRpcClient& node = rpc();
+        QJsonObject call{
+            {QString::fromLatin1("from"), QString::fromStdString(toLowerAddress(addressBytes(from)))}};
+        if (contractAddress) {
+            if (!data)
+                data = ERC20::transferData(to, value);
+            call.insert(QString::fromLatin1("to"),
+                        QString::fromStdString(toLowerAddress(addressBytes(*contractAddress))));
+        } else {
+            call.insert(QString::fromLatin1("to"), QString::fromStdString(toLowerAddress(addressBytes(to))));
+            call.insert(QString::fromLatin1("value"), toQuantity(value));
+        }
+        if (data)
+            call.insert(QString::fromLatin1("data"), hexText(*data));
+        const QJsonArray params{call};
+        QJsonValue result = co_await node.call(kEstimateGas, params);
+        co_return parseQuantity(result);
+    } catch (const std::exception& e) {
+        printV(QString::fromLatin1("Error estimating gas: %1").arg(QString::fromUtf8(e.what())));
+        co_return BigInt(0);
+    }
+}
+
+QCoro::Task<BigInt> EVMChainClient::getTransactionCount(QString address) {
+    JsonRpcClient& node = rpc();
+    const QJsonArray params{QString::fromStdString(toLowerAddress(addressBytes(address))), kPending};
+    QJsonValue result = co_await node.call(kGetTransactionCount, params);
+    co_return parseQuantity(result);
+}
+
+EvmTransaction EVMChainClient::createTransaction(const BigInt& value, const qvcommon::Bytes&,
+                                                 const BigInt& gasPrice, const BigInt& maxFeePerGas,
+                                                 const BigInt& gasLimit,
+                                                 std::optional<BigInt> maxPriorityFeePerGas,
+                                                 const BigInt& nonce, const qvcommon::Bytes& to,
+                                                 qvcommon::Bytes data) const {
+    EvmTransaction tx;
+    tx.chainId = static_cast<std::uint64_t>(m_chainId);
+    tx.nonce = nonce;
+    tx.gasLimit = gasLimit;
+    tx.gasPrice = gasPrice;
+    tx.maxFeePerGas = maxFeePerGas;
+    tx.maxPriorityFeePerGas = std::move(maxPriorityFeePerGas);
+    tx.to = to;
+    tx.value = value;
+    tx.data = std::move(data);
+    return tx;
+}
+
+qvcommon::Bytes EVMChainClient::prepareSignedTransactionForSending(qvcommon::Bytes signedBytes) const {
+    return signedBytes;
+}
+
+std::shared_ptr<PendingEVMChainTransaction> EVMChainClient::pending(const EvmTransaction& tx,
+                                                                    EvmSigner& signer, Money amount,
+                                                                    Money fee, bool isInfiniteApproval) {
+    qvcommon::Bytes prepared = prepareSignedTransactionForSending(evm::signTransaction(tx, signer));
+    std::shared_ptr<JsonRpcClient> connection = m_rpc;
+    auto send = [connection, prepared]() -> QCoro::Task<QString> {
+        const QJsonArray params{hexText(prepared)};
+        QJsonValue hash = co_await connection->call(kSendRawTransaction, params);
+        if (!hash.isString())
+            throw EvmAnswerException(QString::fromLatin1("The node gave no transaction hash"));
+        co_return hash.toString();
+    };
+    return std::make_shared<PendingEVMChainTransaction>(
+        std::move(send), std::move(prepared), std::move(amount), std::move(fee), isInfiniteApproval);
+}
+
+QCoro::Task<std::shared_ptr<PendingEVMChainTransaction>> EVMChainClient::signTransaction(
+    Money amount, std::optional<QString> contractAddress, CryptoCurrency::Ptr currency,
+    std::optional<QString> data, BigInt gasLimit, Money fee, BigInt gasPrice, BigInt maxFeePerGas,
+    const EVMChainTransactionPriority* priority, std::shared_ptr<EvmSigner> signer, QString to, bool) {
+    rpc();
+    const bool isNative = currency && EvmChainRegistry::instance().isNativeCurrency(*currency);
+    const QString sender = QString::fromStdString(toLowerAddress(signer->address()));
+    const BigInt nonce = co_await getTransactionCount(sender);
+    std::optional<BigInt> tip;
+    if (priority)
+        tip = BigInt(priority->tip()) * kGwei;
+    const BigInt value = isNative ? baseUnits(amount, currency->decimals()) : BigInt(0);
+    EvmTransaction tx =
+        createTransaction(value, signer->address(), gasPrice, maxFeePerGas, gasLimit, tip, nonce,
+                          addressBytes(to), data ? hexToBytes(*data) : qvcommon::Bytes{});
+    if (!isNative) {
+        if (!contractAddress)
+            throw ArgumentException(
+                QString::fromLatin1("A token transfer needs the token's contract address"));
+        tx.to = addressBytes(*contractAddress);
+        tx.data =
+            ERC20::transferData(to, baseUnits(amount, currency ? currency->decimals() : amount.decimals()));
+        tx.value = 0;
+    }
+    co_return pending(tx, *signer, std::move(amount), std::move(fee), false);
+}
+
+QCoro::Task<std::shared_ptr<PendingEVMChainTransaction>> EVMChainClient::signApprovalTransaction(
+    Money amount, QString contractAddress, BigInt gasLimit, Money fee, BigInt gasPrice, BigInt maxFeePerGas,
+    const EVMChainTransactionPriority* priority, std::shared_ptr<EvmSigner> signer, QString spender, bool) {
+    rpc();
+    const QString sender = QString::fromStdString(toLowerAddress(signer->address()));
+    const BigInt nonce = co_await getTransactionCount(sender);
+    std::optional<BigInt> tip;
+    if (priority)
+        tip = BigInt(priority->tip()) * kGwei;
+    const BigInt units = baseUnits(amount, amount.currency()->decimals());
+    EvmTransaction tx = createTransaction(0, signer->address(), gasPrice, maxFeePerGas, gasLimit, tip, nonce,
+                                          addressBytes(contractAddress), ERC20::approveData(spender, units));
+    co_return pending(tx, *signer, std::move(amount), std::move(fee), units == maxUint256());
+}
+
+QCoro::Task<QString> EVMChainClient::sendTransaction(qvcommon::Bytes signedBytes, bool) {
+    JsonRpcClient& node = rpc();
+    const QJsonArray params{hexText(prepareSignedTransactionForSending(std::move(signedBytes)))};
+    QJsonValue hash = co_await node.call(kSendRawTransaction, params);
+    if (!hash.isString())
+        throw EvmAnswerException(QString::fromLatin1("The node gave no transaction hash"));
+    co_return hash.toString();
+}
+
+qvcommon::Bytes EVMChainClient::hexToBytes(const QString& text) {
+    QString digits = text.startsWith(QString::fromLatin1("0x")) ? text.mid(2) : text;
+    try {
+        return qvcommon::fromHex(digits.toStdString());
+    } catch (const qvcommon::CryptoError& e) {
+        throw FormatException(QString::fromUtf8(e.what()));
+    }
+}
+
+qvcommon::Bytes EVMChainClient::getEncodedDataForApprovalTransaction(const QString&, const QString& spender,
+                                                                     const BigInt& amount) {
+    return ERC20::approveData(spender, amount);
+}
+
+} // namespace qv::evm

@@ -1,0 +1,96 @@
+#pragma once
+// The engine's link to one EVM node: balances, gas prices and estimates, signing of native, token,
+// approval and call-data transactions, and their broadcast.
+
+#include "core/big_int.h"
+#include "core/money.h"
+#include "core/node.h"
+#include "core/transaction_priority.h"
+#include "core_services/http_request_client.h"
+#include "wallets/evm/clients/json_rpc_client.h"
+#include "wallets/evm/pending_evm_chain_transaction.h"
+#include "wallets/evm/utils/evm_signer.h"
+#include "wallets/evm/utils/evm_transaction.h"
+
+#include <QCoroTask>
+
+#include <memory>
+#include <optional>
+
+namespace qv::evm {
+
+class EVMChainClient {
+public:
+    explicit EVMChainClient(int chainId);
+    virtual ~EVMChainClient();
+    EVMChainClient(const EVMChainClient&) = delete;
+    EVMChainClient& operator=(const EVMChainClient&) = delete;
+
+    int chainId() const { return m_chainId; }
+
+    // Opens the JSON-RPC connection to the node's address; false (and a log line) for a provider node
+    // that lacks its account key, or any error. A previous connection is not released here: `stop` is.
+    bool connect(const Node& node);
+    void stop();
+    // The node connection, or null before a successful connect.
+    JsonRpcClient* getWeb3Client() const { return m_rpc.get(); }
+
+    QCoro::Task<BigInt> getBalance(QString address);
+    // Rethrows after logging.
+    QCoro::Task<BigInt> getGasUnitPrice();
+    // Null when the latest block has none or on any error.
+    QCoro::Task<std::optional<BigInt>> getGasBaseFee();
+    // 0 on any error, also without a connection. With a contract and no data, the token transfer of
+    // the value to the recipient is estimated.
+    QCoro::Task<BigInt>
+    getEstimatedGasUnitsForTransaction(QString from, QString to, BigInt value,
+                                       std::optional<QString> contractAddress = std::nullopt,
+                                       std::optional<qvcommon::Bytes> data = std::nullopt);
+    QCoro::Task<BigInt> getTransactionCount(QString address);
+
+    // The unsigned transaction; the legacy chains leave out both EIP-1559 fields.
+    virtual EvmTransaction createTransaction(const BigInt& value, const qvcommon::Bytes& from,
+                                             const BigInt& gasPrice, const BigInt& maxFeePerGas,
+                                             const BigInt& gasLimit,
+                                             std::optional<BigInt> maxPriorityFeePerGas, const BigInt& nonce,
+                                             const qvcommon::Bytes& to, qvcommon::Bytes data) const;
+    // The bytes that go on the wire; a type 2 chain adds the EIP-2718 type byte.
+    virtual qvcommon::Bytes prepareSignedTransactionForSending(qvcommon::Bytes signedBytes) const;
+
+    // A native transfer when the currency is one of the chains' native coins, else a token transfer
+    // to the recipient through the contract. `priority` null: no tip.
+    QCoro::Task<std::shared_ptr<PendingEVMChainTransaction>>
+    signTransaction(Money amount, std::optional<QString> contractAddress, CryptoCurrency::Ptr currency,
+                    std::optional<QString> data, BigInt gasLimit, Money fee, BigInt gasPrice,
+                    BigInt maxFeePerGas, const EVMChainTransactionPriority* priority,
+                    std::shared_ptr<EvmSigner> signer, QString to, bool useBlinkProtection);
+    QCoro::Task<std::shared_ptr<PendingEVMChainTransaction>>
+    signApprovalTransaction(Money amount, QString contractAddress, BigInt gasLimit, Money fee,
+                            BigInt gasPrice, BigInt maxFeePerGas, const EVMChainTransactionPriority* priority,
+                            std::shared_ptr<EvmSigner> signer, QString spender, bool useBlinkProtection);
+    // The Blink flag is taken for the callers' sake; the same bytes go out either way.
+    QCoro::Task<QString> sendTransaction(qvcommon::Bytes signedBytes, bool useBlinkProtection);
+
+    // Drops a leading "0x"; FormatException for text that is not hex.
+    static qvcommon::Bytes hexToBytes(const QString& text);
+    static qvcommon::Bytes getEncodedDataForApprovalTransaction(const QString& contractAddress,
+                                                                const QString& spender, const BigInt& amount);
+
+private:
+    // Creates the shared proxy-aware HTTP client at first use.
+    void http();
+    JsonRpcClient& rpc() const;
+    std::shared_ptr<PendingEVMChainTransaction> pending(const EvmTransaction& tx, EvmSigner& signer,
+                                                        Money amount, Money fee, bool isInfiniteApproval);
+
+    int m_chainId;
+    std::shared_ptr<HttpRequestClient> m_http;
+    std::shared_ptr<JsonRpcClient> m_rpc;
+};
+
+// An amount in the base units of `decimals`; ArgumentException when it has finer digits.
+BigInt baseUnits(const Money& amount, int decimals);
+// The address text as 20 bytes; ArgumentException otherwise.
+qvcommon::Bytes addressBytes(const QString& address);
+
+} // namespace qv::evm

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "wallets/evm/clients/legacy_chain_client.h"
+
+namespace qv::evm {
+
+class PolygonClient final : public LegacyChainClient {
+public:
+    PolygonClient() : LegacyChainClient(137) {}
+};
+
+} // namespace qv::evm

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "wallets/evm/clients/legacy_chain_client.h"
+
+namespace qv::evm {
+
+class RobinhoodClient final : public LegacyChainClient {
+public:
+    RobinhoodClient() : LegacyChainClient(4663) {}
+};
+
+} // namespace qv::evm

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "core/qova_exception.h"
+
+namespace qv::evm {
+
+// A chain id that no registered chain has.
+class BadChainIdException : public QovaException {
+public:
+    using QovaException::QovaException;
+};
+
+// The node refused a JSON-RPC call; carries the node's error code and message.
+class EvmRpcError : public QovaException {
+public:
+    EvmRpcError(qint64 code, QString message) : QovaException(std::move(message)), m_code(code) {}
+    qint64 code() const { return m_code; }
+
+private:
+    qint64 m_code;
+};
+
+// A node, explorer or service answered with something that is not the value it must be.
+class EvmAnswerException : public QovaException {
+public:
+    using QovaException::QovaException;
+};
+
+} // namespace qv::evm
+
+namespace qv::evm {
+
+// An operation that needs the node was called before a successful connect.
+class NotConnectedException : public QovaException {
+public:
+    NotConnectedException() : QovaException(QStringLiteral("Not connected to an EVM node")) {}
+};
+
+} // namespace qv::evm

@@ -1,0 +1,23 @@
+#include "wallets/evm/evm_endpoints.h"
+
+namespace qv::evm {
+
+namespace {
+
+EvmEndpoints& stored() {
+    static EvmEndpoints endpoints{QStringLiteral(QV_EVM_NOWNODES_DOMAIN),
+                                  QStringLiteral(QV_EVM_ALCHEMY_DOMAIN)};
+    return endpoints;
+}
+
+} // namespace
+
+const EvmEndpoints& EvmEndpoints::current() {
+    return stored();
+}
+
+void EvmEndpoints::replace(EvmEndpoints endpoints) {
+    stored() = std::move(endpoints);
+}
+
+} // namespace qv::evm

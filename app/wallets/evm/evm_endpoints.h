@@ -1,0 +1,19 @@
+#pragma once
+// The outside hosts the EVM engine knows by build settings; tests replace the record.
+
+#include <QString>
+
+namespace qv::evm {
+
+struct EvmEndpoints {
+    // Node providers whose endpoints need an account key in their path: a node of theirs without one
+    // is refused before any request.
+    QString nowNodesDomain;
+    QString alchemyDomain; // begins with a dot
+
+    static const EvmEndpoints& current();
+    // For tests: the record in force until the next call.
+    static void replace(EvmEndpoints endpoints);
+};
+
+} // namespace qv::evm
