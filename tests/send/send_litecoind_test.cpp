@@ -15,8 +15,12 @@
 #include "send/fees_view_model.h"
 #include "send/view_model/send_view_model.h"
 #include "settings/preferences_key.h"
+#include "wallets/bitcoin/payjoin/payjoin_storage.h"
+#include "wallets/bitcoin/tx/sighash.h"
+#include "wallets/bitcoin/tx/transaction.h"
 
 #include "electrum/litecoind_chain_source.h"
+#include "fake_payjoin_servers.h"
 #include "litecoind_suite.h"
 #include "payment_services/fake_payment_services.h"
 #include "qstring_printer.h"
@@ -562,6 +566,154 @@ TEST_F(SendLitecoindTest, AnOpenCryptoPayBitcoinPaymentGoesToTheMerchantUnbroadc
     EXPECT_EQ(handed.path, QStringLiteral("/tx/pl_7"));
     EXPECT_EQ(handed.query.value("hex"), pending->hex());
     EXPECT_EQ(handed.query.value("tx"), pending->id());
+}
+
+// A payjoin receiver of one P2WPKH key on loopback (version 1): its answer to an original adds its own coin,
+// signed, and grows its payment by that coin less the fee of the added input, as a receiver that pays for
+// its own input does; the sender's inputs are emptied as the protocol asks.
+class LoopbackPayjoinReceiver {
+public:
+    LoopbackPayjoinReceiver(test::LitecoindRegtest& node, double coins)
+        : m_key(qvcommon::sha256(qvcommon::view(std::string("payjoin receiver")))) {
+        const auto digest = m_key;
+        m_publicKey =
+            qvcommon::secp256k1::publicKeyFromPrivate(qvcommon::ByteView(digest.data(), digest.size()));
+        const auto hash = qvcommon::hash160(m_publicKey);
+        m_program.assign(hash.begin(), hash.end());
+        m_script = qvcommon::Bytes{0x00, 0x14};
+        m_script.insert(m_script.end(), m_program.begin(), m_program.end());
+        const QString scriptHex = hexOf(m_script);
+        coinTxid = node.fundScript(scriptHex, coins);
+        coinIndex = std::uint32_t(node.outputIndex(coinTxid, scriptHex));
+        coinValue = qint64(std::llround(coins * 1e8));
+        server.propose = [this](const qvpayjoin::Psbt& original, const QByteArray&) {
+            return QByteArray::fromStdString(proposal(original).toBase64());
+        };
+    }
+    QString address() const {
+        return QString::fromStdString(qvcommon::segwitAddressEncode("bc", 0, m_program));
+    }
+    const qvcommon::Bytes& script() const { return m_script; }
+
+    static constexpr qint64 kAddedInputFee = 200; // 2 sat/vB over a P2WPKH input, with room
+    test::FakeV1Receiver server;
+    QString coinTxid;
+    std::uint32_t coinIndex = 0;
+    qint64 coinValue = 0;
+
+private:
+    qvpayjoin::Psbt proposal(const qvpayjoin::Psbt& original) const {
+        qvpayjoin::Psbt p = original;
+        for (auto& map : p.inputs)
+            map = qvcommon::PsbtMap{};
+        qvpayjoin::TxIn coin;
+        coin.prevTxid = bytesOf(coinTxid);
+        std::reverse(coin.prevTxid.begin(), coin.prevTxid.end());
+        coin.prevIndex = coinIndex;
+        coin.sequence = p.tx.inputs.front().sequence;
+        p.tx.inputs.push_back(coin);
+        for (auto& out : p.tx.outputs)
+            if (out.script == m_script)
+                out.value += std::uint64_t(coinValue - kAddedInputFee);
+        // BIP-143 over the proposal as it will be signed; its outputs are final.
+        const btc::Transaction tx = btc::Transaction::parse(p.tx.serialize(false));
+        qvcommon::Bytes scriptCode{0x76, 0xa9, 0x14};
+        scriptCode.insert(scriptCode.end(), m_program.begin(), m_program.end());
+        scriptCode.insert(scriptCode.end(), {0x88, 0xac});
+        const auto digest = btc::SignatureHasher(tx).witnessV0(p.tx.inputs.size() - 1, scriptCode,
+                                                               std::uint64_t(coinValue), btc::kSighashAll);
+        qvcommon::Bytes signature = qvcommon::secp256k1::signDer(
+            qvcommon::ByteView(m_key.data(), m_key.size()), qvcommon::ByteView(digest.data(), digest.size()));
+        signature.push_back(btc::kSighashAll);
+        qvcommon::Bytes witness{0x02, std::uint8_t(signature.size())};
+        witness.insert(witness.end(), signature.begin(), signature.end());
+        witness.push_back(std::uint8_t(m_publicKey.size()));
+        witness.insert(witness.end(), m_publicKey.begin(), m_publicKey.end());
+        qvcommon::Bytes utxo(8);
+        for (int i = 0; i < 8; ++i)
+            utxo[std::size_t(i)] = std::uint8_t(std::uint64_t(coinValue) >> (8 * i));
+        utxo.push_back(std::uint8_t(m_script.size()));
+        utxo.insert(utxo.end(), m_script.begin(), m_script.end());
+        qvcommon::PsbtMap map;
+        map.set(qvcommon::keyText(0x01), utxo);
+        map.set(qvcommon::keyText(0x08), witness);
+        p.inputs.push_back(map);
+        return p;
+    }
+
+    qvcommon::Hash256 m_key;
+    qvcommon::Bytes m_publicKey;
+    qvcommon::Bytes m_program;
+    qvcommon::Bytes m_script;
+};
+
+TEST_F(SendLitecoindTest, APayjoinAddsTheReceiversCoinAndTheNodeMinesIt) {
+    LoopbackPayjoinReceiver receiver(*node, 0.3);
+    ASSERT_NO_FATAL_FAILURE(openWallet(WalletType::bitcoin, QStringLiteral("Joiner")));
+    ASSERT_NO_FATAL_FAILURE(fund({0.5}));
+    vm = makeSend();
+    settings->usePayjoin.set(true);
+    const QString pj = receiver.server.url() + QStringLiteral("/pj");
+    reactive::runInAction([&] {
+        vm->payjoinUri.set(QStringLiteral("bitcoin:") + receiver.address() +
+                           QStringLiteral("?amount=0.01&pj=") + pj);
+    });
+    setRecipients({{receiver.address(), QStringLiteral("0.01")}});
+    const auto original = buildAccepted();
+    ASSERT_NE(original, nullptr);
+    const qint64 shownAmount = original->amount().amount().convert_to<qint64>();
+    const qint64 shownFee = original->fee().amount().convert_to<qint64>();
+    EXPECT_EQ(shownAmount, 1000000);
+    const QSet<QString> originalInputs = spentOutpoints(decoded(original->hex()));
+
+    runTask(vm->commitTransaction());
+    EXPECT_EQ(vm->state.get(), ExecutionState::committed());
+    // The session broadcasts the payjoin itself once the receiver answered.
+    const payjoin::PayjoinStorage sessions(inputs.payjoinSessions);
+    const QString key = PayjoinSession::senderKey(pj);
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            const auto s = sessions.get(key);
+            return s && !s->isOpen();
+        },
+        30000));
+    const PayjoinSession session = *sessions.get(key);
+    ASSERT_EQ(session.status, "success") << session.error.value_or(QString()).toStdString();
+    ASSERT_TRUE(session.txId);
+    EXPECT_EQ(receiver.server.requests, 1);
+    const QString txid = *session.txId;
+    EXPECT_NE(txid, original->id());
+    EXPECT_TRUE(inMempool(txid));
+    EXPECT_FALSE(inMempool(original->id())) << "the original is only the fallback";
+
+    const QJsonObject tx = node->rpc(QStringLiteral("getrawtransaction"), QJsonArray{txid, true}).toObject();
+    const QSet<QString> spent = spentOutpoints(tx);
+    EXPECT_EQ(spent.size(), originalInputs.size() + 1);
+    EXPECT_TRUE(spent.contains(originalInputs));
+    EXPECT_TRUE(spent.contains(receiver.coinTxid + QLatin1Char(':') + QString::number(receiver.coinIndex)));
+    // The receiver got the payment and its own coin back less its input's fee; the payer spent what the
+    // view model showed, amount and fee, no more.
+    qint64 toReceiver = 0;
+    for (const QJsonValue& v : tx.value(QStringLiteral("vout")).toArray()) {
+        const QJsonObject out = v.toObject();
+        if (out.value(QStringLiteral("scriptPubKey")).toObject().value(QStringLiteral("hex")).toString() ==
+            hexOf(receiver.script()))
+            toReceiver += satoshis(out.value(QStringLiteral("value")));
+    }
+    EXPECT_EQ(toReceiver, shownAmount + receiver.coinValue - LoopbackPayjoinReceiver::kAddedInputFee);
+    const qint64 fee = nodeFee(tx);
+    EXPECT_EQ(fee, shownFee + LoopbackPayjoinReceiver::kAddedInputFee);
+    EXPECT_GE(double(fee) / tx.value(QStringLiteral("vsize")).toDouble(), 2.0) << "the fee rate held";
+
+    mineAndSettle([&] {
+        const auto entry = wallet->transactionHistory().transactions.get(txid);
+        return entry && *entry && (*entry)->confirmations() >= 1;
+    });
+    const auto entry = wallet->transactionHistory().transactions.get(txid).value_or(nullptr);
+    ASSERT_NE(entry, nullptr) << "the payjoin is in the payer's history";
+    EXPECT_EQ(entry->direction(), TransactionDirection::outgoing);
+    ASSERT_TRUE(entry->fee().has_value());
+    EXPECT_EQ(entry->fee()->amount(), BigInt(fee));
 }
 
 TEST_F(SendLitecoindTest, ADogecoinPaymentIsBuiltCommittedAndShown) {
