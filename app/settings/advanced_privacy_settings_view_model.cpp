@@ -42,13 +42,9 @@ bool AdvancedPrivacySettingsViewModel::hasPassphraseOption() const {
     }
 }
 
-bool AdvancedPrivacySettingsViewModel::canUseBlinkProtection() const {
-    if (!isEvmWalletType(walletType))
-        return false;
-    const auto currency = walletTypeToCryptoCurrency(walletType);
-    const int chainId = (currency ? getChainIdByCryptoCurrency(*currency) : std::nullopt).value_or(1);
-    return chainId == 1 || chainId == 8453;
-}
+// The send path puts the same bytes on the wire whatever the flag says, so offering it would promise a
+// protection the wallet does not give.
+bool AdvancedPrivacySettingsViewModel::canUseBlinkProtection() const { return false; }
 
 bool AdvancedPrivacySettingsViewModel::setUseBlinkProtection(bool value) {
     reactive::runInAction([&] { m_settingsStore.useBlinkProtection.set(value); });

@@ -111,7 +111,7 @@ TEST(AdvancedPrivacySettingsViewModel, OptionsFollowTheWalletType) {
     SettingsHarness harness;
     auto store = harness.load();
     const std::pair<WalletType, bool> blink[] = {
-        {WalletType::ethereum, true}, {WalletType::base, true},      {WalletType::bsc, false},
+        {WalletType::ethereum, false}, {WalletType::base, false},    {WalletType::bsc, false},
         {WalletType::polygon, false}, {WalletType::arbitrum, false}, {WalletType::robinhood, false},
         {WalletType::bitcoin, false}, {WalletType::solana, false}};
     for (const auto& [type, expected] : blink)

@@ -89,8 +89,8 @@ TEST_F(AdvancedPageTest, RowsFollowTheWalletTypeChildAndRestore) {
         {WalletType::ethereum,
          false,
          false,
-         {kLength, kPassphrase, kBlink},
-         {kBitcoinSeed, kMoneroSeed, kTestnet}},
+         {kLength, kPassphrase},
+         {kBitcoinSeed, kMoneroSeed, kTestnet, kBlink}},
         {WalletType::bsc, false, false, {kLength}, {kBlink}},
         {WalletType::dogecoin, false, true, {kCustomNode}, {kLength, kPassphrase, kTestnet, kBlink}},
     };
