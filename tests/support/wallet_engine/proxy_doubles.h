@@ -122,6 +122,9 @@ public:
     int getMaxCustomFeeRate(WalletBase&) override;
     QString bitcoinTransactionPriorityWithLabel(const TransactionPriority& priority, int rate,
                                                 std::optional<int> customRate) override;
+    // The network every wallet is on.
+    QString networkName = QStringLiteral("mainnet");
+    QString getNetworkName(WalletBase&) override { return networkName; }
     // The (address, network name) pairs that decode.
     QList<QPair<QString, QString>> decodableAddresses;
     bool addressDecodesOnNetwork(const QString& address, const QString& networkName) override {

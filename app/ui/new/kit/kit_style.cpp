@@ -34,7 +34,7 @@ protected:
         }
         // Own colours: a full-colour logo or coin icon.
         const QString file = QStringLiteral(":/") + m_path;
-        if (m_path.endsWith(QStringLiteral(".svg"))) {
+        if (m_path.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive)) {
             QSvgRenderer renderer(file);
             if (renderer.isValid())
                 renderer.render(&p, rect());

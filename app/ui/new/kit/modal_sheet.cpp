@@ -92,6 +92,8 @@ bool ModalSheet::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool ModalSheet::dragEvent(QEvent* event) {
+    if (!m_dragDismissible)
+        return false;
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         auto* mouse = static_cast<QMouseEvent*>(event);

@@ -35,6 +35,9 @@ public:
     // The sheet lends its drag to the scroll area of the page it shows; the page shown last holds it.
     void lendScrollTo(QScrollArea* area);
     QScrollArea* scrollArea() const;
+    // A sheet that must be closed by its own controls does not follow drags.
+    void setDragDismissible(bool on) { m_dragDismissible = on; }
+    bool dragDismissible() const { return m_dragDismissible; }
     // How far the panel is dragged down from its place.
     int dragOffset() const { return m_dragOffset; }
 
@@ -62,6 +65,7 @@ private:
         QPoint last;
     } m_drag;
     int m_dragOffset = 0;
+    bool m_dragDismissible = true;
     bool m_dismissing = false;
     QVariantAnimation* m_settle;
 };
