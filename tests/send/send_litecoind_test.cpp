@@ -2,7 +2,8 @@
 // Dogecoin wallets on a litecoind regtest chain (through the Electrum fake): each transaction must pass the
 // node's testmempoolaccept before it is committed, reach the chain, and come back in the wallet's history
 // with the amount and fee the view model showed. Recipients are scripts of the node's own addresses,
-// written as addresses of the paying wallet's network.
+// written as addresses of the paying wallet's network. Bitcoin Cash's fork-id signatures, which the node
+// refuses, are judged by an independent BCH machine instead.
 
 #include "app_core/fiat_conversion_store.h"
 #include "core/transaction_description.h"
@@ -16,9 +17,11 @@
 #include "send/view_model/send_view_model.h"
 #include "settings/preferences_key.h"
 #include "wallets/bitcoin/payjoin/payjoin_storage.h"
+#include "wallets/bitcoin/tx/cashaddr.h"
 #include "wallets/bitcoin/tx/sighash.h"
 #include "wallets/bitcoin/tx/transaction.h"
 
+#include "bch_oracle.h"
 #include "electrum/litecoind_chain_source.h"
 #include "fake_payjoin_servers.h"
 #include "litecoind_suite.h"
@@ -180,6 +183,12 @@ protected:
     // The wallet's receive address as the node writes it (its script under the regtest prefixes).
     QString walletReceiveOnNode() const {
         const QString address = wallet->walletAddresses().address();
+        if (wallet->type() == WalletType::bitcoinCash) {
+            const auto decoded = btc::cashaddr::decode(address.toStdString(), "bitcoincash");
+            qvcommon::Bytes payload{0x6f};
+            payload.insert(payload.end(), decoded.hash.begin(), decoded.hash.end());
+            return QString::fromStdString(qvcommon::base58CheckEncode(payload));
+        }
         if (address.startsWith(QStringLiteral("bc1"))) {
             const auto decoded = qvcommon::segwitAddressDecode("bc", address.toStdString());
             return QString::fromStdString(
@@ -226,21 +235,27 @@ protected:
     bool inMempool(const QString& txid) const {
         return node->rpc(QStringLiteral("getrawmempool")).toArray().contains(QJsonValue(txid));
     }
-    // The fee the node computes: inputs minus outputs, the inputs looked up on the chain.
-    qint64 nodeFee(const QJsonObject& tx) const {
-        qint64 in = 0;
+    // The outputs a transaction's inputs spend, looked up on the chain, in input order.
+    QList<QJsonObject> spentOutputs(const QJsonObject& tx) const {
+        QList<QJsonObject> spent;
         for (const QJsonValue& v : tx.value(QStringLiteral("vin")).toArray()) {
             const QJsonObject input = v.toObject();
             const QJsonObject previous =
                 node->rpc(QStringLiteral("getrawtransaction"),
                           QJsonArray{input.value(QStringLiteral("txid")).toString(), true})
                     .toObject();
-            in += satoshis(previous.value(QStringLiteral("vout"))
-                               .toArray()
-                               .at(input.value(QStringLiteral("vout")).toInt())
-                               .toObject()
-                               .value(QStringLiteral("value")));
+            spent << previous.value(QStringLiteral("vout"))
+                         .toArray()
+                         .at(input.value(QStringLiteral("vout")).toInt())
+                         .toObject();
         }
+        return spent;
+    }
+    // The fee the node computes: inputs minus outputs.
+    qint64 nodeFee(const QJsonObject& tx) const {
+        qint64 in = 0;
+        for (const QJsonObject& spent : spentOutputs(tx))
+            in += satoshis(spent.value(QStringLiteral("value")));
         qint64 out = 0;
         for (const QJsonValue& v : tx.value(QStringLiteral("vout")).toArray())
             out += satoshis(v.toObject().value(QStringLiteral("value")));
@@ -714,6 +729,49 @@ TEST_F(SendLitecoindTest, APayjoinAddsTheReceiversCoinAndTheNodeMinesIt) {
     EXPECT_EQ(entry->direction(), TransactionDirection::outgoing);
     ASSERT_TRUE(entry->fee().has_value());
     EXPECT_EQ(entry->fee()->amount(), BigInt(fee));
+}
+
+TEST_F(SendLitecoindTest, ABitcoinCashPaymentPassesTheBchMachineWithTheFeeShown) {
+    ASSERT_NO_FATAL_FAILURE(openWallet(WalletType::bitcoinCash, QStringLiteral("Cash")));
+    reactive::runInAction([&] { fiat->prices.set(CryptoCurrency::deserialize(currency_raw::bch), 300.0); });
+    ASSERT_NO_FATAL_FAILURE(fund({0.3, 0.2}));
+    vm = makeSend();
+    // A P2PKH address of the node, written as a CashAddr.
+    const qvcommon::Bytes nodeKey = qvcommon::base58CheckDecode(nodeAddress("legacy").toStdString());
+    const qvcommon::Bytes hash(nodeKey.begin() + 1, nodeKey.end());
+    const QString payee =
+        QString::fromStdString(btc::cashaddr::encode("bitcoincash", btc::cashaddr::Kind::p2pkh, hash));
+    const QString payeeScript = QStringLiteral("76a914") + hexOf(hash) + QStringLiteral("88ac");
+    setRecipients({{payee, QStringLiteral("0.4")}});
+    const auto pending = runTask(vm->createTransaction());
+    ASSERT_EQ(vm->state.get(), ExecutionState::success());
+    ASSERT_NE(pending, nullptr);
+    EXPECT_EQ(pending->amount().amount(), BigInt(40000000));
+
+    const QJsonObject tx = decoded(pending->hex());
+    EXPECT_TRUE(outputScripts(tx).contains(payeeScript));
+    EXPECT_EQ(tx.value(QStringLiteral("vin")).toArray().size(), 2) << "0.4 needs both coins";
+    EXPECT_EQ(nodeFee(tx), pending->fee().amount().convert_to<qint64>()) << "the fee shown is the fee paid";
+    // What each input spends, from the chain.
+    nlohmann::json spent = nlohmann::json::array();
+    for (const QJsonObject& out : spentOutputs(tx))
+        spent.push_back({{"value", satoshis(out.value(QStringLiteral("value")))},
+                         {"script", out.value(QStringLiteral("scriptPubKey"))
+                                        .toObject()
+                                        .value(QStringLiteral("hex"))
+                                        .toString()
+                                        .toStdString()}});
+    nlohmann::json cases = nlohmann::json::array();
+    cases.push_back({{"name", "payment"}, {"tx", pending->hex().toStdString()}, {"spent", spent}});
+    // Paid from a coin one satoshi larger, the same signatures must be refused: the machine checks the
+    // amounts the fork-id hash commits to.
+    nlohmann::json inflated = spent;
+    inflated[0]["value"] = inflated[0]["value"].get<qint64>() + 1;
+    cases.push_back({{"name", "inflated"}, {"tx", pending->hex().toStdString()}, {"spent", inflated}});
+    const auto verdicts = test::verifyWithBchOracle(cases);
+    ASSERT_EQ(verdicts.size(), 2u);
+    EXPECT_EQ(verdicts.at("payment"), "ok");
+    EXPECT_NE(verdicts.at("inflated"), "ok");
 }
 
 TEST_F(SendLitecoindTest, ADogecoinPaymentIsBuiltCommittedAndShown) {
