@@ -227,9 +227,10 @@ ListItemRegularRowWidget::ListItemRegularRowWidget(const ListItemRegularRow& ite
         const QString& path = *m_item.leadingIconPath;
         const bool missingAsset = !path.startsWith(QLatin1String("http")) &&
                                   !QFile::exists(QStringLiteral(":/") + ImageUtil::resolvedPath(path));
-        QWidget* icon = (missingAsset && m_item.iconErrorView)
-                            ? m_item.iconErrorView(slot)
-                            : iconView(*m_item.leadingIconPath, m_item.leadingIconSize, std::nullopt, slot);
+        QWidget* icon =
+            (missingAsset && m_item.iconErrorView)
+                ? m_item.iconErrorView(slot)
+                : iconView(*m_item.leadingIconPath, m_item.leadingIconSize, m_item.leadingIconRole, slot);
         icon->setGeometry(0, 0, m_item.leadingIconSize, m_item.leadingIconSize);
         if (m_item.badgeIconPath) {
             auto* badge = new QFrame(slot);

@@ -31,6 +31,8 @@ struct ListItemRegularRow {
     std::optional<QString> leadingIconPath = std::nullopt;
     int leadingIconSize = 24;
     std::optional<QColor> leadingIconColor = std::nullopt;
+    // A vector icon drawn in this theme colour instead of its own.
+    std::optional<ColorRole> leadingIconRole = std::nullopt;
     std::optional<QString> badgeIconPath = std::nullopt;
     ViewFactory iconErrorView = {};
     std::optional<QString> trailingIconPath = std::nullopt;

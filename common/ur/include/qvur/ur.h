@@ -53,6 +53,8 @@ public:
 
     std::optional<std::size_t> expectedPartCount() const { return m_fountain.expectedPartCount(); }
     double estimatedPercentComplete() const { return m_fountain.estimatedPercentComplete(); }
+    // The multi-part progress: parts processed and the simple parts held so far.
+    const FountainDecoder& fountainDecoder() const { return m_fountain; }
     const std::optional<std::string>& expectedType() const { return m_expectedType; }
 
     bool isComplete() const { return !std::holds_alternative<std::monostate>(m_result); }
