@@ -113,6 +113,41 @@ struct WalletFiles {
     bool walletFileExists = false;
 };
 
+// What the library reports while it refreshes or drives a device, called on the library's threads. A
+// refresh raises its events with the engine's data lock held: a receiver may read the engine, but must
+// not wait on another thread that does.
+class EngineEvents {
+public:
+    virtual ~EngineEvents() = default;
+    virtual void newBlock(std::uint64_t height) = 0;
+    virtual void moneyReceived(std::uint64_t height, const Key& txHash, std::uint64_t amount,
+                               std::uint64_t burnt, std::uint32_t account, std::uint32_t index) = 0;
+    virtual void unconfirmedMoneyReceived(std::uint64_t height, const Key& txHash, std::uint64_t amount,
+                                          std::uint32_t account, std::uint32_t index) = 0;
+    virtual void moneySpent(std::uint64_t height, const Key& txHash, std::uint64_t amount,
+                            std::uint32_t account, std::uint32_t index) = 0;
+    virtual void lightWalletNewBlock(std::uint64_t height) = 0;
+    virtual void lightWalletMoneyReceived(std::uint64_t height, const Key& txHash, std::uint64_t amount) = 0;
+    virtual void lightWalletUnconfirmedMoneyReceived(std::uint64_t height, const Key& txHash,
+                                                     std::uint64_t amount) = 0;
+    virtual void lightWalletMoneySpent(std::uint64_t height, const Key& txHash, std::uint64_t amount) = 0;
+    virtual void deviceButtonRequest(std::uint64_t code) = 0;
+    virtual void deviceButtonPressed() = 0;
+    virtual std::optional<std::string> devicePinRequest() = 0;
+    virtual std::optional<std::string> devicePassphraseRequest(bool& onDevice) = 0;
+    virtual void deviceProgress(double progress, bool indeterminate) = 0;
+};
+
+// The light-wallet server's answer to an import request.
+struct ImportWalletAnswer {
+    std::string paymentId;
+    std::uint64_t fee = 0;
+    bool newRequest = false;
+    bool requestFulfilled = false;
+    std::string paymentAddress;
+    std::string status;
+};
+
 // One wallet engine: its keys, files, outputs and its own daemon connection. Every operation may throw
 // EngineError; none lets a library exception of another type out.
 class Engine {
@@ -146,11 +181,46 @@ public:
     virtual void stop() = 0;
     virtual void deinit() = 0;
 
-    // The refresh switch: while off, no refresh pass fetches further blocks.
+    // The refresh switch: while off, no refresh pass fetches further blocks, and one running ends after the
+    // batch of blocks in hand.
     virtual void setRefreshEnabled(bool enabled) = 0;
     virtual bool refreshEnabled() const = 0;
+    // Fetches and scans blocks to the daemon's tip in batches, each under the engine's data lock; a reader
+    // of the engine's data (balances, heights, outputs, lists, stores) waits for one batch at most.
     virtual void refresh(bool trustedDaemon) = 0;
     virtual bool isSynced() = 0;
+    virtual void rescanBlockchain(bool hard, bool refresh, bool keepKeyImages) = 0;
+    // The receiver of the library's events; null drops them. Not owned.
+    virtual void setEvents(EngineEvents* events) = 0;
+
+    // The daemon of refresh and of every daemon operation. With `sslRequired` the connection is TLS only,
+    // its certificate checked against the system's authorities (SSL_CERT_FILE included); otherwise TLS is
+    // tried first. False when the library refused the settings.
+    virtual bool init(const std::string& address,
+                      const std::optional<std::pair<std::string, std::string>>& login,
+                      const std::string& proxy, std::uint64_t upperTransactionWeightLimit, bool trusted,
+                      bool sslRequired) = 0;
+    // The daemon answered within the time; its RPC version when it did.
+    virtual bool checkConnection(std::uint32_t timeoutMs, std::uint32_t* version) = 0;
+    virtual std::string daemonAddress() const = 0;
+    // The daemon's heights from the library's cache; `error` is empty on success.
+    virtual std::uint64_t daemonHeight(std::string& error) = 0;
+    virtual std::uint64_t daemonTargetHeight(std::string& error) = 0;
+    virtual void setTrustedDaemon(bool trusted) = 0;
+    virtual bool trustedDaemon() const = 0;
+    virtual bool setProxy(const std::string& address) = 0;
+    virtual void setLightWallet(bool lightWallet) = 0;
+    virtual bool lightWallet() const = 0;
+    virtual std::uint64_t lightWalletScannedHeight() const = 0;
+    virtual std::uint64_t lightWalletChainHeight() const = 0;
+    virtual bool lightWalletLogin(bool& newAddress) = 0;
+    virtual bool lightWalletImportWalletRequest(ImportWalletAnswer& answer) = 0;
+
+    // Background sync: 0.18.0.0 has none, so its engine reports type 0 and neither state.
+    virtual int backgroundSyncType() const = 0;
+    virtual bool backgroundSyncing() const = 0;
+    virtual bool backgroundWallet() const = 0;
+    virtual bool multisig() const = 0;
 
     virtual void setRingDatabase(const std::string& directory) = 0;
     virtual void setRefreshFromBlockHeight(std::uint64_t height) = 0;

@@ -4,14 +4,17 @@
 #include "monero_engine.h"
 
 #include "cryptonote_basic/cryptonote_format_utils.h"
+#include "device/device.hpp"
 #include "rpc/core_rpc_server_commands_defs.h"
 #include "wallet/wallet2.h"
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <list>
 #include <mutex>
+#include <thread>
 
 namespace monero_wallet {
 
@@ -97,13 +100,28 @@ std::vector<Transactions::Summary> Transactions::summaries() const {
 
 namespace {
 
+Key hashKey(const crypto::hash& hash) {
+    return toKey(reinterpret_cast<const unsigned char*>(hash.data));
+}
+
+boost::optional<epee::wipeable_string> wipeableAnswer(std::optional<std::string> answer) {
+    if (!answer)
+        return boost::none;
+    epee::wipeable_string out(answer->data(), answer->size());
+    memwipe(answer->data(), answer->size());
+    return out;
+}
+
 class Wallet2Engine final : public Engine {
 public:
     Wallet2Engine(NetworkType nettype, std::uint64_t kdfRounds, bool unattended)
         : m_wallet(std::make_unique<tools::wallet2>(static_cast<cryptonote::network_type>(nettype), kdfRounds,
-                                                    unattended)) {}
+                                                    unattended)),
+          m_callback(*this) {
+        m_wallet->callback(&m_callback);
+    }
 
-    ~Wallet2Engine() override = default;
+    ~Wallet2Engine() override { m_wallet->callback(nullptr); }
 
     NetworkType nettype() const override { return static_cast<NetworkType>(m_wallet->nettype()); }
 
@@ -177,12 +195,13 @@ public:
     }
 
     void load(const std::string& path, const std::string& password) override {
+        DataLock lock(*this);
         guarded([&] { m_wallet->load(path, wipeable(password)); });
     }
 
     void copyViewOnlyStateTo(Engine& viewOnly) const override {
         auto& target = dynamic_cast<Wallet2Engine&>(viewOnly);
-        std::lock_guard lock(m_outputsLock);
+        DataLock lock(*this);
         guarded([&] {
             tools::wallet2::transfer_container outputs;
             m_wallet->get_transfers(outputs);
@@ -205,11 +224,11 @@ public:
     }
 
     void store() override {
-        std::lock_guard lock(m_outputsLock);
+        DataLock lock(*this);
         guarded([&] { m_wallet->store(); });
     }
     void storeTo(const std::string& path, const std::string& password) override {
-        std::lock_guard lock(m_outputsLock);
+        DataLock lock(*this);
         guarded([&] { m_wallet->store_to(path, wipeable(password)); });
     }
     void changePassword(const std::string& oldPassword, const std::string& newPassword) override {
@@ -224,8 +243,8 @@ public:
     }
 
     // 0.18.0.0 has no refresh switch of its own: a cleared switch refuses new passes and stops the one
-    // running at its next block batch. A pass that starts in the same instant as the switch turns off
-    // may still run to its end.
+    // running at its next block batch (asked again at every block, so a pass that was just starting stops
+    // too).
     void setRefreshEnabled(bool enabled) override {
         m_refreshEnabled = enabled;
         if (!enabled)
@@ -233,9 +252,92 @@ public:
     }
     bool refreshEnabled() const override { return m_refreshEnabled; }
     void refresh(bool trustedDaemon) override {
-        if (!m_refreshEnabled)
-            return;
-        guarded([&] { m_wallet->refresh(trustedDaemon); });
+        // The library scans to the tip in one call; stopping it after a batch and calling again lets a
+        // waiting reader in between, so that no reader waits for a whole pass.
+        while (m_refreshEnabled) {
+            {
+                std::unique_lock lock(m_dataLock);
+                m_yieldAsked = false;
+                m_refreshingThread = std::this_thread::get_id();
+                struct Done {
+                    Wallet2Engine& engine;
+                    ~Done() { engine.m_refreshingThread = std::thread::id(); }
+                } done{*this};
+                guarded([&] { m_wallet->refresh(trustedDaemon); });
+            }
+            if (!m_yieldAsked)
+                return;
+            std::unique_lock wait(m_readersMutex);
+            m_readersDone.wait(wait, [&] { return m_readersWaiting == 0; });
+        }
+    }
+    void rescanBlockchain(bool hard, bool refresh, bool keepKeyImages) override {
+        DataLock lock(*this);
+        guarded([&] { m_wallet->rescan_blockchain(hard, refresh, keepKeyImages); });
+    }
+    void setEvents(EngineEvents* events) override { m_events = events; }
+
+    bool init(const std::string& address, const std::optional<std::pair<std::string, std::string>>& login,
+              const std::string& proxy, std::uint64_t upperTransactionWeightLimit, bool trusted,
+              bool sslRequired) override {
+        return guarded([&] {
+            boost::optional<epee::net_utils::http::login> daemonLogin;
+            if (login)
+                daemonLogin.emplace(login->first, wipeable(login->second));
+            epee::net_utils::ssl_options_t ssl(
+                sslRequired ? epee::net_utils::ssl_support_t::e_ssl_support_enabled
+                            : epee::net_utils::ssl_support_t::e_ssl_support_autodetect);
+            return m_wallet->init(address, daemonLogin, proxy, upperTransactionWeightLimit, trusted,
+                                  std::move(ssl));
+        });
+    }
+    bool checkConnection(std::uint32_t timeoutMs, std::uint32_t* version) override {
+        return guarded([&] { return m_wallet->check_connection(version, nullptr, timeoutMs); });
+    }
+    std::string daemonAddress() const override {
+        return guarded([&] { return m_wallet->get_daemon_address(); });
+    }
+    std::uint64_t daemonHeight(std::string& error) override {
+        return guarded([&] { return m_wallet->get_daemon_blockchain_height(error); });
+    }
+    std::uint64_t daemonTargetHeight(std::string& error) override {
+        return guarded([&] { return m_wallet->get_daemon_blockchain_target_height(error); });
+    }
+    void setTrustedDaemon(bool trusted) override { m_wallet->set_trusted_daemon(trusted); }
+    bool trustedDaemon() const override { return m_wallet->is_trusted_daemon(); }
+    bool setProxy(const std::string& address) override {
+        return guarded([&] { return m_wallet->set_proxy(address); });
+    }
+    void setLightWallet(bool lightWallet) override { m_wallet->set_light_wallet(lightWallet); }
+    bool lightWallet() const override { return m_wallet->light_wallet(); }
+    std::uint64_t lightWalletScannedHeight() const override {
+        return m_wallet->get_light_wallet_scanned_block_height();
+    }
+    std::uint64_t lightWalletChainHeight() const override {
+        return m_wallet->get_light_wallet_blockchain_height();
+    }
+    bool lightWalletLogin(bool& newAddress) override {
+        return guarded([&] { return m_wallet->light_wallet_login(newAddress); });
+    }
+    bool lightWalletImportWalletRequest(ImportWalletAnswer& answer) override {
+        return guarded([&] {
+            tools::COMMAND_RPC_IMPORT_WALLET_REQUEST::response response{};
+            if (!m_wallet->light_wallet_import_wallet_request(response))
+                return false;
+            answer.fee = response.import_fee;
+            answer.paymentId = response.payment_id;
+            answer.newRequest = response.new_request;
+            answer.requestFulfilled = response.request_fulfilled;
+            answer.paymentAddress = response.payment_address;
+            answer.status = response.status;
+            return true;
+        });
+    }
+    int backgroundSyncType() const override { return 0; }
+    bool backgroundSyncing() const override { return false; }
+    bool backgroundWallet() const override { return false; }
+    bool multisig() const override {
+        return guarded([&] { return m_wallet->multisig(); });
     }
 
     void setRingDatabase(const std::string& directory) override {
@@ -249,6 +351,7 @@ public:
     }
 
     std::string address(std::uint32_t account, std::uint32_t index) const override {
+        DataLock lock(*this);
         return guarded([&] { return m_wallet->get_subaddress_as_str({account, index}); });
     }
     std::string integratedAddress(const std::array<unsigned char, 8>& paymentId) const override {
@@ -321,7 +424,7 @@ public:
     // The library's own unlocked balance with the listed outputs frozen for the one call, so that both
     // balances follow one unlock rule.
     std::uint64_t viewOnlyBalance(std::uint32_t account, const std::vector<Key>& spentKeyImages) override {
-        std::lock_guard lock(m_outputsLock);
+        DataLock lock(*this);
         return guarded([&] {
             return withFrozen(
                 [&](const tools::wallet2::transfer_details& td) { return listed(spentKeyImages, td); },
@@ -348,15 +451,15 @@ public:
     }
 
     void freezeByPublicKey(const Key& outputKey) override {
-        std::lock_guard lock(m_outputsLock);
+        DataLock lock(*this);
         guarded([&] { m_wallet->freeze(indexOf(outputKey)); });
     }
     void thawByPublicKey(const Key& outputKey) override {
-        std::lock_guard lock(m_outputsLock);
+        DataLock lock(*this);
         guarded([&] { m_wallet->thaw(indexOf(outputKey)); });
     }
     bool frozenByPublicKey(const Key& outputKey) const override {
-        std::lock_guard lock(m_outputsLock);
+        DataLock lock(*this);
         return guarded([&] { return m_wallet->frozen(indexOf(outputKey)); });
     }
 
@@ -367,16 +470,19 @@ public:
         });
     }
     std::uint64_t balance(std::uint32_t account) override {
-        std::lock_guard lock(m_outputsLock);
+        DataLock lock(*this);
         return guarded([&] { return m_wallet->balance(account, false); });
     }
     std::uint64_t unlockedBalance(std::uint32_t account) override {
-        std::lock_guard lock(m_outputsLock);
+        DataLock lock(*this);
         return guarded([&] { return m_wallet->unlocked_balance(account, false); });
     }
-    std::uint64_t scannedHeight() const override { return m_wallet->get_blockchain_current_height(); }
+    std::uint64_t scannedHeight() const override {
+        DataLock lock(*this);
+        return m_wallet->get_blockchain_current_height();
+    }
     std::vector<Output> outputs() const override {
-        std::lock_guard lock(m_outputsLock);
+        DataLock lock(*this);
         return guarded([&] {
             std::vector<Output> out;
             for (std::size_t i = 0; i < m_wallet->get_num_transfer_details(); ++i) {
@@ -478,7 +584,7 @@ private:
     // output is frozen for the one call.
     template <typename Build>
     std::unique_ptr<Transactions> onlyFrom(const std::vector<Key>& preferredInputs, Build&& build) {
-        std::lock_guard lock(m_outputsLock);
+        DataLock lock(*this);
         auto state = std::make_unique<Transactions::State>();
         state->pending = withFrozen(
             [&](const tools::wallet2::transfer_details& td) {
@@ -529,8 +635,128 @@ private:
         throw EngineError(EngineError::Kind::Wallet, "Public key not found");
     }
 
-    mutable std::mutex m_outputsLock;
+    // Forwards the library's events and keeps a refresh stopping while the switch is off or a reader waits.
+    class Callback final : public tools::i_wallet2_callback {
+    public:
+        explicit Callback(Wallet2Engine& engine) : m_engine(engine) {}
+        void on_new_block(uint64_t height, const cryptonote::block&) override {
+            m_engine.yieldIfAsked();
+            if (EngineEvents* events = m_engine.m_events)
+                events->newBlock(height);
+        }
+        void on_money_received(uint64_t height, const crypto::hash& txid, const cryptonote::transaction&,
+                               uint64_t amount, uint64_t burnt, const cryptonote::subaddress_index& index,
+                               bool, uint64_t) override {
+            if (EngineEvents* events = m_engine.m_events)
+                events->moneyReceived(height, hashKey(txid), amount, burnt, index.major, index.minor);
+        }
+        void on_unconfirmed_money_received(uint64_t height, const crypto::hash& txid,
+                                           const cryptonote::transaction&, uint64_t amount,
+                                           const cryptonote::subaddress_index& index) override {
+            if (EngineEvents* events = m_engine.m_events)
+                events->unconfirmedMoneyReceived(height, hashKey(txid), amount, index.major, index.minor);
+        }
+        void on_money_spent(uint64_t height, const crypto::hash& txid, const cryptonote::transaction&,
+                            uint64_t amount, const cryptonote::transaction&,
+                            const cryptonote::subaddress_index& index) override {
+            if (EngineEvents* events = m_engine.m_events)
+                events->moneySpent(height, hashKey(txid), amount, index.major, index.minor);
+        }
+        void on_lw_new_block(uint64_t height) override {
+            if (EngineEvents* events = m_engine.m_events)
+                events->lightWalletNewBlock(height);
+        }
+        void on_lw_money_received(uint64_t height, const crypto::hash& txid, uint64_t amount) override {
+            if (EngineEvents* events = m_engine.m_events)
+                events->lightWalletMoneyReceived(height, hashKey(txid), amount);
+        }
+        void on_lw_unconfirmed_money_received(uint64_t height, const crypto::hash& txid,
+                                              uint64_t amount) override {
+            if (EngineEvents* events = m_engine.m_events)
+                events->lightWalletUnconfirmedMoneyReceived(height, hashKey(txid), amount);
+        }
+        void on_lw_money_spent(uint64_t height, const crypto::hash& txid, uint64_t amount) override {
+            if (EngineEvents* events = m_engine.m_events)
+                events->lightWalletMoneySpent(height, hashKey(txid), amount);
+        }
+        void on_device_button_request(uint64_t code) override {
+            if (EngineEvents* events = m_engine.m_events)
+                events->deviceButtonRequest(code);
+        }
+        void on_device_button_pressed() override {
+            if (EngineEvents* events = m_engine.m_events)
+                events->deviceButtonPressed();
+        }
+        boost::optional<epee::wipeable_string> on_device_pin_request() override {
+            if (EngineEvents* events = m_engine.m_events)
+                return wipeableAnswer(events->devicePinRequest());
+            return boost::none;
+        }
+        boost::optional<epee::wipeable_string> on_device_passphrase_request(bool& onDevice) override {
+            if (EngineEvents* events = m_engine.m_events)
+                return wipeableAnswer(events->devicePassphraseRequest(onDevice));
+            onDevice = true;
+            return boost::none;
+        }
+        void on_device_progress(const hw::device_progress& event) override {
+            if (EngineEvents* events = m_engine.m_events)
+                events->deviceProgress(event.progress(), event.indeterminate());
+        }
+
+    private:
+        Wallet2Engine& m_engine;
+    };
+
+    void yieldIfAsked() {
+        if (!m_refreshEnabled || m_readersWaiting > 0) {
+            if (m_readersWaiting > 0)
+                m_yieldAsked = true;
+            m_wallet->stop();
+        }
+    }
+
+    // Holds the engine's data for a reader; a refresh in progress stops after its batch to let it in. The
+    // refreshing thread itself (a receiver of events reading the engine) takes it again at once.
+    class DataLock {
+    public:
+        explicit DataLock(const Wallet2Engine& engine) : m_engine(engine) {
+            if (engine.m_refreshingThread.load() == std::this_thread::get_id()) {
+                m_lock = std::unique_lock(engine.m_dataLock);
+                return;
+            }
+            m_counted = true;
+            ++engine.m_readersWaiting;
+            if (engine.m_refreshingThread.load() != std::thread::id()) {
+                engine.m_yieldAsked = true;
+                engine.m_wallet->stop();
+            }
+            m_lock = std::unique_lock(engine.m_dataLock);
+        }
+        ~DataLock() {
+            m_lock.unlock();
+            if (m_counted && --m_engine.m_readersWaiting == 0) {
+                std::lock_guard wake(m_engine.m_readersMutex);
+                m_engine.m_readersDone.notify_all();
+            }
+        }
+        DataLock(const DataLock&) = delete;
+        DataLock& operator=(const DataLock&) = delete;
+
+    private:
+        const Wallet2Engine& m_engine;
+        std::unique_lock<std::recursive_mutex> m_lock;
+        bool m_counted = false;
+    };
+
+    mutable std::recursive_mutex m_dataLock;
+    mutable std::atomic<int> m_readersWaiting{0};
+    mutable std::atomic<bool> m_yieldAsked{false};
+    mutable std::mutex m_readersMutex;
+    mutable std::condition_variable m_readersDone;
+    std::atomic<std::thread::id> m_refreshingThread{};
+    std::atomic<EngineEvents*> m_events{nullptr};
     std::unique_ptr<tools::wallet2> m_wallet;
+    Callback m_callback;
     std::atomic<bool> m_refreshEnabled{false};
 };
 

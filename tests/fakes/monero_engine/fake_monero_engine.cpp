@@ -99,6 +99,67 @@ bool FakeMoneroEngine::refreshEnabled() const {
 }
 void FakeMoneroEngine::refresh(bool) {
     step("refresh");
+    for (int batch = 0; batch < m_script->batches && m_script->refreshEnabled; ++batch) {
+        if (m_script->blockEachBatch) {
+            std::unique_lock wait(m_script->batchLock);
+            m_script->batchChanged.wait(wait, [&] { return m_script->released > batch; });
+        }
+        if (batch == 0)
+            if (monero_wallet::EngineEvents* events = m_events)
+                for (const auto& event : m_script->refreshEvents)
+                    event(*events);
+        {
+            std::lock_guard done(m_script->batchLock);
+            ++m_script->batchesDone;
+        }
+        m_script->batchChanged.notify_all();
+    }
+}
+
+void FakeMoneroEngineScript::releaseBatch() {
+    {
+        std::lock_guard guard(batchLock);
+        ++released;
+    }
+    batchChanged.notify_all();
+}
+
+void FakeMoneroEngine::rescanBlockchain(bool, bool, bool) {
+    step("rescanBlockchain");
+}
+bool FakeMoneroEngine::init(const std::string& address,
+                            const std::optional<std::pair<std::string, std::string>>&, const std::string&,
+                            std::uint64_t, bool trusted, bool) {
+    step("init");
+    m_daemon = address;
+    m_trusted = trusted;
+    return true;
+}
+bool FakeMoneroEngine::checkConnection(std::uint32_t, std::uint32_t* version) {
+    step("checkConnection");
+    if (version)
+        *version = m_script->connects ? m_script->rpcVersion.load() : 0;
+    return m_script->connects;
+}
+std::uint64_t FakeMoneroEngine::daemonHeight(std::string&) {
+    step("daemonHeight");
+    return m_script->daemonHeight;
+}
+std::uint64_t FakeMoneroEngine::daemonTargetHeight(std::string&) {
+    step("daemonTargetHeight");
+    return m_script->daemonTargetHeight;
+}
+bool FakeMoneroEngine::setProxy(const std::string&) {
+    step("setProxy");
+    return true;
+}
+bool FakeMoneroEngine::lightWalletLogin(bool&) {
+    step("lightWalletLogin");
+    return false;
+}
+bool FakeMoneroEngine::lightWalletImportWalletRequest(monero_wallet::ImportWalletAnswer&) {
+    step("lightWalletImportWalletRequest");
+    return false;
 }
 void FakeMoneroEngine::setRingDatabase(const std::string&) {
     step("setRingDatabase");
@@ -155,7 +216,7 @@ monero_wallet::DeviceType FakeMoneroEngine::deviceType() const {
 }
 bool FakeMoneroEngine::watchOnly() const {
     step("watchOnly");
-    return false;
+    return m_script->watchOnly;
 }
 void FakeMoneroEngine::setDevicePin(const std::string&) {
     step("setDevicePin");
@@ -185,7 +246,7 @@ std::string FakeMoneroEngine::legacySeed(const std::string&) const {
 
 bool FakeMoneroEngine::isSynced() {
     step("isSynced");
-    return true;
+    return m_script->synced;
 }
 void FakeMoneroEngine::setDaemon(const std::string&, bool) {
     step("setDaemon");
@@ -200,7 +261,7 @@ std::uint64_t FakeMoneroEngine::unlockedBalance(std::uint32_t) {
 }
 std::uint64_t FakeMoneroEngine::scannedHeight() const {
     step("scannedHeight");
-    return 0;
+    return m_script->localHeight;
 }
 std::vector<monero_wallet::Output> FakeMoneroEngine::outputs() const {
     step("outputs");

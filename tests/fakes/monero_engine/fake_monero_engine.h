@@ -5,6 +5,8 @@
 #include "monero_wallet/monero_engine.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -21,6 +23,29 @@ struct FakeMoneroEngineScript {
     std::vector<std::string> calls;
     std::atomic<int> writes{0};
     std::atomic<bool> refreshEnabled{false};
+    // The background states the engine reports, as the guard reads them.
+    std::atomic<bool> backgroundSyncing{false};
+    std::atomic<bool> backgroundWallet{false};
+    std::atomic<int> backgroundSyncType{0};
+    // Daemon answers.
+    std::atomic<bool> connects{true};
+    std::atomic<std::uint32_t> rpcVersion{3u << 16};
+    std::atomic<std::uint64_t> daemonHeight{0};
+    std::atomic<std::uint64_t> daemonTargetHeight{0};
+    std::atomic<std::uint64_t> localHeight{0};
+    std::atomic<bool> synced{false};
+    std::atomic<bool> watchOnly{false};
+    // Events a refresh raises, in order, each with its own call.
+    std::vector<std::function<void(monero_wallet::EngineEvents&)>> refreshEvents;
+    // A refresh of `batches` batches, each waiting for `releaseBatch` while `blockEachBatch` is set; the
+    // switch ends it after the batch in hand.
+    std::atomic<int> batches{1};
+    std::atomic<int> batchesDone{0};
+    std::atomic<bool> blockEachBatch{false};
+    std::mutex batchLock;
+    std::condition_variable batchChanged;
+    int released = 0;
+    void releaseBatch();
 
     void fail(const std::string& operation, monero_wallet::EngineError error);
     int count(const std::string& operation);
@@ -102,6 +127,28 @@ public:
     void freezeByPublicKey(const monero_wallet::Key& outputKey) override;
     void thawByPublicKey(const monero_wallet::Key& outputKey) override;
     bool frozenByPublicKey(const monero_wallet::Key& outputKey) const override;
+    void rescanBlockchain(bool hard, bool refresh, bool keepKeyImages) override;
+    void setEvents(monero_wallet::EngineEvents* events) override { m_events = events; }
+    bool init(const std::string& address, const std::optional<std::pair<std::string, std::string>>& login,
+              const std::string& proxy, std::uint64_t upperTransactionWeightLimit, bool trusted,
+              bool sslRequired) override;
+    bool checkConnection(std::uint32_t timeoutMs, std::uint32_t* version) override;
+    std::string daemonAddress() const override { return m_daemon; }
+    std::uint64_t daemonHeight(std::string& error) override;
+    std::uint64_t daemonTargetHeight(std::string& error) override;
+    void setTrustedDaemon(bool trusted) override { m_trusted = trusted; }
+    bool trustedDaemon() const override { return m_trusted; }
+    bool setProxy(const std::string& address) override;
+    void setLightWallet(bool lightWallet) override { m_lightWallet = lightWallet; }
+    bool lightWallet() const override { return m_lightWallet; }
+    std::uint64_t lightWalletScannedHeight() const override { return 0; }
+    std::uint64_t lightWalletChainHeight() const override { return 0; }
+    bool lightWalletLogin(bool& newAddress) override;
+    bool lightWalletImportWalletRequest(monero_wallet::ImportWalletAnswer& answer) override;
+    int backgroundSyncType() const override { return m_script->backgroundSyncType; }
+    bool backgroundSyncing() const override { return m_script->backgroundSyncing; }
+    bool backgroundWallet() const override { return m_script->backgroundWallet; }
+    bool multisig() const override { return false; }
 
 private:
     // Records the call and raises the scripted error, if any.
@@ -112,6 +159,10 @@ private:
     std::string m_path;
     std::string m_language;
     std::uint64_t m_refreshFrom = 0;
+    std::atomic<monero_wallet::EngineEvents*> m_events{nullptr};
+    std::string m_daemon;
+    bool m_trusted = false;
+    bool m_lightWallet = false;
 };
 
 } // namespace qv::test

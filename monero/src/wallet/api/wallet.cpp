@@ -6,6 +6,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -205,7 +206,9 @@ WalletImpl::WalletImpl(NetworkType nettype, uint64_t kdfRounds)
                  nettype, kdfRounds) {}
 
 WalletImpl::WalletImpl(std::unique_ptr<monero_wallet::Engine> engine, NetworkType, uint64_t kdfRounds)
-    : m_wallet(std::move(engine)), m_kdfRounds(kdfRounds) {
+    : m_wallet(std::move(engine)), m_kdfRounds(kdfRounds),
+      m_wallet2Callback(std::make_unique<Wallet2CallbackImpl>(*this)) {
+    m_wallet->setEvents(m_wallet2Callback.get());
     m_refreshThreadDone = false;
     m_wallet->setRefreshEnabled(false);
     m_refreshIntervalMillis = 10000;
@@ -216,10 +219,11 @@ WalletImpl::~WalletImpl() {
     // Nothing may leave a destructor: an exception here would end the process.
     try {
         logLine(LogLevel::Info, "~WalletImpl");
+        m_wallet->setEvents(nullptr);
         pauseRefresh();
         close(false);
         stopRefresh();
-        if (WalletListener* listener = m_listener.load())
+        if (WalletListener* listener = m_wallet2Callback->getListener())
             listener->onSetWallet(nullptr);
         logLine(LogLevel::Info, "~WalletImpl finished");
     } catch (...) {
@@ -261,9 +265,108 @@ void WalletImpl::clearStatus() const {
     setStatus(Status_Ok, {});
 }
 
-bool WalletImpl::checkBackgroundSync(const std::string&) const {
+bool WalletImpl::checkBackgroundSync(const std::string& message) const {
     clearStatus();
+    if (m_wallet->backgroundWallet()) {
+        logLine(LogLevel::Error, "Background wallets " + message);
+        setStatusError("Background wallets " + message);
+        return true;
+    }
+    if (m_wallet->backgroundSyncing()) {
+        logLine(LogLevel::Error, message + " while background syncing");
+        setStatusError(message + " while background syncing. Stop background syncing first.");
+        return true;
+    }
     return false;
+}
+
+bool WalletImpl::backgroundSyncPreCheck() const {
+    clearStatus();
+    if (m_wallet->deviceType() != monero_wallet::DeviceType::Software) {
+        setStatusError("HW wallet cannot use background sync");
+        return false;
+    }
+    if (m_wallet->watchOnly()) {
+        setStatusError("View only wallet cannot use background sync");
+        return false;
+    }
+    if (m_wallet->multisig()) {
+        setStatusError("Multisig wallet cannot use background sync");
+        return false;
+    }
+    return true;
+}
+
+bool WalletImpl::withRefreshHeldOff(const std::string& prefix, const std::function<void()>& call) {
+    const bool wasEnabled = m_wallet->refreshEnabled();
+    m_wallet->setRefreshEnabled(false);
+    m_wallet->stop();
+    m_refreshCV.notify_one();
+    std::lock_guard refreshLock(m_refreshMutex);
+    std::lock_guard passLock(m_refreshMutex2);
+    bool done = true;
+    try {
+        call();
+    } catch (const std::exception& e) {
+        logLine(LogLevel::Error, prefix + e.what());
+        setStatusError(prefix + e.what());
+        done = false;
+    }
+    if (wasEnabled) {
+        try {
+            startRefresh();
+        } catch (...) {
+        }
+    }
+    return done;
+}
+
+// The wallet library of this build has no background sync: the checks run as they would, then every
+// operation that would reach the library says so.
+constexpr const char* kNoBackgroundSync = "background sync is not available in this build";
+
+bool WalletImpl::setupBackgroundSync(BackgroundSyncType type, const std::string&,
+                                     const optional<std::string>&) {
+    if (!backgroundSyncPreCheck())
+        return false;
+    if (type != BackgroundSync_Off && type != BackgroundSync_ReusePassword &&
+        type != BackgroundSync_CustomPassword) {
+        setStatusError("Unknown background sync type");
+        return false;
+    }
+    return withRefreshHeldOff("Failed to setup background sync: ",
+                              [] { throw std::runtime_error(kNoBackgroundSync); });
+}
+
+Wallet::BackgroundSyncType WalletImpl::getBackgroundSyncType() const {
+    const int type = m_wallet->backgroundSyncType();
+    if (type < BackgroundSync_Off || type > BackgroundSync_CustomPassword) {
+        setStatusError("Unknown background sync type");
+        return BackgroundSync_Off;
+    }
+    return static_cast<BackgroundSyncType>(type);
+}
+
+bool WalletImpl::startBackgroundSync() {
+    if (!backgroundSyncPreCheck())
+        return false;
+    return withRefreshHeldOff("Failed to start background sync: ",
+                              [] { throw std::runtime_error(kNoBackgroundSync); });
+}
+
+bool WalletImpl::stopBackgroundSync(const std::string&) {
+    if (!backgroundSyncPreCheck())
+        return false;
+    return withRefreshHeldOff("Failed to stop background sync: ",
+                              [] { throw std::runtime_error(kNoBackgroundSync); });
+}
+
+bool WalletImpl::isBackgroundSyncing() const {
+    return m_wallet->backgroundSyncing();
+}
+
+bool WalletImpl::isBackgroundWallet() const {
+    return m_wallet->backgroundWallet();
 }
 
 template <typename Function, typename Result>
@@ -692,6 +795,8 @@ bool WalletImpl::watchOnly() const {
 }
 
 void WalletImpl::setRefreshFromBlockHeight(uint64_t height) {
+    if (checkBackgroundSync("cannot change refresh height"))
+        return;
     m_wallet->setRefreshFromBlockHeight(height);
 }
 uint64_t WalletImpl::getRefreshFromBlockHeight() const {
@@ -713,7 +818,7 @@ uint64_t WalletImpl::estimateBlockChainHeight() const {
 }
 
 void WalletImpl::setListener(WalletListener* listener) {
-    m_listener = listener;
+    m_wallet2Callback->setListener(listener);
 }
 
 // ---- storing and closing ----
@@ -797,6 +902,11 @@ void WalletImpl::pauseRefresh() {
 void WalletImpl::stopRefresh() {
     if (m_refreshThreadDone)
         return;
+    // Joining from the refresh thread itself would deadlock: a listener event must never get here.
+    if (onRefreshThread()) {
+        logLine(LogLevel::Error, "stopRefresh: refused on the refresh thread");
+        return;
+    }
     m_wallet->setRefreshEnabled(false);
     m_refreshThreadDone = true;
     m_refreshCV.notify_one();
@@ -832,13 +942,379 @@ void WalletImpl::refreshThreadFunc() {
 }
 
 void WalletImpl::doRefresh() {
-    m_refreshShouldRescan.exchange(false);
+    bool rescan = m_refreshShouldRescan.exchange(false);
     std::lock_guard passLock(m_refreshMutex2);
-    try {
-        m_wallet->refresh(false);
-    } catch (const std::exception& e) {
-        setStatusError(e.what());
+    while (true) {
+        bool failed = false;
+        try {
+            logLine(LogLevel::Trace, std::string("doRefresh: doRefresh, rescan = ") + (rescan ? "1" : "0"));
+            if (m_wallet->lightWallet() || daemonSynced()) {
+                if (rescan)
+                    m_wallet->rescanBlockchain(false, true, false);
+                m_wallet->refresh(m_wallet->trustedDaemon());
+                m_synchronized = m_wallet->isSynced();
+            } else {
+                logLine(LogLevel::Trace, "doRefresh: skipping refresh - daemon is not synced");
+            }
+        } catch (const std::exception& e) {
+            setStatusError(e.what());
+            failed = true;
+        }
+        if (failed || rescan || !m_wallet->refreshEnabled())
+            break;
+        // A rescan asked for while this cycle ran is served by the same pass.
+        rescan = m_refreshShouldRescan.exchange(false);
+        if (!rescan)
+            break;
     }
+    if (WalletListener* listener = m_wallet2Callback->getListener())
+        listener->refreshed();
+}
+
+bool WalletImpl::refresh() {
+    clearStatus();
+    doRefresh();
+    return status() == Status_Ok;
+}
+
+void WalletImpl::refreshAsync() {
+    logLine(LogLevel::Debug, "refreshAsync: Refreshing asynchronously..");
+    clearStatus();
+    m_refreshCV.notify_one();
+}
+
+bool WalletImpl::rescanBlockchain() {
+    if (checkBackgroundSync("cannot rescan blockchain"))
+        return false;
+    clearStatus();
+    m_refreshShouldRescan = true;
+    doRefresh();
+    return status() == Status_Ok;
+}
+
+void WalletImpl::rescanBlockchainAsync() {
+    if (checkBackgroundSync("cannot rescan blockchain"))
+        return;
+    m_refreshShouldRescan = true;
+    refreshAsync();
+}
+
+void WalletImpl::setAutoRefreshInterval(int millis) {
+    constexpr int kMaximum = 60000;
+    if (millis > kMaximum) {
+        logLine(LogLevel::Error, "setAutoRefreshInterval: invalid refresh interval " +
+                                     std::to_string(millis) + " ms, maximum allowed is " +
+                                     std::to_string(kMaximum) + " ms");
+        m_refreshIntervalMillis = kMaximum;
+    } else {
+        m_refreshIntervalMillis = millis;
+    }
+}
+
+int WalletImpl::autoRefreshInterval() const {
+    return m_refreshIntervalMillis;
+}
+
+// ---- the daemon ----
+
+bool WalletImpl::init(const std::string& daemonAddress, uint64_t upperTransactionSizeLimit,
+                      const std::string& daemonUsername, const std::string& daemonPassword, bool useSsl,
+                      bool lightWallet, const std::string& proxyAddress) {
+    clearStatus();
+    m_wallet->setLightWallet(lightWallet);
+    if (!daemonUsername.empty())
+        m_daemonLogin.emplace(daemonUsername, daemonPassword);
+    else if (m_daemonLogin) {
+        sodium_memzero(m_daemonLogin->second.data(), m_daemonLogin->second.size());
+        m_daemonLogin.reset();
+    }
+    return doInit(daemonAddress, proxyAddress, upperTransactionSizeLimit, useSsl);
+}
+
+bool WalletImpl::doInit(const std::string& daemonAddress, const std::string& proxyAddress,
+                        uint64_t upperTransactionSizeLimit, bool useSsl) {
+    // A node marked SSL is reached over TLS or not at all; otherwise TLS is tried first.
+    if (!m_wallet->init(daemonAddress, m_daemonLogin, proxyAddress, upperTransactionSizeLimit, true, useSsl))
+        return false;
+    if (isNewWallet() && connected() != ConnectionStatus_Disconnected) {
+        const uint64_t height = daemonBlockChainHeight();
+        if (height >= 2 && height >= daemonBlockChainTargetHeight()) {
+            logLine(LogLevel::Debug, "doInit:New Wallet - fast refresh until " + std::to_string(height));
+            m_wallet->setRefreshFromBlockHeight(height);
+        }
+    }
+    if (m_rebuildWalletCache)
+        logLine(LogLevel::Debug, "doInit: Rebuilding wallet cache, fast refresh until block " +
+                                     std::to_string(m_wallet->refreshFromBlockHeight()));
+    m_wallet->setTrustedDaemon(lib::isLocalAddress(daemonAddress));
+    m_refreshIntervalMillis = 10000;
+    return true;
+}
+
+bool WalletImpl::isNewWallet() const {
+    return blockChainHeight() <= 1 && !m_recoveringFromSeed && !m_recoveringFromDevice &&
+           !m_rebuildWalletCache && !watchOnly();
+}
+
+bool WalletImpl::daemonSynced() const {
+    if (connected() == ConnectionStatus_Disconnected)
+        return false;
+    const uint64_t height = daemonBlockChainHeight();
+    return height >= 2 && height >= daemonBlockChainTargetHeight();
+}
+
+namespace {
+constexpr uint32_t kConnectionTimeoutMs = 20000;
+constexpr uint32_t kRpcMajorVersion = 3;
+} // namespace
+
+Wallet::ConnectionStatus WalletImpl::connected() const {
+    uint32_t version = 0;
+    // This build's connection check reports no outdated sides, so a failed check is a lost connection.
+    const bool answered = m_wallet->checkConnection(kConnectionTimeoutMs, &version);
+    m_isConnected = answered;
+    if (!answered)
+        return ConnectionStatus_Disconnected;
+    if (m_wallet->lightWallet())
+        return ConnectionStatus_Connected;
+    return (version >> 16) == kRpcMajorVersion ? ConnectionStatus_Connected : ConnectionStatus_WrongVersion;
+}
+
+bool WalletImpl::connectToDaemon() {
+    const bool answered = m_wallet->checkConnection(kConnectionTimeoutMs, nullptr);
+    if (answered)
+        clearStatus();
+    else
+        setStatusError("Error connecting to daemon at " + m_wallet->daemonAddress());
+    return answered;
+}
+
+void WalletImpl::setTrustedDaemon(bool trusted) {
+    m_wallet->setTrustedDaemon(trusted);
+}
+
+bool WalletImpl::trustedDaemon() const {
+    return m_wallet->trustedDaemon();
+}
+
+bool WalletImpl::setProxy(const std::string& address) {
+    return m_wallet->setProxy(address);
+}
+
+uint64_t WalletImpl::daemonBlockChainHeight() const {
+    if (m_wallet->lightWallet())
+        return m_wallet->lightWalletScannedHeight();
+    if (!m_isConnected)
+        return 0;
+    std::string error;
+    const uint64_t height = m_wallet->daemonHeight(error);
+    if (!error.empty()) {
+        logLine(LogLevel::Error, "daemonBlockChainHeight: " + error);
+        setStatusError(error);
+        return 0;
+    }
+    clearStatus();
+    return height;
+}
+
+uint64_t WalletImpl::daemonBlockChainTargetHeight() const {
+    if (m_wallet->lightWallet())
+        return m_wallet->lightWalletChainHeight();
+    if (!m_isConnected)
+        return 0;
+    std::string error;
+    const uint64_t target = m_wallet->daemonTargetHeight(error);
+    if (!error.empty()) {
+        logLine(LogLevel::Error, "daemonBlockChainTargetHeight: " + error);
+        setStatusError(error);
+        return daemonBlockChainHeight();
+    }
+    clearStatus();
+    return target != 0 ? target : daemonBlockChainHeight();
+}
+
+bool WalletImpl::synchronized() const {
+    return m_synchronized;
+}
+
+uint64_t WalletImpl::blockChainHeight() const {
+    if (m_wallet->lightWallet())
+        return m_wallet->lightWalletScannedHeight();
+    return m_wallet->scannedHeight();
+}
+
+uint64_t WalletImpl::approximateBlockChainHeight() const {
+    return m_wallet->approximateBlockchainHeight();
+}
+
+uint64_t WalletImpl::balance(uint32_t accountIndex) const {
+    return m_wallet->balance(accountIndex);
+}
+
+uint64_t WalletImpl::unlockedBalance(uint32_t accountIndex) const {
+    return m_wallet->unlockedBalance(accountIndex);
+}
+
+uint64_t WalletImpl::viewOnlyBalance(uint32_t accountIndex, const std::vector<std::string>& keyImages) const {
+    clearStatus();
+    std::vector<Key> images;
+    images.reserve(keyImages.size());
+    for (const std::string& text : keyImages) {
+        Key image{};
+        if (!fromHex(text, image.data(), image.size())) {
+            setStatusError("failed to parse key image");
+            return 0;
+        }
+        images.push_back(image);
+    }
+    return m_wallet->viewOnlyBalance(accountIndex, images);
+}
+
+bool WalletImpl::lightWalletLogin(bool& isNewWallet) const {
+    return m_wallet->lightWalletLogin(isNewWallet);
+}
+
+bool WalletImpl::lightWalletImportWalletRequest(std::string& paymentId, uint64_t& fee, bool& newRequest,
+                                                bool& requestFulfilled, std::string& paymentAddress,
+                                                std::string& status) {
+    try {
+        monero_wallet::ImportWalletAnswer answer;
+        if (!m_wallet->lightWalletImportWalletRequest(answer)) {
+            setStatusError("Failed to send import wallet request");
+            return false;
+        }
+        fee = answer.fee;
+        paymentId = answer.paymentId;
+        newRequest = answer.newRequest;
+        requestFulfilled = answer.requestFulfilled;
+        paymentAddress = answer.paymentAddress;
+        status = answer.status;
+        return true;
+    } catch (const std::exception& e) {
+        logLine(LogLevel::Error, std::string("Error sending import wallet request: ") + e.what());
+        setStatusError(e.what());
+        return false;
+    }
+}
+
+// ---- events ----
+
+namespace {
+std::string hashText(const Key& hash) {
+    return toHex(hash);
+}
+std::string indexText(uint32_t account, uint32_t index) {
+    return std::to_string(account) + "/" + std::to_string(index);
+}
+} // namespace
+
+void Wallet2CallbackImpl::newBlock(std::uint64_t height) {
+    WalletListener* listener = m_sink;
+    // Catching up, the listener hears of every thousandth block only, until the wallet's own start.
+    if (listener && (height % 1000 == 0 || height >= m_owner.getRefreshFromBlockHeight()))
+        listener->newBlock(height);
+}
+
+void Wallet2CallbackImpl::moneyReceived(std::uint64_t height, const Key& txHash, std::uint64_t amount,
+                                        std::uint64_t burnt, std::uint32_t account, std::uint32_t index) {
+    const std::uint64_t received = amount - std::min(burnt, amount);
+    logLine(LogLevel::Trace, "on_money_received: money received. height:  " + std::to_string(height) +
+                                 ", tx: " + hashText(txHash) +
+                                 ", amount: " + Wallet::displayAmount(received) +
+                                 ", burnt: " + Wallet::displayAmount(burnt) + ", raw_output_value: " +
+                                 Wallet::displayAmount(amount) + ", idx: " + indexText(account, index));
+    WalletListener* listener = m_sink;
+    if (listener && m_owner.synchronized()) {
+        listener->moneyReceived(hashText(txHash), received);
+        listener->updated();
+    }
+}
+
+void Wallet2CallbackImpl::unconfirmedMoneyReceived(std::uint64_t height, const Key& txHash,
+                                                   std::uint64_t amount, std::uint32_t account,
+                                                   std::uint32_t index) {
+    logLine(LogLevel::Trace,
+            "on_unconfirmed_money_received: unconfirmed money received. height:  " + std::to_string(height) +
+                ", tx: " + hashText(txHash) + ", amount: " + Wallet::displayAmount(amount) +
+                ", idx: " + indexText(account, index));
+    WalletListener* listener = m_sink;
+    if (listener && m_owner.synchronized()) {
+        listener->unconfirmedMoneyReceived(hashText(txHash), amount);
+        listener->updated();
+    }
+}
+
+void Wallet2CallbackImpl::moneySpent(std::uint64_t height, const Key& txHash, std::uint64_t amount,
+                                     std::uint32_t account, std::uint32_t index) {
+    logLine(LogLevel::Trace, "on_money_spent: money spent. height:  " + std::to_string(height) +
+                                 ", tx: " + hashText(txHash) + ", amount: " + Wallet::displayAmount(amount) +
+                                 ", idx: " + indexText(account, index));
+    WalletListener* listener = m_sink;
+    if (listener && m_owner.synchronized()) {
+        listener->moneySpent(hashText(txHash), amount);
+        listener->updated();
+    }
+}
+
+void Wallet2CallbackImpl::lightWalletNewBlock(std::uint64_t height) {
+    if (WalletListener* listener = m_sink)
+        listener->newBlock(height);
+}
+
+void Wallet2CallbackImpl::lightWalletMoneyReceived(std::uint64_t, const Key& txHash, std::uint64_t amount) {
+    if (WalletListener* listener = m_sink)
+        listener->moneyReceived(hashText(txHash), amount);
+}
+
+void Wallet2CallbackImpl::lightWalletUnconfirmedMoneyReceived(std::uint64_t, const Key& txHash,
+                                                              std::uint64_t amount) {
+    if (WalletListener* listener = m_sink)
+        listener->unconfirmedMoneyReceived(hashText(txHash), amount);
+}
+
+void Wallet2CallbackImpl::lightWalletMoneySpent(std::uint64_t, const Key& txHash, std::uint64_t amount) {
+    if (WalletListener* listener = m_sink)
+        listener->moneySpent(hashText(txHash), amount);
+}
+
+void Wallet2CallbackImpl::deviceButtonRequest(std::uint64_t code) {
+    if (WalletListener* listener = m_sink)
+        listener->onDeviceButtonRequest(code);
+}
+
+void Wallet2CallbackImpl::deviceButtonPressed() {
+    if (WalletListener* listener = m_sink)
+        listener->onDeviceButtonPressed();
+}
+
+std::optional<std::string> Wallet2CallbackImpl::devicePinRequest() {
+    WalletListener* listener = m_sink;
+    if (!listener)
+        return std::nullopt;
+    optional<std::string> pin = listener->onDevicePinRequest();
+    if (!pin)
+        return std::nullopt;
+    std::string out = std::move(*pin);
+    sodium_memzero((*pin).data(), (*pin).size());
+    return out;
+}
+
+std::optional<std::string> Wallet2CallbackImpl::devicePassphraseRequest(bool& onDevice) {
+    WalletListener* listener = m_sink;
+    if (!listener) {
+        onDevice = true;
+        return std::nullopt;
+    }
+    optional<std::string> passphrase = listener->onDevicePassphraseRequest(onDevice);
+    if (!passphrase)
+        return std::nullopt;
+    std::string out = std::move(*passphrase);
+    return out;
+}
+
+void Wallet2CallbackImpl::deviceProgress(double progress, bool indeterminate) {
+    if (WalletListener* listener = m_sink)
+        listener->onDeviceProgress(DeviceProgress(progress, indeterminate));
 }
 
 } // namespace Monero

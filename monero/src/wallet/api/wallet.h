@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -17,6 +18,40 @@
 namespace Monero {
 
 class WalletManagerImpl;
+class WalletImpl;
+
+// Turns the library's events into the listener's: block events filtered by height, money events only once
+// the wallet is synchronised and net of what was burnt.
+class Wallet2CallbackImpl final : public monero_wallet::EngineEvents {
+public:
+    explicit Wallet2CallbackImpl(WalletImpl& owner) : m_owner(owner) {}
+    void setListener(WalletListener* listener) { m_sink = listener; }
+    WalletListener* getListener() const { return m_sink; }
+
+    void newBlock(std::uint64_t height) override;
+    void moneyReceived(std::uint64_t height, const monero_wallet::Key& txHash, std::uint64_t amount,
+                       std::uint64_t burnt, std::uint32_t account, std::uint32_t index) override;
+    void unconfirmedMoneyReceived(std::uint64_t height, const monero_wallet::Key& txHash,
+                                  std::uint64_t amount, std::uint32_t account, std::uint32_t index) override;
+    void moneySpent(std::uint64_t height, const monero_wallet::Key& txHash, std::uint64_t amount,
+                    std::uint32_t account, std::uint32_t index) override;
+    void lightWalletNewBlock(std::uint64_t height) override;
+    void lightWalletMoneyReceived(std::uint64_t height, const monero_wallet::Key& txHash,
+                                  std::uint64_t amount) override;
+    void lightWalletUnconfirmedMoneyReceived(std::uint64_t height, const monero_wallet::Key& txHash,
+                                             std::uint64_t amount) override;
+    void lightWalletMoneySpent(std::uint64_t height, const monero_wallet::Key& txHash,
+                               std::uint64_t amount) override;
+    void deviceButtonRequest(std::uint64_t code) override;
+    void deviceButtonPressed() override;
+    std::optional<std::string> devicePinRequest() override;
+    std::optional<std::string> devicePassphraseRequest(bool& onDevice) override;
+    void deviceProgress(double progress, bool indeterminate) override;
+
+private:
+    std::atomic<WalletListener*> m_sink{nullptr};
+    WalletImpl& m_owner;
+};
 
 class WalletImpl : public Wallet {
 public:
@@ -65,6 +100,9 @@ public:
     bool store(const std::string& path) override;
     std::string filename() const override;
     std::string keysFilename() const override;
+    bool init(const std::string& daemonAddress, uint64_t upperTransactionSizeLimit = 0,
+              const std::string& daemonUsername = {}, const std::string& daemonPassword = {},
+              bool useSsl = false, bool lightWallet = false, const std::string& proxyAddress = {}) override;
     bool createWatchOnly(const std::string& path, const std::string& password,
                          const std::string& language) const override;
     void setRefreshFromBlockHeight(uint64_t height) override;
@@ -72,13 +110,44 @@ public:
     void setRecoveringFromSeed(bool recoveringFromSeed) override;
     void setRecoveringFromDevice(bool recoveringFromDevice) override;
     void setSubaddressLookahead(uint32_t major, uint32_t minor) override;
+    bool connectToDaemon() override;
+    ConnectionStatus connected() const override;
+    void setTrustedDaemon(bool trusted) override;
+    bool trustedDaemon() const override;
+    bool setProxy(const std::string& address) override;
+    uint64_t balance(uint32_t accountIndex = 0) const override;
+    uint64_t unlockedBalance(uint32_t accountIndex = 0) const override;
+    uint64_t viewOnlyBalance(uint32_t accountIndex,
+                             const std::vector<std::string>& keyImages = {}) const override;
     bool watchOnly() const override;
     bool isDeterministic() const override;
+    uint64_t blockChainHeight() const override;
+    uint64_t approximateBlockChainHeight() const override;
     uint64_t estimateBlockChainHeight() const override;
+    uint64_t daemonBlockChainHeight() const override;
+    uint64_t daemonBlockChainTargetHeight() const override;
+    bool synchronized() const override;
     bool getPolyseed(std::string& mnemonic, std::string& passphrase) const override;
     void startRefresh() override;
     void pauseRefresh() override;
+    bool refresh() override;
+    void refreshAsync() override;
+    bool rescanBlockchain() override;
+    void rescanBlockchainAsync() override;
+    void setAutoRefreshInterval(int millis) override;
+    int autoRefreshInterval() const override;
+    bool setupBackgroundSync(BackgroundSyncType type, const std::string& walletPassword,
+                             const optional<std::string>& backgroundCachePassword) override;
+    BackgroundSyncType getBackgroundSyncType() const override;
+    bool startBackgroundSync() override;
+    bool stopBackgroundSync(const std::string& walletPassword) override;
+    bool isBackgroundSyncing() const override;
+    bool isBackgroundWallet() const override;
     void setListener(WalletListener* listener) override;
+    bool lightWalletLogin(bool& isNewWallet) const override;
+    bool lightWalletImportWalletRequest(std::string& paymentId, uint64_t& fee, bool& newRequest,
+                                        bool& requestFulfilled, std::string& paymentAddress,
+                                        std::string& status) override;
     Device getDeviceType() const override;
 
     // Not part of the abstract interface.
@@ -86,8 +155,10 @@ public:
     void setStatusError(const std::string& message) const;
     void setStatusCritical(const std::string& message) const;
     void clearStatus() const;
-    // Refuses work on a background wallet or while background syncing; this build has neither.
+    // Refuses work on a background wallet or while background syncing: true, with the status set.
     bool checkBackgroundSync(const std::string& message) const;
+    // The refresh thread's own id, so that nothing run from a listener event stops it from inside.
+    bool onRefreshThread() const { return std::this_thread::get_id() == m_refreshThread.get_id(); }
     bool recoveringFromSeed() const { return m_recoveringFromSeed; }
     bool recoveringFromDevice() const { return m_recoveringFromDevice; }
     bool rebuildWalletCache() const { return m_rebuildWalletCache; }
@@ -96,6 +167,14 @@ private:
     void refreshThreadFunc();
     void doRefresh();
     void stopRefresh();
+    bool doInit(const std::string& daemonAddress, const std::string& proxyAddress,
+                uint64_t upperTransactionSizeLimit, bool useSsl);
+    bool isNewWallet() const;
+    bool daemonSynced() const;
+    // The checks every background-sync operation makes first: false, with the status set, when refused.
+    bool backgroundSyncPreCheck() const;
+    // Runs the library call with refresh held off, then restores it; errors carry the prefix.
+    bool withRefreshHeldOff(const std::string& prefix, const std::function<void()>& call);
     // A getter's library error becomes Status_Error and the fallback instead of leaving the layer.
     template <typename Function, typename Result> Result getter(Function&& function, Result fallback) const;
 
@@ -104,11 +183,11 @@ private:
 
     std::unique_ptr<monero_wallet::Engine> m_wallet;
     uint64_t m_kdfRounds = 1;
+    std::unique_ptr<Wallet2CallbackImpl> m_wallet2Callback;
     mutable std::mutex m_statusMutex;
     mutable int m_status = Status_Ok;
     mutable std::string m_errorString;
     std::string m_password;
-    std::atomic<WalletListener*> m_listener{nullptr};
     std::atomic<bool> m_refreshThreadDone{false};
     std::atomic<int> m_refreshIntervalMillis{10000};
     std::atomic<bool> m_refreshShouldRescan{false};
@@ -120,7 +199,7 @@ private:
     std::atomic<bool> m_recoveringFromDevice{false};
     std::atomic<bool> m_synchronized{false};
     std::atomic<bool> m_rebuildWalletCache{false};
-    std::atomic<bool> m_isConnected{false};
+    mutable std::atomic<bool> m_isConnected{false};
     std::optional<std::pair<std::string, std::string>> m_daemonLogin;
 };
 

@@ -3,6 +3,7 @@
 // statics. Operations are declared in their fixed order; the ones not built yet are added in place.
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -14,16 +15,66 @@ enum NetworkType : int32_t { MAINNET = 0, TESTNET = 1, STAGENET = 2 };
 
 struct Wallet;
 
-// Receives a wallet's events; provided by the caller, who owns it.
+// A value that may be absent.
+template <typename T> struct optional {
+    optional() : t(), set(false) {}
+    optional(const T& value) : t(value), set(true) {}
+    const T& operator*() const { return t; }
+    T& operator*() { return t; }
+    explicit operator bool() const { return set; }
+    T t;
+    bool set;
+};
+
+// A hardware device's progress, for the length of one event.
+struct DeviceProgress {
+    DeviceProgress() : m_progress(0), m_indeterminate(false) {}
+    DeviceProgress(double progress, bool indeterminate = false)
+        : m_progress(progress), m_indeterminate(indeterminate) {}
+    virtual double progress() const { return m_progress; }
+    virtual bool indeterminate() const { return m_indeterminate; }
+
+protected:
+    double m_progress;
+    bool m_indeterminate;
+};
+
+// Receives a wallet's events, on the thread that raises them; provided by the caller, who owns it.
 struct WalletListener {
     virtual ~WalletListener() = 0;
+    virtual void moneySpent(const std::string& txId, uint64_t amount) = 0;
+    virtual void moneyReceived(const std::string& txId, uint64_t amount) = 0;
+    virtual void unconfirmedMoneyReceived(const std::string& txId, uint64_t amount) = 0;
+    virtual void newBlock(uint64_t height) = 0;
+    // The wallet's money changed.
+    virtual void updated() = 0;
+    // A refresh pass ended, whether it found anything or not.
+    virtual void refreshed() = 0;
+    virtual void onDeviceButtonRequest(uint64_t code) { (void)code; }
+    virtual void onDeviceButtonPressed() {}
+    virtual optional<std::string> onDevicePinRequest() { throw std::runtime_error("Not supported"); }
+    virtual optional<std::string> onDevicePassphraseRequest(bool& onDevice) {
+        onDevice = true;
+        return optional<std::string>();
+    }
+    virtual void onDeviceProgress(const DeviceProgress& event) { (void)event; }
     // The wallet that now reports to this listener, or null when that wallet is gone.
-    virtual void onSetWallet(Wallet* wallet) = 0;
+    virtual void onSetWallet(Wallet* wallet) { (void)wallet; }
 };
 
 struct Wallet {
     enum Device : int32_t { Device_Software = 0, Device_Ledger = 1, Device_Trezor = 2 };
     enum Status : int32_t { Status_Ok = 0, Status_Error = 1, Status_Critical = 2 };
+    enum ConnectionStatus : int32_t {
+        ConnectionStatus_Disconnected = 0,
+        ConnectionStatus_Connected = 1,
+        ConnectionStatus_WrongVersion = 2
+    };
+    enum BackgroundSyncType : int32_t {
+        BackgroundSync_Off = 0,
+        BackgroundSync_ReusePassword = 1,
+        BackgroundSync_CustomPassword = 2
+    };
 
     virtual ~Wallet() = 0;
     // The legacy mnemonic of the spend key shifted by the offset; empty for a wallet without one.
@@ -50,6 +101,11 @@ struct Wallet {
     virtual bool store(const std::string& path) = 0;
     virtual std::string filename() const = 0;
     virtual std::string keysFilename() const = 0;
+    // Attaches the wallet to its daemon; `useSsl` requires TLS with a certificate the system trusts.
+    virtual bool init(const std::string& daemonAddress, uint64_t upperTransactionSizeLimit = 0,
+                      const std::string& daemonUsername = {}, const std::string& daemonPassword = {},
+                      bool useSsl = false, bool lightWallet = false,
+                      const std::string& proxyAddress = {}) = 0;
     virtual bool createWatchOnly(const std::string& path, const std::string& password,
                                  const std::string& language) const = 0;
     virtual void setRefreshFromBlockHeight(uint64_t height) = 0;
@@ -57,14 +113,47 @@ struct Wallet {
     virtual void setRecoveringFromSeed(bool recoveringFromSeed) = 0;
     virtual void setRecoveringFromDevice(bool recoveringFromDevice) = 0;
     virtual void setSubaddressLookahead(uint32_t major, uint32_t minor) = 0;
+    virtual bool connectToDaemon() = 0;
+    virtual ConnectionStatus connected() const = 0;
+    virtual void setTrustedDaemon(bool trusted) = 0;
+    virtual bool trustedDaemon() const = 0;
+    virtual bool setProxy(const std::string& address) = 0;
+    virtual uint64_t balance(uint32_t accountIndex = 0) const = 0;
+    virtual uint64_t unlockedBalance(uint32_t accountIndex = 0) const = 0;
+    // The unlocked balance without the outputs whose key images (64 hexadecimal digits each) are listed.
+    virtual uint64_t viewOnlyBalance(uint32_t accountIndex,
+                                     const std::vector<std::string>& keyImages = {}) const = 0;
     virtual bool watchOnly() const = 0;
     virtual bool isDeterministic() const = 0;
+    virtual uint64_t blockChainHeight() const = 0;
+    virtual uint64_t approximateBlockChainHeight() const = 0;
     virtual uint64_t estimateBlockChainHeight() const = 0;
+    virtual uint64_t daemonBlockChainHeight() const = 0;
+    virtual uint64_t daemonBlockChainTargetHeight() const = 0;
+    virtual bool synchronized() const = 0;
     // True for a polyseed wallet, with its mnemonic in the seed language and its creation passphrase.
     virtual bool getPolyseed(std::string& mnemonic, std::string& passphrase) const = 0;
     virtual void startRefresh() = 0;
     virtual void pauseRefresh() = 0;
+    virtual bool refresh() = 0;
+    virtual void refreshAsync() = 0;
+    virtual bool rescanBlockchain() = 0;
+    virtual void rescanBlockchainAsync() = 0;
+    // At most 60000 ms; 0 or less refreshes only when asked.
+    virtual void setAutoRefreshInterval(int millis) = 0;
+    virtual int autoRefreshInterval() const = 0;
+    virtual bool setupBackgroundSync(BackgroundSyncType type, const std::string& walletPassword,
+                                     const optional<std::string>& backgroundCachePassword) = 0;
+    virtual BackgroundSyncType getBackgroundSyncType() const = 0;
+    virtual bool startBackgroundSync() = 0;
+    virtual bool stopBackgroundSync(const std::string& walletPassword) = 0;
+    virtual bool isBackgroundSyncing() const = 0;
+    virtual bool isBackgroundWallet() const = 0;
     virtual void setListener(WalletListener* listener) = 0;
+    virtual bool lightWalletLogin(bool& isNewWallet) const = 0;
+    virtual bool lightWalletImportWalletRequest(std::string& paymentId, uint64_t& fee, bool& newRequest,
+                                                bool& requestFulfilled, std::string& paymentAddress,
+                                                std::string& status) = 0;
     virtual Device getDeviceType() const = 0;
 
     static std::string displayAmount(uint64_t amount);
