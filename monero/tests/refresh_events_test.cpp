@@ -230,7 +230,8 @@ TEST(MoneroDaemon, InitTrustsALocalDaemonOnlyAndGivesANewWalletTheTip) {
     EXPECT_TRUE(f.wallet->trustedDaemon());
     EXPECT_EQ(f.wallet->getRefreshFromBlockHeight(), 120u);
     f.wallet->setTrustedDaemon(true);
-    ASSERT_TRUE(f.wallet->init("node.example:18081"));
+    // An address of its own, so that no name is looked up.
+    ASSERT_TRUE(f.wallet->init("192.0.2.1:18081"));
     EXPECT_FALSE(f.wallet->trustedDaemon());
 
     // A recovering wallet keeps its height; a daemon still syncing gives no shortcut.

@@ -241,9 +241,33 @@ bool waitForRpc(MoneroChild& child, int port, const std::string& probePath, cons
     return false;
 }
 
+// A TLS-only port cannot be asked in plain text: it is ready once it takes connections.
+bool waitForPort(MoneroChild& child, int port, std::string& error) {
+    const auto deadline = Clock::now() + startTimeout;
+    while (Clock::now() < deadline) {
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        const bool open = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        close(fd);
+        if (open)
+            return true;
+        const std::string report = child.exitReport();
+        if (!report.empty()) {
+            error = report;
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    error = "port " + std::to_string(port) + " not open in time";
+    return false;
+}
+
 } // namespace
 
-MoneroRegtest::MoneroRegtest(const std::string& folder, bool fromPremined) {
+MoneroRegtest::MoneroRegtest(const std::string& folder, bool fromPremined, const MoneroTls* tls) {
     if (fromPremined) {
 #ifdef QV_MONERO_PREMINED_CHAIN
         std::error_code error;
@@ -260,18 +284,45 @@ MoneroRegtest::MoneroRegtest(const std::string& folder, bool fromPremined) {
     }
     m_rpcPort = freeLoopbackPort();
     const int p2pPort = freeLoopbackPort();
-    const std::vector<std::string> args = {
-        "--regtest", "--offline", "--fixed-difficulty", "1", "--no-igd", "--non-interactive",
-        "--disable-dns-checkpoints", "--check-updates", "disabled", "--no-zmq", "--keep-fakechain",
-        // The RPC's own certificate takes long to generate and no test needs it.
-        "--rpc-ssl", "disabled", "--data-dir", folder + "/monerod", "--rpc-bind-ip", "127.0.0.1",
-        "--rpc-bind-port", std::to_string(m_rpcPort), "--p2p-bind-ip", "127.0.0.1", "--p2p-bind-port",
-        std::to_string(p2pPort), "--log-file", folder + "/monerod.log"};
+    std::vector<std::string> args = {"--regtest",
+                                     "--offline",
+                                     "--fixed-difficulty",
+                                     "1",
+                                     "--no-igd",
+                                     "--non-interactive",
+                                     "--disable-dns-checkpoints",
+                                     "--check-updates",
+                                     "disabled",
+                                     "--no-zmq",
+                                     "--keep-fakechain",
+                                     "--data-dir",
+                                     folder + "/monerod",
+                                     "--rpc-bind-ip",
+                                     "127.0.0.1",
+                                     "--rpc-bind-port",
+                                     std::to_string(m_rpcPort),
+                                     "--p2p-bind-ip",
+                                     "127.0.0.1",
+                                     "--p2p-bind-port",
+                                     std::to_string(p2pPort),
+                                     "--log-file",
+                                     folder + "/monerod.log"};
+    if (tls) {
+        for (const std::string& arg :
+             {std::string("--rpc-ssl"), std::string("enabled"), std::string("--rpc-ssl-certificate"),
+              tls->certificateFile, std::string("--rpc-ssl-private-key"), tls->keyFile})
+            args.push_back(arg);
+    } else {
+        // The RPC's own certificate takes long to generate and no plain node needs it.
+        args.push_back("--rpc-ssl");
+        args.push_back("disabled");
+    }
     if (!m_child.start("/usr/bin/monerod", args, folder + "/monerod-home", folder + "/monerod.out")) {
         m_error = "cannot start /usr/bin/monerod";
         return;
     }
-    m_started = waitForRpc(m_child, m_rpcPort, "/getinfo", "{}", m_error);
+    m_started = tls ? waitForPort(m_child, m_rpcPort, m_error)
+                    : waitForRpc(m_child, m_rpcPort, "/getinfo", "{}", m_error);
     if (!m_started)
         m_error = "monerod: " + m_error;
 }

@@ -53,12 +53,21 @@ private:
     std::string m_log;
 };
 
+// The certificate and key files (PEM) a node answers TLS with.
+struct MoneroTls {
+    std::string certificateFile;
+    std::string keyFile;
+};
+
 class MoneroRegtest {
 public:
     // Starts monerod with its data in `folder` (which must exist and stay for the node's life). With
     // `fromPremined`, the node starts on a copy of the chain made once per build tree (see
     // premined_chain.h): 100 blocks mined to the test wallet, so its first spend can come at once.
-    explicit MoneroRegtest(const std::string& folder, bool fromPremined = false);
+    // With `tls`, the node's RPC speaks TLS only; it is then reached by the wallet under test alone, and
+    // `rpc` and `call` do not work on it.
+    explicit MoneroRegtest(const std::string& folder, bool fromPremined = false,
+                           const MoneroTls* tls = nullptr);
     // Stops the node cleanly, so that its chain is complete on disk.
     void stop();
     ~MoneroRegtest();
