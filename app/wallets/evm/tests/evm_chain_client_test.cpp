@@ -1,4 +1,5 @@
 #include "core/erc20_token.h"
+#include "evm_fixtures.h"
 #include "ganache_node.h"
 #include "http/fake_http_server.h"
 #include "qvcommon/abi.h"
@@ -20,6 +21,7 @@
 
 using namespace qv;
 using namespace qv::evm;
+using qv::test::fixtureTokenCode;
 using qv::test::GanacheNode;
 using qv::test::runTask;
 
@@ -59,15 +61,6 @@ BigInt quantity(const QJsonValue& value) {
 
 BigInt balanceOn(GanacheNode& ganache, const QString& address) {
     return quantity(ganache.rpc(QStringLiteral("eth_getBalance"), {address, QStringLiteral("latest")}));
-}
-
-QString fixtureTokenCode() {
-    QFile file(QStringLiteral(QV_TESTS_DIR "/fixtures/evm/contracts.json"));
-    if (!file.open(QIODevice::ReadOnly))
-        ADD_FAILURE() << "the contract fixtures are missing";
-    return QJsonDocument::fromJson(file.readAll())
-        .object()[QStringLiteral("contracts")][QStringLiteral("FixtureToken")][QStringLiteral("runtime")]
-        .toString();
 }
 
 Money native(int chainId, const BigInt& wei) {

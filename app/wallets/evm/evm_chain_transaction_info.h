@@ -1,0 +1,24 @@
+#pragma once
+// One row of an EVM wallet's history, and its stored JSON form.
+
+#include "core/transaction_info.h"
+
+#include <QJsonObject>
+
+namespace qv::evm {
+
+class EVMChainTransactionInfo final : public TransactionInfo {
+public:
+    int exponent = 18;
+    QString tokenSymbol;
+    std::optional<QString> contractAddress;
+    int chainId = 1;
+
+    // The keys in their stored order.
+    QString toJson() const;
+    // Takes `chainId` rather than the stored one; FormatException for a row that lacks a required key
+    // or holds a value of the wrong kind.
+    static std::shared_ptr<EVMChainTransactionInfo> fromJson(const QJsonObject& row, int chainId);
+};
+
+} // namespace qv::evm

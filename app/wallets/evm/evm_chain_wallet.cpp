@@ -1,0 +1,540 @@
+#include "wallets/evm/evm_chain_wallet.h"
+
+#include "core/erc20_token.h"
+#include "core/wallet_directories.h"
+#include "core/wallet_keys_file.h"
+#include "core_services/payment_uri.h"
+#include "core_services/print_v.h"
+#include "qvcommon/bip32.h"
+#include "qvcommon/bip39.h"
+#include "qvcommon/encoding.h"
+#include "wallets/evm/contract/erc20.h"
+#include "wallets/evm/evm_chain_client_factory.h"
+#include "wallets/evm/evm_chain_exceptions.h"
+#include "wallets/evm/utils/evm_address.h"
+#include "wallets/evm/utils/evm_chain_utils.h"
+#include "wallets/evm/utils/ordered_json.h"
+#include "wallets/evm/utils/personal_message.h"
+
+#include <qvreactive/core.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace qv::evm {
+
+namespace {
+
+// Kept outside the coroutines: g++ 12 cannot hold a literal's array across a suspension.
+const QString kBalanceInWei = QStringLiteral("balanceInWei");
+const QString kFeesFailed = QStringLiteral("Failed to retrieve gas price from node");
+
+std::shared_ptr<Balance> balanceOf(const BigInt& amount, const CryptoCurrency::Ptr& currency) {
+    return std::make_shared<Balance>(Money(amount, currency), Money::zero(currency));
+}
+
+QString text(const std::exception& e) {
+    return QString::fromUtf8(e.what());
+}
+
+QString lowerAddress(const EvmSigner& signer) {
+    return QString::fromStdString(toLowerAddress(signer.address()));
+}
+
+// {"balanceInWei": "<decimal>"}; anything else reads as zero.
+BigInt readBalanceRecord(const QJsonValue& value) {
+    const QJsonObject record = QJsonDocument::fromJson(value.toString().toUtf8()).object();
+    const QString wei = record.value(kBalanceInWei).toString();
+    if (wei.isEmpty() || wei.size() > 80 ||
+        !std::all_of(wei.begin(), wei.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return 0;
+    return BigInt(wei.toStdString());
+}
+
+} // namespace
+
+// ---- addresses ----
+
+EVMChainWalletAddresses::EVMChainWalletAddresses(std::shared_ptr<WalletInfo> walletInfo,
+                                                 std::function<int()> chainId)
+    : WalletAddresses(std::move(walletInfo)), m_chainId(std::move(chainId)) {}
+
+void EVMChainWalletAddresses::setAddress(const QString& address) {
+    reactive::runInAction([&] { addressValue.set(address); });
+}
+
+QCoro::Task<void> EVMChainWalletAddresses::init() {
+    setAddress(walletInfo()->address);
+    co_await updateAddressesInBox();
+}
+
+QCoro::Task<void> EVMChainWalletAddresses::updateAddressesInBox() {
+    reactive::runInAction([&] {
+        addressesMap.clear();
+        addressesMap.set(address(), QString());
+    });
+    saveAddressesInBox();
+    co_return;
+}
+
+std::shared_ptr<PaymentURI> EVMChainWalletAddresses::getPaymentUri(const QString& amount) {
+    return std::make_shared<ERC681URI>(address(), amount, m_chainId(), std::nullopt, 18);
+}
+
+// ---- construction, files ----
+
+EVMChainWallet::EVMChainWallet(std::shared_ptr<WalletInfo> walletInfo, Keys keys, QString password,
+                               std::shared_ptr<EncryptionFileUtils> encryption, int chainId,
+                               std::optional<BigInt> initialBalance)
+    : WalletBase(walletInfo, walletInfo->derivationInfo, walletInfo->type, walletInfo->hardwareWalletType),
+      selectedChainId(chainId), m_keys(std::move(keys)), m_password(std::move(password)),
+      m_encryption(std::move(encryption)), m_client(EVMChainClientFactory::createClient(chainId)),
+      m_addresses(walletInfo, [this] { return selectedChainId.get(); }) {
+    syncStatus.set(std::make_shared<NotConnectedSyncStatus>());
+    balance.set(currency(), balanceOf(initialBalance.value_or(0), currency()));
+    m_history = std::make_shared<EVMChainTransactionHistory>(walletInfo, m_password, m_encryption,
+                                                             [this] { return selectedChainId.get(); });
+    setTransactionHistory(m_history);
+}
+
+EVMChainWallet::~EVMChainWallet() = default;
+
+const ChainConfig* EVMChainWallet::selectedChainConfig() const {
+    return EvmChainRegistry::instance().getChainConfig(selectedChainId.get());
+}
+
+CryptoCurrency::Ptr EVMChainWallet::currency() const {
+    const ChainConfig* config = selectedChainConfig();
+    return config ? config->nativeCurrency : WalletBase::currency();
+}
+
+bool EVMChainWallet::hasPriorityFee() const {
+    return evm::hasPriorityFee(selectedChainId.get());
+}
+
+EVMChainTransactionHistory& EVMChainWallet::history() const {
+    return *m_history;
+}
+
+qvcommon::SecureBytes EVMChainWallet::getPrivateKey(const Keys& keys) {
+    if (keys.privateKey && !keys.privateKey->isEmpty()) {
+        QString hex = keys.privateKey->trimmed();
+        if (hex.startsWith(QStringLiteral("0x")))
+            hex = hex.mid(2);
+        return qvcommon::toSecure(qvcommon::fromHex(hex.toStdString()));
+    }
+    const QByteArray words = keys.mnemonic.value_or(QString()).toUtf8();
+    const QByteArray passphrase = keys.passphrase.value_or(QString()).toUtf8();
+    const qvcommon::SecureBytes seed =
+        qvcommon::bip39::toSeed(std::string_view(words.constData(), words.size()),
+                                std::string_view(passphrase.constData(), passphrase.size()));
+    // Always this path: the derivation stored with the wallet does not apply to software keys.
+    return qvcommon::bip32::ExtendedKey::fromSeed(seed).derivePath("m/44'/60'/0'/0/0").privateKey();
+}
+
+QCoro::Task<std::unique_ptr<EVMChainWallet>>
+EVMChainWallet::open(QString name, QString password, std::shared_ptr<WalletInfo> walletInfo,
+                     std::shared_ptr<EncryptionFileUtils> encryption) {
+    const WalletType type = walletInfo->type;
+    const bool hasKeysFile = WalletKeysFile::hasKeysFile(name, type);
+    const QString path = pathForWallet(name, type);
+    QJsonObject content;
+    try {
+        const QString text = co_await encryption->read(path, password);
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
+        if (error.error != QJsonParseError::NoError || !doc.isObject())
+            throw FormatException(QStringLiteral("The wallet file holds no JSON object"));
+        content = doc.object();
+    } catch (const std::exception& e) {
+        // The keys file alone reopens the wallet (at zero, on its type's chain).
+        if (!hasKeysFile)
+            throw;
+        printV(QStringLiteral("EVM wallet file of %1 does not read, opening from its keys: %2")
+                   .arg(name, text(e)));
+        content = {};
+    }
+
+    Keys keys;
+    if (hasKeysFile) {
+        const WalletKeysData data = co_await WalletKeysFile::readKeysFile(name, type, password, encryption);
+        keys = {data.mnemonic, data.privateKey, data.passphrase};
+    } else {
+        auto optionalText = [&](const char* key) -> std::optional<QString> {
+            const QJsonValue v = content.value(QLatin1String(key));
+            return v.isString() ? std::optional<QString>(v.toString()) : std::nullopt;
+        };
+        keys = {optionalText("mnemonic"), optionalText("private_key"), optionalText("passphrase")};
+    }
+
+    const ChainConfig* typeChain = EvmChainRegistry::instance().getChainConfigByWalletType(type);
+    if (!typeChain)
+        throw BadWalletTypeException(QStringLiteral("Chain config not found for wallet type: ") +
+                                     enumToString(type));
+    const QJsonValue saved = content.value(QStringLiteral("selected_chain_id"));
+    const int chainId = saved.isDouble() ? saved.toInt() : typeChain->chainId;
+    if (!EvmChainRegistry::instance().getChainConfig(chainId))
+        throw BadChainIdException(QStringLiteral("Chain config not found for chainId: %1").arg(chainId));
+    const BigInt initial = readBalanceRecord(content.value(QStringLiteral("balance")));
+    co_return std::make_unique<EVMChainWallet>(walletInfo, keys, password, encryption, chainId, initial);
+}
+
+QCoro::Task<void> EVMChainWallet::init() {
+    if (m_signer)
+        throw std::logic_error("an EVM wallet is initialised once");
+    co_await m_addresses.init();
+    co_await m_history->init();
+    if (hardwareWalletType())
+        throw QovaException(QStringLiteral("Hardware signers of EVM wallets are not available yet"));
+    const qvcommon::SecureBytes key = getPrivateKey(m_keys);
+    m_signer = std::make_shared<EvmKeySigner>(key);
+    m_addresses.setAddress(QString::fromStdString(toChecksumAddress(m_signer->address())));
+    if (!balance.contains(currency()))
+        balance.set(currency(), balanceOf(0, currency()));
+    co_await save();
+}
+
+std::optional<QString> EVMChainWallet::privateKey() const {
+    auto keySigner = std::dynamic_pointer_cast<EvmKeySigner>(m_signer);
+    if (!keySigner)
+        return std::nullopt;
+    return QString::fromStdString(qvcommon::toHex(keySigner->privateKey()));
+}
+
+WalletKeysData EVMChainWallet::walletKeysData() const {
+    WalletKeysData data;
+    data.privateKey = privateKey();
+    data.mnemonic = m_keys.mnemonic;
+    data.passphrase = m_keys.passphrase;
+    return data;
+}
+
+QString EVMChainWallet::toJSON() const {
+    auto optional = [](const std::optional<QString>& v) { return v ? QJsonValue(*v) : QJsonValue(); };
+    const auto entry = balance.get(currency());
+    const BigInt wei = entry ? (*entry)->available().amount() : BigInt(0);
+    const QString balanceRecord = orderedJsonText({{kBalanceInWei, QString::fromStdString(wei.str())}});
+    const std::optional<QString> key = privateKey();
+    return orderedJsonText({{QStringLiteral("mnemonic"), optional(m_keys.mnemonic)},
+                            {QStringLiteral("private_key"), optional(key)},
+                            {QStringLiteral("balance"), balanceRecord},
+                            {QStringLiteral("passphrase"), optional(m_keys.passphrase)},
+                            {QStringLiteral("selected_chain_id"), selectedChainId.get()}});
+}
+
+QCoro::Task<void> EVMChainWallet::save() {
+    if (!WalletKeysFile::hasKeysFile(walletInfo()->name, type())) {
+        co_await WalletKeysFile::saveKeysFile(*this, m_password, m_encryption);
+        co_await WalletKeysFile::saveKeysFile(*this, m_password, m_encryption, true);
+    }
+    co_await m_addresses.updateAddressesInBox();
+    const QString path = pathForWallet(walletInfo()->name, type());
+    const QString content = toJSON();
+    co_await m_encryption->write(path, m_password, content);
+    co_await m_history->save();
+}
+
+QCoro::Task<void> EVMChainWallet::changePassword(QString password) {
+    m_password = password;
+    m_history = std::make_shared<EVMChainTransactionHistory>(walletInfo(), m_password, m_encryption,
+                                                             [this] { return selectedChainId.get(); });
+    co_await m_history->init();
+    co_await WalletKeysFile::saveKeysFile(*this, m_password, m_encryption);
+    co_await WalletKeysFile::saveKeysFile(*this, m_password, m_encryption, true);
+    co_await save();
+}
+
+// ---- connection and sync ----
+
+QCoro::Task<void> EVMChainWallet::connectToNode(std::shared_ptr<Node> node) {
+    reactive::runInAction([&] { syncStatus.set(std::make_shared<ConnectingSyncStatus>()); });
+    const bool connected = node && m_client && m_client->connect(*node);
+    reactive::runInAction([&] {
+        if (connected)
+            syncStatus.set(std::make_shared<ConnectedSyncStatus>());
+        else
+            syncStatus.set(std::make_shared<FailedSyncStatus>());
+    });
+    co_return;
+}
+
+QCoro::Task<void> EVMChainWallet::startSync() {
+    reactive::runInAction([&] { syncStatus.set(std::make_shared<AttemptingSyncStatus>()); });
+    bool synced = false;
+    try {
+        const bool healthy = co_await checkNodeHealth();
+        if (healthy) {
+            co_await updateBalance();
+            const EVMChainTransactionPriority* priority =
+                hasPriorityFee() ? &EVMChainTransactionPriority::medium() : nullptr;
+            co_await getEstimatedFees(priority);
+            synced = true;
+        }
+    } catch (const std::exception& e) {
+        printV(QStringLiteral("EVM sync failed: %1").arg(text(e)));
+    }
+    reactive::runInAction([&] {
+        if (synced)
+            syncStatus.set(std::make_shared<SyncedSyncStatus>());
+        else
+            syncStatus.set(std::make_shared<FailedSyncStatus>());
+    });
+}
+
+const QString& EVMChainWallet::usdcContractAddress(int chainId) {
+    static const QString none;
+    static const std::vector<std::pair<int, QString>> table = {
+        {1, QStringLiteral("0xa0b86991c6218b36c1d19d4a2e9eb0ce3606eb48")},
+        {56, QStringLiteral("0x8ac76a51cc950d9822d68b83fe1ad97b32cd580d")},
+        {137, QStringLiteral("0x2791bca1f2de4661ed88a30c99a7a9449aa84174")},
+        {4663, QStringLiteral("0x5fc5360d0400a0fd4f2af552add042d716f1d168")},
+        {8453, QStringLiteral("0x833589fcd6edb6e08f4c7c32d4f71b54bda02913")},
+        {42161, QStringLiteral("0xaf88d065e77c8cC2239327C5EDb3A432268e5831")},
+    };
+    for (const auto& [id, contract] : table) {
+        if (id == chainId)
+            return contract;
+    }
+    return none;
+}
+
+QCoro::Task<bool> EVMChainWallet::checkNodeHealth() {
+    if (!m_signer || !m_client || !m_client->getWeb3Client())
+        co_return false;
+    try {
+        co_await m_client->getBalance(lowerAddress(*m_signer));
+        const QString& usdc = usdcContractAddress(selectedChainId.get());
+        if (!usdc.isEmpty()) {
+            ERC20 token(usdc, *m_client->getWeb3Client(), selectedChainId.get());
+            co_await token.balanceOf(lowerAddress(*m_signer));
+        }
+        co_return true;
+    } catch (const std::exception& e) {
+        printV(QStringLiteral("EVM node health check failed: %1").arg(text(e)));
+        co_return false;
+    }
+}
+
+BigInt EVMChainWallet::nativeBalance() const {
+    const auto entry = balance.get(currency());
+    return entry ? (*entry)->available().amount() : BigInt(0);
+}
+
+QCoro::Task<BigInt> EVMChainWallet::fetchNativeBalance() {
+    const BigInt kept = nativeBalance();
+    if (!m_signer || !m_client || !m_client->getWeb3Client())
+        co_return kept;
+    try {
+        co_return co_await m_client->getBalance(lowerAddress(*m_signer));
+    } catch (const std::exception& e) {
+        printV(QStringLiteral("EVM balance read failed: %1").arg(text(e)));
+        co_return kept;
+    }
+}
+
+QCoro::Task<void> EVMChainWallet::updateBalance() {
+    const int chainId = selectedChainId.get();
+    const BigInt wei = co_await fetchNativeBalance();
+    // A chain switch during the read: the amount belongs to the chain that was left.
+    if (chainId != selectedChainId.get())
+        co_return;
+    reactive::runInAction([&] { balance.set(currency(), balanceOf(wei, currency())); });
+    co_await save();
+}
+
+QCoro::Task<void> EVMChainWallet::selectChain(int chainId, std::shared_ptr<Node> node) {
+    if (!EvmChainRegistry::instance().getChainConfig(chainId))
+        throw BadChainIdException(QStringLiteral("Chain config not found for chainId: %1").arg(chainId));
+    if (chainId == selectedChainId.get())
+        co_return;
+    if (m_client)
+        m_client->stop();
+    reactive::runInAction([&] {
+        balance.clear();
+        selectedChainId.set(chainId);
+        historyStatus.set(EvmHistoryStatus::idle);
+        historyHasMore.set(false);
+    });
+    m_client = EVMChainClientFactory::createClient(chainId);
+    co_await connectToNode(node);
+    co_await m_history->init();
+    co_await save();
+    co_await startSync();
+}
+
+QCoro::Task<void> EVMChainWallet::close(bool) {
+    if (m_client)
+        m_client->stop();
+    co_return;
+}
+
+QCoro::Task<void> EVMChainWallet::rescan(int) {
+    // An account-based chain has nothing to rescan: every read asks the node for the current state.
+    co_return;
+}
+
+QCoro::Task<std::vector<std::shared_ptr<TransactionInfo>>> EVMChainWallet::fetchTransactions() {
+    co_return m_history->transactions.values();
+}
+
+// ---- fees ----
+
+QCoro::Task<GasParamsHandler> EVMChainWallet::calculateActualEstimatedFeeForCreateTransaction(
+    Money amount, std::optional<QString> contractAddress, const EVMChainTransactionPriority* priority,
+    QString to, std::optional<qvcommon::Bytes> data) {
+    try {
+        if (!m_signer || !m_client)
+            throw NotConnectedException();
+        const std::optional<BigInt> baseFee = co_await m_client->getGasBaseFee();
+        const BigInt gasPrice = co_await m_client->getGasUnitPrice();
+        if (gasPrice < 1) {
+            printV(
+                QStringLiteral("Invalid gas price received: %1").arg(QString::fromStdString(gasPrice.str())));
+            throw EVMChainTransactionFeesException(kFeesFailed);
+        }
+        const int chainId = selectedChainId.get();
+        const BigInt tip = hasPriorityFee() ? getTotalPriorityFee(chainId, priority) : BigInt(0);
+        const BigInt price = bufferedGasPrice(chainId, gasPrice, baseFee, tip);
+        const BigInt value = baseUnits(amount, amount.currency()->decimals());
+        const BigInt units = co_await m_client->getEstimatedGasUnitsForTransaction(
+            lowerAddress(*m_signer), to, value, contractAddress, data);
+        co_return GasParamsHandler{units, units * price, price, price};
+    } catch (const EVMChainTransactionFeesException& e) {
+        printV(QStringLiteral("Error calculating estimated fee: %1").arg(text(e)));
+        throw;
+    } catch (const std::exception& e) {
+        printV(QStringLiteral("Error calculating estimated fee: %1").arg(text(e)));
+        throw EVMChainTransactionFeesException(QStringLiteral("Failed to calculate transaction fees: ") +
+                                               text(e));
+    }
+}
+
+QCoro::Task<void> EVMChainWallet::getEstimatedFees(const EVMChainTransactionPriority* priority) {
+    const int chainId = selectedChainId.get();
+    const BigInt tip = hasPriorityFee() ? getTotalPriorityFee(chainId, priority) : BigInt(0);
+    BigInt nativeFee = 0;
+    BigInt tokenFee = 0;
+    try {
+        if (!m_signer || !m_client)
+            throw NotConnectedException();
+        const BigInt gasPrice = co_await m_client->getGasUnitPrice();
+        const std::optional<BigInt> baseFee = co_await m_client->getGasBaseFee();
+        const BigInt price = estimateGasPrice(chainId, gasPrice, baseFee, tip);
+        const QString self = lowerAddress(*m_signer);
+        const BigInt nativeUnits = co_await m_client->getEstimatedGasUnitsForTransaction(self, self, 0);
+        nativeFee = nativeUnits * price;
+        const QString& usdc = usdcContractAddress(chainId);
+        const BigInt tokenUnits =
+            usdc.isEmpty() ? nativeUnits
+                           : co_await m_client->getEstimatedGasUnitsForTransaction(self, self, 0, usdc);
+        tokenFee = tokenUnits * price;
+    } catch (const std::exception& e) {
+        printV(QStringLiteral("EVM fee estimate failed: %1").arg(text(e)));
+    }
+    if (chainId != selectedChainId.get())
+        co_return;
+    reactive::runInAction([&] {
+        nativeTxEstimatedFee.set(QString::fromStdString(nativeFee.str()));
+        erc20TxEstimatedFee.set(QString::fromStdString(tokenFee.str()));
+    });
+}
+
+qint64 EVMChainWallet::calculateEstimatedFee(const TransactionPriority&, std::optional<qint64>) {
+    const std::optional<QString> fee = nativeTxEstimatedFee.get();
+    bool ok = false;
+    const qint64 wei = fee ? fee->toLongLong(&ok) : 0;
+    return ok ? wei : 0;
+}
+
+// ---- sends ----
+
+QCoro::Task<std::shared_ptr<PendingTransaction>>
+EVMChainWallet::createTransaction(std::shared_ptr<const TransactionCredentials> credentials) {
+    auto request = std::dynamic_pointer_cast<const EVMChainTransactionCredentials>(credentials);
+    if (!request || request->outputs.isEmpty() || !request->currency)
+        throw TransactionGenerationException(QStringLiteral("Nothing to send"));
+    // One transaction pays one recipient: several outputs would all go to the first one's address.
+    if (request->outputs.size() > 1)
+        throw TransactionGenerationException(
+            QStringLiteral("An EVM transaction pays one recipient. Send to each recipient separately."));
+    if (!m_signer || !m_client)
+        throw TransactionGenerationException(QStringLiteral("Failed to create the transaction."));
+    const OutputInfo& output = request->outputs.first();
+    const std::optional<QString> data = output.memo ? memoCallData(*output.memo) : std::nullopt;
+
+    const CryptoCurrency& selected = *request->currency;
+    CryptoCurrency::Ptr txCurrency;
+    for (const auto& key : balance.keys()) {
+        if (key->title() == selected.title() &&
+            (key->tag() == selected.tag() || key->tag() == selected.title())) {
+            txCurrency = key;
+            break;
+        }
+    }
+    if (!txCurrency)
+        throw TransactionGenerationException(
+            QStringLiteral("Currency %1 %2 is not accessible in the wallet, try to enable it first.")
+                .arg(selected.title(), selected.tag().value_or(QString())));
+    const QString to =
+        output.isParsedAddress && output.extractedAddress ? *output.extractedAddress : output.address;
+    auto token = std::dynamic_pointer_cast<const Erc20Token>(txCurrency);
+    const std::optional<QString> contract =
+        token ? std::optional<QString>(token->contractAddress()) : std::nullopt;
+    const CryptoCurrency::Ptr nativeCurrency = currency();
+    const BigInt native = nativeBalance();
+    const auto entry = balance.get(txCurrency);
+    const BigInt available = entry ? (*entry)->available().amount() : BigInt(0);
+
+    BigInt amount = output.sendAll ? (token ? available : BigInt(0))
+                                   : baseUnits(output.cryptoAmount, txCurrency->decimals());
+    // A memo's bytes cost gas: estimated without them, the node refuses the transaction as underpriced.
+    // A token transfer carries the transfer call instead, so its memo is not estimated.
+    std::optional<qvcommon::Bytes> memoBytes;
+    if (data && !token)
+        memoBytes = EVMChainClient::hexToBytes(*data);
+    GasParamsHandler gas = co_await calculateActualEstimatedFeeForCreateTransaction(
+        Money(amount, txCurrency), contract, request->priority, to, memoBytes);
+    BigInt fee = gas.estimatedFeeInWei;
+    if (output.sendAll && !token) {
+        fee = sendAllFee(selectedChainId.get(), fee);
+        amount = native - fee;
+    }
+    const QString insufficient =
+        QStringLiteral("Transaction failed due to insufficient %1 balance to cover the fees.")
+            .arg(nativeCurrency->title());
+    if (fee > native)
+        throw EVMChainTransactionFeesException(insufficient);
+    if (available < amount || amount < 0)
+        throw EVMChainTransactionCreationException(*txCurrency);
+    if (!token && amount + fee > native)
+        throw EVMChainTransactionFeesException(insufficient);
+
+    auto pending = co_await m_client->signTransaction(Money(amount, txCurrency), contract, txCurrency, data,
+                                                      gas.estimatedGasUnits, Money(fee, nativeCurrency),
+                                                      gas.gasPrice, gas.gasPrice, request->priority, m_signer,
+                                                      to, request->useBlinkProtection);
+    co_return pending;
+}
+
+// ---- messages ----
+
+QCoro::Task<QString> EVMChainWallet::signMessage(QString message, std::optional<QString>) {
+    if (!m_signer)
+        throw QovaException(QStringLiteral("The wallet has no signer yet"));
+    const QByteArray bytes = message.toUtf8();
+    const qvcommon::Bytes signature = m_signer->signPersonalMessage(qvcommon::ByteView(
+        reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size())));
+    co_return QString::fromStdString(qvcommon::toHex(signature));
+}
+
+QCoro::Task<bool> EVMChainWallet::verifyMessage(QString message, QString signature,
+                                                std::optional<QString> address) {
+    const QByteArray bytes = message.toUtf8();
+    const bool valid =
+        verifyPersonalMessage(qvcommon::ByteView(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                                 std::size_t(bytes.size())),
+                              signature.toStdString(), address.value_or(QString()).toStdString());
+    co_return valid;
+}
+
+} // namespace qv::evm

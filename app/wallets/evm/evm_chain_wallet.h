@@ -1,0 +1,165 @@
+#pragma once
+// The wallet engine of every EVM wallet: keys and signer, one client for the selected chain, balances,
+// fee estimates, the wallet file, connect, sync and chain switch, messages and sends.
+// Stand-in for now: tokens and hardware signers come with their subsystems, and the history is the
+// rows stored per chain (no explorer or product-history fetch yet).
+
+#include "core/encryption_file_utils.h"
+#include "core/output_info.h"
+#include "core/transaction_exceptions.h"
+#include "core/wallet_base.h"
+#include "core/wallet_info.h"
+#include "wallets/evm/clients/evm_chain_client.h"
+#include "wallets/evm/evm_chain_registry.h"
+#include "wallets/evm/evm_chain_transaction_history.h"
+
+#include <qvreactive/observable.h>
+
+#include <QCoroTask>
+
+#include <memory>
+#include <optional>
+
+namespace qv::evm {
+
+// The send request of an EVM wallet: its outputs, the priority (none on the chains without a tip), the
+// currency the user sends, and the Blink flag (which changes nothing that is sent).
+class EVMChainTransactionCredentials final : public TransactionCredentials {
+public:
+    EVMChainTransactionCredentials(QList<OutputInfo> outputs, const EVMChainTransactionPriority* priority,
+                                   CryptoCurrency::Ptr currency, bool useBlinkProtection = false)
+        : outputs(std::move(outputs)), priority(priority), currency(std::move(currency)),
+          useBlinkProtection(useBlinkProtection) {}
+
+    QList<OutputInfo> outputs;
+    const EVMChainTransactionPriority* priority;
+    CryptoCurrency::Ptr currency;
+    bool useBlinkProtection;
+};
+
+class EVMChainTransactionCreationException : public TransactionGenerationException {
+public:
+    explicit EVMChainTransactionCreationException(const CryptoCurrency& currency)
+        : TransactionGenerationException(
+              QStringLiteral("Wrong balance. Not enough %1 on your balance.").arg(currency.title())) {}
+};
+
+class EVMChainTransactionFeesException : public TransactionGenerationException {
+public:
+    using TransactionGenerationException::TransactionGenerationException;
+};
+
+// The gas figures of a send: units, units × price, and the price (also the max fee per gas).
+struct GasParamsHandler {
+    BigInt estimatedGasUnits;
+    BigInt estimatedFeeInWei;
+    BigInt gasPrice;
+    BigInt maxFeePerGas;
+};
+
+class EVMChainWalletAddresses final : public WalletAddresses {
+public:
+    EVMChainWalletAddresses(std::shared_ptr<WalletInfo> walletInfo, std::function<int()> chainId);
+
+    reactive::Observable<QString> addressValue{QString()};
+
+    QString address() const override { return addressValue.get(); }
+    void setAddress(const QString& address) override;
+    QCoro::Task<void> init() override;
+    QCoro::Task<void> updateAddressesInBox() override;
+    std::shared_ptr<PaymentURI> getPaymentUri(const QString& amount) override;
+
+private:
+    std::function<int()> m_chainId;
+};
+
+class EVMChainWallet final : public WalletBase {
+public:
+    struct Keys {
+        std::optional<QString> mnemonic;
+        std::optional<QString> privateKey; // hex, "0x" allowed
+        std::optional<QString> passphrase;
+    };
+
+    EVMChainWallet(std::shared_ptr<WalletInfo> walletInfo, Keys keys, QString password,
+                   std::shared_ptr<EncryptionFileUtils> encryption, int selectedChainId,
+                   std::optional<BigInt> initialBalance = std::nullopt);
+    ~EVMChainWallet() override;
+
+    // Reads the wallet file (or, when it does not read and a keys file exists, only the keys file).
+    // init() is the caller's.
+    static QCoro::Task<std::unique_ptr<EVMChainWallet>> open(QString name, QString password,
+                                                             std::shared_ptr<WalletInfo> walletInfo,
+                                                             std::shared_ptr<EncryptionFileUtils> encryption);
+    // The key of a software wallet: the given hex, or m/44'/60'/0'/0/0 of the mnemonic's seed.
+    static qvcommon::SecureBytes getPrivateKey(const Keys& keys);
+
+    reactive::Observable<int> selectedChainId;
+    reactive::Observable<std::optional<QString>> nativeTxEstimatedFee{std::nullopt};
+    reactive::Observable<std::optional<QString>> erc20TxEstimatedFee{std::nullopt};
+    reactive::Observable<EvmHistoryStatus> historyStatus{EvmHistoryStatus::idle};
+    reactive::Observable<bool> historyHasMore{false};
+
+    const ChainConfig* selectedChainConfig() const;
+    CryptoCurrency::Ptr currency() const override;
+    std::optional<int> chainId() const override { return selectedChainId.get(); }
+    bool hasPriorityFee() const;
+
+    QCoro::Task<void> init();
+    QCoro::Task<void> save() override;
+    // The wallet file's content.
+    QString toJSON() const;
+
+    WalletAddresses& walletAddresses() override { return m_addresses; }
+    EVMChainWalletAddresses& evmAddresses() { return m_addresses; }
+    EVMChainClient* client() const { return m_client.get(); }
+    const std::shared_ptr<EvmSigner>& signer() const { return m_signer; }
+
+    QString seed() const override { return m_keys.mnemonic.value_or(QString()); }
+    QString passphrase() const override { return m_keys.passphrase.value_or(QString()); }
+    QString password() const override { return m_password; }
+    std::optional<QString> privateKey() const override;
+    WalletKeysData walletKeysData() const override;
+
+    QCoro::Task<void> connectToNode(std::shared_ptr<Node> node) override;
+    QCoro::Task<void> startSync() override;
+    QCoro::Task<void> selectChain(int chainId, std::shared_ptr<Node> node);
+    QCoro::Task<bool> checkNodeHealth();
+    QCoro::Task<void> updateBalance() override;
+
+    QCoro::Task<std::shared_ptr<PendingTransaction>>
+    createTransaction(std::shared_ptr<const TransactionCredentials> credentials) override;
+    QCoro::Task<GasParamsHandler>
+    calculateActualEstimatedFeeForCreateTransaction(Money amount, std::optional<QString> contractAddress,
+                                                    const EVMChainTransactionPriority* priority, QString to,
+                                                    std::optional<qvcommon::Bytes> data = std::nullopt);
+    // Sets both estimates of the send screens; failures give 0.
+    QCoro::Task<void> getEstimatedFees(const EVMChainTransactionPriority* priority);
+    qint64 calculateEstimatedFee(const TransactionPriority& priority, std::optional<qint64> amount) override;
+
+    // The rows stored for the selected chain.
+    QCoro::Task<std::vector<std::shared_ptr<TransactionInfo>>> fetchTransactions() override;
+    QCoro::Task<void> rescan(int height) override;
+    QCoro::Task<void> changePassword(QString password) override;
+    QCoro::Task<QString> signMessage(QString message, std::optional<QString> address) override;
+    QCoro::Task<bool> verifyMessage(QString message, QString signature,
+                                    std::optional<QString> address) override;
+    QCoro::Task<void> close(bool shouldCleanup) override;
+
+    static const QString& usdcContractAddress(int chainId);
+
+private:
+    QCoro::Task<BigInt> fetchNativeBalance();
+    BigInt nativeBalance() const;
+    EVMChainTransactionHistory& history() const;
+
+    Keys m_keys;
+    QString m_password;
+    std::shared_ptr<EncryptionFileUtils> m_encryption;
+    std::shared_ptr<EvmSigner> m_signer;
+    std::unique_ptr<EVMChainClient> m_client;
+    EVMChainWalletAddresses m_addresses;
+    std::shared_ptr<EVMChainTransactionHistory> m_history;
+};
+
+} // namespace qv::evm

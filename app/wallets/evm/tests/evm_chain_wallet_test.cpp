@@ -1,0 +1,422 @@
+#include "app_directory_scope.h"
+#include "core/app_database.h"
+#include "core/erc20_token.h"
+#include "core/wallet_directories.h"
+#include "core/wallet_keys_file.h"
+#include "core_services/xchacha20_file_utils.h"
+#include "evm_fixtures.h"
+#include "ganache_node.h"
+#include "qstring_printer.h"
+#include "qvcommon/encoding.h"
+#include "run_task.h"
+#include "wallets/evm/evm_chain_exceptions.h"
+#include "wallets/evm/evm_chain_wallet.h"
+#include "wallets/evm/utils/evm_address.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+using namespace qv;
+using namespace qv::evm;
+using qv::test::fixtureTokenCode;
+using qv::test::GanacheNode;
+using qv::test::runTask;
+
+namespace {
+
+const QString kMnemonic = QStringLiteral(
+    "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about");
+// m/44'/60'/0'/0/0 of that phrase without a passphrase.
+const QString kMnemonicAddress = QStringLiteral("0x9858EfFD232B4033E47d90003D41EC34EcaEda94");
+const QString kKey = QStringLiteral("0x4c0883a69102937d6231471b5dbb6204fe5129617082792ae468d01a3f362318");
+const QString kRecipient = QStringLiteral("0x3535353535353535353535353535353535353535");
+const BigInt kFunds("100000000000000000000");
+
+BigInt quantity(const QJsonValue& value) {
+    return parseQuantity(value);
+}
+
+class EvmWalletTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_dir.isValid());
+        ASSERT_TRUE(test::useAppDirectory(m_dir.path()));
+        initDb();
+    }
+    void TearDown() override {
+        m_wallets.clear();
+        closeAppDatabase();
+        test::leaveAppDirectory();
+    }
+
+    std::shared_ptr<WalletInfo> info(const QString& name, WalletType type = WalletType::ethereum) {
+        auto info = WalletInfo::external(WalletBase::idFor(name, type), name, type, false, 0,
+                                         QDateTime::currentDateTime(), QString(), QString(), false);
+        info->derivationInfo = std::make_shared<DerivationInfo>();
+        return info;
+    }
+
+    EVMChainWallet& make(const QString& name, EVMChainWallet::Keys keys, int chainId = 1,
+                         WalletType type = WalletType::ethereum) {
+        m_wallets.push_back(
+            std::make_unique<EVMChainWallet>(info(name, type), keys, QStringLiteral("pw"), files, chainId));
+        runTask(m_wallets.back()->init());
+        return *m_wallets.back();
+    }
+
+    EVMChainWallet& reopen(const QString& name, WalletType type = WalletType::ethereum,
+                           const QString& password = QStringLiteral("pw")) {
+        auto wallet = runTask(EVMChainWallet::open(name, password, info(name, type), files));
+        runTask(wallet->init());
+        m_wallets.push_back(std::move(wallet));
+        return *m_wallets.back();
+    }
+
+    std::shared_ptr<Node> nodeOf(const GanacheNode& ganache) {
+        Node::Params params;
+        params.uri = ganache.hostPort();
+        params.type = WalletType::ethereum;
+        params.useSSL = false;
+        return std::make_shared<Node>(params);
+    }
+
+    static GanacheNode::Options funded(int chainId) {
+        GanacheNode::Options options;
+        options.chainId = chainId;
+        options.accounts = {{kKey, QString::fromStdString(kFunds.str())}};
+        return options;
+    }
+
+    // A node whose chain has the fixture token at its USDC address, as the health check asks.
+    static void placeUsdc(GanacheNode& ganache, int chainId) {
+        ganache.rpc(QStringLiteral("evm_setAccountCode"),
+                    {EVMChainWallet::usdcContractAddress(chainId), fixtureTokenCode()});
+    }
+
+    static std::shared_ptr<EVMChainTransactionCredentials>
+    send(EVMChainWallet& wallet, QList<OutputInfo> outputs, const EVMChainTransactionPriority* priority) {
+        return std::make_shared<EVMChainTransactionCredentials>(std::move(outputs), priority,
+                                                                wallet.currency());
+    }
+
+    static OutputInfo output(const Money& amount, const QString& to = kRecipient, bool sendAll = false) {
+        OutputInfo out{amount, to, std::nullopt, sendAll, false, std::nullopt, {}};
+        return out;
+    }
+
+    QTemporaryDir m_dir;
+    std::shared_ptr<EncryptionFileUtils> files = encryptionFileUtilsFor(false);
+    std::vector<std::unique_ptr<EVMChainWallet>> m_wallets;
+};
+
+} // namespace
+
+TEST_F(EvmWalletTest, KeysComeFromTheSeedAtTheFixedPathOrFromTheGivenKey) {
+    // A stored derivation path other than the fixed one does not move the address.
+    auto seeded = info(QStringLiteral("seed"));
+    seeded->derivationInfo->derivationPath = QStringLiteral("m/44'/60'/0'/0/7");
+    EVMChainWallet wallet(seeded, {kMnemonic, std::nullopt, std::nullopt}, QStringLiteral("pw"), files, 1);
+    runTask(wallet.init());
+    EXPECT_EQ(wallet.walletAddresses().address(), kMnemonicAddress);
+    EXPECT_EQ(wallet.seed(), kMnemonic);
+    EXPECT_TRUE(wallet.privateKey());
+    EXPECT_EQ(wallet.privateKey()->size(), 64);
+    EXPECT_THROW(runTask(wallet.init()), std::logic_error);
+
+    auto& withPassphrase =
+        make(QStringLiteral("passphrase"), {kMnemonic, std::nullopt, QStringLiteral("TREZOR")});
+    EXPECT_NE(withPassphrase.walletAddresses().address(), kMnemonicAddress);
+
+    auto& fromKey = make(QStringLiteral("key"), {std::nullopt, kKey, std::nullopt});
+    EXPECT_EQ(fromKey.walletAddresses().address(),
+              QString::fromStdString(
+                  toChecksumAddress(EvmKeySigner(qvcommon::fromHex(kKey.toStdString())).address())));
+    EXPECT_EQ(fromKey.privateKey(), kKey.mid(2));
+    EXPECT_EQ(fromKey.walletKeysData().privateKey, kKey.mid(2));
+    EXPECT_EQ(fromKey.walletKeysData().mnemonic, std::nullopt);
+    EXPECT_TRUE(WalletKeysFile::hasKeysFile(QStringLiteral("key"), WalletType::ethereum));
+}
+
+TEST_F(EvmWalletTest, WalletFileKeepsItsKeyOrderAndReopensOnItsChain) {
+    auto& base = make(QStringLiteral("onbase"), {kMnemonic, std::nullopt, QStringLiteral("")}, 8453);
+    const QString text = base.toJSON();
+    static const QRegularExpression keyPattern(QStringLiteral(R"re([{,]"([a-z_A-Z]+)":)re"));
+    QStringList keys;
+    for (auto it = keyPattern.globalMatch(text); it.hasNext();)
+        keys << it.next().captured(1);
+    EXPECT_EQ(keys, (QStringList{QStringLiteral("mnemonic"), QStringLiteral("private_key"),
+                                 QStringLiteral("balance"), QStringLiteral("passphrase"),
+                                 QStringLiteral("selected_chain_id")}));
+    const QJsonObject content = QJsonDocument::fromJson(text.toUtf8()).object();
+    EXPECT_EQ(content[QStringLiteral("balance")].toString(), QStringLiteral(R"({"balanceInWei":"0"})"));
+    EXPECT_EQ(content[QStringLiteral("selected_chain_id")].toInt(), 8453);
+    EXPECT_EQ(content[QStringLiteral("private_key")].toString(), *base.privateKey());
+    // The stored file is encrypted: no word of the phrase is in it.
+    QFile stored(pathForWallet(QStringLiteral("onbase"), WalletType::ethereum));
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(stored.readAll().contains("abandon"));
+
+    // An ethereum wallet saved on Base reopens on Base.
+    auto& again = reopen(QStringLiteral("onbase"));
+    EXPECT_EQ(again.selectedChainId.get(), 8453);
+    EXPECT_EQ(again.currency()->raw(), 104);
+    EXPECT_EQ(again.walletAddresses().address(), base.walletAddresses().address());
+    EXPECT_EQ(again.client()->chainId(), 8453);
+    EXPECT_THROW(reopen(QStringLiteral("onbase"), WalletType::ethereum, QStringLiteral("wrong")),
+                 std::exception);
+}
+
+TEST_F(EvmWalletTest, ACorruptWalletFileOpensFromItsKeysAtZero) {
+    auto& wallet = make(QStringLiteral("corrupt"), {std::nullopt, kKey, std::nullopt}, 137);
+    const QString address = wallet.walletAddresses().address();
+    const QString path = pathForWallet(QStringLiteral("corrupt"), WalletType::ethereum);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("not a wallet file");
+    }
+    auto& again = reopen(QStringLiteral("corrupt"));
+    EXPECT_EQ(again.selectedChainId.get(), 1); // the wallet type's chain: the saved one is lost with the file
+    EXPECT_EQ(again.walletAddresses().address(), address);
+    EXPECT_EQ((*again.balance.get(again.currency()))->available().amount(), 0);
+
+    // Without a keys file a file that does not read fails the open.
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("not a wallet file");
+    }
+    ASSERT_TRUE(QFile::remove(path + QStringLiteral(".keys")));
+    QFile::remove(path + QStringLiteral(".keys.backup"));
+    EXPECT_THROW(runTask(EVMChainWallet::open(QStringLiteral("corrupt"), QStringLiteral("pw"),
+                                              info(QStringLiteral("corrupt")), files)),
+                 std::exception);
+}
+
+TEST_F(EvmWalletTest, MessagesSignAndVerify) {
+    auto& wallet = make(QStringLiteral("messages"), {std::nullopt, kKey, std::nullopt});
+    const QString address = wallet.walletAddresses().address();
+    const QString signature = runTask(wallet.signMessage(QStringLiteral("Überweisung"), std::nullopt));
+    ASSERT_EQ(signature.size(), 130);
+    EXPECT_FALSE(signature.startsWith(QStringLiteral("0x")));
+    EXPECT_TRUE(runTask(wallet.verifyMessage(QStringLiteral("Überweisung"), signature, address)));
+    EXPECT_TRUE(runTask(wallet.verifyMessage(QStringLiteral("Überweisung"), signature, address.toLower())));
+    const QString lowV = signature.left(128) + (signature.right(2) == QStringLiteral("1b") ? "00" : "01");
+    EXPECT_TRUE(runTask(wallet.verifyMessage(QStringLiteral("Überweisung"), lowV, address)));
+    EXPECT_FALSE(runTask(wallet.verifyMessage(QStringLiteral("Überweisung"), signature.left(128), address)));
+    EXPECT_FALSE(runTask(wallet.verifyMessage(QStringLiteral("Uberweisung"), signature, address)));
+    EXPECT_FALSE(runTask(wallet.verifyMessage(QStringLiteral("Überweisung"), signature, QString())));
+}
+
+TEST_F(EvmWalletTest, SyncsAndSendsOnANode) {
+    GanacheNode ganache(funded(1));
+    placeUsdc(ganache, 1);
+    auto& wallet = make(QStringLiteral("sender"), {std::nullopt, kKey, std::nullopt});
+    runTask(wallet.connectToNode(nodeOf(ganache)));
+    EXPECT_TRUE(isSyncStatus<ConnectedSyncStatus>(wallet.syncStatus.get()));
+    runTask(wallet.startSync());
+    ASSERT_TRUE(isSyncStatus<SyncedSyncStatus>(wallet.syncStatus.get()))
+        << wallet.syncStatus.get()->toString().toStdString();
+    EXPECT_EQ((*wallet.balance.get(wallet.currency()))->available().amount(), kFunds);
+    ASSERT_TRUE(wallet.nativeTxEstimatedFee.get());
+    EXPECT_NE(*wallet.nativeTxEstimatedFee.get(), QStringLiteral("0"));
+    ASSERT_TRUE(wallet.erc20TxEstimatedFee.get());
+    EXPECT_GT(BigInt(wallet.erc20TxEstimatedFee.get()->toStdString()),
+              BigInt(wallet.nativeTxEstimatedFee.get()->toStdString()));
+    const QString sender = wallet.walletAddresses().address().toLower();
+    const BigInt nonceBefore =
+        quantity(ganache.rpc(QStringLiteral("eth_getTransactionCount"), {sender, QStringLiteral("latest")}));
+
+    // Two outputs are refused before anything is signed or sent.
+    const Money amount(BigInt("10000000000000000"), wallet.currency());
+    EXPECT_THROW(
+        runTask(wallet.createTransaction(send(
+            wallet,
+            {output(amount), output(amount, QStringLiteral("0x1111111111111111111111111111111111111111"))},
+            &EVMChainTransactionPriority::fast()))),
+        TransactionGenerationException);
+    EXPECT_EQ(
+        quantity(ganache.rpc(QStringLiteral("eth_getTransactionCount"), {sender, QStringLiteral("latest")})),
+        nonceBefore);
+    // More than the balance fails with the wallet's own message.
+    try {
+        runTask(
+            wallet.createTransaction(send(wallet, {output(Money(kFunds * 2, wallet.currency()))}, nullptr)));
+        ADD_FAILURE() << "a send above the balance";
+    } catch (const TransactionGenerationException& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Wrong balance. Not enough ETH on your balance."));
+    }
+
+    // A memo goes along as the UTF-8 bytes of its text.
+    OutputInfo withMemo = output(amount);
+    withMemo.memo = QStringLiteral("Miete für Mai");
+    auto pending =
+        runTask(wallet.createTransaction(send(wallet, {withMemo}, &EVMChainTransactionPriority::fast())));
+    EXPECT_EQ(pending->hex().left(4), QStringLiteral("0x02"));
+    runTask(pending->commit());
+    const QJsonObject receipt = ganache.receipt(pending->id());
+    ASSERT_EQ(receipt[QStringLiteral("status")].toString(), QStringLiteral("0x1"));
+    const QJsonObject tx =
+        ganache.rpc(QStringLiteral("eth_getTransactionByHash"), {pending->id()}).toObject();
+    EXPECT_EQ(tx[QStringLiteral("input")].toString(),
+              QStringLiteral("0x") + QString::fromLatin1(QStringLiteral("Miete für Mai").toUtf8().toHex()));
+    EXPECT_EQ(quantity(tx[QStringLiteral("maxPriorityFeePerGas")]), 4000000000); // fast: 4 gwei
+    const BigInt spent =
+        quantity(receipt[QStringLiteral("gasUsed")]) * quantity(receipt[QStringLiteral("effectiveGasPrice")]);
+    runTask(wallet.updateBalance());
+    EXPECT_EQ((*wallet.balance.get(wallet.currency()))->available().amount(),
+              kFunds - amount.amount() - spent);
+    EXPECT_EQ(quantity(ganache.rpc(QStringLiteral("eth_getBalance"), {kRecipient, QStringLiteral("latest")})),
+              amount.amount());
+    // The fee shown is what the buffered price allows at most.
+    EXPECT_GE(pending->fee().amount(), spent);
+}
+
+TEST_F(EvmWalletTest, SendAllOnBaseKeepsTheBuffer) {
+    GanacheNode ganache(funded(8453));
+    placeUsdc(ganache, 8453);
+    auto& wallet =
+        make(QStringLiteral("baseall"), {std::nullopt, kKey, std::nullopt}, 8453, WalletType::base);
+    runTask(wallet.connectToNode(nodeOf(ganache)));
+    runTask(wallet.startSync());
+    ASSERT_TRUE(isSyncStatus<SyncedSyncStatus>(wallet.syncStatus.get()));
+    auto pending = runTask(
+        wallet.createTransaction(send(wallet, {output(Money::zero(wallet.currency()), kRecipient, true)},
+                                      &EVMChainTransactionPriority::medium())));
+    runTask(pending->commit());
+    const QJsonObject receipt = ganache.receipt(pending->id());
+    ASSERT_EQ(receipt[QStringLiteral("status")].toString(), QStringLiteral("0x1"));
+    const BigInt gasUsed = quantity(receipt[QStringLiteral("gasUsed")]);
+    const BigInt price = quantity(receipt[QStringLiteral("effectiveGasPrice")]);
+    const BigInt left = quantity(ganache.rpc(QStringLiteral("eth_getBalance"),
+                                             {wallet.walletAddresses().address(), QStringLiteral("latest")}));
+    // Legacy on Base: the whole signed price is paid, and what stays is the buffer over the estimate.
+    const BigInt estimate = gasUsed * price;
+    const BigInt buffer = std::max<BigInt>(estimate * 110 / 100, estimate + 10000);
+    EXPECT_EQ(pending->fee().amount(), buffer);
+    EXPECT_EQ(left, buffer - estimate);
+    EXPECT_EQ(pending->amount().amount(), kFunds - buffer);
+}
+
+TEST_F(EvmWalletTest, SelectChainMovesClientBalanceAndStoredChain) {
+    GanacheNode ethereum(funded(1));
+    GanacheNode polygon(funded(137));
+    placeUsdc(ethereum, 1);
+    placeUsdc(polygon, 137);
+    const QString owner =
+        QString::fromStdString(toLowerAddress(EvmKeySigner(qvcommon::fromHex(kKey.toStdString())).address()));
+    polygon.rpc(QStringLiteral("evm_setAccountBalance"), {owner, QStringLiteral("0x3e8")});
+    auto& wallet = make(QStringLiteral("switcher"), {std::nullopt, kKey, std::nullopt});
+    runTask(wallet.connectToNode(nodeOf(ethereum)));
+    runTask(wallet.startSync());
+    auto* firstClient = wallet.client();
+    runTask(wallet.selectChain(1, nodeOf(polygon)));
+    EXPECT_EQ(wallet.client(), firstClient); // the same chain: nothing happens
+    EXPECT_EQ((*wallet.balance.get(wallet.currency()))->available().amount(), kFunds);
+
+    EXPECT_THROW(runTask(wallet.selectChain(10, nodeOf(polygon))), BadChainIdException);
+    runTask(wallet.selectChain(137, nodeOf(polygon)));
+    EXPECT_EQ(wallet.client()->chainId(), 137);
+    EXPECT_EQ(wallet.currency()->raw(), 50);
+    ASSERT_TRUE(isSyncStatus<SyncedSyncStatus>(wallet.syncStatus.get()));
+    EXPECT_EQ((*wallet.balance.get(wallet.currency()))->available().amount(), 1000);
+    EXPECT_EQ(QJsonDocument::fromJson(wallet.toJSON().toUtf8())
+                  .object()[QStringLiteral("selected_chain_id")]
+                  .toInt(),
+              137);
+    auto& again = reopen(QStringLiteral("switcher"));
+    EXPECT_EQ(again.selectedChainId.get(), 137);
+    EXPECT_EQ((*again.balance.get(again.currency()))->available().amount(), 1000);
+}
+
+namespace {
+
+std::shared_ptr<EVMChainTransactionInfo> row(const QString& id, int chainId, TransactionDirection direction) {
+    auto info = std::make_shared<EVMChainTransactionInfo>();
+    info->setId(id);
+    info->setHeight(7);
+    info->exponent = 6;
+    info->tokenSymbol = QStringLiteral("USDC");
+    Erc20Token::Args args;
+    args.decimal = 6;
+    args.symbol = QStringLiteral("USDC");
+    info->setAmount(Money(1500000, std::make_shared<Erc20Token>(args)));
+    info->setFee(Money(21000, EvmChainRegistry::instance().getChainConfig(1)->nativeCurrency));
+    info->setDirection(direction);
+    info->setDate(QDateTime::fromMSecsSinceEpoch(1700000000123, QTimeZone::utc()));
+    info->setIsPending(false);
+    info->setConfirmations(3);
+    info->setTo(kRecipient);
+    info->contractAddress = QStringLiteral("0xa0b86991c6218b36c1d19d4a2e9eb0ce3606eb48");
+    info->chainId = chainId;
+    return info;
+}
+
+} // namespace
+
+TEST_F(EvmWalletTest, HistoryRowsStayInTheFileOfTheirChain) {
+    int chain = 1;
+    auto walletInfo = info(QStringLiteral("history"));
+    EVMChainTransactionHistory history(walletInfo, QStringLiteral("pw"), files, [&] { return chain; });
+    history.addMany({row(QStringLiteral("0xaa"), 1, TransactionDirection::outgoing),
+                     row(QStringLiteral("0xbb"), 56, TransactionDirection::incoming)});
+    ASSERT_EQ(history.transactions.size(), 1u); // the row of chain 56 is not this chain's
+    auto stored =
+        std::dynamic_pointer_cast<EVMChainTransactionInfo>(*history.transactions.get(QStringLiteral("0xaa")));
+    EXPECT_EQ(stored->toJson(),
+              QStringLiteral(
+                  R"({"id":"0xaa","height":7,"amount":"1500000","exponent":6,"fee":"21000","direction":1,)"
+                  R"("date":1700000000123,"isPending":false,"confirmations":3,"tokenSymbol":"USDC",)"
+                  R"("to":"0x3535353535353535353535353535353535353535","from":null,"evmSignatureName":null,)"
+                  R"("contractAddress":"0xa0b86991c6218b36c1d19d4a2e9eb0ce3606eb48","chainId":1})"));
+    runTask(history.save());
+    EXPECT_TRUE(history.filePath().endsWith(QStringLiteral("/transactions.json")));
+
+    chain = 56;
+    runTask(history.init());
+    EXPECT_EQ(history.transactions.size(), 0u);
+    history.addOne(row(QStringLiteral("0xbb"), 56, TransactionDirection::incoming));
+    runTask(history.save());
+    EXPECT_TRUE(history.filePath().endsWith(QStringLiteral("/bsc_transactions.json")));
+
+    chain = 1;
+    runTask(history.init());
+    ASSERT_EQ(history.transactions.keys(), (std::vector<QString>{QStringLiteral("0xaa")}));
+    auto back =
+        std::dynamic_pointer_cast<EVMChainTransactionInfo>(*history.transactions.get(QStringLiteral("0xaa")));
+    EXPECT_EQ(back->toJson(), stored->toJson());
+    EXPECT_EQ(back->amount().currency()->decimals(), 6);
+    EXPECT_EQ(back->fee()->currency()->raw(), 8);
+    chain = 56;
+    runTask(history.init());
+    EXPECT_EQ(history.transactions.keys(), (std::vector<QString>{QStringLiteral("0xbb")}));
+
+    // Rows that do not read are skipped; the others stay, and take the chain of the file being read.
+    const QString good = row(QStringLiteral("0xcc"), 137, TransactionDirection::incoming)->toJson();
+    runTask(files->write(history.filePath(), QStringLiteral("pw"),
+                         QStringLiteral(R"({"transactions":{"0xcc":)") + good +
+                             QStringLiteral(R"(,"0xdd":{"id":"0xdd","amount":"-5"},"0xee":[1]}})")));
+    runTask(history.init());
+    ASSERT_EQ(history.transactions.keys(), (std::vector<QString>{QStringLiteral("0xcc")}));
+    EXPECT_EQ(
+        std::dynamic_pointer_cast<EVMChainTransactionInfo>(*history.transactions.get(QStringLiteral("0xcc")))
+            ->chainId,
+        56);
+    struct FileName {
+        int chainId;
+        const char* name;
+    };
+    for (const FileName& f : {FileName{1, "transactions.json"},
+                              {56, "bsc_transactions.json"},
+                              {137, "polygon_transactions.json"},
+                              {4663, "robinhood_transactions.json"},
+                              {8453, "base_transactions.json"},
+                              {42161, "arbitrum_transactions.json"},
+                              {10, "transactions_10.json"}})
+        EXPECT_EQ(EVMChainTransactionHistory::getTransactionHistoryFileName(f.chainId),
+                  QString::fromLatin1(f.name));
+}
