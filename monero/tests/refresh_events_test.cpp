@@ -306,6 +306,18 @@ TEST(MoneroGuard, GuardedOperationsRefuseWithTheirTextInEitherBackgroundState) {
         {"cannot rescan blockchain", [](WalletImpl& w) { EXPECT_FALSE(w.rescanBlockchain()); },
          "rescanBlockchain"},
         {"cannot rescan blockchain", [](WalletImpl& w) { w.rescanBlockchainAsync(); }, "rescanBlockchain"},
+        {"cannot set cache attribute", [](WalletImpl& w) { EXPECT_FALSE(w.setCacheAttribute("k", "v")); },
+         "setAttribute"},
+        {"cannot set user note",
+         [](WalletImpl& w) { EXPECT_FALSE(w.setUserNote(std::string(64, 'a'), "n")); }, "setTxNote"},
+        {"cannot get user note", [](WalletImpl& w) { EXPECT_EQ(w.getUserNote(std::string(64, 'a')), ""); },
+         "txNote"},
+        {"cannot add account", [](WalletImpl& w) { w.addSubaddressAccount("a"); }, "addSubaddressAccount"},
+        {"cannot add subbaddress", [](WalletImpl& w) { w.addSubaddress(0, "a"); }, "addSubaddress"},
+        {"cannot get subbaddress label", [](WalletImpl& w) { EXPECT_EQ(w.getSubaddressLabel(0, 0), ""); },
+         "subaddressLabel"},
+        {"cannot set subbaddress label", [](WalletImpl& w) { w.setSubaddressLabel(0, 0, "a"); },
+         "setSubaddressLabel"},
     };
     for (const bool backgroundWallet : {false, true}) {
         for (const auto& each : cases) {

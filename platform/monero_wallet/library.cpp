@@ -117,6 +117,20 @@ Key passwordKey(const std::string& password, std::uint64_t kdfRounds) {
     return out;
 }
 
+std::string addressText(NetworkType nettype, const Key& spendPublicKey, const Key& viewPublicKey,
+                        bool isSubaddress, const std::optional<std::array<unsigned char, 8>>& paymentId) {
+    cryptonote::account_public_address address;
+    std::memcpy(address.m_spend_public_key.data, spendPublicKey.data(), spendPublicKey.size());
+    std::memcpy(address.m_view_public_key.data, viewPublicKey.data(), viewPublicKey.size());
+    const auto type = static_cast<cryptonote::network_type>(nettype);
+    if (paymentId) {
+        crypto::hash8 id;
+        std::memcpy(id.data, paymentId->data(), paymentId->size());
+        return cryptonote::get_account_integrated_address_as_str(type, address, id);
+    }
+    return cryptonote::get_account_address_as_str(type, isSubaddress, address);
+}
+
 std::string englishLanguageName() {
     return crypto::ElectrumWords::get_english_name_for("English");
 }

@@ -148,6 +148,15 @@ struct ImportWalletAnswer {
     std::string status;
 };
 
+// One saved destination of the wallet's address book, as the library keeps it.
+struct AddressBookEntry {
+    Key spendPublicKey{};
+    Key viewPublicKey{};
+    std::optional<std::array<unsigned char, 8>> paymentId;
+    std::string description;
+    bool isSubaddress = false;
+};
+
 // One wallet engine: its keys, files, outputs and its own daemon connection. Every operation may throw
 // EngineError; none lets a library exception of another type out.
 class Engine {
@@ -215,6 +224,26 @@ public:
     virtual std::uint64_t lightWalletChainHeight() const = 0;
     virtual bool lightWalletLogin(bool& newAddress) = 0;
     virtual bool lightWalletImportWalletRequest(ImportWalletAnswer& answer) = 0;
+
+    // Accounts (major index) and their subaddresses (minor index); labels live with the wallet.
+    virtual void addSubaddressAccount(const std::string& label) = 0;
+    virtual std::size_t numSubaddressAccounts() const = 0;
+    virtual std::size_t numSubaddresses(std::uint32_t account) const = 0;
+    virtual void addSubaddress(std::uint32_t account, const std::string& label) = 0;
+    virtual std::string subaddressLabel(std::uint32_t account, std::uint32_t index) const = 0;
+    virtual void setSubaddressLabel(std::uint32_t account, std::uint32_t index, const std::string& label) = 0;
+
+    // Free-form values and per-transaction notes, saved with the cache.
+    virtual void setAttribute(const std::string& key, const std::string& value) = 0;
+    virtual std::optional<std::string> attribute(const std::string& key) const = 0;
+    virtual void setTxNote(const Key& txid, const std::string& note) = 0;
+    virtual std::string txNote(const Key& txid) const = 0;
+
+    // The address book: the library appends, replaces and removes by position (later ones move down).
+    virtual std::vector<AddressBookEntry> addressBook() const = 0;
+    virtual bool addAddressBookRow(const AddressBookEntry& entry) = 0;
+    virtual bool setAddressBookRow(std::size_t row, const AddressBookEntry& entry) = 0;
+    virtual bool deleteAddressBookRow(std::size_t row) = 0;
 
     // Background sync: 0.18.0.0 has none, so its engine reports type 0 and neither state.
     virtual int backgroundSyncType() const = 0;
@@ -321,6 +350,9 @@ std::optional<LegacySeed> decodeLegacySeed(const std::string& words);
 Key decryptSeedKey(const Key& key, const std::string& offset);
 // The library's key from a wallet password, as it derives the key of a keys file.
 Key passwordKey(const std::string& password, std::uint64_t kdfRounds);
+// The text of an address made of its public keys: integrated when a payment id is given.
+std::string addressText(NetworkType nettype, const Key& spendPublicKey, const Key& viewPublicKey,
+                        bool isSubaddress, const std::optional<std::array<unsigned char, 8>>& paymentId);
 // The name of the English word list, which also stands for its older form.
 std::string englishLanguageName();
 

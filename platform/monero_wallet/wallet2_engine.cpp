@@ -333,6 +333,96 @@ public:
             return true;
         });
     }
+    void addSubaddressAccount(const std::string& label) override {
+        DataLock lock(*this);
+        guarded([&] { m_wallet->add_subaddress_account(label); });
+    }
+    std::size_t numSubaddressAccounts() const override {
+        DataLock lock(*this);
+        return m_wallet->get_num_subaddress_accounts();
+    }
+    std::size_t numSubaddresses(std::uint32_t account) const override {
+        DataLock lock(*this);
+        return m_wallet->get_num_subaddresses(account);
+    }
+    void addSubaddress(std::uint32_t account, const std::string& label) override {
+        DataLock lock(*this);
+        guarded([&] { m_wallet->add_subaddress(account, label); });
+    }
+    std::string subaddressLabel(std::uint32_t account, std::uint32_t index) const override {
+        DataLock lock(*this);
+        return guarded([&] { return m_wallet->get_subaddress_label({account, index}); });
+    }
+    void setSubaddressLabel(std::uint32_t account, std::uint32_t index, const std::string& label) override {
+        DataLock lock(*this);
+        guarded([&] { m_wallet->set_subaddress_label({account, index}, label); });
+    }
+
+    void setAttribute(const std::string& key, const std::string& value) override {
+        DataLock lock(*this);
+        guarded([&] { m_wallet->set_attribute(key, value); });
+    }
+    std::optional<std::string> attribute(const std::string& key) const override {
+        DataLock lock(*this);
+        return guarded([&] {
+            std::string value;
+            return m_wallet->get_attribute(key, value) ? std::optional<std::string>(value) : std::nullopt;
+        });
+    }
+    void setTxNote(const Key& txid, const std::string& note) override {
+        DataLock lock(*this);
+        guarded([&] { m_wallet->set_tx_note(toHash(txid), note); });
+    }
+    std::string txNote(const Key& txid) const override {
+        DataLock lock(*this);
+        return guarded([&] { return m_wallet->get_tx_note(toHash(txid)); });
+    }
+
+    std::vector<AddressBookEntry> addressBook() const override {
+        DataLock lock(*this);
+        return guarded([&] {
+            std::vector<AddressBookEntry> out;
+            for (const auto& row : m_wallet->get_address_book()) {
+                AddressBookEntry entry;
+                entry.spendPublicKey =
+                    toKey(reinterpret_cast<const unsigned char*>(row.m_address.m_spend_public_key.data));
+                entry.viewPublicKey =
+                    toKey(reinterpret_cast<const unsigned char*>(row.m_address.m_view_public_key.data));
+                if (row.m_has_payment_id) {
+                    std::array<unsigned char, 8> id;
+                    std::memcpy(id.data(), row.m_payment_id.data, id.size());
+                    entry.paymentId = id;
+                }
+                entry.description = row.m_description;
+                entry.isSubaddress = row.m_is_subaddress;
+                out.push_back(std::move(entry));
+            }
+            return out;
+        });
+    }
+    bool addAddressBookRow(const AddressBookEntry& entry) override {
+        DataLock lock(*this);
+        return guarded([&] {
+            crypto::hash8 id;
+            const auto address = publicAddress(entry, id);
+            return m_wallet->add_address_book_row(address, entry.paymentId ? &id : nullptr, entry.description,
+                                                  entry.isSubaddress);
+        });
+    }
+    bool setAddressBookRow(std::size_t row, const AddressBookEntry& entry) override {
+        DataLock lock(*this);
+        return guarded([&] {
+            crypto::hash8 id;
+            const auto address = publicAddress(entry, id);
+            return m_wallet->set_address_book_row(row, address, entry.paymentId ? &id : nullptr,
+                                                  entry.description, entry.isSubaddress);
+        });
+    }
+    bool deleteAddressBookRow(std::size_t row) override {
+        DataLock lock(*this);
+        return guarded([&] { return m_wallet->delete_address_book_row(row); });
+    }
+
     int backgroundSyncType() const override { return 0; }
     bool backgroundSyncing() const override { return false; }
     bool backgroundWallet() const override { return false; }
@@ -592,6 +682,23 @@ private:
             },
             build);
         return std::make_unique<Transactions>(std::move(state));
+    }
+
+    static crypto::hash toHash(const Key& key) {
+        crypto::hash hash;
+        std::memcpy(hash.data, key.data(), key.size());
+        return hash;
+    }
+
+    static cryptonote::account_public_address publicAddress(const AddressBookEntry& entry,
+                                                            crypto::hash8& id) {
+        cryptonote::account_public_address address;
+        std::memcpy(address.m_spend_public_key.data, entry.spendPublicKey.data(),
+                    entry.spendPublicKey.size());
+        std::memcpy(address.m_view_public_key.data, entry.viewPublicKey.data(), entry.viewPublicKey.size());
+        if (entry.paymentId)
+            std::memcpy(id.data, entry.paymentId->data(), entry.paymentId->size());
+        return address;
     }
 
     static bool listed(const std::vector<Key>& keyImages, const tools::wallet2::transfer_details& td) {

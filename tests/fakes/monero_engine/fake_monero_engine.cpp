@@ -116,6 +116,72 @@ void FakeMoneroEngine::refresh(bool) {
     }
 }
 
+void FakeMoneroEngine::addSubaddressAccount(const std::string& label) {
+    step("addSubaddressAccount");
+    m_labels.push_back({label});
+}
+std::size_t FakeMoneroEngine::numSubaddressAccounts() const {
+    step("numSubaddressAccounts");
+    return m_labels.size();
+}
+std::size_t FakeMoneroEngine::numSubaddresses(std::uint32_t account) const {
+    step("numSubaddresses");
+    return account < m_labels.size() ? m_labels[account].size() : 0;
+}
+void FakeMoneroEngine::addSubaddress(std::uint32_t account, const std::string& label) {
+    step("addSubaddress");
+    if (account >= m_labels.size())
+        throw EngineError(EngineError::Kind::Standard, "index_major is out of bound");
+    m_labels[account].push_back(label);
+}
+std::string FakeMoneroEngine::subaddressLabel(std::uint32_t account, std::uint32_t index) const {
+    step("subaddressLabel");
+    if (account >= m_labels.size() || index >= m_labels[account].size())
+        return {};
+    return m_labels[account][index];
+}
+void FakeMoneroEngine::setSubaddressLabel(std::uint32_t account, std::uint32_t index,
+                                          const std::string& label) {
+    step("setSubaddressLabel");
+    if (account >= m_labels.size() || index >= m_labels[account].size())
+        throw EngineError(EngineError::Kind::Standard, "index is out of bound");
+    m_labels[account][index] = label;
+}
+void FakeMoneroEngine::setAttribute(const std::string& key, const std::string& value) {
+    step("setAttribute");
+    m_attributes[key] = value;
+}
+std::optional<std::string> FakeMoneroEngine::attribute(const std::string& key) const {
+    step("attribute");
+    const auto it = m_attributes.find(key);
+    return it == m_attributes.end() ? std::nullopt : std::optional<std::string>(it->second);
+}
+void FakeMoneroEngine::setTxNote(const Key& txid, const std::string& note) {
+    step("setTxNote");
+    m_notes[txid] = note;
+}
+std::string FakeMoneroEngine::txNote(const Key& txid) const {
+    step("txNote");
+    const auto it = m_notes.find(txid);
+    return it == m_notes.end() ? std::string() : it->second;
+}
+std::vector<monero_wallet::AddressBookEntry> FakeMoneroEngine::addressBook() const {
+    step("addressBook");
+    return {};
+}
+bool FakeMoneroEngine::addAddressBookRow(const monero_wallet::AddressBookEntry&) {
+    step("addAddressBookRow");
+    return false;
+}
+bool FakeMoneroEngine::setAddressBookRow(std::size_t, const monero_wallet::AddressBookEntry&) {
+    step("setAddressBookRow");
+    return false;
+}
+bool FakeMoneroEngine::deleteAddressBookRow(std::size_t) {
+    step("deleteAddressBookRow");
+    return false;
+}
+
 void FakeMoneroEngineScript::releaseBatch() {
     {
         std::lock_guard guard(batchLock);

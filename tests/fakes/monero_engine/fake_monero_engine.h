@@ -145,6 +145,20 @@ public:
     std::uint64_t lightWalletChainHeight() const override { return 0; }
     bool lightWalletLogin(bool& newAddress) override;
     bool lightWalletImportWalletRequest(monero_wallet::ImportWalletAnswer& answer) override;
+    void addSubaddressAccount(const std::string& label) override;
+    std::size_t numSubaddressAccounts() const override;
+    std::size_t numSubaddresses(std::uint32_t account) const override;
+    void addSubaddress(std::uint32_t account, const std::string& label) override;
+    std::string subaddressLabel(std::uint32_t account, std::uint32_t index) const override;
+    void setSubaddressLabel(std::uint32_t account, std::uint32_t index, const std::string& label) override;
+    void setAttribute(const std::string& key, const std::string& value) override;
+    std::optional<std::string> attribute(const std::string& key) const override;
+    void setTxNote(const monero_wallet::Key& txid, const std::string& note) override;
+    std::string txNote(const monero_wallet::Key& txid) const override;
+    std::vector<monero_wallet::AddressBookEntry> addressBook() const override;
+    bool addAddressBookRow(const monero_wallet::AddressBookEntry& entry) override;
+    bool setAddressBookRow(std::size_t row, const monero_wallet::AddressBookEntry& entry) override;
+    bool deleteAddressBookRow(std::size_t row) override;
     int backgroundSyncType() const override { return m_script->backgroundSyncType; }
     bool backgroundSyncing() const override { return m_script->backgroundSyncing; }
     bool backgroundWallet() const override { return m_script->backgroundWallet; }
@@ -160,6 +174,10 @@ private:
     std::string m_language;
     std::uint64_t m_refreshFrom = 0;
     std::atomic<monero_wallet::EngineEvents*> m_events{nullptr};
+    // Accounts as lists of labels; attributes and notes as maps.
+    std::vector<std::vector<std::string>> m_labels{{"Primary account"}};
+    std::map<std::string, std::string> m_attributes;
+    std::map<monero_wallet::Key, std::string> m_notes;
     std::string m_daemon;
     bool m_trusted = false;
     bool m_lightWallet = false;

@@ -207,7 +207,10 @@ WalletImpl::WalletImpl(NetworkType nettype, uint64_t kdfRounds)
 
 WalletImpl::WalletImpl(std::unique_ptr<monero_wallet::Engine> engine, NetworkType, uint64_t kdfRounds)
     : m_wallet(std::move(engine)), m_kdfRounds(kdfRounds),
-      m_wallet2Callback(std::make_unique<Wallet2CallbackImpl>(*this)) {
+      m_wallet2Callback(std::make_unique<Wallet2CallbackImpl>(*this)),
+      m_addressBook(std::make_unique<AddressBookImpl>(this)),
+      m_subaddress(std::make_unique<SubaddressImpl>(this)),
+      m_subaddressAccount(std::make_unique<SubaddressAccountImpl>(this)) {
     m_wallet->setEvents(m_wallet2Callback.get());
     m_refreshThreadDone = false;
     m_wallet->setRefreshEnabled(false);
@@ -1195,6 +1198,91 @@ bool WalletImpl::lightWalletImportWalletRequest(std::string& paymentId, uint64_t
         setStatusError(e.what());
         return false;
     }
+}
+
+// ---- accounts and subaddresses ----
+
+void WalletImpl::addSubaddressAccount(const std::string& label) {
+    if (checkBackgroundSync("cannot add account"))
+        return;
+    try {
+        m_wallet->addSubaddressAccount(label);
+    } catch (const std::exception& e) {
+        setStatusError(e.what());
+    }
+}
+
+std::size_t WalletImpl::numSubaddressAccounts() const {
+    return m_wallet->numSubaddressAccounts();
+}
+
+std::size_t WalletImpl::numSubaddresses(uint32_t accountIndex) const {
+    return m_wallet->numSubaddresses(accountIndex);
+}
+
+void WalletImpl::addSubaddress(uint32_t accountIndex, const std::string& label) {
+    if (checkBackgroundSync("cannot add subbaddress"))
+        return;
+    try {
+        m_wallet->addSubaddress(accountIndex, label);
+    } catch (const std::exception& e) {
+        setStatusError(e.what());
+    }
+}
+
+std::string WalletImpl::getSubaddressLabel(uint32_t accountIndex, uint32_t addressIndex) const {
+    if (checkBackgroundSync("cannot get subbaddress label"))
+        return {};
+    try {
+        return m_wallet->subaddressLabel(accountIndex, addressIndex);
+    } catch (const std::exception& e) {
+        logLine(LogLevel::Error, std::string("Error getting subaddress label: ") + e.what());
+        setStatusError(std::string("Failed to get subaddress label: ") + e.what());
+        return {};
+    }
+}
+
+void WalletImpl::setSubaddressLabel(uint32_t accountIndex, uint32_t addressIndex, const std::string& label) {
+    if (checkBackgroundSync("cannot set subbaddress label"))
+        return;
+    try {
+        m_wallet->setSubaddressLabel(accountIndex, addressIndex, label);
+    } catch (const std::exception& e) {
+        logLine(LogLevel::Error, std::string("Error setting subaddress label: ") + e.what());
+        setStatusError(std::string("Failed to set subaddress label: ") + e.what());
+    }
+}
+
+// ---- attributes and notes ----
+
+bool WalletImpl::setCacheAttribute(const std::string& key, const std::string& val) {
+    if (checkBackgroundSync("cannot set cache attribute"))
+        return false;
+    m_wallet->setAttribute(key, val);
+    return true;
+}
+
+std::string WalletImpl::getCacheAttribute(const std::string& key) const {
+    return m_wallet->attribute(key).value_or(std::string());
+}
+
+bool WalletImpl::setUserNote(const std::string& txid, const std::string& note) {
+    if (checkBackgroundSync("cannot set user note"))
+        return false;
+    Key id{};
+    if (!fromHex(txid, id.data(), id.size()))
+        return false;
+    m_wallet->setTxNote(id, note);
+    return true;
+}
+
+std::string WalletImpl::getUserNote(const std::string& txid) const {
+    if (checkBackgroundSync("cannot get user note"))
+        return {};
+    Key id{};
+    if (!fromHex(txid, id.data(), id.size()))
+        return {};
+    return m_wallet->txNote(id);
 }
 
 // ---- events ----

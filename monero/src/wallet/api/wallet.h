@@ -1,6 +1,8 @@
 #pragma once
 // The wallet object: one engine of the wallet library, its status, its refresh thread and its files.
 
+#include "address_book.h"
+#include "subaddress.h"
 #include "wallet2_api.h"
 
 #include "monero_wallet/monero_engine.h"
@@ -143,7 +145,20 @@ public:
     bool stopBackgroundSync(const std::string& walletPassword) override;
     bool isBackgroundSyncing() const override;
     bool isBackgroundWallet() const override;
+    void addSubaddressAccount(const std::string& label) override;
+    std::size_t numSubaddressAccounts() const override;
+    std::size_t numSubaddresses(uint32_t accountIndex) const override;
+    void addSubaddress(uint32_t accountIndex, const std::string& label) override;
+    std::string getSubaddressLabel(uint32_t accountIndex, uint32_t addressIndex) const override;
+    void setSubaddressLabel(uint32_t accountIndex, uint32_t addressIndex, const std::string& label) override;
+    AddressBook* addressBook() override { return m_addressBook.get(); }
+    Subaddress* subaddress() override { return m_subaddress.get(); }
+    SubaddressAccount* subaddressAccount() override { return m_subaddressAccount.get(); }
     void setListener(WalletListener* listener) override;
+    bool setCacheAttribute(const std::string& key, const std::string& val) override;
+    std::string getCacheAttribute(const std::string& key) const override;
+    bool setUserNote(const std::string& txid, const std::string& note) override;
+    std::string getUserNote(const std::string& txid) const override;
     bool lightWalletLogin(bool& isNewWallet) const override;
     bool lightWalletImportWalletRequest(std::string& paymentId, uint64_t& fee, bool& newRequest,
                                         bool& requestFulfilled, std::string& paymentAddress,
@@ -151,6 +166,7 @@ public:
     Device getDeviceType() const override;
 
     // Not part of the abstract interface.
+    monero_wallet::Engine& engine() const { return *m_wallet; }
     void setStatus(int status, const std::string& message) const;
     void setStatusError(const std::string& message) const;
     void setStatusCritical(const std::string& message) const;
@@ -184,6 +200,9 @@ private:
     std::unique_ptr<monero_wallet::Engine> m_wallet;
     uint64_t m_kdfRounds = 1;
     std::unique_ptr<Wallet2CallbackImpl> m_wallet2Callback;
+    std::unique_ptr<AddressBookImpl> m_addressBook;
+    std::unique_ptr<SubaddressImpl> m_subaddress;
+    std::unique_ptr<SubaddressAccountImpl> m_subaddressAccount;
     mutable std::mutex m_statusMutex;
     mutable int m_status = Status_Ok;
     mutable std::string m_errorString;

@@ -2,6 +2,7 @@
 // The Monero object layer: abstract classes that the C API reaches through their virtual slots and a few
 // statics. Operations are declared in their fixed order; the ones not built yet are added in place.
 
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -60,6 +61,101 @@ struct WalletListener {
     virtual void onDeviceProgress(const DeviceProgress& event) { (void)event; }
     // The wallet that now reports to this listener, or null when that wallet is gone.
     virtual void onSetWallet(Wallet* wallet) { (void)wallet; }
+};
+
+// One saved destination; the payment id is always empty in rows the book builds.
+class AddressBookRow {
+public:
+    AddressBookRow(std::size_t rowId, const std::string& address, const std::string& paymentId,
+                   const std::string& description)
+        : m_rowId(rowId), m_address(address), m_paymentId(paymentId), m_description(description) {}
+
+private:
+    std::size_t m_rowId;
+    std::string m_address;
+    std::string m_paymentId;
+    std::string m_description;
+
+public:
+    std::string extra;
+    std::string getAddress() const { return m_address; }
+    std::string getDescription() const { return m_description; }
+    std::string getPaymentId() const { return m_paymentId; }
+    std::size_t getRowId() const { return m_rowId; }
+};
+
+struct AddressBook {
+    enum ErrorCode { Status_Ok = 0, General_Error = 1, Invalid_Address = 2, InvalidPaymentId = 3 };
+    virtual ~AddressBook() = 0;
+    // The rows stay the book's; they last until its next refresh.
+    virtual std::vector<AddressBookRow*> getAll() const = 0;
+    virtual bool addRow(const std::string& dstAddr, const std::string& paymentId,
+                        const std::string& description) = 0;
+    virtual bool deleteRow(std::size_t rowId) = 0;
+    virtual bool setDescription(std::size_t index, const std::string& description) = 0;
+    virtual void refresh() = 0;
+    virtual std::string errorString() const = 0;
+    virtual int errorCode() const = 0;
+    // The position of the row with that payment id, or -1.
+    virtual int lookupPaymentID(const std::string& paymentId) const = 0;
+};
+
+class SubaddressRow {
+public:
+    SubaddressRow(std::size_t rowId, const std::string& address, const std::string& label)
+        : m_rowId(rowId), m_address(address), m_label(label) {}
+
+private:
+    std::size_t m_rowId;
+    std::string m_address;
+    std::string m_label;
+
+public:
+    std::string extra;
+    std::string getAddress() const { return m_address; }
+    std::string getLabel() const { return m_label; }
+    std::size_t getRowId() const { return m_rowId; }
+};
+
+// The subaddresses of one account, as of the last refresh.
+struct Subaddress {
+    virtual ~Subaddress() = 0;
+    virtual std::vector<SubaddressRow*> getAll() const = 0;
+    virtual void addRow(uint32_t accountIndex, const std::string& label) = 0;
+    virtual void setLabel(uint32_t accountIndex, uint32_t addressIndex, const std::string& label) = 0;
+    virtual void refresh(uint32_t accountIndex) = 0;
+};
+
+class SubaddressAccountRow {
+public:
+    SubaddressAccountRow(std::size_t rowId, const std::string& address, const std::string& label,
+                         const std::string& balance, const std::string& unlockedBalance)
+        : m_rowId(rowId), m_address(address), m_label(label), m_balance(balance),
+          m_unlockedBalance(unlockedBalance) {}
+
+private:
+    std::size_t m_rowId;
+    std::string m_address;
+    std::string m_label;
+    std::string m_balance;
+    std::string m_unlockedBalance;
+
+public:
+    std::string extra;
+    std::string getAddress() const { return m_address; }
+    std::string getLabel() const { return m_label; }
+    std::string getBalance() const { return m_balance; }
+    std::string getUnlockedBalance() const { return m_unlockedBalance; }
+    std::size_t getRowId() const { return m_rowId; }
+};
+
+// Every account with its balances in money text, as of the last refresh.
+struct SubaddressAccount {
+    virtual ~SubaddressAccount() = 0;
+    virtual std::vector<SubaddressAccountRow*> getAll() const = 0;
+    virtual void addRow(const std::string& label) = 0;
+    virtual void setLabel(uint32_t accountIndex, const std::string& label) = 0;
+    virtual void refresh() = 0;
 };
 
 struct Wallet {
@@ -142,6 +238,13 @@ struct Wallet {
     // At most 60000 ms; 0 or less refreshes only when asked.
     virtual void setAutoRefreshInterval(int millis) = 0;
     virtual int autoRefreshInterval() const = 0;
+    virtual void addSubaddressAccount(const std::string& label) = 0;
+    virtual std::size_t numSubaddressAccounts() const = 0;
+    virtual std::size_t numSubaddresses(uint32_t accountIndex) const = 0;
+    virtual void addSubaddress(uint32_t accountIndex, const std::string& label) = 0;
+    virtual std::string getSubaddressLabel(uint32_t accountIndex, uint32_t addressIndex) const = 0;
+    virtual void setSubaddressLabel(uint32_t accountIndex, uint32_t addressIndex,
+                                    const std::string& label) = 0;
     virtual bool setupBackgroundSync(BackgroundSyncType type, const std::string& walletPassword,
                                      const optional<std::string>& backgroundCachePassword) = 0;
     virtual BackgroundSyncType getBackgroundSyncType() const = 0;
@@ -149,7 +252,16 @@ struct Wallet {
     virtual bool stopBackgroundSync(const std::string& walletPassword) = 0;
     virtual bool isBackgroundSyncing() const = 0;
     virtual bool isBackgroundWallet() const = 0;
+    // Owned by the wallet, the same object on every call.
+    virtual AddressBook* addressBook() = 0;
+    virtual Subaddress* subaddress() = 0;
+    virtual SubaddressAccount* subaddressAccount() = 0;
     virtual void setListener(WalletListener* listener) = 0;
+    virtual bool setCacheAttribute(const std::string& key, const std::string& val) = 0;
+    virtual std::string getCacheAttribute(const std::string& key) const = 0;
+    // Bad transaction ids are refused silently: false or empty, with the status clear.
+    virtual bool setUserNote(const std::string& txid, const std::string& note) = 0;
+    virtual std::string getUserNote(const std::string& txid) const = 0;
     virtual bool lightWalletLogin(bool& isNewWallet) const = 0;
     virtual bool lightWalletImportWalletRequest(std::string& paymentId, uint64_t& fee, bool& newRequest,
                                                 bool& requestFulfilled, std::string& paymentAddress,

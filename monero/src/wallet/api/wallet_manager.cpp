@@ -83,6 +83,11 @@ Wallet* WalletManagerImpl::openWallet(const std::string& path, const std::string
     if (listener)
         listener->onSetWallet(wallet);
     wallet->open(path, password);
+    try {
+        wallet->addressBook()->refresh();
+    } catch (const std::exception&) {
+        // A wallet that did not open has no book to show; its status already says why.
+    }
     return wallet;
 }
 
