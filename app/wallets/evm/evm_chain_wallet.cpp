@@ -419,6 +419,8 @@ QCoro::Task<void> EVMChainWallet::getEstimatedFees(const EVMChainTransactionPrio
             throw NotConnectedException();
         const BigInt gasPrice = co_await m_client->getGasUnitPrice();
         const std::optional<BigInt> baseFee = co_await m_client->getGasBaseFee();
+        m_lastGasPrice = gasPrice;
+        m_lastBaseFee = baseFee;
         const BigInt price = estimateGasPrice(chainId, gasPrice, baseFee, tip);
         const QString self = lowerAddress(*m_signer);
         const BigInt nativeUnits = co_await m_client->getEstimatedGasUnitsForTransaction(self, self, 0);
@@ -514,6 +516,133 @@ EVMChainWallet::createTransaction(std::shared_ptr<const TransactionCredentials> 
                                                       gas.gasPrice, gas.gasPrice, request->priority, m_signer,
                                                       to, request->useBlinkProtection);
     co_return pending;
+}
+
+QCoro::Task<std::shared_ptr<PendingEVMChainTransaction>> EVMChainWallet::createApprovalTransaction(
+    Money amount, QString spender, const EVMChainTransactionPriority* priority, bool useBlinkProtection) {
+    if (!m_signer || !m_client)
+        throw TransactionGenerationException(QStringLiteral("Failed to create the transaction."));
+    std::shared_ptr<const Erc20Token> token;
+    for (const auto& key : balance.keys()) {
+        if (key->title() == amount.currency()->symbol()) {
+            token = std::dynamic_pointer_cast<const Erc20Token>(key);
+            break;
+        }
+    }
+    // A token the wallet does not list yet is approved by the amount's own token.
+    if (!token)
+        token = std::dynamic_pointer_cast<const Erc20Token>(amount.currency());
+    if (!token)
+        throw TransactionGenerationException(QStringLiteral("Only a token can be approved"));
+    const QString contract = token->contractAddress();
+    const BigInt units = baseUnits(amount, amount.currency()->decimals());
+    const qvcommon::Bytes data =
+        EVMChainClient::getEncodedDataForApprovalTransaction(contract, spender, units);
+    GasParamsHandler gas = co_await calculateActualEstimatedFeeForCreateTransaction(
+        Money::zero(currency()), contract, priority, contract, data);
+    // An approval that the node does not estimate still needs room to run.
+    const BigInt gasLimit = gas.estimatedGasUnits < 65000 ? BigInt(65000) : gas.estimatedGasUnits;
+    co_return co_await m_client->signApprovalTransaction(
+        amount, contract, gasLimit, Money(gas.estimatedFeeInWei, currency()), gas.gasPrice, gas.gasPrice,
+        priority, m_signer, spender, useBlinkProtection);
+}
+
+QCoro::Task<std::optional<BigInt>> EVMChainWallet::getAllowance(QString contractAddress, QString spender) {
+    try {
+        if (!m_signer || !m_client || !m_client->getWeb3Client())
+            throw NotConnectedException();
+        ERC20 token(contractAddress, *m_client->getWeb3Client(), selectedChainId.get());
+        const BigInt allowed = co_await token.allowance(lowerAddress(*m_signer), spender);
+        co_return allowed;
+    } catch (const std::exception& e) {
+        printV(QStringLiteral("getAllowance error: %1").arg(text(e)));
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<bool> EVMChainWallet::isApprovalRequired(QString contractAddress, QString spender,
+                                                     BigInt amount) {
+    const QString contract = contractAddress.toLower();
+    if (contract == QStringLiteral("0x0000000000000000000000000000000000000000") ||
+        contract == QStringLiteral("0xeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeee") || amount <= 0)
+        co_return false;
+    try {
+        const std::optional<BigInt> allowed = co_await getAllowance(contractAddress, spender);
+        if (!allowed) {
+            printV(QStringLiteral("Could not fetch allowance for %1, assuming approval is required")
+                       .arg(contractAddress));
+            co_return true;
+        }
+        co_return *allowed < amount;
+    } catch (const std::exception& e) {
+        printV(QStringLiteral("approval-check error: %1").arg(text(e)));
+        co_return true;
+    }
+}
+
+QCoro::Task<std::shared_ptr<PendingEVMChainTransaction>>
+EVMChainWallet::createCallDataTransaction(QString to, QString dataHex, Money value,
+                                          const EVMChainTransactionPriority* priority,
+                                          std::optional<QString> sourceTokenAddress,
+                                          std::optional<BigInt> sourceTokenAmount, bool useBlinkProtection) {
+    if (!m_signer || !m_client)
+        throw TransactionGenerationException(QStringLiteral("Failed to create the transaction."));
+    const CryptoCurrency::Ptr nativeCurrency = currency();
+    const qvcommon::Bytes data = EVMChainClient::hexToBytes(dataHex);
+    GasParamsHandler gas =
+        co_await calculateActualEstimatedFeeForCreateTransaction(value, std::nullopt, priority, to, data);
+    if (gas.estimatedGasUnits <= 0 || gas.estimatedFeeInWei <= 0 || gas.gasPrice <= 0 ||
+        gas.maxFeePerGas <= 0)
+        throw EVMChainTransactionFeesException(
+            QStringLiteral("Failed to estimate network fees. Please try again."));
+    const bool paysNative = value.currency()->raw() == nativeCurrency->raw();
+    const BigInt needed =
+        gas.estimatedFeeInWei + (paysNative ? baseUnits(value, nativeCurrency->decimals()) : BigInt(0));
+    if (needed > nativeBalance())
+        throw TransactionGenerationException(
+            QStringLiteral("Not enough %1 to cover value and fees.").arg(nativeCurrency->title()));
+    if (sourceTokenAddress && sourceTokenAmount && *sourceTokenAmount > 0) {
+        const QString source = sourceTokenAddress->toLower();
+        if (source != QStringLiteral("0x0000000000000000000000000000000000000000") &&
+            source != QStringLiteral("0xeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeee")) {
+            std::shared_ptr<const Erc20Token> token;
+            BigInt held = 0;
+            for (const auto& [key, entry] : balance.entries()) {
+                auto candidate = std::dynamic_pointer_cast<const Erc20Token>(key);
+                if (candidate && candidate->contractAddress().toLower() == source) {
+                    token = candidate;
+                    held = entry->available().amount();
+                    break;
+                }
+            }
+            if (!token)
+                throw TransactionGenerationException(
+                    QStringLiteral("Insufficient token balance (Token not found in wallet)."));
+            if (held < *sourceTokenAmount)
+                throw TransactionGenerationException(
+                    QStringLiteral("Insufficient %1 balance to cover the transaction amount.")
+                        .arg(token->symbol()));
+        }
+    }
+    co_return co_await m_client->signTransaction(value, std::nullopt, nativeCurrency, dataHex,
+                                                 gas.estimatedGasUnits,
+                                                 Money(gas.estimatedFeeInWei, nativeCurrency), gas.gasPrice,
+                                                 gas.gasPrice, priority, m_signer, to, useBlinkProtection);
+}
+
+std::optional<EVMChainWallet::WalletConnectBufferedFeeData>
+EVMChainWallet::getWCBufferedFeeQuote(const TransactionPriority& priority) const {
+    if (!m_lastGasPrice || *m_lastGasPrice < 1) {
+        if (m_lastGasPrice)
+            printV(QStringLiteral("WC fee quote: invalid gas price %1")
+                       .arg(QString::fromStdString(m_lastGasPrice->str())));
+        return std::nullopt;
+    }
+    const int chainId = selectedChainId.get();
+    const auto* evmPriority = dynamic_cast<const EVMChainTransactionPriority*>(&priority);
+    const BigInt tip = evmPriority ? getTotalPriorityFee(chainId, evmPriority) : BigInt(0);
+    return WalletConnectBufferedFeeData{bufferedGasPrice(chainId, *m_lastGasPrice, m_lastBaseFee, tip), tip,
+                                        m_lastBaseFee};
 }
 
 // ---- messages ----

@@ -133,6 +133,30 @@ public:
     calculateActualEstimatedFeeForCreateTransaction(Money amount, std::optional<QString> contractAddress,
                                                     const EVMChainTransactionPriority* priority, QString to,
                                                     std::optional<qvcommon::Bytes> data = std::nullopt);
+    // An ERC-20 approval of the amount (token units) for the spender; its gas limit is at least 65000.
+    QCoro::Task<std::shared_ptr<PendingEVMChainTransaction>>
+    createApprovalTransaction(Money amount, QString spender, const EVMChainTransactionPriority* priority,
+                              bool useBlinkProtection = true);
+    // Null on any failure (logged).
+    QCoro::Task<std::optional<BigInt>> getAllowance(QString contractAddress, QString spender);
+    // True when the allowance is below the amount or cannot be read; false for the native placeholders.
+    QCoro::Task<bool> isApprovalRequired(QString contractAddress, QString spender, BigInt amount);
+    // A call of a contract with ready call data, paying `value` in the native coin; the source token's
+    // balance is checked when one is named.
+    QCoro::Task<std::shared_ptr<PendingEVMChainTransaction>>
+    createCallDataTransaction(QString to, QString dataHex, Money value,
+                              const EVMChainTransactionPriority* priority,
+                              std::optional<QString> sourceTokenAddress,
+                              std::optional<BigInt> sourceTokenAmount, bool useBlinkProtection);
+    struct WalletConnectBufferedFeeData {
+        BigInt maxFeePerGas;
+        BigInt maxPriorityFeePerGas;
+        std::optional<BigInt> baseFee;
+    };
+    // From the gas price and base fee the last estimate read; none before one, or for a gas price below 1.
+    std::optional<WalletConnectBufferedFeeData>
+    getWCBufferedFeeQuote(const TransactionPriority& priority) const;
+
     // Sets both estimates of the send screens; failures give 0.
     QCoro::Task<void> getEstimatedFees(const EVMChainTransactionPriority* priority);
     qint64 calculateEstimatedFee(const TransactionPriority& priority, std::optional<qint64> amount) override;
@@ -154,6 +178,9 @@ private:
     EVMChainTransactionHistory& history() const;
 
     Keys m_keys;
+    // What the last fee estimate read from the node, for the quotes that cannot wait for it.
+    std::optional<BigInt> m_lastGasPrice;
+    std::optional<BigInt> m_lastBaseFee;
     QString m_password;
     std::shared_ptr<EncryptionFileUtils> m_encryption;
     std::shared_ptr<EvmSigner> m_signer;

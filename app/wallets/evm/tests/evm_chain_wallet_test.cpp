@@ -7,6 +7,7 @@
 #include "evm_fixtures.h"
 #include "ganache_node.h"
 #include "qstring_printer.h"
+#include "qvcommon/abi.h"
 #include "qvcommon/encoding.h"
 #include "run_task.h"
 #include "wallets/evm/evm_chain_exceptions.h"
@@ -419,4 +420,59 @@ TEST_F(EvmWalletTest, HistoryRowsStayInTheFileOfTheirChain) {
                               {10, "transactions_10.json"}})
         EXPECT_EQ(EVMChainTransactionHistory::getTransactionHistoryFileName(f.chainId),
                   QString::fromLatin1(f.name));
+}
+
+TEST_F(EvmWalletTest, ApprovalsAllowancesAndCallDataOnANode) {
+    GanacheNode ganache(funded(1));
+    placeUsdc(ganache, 1);
+    auto& wallet = make(QStringLiteral("approver"), {std::nullopt, kKey, std::nullopt});
+    EXPECT_EQ(wallet.getWCBufferedFeeQuote(EVMChainTransactionPriority::medium()), std::nullopt);
+    runTask(wallet.connectToNode(nodeOf(ganache)));
+    runTask(wallet.startSync());
+    ASSERT_TRUE(isSyncStatus<SyncedSyncStatus>(wallet.syncStatus.get()));
+    const QString usdcAddress = EVMChainWallet::usdcContractAddress(1);
+    const QString owner = wallet.walletAddresses().address();
+
+    // A contract call with ready call data: the fixture token's open mint.
+    const qvcommon::Bytes mint = qvcommon::abi::encodeCall(
+        "mint(address,uint256)",
+        {qvcommon::abi::Value::address(owner.toStdString()), qvcommon::abi::Value::integer(2500000)});
+    auto call = runTask(wallet.createCallDataTransaction(
+        usdcAddress, QStringLiteral("0x") + QString::fromStdString(qvcommon::toHex(mint)),
+        Money::zero(wallet.currency()), &EVMChainTransactionPriority::slow(), std::nullopt, std::nullopt,
+        false));
+    runTask(call->commit());
+    EXPECT_EQ(ganache.receipt(call->id())[QStringLiteral("status")].toString(), QStringLiteral("0x1"));
+    // A source token the wallet does not hold is refused before signing.
+    EXPECT_THROW(runTask(wallet.createCallDataTransaction(usdcAddress, QStringLiteral("0x01"),
+                                                          Money::zero(wallet.currency()), nullptr,
+                                                          usdcAddress, BigInt(5), false)),
+                 TransactionGenerationException);
+
+    Erc20Token::Args args;
+    args.contractAddress = usdcAddress;
+    args.decimal = 6;
+    args.symbol = QStringLiteral("USDC");
+    args.chainId = 1;
+    auto usdc = std::make_shared<Erc20Token>(args);
+    const BigInt all = (BigInt(1) << 256) - 1;
+    EXPECT_TRUE(runTask(wallet.isApprovalRequired(usdcAddress, kRecipient, 1)));
+    auto approval = runTask(wallet.createApprovalTransaction(Money(all, usdc), kRecipient, nullptr, false));
+    EXPECT_EQ(approval->amountFormatted(), QStringLiteral("∞"));
+    runTask(approval->commit());
+    const QJsonObject sent =
+        ganache.rpc(QStringLiteral("eth_getTransactionByHash"), {approval->id()}).toObject();
+    EXPECT_GE(quantity(sent[QStringLiteral("gas")]), 65000);
+    EXPECT_EQ(runTask(wallet.getAllowance(usdcAddress, kRecipient)), all);
+    EXPECT_FALSE(runTask(wallet.isApprovalRequired(usdcAddress, kRecipient, 1)));
+    EXPECT_FALSE(runTask(wallet.isApprovalRequired(
+        QStringLiteral("0xEeeeeEeeeEeEeeEeEeEeeEEEeeeeEeeeeeeeEEeE"), kRecipient, 1)));
+    EXPECT_FALSE(runTask(wallet.isApprovalRequired(usdcAddress, kRecipient, 0)));
+
+    // The WalletConnect quote: the buffered price of the last read, with the priority's tip.
+    auto quote = wallet.getWCBufferedFeeQuote(EVMChainTransactionPriority::fast());
+    ASSERT_TRUE(quote);
+    EXPECT_EQ(quote->maxPriorityFeePerGas, 4000000000);
+    ASSERT_TRUE(quote->baseFee);
+    EXPECT_EQ(quote->maxFeePerGas, (*quote->baseFee + 4000000000) * 115 / 100);
 }
