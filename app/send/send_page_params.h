@@ -1,6 +1,6 @@
 #pragma once
 // What the send page is opened with: a payment request to apply or a raw text to read, what it is for
-// (an ordinary payment, or moving funds into or out of the Lightning balance), the currency to start
+// (an ordinary payment, or moving funds into or out of the Lightning balance or MWEB), the currency to start
 // from and which coins it may spend. A plain value.
 
 #include "core/crypto_currency.h"
@@ -13,7 +13,7 @@
 
 namespace qv {
 
-enum class SendPageModes { normal, lightningDeposit, lightningWithdrawal };
+enum class SendPageModes { normal, lightningDeposit, lightningWithdrawal, mwebDeposit, mwebWithdrawal };
 
 struct SendPageParams {
     std::optional<PaymentRequest> initialPaymentRequest;

@@ -1,5 +1,6 @@
 #include "ui/classic/address_book/address_book_routes.h"
 
+#include "send/contacts/contact.h"
 #include "ui/classic/address_book/contact_list_page.h"
 #include "ui/classic/address_book/contact_page.h"
 
@@ -34,9 +35,18 @@ std::vector<RouteEntry> addressBookRoutes() {
                                  const RouteTable&) {
         const std::shared_ptr<ContactRecord> record =
             route_args::optional<std::shared_ptr<ContactRecord>>(settings.arguments).value_or(nullptr);
-        return handleRouteWithPlatformAwareness([&registry, record](QWidget* parent) {
-            return new ContactPage(
-                record ? registry.get<ContactViewModel>(record) : registry.get<ContactViewModel>(), parent);
+        // A contact not stored yet (a recipient just paid): a new contact with its fields filled in.
+        const std::optional<Contact> draft = route_args::optional<Contact>(settings.arguments);
+        return handleRouteWithPlatformAwareness([&registry, record, draft](QWidget* parent) {
+            auto viewModel =
+                record ? registry.get<ContactViewModel>(record) : registry.get<ContactViewModel>();
+            if (!record && draft)
+                reactive::runInAction([&] {
+                    viewModel->name.set(draft->name());
+                    viewModel->address.set(draft->address());
+                    viewModel->currency.set(draft->type());
+                });
+            return new ContactPage(std::move(viewModel), parent);
         });
     };
     return {

@@ -19,6 +19,7 @@
 #include "ui/new/home/assets_history/home_assets_history_module.h"
 #include "ui/new/home/home_routes.h"
 #include "ui/new/receive/receive_routes.h"
+#include "ui/new/send/send_page_routes.h"
 #include "ui/new/send/scan_routes.h"
 #include "ui/new/settings/settings_routes.h"
 
@@ -79,6 +80,7 @@ const WindowModule kWindowModules[] = {
     {nullptr, rescanRoutes},
     {sendModule, nullptr},
     {newScanModule, nullptr},
+    {newSendModule, newSendRoutes},
     {windowServicesModule, appCoreRoutes},
 };
 

@@ -3,8 +3,6 @@
 // its tiles following the contacts and the history, and the sheet that only its own controls close.
 #include "ui/new/send/send_confirm_sheet.h"
 
-#include "send/contacts/contact.h"
-#include "send/contacts/contact_list_view_model.h"
 #include "ui/new/kit/confirm_swiper.h"
 #include "ui/new/kit/modal_sheet.h"
 #include "ui/new/send/committed_action_button.h"
@@ -12,9 +10,7 @@
 #include "ui/new/send/send_confirm_bottom.h"
 #include "ui/new/send/send_transaction_details.h"
 
-#include "run_task.h"
-#include "send_parts_test.h"
-#include "send_view_model_support.h"
+#include "send_page_test_support.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -28,82 +24,7 @@ namespace {
 
 using namespace qv::newui;
 
-const QString kAddress = QStringLiteral("bc1qar0srrr7xfkvy5l643lydnw9re59gtzzwf5mdq");
-const QString kOther = QStringLiteral("bc1q9h7garjqk8wyhu8ul4kv4lhchgcc4h7grsq2cx");
-const QString kThird = QStringLiteral("3J98t1WpEZ73CNmQviecrnyiWrnqRhWNLy");
-
-CryptoCurrency::Ptr coin(int raw) {
-    return CryptoCurrency::deserialize(raw);
-}
-
-class SendConfirmSheetTest : public SendPartsTest {
-protected:
-    void SetUp() override {
-        SendPartsTest::SetUp();
-        f.store->registerAdapter(std::make_shared<const ContactAdapter>());
-        contactsBox = f.store->openBox(Contact::boxName.toStdString());
-    }
-
-    std::unique_ptr<SendViewModel> make(WalletType type = WalletType::bitcoin,
-                                        std::optional<UnspentCoinType> coinType = std::nullopt) {
-        reactive::runInAction([&] { f.settings->languageCode.set(QStringLiteral("en")); });
-        wallet = f.useWallet(type);
-        contacts = std::make_shared<ContactListViewModel>(contactsBox, nullptr, f.settings);
-        runTask(contacts->initialized());
-        SendViewModelCollaborators c;
-        c.appStore = f.appStore;
-        c.fiatConversionStore = f.fiat;
-        c.transactionDescriptionBox = f.descriptions;
-        c.contactListViewModel = contacts;
-        c.feesViewModel = std::make_shared<FeesViewModel>(f.appStore);
-        c.scheduler = &f.clock;
-        c.now = [] { return QDateTime(QDate(2026, 12, 19), QTime(10, 0)); };
-        return std::make_unique<SendViewModel>(std::move(c), coinType);
-    }
-    static void fill(SendViewModel& vm, const std::vector<std::pair<QString, QString>>& recipients) {
-        reactive::runInAction([&] {
-            while (vm.outputs.size() < recipients.size())
-                vm.addOutput();
-            for (std::size_t i = 0; i < recipients.size(); ++i) {
-                vm.outputs[i]->address.set(recipients[i].first);
-                vm.outputs[i]->cryptoAmount.set(recipients[i].second);
-            }
-        });
-    }
-    static ParsedAddress resolvedName(const QString& name, const QString& address) {
-        ParsedAddress parsed;
-        parsed.source = AddressSource::openAlias;
-        parsed.name = name;
-        parsed.addresses[coin(currency_raw::btc)] = address;
-        return parsed;
-    }
-    void addContact(const QString& name, const QString& address) {
-        contactsBox->add(qvbox::Value::object(Contact(name, address,
-                                                      {.type = coin(currency_raw::btc),
-                                                       .lastChange = QDateTime::currentDateTime(),
-                                                       .displayName = {}})));
-        QApplication::processEvents();
-    }
-    // The built transaction shows up in the wallet's history.
-    void historyGets(const QString& id) {
-        auto info = std::make_shared<TransactionInfo>();
-        info->setId(id);
-        info->setAmount(Money(1000, coin(currency_raw::btc)));
-        info->setDirection(TransactionDirection::outgoing);
-        info->setIsPending(true);
-        info->setDate(QDateTime(QDate(2026, 12, 19), QTime(10, 0)));
-        wallet->stubHistory().addOne(info);
-    }
-    static QString textOf(QWidget& root, const char* key) {
-        auto* label = root.findChild<QLabel*>(QString::fromLatin1(key));
-        return label ? label->text() : QStringLiteral("<none>");
-    }
-
-    SendFixture f;
-    std::shared_ptr<qvbox::Box> contactsBox;
-    std::shared_ptr<ContactListViewModel> contacts;
-    std::shared_ptr<ScriptedWallet> wallet;
-};
+class SendConfirmSheetTest : public SendViewModelPartsTest {};
 
 TEST_F(SendConfirmSheetTest, TotalsBeforeTheBuildComeFromTheOutputsAndAfterFromTheTransaction) {
     auto vm = make();

@@ -1,0 +1,841 @@
+#include "ui/new/send/new_send_page.h"
+
+#include "app_core/amount_parsing_proxy.h"
+#include "core/amount_text.h"
+#include "core_services/print_v.h"
+#include "settings/fiat_currency.h"
+#include "ui/classic/kit/alerts.h"
+#include "ui/classic/kit/checkboxes.h"
+#include "ui/classic/kit/list_sections.h"
+#include "ui/classic/kit/ui_utils.h"
+#include "ui/new/kit/animated_dropdown.h"
+#include "ui/new/kit/kit_style.h"
+#include "ui/new/kit/modal_sheet.h"
+#include "ui/new/kit/modal_top_bar.h"
+#include "ui/new/kit/modern_button.h"
+#include "ui/new/kit/new_future_primary_button.h"
+#include "ui/new/send/new_send_address_input.h"
+#include "ui/new/send/recipient_dots.h"
+#include "ui/new/send/send_confirm_sheet.h"
+#include "ui/new/send/send_inputs.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace qv::newui {
+
+using kit::ColorRole;
+
+namespace {
+
+QString allText() {
+    return QCoreApplication::translate("NewSendPage", "ALL");
+}
+
+QLabel* sectionLabel(const QString& text, const QString& name, QWidget* parent) {
+    auto* label = kitLabel(text, 14, QFont::Medium, themeColor(ColorRole::onSurfaceVariant), name, parent);
+    return label;
+}
+
+// A plain currency's full icon, a token's own icon; empty when there is none.
+QString iconOf(const CryptoCurrency::Ptr& currency) {
+    return currency ? currency->iconPath().value_or(QString()) : QString();
+}
+
+template <class V> std::function<std::optional<QString>(const QString&)> asCheck(V validator) {
+    auto held = std::make_shared<V>(std::move(validator));
+    return [held](const QString& text) { return (*held)(text); };
+}
+
+} // namespace
+
+// Everything the form's widgets are made from except the amounts the fiat bar and the fee row show,
+// which change on every keystroke and are refreshed in place.
+struct NewSendPage::FormKey {
+    int selected = 0;
+    bool isFiatEntry = false;
+    bool sendAll = false;
+    QString symbol;
+    QString iconPath;
+    bool canSelectAsset = false;
+    int decimals = 0;
+    bool isParsedAddress = false;
+    std::optional<QString> displayName;
+    QString currencyTitle;
+    bool mwebBox = false;
+    bool mwebTicked = false;
+    bool hasMemos = false;
+    int maxMemoLength = 0;
+    bool hasFees = false;
+    bool hasCoinControl = false;
+    bool hasFeesPriority = false;
+    bool operator==(const FormKey&) const = default;
+};
+
+NewSendPage::NewSendPage(NewSendPageArgs args, QWidget* parent)
+    : QWidget(parent), m_args(std::move(args)), m_mode(sendPageMode(m_args.params.mode)) {
+    setObjectName(QStringLiteral("new_send_page"));
+    // Continue takes the focus from every field.
+    setFocusPolicy(Qt::ClickFocus);
+    SendViewModel& vm = *m_args.sendViewModel;
+    if (m_args.params.initialCurrency)
+        reactive::runInAction([&] { vm.selectedCryptoCurrency.set(m_args.params.initialCurrency); });
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, themeColor(ColorRole::surface));
+    setPalette(palette);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    ModalTopBarOptions bar;
+    bar.subtitle = m_mode.subtitle.value_or(QString());
+    bar.leadingIcon = KitIcon::close();
+    bar.leadingSemanticLabel = tr("Close");
+    bar.onLeadingPressed = [this] {
+        if (m_args.popRoot)
+            m_args.popRoot();
+    };
+    m_topBar = new ModalTopBar(m_mode.title, bar, this);
+    m_topBar->setObjectName(QStringLiteral("new_send_page_top_bar"));
+    column->addWidget(m_topBar);
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("new_send_page_scroll"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    m_formHolder = new QWidget;
+    auto* holderColumn = new QVBoxLayout(m_formHolder);
+    holderColumn->setContentsMargins(18, 6, 18, 12);
+    holderColumn->setSpacing(0);
+    holderColumn->addStretch(1);
+    m_scroll->setWidget(m_formHolder);
+    column->addWidget(m_scroll, 1);
+    m_bottomHolder = new QWidget(this);
+    m_bottomHolder->setObjectName(QStringLiteral("new_send_page_bottom"));
+    auto* bottomColumn = new QVBoxLayout(m_bottomHolder);
+    bottomColumn->setContentsMargins(18, 8, 18, 18);
+    column->addWidget(m_bottomHolder);
+
+    addInputControllers();
+
+    // The three reactions on the shown output: send-all puts "ALL" in the field and leaves fiat entry,
+    // and the address and memo follow the output.
+    m_reactionDisposers.push_back(reactive::reaction(
+        [this] {
+            const auto o = shownOutput();
+            return o ? o->sendAll.get() : false;
+        },
+        [this](bool sendAll) {
+            const auto o = shownOutput();
+            if (!sendAll || !o)
+                return;
+            o->isFiatEntry.set(false);
+            put(amountController(m_selectedOutput), allText());
+        }));
+    m_reactionDisposers.push_back(reactive::reaction(
+        [this] {
+            const auto o = shownOutput();
+            return o ? o->address.get() : QString();
+        },
+        [this](const QString& address) {
+            if (QLineEdit* field = addressController(m_selectedOutput); field && field->text() != address)
+                put(field, address);
+        }));
+    m_reactionDisposers.push_back(reactive::reaction(
+        [this] {
+            const auto o = shownOutput();
+            return o ? o->memo.get() : QString();
+        },
+        [this](const QString& memo) {
+            if (QLineEdit* field = memoController(m_selectedOutput); field && field->text() != memo)
+                put(field, memo);
+        }));
+
+    m_topReaction = reactive::reaction([this] { return int(m_args.sendViewModel->outputs.size()); },
+                                       [this](int) { rebuildTopButtons(); });
+    rebuildTopButtons();
+    m_formReaction =
+        reactive::reaction([this] { return formKey(); }, [this](const FormKey&) { rebuildForm(); });
+    rebuildForm();
+    m_bottomReaction = reactive::reaction(
+        [this] {
+            SendViewModel& v = *m_args.sendViewModel;
+            return std::tuple{m_selected.get(), v.isReadyForSend.get(), int(v.outputs.size()),
+                              v.state.get().kind,
+                              v.wallet.get() ? v.wallet.get()->syncStatus.get() : nullptr};
+        },
+        [this](const auto&) { rebuildBottom(); });
+    rebuildBottom();
+}
+
+NewSendPage::~NewSendPage() {
+    *m_alive = false;
+    m_reactionDisposers.clear();
+    m_formReaction = {};
+    m_fiatBarReaction = {};
+    m_feeReaction = {};
+    m_bottomReaction = {};
+    m_topReaction = {};
+}
+
+QLineEdit* NewSendPage::amountController(int i) const {
+    return i >= 0 && i < int(m_amountControllers.size()) ? m_amountControllers[i] : nullptr;
+}
+QLineEdit* NewSendPage::addressController(int i) const {
+    return i >= 0 && i < int(m_addressControllers.size()) ? m_addressControllers[i] : nullptr;
+}
+QLineEdit* NewSendPage::memoController(int i) const {
+    return i >= 0 && i < int(m_memoControllers.size()) ? m_memoControllers[i] : nullptr;
+}
+
+std::shared_ptr<Output> NewSendPage::shownOutput() const {
+    (void)m_selected.get();
+    const auto& outputs = m_args.sendViewModel->outputs.values();
+    return m_selectedOutput >= 0 && m_selectedOutput < int(outputs.size()) ? outputs[m_selectedOutput]
+                                                                           : nullptr;
+}
+
+void NewSendPage::put(QLineEdit* field, const QString& text) {
+    if (!field)
+        return;
+    // The whole text replaced, the selection collapsed; the listeners then skip the equal text.
+    field->setText(text);
+    field->deselect();
+}
+
+bool NewSendPage::selectedInRange(const char* listener) const {
+    if (m_selectedOutput <=
+        int(reactive::untracked([&] { return m_args.sendViewModel->outputs.size(); })) - 1)
+        return true;
+    printV(QStringLiteral("%1 listener: the selected output %2 lies beyond the last output")
+               .arg(QString::fromLatin1(listener))
+               .arg(m_selectedOutput),
+           {});
+    return false;
+}
+
+void NewSendPage::addInputControllers() {
+    const auto make = [this](const QString& name) {
+        auto* field = new QLineEdit(this);
+        field->setObjectName(name);
+        field->hide();
+        return field;
+    };
+    auto* amount = make(QStringLiteral("amount_input_field"));
+    auto* address = make(QStringLiteral("address_input_field"));
+    auto* memo = make(QStringLiteral("memo_input_field"));
+    connect(amount, &QLineEdit::textChanged, this, [this] { onAmountEdited(); });
+    connect(address, &QLineEdit::textChanged, this, [this] { onAddressEdited(); });
+    connect(memo, &QLineEdit::textChanged, this, [this] { onMemoEdited(); });
+    // Leaving the address field resolves a typed name; the resolution itself comes with the intake of
+    // payment requests.
+    m_amountControllers.push_back(amount);
+    m_addressControllers.push_back(address);
+    m_memoControllers.push_back(memo);
+}
+
+void NewSendPage::removeInputControllers(int index) {
+    for (auto* list : {&m_amountControllers, &m_addressControllers, &m_memoControllers}) {
+        if (index < 0 || index >= int(list->size()))
+            continue;
+        QLineEdit* field = (*list)[index];
+        list->erase(list->begin() + index);
+        field->hide();
+        field->setParent(nullptr);
+        field->deleteLater();
+    }
+}
+
+void NewSendPage::onAmountEdited() {
+    if (!selectedInRange("amount"))
+        return;
+    const auto o = shownOutput();
+    QLineEdit* field = amountController(m_selectedOutput);
+    if (!o || !field)
+        return;
+    SendViewModel& vm = *m_args.sendViewModel;
+    const QString text = smartAmountSanitizer(field->text());
+    reactive::runInAction([&] {
+        if (o->isFiatEntry.get()) {
+            if (text != o->fiatAmount.get()) {
+                o->sendAll.set(false);
+                o->setFiatAmount(text);
+            }
+            return;
+        }
+        if (text != allText() && o->sendAll.get())
+            o->sendAll.set(false);
+        // The empty text is part of "ALL": clearing the field writes nothing.
+        if (allText().contains(text))
+            return;
+        const auto proxy = vm.amountParsingProxy.get();
+        const CryptoCurrency::Ptr currency = vm.selectedCryptoCurrency.get();
+        if (proxy && text == proxy->getDisplayCryptoAmount(o->cryptoAmount.get(), currency))
+            return;
+        o->setCryptoAmount(proxy ? proxy->getCanonicalCryptoAmount(text, currency) : text);
+    });
+}
+
+void NewSendPage::onAddressEdited() {
+    if (!selectedInRange("address"))
+        return;
+    const auto o = shownOutput();
+    QLineEdit* field = addressController(m_selectedOutput);
+    if (!o || !field)
+        return;
+    const QString text = field->text();
+    reactive::runInAction([&] {
+        if (text == o->address.get())
+            return;
+        // Typing the very address a name resolved to keeps the name.
+        if (text != o->extractedAddress.get())
+            o->resetParsedAddress();
+        o->address.set(text);
+    });
+}
+
+void NewSendPage::onMemoEdited() {
+    if (!selectedInRange("memo"))
+        return;
+    const auto o = shownOutput();
+    QLineEdit* field = memoController(m_selectedOutput);
+    if (!o || !field)
+        return;
+    const QString text = field->text();
+    reactive::runInAction([&] {
+        if (text == o->memo.get())
+            return;
+        if (text.size() <= m_args.sendViewModel->maxMemoLength.get())
+            o->memo.set(text);
+    });
+}
+
+NewSendPage::FormKey NewSendPage::formKey() const {
+    FormKey key;
+    SendViewModel& vm = *m_args.sendViewModel;
+    key.selected = m_selectedOutput;
+    const auto o = shownOutput();
+    if (!o)
+        return key;
+    key.isFiatEntry = o->isFiatEntry.get();
+    key.sendAll = o->sendAll.get();
+    const FiatCurrency* fiat = vm.fiatCurrency.get();
+    const CryptoCurrency::Ptr selected = vm.selectedCryptoCurrency.get();
+    key.symbol = key.isFiatEntry ? (fiat ? fiat->title() : QString()) : vm.selectedCryptoCurrencySymbol.get();
+    key.iconPath = key.isFiatEntry ? QString() : iconOf(selected);
+    key.canSelectAsset = key.isFiatEntry || vm.hasMultipleTokens.get();
+    key.decimals = key.isFiatEntry ? 2 : (vm.useBaseUnits.get() ? 0 : (selected ? selected->decimals() : 8));
+    key.isParsedAddress = o->isParsedAddress.get();
+    key.displayName = o->displayName.get();
+    key.currencyTitle = selected ? selected->title() : QString();
+    key.mwebBox = vm.isMwebAvailable() && m_args.params.mode == SendPageModes::normal;
+    const UnspentCoinType coins = vm.coinTypeToSpendFrom.get();
+    key.mwebTicked = coins == UnspentCoinType::any || coins == UnspentCoinType::mweb;
+    key.hasMemos = vm.hasMemos.get();
+    key.maxMemoLength = vm.maxMemoLength.get();
+    key.hasFees = vm.hasFees.get();
+    key.hasCoinControl = vm.hasCoinControl.get();
+    key.hasFeesPriority = m_args.feesViewModel && m_args.feesViewModel->hasFeesPriority.get();
+    return key;
+}
+
+void NewSendPage::rebuildTopButtons() {
+    auto* row = new QWidget;
+    row->setObjectName(QStringLiteral("new_send_page_actions"));
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    SendViewModel& vm = *m_args.sendViewModel;
+    const auto button = [&](const QString& icon, const QString& label, const QString& name,
+                            std::function<void()> onPressed) {
+        ModernButtonOptions options;
+        options.iconPath = icon;
+        options.iconSize = 20;
+        options.semanticLabel = label;
+        options.onPressed = std::move(onPressed);
+        auto* b = new ModernButton(36, options, row);
+        b->setObjectName(name);
+        b->setToolTip(label);
+        layout->addWidget(b);
+    };
+    if (reactive::untracked([&] { return vm.outputs.size(); }) >= 2)
+        button(QStringLiteral("assets/new-ui/remove_recipient.svg"), tr("Remove"),
+               QStringLiteral("new_send_page_remove_recipient"), [this] { removeRecipient(); });
+    if (m_args.params.mode == SendPageModes::normal &&
+        reactive::untracked([&] { return vm.hasMultiRecipient(); }))
+        button(QStringLiteral("assets/new-ui/add_recipient.svg"), tr("Add another receiver (optional)"),
+               QStringLiteral("new_send_page_add_recipient"), [this] { addRecipient(); });
+    if (m_mode.helpContent)
+        button(QStringLiteral("assets/new-ui/help.svg"), tr("help"), QStringLiteral("new_send_page_help"),
+               [this] {
+                   if (m_args.openHelp)
+                       m_args.openHelp(*m_mode.helpContent);
+               });
+    m_topBar->setTrailingWidget(row);
+}
+
+void NewSendPage::rebuildForm() {
+    // The fields outlive every rebuild: take them back before the old form goes, and give the focus
+    // back to the one that had it.
+    QWidget* focused = QApplication::focusWidget();
+    for (auto* list : {&m_amountControllers, &m_addressControllers, &m_memoControllers})
+        for (QLineEdit* field : *list) {
+            field->hide();
+            field->setParent(this);
+        }
+    if (m_form) {
+        m_form->hide();
+        m_form->setParent(nullptr);
+        m_form->deleteLater();
+    }
+    m_fiatBarReaction = {};
+    m_feeReaction = {};
+    m_addressInput = nullptr;
+    m_amountInput = nullptr;
+    m_fiatBarHolder = nullptr;
+    m_feeValue = nullptr;
+
+    SendViewModel& vm = *m_args.sendViewModel;
+    const FormKey key = reactive::untracked([&] { return formKey(); });
+    const auto o = reactive::untracked([&] { return shownOutput(); });
+    m_form = new QWidget(m_formHolder);
+    m_form->setObjectName(QStringLiteral("new_send_page_form_%1").arg(key.selected));
+    auto* column = new QVBoxLayout(m_form);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(18);
+    if (!o) {
+        static_cast<QVBoxLayout*>(m_formHolder->layout())->insertWidget(0, m_form);
+        return;
+    }
+
+    if (m_mode.showsAddressInput) {
+        auto* section = new QWidget(m_form);
+        section->setObjectName(QStringLiteral("new_send_page_address_section"));
+        auto* sectionColumn = new QVBoxLayout(section);
+        sectionColumn->setContentsMargins(0, 0, 0, 0);
+        sectionColumn->setSpacing(8);
+        QLabel* label =
+            sectionLabel(tr("Address or alias"), QStringLiteral("address_or_alias_label"), section);
+        label->setAccessibleName(QString());
+        sectionColumn->addWidget(label);
+        NewSendAddressInputArgs a;
+        a.displayName = key.displayName;
+        a.currency = reactive::untracked([&] { return vm.selectedCryptoCurrency.get(); });
+        a.onEditingDone = [this] {
+            if (QLineEdit* field = addressController(m_selectedOutput))
+                field->clearFocus();
+        };
+        a.validator = key.isParsedAddress
+                          ? asCheck(reactive::untracked([&] { return vm.textValidator(); }))
+                          : asCheck(reactive::untracked([&] { return vm.addressValidator(); }));
+        a.onAddressReplaced = [o](QWidget*) { o->resetParsedAddress(); };
+        a.onContactSelected = [o](const ContactResult& contact) {
+            if (contact)
+                o->loadContact(*contact);
+        };
+        a.callerFocusNode = true;
+        QLineEdit* field = addressController(key.selected);
+        field->show();
+        m_addressInput = new NewSendAddressInput(field, std::move(a), section);
+        m_addressInput->setObjectName(QStringLiteral("new_send_address_input"));
+        sectionColumn->addWidget(m_addressInput);
+        column->addWidget(section);
+    }
+
+    auto* amountSection = new QWidget(m_form);
+    amountSection->setObjectName(QStringLiteral("new_send_page_amount_section"));
+    auto* amountColumn = new QVBoxLayout(amountSection);
+    amountColumn->setContentsMargins(0, 0, 0, 0);
+    amountColumn->setSpacing(8);
+    amountColumn->addWidget(sectionLabel(tr("Amount: "), QStringLiteral("amount_label"), amountSection));
+    NewSendAmountInputArgs amountArgs;
+    amountArgs.symbol = key.symbol;
+    amountArgs.iconPath = key.iconPath;
+    amountArgs.canSelectAsset = key.canSelectAsset;
+    amountArgs.decimals = key.decimals;
+    amountArgs.onSelectAsset = [this] {
+        if (m_args.pickCurrency)
+            m_args.pickCurrency();
+    };
+    amountArgs.validator = key.sendAll ? asCheck(reactive::untracked([&] { return vm.allAmountValidator(); }))
+                                       : asCheck(reactive::untracked([&] { return vm.amountValidator(*o); }));
+    QLineEdit* amountField = amountController(key.selected);
+    amountField->show();
+    m_amountInput = new NewSendAmountInput(amountField, std::move(amountArgs), amountSection);
+    m_amountInput->setObjectName(QStringLiteral("new_send_amount_input"));
+    amountColumn->addWidget(m_amountInput);
+    m_fiatBarHolder = new QWidget(amountSection);
+    m_fiatBarHolder->setObjectName(QStringLiteral("new_send_page_fiat_bar"));
+    auto* barLayout = new QVBoxLayout(m_fiatBarHolder);
+    barLayout->setContentsMargins(0, 0, 0, 0);
+    amountColumn->addWidget(m_fiatBarHolder);
+    m_fiatBarReaction = reactive::reaction(
+        [this, o] {
+            SendViewModel& v = *m_args.sendViewModel;
+            const FiatCurrency* fiat = v.fiatCurrency.get();
+            return QStringList{o->roundedCryptoAmount(6),
+                               o->roundedFiatAmount(),
+                               v.selectedCryptoCurrencySymbol.get(),
+                               fiat ? fiat->symbol() : QString(),
+                               v.balance.get(),
+                               o->isFiatEntry.get() ? QStringLiteral("fiat") : QStringLiteral("crypto")};
+        },
+        [this, o](const QStringList&) {
+            auto* layout = m_fiatBarHolder->layout();
+            while (QLayoutItem* item = layout->takeAt(0)) {
+                if (QWidget* w = item->widget()) {
+                    w->hide();
+                    w->deleteLater();
+                }
+                delete item;
+            }
+            layout->addWidget(buildFiatBar(o));
+        });
+    barLayout->addWidget(buildFiatBar(o));
+    column->addWidget(amountSection);
+
+    if (key.mwebBox) {
+        auto* box = new kit::StandardCheckbox(
+            key.mwebTicked, tr("Allow MWEB coins"),
+            [this](bool allow) { m_args.sendViewModel->setAllowMwebCoins(allow); }, {}, m_form);
+        box->setObjectName(QStringLiteral("new_send_page_mweb_checkbox"));
+        column->addWidget(box);
+    }
+    if (key.hasMemos) {
+        QLineEdit* memoField = memoController(key.selected);
+        memoField->show();
+        auto* memo = new NewSendMemoInput(memoField, key.maxMemoLength, std::nullopt, std::nullopt, m_form);
+        memo->setObjectName(QStringLiteral("new_send_memo_input"));
+        column->addWidget(memo);
+    }
+    if (key.hasFees || key.hasCoinControl)
+        column->addWidget(buildAdvanced(o));
+
+    static_cast<QVBoxLayout*>(m_formHolder->layout())->insertWidget(0, m_form);
+    m_form->show();
+    if (focused && (focused->parentWidget() == this || m_form->isAncestorOf(focused)))
+        focused->setFocus();
+}
+
+QWidget* NewSendPage::buildFiatBar(const std::shared_ptr<Output>& o) {
+    SendViewModel& vm = *m_args.sendViewModel;
+    return reactive::untracked([&]() -> QWidget* {
+        FiatAmountBarArgs args;
+        args.isFiatEntry = o->isFiatEntry.get();
+        args.onSwitch = [this] { onFiatSwitchPressed(); };
+        args.onMax = [this] { [](NewSendPage* page) -> QCoro::Task<> { co_await page->sendAll(); }(this); };
+        args.cryptoAmount = wrapSendAmount(o->roundedCryptoAmount(6));
+        args.fiatAmount = wrapSendAmount(o->roundedFiatAmount());
+        args.cryptoSymbol = vm.selectedCryptoCurrencySymbol.get();
+        const FiatCurrency* fiat = vm.fiatCurrency.get();
+        args.fiatSymbol = fiat ? fiat->symbol() : QString();
+        args.maxAmount = vm.balance.get();
+        auto* bar = new FiatAmountBar(std::move(args), m_fiatBarHolder);
+        bar->setObjectName(QStringLiteral("fiat_amount_bar"));
+        return bar;
+    });
+}
+
+QWidget* NewSendPage::buildAdvanced(const std::shared_ptr<Output>& o) {
+    SendViewModel& vm = *m_args.sendViewModel;
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    const bool hasFees = reactive::untracked([&] { return vm.hasFees.get(); });
+    const bool hasCoinControl = reactive::untracked([&] { return vm.hasCoinControl.get(); });
+    const bool priority = m_args.feesViewModel &&
+                          reactive::untracked([&] { return m_args.feesViewModel->hasFeesPriority.get(); });
+    const auto feeText = [this, o] {
+        SendViewModel& v = *m_args.sendViewModel;
+        const Money fee = o->estimatedFee.get();
+        const FiatCurrency* fiat = v.fiatCurrency.get();
+        return QStringLiteral("~") + fee.toStringWithPrecision() + QLatin1Char(' ') + v.currencySymbol() +
+               QStringLiteral(" (") + o->estimatedFeeFiatAmount.get() + QLatin1Char(' ') +
+               (fiat ? fiat->toString() : QString()) + QLatin1Char(')');
+    };
+    if (hasFees) {
+        kit::ListItemRegularRow row;
+        row.key = QStringLiteral("new_send_page_fees_row");
+        row.label = tr("Fees");
+        row.trailingText = reactive::untracked(feeText);
+        row.showArrow = priority;
+        if (priority)
+            row.onTap = [this, o] {
+                if (m_args.pickPriority)
+                    m_args.pickPriority(o);
+            };
+        auto* widget = new kit::ListItemRegularRowWidget(row, true, !hasCoinControl, content);
+        widget->setObjectName(row.key);
+        column->addWidget(widget);
+        m_feeValue = widget;
+        // The estimate moves with the amount; only the row follows it.
+        m_feeReaction = reactive::reaction(feeText, [widget](const QString& text) {
+            for (QLabel* label : widget->findChildren<QLabel*>())
+                if (label->text().startsWith(QLatin1Char('~')))
+                    label->setText(text);
+        });
+    }
+    if (hasCoinControl) {
+        kit::ListItemRegularRow row;
+        row.key = QStringLiteral("new_send_page_coin_control_row");
+        row.label = tr("Coin Control (optional)");
+        row.onTap = [this] {
+            if (m_args.openCoinControl)
+                m_args.openCoinControl();
+        };
+        auto* widget = new kit::ListItemRegularRowWidget(row, !hasFees, true, content);
+        widget->setObjectName(row.key);
+        column->addWidget(widget);
+    }
+    auto* dropdown = new AnimatedDropdown(tr("Advanced Settings"), content, m_form);
+    dropdown->setObjectName(QStringLiteral("new_send_page_advanced"));
+    return dropdown;
+}
+
+void NewSendPage::rebuildBottom() {
+    if (m_bottom) {
+        m_bottom->hide();
+        m_bottom->setParent(nullptr);
+        m_bottom->deleteLater();
+    }
+    m_continue = nullptr;
+    SendViewModel& vm = *m_args.sendViewModel;
+    m_bottom = new QWidget(m_bottomHolder);
+    auto* column = new QVBoxLayout(m_bottom);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    reactive::untracked([&] {
+        const bool ready = vm.isReadyForSend.get();
+        if (!ready) {
+            auto* pill = new SendSyncingIndicator(vm.wallet.get()->syncStatus.get(), m_bottom);
+            pill->setObjectName(QStringLiteral("send_syncing_indicator"));
+            column->addWidget(pill, 0, Qt::AlignHCenter);
+        }
+        const int count = int(vm.outputs.size());
+        if (count >= 2) {
+            auto* dots = new RecipientDotRow(
+                count, m_selectedOutput, [this](int i) { setOutput(i); }, m_bottom);
+            dots->setObjectName(QStringLiteral("recipient_dot_row"));
+            column->addWidget(dots);
+        }
+        m_continue = new NewFuturePrimaryButton(
+            tr("Continue"), themeColor(ColorRole::primary), themeColor(ColorRole::onPrimary),
+            [this]() -> QCoro::Task<> { co_await continueAction(); }, m_bottom);
+        m_continue->setObjectName(QStringLiteral("new_send_page_continue"));
+        m_continue->setDisabledState(!ready ||
+                                     vm.state.get().kind == ExecutionState::Kind::executedSuccessfully);
+        column->addWidget(m_continue);
+    });
+    m_bottomHolder->layout()->addWidget(m_bottom);
+    m_bottom->show();
+}
+
+void NewSendPage::setOutput(int index) {
+    m_selectedOutput = index;
+    reactive::runInAction([&] { m_selected.set(index); });
+    rebuildForm();
+    // The fields of the recipient now shown follow its output.
+    if (const auto o = shownOutput()) {
+        reactive::untracked([&] {
+            if (QLineEdit* f = addressController(index); f && f->text() != o->address.get())
+                put(f, o->address.get());
+            if (QLineEdit* f = memoController(index); f && f->text() != o->memo.get())
+                put(f, o->memo.get());
+        });
+    }
+}
+
+void NewSendPage::addRecipient() {
+    addInputControllers();
+    m_args.sendViewModel->addOutput();
+    setOutput(int(reactive::untracked([&] { return m_args.sendViewModel->outputs.size(); })) - 1);
+}
+
+void NewSendPage::removeRecipient() {
+    const int i = m_selectedOutput;
+    const auto shown = shownOutput();
+    setOutput(i > 0 ? i - 1 : 1);
+    removeInputControllers(i);
+    if (shown)
+        m_args.sendViewModel->removeOutput(shown);
+    if (i == 0)
+        setOutput(0);
+}
+
+QCoro::Task<> NewSendPage::sendAll() {
+    const auto o = shownOutput();
+    if (!o)
+        co_return;
+    const std::shared_ptr<SendViewModel> vm = m_args.sendViewModel;
+    const QString balance = co_await vm->sendingBalance();
+    o->setSendAll(balance);
+    co_await o->calculateEstimatedFee();
+}
+
+void NewSendPage::onFiatSwitchPressed() {
+    const auto o = shownOutput();
+    if (!o)
+        return;
+    QString text;
+    reactive::runInAction([&] {
+        o->isFiatEntry.set(!o->isFiatEntry.get());
+        text = o->isFiatEntry.get() ? o->fiatAmount.get() : o->displayCryptoAmount.get();
+    });
+    put(amountController(m_selectedOutput), text.startsWith(QLatin1Char('<')) ? QStringLiteral("0") : text);
+}
+
+QCoro::Task<> NewSendPage::continueAction() {
+    // A fresh focus owner takes the focus from every field.
+    setFocus(Qt::OtherFocusReason);
+    const std::shared_ptr<bool> alive = m_alive;
+    if (m_args.sendViewModel->state.get().kind == ExecutionState::Kind::isExecuting)
+        co_return;
+    if (m_args.params.mode == SendPageModes::normal) {
+        co_await handleSend();
+        co_return;
+    }
+    // The layer-two wallet selector leads on to the send in the other modes; until it exists the send
+    // runs directly.
+    co_await handleSend();
+}
+
+void NewSendPage::copyAmounts() {
+    SendViewModel& vm = *m_args.sendViewModel;
+    const auto outputs = reactive::untracked([&] { return vm.outputs.values(); });
+    const auto proxy = reactive::untracked([&] { return vm.amountParsingProxy.get(); });
+    const CryptoCurrency::Ptr currency = reactive::untracked([&] { return vm.selectedCryptoCurrency.get(); });
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        QLineEdit* field = amountController(int(i));
+        if (!field)
+            continue;
+        const auto& o = outputs[i];
+        reactive::runInAction([&] {
+            if (o->sendAll.get())
+                return;
+            if (o->isFiatEntry.get()) {
+                o->setFiatAmount(field->text());
+                return;
+            }
+            QString text = smartAmountSanitizer(field->text());
+            if (proxy && currency && proxy->useSatoshi(*currency) && !text.isEmpty()) {
+                bool ok = false;
+                const qint64 units = text.toLongLong(&ok);
+                text = currency->formatAmount(BigInt(ok ? units : 0));
+            }
+            o->setCryptoAmount(text);
+        });
+    }
+}
+
+bool NewSendPage::validateForm() {
+    bool valid = true;
+    // Each field shows its own error under it.
+    if (m_addressInput && !m_addressInput->validate())
+        valid = false;
+    if (m_amountInput && !m_amountInput->validate())
+        valid = false;
+    return valid;
+}
+
+void NewSendPage::showErrorValidationAlert() {
+    SendViewModel& vm = *m_args.sendViewModel;
+    const auto outputs = reactive::untracked([&] { return vm.outputs.values(); });
+    std::optional<int> empty;
+    for (std::size_t i = 0; i < outputs.size() && !empty; ++i)
+        if (reactive::untracked([&] { return outputs[i]->address.get(); }).isEmpty())
+            empty = int(i);
+    const QString content = empty ? tr("Please enter recipient address") : tr("Please, check receiver forms");
+    kit::showPopUp(
+        [&](QWidget* window) {
+            auto* alert = new kit::AlertWithOneAction(window, tr("Error"), content, tr("OK"), {}, true, {},
+                                                      QStringLiteral("send_validation_alert_ok"));
+            alert->setObjectName(QStringLiteral("send_validation_alert"));
+            return alert;
+        },
+        this);
+    if (empty)
+        setOutput(*empty);
+}
+
+QCoro::Task<> NewSendPage::handleSend() {
+    const std::shared_ptr<bool> alive = m_alive;
+    const std::shared_ptr<SendViewModel> vm = m_args.sendViewModel;
+    copyAmounts();
+    const int count = int(reactive::untracked([&] { return vm->outputs.size(); }));
+    if (!validateForm()) {
+        if (count >= 2)
+            showErrorValidationAlert();
+        co_return;
+    }
+    const auto outputs = reactive::untracked([&] { return vm->outputs.values(); });
+    for (const auto& o : outputs) {
+        const bool incomplete = reactive::untracked([&] {
+            return o->address.get().isEmpty() || (!o->sendAll.get() && o->cryptoAmount.get().isEmpty());
+        });
+        if (incomplete) {
+            showErrorValidationAlert();
+            co_return;
+        }
+    }
+    const auto wallet = reactive::untracked([&] { return vm->wallet.get(); });
+    if (wallet && wallet->isHardwareWallet()) {
+        const bool connected = m_args.connectDevice ? co_await m_args.connectDevice(wallet) : false;
+        if (!*alive || !connected)
+            co_return;
+    }
+    if (wallet && wallet->type() == WalletType::monero && m_args.moneroOutputsReady) {
+        Money total = Money::zero(wallet->currency());
+        reactive::untracked([&] {
+            for (const auto& o : outputs)
+                total = total + o->cryptoAmountMoney.get();
+        });
+        const bool ready = co_await m_args.moneroOutputsReady(wallet, total);
+        if (!*alive || !ready)
+            co_return;
+    }
+    if (!m_args.authenticate)
+        co_return;
+    const bool twoFactor = reactive::untracked([&] { return vm->shouldDisplayTotp(); });
+    QPointer<NewSendPage> self(this);
+    m_args.authenticate(twoFactor, [self](bool authenticated) {
+        if (self)
+            self->afterAuthentication(authenticated);
+    });
+}
+
+void NewSendPage::afterAuthentication(bool authenticated) {
+    if (!authenticated)
+        return;
+    const std::shared_ptr<SendViewModel> vm = m_args.sendViewModel;
+    QWidget* context = window();
+    if (!m_mode.isStandalonePage && m_args.popRoot)
+        m_args.popRoot();
+    const std::optional<QString> icon =
+        m_mode.helpContent ? std::optional<QString>(m_mode.helpContent->imagePath) : std::nullopt;
+    QPointer<NewSendPage> self(this);
+    const bool standalone = m_mode.isStandalonePage;
+    const auto popRoot = m_args.popRoot;
+    m_sheet = openSendConfirmSheet(
+        context, *vm, m_mode.title, icon, m_args.committedActions, [self, vm, standalone, popRoot] {
+            const bool committed = reactive::untracked([&] { return vm->state.get().kind; }) ==
+                                   ExecutionState::Kind::transactionCommitted;
+            if (committed && standalone && self && popRoot)
+                popRoot();
+            [](std::shared_ptr<SendViewModel> v) -> QCoro::Task<> { co_await v->dismissTransaction(); }(vm);
+        });
+    if (!m_sheet)
+        return;
+    [](std::shared_ptr<SendViewModel> v) -> QCoro::Task<> { co_await v->createTransaction(); }(vm);
+}
+
+} // namespace qv::newui

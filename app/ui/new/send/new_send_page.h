@@ -1,0 +1,134 @@
+#pragma once
+// The newer interface's send page: one or several recipients of the current wallet's send view model,
+// each with its address, amount (in crypto or fiat) and memo fields; fees and coin control; Continue,
+// which copies the fields into the outputs, checks them, authenticates and opens the confirmation sheet.
+// The page holds the fields and which recipient is shown; the view model holds everything sent.
+//
+// Not here yet: the reading of payment requests, pastes, scans and links into the form, and the device
+// connection of hardware wallets; the pickers and the help page come through the seams below.
+
+#include "send/fees_view_model.h"
+#include "send/view_model/send_view_model.h"
+#include "ui/new/send/send_page_modes.h"
+#include "ui/new/send/transaction_committed_screen.h"
+
+#include <qvreactive/reactive.h>
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QLineEdit;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace qv {
+class Navigator;
+}
+
+namespace qv::newui {
+
+class ModalTopBar;
+class NewFuturePrimaryButton;
+class NewSendAddressInput;
+class NewSendAmountInput;
+
+struct NewSendPageArgs {
+    std::shared_ptr<SendViewModel> sendViewModel;
+    std::shared_ptr<FeesViewModel> feesViewModel;
+    SendPageParams params;
+    // Asks for the user's authentication (with the two-factor step when asked); `done` gets the answer.
+    std::function<void(bool twoFactor, std::function<void(bool)> done)> authenticate;
+    // Pops the topmost route of the root navigator; false when nothing could be popped.
+    std::function<bool()> popRoot;
+    // Brings a hardware wallet's device online; true once it is connected. Null: no device can connect.
+    std::function<QCoro::Task<bool>(std::shared_ptr<WalletBase>)> connectDevice;
+    // Brings a Monero wallet's key images up to date for a send of this total; true when it may go on.
+    // Null: no gate.
+    std::function<QCoro::Task<bool>(std::shared_ptr<WalletBase>, Money)> moneroOutputsReady;
+    // The committed screen's contact and note; its Done is the sheet's own.
+    TransactionCommittedActions committedActions;
+    // Seams of the pages other modules build; a null one leaves its control inert.
+    std::function<void(const SendPageHelpContent&)> openHelp;
+    std::function<void()> pickCurrency;
+    std::function<void(std::shared_ptr<Output>)> pickPriority;
+    std::function<void()> openCoinControl;
+};
+
+class NewSendPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit NewSendPage(NewSendPageArgs args, QWidget* parent = nullptr);
+    ~NewSendPage() override;
+
+    SendViewModel& sendViewModel() const { return *m_args.sendViewModel; }
+    SendPageModes mode() const { return m_args.params.mode; }
+    int selectedOutput() const { return m_selectedOutput; }
+    // The fields of output i, in the order of the outputs.
+    QLineEdit* amountController(int i) const;
+    QLineEdit* addressController(int i) const;
+    QLineEdit* memoController(int i) const;
+    int controllerCount() const { return int(m_amountControllers.size()); }
+
+    void addRecipient();
+    void removeRecipient();
+    void setOutput(int index);
+    QCoro::Task<> sendAll();
+    void onFiatSwitchPressed();
+    // The Continue button's action.
+    QCoro::Task<> continueAction();
+    // The send action: copy, check, device, key images, authentication; the sheet opens on success.
+    QCoro::Task<> handleSend();
+    void showErrorValidationAlert();
+
+    // The confirmation sheet, while it is open.
+    QWidget* confirmSheet() const { return m_sheet; }
+
+private:
+    struct FormKey;
+    FormKey formKey() const;
+    void addInputControllers();
+    void removeInputControllers(int index);
+    std::shared_ptr<Output> shownOutput() const;
+    bool selectedInRange(const char* listener) const;
+    void onAmountEdited();
+    void onAddressEdited();
+    void onMemoEdited();
+    void rebuildForm();
+    void rebuildBottom();
+    void rebuildTopButtons();
+    QWidget* buildFiatBar(const std::shared_ptr<Output>& output);
+    QWidget* buildAdvanced(const std::shared_ptr<Output>& output);
+    void copyAmounts();
+    bool validateForm();
+    void afterAuthentication(bool authenticated);
+    static void put(QLineEdit* field, const QString& text);
+
+    NewSendPageArgs m_args;
+    const SendPageModeInfo& m_mode;
+    int m_selectedOutput = 0;
+    // The same index, for the reactions that follow the shown output.
+    reactive::Observable<int> m_selected{0};
+    std::vector<QLineEdit*> m_amountControllers, m_addressControllers, m_memoControllers;
+    ModalTopBar* m_topBar = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    QWidget* m_formHolder = nullptr;
+    QWidget* m_form = nullptr;
+    QWidget* m_fiatBarHolder = nullptr;
+    QWidget* m_feeValue = nullptr;
+    QWidget* m_bottomHolder = nullptr;
+    QWidget* m_bottom = nullptr;
+    NewFuturePrimaryButton* m_continue = nullptr;
+    NewSendAddressInput* m_addressInput = nullptr;
+    NewSendAmountInput* m_amountInput = nullptr;
+    QPointer<QWidget> m_sheet;
+    std::vector<reactive::Disposer> m_reactionDisposers;
+    reactive::Disposer m_formReaction, m_fiatBarReaction, m_feeReaction, m_bottomReaction, m_topReaction;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+} // namespace qv::newui

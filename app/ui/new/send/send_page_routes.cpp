@@ -1,0 +1,136 @@
+#include "ui/new/send/send_page_routes.h"
+
+#include "auth/auth_service.h"
+#include "core_services/service_registry.h"
+#include "send/contacts/contact.h"
+#include "ui/classic/auth/page_navigation.h"
+#include "ui/classic/routing/navigator.h"
+#include "ui/classic/routing/page_route.h"
+#include "ui/classic/routing/registered_page.h"
+#include "ui/new/home/assets_history/transaction_details_modal.h"
+#include "ui/new/kit/modal_sheet.h"
+
+#include <QPointer>
+
+namespace qv {
+
+namespace newui {
+
+namespace {
+
+AuthNavigator* authNavigatorAbove(const QWidget* widget) {
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        if (auto* navigator = dynamic_cast<AuthNavigator*>(const_cast<QWidget*>(w)))
+            return navigator;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+SendPageParams sendPageParamsOfRoute(const std::any& arguments) {
+    SendPageParams params;
+    if (const auto* given = std::any_cast<SendPageParams>(&arguments))
+        return *given;
+    const auto* map = std::any_cast<RouteMap>(&arguments);
+    if (!map)
+        return params;
+    params.initialPaymentRequest =
+        route_args::mapValue<PaymentRequest>(arguments, QStringLiteral("paymentRequest"));
+    params.initialRawInput = route_args::mapValue<QString>(arguments, QStringLiteral("rawLink"));
+    params.unspentCoinType =
+        route_args::mapValue<UnspentCoinType>(arguments, QStringLiteral("coinTypeToSpendFrom"))
+            .value_or(UnspentCoinType::any);
+    params.mode = SendPageModes::normal;
+    return params;
+}
+
+NewSendPage* makeNewSendPage(ServiceRegistry& registry, SendPageParams params, QWidget* parent) {
+    NewSendPageArgs args;
+    args.sendViewModel = registry.get<SendViewModel>(params.unspentCoinType);
+    if (registry.isRegistered<FeesViewModel>())
+        args.feesViewModel = registry.get<FeesViewModel>();
+    args.params = params;
+    auto page = std::make_shared<QPointer<NewSendPage>>();
+    const auto auth = registry.get<AuthService>();
+    args.authenticate = [page, auth](bool twoFactor, std::function<void(bool)> done) {
+        AuthNavigator* navigator = *page ? authNavigatorAbove(*page) : nullptr;
+        if (!navigator)
+            return;
+        [](QCoro::Task<> step) -> QCoro::Task<> {
+            co_await std::move(step);
+        }(auth->authenticateAction(*navigator, twoFactor, std::nullopt, {}, std::move(done)));
+    };
+    args.popRoot = [page] { return *page && popPageOf(*page); };
+    args.committedActions.saveContact = [page](const QString& address, CryptoCurrency::Ptr currency) {
+        if (!*page)
+            return;
+        pushFrom(*page, QStringLiteral("/address_book_add_contact"),
+                 Contact(QString(), address,
+                         {.type = currency, .lastChange = QDateTime::currentDateTime(), .displayName = {}}));
+    };
+    args.committedActions.openNote = [page, &registry](std::shared_ptr<TransactionInfo> transaction) {
+        if (!*page || !transaction || !registry.isRegistered<TransactionDetailsModal>())
+            return;
+        QWidget* from = *page;
+        showModalSheet(from, [&](ModalSheet& sheet) -> QWidget* {
+            QPointer<ModalSheet> guard(&sheet);
+            const auto made = registry.get<TransactionDetailsModal>(transaction, true);
+            made->setParent(&sheet);
+            made->setClose([guard] {
+                if (guard)
+                    guard->close();
+            });
+            // Nine tenths of the window's height.
+            made->setFixedHeight(int(from->window()->height() * 0.9));
+            return made.get();
+        });
+    };
+    args.openHelp = [page, &registry](const SendPageHelpContent& content) {
+        if (!*page || !hasRegisteredPage(registry, QStringLiteral("SendHelpPage")))
+            return;
+        Navigator* navigator = navigatorOf(*page);
+        if (!navigator)
+            return;
+        navigator->push(handleRouteWithPlatformAwareness([&registry, content](QWidget* host) {
+            return buildRegisteredPage(registry, QStringLiteral("SendHelpPage"), content, std::nullopt, host);
+        }));
+    };
+    args.openCoinControl = [page] {
+        if (*page)
+            pushFrom(*page, QStringLiteral("/unspent_coins_list"));
+    };
+    auto* made = new NewSendPage(std::move(args), parent);
+    *page = made;
+    return made;
+}
+
+} // namespace newui
+
+AppModule newSendModule() {
+    AppModule module;
+    module.name = "ui/new/send";
+    module.registerServices = [](RegistrySetup& setup) {
+        ServiceRegistry& registry = setup.registry();
+        registerPage(
+            registry, QStringLiteral("NewSendPage"), [&registry](const std::any& arguments, QWidget* parent) {
+                return newui::makeNewSendPage(registry, newui::sendPageParamsOfRoute(arguments), parent);
+            });
+    };
+    return module;
+}
+
+std::vector<RouteEntry> newSendRoutes() {
+    namespace F = route_flags;
+    const RouteMaker send = [](const RouteSettings& settings, ServiceRegistry& registry, const RouteTable&) {
+        const SendPageParams params = newui::sendPageParamsOfRoute(settings.arguments);
+        PageRoute route = handleRouteWithPlatformAwareness([&registry, params](QWidget* parent) {
+            return newui::makeNewSendPage(registry, params, parent);
+        });
+        route.surface = true;
+        return route;
+    };
+    return {{QStringLiteral("/send"), PageRouteKind::standard, F::none, send}};
+}
+
+} // namespace qv

@@ -1,0 +1,25 @@
+#pragma once
+// How the application makes the send page: "NewSendPage" in the registry (a SendPageParams, or nothing)
+// for the home's actions, and the route "/send" (a map that may hold "paymentRequest", "rawLink" and
+// "coinTypeToSpendFrom"). Each use gets a new send view model for the coins it spends.
+
+#include "app_core/registry_setup.h"
+#include "ui/classic/routing/route_table.h"
+#include "ui/new/send/new_send_page.h"
+
+#include <any>
+#include <vector>
+
+namespace qv {
+
+AppModule newSendModule();
+std::vector<RouteEntry> newSendRoutes();
+
+namespace newui {
+
+// The route's argument map read into the page's arguments; anything else gives the defaults.
+SendPageParams sendPageParamsOfRoute(const std::any& arguments);
+NewSendPage* makeNewSendPage(ServiceRegistry& registry, SendPageParams params, QWidget* parent);
+
+} // namespace newui
+} // namespace qv

@@ -1,0 +1,316 @@
+// The send page over a real send view model: the amount and address fields written into the outputs,
+// the shown recipient as recipients come and go, the modes, the entry switch, the two validation alerts,
+// and a payment from Continue through the authentication and the sheet's swipe to Done.
+#include "ui/new/send/new_send_page.h"
+
+#include "ui/classic/kit/alerts.h"
+#include "ui/new/kit/confirm_swiper.h"
+#include "ui/new/kit/modal_sheet.h"
+#include "ui/new/kit/new_future_primary_button.h"
+#include "ui/new/send/new_send_address_input.h"
+#include "ui/new/send/send_confirm_bottom.h"
+#include "ui/new/send/send_confirm_sheet.h"
+#include "ui/new/send/send_transaction_details.h"
+
+#include "send_page_test_support.h"
+
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace qv::test {
+namespace {
+
+using namespace qv::newui;
+
+class NewSendPageTest : public SendViewModelPartsTest {
+protected:
+    NewSendPage* open(SendPageModes mode = SendPageModes::normal, WalletType type = WalletType::bitcoin) {
+        vm = make(type);
+        reactive::runInAction([&] { wallet->syncStatus.set(std::make_shared<SyncedSyncStatus>()); });
+        NewSendPageArgs args;
+        args.sendViewModel = vm;
+        args.feesViewModel = std::make_shared<FeesViewModel>(f.appStore);
+        args.params.mode = mode;
+        args.authenticate = [this](bool twoFactor, std::function<void(bool)> done) {
+            authentications.push_back(twoFactor);
+            done(authenticates);
+        };
+        args.popRoot = [this] {
+            ++pops;
+            return true;
+        };
+        args.openHelp = [this](const SendPageHelpContent& help) { helps.push_back(help.title); };
+        window = std::make_unique<QWidget>();
+        window->resize(420, 800);
+        auto* column = new QVBoxLayout(window.get());
+        column->setContentsMargins(0, 0, 0, 0);
+        page = new NewSendPage(std::move(args), window.get());
+        column->addWidget(page);
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        return page;
+    }
+    template <class T = QWidget> T* find(const char* name) const {
+        return window->findChild<T*>(QString::fromLatin1(name));
+    }
+    QLineEdit* amountField() const { return page->amountController(page->selectedOutput()); }
+    QLineEdit* addressField() const { return page->addressController(page->selectedOutput()); }
+    std::shared_ptr<Output> output(int i) const { return vm->outputs[i]; }
+    // The alert shown, if any, then closed.
+    QString takeAlert() {
+        QApplication::processEvents();
+        auto* alert = window->findChild<kit::AlertWithOneAction*>();
+        if (!alert)
+            return {};
+        auto* content = alert->findChild<QLabel*>(QStringLiteral("alert_content"));
+        const QString text = content ? content->text() : QStringLiteral("<no text>");
+        alert->setParent(nullptr);
+        delete alert;
+        return text;
+    }
+
+    std::shared_ptr<SendViewModel> vm;
+    std::unique_ptr<QWidget> window;
+    NewSendPage* page = nullptr;
+    std::vector<bool> authentications;
+    bool authenticates = true;
+    int pops = 0;
+    std::vector<QString> helps;
+};
+
+TEST_F(NewSendPageTest, TheAmountFieldWritesTheOutput) {
+    open();
+    const struct {
+        const char* typed;
+        bool satoshi;
+        const char* stored;
+    } cases[] = {
+        {"0,5", false, "0.5"},
+        {"1.000,5", false, "1000.5"},
+        {"150", true, "0.0000015"},
+    };
+    for (const auto& c : cases) {
+        reactive::runInAction([&] {
+            f.settings->displayAmountsInSatoshi.set(c.satoshi ? &BitcoinAmountDisplayMode::sats()
+                                                              : &BitcoinAmountDisplayMode::bitcoin());
+        });
+        amountField()->setText(QString::fromLatin1(c.typed));
+        EXPECT_EQ(output(0)->cryptoAmount.get(), QString::fromLatin1(c.stored)) << c.typed;
+        amountField()->clear();
+    }
+    reactive::runInAction(
+        [&] { f.settings->displayAmountsInSatoshi.set(&BitcoinAmountDisplayMode::bitcoin()); });
+
+    // Send-all puts "ALL" in the field and writes nothing; clearing keeps the amount and ends send-all.
+    amountField()->setText(QStringLiteral("0.25"));
+    runTask(page->sendAll());
+    EXPECT_TRUE(output(0)->sendAll.get());
+    EXPECT_EQ(amountField()->text(), QStringLiteral("ALL"));
+    EXPECT_EQ(output(0)->cryptoAmount.get(), QStringLiteral("0.25"));
+    amountField()->clear();
+    EXPECT_FALSE(output(0)->sendAll.get());
+    EXPECT_EQ(output(0)->cryptoAmount.get(), QStringLiteral("0.25"));
+
+    // The address field: a new text ends a resolved name, the address it resolved to keeps it.
+    ParsedAddress parsed;
+    parsed.source = AddressSource::openAlias;
+    parsed.name = QStringLiteral("alice.example");
+    parsed.addresses[coin(currency_raw::btc)] = kOther;
+    reactive::runInAction([&] {
+        output(0)->parsedAddress.set(parsed);
+        output(0)->extractedAddress.set(kOther);
+    });
+    addressField()->setText(kOther);
+    EXPECT_TRUE(output(0)->isParsedAddress.get());
+    addressField()->setText(kAddress);
+    EXPECT_FALSE(output(0)->isParsedAddress.get());
+    EXPECT_EQ(output(0)->address.get(), kAddress);
+    reactive::runInAction([&] { output(0)->address.set(kThird); });
+    EXPECT_EQ(addressField()->text(), kThird) << "the field follows the output";
+}
+
+TEST_F(NewSendPageTest, RecipientsComeAndGo) {
+    open();
+    ASSERT_TRUE(find("new_send_page_add_recipient"));
+    EXPECT_FALSE(find("new_send_page_remove_recipient"));
+    addressField()->setText(kAddress);
+    page->addRecipient();
+    addressField()->setText(kOther);
+    page->addRecipient();
+    addressField()->setText(kThird);
+    ASSERT_EQ(vm->outputs.size(), 3u);
+    EXPECT_EQ(page->controllerCount(), 3);
+    EXPECT_EQ(page->selectedOutput(), 2);
+    ASSERT_TRUE(find("recipient_dot_row"));
+    ASSERT_TRUE(find("new_send_page_remove_recipient"));
+
+    // With the third shown, Remove shows the second.
+    page->removeRecipient();
+    EXPECT_EQ(vm->outputs.size(), 2u);
+    EXPECT_EQ(page->selectedOutput(), 1);
+    EXPECT_EQ(addressField()->text(), kOther);
+    page->addRecipient();
+    addressField()->setText(kThird);
+    // With the first shown, Remove shows the new first.
+    page->setOutput(0);
+    EXPECT_EQ(addressField()->text(), kAddress);
+    page->removeRecipient();
+    ASSERT_EQ(vm->outputs.size(), 2u);
+    EXPECT_EQ(page->selectedOutput(), 0);
+    EXPECT_EQ(output(0)->address.get(), kOther);
+    EXPECT_EQ(addressField()->text(), kOther);
+    EXPECT_EQ(page->controllerCount(), 2);
+}
+
+TEST_F(NewSendPageTest, ModesDecideTheSections) {
+    const struct {
+        SendPageModes mode;
+        bool address, add, help;
+        const char* title;
+    } cases[] = {
+        {SendPageModes::normal, true, true, false, "Send"},
+        {SendPageModes::lightningDeposit, false, false, true, "Deposit"},
+        {SendPageModes::lightningWithdrawal, false, false, true, "Withdraw"},
+        {SendPageModes::mwebDeposit, false, false, true, "Mask Litecoin"},
+        {SendPageModes::mwebWithdrawal, false, false, true, "Unmask Litecoin"},
+    };
+    for (const auto& c : cases) {
+        open(c.mode);
+        EXPECT_EQ(find("new_send_page_address_section") != nullptr, c.address) << c.title;
+        EXPECT_EQ(find("new_send_page_add_recipient") != nullptr, c.add) << c.title;
+        EXPECT_EQ(find("new_send_page_mweb_checkbox"), nullptr) << c.title;
+        EXPECT_EQ(sendPageMode(c.mode).title, QString::fromLatin1(c.title));
+        auto* help = find<QAbstractButton>("new_send_page_help");
+        EXPECT_EQ(help != nullptr, c.help) << c.title;
+        if (help) {
+            helps.clear();
+            help->click();
+            ASSERT_EQ(helps.size(), 1u);
+            EXPECT_EQ(helps[0], sendPageMode(c.mode).helpContent->title);
+        }
+    }
+    EXPECT_EQ(wrapSendAmount(QStringLiteral("1234567890123456789012345")),
+              QStringLiteral("12345678901234567..."));
+    EXPECT_EQ(wrapSendAmount(QStringLiteral("12345678901234567890")), QStringLiteral("12345678901234567890"));
+}
+
+TEST_F(NewSendPageTest, TheSwitchPutsTheOtherAmountInTheField) {
+    open();
+    reactive::runInAction([&] {
+        output(0)->cryptoAmount.set(QStringLiteral("0.5"));
+        output(0)->fiatAmount.set(QStringLiteral("12.50"));
+    });
+    page->onFiatSwitchPressed();
+    EXPECT_TRUE(output(0)->isFiatEntry.get());
+    EXPECT_EQ(amountField()->text(), QStringLiteral("12.50"));
+    page->onFiatSwitchPressed();
+    EXPECT_FALSE(output(0)->isFiatEntry.get());
+    EXPECT_EQ(amountField()->text(), QStringLiteral("0.5")) << "the same amounts, nothing rewritten";
+    reactive::runInAction([&] { output(0)->fiatAmount.set(QStringLiteral("< 0.01")); });
+    page->onFiatSwitchPressed();
+    EXPECT_EQ(amountField()->text(), QStringLiteral("0")) << "a \"<\" amount puts 0";
+}
+
+TEST_F(NewSendPageTest, IncompleteRecipientsStopTheSend) {
+    open();
+    // One recipient without an address: the field shows its error, no alert.
+    amountField()->setText(QStringLiteral("0.1"));
+    runTask(page->handleSend());
+    EXPECT_EQ(takeAlert(), QString());
+    auto* error = find<QLabel>("new_send_address_error");
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->isVisible());
+    EXPECT_FALSE(error->text().isEmpty());
+    EXPECT_TRUE(authentications.empty());
+
+    // Two recipients, the second without an address while the first is shown.
+    addressField()->setText(kAddress);
+    page->addRecipient();
+    amountField()->setText(QStringLiteral("0.2"));
+    page->setOutput(0);
+    runTask(page->handleSend());
+    EXPECT_EQ(takeAlert(), QStringLiteral("Please enter recipient address"));
+    EXPECT_EQ(page->selectedOutput(), 1) << "the page shows the recipient to complete";
+
+    // Both with addresses, the second without an amount.
+    addressField()->setText(kOther);
+    amountField()->clear();
+    page->setOutput(0);
+    runTask(page->handleSend());
+    EXPECT_EQ(takeAlert(), QStringLiteral("Please, check receiver forms"));
+    EXPECT_EQ(page->selectedOutput(), 0);
+    EXPECT_TRUE(authentications.empty());
+    EXPECT_FALSE(page->confirmSheet());
+}
+
+TEST_F(NewSendPageTest, APaymentFromContinueToDone) {
+    open();
+    addressField()->setText(kAddress);
+    amountField()->setText(QStringLiteral("0.1"));
+    auto* next = find<NewFuturePrimaryButton>("new_send_page_continue");
+    ASSERT_TRUE(next);
+    EXPECT_FALSE(next->isDisabledState());
+
+    // A refused authentication changes nothing.
+    authenticates = false;
+    runTask(next->press());
+    EXPECT_EQ(authentications.size(), 1u);
+    EXPECT_FALSE(page->confirmSheet());
+
+    authenticates = true;
+    runTask(next->press());
+    ASSERT_TRUE(page->confirmSheet());
+    QTRY_COMPARE(vm->state.get().kind, ExecutionState::Kind::executedSuccessfully);
+    EXPECT_EQ(output(0)->cryptoAmount.get(), QStringLiteral("0.1"));
+    QTRY_VERIFY(find<NewFuturePrimaryButton>("new_send_page_continue") &&
+                find<NewFuturePrimaryButton>("new_send_page_continue")->isDisabledState());
+    auto* sheet = qobject_cast<ModalSheet*>(page->confirmSheet());
+    ASSERT_TRUE(sheet);
+    auto* swiper = sheet->findChild<ConfirmSwiper*>();
+    ASSERT_TRUE(swiper);
+    swiper->dragBy(swiper->maxDrag() + 10);
+    swiper->endDrag();
+    QTRY_COMPARE(vm->state.get().kind, ExecutionState::Kind::transactionCommitted);
+    auto* committed = sheet->findChild<SendConfirmSheet*>();
+    ASSERT_TRUE(committed);
+    EXPECT_TRUE(committed->isCommitted());
+    QTest::mouseClick(sheet->findChild<QWidget*>(QStringLiteral("transaction_committed_done")),
+                      Qt::LeftButton);
+    QTRY_VERIFY(!page->confirmSheet());
+    EXPECT_EQ(pops, 1) << "the committed payment closes the page";
+    QTRY_COMPARE(vm->state.get().kind, ExecutionState::Kind::initial);
+}
+
+TEST_F(NewSendPageTest, AsSeenInBothThemes) {
+    pictures(
+        QStringLiteral("page_two_recipients"), {420, 760}, kit::ColorRole::surface,
+        [&](QWidget& host) {
+            vm = make();
+            reactive::runInAction([&] { wallet->syncStatus.set(std::make_shared<SyncedSyncStatus>()); });
+            NewSendPageArgs args;
+            args.sendViewModel = vm;
+            args.feesViewModel = std::make_shared<FeesViewModel>(f.appStore);
+            auto* column = new QVBoxLayout(&host);
+            column->setContentsMargins(0, 0, 0, 0);
+            auto* made = new NewSendPage(std::move(args), &host);
+            column->addWidget(made);
+            made->addressController(0)->setText(kAddress);
+            made->addRecipient();
+            made->addressController(1)->setText(kOther);
+            made->onFiatSwitchPressed();
+            made->amountController(1)->setText(QStringLiteral("125.40"));
+        },
+        [](QWidget& host) {
+            for (const char* key :
+                 {"new_send_page_top_bar", "new_send_address_input", "new_send_amount_input",
+                  "fiat_amount_bar", "recipient_dot_row", "new_send_page_continue",
+                  "new_send_page_remove_recipient", "new_send_page_add_recipient"})
+                inside(host, host.findChild<QWidget*>(QString::fromLatin1(key)), QString::fromLatin1(key));
+        });
+}
+
+} // namespace
+} // namespace qv::test
