@@ -7,6 +7,7 @@
 #include "ui/classic/routing/navigator.h"
 #include "ui/classic/routing/page_route.h"
 #include "ui/classic/routing/registered_page.h"
+#include "ui/classic/wallet_list/page_support.h"
 #include "ui/new/home/assets_history/transaction_details_modal.h"
 #include "ui/new/kit/modal_sheet.h"
 
@@ -15,18 +16,6 @@
 namespace qv {
 
 namespace newui {
-
-namespace {
-
-AuthNavigator* authNavigatorAbove(const QWidget* widget) {
-    for (const QWidget* w = widget; w; w = w->parentWidget()) {
-        if (auto* navigator = dynamic_cast<AuthNavigator*>(const_cast<QWidget*>(w)))
-            return navigator;
-    }
-    return nullptr;
-}
-
-} // namespace
 
 SendPageParams sendPageParamsOfRoute(const std::any& arguments) {
     SendPageParams params;
@@ -54,7 +43,7 @@ NewSendPage* makeNewSendPage(ServiceRegistry& registry, SendPageParams params, Q
     auto page = std::make_shared<QPointer<NewSendPage>>();
     const auto auth = registry.get<AuthService>();
     args.authenticate = [page, auth](bool twoFactor, std::function<void(bool)> done) {
-        AuthNavigator* navigator = *page ? authNavigatorAbove(*page) : nullptr;
+        AuthNavigator* navigator = *page ? authNavigatorOf(*page) : nullptr;
         if (!navigator)
             return;
         [](QCoro::Task<> step) -> QCoro::Task<> {
