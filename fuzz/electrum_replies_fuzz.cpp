@@ -1,8 +1,11 @@
-// What an Electrum server sends, read into replies. Nothing may crash or grow without bound, and the
-// replies may not depend on how the stream was cut into chunks: the input is read once whole and once
-// in pieces whose sizes come from the input itself.
+// What an Electrum server sends, read into replies. Nothing may crash or grow without bound, the
+// replies may not depend on how the stream was cut into chunks (the input is read once whole and once
+// in pieces whose sizes come from the input itself), and a line read as a reply is what the JSON reader
+// makes of that whole line, decoded entries written back.
 
 #include "wallets/bitcoin/electrum/electrum_reply_reader.h"
+
+#include <QJsonDocument>
 
 #include <cstddef>
 #include <cstdint>
@@ -17,12 +20,13 @@ bool same(const std::vector<qv::ElectrumReply>& a, const std::vector<qv::Electru
     if (a.size() != b.size())
         return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto* va = std::get_if<QJsonValue>(&a[i]);
-        const auto* vb = std::get_if<QJsonValue>(&b[i]);
+        const auto* va = std::get_if<qv::ElectrumMessage>(&a[i]);
+        const auto* vb = std::get_if<qv::ElectrumMessage>(&b[i]);
         if (bool(va) != bool(vb))
             return false;
         if (va) {
-            if (*va != *vb || !(va->isObject() || va->isArray()))
+            if (va->json != vb->json || !(va->json.isObject() || va->json.isArray()) ||
+                va->toJson() != vb->toJson())
                 return false;
             continue;
         }
@@ -60,5 +64,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (!same(once, inPieces))
         std::abort();
+
+    // Each line on its own, as the JSON reader reads it.
+    for (const QByteArray& line : stream.split('\n')) {
+        if (line.size() > kMaxLine)
+            continue;
+        qv::ElectrumReplyReader single(kMaxLine);
+        const auto replies = single.feed(line + '\n');
+        if (replies.size() > 1)
+            std::abort();
+        if (replies.empty() || !std::holds_alternative<qv::ElectrumMessage>(replies[0]))
+            continue;
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(line.trimmed(), &error);
+        if (error.error != QJsonParseError::NoError)
+            std::abort(); // read as a reply what is no JSON
+        const QJsonValue whole =
+            document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array());
+        if (std::get<qv::ElectrumMessage>(replies[0]).toJson() != whole)
+            std::abort();
+    }
     return 0;
 }

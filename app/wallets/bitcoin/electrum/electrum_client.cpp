@@ -55,12 +55,12 @@ bool isIntegerJson(const QJsonValue& value) {
 
 struct ElectrumClient::Completer {
     bool completed = false;
-    std::optional<QJsonValue> value;
-    QList<QJsonValue> list;
+    std::optional<ElectrumResult> value;
+    QList<ElectrumResult> list;
     OneShot signal;
 
     // The waiting caller resumes from the event loop, never inside the receive path.
-    void complete(std::optional<QJsonValue> result, QList<QJsonValue> elements = {}) {
+    void complete(std::optional<ElectrumResult> result, QList<ElectrumResult> elements = {}) {
         if (completed)
             return;
         completed = true;
@@ -197,44 +197,64 @@ bool ElectrumClient::isJSONStringCorrect(const QString& text) {
 
 QCoro::Task<std::optional<QJsonValue>> ElectrumClient::call(QString method, QJsonArray params,
                                                             IdCallback idCallback) {
-    if (!isConnected())
+    auto result =
+        co_await request(std::move(method), std::move(params), std::move(idCallback), std::nullopt, false);
+    if (!result)
         co_return std::nullopt;
-    const int id = ++m_idCounter;
-    if (idCallback)
-        idCallback(id);
-    auto completer = std::make_shared<Completer>();
-    registerTask(QString::number(id), SocketTask{completer, nullptr, false, 0});
-    m_socket->write(jsonrpc(method, params, id));
-    co_await completer->signal.wait(std::chrono::milliseconds(-1));
-    co_return completer->value;
+    co_return jsonOf(std::move(*result));
 }
 
 QCoro::Task<std::optional<QJsonValue>> ElectrumClient::callWithTimeout(QString method, QJsonArray params,
                                                                        std::chrono::milliseconds timeout) {
-    if (!isConnected())
+    auto result = co_await request(std::move(method), std::move(params), {}, timeout, false);
+    if (!result)
         co_return std::nullopt;
-    const std::weak_ptr<bool> alive = m_alive;
-    const int id = ++m_idCounter;
-    const QString key = QString::number(id);
-    auto completer = std::make_shared<Completer>();
-    registerTask(key, SocketTask{completer, nullptr, false, 0});
-    m_socket->write(jsonrpc(method, params, id));
-    co_await completer->signal.wait(timeout);
-    if (completer->completed)
-        co_return completer->value;
-    // A late reply then finds nothing to complete.
-    if (!alive.expired()) {
-        if (SocketTask* task = findTask(key); task && task->completer == completer)
-            removeTask(key);
-    }
-    throw RequestFailedTimeoutException();
+    co_return jsonOf(std::move(*result));
 }
 
 QCoro::Task<QList<QJsonValue>> ElectrumClient::callBatchWithTimeout(QString method,
                                                                     QList<QJsonArray> paramsList,
                                                                     std::chrono::milliseconds timeout) {
+    QList<ElectrumResult> results =
+        co_await requestBatch(std::move(method), std::move(paramsList), timeout, false);
+    QList<QJsonValue> values;
+    values.reserve(results.size());
+    for (ElectrumResult& result : results)
+        values.append(jsonOf(std::move(result)));
+    co_return values;
+}
+
+QCoro::Task<std::optional<ElectrumResult>>
+ElectrumClient::request(QString method, QJsonArray params, IdCallback idCallback,
+                        std::optional<std::chrono::milliseconds> timeout, bool keepsHistory) {
+    if (!isConnected())
+        co_return std::nullopt;
+    const std::weak_ptr<bool> alive = m_alive;
+    const int id = ++m_idCounter;
+    if (idCallback)
+        idCallback(id);
+    const QString key = QString::number(id);
+    auto completer = std::make_shared<Completer>();
+    SocketTask task{completer, nullptr, false, 0};
+    task.keepsHistory = keepsHistory;
+    registerTask(key, std::move(task));
+    m_socket->write(jsonrpc(method, params, id));
+    co_await completer->signal.wait(timeout.value_or(std::chrono::milliseconds(-1)));
+    if (completer->completed)
+        co_return std::move(completer->value);
+    // A late reply then finds nothing to complete.
+    if (!alive.expired()) {
+        if (SocketTask* pending = findTask(key); pending && pending->completer == completer)
+            removeTask(key);
+    }
+    throw RequestFailedTimeoutException();
+}
+
+QCoro::Task<QList<ElectrumResult>> ElectrumClient::requestBatch(QString method, QList<QJsonArray> paramsList,
+                                                                std::chrono::milliseconds timeout,
+                                                                bool keepsHistory) {
     if (!isConnected() || paramsList.isEmpty())
-        co_return QList<QJsonValue>();
+        co_return QList<ElectrumResult>();
     const std::weak_ptr<bool> alive = m_alive;
     const int number = ++m_idCounter;
     const QString key = kBatchKeyPrefix + QString::number(number);
@@ -256,13 +276,15 @@ QCoro::Task<QList<QJsonValue>> ElectrumClient::callBatchWithTimeout(QString meth
     }
     line += QLatin1String("]\n");
     auto completer = std::make_shared<Completer>();
-    registerTask(key, SocketTask{completer, nullptr, false, int(paramsList.size())});
+    SocketTask task{completer, nullptr, false, int(paramsList.size())};
+    task.keepsHistory = keepsHistory;
+    registerTask(key, std::move(task));
     m_socket->write(line);
     co_await completer->signal.wait(timeout);
     if (completer->completed)
-        co_return completer->list;
+        co_return std::move(completer->list);
     if (!alive.expired()) {
-        if (SocketTask* task = findTask(key); task && task->completer == completer)
+        if (SocketTask* pending = findTask(key); pending && pending->completer == completer)
             removeTask(key);
     }
     throw RequestFailedTimeoutException();
@@ -326,6 +348,23 @@ QCoro::Task<QList<QJsonObject>> ElectrumClient::getHistory(QString scriptHash) {
     if (!result || !result->isArray())
         co_return QList<QJsonObject>();
     co_return objectsOf(result->toArray(), true);
+}
+
+QCoro::Task<std::optional<ElectrumResult>> ElectrumClient::getHistoryEntries(QString scriptHash) {
+    QJsonArray params;
+    params.append(scriptHash);
+    co_return co_await request(QStringLiteral("blockchain.scripthash.get_history"), params, {}, std::nullopt,
+                               true);
+}
+
+QCoro::Task<QList<ElectrumResult>> ElectrumClient::getBatchHistoryEntries(QStringList scriptHashes,
+                                                                          std::chrono::milliseconds timeout) {
+    QList<QJsonArray> paramsList;
+    paramsList.reserve(scriptHashes.size());
+    for (const QString& hash : scriptHashes)
+        paramsList.append(QJsonArray{hash});
+    co_return co_await requestBatch(QStringLiteral("blockchain.scripthash.get_history"),
+                                    std::move(paramsList), timeout, true);
 }
 
 QCoro::Task<QJsonObject> ElectrumClient::getBalance(QString scriptHash) {
@@ -590,11 +629,12 @@ void ElectrumClient::onData(const QByteArray& chunk) {
     // Answering a request can close or reconnect this client; replies read before then are dropped.
     const std::weak_ptr<bool> alive = m_alive;
     const int generation = m_connectGeneration;
-    for (const ElectrumReply& reply : m_replies.feed(chunk)) {
+    std::vector<ElectrumReply> replies = m_replies.feed(chunk);
+    for (ElectrumReply& reply : replies) {
         if (alive.expired() || generation != m_connectGeneration)
             return;
-        if (const auto* value = std::get_if<QJsonValue>(&reply)) {
-            handleValue(*value);
+        if (auto* message = std::get_if<ElectrumMessage>(&reply)) {
+            handleMessage(std::move(*message));
             continue;
         }
         const auto& unreadable = std::get<ElectrumUnreadableReply>(reply);
@@ -628,19 +668,19 @@ void ElectrumClient::failUnreadableReply(const ElectrumUnreadableReply& reply) {
         return;
     m_errors[number] = reply.reason;
     if (reply.isBatch)
-        finishBatch(key, QList<QJsonValue>(task->batchSize, QJsonValue(QJsonValue::Undefined)));
+        finishBatch(key, QList<ElectrumResult>(task->batchSize, QJsonValue(QJsonValue::Undefined)));
     else
         finish(key, QJsonValue(QJsonValue::Null));
 }
 
-void ElectrumClient::handleValue(const QJsonValue& value) {
-    if (value.isArray()) {
-        handleBatchReply(value.toArray());
+void ElectrumClient::handleMessage(ElectrumMessage message) {
+    if (message.json.isArray()) {
+        handleBatchReply(message.json.toArray(), message.histories);
         return;
     }
-    if (!value.isObject())
+    if (!message.json.isObject())
         return;
-    const QJsonObject object = value.toObject();
+    const QJsonObject object = message.json.toObject();
     const QJsonValue idValue = object.value(QStringLiteral("id"));
     std::optional<QString> id;
     if (idValue.isString())
@@ -660,6 +700,10 @@ void ElectrumClient::handleValue(const QJsonValue& value) {
         return;
     }
     if (id) {
+        if (const auto decoded = message.histories.find(0); decoded != message.histories.end()) {
+            finish(*id, std::move(decoded->second));
+            return;
+        }
         const QJsonValue result = object.value(QStringLiteral("result"));
         finish(*id, result.isUndefined() ? QJsonValue(QJsonValue::Null) : result);
     } else if (const QJsonValue error = object.value(QStringLiteral("error"));
@@ -684,19 +728,21 @@ void ElectrumClient::refuseOldestBatch() {
     if (!oldest)
         return;
     const QString key = kBatchKeyPrefix + QString::number(*oldest);
-    finishBatch(key, QList<QJsonValue>(findTask(key)->batchSize, QJsonValue(QJsonValue::Null)));
+    finishBatch(key, QList<ElectrumResult>(findTask(key)->batchSize, QJsonValue(QJsonValue::Null)));
 }
 
-void ElectrumClient::handleBatchReply(const QJsonArray& reply) {
+void ElectrumClient::handleBatchReply(const QJsonArray& reply,
+                                      std::map<qsizetype, ElectrumHistoryItems>& histories) {
     // Element ids are "<batch number>-<index>"; the lowest index names the batch.
     struct Element {
         QString number;
         qint64 index = -1;
-        QJsonValue value;
+        qsizetype position = 0;
     };
     std::optional<Element> lowest;
     QList<Element> elements;
-    for (const auto& entry : reply) {
+    for (qsizetype position = 0; position < reply.size(); ++position) {
+        const QJsonValue entry = reply.at(position);
         if (!entry.isObject())
             continue;
         const QJsonObject object = entry.toObject();
@@ -706,6 +752,7 @@ void ElectrumClient::handleBatchReply(const QJsonArray& reply) {
         const QString id = idValue.toString();
         const qsizetype dash = id.indexOf(QLatin1Char('-'));
         Element element;
+        element.position = position;
         element.number = dash < 0 ? id : id.left(dash);
         if (dash < 0) {
             element.index = 0;
@@ -715,9 +762,6 @@ void ElectrumClient::handleBatchReply(const QJsonArray& reply) {
             if (!ok || element.index < 0)
                 continue;
         }
-        // A rejected element is null: its error object would otherwise pass for a map result.
-        const QJsonValue result = object.value(QStringLiteral("result"));
-        element.value = result.isUndefined() ? QJsonValue(QJsonValue::Null) : result;
         if (!lowest || element.index < lowest->index)
             lowest = element;
         elements.append(element);
@@ -728,12 +772,19 @@ void ElectrumClient::handleBatchReply(const QJsonArray& reply) {
     SocketTask* task = findTask(key);
     if (!task || task->batchSize <= 0)
         return;
-    QList<QJsonValue> values(task->batchSize, QJsonValue(QJsonValue::Undefined));
+    QList<ElectrumResult> values(task->batchSize, QJsonValue(QJsonValue::Undefined));
     for (const auto& element : elements) {
-        if (element.number == lowest->number && element.index < task->batchSize)
-            values[element.index] = element.value;
+        if (element.number != lowest->number || element.index >= task->batchSize)
+            continue;
+        if (const auto decoded = histories.find(element.position); decoded != histories.end()) {
+            values[element.index] = std::move(decoded->second);
+            continue;
+        }
+        // A rejected element is null: its error object would otherwise pass for a map result.
+        const QJsonValue result = reply.at(element.position).toObject().value(QStringLiteral("result"));
+        values[element.index] = result.isUndefined() ? QJsonValue(QJsonValue::Null) : result;
     }
-    finishBatch(key, values);
+    finishBatch(key, std::move(values));
 }
 
 void ElectrumClient::handleNotification(const QString& method, const QJsonArray& params) {
@@ -753,26 +804,35 @@ void ElectrumClient::handleNotification(const QString& method, const QJsonArray&
     task->subject->add(params.last());
 }
 
-void ElectrumClient::finish(const QString& key, const QJsonValue& data) {
+void ElectrumClient::finish(const QString& key, ElectrumResult data) {
     SocketTask* task = findTask(key);
     if (!task || task->batchSize > 0)
         return;
     if (task->isSubscription) {
         if (task->subject)
-            task->subject->add(data);
+            task->subject->add(jsonOf(std::move(data)));
         return;
     }
-    if (task->completer)
-        task->completer->complete(data);
+    if (task->completer) {
+        // Whoever did not ask for entries sees the reply as the JSON it was.
+        if (!task->keepsHistory)
+            data = jsonOf(std::move(data));
+        task->completer->complete(std::move(data));
+    }
     removeTask(key);
 }
 
-void ElectrumClient::finishBatch(const QString& key, const QList<QJsonValue>& data) {
+void ElectrumClient::finishBatch(const QString& key, QList<ElectrumResult> data) {
     SocketTask* task = findTask(key);
     if (!task || task->batchSize <= 0)
         return;
-    if (task->completer)
-        task->completer->complete(QJsonValue(QJsonValue::Null), data);
+    if (task->completer) {
+        if (!task->keepsHistory) {
+            for (ElectrumResult& element : data)
+                element = jsonOf(std::move(element));
+        }
+        task->completer->complete(QJsonValue(QJsonValue::Null), std::move(data));
+    }
     removeTask(key);
 }
 

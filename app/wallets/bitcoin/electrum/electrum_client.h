@@ -95,6 +95,13 @@ public:
     QCoro::Task<QStringList> version();
     QCoro::Task<> ping();
     QCoro::Task<QList<QJsonObject>> getHistory(QString scriptHash);
+    // The history of a script hash, decoded into compact entries as it arrives where the reply had
+    // their shape, else as the JSON it was (for the caller to judge). None when not connected.
+    QCoro::Task<std::optional<ElectrumResult>> getHistoryEntries(QString scriptHash);
+    // As getHistoryEntries, for each script hash in one batch, one result each in input order as
+    // callBatchWithTimeout gives them. Throws RequestFailedTimeoutException.
+    QCoro::Task<QList<ElectrumResult>> getBatchHistoryEntries(QStringList scriptHashes,
+                                                              std::chrono::milliseconds timeout);
     QCoro::Task<QJsonObject> getBalance(QString scriptHash);
     QCoro::Task<std::optional<QList<QJsonObject>>> getListUnspent(QString scriptHash);
     std::shared_ptr<ElectrumSubject> scripthashUpdate(const QString& scriptHash);
@@ -136,17 +143,24 @@ private:
         std::shared_ptr<ElectrumSubject> subject;
         bool isSubscription = false;
         int batchSize = 0;
+        bool keepsHistory = false; // takes history entries as decoded rather than as JSON
     };
 
     void setConnectionStatus(ConnectionStatus status);
     void keepAlive();
     void dropSocket();
+    QCoro::Task<std::optional<ElectrumResult>> request(QString method, QJsonArray params,
+                                                       IdCallback idCallback,
+                                                       std::optional<std::chrono::milliseconds> timeout,
+                                                       bool keepsHistory);
+    QCoro::Task<QList<ElectrumResult>> requestBatch(QString method, QList<QJsonArray> paramsList,
+                                                    std::chrono::milliseconds timeout, bool keepsHistory);
     void onData(const QByteArray& chunk);
-    void handleValue(const QJsonValue& value);
-    void handleBatchReply(const QJsonArray& reply);
+    void handleMessage(ElectrumMessage message);
+    void handleBatchReply(const QJsonArray& reply, std::map<qsizetype, ElectrumHistoryItems>& histories);
     void handleNotification(const QString& method, const QJsonArray& params);
-    void finish(const QString& key, const QJsonValue& data);
-    void finishBatch(const QString& key, const QList<QJsonValue>& data);
+    void finish(const QString& key, ElectrumResult data);
+    void finishBatch(const QString& key, QList<ElectrumResult> data);
     void refuseOldestBatch();
     void failUnreadableReply(const ElectrumUnreadableReply& reply);
     void registerTask(const QString& key, SocketTask task);

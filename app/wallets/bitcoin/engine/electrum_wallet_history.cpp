@@ -81,29 +81,61 @@ bool isValidHistoryEntry(const QJsonValue& value) {
 // The entries of one address's history; a malformed one makes the whole reply a fault of the server,
 // never a sign that the address was used. A history longer than the wallet keeps fails the sync before
 // anything of it is copied.
-std::vector<ElectrumWalletBase::HistoryEntry>
-historyEntriesOf(const QJsonArray& array, const QString& scriptHash, const QString& address) {
-    if (array.size() > kMaxAddressHistoryEntries)
+void checkHistorySize(qsizetype size, const QString& address) {
+    if (size > kMaxAddressHistoryEntries)
         throw ElectrumServerFaultException(
             QStringLiteral("The address %1 has a history of %2 transactions, more than the %3 this wallet "
                            "keeps for one address")
                 .arg(address)
-                .arg(array.size())
+                .arg(size)
                 .arg(kMaxAddressHistoryEntries));
+}
+
+[[noreturn]] void malformedEntry(const QJsonValue& v, const QString& address) {
+    throw ElectrumServerFaultException(
+        QStringLiteral("The server sent a malformed history entry for the address %1: %2")
+            .arg(address,
+                 QString::fromUtf8(QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact)).left(200)));
+}
+
+std::vector<ElectrumWalletBase::HistoryEntry>
+historyEntriesOf(const QJsonArray& array, const QString& scriptHash, const QString& address) {
+    checkHistorySize(array.size(), address);
     std::vector<ElectrumWalletBase::HistoryEntry> out;
     out.reserve(std::size_t(array.size()));
     for (const QJsonValue& v : array) {
         if (!isValidHistoryEntry(v))
-            throw ElectrumServerFaultException(
-                QStringLiteral("The server sent a malformed history entry for the address %1: %2")
-                    .arg(address,
-                         QString::fromUtf8(QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact))
-                             .left(200)));
+            malformedEntry(v, address);
         const QJsonObject entry = v.toObject();
         out.push_back({entry.value(QStringLiteral("tx_hash")).toString(),
                        int(entry.value(QStringLiteral("height")).toInteger()), scriptHash, address});
     }
     return out;
+}
+
+// Entries decoded as they arrived already have the id's form; only the height is left to judge.
+std::vector<ElectrumWalletBase::HistoryEntry>
+historyEntriesOf(const ElectrumHistoryItems& items, const QString& scriptHash, const QString& address) {
+    checkHistorySize(qsizetype(items.size()), address);
+    std::vector<ElectrumWalletBase::HistoryEntry> out;
+    out.reserve(items.size());
+    for (const ElectrumHistoryItem& item : items) {
+        if (item.height < -1)
+            malformedEntry(item.toJson(), address);
+        out.push_back({item.txHashText(), int(item.height), scriptHash, address});
+    }
+    return out;
+}
+
+// None when the reply was no list of entries at all.
+std::optional<std::vector<ElectrumWalletBase::HistoryEntry>>
+historyEntriesOf(const ElectrumResult& result, const QString& scriptHash, const QString& address) {
+    if (const auto* items = std::get_if<ElectrumHistoryItems>(&result))
+        return historyEntriesOf(*items, scriptHash, address);
+    const QJsonValue& value = std::get<QJsonValue>(result);
+    if (!value.isArray())
+        return std::nullopt;
+    return historyEntriesOf(value.toArray(), scriptHash, address);
 }
 
 bool involves(const TransactionInfo& record, const QString& address) {
@@ -521,23 +553,20 @@ ElectrumWalletBase::scanAddressHistories(std::vector<AddressRecordPtr> records, 
     if (batchSupported.value_or(false)) {
         for (qsizetype at = 0; at < hashes.size(); at += chunkSize) {
             const QStringList chunk = hashes.mid(at, chunkSize);
-            QList<QJsonArray> params;
-            for (const QString& h : chunk)
-                params.append(QJsonArray{h});
             try {
-                QList<QJsonValue> answers = co_await m_client->callBatchWithTimeout(
-                    QStringLiteral("blockchain.scripthash.get_history"), params,
-                    ElectrumClient::batchTimeout);
+                QList<ElectrumResult> answers =
+                    co_await m_client->getBatchHistoryEntries(chunk, ElectrumClient::batchTimeout);
                 if (!*alive)
                     co_return out;
                 if (answers.size() < chunk.size())
                     ++m_historyLookupFailures;
                 for (qsizetype i = 0; i < chunk.size() && i < answers.size(); ++i) {
-                    if (!answers[i].isArray())
+                    auto entries =
+                        historyEntriesOf(answers[i], chunk[i], records[std::size_t(at + i)]->address);
+                    if (!entries)
                         ++m_historyLookupFailures;
                     else
-                        out[chunk[i]] = historyEntriesOf(answers[i].toArray(), chunk[i],
-                                                         records[std::size_t(at + i)]->address);
+                        out[chunk[i]] = std::move(*entries);
                     // Each reply goes as soon as it is read, not with the whole chunk's.
                     answers[i] = QJsonValue();
                 }
@@ -553,22 +582,21 @@ ElectrumWalletBase::scanAddressHistories(std::vector<AddressRecordPtr> records, 
         }
         co_return out;
     }
-    std::vector<QCoro::Task<std::optional<QJsonValue>>> calls;
-    for (const QString& h : hashes) {
-        QJsonArray params;
-        params.append(h);
-        calls.push_back(m_client->call(QStringLiteral("blockchain.scripthash.get_history"), params));
-    }
+    std::vector<QCoro::Task<std::optional<ElectrumResult>>> calls;
+    for (const QString& h : hashes)
+        calls.push_back(m_client->getHistoryEntries(h));
     for (std::size_t i = 0; i < calls.size(); ++i) {
         const auto answer = co_await std::move(calls[i]);
-        if (answer && answer->isArray()) {
-            try {
-                out[hashes[qsizetype(i)]] =
-                    historyEntriesOf(answer->toArray(), hashes[qsizetype(i)], records[i]->address);
-            } catch (const ElectrumServerFaultException& e) {
-                reportError(e.message());
-                throw;
-            }
+        std::optional<std::vector<HistoryEntry>> entries;
+        try {
+            if (answer)
+                entries = historyEntriesOf(*answer, hashes[qsizetype(i)], records[i]->address);
+        } catch (const ElectrumServerFaultException& e) {
+            reportError(e.message());
+            throw;
+        }
+        if (entries) {
+            out[hashes[qsizetype(i)]] = std::move(*entries);
         } else {
             ++m_historyLookupFailures;
             printV(QStringLiteral("address history scan failed for ") + records[i]->address);

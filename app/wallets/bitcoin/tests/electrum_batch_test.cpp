@@ -171,3 +171,55 @@ TEST_F(ElectrumFixture, ABatchReplyInPiecesIsAssembled) {
     for (int i = 0; i < 50; ++i)
         EXPECT_EQ(balances[i].second.value(QStringLiteral("confirmed")).toInteger(), i);
 }
+
+TEST_F(ElectrumFixture, HistoriesComeAsDecodedEntriesWhereTheRepliesHaveTheirShape) {
+    const QString hash = QStringLiteral("c3").repeated(32);
+    const QJsonObject mempool{
+        {QStringLiteral("tx_hash"), hash}, {QStringLiteral("height"), 0}, {QStringLiteral("fee"), 141}};
+    server.setHistory(kA, QJsonArray{mempool});
+    // Not an entry's shape: kept as the JSON it was, for the caller to judge.
+    const QJsonArray junk{QJsonObject{{QStringLiteral("tx_hash"), 12}, {QStringLiteral("height"), "x"}}};
+    server.setHistory(kB, junk);
+    server.silent = [](const FakeElectrumServer::Request& r) {
+        return !r.params.isEmpty() && r.params.first().toString() == kC;
+    };
+    connectClient();
+
+    const auto batch = runTask(client.getBatchHistoryEntries({kA, kB}, 2s));
+    ASSERT_EQ(batch.size(), 2);
+    const auto* entries = std::get_if<ElectrumHistoryItems>(&batch[0]);
+    ASSERT_TRUE(entries);
+    ASSERT_EQ(entries->size(), 1u);
+    EXPECT_EQ(entries->front().txHashText(), hash);
+    EXPECT_EQ(entries->front().height, 0);
+    EXPECT_EQ(entries->front().fee, 141);
+    ASSERT_TRUE(std::holds_alternative<QJsonValue>(batch[1]));
+    EXPECT_EQ(std::get<QJsonValue>(batch[1]), QJsonValue(junk));
+    // Callers that asked for JSON see the same reply as JSON.
+    const auto asJson = runTask(client.callBatchWithTimeout(
+        QStringLiteral("blockchain.scripthash.get_history"), {QJsonArray{kA}}, 2s));
+    ASSERT_EQ(asJson.size(), 1);
+    EXPECT_EQ(asJson[0], QJsonValue(QJsonArray{mempool}));
+
+    // A reply whose id follows its long result still reaches its request.
+    auto single = start(client.getHistoryEntries(kC));
+    ASSERT_TRUE(
+        waitUntil([&] { return !server.requests.isEmpty() && server.requests.last().params.first() == kC; }));
+    const QString id = server.requests.last().id.toString();
+    QByteArray line = R"({"jsonrpc":"2.0","result":[)";
+    for (int i = 0; i < 5000; ++i) {
+        if (i > 0)
+            line += ',';
+        line += R"({"tx_hash":")" + QByteArray::number(i % 16, 16).repeated(64) + R"(","height":)" +
+                QByteArray::number(i + 1) + "}";
+    }
+    line += R"(],"id":")" + id.toLatin1() + "\"}\n";
+    server.sendRaw(line);
+    ASSERT_TRUE(waitUntil([&] { return single->done; }));
+    ASSERT_TRUE(single->value && *single->value);
+    const auto* many = std::get_if<ElectrumHistoryItems>(&**single->value);
+    ASSERT_TRUE(many);
+    ASSERT_EQ(many->size(), 5000u);
+    EXPECT_EQ(many->back().height, 5000);
+    EXPECT_EQ(many->back().txHashText(), QString(QLatin1Char('7')).repeated(64));
+}
