@@ -121,6 +121,10 @@ void ElectrumWalletBase::onConnectionStatusChange(ConnectionStatus status) {
     const bool connecting = isSyncStatus<ConnectingSyncStatus>(current);
     switch (status) {
     case ConnectionStatus::connected:
+        // A keep-alive ping answered on the connection a sync failed on says nothing of that sync: the
+        // failure stays shown until the reconnection that follows it starts anew ("connecting").
+        if (isSyncStatus<FailedSyncStatus>(current))
+            break;
         if (isNotConnected(current) || connecting)
             setSyncStatus(std::make_shared<ConnectedSyncStatus>());
         break;

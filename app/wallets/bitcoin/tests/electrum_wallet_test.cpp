@@ -129,7 +129,10 @@ TEST_F(EngineTest, ConnectionStatusesMapToSyncStatuses) {
         const char* expected; // toString of the new status, or nullptr for unchanged
     };
     const Case cases[] = {
-        {ConnectionStatus::connected, failed, "Connected"},
+        {ConnectionStatus::connected, notConnected, "Connected"},
+        {ConnectionStatus::connected, lost, "Connected"},
+        // A failed sync stays shown: only the reconnection after it, through "connecting", moves on.
+        {ConnectionStatus::connected, failed, nullptr},
         {ConnectionStatus::connected, connecting, "Connected"},
         {ConnectionStatus::connected, synced, nullptr},
         {ConnectionStatus::disconnected, lost, nullptr},
@@ -731,10 +734,6 @@ TEST_F(EngineTest, AHistoryPastTheLimitFailsTheSyncNamingItsSize) {
     QStringList errors;
     wallet->setExceptionHandler([&errors](std::exception_ptr e) { errors << describeError(e); });
     const std::size_t records = book->allAddresses().size();
-    // The fake writes and the client reads the long reply on this one thread; where that takes seconds
-    // (a sanitizer build), a keep-alive ping answered late would turn the failed status into
-    // "Not Connected", then "Connected".
-    wallet->electrumClient().keepAlivePeriod = std::chrono::hours(1);
     connect(server.port());
     runTask(wallet->startSync());
     EXPECT_TRUE(isSyncStatus<FailedSyncStatus>(wallet->syncStatus.get()));
@@ -744,6 +743,28 @@ TEST_F(EngineTest, AHistoryPastTheLimitFailsTheSyncNamingItsSize) {
     EXPECT_TRUE(wallet->history().transactions.empty());
     EXPECT_TRUE(wallet->missingHistoryQueue().empty());
     EXPECT_EQ(book->allAddresses().size(), records);
+}
+
+// The keep-alive pings answered on the connection a sync failed on leave the failure shown; the
+// reconnection that follows a failure is what starts anew.
+TEST_F(EngineTest, KeepAlivePingsLeaveAFailedSyncFailed) {
+    FakeElectrumServer hostile;
+    hostile.setTip(100, QStringLiteral("00"));
+    makeHostile(hostile, HostileElectrumMode::junkEntries);
+    makeWallet();
+    wallet->timings.reconnectDelay = std::chrono::hours(1);
+    wallet->electrumClient().keepAlivePeriod = std::chrono::milliseconds(20);
+    connect(hostile.port());
+    runTask(wallet->startSync());
+    ASSERT_TRUE(isSyncStatus<FailedSyncStatus>(wallet->syncStatus.get()));
+
+    const auto pings = [&] { return hostile.requestsFor(QStringLiteral("server.ping")).size(); };
+    const qsizetype before = pings();
+    // Each answer is read before the next ping goes out.
+    ASSERT_TRUE(waitUntil([&] { return pings() >= before + 4; }));
+    EXPECT_TRUE(wallet->electrumClient().isConnected());
+    EXPECT_TRUE(isSyncStatus<FailedSyncStatus>(wallet->syncStatus.get()))
+        << wallet->syncStatus.get()->toString().toStdString();
 }
 
 // Discovery goes on past the last addresses only for a use that a fetched transaction proves: one that
