@@ -729,6 +729,8 @@ TEST_F(SendLitecoindTest, APayjoinAddsTheReceiversCoinAndTheNodeMinesIt) {
     EXPECT_EQ(entry->direction(), TransactionDirection::outgoing);
     ASSERT_TRUE(entry->fee().has_value());
     EXPECT_EQ(entry->fee()->amount(), BigInt(fee));
+    // The receiver's coin is not the payer's money: the row's amount and fee add up to what the payer lost.
+    EXPECT_EQ(entry->amount().amount() + entry->fee()->amount(), BigInt(shownAmount + shownFee));
 }
 
 TEST_F(SendLitecoindTest, ABitcoinCashPaymentPassesTheBchMachineWithTheFeeShown) {

@@ -216,6 +216,8 @@ ElectrumTransactionInfo::fromElectrumBundle(const ElectrumTransactionBundle& bun
     TransactionDirection direction = TransactionDirection::incoming;
     // Exact sums: a hostile server may send output values whose 64-bit sum wraps.
     BigInt inputSum = 0;
+    BigInt ownInputSum = 0;
+    bool foreignInput = false;
     bool missing = false;
     QStringList inputAddresses;
     for (std::size_t i = 0; i < tx.inputs.size(); ++i) {
@@ -231,12 +233,16 @@ ElectrumTransactionInfo::fromElectrumBundle(const ElectrumTransactionBundle& bun
         const QString address = addressFromOutputScript(toQBytes(spent.script), network);
         if (ownAddresses.contains(address)) {
             inputAddresses.append(address);
+            ownInputSum += spent.value;
             direction = TransactionDirection::outgoing;
+        } else {
+            foreignInput = true;
         }
     }
 
     BigInt amount = 0;
     BigInt outputSum = 0;
+    BigInt ownOutputSum = 0;
     std::size_t ownOutputs = 0;
     QStringList outputAddresses;
     for (const btc::TxOutput& out : tx.outputs) {
@@ -246,14 +252,29 @@ ElectrumTransactionInfo::fromElectrumBundle(const ElectrumTransactionBundle& bun
             outputAddresses.append(address);
         if (const auto text = opReturnOutputText(out.script))
             outputAddresses.append(*text);
-        if (own)
+        if (own) {
             ++ownOutputs;
+            ownOutputSum += out.value;
+        }
         if ((direction == TransactionDirection::incoming) == own)
             amount += out.value;
         outputSum += out.value;
     }
-    // Coins moved only between the wallet's own addresses show as received in full.
-    if (ownOutputs == tx.outputs.size()) {
+    const bool mixedInputs = !missing && foreignInput && direction == TransactionDirection::outgoing;
+    if (mixedInputs) {
+        // Both sides of a payjoin spend a coin: the other side's coin and its return are not this
+        // wallet's money, so the record shows what the wallet gained, or lost beside the fee.
+        const BigInt gained = ownOutputSum - ownInputSum;
+        const BigInt fee = inputSum - outputSum;
+        if (gained > 0) {
+            amount = gained;
+            direction = TransactionDirection::incoming;
+        } else {
+            const BigInt lost = -gained - fee;
+            amount = lost > 0 ? lost : BigInt(0);
+        }
+    } else if (ownOutputs == tx.outputs.size()) {
+        // Coins moved only between the wallet's own addresses show as received in full.
         amount = outputSum;
         direction = TransactionDirection::incoming;
     }

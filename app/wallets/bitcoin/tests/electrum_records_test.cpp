@@ -99,6 +99,24 @@ const BundleCase bundleCases[] = {
      99500,
      500,
      1},
+    // A payjoin: the payer sends 10,000 with a 282 fee; the receiver adds a 300,000 coin and pays
+    // the 200 its input costs out of what it receives.
+    {"payjoin sent",
+     {{1, 100000}, {9, 300000}},
+     false,
+     {{9, 309800}, {2, 89718}},
+     TransactionDirection::outgoing,
+     9800,
+     482,
+     1},
+    {"payjoin received",
+     {{9, 100000}, {1, 300000}},
+     false,
+     {{1, 309800}, {9, 89718}},
+     TransactionDirection::incoming,
+     9800,
+     482,
+     1},
     {"missing previous transaction",
      {{9, 1}},
      true,
@@ -120,11 +138,16 @@ TEST(ElectrumTransactionInfoTest, BundlesGiveDirectionAmountFeeAndAddresses) {
         for (auto [tag, value] : c.outputs)
             outs.push_back({value, p2wpkh(tag)});
         ElectrumTransactionBundle bundle;
-        bundle.transaction = txPaying(outs);
-        if (!c.prevMissing)
-            bundle.inputTransactions.push_back(txPaying(prevOuts, {0}, 7));
-        else
-            bundle.inputTransactions.push_back(std::nullopt);
+        std::vector<std::uint32_t> spends;
+        for (std::uint32_t i = 0; i < c.prevOutputs.size(); ++i)
+            spends.push_back(i);
+        bundle.transaction = txPaying(outs, spends);
+        for (std::size_t i = 0; i < spends.size(); ++i) {
+            if (!c.prevMissing)
+                bundle.inputTransactions.push_back(txPaying(prevOuts, {0}, 7));
+            else
+                bundle.inputTransactions.push_back(std::nullopt);
+        }
         bundle.time = 1700000000;
         bundle.confirmations = 3;
 
