@@ -1,0 +1,292 @@
+// Payments made through the newer interface's send page, as a user makes them, over a real Bitcoin wallet
+// on a litecoind regtest chain (through the Electrum fake): the recipient typed into the page and judged
+// by its own validator, the amount in fiat or coins, Continue, the authentication, the confirmation
+// sheet; each transaction passes the node's testmempoolaccept before the swipe commits it, is mined, and
+// comes back in the wallet's history with the amount and fee the sheet showed.
+
+#include "app_core/fiat_conversion_store.h"
+#include "core/transaction_description.h"
+#include "dashboard/balance_view_model.h"
+#include "send/coin_control/unspent_coins_list_view_model.h"
+#include "send/fees_view_model.h"
+#include "send/view_model/send_view_model.h"
+#include "ui/new/kit/confirm_swiper.h"
+#include "ui/new/kit/modal_sheet.h"
+#include "ui/new/kit/new_future_primary_button.h"
+#include "ui/new/send/new_send_page.h"
+#include "ui/new/send/send_confirm_sheet.h"
+#include "ui/new/send/send_transaction_details.h"
+
+#include "electrum/litecoind_chain_source.h"
+#include "litecoind_suite.h"
+#include "qstring_printer.h"
+#include "real_wallets_test.h"
+#include "run_task.h"
+#include "wait_until.h"
+
+#include <qvcommon/bip39.h>
+#include <qvcommon/encoding.h>
+#include <qvcommon/hash.h>
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace qv {
+namespace {
+
+using test::runTask;
+using namespace qv::newui;
+
+QString phraseOfThisTest() {
+    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    const auto digest = qvcommon::sha256(qvcommon::view(name + "/send page"));
+    const qvcommon::SecureString words =
+        qvcommon::bip39::entropyToMnemonic(qvcommon::ByteView(digest.data(), 16));
+    return QString::fromUtf8(words.data(), qsizetype(words.size()));
+}
+
+class SendPageLitecoindTest : public test::RealWalletsTest {
+protected:
+    static void SetUpTestSuite() {
+        RealWalletsTest::SetUpTestSuite();
+        test::startSuiteNode(node);
+    }
+    static void TearDownTestSuite() { test::stopSuiteNode(node); }
+
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(RealWalletsTest::SetUp());
+        ASSERT_TRUE(node && node->started());
+        chain = std::make_unique<test::LitecoindChainSource>(*node, electrum);
+        chain->sync();
+        for (int blocks = 1; blocks <= 30; ++blocks)
+            electrum.setFeeEstimate(blocks, 0.00002);
+        ASSERT_TRUE(notesDir.isValid());
+        notes = std::make_unique<qvbox::BoxStore>(notesDir.path().toStdString());
+        notes->registerAdapter(std::make_shared<const TransactionDescriptionAdapter>());
+        descriptions = notes->openBox(TransactionDescription::boxName);
+        fiat = std::make_shared<FiatConversionStore>();
+        reactive::runInAction([&] {
+            settings->displayAmountsInSatoshi.set(&BitcoinAmountDisplayMode::bitcoin());
+            settings->languageCode.set(QStringLiteral("en"));
+            fiat->prices.set(CryptoCurrency::deserialize(currency_raw::btc), 40000.0);
+        });
+        wallet = create(WalletType::bitcoin, QStringLiteral("Payer"), phraseOfThisTest());
+        ASSERT_NE(wallet, nullptr);
+        runTask(wallet->connectToNode(
+            std::make_shared<Node>(test::loopbackNode(electrum.port(), WalletType::bitcoin))));
+        runTask(wallet->startSync());
+    }
+    void TearDown() override {
+        window.reset();
+        vm.reset();
+        RealWalletsTest::TearDown();
+        chain.reset();
+    }
+
+    // A node address written as a Bitcoin address, for the page's own validator to judge.
+    QString nodeAddress() const {
+        const QString address =
+            node->rpc(QStringLiteral("getnewaddress"), QJsonArray{QString(), QStringLiteral("bech32")},
+                      QStringLiteral("fixture"))
+                .toString();
+        const auto decoded = qvcommon::segwitAddressDecode("rltc", address.toStdString());
+        return QString::fromStdString(
+            qvcommon::segwitAddressEncode("bc", decoded.witnessVersion, decoded.program));
+    }
+    QString receiveOnNode() const {
+        const auto decoded =
+            qvcommon::segwitAddressDecode("bc", wallet->walletAddresses().address().toStdString());
+        return QString::fromStdString(
+            qvcommon::segwitAddressEncode("rltc", decoded.witnessVersion, decoded.program));
+    }
+    void mineAndSettle(const std::function<bool()>& done) {
+        node->mine(1);
+        chain->sync();
+        EXPECT_TRUE(test::waitUntil(
+            [&] {
+                runTask(wallet->startSync());
+                return done();
+            },
+            60000));
+    }
+    void fund(const QList<double>& amounts) {
+        for (double amount : amounts)
+            node->rpc(QStringLiteral("sendtoaddress"), QJsonArray{receiveOnNode(), amount},
+                      QStringLiteral("fixture"));
+        mineAndSettle([&] {
+            auto list = std::make_shared<UnspentCoinsListViewModel>(appStore, fiat, inputs.unspentCoinsInfo);
+            runTask(list->initialSetup());
+            return list->items.size() >= std::size_t(amounts.size());
+        });
+    }
+
+    // A new page over a new send view model, as the route makes one.
+    NewSendPage* openPage() {
+        window.reset();
+        SendViewModelCollaborators c;
+        c.appStore = appStore;
+        c.fiatConversionStore = fiat;
+        c.balanceViewModel = std::make_shared<BalanceViewModel>(appStore, fiat, settings);
+        c.transactionDescriptionBox = descriptions;
+        c.unspentCoinsListViewModel =
+            std::make_shared<UnspentCoinsListViewModel>(appStore, fiat, inputs.unspentCoinsInfo);
+        c.feesViewModel = std::make_shared<FeesViewModel>(appStore);
+        vm = std::make_shared<SendViewModel>(std::move(c));
+        NewSendPageArgs args;
+        args.sendViewModel = vm;
+        args.feesViewModel = std::make_shared<FeesViewModel>(appStore);
+        args.authenticate = [this](bool, std::function<void(bool)> done) {
+            ++authentications;
+            done(true);
+        };
+        args.popRoot = [this] {
+            ++pops;
+            return true;
+        };
+        window = std::make_unique<QWidget>();
+        window->resize(420, 820);
+        auto* column = new QVBoxLayout(window.get());
+        column->setContentsMargins(0, 0, 0, 0);
+        page = new NewSendPage(std::move(args), window.get());
+        column->addWidget(page);
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        return page;
+    }
+
+    struct Shown {
+        QString txid;
+        Money amount;
+        Money fee;
+        QString feeText;
+    };
+    // Continue, the sheet, the node's verdict before the swipe, the swipe, Done.
+    Shown payThroughThePage() {
+        Shown shown{{}, Money::zero(wallet->currency()), Money::zero(wallet->currency()), {}};
+        auto* next = window->findChild<NewFuturePrimaryButton*>(QStringLiteral("new_send_page_continue"));
+        EXPECT_TRUE(next && !next->isDisabledState());
+        if (!next)
+            return shown;
+        runTask(next->press());
+        auto* sheet = qobject_cast<ModalSheet*>(page->confirmSheet());
+        EXPECT_TRUE(sheet);
+        if (!sheet)
+            return shown;
+        EXPECT_TRUE(test::waitUntil([&] { return vm->state.get().kind != ExecutionState::Kind::isExecuting; },
+                                    60000));
+        EXPECT_EQ(vm->state.get(), ExecutionState::success()) << vm->state.get().text.toStdString();
+        const auto pending = vm->pendingTransaction.get();
+        EXPECT_TRUE(pending);
+        if (!pending)
+            return shown;
+        const QJsonObject verdict =
+            node->rpc(QStringLiteral("testmempoolaccept"), QJsonArray{QJsonArray{pending->hex()}})
+                .toArray()
+                .first()
+                .toObject();
+        EXPECT_TRUE(verdict.value(QStringLiteral("allowed")).toBool())
+            << verdict.value(QStringLiteral("reject-reason")).toString().toStdString();
+        auto* details = sheet->findChild<SendTransactionDetails*>();
+        EXPECT_TRUE(details);
+        shown = {pending->id(), pending->amount(), pending->fee(),
+                 details ? details->review().fee : QString()};
+        auto* swiper = sheet->findChild<ConfirmSwiper*>();
+        EXPECT_TRUE(swiper);
+        if (!swiper)
+            return shown;
+        swiper->dragBy(swiper->maxDrag() + 10);
+        swiper->endDrag();
+        EXPECT_TRUE(test::waitUntil(
+            [&] { return vm->state.get().kind == ExecutionState::Kind::transactionCommitted; }, 60000));
+        EXPECT_TRUE(node->rpc(QStringLiteral("getrawmempool")).toArray().contains(QJsonValue(shown.txid)));
+        const int popsBefore = pops;
+        QTest::mouseClick(sheet->findChild<QWidget*>(QStringLiteral("transaction_committed_done")),
+                          Qt::LeftButton);
+        EXPECT_TRUE(test::waitUntil([&] { return !page->confirmSheet(); }, 10000));
+        EXPECT_EQ(pops, popsBefore + 1) << "Done closes the sheet and the page";
+        return shown;
+    }
+    // Mined and in the history with the amount and fee the sheet showed.
+    void confirmedAsShown(const Shown& shown) {
+        mineAndSettle([&] {
+            const auto entry = wallet->transactionHistory().transactions.get(shown.txid);
+            return entry && *entry && (*entry)->confirmations() >= 1;
+        });
+        const auto entry = wallet->transactionHistory().transactions.get(shown.txid).value_or(nullptr);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->direction(), TransactionDirection::outgoing);
+        EXPECT_EQ(entry->amount().amount(), shown.amount.amount());
+        ASSERT_TRUE(entry->fee().has_value());
+        EXPECT_EQ(entry->fee()->amount(), shown.fee.amount());
+        EXPECT_EQ(shown.feeText, appStore->amountParsingProxy.get()->asDisplayString(*entry->fee()) +
+                                     QStringLiteral(" BTC"));
+    }
+
+    static test::LitecoindRegtest* node;
+    std::unique_ptr<test::LitecoindChainSource> chain;
+    std::shared_ptr<WalletBase> wallet;
+    std::shared_ptr<FiatConversionStore> fiat;
+    QTemporaryDir notesDir;
+    std::unique_ptr<qvbox::BoxStore> notes;
+    std::shared_ptr<qvbox::Box> descriptions;
+    std::shared_ptr<SendViewModel> vm;
+    std::unique_ptr<QWidget> window;
+    NewSendPage* page = nullptr;
+    int authentications = 0;
+    int pops = 0;
+};
+
+test::LitecoindRegtest* SendPageLitecoindTest::node = nullptr;
+
+TEST_F(SendPageLitecoindTest, OneRecipientInFiatThenThreeRecipientsThenSendAll) {
+    ASSERT_NO_FATAL_FAILURE(fund({0.5, 0.3}));
+
+    // One recipient, the amount typed in fiat: 400 USD at 40,000 is 0.01 BTC.
+    openPage();
+    const QString single = nodeAddress();
+    page->addressController(0)->setText(single);
+    page->onFiatSwitchPressed();
+    page->amountController(0)->setText(QStringLiteral("400"));
+    EXPECT_EQ(vm->outputs[0]->cryptoAmountMoney.get().amount(), BigInt(1000000));
+    const Shown one = payThroughThePage();
+    EXPECT_EQ(authentications, 1);
+    ASSERT_NO_FATAL_FAILURE(confirmedAsShown(one));
+
+    // Three recipients through the add button.
+    openPage();
+    const QStringList three{nodeAddress(), nodeAddress(), nodeAddress()};
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0)
+            page->addRecipient();
+        page->addressController(i)->setText(three[i]);
+        page->amountController(i)->setText(QStringLiteral("0.0%1").arg(i + 2));
+    }
+    const Shown batch = payThroughThePage();
+    ASSERT_NO_FATAL_FAILURE(confirmedAsShown(batch));
+    const QJsonObject tx =
+        node->rpc(QStringLiteral("getrawtransaction"), QJsonArray{batch.txid, true}).toObject();
+    EXPECT_GE(tx.value(QStringLiteral("vout")).toArray().size(), 3);
+
+    // Send-all through the fiat bar's Max.
+    openPage();
+    page->addressController(0)->setText(nodeAddress());
+    runTask(page->sendAll());
+    EXPECT_EQ(page->amountController(0)->text(), QStringLiteral("ALL"));
+    const Shown all = payThroughThePage();
+    ASSERT_NO_FATAL_FAILURE(confirmedAsShown(all));
+    EXPECT_TRUE(test::waitUntil(
+        [&] {
+            auto list = std::make_shared<UnspentCoinsListViewModel>(appStore, fiat, inputs.unspentCoinsInfo);
+            runTask(list->initialSetup());
+            return list->items.empty();
+        },
+        30000))
+        << "send-all spent every coin";
+}
+
+} // namespace
+} // namespace qv
