@@ -131,6 +131,10 @@ std::string addressText(NetworkType nettype, const Key& spendPublicKey, const Ke
     return cryptonote::get_account_address_as_str(type, isSubaddress, address);
 }
 
+std::string defaultDataDir() {
+    return tools::get_default_data_dir();
+}
+
 std::string englishLanguageName() {
     return crypto::ElectrumWords::get_english_name_for("English");
 }

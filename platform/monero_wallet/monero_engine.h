@@ -245,6 +245,41 @@ public:
     virtual bool setAddressBookRow(std::size_t row, const AddressBookEntry& entry) = 0;
     virtual bool deleteAddressBookRow(std::size_t row) = 0;
 
+    // Payment URIs ("monero:"), as the library reads and writes them.
+    struct Uri {
+        std::string address;
+        std::string paymentId;
+        std::uint64_t amount = 0;
+        std::string description;
+        std::string recipientName;
+        std::vector<std::string> unknownParameters;
+    };
+    virtual bool parseUri(const std::string& uri, Uri& out, std::string& error) = 0;
+    virtual std::string makeUri(const Uri& uri, std::string& error) const = 0;
+
+    // Spent state, offline mode, forks and options.
+    virtual void rescanSpent() = 0;
+    virtual void setOffline(bool offline) = 0;
+    virtual bool offline() const = 0;
+    virtual std::uint64_t hardForkEarliestHeight(std::uint8_t version) = 0;
+    virtual bool useForkRules(std::uint8_t version, std::int64_t earlyBlocks) = 0;
+    virtual void setSegregatePreForkOutputs(bool segregate) = 0;
+    virtual void setSegregationHeight(std::uint64_t height) = 0;
+    virtual void setKeyReuseMitigation2(bool mitigation) = 0;
+
+    // Outputs known to be spent elsewhere, named (amount, offset); and rings per key image.
+    using OutputName = std::pair<std::uint64_t, std::uint64_t>;
+    virtual bool setBlackballedOutputs(const std::vector<OutputName>& outputs, bool add) = 0;
+    virtual bool blackballOutput(const OutputName& output) = 0;
+    virtual bool unblackballOutput(const OutputName& output) = 0;
+    virtual bool ring(const Key& keyImage, std::vector<std::uint64_t>& ring) = 0;
+    virtual bool rings(const Key& txid, std::vector<std::pair<Key, std::vector<std::uint64_t>>>& rings) = 0;
+    virtual bool setRing(const Key& keyImage, const std::vector<std::uint64_t>& ring, bool relative) = 0;
+
+    virtual bool lockKeysFile() = 0;
+    virtual bool unlockKeysFile() = 0;
+    virtual bool keysFileLocked() const = 0;
+
     // Background sync: 0.18.0.0 has none, so its engine reports type 0 and neither state.
     virtual int backgroundSyncType() const = 0;
     virtual bool backgroundSyncing() const = 0;
@@ -353,6 +388,8 @@ Key passwordKey(const std::string& password, std::uint64_t kdfRounds);
 // The text of an address made of its public keys: integrated when a payment id is given.
 std::string addressText(NetworkType nettype, const Key& spendPublicKey, const Key& viewPublicKey,
                         bool isSubaddress, const std::optional<std::array<unsigned char, 8>>& paymentId);
+// The library's default data directory.
+std::string defaultDataDir();
 // The name of the English word list, which also stands for its older form.
 std::string englishLanguageName();
 

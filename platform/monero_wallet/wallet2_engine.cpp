@@ -135,6 +135,7 @@ public:
     void generateRandom(const std::string& path, const std::string& password) override {
         guarded(
             [&] { m_wallet->generate(path, wipeable(password), crypto::secret_key(), false, false, false); });
+        m_keysFileLocked = true;
     }
 
     void generateFromRecoveryKey(const std::string& path, const std::string& password,
@@ -143,6 +144,7 @@ public:
             crypto::secret_key secret = toSecret(recoveryKey);
             try {
                 m_wallet->generate(path, wipeable(password), secret, true, false, false);
+                m_keysFileLocked = true;
             } catch (...) {
                 memwipe(&secret, sizeof secret);
                 throw;
@@ -159,6 +161,7 @@ public:
             crypto::secret_key view = toSecret(viewKey);
             try {
                 m_wallet->generate(path, wipeable(password), parsed, spend, view, false);
+                m_keysFileLocked = true;
             } catch (...) {
                 memwipe(&spend, sizeof spend);
                 memwipe(&view, sizeof view);
@@ -176,6 +179,7 @@ public:
             crypto::secret_key view = toSecret(viewKey);
             try {
                 m_wallet->generate(path, wipeable(password), parsed, view, false);
+                m_keysFileLocked = true;
             } catch (...) {
                 memwipe(&view, sizeof view);
                 throw;
@@ -192,11 +196,13 @@ public:
             throw EngineError(EngineError::Kind::NotAvailable,
                               "Ledger devices are not supported in this build");
         guarded([&] { m_wallet->restore(path, wipeable(password), deviceName, false); });
+        m_keysFileLocked = true;
     }
 
     void load(const std::string& path, const std::string& password) override {
         DataLock lock(*this);
         guarded([&] { m_wallet->load(path, wipeable(password)); });
+        m_keysFileLocked = true;
     }
 
     void copyViewOnlyStateTo(Engine& viewOnly) const override {
@@ -422,6 +428,86 @@ public:
         DataLock lock(*this);
         return guarded([&] { return m_wallet->delete_address_book_row(row); });
     }
+
+    bool parseUri(const std::string& uri, Uri& out, std::string& error) override {
+        return guarded([&] {
+            return m_wallet->parse_uri(uri, out.address, out.paymentId, out.amount, out.description,
+                                       out.recipientName, out.unknownParameters, error);
+        });
+    }
+    std::string makeUri(const Uri& uri, std::string& error) const override {
+        return guarded([&] {
+            return m_wallet->make_uri(uri.address, uri.paymentId, uri.amount, uri.description,
+                                      uri.recipientName, error);
+        });
+    }
+    void rescanSpent() override {
+        DataLock lock(*this);
+        guarded([&] { m_wallet->rescan_spent(); });
+    }
+    void setOffline(bool offline) override {
+        guarded([&] { m_wallet->set_offline(offline); });
+    }
+    bool offline() const override { return m_wallet->is_offline(); }
+    std::uint64_t hardForkEarliestHeight(std::uint8_t version) override {
+        return guarded([&] {
+            std::uint64_t earliest = 0;
+            m_wallet->get_hard_fork_info(version, earliest);
+            return earliest;
+        });
+    }
+    bool useForkRules(std::uint8_t version, std::int64_t earlyBlocks) override {
+        return guarded([&] { return m_wallet->use_fork_rules(version, earlyBlocks); });
+    }
+    void setSegregatePreForkOutputs(bool segregate) override {
+        m_wallet->segregate_pre_fork_outputs(segregate);
+    }
+    void setSegregationHeight(std::uint64_t height) override { m_wallet->segregation_height(height); }
+    void setKeyReuseMitigation2(bool mitigation) override { m_wallet->key_reuse_mitigation2(mitigation); }
+
+    bool setBlackballedOutputs(const std::vector<OutputName>& outputs, bool add) override {
+        return guarded([&] { return m_wallet->set_blackballed_outputs(outputs, add); });
+    }
+    bool blackballOutput(const OutputName& output) override {
+        return guarded([&] { return m_wallet->blackball_output(output); });
+    }
+    bool unblackballOutput(const OutputName& output) override {
+        return guarded([&] { return m_wallet->unblackball_output(output); });
+    }
+    bool ring(const Key& keyImage, std::vector<std::uint64_t>& ring) override {
+        return guarded([&] { return m_wallet->get_ring(toKeyImage(keyImage), ring); });
+    }
+    bool rings(const Key& txid, std::vector<std::pair<Key, std::vector<std::uint64_t>>>& rings) override {
+        DataLock lock(*this);
+        return guarded([&] {
+            std::vector<std::pair<crypto::key_image, std::vector<std::uint64_t>>> found;
+            if (!m_wallet->get_rings(toHash(txid), found))
+                return false;
+            for (auto& [image, members] : found)
+                rings.emplace_back(toKey(reinterpret_cast<const unsigned char*>(image.data)),
+                                   std::move(members));
+            return true;
+        });
+    }
+    bool setRing(const Key& keyImage, const std::vector<std::uint64_t>& ring, bool relative) override {
+        return guarded([&] { return m_wallet->set_ring(toKeyImage(keyImage), ring, relative); });
+    }
+
+    bool lockKeysFile() override {
+        const bool locked = guarded([&] { return m_wallet->lock_keys_file(); });
+        if (locked)
+            m_keysFileLocked = true;
+        return locked;
+    }
+    bool unlockKeysFile() override {
+        const bool unlocked = guarded([&] { return m_wallet->unlock_keys_file(); });
+        if (unlocked)
+            m_keysFileLocked = false;
+        return unlocked;
+    }
+    // The library's own query crashes in this build, so the engine keeps the answer itself: the library
+    // takes the lock when it makes or loads a wallet, and the two calls below change it.
+    bool keysFileLocked() const override { return m_keysFileLocked; }
 
     int backgroundSyncType() const override { return 0; }
     bool backgroundSyncing() const override { return false; }
@@ -690,6 +776,12 @@ private:
         return hash;
     }
 
+    static crypto::key_image toKeyImage(const Key& key) {
+        crypto::key_image image;
+        std::memcpy(image.data, key.data(), key.size());
+        return image;
+    }
+
     static cryptonote::account_public_address publicAddress(const AddressBookEntry& entry,
                                                             crypto::hash8& id) {
         cryptonote::account_public_address address;
@@ -865,6 +957,7 @@ private:
     std::unique_ptr<tools::wallet2> m_wallet;
     Callback m_callback;
     std::atomic<bool> m_refreshEnabled{false};
+    std::atomic<bool> m_keysFileLocked{false};
 };
 
 } // namespace

@@ -182,6 +182,13 @@ bool FakeMoneroEngine::deleteAddressBookRow(std::size_t) {
     return false;
 }
 
+bool FakeMoneroEngine::setBlackballedOutputs(const std::vector<OutputName>& outputs, bool add) {
+    step("setBlackballedOutputs");
+    blackballed = outputs;
+    blackballAdded = add;
+    return true;
+}
+
 void FakeMoneroEngineScript::releaseBatch() {
     {
         std::lock_guard guard(batchLock);

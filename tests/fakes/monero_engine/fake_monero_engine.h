@@ -159,6 +159,33 @@ public:
     bool addAddressBookRow(const monero_wallet::AddressBookEntry& entry) override;
     bool setAddressBookRow(std::size_t row, const monero_wallet::AddressBookEntry& entry) override;
     bool deleteAddressBookRow(std::size_t row) override;
+    bool parseUri(const std::string&, Uri&, std::string&) override { return false; }
+    std::string makeUri(const Uri&, std::string&) const override { return {}; }
+    void rescanSpent() override { step("rescanSpent"); }
+    void setOffline(bool offline) override { m_offline = offline; }
+    bool offline() const override { return m_offline; }
+    std::uint64_t hardForkEarliestHeight(std::uint8_t) override { return 0; }
+    bool useForkRules(std::uint8_t, std::int64_t) override { return false; }
+    void setSegregatePreForkOutputs(bool) override {}
+    void setSegregationHeight(std::uint64_t) override {}
+    void setKeyReuseMitigation2(bool) override {}
+    bool setBlackballedOutputs(const std::vector<OutputName>& outputs, bool add) override;
+    bool blackballOutput(const OutputName&) override { return false; }
+    bool unblackballOutput(const OutputName&) override { return false; }
+    bool ring(const monero_wallet::Key&, std::vector<std::uint64_t>&) override { return false; }
+    bool rings(const monero_wallet::Key&,
+               std::vector<std::pair<monero_wallet::Key, std::vector<std::uint64_t>>>&) override {
+        return false;
+    }
+    bool setRing(const monero_wallet::Key&, const std::vector<std::uint64_t>&, bool) override {
+        return false;
+    }
+    bool lockKeysFile() override { return false; }
+    bool unlockKeysFile() override { return false; }
+    bool keysFileLocked() const override { return false; }
+    // What the last call that marks outputs as spent was given.
+    std::vector<OutputName> blackballed;
+    bool blackballAdded = false;
     int backgroundSyncType() const override { return m_script->backgroundSyncType; }
     bool backgroundSyncing() const override { return m_script->backgroundSyncing; }
     bool backgroundWallet() const override { return m_script->backgroundWallet; }
@@ -181,6 +208,7 @@ private:
     std::string m_daemon;
     bool m_trusted = false;
     bool m_lightWallet = false;
+    bool m_offline = false;
 };
 
 } // namespace qv::test

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -1283,6 +1284,214 @@ std::string WalletImpl::getUserNote(const std::string& txid) const {
     if (!fromHex(txid, id.data(), id.size()))
         return {};
     return m_wallet->txNote(id);
+}
+
+// ---- rings, spent outputs and settings ----
+
+void WalletImpl::hardForkInfo(uint8_t version, uint64_t& earliestHeight) const {
+    earliestHeight = m_wallet->hardForkEarliestHeight(version);
+}
+
+bool WalletImpl::useForkRules(uint8_t version, int64_t earlyBlocks) const {
+    return m_wallet->useForkRules(version, earlyBlocks);
+}
+
+bool WalletImpl::parse_uri(const std::string& uri, std::string& address, std::string& paymentId,
+                           uint64_t& amount, std::string& txDescription, std::string& recipientName,
+                           std::vector<std::string>& unknownParameters, std::string& error) {
+    monero_wallet::Engine::Uri parsed;
+    const bool ok = m_wallet->parseUri(uri, parsed, error);
+    address = parsed.address;
+    paymentId = parsed.paymentId;
+    amount = parsed.amount;
+    txDescription = parsed.description;
+    recipientName = parsed.recipientName;
+    unknownParameters = parsed.unknownParameters;
+    return ok;
+}
+
+std::string WalletImpl::make_uri(const std::string& address, const std::string& paymentId, uint64_t amount,
+                                 const std::string& txDescription, const std::string& recipientName,
+                                 std::string& error) const {
+    monero_wallet::Engine::Uri uri;
+    uri.address = address;
+    uri.paymentId = paymentId;
+    uri.amount = amount;
+    uri.description = txDescription;
+    uri.recipientName = recipientName;
+    return m_wallet->makeUri(uri, error);
+}
+
+std::string WalletImpl::getDefaultDataDir() const {
+    return lib::defaultDataDir();
+}
+
+bool WalletImpl::rescanSpent() {
+    if (checkBackgroundSync("cannot rescan spent"))
+        return false;
+    if (!trustedDaemon()) {
+        setStatusError("Rescan spent can only be used with a trusted daemon");
+        return false;
+    }
+    try {
+        m_wallet->rescanSpent();
+    } catch (const std::exception& e) {
+        logLine(LogLevel::Error, std::string("rescanSpent error: ") + e.what());
+        setStatusError(e.what());
+        return false;
+    }
+    return true;
+}
+
+void WalletImpl::setOffline(bool offline) {
+    m_wallet->setOffline(offline);
+}
+
+bool WalletImpl::isOffline() const {
+    return m_wallet->offline();
+}
+
+bool WalletImpl::blackballOutputs(const std::vector<std::string>& outputs, bool add) {
+    std::vector<monero_wallet::Engine::OutputName> names;
+    try {
+        std::optional<unsigned long long> amount;
+        for (const std::string& line : outputs) {
+            unsigned long long first = 0, count = 0;
+            if (std::sscanf(line.c_str(), "@%llu", &first) == 1) {
+                amount = first;
+            } else if (!amount) {
+                setStatusError("First line is not an amount");
+                return false;
+            } else if (std::sscanf(line.c_str(), "%llu*%llu", &first, &count) == 2 &&
+                       first <= std::numeric_limits<unsigned long long>::max() - count) {
+                for (unsigned long long offset = first; offset < first + count; ++offset)
+                    names.emplace_back(*amount, offset);
+            } else if (std::sscanf(line.c_str(), "%llu", &first) == 1) {
+                names.emplace_back(*amount, first);
+            } else {
+                setStatusError("Invalid output: " + line);
+                return false;
+            }
+        }
+    } catch (const std::exception&) {
+        // A range far larger than memory: nothing is marked.
+        setStatusError("Failed to mark outputs as spent");
+        return false;
+    }
+    if (!m_wallet->setBlackballedOutputs(names, add)) {
+        setStatusError("Failed to mark outputs as spent");
+        return false;
+    }
+    return true;
+}
+
+namespace {
+bool parseNumber(const std::string& text, uint64_t& out) {
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    return !text.empty() && ec == std::errc() && ptr == end;
+}
+} // namespace
+
+bool WalletImpl::blackballOutput(const std::string& amount, const std::string& offset) {
+    monero_wallet::Engine::OutputName name;
+    if (!parseNumber(amount, name.first)) {
+        setStatusError("Failed to parse output amount");
+        return false;
+    }
+    if (!parseNumber(offset, name.second)) {
+        setStatusError("Failed to parse output offset");
+        return false;
+    }
+    if (!m_wallet->blackballOutput(name)) {
+        setStatusError("Failed to mark output as spent");
+        return false;
+    }
+    return true;
+}
+
+bool WalletImpl::unblackballOutput(const std::string& amount, const std::string& offset) {
+    monero_wallet::Engine::OutputName name;
+    if (!parseNumber(amount, name.first)) {
+        setStatusError("Failed to parse output amount");
+        return false;
+    }
+    if (!parseNumber(offset, name.second)) {
+        setStatusError("Failed to parse output offset");
+        return false;
+    }
+    if (!m_wallet->unblackballOutput(name)) {
+        setStatusError("Failed to mark output as unspent");
+        return false;
+    }
+    return true;
+}
+
+bool WalletImpl::getRing(const std::string& keyImage, std::vector<uint64_t>& ring) const {
+    Key image{};
+    if (!fromHex(keyImage, image.data(), image.size())) {
+        setStatusError("Failed to parse key image");
+        return false;
+    }
+    if (!m_wallet->ring(image, ring)) {
+        setStatusError("Failed to get ring");
+        return false;
+    }
+    return true;
+}
+
+bool WalletImpl::getRings(const std::string& txid,
+                          std::vector<std::pair<std::string, std::vector<uint64_t>>>& rings) const {
+    Key id{};
+    if (!fromHex(txid, id.data(), id.size())) {
+        setStatusError("Failed to parse txid");
+        return false;
+    }
+    std::vector<std::pair<Key, std::vector<uint64_t>>> found;
+    if (!m_wallet->rings(id, found)) {
+        setStatusError("Failed to get rings");
+        return false;
+    }
+    for (auto& [image, members] : found)
+        rings.emplace_back(toHex(image), std::move(members));
+    return true;
+}
+
+bool WalletImpl::setRing(const std::string& keyImage, const std::vector<uint64_t>& ring, bool relative) {
+    Key image{};
+    if (!fromHex(keyImage, image.data(), image.size())) {
+        setStatusError("Failed to parse key image");
+        return false;
+    }
+    if (!m_wallet->setRing(image, ring, relative)) {
+        setStatusError("Failed to set ring");
+        return false;
+    }
+    return true;
+}
+
+void WalletImpl::segregatePreForkOutputs(bool segregate) {
+    m_wallet->setSegregatePreForkOutputs(segregate);
+}
+
+void WalletImpl::segregationHeight(uint64_t height) {
+    m_wallet->setSegregationHeight(height);
+}
+
+void WalletImpl::keyReuseMitigation2(bool mitigation) {
+    m_wallet->setKeyReuseMitigation2(mitigation);
+}
+
+bool WalletImpl::lockKeysFile() {
+    return m_wallet->lockKeysFile();
+}
+
+bool WalletImpl::unlockKeysFile() {
+    return m_wallet->unlockKeysFile();
+}
+
+bool WalletImpl::isKeysFileLocked() {
+    return m_wallet->keysFileLocked();
 }
 
 // ---- events ----

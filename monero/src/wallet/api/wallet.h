@@ -92,6 +92,8 @@ public:
     std::string address(uint32_t accountIndex = 0, uint32_t addressIndex = 0) const override;
     std::string path() const override;
     NetworkType nettype() const override;
+    void hardForkInfo(uint8_t version, uint64_t& earliestHeight) const override;
+    bool useForkRules(uint8_t version, int64_t earlyBlocks) const override;
     std::string integratedAddress(const std::string& paymentId) const override;
     std::string secretViewKey() const override;
     std::string publicViewKey() const override;
@@ -159,6 +161,29 @@ public:
     std::string getCacheAttribute(const std::string& key) const override;
     bool setUserNote(const std::string& txid, const std::string& note) override;
     std::string getUserNote(const std::string& txid) const override;
+    bool parse_uri(const std::string& uri, std::string& address, std::string& paymentId, uint64_t& amount,
+                   std::string& txDescription, std::string& recipientName,
+                   std::vector<std::string>& unknownParameters, std::string& error) override;
+    std::string make_uri(const std::string& address, const std::string& paymentId, uint64_t amount,
+                         const std::string& txDescription, const std::string& recipientName,
+                         std::string& error) const override;
+    std::string getDefaultDataDir() const override;
+    bool rescanSpent() override;
+    void setOffline(bool offline) override;
+    bool isOffline() const override;
+    bool blackballOutputs(const std::vector<std::string>& outputs, bool add) override;
+    bool blackballOutput(const std::string& amount, const std::string& offset) override;
+    bool unblackballOutput(const std::string& amount, const std::string& offset) override;
+    bool getRing(const std::string& keyImage, std::vector<uint64_t>& ring) const override;
+    bool getRings(const std::string& txid,
+                  std::vector<std::pair<std::string, std::vector<uint64_t>>>& rings) const override;
+    bool setRing(const std::string& keyImage, const std::vector<uint64_t>& ring, bool relative) override;
+    void segregatePreForkOutputs(bool segregate) override;
+    void segregationHeight(uint64_t height) override;
+    void keyReuseMitigation2(bool mitigation) override;
+    bool lockKeysFile() override;
+    bool unlockKeysFile() override;
+    bool isKeysFileLocked() override;
     bool lightWalletLogin(bool& isNewWallet) const override;
     bool lightWalletImportWalletRequest(std::string& paymentId, uint64_t& fee, bool& newRequest,
                                         bool& requestFulfilled, std::string& paymentAddress,

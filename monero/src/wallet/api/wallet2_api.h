@@ -187,6 +187,8 @@ struct Wallet {
     virtual std::string address(uint32_t accountIndex = 0, uint32_t addressIndex = 0) const = 0;
     virtual std::string path() const = 0;
     virtual NetworkType nettype() const = 0;
+    virtual void hardForkInfo(uint8_t version, uint64_t& earliestHeight) const = 0;
+    virtual bool useForkRules(uint8_t version, int64_t earlyBlocks) const = 0;
     virtual std::string integratedAddress(const std::string& paymentId) const = 0;
     virtual std::string secretViewKey() const = 0;
     virtual std::string publicViewKey() const = 0;
@@ -262,10 +264,35 @@ struct Wallet {
     // Bad transaction ids are refused silently: false or empty, with the status clear.
     virtual bool setUserNote(const std::string& txid, const std::string& note) = 0;
     virtual std::string getUserNote(const std::string& txid) const = 0;
+    virtual bool parse_uri(const std::string& uri, std::string& address, std::string& paymentId,
+                           uint64_t& amount, std::string& txDescription, std::string& recipientName,
+                           std::vector<std::string>& unknownParameters, std::string& error) = 0;
+    virtual std::string make_uri(const std::string& address, const std::string& paymentId, uint64_t amount,
+                                 const std::string& txDescription, const std::string& recipientName,
+                                 std::string& error) const = 0;
+    virtual std::string getDefaultDataDir() const = 0;
+    // Only with a trusted daemon.
+    virtual bool rescanSpent() = 0;
+    virtual void setOffline(bool offline) = 0;
+    virtual bool isOffline() const = 0;
+    // Lines "@amount" then offsets "n" or ranges "first*count"; `add` keeps the outputs marked before.
+    virtual bool blackballOutputs(const std::vector<std::string>& outputs, bool add) = 0;
+    virtual bool blackballOutput(const std::string& amount, const std::string& offset) = 0;
+    virtual bool unblackballOutput(const std::string& amount, const std::string& offset) = 0;
+    virtual bool getRing(const std::string& keyImage, std::vector<uint64_t>& ring) const = 0;
+    virtual bool getRings(const std::string& txid,
+                          std::vector<std::pair<std::string, std::vector<uint64_t>>>& rings) const = 0;
+    virtual bool setRing(const std::string& keyImage, const std::vector<uint64_t>& ring, bool relative) = 0;
+    virtual void segregatePreForkOutputs(bool segregate) = 0;
+    virtual void segregationHeight(uint64_t height) = 0;
+    virtual void keyReuseMitigation2(bool mitigation) = 0;
     virtual bool lightWalletLogin(bool& isNewWallet) const = 0;
     virtual bool lightWalletImportWalletRequest(std::string& paymentId, uint64_t& fee, bool& newRequest,
                                                 bool& requestFulfilled, std::string& paymentAddress,
                                                 std::string& status) = 0;
+    virtual bool lockKeysFile() = 0;
+    virtual bool unlockKeysFile() = 0;
+    virtual bool isKeysFileLocked() = 0;
     virtual Device getDeviceType() const = 0;
 
     static std::string displayAmount(uint64_t amount);
