@@ -620,7 +620,14 @@ void NewSwapPage::onTradeState(const ExchangeTradeState& state) {
     }
     std::weak_ptr<bool> alive = m_alive;
     const auto vm = m_vm;
-    const bool shown = openSwapConfirmSheet(this, m_vm, trade, receiveAmount, [this, alive, vm] {
+    SwapConfirmArgs sheet;
+    sheet.viewModel = m_vm;
+    sheet.tradeViewModel = trade;
+    sheet.receiveAmount = receiveAmount;
+    sheet.scheduler = m_args.scheduler;
+    sheet.hardwareWallet = m_args.hardwareWallet;
+    sheet.connectDevice = m_args.connectDevice;
+    const bool shown = openSwapConfirmSheet(this, std::move(sheet), [this, alive, vm] {
         reactive::runInAction([&] { vm->tradeStarted.set(false); });
         // Leaving the sheet leaves the swap page too.
         if (!alive.expired() && m_args.close)

@@ -4,6 +4,7 @@
 // form and both addresses, waits for a synced wallet, authenticates and asks for the trade. A created
 // trade opens the confirmation sheet. The page keeps the boxes' fields and the view model in step.
 
+#include "core_services/hardware/connect_device_params.h"
 #include "dashboard/currency_picker_rules.h"
 #include "exchange/exchange_view_model_interface.h"
 #include "send/pay_routing/any_pay_service.h"
@@ -23,6 +24,7 @@ class QLabel;
 
 namespace qv {
 class AddressResolverService;
+class HardwareWalletViewModel;
 class TrocadorProvidersViewModel;
 class WalletSwitcherViewModel;
 namespace kit {
@@ -58,6 +60,9 @@ struct NewSwapPageArgs {
     std::function<void()> popPage;
     // Leaves the page.
     std::function<void()> close;
+    // The device of a hardware wallet paying the deposit, and the page that connects one.
+    std::shared_ptr<HardwareWalletViewModel> hardwareWallet;
+    std::function<QCoro::Task<>(ConnectDevicePageParams)> connectDevice;
 };
 
 class NewSwapPage : public QWidget {

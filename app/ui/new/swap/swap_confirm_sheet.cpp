@@ -2,19 +2,33 @@
 
 #include "app_core/amount_parsing_proxy.h"
 #include "core/amount_text.h"
+#include "core/pending_transaction.h"
+#include "core/wallet_base.h"
+#include "core_services/hardware/hardware_wallet_view_model.h"
+#include "send/view_model/send_view_model.h"
+#include "ui/classic/auth/page_navigation.h"
 #include "ui/classic/kit/ui_utils.h"
 #include "ui/new/kit/kit_style.h"
 #include "ui/new/kit/modal_sheet.h"
 #include "ui/new/kit/modal_top_bar.h"
+#include "ui/new/send/send_confirm_bottom.h"
+#include "ui/new/send/transaction_committed_screen.h"
 #include "ui/new/swap/swap_address_modals.h"
 #include "ui/new/swap/swap_components.h"
 #include "ui/new/swap/swap_rules.h"
 
+#include <QCoreApplication>
+#include <QDialog>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <cmath>
 
 namespace qv::newui {
 
@@ -52,6 +66,19 @@ std::vector<SwapDetailRow> swapDetailRows(const ExchangeViewModelInterface& view
             viewModel.amountParsingProxy()->asDisplayStringWithSymbol(amount.value_or(Money::zero(from)));
     }
     rows.push_back({send, QStringLiteral("send value"), fullNameOf(from), sendValue, {}});
+    if (SendViewModel* sending = tradeViewModel.sendViewModel()) {
+        if (const auto pending = sending->pendingTransaction.get()) {
+            const QString fiat = tradeViewModel.pendingTransactionFeeFiatAmountFormatted();
+            // Without fiat display the fee stands alone rather than beside empty brackets.
+            rows.push_back({send,
+                            QStringLiteral("fee"),
+                            QStringLiteral("Fee"),
+                            fiat.isEmpty()
+                                ? pending->feeFormatted()
+                                : pending->feeFormatted() + QStringLiteral(" (") + fiat + QLatin1Char(')'),
+                            {}});
+        }
+    }
     rows.push_back({send,
                     QStringLiteral("sender"),
                     QStringLiteral("From"),
@@ -99,16 +126,14 @@ std::vector<SwapDetailRow> swapDetailRows(const ExchangeViewModelInterface& view
     return rows;
 }
 
-SwapTransactionDetails::SwapTransactionDetails(
-    std::shared_ptr<ExchangeViewModelInterface> viewModel,
-    std::shared_ptr<ExchangeTradeViewModelInterface> tradeViewModel, QString receiveAmount,
-    std::function<void()> close, QWidget* parent)
-    : QWidget(parent), m_viewModel(std::move(viewModel)), m_trade(std::move(tradeViewModel)) {
+SwapTransactionDetails::SwapTransactionDetails(const SwapConfirmArgs& args, std::function<void()> close,
+                                               QWidget* parent)
+    : QWidget(parent), m_viewModel(args.viewModel), m_trade(args.tradeViewModel) {
     setObjectName(QStringLiteral("swap_transaction_details"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 18);
     column->setSpacing(10);
-    const Trade trade = m_trade->trade.get();
+    const Trade trade = reactive::untracked([&] { return m_trade->trade.get(); });
     const auto from = trade.from ? trade.from : m_viewModel->depositCurrency.get();
     const auto to = trade.to ? trade.to : m_viewModel->receiveCurrency.get();
     ModalTopBarOptions bar;
@@ -118,19 +143,79 @@ SwapTransactionDetails::SwapTransactionDetails(
     bar.onTrailingPressed = close;
     column->addWidget(new ModalTopBar(QString(), bar, this));
 
-    auto* list = new QVBoxLayout;
-    list->setContentsMargins(18, 0, 18, 0);
+    m_list = new QVBoxLayout;
+    m_list->setContentsMargins(18, 0, 18, 0);
+    m_list->setSpacing(0);
+    column->addLayout(m_list);
+    const QString receiveAmount = args.receiveAmount;
+    auto rows = [this, receiveAmount] { return swapDetailRows(*m_viewModel, *m_trade, receiveAmount); };
+    showRows(reactive::untracked(rows));
+    // The fee row comes once the deposit transaction exists; the rest follows the trade.
+    m_disposers.push_back(
+        reactive::reaction(rows, [this](const std::vector<SwapDetailRow>& now) { showRows(now); }));
+
+    auto* action = new QHBoxLayout;
+    action->setContentsMargins(18, 6, 18, 0);
+    column->addLayout(action);
+    if (m_viewModel->isSendFromExternal.get()) {
+        auto* next = new QPushButton(QStringLiteral("Continue"), this);
+        next->setObjectName(QStringLiteral("swap_confirm_continue"));
+        next->setMinimumHeight(52);
+        next->setStyleSheet(
+            QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 18px; "
+                           "font-weight: 600; }")
+                .arg(themeColor(ColorRole::primary).name(), themeColor(ColorRole::onPrimary).name()));
+        action->addWidget(next);
+        connect(next, &QPushButton::clicked, this, [this, close, from, to] {
+            const Trade t = m_trade->trade.get();
+            openSwapSendExternalModal(
+                this, SwapSendExternalArgs{t.amount, m_trade, from, to, t.inputAddress.value_or(QString())},
+                close);
+        });
+        return;
+    }
+    if (SendViewModel* send = m_trade->sendViewModel()) {
+        m_bottom = new SendConfirmBottomWidget(
+            send->state,
+            [send] {
+                [](SendViewModel* vm) -> QCoro::Task<> {
+                    try {
+                        co_await vm->commitTransaction();
+                    } catch (const std::exception&) {
+                        // Nothing was built to commit: the build was dropped before the swipe ended.
+                    }
+                }(send);
+            },
+            close, this);
+        action->addWidget(m_bottom);
+    }
+}
+
+SwapTransactionDetails::~SwapTransactionDetails() = default;
+
+void SwapTransactionDetails::showRows(const std::vector<SwapDetailRow>& rows) {
+    if (m_rows) {
+        m_rows->hide();
+        m_rows->deleteLater();
+    }
+    m_rows = new QWidget(this);
+    m_rows->setObjectName(QStringLiteral("swap_detail_rows"));
+    auto* list = new QVBoxLayout(m_rows);
+    list->setContentsMargins(0, 0, 0, 0);
     list->setSpacing(6);
+    const Trade trade = reactive::untracked([&] { return m_trade->trade.get(); });
+    const auto from = trade.from ? trade.from : reactive::untracked(m_viewModel->depositCurrency);
+    const auto to = trade.to ? trade.to : reactive::untracked(m_viewModel->receiveCurrency);
     QString section;
-    for (const SwapDetailRow& row : swapDetailRows(*m_viewModel, *m_trade, receiveAmount)) {
+    for (const SwapDetailRow& row : rows) {
         if (row.section != section) {
             section = row.section;
             auto* heading = kitLabel(section, 13, QFont::DemiBold, themeColor(ColorRole::onSurfaceVariant),
-                                     QString(), this);
+                                     QString(), m_rows);
             heading->setContentsMargins(4, 8, 0, 0);
             list->addWidget(heading);
         }
-        auto* frame = new QFrame(this);
+        auto* frame = new QFrame(m_rows);
         frame->setObjectName(QStringLiteral("swap_detail_") +
                              QString(row.id).replace(QLatin1Char(' '), QLatin1Char('_')));
         styleCard(frame, themeColor(ColorRole::surfaceContainer), 14);
@@ -175,35 +260,170 @@ SwapTransactionDetails::SwapTransactionDetails(
         }
         list->addWidget(frame);
     }
-    column->addLayout(list);
-    if (m_viewModel->isSendFromExternal.get()) {
-        auto* next = new QPushButton(QStringLiteral("Continue"), this);
-        next->setObjectName(QStringLiteral("swap_confirm_continue"));
-        next->setMinimumHeight(52);
-        next->setStyleSheet(
-            QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 18px; "
-                           "font-weight: 600; }")
-                .arg(themeColor(ColorRole::primary).name(), themeColor(ColorRole::onPrimary).name()));
-        auto* wrap = new QHBoxLayout;
-        wrap->setContentsMargins(18, 6, 18, 0);
-        wrap->addWidget(next);
-        column->addLayout(wrap);
-        connect(next, &QPushButton::clicked, this, [this, close, from, to] {
-            const Trade t = m_trade->trade.get();
-            openSwapSendExternalModal(
-                this, SwapSendExternalArgs{t.amount, m_trade, from, to, t.inputAddress.value_or(QString())},
-                close);
-        });
-    }
+    m_list->addWidget(m_rows);
 }
 
 QSize SwapTransactionDetails::sizeHint() const {
     return sheetContentSizeHint(*this);
 }
 
-bool openSwapConfirmSheet(QWidget* context, std::shared_ptr<ExchangeViewModelInterface> viewModel,
-                          std::shared_ptr<ExchangeTradeViewModelInterface> tradeViewModel,
-                          QString receiveAmount, std::function<void()> closed) {
+namespace {
+
+// Paying the deposit: a hardware wallet's device first (connected on the connect page when it is not),
+// then the trade's own build of the deposit transaction. Holds nothing of the sheet, which may go while
+// a step is awaited.
+QCoro::Task<> payDeposit(SwapConfirmArgs args, std::weak_ptr<bool> alive) {
+    const auto trade = args.tradeViewModel;
+    SendViewModel* send = trade->sendViewModel();
+    std::shared_ptr<WalletBase> wallet;
+    try {
+        wallet = send ? reactive::untracked(send->wallet) : args.viewModel->wallet();
+    } catch (const std::exception&) {
+        wallet = nullptr;
+    }
+    if (wallet && wallet->isHardwareWallet()) {
+        const WalletType type = wallet->type();
+        const auto device = args.hardwareWallet;
+        const bool connected = device && device->isConnected(type);
+        if (connected) {
+            QCoro::Task<> binding = device->initWallet(wallet);
+            co_await std::move(binding);
+        } else {
+            ConnectDevicePageParams params;
+            params.walletType = type;
+            params.hardwareWalletType = wallet->hardwareWalletType().value_or(HardwareWalletType::ledger);
+            params.onConnectDevice = [device, wallet](QObject* context, std::any) {
+                [](std::shared_ptr<HardwareWalletViewModel> device, std::shared_ptr<WalletBase> wallet,
+                   QPointer<QObject> page) -> QCoro::Task<> {
+                    if (device) {
+                        QCoro::Task<> binding = device->initWallet(wallet);
+                        co_await std::move(binding);
+                    }
+                    if (auto* widget = qobject_cast<QWidget*>(page.data()))
+                        popPageOf(widget);
+                }(device, wallet, context);
+            };
+            if (args.connectDevice) {
+                QCoro::Task<> connecting = args.connectDevice(std::move(params));
+                co_await std::move(connecting);
+            }
+            const bool connectedNow = device && device->isConnected(type);
+            // No device, nothing to sign with: the sheet stays open with nothing to confirm.
+            if (!connectedNow)
+                co_return;
+        }
+    }
+    if (alive.expired())
+        co_return;
+    QCoro::Task<> confirming = trade->confirmSending();
+    co_await std::move(confirming);
+}
+
+} // namespace
+
+SwapConfirmSheet::SwapConfirmSheet(SwapConfirmArgs args, std::function<void()> close, QWidget* parent)
+    : QWidget(parent), m_args(std::move(args)), m_close(std::move(close)),
+      m_slider(new QVariantAnimation(this)) {
+    setObjectName(QStringLiteral("swap_confirm_sheet"));
+    m_details = new SwapTransactionDetails(m_args, m_close, this);
+    TransactionCommittedActions actions;
+    actions.done = m_close;
+    m_committed = new TransactionCommitedScreen(nullptr, std::move(actions), this);
+    m_committed->hide();
+    m_details->installEventFilter(this);
+    m_committed->installEventFilter(this);
+    m_slider->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_slider, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_slide = value.toReal();
+        place();
+        updateGeometry();
+    });
+    connect(m_slider, &QVariantAnimation::finished, this, [this] {
+        m_details->hide();
+        place();
+    });
+    if (SendViewModel* send = m_args.tradeViewModel->sendViewModel()) {
+        m_committedReaction = reactive::reaction(
+            [send] { return send->state.get().kind == ExecutionState::Kind::transactionCommitted; },
+            [this](bool committed) {
+                if (committed)
+                    onCommitted();
+            });
+    }
+}
+
+SwapConfirmSheet::~SwapConfirmSheet() = default;
+
+void SwapConfirmSheet::start() {
+    if (!m_args.viewModel->isSendFromExternal.get())
+        payDeposit(m_args, m_alive);
+}
+
+void SwapConfirmSheet::onCommitted() {
+    if (m_isCommitted)
+        return;
+    m_isCommitted = true;
+    m_committed->show();
+    const int ms = animationMs(kSlideMs);
+    if (ms <= 0) {
+        m_slide = 1;
+        m_details->hide();
+        place();
+        updateGeometry();
+    } else {
+        m_slider->setDuration(ms);
+        m_slider->setStartValue(0.0);
+        m_slider->setEndValue(1.0);
+        m_slider->start();
+    }
+    std::weak_ptr<bool> alive = m_alive;
+    QPointer<SwapConfirmSheet> self(this);
+    auto closeLater = [alive, self] {
+        if (alive.expired() || !self || !self->isVisible())
+            return;
+        if (self->m_close)
+            self->m_close();
+    };
+    if (m_args.scheduler)
+        m_args.scheduler->schedule(kCloseAfterCommit, std::move(closeLater));
+    else
+        QTimer::singleShot(kCloseAfterCommit, this, std::move(closeLater));
+}
+
+QSize SwapConfirmSheet::sizeHint() const {
+    const QSize details = m_details->sizeHint();
+    const QSize committed = m_committed->sizeHint();
+    const int h = int(std::lround(details.height() * (1 - m_slide) + committed.height() * m_slide));
+    return {std::max(details.width(), committed.width()), h};
+}
+
+QSize SwapConfirmSheet::minimumSizeHint() const {
+    return {0, 0};
+}
+
+void SwapConfirmSheet::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    place();
+}
+
+bool SwapConfirmSheet::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == m_details || watched == m_committed) && event->type() == QEvent::LayoutRequest) {
+        updateGeometry();
+        // The sheet around watches this widget, which has no layout of its own to ask for one.
+        QEvent request(QEvent::LayoutRequest);
+        QCoreApplication::sendEvent(this, &request);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void SwapConfirmSheet::place() {
+    const int w = width();
+    const int offset = int(std::lround(w * m_slide));
+    m_details->setGeometry(-offset, 0, w, height());
+    m_committed->setGeometry(w - offset, 0, w, height());
+}
+
+bool openSwapConfirmSheet(QWidget* context, SwapConfirmArgs args, std::function<void()> closed) {
     auto finished = std::make_shared<bool>(false);
     auto once = [finished, closed = std::move(closed)] {
         if (!*finished && closed) {
@@ -211,26 +431,21 @@ bool openSwapConfirmSheet(QWidget* context, std::shared_ptr<ExchangeViewModelInt
             closed();
         }
     };
+    SwapConfirmSheet* content = nullptr;
     ModalSheet* sheet = showModalSheet(
         context,
         [&](ModalSheet& s) -> QWidget* {
-            auto* details = new SwapTransactionDetails(viewModel, tradeViewModel, receiveAmount,
-                                                       [guard = QPointer<ModalSheet>(&s)] {
-                                                           if (guard)
-                                                               guard->reject();
-                                                       });
-            details->setObjectName(QStringLiteral("swap_confirm_sheet"));
-            return details;
+            content = new SwapConfirmSheet(std::move(args), [guard = QPointer<ModalSheet>(&s)] {
+                if (guard)
+                    guard->reject();
+            });
+            return content;
         },
         true);
-    if (!sheet)
+    if (!sheet || !content)
         return false;
     QObject::connect(sheet, &QDialog::finished, sheet, once);
-    // A deposit from this wallet is built by the trade's send view model as soon as the sheet opens.
-    if (!viewModel->isSendFromExternal.get())
-        [](std::shared_ptr<ExchangeTradeViewModelInterface> trade) -> QCoro::Task<> {
-            co_await trade->confirmSending();
-        }(tradeViewModel);
+    content->start();
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "ui/new/swap/swap_routes.h"
 
 #include "auth/auth_service.h"
+#include "core_services/hardware/hardware_wallet_view_model.h"
 #include "core_services/service_registry.h"
 #include "lifecycle/wallet_edit_view_models.h"
 #include "send/address_resolver/address_resolver_service.h"
@@ -102,6 +103,15 @@ NewSwapPage* makeNewSwapPage(ServiceRegistry& registry, const std::any& argument
     args.popPage = [page] {
         if (Navigator* navigator = *page ? navigatorOf(*page) : nullptr)
             navigator->maybePop();
+    };
+    if (registry.isRegistered<HardwareWalletViewModel>())
+        args.hardwareWallet = registry.get<HardwareWalletViewModel>();
+    args.connectDevice = [page](ConnectDevicePageParams params) -> QCoro::Task<> {
+        Navigator* navigator = *page ? navigatorOf(*page) : nullptr;
+        if (!navigator)
+            co_return;
+        QCoro::Task<std::any> closing = pushForResult(navigator, QStringLiteral("/device/connect"), params);
+        co_await std::move(closing);
     };
     args.close = [page] {
         if (Navigator* navigator = *page ? navigatorOf(*page) : nullptr)

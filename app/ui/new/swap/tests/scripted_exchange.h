@@ -8,6 +8,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 namespace qv::test {
 
 class ScriptedProvider : public ExchangeProvider {
@@ -178,9 +180,14 @@ public:
     QString feeFiat;
     std::optional<QString> uri;
     SendViewModel* sendViewModel() const override { return send; }
+    // What confirmSending does beyond counting: a test's script of the provider's deposit build.
+    std::function<QCoro::Task<>()> onConfirm;
     QCoro::Task<> confirmSending() override {
         ++confirmCalls;
-        co_return;
+        if (onConfirm) {
+            QCoro::Task<> scripted = onConfirm();
+            co_await std::move(scripted);
+        }
     }
     QString pendingTransactionFeeFiatAmountFormatted() const override { return feeFiat; }
     std::optional<QString> paymentUri() const override { return uri; }

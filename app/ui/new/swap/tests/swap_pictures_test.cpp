@@ -158,7 +158,7 @@ TEST_F(SwapPicturesTest, EveryPageAndSheetInBothThemes) {
         closeSheets();
 
         reactive::runInAction([&] { vm->isSendFromExternal.set(true); });
-        newui::openSwapConfirmSheet(page, vm, trade, QStringLiteral("8.02510000123"), {});
+        newui::openSwapConfirmSheet(page, confirmArgs(vm, trade, QStringLiteral("8.02510000123")), {});
         QWidget* confirm = sheetOf(QStringLiteral("swap_confirm_sheet"));
         ASSERT_TRUE(confirm);
         inside(*confirm, {QStringLiteral("swap_confirm_continue"), QStringLiteral("swap_detail_provider")});

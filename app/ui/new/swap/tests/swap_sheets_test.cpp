@@ -166,7 +166,7 @@ TEST_F(SwapSheetsTest, ExternalDepositContinuesToTheInstructions) {
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     int closed = 0;
-    newui::openSwapConfirmSheet(&window, vm, trade, QStringLiteral("3"), [&] { ++closed; });
+    newui::openSwapConfirmSheet(&window, confirmArgs(vm, trade, QStringLiteral("3")), [&] { ++closed; });
     EXPECT_EQ(trade->confirmCalls, 0);
     auto* next = qobject_cast<QPushButton*>(shownWidget(QStringLiteral("swap_confirm_continue")));
     ASSERT_TRUE(next);

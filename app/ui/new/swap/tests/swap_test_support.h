@@ -10,6 +10,7 @@
 #include "ui/new/kit/kit_style.h"
 #include "ui/new/swap/new_swap_page.h"
 #include "ui/new/swap/swap_amount_box.h"
+#include "ui/new/swap/swap_confirm_sheet.h"
 #include "wait_until.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,17 @@
 #include <QTest>
 
 namespace qv::test {
+
+// The confirmation sheet's arguments over the double, with no device and the sheet's own timer.
+inline newui::SwapConfirmArgs confirmArgs(std::shared_ptr<ExchangeViewModelInterface> vm,
+                                          std::shared_ptr<ExchangeTradeViewModelInterface> trade,
+                                          const QString& receiveAmount) {
+    newui::SwapConfirmArgs args;
+    args.viewModel = std::move(vm);
+    args.tradeViewModel = std::move(trade);
+    args.receiveAmount = receiveAmount;
+    return args;
+}
 
 class SwapTest : public ::testing::Test, public DashboardFixture {
 protected:

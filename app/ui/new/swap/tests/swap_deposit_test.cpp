@@ -1,0 +1,245 @@
+// Paying a trade's deposit from the confirmation sheet through a real send view model over a scripted
+// wallet: the fee row once the deposit exists, the swipe, the committed screen and the close 2 s later; a
+// build that fails keeps the sheet open; a hardware wallet pays only once its device is connected.
+#include "core_services/hardware/hardware_wallet_view_model.h"
+#include "ui/new/kit/confirm_swiper.h"
+#include "ui/new/send/send_confirm_bottom.h"
+#include "ui/new/send/transaction_committed_screen.h"
+
+#include "run_task.h"
+#include "send_view_model_support.h"
+#include "swap_test_support.h"
+
+#include <QLabel>
+
+namespace qv::test {
+namespace {
+
+using namespace std::chrono_literals;
+using Kind = ExecutionState::Kind;
+
+const QString kDeposit = QStringLiteral("bc1qar0srrr7xfkvy5l643lydnw9re59gtzzwf5mdq");
+
+class FakeDevice : public HardwareWalletViewModel {
+public:
+    bool connected = false;
+    std::vector<WalletType> asked;
+    std::vector<std::shared_ptr<WalletBase>> bound;
+    bool isConnected(WalletType type) const override {
+        const_cast<FakeDevice*>(this)->asked.push_back(type);
+        return connected;
+    }
+    QCoro::Task<> initWallet(std::shared_ptr<WalletBase> wallet) override {
+        bound.push_back(std::move(wallet));
+        co_return;
+    }
+};
+
+class SwapDepositTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_scale = newui::setAnimationScale(0);
+        window.resize(420, 860);
+    }
+    void TearDown() override {
+        closeSheets();
+        send.reset();
+        newui::setAnimationScale(m_scale);
+    }
+
+    // The sheets watch the send view model, which the trade's view model would own in the application.
+    void closeSheets() {
+        closeWindowAndDialogs(window);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    void prepare(std::optional<HardwareWalletType> hardware = std::nullopt) {
+        wallet = f.useWallet(WalletType::bitcoin, QStringLiteral("Main"), hardware);
+        send = f.make();
+        Trade t;
+        t.id = QStringLiteral("swap-1");
+        t.amount = QStringLiteral("0.001");
+        t.from = CryptoCurrency::deserialize(currency_raw::btc);
+        t.to = CryptoCurrency::deserialize(currency_raw::xmr);
+        t.setProvider(ExchangeProviderDescription::changeNow());
+        t.inputAddress = kDeposit;
+        t.payoutAddress = QStringLiteral("48edfHu7V9Z84YzzMa6fUueoELZ9ZRXq9Vet");
+        reactive::runInAction([&] {
+            vm->walletValue.set(wallet);
+            vm->depositCurrency.set(t.from);
+            vm->receiveCurrency.set(t.to);
+            trade->trade.set(t);
+        });
+        trade->send = send.get();
+        trade->feeFiat = QStringLiteral("0.06 USD");
+        // The provider's deposit: the trade's amount to its input address.
+        trade->onConfirm = [this]() -> QCoro::Task<> {
+            const Trade now = trade->trade.get();
+            reactive::runInAction(
+                [&] { send->outputs[0]->address.set(now.inputAddress.value_or(QString())); });
+            send->outputs[0]->setCryptoAmount(now.amount);
+            QCoro::Task<std::shared_ptr<PendingTransaction>> building = send->createTransaction();
+            co_await std::move(building);
+        };
+    }
+    newui::SwapConfirmArgs args() {
+        newui::SwapConfirmArgs a = confirmArgs(vm, trade, QStringLiteral("0.5"));
+        a.scheduler = &clock;
+        a.hardwareWallet = device;
+        a.connectDevice = [this](ConnectDevicePageParams params) -> QCoro::Task<> {
+            connects.push_back(params);
+            if (deviceAppears) {
+                device->connected = true;
+                QWidget connectPage;
+                params.onConnectDevice(&connectPage, {});
+            }
+            co_return;
+        };
+        return a;
+    }
+    newui::SwapConfirmSheet* open() {
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        EXPECT_TRUE(newui::openSwapConfirmSheet(&window, args(), [this] { ++closed; }));
+        return shownWidget<newui::SwapConfirmSheet>(QStringLiteral("swap_confirm_sheet"));
+    }
+    static QString rowValue(QWidget& sheet, const char* id) {
+        auto* label = sheet.findChild<QLabel*>(QStringLiteral("swap_detail_%1_value").arg(QLatin1String(id)));
+        return label && label->isVisible() ? label->text() : QStringLiteral("<none>");
+    }
+
+    SendFixture f;
+    std::shared_ptr<ScriptedWallet> wallet;
+    std::unique_ptr<SendViewModel> send;
+    std::shared_ptr<ScriptedExchangeViewModel> vm = std::make_shared<ScriptedExchangeViewModel>();
+    std::shared_ptr<ScriptedTradeViewModel> trade = std::make_shared<ScriptedTradeViewModel>();
+    std::shared_ptr<FakeDevice> device = std::make_shared<FakeDevice>();
+    bool deviceAppears = false;
+    std::vector<ConnectDevicePageParams> connects;
+    reactive::ManualScheduler clock;
+    int closed = 0;
+    QWidget window;
+
+private:
+    double m_scale = 1;
+};
+
+TEST_F(SwapDepositTest, TheDepositIsBuiltSwipedCommittedAndTheSheetClosesTwoSecondsLater) {
+    prepare();
+    wallet->gate.shut();
+    newui::SwapConfirmSheet* sheet = open();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(trade->confirmCalls, 1) << "the build starts as the sheet opens";
+    ASSERT_TRUE(sheet->details()->bottom());
+    EXPECT_EQ(sheet->details()->bottom()->shownKind(), Kind::isExecuting);
+    EXPECT_EQ(rowValue(*sheet, "fee"), QStringLiteral("<none>")) << "no fee before the deposit exists";
+    EXPECT_EQ(rowValue(*sheet, "sender"), QStringLiteral("Main"));
+
+    wallet->gate.open();
+    ASSERT_TRUE(waitUntil([&] { return send->pendingTransaction.get() != nullptr; }, 3000));
+    ASSERT_EQ(wallet->received.size(), 1u);
+    QApplication::processEvents();
+    const auto pending = send->pendingTransaction.get();
+    EXPECT_EQ(rowValue(*sheet, "fee"), pending->feeFormatted() + QStringLiteral(" (0.06 USD)"));
+    auto* swiper = qobject_cast<newui::ConfirmSwiper*>(sheet->details()->bottom()->shown());
+    ASSERT_TRUE(swiper);
+
+    swiper->dragBy(swiper->maxDrag() + 10);
+    swiper->endDrag();
+    ASSERT_TRUE(waitUntil([&] { return send->state.get().kind == Kind::transactionCommitted; }, 3000));
+    EXPECT_EQ(wallet->made.front()->commits, 1);
+    EXPECT_TRUE(sheet->isCommitted());
+    EXPECT_TRUE(sheet->committedScreen()->isVisible());
+    EXPECT_FALSE(sheet->details()->isVisible());
+
+    clock.advance(newui::SwapConfirmSheet::kCloseAfterCommit - 1ms);
+    EXPECT_EQ(closed, 0);
+    clock.advance(1ms);
+    EXPECT_EQ(closed, 1) << "closed by itself 2 s after the commit";
+    EXPECT_EQ(trade->confirmCalls, 1);
+}
+
+TEST_F(SwapDepositTest, TheDelayedCloseDoesNothingOnceTheSheetHasGone) {
+    prepare();
+    newui::SwapConfirmSheet* sheet = open();
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(waitUntil([&] { return send->pendingTransaction.get() != nullptr; }, 3000));
+    runTask(send->commitTransaction());
+    ASSERT_TRUE(sheet->isCommitted());
+    QTest::mouseClick(sheet->findChild<QWidget*>(QStringLiteral("transaction_committed_done")),
+                      Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return closed == 1; }, 3000));
+    clock.advance(newui::SwapConfirmSheet::kCloseAfterCommit);
+    EXPECT_EQ(closed, 1);
+}
+
+TEST_F(SwapDepositTest, AFailedBuildKeepsTheSheetWithTheError) {
+    prepare();
+    wallet->buildFailure = std::make_exception_ptr(std::runtime_error("Not enough funds for the fee"));
+    newui::SwapConfirmSheet* sheet = open();
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(waitUntil([&] { return send->state.get().kind == Kind::failure; }, 3000));
+    QApplication::processEvents();
+    EXPECT_EQ(sheet->details()->bottom()->shownKind(), Kind::failure);
+    auto* text = sheet->findChild<QLabel*>(QStringLiteral("transaction_error_text"));
+    ASSERT_TRUE(text);
+    EXPECT_TRUE(text->text().contains(QStringLiteral("Not enough funds"))) << text->text().toStdString();
+    EXPECT_EQ(rowValue(*sheet, "fee"), QStringLiteral("<none>"));
+    clock.advance(10s);
+    EXPECT_EQ(closed, 0) << "a failure does not close the sheet";
+    QTest::mouseClick(sheet->findChild<QWidget*>(QStringLiteral("transaction_error_close")), Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return closed == 1; }, 3000));
+}
+
+TEST_F(SwapDepositTest, AHardwareWalletPaysOnlyWithItsDeviceConnected) {
+    struct Case {
+        const char* what;
+        bool connectedAtStart;
+        bool appearsOnTheConnectPage;
+        int connectPages;
+        bool builds;
+    };
+    for (const Case& c : {Case{"already connected", true, false, 0, true},
+                          Case{"connected on the page", false, true, 1, true},
+                          Case{"never connected", false, false, 1, false}}) {
+        SCOPED_TRACE(c.what);
+        closeSheets();
+        device = std::make_shared<FakeDevice>();
+        device->connected = c.connectedAtStart;
+        deviceAppears = c.appearsOnTheConnectPage;
+        connects.clear();
+        trade = std::make_shared<ScriptedTradeViewModel>();
+        prepare(HardwareWalletType::ledger);
+        ASSERT_TRUE(open());
+        QApplication::processEvents();
+        ASSERT_EQ(int(connects.size()), c.connectPages);
+        if (!connects.empty()) {
+            EXPECT_EQ(connects[0].walletType, WalletType::bitcoin);
+            EXPECT_EQ(connects[0].hardwareWalletType, HardwareWalletType::ledger);
+            EXPECT_FALSE(connects[0].allowChangeWallet);
+            EXPECT_FALSE(connects[0].isReconnect);
+        }
+        EXPECT_EQ(trade->confirmCalls, c.builds ? 1 : 0);
+        ASSERT_EQ(device->bound.size(), c.builds ? 1u : 0u);
+        if (c.builds) {
+            EXPECT_EQ(device->bound[0], wallet);
+        }
+        EXPECT_EQ(closed, 0) << "without a device the sheet stays open";
+        EXPECT_TRUE(device->asked.size() >= 1u && device->asked[0] == WalletType::bitcoin);
+    }
+}
+
+TEST_F(SwapDepositTest, ADepositFromAnExternalWalletBuildsNothing) {
+    prepare();
+    reactive::runInAction([&] { vm->isSendFromExternal.set(true); });
+    newui::SwapConfirmSheet* sheet = open();
+    ASSERT_TRUE(sheet);
+    QApplication::processEvents();
+    EXPECT_EQ(trade->confirmCalls, 0);
+    EXPECT_EQ(wallet->builds, 0);
+    EXPECT_FALSE(sheet->details()->bottom());
+    EXPECT_EQ(rowValue(*sheet, "sender"), QStringLiteral("External wallet"));
+    EXPECT_EQ(rowValue(*sheet, "fee"), QStringLiteral("<none>"));
+}
+
+} // namespace
+} // namespace qv::test
