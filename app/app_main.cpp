@@ -15,6 +15,7 @@
 #include "secrets/secure_storage.h"
 #include "ui/classic/app_core/app_root.h"
 #include "wallets/bitcoin/proxy/bitcoin_proxy_registration.h"
+#include "wallets/evm/proxy/evm_proxy_registration.h"
 
 #include <QCoreApplication>
 #include <QMainWindow>
@@ -47,6 +48,7 @@ void installProcessHooks(qv::channels::BinaryMessenger* messenger) {
     qv::setCoreLogSink([](const QString& line) { qv::printV(line); });
     // Before start-up's migration and settings read the proxy globals.
     qv::registerBitcoinFamilyProxies();
+    qv::registerEvmProxy();
     // Qt SQL's own state is gone by the time the process's static objects are destroyed, so the
     // database is closed while the application object still exists.
     qAddPostRoutine(&qv::closeAppDatabase);

@@ -189,6 +189,7 @@ QCoro::Task<> bootstrapOnline(QPointer<QObject> navigatorKey, bool loadWallet) {
 SettingsEnvironment appSettingsEnvironment(std::function<std::optional<QString>()> deviceLocale) {
     SettingsEnvironment environment;
     environment.feePriorities = &proxyFeePriorities();
+    environment.evmChains = proxyEvmChains();
     environment.isOfferedLanguage = [](const QString& code) { return LanguageService::contains(code); };
     environment.detectLanguage = [deviceLocale = std::move(deviceLocale)] {
         return deviceLocale ? LanguageService::localeDetection(deviceLocale())

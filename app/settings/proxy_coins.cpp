@@ -33,13 +33,29 @@ const TransactionPriority* ProxyFeePriorities::decode(WalletType type, qint64 co
         return bitcoinCash() ? &BitcoinCashTransactionPriority::deserialize(raw) : nullptr;
     case WalletType::dogecoin:
         return dogecoin() ? &DogecoinTransactionPriority::deserialize(raw) : nullptr;
+    // The chains without a tip (Arbitrum, Robinhood) store no priority.
+    case WalletType::ethereum:
+    case WalletType::polygon:
+    case WalletType::base:
+    case WalletType::bsc:
+        return evm() ? &EVMChainTransactionPriority::deserialize(raw) : nullptr;
     default:
         return nullptr;
     }
 }
 
 const TransactionPriority* ProxyFeePriorities::defaultPriority(WalletType type) const {
+    if (isEvmWalletType(type))
+        return decode(type, EVMChainTransactionPriority::medium().raw());
     return decode(type, BitcoinTransactionPriority::medium().raw());
+}
+
+int ProxyEvmChains::chainIdByWalletType(WalletType type) const {
+    return evm() ? evm()->getChainIdByWalletType(type) : 1;
+}
+
+std::optional<WalletType> ProxyEvmChains::walletTypeByChainId(int chainId) const {
+    return evm() ? evm()->getWalletTypeByChainId(chainId) : std::nullopt;
 }
 
 const ProxyMigrationCoins& proxyMigrationCoins() {
@@ -50,6 +66,11 @@ const ProxyMigrationCoins& proxyMigrationCoins() {
 const ProxyFeePriorities& proxyFeePriorities() {
     static const ProxyFeePriorities priorities;
     return priorities;
+}
+
+const EvmChainRegistry* proxyEvmChains() {
+    static const ProxyEvmChains chains;
+    return evm() ? &chains : nullptr;
 }
 
 } // namespace qv

@@ -9,7 +9,7 @@
 #include "wallets/evm/evm_chain_exceptions.h"
 #include "wallets/evm/evm_chain_registry.h"
 
-namespace qv::evm {
+namespace qv::evmchain {
 
 std::unique_ptr<EVMChainClient> EVMChainClientFactory::createClient(int chainId) {
     if (!EvmChainRegistry::instance().getChainConfig(chainId))
@@ -30,4 +30,4 @@ std::unique_ptr<EVMChainClient> EVMChainClientFactory::createClient(int chainId)
     }
 }
 
-} // namespace qv::evm
+} // namespace qv::evmchain

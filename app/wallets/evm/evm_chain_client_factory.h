@@ -4,7 +4,7 @@
 
 #include <memory>
 
-namespace qv::evm {
+namespace qv::evmchain {
 
 class EVMChainClientFactory {
 public:
@@ -12,4 +12,4 @@ public:
     static std::unique_ptr<EVMChainClient> createClient(int chainId);
 };
 
-} // namespace qv::evm
+} // namespace qv::evmchain

@@ -2,7 +2,7 @@
 
 #include "core/qova_exception.h"
 
-namespace qv::evm {
+namespace qv::evmchain {
 
 // A chain id that no registered chain has.
 class BadChainIdException : public QovaException {
@@ -26,9 +26,9 @@ public:
     using QovaException::QovaException;
 };
 
-} // namespace qv::evm
+} // namespace qv::evmchain
 
-namespace qv::evm {
+namespace qv::evmchain {
 
 // An operation that needs the node was called before a successful connect.
 class NotConnectedException : public QovaException {
@@ -36,4 +36,4 @@ public:
     NotConnectedException() : QovaException(QStringLiteral("Not connected to an EVM node")) {}
 };
 
-} // namespace qv::evm
+} // namespace qv::evmchain

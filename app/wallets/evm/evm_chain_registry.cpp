@@ -1,6 +1,6 @@
 #include "wallets/evm/evm_chain_registry.h"
 
-namespace qv::evm {
+namespace qv::evmchain {
 
 namespace {
 
@@ -143,4 +143,4 @@ bool EvmChainRegistry::isNativeCurrency(const CryptoCurrency& currency) const {
     return false;
 }
 
-} // namespace qv::evm
+} // namespace qv::evmchain

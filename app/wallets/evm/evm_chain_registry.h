@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-namespace qv::evm {
+namespace qv::evmchain {
 
 enum class FeeType { eip1559 };
 
@@ -71,4 +71,4 @@ private:
     std::vector<std::pair<QString, int>> m_chainIdByTag;
 };
 
-} // namespace qv::evm
+} // namespace qv::evmchain

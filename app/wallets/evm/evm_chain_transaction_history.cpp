@@ -8,7 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
-namespace qv::evm {
+namespace qv::evmchain {
 
 EVMChainTransactionHistory::EVMChainTransactionHistory(std::shared_ptr<WalletInfo> walletInfo,
                                                        QString password,
@@ -106,4 +106,4 @@ QCoro::Task<void> EVMChainTransactionHistory::save() {
     co_await m_encryption->write(path, m_password, text);
 }
 
-} // namespace qv::evm
+} // namespace qv::evmchain

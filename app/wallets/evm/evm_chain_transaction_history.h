@@ -10,7 +10,7 @@
 #include <functional>
 #include <memory>
 
-namespace qv::evm {
+namespace qv::evmchain {
 
 class EVMChainTransactionHistory final : public TransactionHistoryBase {
 public:
@@ -40,4 +40,4 @@ private:
     ChainIdSource m_chainId;
 };
 
-} // namespace qv::evm
+} // namespace qv::evmchain

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace qv::evm {
+namespace qv::evmchain {
 
 namespace {
 
@@ -113,4 +113,4 @@ std::shared_ptr<EVMChainTransactionInfo> EVMChainTransactionInfo::fromJson(const
     return info;
 }
 
-} // namespace qv::evm
+} // namespace qv::evmchain

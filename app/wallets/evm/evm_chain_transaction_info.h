@@ -5,7 +5,7 @@
 
 #include <QJsonObject>
 
-namespace qv::evm {
+namespace qv::evmchain {
 
 class EVMChainTransactionInfo final : public TransactionInfo {
 public:
@@ -21,4 +21,4 @@ public:
     static std::shared_ptr<EVMChainTransactionInfo> fromJson(const QJsonObject& row, int chainId);
 };
 
-} // namespace qv::evm
+} // namespace qv::evmchain

@@ -21,7 +21,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-namespace qv::evm {
+namespace qv::evmchain {
 
 namespace {
 
@@ -109,7 +109,7 @@ CryptoCurrency::Ptr EVMChainWallet::currency() const {
 }
 
 bool EVMChainWallet::hasPriorityFee() const {
-    return evm::hasPriorityFee(selectedChainId.get());
+    return evmchain::hasPriorityFee(selectedChainId.get());
 }
 
 EVMChainTransactionHistory& EVMChainWallet::history() const {
@@ -666,4 +666,4 @@ QCoro::Task<bool> EVMChainWallet::verifyMessage(QString message, QString signatu
     co_return valid;
 }
 
-} // namespace qv::evm
+} // namespace qv::evmchain

@@ -20,7 +20,7 @@
 #include <memory>
 #include <optional>
 
-namespace qv::evm {
+namespace qv::evmchain {
 
 // The send request of an EVM wallet: its outputs, the priority (none on the chains without a tip), the
 // currency the user sends, and the Blink flag (which changes nothing that is sent).
@@ -189,4 +189,4 @@ private:
     std::shared_ptr<EVMChainTransactionHistory> m_history;
 };
 
-} // namespace qv::evm
+} // namespace qv::evmchain

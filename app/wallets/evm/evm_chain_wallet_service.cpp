@@ -20,7 +20,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 
-namespace qv::evm {
+namespace qv::evmchain {
 
 namespace {
 
@@ -155,8 +155,7 @@ EVMChainWalletService::restoreFromHardwareWallet(std::shared_ptr<WalletCredentia
 
 QCoro::Task<std::shared_ptr<WalletBase>> EVMChainWalletService::openOnce(QString name, QString password,
                                                                          std::shared_ptr<WalletInfo> info) {
-    std::shared_ptr<EVMChainWallet> wallet =
-        co_await EVMChainWallet::open(name, password, info, m_files);
+    std::shared_ptr<EVMChainWallet> wallet = co_await EVMChainWallet::open(name, password, info, m_files);
     co_await wallet->init();
     co_await wallet->save();
     co_return wallet;
@@ -164,7 +163,8 @@ QCoro::Task<std::shared_ptr<WalletBase>> EVMChainWalletService::openOnce(QString
 
 QCoro::Task<bool> EVMChainWalletService::filesAreDamaged(QString name, QString password, WalletType type) {
     const QString base = walletDirOf(name, type) + QLatin1Char('/') + name;
-    for (const QString& path : {base, base + QStringLiteral(".keys"), base + QStringLiteral(".keys.backup")}) {
+    for (const QString& path :
+         {base, base + QStringLiteral(".keys"), base + QStringLiteral(".keys.backup")}) {
         if (!QFileInfo::exists(path))
             continue;
         bool read = true;
@@ -254,4 +254,4 @@ QCoro::Task<void> EVMChainWalletService::remove(QString name) {
     co_return;
 }
 
-} // namespace qv::evm
+} // namespace qv::evmchain

@@ -12,7 +12,7 @@
 #include <memory>
 #include <optional>
 
-namespace qv::evm {
+namespace qv::evmchain {
 
 class EVMChainNewWalletCredentials final : public WalletCredentials {
 public:
@@ -75,4 +75,4 @@ private:
     std::shared_ptr<EncryptionFileUtils> m_files;
 };
 
-} // namespace qv::evm
+} // namespace qv::evmchain

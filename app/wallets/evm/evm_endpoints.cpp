@@ -1,6 +1,6 @@
 #include "wallets/evm/evm_endpoints.h"
 
-namespace qv::evm {
+namespace qv::evmchain {
 
 namespace {
 
@@ -20,4 +20,4 @@ void EvmEndpoints::replace(EvmEndpoints endpoints) {
     stored() = std::move(endpoints);
 }
 
-} // namespace qv::evm
+} // namespace qv::evmchain

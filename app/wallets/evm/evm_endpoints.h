@@ -3,7 +3,7 @@
 
 #include <QString>
 
-namespace qv::evm {
+namespace qv::evmchain {
 
 struct EvmEndpoints {
     // Node providers whose endpoints need an account key in their path: a node of theirs without one
@@ -16,4 +16,4 @@ struct EvmEndpoints {
     static void replace(EvmEndpoints endpoints);
 };
 
-} // namespace qv::evm
+} // namespace qv::evmchain

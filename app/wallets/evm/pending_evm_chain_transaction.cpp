@@ -3,7 +3,7 @@
 #include "qvcommon/encoding.h"
 #include "qvcommon/hash.h"
 
-namespace qv::evm {
+namespace qv::evmchain {
 
 PendingEVMChainTransaction::PendingEVMChainTransaction(SendAction send, qvcommon::Bytes signedBytes,
                                                        Money amount, Money fee, bool isInfiniteApproval)
@@ -39,4 +39,4 @@ QCoro::Task<QMap<QString, QString>> PendingEVMChainTransaction::commitUR() {
     co_return {};
 }
 
-} // namespace qv::evm
+} // namespace qv::evmchain

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-namespace qv::evm {
+namespace qv::evmchain {
 
 class PendingEVMChainTransaction final : public PendingTransaction {
 public:
@@ -40,4 +40,4 @@ private:
     bool m_isInfiniteApproval;
 };
 
-} // namespace qv::evm
+} // namespace qv::evmchain

@@ -2,11 +2,11 @@
 
 #include "wallets/evm/clients/legacy_chain_client.h"
 
-namespace qv::evm {
+namespace qv::evmchain {
 
 class ArbitrumClient final : public LegacyChainClient {
 public:
     ArbitrumClient() : LegacyChainClient(42161) {}
 };
 
-} // namespace qv::evm
+} // namespace qv::evmchain

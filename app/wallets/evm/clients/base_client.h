@@ -2,11 +2,11 @@
 
 #include "wallets/evm/clients/legacy_chain_client.h"
 
-namespace qv::evm {
+namespace qv::evmchain {
 
 class BaseClient final : public LegacyChainClient {
 public:
     BaseClient() : LegacyChainClient(8453) {}
 };
 
-} // namespace qv::evm
+} // namespace qv::evmchain

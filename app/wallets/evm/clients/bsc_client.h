@@ -2,11 +2,11 @@
 
 #include "wallets/evm/clients/legacy_chain_client.h"
 
-namespace qv::evm {
+namespace qv::evmchain {
 
 class BSCClient final : public LegacyChainClient {
 public:
     BSCClient() : LegacyChainClient(56) {}
 };
 
-} // namespace qv::evm
+} // namespace qv::evmchain

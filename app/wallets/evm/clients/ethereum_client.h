@@ -2,7 +2,7 @@
 
 #include "wallets/evm/clients/evm_chain_client.h"
 
-namespace qv::evm {
+namespace qv::evmchain {
 
 // Ethereum signs EIP-1559 transactions and sends them in the type 2 envelope.
 class EthereumClient final : public EVMChainClient {
@@ -15,4 +15,4 @@ public:
     }
 };
 
-} // namespace qv::evm
+} // namespace qv::evmchain

@@ -12,7 +12,7 @@
 
 #include <QJsonObject>
 
-namespace qv::evm {
+namespace qv::evmchain {
 
 namespace {
 
@@ -196,7 +196,7 @@ qvcommon::Bytes EVMChainClient::prepareSignedTransactionForSending(qvcommon::Byt
 std::shared_ptr<PendingEVMChainTransaction> EVMChainClient::pending(const EvmTransaction& tx,
                                                                     EvmSigner& signer, Money amount,
                                                                     Money fee, bool isInfiniteApproval) {
-    qvcommon::Bytes prepared = prepareSignedTransactionForSending(evm::signTransaction(tx, signer));
+    qvcommon::Bytes prepared = prepareSignedTransactionForSending(evmchain::signTransaction(tx, signer));
     std::shared_ptr<JsonRpcClient> connection = m_rpc;
     auto send = [connection, prepared]() -> QCoro::Task<QString> {
         const QJsonArray params{hexText(prepared)};
@@ -274,4 +274,4 @@ qvcommon::Bytes EVMChainClient::getEncodedDataForApprovalTransaction(const QStri
     return ERC20::approveData(spender, amount);
 }
 
-} // namespace qv::evm
+} // namespace qv::evmchain

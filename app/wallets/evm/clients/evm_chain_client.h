@@ -17,7 +17,7 @@
 #include <memory>
 #include <optional>
 
-namespace qv::evm {
+namespace qv::evmchain {
 
 class EVMChainClient {
 public:
@@ -93,4 +93,4 @@ BigInt baseUnits(const Money& amount, int decimals);
 // The address text as 20 bytes; ArgumentException otherwise.
 qvcommon::Bytes addressBytes(const QString& address);
 
-} // namespace qv::evm
+} // namespace qv::evmchain

@@ -7,7 +7,7 @@
 
 #include <sstream>
 
-namespace qv::evm {
+namespace qv::evmchain {
 
 JsonRpcClient::JsonRpcClient(std::shared_ptr<HttpRequestClient> http, QUrl url)
     : m_http(std::move(http)), m_url(std::move(url)) {}
@@ -66,4 +66,4 @@ QString toQuantity(const BigInt& value) {
     return QString::fromLatin1("0x") + QString::fromStdString(out.str());
 }
 
-} // namespace qv::evm
+} // namespace qv::evmchain

@@ -12,7 +12,7 @@
 
 #include <memory>
 
-namespace qv::evm {
+namespace qv::evmchain {
 
 class JsonRpcClient {
 public:
@@ -38,4 +38,4 @@ BigInt parseQuantity(const QJsonValue& value);
 // "0x" and the minimal hex digits of a non-negative integer ("0x0" for zero).
 QString toQuantity(const BigInt& value);
 
-} // namespace qv::evm
+} // namespace qv::evmchain

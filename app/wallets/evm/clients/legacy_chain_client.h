@@ -2,7 +2,7 @@
 
 #include "wallets/evm/clients/evm_chain_client.h"
 
-namespace qv::evm {
+namespace qv::evmchain {
 
 // The chains that sign the EIP-155 legacy form: a gas price and no EIP-1559 fields.
 class LegacyChainClient : public EVMChainClient {
@@ -22,4 +22,4 @@ public:
     }
 };
 
-} // namespace qv::evm
+} // namespace qv::evmchain

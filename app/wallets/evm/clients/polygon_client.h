@@ -2,11 +2,11 @@
 
 #include "wallets/evm/clients/legacy_chain_client.h"
 
-namespace qv::evm {
+namespace qv::evmchain {
 
 class PolygonClient final : public LegacyChainClient {
 public:
     PolygonClient() : LegacyChainClient(137) {}
 };
 
-} // namespace qv::evm
+} // namespace qv::evmchain

@@ -2,11 +2,11 @@
 
 #include "wallets/evm/clients/legacy_chain_client.h"
 
-namespace qv::evm {
+namespace qv::evmchain {
 
 class RobinhoodClient final : public LegacyChainClient {
 public:
     RobinhoodClient() : LegacyChainClient(4663) {}
 };
 
-} // namespace qv::evm
+} // namespace qv::evmchain

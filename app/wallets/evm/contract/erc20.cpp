@@ -6,7 +6,7 @@
 
 #include <QJsonObject>
 
-namespace qv::evm {
+namespace qv::evmchain {
 
 namespace abi = qvcommon::abi;
 
@@ -67,4 +67,4 @@ QCoro::Task<BigInt> ERC20::readUint(qvcommon::Bytes data) {
     }
 }
 
-} // namespace qv::evm
+} // namespace qv::evmchain

@@ -8,7 +8,7 @@
 #include <QCoroTask>
 #include <QString>
 
-namespace qv::evm {
+namespace qv::evmchain {
 
 class ERC20 {
 public:
@@ -32,4 +32,4 @@ private:
     int m_chainId;
 };
 
-} // namespace qv::evm
+} // namespace qv::evmchain

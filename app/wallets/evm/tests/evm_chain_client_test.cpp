@@ -20,7 +20,7 @@
 #include <typeinfo>
 
 using namespace qv;
-using namespace qv::evm;
+using namespace qv::evmchain;
 using qv::test::fixtureTokenCode;
 using qv::test::GanacheNode;
 using qv::test::runTask;

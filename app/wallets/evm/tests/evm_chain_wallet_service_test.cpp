@@ -18,7 +18,7 @@
 #include <gtest/gtest.h>
 
 using namespace qv;
-using namespace qv::evm;
+using namespace qv::evmchain;
 using qv::test::runTask;
 
 namespace {

@@ -22,7 +22,7 @@
 #include <gtest/gtest.h>
 
 using namespace qv;
-using namespace qv::evm;
+using namespace qv::evmchain;
 using qv::test::fixtureTokenCode;
 using qv::test::GanacheNode;
 using qv::test::runTask;

@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 using namespace qv;
-using namespace qv::evm;
+using namespace qv::evmchain;
 using qvcommon::fromHex;
 using qvcommon::toHex;
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 using namespace qv;
-using namespace qv::evm;
+using namespace qv::evmchain;
 
 namespace {
 

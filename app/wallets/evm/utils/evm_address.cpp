@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cctype>
 
-namespace qv::evm {
+namespace qv::evmchain {
 
 std::string toLowerAddress(ByteView address20) {
     if (address20.size() != kAddressSize)
@@ -48,4 +48,4 @@ std::optional<Bytes> parseAddress(std::string_view text) {
     return bytes;
 }
 
-} // namespace qv::evm
+} // namespace qv::evmchain

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace qv::evm {
+namespace qv::evmchain {
 
 using qvcommon::Bytes;
 using qvcommon::ByteView;
@@ -23,4 +23,4 @@ Bytes addressFromPublicKey(ByteView publicKey);
 // "0x" (optional) and 40 hex digits; all lower, all upper, or exactly the checksum case.
 std::optional<Bytes> parseAddress(std::string_view text);
 
-} // namespace qv::evm
+} // namespace qv::evmchain

@@ -1,6 +1,6 @@
 #include "wallets/evm/utils/evm_chain_utils.h"
 
-namespace qv::evm {
+namespace qv::evmchain {
 
 namespace {
 
@@ -75,4 +75,4 @@ std::optional<QString> memoCallData(const QString& memo) {
     return QStringLiteral("0x") + QString::fromLatin1(memo.toUtf8().toHex());
 }
 
-} // namespace qv::evm
+} // namespace qv::evmchain

@@ -9,7 +9,7 @@
 
 #include <optional>
 
-namespace qv::evm {
+namespace qv::evmchain {
 
 // False on the chains that take no tip (56, 4663, 42161).
 bool hasPriorityFee(int chainId);
@@ -29,4 +29,4 @@ bool isValidContractData(const QString& hex);
 // The call data that carries a memo: "0x" and the hex of its UTF-8 bytes; none for an empty memo.
 std::optional<QString> memoCallData(const QString& memo);
 
-} // namespace qv::evm
+} // namespace qv::evmchain

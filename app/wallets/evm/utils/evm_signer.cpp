@@ -5,7 +5,7 @@
 #include "wallets/evm/utils/evm_address.h"
 #include "wallets/evm/utils/personal_message.h"
 
-namespace qv::evm {
+namespace qv::evmchain {
 
 EvmKeySigner::EvmKeySigner(ByteView privateKey) : m_key(qvcommon::toSecure(privateKey)) {
     if (!qvcommon::secp256k1::isValidPrivateKey(m_key))
@@ -30,4 +30,4 @@ Bytes EvmKeySigner::signPersonalMessage(ByteView message) {
     return out;
 }
 
-} // namespace qv::evm
+} // namespace qv::evmchain

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace qv::evm {
+namespace qv::evmchain {
 
 using qvcommon::Bytes;
 using qvcommon::ByteView;
@@ -45,4 +45,4 @@ private:
     Bytes m_address;
 };
 
-} // namespace qv::evm
+} // namespace qv::evmchain

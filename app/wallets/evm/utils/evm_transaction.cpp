@@ -5,7 +5,7 @@
 
 #include <stdexcept>
 
-namespace qv::evm {
+namespace qv::evmchain {
 
 namespace {
 
@@ -84,4 +84,4 @@ Bytes signTransaction(const EvmTransaction& tx, EvmSigner& signer) {
     return encodeSigned(tx, signer.signPayload(payload, tx.chainId));
 }
 
-} // namespace qv::evm
+} // namespace qv::evmchain

@@ -8,7 +8,7 @@
 
 #include <optional>
 
-namespace qv::evm {
+namespace qv::evmchain {
 
 using Quantity = boost::multiprecision::cpp_int;
 
@@ -38,4 +38,4 @@ Bytes signingPayload(const EvmTransaction& tx);
 Bytes encodeSigned(const EvmTransaction& tx, const EvmSignature& signature);
 Bytes signTransaction(const EvmTransaction& tx, EvmSigner& signer);
 
-} // namespace qv::evm
+} // namespace qv::evmchain

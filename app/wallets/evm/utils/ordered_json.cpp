@@ -3,7 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
-namespace qv::evm {
+namespace qv::evmchain {
 
 namespace {
 
@@ -25,4 +25,4 @@ QString orderedJsonText(const QList<QPair<QString, QJsonValue>>& members) {
     return out + u'}';
 }
 
-} // namespace qv::evm
+} // namespace qv::evmchain

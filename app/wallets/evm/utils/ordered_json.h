@@ -7,8 +7,8 @@
 #include <QPair>
 #include <QString>
 
-namespace qv::evm {
+namespace qv::evmchain {
 
 QString orderedJsonText(const QList<QPair<QString, QJsonValue>>& members);
 
-} // namespace qv::evm
+} // namespace qv::evmchain

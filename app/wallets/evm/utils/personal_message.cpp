@@ -8,7 +8,7 @@
 #include <cctype>
 #include <string>
 
-namespace qv::evm {
+namespace qv::evmchain {
 
 namespace {
 
@@ -58,4 +58,4 @@ bool verifyPersonalMessage(qvcommon::ByteView message, std::string_view signatur
     }
 }
 
-} // namespace qv::evm
+} // namespace qv::evmchain

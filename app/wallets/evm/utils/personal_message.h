@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-namespace qv::evm {
+namespace qv::evmchain {
 
 // Keccak-256 of 0x19 "Ethereum Signed Message:\n", the byte count in decimal, and the bytes.
 qvcommon::Hash256 personalMessageHash(qvcommon::ByteView message);
@@ -15,4 +15,4 @@ qvcommon::Hash256 personalMessageHash(qvcommon::ByteView message);
 bool verifyPersonalMessage(qvcommon::ByteView message, std::string_view signatureHex,
                            std::string_view address);
 
-} // namespace qv::evm
+} // namespace qv::evmchain

@@ -1,0 +1,78 @@
+#pragma once
+// The EVM proxy over the EVM engine: chains, keys, credentials, approvals, raw calls, receipts, history
+// state and the WalletConnect quote.
+// Stand-in for the token operations: until the token subsystem lands they answer as for a wallet without
+// tokens (no default tokens, nothing discovered, token lookups null); dEuro, USDT0 and device signers
+// come with it.
+
+#include "proxies/evm/evm.h"
+
+namespace qv {
+
+class QVEVM final : public EVM {
+public:
+    std::unique_ptr<WalletService> createEVMChainWalletService(WalletType type,
+                                                               bool walletPasswordDirectInput) override;
+
+    std::optional<int> getSelectedChainId(WalletBase& wallet) override;
+    std::optional<ChainInfo> getCurrentChain(WalletBase& wallet) override;
+    QCoro::Task<void> selectChain(WalletBase& wallet, int chainId, std::shared_ptr<Node> node) override;
+    QList<ChainInfo> getAllChains() override;
+    std::optional<ChainInfo> getChainInfoByChainId(int chainId) override;
+    int getChainIdByWalletType(WalletType type) override;
+    std::optional<WalletType> getWalletTypeByChainId(int chainId) override;
+    std::optional<int> getChainIdByTag(const QString& tag) override;
+    std::optional<int> getChainIdByTitle(const QString& title) override;
+    QString getChainNameByChainId(int chainId) override;
+    QString getChainNameByWalletType(WalletType type) override;
+    QString getTokenNameByWalletType(WalletType type) override;
+    QString getCaip2ByChainId(int chainId) override;
+    std::optional<QString> getExplorerUrlForChainId(int chainId) override;
+    std::optional<QString> getMoralisChainName(WalletBase& wallet) override;
+
+    QString getPublicKey(WalletBase& wallet) override;
+    QString getPrivateKey(WalletBase& wallet) override;
+    QString getAddress(WalletBase& wallet) override;
+
+    QStringList getDefaultTokenContractAddresses(WalletBase& wallet) override;
+    QStringList getDefaultTokenSymbols(WalletBase& wallet) override;
+    QList<std::shared_ptr<Erc20Token>> getDefaultTokensByChainId(int chainId) override;
+    bool isTokenAlreadyAdded(WalletBase& wallet, const QString& contractAddress) override;
+    QCoro::Task<std::shared_ptr<Erc20Token>> getErc20Token(WalletBase& wallet,
+                                                           QString contractAddress) override;
+    QCoro::Task<void> discoverAndAddWalletTokens(WalletBase& wallet) override;
+    CryptoCurrency::Ptr assetOfTransaction(WalletBase& wallet, const TransactionInfo& transaction) override;
+    bool isUSDT0Token(WalletBase& wallet, const CryptoCurrency& currency) override;
+
+    std::shared_ptr<WalletCredentials> createEVMNewWalletCredentials(std::optional<QString> mnemonic,
+                                                                     QString name,
+                                                                     std::optional<QString> passphrase,
+                                                                     QString password) override;
+    std::shared_ptr<WalletCredentials>
+    createEVMRestoreWalletFromSeedCredentials(QString mnemonic, QString name,
+                                              std::optional<QString> passphrase, QString password) override;
+    std::shared_ptr<WalletCredentials> createEVMRestoreWalletFromPrivateKey(QString name, QString password,
+                                                                            QString privateKey) override;
+    std::shared_ptr<TransactionCredentials>
+    createEVMTransactionCredentials(const SendOutputs& outputs, CryptoCurrency::Ptr currency,
+                                    const TransactionPriority* priority, bool useBlinkProtection) override;
+    QCoro::Task<std::shared_ptr<PendingTransaction>> createTokenApproval(WalletBase& wallet, Money amount,
+                                                                         QString spender,
+                                                                         const TransactionPriority* priority,
+                                                                         bool useBlinkProtection) override;
+    QCoro::Task<std::shared_ptr<PendingTransaction>> createRawCallDataTransaction(
+        WalletBase& wallet, QString to, QString dataHex, Money value, const TransactionPriority* priority,
+        std::optional<QString> sourceTokenAddress, std::optional<BigInt> sourceTokenAmount,
+        bool useBlinkProtection = true) override;
+    std::shared_ptr<TransactionInfo> getTransactionInfo(Money amount, int chainId,
+                                                        std::optional<QString> contractAddress,
+                                                        QDateTime date, Money fee, QString id,
+                                                        QString tokenSymbol) override;
+    QCoro::Task<std::optional<bool>> getTransactionReceipt(WalletBase& wallet, QString txHash) override;
+    bool historyHasMore(WalletBase& wallet) override;
+    EvmHistoryStatus historyStatus(WalletBase& wallet) override;
+    std::optional<EvmWalletConnectFeeQuote>
+    getWCBufferedFeeQuote(WalletBase& wallet, const TransactionPriority& priority) override;
+};
+
+} // namespace qv
