@@ -1,11 +1,7 @@
 #include "wallets/evm/clients/json_rpc_client.h"
 
-#include "wallets/evm/evm_chain_exceptions.h"
-
 #include <QJsonDocument>
 #include <QJsonObject>
-
-#include <sstream>
 
 namespace qv::evmchain {
 
@@ -19,51 +15,11 @@ QCoro::Task<QJsonValue> JsonRpcClient::call(QString method, QJsonArray params) {
                         {QString::fromLatin1("params"), params},
                         {QString::fromLatin1("id"), id}};
     HttpHeaders headers{{QString::fromLatin1("Content-Type"), QString::fromLatin1("application/json")}};
-    HttpResponse response = co_await m_http->send(QByteArrayLiteral("POST"), m_url, headers,
-                                                  QJsonDocument(request).toJson(QJsonDocument::Compact));
-    if (response.body.size() > kMaxAnswerBytes)
-        throw EvmAnswerException(QString::fromLatin1("The node's answer to %1 is too large").arg(method));
-    QJsonParseError parseError;
-    QJsonDocument doc = QJsonDocument::fromJson(response.body, &parseError);
-    if (parseError.error != QJsonParseError::NoError || !doc.isObject())
-        throw EvmAnswerException(
-            QString::fromLatin1("The node answered %1 with HTTP %2 and no JSON-RPC response")
-                .arg(method)
-                .arg(response.statusCode));
-    QJsonObject answer = doc.object();
-    if (answer.contains(QString::fromLatin1("error"))) {
-        QJsonObject error = answer.value(QString::fromLatin1("error")).toObject();
-        throw EvmRpcError(error.value(QString::fromLatin1("code")).toInteger(),
-                          error.value(QString::fromLatin1("message")).toString());
-    }
-    if (!answer.contains(QString::fromLatin1("result")))
-        throw EvmAnswerException(QString::fromLatin1("The node's answer to %1 has no result").arg(method));
-    co_return answer.value(QString::fromLatin1("result"));
-}
-
-BigInt parseQuantity(const QJsonValue& value) {
-    const QString text = value.toString();
-    if (!value.isString() || !text.startsWith(QString::fromLatin1("0x")) || text.size() < 3 ||
-        text.size() > 66)
-        throw EvmAnswerException(QString::fromLatin1("Not a quantity of at most 256 bits"));
-    BigInt out = 0;
-    for (qsizetype i = 2; i < text.size(); ++i) {
-        const int digit = QStringView(text).mid(i, 1).toInt(nullptr, 16);
-        const QChar c = text.at(i);
-        const bool isHex = (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-        if (!isHex)
-            throw EvmAnswerException(QString::fromLatin1("Not a quantity of at most 256 bits"));
-        out = (out << 4) | digit;
-    }
-    return out;
-}
-
-QString toQuantity(const BigInt& value) {
-    if (value < 0)
-        throw std::invalid_argument("a quantity is not negative");
-    std::ostringstream out;
-    out << std::hex << value;
-    return QString::fromLatin1("0x") + QString::fromStdString(out.str());
+    // Built before the co_await: g++ 12 cannot keep a literal's array across a suspension.
+    const QByteArray verb("POST");
+    const QByteArray body = QJsonDocument(request).toJson(QJsonDocument::Compact);
+    HttpResponse response = co_await m_http->send(verb, m_url, headers, body);
+    co_return readRpcAnswer(response.body, response.statusCode, method);
 }
 
 } // namespace qv::evmchain

@@ -4,6 +4,7 @@
 
 #include "core/big_int.h"
 #include "core_services/http_request_client.h"
+#include "wallets/evm/clients/rpc_answers.h"
 
 #include <QCoroTask>
 #include <QJsonArray>
@@ -24,18 +25,11 @@ public:
     QCoro::Task<QJsonValue> call(QString method, QJsonArray params = {});
 
     const QUrl& url() const { return m_url; }
-    // The largest answer body taken.
-    static constexpr qsizetype kMaxAnswerBytes = 16 * 1024 * 1024;
 
 private:
     std::shared_ptr<HttpRequestClient> m_http;
     QUrl m_url;
     qint64 m_nextId = 1;
 };
-
-// A quantity: "0x" and 1 to 64 hex digits (at most 256 bits). EvmAnswerException otherwise.
-BigInt parseQuantity(const QJsonValue& value);
-// "0x" and the minimal hex digits of a non-negative integer ("0x0" for zero).
-QString toQuantity(const BigInt& value);
 
 } // namespace qv::evmchain
