@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <array>
+#include <deque>
 #include <map>
 #include <optional>
 #include <variant>
@@ -32,7 +33,8 @@ struct ElectrumHistoryItem {
     QString txHashText() const;
     QJsonObject toJson() const;
 };
-using ElectrumHistoryItems = std::vector<ElectrumHistoryItem>;
+// In blocks rather than one run: a long history grows without copies of what it holds.
+using ElectrumHistoryItems = std::deque<ElectrumHistoryItem>;
 
 // A reply's "result": compact history entries where every element had their shape, else JSON.
 using ElectrumResult = std::variant<QJsonValue, ElectrumHistoryItems>;

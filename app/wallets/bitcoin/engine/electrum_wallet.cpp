@@ -238,17 +238,15 @@ QCoro::Task<void> ElectrumWalletBase::checkIfBatchSupported() {
     printV(QStringLiteral("[BATCH_TEST] Start: hashes=%1, timeout=4000ms").arg(hashes.size()));
     const auto alive = m_alive;
     try {
-        QList<QJsonArray> params;
-        for (const QString& h : hashes)
-            params.append(QJsonArray{h});
-        const QList<QJsonValue> answers = co_await m_client->callBatchWithTimeout(
-            QStringLiteral("blockchain.scripthash.get_history"), params, std::chrono::milliseconds(4000));
+        // As decoded entries: the first addresses' histories may be long, and only their shape counts.
+        const QList<ElectrumResult> answers =
+            co_await m_client->getBatchHistoryEntries(hashes, std::chrono::milliseconds(4000));
         if (!*alive)
             co_return;
         // An empty answer (no socket) or one with fewer elements proves nothing: treat it as no.
         bool ok = answers.size() == hashes.size();
-        for (const QJsonValue& a : answers) {
-            if (!a.isArray())
+        for (const ElectrumResult& a : answers) {
+            if (const auto* json = std::get_if<QJsonValue>(&a); json && !json->isArray())
                 ok = false;
         }
         batchSupported = ok;
