@@ -115,7 +115,13 @@ public:
         record(QStringLiteral("setReceiveAmountFromFiat(%1)").arg(t));
     }
     void calculateBestRate() override { record(QStringLiteral("calculateBestRate()")); }
-    void createTrade() override { record(QStringLiteral("createTrade()")); }
+    // The providers' answer to createTrade, as a test scripts it.
+    std::function<void()> onCreateTrade;
+    void createTrade() override {
+        record(QStringLiteral("createTrade()"));
+        if (onCreateTrade)
+            onCreateTrade();
+    }
     bool shouldDisplayTOTP() override {
         record(QStringLiteral("shouldDisplayTOTP()"));
         return totp;
