@@ -3,14 +3,13 @@
 
 #include "material.h"
 #include "monero_regtest.h"
+#include "pass_counter.h"
 #include "wallet.h"
 #include "wallet_manager.h"
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <filesystem>
-#include <mutex>
 
 namespace fs = std::filesystem;
 using Monero::AddressBook;
@@ -212,35 +211,6 @@ TEST_F(MoneroAccounts, CacheAttributesAndUserNotesAreKeptWithTheWallet) {
     EXPECT_FALSE(m_wallet->watchOnly());
 }
 
-class Passes : public Monero::WalletListener {
-public:
-    void moneySpent(const std::string&, uint64_t) override {}
-    void moneyReceived(const std::string&, uint64_t) override {}
-    void unconfirmedMoneyReceived(const std::string&, uint64_t) override {}
-    void newBlock(uint64_t) override {}
-    void updated() override {}
-    void refreshed() override {
-        {
-            std::lock_guard lock(m_lock);
-            ++m_count;
-        }
-        m_changed.notify_all();
-    }
-    bool waitFor(int count) {
-        std::unique_lock lock(m_lock);
-        return m_changed.wait_for(lock, std::chrono::seconds(300), [&] { return m_count >= count; });
-    }
-    int count() {
-        std::lock_guard lock(m_lock);
-        return m_count;
-    }
-
-private:
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    int m_count = 0;
-};
-
 TEST_F(MoneroAccounts, PerAccountBalancesAreTheIndependentWallets) {
     qv::test::MoneroRegtest node(m_dir.path(), true);
     ASSERT_TRUE(node.started()) << node.error();
@@ -259,15 +229,8 @@ TEST_F(MoneroAccounts, PerAccountBalancesAreTheIndependentWallets) {
     m_wallet->addSubaddressAccount("Savings");
     ASSERT_EQ(m_wallet->address(1, 0), savings);
     ASSERT_TRUE(m_wallet->init(node.rpcAddress()));
-    Passes passes;
-    m_wallet->setListener(&passes);
-    m_wallet->setAutoRefreshInterval(50);
-    m_wallet->startRefresh();
-    const uint64_t tip = node.rpc("get_block_count")["count"];
-    for (int pass = 1; m_wallet->blockChainHeight() < tip || !m_wallet->synchronized(); ++pass)
-        ASSERT_TRUE(passes.waitFor(pass));
-    m_wallet->pauseRefresh();
-    m_wallet->setListener(nullptr);
+    PassCounter passes;
+    ASSERT_TRUE(synchronise(m_wallet, passes, node.rpc("get_block_count")["count"]));
 
     Monero::SubaddressAccount* accounts = m_wallet->subaddressAccount();
     accounts->refresh();

@@ -3,6 +3,7 @@
 
 #include "material.h"
 #include "monero_regtest.h"
+#include "pass_counter.h"
 #include "test_certificate.h"
 #include "wallet.h"
 #include "wallet_manager.h"
@@ -10,10 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -23,35 +22,6 @@ using namespace drazmel_test;
 
 namespace {
 
-class PassCounter : public Monero::WalletListener {
-public:
-    void moneySpent(const std::string&, uint64_t) override {}
-    void moneyReceived(const std::string&, uint64_t) override {}
-    void unconfirmedMoneyReceived(const std::string&, uint64_t) override {}
-    void newBlock(uint64_t) override {}
-    void updated() override {}
-    void refreshed() override {
-        {
-            std::lock_guard lock(m_lock);
-            ++m_passes;
-        }
-        m_changed.notify_all();
-    }
-    int passes() {
-        std::lock_guard lock(m_lock);
-        return m_passes;
-    }
-    bool waitForPass(int count, std::chrono::seconds limit = std::chrono::seconds(300)) {
-        std::unique_lock lock(m_lock);
-        return m_changed.wait_for(lock, limit, [&] { return m_passes >= count; });
-    }
-
-private:
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    int m_passes = 0;
-};
-
 class MoneroRefreshRegtest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -60,17 +30,6 @@ protected:
         m_manager = WalletManagerFactory::getWalletManager();
     }
     std::string at(const std::string& name) const { return m_dir.path() + "/" + name; }
-
-    // Synchronises the wallet with automatic refresh until it says so, and pauses it again.
-    void synchronise(Wallet* wallet, PassCounter& passes) {
-        wallet->setListener(&passes);
-        wallet->setAutoRefreshInterval(50);
-        wallet->startRefresh();
-        for (int pass = 1; pass < 100 && !wallet->synchronized(); ++pass)
-            ASSERT_TRUE(passes.waitForPass(pass));
-        wallet->pauseRefresh();
-        ASSERT_TRUE(wallet->synchronized());
-    }
 
     qv::test::MoneroTempDir m_dir;
     Monero::WalletManager* m_manager = nullptr;
@@ -89,7 +48,7 @@ TEST_F(MoneroRefreshRegtest, ARecoveredWalletFindsItsMinedFundsAsTheIndependentW
     EXPECT_EQ(wallet->getRefreshFromBlockHeight(), 0u);
 
     PassCounter passes;
-    synchronise(wallet, passes);
+    ASSERT_TRUE(synchronise(wallet, passes, tip));
     EXPECT_EQ(wallet->blockChainHeight(), tip);
     EXPECT_EQ(wallet->daemonBlockChainHeight(), tip);
 
@@ -104,6 +63,7 @@ TEST_F(MoneroRefreshRegtest, ARecoveredWalletFindsItsMinedFundsAsTheIndependentW
     EXPECT_EQ(wallet->unlockedBalance(0), there["unlocked_balance"].get<uint64_t>());
 
     // A store keeps automatic refresh on: passes go on after it.
+    wallet->setListener(&passes);
     wallet->startRefresh();
     ASSERT_TRUE(wallet->store("")) << wallet->errorString();
     const int before = passes.passes();
@@ -155,9 +115,10 @@ TEST_F(MoneroRefreshRegtest, ReadsFromAnotherThreadDuringARefreshWaitForABatchAt
         }
     });
     PassCounter passes;
-    synchronise(wallet, passes);
+    const bool synchronised = synchronise(wallet, passes);
     done = true;
     reader.join();
+    ASSERT_TRUE(synchronised);
     EXPECT_GT(reads, 1);
     EXPECT_FALSE(heightWentBack);
     EXPECT_GT(wallet->balance(0), 0u);

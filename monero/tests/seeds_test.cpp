@@ -241,8 +241,10 @@ TEST_F(MoneroSeeds, ANewPolyseedWalletStartsNowAndARestoredOneAtItsBirthday) {
     ASSERT_TRUE(Wallet::createPolyseed(fresh, error, "English"));
     Wallet* created = polyseedWallet("new", fresh, "", true);
     Wallet* restored = polyseedWallet("old", kPolyseed, "", false);
+    // The estimate follows the clock: it may have moved on by a block since the wallet was made.
     const uint64_t now = created->estimateBlockChainHeight();
-    EXPECT_EQ(created->getRefreshFromBlockHeight(), now);
+    EXPECT_LE(created->getRefreshFromBlockHeight(), now);
+    EXPECT_GE(created->getRefreshFromBlockHeight() + 2, now);
     // December 2021 lies some 5 years before today's clock: that many fewer blocks, give or take the
     // library's margins.
     EXPECT_LT(restored->getRefreshFromBlockHeight(), now);

@@ -4,14 +4,13 @@
 #include "fake_monero_engine.h"
 #include "material.h"
 #include "monero_regtest.h"
+#include "pass_counter.h"
 #include "wallet.h"
 #include "wallet_manager.h"
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <filesystem>
-#include <mutex>
 
 namespace fs = std::filesystem;
 using Monero::Wallet;
@@ -170,31 +169,6 @@ TEST_F(MoneroSettings, UrisOfflineModeAndTheKeysFileLockAreTheLibrarys) {
     EXPECT_TRUE(m_manager->closeWallet(wallet, false));
 }
 
-class Passes : public Monero::WalletListener {
-public:
-    void moneySpent(const std::string&, uint64_t) override {}
-    void moneyReceived(const std::string&, uint64_t) override {}
-    void unconfirmedMoneyReceived(const std::string&, uint64_t) override {}
-    void newBlock(uint64_t) override {}
-    void updated() override {}
-    void refreshed() override {
-        {
-            std::lock_guard lock(m_lock);
-            ++m_count;
-        }
-        m_changed.notify_all();
-    }
-    bool waitFor(int count) {
-        std::unique_lock lock(m_lock);
-        return m_changed.wait_for(lock, std::chrono::seconds(300), [&] { return m_count >= count; });
-    }
-
-private:
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    int m_count = 0;
-};
-
 TEST_F(MoneroSettings, AnOwnTransactionsRingsAndTheForkQueriesComeFromTheChain) {
     qv::test::MoneroRegtest node(m_dir.path(), true);
     ASSERT_TRUE(node.started()) << node.error();
@@ -211,15 +185,8 @@ TEST_F(MoneroSettings, AnOwnTransactionsRingsAndTheForkQueriesComeFromTheChain) 
 
     Wallet* wallet = m_manager->recoveryWallet(at("w"), "", kWords, Monero::MAINNET, 0, 1, "");
     ASSERT_TRUE(wallet->init(node.rpcAddress()));
-    Passes passes;
-    wallet->setListener(&passes);
-    wallet->setAutoRefreshInterval(50);
-    wallet->startRefresh();
-    const uint64_t tip = node.rpc("get_block_count")["count"];
-    for (int pass = 1; wallet->blockChainHeight() < tip || !wallet->synchronized(); ++pass)
-        ASSERT_TRUE(passes.waitFor(pass));
-    wallet->pauseRefresh();
-    wallet->setListener(nullptr);
+    PassCounter passes;
+    ASSERT_TRUE(synchronise(wallet, passes, node.rpc("get_block_count")["count"]));
 
     std::vector<std::pair<std::string, std::vector<uint64_t>>> rings{{"kept", {}}};
     ASSERT_TRUE(wallet->getRings(txid, rings)) << wallet->errorString();

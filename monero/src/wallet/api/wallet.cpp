@@ -1393,16 +1393,26 @@ bool parseNumber(const std::string& text, uint64_t& out) {
 }
 } // namespace
 
-bool WalletImpl::blackballOutput(const std::string& amount, const std::string& offset) {
-    monero_wallet::Engine::OutputName name;
+namespace {
+// An output named by two decimal texts; false, with the error set, when either does not parse.
+bool parseOutputName(const WalletImpl& wallet, const std::string& amount, const std::string& offset,
+                     monero_wallet::Engine::OutputName& name) {
     if (!parseNumber(amount, name.first)) {
-        setStatusError("Failed to parse output amount");
+        wallet.setStatusError("Failed to parse output amount");
         return false;
     }
     if (!parseNumber(offset, name.second)) {
-        setStatusError("Failed to parse output offset");
+        wallet.setStatusError("Failed to parse output offset");
         return false;
     }
+    return true;
+}
+} // namespace
+
+bool WalletImpl::blackballOutput(const std::string& amount, const std::string& offset) {
+    monero_wallet::Engine::OutputName name;
+    if (!parseOutputName(*this, amount, offset, name))
+        return false;
     if (!m_wallet->blackballOutput(name)) {
         setStatusError("Failed to mark output as spent");
         return false;
@@ -1412,14 +1422,8 @@ bool WalletImpl::blackballOutput(const std::string& amount, const std::string& o
 
 bool WalletImpl::unblackballOutput(const std::string& amount, const std::string& offset) {
     monero_wallet::Engine::OutputName name;
-    if (!parseNumber(amount, name.first)) {
-        setStatusError("Failed to parse output amount");
+    if (!parseOutputName(*this, amount, offset, name))
         return false;
-    }
-    if (!parseNumber(offset, name.second)) {
-        setStatusError("Failed to parse output offset");
-        return false;
-    }
     if (!m_wallet->unblackballOutput(name)) {
         setStatusError("Failed to mark output as unspent");
         return false;
