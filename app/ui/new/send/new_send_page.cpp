@@ -20,9 +20,12 @@
 #include "ui/new/send/send_inputs.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -236,11 +239,69 @@ void NewSendPage::addInputControllers() {
     connect(amount, &QLineEdit::textChanged, this, [this] { onAmountEdited(); });
     connect(address, &QLineEdit::textChanged, this, [this] { onAddressEdited(); });
     connect(memo, &QLineEdit::textChanged, this, [this] { onMemoEdited(); });
-    // Leaving the address field resolves a typed name; the resolution itself comes with the intake of
-    // payment requests.
+    // Leaving the address field resolves a typed name.
+    address->installEventFilter(this);
     m_amountControllers.push_back(amount);
     m_addressControllers.push_back(address);
     m_memoControllers.push_back(memo);
+}
+
+bool NewSendPage::eventFilter(QObject* watched, QEvent* event) {
+    // A rebuild moves the field, which takes its focus; only the user leaving it resolves.
+    if (event->type() == QEvent::FocusOut && !m_rebuilding &&
+        watched == addressController(m_selectedOutput) &&
+        !addressController(m_selectedOutput)->text().isEmpty()) {
+        if (const auto o = reactive::untracked([&] { return shownOutput(); }))
+            [](NewSendPage* page, std::shared_ptr<Output> output) -> QCoro::Task<> {
+                co_await page->resolveAddressForOutput(std::move(output));
+            }(this, o);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QCoro::Task<> NewSendPage::resolveAddressForOutput(std::shared_ptr<Output> output) {
+    const std::shared_ptr<bool> alive = m_alive;
+    const std::shared_ptr<SendViewModel> vm = m_args.sendViewModel;
+    std::optional<ParsedAddress> found;
+    try {
+        found = co_await vm->resolveAddressForOutput(output);
+    } catch (const std::exception& e) {
+        printV(QStringLiteral("Resolving the typed name failed: ") + QString::fromUtf8(e.what()));
+        co_return;
+    }
+    if (!found || !*alive)
+        co_return;
+    const AddressSourceInfo& source = addressSourceInfo(found->source);
+    auto confirmed = std::make_shared<bool>(false);
+    QDialog* alert = kit::showPopUp(
+        [&](QWidget* window) {
+            auto* made = new kit::AlertWithOneAction(
+                window, tr("Address detected"),
+                tr("You will be sending funds to\n") + found->name + QStringLiteral(" (") + source.label +
+                    QLatin1Char(')'),
+                tr("OK"), [confirmed] { *confirmed = true; }, true, found->profileName,
+                QStringLiteral("address_detected_ok"),
+                !found->profileImageUrl.isEmpty() ? found->profileImageUrl : source.iconPath);
+            made->setObjectName(QStringLiteral("address_detected_alert"));
+            return made;
+        },
+        this);
+    co_await kit::dialogAccepted(QPointer<QDialog>(alert));
+    if (!*alive)
+        co_return;
+    if (!*confirmed) {
+        output->resetParsedAddress();
+        co_return;
+    }
+    output->applyAddressLookupResult(*found);
+    const auto outputs = reactive::untracked([&] { return vm->outputs.values(); });
+    const auto at = std::find(outputs.begin(), outputs.end(), output);
+    if (at == outputs.end())
+        co_return;
+    QLineEdit* field = addressController(int(at - outputs.begin()));
+    const QString extracted = reactive::untracked([&] { return output->extractedAddress.get(); });
+    if (field && !extracted.isEmpty() && extracted != field->text())
+        put(field, extracted);
 }
 
 void NewSendPage::removeInputControllers(int index) {
@@ -387,6 +448,8 @@ void NewSendPage::rebuildForm() {
     // The fields outlive every rebuild: take them back before the old form goes, and give the focus
     // back to the one that had it.
     QWidget* focused = QApplication::focusWidget();
+    m_rebuilding = true;
+    const auto rebuilt = qScopeGuard([this] { m_rebuilding = false; });
     for (auto* list : {&m_amountControllers, &m_addressControllers, &m_memoControllers})
         for (QLineEdit* field : *list) {
             field->hide();

@@ -4,8 +4,9 @@
 // which copies the fields into the outputs, checks them, authenticates and opens the confirmation sheet.
 // The page holds the fields and which recipient is shown; the view model holds everything sent.
 //
-// Not here yet: the reading of payment requests, pastes, scans and links into the form, and the device
-// connection of hardware wallets; the pickers and the help page come through the seams below.
+// Not here yet: the reading of payment requests, pastes, scans and links into the form (only a typed name
+// is resolved, when the address field loses the focus), and the device connection of hardware wallets;
+// the pickers and the help page come through the seams below.
 
 #include "send/fees_view_model.h"
 #include "send/view_model/send_view_model.h"
@@ -84,9 +85,14 @@ public:
     // The send action: copy, check, device, key images, authentication; the sheet opens on success.
     QCoro::Task<> handleSend();
     void showErrorValidationAlert();
+    // A typed name resolved, confirmed by the user and applied to the output; anything else leaves it.
+    QCoro::Task<> resolveAddressForOutput(std::shared_ptr<Output> output);
 
     // The confirmation sheet, while it is open.
     QWidget* confirmSheet() const { return m_sheet; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct FormKey;
@@ -126,6 +132,7 @@ private:
     NewSendAddressInput* m_addressInput = nullptr;
     NewSendAmountInput* m_amountInput = nullptr;
     QPointer<QWidget> m_sheet;
+    bool m_rebuilding = false;
     std::vector<reactive::Disposer> m_reactionDisposers;
     reactive::Disposer m_formReaction, m_fiatBarReaction, m_feeReaction, m_bottomReaction, m_topReaction;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

@@ -284,6 +284,60 @@ TEST_F(NewSendPageTest, APaymentFromContinueToDone) {
     QTRY_COMPARE(vm->state.get().kind, ExecutionState::Kind::initial);
 }
 
+// A name server that knows one name.
+class OneNameLookup : public AddressLookupProvider {
+public:
+    explicit OneNameLookup(ParsedAddress answer) : m_answer(std::move(answer)) {}
+    AddressSource source() const override { return AddressSource::openAlias; }
+    std::vector<CryptoCurrency::Ptr> supportedCurrencies() const override {
+        return {coin(currency_raw::btc)};
+    }
+    bool isEnabled(const SettingsStore&) const override { return true; }
+    bool canHandle(const QString& text) const override { return text.contains(QLatin1Char('.')); }
+    QCoro::Task<std::vector<ParsedAddress>> resolve(std::vector<CryptoCurrency::Ptr>, QString text,
+                                                    const WalletBase*) override {
+        if (text == m_answer.name)
+            co_return std::vector<ParsedAddress>{m_answer};
+        co_return std::vector<ParsedAddress>{};
+    }
+
+private:
+    ParsedAddress m_answer;
+};
+
+TEST_F(NewSendPageTest, ATypedNameIsResolvedWhenTheFieldIsLeftAndAppliedOnceConfirmed) {
+    ParsedAddress answer;
+    answer.source = AddressSource::openAlias;
+    answer.name = QStringLiteral("donate.example.org");
+    answer.addresses.emplace(coin(currency_raw::btc), kOther);
+    resolver = std::make_shared<AddressResolverService>(*f.settings, [answer] {
+        AddressResolverService::Providers providers;
+        providers.push_back(std::make_unique<OneNameLookup>(answer));
+        return providers;
+    });
+    for (const bool confirm : {false, true}) {
+        open();
+        addressField()->setFocus();
+        QApplication::processEvents();
+        addressField()->setText(answer.name);
+        amountField()->setFocus();
+        QTRY_VERIFY(window->findChild<kit::AlertWithOneAction*>(QStringLiteral("address_detected_alert")));
+        auto* alert = window->findChild<kit::AlertWithOneAction*>(QStringLiteral("address_detected_alert"));
+        EXPECT_EQ(alert->findChild<QLabel*>(QStringLiteral("alert_content"))->text(),
+                  QStringLiteral("You will be sending funds to\ndonate.example.org (") +
+                      addressSourceInfo(AddressSource::openAlias).label + QLatin1Char(')'));
+        if (confirm)
+            alert->findChild<QAbstractButton*>(QStringLiteral("address_detected_ok"))->click();
+        else
+            alert->reject();
+        QTRY_VERIFY(!window->findChild<kit::AlertWithOneAction*>(QStringLiteral("address_detected_alert")));
+        QApplication::processEvents();
+        EXPECT_EQ(output(0)->isParsedAddress.get(), confirm);
+        EXPECT_EQ(output(0)->extractedAddress.get(), confirm ? kOther : QString());
+        EXPECT_EQ(addressField()->text(), confirm ? kOther : answer.name);
+    }
+}
+
 TEST_F(NewSendPageTest, AsSeenInBothThemes) {
     pictures(
         QStringLiteral("page_two_recipients"), {420, 760}, kit::ColorRole::surface,

@@ -2,6 +2,7 @@
 // The send page tests' view model: a real send view model over a scripted wallet, with a contact book,
 // and the few helpers that fill its outputs, resolve a name and file a sent transaction in the history.
 
+#include "send/address_resolver/address_resolver_service.h"
 #include "send/contacts/contact.h"
 #include "send/contacts/contact_list_view_model.h"
 
@@ -40,6 +41,7 @@ protected:
         c.fiatConversionStore = f.fiat;
         c.transactionDescriptionBox = f.descriptions;
         c.contactListViewModel = contacts;
+        c.addressResolverService = resolver;
         c.feesViewModel = std::make_shared<FeesViewModel>(f.appStore);
         c.scheduler = &f.clock;
         c.now = [] { return QDateTime(QDate(2026, 12, 19), QTime(10, 0)); };
@@ -88,6 +90,8 @@ protected:
     std::shared_ptr<qvbox::Box> contactsBox;
     std::shared_ptr<ContactListViewModel> contacts;
     std::shared_ptr<ScriptedWallet> wallet;
+    // Null: names are never resolved.
+    std::shared_ptr<AddressResolverService> resolver;
 };
 
 } // namespace qv::test
