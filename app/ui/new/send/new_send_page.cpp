@@ -279,10 +279,11 @@ QCoro::Task<> NewSendPage::resolveAddressForOutput(std::shared_ptr<Output> outpu
                 window, tr("Address detected"),
                 tr("You will be sending funds to\n") + found->name + QStringLiteral(" (") + source.label +
                     QLatin1Char(')'),
-                tr("OK"), [confirmed] { *confirmed = true; }, true, found->profileName,
-                QStringLiteral("address_detected_ok"),
+                tr("OK"), {}, true, found->profileName, QStringLiteral("address_detected_ok"),
                 !found->profileImageUrl.isEmpty() ? found->profileImageUrl : source.iconPath);
             made->setObjectName(QStringLiteral("address_detected_alert"));
+            kit::closeOnPress(made, QStringLiteral("address_detected_ok"),
+                              [confirmed] { *confirmed = true; });
             return made;
         },
         this);
@@ -823,6 +824,7 @@ void NewSendPage::showErrorValidationAlert() {
             auto* alert = new kit::AlertWithOneAction(window, tr("Error"), content, tr("OK"), {}, true, {},
                                                       QStringLiteral("send_validation_alert_ok"));
             alert->setObjectName(QStringLiteral("send_validation_alert"));
+            kit::closeOnPress(alert, QStringLiteral("send_validation_alert_ok"), {});
             return alert;
         },
         this);

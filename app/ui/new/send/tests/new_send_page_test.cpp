@@ -59,16 +59,19 @@ protected:
     QLineEdit* amountField() const { return page->amountController(page->selectedOutput()); }
     QLineEdit* addressField() const { return page->addressController(page->selectedOutput()); }
     std::shared_ptr<Output> output(int i) const { return vm->outputs[i]; }
-    // The alert shown, if any, then closed.
+    // The text of the alert shown, if any, which its OK then closes.
     QString takeAlert() {
         QApplication::processEvents();
-        auto* alert = window->findChild<kit::AlertWithOneAction*>();
+        auto* alert = window->findChild<kit::AlertWithOneAction*>(QStringLiteral("send_validation_alert"));
         if (!alert)
             return {};
         auto* content = alert->findChild<QLabel*>(QStringLiteral("alert_content"));
         const QString text = content ? content->text() : QStringLiteral("<no text>");
-        alert->setParent(nullptr);
-        delete alert;
+        auto* ok = alert->findChild<QAbstractButton*>(QStringLiteral("send_validation_alert_ok"));
+        EXPECT_TRUE(ok);
+        if (ok)
+            ok->click();
+        EXPECT_TRUE(waitUntil([&] { return gone(alert); })) << "OK closes the alert";
         return text;
     }
 
@@ -263,25 +266,29 @@ TEST_F(NewSendPageTest, APaymentFromContinueToDone) {
     authenticates = true;
     runTask(next->press());
     ASSERT_TRUE(page->confirmSheet());
-    QTRY_COMPARE(vm->state.get().kind, ExecutionState::Kind::executedSuccessfully);
+    EXPECT_TRUE(
+        waitUntil([&] { return vm->state.get().kind == ExecutionState::Kind::executedSuccessfully; }));
     EXPECT_EQ(output(0)->cryptoAmount.get(), QStringLiteral("0.1"));
-    QTRY_VERIFY(find<NewFuturePrimaryButton>("new_send_page_continue") &&
-                find<NewFuturePrimaryButton>("new_send_page_continue")->isDisabledState());
+    EXPECT_TRUE(waitUntil([&] {
+        auto* button = find<NewFuturePrimaryButton>("new_send_page_continue");
+        return button && button->isDisabledState();
+    })) << "Continue waits while the sheet holds a built transaction";
     auto* sheet = qobject_cast<ModalSheet*>(page->confirmSheet());
     ASSERT_TRUE(sheet);
     auto* swiper = sheet->findChild<ConfirmSwiper*>();
     ASSERT_TRUE(swiper);
     swiper->dragBy(swiper->maxDrag() + 10);
     swiper->endDrag();
-    QTRY_COMPARE(vm->state.get().kind, ExecutionState::Kind::transactionCommitted);
+    EXPECT_TRUE(
+        waitUntil([&] { return vm->state.get().kind == ExecutionState::Kind::transactionCommitted; }));
     auto* committed = sheet->findChild<SendConfirmSheet*>();
     ASSERT_TRUE(committed);
     EXPECT_TRUE(committed->isCommitted());
     QTest::mouseClick(sheet->findChild<QWidget*>(QStringLiteral("transaction_committed_done")),
                       Qt::LeftButton);
-    QTRY_VERIFY(!page->confirmSheet());
+    ASSERT_TRUE(waitUntil([&] { return gone(page->confirmSheet()); }));
     EXPECT_EQ(pops, 1) << "the committed payment closes the page";
-    QTRY_COMPARE(vm->state.get().kind, ExecutionState::Kind::initial);
+    EXPECT_TRUE(waitUntil([&] { return vm->state.get().kind == ExecutionState::Kind::initial; }));
 }
 
 // A name server that knows one name.
@@ -321,7 +328,9 @@ TEST_F(NewSendPageTest, ATypedNameIsResolvedWhenTheFieldIsLeftAndAppliedOnceConf
         QApplication::processEvents();
         addressField()->setText(answer.name);
         amountField()->setFocus();
-        QTRY_VERIFY(window->findChild<kit::AlertWithOneAction*>(QStringLiteral("address_detected_alert")));
+        ASSERT_TRUE(waitUntil([&] {
+            return window->findChild<kit::AlertWithOneAction*>(QStringLiteral("address_detected_alert"));
+        }));
         auto* alert = window->findChild<kit::AlertWithOneAction*>(QStringLiteral("address_detected_alert"));
         EXPECT_EQ(alert->findChild<QLabel*>(QStringLiteral("alert_content"))->text(),
                   QStringLiteral("You will be sending funds to\ndonate.example.org (") +
@@ -330,11 +339,14 @@ TEST_F(NewSendPageTest, ATypedNameIsResolvedWhenTheFieldIsLeftAndAppliedOnceConf
             alert->findChild<QAbstractButton*>(QStringLiteral("address_detected_ok"))->click();
         else
             alert->reject();
-        QTRY_VERIFY(!window->findChild<kit::AlertWithOneAction*>(QStringLiteral("address_detected_alert")));
-        QApplication::processEvents();
+        ASSERT_TRUE(waitUntil([&] {
+            return gone(
+                window->findChild<kit::AlertWithOneAction*>(QStringLiteral("address_detected_alert")));
+        }));
+        const QString shown = confirm ? kOther : answer.name;
+        EXPECT_TRUE(waitUntil([&] { return addressField()->text() == shown; }, 5000));
         EXPECT_EQ(output(0)->isParsedAddress.get(), confirm);
         EXPECT_EQ(output(0)->extractedAddress.get(), confirm ? kOther : QString());
-        EXPECT_EQ(addressField()->text(), confirm ? kOther : answer.name);
     }
 }
 

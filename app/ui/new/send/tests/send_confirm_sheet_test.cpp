@@ -179,7 +179,8 @@ TEST_F(SendConfirmSheetTest, ThePaneRebuildsWithTheValuesAndTheBottomFollowsTheS
     auto* swiper = qobject_cast<ConfirmSwiper*>(bottom->shown());
     swiper->dragBy(swiper->maxDrag() + 10);
     swiper->endDrag();
-    QTRY_COMPARE(vm->state.get().kind, ExecutionState::Kind::transactionCommitted);
+    EXPECT_TRUE(
+        waitUntil([&] { return vm->state.get().kind == ExecutionState::Kind::transactionCommitted; }));
     EXPECT_EQ(wallet->made.front()->commits, 1);
 
     QTest::mouseClick(
@@ -296,7 +297,7 @@ TEST_F(SendConfirmSheetTest, OnlyItsOwnControlsCloseTheSheet) {
     auto* bar = sheet->findChild<QWidget*>(QStringLiteral("send_details_top_bar"));
     ASSERT_TRUE(bar);
     QTest::mouseClick(bar->findChild<QAbstractButton*>(), Qt::LeftButton);
-    QTRY_VERIFY(!sheet);
+    ASSERT_TRUE(waitUntil([&] { return gone(sheet); }));
     EXPECT_EQ(closed, 1);
 }
 

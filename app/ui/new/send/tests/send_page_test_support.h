@@ -9,14 +9,25 @@
 #include "run_task.h"
 #include "send_parts_test.h"
 #include "send_view_model_support.h"
+#include "wait_until.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLabel>
+#include <QPointer>
 
 namespace qv::test {
 
 inline const QString kAddress = QStringLiteral("bc1qar0srrr7xfkvy5l643lydnw9re59gtzzwf5mdq");
 inline const QString kOther = QStringLiteral("bc1q9h7garjqk8wyhu8ul4kv4lhchgcc4h7grsq2cx");
 inline const QString kThird = QStringLiteral("3J98t1WpEZ73CNmQviecrnyiWrnqRhWNLy");
+
+// Gone once the deletions posted so far have run.
+inline bool gone(QObject* object) {
+    QPointer<QObject> held(object);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return !held;
+}
 
 inline CryptoCurrency::Ptr coin(int raw) {
     return CryptoCurrency::deserialize(raw);
