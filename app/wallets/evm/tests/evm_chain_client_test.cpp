@@ -1,10 +1,13 @@
 #include "core/erc20_token.h"
+#include "core_services/qova_tor_instance.h"
 #include "evm_fixtures.h"
 #include "ganache_node.h"
 #include "http/fake_http_server.h"
 #include "qvcommon/abi.h"
 #include "qvcommon/encoding.h"
 #include "run_task.h"
+#include "socks5/fake_socks5_server.h"
+#include "started_tor.h"
 #include "wallets/evm/clients/ethereum_client.h"
 #include "wallets/evm/contract/erc20.h"
 #include "wallets/evm/evm_chain_client_factory.h"
@@ -427,4 +430,34 @@ TEST(EvmChainClient, HexToBytesAndAmountsInBaseUnits) {
     EXPECT_EQ(baseUnits(Money(15, eth, 1), 18), BigInt("1500000000000000000"));
     EXPECT_EQ(baseUnits(Money(BigInt("1000000000000000000000"), eth, 21), 18), BigInt("1000000000000000000"));
     EXPECT_THROW(baseUnits(Money(BigInt("1000000000000000000001"), eth, 21), 18), ArgumentException);
+}
+
+// While Tor runs, the node is asked through its SOCKS port only, by name: the fake proxy is the one way
+// to the node, so an answer proves the route.
+TEST(EvmChainClient, GoesThroughTheSocksProxyWhileTorRuns) {
+    GanacheNode ganache(chainOptions(1));
+    qv::test::FakeSocks5Server socks;
+    const QString host = QStringLiteral("evm-node.example");
+    socks.route(host, quint16(ganache.port()));
+    const auto previousTor = sharedTorInstance();
+    setSharedTorInstance(std::make_shared<qv::test::StartedTor>(socks.port()));
+    Node::Params params;
+    params.uri = host + QStringLiteral(":%1").arg(ganache.port());
+    params.type = WalletType::ethereum;
+    EthereumClient client;
+    const bool connected = client.connect(Node(params));
+    std::optional<BigInt> balance;
+    std::optional<std::string> failure;
+    try {
+        balance = runTask(client.getBalance(senderAddress()));
+    } catch (const std::exception& e) {
+        failure = e.what();
+    }
+    setSharedTorInstance(previousTor);
+    ASSERT_TRUE(connected);
+    ASSERT_FALSE(failure) << *failure;
+    EXPECT_EQ(balance, kFunds);
+    ASSERT_GE(socks.requests.size(), 1);
+    for (const auto& request : socks.requests)
+        EXPECT_EQ(request.host, host);
 }

@@ -1,6 +1,10 @@
+#include "app_directory_scope.h"
+#include "core/app_database.h"
 #include "core/erc20_token.h"
+#include "core/wallet_info.h"
 #include "proxies/proxy_globals.h"
 #include "proxies/proxy_guards.h"
+#include "proxies/wallet_service_table.h"
 #include "qstring_printer.h"
 #include "settings/proxy_coins.h"
 #include "settings_test_support.h"
@@ -8,6 +12,8 @@
 #include "wallets/evm/evm_chain_wallet.h"
 #include "wallets/evm/evm_chain_wallet_service.h"
 #include "wallets/evm/proxy/evm_proxy_registration.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -120,4 +126,63 @@ TEST_F(RegisteredProxy, BuildsCredentialsAndPendingRows) {
     EXPECT_TRUE(row->isPending());
     EXPECT_EQ(row->height(), 0);
     EXPECT_EQ(evmRow->exponent, 18);
+}
+
+namespace {
+
+class ProxyLifecycle : public RegisteredProxy {
+protected:
+    void SetUp() override {
+        RegisteredProxy::SetUp();
+        ASSERT_TRUE(m_dir.isValid());
+        ASSERT_TRUE(test::useAppDirectory(m_dir.path()));
+        initDb();
+    }
+    void TearDown() override {
+        closeAppDatabase();
+        test::leaveAppDirectory();
+    }
+    static void attach(WalletCredentials& credentials, WalletType type) {
+        credentials.walletInfo =
+            WalletInfo::external(WalletBase::idFor(credentials.name, type), credentials.name, type, false, 0,
+                                 QDateTime::currentDateTime(), QString(), QString(), false);
+    }
+    QTemporaryDir m_dir;
+};
+
+} // namespace
+
+// Each EVM wallet type is made, restored and opened through the service the proxy hands out, on its own
+// chain.
+TEST_F(ProxyLifecycle, CreatesRestoresAndOpensEachType) {
+    const QString phrase = QStringLiteral(
+        "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about");
+    for (WalletType type : {WalletType::ethereum, WalletType::polygon, WalletType::base, WalletType::arbitrum,
+                            WalletType::bsc, WalletType::robinhood}) {
+        SCOPED_TRACE(enumToString(type).toStdString());
+        auto service = createWalletServiceFor(type, {});
+        ASSERT_TRUE(service);
+        const QString made = QStringLiteral("new_") + enumName(type);
+        auto create =
+            evm()->createEVMNewWalletCredentials(std::nullopt, made, std::nullopt, QStringLiteral("pw"));
+        attach(*create, type);
+        auto wallet = test::runTask(service->create(create, std::nullopt));
+        EXPECT_EQ(wallet->chainId(), evm()->getChainIdByWalletType(type));
+        EXPECT_EQ(wallet->seed().split(u' ').size(), 12);
+
+        const QString restored = QStringLiteral("seed_") + enumName(type);
+        auto seed = evm()->createEVMRestoreWalletFromSeedCredentials(phrase, restored, std::nullopt,
+                                                                     QStringLiteral("pw"));
+        attach(*seed, type);
+        auto fromSeed = test::runTask(service->restoreFromSeed(seed, std::nullopt));
+        EXPECT_EQ(fromSeed->walletAddresses().address(),
+                  QStringLiteral("0x9858EfFD232B4033E47d90003D41EC34EcaEda94"));
+        EXPECT_EQ(evm()->getPublicKey(*fromSeed),
+                  QStringLiteral("0x9858effd232b4033e47d90003d41ec34ecaeda94"));
+
+        auto opened = test::runTask(service->openWallet(restored, QStringLiteral("pw")));
+        EXPECT_EQ(evm()->getSelectedChainId(*opened), evm()->getChainIdByWalletType(type));
+        EXPECT_EQ(evm()->getAddress(*opened), fromSeed->walletAddresses().address());
+        EXPECT_EQ(evm()->getPrivateKey(*opened), *fromSeed->privateKey());
+    }
 }
