@@ -34,10 +34,12 @@
 #include "ui/new/home/top_bar.h"
 #include "ui/new/kit/modal_navigator.h"
 #include "ui/new/kit/modal_sheet.h"
+#include "ui/new/kit/modal_top_bar.h"
 #include "ui/new/pickers/currency_picker_sheet.h"
 #include "ui/new/pickers/fiat_currency_picker_sheet.h"
 #include "ui/new/receive/addresses_page.h"
 #include "ui/new/receive/receive_page.h"
+#include "ui/new/send/new_send_page.h"
 #include "ui/new/settings/education_page.h"
 #include "ui/new/settings/seed_flow_pages.h"
 #include "ui/new/settings/settings_sheet.h"
@@ -60,6 +62,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTcpServer>
@@ -535,6 +538,26 @@ TEST_F(CreationRoadTest, PinWalletPhraseDashboardThenLoginToTheSameWallet) {
     EXPECT_TRUE(listed) << "the shown address is on the list";
     road.shoot(QStringLiteral("27_addresses"));
     closeSheetOf(addressList);
+
+    // ---- sending: the home's Send opens the send page in a sheet, which takes a recipient and an amount
+    // and which its close button closes ----
+    ASSERT_TRUE(road.tap(newui::CoinActionRow::sendKey()));
+    ASSERT_TRUE(sheetShows(QStringLiteral("new_send_page")));
+    QPointer<newui::NewSendPage> send = road.find<newui::NewSendPage>(QStringLiteral("new_send_page"));
+    ASSERT_FALSE(send.isNull());
+    send->addressController(0)->setText(shownAddress);
+    send->amountController(0)->setText(QStringLiteral("0.0001"));
+    EXPECT_EQ(send->sendViewModel().outputs[0]->address.get(), shownAddress);
+    road.shoot(QStringLiteral("28_send"));
+    auto* topBar = road.find<newui::ModalTopBar>(QStringLiteral("new_send_page_top_bar"));
+    ASSERT_NE(topBar, nullptr);
+    auto* close = qobject_cast<QAbstractButton*>(topBar->leadingSlot());
+    if (!close)
+        close = topBar->leadingSlot()->findChild<QAbstractButton*>();
+    ASSERT_NE(close, nullptr);
+    QTest::mouseClick(close, Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return send.isNull() || !send->isVisible(); }))
+        << "Close leaves the page";
     EXPECT_TRUE(road.startUpErrors().empty());
 }
 
