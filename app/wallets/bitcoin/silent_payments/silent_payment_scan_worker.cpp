@@ -7,6 +7,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkReply>
 
 namespace qv {
 
@@ -67,9 +68,14 @@ void SilentPaymentScanWorker::stop() {
     m_subject.reset();
     if (m_client)
         m_client->close();
-    // The thread ends only after the connect has given up and freed its socket, at a later loop turn:
-    // a thread that ends first leaves those frames suspended for good.
-    if (!m_connecting)
+    // The thread ends only after the connect has given up and freed its socket, or the block date's
+    // request was aborted and its look-up unwound, at a later loop turn: a thread that ends first leaves
+    // those frames suspended for good.
+    if (m_dateLookup) {
+        for (QNetworkReply* reply : m_dateLookup->findChildren<QNetworkReply*>())
+            reply->abort();
+    }
+    if (!m_connecting && !m_dateLookup)
         finish();
 }
 
@@ -217,8 +223,12 @@ QCoro::Task<> SilentPaymentScanWorker::drain() {
             QDateTime date = QDateTime::currentDateTimeUtc();
             if (m_dateHeight)
                 date = co_await blockDate(*m_dateHeight);
-            if (!*alive || stopped())
+            if (!*alive)
                 co_return;
+            if (stopped()) {
+                finish(); // a stop that waited for the look-up
+                co_return;
+            }
             for (auto& found : step.found)
                 found.date = date;
             emit transactionsFound(step.found);
@@ -260,6 +270,15 @@ QCoro::Task<QDateTime> SilentPaymentScanWorker::blockDate(int height) {
         while (base.endsWith(QLatin1Char('/')))
             base.chop(1);
         auto client = ProxyWrapper::instance().getHttpIOClient();
+        m_dateLookup = &client->manager();
+        struct Done {
+            std::shared_ptr<bool> alive;
+            QNetworkAccessManager** lookup;
+            ~Done() {
+                if (*alive)
+                    *lookup = nullptr;
+            }
+        } done{alive, &m_dateLookup};
         const auto get = [&](const QString& path) {
             return ProxyWrapper::make(*client, {}, RequestMethod::get, QUrl(base + path), std::nullopt,
                                       m_data.explorerTimeout);

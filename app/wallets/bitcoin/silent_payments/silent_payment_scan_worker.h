@@ -11,6 +11,7 @@
 #include <QCoroTask>
 #include <QJsonValue>
 #include <QList>
+#include <QNetworkAccessManager>
 #include <QObject>
 #include <QPointer>
 #include <QThread>
@@ -69,6 +70,8 @@ private:
     std::deque<QJsonValue> m_queue;
     bool m_draining = false;
     bool m_connecting = false;
+    // The block explorer's client while a block date is being looked up; a stop aborts its request.
+    QNetworkAccessManager* m_dateLookup = nullptr;
     bool m_finished = false;
     std::optional<int> m_dateHeight;
     // The block reached when the last resubscription was made: a text message that finds it

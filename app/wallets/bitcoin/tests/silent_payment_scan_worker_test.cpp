@@ -270,5 +270,18 @@ TEST_F(ScanWorkerTest, AKilledWorkerPostsNothingMore) {
     EXPECT_TRUE(waitUntil([&] { return !worker->isRunning(); }));
 }
 
+// A kill while a found payment's block date is being looked up aborts that request: the look-up ends
+// (falling back to the table) before the thread does, rather than staying suspended for good.
+TEST_F(ScanWorkerTest, AKillDuringABlockDateLookUpEndsTheLookUpBeforeTheThread) {
+    explorer.silent = true;
+    start(data(100, 103));
+    ASSERT_TRUE(waitUntil([&] { return explorer.requests >= 1; }, 10s));
+    worker->kill();
+    ASSERT_TRUE(waitUntil([&] { return !worker->isRunning(); }, 10s));
+    EXPECT_TRUE(logText().contains(QStringLiteral("block date of 101 from the table")))
+        << logText().toStdString();
+    EXPECT_TRUE(found.isEmpty());
+}
+
 } // namespace
 } // namespace qv::test

@@ -88,11 +88,15 @@ class FakeBlockExplorer : public FakeHttpServer {
 public:
     std::map<int, qint64> timestamps;
     bool failing = false;
+    // Requests are taken and never answered.
+    bool silent = false;
     int requests = 0;
 
 protected:
     void handle(const FakeHttpRequest& request, Respond respond, QTcpSocket*) override {
         ++requests;
+        if (silent)
+            return;
         const QString target = QString::fromLatin1(request.target);
         if (!failing && target.startsWith(QLatin1String("/api/block-height/"))) {
             const int height = target.mid(18).toInt();
