@@ -6,7 +6,8 @@ namespace {
 
 EvmEndpoints& stored() {
     static EvmEndpoints endpoints{QStringLiteral(QV_EVM_NOWNODES_DOMAIN),
-                                  QStringLiteral(QV_EVM_ALCHEMY_DOMAIN)};
+                                  QStringLiteral(QV_EVM_ALCHEMY_DOMAIN), QStringLiteral(QV_EVM_EXPLORER_HOST),
+                                  QStringLiteral(QV_EVM_EXPLORER_KEY)};
     return endpoints;
 }
 

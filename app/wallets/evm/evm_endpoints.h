@@ -10,6 +10,10 @@ struct EvmEndpoints {
     // is refused before any request.
     QString nowNodesDomain;
     QString alchemyDomain; // begins with a dot
+    // The block explorer's account API ("host" or "host:port", reached over HTTPS) and its key; an empty
+    // key switches the explorer history off without a request.
+    QString explorerHost;
+    QString explorerKey;
 
     static const EvmEndpoints& current();
     // For tests: the record in force until the next call.

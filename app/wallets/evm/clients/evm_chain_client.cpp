@@ -10,7 +10,11 @@
 #include "wallets/evm/evm_endpoints.h"
 #include "wallets/evm/utils/evm_address.h"
 
+#include <QJsonDocument>
 #include <QJsonObject>
+#include <QUrlQuery>
+
+#include <algorithm>
 
 namespace qv::evmchain {
 
@@ -26,6 +30,30 @@ const QString kGetBlockByNumber = QStringLiteral("eth_getBlockByNumber");
 const QString kEstimateGas = QStringLiteral("eth_estimateGas");
 const QString kGetTransactionCount = QStringLiteral("eth_getTransactionCount");
 const QString kSendRawTransaction = QStringLiteral("eth_sendRawTransaction");
+const QString kTxList = QStringLiteral("txlist");
+const QString kTokenTx = QStringLiteral("tokentx");
+const QString kInternalTx = QStringLiteral("txlistinternal");
+const QByteArray kGet = QByteArrayLiteral("GET");
+// Far more than one explorer call returns; a longer list is no honest answer.
+constexpr qsizetype kMaxHistoryRecords = 20000;
+const BigInt kDust("10000000000000"); // 10^13 base units
+
+BigInt recordValue(const QVariantMap& record) {
+    const QString text = record.value(QStringLiteral("value")).toString();
+    if (text.isEmpty() || text.size() > 78 ||
+        !std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        throw FormatException(QStringLiteral("A history record's value is no number"));
+    return BigInt(text.toStdString());
+}
+
+EvmHistoryFailure failureOfReason(const QString& reason) {
+    if (reason.contains(QStringLiteral("rate limit")) || reason.contains(QStringLiteral("limit reached")))
+        return EvmHistoryFailure::rateLimited;
+    if (reason.contains(QStringLiteral("api key")) || reason.contains(QStringLiteral("api plan")) ||
+        reason.contains(QStringLiteral("free api access")))
+        return EvmHistoryFailure::accessDenied;
+    return EvmHistoryFailure::unavailable;
+}
 
 QString hexText(const qvcommon::Bytes& bytes) {
     return QString::fromLatin1("0x") + QString::fromStdString(qvcommon::toHex(bytes));
@@ -258,6 +286,149 @@ QCoro::Task<QString> EVMChainClient::sendTransaction(qvcommon::Bytes signedBytes
     if (!hash.isString())
         throw EvmAnswerException(QString::fromLatin1("The node gave no transaction hash"));
     co_return hash.toString();
+}
+
+QCoro::Task<QList<QVariantMap>> EVMChainClient::fetchHistory(QString address, QString action,
+                                                             std::optional<QString> contractAddress) {
+    const EvmEndpoints endpoints = EvmEndpoints::current();
+    if (endpoints.explorerKey.trimmed().isEmpty())
+        throw EvmHistoryException(EvmHistoryFailure::notConfigured);
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("chainid"), QString::number(m_chainId));
+    query.addQueryItem(QStringLiteral("module"), QStringLiteral("account"));
+    query.addQueryItem(QStringLiteral("action"), action);
+    query.addQueryItem(QStringLiteral("address"), address);
+    if (contractAddress)
+        query.addQueryItem(QStringLiteral("contractaddress"), *contractAddress);
+    query.addQueryItem(QStringLiteral("apikey"), endpoints.explorerKey);
+    QUrl url(QStringLiteral("https://") + endpoints.explorerHost + QStringLiteral("/v2/api"));
+    url.setQuery(query);
+    HttpResponse response;
+    try {
+        http();
+        std::shared_ptr<HttpRequestClient> client = m_http;
+        response = co_await client->send(kGet, url, {}, std::nullopt, std::nullopt, std::chrono::seconds(20));
+    } catch (const std::exception& e) {
+        printV(QStringLiteral("EVM history request failed: %1").arg(QString::fromUtf8(e.what())));
+        throw EvmHistoryException(EvmHistoryFailure::unavailable);
+    }
+    if (response.statusCode == 401 || response.statusCode == 403)
+        throw EvmHistoryException(EvmHistoryFailure::accessDenied);
+    if (response.statusCode == 429)
+        throw EvmHistoryException(EvmHistoryFailure::rateLimited);
+    if (response.statusCode < 200 || response.statusCode > 299 || response.body.size() > kMaxAnswerBytes)
+        throw EvmHistoryException(EvmHistoryFailure::unavailable);
+    const QJsonDocument doc = QJsonDocument::fromJson(response.body);
+    if (!doc.isObject())
+        throw EvmHistoryException(EvmHistoryFailure::unavailable);
+    const QJsonObject answer = doc.object();
+    const QJsonValue result = answer.value(QStringLiteral("result"));
+    const QJsonValue statusValue = answer.value(QStringLiteral("status"));
+    const QString status = statusValue.isString()   ? statusValue.toString()
+                           : statusValue.isDouble() ? QString::number(statusValue.toInt())
+                                                    : QString();
+    if (status == QStringLiteral("1") && result.isArray()) {
+        const QJsonArray records = result.toArray();
+        if (records.size() > kMaxHistoryRecords)
+            throw EvmHistoryException(EvmHistoryFailure::unavailable);
+        QList<QVariantMap> out;
+        for (const QJsonValue& record : records)
+            out.append(record.toObject().toVariantMap());
+        co_return out;
+    }
+    if (status == QStringLiteral("0") &&
+        answer.value(QStringLiteral("message")).toString() == QStringLiteral("No transactions found") &&
+        result.isArray() && result.toArray().isEmpty())
+        co_return QList<QVariantMap>();
+    throw EvmHistoryException(failureOfReason(result.isString() ? result.toString().toLower() : QString()));
+}
+
+BigInt EVMChainClient::getNetFlow(const QVariantMap& record, const QString& address) {
+    const QString self = address.toLower();
+    const QString to = record.value(QStringLiteral("to")).toString().toLower();
+    const QString from = record.value(QStringLiteral("from")).toString().toLower();
+    const BigInt value = record.contains(QStringLiteral("value")) ? recordValue(record) : BigInt(0);
+    if (to == self && from != self)
+        return value;
+    if (from == self && to != self)
+        return -value;
+    return 0;
+}
+
+QCoro::Task<std::vector<EVMChainTransactionModel>>
+EVMChainClient::fetchTransactions(QString address, std::optional<QString> contractAddress) {
+    const QString action = contractAddress ? kTokenTx : kTxList;
+    const QList<QVariantMap> records = co_await fetchHistory(address, action, contractAddress);
+    const QString self = address.toLower();
+    std::vector<QVariantMap> merged;
+    std::vector<QString> keys;
+    for (const QVariantMap& record : records) {
+        if (contractAddress) {
+            if (record.value(QStringLiteral("value")).toString() == QStringLiteral("0"))
+                continue;
+        } else {
+            const QString to = record.value(QStringLiteral("to")).toString().toLower();
+            const QString from = record.value(QStringLiteral("from")).toString().toLower();
+            if (to == self && from != self) {
+                bool dust = false;
+                try {
+                    dust = recordValue(record) < kDust;
+                } catch (const std::exception&) {
+                    dust = false; // a value that does not read stays, and fails as a record below
+                }
+                if (dust)
+                    continue;
+            }
+        }
+        const QString key = record.value(QStringLiteral("hash")).toString() + u'_' +
+                            record.value(QStringLiteral("contractAddress")).toString();
+        const auto found = std::find(keys.begin(), keys.end(), key);
+        if (found == keys.end()) {
+            keys.push_back(key);
+            merged.push_back(record);
+            continue;
+        }
+        QVariantMap& kept = merged[std::size_t(found - keys.begin())];
+        try {
+            const BigInt net = getNetFlow(kept, address) + getNetFlow(record, address);
+            kept.insert(QStringLiteral("value"),
+                        QString::fromStdString((net < 0 ? BigInt(-net) : net).str()));
+            if (net < 0) {
+                kept.insert(QStringLiteral("from"), address);
+            } else {
+                kept.insert(QStringLiteral("to"), address);
+                kept.insert(QStringLiteral("from"), QString());
+            }
+        } catch (const std::exception& e) {
+            printV(QStringLiteral("Error merging transaction values: %1").arg(QString::fromUtf8(e.what())));
+        }
+    }
+    std::vector<EVMChainTransactionModel> out;
+    out.reserve(merged.size());
+    try {
+        for (const QVariantMap& record : merged)
+            out.push_back(
+                EVMChainTransactionModel::fromJson(record, defaultHistorySymbol(m_chainId), m_chainId));
+    } catch (const std::exception& e) {
+        printV(QStringLiteral("EVM history record does not read: %1").arg(QString::fromUtf8(e.what())));
+        throw EvmHistoryException(EvmHistoryFailure::unavailable);
+    }
+    co_return out;
+}
+
+QCoro::Task<std::vector<EVMChainTransactionModel>>
+EVMChainClient::fetchInternalTransactions(QString address) {
+    const QList<QVariantMap> records = co_await fetchHistory(address, kInternalTx);
+    std::vector<EVMChainTransactionModel> out;
+    try {
+        for (const QVariantMap& record : records)
+            out.push_back(
+                EVMChainTransactionModel::fromJson(record, defaultHistorySymbol(m_chainId), m_chainId));
+    } catch (const std::exception& e) {
+        printV(QStringLiteral("EVM history record does not read: %1").arg(QString::fromUtf8(e.what())));
+        throw EvmHistoryException(EvmHistoryFailure::unavailable);
+    }
+    co_return out;
 }
 
 qvcommon::Bytes EVMChainClient::hexToBytes(const QString& text) {

@@ -7,6 +7,7 @@
 #include "core/node.h"
 #include "core/transaction_priority.h"
 #include "core_services/http_request_client.h"
+#include "wallets/evm/clients/evm_chain_transaction_model.h"
 #include "wallets/evm/clients/json_rpc_client.h"
 #include "wallets/evm/pending_evm_chain_transaction.h"
 #include "wallets/evm/utils/evm_signer.h"
@@ -70,6 +71,18 @@ public:
                             std::shared_ptr<EvmSigner> signer, QString spender, bool useBlinkProtection);
     // The Blink flag is taken for the callers' sake; the same bytes go out either way.
     QCoro::Task<QString> sendTransaction(qvcommon::Bytes signedBytes, bool useBlinkProtection);
+
+    // History from the block explorer: the native list ("txlist") or one token's transfers ("tokentx"),
+    // incoming native dust and zero-value token records dropped, records of one hash merged into their
+    // net flow. EvmHistoryException for every failure; without an explorer key nothing is sent.
+    QCoro::Task<std::vector<EVMChainTransactionModel>>
+    fetchTransactions(QString address, std::optional<QString> contractAddress = std::nullopt);
+    QCoro::Task<std::vector<EVMChainTransactionModel>> fetchInternalTransactions(QString address);
+    // The raw records of one explorer action.
+    QCoro::Task<QList<QVariantMap>> fetchHistory(QString address, QString action,
+                                                 std::optional<QString> contractAddress = std::nullopt);
+    // What the record moves into the address: +value in, -value out, 0 otherwise.
+    static BigInt getNetFlow(const QVariantMap& record, const QString& address);
 
     // Drops a leading "0x"; FormatException for text that is not hex.
     static qvcommon::Bytes hexToBytes(const QString& text);

@@ -134,7 +134,10 @@ TEST(EvmChainRegistry, HoldsTheSixChainsInTheirOrder) {
 
 // Provider nodes need their account key in the path; without one no connection is made.
 TEST(EvmChainClient, RefusesProviderNodesWithoutTheirKey) {
-    EvmEndpoints::replace({QStringLiteral("nownodes.io"), QStringLiteral(".g.alchemy.com")});
+    EvmEndpoints endpoints = EvmEndpoints::current();
+    endpoints.nowNodesDomain = QStringLiteral("nownodes.io");
+    endpoints.alchemyDomain = QStringLiteral(".g.alchemy.com");
+    EvmEndpoints::replace(endpoints);
     struct Case {
         const char* host;
         const char* path;
