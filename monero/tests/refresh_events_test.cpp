@@ -161,6 +161,18 @@ TEST(MoneroEvents, DeviceRequestsWithoutAListenerAskForEntryOnTheDevice) {
     onDevice = false;
     EXPECT_FALSE(callback.devicePassphraseRequest(onDevice).has_value());
     EXPECT_TRUE(onDevice);
+
+    // Device progress reaches the listener as a value of its own.
+    struct Progress : RecordingListener {
+        void onDeviceProgress(const Monero::DeviceProgress& event) override {
+            seen.emplace_back(event.progress(), event.indeterminate());
+        }
+        std::vector<std::pair<double, bool>> seen;
+    } progress;
+    callback.setListener(&progress);
+    callback.deviceProgress(0.25, false);
+    callback.deviceProgress(0, true);
+    EXPECT_EQ(progress.seen, (std::vector<std::pair<double, bool>>{{0.25, false}, {0, true}}));
 }
 
 TEST(MoneroRefresh, EveryPassRaisesRefreshedOnceAlsoWhenSkippedOrFailing) {
@@ -247,6 +259,24 @@ TEST(MoneroDaemon, InitTrustsALocalDaemonOnlyAndGivesANewWalletTheTip) {
     syncing.script->daemonTargetHeight = 120;
     ASSERT_TRUE(syncing.wallet->init("127.0.0.1:18081"));
     EXPECT_EQ(syncing.wallet->getRefreshFromBlockHeight(), 0u);
+}
+
+TEST(MoneroDaemon, ALoginIsKeptUntilAnInitWithoutOneAndARefusedImportSaysSo) {
+    Fixture f;
+    f.wallet->setRecoveringFromSeed(true);
+    ASSERT_TRUE(f.wallet->init("127.0.0.1:18081", 0, "alice", "secret"));
+    EXPECT_EQ(f.script->daemonUser, std::optional<std::string>("alice"));
+    ASSERT_TRUE(f.wallet->init("127.0.0.1:18081"));
+    EXPECT_EQ(f.script->daemonUser, std::nullopt);
+
+    std::string paymentId = "kept", address = "kept", status = "kept";
+    uint64_t fee = 7;
+    bool newRequest = true, fulfilled = true;
+    EXPECT_FALSE(
+        f.wallet->lightWalletImportWalletRequest(paymentId, fee, newRequest, fulfilled, address, status));
+    EXPECT_EQ(f.wallet->errorString(), "Failed to send import wallet request");
+    EXPECT_EQ(paymentId, "kept");
+    EXPECT_EQ(fee, 7u);
 }
 
 TEST(MoneroDaemon, HeightsReadZeroUntilTheFirstConnectionCheck) {

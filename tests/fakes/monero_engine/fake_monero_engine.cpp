@@ -201,9 +201,13 @@ void FakeMoneroEngine::rescanBlockchain(bool, bool, bool) {
     step("rescanBlockchain");
 }
 bool FakeMoneroEngine::init(const std::string& address,
-                            const std::optional<std::pair<std::string, std::string>>&, const std::string&,
-                            std::uint64_t, bool trusted, bool) {
+                            const std::optional<std::pair<std::string, std::string>>& login,
+                            const std::string&, std::uint64_t, bool trusted, bool) {
     step("init");
+    {
+        std::lock_guard guard(m_script->lock);
+        m_script->daemonUser = login ? std::optional<std::string>(login->first) : std::nullopt;
+    }
     m_daemon = address;
     m_trusted = trusted;
     return true;

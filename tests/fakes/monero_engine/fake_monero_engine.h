@@ -35,6 +35,8 @@ struct FakeMoneroEngineScript {
     std::atomic<std::uint64_t> localHeight{0};
     std::atomic<bool> synced{false};
     std::atomic<bool> watchOnly{false};
+    // Whether the last daemon set-up carried a login, and its user name.
+    std::optional<std::string> daemonUser;
     // Events a refresh raises, in order, each with its own call.
     std::vector<std::function<void(monero_wallet::EngineEvents&)>> refreshEvents;
     // A refresh of `batches` batches, each waiting for `releaseBatch` while `blockEachBatch` is set; the
