@@ -882,7 +882,10 @@ void NewSendPage::afterAuthentication(bool authenticated) {
     if (!authenticated)
         return;
     const std::shared_ptr<SendViewModel> vm = m_args.sendViewModel;
-    QWidget* context = window();
+    // The application's window, not a sheet the page may sit in: a layer-two page's sheet closes next.
+    QWidget* context = this;
+    while (context->parentWidget())
+        context = context->parentWidget();
     if (!m_mode.isStandalonePage && m_args.popRoot)
         m_args.popRoot();
     const std::optional<QString> icon =

@@ -17,6 +17,21 @@ namespace qv {
 
 namespace newui {
 
+AuthNavigator* authNavigatorFor(const QWidget* widget) {
+    if (AuthNavigator* above = authNavigatorOf(widget))
+        return above;
+    // A sheet's parent is the window it covers; the guard's navigator lies inside that window.
+    const QWidget* top = widget;
+    while (top && top->parentWidget())
+        top = top->parentWidget();
+    if (!top)
+        return nullptr;
+    for (QWidget* child : top->findChildren<QWidget*>())
+        if (auto* navigator = dynamic_cast<AuthNavigator*>(child))
+            return navigator;
+    return nullptr;
+}
+
 SendPageParams sendPageParamsOfRoute(const std::any& arguments) {
     SendPageParams params;
     if (const auto* given = std::any_cast<SendPageParams>(&arguments))
@@ -43,7 +58,7 @@ NewSendPage* makeNewSendPage(ServiceRegistry& registry, SendPageParams params, Q
     auto page = std::make_shared<QPointer<NewSendPage>>();
     const auto auth = registry.get<AuthService>();
     args.authenticate = [page, auth](bool twoFactor, std::function<void(bool)> done) {
-        AuthNavigator* navigator = *page ? authNavigatorOf(*page) : nullptr;
+        AuthNavigator* navigator = *page ? authNavigatorFor(*page) : nullptr;
         if (!navigator)
             return;
         [](QCoro::Task<> step) -> QCoro::Task<> {

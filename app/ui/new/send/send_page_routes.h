@@ -4,6 +4,7 @@
 // "coinTypeToSpendFrom"). Each use gets a new send view model for the coins it spends.
 
 #include "app_core/registry_setup.h"
+#include "auth/auth_navigation.h"
 #include "ui/classic/routing/route_table.h"
 #include "ui/new/send/new_send_page.h"
 
@@ -16,6 +17,10 @@ AppModule newSendModule();
 std::vector<RouteEntry> newSendRoutes();
 
 namespace newui {
+
+// The navigator the access guard shows its pages on for a widget: the nearest one above it, else, for a
+// page in a sheet (a window of its own), the one of the application's window under the sheet.
+AuthNavigator* authNavigatorFor(const QWidget* widget);
 
 // The route's argument map read into the page's arguments; anything else gives the defaults.
 SendPageParams sendPageParamsOfRoute(const std::any& arguments);

@@ -10,8 +10,10 @@
 #include "ui/new/send/new_send_address_input.h"
 #include "ui/new/send/send_confirm_bottom.h"
 #include "ui/new/send/send_confirm_sheet.h"
+#include "ui/new/send/send_page_routes.h"
 #include "ui/new/send/send_transaction_details.h"
 
+#include "scripted_auth_navigation.h"
 #include "send_page_test_support.h"
 
 #include <QLineEdit>
@@ -348,6 +350,28 @@ TEST_F(NewSendPageTest, ATypedNameIsResolvedWhenTheFieldIsLeftAndAppliedOnceConf
         EXPECT_EQ(output(0)->isParsedAddress.get(), confirm);
         EXPECT_EQ(output(0)->extractedAddress.get(), confirm ? kOther : QString());
     }
+}
+
+TEST_F(NewSendPageTest, APageInASheetAuthenticatesOnTheWindowsGuardedNavigator) {
+    QWidget window;
+    window.resize(420, 800);
+    auto* column = new QVBoxLayout(&window);
+    auto* navigator = new GuardedNavigator([](const RouteSettings&) { return PageRoute{}; }, &window);
+    column->addWidget(navigator);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QPointer<QWidget> inSheet;
+    ModalSheet* sheet = showModalSheet(&window, [&](ModalSheet&) {
+        inSheet = new QWidget;
+        return inSheet.data();
+    });
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(authNavigatorFor(inSheet), static_cast<AuthNavigator*>(navigator));
+    auto* onPage = new QWidget(navigator);
+    EXPECT_EQ(authNavigatorFor(onPage), static_cast<AuthNavigator*>(navigator));
+    QWidget alone;
+    EXPECT_EQ(authNavigatorFor(&alone), nullptr);
+    sheet->close();
 }
 
 TEST_F(NewSendPageTest, AsSeenInBothThemes) {
