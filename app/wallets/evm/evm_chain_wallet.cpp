@@ -97,7 +97,10 @@ EVMChainWallet::EVMChainWallet(std::shared_ptr<WalletInfo> walletInfo, Keys keys
     setTransactionHistory(m_history);
 }
 
-EVMChainWallet::~EVMChainWallet() = default;
+EVMChainWallet::~EVMChainWallet() {
+    if (m_timer)
+        m_timer->stop();
+}
 
 const ChainConfig* EVMChainWallet::selectedChainConfig() const {
     return EvmChainRegistry::instance().getChainConfig(selectedChainId.get());
@@ -249,6 +252,8 @@ QCoro::Task<void> EVMChainWallet::changePassword(QString password) {
 QCoro::Task<void> EVMChainWallet::connectToNode(std::shared_ptr<Node> node) {
     reactive::runInAction([&] { syncStatus.set(std::make_shared<ConnectingSyncStatus>()); });
     const bool connected = node && m_client && m_client->connect(*node);
+    if (connected)
+        setTransactionUpdateTimer();
     reactive::runInAction([&] {
         if (connected)
             syncStatus.set(std::make_shared<ConnectedSyncStatus>());
@@ -267,6 +272,7 @@ QCoro::Task<void> EVMChainWallet::startSync() {
             co_await updateBalance();
             const EVMChainTransactionPriority* priority =
                 hasPriorityFee() ? &EVMChainTransactionPriority::medium() : nullptr;
+            co_await updateTransactionsHistory();
             co_await getEstimatedFees(priority);
             synced = true;
         }
@@ -365,6 +371,8 @@ QCoro::Task<void> EVMChainWallet::selectChain(int chainId, std::shared_ptr<Node>
 QCoro::Task<void> EVMChainWallet::close(bool) {
     if (m_client)
         m_client->stop();
+    if (m_timer)
+        m_timer->stop();
     co_return;
 }
 
@@ -373,8 +381,225 @@ QCoro::Task<void> EVMChainWallet::rescan(int) {
     co_return;
 }
 
+// ---- history ----
+
+void EVMChainWallet::setHistoryStatus(EvmHistoryStatus status, std::optional<EvmHistoryFailure> failure) {
+    reactive::runInAction([&] {
+        historyStatus.set(status);
+        historyFailure.set(failure);
+    });
+}
+
+bool EVMChainWallet::checkIfScanProviderIsEnabled() const {
+    QString key;
+    switch (selectedChainId.get()) {
+    case 56:
+        key = QStringLiteral("use_bscscan");
+        break;
+    case 137:
+        key = QStringLiteral("use_polygonscan");
+        break;
+    case 4663:
+        key = QStringLiteral("use_robinhood_scan");
+        break;
+    case 8453:
+        key = QStringLiteral("use_base_scan");
+        break;
+    case 42161:
+        key = QStringLiteral("use_arbitrum_scan");
+        break;
+    default:
+        key = QStringLiteral("use_etherscan");
+    }
+    if (!preferenceReader)
+        return true;
+    try {
+        return preferenceReader(key).value_or(true);
+    } catch (const std::exception& e) {
+        printV(QStringLiteral("Could not read the %1 preference: %2").arg(key, text(e)));
+        return false;
+    }
+}
+
+std::optional<QString> EVMChainWallet::labelForInput(const QString& input, const BigInt& value) {
+    if (input.isEmpty() || input == QStringLiteral("0x"))
+        return QString();
+    static const std::vector<std::pair<QString, QString>> labels = {
+        {QStringLiteral("0x095ea7b3"), QStringLiteral("approval")},
+        {QStringLiteral("0xa9059cbb"), QStringLiteral("transfer")},
+        {QStringLiteral("0x23b872dd"), QStringLiteral("transferFrom")},
+        {QStringLiteral("0x9be111d1"), QStringLiteral("smartSwap")},
+        {QStringLiteral("0x5327a3d2"), QStringLiteral("crossChainSwap")},
+        {QStringLiteral("0x205030b2"), QStringLiteral("routerExecution")},
+        {QStringLiteral("0x5ad29efa"), QStringLiteral("relayedExecution")},
+        {QStringLiteral("0x574da717"), QStringLiteral("transferOut")},
+        {QStringLiteral("0x2e1a7d4d"), QStringLiteral("withdraw")},
+        {QStringLiteral("0x7ff36ab5"), QStringLiteral("swapExactETHForTokens")},
+        {QStringLiteral("0x40c10f19"), QStringLiteral("mint")},
+        {QStringLiteral("0x44bc937b"), QStringLiteral("depositWithExpiry")},
+        {QStringLiteral("0xd0e30db0"), QStringLiteral("deposit")},
+        {QStringLiteral("0xe8e33700"), QStringLiteral("addLiquidity")},
+        {QStringLiteral("0xd505accf"), QStringLiteral("permit")},
+    };
+    std::optional<QString> label;
+    if (input.size() >= 10) {
+        const QString selector = input.left(10).toLower();
+        for (const auto& [s, l] : labels) {
+            if (s == selector)
+                label = l;
+        }
+        if (value == 0 && (!label || label->isEmpty()))
+            label = QStringLiteral("contractInteraction");
+    }
+    return label;
+}
+
+std::shared_ptr<EVMChainTransactionInfo> EVMChainWallet::rowOf(const EVMChainTransactionModel& record,
+                                                               const QString& address) const {
+    auto row = std::make_shared<EVMChainTransactionInfo>();
+    const int decimals = record.tokenDecimal.value_or(18);
+    Erc20Token::Args args;
+    args.contractAddress = record.contractAddress;
+    args.decimal = decimals;
+    args.symbol = record.tokenSymbol;
+    row->setAmount(Money(record.value, std::make_shared<Erc20Token>(args)));
+    row->setDirection(record.from.toLower() == address ? TransactionDirection::outgoing
+                                                       : TransactionDirection::incoming);
+    row->setFee(Money(BigInt(record.gasUsed) * record.gasPrice, currency()));
+    row->setId(record.hash);
+    row->setHeight(int(std::min<qint64>(record.blockNumber, std::numeric_limits<int>::max())));
+    row->setDate(record.date);
+    row->setConfirmations(int(std::min<qint64>(record.confirmations, std::numeric_limits<int>::max())));
+    row->setTo(record.to);
+    row->setFrom(record.from);
+    row->setEvmSignatureName(record.evmSignatureName);
+    row->contractAddress = record.contractAddress;
+    row->chainId = record.chainId;
+    row->exponent = decimals;
+    row->setIsPending(false);
+    row->tokenSymbol = record.tokenSymbol;
+    return row;
+}
+
 QCoro::Task<std::vector<std::shared_ptr<TransactionInfo>>> EVMChainWallet::fetchTransactions() {
-    co_return m_history->transactions.values();
+    if (!checkIfScanProviderIsEnabled())
+        co_return std::vector<std::shared_ptr<TransactionInfo>>();
+    if (!m_signer || !m_client)
+        throw NotConnectedException();
+    const QString address = lowerAddress(*m_signer);
+    // The product's history service of BNB Smart Chain is not part of this build.
+    if (m_client->chainId() == 56)
+        throw EvmHistoryException(EvmHistoryFailure::notConfigured);
+    std::vector<QString> tokens;
+    for (const auto& key : balance.keys()) {
+        if (auto token = std::dynamic_pointer_cast<const Erc20Token>(key))
+            tokens.push_back(token->contractAddress());
+    }
+    std::vector<EVMChainTransactionModel> records = co_await m_client->fetchTransactions(address);
+    const std::vector<EVMChainTransactionModel> internal =
+        co_await m_client->fetchInternalTransactions(address);
+    for (const QString& contract : tokens) {
+        const std::vector<EVMChainTransactionModel> transfers =
+            co_await m_client->fetchTransactions(address, contract);
+        records.insert(records.end(), transfers.begin(), transfers.end());
+    }
+    records.insert(records.end(), internal.begin(), internal.end());
+    reactive::runInAction([&] { historyHasMore.set(false); });
+
+    for (EVMChainTransactionModel& record : records) {
+        if (record.contractAddress.isEmpty() && record.evmSignatureName != QStringLiteral("corvaneReward"))
+            record.evmSignatureName = labelForInput(record.input, record.value);
+    }
+    std::vector<QString> order;
+    std::map<QString, std::shared_ptr<EVMChainTransactionInfo>> rows;
+    for (const EVMChainTransactionModel& record : records) {
+        if (record.isError)
+            continue;
+        auto row = rowOf(record, address);
+        const auto stored = m_history->transactions.get(record.hash);
+        const bool storedIncoming = stored && (*stored)->direction() == TransactionDirection::incoming;
+        const bool isOutgoing = row->direction() == TransactionDirection::outgoing;
+        auto current = rows.find(record.hash);
+        if (storedIncoming && isOutgoing) {
+            if (current == rows.end())
+                order.push_back(record.hash);
+            rows[record.hash] = std::dynamic_pointer_cast<EVMChainTransactionInfo>(*stored);
+            continue;
+        }
+        if (current == rows.end()) {
+            order.push_back(record.hash);
+            rows[record.hash] = row;
+            continue;
+        }
+        const auto& kept = current->second;
+        const bool keptOutgoing = kept->direction() == TransactionDirection::outgoing;
+        const bool rowIsToken = row->contractAddress && !row->contractAddress->isEmpty();
+        const bool keptIsNative = !kept->contractAddress || kept->contractAddress->isEmpty();
+        if ((!isOutgoing && keptOutgoing) || (isOutgoing && keptOutgoing && rowIsToken && keptIsNative) ||
+            kept->isPending())
+            current->second = row;
+    }
+    std::vector<std::shared_ptr<TransactionInfo>> out;
+    out.reserve(order.size());
+    for (const QString& hash : order) {
+        if (rows[hash])
+            out.push_back(rows[hash]);
+    }
+    co_return out;
+}
+
+QCoro::Task<void> EVMChainWallet::updateTransactionsHistory() {
+    if (m_isTransactionUpdating)
+        co_return;
+    m_isTransactionUpdating = true;
+    const int chainId = selectedChainId.get();
+    try {
+        if (!checkIfScanProviderIsEnabled()) {
+            if (chainId == selectedChainId.get())
+                setHistoryStatus(EvmHistoryStatus::disabled);
+            m_isTransactionUpdating = false;
+            co_return;
+        }
+        setHistoryStatus(EvmHistoryStatus::loading);
+        m_pendingHistoryStatus = EvmHistoryStatus::ready;
+        const std::vector<std::shared_ptr<TransactionInfo>> rows = co_await fetchTransactions();
+        if (chainId != selectedChainId.get()) {
+            m_isTransactionUpdating = false;
+            co_return;
+        }
+        // Rows of another chain go; this chain's rows that the fetch did not return stay.
+        for (const auto& [id, row] : m_history->transactions.entries()) {
+            auto evmRow = std::dynamic_pointer_cast<EVMChainTransactionInfo>(row);
+            if (!evmRow || evmRow->chainId != chainId)
+                m_history->transactions.remove(id);
+        }
+        m_history->addMany(rows);
+        co_await m_history->save();
+        if (chainId == selectedChainId.get())
+            setHistoryStatus(m_pendingHistoryStatus);
+    } catch (const EvmHistoryException& e) {
+        printV(QStringLiteral("EVM history update failed: %1").arg(e.message()));
+        if (chainId == selectedChainId.get())
+            setHistoryStatus(EvmHistoryStatus::unavailable, e.failure());
+    } catch (const std::exception& e) {
+        printV(QStringLiteral("EVM history update failed: %1").arg(text(e)));
+        if (chainId == selectedChainId.get())
+            setHistoryStatus(EvmHistoryStatus::unavailable, EvmHistoryFailure::unavailable);
+    }
+    m_isTransactionUpdating = false;
+}
+
+void EVMChainWallet::setTransactionUpdateTimer() {
+    if (m_timer)
+        m_timer->stop();
+    m_timer = std::make_unique<QTimer>();
+    m_timer->setInterval(std::chrono::seconds(20));
+    QObject::connect(m_timer.get(), &QTimer::timeout, [this] {
+        // Neither is awaited: the next tick comes whatever they take.
+        [](EVMChainWallet* w) -> QCoro::Task<void> { co_await w->updateTransactionsHistory(); }(this);
+        [](EVMChainWallet* w) -> QCoro::Task<void> { co_await w->updateBalance(); }(this);
+    });
+    m_timer->start();
 }
 
 // ---- fees ----

@@ -1,8 +1,8 @@
 #pragma once
 // The wallet engine of every EVM wallet: keys and signer, one client for the selected chain, balances,
 // fee estimates, the wallet file, connect, sync and chain switch, messages and sends.
-// Stand-in for now: tokens and hardware signers come with their subsystems, and the history is the
-// rows stored per chain (no explorer or product-history fetch yet).
+// Stand-in for now: tokens and hardware signers come with their subsystems, and BNB Smart Chain's
+// history, read from the product's history service, reports notConfigured.
 
 #include "core/encryption_file_utils.h"
 #include "core/output_info.h"
@@ -16,6 +16,7 @@
 #include <qvreactive/observable.h>
 
 #include <QCoroTask>
+#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -99,6 +100,9 @@ public:
     reactive::Observable<std::optional<QString>> erc20TxEstimatedFee{std::nullopt};
     reactive::Observable<EvmHistoryStatus> historyStatus{EvmHistoryStatus::idle};
     reactive::Observable<bool> historyHasMore{false};
+    reactive::Observable<std::optional<EvmHistoryFailure>> historyFailure{std::nullopt};
+    // Reads a stored boolean preference (the explorer switches); none or no reader: switched on.
+    std::function<std::optional<bool>(const QString& key)> preferenceReader;
 
     const ChainConfig* selectedChainConfig() const;
     CryptoCurrency::Ptr currency() const override;
@@ -161,8 +165,17 @@ public:
     QCoro::Task<void> getEstimatedFees(const EVMChainTransactionPriority* priority);
     qint64 calculateEstimatedFee(const TransactionPriority& priority, std::optional<qint64> amount) override;
 
-    // The rows stored for the selected chain.
+    // The rows of the selected chain's history source, one per hash; empty while its explorer is off.
     QCoro::Task<std::vector<std::shared_ptr<TransactionInfo>>> fetchTransactions() override;
+    // One update cycle: fetch, store and publish the status; never throws, and a cycle asked for while
+    // one runs is dropped.
+    QCoro::Task<void> updateTransactionsHistory() override;
+    bool checkIfScanProviderIsEnabled() const;
+    // The call's label from its input's selector, as the history shows it.
+    static std::optional<QString> labelForInput(const QString& input, const BigInt& value);
+    // Restarts the 20-second cycle of history and balance updates.
+    void setTransactionUpdateTimer();
+    const QTimer* transactionsUpdateTimer() const { return m_timer.get(); }
     QCoro::Task<void> rescan(int height) override;
     QCoro::Task<void> changePassword(QString password) override;
     QCoro::Task<QString> signMessage(QString message, std::optional<QString> address) override;
@@ -177,6 +190,13 @@ private:
     BigInt nativeBalance() const;
     EVMChainTransactionHistory& history() const;
 
+    void setHistoryStatus(EvmHistoryStatus status, std::optional<EvmHistoryFailure> failure = std::nullopt);
+    std::shared_ptr<EVMChainTransactionInfo> rowOf(const EVMChainTransactionModel& record,
+                                                   const QString& address) const;
+
+    bool m_isTransactionUpdating = false;
+    EvmHistoryStatus m_pendingHistoryStatus = EvmHistoryStatus::ready;
+    std::unique_ptr<QTimer> m_timer;
     Keys m_keys;
     // What the last fee estimate read from the node, for the quotes that cannot wait for it.
     std::optional<BigInt> m_lastGasPrice;

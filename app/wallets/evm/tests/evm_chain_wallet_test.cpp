@@ -6,18 +6,25 @@
 #include "core_services/xchacha20_file_utils.h"
 #include "evm_fixtures.h"
 #include "ganache_node.h"
+#include "http/fake_http_server.h"
 #include "qstring_printer.h"
 #include "qvcommon/abi.h"
 #include "qvcommon/encoding.h"
 #include "run_task.h"
+#include "test_certificate.h"
+#include "wait_until.h"
 #include "wallets/evm/evm_chain_exceptions.h"
 #include "wallets/evm/evm_chain_wallet.h"
+#include "wallets/evm/evm_endpoints.h"
 #include "wallets/evm/utils/evm_address.h"
+
+#include <qvreactive/core.h>
 
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimeZone>
+#include <QUrlQuery>
 
 #include <gtest/gtest.h>
 
@@ -47,8 +54,15 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         ASSERT_TRUE(test::useAppDirectory(m_dir.path()));
         initDb();
+        // Whatever the build names, no explorer outside this machine is asked.
+        m_endpoints = EvmEndpoints::current();
+        EvmEndpoints local = m_endpoints;
+        local.explorerHost = QStringLiteral("127.0.0.1:9");
+        local.explorerKey.clear();
+        EvmEndpoints::replace(local);
     }
     void TearDown() override {
+        EvmEndpoints::replace(m_endpoints);
         m_wallets.clear();
         closeAppDatabase();
         test::leaveAppDirectory();
@@ -110,6 +124,7 @@ protected:
     }
 
     QTemporaryDir m_dir;
+    EvmEndpoints m_endpoints;
     std::shared_ptr<EncryptionFileUtils> files = encryptionFileUtilsFor(false);
     std::vector<std::unique_ptr<EVMChainWallet>> m_wallets;
 };
@@ -475,4 +490,169 @@ TEST_F(EvmWalletTest, ApprovalsAllowancesAndCallDataOnANode) {
     EXPECT_EQ(quote->maxPriorityFeePerGas, 4000000000);
     ASSERT_TRUE(quote->baseFee);
     EXPECT_EQ(quote->maxFeePerGas, (*quote->baseFee + 4000000000) * 115 / 100);
+}
+
+namespace {
+
+// The explorer's account API over TLS, answering each action with its scripted list; an answer can be
+// held back until the test lets it go.
+class ExplorerFake : public qv::test::FakeHttpServer {
+public:
+    ExplorerFake() {
+        static const auto certificate =
+            qv::test::makeSelfSignedCertificate(QStringList{QStringLiteral("IP:127.0.0.1")});
+        trustInThisProcess(certificate.certificate);
+        useTls(certificate.certificate, certificate.key);
+    }
+    std::map<QString, QJsonArray> lists;
+    bool hold = false;
+    std::vector<Respond> held;
+    int asked = 0;
+
+protected:
+    void handle(const qv::test::FakeHttpRequest& request, Respond respond, QTcpSocket*) override {
+        ++asked;
+        const QString action = QUrlQuery(QUrl(QString::fromLatin1(request.target)).query())
+                                   .queryItemValue(QStringLiteral("action"));
+        const QJsonArray list = lists[action];
+        const QByteArray body =
+            QJsonDocument(
+                QJsonObject{
+                    {QStringLiteral("status"), list.isEmpty() ? QStringLiteral("0") : QStringLiteral("1")},
+                    {QStringLiteral("message"),
+                     list.isEmpty() ? QStringLiteral("No transactions found") : QStringLiteral("OK")},
+                    {QStringLiteral("result"), list}})
+                .toJson(QJsonDocument::Compact);
+        if (hold) {
+            held.push_back([respond, body](int, const QByteArray&, const QByteArray&) {
+                respond(200, "application/json", body);
+            });
+            return;
+        }
+        respond(200, "application/json", body);
+    }
+};
+
+QJsonObject explorerRecord(const QString& hash, const QString& from, const QString& to, const char* value,
+                           const char* input) {
+    return QJsonObject{{QStringLiteral("timeStamp"), QStringLiteral("1700000000")},
+                       {QStringLiteral("hash"), hash},
+                       {QStringLiteral("from"), from},
+                       {QStringLiteral("to"), to},
+                       {QStringLiteral("value"), QString::fromLatin1(value)},
+                       {QStringLiteral("gasUsed"), QStringLiteral("21000")},
+                       {QStringLiteral("gasPrice"), QStringLiteral("2000000000")},
+                       {QStringLiteral("blockNumber"), QStringLiteral("5")},
+                       {QStringLiteral("confirmations"), QStringLiteral("2")},
+                       {QStringLiteral("input"), QString::fromLatin1(input)}};
+}
+
+class EvmHistoryTest : public EvmWalletTest {
+protected:
+    void SetUp() override {
+        EvmWalletTest::SetUp();
+        EvmEndpoints endpoints = EvmEndpoints::current();
+        endpoints.explorerHost = QStringLiteral("127.0.0.1:%1").arg(explorer.port());
+        endpoints.explorerKey = QStringLiteral("KEY");
+        EvmEndpoints::replace(endpoints);
+    }
+    ExplorerFake explorer;
+};
+
+} // namespace
+
+TEST_F(EvmHistoryTest, AnUpdateCycleStoresLabelledRowsOnePerHash) {
+    auto& wallet = make(QStringLiteral("history"), {std::nullopt, kKey, std::nullopt});
+    const QString self = wallet.walletAddresses().address().toLower();
+    const QString other = QStringLiteral("0x2222222222222222222222222222222222222222");
+    explorer.lists[QStringLiteral("txlist")] = {
+        explorerRecord(QStringLiteral("0xa1"), self, other, "1000", "0x"),
+        explorerRecord(QStringLiteral("0xa2"), self, other, "0", "0xa9059cbb00"),
+        explorerRecord(QStringLiteral("0xa3"), self, other, "0", "0x12345678ff"),
+        explorerRecord(QStringLiteral("0xa4"), other, self, "20000000000000", "0x1234"),
+        explorerRecord(QStringLiteral("0xa5"), other, self, "5", "0x"), // incoming dust
+    };
+    explorer.lists[QStringLiteral("txlistinternal")] = {
+        explorerRecord(QStringLiteral("0xa1"), other, self, "7", "0x"), // the same hash coming in: it wins
+    };
+    runTask(wallet.updateTransactionsHistory());
+    EXPECT_EQ(wallet.historyStatus.get(), EvmHistoryStatus::ready);
+    EXPECT_EQ(wallet.historyFailure.get(), std::nullopt);
+    EXPECT_FALSE(wallet.historyHasMore.get());
+    const auto& rows = wallet.transactionHistory().transactions;
+    ASSERT_EQ(rows.size(), 4u);
+    auto rowOf = [&](const char* id) {
+        return std::dynamic_pointer_cast<EVMChainTransactionInfo>(*rows.get(QString::fromLatin1(id)));
+    };
+    EXPECT_EQ(rowOf("0xa1")->direction(), TransactionDirection::incoming);
+    EXPECT_EQ(rowOf("0xa1")->amount().amount(), 7);
+    EXPECT_EQ(rowOf("0xa2")->evmSignatureName(), QStringLiteral("transfer"));
+    EXPECT_EQ(rowOf("0xa3")->evmSignatureName(), QStringLiteral("contractInteraction"));
+    EXPECT_EQ(rowOf("0xa4")->evmSignatureName(), std::nullopt); // an input shorter than a selector
+    EXPECT_EQ(rowOf("0xa2")->fee()->amount(), BigInt(21000) * 2000000000);
+    EXPECT_EQ(rowOf("0xa2")->fee()->currency()->raw(), 8);
+    EXPECT_EQ(rowOf("0xa2")->height(), 5);
+
+    // What was stored comes back with the wallet.
+    auto& again = reopen(QStringLiteral("history"));
+    EXPECT_EQ(again.transactionHistory().transactions.size(), 4u);
+
+    EXPECT_EQ(EVMChainWallet::labelForInput(QStringLiteral("0x"), 0), QString());
+    EXPECT_EQ(EVMChainWallet::labelForInput(QStringLiteral("0x095EA7B3"), 5), QStringLiteral("approval"));
+    EXPECT_EQ(EVMChainWallet::labelForInput(QStringLiteral("0x095ea7"), 0), std::nullopt);
+}
+
+TEST_F(EvmHistoryTest, StatusFollowsTheSwitchTheKeyAndAChainSwitch) {
+    auto& wallet =
+        make(QStringLiteral("status"), {std::nullopt, kKey, std::nullopt}, 137, WalletType::polygon);
+    const QString self = wallet.walletAddresses().address().toLower();
+    explorer.lists[QStringLiteral("txlist")] = {
+        explorerRecord(QStringLiteral("0xb1"), self,
+                       QStringLiteral("0x2222222222222222222222222222222222222222"), "1000", "0x")};
+    runTask(wallet.updateTransactionsHistory());
+    ASSERT_EQ(wallet.transactionHistory().transactions.size(), 1u);
+
+    // The chain's explorer switched off: disabled, nothing asked.
+    wallet.preferenceReader = [](const QString& key) -> std::optional<bool> {
+        return key == QStringLiteral("use_polygonscan") ? std::optional<bool>(false) : std::nullopt;
+    };
+    const int asked = explorer.asked;
+    runTask(wallet.updateTransactionsHistory());
+    EXPECT_EQ(wallet.historyStatus.get(), EvmHistoryStatus::disabled);
+    EXPECT_TRUE(runTask(wallet.fetchTransactions()).empty());
+    EXPECT_EQ(explorer.asked, asked);
+    wallet.preferenceReader = nullptr;
+
+    // No key: unavailable, notConfigured, and the stored rows stay.
+    EvmEndpoints endpoints = EvmEndpoints::current();
+    endpoints.explorerKey.clear();
+    EvmEndpoints::replace(endpoints);
+    runTask(wallet.updateTransactionsHistory());
+    EXPECT_EQ(wallet.historyStatus.get(), EvmHistoryStatus::unavailable);
+    EXPECT_EQ(wallet.historyFailure.get(), EvmHistoryFailure::notConfigured);
+    EXPECT_EQ(wallet.transactionHistory().transactions.size(), 1u);
+    endpoints.explorerKey = QStringLiteral("KEY");
+    EvmEndpoints::replace(endpoints);
+
+    // A chain switch while the explorer is slow: the answer is dropped and the new chain's status kept.
+    explorer.lists[QStringLiteral("txlist")].append(
+        explorerRecord(QStringLiteral("0xb2"), self,
+                       QStringLiteral("0x3333333333333333333333333333333333333333"), "1", "0x"));
+    explorer.hold = true;
+    bool done = false;
+    [](EVMChainWallet& w, bool& finished) -> QCoro::Task<void> {
+        co_await w.updateTransactionsHistory();
+        finished = true;
+    }(wallet, done);
+    ASSERT_TRUE(test::waitUntil([&] { return !explorer.held.empty(); }));
+    reactive::runInAction([&] {
+        wallet.selectedChainId.set(8453);
+        wallet.historyStatus.set(EvmHistoryStatus::idle);
+    });
+    explorer.hold = false;
+    for (auto& respond : explorer.held)
+        respond(200, "", "");
+    ASSERT_TRUE(test::waitUntil([&] { return done; }));
+    EXPECT_EQ(wallet.historyStatus.get(), EvmHistoryStatus::idle);
+    EXPECT_FALSE(wallet.transactionHistory().transactions.contains(QStringLiteral("0xb2")));
 }
