@@ -2,6 +2,8 @@
 // wallet: the fee row once the deposit exists, the swipe, the committed screen and the close 2 s later; a
 // build that fails keeps the sheet open; a hardware wallet pays only once its device is connected.
 #include "core_services/hardware/hardware_wallet_view_model.h"
+#include "settings/theme_store.h"
+#include "ui/classic/kit/theme_provider.h"
 #include "ui/new/kit/confirm_swiper.h"
 #include "ui/new/send/send_confirm_bottom.h"
 #include "ui/new/send/transaction_committed_screen.h"
@@ -10,6 +12,7 @@
 #include "send_view_model_support.h"
 #include "swap_test_support.h"
 
+#include <QDir>
 #include <QLabel>
 
 namespace qv::test {
@@ -239,6 +242,59 @@ TEST_F(SwapDepositTest, ADepositFromAnExternalWalletBuildsNothing) {
     EXPECT_FALSE(sheet->details()->bottom());
     EXPECT_EQ(rowValue(*sheet, "sender"), QStringLiteral("External wallet"));
     EXPECT_EQ(rowValue(*sheet, "fee"), QStringLiteral("<none>"));
+}
+
+// The sheet of a deposit ready to swipe, with its fee, and the committed screen after the swipe, in both
+// themes: written into SHOTS_DIR (swap_deposit_<what>_<theme>.png) when it is set.
+TEST_F(SwapDepositTest, PicturesOfTheReadyDepositAndTheCommittedScreen) {
+    auto prefs = qvprefs::Preferences::inMemory();
+    ThemeStore themes{[] { return ThemeBrightness::light; }};
+    themes.loadThemePreferences(*prefs);
+    kit::ThemeProvider provider(themes);
+    const QString shots = qEnvironmentVariable("SHOTS_DIR");
+    const auto picture = [&](QWidget& sheet, const QString& what, const QString& theme) {
+        for (int i = 0; i < 4; ++i)
+            QApplication::processEvents();
+        const QImage image = sheet.window()->grab().toImage();
+        ASSERT_FALSE(image.isNull());
+        if (!shots.isEmpty()) {
+            EXPECT_TRUE(
+                image.save(QDir(shots).filePath(QStringLiteral("swap_deposit_%1_%2.png").arg(what, theme))));
+        }
+    };
+    for (const auto& [theme, name] : {std::pair{ThemeList::lightTheme(), QStringLiteral("light")},
+                                      std::pair{ThemeList::darkTheme(), QStringLiteral("dark")}}) {
+        SCOPED_TRACE(name.toStdString());
+        closeSheets();
+        themes.setTheme(theme);
+        trade = std::make_shared<ScriptedTradeViewModel>();
+        prepare();
+        newui::SwapConfirmSheet* sheet = open();
+        ASSERT_TRUE(sheet);
+        ASSERT_TRUE(waitUntil([&] { return send->pendingTransaction.get() != nullptr; }, 3000));
+        QApplication::processEvents();
+        auto* swiper = qobject_cast<newui::ConfirmSwiper*>(sheet->details()->bottom()->shown());
+        ASSERT_TRUE(swiper);
+        picture(*sheet, QStringLiteral("ready"), name);
+        QWidget* surface = sheet->window();
+        const auto shown = [&](const QString& key) -> QWidget* {
+            for (QWidget* w : sheet->findChildren<QWidget*>(key))
+                if (w->isVisible())
+                    return w;
+            return nullptr;
+        };
+        for (QWidget* part : {static_cast<QWidget*>(swiper), shown(QStringLiteral("swap_detail_fee")),
+                              shown(QStringLiteral("swap_detail_provider"))}) {
+            ASSERT_TRUE(part);
+            const QRect box(part->mapTo(surface, QPoint(0, 0)), part->size());
+            EXPECT_TRUE(surface->rect().contains(box)) << part->objectName().toStdString();
+        }
+        runTask(send->commitTransaction());
+        ASSERT_TRUE(sheet->isCommitted());
+        auto* done = sheet->findChild<QWidget*>(QStringLiteral("transaction_committed_done"));
+        ASSERT_TRUE(done && done->isVisible());
+        picture(*sheet, QStringLiteral("committed"), name);
+    }
 }
 
 } // namespace
