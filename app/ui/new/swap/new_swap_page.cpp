@@ -11,6 +11,7 @@
 #include "ui/new/kit/kit_style.h"
 #include "ui/new/kit/modal_top_bar.h"
 #include "ui/new/kit/modern_button.h"
+#include "ui/new/send/symbol_icons.h"
 #include "ui/new/swap/swap_amount_box.h"
 #include "ui/new/swap/swap_components.h"
 #include "ui/new/swap/swap_confirm_sheet.h"
@@ -180,7 +181,7 @@ void NewSwapPage::build() {
 
     if (fromSend) {
         form->addWidget(new SwapSectionHeader(QStringLiteral("From"), walletTypeToDisplayName(walletType),
-                                              getCryptoCurrencyIconForWalletListItem(walletType), body));
+                                              symbolIconForWalletType(walletType), body));
     }
     m_depositBox = new SwapAmountBox(m_vm, std::move(deposit), body);
     form->addWidget(m_depositBox);
@@ -217,9 +218,9 @@ void NewSwapPage::build() {
         arrow->setAccessibleName(QStringLiteral("Reverse swap direction"));
         arrow->setAlignment(Qt::AlignCenter);
         form->addWidget(arrow);
-        form->addWidget(
-            new SwapSectionHeader(QStringLiteral("To"), walletTypeToDisplayName(m_args.fromSend->walletType),
-                                  getCryptoCurrencyIconForWalletListItem(m_args.fromSend->walletType), body));
+        form->addWidget(new SwapSectionHeader(QStringLiteral("To"),
+                                              walletTypeToDisplayName(m_args.fromSend->walletType),
+                                              symbolIconForWalletType(m_args.fromSend->walletType), body));
     }
     m_receiveBox = new SwapAmountBox(m_vm, std::move(receive), body);
     form->addWidget(m_receiveBox);

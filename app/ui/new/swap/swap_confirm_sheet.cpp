@@ -8,6 +8,7 @@
 #include "send/view_model/send_view_model.h"
 #include "ui/classic/auth/page_navigation.h"
 #include "ui/classic/kit/ui_utils.h"
+#include "ui/new/kit/copy_wrapper.h"
 #include "ui/new/kit/kit_style.h"
 #include "ui/new/kit/modal_sheet.h"
 #include "ui/new/kit/modal_top_bar.h"
@@ -128,7 +129,8 @@ std::vector<SwapDetailRow> swapDetailRows(const ExchangeViewModelInterface& view
 
 SwapTransactionDetails::SwapTransactionDetails(const SwapConfirmArgs& args, std::function<void()> close,
                                                QWidget* parent)
-    : QWidget(parent), m_viewModel(args.viewModel), m_trade(args.tradeViewModel) {
+    : QWidget(parent), m_viewModel(args.viewModel), m_trade(args.tradeViewModel),
+      m_scheduler(args.scheduler) {
     setObjectName(QStringLiteral("swap_transaction_details"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 18);
@@ -193,6 +195,53 @@ SwapTransactionDetails::SwapTransactionDetails(const SwapConfirmArgs& args, std:
 
 SwapTransactionDetails::~SwapTransactionDetails() = default;
 
+QWidget* SwapTransactionDetails::rowView(const SwapDetailRow& row, bool copied, QWidget* parent) const {
+    const Trade trade = reactive::untracked([&] { return m_trade->trade.get(); });
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(QStringLiteral("swap_detail_") +
+                         QString(row.id).replace(QLatin1Char(' '), QLatin1Char('_')));
+    styleCard(frame, themeColor(ColorRole::surfaceContainer), 14);
+    auto* frameColumn = new QVBoxLayout(frame);
+    frameColumn->setContentsMargins(14, 10, 14, 10);
+    auto* line = new QHBoxLayout;
+    line->setSpacing(8);
+    if (row.id == QStringLiteral("send value") || row.id == QStringLiteral("receive value")) {
+        const bool send = row.id == QStringLiteral("send value");
+        const auto currency =
+            send ? (trade.from ? trade.from : reactive::untracked(m_viewModel->depositCurrency))
+                 : (trade.to ? trade.to : reactive::untracked(m_viewModel->receiveCurrency));
+        line->addWidget(swapIcon(iconOf(currency), 24, {}, frame));
+        if (const auto badge = resolveChainBadgePath(currency)) {
+            auto* b = swapIcon(*badge, 12, {}, frame);
+            b->setObjectName(QStringLiteral("swap_detail_badge"));
+            line->addWidget(b);
+        }
+    }
+    // The memo row tells of a copy in its title's place.
+    const bool memoCopied = copied && row.id == QStringLiteral("receive memo");
+    line->addWidget(kitLabel(memoCopied ? QStringLiteral("Copied") : row.title, 14, QFont::Normal,
+                             themeColor(memoCopied ? ColorRole::primary : ColorRole::onSurfaceVariant),
+                             frame->objectName() + QStringLiteral("_title"), frame));
+    auto* value = kitLabel(row.value, 14, QFont::DemiBold, themeColor(ColorRole::onSurface),
+                           frame->objectName() + QStringLiteral("_value"), frame);
+    value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    line->addWidget(value, 1);
+    if (row.id == QStringLiteral("provider")) {
+        auto* copy = assetIcon(QStringLiteral("assets/new-ui/copy.svg"), 18,
+                               themeColor(ColorRole::onSurfaceVariant), frame);
+        copy->setObjectName(QStringLiteral("swap_detail_provider_copy"));
+        line->addWidget(copy);
+    }
+    frameColumn->addLayout(line);
+    if (!row.below.isEmpty()) {
+        auto* below = kitLabel(row.below, 12, QFont::Normal, themeColor(ColorRole::onSurfaceVariant),
+                               frame->objectName() + QStringLiteral("_below"), frame);
+        below->setWordWrap(true);
+        frameColumn->addWidget(below);
+    }
+    return frame;
+}
+
 void SwapTransactionDetails::showRows(const std::vector<SwapDetailRow>& rows) {
     if (m_rows) {
         m_rows->hide();
@@ -204,8 +253,6 @@ void SwapTransactionDetails::showRows(const std::vector<SwapDetailRow>& rows) {
     list->setContentsMargins(0, 0, 0, 0);
     list->setSpacing(6);
     const Trade trade = reactive::untracked([&] { return m_trade->trade.get(); });
-    const auto from = trade.from ? trade.from : reactive::untracked(m_viewModel->depositCurrency);
-    const auto to = trade.to ? trade.to : reactive::untracked(m_viewModel->receiveCurrency);
     QString section;
     for (const SwapDetailRow& row : rows) {
         if (row.section != section) {
@@ -215,52 +262,25 @@ void SwapTransactionDetails::showRows(const std::vector<SwapDetailRow>& rows) {
             heading->setContentsMargins(4, 8, 0, 0);
             list->addWidget(heading);
         }
-        auto* frame = new QFrame(m_rows);
-        frame->setObjectName(QStringLiteral("swap_detail_") +
-                             QString(row.id).replace(QLatin1Char(' '), QLatin1Char('_')));
-        styleCard(frame, themeColor(ColorRole::surfaceContainer), 14);
-        auto* frameColumn = new QVBoxLayout(frame);
-        frameColumn->setContentsMargins(14, 10, 14, 10);
-        auto* line = new QHBoxLayout;
-        line->setSpacing(8);
-        if (row.id == QStringLiteral("send value") || row.id == QStringLiteral("receive value")) {
-            const auto currency = row.id == QStringLiteral("send value") ? from : to;
-            line->addWidget(swapIcon(iconOf(currency), 24, {}, frame));
-            if (const auto badge = resolveChainBadgePath(currency)) {
-                auto* b = swapIcon(*badge, 12, {}, frame);
-                b->setObjectName(QStringLiteral("swap_detail_badge"));
-                line->addWidget(b);
-            }
+        const bool provider = row.id == QStringLiteral("provider");
+        if (!provider && row.id != QStringLiteral("receive memo")) {
+            list->addWidget(rowView(row, false, m_rows));
+            continue;
         }
-        auto* title = kitLabel(row.title, 14, QFont::Normal, themeColor(ColorRole::onSurfaceVariant),
-                               frame->objectName() + QStringLiteral("_title"), frame);
-        line->addWidget(title);
-        auto* value = kitLabel(row.value, 14, QFont::DemiBold, themeColor(ColorRole::onSurface),
-                               frame->objectName() + QStringLiteral("_value"), frame);
-        value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        line->addWidget(value, 1);
-        frameColumn->addLayout(line);
-        if (!row.below.isEmpty()) {
-            auto* below = kitLabel(row.below, 12, QFont::Normal, themeColor(ColorRole::onSurfaceVariant),
-                                   frame->objectName() + QStringLiteral("_below"), frame);
-            below->setWordWrap(true);
-            below->setTextInteractionFlags(Qt::TextSelectableByMouse);
-            frameColumn->addWidget(below);
-        }
-        if (row.id == QStringLiteral("provider") || row.id == QStringLiteral("receive memo")) {
-            const QString copied =
-                row.id == QStringLiteral("provider") ? trade.id : trade.toAddressExtraId.value_or(QString());
-            auto* copy = new QPushButton(QStringLiteral("Copy"), frame);
-            copy->setObjectName(frame->objectName() + QStringLiteral("_copy"));
-            copy->setFlat(true);
-            connect(copy, &QPushButton::clicked, this,
-                    [this, copied] { kit::ClipboardUtil::copyToClipboard(this, copied); });
-            line->addWidget(copy);
-        }
-        list->addWidget(frame);
+        // A tap on the row copies the whole trade id or extra id, not the shortened text shown.
+        CopyWrapper::Options copy;
+        copy.clipboardData = provider ? trade.id : trade.toAddressExtraId.value_or(QString());
+        copy.scheduler = m_scheduler;
+        copy.builder = [this, row](bool copied) { return rowView(row, copied, nullptr); };
+        auto* wrapper = new CopyWrapper(std::move(copy), m_rows);
+        wrapper->setObjectName(QStringLiteral("swap_detail_copy_") +
+                               QString(row.id).replace(QLatin1Char(' '), QLatin1Char('_')));
+        list->addWidget(wrapper);
     }
     m_list->addWidget(m_rows);
+    // Shown now rather than after the event loop, so that the sheet never measures the list without it.
+    if (isVisible())
+        m_rows->show();
 }
 
 QSize SwapTransactionDetails::sizeHint() const {

@@ -70,9 +70,11 @@ public:
 
 private:
     void showRows(const std::vector<SwapDetailRow>& rows);
+    QWidget* rowView(const SwapDetailRow& row, bool copied, QWidget* parent) const;
 
     std::shared_ptr<ExchangeViewModelInterface> m_viewModel;
     std::shared_ptr<ExchangeTradeViewModelInterface> m_trade;
+    reactive::Scheduler* m_scheduler = nullptr;
     QVBoxLayout* m_list = nullptr;
     QWidget* m_rows = nullptr;
     SendConfirmBottomWidget* m_bottom = nullptr;

@@ -5,6 +5,7 @@
 #include "settings/theme_store.h"
 #include "ui/classic/kit/theme_provider.h"
 #include "ui/new/kit/confirm_swiper.h"
+#include "ui/new/kit/copy_wrapper.h"
 #include "ui/new/send/send_confirm_bottom.h"
 #include "ui/new/send/transaction_committed_screen.h"
 
@@ -12,7 +13,9 @@
 #include "send_view_model_support.h"
 #include "swap_test_support.h"
 
+#include <QClipboard>
 #include <QDir>
+#include <QGuiApplication>
 #include <QLabel>
 
 namespace qv::test {
@@ -105,9 +108,13 @@ protected:
         EXPECT_TRUE(newui::openSwapConfirmSheet(&window, args(), [this] { ++closed; }));
         return shownWidget<newui::SwapConfirmSheet>(QStringLiteral("swap_confirm_sheet"));
     }
+    // The value of the row shown now (a rebuilt list leaves its old rows hidden until they are deleted).
     static QString rowValue(QWidget& sheet, const char* id) {
-        auto* label = sheet.findChild<QLabel*>(QStringLiteral("swap_detail_%1_value").arg(QLatin1String(id)));
-        return label && label->isVisible() ? label->text() : QStringLiteral("<none>");
+        for (auto* label :
+             sheet.findChildren<QLabel*>(QStringLiteral("swap_detail_%1_value").arg(QLatin1String(id))))
+            if (label->isVisible())
+                return label->text();
+        return QStringLiteral("<none>");
     }
 
     SendFixture f;
@@ -242,6 +249,44 @@ TEST_F(SwapDepositTest, ADepositFromAnExternalWalletBuildsNothing) {
     EXPECT_FALSE(sheet->details()->bottom());
     EXPECT_EQ(rowValue(*sheet, "sender"), QStringLiteral("External wallet"));
     EXPECT_EQ(rowValue(*sheet, "fee"), QStringLiteral("<none>"));
+}
+
+TEST_F(SwapDepositTest, ATapOnTheIdRowsCopiesTheWholeIdAndTheMemoRowSaysCopied) {
+    prepare();
+    Trade t = trade->trade.get();
+    t.id = QStringLiteral("a-very-long-trade-identifier-01");
+    t.toAddressExtraId = QStringLiteral("memo-0123456789-abcdefghij");
+    reactive::runInAction([&] { trade->trade.set(t); });
+    newui::SwapConfirmSheet* sheet = open();
+    ASSERT_TRUE(sheet);
+    QApplication::processEvents();
+    const auto wrapper = [&](const char* id) -> newui::CopyWrapper* {
+        for (auto* w : sheet->findChildren<newui::CopyWrapper*>(
+                 QStringLiteral("swap_detail_copy_%1").arg(QLatin1String(id))))
+            if (w->isVisible())
+                return w;
+        return nullptr;
+    };
+    const auto title = [&] {
+        auto* label = wrapper("receive_memo")
+                          ->view()
+                          ->findChild<QLabel*>(QStringLiteral("swap_detail_receive_memo_title"));
+        return label ? label->text() : QString();
+    };
+    ASSERT_TRUE(wrapper("receive_memo") && wrapper("provider"));
+    EXPECT_EQ(title(), QStringLiteral("Memo"));
+    EXPECT_EQ(rowValue(*sheet, "receive_memo"), QStringLiteral("memo-012...cdefghij"));
+    // The sheet rises to the rows' height before a tap can reach them.
+    ASSERT_TRUE(waitUntil([&] { return wrapper("provider")->view()->height() > 0; }, 3000));
+    QTest::mouseClick(wrapper("receive_memo")->view(), Qt::LeftButton);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), *t.toAddressExtraId);
+    EXPECT_EQ(title(), QStringLiteral("Copied"));
+    clock.advance(std::chrono::milliseconds(newui::CopyWrapper::kCopiedMs));
+    EXPECT_EQ(title(), QStringLiteral("Memo"));
+
+    QTest::mouseClick(wrapper("provider")->view(), Qt::LeftButton);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), t.id);
+    EXPECT_TRUE(wrapper("provider")->findChild<QWidget*>(QStringLiteral("swap_detail_provider_copy")));
 }
 
 // The sheet of a deposit ready to swipe, with its fee, and the committed screen after the swipe, in both

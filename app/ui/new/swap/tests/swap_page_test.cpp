@@ -332,6 +332,8 @@ TEST_F(SwapTest, SwapFromSendFillsTheReceiveSideAndFixesTheRate) {
     EXPECT_FALSE(page->findChild<QWidget*>(QStringLiteral("swap_provider_preview")));
     EXPECT_FALSE(page->findChild<QWidget*>(QStringLiteral("swap_options_button")));
     EXPECT_EQ(page->findChildren<QWidget*>(QStringLiteral("swap_section_header")).size(), 2);
+    // Both headers carry their wallet type's symbol, tinted.
+    EXPECT_EQ(page->findChildren<QWidget*>(QStringLiteral("swap_section_header_tinted_icon")).size(), 2);
     EXPECT_FALSE(page->findChild<QWidget*>(QStringLiteral("swap_fixed_rate_line"))->isVisible());
     delete page;
 
