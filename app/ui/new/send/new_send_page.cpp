@@ -178,6 +178,17 @@ NewSendPage::NewSendPage(NewSendPageArgs args, QWidget* parent)
         },
         [this](const auto&) { rebuildBottom(); });
     rebuildBottom();
+
+    // After the first frame: the request the page was opened with (a raw link wins over a parsed one).
+    // Until the universal pay flow evaluates it, the current wallet pays it.
+    if (m_args.params.initialRawInput || m_args.params.initialPaymentRequest) {
+        QTimer::singleShot(0, this, [this] {
+            const PaymentRequest request = m_args.params.initialRawInput
+                                               ? PaymentRequest::fromString(*m_args.params.initialRawInput)
+                                               : *m_args.params.initialPaymentRequest;
+            applyPaymentRequest(request);
+        });
+    }
 }
 
 NewSendPage::~NewSendPage() {
@@ -244,6 +255,44 @@ void NewSendPage::addInputControllers() {
     m_amountControllers.push_back(amount);
     m_addressControllers.push_back(address);
     m_memoControllers.push_back(memo);
+}
+
+void NewSendPage::applyPaymentRequest(const PaymentRequest& request,
+                                      const std::optional<QString>& amountOverride) {
+    SendViewModel& vm = *m_args.sendViewModel;
+    reactive::runInAction([&] {
+        if (vm.usePayjoin.get())
+            vm.payjoinUri.set(request.pjUri);
+    });
+    put(addressController(m_selectedOutput), request.address);
+    const QString amount = amountOverride.value_or(request.amount);
+    if (!amount.isEmpty()) {
+        try {
+            const auto proxy = reactive::untracked([&] { return vm.amountParsingProxy.get(); });
+            const CryptoCurrency::Ptr currency =
+                reactive::untracked([&] { return vm.selectedCryptoCurrency.get(); });
+            const Money parsed = Money::parse(amount, currency);
+            put(amountController(m_selectedOutput),
+                proxy ? proxy->asDisplayString(parsed) : parsed.toString());
+        } catch (const std::exception& e) {
+            printV(QStringLiteral("applyPaymentRequest: failed to parse amount \"%1\": %2")
+                       .arg(amount, QString::fromUtf8(e.what())));
+        }
+    }
+    applyNote(request.note, m_selectedOutput);
+}
+
+void NewSendPage::applyNote(const QString& note, int index) {
+    SendViewModel& vm = *m_args.sendViewModel;
+    reactive::runInAction([&] {
+        const auto& outputs = vm.outputs.values();
+        if (index < 0 || index >= int(outputs.size()))
+            return;
+        if (vm.hasMemos.get() && note.size() <= vm.maxMemoLength.get())
+            outputs[index]->memo.set(note);
+        else
+            outputs[index]->note.set(note);
+    });
 }
 
 bool NewSendPage::eventFilter(QObject* watched, QEvent* event) {

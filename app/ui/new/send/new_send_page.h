@@ -4,9 +4,9 @@
 // which copies the fields into the outputs, checks them, authenticates and opens the confirmation sheet.
 // The page holds the fields and which recipient is shown; the view model holds everything sent.
 //
-// Not here yet: the reading of payment requests, pastes, scans and links into the form (only a typed name
-// is resolved, when the address field loses the focus), and the device connection of hardware wallets;
-// the pickers and the help page come through the seams below.
+// Not here yet: the universal pay flow's evaluation of requests, pastes, scans and links (a request or
+// raw link the page opens with is applied to the form as the current wallet's own payment), and the
+// device connection of hardware wallets; the pickers and the help page come through the seams below.
 
 #include "send/fees_view_model.h"
 #include "send/view_model/send_view_model.h"
@@ -85,6 +85,11 @@ public:
     // The send action: copy, check, device, key images, authentication; the sheet opens on success.
     QCoro::Task<> handleSend();
     void showErrorValidationAlert();
+    // The request's address, amount and note written into the shown recipient's fields.
+    void applyPaymentRequest(const PaymentRequest& request,
+                             const std::optional<QString>& amountOverride = {});
+    // The memo of output i when memos are sent and it fits, else its note.
+    void applyNote(const QString& note, int index);
     // A typed name resolved, confirmed by the user and applied to the output; anything else leaves it.
     QCoro::Task<> resolveAddressForOutput(std::shared_ptr<Output> output);
 

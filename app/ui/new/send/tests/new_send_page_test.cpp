@@ -29,12 +29,14 @@ using namespace qv::newui;
 
 class NewSendPageTest : public SendViewModelPartsTest {
 protected:
-    NewSendPage* open(SendPageModes mode = SendPageModes::normal, WalletType type = WalletType::bitcoin) {
+    NewSendPage* open(SendPageModes mode = SendPageModes::normal, WalletType type = WalletType::bitcoin,
+                      SendPageParams params = {}) {
         vm = make(type);
         reactive::runInAction([&] { wallet->syncStatus.set(std::make_shared<SyncedSyncStatus>()); });
         NewSendPageArgs args;
         args.sendViewModel = vm;
         args.feesViewModel = std::make_shared<FeesViewModel>(f.appStore);
+        args.params = params;
         args.params.mode = mode;
         args.authenticate = [this](bool twoFactor, std::function<void(bool)> done) {
             authentications.push_back(twoFactor);
@@ -372,6 +374,37 @@ TEST_F(NewSendPageTest, APageInASheetAuthenticatesOnTheWindowsGuardedNavigator) 
     QWidget alone;
     EXPECT_EQ(authNavigatorFor(&alone), nullptr);
     sheet->close();
+}
+
+TEST_F(NewSendPageTest, TheRequestThePageOpensWithFillsTheFormAfterTheFirstFrame) {
+    PaymentRequest request;
+    request.address = kOther;
+    request.amount = QStringLiteral("0.25");
+    request.note = QStringLiteral("rent");
+    const struct {
+        const char* what;
+        SendPageModes mode;
+        std::optional<QString> raw;
+        QString address, amount, note;
+    } cases[] = {
+        {"a request", SendPageModes::normal, std::nullopt, kOther, QStringLiteral("0.25"),
+         QStringLiteral("rent")},
+        {"a raw link wins over the request", SendPageModes::normal,
+         QStringLiteral("bitcoin:") + kThird + QStringLiteral("?amount=0.5&message=dinner"), kThird,
+         QStringLiteral("0.5"), QStringLiteral("dinner")},
+        {"a deposit, which has no address field", SendPageModes::lightningDeposit, std::nullopt, kOther,
+         QStringLiteral("0.25"), QStringLiteral("rent")},
+    };
+    for (const auto& c : cases) {
+        SendPageParams params;
+        params.initialPaymentRequest = request;
+        params.initialRawInput = c.raw;
+        open(c.mode, WalletType::bitcoin, params);
+        ASSERT_TRUE(waitUntil([&] { return !output(0)->address.get().isEmpty(); }, 5000)) << c.what;
+        EXPECT_EQ(output(0)->address.get(), c.address) << c.what;
+        EXPECT_EQ(output(0)->cryptoAmount.get(), c.amount) << c.what;
+        EXPECT_EQ(output(0)->note.get(), c.note) << c.what;
+    }
 }
 
 TEST_F(NewSendPageTest, AsSeenInBothThemes) {
