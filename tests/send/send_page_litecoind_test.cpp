@@ -74,10 +74,11 @@ protected:
             settings->languageCode.set(QStringLiteral("en"));
             fiat->prices.set(CryptoCurrency::deserialize(currency_raw::btc), 40000.0);
         });
-        wallet = create(WalletType::bitcoin, QStringLiteral("Payer"), phraseOfThisTest());
+    }
+    void openWallet(WalletType type, const QString& name) {
+        wallet = create(type, name, phraseOfThisTest());
         ASSERT_NE(wallet, nullptr);
-        runTask(wallet->connectToNode(
-            std::make_shared<Node>(test::loopbackNode(electrum.port(), WalletType::bitcoin))));
+        runTask(wallet->connectToNode(std::make_shared<Node>(test::loopbackNode(electrum.port(), type))));
         runTask(wallet->startSync());
     }
     void TearDown() override {
@@ -87,19 +88,32 @@ protected:
         chain.reset();
     }
 
-    // A node address written as a Bitcoin address, for the page's own validator to judge.
+    // A node address written as an address of the paying wallet's network, for the page's own
+    // validator to judge: bech32 for Bitcoin, base58 with Dogecoin's prefix for Dogecoin.
     QString nodeAddress() const {
+        const bool doge = wallet->type() == WalletType::dogecoin;
         const QString address =
-            node->rpc(QStringLiteral("getnewaddress"), QJsonArray{QString(), QStringLiteral("bech32")},
+            node->rpc(QStringLiteral("getnewaddress"),
+                      QJsonArray{QString(), doge ? QStringLiteral("legacy") : QStringLiteral("bech32")},
                       QStringLiteral("fixture"))
                 .toString();
+        if (doge) {
+            qvcommon::Bytes payload = qvcommon::base58CheckDecode(address.toStdString());
+            payload[0] = 0x1e;
+            return QString::fromStdString(qvcommon::base58CheckEncode(payload));
+        }
         const auto decoded = qvcommon::segwitAddressDecode("rltc", address.toStdString());
         return QString::fromStdString(
             qvcommon::segwitAddressEncode("bc", decoded.witnessVersion, decoded.program));
     }
     QString receiveOnNode() const {
-        const auto decoded =
-            qvcommon::segwitAddressDecode("bc", wallet->walletAddresses().address().toStdString());
+        const QString address = wallet->walletAddresses().address();
+        if (wallet->type() == WalletType::dogecoin) {
+            qvcommon::Bytes payload = qvcommon::base58CheckDecode(address.toStdString());
+            payload[0] = 0x6f;
+            return QString::fromStdString(qvcommon::base58CheckEncode(payload));
+        }
+        const auto decoded = qvcommon::segwitAddressDecode("bc", address.toStdString());
         return QString::fromStdString(
             qvcommon::segwitAddressEncode("rltc", decoded.witnessVersion, decoded.program));
     }
@@ -223,7 +237,7 @@ protected:
         ASSERT_TRUE(entry->fee().has_value());
         EXPECT_EQ(entry->fee()->amount(), shown.fee.amount());
         EXPECT_EQ(shown.feeText, appStore->amountParsingProxy.get()->asDisplayString(*entry->fee()) +
-                                     QStringLiteral(" BTC"));
+                                     QLatin1Char(' ') + wallet->currency()->title());
     }
 
     static test::LitecoindRegtest* node;
@@ -243,6 +257,7 @@ protected:
 test::LitecoindRegtest* SendPageLitecoindTest::node = nullptr;
 
 TEST_F(SendPageLitecoindTest, OneRecipientInFiatThenThreeRecipientsThenSendAll) {
+    ASSERT_NO_FATAL_FAILURE(openWallet(WalletType::bitcoin, QStringLiteral("Payer")));
     ASSERT_NO_FATAL_FAILURE(fund({0.5, 0.3}));
 
     // One recipient, the amount typed in fiat: 400 USD at 40,000 is 0.01 BTC.
@@ -286,6 +301,19 @@ TEST_F(SendPageLitecoindTest, OneRecipientInFiatThenThreeRecipientsThenSendAll) 
         },
         30000))
         << "send-all spent every coin";
+}
+
+TEST_F(SendPageLitecoindTest, ADogecoinPaymentThroughThePage) {
+    ASSERT_NO_FATAL_FAILURE(openWallet(WalletType::dogecoin, QStringLiteral("Doge")));
+    reactive::runInAction([&] { fiat->prices.set(CryptoCurrency::deserialize(currency_raw::doge), 0.1); });
+    ASSERT_NO_FATAL_FAILURE(fund({20.0}));
+    openPage();
+    const QString payee = nodeAddress();
+    EXPECT_TRUE(payee.startsWith(QLatin1Char('D'))) << payee.toStdString();
+    page->addressController(0)->setText(payee);
+    page->amountController(0)->setText(QStringLiteral("5"));
+    const Shown sent = payThroughThePage();
+    ASSERT_NO_FATAL_FAILURE(confirmedAsShown(sent));
 }
 
 } // namespace
