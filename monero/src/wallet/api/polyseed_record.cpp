@@ -125,12 +125,12 @@ std::optional<PolyseedRecord> readPolyseedRecord(const std::string& cacheFile, c
     if (cacheFile.empty())
         return std::nullopt;
     const std::string path = polyseedRecordPath(cacheFile);
+    std::error_code error;
+    if (!std::filesystem::exists(path, error) && !error)
+        return std::nullopt;
     std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (errno == ENOENT)
-            return std::nullopt;
+    if (!in)
         failWith("failed to open", path);
-    }
     const qvcommon::Bytes content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (content.size() < kHeaderSize || !std::equal(kMagic.begin(), kMagic.end(), content.begin()))
         throw std::runtime_error("the polyseed record " + path + " is damaged");
