@@ -65,6 +65,8 @@ public:
     QString amountFormatted() const override { return m_amount.toStringWithPrecision(); }
     QString hex() const override { return QStringLiteral("raw-") + m_id; }
     QCoro::Task<void> commit() override {
+        if (commitGate)
+            co_await commitGate->wait();
         ++commits;
         if (commitFailure)
             std::rethrow_exception(commitFailure);
@@ -78,6 +80,8 @@ public:
 
     int commits = 0;
     std::exception_ptr commitFailure;
+    // When set, the broadcast waits until the gate lets it go.
+    Gate* commitGate = nullptr;
     bool airGapped = false;
 
 private:

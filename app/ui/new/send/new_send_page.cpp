@@ -943,13 +943,15 @@ void NewSendPage::afterAuthentication(bool authenticated) {
     const bool standalone = m_mode.isStandalonePage;
     const auto popRoot = m_args.popRoot;
     m_sheet = openSendConfirmSheet(
-        context, *vm, m_mode.title, icon, m_args.committedActions, [self, vm, standalone, popRoot] {
+        context, *vm, m_mode.title, icon, m_args.committedActions,
+        [self, vm, standalone, popRoot] {
             const bool committed = reactive::untracked([&] { return vm->state.get().kind; }) ==
                                    ExecutionState::Kind::transactionCommitted;
             if (committed && standalone && self && popRoot)
                 popRoot();
             [](std::shared_ptr<SendViewModel> v) -> QCoro::Task<> { co_await v->dismissTransaction(); }(vm);
-        });
+        },
+        vm);
     if (!m_sheet)
         return;
     [](std::shared_ptr<SendViewModel> v) -> QCoro::Task<> { co_await v->createTransaction(); }(vm);

@@ -109,7 +109,7 @@ void SendConfirmSheet::place() {
 
 ModalSheet* openSendConfirmSheet(QWidget* context, SendViewModel& viewModel, const QString& title,
                                  std::optional<QString> iconPath, TransactionCommittedActions actions,
-                                 std::function<void()> closed) {
+                                 std::function<void()> closed, std::shared_ptr<void> owner) {
     auto guard = std::make_shared<QPointer<ModalSheet>>();
     auto close = [guard] {
         if (*guard)
@@ -119,7 +119,9 @@ ModalSheet* openSendConfirmSheet(QWidget* context, SendViewModel& viewModel, con
     ModalSheet* sheet = showModalSheet(
         context,
         [&](ModalSheet&) -> QWidget* {
-            return new SendConfirmSheet(viewModel, title, std::move(iconPath), std::move(actions));
+            auto* made = new SendConfirmSheet(viewModel, title, std::move(iconPath), std::move(actions));
+            made->details()->setOwner(std::move(owner));
+            return made;
         },
         false);
     if (!sheet)

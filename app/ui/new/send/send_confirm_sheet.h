@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QVariantAnimation;
@@ -65,9 +66,9 @@ private:
 
 // Opens the sheet over the context's window: closed only by its own controls (or Escape), never by a
 // tap outside or a drag. `closed` runs once when it has gone, whichever way. Null when it could not be
-// shown.
+// shown. `owner`, when given, is kept alive by a commit still running after the sheet has gone.
 ModalSheet* openSendConfirmSheet(QWidget* context, SendViewModel& viewModel, const QString& title,
                                  std::optional<QString> iconPath, TransactionCommittedActions actions,
-                                 std::function<void()> closed);
+                                 std::function<void()> closed, std::shared_ptr<void> owner = {});
 
 } // namespace qv::newui

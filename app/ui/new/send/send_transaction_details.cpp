@@ -255,13 +255,15 @@ SendTransactionDetails::SendTransactionDetails(SendViewModel& viewModel, const Q
     m_bottom = new SendConfirmBottomWidget(
         m_viewModel.state,
         [this] {
-            [](SendViewModel* vm) -> QCoro::Task<> {
+            // The owner goes with the commit, which may outlive the sheet and the page.
+            [](SendViewModel* vm, std::shared_ptr<void> owner) -> QCoro::Task<> {
+                (void)owner;
                 try {
                     co_await vm->commitTransaction();
                 } catch (const std::exception&) {
                     // Nothing was built to commit: the swipe of a sheet whose build was dropped.
                 }
-            }(&m_viewModel);
+            }(&m_viewModel, m_owner);
         },
         [this] {
             if (m_close)

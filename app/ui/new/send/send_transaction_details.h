@@ -54,6 +54,8 @@ public:
                            std::function<void()> close, QWidget* parent = nullptr);
     ~SendTransactionDetails() override;
 
+    // Kept alive by the commit the swipe starts, for as long as it runs.
+    void setOwner(std::shared_ptr<void> owner) { m_owner = std::move(owner); }
     const SendReview& review() const { return m_review; }
     SendConfirmBottomWidget* bottom() const { return m_bottom; }
     QSize sizeHint() const override;
@@ -63,6 +65,7 @@ private:
 
     SendViewModel& m_viewModel;
     std::function<void()> m_close;
+    std::shared_ptr<void> m_owner;
     SendReview m_review;
     QScrollArea* m_scroll = nullptr;
     QWidget* m_column = nullptr;

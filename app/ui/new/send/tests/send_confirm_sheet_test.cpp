@@ -189,6 +189,34 @@ TEST_F(SendConfirmSheetTest, ThePaneRebuildsWithTheValuesAndTheBottomFollowsTheS
     EXPECT_EQ(closes, 1);
 }
 
+TEST_F(SendConfirmSheetTest, AStartedCommitKeepsItsOwnerAliveAfterThePaneHasGone) {
+    std::shared_ptr<SendViewModel> vm = make();
+    fill(*vm, {{kAddress, QStringLiteral("0.5")}});
+    runTask(vm->createTransaction());
+    ASSERT_TRUE(vm->pendingTransaction.get());
+    const std::weak_ptr<SendViewModel> watched = vm;
+    auto pending = std::dynamic_pointer_cast<ScriptedPending>(vm->pendingTransaction.get());
+    ASSERT_TRUE(pending);
+    // The broadcast waits, as a slow node makes it.
+    Gate broadcast;
+    broadcast.shut();
+    pending->commitGate = &broadcast;
+    {
+        SendTransactionDetails details(*vm, QStringLiteral("Send"), std::nullopt, {});
+        details.setOwner(vm);
+        details.show();
+        auto* swiper = qobject_cast<ConfirmSwiper*>(details.bottom()->shown());
+        ASSERT_TRUE(swiper);
+        swiper->dragBy(swiper->maxDrag() + 10);
+        swiper->endDrag();
+    }
+    vm.reset();
+    EXPECT_FALSE(watched.expired()) << "the commit still runs on it";
+    broadcast.open();
+    ASSERT_TRUE(waitUntil([&] { return watched.expired(); })) << "and lets it go when done";
+    EXPECT_EQ(pending->commits, 1);
+}
+
 TEST_F(SendConfirmSheetTest, ACommitSlidesToTheCommittedScreen) {
     auto vm = make();
     fill(*vm, {{kAddress, QStringLiteral("0.5")}});
