@@ -98,6 +98,7 @@ EVMChainWallet::EVMChainWallet(std::shared_ptr<WalletInfo> walletInfo, Keys keys
 }
 
 EVMChainWallet::~EVMChainWallet() {
+    *m_alive = false;
     if (m_timer)
         m_timer->stop();
 }
@@ -340,7 +341,10 @@ QCoro::Task<BigInt> EVMChainWallet::fetchNativeBalance() {
 
 QCoro::Task<void> EVMChainWallet::updateBalance() {
     const int chainId = selectedChainId.get();
+    const std::shared_ptr<bool> alive = m_alive;
     const BigInt wei = co_await fetchNativeBalance();
+    if (!*alive)
+        co_return;
     // A chain switch during the read: the amount belongs to the chain that was left.
     if (chainId != selectedChainId.get())
         co_return;
@@ -495,14 +499,20 @@ QCoro::Task<std::vector<std::shared_ptr<TransactionInfo>>> EVMChainWallet::fetch
         if (auto token = std::dynamic_pointer_cast<const Erc20Token>(key))
             tokens.push_back(token->contractAddress());
     }
-    std::vector<EVMChainTransactionModel> records = co_await m_client->fetchTransactions(address);
+    const std::shared_ptr<bool> alive = m_alive;
+    const std::shared_ptr<EVMChainClient> client = m_client;
+    std::vector<EVMChainTransactionModel> records = co_await client->fetchTransactions(address);
+    if (!*alive)
+        co_return std::vector<std::shared_ptr<TransactionInfo>>();
     const std::vector<EVMChainTransactionModel> internal =
-        co_await m_client->fetchInternalTransactions(address);
+        co_await client->fetchInternalTransactions(address);
     for (const QString& contract : tokens) {
         const std::vector<EVMChainTransactionModel> transfers =
-            co_await m_client->fetchTransactions(address, contract);
+            co_await client->fetchTransactions(address, contract);
         records.insert(records.end(), transfers.begin(), transfers.end());
     }
+    if (!*alive)
+        co_return std::vector<std::shared_ptr<TransactionInfo>>();
     records.insert(records.end(), internal.begin(), internal.end());
     reactive::runInAction([&] { historyHasMore.set(false); });
 
@@ -562,7 +572,10 @@ QCoro::Task<void> EVMChainWallet::updateTransactionsHistory() {
         }
         setHistoryStatus(EvmHistoryStatus::loading);
         m_pendingHistoryStatus = EvmHistoryStatus::ready;
+        const std::shared_ptr<bool> alive = m_alive;
         const std::vector<std::shared_ptr<TransactionInfo>> rows = co_await fetchTransactions();
+        if (!*alive)
+            co_return;
         if (chainId != selectedChainId.get()) {
             m_isTransactionUpdating = false;
             co_return;
@@ -575,6 +588,8 @@ QCoro::Task<void> EVMChainWallet::updateTransactionsHistory() {
         }
         m_history->addMany(rows);
         co_await m_history->save();
+        if (!*alive)
+            co_return;
         if (chainId == selectedChainId.get())
             setHistoryStatus(m_pendingHistoryStatus);
     } catch (const EvmHistoryException& e) {

@@ -194,6 +194,8 @@ private:
     std::shared_ptr<EVMChainTransactionInfo> rowOf(const EVMChainTransactionModel& record,
                                                    const QString& address) const;
 
+    // Cleared when the wallet goes: a cycle the timer started and that resumes later stops there.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     bool m_isTransactionUpdating = false;
     EvmHistoryStatus m_pendingHistoryStatus = EvmHistoryStatus::ready;
     std::unique_ptr<QTimer> m_timer;
@@ -204,7 +206,8 @@ private:
     QString m_password;
     std::shared_ptr<EncryptionFileUtils> m_encryption;
     std::shared_ptr<EvmSigner> m_signer;
-    std::unique_ptr<EVMChainClient> m_client;
+    // Shared: a fetch in flight keeps the client of its chain when the wallet switches to another.
+    std::shared_ptr<EVMChainClient> m_client;
     EVMChainWalletAddresses m_addresses;
     std::shared_ptr<EVMChainTransactionHistory> m_history;
 };
