@@ -9,6 +9,7 @@
 
 #include <qvcommon/bip352.h>
 #include <qvcommon/encoding.h>
+#include <qvcommon/thread_state.h>
 
 #include <QCoroFuture>
 #include <QCoroTimer>
@@ -233,6 +234,8 @@ ElectrumWalletAddresses::deriveNewAddresses(int count, int account, bool isChang
     // The keys are derived on a worker from copies; this thread only makes the records.
     QFuture<QStringList> texts = QtConcurrent::run(
         [node = std::move(*hd), coin = coin(), network = m_network, type, startIndex, count] {
+            // The hashes leave OpenSSL state on the pool's thread, which outlives the job.
+            const qvcommon::ThreadCryptoStateRelease release;
             QStringList out;
             for (int index = startIndex; index < startIndex + count; ++index)
                 out.append(addressTextOf(coin, type, node, index, *network));
