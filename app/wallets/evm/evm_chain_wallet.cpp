@@ -604,6 +604,25 @@ QCoro::Task<void> EVMChainWallet::updateTransactionsHistory() {
     m_isTransactionUpdating = false;
 }
 
+void EVMChainWallet::updateScanProviderUsageState(bool enabled) {
+    if (!enabled)
+        return;
+    [](EVMChainWallet* w) -> QCoro::Task<void> { co_await w->updateTransactionsHistory(); }(this);
+    setTransactionUpdateTimer();
+}
+
+QCoro::Task<void> EVMChainWallet::removeTokenTransactionsInHistory(const Erc20Token& token) {
+    const QString symbol = token.title();
+    reactive::runInAction([&] {
+        for (const auto& [id, row] : m_history->transactions.entries()) {
+            auto evmRow = std::dynamic_pointer_cast<EVMChainTransactionInfo>(row);
+            if (evmRow && evmRow->tokenSymbol == symbol)
+                m_history->transactions.remove(id);
+        }
+    });
+    co_await m_history->save();
+}
+
 void EVMChainWallet::setTransactionUpdateTimer() {
     if (m_timer)
         m_timer->stop();

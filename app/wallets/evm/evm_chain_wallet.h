@@ -5,6 +5,7 @@
 // history, read from the product's history service, reports notConfigured.
 
 #include "core/encryption_file_utils.h"
+#include "core/erc20_token.h"
 #include "core/output_info.h"
 #include "core/transaction_exceptions.h"
 #include "core/wallet_base.h"
@@ -173,6 +174,10 @@ public:
     bool checkIfScanProviderIsEnabled() const;
     // The call's label from its input's selector, as the history shows it.
     static std::optional<QString> labelForInput(const QString& input, const BigInt& value);
+    // An explorer switched on starts a cycle (not awaited) and restarts the timer; switched off, nothing.
+    void updateScanProviderUsageState(bool enabled);
+    // Removes the rows of the token's symbol (its title) and rewrites the history file.
+    QCoro::Task<void> removeTokenTransactionsInHistory(const Erc20Token& token);
     // Restarts the 20-second cycle of history and balance updates.
     void setTransactionUpdateTimer();
     const QTimer* transactionsUpdateTimer() const { return m_timer.get(); }

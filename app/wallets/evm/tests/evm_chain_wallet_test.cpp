@@ -597,6 +597,20 @@ TEST_F(EvmHistoryTest, AnUpdateCycleStoresLabelledRowsOnePerHash) {
     auto& again = reopen(QStringLiteral("history"));
     EXPECT_EQ(again.transactionHistory().transactions.size(), 4u);
 
+    // Deleting a token takes its rows (by its symbol in upper case) out of the history and the file.
+    rowOf("0xa3")->tokenSymbol = QStringLiteral("usdc");
+    rowOf("0xa4")->tokenSymbol = QStringLiteral("USDC");
+    runTask(wallet.transactionHistory().save());
+    Erc20Token::Args args;
+    args.contractAddress = QStringLiteral("0xa0b86991c6218b36c1d19d4a2e9eb0ce3606eb48");
+    args.decimal = 6;
+    args.symbol = QStringLiteral("usdc");
+    runTask(wallet.removeTokenTransactionsInHistory(Erc20Token(args)));
+    EXPECT_EQ(rows.size(), 3u);
+    EXPECT_FALSE(rows.contains(QStringLiteral("0xa4")));
+    EXPECT_TRUE(rows.contains(QStringLiteral("0xa3")));
+    EXPECT_EQ(reopen(QStringLiteral("history")).transactionHistory().transactions.size(), 3u);
+
     EXPECT_EQ(EVMChainWallet::labelForInput(QStringLiteral("0x"), 0), QString());
     EXPECT_EQ(EVMChainWallet::labelForInput(QStringLiteral("0x095EA7B3"), 5), QStringLiteral("approval"));
     EXPECT_EQ(EVMChainWallet::labelForInput(QStringLiteral("0x095ea7"), 0), std::nullopt);
