@@ -1,5 +1,7 @@
 #include "ui/new/send/new_send_address_input.h"
 
+#include "ui/classic/kit/permission_handler.h"
+
 #include "core_services/print_v.h"
 #include "ui/classic/routing/navigator.h"
 #include "ui/classic/routing/present_qr_scanner.h"
@@ -193,7 +195,11 @@ QCoro::Task<> NewSendAddressInput::presentQRScanner() {
         printV(QStringLiteral("Address field without a navigator: the scanner cannot open"));
         co_return;
     }
-    const std::optional<QString> scanned = co_await qv::presentQRScanner(*nav);
+    QPointer<Navigator> navigator(nav);
+    const bool allowed = co_await kit::PermissionHandler::checkPermission(this);
+    if (!allowed || !self || !navigator)
+        co_return;
+    const std::optional<QString> scanned = co_await qv::presentQRScanner(*navigator);
     if (!self || !scanned || scanned->isEmpty())
         co_return;
     const std::optional<QUrl> uri = parseUri(*scanned);

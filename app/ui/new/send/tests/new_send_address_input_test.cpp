@@ -6,6 +6,11 @@
 #include "ui/classic/routing/present_qr_scanner.h"
 #include "ui/new/kit/kit_style.h"
 
+#include "core_services/native_utils.h"
+
+#include "channels/messenger.h"
+#include "channels/method_channel.h"
+
 #include "send_parts_test.h"
 #include "wait_until.h"
 
@@ -40,12 +45,24 @@ private:
 // A navigator whose first page holds the field; what is pushed is recorded.
 class AddressInputTest : public SendPartsTest {
 protected:
+    channels::LocalMessenger messenger;
+    channels::MethodChannel camera{QStringLiteral("dev.brenholt.quskan/scanner/method"), &messenger};
+    int cameraStatus = 1; // granted
     void SetUp() override {
         SendPartsTest::SetUp();
         QApplication::clipboard()->clear();
         setScanPageBuilder([](bool, bool, QWidget* parent) { return new QWidget(parent); });
+        // The scanner plug-in's end answers the camera status.
+        camera.setMethodCallHandler([this](const channels::MethodCall& call, channels::MethodResult result) {
+            if (call.method == QLatin1String("state"))
+                result.success(cameraStatus);
+            else
+                result.success(false); // the request is refused
+        });
+        setAppMessenger(&messenger);
     }
     void TearDown() override {
+        setAppMessenger(nullptr);
         setScanPageBuilder({});
         SendPartsTest::TearDown();
     }
@@ -157,6 +174,27 @@ TEST_F(AddressInputTest, ScanPutsThePathUnlessItIsATransferLink) {
         EXPECT_EQ(field->text(), c.field) << c.scanned.toStdString();
         EXPECT_EQ(uris.size(), c.uris) << c.scanned.toStdString();
     }
+}
+
+TEST_F(AddressInputTest, ADeniedCameraShowsItsBarAndOpensNothing) {
+    open();
+    cameraStatus = 2; // denied, and the request below is refused
+    field->setText(QStringLiteral("before"));
+    QTest::mouseClick(input->findChild<QWidget*>(QStringLiteral("new_send_address_scan")), Qt::LeftButton);
+    const QString bar =
+        QStringLiteral("Camera permission is required. \nPlease enable it from app settings.");
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (const QLabel* label : nav.window()->findChildren<QLabel*>()) {
+                if (label->text() == bar)
+                    return true;
+            }
+            return false;
+        },
+        3000));
+    EXPECT_EQ(nav.count(), 1);
+    EXPECT_EQ(field->text(), "before");
+    EXPECT_TRUE(uris.empty());
 }
 
 TEST_F(AddressInputTest, APickedContactReplacesTheTextAndIsReportedAfterTheReplacement) {
