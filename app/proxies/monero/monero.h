@@ -87,6 +87,10 @@ public:
     virtual Money getFullBalance(int accountIndex) = 0;
     // The open Monero wallet has no spend key.
     virtual bool isViewOnly() = 0;
+    // A view-only wallet must hand its outputs to its signer (and take back the key images) before it can
+    // spend the amount: when the current account's view-only balance is below it or key images are
+    // unknown. Never for a wallet that holds its spend key.
+    virtual bool needExportOutputs(WalletBase& wallet, const Money& amount) = 0;
     // Throws, with the reason as its message, when the Monero library cannot be used.
     virtual void checkIfMoneroCApiIsFine() = 0;
 };

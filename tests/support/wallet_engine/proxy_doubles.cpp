@@ -810,6 +810,14 @@ Money MoneroProxyDouble::getFullBalance(int accountIndex) {
     return found == fullBalances.end() ? Money::zero(CryptoCurrency::deserialize(currency_raw::xmr))
                                        : found->second;
 }
+bool MoneroProxyDouble::needExportOutputs(WalletBase&, const Money& amount) {
+    exportChecks.append(amount);
+    if (!viewOnly)
+        return false;
+    const Money balance =
+        viewOnlyBalance.value_or(Money::zero(CryptoCurrency::deserialize(currency_raw::xmr)));
+    return balance < amount || unknownKeyImages;
+}
 std::optional<int> MoneroProxyDouble::transactionAccountIndex(const TransactionInfo& transaction) {
     const QVariant value = transaction.additionalInfo().value(QStringLiteral("accountIndex"));
     return value.isValid() ? std::optional<int>(value.toInt()) : std::nullopt;

@@ -267,6 +267,9 @@ public:
     // The additional info "accountIndex" of the entry.
     std::optional<int> transactionAccountIndex(const TransactionInfo& transaction) override;
     bool isViewOnly() override { return viewOnly; }
+    // As the engine judges it from viewOnly, viewOnlyBalance and unknownKeyImages; each amount asked about
+    // is recorded.
+    bool needExportOutputs(WalletBase& wallet, const Money& amount) override;
     void checkIfMoneroCApiIsFine() override;
 
     // The one open Monero wallet's accounts and current account, observable as the engine's are; the
@@ -282,6 +285,9 @@ public:
     QList<QPair<int, QString>> addedSubaddresses; // (account, label)
     QList<int> subaddressUpdates;                 // account
     bool viewOnly = false;
+    std::optional<Money> viewOnlyBalance; // unset: zero XMR
+    bool unknownKeyImages = false;
+    QList<Money> exportChecks;
     // Set: the library check fails with this text.
     std::optional<QString> cApiError;
 };

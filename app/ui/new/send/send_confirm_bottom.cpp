@@ -1,5 +1,7 @@
 #include "ui/new/send/send_confirm_bottom.h"
 
+#include "ui/new/send/hardware_wallet_proceed_message.h"
+
 #include "ui/classic/kit/busy_spinner.h"
 #include "ui/new/kit/confirm_swiper.h"
 #include "ui/new/kit/kit_style.h"
@@ -78,6 +80,10 @@ SendConfirmBottomWidget::SendConfirmBottomWidget(reactive::Observable<ExecutionS
 
 SendConfirmBottomWidget::~SendConfirmBottomWidget() = default;
 
+void SendConfirmBottomWidget::setDevicePrompt(HardwareWalletType type, std::optional<QString> notice) {
+    m_devicePrompt = std::pair{type, std::move(notice)};
+}
+
 void SendConfirmBottomWidget::showState(const ExecutionState& state) {
     using Kind = ExecutionState::Kind;
     std::optional<Kind> kind;
@@ -88,6 +94,10 @@ void SendConfirmBottomWidget::showState(const ExecutionState& state) {
     case Kind::isDeviceSigningResponse:
     case Kind::transactionCommitting:
         kind = state.kind;
+        break;
+    case Kind::isAwaitingDeviceResponse:
+        if (m_devicePrompt)
+            kind = state.kind;
         break;
     default:
         break;
@@ -119,6 +129,10 @@ void SendConfirmBottomWidget::showState(const ExecutionState& state) {
         break;
     case Kind::transactionCommitting:
         m_shown = new LoadingBottomWidget(tr("Sending") + QStringLiteral("..."), this);
+        break;
+    case Kind::isAwaitingDeviceResponse:
+        m_shown =
+            new HardwareWalletProceedOnDeviceMessage(m_devicePrompt->first, m_devicePrompt->second, this);
         break;
     default:
         break;

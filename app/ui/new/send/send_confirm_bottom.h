@@ -1,8 +1,8 @@
 #pragma once
 // The bottom of the send confirmation: what the send's execution state allows at that moment (progress
-// texts, the error with Close, the swipe that commits). The hardware-wallet prompt is not built yet: while
-// a device is awaited the bottom shows nothing.
+// texts, the error with Close, the swipe that commits, the prompt to go on on a hardware wallet).
 
+#include "core/wallet_enums.h"
 #include "forms/execution_state.h"
 
 #include <qvreactive/reactive.h>
@@ -39,6 +39,10 @@ public:
                             std::function<void()> onClose, QWidget* parent = nullptr);
     ~SendConfirmBottomWidget() override;
 
+    // A hardware wallet's payment: while the device is awaited the bottom asks to go on on it, with the note.
+    // Without one, nothing shows then.
+    void setDevicePrompt(HardwareWalletType type, std::optional<QString> notice);
+
     // The kind whose part is shown; none while nothing is.
     std::optional<ExecutionState::Kind> shownKind() const { return m_shownKind; }
     QWidget* shown() const { return m_shown; }
@@ -52,6 +56,7 @@ private:
     QWidget* m_shown = nullptr;
     std::optional<ExecutionState::Kind> m_shownKind;
     QString m_shownText;
+    std::optional<std::pair<HardwareWalletType, std::optional<QString>>> m_devicePrompt;
     std::vector<reactive::Disposer> m_disposers;
 };
 
