@@ -1,0 +1,183 @@
+#include "ui/new/send/send_pickers.h"
+
+#include "core/transaction_priority.h"
+#include "core/wallet_type.h"
+#include "core_services/print_v.h"
+#include "dashboard/balance_view_model.h"
+#include "send/fees_view_model.h"
+#include "send/view_model/output.h"
+#include "send/view_model/send_view_model.h"
+#include "ui/classic/routing/page_route.h"
+#include "ui/new/kit/modal_navigator.h"
+#include "ui/new/kit/modal_sheet.h"
+#include "ui/new/kit/new_picker.h"
+#include "ui/new/pickers/currency_picker_sheet.h"
+#include "ui/new/pickers/fiat_currency_picker_sheet.h"
+
+#include <QApplication>
+#include <QCoroSignal>
+#include <QPointer>
+#include <QTimer>
+
+#include <cmath>
+
+namespace qv::newui {
+
+namespace {
+
+// A fee estimate that fails only goes to the log: the send page shows the fee it has.
+void estimateFee(std::shared_ptr<Output> output) {
+    if (!output)
+        return;
+    [](std::shared_ptr<Output> o) -> QCoro::Task<> {
+        try {
+            co_await o->calculateEstimatedFee();
+        } catch (const std::exception& e) {
+            printV(QStringLiteral("Fee estimate failed: %1").arg(QString::fromUtf8(e.what())));
+        }
+    }(std::move(output));
+}
+
+} // namespace
+
+// The send view model's fiat switch is this same balance view model's.
+CurrencyPickerBalanceMap sendPickerBalances(const BalanceViewModel& balances) {
+    CurrencyPickerBalanceMap map;
+    const bool fiatOff = balances.isFiatDisabled.get();
+    for (const BalanceRecord& record : balances.formattedBalances.get()) {
+        if (!record.asset)
+            continue;
+        CurrencyPickerBalance entry;
+        entry.amountText = record.availableBalance + QLatin1Char(' ') + record.asset->title();
+        if (!fiatOff) {
+            const QString symbol = record.fiatCurrency ? record.fiatCurrency->symbol() : QString();
+            entry.fiatText = record.fiatAvailableAmount + QLatin1Char(' ') + symbol;
+            bool ok = false;
+            const double value = record.fiatAvailableAmount.toDouble(&ok);
+            if (ok)
+                entry.fiatValue = value;
+        }
+        map.emplace_back(record.asset, std::move(entry));
+    }
+    return map;
+}
+
+ModalSheet* presentSendCurrencyPicker(QWidget* context, std::shared_ptr<SendViewModel> sendViewModel,
+                                      std::shared_ptr<BalanceViewModel> balances,
+                                      std::shared_ptr<Output> shown) {
+    if (!sendViewModel)
+        return nullptr;
+    const bool fiatEntry = shown && shown->isFiatEntry.get();
+    if (!fiatEntry && !sendViewModel->hasMultipleTokens.get())
+        return nullptr;
+    if (fiatEntry) {
+        FiatPickerArgs args;
+        args.selectedFiat = sendViewModel->fiatCurrency.get();
+        args.onSelected = [sendViewModel, shown](const FiatCurrency& currency) {
+            sendViewModel->setFiatCurrency(&currency);
+            estimateFee(shown);
+        };
+        return FiatCurrencyPickerSheet::show(context, std::move(args));
+    }
+    CurrencyPickerArgs args;
+    args.selectedCurrency = sendViewModel->selectedCryptoCurrency.get();
+    args.currencies = sendViewModel->currencies;
+    if (const auto& wallet = sendViewModel->wallet.get())
+        args.network = wallet->type();
+    if (balances)
+        args.balanceByAsset = sendPickerBalances(*balances);
+    args.symbolFor = [proxy = sendViewModel->amountParsingProxy.get()](const CryptoCurrency& c) {
+        return proxy ? proxy->getCryptoSymbol(c) : c.title();
+    };
+    args.recentsSource = RecentsSource::none;
+    args.showStablecoins = true;
+    args.useSingleNetworkLayout = true;
+    args.onSelected = [sendViewModel, shown](const CryptoCurrency::Ptr& currency) {
+        reactive::runInAction([&] { sendViewModel->selectedCryptoCurrency.set(currency); });
+        estimateFee(shown);
+    };
+    return CurrencyPickerSheet::show(context, std::move(args));
+}
+
+qint64 roundedCustomFeeRate(double value) {
+    return std::llround(value);
+}
+
+QCoro::Task<> pickTransactionPriority(QWidget* context, std::shared_ptr<FeesViewModel> fees,
+                                      std::shared_ptr<Output> shown) {
+    if (!fees || !context)
+        co_return;
+    const std::shared_ptr<WalletBase> wallet = fees->wallet.get();
+    if (!wallet)
+        co_return;
+    const WalletType type = wallet->type();
+    const std::optional<int> chainId = isEvmWalletType(type) ? wallet->chainId() : std::nullopt;
+    const QList<const TransactionPriority*> priorities = priorityForWalletType(type, chainId);
+    const TransactionPriority* current = fees->transactionPriority();
+    const int selected = current ? static_cast<int>(priorities.indexOf(current)) : -1;
+    const std::optional<int> customIndex = fees->getCustomPriorityIndex(priorities);
+    const bool isBitcoin = type == WalletType::bitcoin;
+    const std::optional<double> maxCustom =
+        fees->maxCustomFeeRate() ? std::optional<double>(*fees->maxCustomFeeRate()) : std::nullopt;
+
+    if (QWidget* focused = QApplication::focusWidget())
+        focused->clearFocus();
+
+    NewPickerView::Options options;
+    options.title = QObject::tr("Set fees");
+    options.description = QObject::tr("Depending on the fee amount, the deposit will go through faster");
+    options.customValueTitle = QObject::tr("Custom Fee");
+    options.unit = QStringLiteral("sat/byte");
+    for (int i = 0; i < priorities.size(); ++i) {
+        const TransactionPriority* p = priorities[i];
+        options.items << PickerItemTexts{p->title(), p->labelWithRate(), p->timeEstimate(),
+                                         customIndex && *customIndex == i};
+    }
+    options.selectedIndex = selected;
+    if (isBitcoin)
+        options.sliderValue = double(fees->customBitcoinFeeRate.get());
+    options.maxValue = maxCustom;
+    options.onSliderChanged = [fees](double value) {
+        fees->setCustomBitcoinFeeRate(roundedCustomFeeRate(value));
+    };
+
+    ModalSheet* sheet = showModalSheet(context, [&](ModalSheet& s) -> QWidget* {
+        QPointer<ModalSheet> guard(&s);
+        return new ModalNavigator(
+            [options, priorities, fees, shown](QWidget* parent) -> QWidget* {
+                auto view = std::make_shared<QPointer<NewPickerView>>();
+                NewPickerView::Options o = options;
+                o.onItemSelected = [view, priorities, fees, shown](int index) {
+                    fees->setTransactionPriority(priorities[index]);
+                    if (*view)
+                        (*view)->setSelectedIndex(index);
+                    estimateFee(shown);
+                };
+                auto* picker = new NewPickerView(std::move(o), parent);
+                picker->setObjectName(QStringLiteral("send_fee_priority_picker"));
+                *view = picker;
+                return picker;
+            },
+            // The picker's custom page is pushed as a page of its own; no route is named.
+            [](const RouteSettings&) {
+                return handleRouteWithPlatformAwareness([](QWidget* p) { return new QWidget(p); });
+            },
+            ModalHeightModes::natural,
+            [guard] {
+                if (guard)
+                    guard->close();
+            });
+    });
+    if (!sheet)
+        co_return;
+    sheet->setObjectName(QStringLiteral("send_fee_priority_sheet"));
+    // Told by the sheet's closing, or by its going when its window goes first.
+    auto closed = std::make_unique<QTimer>();
+    closed->setSingleShot(true);
+    QTimer* relay = closed.get();
+    QObject::connect(sheet, &QDialog::finished, relay, [relay] { relay->start(0); });
+    QObject::connect(sheet, &QObject::destroyed, relay, [relay] { relay->start(0); });
+    co_await qCoro(relay, &QTimer::timeout);
+}
+
+} // namespace qv::newui

@@ -1,0 +1,136 @@
+// The send page's pickers over a real send view model: the asset picker only with a choice or in fiat
+// entry, a fiat choice written to the settings, the balances it shows, and the fee priorities with the
+// custom rate stored rounded.
+#include "ui/new/send/send_pickers.h"
+
+#include "core/transaction_priority.h"
+#include "dashboard/balance_view_model.h"
+#include "settings/fiat_currency.h"
+#include "settings/settings_enums.h"
+#include "ui/new/kit/modal_sheet.h"
+#include "ui/new/kit/new_picker.h"
+
+#include "run_task.h"
+#include "send_parts_test.h"
+#include "send_view_model_support.h"
+#include "wait_until.h"
+
+#include <QAbstractButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace qv::test {
+namespace {
+
+using namespace qv::newui;
+
+class SendPickersTest : public SendPartsTest {
+protected:
+    void SetUp() override {
+        SendPartsTest::SetUp();
+        window.resize(420, 800);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+    std::shared_ptr<SendViewModel> make(WalletType type = WalletType::bitcoin) {
+        wallet = f.useWallet(type);
+        balances = std::make_shared<BalanceViewModel>(f.appStore, f.fiat, f.settings);
+        fees = std::make_shared<FeesViewModel>(f.appStore);
+        return std::shared_ptr<SendViewModel>(f.make());
+    }
+    std::shared_ptr<BalanceViewModel> balances;
+    std::shared_ptr<FeesViewModel> fees;
+    SendFixture f;
+    std::shared_ptr<ScriptedWallet> wallet;
+    QWidget window;
+};
+
+} // namespace
+
+TEST_F(SendPickersTest, CustomRatesAreStoredAsWholeNumbersHalvesAwayFromZero) {
+    const std::pair<double, qint64> cases[] = {{12.5, 13}, {12.4, 12}, {12.6, 13}, {1.0, 1}, {0.5, 1}};
+    for (const auto& [value, stored] : cases)
+        EXPECT_EQ(roundedCustomFeeRate(value), stored) << value;
+}
+
+TEST_F(SendPickersTest, TheAssetPickerOpensOnlyWithAChoiceOrInFiatEntry) {
+    auto vm = make();
+    const std::shared_ptr<Output> shown = (*vm).outputs[0];
+    reactive::runInAction([&] { vm->hasMultipleTokens.set(false); });
+    EXPECT_EQ(presentSendCurrencyPicker(&window, vm, balances, shown), nullptr); // one currency, crypto entry
+
+    // Fiat entry always opens the fiat picker; a choice is the application's fiat currency.
+    reactive::runInAction([&] { shown->isFiatEntry.set(true); });
+    ModalSheet* sheet = presentSendCurrencyPicker(&window, vm, balances, shown);
+    ASSERT_TRUE(sheet);
+    auto* eur = sheet->findChild<QAbstractButton*>(QStringLiteral("fiat_row_EUR"));
+    ASSERT_TRUE(eur);
+    eur->click();
+    EXPECT_EQ(f.settings->fiatCurrency.get()->raw(), "EUR");
+    EXPECT_EQ(vm->fiatCurrency.get()->raw(), "EUR");
+    ASSERT_TRUE(waitUntil([&] { return !window.findChild<ModalSheet*>(); }));
+
+    // Several currencies in crypto entry: the wallet's currency picker.
+    reactive::runInAction([&] {
+        shown->isFiatEntry.set(false);
+        vm->hasMultipleTokens.set(true);
+    });
+    EXPECT_TRUE(presentSendCurrencyPicker(&window, vm, balances, shown));
+}
+
+TEST_F(SendPickersTest, BalancesCarryFiatOnlyWhileFiatIsShown) {
+    auto vm = make();
+    const CurrencyPickerBalanceMap shown = sendPickerBalances(*balances);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_TRUE(shown.front().second.amountText.endsWith(QStringLiteral(" BTC")))
+        << shown.front().second.amountText.toStdString();
+    EXPECT_TRUE(shown.front().second.fiatText.has_value());
+    reactive::runInAction([&] { f.settings->fiatApiMode.set(&FiatApiMode::disabled()); });
+    const CurrencyPickerBalanceMap off = sendPickerBalances(*balances);
+    ASSERT_EQ(off.size(), shown.size());
+    EXPECT_FALSE(off.front().second.fiatText.has_value());
+    EXPECT_FALSE(off.front().second.fiatValue.has_value());
+}
+
+TEST_F(SendPickersTest, APriorityChosenIsStoredAndTheCustomRateRounded) {
+    // The custom rate goes up to ten times the fast one.
+    bitcoinDouble()->feeRates = {{&BitcoinTransactionPriority::fast(), 12}};
+    auto vm = make();
+    const std::shared_ptr<Output> shown = (*vm).outputs[0];
+    bool closed = false;
+    // The coroutine's own parameters, not the lambda's captures, outlive the call.
+    auto picking = [](QWidget* context, std::shared_ptr<FeesViewModel> f, std::shared_ptr<Output> o,
+                      bool* done) -> QCoro::Task<> {
+        co_await pickTransactionPriority(context, f, o);
+        *done = true;
+    }(&window, fees, shown, &closed);
+    auto* picker = window.findChild<NewPickerView*>(QStringLiteral("send_fee_priority_picker"));
+    ASSERT_TRUE(picker);
+    const auto priorities = priorityForWalletType(WalletType::bitcoin);
+    ASSERT_EQ(picker->entries().size(), priorities.size());
+
+    picker->entries().front()->click();
+    EXPECT_EQ(fees->transactionPriority(), priorities.front());
+    EXPECT_FALSE(closed); // the sheet stays until it is closed
+
+    const std::optional<int> custom = fees->getCustomPriorityIndex(priorities);
+    ASSERT_TRUE(custom);
+    if (PickerSliderPage* page = picker->openCustomPage(*custom)) {
+        page->moveSliderTo(12.5);
+        page->confirm();
+        EXPECT_EQ(fees->customBitcoinFeeRate.get(), 13);
+        EXPECT_EQ(fees->transactionPriority(), priorities[*custom]);
+    } else {
+        ADD_FAILURE() << "the custom rate page did not open";
+    }
+    window.findChild<ModalSheet*>()->close();
+    // The closed sheet deletes itself, which only an event loop's turn carries out.
+    ASSERT_TRUE(waitUntil([&] {
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return closed;
+    }));
+    bitcoinDouble()->feeRates.clear();
+}
+
+} // namespace qv::test
