@@ -1,5 +1,6 @@
 #pragma once
-// Registers the newer interface's scan page as the page presentQRScanner opens.
+// Registers the newer interface's scan page as the page presentQRScanner opens, and the send page's help
+// page ("SendHelpPage", whose argument is the mode's help content).
 
 #include "app_core/registry_setup.h"
 

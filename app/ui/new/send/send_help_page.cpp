@@ -22,7 +22,7 @@ QLabel* centred(QLabel* label) {
 
 } // namespace
 
-SendHelpPage::SendHelpPage(SendHelpPageContent content, std::function<void()> pop, QWidget* parent)
+SendHelpPage::SendHelpPage(SendPageHelpContent content, std::function<void()> pop, QWidget* parent)
     : QWidget(parent), m_pop(std::move(pop)) {
     setObjectName(QStringLiteral("send_help_page"));
     auto* column = new QVBoxLayout(this);

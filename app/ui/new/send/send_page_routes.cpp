@@ -2,6 +2,9 @@
 
 #include "auth/auth_service.h"
 #include "core_services/service_registry.h"
+#include "dashboard/balance_view_model.h"
+#include "proxies/monero/monero.h"
+#include "proxies/proxy_globals.h"
 #include "send/contacts/contact.h"
 #include "ui/classic/auth/page_navigation.h"
 #include "ui/classic/routing/navigator.h"
@@ -10,6 +13,7 @@
 #include "ui/classic/wallet_list/page_support.h"
 #include "ui/new/home/assets_history/transaction_details_modal.h"
 #include "ui/new/kit/modal_sheet.h"
+#include "ui/new/send/send_pickers.h"
 
 #include <QPointer>
 
@@ -99,6 +103,29 @@ NewSendPage* makeNewSendPage(ServiceRegistry& registry, SendPageParams params, Q
         navigator->push(handleRouteWithPlatformAwareness([&registry, content](QWidget* host) {
             return buildRegisteredPage(registry, QStringLiteral("SendHelpPage"), content, std::nullopt, host);
         }));
+    };
+    const std::shared_ptr<SendViewModel> sendViewModel = args.sendViewModel;
+    const std::shared_ptr<BalanceViewModel> balances =
+        registry.isRegistered<BalanceViewModel>() ? registry.get<BalanceViewModel>() : nullptr;
+    args.pickCurrency = [page, sendViewModel, balances] {
+        if (!*page)
+            return;
+        const int shown = (*page)->selectedOutput();
+        const std::shared_ptr<Output> output =
+            shown >= 0 && std::size_t(shown) < sendViewModel->outputs.size() ? sendViewModel->outputs[shown]
+                                                                             : nullptr;
+        presentSendCurrencyPicker(*page, sendViewModel, balances, output);
+    };
+    args.pickPriority = [page, fees = args.feesViewModel](std::shared_ptr<Output> output) {
+        if (*page)
+            [](QCoro::Task<> picking) -> QCoro::Task<> {
+                co_await std::move(picking);
+            }(pickTransactionPriority(*page, fees, std::move(output)));
+    };
+    // A view-only Monero wallet whose outputs its signer has not seen cannot spend the total yet.
+    args.moneroOutputsReady = [](std::shared_ptr<WalletBase> wallet, Money total) -> QCoro::Task<bool> {
+        Monero* proxy = monero();
+        co_return !(proxy && wallet && proxy->needExportOutputs(*wallet, total));
     };
     args.openCoinControl = [page] {
         if (*page)

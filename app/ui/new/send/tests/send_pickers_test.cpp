@@ -134,3 +134,43 @@ TEST_F(SendPickersTest, APriorityChosenIsStoredAndTheCustomRateRounded) {
 }
 
 } // namespace qv::test
+
+namespace qv::test {
+
+TEST_F(SendPickersTest, FeeSheetAsSeenInBothThemes) {
+    bitcoinDouble()->feeRates = {{&BitcoinTransactionPriority::slow(), 2},
+                                 {&BitcoinTransactionPriority::medium(), 8},
+                                 {&BitcoinTransactionPriority::fast(), 12}};
+    auto vm = make();
+    const QString shots = qEnvironmentVariable("SHOTS_DIR");
+    for (const auto& [theme, name] : {std::pair{ThemeList::lightTheme(), QStringLiteral("light")},
+                                      std::pair{ThemeList::darkTheme(), QStringLiteral("dark")}}) {
+        useTheme(theme);
+        bool closed = false;
+        auto picking = [](QWidget* context, std::shared_ptr<FeesViewModel> f, std::shared_ptr<Output> o,
+                          bool* done) -> QCoro::Task<> {
+            co_await pickTransactionPriority(context, f, o);
+            *done = true;
+        }(&window, fees, (*vm).outputs[0], &closed);
+        auto* sheet = window.findChild<ModalSheet*>();
+        ASSERT_TRUE(sheet);
+        QApplication::processEvents();
+        auto* picker = sheet->findChild<NewPickerView*>();
+        ASSERT_TRUE(picker);
+        const QRect box(picker->mapTo(sheet, QPoint(0, 0)), picker->size());
+        EXPECT_TRUE(sheet->rect().contains(box));
+        const QImage image = sheet->grab().toImage();
+        ASSERT_FALSE(image.isNull());
+        if (!shots.isEmpty()) {
+            EXPECT_TRUE(image.save(QDir(shots).filePath(QStringLiteral("send_fee_picker_%1.png").arg(name))));
+        }
+        sheet->close();
+        ASSERT_TRUE(waitUntil([&] {
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return closed;
+        }));
+    }
+    bitcoinDouble()->feeRates.clear();
+}
+
+} // namespace qv::test
