@@ -7,6 +7,7 @@
 #include "app_core/amount_parsing_proxy.h"
 #include "app_core/app_store.h"
 #include "app_core/fiat_conversion_store.h"
+#include "dashboard/currency_picker_rules.h"
 #include "settings/fiat_currency.h"
 #include "settings/settings_store.h"
 
@@ -113,5 +114,10 @@ private:
 
     std::vector<reactive::Disposer> m_reactions;
 };
+
+// What a currency picker shows of each balance record: the available amount and the currency's title and,
+// unless fiat is off, the fiat amount with the fiat symbol and that amount as a number (none while it does
+// not read as one, as hidden balances do not).
+CurrencyPickerBalanceMap currencyPickerBalances(const BalanceViewModel& balances);
 
 } // namespace qv

@@ -40,28 +40,6 @@ void estimateFee(std::shared_ptr<Output> output) {
 
 } // namespace
 
-// The send view model's fiat switch is this same balance view model's.
-CurrencyPickerBalanceMap sendPickerBalances(const BalanceViewModel& balances) {
-    CurrencyPickerBalanceMap map;
-    const bool fiatOff = balances.isFiatDisabled.get();
-    for (const BalanceRecord& record : balances.formattedBalances.get()) {
-        if (!record.asset)
-            continue;
-        CurrencyPickerBalance entry;
-        entry.amountText = record.availableBalance + QLatin1Char(' ') + record.asset->title();
-        if (!fiatOff) {
-            const QString symbol = record.fiatCurrency ? record.fiatCurrency->symbol() : QString();
-            entry.fiatText = record.fiatAvailableAmount + QLatin1Char(' ') + symbol;
-            bool ok = false;
-            const double value = record.fiatAvailableAmount.toDouble(&ok);
-            if (ok)
-                entry.fiatValue = value;
-        }
-        map.emplace_back(record.asset, std::move(entry));
-    }
-    return map;
-}
-
 ModalSheet* presentSendCurrencyPicker(QWidget* context, std::shared_ptr<SendViewModel> sendViewModel,
                                       std::shared_ptr<BalanceViewModel> balances,
                                       std::shared_ptr<Output> shown) {
@@ -85,7 +63,7 @@ ModalSheet* presentSendCurrencyPicker(QWidget* context, std::shared_ptr<SendView
     if (const auto& wallet = sendViewModel->wallet.get())
         args.network = wallet->type();
     if (balances)
-        args.balanceByAsset = sendPickerBalances(*balances);
+        args.balanceByAsset = currencyPickerBalances(*balances);
     args.symbolFor = [proxy = sendViewModel->amountParsingProxy.get()](const CryptoCurrency& c) {
         return proxy ? proxy->getCryptoSymbol(c) : c.title();
     };

@@ -23,13 +23,10 @@ namespace qv::newui {
 
 class ModalSheet;
 
-// The currency picker's balances: each balance record's available amount and title and, unless fiat is
-// off, its fiat amount with the fiat symbol and that amount as a number (none when it does not read).
-CurrencyPickerBalanceMap sendPickerBalances(const BalanceViewModel& balances);
-
 // Nothing in crypto entry with a single currency; the fiat picker in fiat entry, the wallet's currencies
 // otherwise. A choice re-estimates the shown output's fee. The sheet, or null when none opened.
-// `balances` is the send view model's balance view model (none: no balances shown).
+// `balances` is the send view model's balance view model (none: no balances shown); the send view model's
+// fiat switch is that view model's.
 ModalSheet* presentSendCurrencyPicker(QWidget* context, std::shared_ptr<SendViewModel> sendViewModel,
                                       std::shared_ptr<BalanceViewModel> balances,
                                       std::shared_ptr<Output> shown);

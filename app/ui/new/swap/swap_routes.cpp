@@ -20,25 +20,7 @@ namespace qv::newui {
 std::optional<CurrencyPickerBalanceMap> depositBalanceByAsset(const BalanceViewModel* balances) {
     if (!balances)
         return std::nullopt;
-    CurrencyPickerBalanceMap map;
-    const bool fiatOff = balances->isFiatDisabled.get();
-    for (const BalanceRecord& record : balances->formattedBalances.get()) {
-        if (!record.asset)
-            continue;
-        CurrencyPickerBalance entry;
-        entry.amountText = record.availableBalance + QLatin1Char(' ') + record.asset->title();
-        if (!fiatOff) {
-            const QString symbol = record.fiatCurrency ? record.fiatCurrency->symbol() : QString();
-            entry.fiatText = record.fiatAvailableAmount + QLatin1Char(' ') + symbol;
-            bool ok = false;
-            const double value = record.fiatAvailableAmount.toDouble(&ok);
-            // Hidden balances do not read as a number.
-            if (ok)
-                entry.fiatValue = value;
-        }
-        map.emplace_back(record.asset, std::move(entry));
-    }
-    return map;
+    return currencyPickerBalances(*balances);
 }
 
 namespace {

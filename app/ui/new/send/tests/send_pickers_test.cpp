@@ -1,12 +1,10 @@
 // The send page's pickers over a real send view model: the asset picker only with a choice or in fiat
-// entry, a fiat choice written to the settings, the balances it shows, and the fee priorities with the
-// custom rate stored rounded.
+// entry, a fiat choice written to the settings, and the fee priorities with the custom rate stored rounded.
 #include "ui/new/send/send_pickers.h"
 
 #include "core/transaction_priority.h"
 #include "dashboard/balance_view_model.h"
 #include "settings/fiat_currency.h"
-#include "settings/settings_enums.h"
 #include "ui/new/kit/modal_sheet.h"
 #include "ui/new/kit/new_picker.h"
 
@@ -77,20 +75,6 @@ TEST_F(SendPickersTest, TheAssetPickerOpensOnlyWithAChoiceOrInFiatEntry) {
         vm->hasMultipleTokens.set(true);
     });
     EXPECT_TRUE(presentSendCurrencyPicker(&window, vm, balances, shown));
-}
-
-TEST_F(SendPickersTest, BalancesCarryFiatOnlyWhileFiatIsShown) {
-    auto vm = make();
-    const CurrencyPickerBalanceMap shown = sendPickerBalances(*balances);
-    ASSERT_FALSE(shown.empty());
-    EXPECT_TRUE(shown.front().second.amountText.endsWith(QStringLiteral(" BTC")))
-        << shown.front().second.amountText.toStdString();
-    EXPECT_TRUE(shown.front().second.fiatText.has_value());
-    reactive::runInAction([&] { f.settings->fiatApiMode.set(&FiatApiMode::disabled()); });
-    const CurrencyPickerBalanceMap off = sendPickerBalances(*balances);
-    ASSERT_EQ(off.size(), shown.size());
-    EXPECT_FALSE(off.front().second.fiatText.has_value());
-    EXPECT_FALSE(off.front().second.fiatValue.has_value());
 }
 
 TEST_F(SendPickersTest, APriorityChosenIsStoredAndTheCustomRateRounded) {
