@@ -4,7 +4,6 @@
 #include "forms/address_validator.h"
 #include "forms/contact_name_validator.h"
 #include "ui/classic/auth/page_navigation.h"
-#include "ui/classic/kit/address_text_field.h"
 #include "ui/classic/kit/alerts.h"
 #include "ui/classic/kit/base_text_form_field.h"
 #include "ui/classic/kit/buttons.h"
@@ -13,6 +12,7 @@
 #include "ui/classic/kit/theme_provider.h"
 #include "ui/classic/kit/typography.h"
 #include "ui/classic/kit/ui_utils.h"
+#include "ui/new/send/new_send_address_input.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -113,7 +113,7 @@ QWidget* ContactPage::body() {
         m_viewModel->reset();
         m_name->setText(QString());
         if (m_address)
-            m_address->setText(QString());
+            m_address->field()->setText(QString());
     });
     buttons->addWidget(reset, 1);
     m_save = new kit::PrimaryButton(QStringLiteral("Save"), kit::ColorRole::primary,
@@ -135,8 +135,8 @@ QWidget* ContactPage::body() {
                                            {.name = "contact page state"}));
     m_effects.push_back(reactive::reaction([this] { return m_viewModel->address.get(); },
                                            [this](const QString& address) {
-                                               if (m_address && m_address->text() != address)
-                                                   m_address->setText(address);
+                                               if (m_address && m_address->field()->text() != address)
+                                                   m_address->field()->setText(address);
                                                updateDisplayName();
                                            },
                                            {.name = "contact page address"}));
@@ -152,26 +152,28 @@ void ContactPage::updateAddressInput() {
         m_address->setParent(nullptr);
         m_address->deleteLater();
         m_address = nullptr;
-        m_displayName = nullptr;
     }
     if (!currency)
         return;
     const auto rule = std::make_shared<AddressValidator>(currency);
-    kit::AddressTextFieldOptions options;
-    options.addressKey = QStringLiteral("contact_page_address_input_key");
-    options.validator = [rule](const QString& text) { return (*rule)(text); };
-    options.selectedCurrency = currency;
+    auto* field = new QLineEdit;
+    field->setObjectName(QStringLiteral("contact_page_address_input_key"));
+    field->setText(reactive::untracked([&] { return m_viewModel->address.get(); }));
     const QPointer<ContactPage> self(this);
-    options.onPushPasteButton = [self](QWidget*) {
+    const auto extract = [self] {
         if (self)
             ExceptionHandler::runGuarded(self->extractParsedAddress());
     };
-    m_address = new kit::AddressTextField(
-        {kit::AddressTextFieldOption::paste, kit::AddressTextFieldOption::addressBook}, options,
-        m_addressHolder);
+    newui::NewSendAddressInputArgs args;
+    args.currency = currency;
+    args.validator = [rule](const QString& text) { return (*rule)(text); };
+    args.onPasted = [extract](QWidget*) { extract(); };
+    args.onPaymentUri = [extract](const QUrl&) { extract(); };
+    // The page follows the field's focus: the resolved name covers the address while it has none.
+    args.callerFocusNode = true;
+    m_address = new newui::NewSendAddressInput(field, std::move(args), m_addressHolder);
     m_address->setObjectName(QStringLiteral("contact_page_address_input"));
-    m_address->setText(reactive::untracked([&] { return m_viewModel->address.get(); }));
-    connect(m_address->field(), &kit::BaseTextFormField::textChanged, this, [this](const QString& text) {
+    connect(field, &QLineEdit::textChanged, this, [this](const QString& text) {
         reactive::runInAction([&] {
             // Typing over a resolved address drops the name that came with it.
             if (text != m_viewModel->address.get())
@@ -179,41 +181,15 @@ void ContactPage::updateAddressInput() {
             m_viewModel->address.set(text);
         });
     });
-    m_address->field()->editor()->installEventFilter(this);
-    // The resolved name covers the address while the field has no focus.
-    m_displayName = new QLabel(m_address);
-    m_displayName->setObjectName(QStringLiteral("contact_page_display_name"));
-    m_displayName->setProperty("textStyle", kit::textSlotName(kit::TextSlot::bodyLarge));
-    m_displayName->setAutoFillBackground(true);
-    m_displayName->setStyleSheet(
-        QStringLiteral("background: %1; color: %2; padding-left: 16px; border-radius: 10px;")
-            .arg(kit::ThemeX::color(kit::ColorRole::surfaceContainer).name())
-            .arg(kit::ThemeX::color(kit::ColorRole::onSurface).name()));
-    m_displayName->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_addressHolder->layout()->addWidget(m_address);
     updateDisplayName();
 }
 
 void ContactPage::updateDisplayName() {
-    if (!m_displayName || !m_address)
+    if (!m_address)
         return;
     const QString name = reactive::untracked([&] { return m_viewModel->displayName.get(); });
-    m_displayName->setText(name);
-    QWidget* editor = m_address->field()->editor();
-    const bool show = !name.isEmpty() && !editor->hasFocus();
-    m_displayName->setGeometry(0, 0, m_address->width() - m_address->reservedWidth(),
-                               m_address->field()->height());
-    m_displayName->setVisible(show);
-    if (show)
-        m_displayName->raise();
-}
-
-bool ContactPage::eventFilter(QObject* watched, QEvent* event) {
-    if (m_address && watched == m_address->field()->editor() &&
-        (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
-        QMetaObject::invokeMethod(
-            this, [this] { updateDisplayName(); }, Qt::QueuedConnection);
-    return kit::BasePage::eventFilter(watched, event);
+    m_address->setDisplayName(name.isEmpty() ? std::nullopt : std::optional<QString>(name));
 }
 
 void ContactPage::openCurrencyPicker() {
@@ -249,7 +225,7 @@ void ContactPage::save() {
     ExceptionHandler::runGuarded(extractParsedAddress());
     bool valid = m_name->validate();
     if (m_address)
-        valid = m_address->field()->validate() && valid;
+        valid = m_address->validate() && valid;
     if (!valid)
         return;
     ExceptionHandler::runGuarded(m_viewModel->save());

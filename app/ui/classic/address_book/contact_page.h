@@ -17,8 +17,11 @@ class QPushButton;
 
 namespace qv {
 
+namespace newui {
+class NewSendAddressInput;
+}
+
 namespace kit {
-class AddressTextField;
 class BaseTextFormField;
 class PrimaryButton;
 } // namespace kit
@@ -38,7 +41,6 @@ public:
 protected:
     QString title() const override { return QStringLiteral("Contact"); }
     QWidget* body() override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // The "Address detected" question; OK takes the resolved address and name over.
@@ -52,8 +54,7 @@ private:
     QPushButton* m_currencyButton = nullptr;
     QLabel* m_currencyText = nullptr;
     QWidget* m_addressHolder = nullptr;
-    kit::AddressTextField* m_address = nullptr;
-    QLabel* m_displayName = nullptr;
+    newui::NewSendAddressInput* m_address = nullptr;
     kit::PrimaryButton* m_save = nullptr;
     std::vector<reactive::Disposer> m_effects;
 };

@@ -3,12 +3,13 @@
 #include "ui/classic/address_book/contact_page.h"
 #include "ui/classic/address_book/dialog_service.h"
 
-#include "ui/classic/kit/address_text_field.h"
 #include "ui/classic/kit/base_text_form_field.h"
 #include "ui/classic/kit/buttons.h"
 #include "ui/classic/kit/filtered_list.h"
 #include "ui/classic/kit/pickers.h"
 #include "ui/classic/kit/theme_provider.h"
+#include "ui/new/send/new_send_address_input.h"
+#include "ui/new/send/send_inputs.h"
 
 #include "lifecycle_test_support.h"
 #include "page_test_support.h"
@@ -321,20 +322,20 @@ TEST_F(AddressBookPagesTest, TheContactPageAsksForACurrencyBeforeTheAddressAndSa
     auto* save = page->findChild<kit::PrimaryButton*>(QStringLiteral("contact_page_save_button_key"));
     ASSERT_NE(save, nullptr);
     EXPECT_TRUE(save->isDisabledState());
-    EXPECT_EQ(page->findChild<kit::AddressTextField*>(), nullptr);
+    EXPECT_EQ(page->findChild<newui::NewSendAddressInput*>(), nullptr);
 
     chooseCurrency(page, cr::btc);
-    ASSERT_TRUE(waitUntil([&] { return page->findChild<kit::AddressTextField*>() != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return page->findChild<newui::NewSendAddressInput*>() != nullptr; }));
     EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("contact_page_currency_text"))->text(),
               QStringLiteral("BTC "));
     page->findChild<kit::PrimaryButton*>(QStringLiteral("contact_page_reset_button_key"))->click();
-    EXPECT_TRUE(waitUntil([&] { return page->findChild<kit::AddressTextField*>() == nullptr; }));
+    EXPECT_TRUE(waitUntil([&] { return page->findChild<newui::NewSendAddressInput*>() == nullptr; }));
     EXPECT_TRUE(save->isDisabledState());
 
     chooseCurrency(page, cr::btc);
-    ASSERT_TRUE(waitUntil([&] { return page->findChild<kit::AddressTextField*>() != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return page->findChild<newui::NewSendAddressInput*>() != nullptr; }));
     type(page->findChild<QWidget*>(QStringLiteral("contact_page_name_textfield_key")), QStringLiteral("Ann"));
-    type(page->findChild<kit::AddressTextField*>()->field(), kBtcAddress);
+    type(page->findChild<newui::NewSendAddressInput*>(), kBtcAddress);
     EXPECT_FALSE(save->isDisabledState());
     save->click();
     // Another contact's name: the "Contact" alert, and the page stays as typed.
@@ -363,11 +364,11 @@ TEST_F(AddressBookPagesTest, AResolvedNameIsConfirmedBeforeItsAddressIsTaken) {
     ContactPage* page = waitForPage<ContactPage>();
     ASSERT_NE(page, nullptr);
     chooseCurrency(page, cr::btc);
-    ASSERT_TRUE(waitUntil([&] { return page->findChild<kit::AddressTextField*>() != nullptr; }));
-    kit::AddressTextField* address = page->findChild<kit::AddressTextField*>();
+    ASSERT_TRUE(waitUntil([&] { return page->findChild<newui::NewSendAddressInput*>() != nullptr; }));
+    newui::NewSendAddressInput* address = page->findChild<newui::NewSendAddressInput*>();
     type(page->findChild<QWidget*>(QStringLiteral("contact_page_name_textfield_key")),
          QStringLiteral("Fund"));
-    type(address->field(), QStringLiteral("donate.example.org"));
+    type(address, QStringLiteral("donate.example.org"));
 
     // Dismissed: the typed text stays.
     ExceptionHandler::runGuarded(page->extractParsedAddress());
@@ -376,7 +377,7 @@ TEST_F(AddressBookPagesTest, AResolvedNameIsConfirmedBeforeItsAddressIsTaken) {
         waitUntil([&] { return (alert = test::shownWidget<QDialog>("contact_page_address_detected")); }));
     QTest::keyClick(alert, Qt::Key_Escape);
     QApplication::processEvents();
-    EXPECT_EQ(address->text(), QStringLiteral("donate.example.org"));
+    EXPECT_EQ(address->field()->text(), QStringLiteral("donate.example.org"));
 
     // Saving first offers the name's address: the rule stops the save, OK takes the address over.
     page->findChild<kit::PrimaryButton*>(QStringLiteral("contact_page_save_button_key"))->click();
@@ -385,14 +386,20 @@ TEST_F(AddressBookPagesTest, AResolvedNameIsConfirmedBeforeItsAddressIsTaken) {
         [&] { return (ok = test::shownWidget<QPushButton>("contact_page_address_detected_ok_button")); }));
     EXPECT_TRUE(storedNames().isEmpty());
     ok->click();
-    ASSERT_TRUE(waitUntil([&] { return address->text() == kBtcAddress; }));
-    auto* shownName = page->findChild<QLabel*>(QStringLiteral("contact_page_display_name"));
-    ASSERT_NE(shownName, nullptr);
-    EXPECT_TRUE(waitUntil([&] { return shownName->isVisible(); }));
-    EXPECT_EQ(shownName->text(), QStringLiteral("Donation Fund"));
+    ASSERT_TRUE(waitUntil([&] { return address->field()->text() == kBtcAddress; }));
+    // The resolved name lies over the address while the field has no focus.
+    address->field()->clearFocus();
+    auto* overlay = address->findChild<newui::SendAddressOverlay*>();
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return address->overlayShown(); }));
+    EXPECT_TRUE(overlay->showsName());
+    QStringList shown;
+    for (const QLabel* label : overlay->findChildren<QLabel*>())
+        shown << label->text();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Donation Fund"))) << shown.join('|').toStdString();
     // Typing in the field drops the resolved name.
-    address->field()->findChild<QLineEdit*>()->setFocus();
-    QTest::keyClick(address->field()->findChild<QLineEdit*>(), Qt::Key_Backspace);
+    address->field()->setFocus();
+    QTest::keyClick(address->field(), Qt::Key_Backspace);
     EXPECT_TRUE(page->viewModel().displayName.get().isEmpty());
 }
 
