@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QGraphicsBlurEffect>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -370,6 +371,7 @@ ScanPage::ScanPage(ScanPageArgs args, QWidget* parent)
     setPalette(palette);
 
     channels::TextureRegistry* textures = m_args.textures ? m_args.textures : appTextureRegistry();
+    m_textures = textures;
     QPointer<ScanPage> self(this);
     m_camera = new kit::MobileScanner(
         m_controller,
@@ -382,8 +384,11 @@ ScanPage::ScanPage(ScanPageArgs args, QWidget* parent)
 
     m_overlay = new ScanOverlay([this] { setManualInput(false); }, this);
     m_overlay->setObjectName(QStringLiteral("scan_page_overlay"));
-    m_tint = new ScanTint([this] { return m_screenLight; }, nullptr);
-    m_hole = new kit::HoleClipper(m_tint, 0, 0, 0, m_overlay);
+    // The veil: the camera picture again, blurred, under the tint; the clipper cuts the window out of it.
+    m_veil = new QWidget;
+    m_veil->setObjectName(QStringLiteral("scan_page_veil"));
+    m_tint = new ScanTint([this] { return m_screenLight; }, m_veil);
+    m_hole = new kit::HoleClipper(m_veil, 0, 0, 0, m_overlay);
 
     m_frame = new ScanWindowFrame([this] { return windowRadius(); }, this);
     m_frame->setObjectName(QStringLiteral("scan_page_window_frame"));
@@ -614,8 +619,32 @@ void ScanPage::rebuild() {
                                              .arg(progress.processedPartsCount)
                                              .arg(progress.expectedPartCount)
                                        : QString());
+    updateBlur();
     m_tint->update();
     place();
+}
+
+void ScanPage::updateBlur() {
+    const MobileScannerState& state = m_controller->value();
+    const std::optional<std::int64_t> id = m_controller->platform().textureId();
+    const bool running = state.isRunning && !state.error && id && m_textures;
+    auto* shown = dynamic_cast<kit::TextureView*>(m_blurred);
+    if (running && shown && shown->textureId() == *id)
+        return;
+    delete m_blurred;
+    m_blurred = nullptr;
+    if (!running)
+        return;
+    m_blurred = kit::buildCameraView(m_controller->platform(), m_textures, state.size, m_veil);
+    m_blurred->setObjectName(QStringLiteral("scan_page_blurred_camera"));
+    auto* blur = new QGraphicsBlurEffect(m_blurred);
+    // A Gaussian of sigma 8: the effect's radius spans about two and a half sigmas.
+    blur->setBlurRadius(20);
+    blur->setBlurHints(QGraphicsBlurEffect::PerformanceHint);
+    m_blurred->setGraphicsEffect(blur);
+    m_blurred->setGeometry(m_veil->rect());
+    m_blurred->stackUnder(m_tint);
+    m_blurred->show();
 }
 
 void ScanPage::place() {
@@ -623,6 +652,10 @@ void ScanPage::place() {
     m_camera->setGeometry(all);
     m_overlay->setGeometry(all);
     m_hole->setGeometry(m_overlay->rect());
+    m_veil->setGeometry(m_hole->rect());
+    m_tint->setGeometry(m_veil->rect());
+    if (m_blurred)
+        m_blurred->setGeometry(m_veil->rect());
     const qreal side = windowSide();
     const qreal radius = windowRadius();
     m_hole->setHole(m_manualInput ? 0 : side, m_manualInput ? 0 : side, radius);

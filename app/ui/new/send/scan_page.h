@@ -164,6 +164,8 @@ private:
     void place();
     void animateCorners(qreal to);
     void makeBackButton();
+    // The overlay's blurred copy of the camera picture follows the running camera.
+    void updateBlur();
     bool collecting() const;
     QColor chromeForeground() const;
     QColor chromeBackground() const;
@@ -186,6 +188,9 @@ private:
     QPointer<QWidget> m_helpSheet;
 
     kit::MobileScanner* m_camera = nullptr;
+    channels::TextureRegistry* m_textures = nullptr;
+    QWidget* m_veil = nullptr;
+    QWidget* m_blurred = nullptr;
     QWidget* m_tint = nullptr;
     kit::HoleClipper* m_hole = nullptr;
     QWidget* m_overlay = nullptr;

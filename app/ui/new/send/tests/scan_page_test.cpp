@@ -16,6 +16,7 @@
 #include "wait_until.h"
 
 #include <QClipboard>
+#include <QGraphicsBlurEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStackedWidget>
@@ -463,6 +464,11 @@ TEST_F(ScanPageTest, Pictures) {
                         page->findChild<QWidget*>(QStringLiteral("mobile_scanner_texture")));
                     return view && view->framesPainted() > 0;
                 }));
+                // Behind the tint the camera picture shows again, blurred.
+                auto* blurred = page->findChild<QWidget*>(QStringLiteral("scan_page_blurred_camera"));
+                ASSERT_TRUE(blurred);
+                EXPECT_TRUE(qobject_cast<QGraphicsBlurEffect*>(blurred->graphicsEffect()));
+                EXPECT_EQ(blurred->size(), page->size());
                 for (const char* name : {"scan_page_back", "scan_page_title"})
                     inside(host, host.findChild<QWidget*>(name), name);
                 if (manual) {
