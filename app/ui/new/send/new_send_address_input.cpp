@@ -1,5 +1,7 @@
 #include "ui/new/send/new_send_address_input.h"
 
+#include "ui/new/send/fade.h"
+
 #include "ui/classic/kit/permission_handler.h"
 
 #include "core_services/print_v.h"
@@ -103,7 +105,7 @@ void NewSendAddressInput::setDisplayName(const std::optional<QString>& displayNa
 }
 
 bool NewSendAddressInput::overlayShown() const {
-    return m_overlay->isVisible();
+    return m_overlayShown;
 }
 
 QString NewSendAddressInput::fieldSemanticsLabel() const {
@@ -121,9 +123,10 @@ void NewSendAddressInput::refresh(std::optional<bool> focused) {
     m_overlay->setGeometry(0, 0, m_field->geometry().right() + 1, m_box->height());
     const bool show =
         m_args.callerFocusNode && !focused.value_or(m_field->hasFocus()) && !m_field->text().isEmpty();
-    m_overlay->setVisible(show);
+    m_overlayShown = show;
     if (show)
         m_overlay->raise();
+    fadeTo(m_overlay, show, kOverlayFadeMs);
 }
 
 bool NewSendAddressInput::eventFilter(QObject* watched, QEvent* event) {

@@ -60,7 +60,9 @@ public:
     void presentAddressBookPicker();
 
     QLineEdit* field() const { return m_field; }
+    // Where the overlay is going: it cross-fades in and out.
     bool overlayShown() const;
+    static constexpr int kOverlayFadeMs = 150;
     QString fieldSemanticsLabel() const;
 
 protected:
@@ -76,6 +78,7 @@ private:
     NewSendAddressInputArgs m_args;
     Navigator* m_navigator = nullptr;
     SendAddressOverlay* m_overlay = nullptr;
+    bool m_overlayShown = false;
     QWidget* m_box = nullptr;
     QLabel* m_error = nullptr;
 };

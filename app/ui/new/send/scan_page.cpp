@@ -12,6 +12,7 @@
 #include "ui/new/kit/modal_sheet.h"
 #include "ui/new/kit/modal_top_bar.h"
 #include "ui/new/kit/modern_button.h"
+#include "ui/new/send/fade.h"
 #include "ui/new/send/send_inputs.h"
 
 #include <QApplication>
@@ -52,39 +53,6 @@ void runDetached(QCoro::Task<> task, const char* what) {
                        .arg(QLatin1String(name), QString::fromUtf8(e.what())));
         }
     }(std::move(task), what);
-}
-
-// Shows or hides with a fade; a faded-out control is hidden, so it takes no taps or focus.
-void fadeTo(QWidget* widget, bool shown, int ms) {
-    auto* running =
-        widget->findChild<QPropertyAnimation*>(QStringLiteral("fade"), Qt::FindDirectChildrenOnly);
-    const int duration = animationMs(ms);
-    if (running) {
-        running->stop();
-        running->deleteLater();
-    }
-    if (duration == 0 || !widget->isVisibleTo(widget->parentWidget()) == !shown) {
-        if (running || duration == 0) {
-            widget->setGraphicsEffect(nullptr);
-            widget->setVisible(shown);
-        }
-        return;
-    }
-    auto* effect = new QGraphicsOpacityEffect(widget);
-    effect->setOpacity(shown ? 0 : 1);
-    widget->setGraphicsEffect(effect);
-    widget->setVisible(true);
-    auto* animation = new QPropertyAnimation(effect, "opacity", widget);
-    animation->setObjectName(QStringLiteral("fade"));
-    animation->setDuration(duration);
-    animation->setEndValue(shown ? 1.0 : 0.0);
-    animation->setEasingCurve(shown ? QEasingCurve::OutCubic : QEasingCurve::InQuad);
-    QObject::connect(animation, &QPropertyAnimation::finished, widget, [widget, shown, animation] {
-        widget->setGraphicsEffect(nullptr);
-        widget->setVisible(shown);
-        animation->deleteLater();
-    });
-    animation->start();
 }
 
 // The veil over the camera picture: black (white under the screen light) at alpha 153.

@@ -1,5 +1,6 @@
 #include "ui/new/send/send_confirm_bottom.h"
 
+#include "ui/new/send/fade.h"
 #include "ui/new/send/hardware_wallet_proceed_message.h"
 
 #include "ui/classic/kit/busy_spinner.h"
@@ -137,8 +138,12 @@ void SendConfirmBottomWidget::showState(const ExecutionState& state) {
     default:
         break;
     }
-    if (m_shown)
+    if (m_shown) {
+        // The new part fades in where the old one was.
+        m_shown->hide();
         m_layout->addWidget(m_shown);
+        fadeTo(m_shown, true, kFadeMs);
+    }
 }
 
 } // namespace qv::newui

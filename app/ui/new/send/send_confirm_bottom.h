@@ -34,6 +34,8 @@ public:
 class SendConfirmBottomWidget : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int kFadeMs = 300;
+
     // `onSwipe` commits the transaction; `onClose` closes the sheet when it can be closed.
     SendConfirmBottomWidget(reactive::Observable<ExecutionState>& state, std::function<void()> onSwipe,
                             std::function<void()> onClose, QWidget* parent = nullptr);

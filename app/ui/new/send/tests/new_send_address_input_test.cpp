@@ -1,6 +1,7 @@
 // The recipient field: what a paste, a scan and a picked contact put into it and whom they tell, its
 // accessibility label, its error, and when the overlay with the resolved name lies over it.
 #include "ui/new/send/new_send_address_input.h"
+#include "ui/new/send/send_inputs.h"
 
 #include "ui/classic/routing/navigator.h"
 #include "ui/classic/routing/present_qr_scanner.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -229,6 +231,35 @@ TEST_F(AddressInputTest, OverlayNeedsTheCallersFocusAndAText) {
     input->setDisplayName(kAddress);
     EXPECT_EQ(input->fieldSemanticsLabel(), QStringLiteral("Address or alias"))
         << "a name equal to the address";
+}
+
+// With animations on, the overlay cross-fades: it is on show (and out of the way of nothing) while it
+// fades, and hidden once faded out.
+TEST_F(AddressInputTest, TheOverlayCrossFades) {
+    const double scale = setAnimationScale(1);
+    open(true, QStringLiteral("Alice"));
+    field->setText(kAddress);
+    field->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }, 3000));
+    auto* overlay = input->findChild<SendAddressOverlay*>();
+    ASSERT_TRUE(waitUntil([&] { return !overlay->isVisible(); }, 3000));
+
+    other->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return other->hasFocus(); }, 3000));
+    EXPECT_TRUE(input->overlayShown());
+    EXPECT_TRUE(overlay->isVisible());
+    auto* fading = qobject_cast<QGraphicsOpacityEffect*>(overlay->graphicsEffect());
+    ASSERT_TRUE(fading) << "fading in";
+    EXPECT_LT(fading->opacity(), 1.0);
+    ASSERT_TRUE(waitUntil([&] { return overlay->graphicsEffect() == nullptr; }, 3000));
+    EXPECT_TRUE(overlay->isVisible());
+
+    field->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }, 3000));
+    EXPECT_FALSE(input->overlayShown());
+    EXPECT_TRUE(overlay->isVisible()) << "still fading out";
+    ASSERT_TRUE(waitUntil([&] { return !overlay->isVisible(); }, 3000));
+    setAnimationScale(scale);
 }
 
 TEST_F(AddressInputTest, WithoutTheCallersFocusTheOverlayNeverShowsAndErrorsWaitForValidation) {
