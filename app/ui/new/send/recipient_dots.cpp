@@ -7,6 +7,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
+#include <QVariantAnimation>
 
 #include <algorithm>
 #include <cmath>
@@ -44,6 +45,31 @@ RecipientDot::RecipientDot(int index, bool isSelected, std::function<void()> onT
     setFocusPolicy(Qt::StrongFocus);
     trackKeyboardFocus(this);
     setAccessibleName(tr("Recipient ") + QString::number(index + 1));
+    m_selection = isSelected ? 1 : 0;
+    m_slideIn = new QVariantAnimation(this);
+    m_slideIn->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_slideIn, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        m_slide = v.toDouble();
+        update();
+    });
+    m_fade = new QVariantAnimation(this);
+    connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        m_selection = v.toDouble();
+        update();
+    });
+    connect(this, &QAbstractButton::toggled, this, [this](bool on) {
+        m_fade->stop();
+        const int ms = animationMs(kAnimationMs);
+        if (ms == 0 || !isVisible()) {
+            m_selection = on ? 1 : 0;
+            update();
+            return;
+        }
+        m_fade->setDuration(ms);
+        m_fade->setStartValue(m_selection);
+        m_fade->setEndValue(on ? 1.0 : 0.0);
+        m_fade->start();
+    });
     // The selection belongs to the caller: a tap asks, it does not toggle.
     connect(this, &QAbstractButton::clicked, this, [this, onTap = std::move(onTap)] {
         setChecked(!isChecked());
@@ -59,14 +85,42 @@ void RecipientDot::setScale(double scale) {
     update();
 }
 
+void RecipientDot::showEvent(QShowEvent* event) {
+    QAbstractButton::showEvent(event);
+    if (m_shownOnce)
+        return;
+    m_shownOnce = true;
+    const int ms = animationMs(kAnimationMs);
+    if (ms == 0)
+        return;
+    // After its first frame the dot rises from a dot's height below to its place.
+    m_slide = kDot;
+    m_slideIn->setDuration(ms);
+    m_slideIn->setStartValue(double(kDot));
+    m_slideIn->setEndValue(0.0);
+    QTimer::singleShot(0, m_slideIn, [this] { m_slideIn->start(); });
+}
+
+namespace {
+
+QColor mix(const QColor& from, const QColor& to, double t) {
+    return QColor::fromRgbF(float(from.redF() + (to.redF() - from.redF()) * t),
+                            float(from.greenF() + (to.greenF() - from.greenF()) * t),
+                            float(from.blueF() + (to.blueF() - from.blueF()) * t),
+                            float(from.alphaF() + (to.alphaF() - from.alphaF()) * t));
+}
+
+} // namespace
+
 void RecipientDot::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    p.translate(0, m_slide);
     const double side = kDot * std::max(0.0, m_scale);
     const QRectF circle(QPointF((width() - side) / 2, (height() - side) / 2), QSizeF(side, side));
-    const bool selected = isChecked();
+    const double t = std::clamp(m_selection, 0.0, 1.0);
     p.setPen(Qt::NoPen);
-    p.setBrush(themeColor(selected ? ColorRole::primary : ColorRole::surfaceContainer));
+    p.setBrush(mix(themeColor(ColorRole::surfaceContainer), themeColor(ColorRole::primary), t));
     p.drawEllipse(circle);
     if (hasKeyboardFocus(this)) {
         p.setPen(QPen(themeColor(ColorRole::onSurface), 1.5));
@@ -74,7 +128,7 @@ void RecipientDot::paintEvent(QPaintEvent*) {
         p.drawEllipse(circle.adjusted(1, 1, -1, -1));
     }
     p.setOpacity(std::clamp(m_scale, 0.0, 1.0));
-    p.setPen(themeColor(selected ? ColorRole::onPrimary : ColorRole::onSurface));
+    p.setPen(mix(themeColor(ColorRole::onSurface), themeColor(ColorRole::onPrimary), t));
     p.setFont(kitFont(15 * std::max(0.4, m_scale), QFont::DemiBold));
     p.drawText(circle, Qt::AlignCenter, QString::number(m_index + 1));
 }
@@ -108,11 +162,19 @@ void RecipientDotRow::setValues(int count, int selectedIndex) {
     }
 }
 
+// Dots that stay keep their state: only an added dot slides in, and a new selection cross-fades.
 void RecipientDotRow::rebuild() {
-    for (RecipientDot* dot : m_dots)
-        dot->deleteLater();
-    m_dots.clear();
-    for (int i = 0; i < m_count; ++i) {
+    const int count = std::max(0, m_count);
+    while (m_dots.size() > std::size_t(count)) {
+        m_dots.back()->hide();
+        m_dots.back()->deleteLater();
+        m_dots.pop_back();
+    }
+    for (int i = 0; i < count; ++i) {
+        if (std::size_t(i) < m_dots.size()) {
+            m_dots[std::size_t(i)]->setChecked(i == m_selectedIndex);
+            continue;
+        }
         auto* dot = new RecipientDot(
             i, i == m_selectedIndex, [this, i] { tap(i); }, m_content);
         dot->show();

@@ -9,6 +9,7 @@
 #include <vector>
 
 class QScrollArea;
+class QVariantAnimation;
 
 namespace qv::newui {
 
@@ -27,12 +28,24 @@ public:
     bool isSelected() const { return isChecked(); }
     QSize sizeHint() const override { return {36, 36}; }
 
+    static constexpr int kAnimationMs = 150;
+    // How far below its place the dot is drawn while it slides in after its first frame.
+    double slideOffset() const { return m_slide; }
+    // 0 unselected, 1 selected; in between while the selection cross-fades.
+    double selection() const { return m_selection; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     int m_index;
     double m_scale = 1;
+    double m_slide = 0;
+    double m_selection = 0;
+    bool m_shownOnce = false;
+    QVariantAnimation* m_slideIn = nullptr;
+    QVariantAnimation* m_fade = nullptr;
 };
 
 class RecipientDotRow : public QWidget {

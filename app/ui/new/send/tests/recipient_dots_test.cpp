@@ -93,6 +93,28 @@ TEST_F(RecipientDotsTest, AddingARecipientRunsTheRowToItsEnd) {
     EXPECT_TRUE(r->dots().back()->isSelected());
 }
 
+// With animations on: a dot slides in after its first frame, only an added dot does so again, and a new
+// selection cross-fades on the dots that stay.
+TEST_F(RecipientDotsTest, NewDotsSlideInAndTheSelectionCrossFades) {
+    const double scale = setAnimationScale(1);
+    auto r = row(2, 0, 400);
+    RecipientDot* first = r->dots().front();
+    ASSERT_TRUE(waitUntil([&] { return first->slideOffset() > 0; }, 3000)) << "sliding in";
+    ASSERT_TRUE(waitUntil([&] { return first->slideOffset() == 0; }, 3000));
+
+    r->setValues(3, 2);
+    ASSERT_EQ(r->dots().size(), 3u);
+    EXPECT_EQ(r->dots().front(), first) << "a dot that stays is kept";
+    EXPECT_EQ(first->slideOffset(), 0) << "and does not slide again";
+    EXPECT_FALSE(first->isSelected());
+    EXPECT_GT(first->selection(), 0) << "the old selection fades out";
+    ASSERT_TRUE(waitUntil([&] { return first->selection() == 0; }, 3000));
+    RecipientDot* added = r->dots().back();
+    EXPECT_TRUE(added->isSelected());
+    ASSERT_TRUE(waitUntil([&] { return added->slideOffset() == 0; }, 3000));
+    setAnimationScale(scale);
+}
+
 TEST_F(RecipientDotsTest, AsSeenInBothThemes) {
     pictures(QStringLiteral("recipient_dots"), {360, 110}, kit::ColorRole::surface, [](QWidget& page) {
         auto* column = new QVBoxLayout(&page);
