@@ -8,6 +8,7 @@
 #include "qvcommon/bip32.h"
 #include "qvcommon/bip39.h"
 #include "qvcommon/encoding.h"
+#include "wallets/evm/clients/corvane_history_client.h"
 #include "wallets/evm/contract/erc20.h"
 #include "wallets/evm/evm_chain_client_factory.h"
 #include "wallets/evm/evm_chain_exceptions.h"
@@ -491,9 +492,6 @@ QCoro::Task<std::vector<std::shared_ptr<TransactionInfo>>> EVMChainWallet::fetch
     if (!m_signer || !m_client)
         throw NotConnectedException();
     const QString address = lowerAddress(*m_signer);
-    // The product's history service of BNB Smart Chain is not part of this build.
-    if (m_client->chainId() == 56)
-        throw EvmHistoryException(EvmHistoryFailure::notConfigured);
     std::vector<QString> tokens;
     for (const auto& key : balance.keys()) {
         if (auto token = std::dynamic_pointer_cast<const Erc20Token>(key))
@@ -501,20 +499,41 @@ QCoro::Task<std::vector<std::shared_ptr<TransactionInfo>>> EVMChainWallet::fetch
     }
     const std::shared_ptr<bool> alive = m_alive;
     const std::shared_ptr<EVMChainClient> client = m_client;
-    std::vector<EVMChainTransactionModel> records = co_await client->fetchTransactions(address);
-    if (!*alive)
-        co_return std::vector<std::shared_ptr<TransactionInfo>>();
-    const std::vector<EVMChainTransactionModel> internal =
-        co_await client->fetchInternalTransactions(address);
-    for (const QString& contract : tokens) {
-        const std::vector<EVMChainTransactionModel> transfers =
-            co_await client->fetchTransactions(address, contract);
-        records.insert(records.end(), transfers.begin(), transfers.end());
+    std::vector<EVMChainTransactionModel> records;
+    if (client->chainId() == 56) {
+        CorvaneHistoryClient service(client->httpClient(), 10);
+        const CorvaneHistorySnapshot snapshot = co_await service.fetch(address);
+        if (!*alive || selectedChainId.get() != client->chainId())
+            co_return std::vector<std::shared_ptr<TransactionInfo>>();
+        for (const EVMChainTransactionModel& row : snapshot.rows) {
+            if (row.evmSignatureName == QStringLiteral("corvaneReward") || row.from.toLower() == address ||
+                row.value >= BigInt("10000000000000"))
+                records.push_back(row);
+        }
+        for (const EVMChainTransactionModel& row : snapshot.tokenRows) {
+            const QString contract = row.contractAddress.toLower();
+            if (std::any_of(tokens.begin(), tokens.end(),
+                            [&](const QString& t) { return t.toLower() == contract; }))
+                records.push_back(row);
+        }
+        reactive::runInAction([&] { historyHasMore.set(snapshot.hasMore); });
+        m_pendingHistoryStatus = snapshot.stale ? EvmHistoryStatus::stale : EvmHistoryStatus::partial;
+    } else {
+        records = co_await client->fetchTransactions(address);
+        if (!*alive)
+            co_return std::vector<std::shared_ptr<TransactionInfo>>();
+        const std::vector<EVMChainTransactionModel> internal =
+            co_await client->fetchInternalTransactions(address);
+        for (const QString& contract : tokens) {
+            const std::vector<EVMChainTransactionModel> transfers =
+                co_await client->fetchTransactions(address, contract);
+            records.insert(records.end(), transfers.begin(), transfers.end());
+        }
+        if (!*alive)
+            co_return std::vector<std::shared_ptr<TransactionInfo>>();
+        records.insert(records.end(), internal.begin(), internal.end());
+        reactive::runInAction([&] { historyHasMore.set(false); });
     }
-    if (!*alive)
-        co_return std::vector<std::shared_ptr<TransactionInfo>>();
-    records.insert(records.end(), internal.begin(), internal.end());
-    reactive::runInAction([&] { historyHasMore.set(false); });
 
     for (EVMChainTransactionModel& record : records) {
         if (record.contractAddress.isEmpty() && record.evmSignatureName != QStringLiteral("corvaneReward"))

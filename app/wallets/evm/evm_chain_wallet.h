@@ -1,8 +1,7 @@
 #pragma once
 // The wallet engine of every EVM wallet: keys and signer, one client for the selected chain, balances,
 // fee estimates, the wallet file, connect, sync and chain switch, messages and sends.
-// Stand-in for now: tokens and hardware signers come with their subsystems, and BNB Smart Chain's
-// history, read from the product's history service, reports notConfigured.
+// Stand-in for now: tokens and hardware signers come with their subsystems.
 
 #include "core/encryption_file_utils.h"
 #include "core/erc20_token.h"

@@ -5,9 +5,9 @@ namespace qv::evmchain {
 namespace {
 
 EvmEndpoints& stored() {
-    static EvmEndpoints endpoints{QStringLiteral(QV_EVM_NOWNODES_DOMAIN),
-                                  QStringLiteral(QV_EVM_ALCHEMY_DOMAIN), QStringLiteral(QV_EVM_EXPLORER_HOST),
-                                  QStringLiteral(QV_EVM_EXPLORER_KEY)};
+    static EvmEndpoints endpoints{QStringLiteral(QV_EVM_NOWNODES_DOMAIN), QStringLiteral(QV_EVM_ALCHEMY_DOMAIN),
+                                  QStringLiteral(QV_EVM_EXPLORER_HOST),   QStringLiteral(QV_EVM_EXPLORER_KEY),
+                                  QStringLiteral(QV_EVM_BACKEND_HOST),    QStringLiteral(QV_EVM_REWARD_CONTRACT)};
     return endpoints;
 }
 

@@ -14,6 +14,10 @@ struct EvmEndpoints {
     // key switches the explorer history off without a request.
     QString explorerHost;
     QString explorerKey;
+    // The product's backend ("host" or "host:port", over HTTPS) that serves BNB Smart Chain's history, and
+    // its reward distributor ("0x" and 40 lower-case hex digits); an empty host leaves that history off.
+    QString backendHost;
+    QString rewardContract;
 
     static const EvmEndpoints& current();
     // For tests: the record in force until the next call.

@@ -92,6 +92,15 @@ public:
 private:
     // Creates the shared proxy-aware HTTP client at first use.
     void http();
+
+public:
+    // The client's HTTP client (made at first use), for the history services that share it.
+    std::shared_ptr<HttpRequestClient> httpClient() {
+        http();
+        return m_http;
+    }
+
+private:
     JsonRpcClient& rpc() const;
     std::shared_ptr<PendingEVMChainTransaction> pending(const EvmTransaction& tx, EvmSigner& signer,
                                                         Money amount, Money fee, bool isInfiniteApproval);
