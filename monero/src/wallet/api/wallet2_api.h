@@ -316,6 +316,17 @@ struct Wallet {
     static void info(const std::string& category, const std::string& message);
     static void warning(const std::string& category, const std::string& message);
     static void error(const std::string& category, const std::string& message);
+    // The process-wide Ledger relay, reached by the host that owns the device connection.
+    static void setLedgerCallback(void (*sendToLedgerDevice)(unsigned char* command, unsigned int length));
+    static void setDeviceReceivedData(unsigned char* data, size_t length);
+    static void setDeviceSendData(unsigned char* data, size_t length);
+    static bool getStateIsConnected();
+    static unsigned char* getSendToDevice();
+    static size_t getSendToDeviceLength();
+    static unsigned char* getReceivedFromDevice();
+    static size_t getReceivedFromDeviceLength();
+    static bool getWaitsForDeviceSend();
+    static bool getWaitsForDeviceReceive();
 };
 
 // The one manager through which wallets come and go. It has no virtual destructor: it is never deleted.
