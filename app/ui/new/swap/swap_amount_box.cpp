@@ -8,6 +8,7 @@
 #include "ui/classic/kit/ui_utils.h"
 #include "ui/new/kit/kit_style.h"
 #include "ui/new/pickers/currency_picker_sheet.h"
+#include "ui/new/send/send_inputs.h"
 #include "ui/new/swap/swap_address_modals.h"
 #include "ui/new/swap/swap_components.h"
 #include "ui/new/swap/swap_rules.h"
@@ -151,18 +152,10 @@ void SwapAmountBox::buildBox() {
     m_error->hide();
     inner->addWidget(m_error);
 
-    auto* fiatRow = new QHBoxLayout;
-    m_fiatSwitch = new QPushButton(frame);
-    m_fiatSwitch->setObjectName(objectName() + QStringLiteral("_fiat_switch"));
-    m_fiatSwitch->setStyleSheet(pillStyle(Qt::transparent, themeColor(ColorRole::onSurfaceVariant)));
-    connect(m_fiatSwitch, &QPushButton::clicked, this, [this] { switchFiatMode(); });
-    fiatRow->addWidget(m_fiatSwitch);
-    fiatRow->addStretch(1);
-    m_max = new QPushButton(frame);
-    m_max->setObjectName(objectName() + QStringLiteral("_max"));
-    connect(m_max, &QPushButton::clicked, this, [this] { pressMax(); });
-    fiatRow->addWidget(m_max);
-    inner->addLayout(fiatRow);
+    // The fiat bar is rebuilt with each change of its texts or of the Max pill.
+    m_fiatRow = new QVBoxLayout;
+    m_fiatRow->setContentsMargins(0, 0, 0, 0);
+    inner->addLayout(m_fiatRow);
 
     auto* addressRow = new QHBoxLayout;
     addressRow->setSpacing(8);
@@ -290,22 +283,33 @@ void SwapAmountBox::refreshFiatBar() {
     const QString crypto = m_args.isReceive ? vm.roundedReceiveAmount() : vm.roundedDepositAmount();
     const QString fiat = m_args.isReceive ? vm.roundedReceiveAmountFiat() : vm.roundedDepositAmountFiat(6);
     m_fiatCode->setText(fiatSymbol);
-    m_fiatSwitch->setText(
-        m_isFiatMode
-            ? QStringLiteral("⇅ %1 %2").arg(crypto.isEmpty() ? QStringLiteral("0") : crypto, symbol)
-            : QStringLiteral("⇅ %1 %2").arg(fiat.isEmpty() ? QStringLiteral("0.00") : fiat, fiatSymbol));
     const bool maxActive = !m_args.isReceive && !vm.isSendFromExternal.get() && vm.hasAllAmount();
-    std::optional<QString> maxAmount;
+    FiatAmountBarArgs bar;
+    bar.isFiatEntry = m_isFiatMode;
+    bar.onSwitch = [this] { switchFiatMode(); };
+    bar.onMax = [this] { pressMax(); };
+    bar.cryptoAmount = crypto;
+    bar.fiatAmount = fiat;
+    bar.cryptoSymbol = symbol;
+    bar.fiatSymbol = fiatSymbol;
     if (maxActive)
-        maxAmount = vm.depositAvailableAmount.get();
+        bar.maxAmount = vm.depositAvailableAmount.get();
     else if (!m_args.isReceive)
-        maxAmount = vm.balanceDisplay();
-    m_max->setVisible(maxAmount.has_value());
-    m_max->setText(QStringLiteral("Max %1").arg(maxAmount.value_or(QString())));
-    m_max->setEnabled(true);
-    m_max->setStyleSheet(maxActive
-                             ? pillStyle(themeColor(ColorRole::primary), themeColor(ColorRole::onPrimary))
-                             : pillStyle(Qt::transparent, themeColor(ColorRole::onSurfaceVariant)));
+        bar.maxAmount = vm.balanceDisplay();
+    if (!maxActive) {
+        // A pill that cannot send everything looks disabled, yet its tap still leaves fiat entry.
+        bar.maxBackgroundColor = QColor(Qt::transparent);
+        bar.maxTextColor = themeColor(ColorRole::onSurfaceVariant);
+    }
+    if (m_fiatBar) {
+        m_fiatBar->hide();
+        m_fiatBar->deleteLater();
+    }
+    m_fiatBar = new FiatAmountBar(std::move(bar), this);
+    m_fiatBar->setObjectName(objectName() + QStringLiteral("_fiat_bar"));
+    m_fiatRow->addWidget(m_fiatBar);
+    if (isVisible())
+        m_fiatBar->show();
 }
 
 bool SwapAmountBox::needsChoice() const {

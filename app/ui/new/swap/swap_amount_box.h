@@ -21,6 +21,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QVBoxLayout;
 
 namespace qv {
 class WalletSwitcherViewModel;
@@ -28,6 +29,7 @@ class WalletSwitcherViewModel;
 
 namespace qv::newui {
 
+class FiatAmountBar;
 class TapFrame;
 
 struct SwapAmountBoxArgs {
@@ -108,8 +110,8 @@ private:
     QLabel* m_fiatCode = nullptr;
     QLabel* m_error = nullptr;
     QPushButton* m_currencyButton = nullptr;
-    QPushButton* m_fiatSwitch = nullptr;
-    QPushButton* m_max = nullptr;
+    QVBoxLayout* m_fiatRow = nullptr;
+    FiatAmountBar* m_fiatBar = nullptr;
     QPushButton* m_chip = nullptr;
     QWidget* m_refund = nullptr;
     QWidget* m_pasteScan = nullptr;

@@ -11,6 +11,7 @@
 #include "ui/new/swap/swap_address_modals.h"
 #include "ui/new/swap/swap_components.h"
 
+#include <QLabel>
 #include <QPushButton>
 
 namespace qv::test {
@@ -64,6 +65,45 @@ TEST_F(SwapBoxTest, FiatFieldFollowsTheViewModelButKeepsWhatWasTyped) {
         deposit->updateFiatAmount();
         EXPECT_EQ(deposit->fiatField()->text(), c.shown);
     }
+}
+
+TEST_F(SwapBoxTest, FiatBarSwitchesTheEntryAndMaxSendsAllFromTheWalletOnly) {
+    // The current wallet holds the deposit currency: the deposit is sent from it.
+    vm->sameWalletAddress = [](const CryptoCurrency::Ptr&) { return true; };
+    reactive::runInAction([&] { vm->hasAllAmountValue.set(true); });
+    show();
+    // The bar is rebuilt on every change; the one shown now is the one that counts.
+    const auto part = [](QWidget* box, const QString& name) -> QWidget* {
+        for (QWidget* w : box->findChildren<QWidget*>(name))
+            if (w->isVisible())
+                return w;
+        return nullptr;
+    };
+    const auto maxText = [&](QWidget* box) {
+        auto* pill = part(box, QStringLiteral("fiat_amount_bar_max"));
+        auto* text = pill ? pill->findChild<QLabel*>(QStringLiteral("fiat_amount_bar_max_text")) : nullptr;
+        return text ? text->text() : QStringLiteral("<none>");
+    };
+    auto* deposit = box(false);
+    reactive::runInAction([&] {
+        vm->depositAvailableAmount.set(QStringLiteral("0.42000000"));
+        vm->balanceValue.set(QStringLiteral("0.5"));
+    });
+    QApplication::processEvents();
+    EXPECT_EQ(maxText(deposit), QStringLiteral("0.42")) << "what Max would send";
+    EXPECT_EQ(maxText(box(true)), QStringLiteral("<none>")) << "no pill on the receive side";
+
+    QTest::mouseClick(part(deposit, QStringLiteral("fiat_amount_bar_switch")), Qt::LeftButton);
+    EXPECT_TRUE(deposit->isFiatMode());
+    QApplication::processEvents();
+    QTest::mouseClick(part(deposit, QStringLiteral("fiat_amount_bar_max")), Qt::LeftButton);
+    EXPECT_FALSE(deposit->isFiatMode()) << "Max leaves fiat entry";
+    EXPECT_EQ(vm->callsOf(QStringLiteral("enableSendAllAmount")).size(), 1);
+
+    // From an external wallet the pill only shows the balance.
+    reactive::runInAction([&] { vm->isSendFromExternal.set(true); });
+    QApplication::processEvents();
+    EXPECT_EQ(maxText(deposit), QStringLiteral("0.5"));
 }
 
 TEST_F(SwapBoxTest, ReceiveChipShortensLongAddressesInTheMiddle) {
