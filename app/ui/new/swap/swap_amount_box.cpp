@@ -209,19 +209,10 @@ void SwapAmountBox::buildBox() {
 
     if (m_args.isReceive) {
         m_extraIdRow = new QWidget(frame);
-        auto* extra = new QVBoxLayout(m_extraIdRow);
-        extra->setContentsMargins(0, 0, 0, 0);
+        m_extraIdLayout = new QVBoxLayout(m_extraIdRow);
+        m_extraIdLayout->setContentsMargins(0, 0, 0, 0);
         m_extraId->setParent(m_extraIdRow);
-        m_extraId->setMinimumHeight(38);
-        m_extraId->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: none; "
-                                                "border-radius: 12px; padding: 0 10px; }")
-                                     .arg(themeColor(ColorRole::surfaceContainer).name(),
-                                          themeColor(ColorRole::onSurface).name()));
-        extra->addWidget(m_extraId);
-        m_extraIdDisclaimer = kitLabel(QString(), 12, QFont::Normal, themeColor(ColorRole::onSurfaceVariant),
-                                       QStringLiteral("swap_extra_id_disclaimer"), m_extraIdRow);
-        m_extraIdDisclaimer->setWordWrap(true);
-        extra->addWidget(m_extraIdDisclaimer);
+        m_extraId->hide();
         inner->addWidget(m_extraIdRow);
         m_extraId->setText(m_viewModel->receiveAddressExtraId.get());
         connect(m_extraId, &QLineEdit::textChanged, this, [this](const QString& text) {
@@ -258,21 +249,36 @@ void SwapAmountBox::refreshCurrency() {
     const bool fetching = !m_args.isReceive && vm.isFixedRateMode.get() && !vm.receiveAmount().isEmpty() &&
                           vm.depositAmount().isEmpty();
     m_amount->setPlaceholderText(fetching ? QStringLiteral("Fetching") : QStringLiteral("0"));
-    if (m_extraIdRow) {
-        const auto kind = currency ? memoLabelTypeFor(*currency) : std::nullopt;
-        m_extraIdRow->setVisible(kind.has_value());
-        if (kind) {
-            const bool tag = *kind == MemoLabelType::destinationTag;
-            m_extraId->setMaxLength(tag ? 20 : 256);
-            m_extraId->setPlaceholderText(tag ? QStringLiteral("Destination tag (optional)")
-                                              : QStringLiteral("Memo (optional)"));
-            m_extraIdDisclaimer->setText(
-                tag ? QStringLiteral("Required by the receiver to credit your funds. Missing or wrong tag "
-                                     "means lost funds.")
-                    : QStringLiteral("Required by the receiver to credit your funds. Missing or wrong memo "
-                                     "means lost funds."));
-        }
+    if (m_extraIdRow)
+        showExtraIdInput(currency ? memoLabelTypeFor(*currency) : std::nullopt);
+}
+
+void SwapAmountBox::showExtraIdInput(std::optional<MemoLabelType> kind) {
+    m_extraIdRow->setVisible(kind.has_value());
+    // Rebuilt only when the kind changes: a rebuild moves the field and would take its focus.
+    if (!kind || (m_extraIdInput && kind == m_extraIdKind))
+        return;
+    m_extraIdKind = kind;
+    if (m_extraIdInput) {
+        // The field outlives the input that laid it out.
+        m_extraId->setParent(m_extraIdRow);
+        m_extraIdInput->hide();
+        m_extraIdInput->deleteLater();
     }
+    const bool tag = *kind == MemoLabelType::destinationTag;
+    m_extraIdInput = new NewSendMemoInput(
+        m_extraId, tag ? 20 : 256,
+        tag ? QStringLiteral("Destination tag (optional)") : QStringLiteral("Memo (optional)"),
+        tag ? QStringLiteral("Required by the receiver to credit your funds. Missing or wrong tag means lost "
+                             "funds.")
+            : QStringLiteral(
+                  "Required by the receiver to credit your funds. Missing or wrong memo means lost "
+                  "funds."),
+        m_extraIdRow);
+    m_extraIdInput->setObjectName(QStringLiteral("swap_extra_id_input"));
+    m_extraIdLayout->addWidget(m_extraIdInput);
+    m_extraId->show();
+    m_extraIdInput->show();
 }
 
 void SwapAmountBox::refreshFiatBar() {

@@ -4,6 +4,7 @@
 // or destination tag. The box owns only its text fields; the swap page keeps them and the view model in
 // step. In source-selector mode (a swap from send) the deposit side is one compact selector.
 
+#include "core/wallet_enums.h"
 #include "dashboard/currency_picker_rules.h"
 #include "exchange/exchange_view_model_interface.h"
 #include "forms/validators.h"
@@ -30,6 +31,7 @@ class WalletSwitcherViewModel;
 namespace qv::newui {
 
 class FiatAmountBar;
+class NewSendMemoInput;
 class TapFrame;
 
 struct SwapAmountBoxArgs {
@@ -97,6 +99,7 @@ private:
     void buildSourceSelector();
     void refreshChip();
     void refreshFiatBar();
+    void showExtraIdInput(std::optional<MemoLabelType> kind);
     void refreshCurrency();
     void showError(const QString& text);
 
@@ -115,8 +118,10 @@ private:
     QPushButton* m_chip = nullptr;
     QWidget* m_refund = nullptr;
     QWidget* m_pasteScan = nullptr;
-    QLabel* m_extraIdDisclaimer = nullptr;
     QWidget* m_extraIdRow = nullptr;
+    QVBoxLayout* m_extraIdLayout = nullptr;
+    NewSendMemoInput* m_extraIdInput = nullptr;
+    std::optional<MemoLabelType> m_extraIdKind;
     std::vector<reactive::Disposer> m_reactions;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

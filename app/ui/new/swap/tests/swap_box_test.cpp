@@ -8,6 +8,7 @@
 #include "lifecycle/wallet_loading_service.h"
 #include "run_task.h"
 #include "ui/new/kit/modal_sheet.h"
+#include "ui/new/send/send_inputs.h"
 #include "ui/new/swap/swap_address_modals.h"
 #include "ui/new/swap/swap_components.h"
 
@@ -247,6 +248,22 @@ TEST_F(SwapBoxTest, ExtraIdFieldFollowsTheReceiveCurrency) {
     EXPECT_EQ(vm->receiveAddressExtraId.get(), QStringLiteral("12345"));
     reactive::runInAction([&] { vm->receiveAddressExtraId.set(QStringLiteral("999")); });
     EXPECT_EQ(field->text(), QStringLiteral("999"));
+    auto* input = box(true)->findChild<newui::NewSendMemoInput*>(QStringLiteral("swap_extra_id_input"));
+    ASSERT_TRUE(input);
+    EXPECT_EQ(field->parentWidget()->parentWidget(), input)
+        << "the send page's memo input lays the field out";
+    EXPECT_EQ(input->findChild<QLabel*>(QStringLiteral("new_send_memo_disclaimer"))->text(),
+              QStringLiteral(
+                  "Required by the receiver to credit your funds. Missing or wrong tag means lost funds."));
+    // Other changes keep the input, and with it the field's focus.
+    reactive::runInAction([&] { vm->receiveAmountValue.set(QStringLiteral("3")); });
+    EXPECT_EQ(field->parentWidget()->parentWidget(), input);
+    // A memo currency rebuilds it with its own length; the typed text stays.
+    reactive::runInAction([&] { vm->receiveCurrency.set(CryptoCurrency::deserialize(currency_raw::xlm)); });
+    EXPECT_EQ(field->maxLength(), 256);
+    EXPECT_EQ(field->placeholderText(), QStringLiteral("Memo (optional)"));
+    EXPECT_EQ(field->text(), QStringLiteral("999"));
+    EXPECT_TRUE(field->isVisibleTo(page));
 }
 
 TEST_F(SwapBoxTest, DepositHintReadsFetchingWhileTheReceiveSideDrives) {

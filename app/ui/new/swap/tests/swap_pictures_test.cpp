@@ -136,6 +136,14 @@ TEST_F(SwapPicturesTest, EveryPageAndSheetInBothThemes) {
         reactive::runInAction([&] { vm->receiveAddressDisplayName.set(QStringLiteral("Savings → Rent")); });
         picture(*page, QStringLiteral("page_with_receiver"), name);
 
+        // A receive currency with a destination tag adds the memo input under the address row.
+        const auto xmr = vm->receiveCurrency.get();
+        reactive::runInAction(
+            [&] { vm->receiveCurrency.set(CryptoCurrency::deserialize(currency_raw::xrp)); });
+        inside(*page, {QStringLiteral("swap_extra_id_input"), QStringLiteral("swap_button")});
+        picture(*page, QStringLiteral("page_with_tag"), name);
+        reactive::runInAction([&] { vm->receiveCurrency.set(xmr); });
+
         page->receiveBox()->presentWalletPicker();
         QWidget* picker = sheetOf(QStringLiteral("swap_address_selection_modal"));
         ASSERT_TRUE(picker);
