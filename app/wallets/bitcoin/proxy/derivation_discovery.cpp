@@ -47,6 +47,14 @@ const btc::Network& networkOfNode(const Node& node) {
     return btc::bitcoinMainnet();
 }
 
+// Every element of the list counts, as a listed transaction; a reply that is no list counts none.
+int entryCount(const ElectrumResult& history) {
+    if (const auto* items = std::get_if<ElectrumHistoryItems>(&history))
+        return int(items->size());
+    const QJsonValue& json = std::get<QJsonValue>(history);
+    return json.isArray() ? int(json.toArray().size()) : 0;
+}
+
 QString confirmedText(const QJsonObject& balance) {
     const QJsonValue confirmed = balance.contains(QLatin1String("confirmed"))
                                      ? balance.value(QLatin1String("confirmed"))
@@ -119,11 +127,12 @@ QCoro::Task<QList<DerivationInfo>> getDerivationsFromMnemonic(QString mnemonic, 
                 const HdNode branch = master->derivePath(path.toStdString());
                 const QString address = generateAddressOfType(*addressType, branch, 0, network);
                 const QString scriptHash = electrumScriptHashOfAddress(address, network, *addressType);
-                const QList<QJsonObject> history = co_await client.getHistory(scriptHash);
+                // Only the count is wanted: a long history is decoded as it arrives, never built as JSON.
+                const auto history = co_await client.getHistoryEntries(scriptHash);
                 const QJsonObject balance = co_await client.getBalance(scriptHash);
                 info.balance = balance.isEmpty() ? QStringLiteral("0") : confirmedText(balance);
                 info.address = address;
-                info.transactionsCount = int(history.size());
+                info.transactionsCount = history ? entryCount(*history) : 0;
                 found.append(std::move(info));
             } catch (const std::exception& e) {
                 printV(QStringLiteral("derivationInfoError: ") + QString::fromUtf8(e.what()));
