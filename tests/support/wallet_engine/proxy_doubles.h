@@ -215,6 +215,25 @@ public:
         return silentPaymentReceivedAddresses;
     }
     QString getPayjoinEndpoint(WalletBase&) override { return payjoinEndpoint; }
+    // The Lightning user name: what loading answers (none: no Lightning wallet), and registration, which
+    // stores the name or throws `lightningRegistrationFailure` (the Spark message of a failure is
+    // `sparkSdkMessage`). Each registration is recorded.
+    std::optional<QString> lightningUsername;
+    std::exception_ptr lightningRegistrationFailure;
+    std::optional<QString> sparkSdkMessage;
+    QStringList registeredUsernames;
+    QCoro::Task<std::optional<QString>> getLightningUsername(WalletBase&) override {
+        // A copy: g++ 12 moves a member named alone in co_return.
+        co_return std::optional<QString>(lightningUsername);
+    }
+    QCoro::Task<void> setLightningUsername(WalletBase&, QString username) override {
+        registeredUsernames.append(username);
+        if (lightningRegistrationFailure)
+            std::rethrow_exception(lightningRegistrationFailure);
+        lightningUsername = username;
+        co_return;
+    }
+    std::optional<QString> getSparkSdkError(std::exception_ptr) override { return sparkSdkMessage; }
     // What useLightning answers, whatever the wallet.
     bool lightning = false;
     bool useLightning(WalletBase&) override { return lightning; }
