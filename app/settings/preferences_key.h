@@ -106,6 +106,8 @@ inline const QString looksUpBip353 = QStringLiteral("looks_up_bip353");
 inline const QString looksUpLnurl = QStringLiteral("looks_up_lnurl");
 // The anonymous-payment service's base address ("https://host"); its own web host when absent.
 inline const QString anonPayHost = QStringLiteral("anonpay_host");
+// The Lightning address service's domain, as in "name@domain".
+inline const QString lightningAddressDomain = QStringLiteral("lightning_address_domain");
 // The price service: its HTTPS host (with ":port" when not the default), its onion-service host, and
 // the key it is asked with. All empty until configured: no price is asked then.
 inline const QString priceServiceHost = QStringLiteral("price_service_host");

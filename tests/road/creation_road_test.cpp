@@ -35,6 +35,7 @@
 #include "ui/new/kit/modal_navigator.h"
 #include "ui/new/kit/modal_sheet.h"
 #include "ui/new/kit/modal_top_bar.h"
+#include "ui/new/lightning/lightning_username_page.h"
 #include "ui/new/pickers/currency_picker_sheet.h"
 #include "ui/new/pickers/fiat_currency_picker_sheet.h"
 #include "ui/new/receive/addresses_page.h"
@@ -261,6 +262,12 @@ TEST_F(CreationRoadTest, PinWalletPhraseDashboardThenLoginToTheSameWallet) {
     ASSERT_TRUE(road.waitFor(SeedVerificationPage::openWalletButtonKey()));
     road.shoot(QStringLiteral("13_verified"));
     ASSERT_TRUE(road.tap(SeedVerificationPage::openWalletButtonKey()));
+
+    // ---- the Lightning user name's set-up step, skipped ----
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("lightning_username_page")));
+    EXPECT_EQ(road.navigator()->depth(), 2) << road.pagesShown().join(QLatin1Char(' ')).toStdString();
+    road.shoot(QStringLiteral("13b_lightning_username"));
+    ASSERT_TRUE(road.tap(newui::LightningUsernamePage::skipButtonKey()));
 
     // ---- the dashboard with the phrase's first receive address ----
     ASSERT_TRUE(road.waitForRoute(QStringLiteral("/dashboard")));
@@ -643,6 +650,11 @@ TEST_F(KeyboardRoadTest, ANamedWalletWithAPassphraseWithoutTheMouse) {
     }
     ASSERT_TRUE(road.tabTo(SeedVerificationPage::openWalletButtonKey()));
     road.press(Qt::Key_Return);
+
+    // The Lightning user name's set-up step: the name field has the focus; Skip is reached with Tab.
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("lightning_username_page")));
+    ASSERT_TRUE(road.tabTo(newui::LightningUsernamePage::skipButtonKey()));
+    road.press(Qt::Key_Space);
 
     ASSERT_TRUE(road.waitForRoute(QStringLiteral("/dashboard")));
     ASSERT_TRUE(road.waitForPage(QStringLiteral("new_dashboard_page_key")));

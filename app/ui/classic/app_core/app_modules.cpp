@@ -18,6 +18,7 @@
 #include "ui/new/charts/charts_module.h"
 #include "ui/new/home/assets_history/home_assets_history_module.h"
 #include "ui/new/home/home_routes.h"
+#include "ui/new/lightning/lightning_routes.h"
 #include "ui/new/receive/receive_routes.h"
 #include "ui/new/send/send_page_routes.h"
 #include "ui/new/send/scan_routes.h"
@@ -66,6 +67,7 @@ const WindowModule kWindowModules[] = {
     {nullptr, seedRoutes},
     {nullptr, newSettingsRoutes},
     {newReceiveModule, newReceiveRoutes},
+    {newLightningModule, newLightningRoutes},
     {dashboardModule, nullptr},
     {web3Module, nullptr},
     {newHomeModule, newHomeRoutes},

@@ -9,8 +9,16 @@ void popToFirstRoute(QWidget* context) {
         context, [](Navigator& navigator) { navigator.popUntil([](const PageRoute&) { return false; }); });
 }
 
-void openWalletAfterSeedFlow(QWidget* context, WalletType) {
-    popToFirstRoute(context);
+void openWalletAfterSeedFlow(QWidget* context, WalletType type) {
+    if (type != WalletType::bitcoin) {
+        popToFirstRoute(context);
+        return;
+    }
+    // Everything above the first route gives way to the Lightning user name's set-up step.
+    changeNavigatorLater(context, [](Navigator& navigator) {
+        navigator.pushNamedAndRemoveUntil(QStringLiteral("/lightning_username_page"), true,
+                                          [&navigator](const PageRoute&) { return navigator.depth() <= 1; });
+    });
 }
 
 } // namespace qv

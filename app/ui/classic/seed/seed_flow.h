@@ -10,8 +10,8 @@ namespace qv {
 // Pops the context's navigator down to its first route on the next turn of the event loop.
 void popToFirstRoute(QWidget* context);
 
-// Back to the first route (the wallet's home). A Bitcoin wallet would first offer its Lightning user
-// name; while that page does not exist it goes back like every other type.
+// Back to the first route (the wallet's home); a Bitcoin wallet first gets the set-up step of its
+// Lightning user name in place of every route above the first.
 void openWalletAfterSeedFlow(QWidget* context, WalletType type);
 
 } // namespace qv

@@ -94,7 +94,7 @@ TEST(RouteTable, EveryModuleRouteIsListedOnceWithItsKindAndFlags) {
 // Names of pages that are not part of the application show the no-route page, like any unknown name.
 TEST(RouteTable, NamesOfPagesNotBuiltGiveTheNoRoutePage) {
     for (const char* name :
-         {"/lightning_username_page", "/exchange", "/settings", "/bridge_receiving_wallet_page"}) {
+         {"/exchange", "/settings", "/bridge_receiving_wallet_page"}) {
         const PageRoute route = appRouteTable().createRoute(RouteSettings{QString::fromUtf8(name), {}});
         EXPECT_EQ(noRouteText(route), QStringLiteral("No route defined for ") + QString::fromUtf8(name));
     }

@@ -163,7 +163,13 @@ TEST_F(SeedFlowPagesTest, SkippingAsksFirstAndThenReturnsToTheFirstRouteStoringN
         click(PreSeedPage::skipButtonKey());
         ASSERT_TRUE(waitUntil([&] { return topIs(QStringLiteral("skip_seed_verification_page")); }));
         click(QStringLiteral("skip_seed_verification_page_confirm_button_key"));
-        ASSERT_TRUE(waitUntil([&] { return navigator->depth() == 1; }));
+        // A Bitcoin wallet goes on to its Lightning user name, right over the first route.
+        const int depth = type == WalletType::bitcoin ? 2 : 1;
+        ASSERT_TRUE(waitUntil([&] { return navigator->depth() == depth; }));
+        if (type == WalletType::bitcoin) {
+            EXPECT_FALSE(topIs(QStringLiteral("/first")));
+            navigator->pop();
+        }
         EXPECT_TRUE(topIs(QStringLiteral("/first")));
         EXPECT_TRUE(opened.empty());
         EXPECT_FALSE(appStore->wallet.get()->walletInfo()->showSeedBackupReminder);
