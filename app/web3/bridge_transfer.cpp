@@ -78,6 +78,20 @@ std::optional<QString> nullableText(const QVariantMap& row, const char* column) 
 
 } // namespace
 
+QString bridgeStatusLabel(const QString& status) {
+    if (status == QLatin1String("submitted"))
+        return QStringLiteral("Submitted");
+    if (status == QLatin1String("confirming"))
+        return QStringLiteral("Confirming on source");
+    if (status == QLatin1String("initiated"))
+        return QStringLiteral("Bridge initiated");
+    if (status == QLatin1String("completed"))
+        return QStringLiteral("Completed");
+    if (status == QLatin1String("failed"))
+        return QStringLiteral("Failed");
+    return status;
+}
+
 bool BridgeTransfer::isActive() const {
     return status == QLatin1String("submitted") || status == QLatin1String("confirming") ||
            status == QLatin1String("initiated");

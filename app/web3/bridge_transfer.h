@@ -49,4 +49,7 @@ struct BridgeTransfer {
     bool operator==(const BridgeTransfer&) const = default;
 };
 
+// What the history row and the details show for a status: its label, or the text itself when unknown.
+QString bridgeStatusLabel(const QString& status);
+
 } // namespace qv
