@@ -1,0 +1,876 @@
+#include "ui/new/bridge/bridge_flow_pages.h"
+
+#include "core/enum_text.h"
+#include "forms/address_validator.h"
+#include "forms/amount_validator.h"
+#include "ui/classic/auth/page_navigation.h"
+#include "ui/classic/kit/bottom_sheet.h"
+#include "ui/classic/kit/list_sections.h"
+#include "ui/classic/kit/qova_image_widget.h"
+#include "ui/classic/kit/ui_utils.h"
+#include "ui/new/bridge/bridge_history_page.h"
+#include "ui/new/kit/confirm_swiper.h"
+#include "ui/new/kit/kit_style.h"
+#include "ui/new/kit/modal_navigator.h"
+#include "ui/new/kit/modal_sheet.h"
+#include "ui/new/kit/modal_top_bar.h"
+#include "ui/new/kit/modern_button.h"
+#include "ui/new/kit/new_primary_button.h"
+#include "ui/new/send/send_confirm_bottom.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace qv::newui {
+
+namespace {
+
+const QString kNetworkRoute = QStringLiteral("/bridge_destination_network_page");
+const QString kReceivingRoute = QStringLiteral("/bridge_receiving_wallet_page");
+const QString kHistoryRoute = QStringLiteral("/bridge_history_page");
+
+QString capitalizedName(const QString& name) {
+    return name.isEmpty() ? name : name.left(1).toUpper() + name.mid(1);
+}
+
+QWidget* icon(const QString& path, int size, std::optional<QColor> tint = std::nullopt) {
+    kit::QovaImageOptions options;
+    options.width = size;
+    options.height = size;
+    options.color = tint;
+    auto* image = new kit::QovaImageWidget(path, options);
+    image->setFixedSize(size, size);
+    image->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return image;
+}
+
+QString coinIconPath(const QString& name) {
+    return QStringLiteral("assets/new-ui/crypto_full_icons/") + name.toLower() + QStringLiteral(".svg");
+}
+
+QString badgePath(const QString& name) {
+    return QStringLiteral("assets/new-ui/chain_badges/") + name.toLower() + QStringLiteral(".svg");
+}
+
+QWidget* backButton(std::function<void()> onPressed, const QString& name) {
+    ModernButtonOptions back;
+    back.icon = KitIcon::backIos();
+    back.iconColor = themeColor(kit::ColorRole::onSurfaceVariant);
+    back.semanticLabel = QObject::tr("Go back");
+    back.onPressed = std::move(onPressed);
+    auto* button = new ModernButton(40, back);
+    button->setObjectName(name);
+    return button;
+}
+
+// A page of the flow: the bar with its title and back arrow over a body that fills the rest.
+void frame(QWidget* page, const QString& title, QWidget* body, std::function<void()> onBack,
+           QWidget* trailing = nullptr) {
+    ModalTopBarOptions bar;
+    bar.leadingWidget = backButton(std::move(onBack), page->objectName() + QStringLiteral("_back"));
+    bar.trailingWidget = trailing;
+    auto* outer = new QVBoxLayout(page);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(new ModalTopBar(title, bar));
+    outer->addWidget(body, 1);
+    page->setAutoFillBackground(true);
+    QPalette surface = page->palette();
+    surface.setColor(QPalette::Window, themeColor(kit::ColorRole::surface));
+    page->setPalette(surface);
+}
+
+QLabel* centred(const QString& text, qreal size, int weight, const QColor& color, const QString& name) {
+    QLabel* label = kitLabel(text, size, weight, color, name);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    return label;
+}
+
+QPushButton* pill(const QString& text, const QString& name, kit::ColorRole background,
+                  kit::ColorRole foreground, int height) {
+    auto* button = new QPushButton(text);
+    button->setObjectName(name);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFixedHeight(height);
+    button->setFont(kitFont(14, 600));
+    button->setStyleSheet(
+        QStringLiteral(
+            "QPushButton { background: %1; color: %2; border: none; border-radius: %3px; padding: 0 16px; }"
+            "QPushButton:focus { border: 2px solid %4; }")
+            .arg(themeColor(background).name(), themeColor(foreground).name(), QString::number(height / 2),
+                 themeColor(kit::ColorRole::onSurface).name()));
+    return button;
+}
+
+ModalSheet* openSheetOver(QWidget* context, const std::function<QWidget*()>& make) {
+    return showModalSheet(context, [&](ModalSheet&) { return make(); });
+}
+
+void clearLayout(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        } else if (QLayout* inner = item->layout()) {
+            clearLayout(inner);
+        }
+        delete item;
+    }
+}
+
+} // namespace
+
+QString walletTypeName(WalletType type) {
+    const QString text = enumToString(type);
+    return text.mid(text.lastIndexOf(QLatin1Char('.')) + 1);
+}
+
+QString sourceNetworkName(const BridgeViewModelInterface& viewModel) {
+    const std::shared_ptr<WalletBase> wallet = viewModel.wallet();
+    return wallet ? capitalizedName(walletTypeName(wallet->type())) : QString();
+}
+
+// ---- the amount page ----
+
+BridgeAmountPage::BridgeAmountPage(CryptoCurrency::Ptr token,
+                                   std::shared_ptr<BridgeViewModelInterface> viewModel,
+                                   std::shared_ptr<BridgeHistoryViewModelInterface> history,
+                                   BridgeFlowServices services, QWidget* parent)
+    : QWidget(parent), m_viewModel(std::move(viewModel)), m_history(std::move(history)),
+      m_services(std::move(services)) {
+    setObjectName(QStringLiteral("bridge_amount_page"));
+    m_viewModel->applyInitialBridgeToken(token);
+    QPointer<BridgeAmountPage> self(this);
+    m_viewModel->onBridgeSuccess = [self] {
+        if (self)
+            self->showBridgeSuccessBottomSheet();
+    };
+    const QColor text = themeColor(kit::ColorRole::onSurface);
+    const QColor dim = themeColor(kit::ColorRole::onSurfaceVariant);
+
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(18, 0, 18, 24);
+    column->setSpacing(0);
+    column->addStretch(2);
+    auto* amountRow = new QHBoxLayout;
+    amountRow->setSpacing(8);
+    amountRow->addStretch();
+    m_field = new QLineEdit;
+    m_field->setObjectName(QStringLiteral("bridge_amount_field"));
+    m_field->setAccessibleName(tr("Enter Amount"));
+    m_field->setFont(kitFont(45, 600));
+    m_field->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_field->setFrame(false);
+    m_field->setStyleSheet(
+        QStringLiteral("QLineEdit { background: transparent; color: %1; border: none; }").arg(text.name()));
+    m_field->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^\\d*[.,]?\\d*$")), m_field));
+    m_field->setMinimumWidth(120);
+    m_field->installEventFilter(this);
+    connect(m_field, &QLineEdit::textChanged, this, [this](const QString& typed) {
+        const auto validator = m_viewModel->decimalAmountValidator();
+        const bool valid = typed.isEmpty() || !validator || validator->isValid(typed);
+        m_fieldError->setText(valid ? QString() : validator->errorMessage());
+        m_fieldError->setVisible(!valid);
+        m_viewModel->setAmount(typed);
+        refreshHint();
+    });
+    amountRow->addWidget(m_field, 1);
+    QLabel* tokenTitle = kitLabel(QString(), 45, 600, dim, QStringLiteral("bridge_amount_token"));
+    amountRow->addWidget(tokenTitle, 1);
+    amountRow->addStretch();
+    column->addLayout(amountRow);
+    m_fieldError = centred(QString(), 13, 500, themeColor(kit::ColorRole::error),
+                           QStringLiteral("bridge_amount_field_error"));
+    m_fieldError->hide();
+    column->addWidget(m_fieldError);
+    column->addSpacing(12);
+    QLabel* fiat = centred(QString(), 22, 600, dim, QStringLiteral("bridge_amount_fiat"));
+    column->addWidget(fiat);
+    column->addSpacing(10);
+    QLabel* amountError =
+        centred(QString(), 14, 500, themeColor(kit::ColorRole::error), QStringLiteral("bridge_amount_error"));
+    column->addWidget(amountError);
+    column->addStretch(3);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->setSpacing(8);
+    bottom->addWidget(
+        kitLabel(tr("Available"), 16, 400, dim, QStringLiteral("bridge_amount_available_caption")));
+    bottom->addSpacing(8);
+    QLabel* balance = kitLabel(QString(), 16, 500, text, QStringLiteral("bridge_amount_available"));
+    bottom->addWidget(balance);
+    bottom->addStretch();
+    QPushButton* max = pill(tr("Max"), QStringLiteral("bridge_amount_max"), kit::ColorRole::primary,
+                            kit::ColorRole::onPrimary, 34);
+    connect(max, &QPushButton::clicked, this, [this] {
+        m_viewModel->setMaxAmount();
+        const QString amount = m_viewModel->amount.get();
+        m_field->setText(amount);
+        m_field->setCursorPosition(int(amount.size()));
+    });
+    bottom->addWidget(max);
+    QPushButton* next =
+        pill(tr("Continue") + QStringLiteral("  \u2192"), QStringLiteral("bridge_amount_continue"),
+             kit::ColorRole::surfaceContainerHigh, kit::ColorRole::onSurface, 34);
+    connect(next, &QPushButton::clicked, this, [this] {
+        // Inert until the amount is positive, within the balance and within the token's decimals.
+        const auto validator = m_viewModel->decimalAmountValidator();
+        if (!m_viewModel->canProceedToDestinationNetwork() ||
+            (validator && !validator->isValid(m_field->text())))
+            return;
+        pushFrom(this, kNetworkRoute, m_viewModel);
+    });
+    bottom->addWidget(next);
+    column->addLayout(bottom);
+
+    auto* historyButton = pill(QStringLiteral("\u29D6"), QStringLiteral("bridge_amount_history"),
+                               kit::ColorRole::surfaceContainer, kit::ColorRole::onSurface, 40);
+    historyButton->setAccessibleName(tr("History"));
+    historyButton->setToolTip(tr("History"));
+    historyButton->setFixedWidth(40);
+    connect(historyButton, &QPushButton::clicked, this, [this] { pushFrom(this, kHistoryRoute, m_history); });
+    frame(
+        this, tr("Enter Amount"), body,
+        [this] {
+            if (m_services.closeFlow)
+                m_services.closeFlow();
+        },
+        historyButton);
+
+    m_disposers.push_back(reactive::autorun([this, tokenTitle, fiat, amountError, balance, next] {
+        const CryptoCurrency::Ptr token = m_viewModel->selectedToken.get();
+        tokenTitle->setText(token ? token->title() : QString());
+        const QString fiatText = m_viewModel->fiatAmountFormatted();
+        fiat->setText(fiatText.isEmpty() ? QString()
+                                         : QStringLiteral("~") + fiatText + QLatin1Char(' ') +
+                                               m_viewModel->fiatCurrencyTitle());
+        const std::optional<QString> error = m_viewModel->amountError();
+        amountError->setText(error.value_or(QString()));
+        amountError->setVisible(error.has_value());
+        balance->setText(m_viewModel->tokenBalanceFormatted() + QLatin1Char(' ') +
+                         (token ? token->title() : QString()));
+        const bool ready = m_viewModel->canProceedToDestinationNetwork();
+        next->setEnabled(true);
+        next->setProperty("inert", !ready);
+        next->setCursor(ready ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    }));
+    refreshHint();
+    QTimer::singleShot(0, this, [this] {
+        m_viewModel->ensureFiatPriceForSelectedToken();
+        m_field->setFocus();
+    });
+}
+
+BridgeAmountPage::~BridgeAmountPage() {
+    m_disposers.clear();
+    m_viewModel->onBridgeSuccess = {};
+    m_viewModel->setAmount(QString());
+    m_viewModel->cancelAllPolling();
+}
+
+bool BridgeAmountPage::showsHint() const {
+    return !m_field->placeholderText().isEmpty() && m_field->text().isEmpty();
+}
+
+void BridgeAmountPage::refreshHint() {
+    // The hint only while the field is neither focused nor filled.
+    m_field->setPlaceholderText(m_field->hasFocus() || !m_field->text().isEmpty() ? QString()
+                                                                                  : QStringLiteral("0.00"));
+}
+
+bool BridgeAmountPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_field && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        refreshHint();
+    return QWidget::eventFilter(watched, event);
+}
+
+void BridgeAmountPage::showBridgeSuccessBottomSheet() {
+    QPointer<BridgeAmountPage> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self)
+            return;
+        kit::BottomSheetOptions frame;
+        frame.titleText = tr("Bridge initiated!");
+        frame.footerType = kit::FooterType::doubleActionButton;
+        frame.doubleActionLeftButtonText = tr("Close");
+        frame.doubleActionRightButtonText = tr("View history");
+        frame.leftActionButtonKey = QStringLiteral("bridge_success_close");
+        frame.rightActionButtonKey = QStringLiteral("bridge_success_history");
+        kit::InfoBottomSheet::Options options;
+        options.content = tr("The bridging will take between 30 seconds and 3 minutes to complete.");
+        auto* sheet = new kit::InfoBottomSheet(
+            QStringLiteral("assets/images/corvane_transaction_success.png"), frame, options);
+        sheet->setObjectName(QStringLiteral("bridge_success_sheet"));
+        QPointer<kit::InfoBottomSheet> held(sheet);
+        frame.onLeftActionButtonPressed = {};
+        // The buttons act on the page and the flow; the sheet closes first.
+        const auto closeSheet = [held] {
+            if (held)
+                kit::closeBottomSheet(held);
+        };
+        for (QAbstractButton* button : sheet->findChildren<QAbstractButton*>()) {
+            if (button->objectName() == QStringLiteral("bridge_success_close")) {
+                connect(button, &QAbstractButton::clicked, self, [self, closeSheet] {
+                    closeSheet();
+                    if (!self)
+                        return;
+                    self->m_viewModel->clearOnBridgeSuccess();
+                    if (self->m_services.closeFlow)
+                        self->m_services.closeFlow();
+                    if (self->m_services.preferences)
+                        kit::requestReview(
+                            *self->m_services.preferences,
+                            self->m_services.askForReview ? self->m_services.askForReview : [] {});
+                });
+            } else if (button->objectName() == QStringLiteral("bridge_success_history")) {
+                connect(button, &QAbstractButton::clicked, self, [self, closeSheet] {
+                    closeSheet();
+                    if (!self)
+                        return;
+                    self->m_viewModel->clearOnBridgeSuccess();
+                    // Only the amount page stays below the history.
+                    changeNavigatorLater(self, [self](Navigator& navigator) {
+                        navigator.popUntil([](const PageRoute&) { return false; });
+                        if (self)
+                            navigator.pushNamed(kHistoryRoute, self->m_history);
+                    });
+                });
+            }
+        }
+        kit::showBottomSheet(sheet, self);
+    });
+}
+
+// ---- the destination network ----
+
+BridgeNetworkPage::BridgeNetworkPage(std::shared_ptr<BridgeViewModelInterface> viewModel, QWidget* parent)
+    : QWidget(parent), m_viewModel(std::move(viewModel)) {
+    setObjectName(QStringLiteral("bridge_network_page"));
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(18, 48, 18, 24);
+    column->setSpacing(0);
+    column->addWidget(centred(tr("Select what Network to transfer your assets to"), 16, 400,
+                              themeColor(kit::ColorRole::onSurfaceVariant),
+                              QStringLiteral("bridge_network_subtitle")));
+    column->addSpacing(24);
+    QList<kit::ListItem> rows;
+    for (const ChainInfo& chain : m_viewModel->availableDestinationChains()) {
+        kit::ListItemRegularRow row;
+        row.key = QString::number(chain.chainId);
+        row.label = chain.name;
+        row.leadingIconPath = coinIconPath(chain.name);
+        row.leadingIconSize = 28;
+        const int id = chain.chainId;
+        row.onTap = [this, id] {
+            m_viewModel->setDestinationChain(id);
+            pushFrom(this, kReceivingRoute, m_viewModel);
+        };
+        rows.append(row);
+    }
+    if (!rows.isEmpty()) {
+        column->addWidget(new kit::NewListSections({{QString(), rows}}));
+        column->addSpacing(24);
+    }
+    kit::ListItemRegularRow from;
+    from.key = QStringLiteral("bridge_sending_from");
+    from.label = tr("Sending from");
+    from.showArrow = false;
+    const QString source = sourceNetworkName(*m_viewModel);
+    from.trailingView = [source](QWidget* parent) -> QWidget* {
+        auto* box = new QWidget(parent);
+        auto* line = new QHBoxLayout(box);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(6);
+        line->addWidget(icon(badgePath(source), 16));
+        line->addWidget(kitLabel(source, 14, 500, themeColor(kit::ColorRole::onSurface),
+                                 QStringLiteral("bridge_sending_from_value")));
+        return box;
+    };
+    column->addWidget(new kit::NewListSections({{QString(), {from}}}));
+    column->addStretch();
+    frame(this, tr("Destination Network"), body, [this] { popPageOf(this); });
+}
+
+// ---- the receiving wallet ----
+
+BridgeReceivingWalletPage::BridgeReceivingWalletPage(std::shared_ptr<BridgeViewModelInterface> viewModel,
+                                                     QWidget* parent)
+    : QWidget(parent), m_viewModel(std::move(viewModel)) {
+    setObjectName(QStringLiteral("bridge_receiving_wallet_page"));
+    m_viewModel->loadReceivingWalletOptions();
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(18, 48, 18, 16);
+    column->setSpacing(0);
+    const std::optional<ChainInfo> chain = m_viewModel->destinationChainInfo();
+    if (chain)
+        column->addWidget(icon(coinIconPath(chain->name), 72), 0, Qt::AlignHCenter);
+    column->addSpacing(20);
+    column->addWidget(centred(tr("Select a ") + (chain ? chain->name : QString()) +
+                                  tr(" wallet or address to send the bridged USDT0 to."),
+                              16, 400, themeColor(kit::ColorRole::onSurfaceVariant),
+                              QStringLiteral("bridge_receiving_subtitle")));
+    column->addSpacing(24);
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list = new QWidget;
+    new QVBoxLayout(m_list);
+    scroll->setWidget(m_list);
+    scroll->viewport()->setAutoFillBackground(false);
+    m_list->setAutoFillBackground(false);
+    column->addWidget(scroll, 1);
+    frame(this, tr("Receiving Wallet"), body, [this] { popPageOf(this); });
+    m_autorun = reactive::autorun([this] { rebuild(); });
+}
+
+void BridgeReceivingWalletPage::rebuild() {
+    const bool loading = m_viewModel->isBridgeReceivingWalletListLoading.get();
+    const std::vector<BridgeReceivingWalletOption> options = m_viewModel->bridgeReceivingWalletOptions.get();
+    auto* column = static_cast<QVBoxLayout*>(m_list->layout());
+    clearLayout(column);
+    column->setContentsMargins(0, 0, 0, 16);
+    column->setSpacing(12);
+    const QColor text = themeColor(kit::ColorRole::onSurface);
+    const QColor dim = themeColor(kit::ColorRole::onSurfaceVariant);
+    const QColor primary = themeColor(kit::ColorRole::primary);
+    if (loading) {
+        column->addWidget(
+            centred(tr("Loading..."), 14, 400, dim, QStringLiteral("bridge_receiving_loading")));
+        column->addStretch();
+        return;
+    }
+    const auto rowStyle = [](QPushButton* row) {
+        row->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 16px; "
+                                          "text-align: left; }"
+                                          "QPushButton:focus { border: 2px solid %2; }")
+                               .arg(themeColor(kit::ColorRole::surfaceContainer).name(),
+                                    themeColor(kit::ColorRole::primary).name()));
+        row->setCursor(Qt::PointingHandCursor);
+    };
+    for (const BridgeReceivingWalletOption& option : options) {
+        auto* row = new QPushButton;
+        row->setObjectName(QStringLiteral("bridge_receiving_wallet_") + option.walletInfo->name);
+        row->setAccessibleName(option.walletInfo->name);
+        rowStyle(row);
+        row->setFixedHeight(option.groupName ? kGroupRowHeight : kPlainRowHeight);
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(16, 0, 16, 0);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        QLabel* name =
+            kitLabel(option.walletInfo->name, 16, 500, text, QStringLiteral("bridge_receiving_wallet_name"));
+        name->setAttribute(Qt::WA_TransparentForMouseEvents);
+        texts->addWidget(name);
+        if (option.groupName) {
+            auto* group = new QHBoxLayout;
+            group->setSpacing(6);
+            QLabel* groupName = kitLabel(QStringLiteral("\u25A3 ") + *option.groupName, 12, 400, dim,
+                                         QStringLiteral("bridge_receiving_group"));
+            groupName->setAttribute(Qt::WA_TransparentForMouseEvents);
+            group->addWidget(groupName);
+            if (option.isCurrent) {
+                group->addSpacing(8);
+                QLabel* current =
+                    kitLabel(tr("Current"), 12, 500, primary, QStringLiteral("bridge_receiving_current"));
+                current->setAttribute(Qt::WA_TransparentForMouseEvents);
+                group->addWidget(current);
+            }
+            group->addStretch();
+            texts->addLayout(group);
+        }
+        line->addLayout(texts, 1);
+        QLabel* arrow =
+            kitLabel(QStringLiteral("\u203A"), 20, 500, dim, QStringLiteral("bridge_receiving_arrow"));
+        arrow->setAttribute(Qt::WA_TransparentForMouseEvents);
+        line->addWidget(arrow);
+        const std::shared_ptr<WalletInfo> info = option.walletInfo;
+        connect(row, &QPushButton::clicked, this, [this, info] {
+            m_viewModel->setRecipientAddress(info->address, info->name);
+            auto viewModel = m_viewModel;
+            openSheetOver(this, [viewModel] { return new BridgeConfirmSheet(viewModel); });
+        });
+        column->addWidget(row);
+    }
+    auto* input = new QPushButton;
+    input->setObjectName(QStringLiteral("bridge_receiving_input_address"));
+    input->setAccessibleName(tr("Input an Address"));
+    rowStyle(input);
+    input->setFixedHeight(kPlainRowHeight);
+    auto* line = new QHBoxLayout(input);
+    line->setContentsMargins(16, 0, 16, 0);
+    QLabel* label = kitLabel(QStringLiteral("\u270E  ") + tr("Input an Address"), 16, 500, primary,
+                             QStringLiteral("bridge_receiving_input_label"));
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    line->addWidget(label);
+    line->addStretch();
+    connect(input, &QPushButton::clicked, this, [this] {
+        auto viewModel = m_viewModel;
+        openSheetOver(this, [viewModel] { return new BridgeReceiveAddressInputPage(viewModel); });
+    });
+    column->addWidget(input);
+    column->addStretch();
+}
+
+// ---- the typed address ----
+
+BridgeReceiveAddressInputPage::BridgeReceiveAddressInputPage(
+    std::shared_ptr<BridgeViewModelInterface> viewModel, QWidget* parent)
+    : QWidget(parent), m_viewModel(std::move(viewModel)) {
+    setObjectName(QStringLiteral("bridge_receive_address_input_page"));
+    const QColor text = themeColor(kit::ColorRole::onSurface);
+    const QColor dim = themeColor(kit::ColorRole::onSurfaceVariant);
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(18, 48, 18, 12);
+    column->setSpacing(0);
+    column->addWidget(centred(tr("Make sure it is compatible with:"), 14, 400, dim,
+                              QStringLiteral("bridge_address_compatible")));
+    column->addSpacing(12);
+    const std::optional<ChainInfo> chain = m_viewModel->destinationChainInfo();
+    auto* chainRow = new QHBoxLayout;
+    chainRow->setSpacing(4);
+    chainRow->addStretch();
+    if (chain) {
+        chainRow->addWidget(icon(badgePath(chain->name), 24));
+        chainRow->addWidget(kitLabel(chain->name, 16, 500, text, QStringLiteral("bridge_address_chain")));
+    }
+    chainRow->addStretch();
+    column->addLayout(chainRow);
+    column->addSpacing(24);
+    m_field = new QLineEdit;
+    m_field->setObjectName(QStringLiteral("bridge_address_field"));
+    m_field->setAccessibleName(tr("Enter Address"));
+    m_field->setPlaceholderText(tr("Enter Address"));
+    m_field->setFixedHeight(56);
+    m_field->setFont(kitFont(16, 500));
+    m_field->setStyleSheet(
+        QStringLiteral("QLineEdit { background: %1; color: %2; border: none; border-radius: 16px; "
+                       "padding: 0 16px; }")
+            .arg(themeColor(kit::ColorRole::surfaceContainer).name(), text.name()));
+    connect(m_field, &QLineEdit::textChanged, this, [this] { m_error->hide(); });
+    connect(m_field, &QLineEdit::returnPressed, this, [this] { proceed(); });
+    column->addWidget(m_field);
+    column->addSpacing(8);
+    m_error = centred(QString(), 13, 500, themeColor(kit::ColorRole::error),
+                      QStringLiteral("bridge_address_error"));
+    m_error->hide();
+    column->addWidget(m_error);
+    column->addStretch();
+    column->addSpacing(16);
+    auto* next = new NewPrimaryButton(tr("Continue"), themeColor(kit::ColorRole::primary),
+                                      themeColor(kit::ColorRole::onPrimary), [this] { proceed(); });
+    next->setObjectName(QStringLiteral("bridge_address_continue"));
+    column->addWidget(next);
+    frame(this, tr("Input Receive Address"), body, [this] {
+        if (ModalSheet* sheet = ModalSheet::of(this))
+            sheet->close();
+    });
+}
+
+void BridgeReceiveAddressInputPage::proceed() {
+    const QString address = m_field->text().trimmed();
+    const std::optional<ChainInfo> chain = m_viewModel->destinationChainInfo();
+    // A mistyped address must never reach the quote and the sending: the destination chain's own
+    // validator decides, and an unknown chain accepts nothing.
+    std::optional<QString> problem;
+    if (!chain || !chain->nativeCurrency)
+        problem = tr("Choose a destination network first");
+    else {
+        const AddressValidator validator(chain->nativeCurrency);
+        if (address.isEmpty() || !validator.isValid(address))
+            problem = validator.errorMessage();
+    }
+    if (problem) {
+        m_error->setText(*problem);
+        m_error->show();
+        return;
+    }
+    m_viewModel->setRecipientAddress(address, std::nullopt);
+    QPointer<BridgeReceiveAddressInputPage> self(this);
+    auto viewModel = m_viewModel;
+    QTimer::singleShot(0, this, [self, viewModel] {
+        if (self)
+            openSheetOver(self, [viewModel] { return new BridgeConfirmSheet(viewModel); });
+    });
+}
+
+// ---- the confirmation sheet ----
+
+QWidget* networkPathPill(const QString& sourceName, const QString& destinationName) {
+    auto* pillBox = new QWidget;
+    pillBox->setObjectName(QStringLiteral("network_path_pill"));
+    pillBox->setAttribute(Qt::WA_StyledBackground);
+    pillBox->setStyleSheet(QStringLiteral("#network_path_pill { background: %1; border-radius: 20px; }")
+                               .arg(themeColor(kit::ColorRole::surfaceContainer).name()));
+    auto* row = new QHBoxLayout(pillBox);
+    row->setContentsMargins(12, 8, 12, 8);
+    row->setSpacing(8);
+    const QColor text = themeColor(kit::ColorRole::onSurface);
+    row->addWidget(icon(badgePath(sourceName), 24));
+    row->addWidget(
+        kitLabel(capitalizedName(sourceName), 16, 500, text, QStringLiteral("network_path_source")));
+    row->addWidget(kitLabel(QStringLiteral("\u2192"), 16, 600, themeColor(kit::ColorRole::primary),
+                            QStringLiteral("network_path_arrow")));
+    row->addWidget(icon(badgePath(destinationName), 24));
+    row->addWidget(kitLabel(destinationName, 16, 500, text, QStringLiteral("network_path_destination")));
+    return pillBox;
+}
+
+ExpandableBridgeDetailRow::ExpandableBridgeDetailRow(const QString& label, const QString& value,
+                                                     const QString& detail, bool expandable, QWidget* parent)
+    : QWidget(parent), m_expandable(expandable) {
+    setObjectName(QStringLiteral("bridge_detail_row_") + label);
+    if (expandable)
+        setCursor(Qt::PointingHandCursor);
+    const QColor dim = themeColor(kit::ColorRole::onSurfaceVariant);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 14, 16, 14);
+    column->setSpacing(0);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(12);
+    row->addWidget(kitLabel(label, 14, 400, themeColor(kit::ColorRole::onSurface),
+                            QStringLiteral("bridge_detail_label")));
+    QLabel* shown = kitLabel(value, 14, 400, dim, QStringLiteral("bridge_detail_value"));
+    shown->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    shown->setWordWrap(true);
+    shown->setMaximumHeight(shown->fontMetrics().lineSpacing() * 2 + 2);
+    row->addWidget(shown, 1);
+    if (expandable) {
+        m_chevron = kitLabel(QStringLiteral("\u2304"), 16, 600, dim, QStringLiteral("bridge_detail_chevron"));
+        row->addWidget(m_chevron);
+    }
+    column->addLayout(row);
+    m_detail = kitLabel(detail, 13, 400, dim, QStringLiteral("bridge_detail_detail"));
+    m_detail->setAlignment(Qt::AlignRight);
+    m_detail->setWordWrap(true);
+    m_detail->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_detail->setContentsMargins(0, 8, 0, 0);
+    m_detail->hide();
+    column->addWidget(m_detail);
+}
+
+void ExpandableBridgeDetailRow::toggle() {
+    if (!m_expandable)
+        return;
+    m_expanded = !m_expanded;
+    m_detail->setVisible(m_expanded);
+    m_chevron->setText(m_expanded ? QStringLiteral("\u2303") : QStringLiteral("\u2304"));
+}
+
+void ExpandableBridgeDetailRow::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton)
+        toggle();
+}
+
+ConfirmDetailsCard::ConfirmDetailsCard(std::shared_ptr<BridgeViewModelInterface> viewModel, QWidget* parent)
+    : QWidget(parent), m_viewModel(std::move(viewModel)) {
+    setObjectName(QStringLiteral("confirm_details_card"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#confirm_details_card { background: %1; border-radius: 16px; }")
+                      .arg(themeColor(kit::ColorRole::surfaceContainer).name()));
+    new QVBoxLayout(this);
+    layout()->setContentsMargins(0, 0, 0, 0);
+    layout()->setSpacing(0);
+    m_autorun = reactive::autorun([this] { rebuild(); });
+}
+
+void ConfirmDetailsCard::rebuild() {
+    const std::shared_ptr<WalletBase> wallet = m_viewModel->wallet();
+    const QString walletName = wallet && wallet->walletInfo() ? wallet->walletInfo()->name : QString();
+    const QString recipient = m_viewModel->recipientAddress.get().trimmed();
+    const std::optional<QString> destinationName = m_viewModel->destinationWalletName.get();
+    const QString fee = m_viewModel->quoteNativeFeeFormattedForDisplay() + QLatin1Char(' ') +
+                        m_viewModel->quoteNativeFiatFeeFormattedForDisplay();
+    const QString source = m_viewModel->sourceAddress();
+    clearLayout(layout());
+    const auto divider = [this] {
+        auto* line = new QWidget;
+        line->setFixedHeight(1);
+        line->setAttribute(Qt::WA_StyledBackground);
+        line->setStyleSheet(
+            QStringLiteral("background: %1;").arg(themeColor(kit::ColorRole::surfaceContainerHigh).name()));
+        layout()->addWidget(line);
+    };
+    layout()->addWidget(new ExpandableBridgeDetailRow(tr("From"), walletName, source, true));
+    divider();
+    layout()->addWidget(new ExpandableBridgeDetailRow(tr("To"), destinationName.value_or(recipient),
+                                                      recipient, destinationName.has_value()));
+    divider();
+    layout()->addWidget(new ExpandableBridgeDetailRow(tr("Fee"), fee, QString(), false));
+}
+
+BridgeConfirmSheet::BridgeConfirmSheet(std::shared_ptr<BridgeViewModelInterface> viewModel, QWidget* parent)
+    : QWidget(parent), m_viewModel(std::move(viewModel)) {
+    setObjectName(QStringLiteral("bridge_confirm_sheet"));
+    QPointer<BridgeConfirmSheet> self(this);
+    m_successDisposer = reactive::reaction([this] { return m_viewModel->bridgeSuccess.get(); },
+                                           [self](bool success) {
+                                               if (success && self)
+                                                   self->close();
+                                           });
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 16, 24, 16);
+    column->setSpacing(16);
+    auto* top = new QHBoxLayout;
+    top->setSpacing(8);
+    QWidget* tokenIcon = new QWidget;
+    tokenIcon->setFixedSize(36, 36);
+    top->addWidget(tokenIcon);
+    top->addWidget(kitLabel(tr("Bridge"), 20, 500, themeColor(kit::ColorRole::onSurface),
+                            QStringLiteral("bridge_confirm_title")));
+    top->addStretch();
+    ModernButtonOptions closeOptions;
+    closeOptions.icon = KitIcon::close();
+    closeOptions.semanticLabel = tr("Close");
+    closeOptions.iconColor = themeColor(kit::ColorRole::onSurfaceVariant);
+    closeOptions.onPressed = [this] { close(); };
+    auto* closeButton = new ModernButton(40, closeOptions);
+    closeButton->setObjectName(QStringLiteral("bridge_confirm_close"));
+    top->addWidget(closeButton);
+    column->addLayout(top);
+    m_body = new QWidget;
+    new QVBoxLayout(m_body);
+    m_body->layout()->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_body);
+    m_bottom = new QWidget;
+    new QVBoxLayout(m_bottom);
+    m_bottom->layout()->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_bottom);
+    m_disposers.push_back(reactive::autorun([this] { rebuild(); }));
+    QTimer::singleShot(0, this, [self] {
+        if (!self)
+            return;
+        self->m_viewModel->loadQuote();
+        self->m_viewModel->ensureFiatPriceForSelectedToken();
+        self->m_viewModel->ensureFiatPriceForNativeCurrency();
+    });
+}
+
+void BridgeConfirmSheet::close() {
+    if (ModalSheet* sheet = ModalSheet::of(this))
+        sheet->close();
+}
+
+void BridgeConfirmSheet::rebuild() {
+    const bool quoteLoading = m_viewModel->isQuoteLoading.get();
+    const bool hasQuote = m_viewModel->quote.get().has_value();
+    const std::optional<QString> quoteError = m_viewModel->quoteError.get();
+    const bool executing = m_viewModel->isExecuting.get();
+    const std::optional<QString> executeError = m_viewModel->executeError.get();
+    const CryptoCurrency::Ptr token = m_viewModel->selectedToken.get();
+    const std::optional<ChainInfo> chain = m_viewModel->destinationChainInfo();
+    const QString amount = m_viewModel->amountDisplayFormatted();
+    const QString fiat = m_viewModel->fiatAmountFormatted();
+    const QString fiatCode = m_viewModel->fiatCurrencyTitle();
+    const std::shared_ptr<WalletBase> wallet = m_viewModel->wallet();
+    auto* body = static_cast<QVBoxLayout*>(m_body->layout());
+    auto* bottom = static_cast<QVBoxLayout*>(m_bottom->layout());
+    clearLayout(body);
+    clearLayout(bottom);
+    const QColor text = themeColor(kit::ColorRole::onSurface);
+    const QColor dim = themeColor(kit::ColorRole::onSurfaceVariant);
+    const QColor error = themeColor(kit::ColorRole::error);
+    body->setSpacing(24);
+    if (quoteLoading && !hasQuote) {
+        body->addSpacing(48);
+        body->addWidget(centred(tr("Loading"), 14, 400, dim, QStringLiteral("bridge_confirm_quote_loading")));
+        body->addSpacing(48);
+    } else if (quoteError) {
+        body->addWidget(centred(*quoteError, 14, 500, error, QStringLiteral("bridge_confirm_quote_error")));
+        auto* retry =
+            new NewPrimaryButton(tr("Try again"), themeColor(kit::ColorRole::primary),
+                                 themeColor(kit::ColorRole::onPrimary), [this] { m_viewModel->loadQuote(); });
+        retry->setObjectName(QStringLiteral("bridge_confirm_try_again"));
+        body->addWidget(retry);
+    } else {
+        auto* amountRow = new QHBoxLayout;
+        amountRow->setSpacing(4);
+        amountRow->addStretch();
+        amountRow->addWidget(kitLabel(amount, 36, 600, text, QStringLiteral("bridge_confirm_amount")));
+        amountRow->addWidget(kitLabel(token ? token->title() : QString(), 36, 600, dim,
+                                      QStringLiteral("bridge_confirm_token")));
+        amountRow->addStretch();
+        body->addLayout(amountRow);
+        body->addWidget(
+            centred(fiatCode + QLatin1Char(' ') + fiat, 20, 500, dim, QStringLiteral("bridge_confirm_fiat")));
+        const QString sourceName = wallet ? walletTypeName(wallet->type()) : QString();
+        body->addWidget(networkPathPill(sourceName, chain ? chain->name : QString()), 0, Qt::AlignHCenter);
+        body->addWidget(new ConfirmDetailsCard(m_viewModel));
+        if (executeError)
+            body->addWidget(
+                centred(*executeError, 14, 500, error, QStringLiteral("bridge_confirm_execute_error")));
+    }
+    if (executing) {
+        bottom->addWidget(new LoadingBottomWidget(tr("Bridging") + QStringLiteral("...")));
+    } else if (!quoteLoading && hasQuote) {
+        auto* swiper =
+            new ConfirmSwiper(tr("Swipe to bridge"), tr("Confirm"), [this] { m_viewModel->executeBridge(); });
+        swiper->setObjectName(QStringLiteral("bridge_confirm_swiper"));
+        bottom->addWidget(swiper);
+    } else {
+        bottom->addWidget(new LoadingBottomWidget(tr("Loading") + QStringLiteral("...")));
+    }
+}
+
+// ---- the flow ----
+
+ModalNavigator* openBridgeFlow(QWidget* context, CryptoCurrency::Ptr token,
+                               std::shared_ptr<BridgeViewModelInterface> viewModel,
+                               std::shared_ptr<BridgeHistoryViewModelInterface> history,
+                               BridgeFlowServices services) {
+    ModalNavigator* made = nullptr;
+    showModalSheet(context, [&](ModalSheet& sheet) -> QWidget* {
+        QPointer<ModalSheet> held(&sheet);
+        BridgeFlowServices flow = services;
+        flow.closeFlow = [held] {
+            if (held)
+                held->close();
+        };
+        const RouteGenerator routes = [history](const RouteSettings& settings) {
+            const auto vm = std::any_cast<std::shared_ptr<BridgeViewModelInterface>>(&settings.arguments);
+            if (settings.name == kNetworkRoute && vm)
+                return handleRouteWithPlatformAwareness(
+                    [vm = *vm](QWidget* parent) { return new BridgeNetworkPage(vm, parent); });
+            if (settings.name == kReceivingRoute && vm)
+                return handleRouteWithPlatformAwareness(
+                    [vm = *vm](QWidget* parent) { return new BridgeReceivingWalletPage(vm, parent); });
+            if (settings.name == kHistoryRoute)
+                return handleRouteWithPlatformAwareness([history](QWidget* parent) {
+                    return new BridgeHistoryPage(history, registryChainNames(), {}, parent);
+                });
+            return handleRouteWithPlatformAwareness(
+                [name = settings.name.value_or(QString())](QWidget* parent) {
+                    QWidget* page =
+                        centred(QStringLiteral("No route defined for ") + name, 14, 400,
+                                themeColor(kit::ColorRole::onSurface), QStringLiteral("no_route_text"));
+                    page->setParent(parent);
+                    return page;
+                });
+        };
+        made = new ModalNavigator(
+            [token, viewModel, history, flow](QWidget* parent) {
+                return new BridgeAmountPage(token, viewModel, history, flow, parent);
+            },
+            routes, ModalHeightModes::fullScreen, flow.closeFlow);
+        return made;
+    });
+    return made;
+}
+
+} // namespace qv::newui

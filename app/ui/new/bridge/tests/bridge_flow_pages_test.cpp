@@ -1,0 +1,400 @@
+#include "ui/new/bridge/bridge_flow_pages.h"
+#include "ui/new/bridge/bridge_history_page.h"
+
+#include "forms/amount_validator.h"
+
+#include "kit_themed_test.h"
+#include "page_test_support.h"
+#include "qstring_printer.h"
+#include "stub_wallet.h"
+#include "wait_until.h"
+
+#include "ui/new/kit/confirm_swiper.h"
+#include "ui/new/kit/kit_style.h"
+#include "ui/new/kit/modal_navigator.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace qv::test {
+namespace {
+
+const QString kPolygonAddress = QStringLiteral("0x1f9090aae28b8a3dceadf281b0f12828e676c326");
+
+// A scripted bridge view model: it quotes, sends, polls and launches nothing; each action records
+// itself and moves the observable values as the test says.
+class ScriptedBridge : public BridgeViewModelInterface {
+public:
+    ScriptedBridge() {
+        auto info = walletInfoFor(QStringLiteral("Main"), WalletType::polygon);
+        m_wallet = std::make_shared<StubWallet>(info, nullptr, WalletType::polygon, std::nullopt);
+    }
+    QStringList calls;
+    double balance = 25;
+    std::vector<ChainInfo> chains;
+    std::vector<BridgeReceivingWalletOption> options;
+    // What loadQuote ends in: a quote, else this error.
+    std::optional<QString> nextQuoteError;
+
+    std::shared_ptr<WalletBase> wallet() const override { return m_wallet; }
+    void applyInitialBridgeToken(CryptoCurrency::Ptr token) override {
+        calls << QStringLiteral("applyInitialBridgeToken");
+        selectedToken.set(token);
+    }
+    void setAmount(const QString& text) override { amount.set(text); }
+    void setMaxAmount() override { amount.set(balance > 0 ? QString::number(balance) : QString()); }
+    std::optional<double> parsed() const {
+        bool ok = false;
+        const double v = QString(amount.get()).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+        return ok ? std::optional<double>(v) : std::nullopt;
+    }
+    std::optional<QString> amountError() const override {
+        const std::optional<double> v = parsed();
+        if (!selectedToken.get() || !v || *v == 0)
+            return std::nullopt;
+        if (*v > balance)
+            return QStringLiteral("Insufficient balance for ") + selectedToken.get()->title() +
+                   QStringLiteral(" token.");
+        return std::nullopt;
+    }
+    std::shared_ptr<DecimalAmountValidator> decimalAmountValidator() const override {
+        return selectedToken.get() ? std::make_shared<DecimalAmountValidator>(*selectedToken.get(), true)
+                                   : nullptr;
+    }
+    QString tokenBalanceFormatted() const override { return QString::number(balance, 'f', 2); }
+    QString fiatAmountFormatted() const override {
+        const std::optional<double> v = parsed();
+        return amount.get().isEmpty() || !v ? QString() : QString::number(*v, 'f', 2);
+    }
+    QString fiatCurrencyTitle() const override { return QStringLiteral("USD"); }
+    bool canProceedToDestinationNetwork() const override {
+        const std::optional<double> v = parsed();
+        return !amount.get().isEmpty() && selectedToken.get() && !amountError() && v && *v > 0;
+    }
+    void ensureFiatPriceForSelectedToken() override {
+        calls << QStringLiteral("ensureFiatPriceForSelectedToken");
+    }
+    void ensureFiatPriceForNativeCurrency() override {
+        calls << QStringLiteral("ensureFiatPriceForNativeCurrency");
+    }
+    std::vector<ChainInfo> availableDestinationChains() const override { return chains; }
+    void setDestinationChain(int chainId) override { destinationChainId.set(chainId); }
+    std::optional<ChainInfo> destinationChainInfo() const override {
+        for (const ChainInfo& c : chains)
+            if (destinationChainId.get() == c.chainId)
+                return c;
+        return std::nullopt;
+    }
+    void loadReceivingWalletOptions() override {
+        calls << QStringLiteral("loadReceivingWalletOptions");
+        bridgeReceivingWalletOptions.set(options);
+    }
+    void setRecipientAddress(const QString& address, std::optional<QString> destWalletName) override {
+        calls << QStringLiteral("setRecipientAddress ") + address + QLatin1Char(' ') +
+                     destWalletName.value_or(QStringLiteral("-"));
+        recipientAddress.set(address);
+        destinationWalletName.set(destWalletName);
+    }
+    void loadQuote() override {
+        calls << QStringLiteral("loadQuote");
+        reactive::runInAction([&] {
+            quote.set(std::nullopt);
+            quoteError.set(nextQuoteError);
+            if (!nextQuoteError)
+                quote.set(BridgeQuote{BigInt(21000), BigInt(0)});
+        });
+    }
+    void executeBridge() override {
+        calls << QStringLiteral("executeBridge");
+        reactive::runInAction([&] {
+            quote.set(std::nullopt);
+            bridgeSuccess.set(true);
+        });
+        if (onBridgeSuccess)
+            onBridgeSuccess();
+    }
+    void clearOnBridgeSuccess() override {
+        calls << QStringLiteral("clearOnBridgeSuccess");
+        reactive::runInAction([&] {
+            amount.set(QString());
+            recipientAddress.set(QString());
+            bridgeSuccess.set(false);
+        });
+    }
+    QString amountDisplayFormatted() const override {
+        return amount.get().isEmpty() ? QStringLiteral("0.00") : amount.get();
+    }
+    QString sourceAddress() const override { return kPolygonAddress; }
+    QString quoteNativeFeeFormattedForDisplay() const override {
+        return quote.get() ? QStringLiteral("0.0021 POL") : QStringLiteral("\u2014");
+    }
+    QString quoteNativeFiatFeeFormattedForDisplay() const override { return QString(); }
+    void cancelAllPolling() override { calls << QStringLiteral("cancelAllPolling"); }
+
+private:
+    std::shared_ptr<StubWallet> m_wallet;
+};
+
+class EmptyHistory : public BridgeHistoryViewModelInterface {
+public:
+    std::vector<BridgeTransfer> activeTransfers() const override { return {}; }
+    std::vector<BridgeTransfer> pastTransfers() const override { return {}; }
+    bool isEmpty() const override { return true; }
+};
+
+class BridgeFlowPagesTest : public ThemedTest {
+protected:
+    void SetUp() override {
+        ThemedTest::SetUp();
+        m_scale = newui::setAnimationScale(0);
+        token = CryptoCurrency::deserialize(currency_raw::usdcpoly); // 6 decimals
+        bridge->chains = {
+            {1, QStringLiteral("Ethereum"), CryptoCurrency::deserialize(currency_raw::eth)},
+            {42161, QStringLiteral("Arbitrum"), CryptoCurrency::deserialize(currency_raw::eth)}};
+        window.resize(420, 820);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+    void TearDown() override {
+        closeWindowAndDialogs(window);
+        newui::setAnimationScale(m_scale);
+    }
+    newui::ModalNavigator* open() {
+        auto* flow = newui::openBridgeFlow(&window, token, bridge, std::make_shared<EmptyHistory>(), {});
+        EXPECT_TRUE(waitUntil([&] { return shownWidget(QStringLiteral("bridge_amount_page")) != nullptr; }));
+        QApplication::processEvents();
+        return flow;
+    }
+    template <class T = QWidget> T* shown(const QString& name) { return shownWidget<T>(name); }
+    QString labelText(const QString& name) {
+        auto* label = shown<QLabel>(name);
+        return label ? label->text() : QStringLiteral("<none>");
+    }
+    void click(const QString& name) {
+        auto* w = shown(name);
+        ASSERT_NE(w, nullptr) << name.toStdString();
+        QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+        QApplication::processEvents();
+    }
+    // The window that shows the named page (a sheet has a layer of its own).
+    void picture(const QString& name, const QString& page) {
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+        QWidget* shownPage = shown(page);
+        ASSERT_NE(shownPage, nullptr) << page.toStdString();
+        QWidget* top = shownPage->window();
+        for (QLabel* label : top->findChildren<QLabel*>()) {
+            if (!label->isVisible() || label->text().isEmpty() || label->wordWrap())
+                continue;
+            const QRect box(label->mapTo(top, QPoint(0, 0)), label->size());
+            EXPECT_TRUE(top->rect().contains(box))
+                << name.toStdString() << ": " << label->objectName().toStdString();
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()),
+                      label->contentsRect().width() + 1)
+                << name.toStdString() << ": " << label->objectName().toStdString() << " cut";
+        }
+        const QImage image = top->grab().toImage();
+        ASSERT_FALSE(image.isNull());
+        if (const QString shots = qEnvironmentVariable("SHOTS_DIR"); !shots.isEmpty()) {
+            EXPECT_TRUE(image.save(QDir(shots).filePath(QStringLiteral("bridge_%1.png").arg(name))));
+        }
+    }
+
+    CryptoCurrency::Ptr token;
+    std::shared_ptr<ScriptedBridge> bridge = std::make_shared<ScriptedBridge>();
+    QWidget window;
+    double m_scale = 1;
+};
+
+TEST_F(BridgeFlowPagesTest, TheAmountFieldChecksDecimalsHintAndBalanceAndLeavingClearsTheFlow) {
+    newui::ModalNavigator* flow = open();
+    auto* page = shown<newui::BridgeAmountPage>(QStringLiteral("bridge_amount_page"));
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(bridge->calls.contains(QStringLiteral("applyInitialBridgeToken")));
+    ASSERT_TRUE(
+        waitUntil([&] { return bridge->calls.contains(QStringLiteral("ensureFiatPriceForSelectedToken")); }));
+    EXPECT_TRUE(page->field()->hasFocus());
+    EXPECT_FALSE(page->showsHint()) << "a focused empty field shows no hint";
+    page->field()->clearFocus();
+    QApplication::processEvents();
+    EXPECT_TRUE(page->showsHint());
+    picture(QStringLiteral("amount_empty_light"), QStringLiteral("bridge_amount_page"));
+
+    page->field()->setFocus();
+    const struct {
+        const char* typed;
+        const char* fieldError;
+        bool proceeds;
+    } cases[] = {
+        {"1.1234567", "Too many decimal places", false},
+        {"1,5", "", true},
+        {"0", "", false},
+        {"0.00", "", false},
+        {"30", "", false},
+    };
+    for (const auto& c : cases) {
+        page->field()->clear();
+        QTest::keyClicks(page->field(), QString::fromLatin1(c.typed));
+        QApplication::processEvents();
+        EXPECT_EQ(bridge->amount.get(), QString::fromLatin1(c.typed));
+        auto* error = shown<QLabel>(QStringLiteral("bridge_amount_field_error"));
+        EXPECT_EQ(error ? error->text() : QString(), QString::fromLatin1(c.fieldError)) << c.typed;
+        click(QStringLiteral("bridge_amount_continue"));
+        if (c.proceeds) {
+            ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("bridge_network_page")) != nullptr; }))
+                << c.typed;
+            flow->navigator()->pop();
+            ASSERT_TRUE(
+                waitUntil([&] { return shown(QStringLiteral("bridge_amount_continue")) != nullptr; }));
+        } else {
+            EXPECT_EQ(flow->navigator()->depth(), 1) << c.typed << ": Continue is not inert";
+        }
+    }
+    EXPECT_EQ(labelText(QStringLiteral("bridge_amount_error")),
+              QStringLiteral("Insufficient balance for USDC token."));
+    picture(QStringLiteral("amount_insufficient_light"), QStringLiteral("bridge_amount_page"));
+    useTheme(ThemeList::darkTheme());
+
+    // Max: the balance with the cursor at its end; with nothing available the field stays empty.
+    click(QStringLiteral("bridge_amount_max"));
+    EXPECT_EQ(page->field()->text(), QStringLiteral("25"));
+    EXPECT_EQ(page->field()->cursorPosition(), 2);
+    bridge->balance = 0;
+    click(QStringLiteral("bridge_amount_max"));
+    EXPECT_TRUE(page->field()->text().isEmpty());
+
+    // Leaving the page detaches the success callback, empties the amount and stops the polls.
+    bridge->amount.set(QStringLiteral("3"));
+    EXPECT_TRUE(bool(bridge->onBridgeSuccess));
+    flow->closeSheet();
+    ASSERT_TRUE(waitUntil([&] { return bridge->calls.contains(QStringLiteral("cancelAllPolling")); }));
+    EXPECT_FALSE(bool(bridge->onBridgeSuccess));
+    EXPECT_TRUE(bridge->amount.get().isEmpty());
+}
+
+TEST_F(BridgeFlowPagesTest, DestinationsReceivingWalletsAndTheCheckedAddressLeadToTheConfirmation) {
+    bridge->options = {
+        {walletInfoFor(QStringLiteral("Main"), WalletType::arbitrum), true, QStringLiteral("Daily")},
+        {walletInfoFor(QStringLiteral("Cold"), WalletType::arbitrum), false, std::nullopt},
+    };
+    bridge->options[0].walletInfo->address = kPolygonAddress;
+    bridge->options[1].walletInfo->address = QStringLiteral("0x000000000000000000000000000000000000dEaD");
+    newui::ModalNavigator* flow = open();
+    bridge->amount.set(QStringLiteral("2"));
+    shown<newui::BridgeAmountPage>(QStringLiteral("bridge_amount_page"))
+        ->field()
+        ->setText(QStringLiteral("2"));
+    click(QStringLiteral("bridge_amount_continue"));
+    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("bridge_network_page")) != nullptr; }));
+    auto* ethereum = shown(QStringLiteral("1"));
+    auto* arbitrum = shown(QStringLiteral("42161"));
+    ASSERT_NE(ethereum, nullptr);
+    ASSERT_NE(arbitrum, nullptr);
+    EXPECT_LT(ethereum->mapTo(&window, QPoint()).y(), arbitrum->mapTo(&window, QPoint()).y());
+    EXPECT_EQ(labelText(QStringLiteral("bridge_sending_from_value")), QStringLiteral("Polygon"));
+    picture(QStringLiteral("network_light"), QStringLiteral("bridge_network_page"));
+
+    click(QStringLiteral("42161"));
+    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("bridge_receiving_wallet_page")) != nullptr; }));
+    EXPECT_EQ(bridge->destinationChainId.get(), 42161);
+    EXPECT_TRUE(bridge->calls.contains(QStringLiteral("loadReceivingWalletOptions")));
+    QApplication::processEvents();
+    EXPECT_EQ(shown(QStringLiteral("bridge_receiving_wallet_Main"))->height(),
+              newui::BridgeReceivingWalletPage::kGroupRowHeight);
+    EXPECT_EQ(shown(QStringLiteral("bridge_receiving_wallet_Cold"))->height(),
+              newui::BridgeReceivingWalletPage::kPlainRowHeight);
+    EXPECT_EQ(labelText(QStringLiteral("bridge_receiving_current")), QStringLiteral("Current"));
+    picture(QStringLiteral("receiving_wallet_light"), QStringLiteral("bridge_receiving_wallet_page"));
+
+    // A typed address is checked by the destination chain's validator before anything is quoted.
+    click(QStringLiteral("bridge_receiving_input_address"));
+    ASSERT_TRUE(
+        waitUntil([&] { return shown(QStringLiteral("bridge_receive_address_input_page")) != nullptr; }));
+    auto* input =
+        shown<newui::BridgeReceiveAddressInputPage>(QStringLiteral("bridge_receive_address_input_page"));
+    for (const QString& wrong : {QString(), QStringLiteral("0x1234"),
+                                 QStringLiteral("bc1qar0srrr7xfkvy5l643lydnw9re59gtzzwf5mdq")}) {
+        input->field()->setText(wrong);
+        click(QStringLiteral("bridge_address_continue"));
+        EXPECT_TRUE(shown(QStringLiteral("bridge_address_error")) != nullptr) << wrong.toStdString();
+        EXPECT_EQ(shown(QStringLiteral("bridge_confirm_sheet")), nullptr) << wrong.toStdString();
+    }
+    EXPECT_FALSE(bridge->calls.join(QLatin1Char('|')).contains(QStringLiteral("setRecipientAddress")));
+    picture(QStringLiteral("address_invalid_light"), QStringLiteral("bridge_receive_address_input_page"));
+    input->field()->setText(QStringLiteral("  ") + kPolygonAddress + QStringLiteral(" "));
+    click(QStringLiteral("bridge_address_continue"));
+    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("bridge_confirm_sheet")) != nullptr; }));
+    EXPECT_TRUE(bridge->calls.contains(QStringLiteral("setRecipientAddress ") + kPolygonAddress +
+                                       QStringLiteral(" -")));
+    EXPECT_EQ(flow->navigator()->depth(), 3);
+}
+
+TEST_F(BridgeFlowPagesTest, TheConfirmationQuotesSendsAndTheSuccessLeadsToTheHistory) {
+    useTheme(ThemeList::darkTheme());
+    bridge->options = {{walletInfoFor(QStringLiteral("Cold"), WalletType::arbitrum), false, std::nullopt}};
+    bridge->options[0].walletInfo->address = kPolygonAddress;
+    bridge->setDestinationChain(42161);
+    bridge->amount.set(QStringLiteral("2"));
+    newui::ModalNavigator* flow = open();
+    flow->navigator()->pushNamed(QStringLiteral("/bridge_destination_network_page"),
+                                 std::static_pointer_cast<BridgeViewModelInterface>(bridge));
+    flow->navigator()->pushNamed(QStringLiteral("/bridge_receiving_wallet_page"),
+                                 std::static_pointer_cast<BridgeViewModelInterface>(bridge));
+    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("bridge_receiving_wallet_Cold")) != nullptr; }));
+
+    // A failed quote: its text and "Try again", which asks again.
+    bridge->nextQuoteError = QStringLiteral("Wallet not connected");
+    click(QStringLiteral("bridge_receiving_wallet_Cold"));
+    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("bridge_confirm_quote_error")) != nullptr; }));
+    EXPECT_EQ(labelText(QStringLiteral("bridge_confirm_quote_error")),
+              QStringLiteral("Wallet not connected"));
+    EXPECT_EQ(shown(QStringLiteral("bridge_confirm_swiper")), nullptr);
+    picture(QStringLiteral("confirm_quote_error_dark"), QStringLiteral("bridge_confirm_sheet"));
+    bridge->nextQuoteError.reset();
+    click(QStringLiteral("bridge_confirm_try_again"));
+    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("bridge_confirm_swiper")) != nullptr; }));
+    EXPECT_EQ(bridge->calls.count(QStringLiteral("loadQuote")), 2);
+
+    // The chosen wallet's name, expanding to its address; the fee.
+    auto* to = shown<newui::ExpandableBridgeDetailRow>(QStringLiteral("bridge_detail_row_To"));
+    ASSERT_NE(to, nullptr);
+    EXPECT_TRUE(to->isExpandable());
+    QTest::mouseClick(to, Qt::LeftButton);
+    EXPECT_TRUE(to->isExpanded());
+    EXPECT_EQ(labelText(QStringLiteral("network_path_source")), QStringLiteral("Polygon"));
+    EXPECT_EQ(labelText(QStringLiteral("network_path_destination")), QStringLiteral("Arbitrum"));
+    picture(QStringLiteral("confirm_quote_dark"), QStringLiteral("bridge_confirm_sheet"));
+
+    // Sending, then the success: the sheet closes, the success sheet opens, and "View history" leaves
+    // only the amount page below the history.
+    bridge->isExecuting.set(true);
+    EXPECT_EQ(shown(QStringLiteral("bridge_confirm_swiper")), nullptr);
+    bridge->isExecuting.set(false);
+    bridge->executeBridge();
+    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("bridge_confirm_sheet")) == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("bridge_success_sheet")) != nullptr; }));
+    // The classic sheet rises at its own pace: the picture once it stands inside its layer.
+    ASSERT_TRUE(waitUntil([&] {
+        QWidget* sheet = shown(QStringLiteral("bridge_success_sheet"));
+        return sheet && sheet->parentWidget() &&
+               sheet->geometry().bottom() <= sheet->parentWidget()->rect().bottom();
+    }));
+    const QImage success = shown(QStringLiteral("bridge_success_sheet"))->window()->grab().toImage();
+    if (const QString shots = qEnvironmentVariable("SHOTS_DIR"); !shots.isEmpty()) {
+        EXPECT_TRUE(success.save(QDir(shots).filePath(QStringLiteral("bridge_success_dark.png"))));
+    }
+    click(QStringLiteral("bridge_success_history"));
+    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("bridge_history_page")) != nullptr; }));
+    EXPECT_EQ(flow->navigator()->depth(), 2);
+    EXPECT_TRUE(bridge->calls.contains(QStringLiteral("clearOnBridgeSuccess")));
+    EXPECT_FALSE(bridge->bridgeSuccess.get());
+}
+
+} // namespace
+} // namespace qv::test
