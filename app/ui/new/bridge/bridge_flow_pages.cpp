@@ -9,6 +9,7 @@
 #include "ui/classic/kit/qova_image_widget.h"
 #include "ui/classic/kit/ui_utils.h"
 #include "ui/new/bridge/bridge_history_page.h"
+#include "ui/new/bridge/bridge_parts.h"
 #include "ui/new/kit/confirm_swiper.h"
 #include "ui/new/kit/kit_style.h"
 #include "ui/new/kit/modal_navigator.h"
@@ -61,22 +62,11 @@ QString badgePath(const QString& name) {
     return QStringLiteral("assets/new-ui/chain_badges/") + name.toLower() + QStringLiteral(".svg");
 }
 
-QWidget* backButton(std::function<void()> onPressed, const QString& name) {
-    ModernButtonOptions back;
-    back.icon = KitIcon::backIos();
-    back.iconColor = themeColor(kit::ColorRole::onSurfaceVariant);
-    back.semanticLabel = QObject::tr("Go back");
-    back.onPressed = std::move(onPressed);
-    auto* button = new ModernButton(40, back);
-    button->setObjectName(name);
-    return button;
-}
-
 // A page of the flow: the bar with its title and back arrow over a body that fills the rest.
 void frame(QWidget* page, const QString& title, QWidget* body, std::function<void()> onBack,
            QWidget* trailing = nullptr) {
     ModalTopBarOptions bar;
-    bar.leadingWidget = backButton(std::move(onBack), page->objectName() + QStringLiteral("_back"));
+    bar.leadingWidget = bridgeBackButton(std::move(onBack), page->objectName() + QStringLiteral("_back"));
     bar.trailingWidget = trailing;
     auto* outer = new QVBoxLayout(page);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -114,18 +104,6 @@ QPushButton* pill(const QString& text, const QString& name, kit::ColorRole backg
 
 ModalSheet* openSheetOver(QWidget* context, const std::function<QWidget*()>& make) {
     return showModalSheet(context, [&](ModalSheet&) { return make(); });
-}
-
-void clearLayout(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        } else if (QLayout* inner = item->layout()) {
-            clearLayout(inner);
-        }
-        delete item;
-    }
 }
 
 } // namespace
@@ -443,7 +421,7 @@ void BridgeReceivingWalletPage::rebuild() {
     const bool loading = m_viewModel->isBridgeReceivingWalletListLoading.get();
     const std::vector<BridgeReceivingWalletOption> options = m_viewModel->bridgeReceivingWalletOptions.get();
     auto* column = static_cast<QVBoxLayout*>(m_list->layout());
-    clearLayout(column);
+    clearBridgeLayout(column);
     column->setContentsMargins(0, 0, 0, 16);
     column->setSpacing(12);
     const QColor text = themeColor(kit::ColorRole::onSurface);
@@ -698,7 +676,7 @@ void ConfirmDetailsCard::rebuild() {
     const QString fee = m_viewModel->quoteNativeFeeFormattedForDisplay() + QLatin1Char(' ') +
                         m_viewModel->quoteNativeFiatFeeFormattedForDisplay();
     const QString source = m_viewModel->sourceAddress();
-    clearLayout(layout());
+    clearBridgeLayout(layout());
     const auto divider = [this] {
         auto* line = new QWidget;
         line->setFixedHeight(1);
@@ -781,8 +759,8 @@ void BridgeConfirmSheet::rebuild() {
     const std::shared_ptr<WalletBase> wallet = m_viewModel->wallet();
     auto* body = static_cast<QVBoxLayout*>(m_body->layout());
     auto* bottom = static_cast<QVBoxLayout*>(m_bottom->layout());
-    clearLayout(body);
-    clearLayout(bottom);
+    clearBridgeLayout(body);
+    clearBridgeLayout(bottom);
     const QColor text = themeColor(kit::ColorRole::onSurface);
     const QColor dim = themeColor(kit::ColorRole::onSurfaceVariant);
     const QColor error = themeColor(kit::ColorRole::error);

@@ -1,5 +1,7 @@
 #include "ui/new/bridge/bridge_history_page.h"
 
+#include "ui/new/bridge/bridge_parts.h"
+
 #include "proxies/evm/evm.h"
 #include "proxies/proxy_globals.h"
 #include "ui/classic/auth/page_navigation.h"
@@ -48,18 +50,6 @@ QString nameOr(const ChainNameLookup& lookup, int chainId) {
     return name.isEmpty() ? QString::number(chainId) : name;
 }
 
-// A plain back button of a desktop pointer target's size.
-QWidget* backButton(QWidget* page, std::function<void()> onPressed) {
-    ModernButtonOptions back;
-    back.icon = KitIcon::backIos();
-    back.iconColor = themeColor(kit::ColorRole::onSurfaceVariant);
-    back.semanticLabel = QObject::tr("Go back");
-    back.onPressed = std::move(onPressed);
-    auto* button = new ModernButton(40, back);
-    button->setObjectName(page->objectName() + QStringLiteral("_back"));
-    return button;
-}
-
 QLabel* dot(const QColor& color, const QString& name) {
     auto* label = new QLabel;
     label->setObjectName(name);
@@ -68,18 +58,30 @@ QLabel* dot(const QColor& color, const QString& name) {
     return label;
 }
 
-void clear(QVBoxLayout* layout) {
+} // namespace
+
+QWidget* bridgeBackButton(std::function<void()> onPressed, const QString& objectName) {
+    ModernButtonOptions back;
+    back.icon = KitIcon::backIos();
+    back.iconColor = themeColor(kit::ColorRole::onSurfaceVariant);
+    back.semanticLabel = QObject::tr("Go back");
+    back.onPressed = std::move(onPressed);
+    auto* button = new ModernButton(40, back);
+    button->setObjectName(objectName);
+    return button;
+}
+
+void clearBridgeLayout(QLayout* layout) {
     while (QLayoutItem* item = layout->takeAt(0)) {
-        // Hidden at once, deleted later: the rebuild may run inside one of the old widgets' handlers.
         if (QWidget* w = item->widget()) {
             w->hide();
             w->deleteLater();
+        } else if (QLayout* inner = item->layout()) {
+            clearBridgeLayout(inner);
         }
         delete item;
     }
 }
-
-} // namespace
 
 ChainNameLookup registryChainNames() {
     return [](int chainId) -> QString {
@@ -191,7 +193,7 @@ BridgeHistoryPage::BridgeHistoryPage(std::shared_ptr<BridgeHistoryViewModelInter
       m_openDetails(std::move(openDetails)) {
     setObjectName(QStringLiteral("bridge_history_page"));
     ModalTopBarOptions bar;
-    bar.leadingWidget = backButton(this, [this] { popPageOf(this); });
+    bar.leadingWidget = bridgeBackButton([this] { popPageOf(this); }, objectName() + QStringLiteral("_back"));
     auto* scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
@@ -220,7 +222,7 @@ void BridgeHistoryPage::rebuild() {
     const bool empty = m_viewModel->isEmpty();
     const std::vector<BridgeTransfer> active = m_viewModel->activeTransfers();
     const std::vector<BridgeTransfer> past = m_viewModel->pastTransfers();
-    clear(m_column);
+    clearBridgeLayout(m_column);
     const QColor dim = themeColor(kit::ColorRole::onSurfaceVariant);
     if (empty) {
         QLabel* none =
@@ -258,12 +260,14 @@ BridgeDetailPage::BridgeDetailPage(std::shared_ptr<BridgeDetailsViewModelInterfa
     : QWidget(parent), m_viewModel(std::move(viewModel)) {
     setObjectName(QStringLiteral("bridge_detail_page"));
     ModalTopBarOptions bar;
-    bar.leadingWidget = backButton(this, [this] {
-        if (ModalSheet* sheet = ModalSheet::of(this))
-            sheet->close();
-        else
-            popPageOf(this);
-    });
+    bar.leadingWidget = bridgeBackButton(
+        [this] {
+            if (ModalSheet* sheet = ModalSheet::of(this))
+                sheet->close();
+            else
+                popPageOf(this);
+        },
+        objectName() + QStringLiteral("_back"));
     auto* body = new QWidget;
     m_column = new QVBoxLayout(body);
     m_column->setContentsMargins(16, 0, 16, 16);
@@ -278,7 +282,7 @@ BridgeDetailPage::BridgeDetailPage(std::shared_ptr<BridgeDetailsViewModelInterfa
 
 void BridgeDetailPage::rebuild() {
     const std::vector<BridgeDetailItem> items = m_viewModel->items();
-    clear(m_column);
+    clearBridgeLayout(m_column);
     const QColor dim = themeColor(kit::ColorRole::onSurfaceVariant);
     QList<kit::ListItem> details;
     QList<kit::ListItem> links;
