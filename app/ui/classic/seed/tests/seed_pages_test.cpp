@@ -247,6 +247,13 @@ TEST_F(SeedPagesTest, APassClearsTheReminderAndTheClosingButtonFollowsTheFlowAnd
         auto* open = find<kit::PrimaryButton>(SeedVerificationPage::openWalletButtonKey());
         EXPECT_EQ(open->text(), c.label);
         open->click();
+        // A new Bitcoin wallet goes on to its Lightning user name (no page of this table), right over the
+        // first route; every other case goes back to the first route.
+        if (c.type == WalletType::bitcoin && c.isNewWalletFlow) {
+            EXPECT_TRUE(waitUntil([&] { return navigator->depth() == 2; }));
+            EXPECT_EQ(navigator->currentPage()->objectName(), QStringLiteral("no_route_page"));
+            navigator->pop();
+        }
         EXPECT_TRUE(waitUntil([&] { return navigator->depth() == 1; }));
         EXPECT_EQ(navigator->currentPage()->objectName(), QStringLiteral("first_route_page"));
     }
