@@ -1,0 +1,52 @@
+#pragma once
+// The ways of paying a buy or sell provider, in their fixed order, and the title each one is shown with;
+// the last, `unknown`, has none (a quote of that type names its own).
+
+#include <QString>
+
+#include <optional>
+
+namespace qv {
+
+enum class PaymentType {
+    all,
+    bankTransfer,
+    creditCard,
+    debitCard,
+    applePay,
+    googlePay,
+    revolutPay,
+    neteller,
+    skrill,
+    sepa,
+    sepaInstant,
+    ach,
+    achInstant,
+    Khipu,
+    palomaBanktTansfer,
+    ovo,
+    zaloPay,
+    zaloBankTransfer,
+    gcash,
+    imps,
+    dana,
+    ideal,
+    paypal,
+    sepaOpenBankingPayment,
+    gbpOpenBankingPayment,
+    lowCostAch,
+    mobileWallet,
+    pixInstantPayment,
+    yellowCardBankTransfer,
+    fiatBalance,
+    bancontact,
+    pixPay,
+    moonpayCashApp,
+    moonpayBalance,
+    unknown,
+};
+
+// None for `unknown`.
+std::optional<QString> paymentTypeTitle(PaymentType type);
+
+} // namespace qv
