@@ -5,6 +5,7 @@
 #include "lifecycle/wallet_edit_view_models.h"
 #include "send/payment_requests/payment_request.h"
 #include "settings/fiat_currency.h"
+#include "ui/classic/kit/permission_handler.h"
 #include "ui/classic/kit/ui_utils.h"
 #include "ui/new/kit/kit_style.h"
 #include "ui/new/pickers/currency_picker_sheet.h"
@@ -533,7 +534,12 @@ QCoro::Task<> SwapAmountBox::presentQRScanner() {
         co_return;
     const QPointer<SwapAmountBox> self(this);
     const auto vm = m_viewModel;
-    const auto text = co_await m_args.scan();
+    const auto scan = m_args.scan;
+    // Without the camera nothing opens; a refusal has already said so in its bar.
+    const bool allowed = co_await kit::PermissionHandler::checkPermission(this);
+    if (!allowed || !self)
+        co_return;
+    const auto text = co_await scan();
     if (!self || !text || text->isEmpty())
         co_return;
     const auto uri = PaymentRequest::parseUri(*text);

@@ -3,6 +3,10 @@
 
 #include "swap_test_support.h"
 
+#include "channels/messenger.h"
+#include "channels/method_channel.h"
+#include "core_services/native_utils.h"
+
 #include "run_task.h"
 #include "send/address_resolver/address_resolver_service.h"
 #include "ui/new/swap/swap_components.h"
@@ -65,11 +69,32 @@ TEST_F(SwapIntakeTest, PastedNameBecomesTheResolvedAddress) {
     EXPECT_EQ(vm->receiveAddress.get(), QStringLiteral("bob.example"));
 }
 
-TEST_F(SwapIntakeTest, ScannedCodeGivesTheBareAddress) {
+TEST_F(SwapIntakeTest, ScannedCodeGivesTheBareAddressOnceTheCameraIsAllowed) {
+    // The scanner plug-in's end answers the camera status and refuses a request.
+    channels::LocalMessenger messenger;
+    channels::MethodChannel camera{QStringLiteral("dev.brenholt.quskan/scanner/method"), &messenger};
+    int cameraStatus = 2; // denied
+    camera.setMethodCallHandler([&](const channels::MethodCall& call, channels::MethodResult result) {
+        if (call.method == QLatin1String("state"))
+            result.success(cameraStatus);
+        else
+            result.success(false);
+    });
+    setAppMessenger(&messenger);
     auto a = args();
     QString scanned;
-    a.scan = [&scanned]() -> QCoro::Task<std::optional<QString>> { co_return scanned; };
+    int scans = 0;
+    a.scan = [&]() -> QCoro::Task<std::optional<QString>> {
+        ++scans;
+        co_return scanned;
+    };
     show(a);
+    scanned = QStringLiteral("monero:%1?tx_amount=1.5").arg(QString::fromLatin1(kXmrAddress));
+    runTask(page->receiveBox()->presentQRScanner());
+    EXPECT_EQ(scans, 0) << "a denied camera opens no scanner";
+    EXPECT_EQ(vm->receiveAddress.get(), QString());
+
+    cameraStatus = 1; // granted
     scanned = QStringLiteral("monero:%1?tx_amount=1.5").arg(QString::fromLatin1(kXmrAddress));
     runTask(page->receiveBox()->presentQRScanner());
     EXPECT_EQ(vm->receiveAddress.get(), QString::fromLatin1(kXmrAddress));
@@ -77,6 +102,8 @@ TEST_F(SwapIntakeTest, ScannedCodeGivesTheBareAddress) {
     scanned = QStringLiteral("not a uri at all");
     runTask(page->receiveBox()->presentQRScanner());
     EXPECT_EQ(vm->receiveAddress.get(), QString());
+    EXPECT_EQ(scans, 2);
+    setAppMessenger(nullptr);
 }
 
 TEST_F(SwapIntakeTest, RefundAddressFromTheOptionsPage) {
