@@ -103,6 +103,25 @@ private:
     std::unique_ptr<State> m_state;
 };
 
+// What a device needs of one received output to compute its key image, in the wallet's transfer order.
+struct TransferKeys {
+    Key outputKey{};
+    Key txPublicKey{};
+    std::optional<Key> additionalTxPublicKey; // the transaction's extra key at the output's index, if any
+    std::uint64_t internalOutputIndex = 0;
+    std::uint32_t account = 0;
+    std::uint32_t index = 0;
+};
+
+// Key images with their signatures, entry i for transfer i.
+using SignedKeyImages = std::vector<std::pair<Key, std::array<unsigned char, 64>>>;
+
+struct KeyImageImport {
+    std::uint64_t height = 0;
+    std::uint64_t spent = 0;
+    std::uint64_t unspent = 0;
+};
+
 struct Destination {
     std::string address;
     std::uint64_t amount = 0;
@@ -354,6 +373,12 @@ public:
     virtual void freezeByPublicKey(const Key& outputKey) = 0;
     virtual void thawByPublicKey(const Key& outputKey) = 0;
     virtual bool frozenByPublicKey(const Key& outputKey) const = 0;
+
+    virtual std::vector<TransferKeys> transferKeys() const = 0;
+    // Every transfer's key image and signature; a wallet without the spend key raises.
+    virtual SignedKeyImages exportKeyImages() const = 0;
+    // From transfer 0; with the spent check the daemon is asked which of them are spent.
+    virtual KeyImageImport importKeyImages(const SignedKeyImages& images, bool checkSpent) = 0;
 };
 
 std::unique_ptr<Engine> makeEngine(NetworkType nettype, std::uint64_t kdfRounds, bool unattended);

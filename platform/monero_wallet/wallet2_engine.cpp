@@ -639,6 +639,58 @@ public:
         return guarded([&] { return m_wallet->frozen(indexOf(outputKey)); });
     }
 
+    std::vector<TransferKeys> transferKeys() const override {
+        DataLock lock(*this);
+        return guarded([&] {
+            std::vector<TransferKeys> out;
+            for (size_t i = 0; i < m_wallet->get_num_transfer_details(); ++i) {
+                const tools::wallet2::transfer_details& td = m_wallet->get_transfer_details(i);
+                TransferKeys keys;
+                keys.outputKey = toKey(reinterpret_cast<const unsigned char*>(td.get_public_key().data));
+                const crypto::public_key txKey = m_wallet->get_tx_pub_key_from_received_outs(td);
+                keys.txPublicKey = toKey(reinterpret_cast<const unsigned char*>(txKey.data));
+                const std::vector<crypto::public_key> additional =
+                    cryptonote::get_additional_tx_pub_keys_from_extra(td.m_tx);
+                if (td.m_internal_output_index < additional.size())
+                    keys.additionalTxPublicKey = toKey(
+                        reinterpret_cast<const unsigned char*>(additional[td.m_internal_output_index].data));
+                keys.internalOutputIndex = td.m_internal_output_index;
+                keys.account = td.m_subaddr_index.major;
+                keys.index = td.m_subaddr_index.minor;
+                out.push_back(keys);
+            }
+            return out;
+        });
+    }
+    SignedKeyImages exportKeyImages() const override {
+        DataLock lock(*this);
+        return guarded([&] {
+            const auto exported = m_wallet->export_key_images(true);
+            if (exported.first != 0)
+                throw EngineError(EngineError::Kind::Wallet, "key images do not start at the first transfer");
+            SignedKeyImages out;
+            for (const auto& [image, signature] : exported.second) {
+                out.emplace_back();
+                std::memcpy(out.back().first.data(), &image, 32);
+                std::memcpy(out.back().second.data(), &signature, 64);
+            }
+            return out;
+        });
+    }
+    KeyImageImport importKeyImages(const SignedKeyImages& images, bool checkSpent) override {
+        DataLock lock(*this);
+        return guarded([&] {
+            std::vector<std::pair<crypto::key_image, crypto::signature>> pairs(images.size());
+            for (size_t i = 0; i < images.size(); ++i) {
+                std::memcpy(&pairs[i].first, images[i].first.data(), 32);
+                std::memcpy(&pairs[i].second, images[i].second.data(), 64);
+            }
+            KeyImageImport result;
+            result.height = m_wallet->import_key_images(pairs, 0, result.spent, result.unspent, checkSpent);
+            return result;
+        });
+    }
+
     void setDaemon(const std::string& address, bool trusted) override {
         guarded([&] {
             if (!m_wallet->init(address, boost::none, "", 0, trusted))

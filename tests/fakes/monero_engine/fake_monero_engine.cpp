@@ -399,5 +399,17 @@ bool FakeMoneroEngine::frozenByPublicKey(const Key&) const {
     step("frozenByPublicKey");
     return false;
 }
+std::vector<monero_wallet::TransferKeys> FakeMoneroEngine::transferKeys() const {
+    step("transferKeys");
+    return {};
+}
+monero_wallet::SignedKeyImages FakeMoneroEngine::exportKeyImages() const {
+    step("exportKeyImages");
+    return {};
+}
+monero_wallet::KeyImageImport FakeMoneroEngine::importKeyImages(const monero_wallet::SignedKeyImages&, bool) {
+    step("importKeyImages");
+    return {};
+}
 
 } // namespace qv::test

@@ -129,6 +129,10 @@ public:
     void freezeByPublicKey(const monero_wallet::Key& outputKey) override;
     void thawByPublicKey(const monero_wallet::Key& outputKey) override;
     bool frozenByPublicKey(const monero_wallet::Key& outputKey) const override;
+    std::vector<monero_wallet::TransferKeys> transferKeys() const override;
+    monero_wallet::SignedKeyImages exportKeyImages() const override;
+    monero_wallet::KeyImageImport importKeyImages(const monero_wallet::SignedKeyImages& images,
+                                                  bool checkSpent) override;
     void rescanBlockchain(bool hard, bool refresh, bool keepKeyImages) override;
     void setEvents(monero_wallet::EngineEvents* events) override { m_events = events; }
     bool init(const std::string& address, const std::optional<std::pair<std::string, std::string>>& login,

@@ -2,7 +2,10 @@
 
 #include "polyseed.h"
 #include "polyseed_record.h"
+#include "trezor_key_images.h"
 #include "utils.h"
+
+#include <nlohmann/json.hpp>
 
 #include <sodium.h>
 
@@ -1616,6 +1619,48 @@ std::optional<std::string> Wallet2CallbackImpl::devicePassphraseRequest(bool& on
 void Wallet2CallbackImpl::deviceProgress(double progress, bool indeterminate) {
     if (WalletListener* listener = m_sink)
         listener->onDeviceProgress(DeviceProgress(progress, indeterminate));
+}
+
+// ---- Trezor exchange texts ----
+
+std::string WalletImpl::exportTrezorTdis() const {
+    nlohmann::ordered_json entries = nlohmann::ordered_json::array();
+    for (const monero_wallet::TransferKeys& keys : m_wallet->transferKeys()) {
+        nlohmann::ordered_json entry;
+        entry["out_key"] = toHex(keys.outputKey);
+        entry["tx_pub_key"] = toHex(keys.txPublicKey);
+        if (keys.additionalTxPublicKey)
+            entry["additional_tx_pub_keys"] =
+                nlohmann::ordered_json::array({toHex(*keys.additionalTxPublicKey)});
+        entry["internal_output_index"] = keys.internalOutputIndex;
+        entry["sub_addr_major"] = keys.account;
+        entry["sub_addr_minor"] = keys.index;
+        entries.push_back(std::move(entry));
+    }
+    return nlohmann::ordered_json{{"tdis", std::move(entries)}}.dump();
+}
+
+bool WalletImpl::importTrezorEncryptedKeyImagesJson(const std::string& answer) {
+    if (checkBackgroundSync("cannot import key images"))
+        return false;
+    if (!trustedDaemon()) {
+        setStatusError("Key images can only be imported with a trusted daemon");
+        return false;
+    }
+    try {
+        monero_wallet::SignedKeyImages images;
+        for (const detail::SignedKeyImage& read : detail::readTrezorKeyImages(answer))
+            images.emplace_back(read.keyImage, read.signature);
+        const monero_wallet::KeyImageImport imported = m_wallet->importKeyImages(images, true);
+        logLine(LogLevel::Debug, "Trezor encrypted key images imported to height " +
+                                     std::to_string(imported.height) + ", " + displayAmount(imported.spent) +
+                                     " spent, " + displayAmount(imported.unspent) + " unspent");
+        return true;
+    } catch (const std::exception& e) {
+        logLine(LogLevel::Error, std::string("Error importing Trezor encrypted key images: ") + e.what());
+        setStatusError(std::string("Failed to import key images: ") + e.what());
+        return false;
+    }
 }
 
 } // namespace Monero

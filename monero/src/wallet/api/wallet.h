@@ -189,6 +189,8 @@ public:
                                         bool& requestFulfilled, std::string& paymentAddress,
                                         std::string& status) override;
     Device getDeviceType() const override;
+    std::string exportTrezorTdis() const override;
+    bool importTrezorEncryptedKeyImagesJson(const std::string& answer) override;
 
     // Not part of the abstract interface.
     monero_wallet::Engine& engine() const { return *m_wallet; }

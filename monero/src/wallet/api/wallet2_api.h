@@ -294,6 +294,10 @@ struct Wallet {
     virtual bool unlockKeysFile() = 0;
     virtual bool isKeysFileLocked() = 0;
     virtual Device getDeviceType() const = 0;
+    // For a wallet whose spend key is on a Trezor: what the device needs to compute the key images, and
+    // the key images it computed, sealed, to import.
+    virtual std::string exportTrezorTdis() const = 0;
+    virtual bool importTrezorEncryptedKeyImagesJson(const std::string& answer) = 0;
 
     static std::string displayAmount(uint64_t amount);
     static uint64_t amountFromString(const std::string& amount);
