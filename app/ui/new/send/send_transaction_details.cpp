@@ -1,5 +1,7 @@
 #include "ui/new/send/send_transaction_details.h"
 
+#include "ui/new/send/hardware_wallet_proceed_message.h"
+
 #include "app_core/amount_parsing_proxy.h"
 #include "core/amount_text.h"
 #include "proxies/proxy_globals.h"
@@ -270,6 +272,11 @@ SendTransactionDetails::SendTransactionDetails(SendViewModel& viewModel, const Q
                 m_close();
         },
         m_column);
+    // A hardware wallet's payment waits for its device with the prompt to go on there.
+    if (const auto wallet = reactive::untracked([&] { return m_viewModel.wallet.get(); });
+        wallet && wallet->isHardwareWallet() && wallet->hardwareWalletType())
+        m_bottom->setDevicePrompt(*wallet->hardwareWalletType(),
+                                  proceedOnDeviceNotice(wallet->type(), *wallet->hardwareWalletType()));
     m_columnLayout->addWidget(m_bottom);
     // A pane taller than its rows keeps them at the top.
     m_columnLayout->addStretch(1);

@@ -2,6 +2,9 @@
 // Bitcoin only, and the confirmation bottom showing it while the device is awaited.
 #include "ui/new/send/hardware_wallet_proceed_message.h"
 #include "ui/new/send/send_confirm_bottom.h"
+#include "ui/new/send/send_transaction_details.h"
+
+#include "send_view_model_support.h"
 
 #include "send_parts_test.h"
 
@@ -59,6 +62,30 @@ TEST_F(ProceedOnDeviceTest, TheBottomAsksToGoOnOnTheDeviceWhileItIsAwaited) {
     EXPECT_TRUE(note->text().startsWith("Your Trezor will ask you to confirm a locktime."));
     state.set(ExecutionState::deviceSigningResponse());
     EXPECT_EQ(bottom.shown()->objectName(), "loading_bottom_widget");
+}
+
+// The confirmation of a Bitcoin wallet on a Trezor asks to go on on the device, with the locktime note,
+// while the build waits for it; a wallet without a device shows nothing then.
+TEST_F(ProceedOnDeviceTest, TheConfirmationOfAHardwareWalletAsksForItsDevice) {
+    for (const std::optional<HardwareWalletType> device :
+         {std::optional<HardwareWalletType>(HardwareWalletType::trezor),
+          std::optional<HardwareWalletType>()}) {
+        SendFixture f;
+        f.useWallet(WalletType::bitcoin, QStringLiteral("Main"), device);
+        const auto vm = f.make();
+        SendTransactionDetails details(*vm, QStringLiteral("Send"), std::nullopt, {});
+        details.resize(420, 700);
+        details.show();
+        reactive::runInAction([&] { vm->state.set(ExecutionState::awaitingDeviceResponse()); });
+        auto* prompt = qobject_cast<HardwareWalletProceedOnDeviceMessage*>(details.bottom()->shown());
+        if (!device) {
+            EXPECT_EQ(prompt, nullptr);
+            continue;
+        }
+        ASSERT_TRUE(prompt);
+        EXPECT_EQ(prompt->imagePath(), hardwareWalletDeviceImage(HardwareWalletType::trezor));
+        EXPECT_TRUE(prompt->findChild<QLabel*>(QStringLiteral("hardware_wallet_proceed_on_device_notice")));
+    }
 }
 
 TEST_F(ProceedOnDeviceTest, AsSeenInBothThemes) {
