@@ -8,12 +8,14 @@
 #include "ui/new/swap/swap_rules.h"
 
 #include <QAbstractButton>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPropertyAnimation>
 #include <QVBoxLayout>
 
 namespace qv::newui {
@@ -142,6 +144,19 @@ SwapLimitPopup::SwapLimitPopup(std::shared_ptr<ExchangeViewModelInterface> viewM
     setFont(kitFont(13, QFont::DemiBold));
     setStyleSheet(QStringLiteral("QLabel { background: #8E5800; color: #FFB84E; border-radius: 16px; "
                                  "padding: 8px 14px; }"));
+    m_opacity = new QGraphicsOpacityEffect(this);
+    m_opacity->setOpacity(1);
+    setGraphicsEffect(m_opacity);
+    m_fade = new QPropertyAnimation(m_opacity, "opacity", this);
+    m_fade->setEasingCurve(QEasingCurve::InOutQuad);
+    m_resize = new QPropertyAnimation(this, "maximumHeight", this);
+    m_resize->setEasingCurve(QEasingCurve::InOutCubic);
+    connect(m_resize, &QPropertyAnimation::finished, this, [this] {
+        if (!m_shown)
+            hide();
+        else
+            setMaximumHeight(QWIDGETSIZE_MAX);
+    });
     hide();
     m_autorun = reactive::autorun([this] {
         std::optional<double> amount;
@@ -154,9 +169,45 @@ SwapLimitPopup::SwapLimitPopup(std::shared_ptr<ExchangeViewModelInterface> viewM
         const auto currency = m_viewModel->depositCurrency.get();
         const auto text =
             limitPopupText(amount, m_viewModel->limits.get(), currency ? currency->title() : QString());
-        setText(text.value_or(QString()));
-        setVisible(text.has_value());
+        if (text)
+            setText(*text);
+        showPill(text.has_value());
     });
+}
+
+qreal SwapLimitPopup::opacity() const {
+    return m_opacity->opacity();
+}
+
+void SwapLimitPopup::showPill(bool shown) {
+    if (shown == m_shown && m_fade->state() != QAbstractAnimation::Running && isVisible() == shown)
+        return;
+    m_shown = shown;
+    const int ms = animationMs(kFadeMs);
+    m_fade->stop();
+    m_resize->stop();
+    if (ms <= 0) {
+        m_opacity->setOpacity(1);
+        setMaximumHeight(QWIDGETSIZE_MAX);
+        setVisible(shown);
+        return;
+    }
+    // Fades and grows (or shrinks to nothing) from wherever a running change left it.
+    const int full = heightForWidth(width() > 0 ? width() : sizeHint().width());
+    const int target = shown ? std::max(full, sizeHint().height()) : 0;
+    if (shown && !isVisible()) {
+        m_opacity->setOpacity(0);
+        setMaximumHeight(0);
+        show();
+    }
+    m_fade->setDuration(ms);
+    m_fade->setStartValue(m_opacity->opacity());
+    m_fade->setEndValue(shown ? 1.0 : 0.0);
+    m_resize->setDuration(ms);
+    m_resize->setStartValue(std::min(height(), maximumHeight()));
+    m_resize->setEndValue(target);
+    m_fade->start();
+    m_resize->start();
 }
 
 QSize sheetContentSizeHint(const QWidget& content) {

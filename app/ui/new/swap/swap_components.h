@@ -12,6 +12,9 @@
 #include <QLabel>
 #include <QWidget>
 
+class QGraphicsOpacityEffect;
+class QPropertyAnimation;
+
 #include <functional>
 #include <memory>
 #include <vector>
@@ -68,10 +71,22 @@ public:
 class SwapLimitPopup : public QLabel {
     Q_OBJECT
 public:
+    static constexpr int kFadeMs = 200;
+
     explicit SwapLimitPopup(std::shared_ptr<ExchangeViewModelInterface> viewModel, QWidget* parent = nullptr);
 
+    // Whether the pill is shown, or on its way in; its opacity.
+    bool isShown() const { return m_shown; }
+    qreal opacity() const;
+
 private:
+    void showPill(bool shown);
+
     std::shared_ptr<ExchangeViewModelInterface> m_viewModel;
+    QGraphicsOpacityEffect* m_opacity = nullptr;
+    QPropertyAnimation* m_fade = nullptr;
+    QPropertyAnimation* m_resize = nullptr;
+    bool m_shown = false;
     reactive::Disposer m_autorun;
 };
 

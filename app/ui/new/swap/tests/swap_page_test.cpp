@@ -7,6 +7,7 @@
 #include "core/transaction_priority.h"
 #include "send/fees_view_model.h"
 #include "settings/fiat_currency.h"
+#include "ui/new/swap/swap_components.h"
 #include "ui/new/swap/swap_routes.h"
 
 namespace qv::test {
@@ -189,6 +190,20 @@ TEST_F(SwapTest, AnAmountOutsideTheLimitsStopsTheStart) {
     EXPECT_TRUE(authentications.isEmpty());
     reactive::runInAction([&] { vm->depositAmountValue.set(QString()); });
     EXPECT_FALSE(pill->isVisible());
+
+    // With animations on, the pill fades in and grows, then fades out and goes.
+    const double scale = newui::setAnimationScale(1);
+    auto* limitPill = qobject_cast<newui::SwapLimitPopup*>(pill);
+    ASSERT_TRUE(limitPill);
+    reactive::runInAction([&] { vm->depositAmountValue.set(QStringLiteral("12")); });
+    EXPECT_TRUE(pill->isVisible());
+    EXPECT_LT(limitPill->opacity(), 0.5) << "it starts faint";
+    EXPECT_TRUE(waitUntil([&] { return limitPill->opacity() == 1.0 && pill->height() > 20; }, 3000));
+    EXPECT_EQ(pill->text(), QStringLiteral("Please enter an amount less than 10.0 BTC"));
+    reactive::runInAction([&] { vm->depositAmountValue.set(QStringLiteral("5")); });
+    EXPECT_TRUE(pill->isVisible()) << "it fades before it goes";
+    EXPECT_TRUE(waitUntil([&] { return !pill->isVisible(); }, 3000));
+    newui::setAnimationScale(scale);
 }
 
 TEST_F(SwapTest, TradeFailureShowsItsAlertAndSuccessOpensOneSheet) {

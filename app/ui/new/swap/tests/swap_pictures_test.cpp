@@ -120,8 +120,10 @@ TEST_F(SwapPicturesTest, EveryPageAndSheetInBothThemes) {
                                       std::pair{ThemeList::darkTheme(), QStringLiteral("dark")}}) {
         SCOPED_TRACE(name.toStdString());
         themes.setTheme(theme);
+        // The double keeps the display name that the view model would clear with the address.
         reactive::runInAction([&] {
             vm->receiveAddress.set(QString());
+            vm->receiveAddressDisplayName.set(QString());
             vm->isSendFromExternal.set(false);
         });
         show();
