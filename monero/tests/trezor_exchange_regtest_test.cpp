@@ -77,8 +77,15 @@ TEST_F(MoneroTrezorExchangeRegtest, AViewOnlyWalletTakesTheSealedKeyImagesAndKno
     rpc.rpc("restore_deterministic_wallet",
             {{"filename", "there"}, {"password", ""}, {"seed", kWords}, {"restore_height", 0}});
     rpc.rpc("refresh", {{"start_height", 0}});
-    rpc.rpc("transfer", {{"destinations", {{{"amount", 1000000000000ULL}, {"address", kAddress}}}}});
-    node.generateBlocks(1, kAddress);
+    const std::string spend = rpc.rpc(
+        "transfer", {{"destinations", {{{"amount", 1000000000000ULL}, {"address", kAddress}}}}})["tx_hash"];
+    // Mined once the daemon has it in a block, however long the pool takes to offer it.
+    for (int blocks = 0; blocks < 10; ++blocks) {
+        node.generateBlocks(1, kAddress);
+        const json found = node.call("/get_transactions", {{"txs_hashes", {spend}}});
+        if (found.contains("txs") && !found["txs"].empty() && !found["txs"][0].value("in_pool", true))
+            break;
+    }
     const uint64_t tip = node.rpc("get_block_count")["count"];
 
     Wallet* full = m_manager->recoveryWallet(at("full"), "", kWords, Monero::MAINNET, 0, 1, "");
@@ -142,6 +149,14 @@ TEST_F(MoneroTrezorExchangeRegtest, AViewOnlyWalletTakesTheSealedKeyImagesAndKno
         EXPECT_EQ(viewOutputs[i].spent, fullOutputs[i].spent) << i;
     }
     EXPECT_EQ(view->balance(0), full->balance(0));
+
+    // The daemon traffic, counted both ways: another spent check asks the daemon again.
+    const uint64_t received = view->getBytesReceived(), sent = view->getBytesSent();
+    EXPECT_GT(received, 0u);
+    EXPECT_GT(sent, 0u);
+    EXPECT_TRUE(view->importTrezorEncryptedKeyImagesJson(answer.dump())) << view->errorString();
+    EXPECT_GT(view->getBytesReceived(), received);
+    EXPECT_GT(view->getBytesSent(), sent);
     EXPECT_TRUE(m_manager->closeWallet(full, false));
     EXPECT_TRUE(m_manager->closeWallet(view, false));
 }

@@ -129,3 +129,31 @@ TEST(MoneroWalletEngine, DestroyingAWalletNeverWritesIt) {
 }
 
 } // namespace
+
+TEST(MoneroWalletEngine, DeviceOperationsReportAsEachIsMeantTo) {
+    Fixture f;
+    // A payment id shown with the address is a short one; anything else never reaches the device.
+    for (const char* bad : {"xyz", "0123456789abcde", "0123456789abcdef0", "0123456789abcdeg",
+                            "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef"}) {
+        try {
+            f.wallet->deviceShowAddress(0, 1, bad);
+            ADD_FAILURE() << bad;
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "Invalid payment ID") << bad;
+        }
+    }
+    EXPECT_EQ(f.script->count("deviceShowAddress"), 0);
+    f.wallet->deviceShowAddress(0, 1, "0123456789ABCDEF");
+    f.wallet->deviceShowAddress(0, 1, "");
+    EXPECT_EQ(f.script->count("deviceShowAddress"), 2);
+    // The device's own failure reaches the caller.
+    f.script->fail("deviceShowAddress", libraryError("device not answering"));
+    EXPECT_THROW(f.wallet->deviceShowAddress(0, 0, ""), EngineError);
+
+    EXPECT_TRUE(f.wallet->reconnectDevice());
+    EXPECT_EQ(f.wallet->status(), Wallet::Status_Ok);
+    f.script->fail("reconnectDevice", libraryError("no device"));
+    EXPECT_FALSE(f.wallet->reconnectDevice());
+    EXPECT_EQ(f.wallet->status(), Wallet::Status_Error);
+    EXPECT_EQ(f.wallet->errorString(), "no device");
+}

@@ -379,6 +379,15 @@ public:
     virtual SignedKeyImages exportKeyImages() const = 0;
     // From transfer 0; with the spent check the daemon is asked which of them are spent.
     virtual KeyImageImport importKeyImages(const SignedKeyImages& images, bool checkSpent) = 0;
+
+    // Operations on the wallet's key device; a wallet without one raises the library's error.
+    virtual KeyImageImport coldKeyImageSync() = 0;
+    virtual void deviceShowAddress(std::uint32_t account, std::uint32_t index,
+                                   const std::optional<std::array<unsigned char, 8>>& paymentId) = 0;
+    virtual bool reconnectDevice() = 0;
+    // Bytes exchanged with the daemon by the library's network client.
+    virtual std::uint64_t bytesReceived() const = 0;
+    virtual std::uint64_t bytesSent() const = 0;
 };
 
 std::unique_ptr<Engine> makeEngine(NetworkType nettype, std::uint64_t kdfRounds, bool unattended);

@@ -691,6 +691,31 @@ public:
         });
     }
 
+    KeyImageImport coldKeyImageSync() override {
+        DataLock lock(*this);
+        return guarded([&] {
+            KeyImageImport result;
+            result.height = m_wallet->cold_key_image_sync(result.spent, result.unspent);
+            return result;
+        });
+    }
+    void deviceShowAddress(std::uint32_t account, std::uint32_t index,
+                           const std::optional<std::array<unsigned char, 8>>& paymentId) override {
+        guarded([&] {
+            boost::optional<crypto::hash8> id;
+            if (paymentId) {
+                id = crypto::hash8{};
+                std::memcpy(id->data, paymentId->data(), 8);
+            }
+            m_wallet->device_show_address(account, index, id);
+        });
+    }
+    bool reconnectDevice() override {
+        return guarded([&] { return m_wallet->reconnect_device(); });
+    }
+    std::uint64_t bytesReceived() const override { return m_wallet->get_bytes_received(); }
+    std::uint64_t bytesSent() const override { return m_wallet->get_bytes_sent(); }
+
     void setDaemon(const std::string& address, bool trusted) override {
         guarded([&] {
             if (!m_wallet->init(address, boost::none, "", 0, trusted))

@@ -411,5 +411,25 @@ monero_wallet::KeyImageImport FakeMoneroEngine::importKeyImages(const monero_wal
     step("importKeyImages");
     return {};
 }
+monero_wallet::KeyImageImport FakeMoneroEngine::coldKeyImageSync() {
+    step("coldKeyImageSync");
+    return {};
+}
+void FakeMoneroEngine::deviceShowAddress(std::uint32_t, std::uint32_t,
+                                         const std::optional<std::array<unsigned char, 8>>&) {
+    step("deviceShowAddress");
+}
+bool FakeMoneroEngine::reconnectDevice() {
+    step("reconnectDevice");
+    return true;
+}
+std::uint64_t FakeMoneroEngine::bytesReceived() const {
+    step("bytesReceived");
+    return 0;
+}
+std::uint64_t FakeMoneroEngine::bytesSent() const {
+    step("bytesSent");
+    return 0;
+}
 
 } // namespace qv::test

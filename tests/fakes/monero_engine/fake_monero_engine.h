@@ -133,6 +133,12 @@ public:
     monero_wallet::SignedKeyImages exportKeyImages() const override;
     monero_wallet::KeyImageImport importKeyImages(const monero_wallet::SignedKeyImages& images,
                                                   bool checkSpent) override;
+    monero_wallet::KeyImageImport coldKeyImageSync() override;
+    void deviceShowAddress(std::uint32_t account, std::uint32_t index,
+                           const std::optional<std::array<unsigned char, 8>>& paymentId) override;
+    bool reconnectDevice() override;
+    std::uint64_t bytesReceived() const override;
+    std::uint64_t bytesSent() const override;
     void rescanBlockchain(bool hard, bool refresh, bool keepKeyImages) override;
     void setEvents(monero_wallet::EngineEvents* events) override { m_events = events; }
     bool init(const std::string& address, const std::optional<std::pair<std::string, std::string>>& login,

@@ -1663,4 +1663,43 @@ bool WalletImpl::importTrezorEncryptedKeyImagesJson(const std::string& answer) {
     }
 }
 
+// ---- device operations ----
+
+uint64_t WalletImpl::coldKeyImageSync(uint64_t& spent, uint64_t& unspent) {
+    const monero_wallet::KeyImageImport imported = m_wallet->coldKeyImageSync();
+    spent = imported.spent;
+    unspent = imported.unspent;
+    return imported.height;
+}
+
+void WalletImpl::deviceShowAddress(uint32_t accountIndex, uint32_t addressIndex,
+                                   const std::string& paymentId) {
+    std::optional<std::array<unsigned char, 8>> id;
+    if (!paymentId.empty()) {
+        id.emplace();
+        if (!fromHex(paymentId, id->data(), id->size()))
+            throw std::runtime_error("Invalid payment ID");
+    }
+    m_wallet->deviceShowAddress(accountIndex, addressIndex, id);
+}
+
+bool WalletImpl::reconnectDevice() {
+    clearStatus();
+    try {
+        return m_wallet->reconnectDevice();
+    } catch (const std::exception& e) {
+        logLine(LogLevel::Error, std::string("reconnectDevice error: ") + e.what());
+        setStatusError(e.what());
+        return false;
+    }
+}
+
+uint64_t WalletImpl::getBytesReceived() {
+    return m_wallet->bytesReceived();
+}
+
+uint64_t WalletImpl::getBytesSent() {
+    return m_wallet->bytesSent();
+}
+
 } // namespace Monero

@@ -191,6 +191,12 @@ public:
     Device getDeviceType() const override;
     std::string exportTrezorTdis() const override;
     bool importTrezorEncryptedKeyImagesJson(const std::string& answer) override;
+    uint64_t coldKeyImageSync(uint64_t& spent, uint64_t& unspent) override;
+    void deviceShowAddress(uint32_t accountIndex, uint32_t addressIndex,
+                           const std::string& paymentId) override;
+    bool reconnectDevice() override;
+    uint64_t getBytesReceived() override;
+    uint64_t getBytesSent() override;
 
     // Not part of the abstract interface.
     monero_wallet::Engine& engine() const { return *m_wallet; }

@@ -298,6 +298,14 @@ struct Wallet {
     // the key images it computed, sealed, to import.
     virtual std::string exportTrezorTdis() const = 0;
     virtual bool importTrezorEncryptedKeyImagesJson(const std::string& answer) = 0;
+    // (height of the import) with the spent and unspent totals, run by the library with its own device.
+    virtual uint64_t coldKeyImageSync(uint64_t& spent, uint64_t& unspent) = 0;
+    // A non-empty payment id must be a short one (16 hex digits).
+    virtual void deviceShowAddress(uint32_t accountIndex, uint32_t addressIndex,
+                                   const std::string& paymentId) = 0;
+    virtual bool reconnectDevice() = 0;
+    virtual uint64_t getBytesReceived() = 0;
+    virtual uint64_t getBytesSent() = 0;
 
     static std::string displayAmount(uint64_t amount);
     static uint64_t amountFromString(const std::string& amount);
