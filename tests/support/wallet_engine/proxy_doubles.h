@@ -241,7 +241,8 @@ public:
     std::optional<QString> spakDepositAddress;
     std::optional<QString> segwitAddress;
     QCoro::Task<std::optional<QString>> getUnusedSpakDepositAddress(WalletBase&) override {
-        co_return spakDepositAddress;
+        // A copy: QCoro moves from a member named alone here, which would empty it after one read.
+        co_return std::optional<QString>(spakDepositAddress);
     }
     std::optional<QString> getUnusedSegwitAddress(WalletBase&) override { return segwitAddress; }
     // One electrum row ("m/0'") and the BIP-84 row of Bitcoin and of Litecoin.

@@ -691,8 +691,13 @@ void ScanPage::handleBarcodeInternal(const BarcodeCapture& capture) {
             finishWith(text);
             return;
         }
-        m_urParts.append(text);
-        m_ur = URQRToURQRData(m_urParts);
+        // A part that cannot be read is not kept: kept, it would fail every later part and the scan
+        // could never complete.
+        QStringList parts = m_urParts;
+        parts.append(text);
+        URQRData data = URQRToURQRData(parts);
+        m_urParts = std::move(parts);
+        m_ur = std::move(data);
         if (collecting() && !m_round) {
             m_round = true;
             animateCorners(2);

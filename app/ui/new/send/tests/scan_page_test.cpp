@@ -382,7 +382,7 @@ TEST_F(ScanPageTest, HelpStopsTheCameraAndStartsItAgain) {
     delete page;
 }
 
-TEST_F(ScanPageTest, ABrokenPartShowsTheAlertAndScanningGoesOn) {
+TEST_F(ScanPageTest, ABrokenPartShowsTheAlertIsDroppedAndTheScanStillCompletes) {
     QWidget window;
     window.resize(420, 860);
     window.show();
@@ -401,7 +401,11 @@ TEST_F(ScanPageTest, ABrokenPartShowsTheAlertAndScanningGoesOn) {
     page->handleBarcode(capture({QStringLiteral("ur:bytes/x-y/zzzz")})); // no sequence numbers to read
     ASSERT_TRUE(waitUntil([&] { return window.findChild<QDialog*>("scan_page_error_alert") != nullptr; }));
     EXPECT_TRUE(results.isEmpty());
-    EXPECT_EQ(page->urParts().size(), 2);
+    EXPECT_EQ(page->urParts(), QStringList{two[0]});
+    page->handleBarcode(capture({two[1]}));
+    ASSERT_TRUE(waitUntil([&] { return !results.isEmpty(); }));
+    ASSERT_TRUE(results.front().has_value());
+    EXPECT_EQ(*results.front(), two[0] + QLatin1Char('\n') + two[1]);
     delete page;
 }
 
