@@ -1,0 +1,52 @@
+#pragma once
+// The pages a payment for another network opens over the send page: the choice between switching to
+// one of the user's wallets of that network and swapping the current wallet's funds, and the list of
+// compatible wallets when there are several.
+
+#include "core/wallet_info.h"
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace qv::newui {
+
+class NetworkDecisionPage;
+
+struct NetworkDecisionOptions {
+    QString title;
+    QString description;
+    QString targetIcon;
+    // When given, the header shows the source network, an arrow and the target network.
+    QString sourceIcon;
+    QString primaryLabel;
+    QString primaryIcon;
+    std::function<void(NetworkDecisionPage& page)> onPrimary;
+    QString secondaryLabel;
+    QString secondaryIcon;
+    // Null: the second button closes the page.
+    std::function<void(NetworkDecisionPage& page)> onSecondary;
+};
+
+class NetworkDecisionPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit NetworkDecisionPage(NetworkDecisionOptions options, QWidget* parent = nullptr);
+    const NetworkDecisionOptions& options() const { return m_options; }
+
+private:
+    NetworkDecisionOptions m_options;
+};
+
+// Its route yields the chosen wallet (a std::shared_ptr<WalletInfo>), or nothing.
+class SwitchNetworkWalletPage : public QWidget {
+    Q_OBJECT
+public:
+    SwitchNetworkWalletPage(const QString& networkName, const QString& networkIcon,
+                            QList<std::shared_ptr<WalletInfo>> wallets, QWidget* parent = nullptr);
+};
+
+} // namespace qv::newui
