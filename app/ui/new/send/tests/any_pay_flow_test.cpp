@@ -12,6 +12,7 @@
 #include "ui/new/home/wallet_row.h"
 #include "ui/new/kit/new_primary_button.h"
 #include "ui/new/send/network_decision_pages.h"
+#include "ui/new/send/stacked_network_icons.h"
 #include "ui/new/send/symbol_icons.h"
 
 #include "send_page_test_support.h"
@@ -513,6 +514,29 @@ TEST_F(AnyPayFlowTest, PicturesOfTheDecisionAndWalletChoicePages) {
             for (WalletRow* row : rows)
                 inside(host, row, row->options().name);
         });
+}
+
+} // namespace
+} // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+TEST(StackedNetworkIconsTest, TheRowIsAsWideAsItsOverlappingIcons) {
+    using newui::StackedNetworkIcons;
+    const struct {
+        int count;
+        int width;
+        int height;
+    } cases[] = {{6, 220, 50}, {1, 50, 50}, {0, 0, 0}};
+    for (const auto& c : cases) {
+        QStringList paths;
+        for (int i = 0; i < c.count; ++i)
+            paths << getCryptoCurrencyIconForWalletListItem(WalletType::ethereum);
+        StackedNetworkIcons row(paths);
+        EXPECT_EQ(row.sizeHint(), QSize(c.width, c.height)) << c.count;
+        EXPECT_EQ(row.size(), QSize(c.width, c.height)) << c.count;
+    }
 }
 
 } // namespace
