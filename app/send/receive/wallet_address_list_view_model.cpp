@@ -49,16 +49,16 @@ public:
                   return (parsing ? *parsing : fallback).getDisplayCryptoString(BigInt(units), currency);
               })) {}
     WalletAddressListItem operator()(const ElectrumSubAddress& a, bool keepLegacy) const {
-        WalletAddressListItem row;
-        row.id = a.id;
-        row.address = a.address;
-        row.name = a.name;
-        row.txCount = a.txCount;
-        row.balanceUnits = a.balance;
-        row.balanceFormat = m_format;
-        row.isLegacyDerivation = keepLegacy && a.isLegacyDerivation;
-        row.derivationPath = a.derivationPath;
-        return row;
+        return WalletAddressListItem{.id = a.id,
+                                     .address = a.address,
+                                     .name = a.name,
+                                     .txCount = a.txCount,
+                                     .balance = std::nullopt,
+                                     .balanceUnits = a.balance,
+                                     .balanceFormat = m_format,
+                                     .isHidden = false,
+                                     .isLegacyDerivation = keepLegacy && a.isLegacyDerivation,
+                                     .derivationPath = a.derivationPath};
     }
 
 private:
@@ -67,35 +67,56 @@ private:
 
 // The rows of one computation live in one block; each row's pointer shares the block's ownership, so a
 // list of thousands of addresses costs one allocation.
+// Each row is marked hidden as it is made, while its address is still in the cache.
 class RowList {
 public:
-    void reserve(std::size_t n) {
-        m_made.reserve(n);
-        m_order.reserve(n);
+    RowList(const reactive::ObservableSet<QString>& hidden, bool hidesLegacy)
+        : m_hidden(hidden), m_hidesLegacy(hidesLegacy) {}
+    void reserve(std::size_t n) { m_made.reserve(n); }
+    // Makes the row in its place in the block: `make` returns it.
+    template <class Make> void make(const Make& make) {
+        // The conversion hands the returned row to the vector's own construction, with no move between.
+        struct InPlace {
+            const Make& make;
+            operator WalletAddressListItem() const { return make(); }
+        };
+        mark(m_made.emplace_back(InPlace{make}));
     }
     void push(WalletAddressListItem row) {
-        m_order.push_back(std::ptrdiff_t(m_made.size()));
+        mark(row);
         m_made.push_back(std::move(row));
     }
-    void header() { m_order.push_back(-1); }
-    std::vector<WalletAddressListItem>& made() { return m_made; }
-    std::vector<ListItem> finish() {
+    // A header between the rows made so far and the next ones.
+    void header() { m_headersAt.push_back(m_made.size()); }
+    // The given rows, then the rows made, with their headers.
+    std::vector<ListItem> finish(const std::vector<ListItem>& before) {
         const auto block = std::make_shared<std::vector<WalletAddressListItem>>(std::move(m_made));
         std::vector<ListItem> out;
-        out.reserve(m_order.size());
-        for (const std::ptrdiff_t index : m_order) {
-            if (index < 0)
+        out.reserve(before.size() + block->size() + m_headersAt.size());
+        out.insert(out.end(), before.begin(), before.end());
+        auto nextHeader = m_headersAt.begin();
+        const auto headersUpTo = [&](std::size_t index) {
+            for (; nextHeader != m_headersAt.end() && *nextHeader <= index; ++nextHeader)
                 out.push_back(ListItem{ListItem::Kind::addressHeader, nullptr});
-            else
-                out.push_back(ListItem{ListItem::Kind::address, std::shared_ptr<WalletAddressListItem>(
-                                                                    block, &(*block)[std::size_t(index)])});
+        };
+        for (std::size_t i = 0; i < block->size(); ++i) {
+            headersUpTo(i);
+            out.push_back(ListItem{ListItem::Kind::address,
+                                   std::shared_ptr<WalletAddressListItem>(block, &(*block)[i])});
         }
+        headersUpTo(block->size());
         return out;
     }
 
 private:
+    void mark(WalletAddressListItem& row) const {
+        row.isHidden = m_hidden.contains(row.address) || (m_hidesLegacy && row.isLegacyDerivation);
+    }
+
+    const reactive::ObservableSet<QString>& m_hidden;
+    const bool m_hidesLegacy;
     std::vector<WalletAddressListItem> m_made;
-    std::vector<std::ptrdiff_t> m_order;
+    std::vector<std::size_t> m_headersAt;
 };
 
 } // namespace
@@ -123,7 +144,7 @@ WalletAddressListViewModel::WalletAddressListViewModel(std::shared_ptr<AppStore>
           row.address = wallet.get()->walletAddresses().address();
           return row;
       }),
-      addressList([this] { return computeAddressList(); }), items([this] {
+      addressList([this] { return computeAddressList({}); }), items([this] {
           std::vector<ListItem> out = m_headers;
           const auto& rows = addressList.get();
           out.insert(out.end(), rows.begin(), rows.end());
@@ -386,13 +407,13 @@ void WalletAddressListViewModel::onWalletChange(const std::shared_ptr<WalletBase
     });
 }
 
-std::vector<ListItem> WalletAddressListViewModel::computeAddressList() {
+std::vector<ListItem> WalletAddressListViewModel::computeAddressList(const std::vector<ListItem>& before) {
     (void)receivePageOption.get();
     (void)addressRevision.get();
     const auto current = wallet.get();
     WalletBase& w = *current;
     const WalletType t = w.type();
-    RowList rows;
+    RowList rows(w.walletAddresses().hiddenAddresses, isElectrumWalletType(t));
     if (t == WalletType::monero) {
         if (Monero* proxy = monero()) {
             for (const Subaddress& s : proxy->getSubaddressList(current)->subaddresses()) {
@@ -410,10 +431,10 @@ std::vector<ListItem> WalletAddressListViewModel::computeAddressList() {
         RowMaker rowOf(t, *m_appStore);
         if (proxy && t == WalletType::bitcoin && proxy->hasSelectedSilentPayments(w)) {
             for (const auto& a : proxy->getSilentPaymentAddresses(w))
-                rows.push(rowOf(a, false));
+                rows.make([&] { return rowOf(a, false); });
             rows.header();
             for (const auto& a : proxy->getSilentPaymentReceivedAddresses(w))
-                rows.push(rowOf(a, false));
+                rows.make([&] { return rowOf(a, false); });
         } else if (proxy) {
             const QList<ElectrumSubAddress> all = proxy->getSubAddresses(w);
             qsizetype count = all.size();
@@ -427,7 +448,7 @@ std::vector<ListItem> WalletAddressListViewModel::computeAddressList() {
             }
             rows.reserve(std::size_t(count));
             for (qsizetype i = 0; i < count; ++i)
-                rows.push(rowOf(all[i], true));
+                rows.make([&] { return rowOf(all[i], true); });
         }
     } else if (isEvmWalletType(t)) {
         EVM* proxy = evm();
@@ -453,17 +474,11 @@ std::vector<ListItem> WalletAddressListViewModel::computeAddressList() {
             }
         }
     }
-    const auto& hidden = w.walletAddresses().hiddenAddresses;
-    const bool electrum = isElectrumWalletType(t);
-    for (WalletAddressListItem& row : rows.made())
-        row.isHidden = hidden.contains(row.address) || (electrum && row.isLegacyDerivation);
-    return rows.finish();
+    return rows.finish(before);
 }
 
 std::vector<ListItem> WalletAddressListViewModel::forceRecomputeItems() {
-    std::vector<ListItem> rows = reactive::untracked([this] { return computeAddressList(); });
-    rows.insert(rows.begin(), m_headers.begin(), m_headers.end());
-    return rows;
+    return reactive::untracked([this] { return computeAddressList(m_headers); });
 }
 
 QCoro::Task<void> WalletAddressListViewModel::setAddressType(ReceivePageOption option) {

@@ -167,7 +167,8 @@ protected:
 
 private:
     void init();
-    std::vector<ListItem> computeAddressList();
+    // The given rows, then the wallet's address rows.
+    std::vector<ListItem> computeAddressList(const std::vector<ListItem>& before);
     void convertFiat();
     QCoro::Task<void> fetchRate(const FiatCurrency* fiat, int sequence);
     QCoro::Task<void> requestLightning(QString canonical);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -182,6 +184,50 @@ TEST(ObservableSet, AddRemoveReplaceWithObservers) {
     EXPECT_EQ(runs, 5) << "replace is one batch";
     EXPECT_EQ(used.values(), (std::vector<std::string>{"b", "c", "d"}));
     EXPECT_EQ(log, (std::vector<std::string>{"+a", "+b", "-a", "+c", "+d"}));
+}
+
+// A hash with few values piles the set's entries onto a few runs of neighbouring slots, so that lookups,
+// the growth of the table and the moves that close a removed entry's gap all run over long runs.
+struct FewHashes {
+    std::size_t operator()(int v) const { return std::size_t(v % 3); }
+};
+
+TEST(ObservableSet, AgreesWithAPlainSetOverManyAddsAndRemovesAlsoWhenHashesCollide) {
+    ObservableSet<int> spread;
+    ObservableSet<int, FewHashes> piled;
+    std::set<int> expected;
+    std::uint32_t state = 12345;
+    const auto draw = [&] {
+        state = state * 1103515245u + 12345u;
+        return int((state >> 8) % 400);
+    };
+    for (int step = 0; step < 6000; ++step) {
+        const int v = draw();
+        // Adds outnumber removes for the first half, then removes do, so the sets grow and then drain.
+        const bool add = (draw() % 10) < (step < 3000 ? 7 : 3);
+        const bool absent = expected.count(v) == 0;
+        if (add) {
+            EXPECT_EQ(spread.add(v), absent);
+            EXPECT_EQ(piled.add(v), absent);
+            expected.insert(v);
+        } else {
+            EXPECT_EQ(spread.remove(v), !absent);
+            EXPECT_EQ(piled.remove(v), !absent);
+            expected.erase(v);
+        }
+        if (step % 500 == 0 || step == 5999) {
+            ASSERT_EQ(spread.size(), expected.size()) << "step " << step;
+            ASSERT_EQ(piled.size(), expected.size()) << "step " << step;
+            for (int probe = 0; probe < 400; ++probe) {
+                ASSERT_EQ(spread.contains(probe), expected.count(probe) == 1) << probe << " at step " << step;
+                ASSERT_EQ(piled.contains(probe), expected.count(probe) == 1) << probe << " at step " << step;
+            }
+        }
+    }
+    piled.clear();
+    EXPECT_TRUE(piled.empty());
+    for (int probe = 0; probe < 400; ++probe)
+        EXPECT_FALSE(piled.contains(probe));
 }
 
 TEST(Listeners, RemovedDuringDeliveryMissesTheChange) {

@@ -12,6 +12,7 @@
 #include "ui/new/receive/receive_parts.h"
 
 #include <QAbstractListModel>
+#include <QAccessibleWidget>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <map>
 
 namespace qv::newui {
 
@@ -53,6 +55,11 @@ public:
         if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
             return item->name && !item->name->isEmpty() ? *item->name + QStringLiteral(", ") + item->address
                                                         : item->address;
+        if (role == Qt::AccessibleDescriptionRole)
+            return NewAddressesPage::tr("Transactions") + QStringLiteral(": ") +
+                   QString::number(item->txCount.value_or(0)) + QStringLiteral(", ") +
+                   (received ? NewAddressesPage::tr("Received") : NewAddressesPage::tr("Balance")) +
+                   QStringLiteral(": ") + item->balanceText();
         return {};
     }
     void reset(std::vector<std::shared_ptr<WalletAddressListItem>> next) {
@@ -153,11 +160,14 @@ private:
     const AddressRowModel* m_model;
 };
 
-// The list of rows: a tap, a long press (or a right click, or the menu key) reported by row.
+// The list of rows: a tap, a long press (or a right click, or the menu key) reported by row; the menu's
+// entries are also each row's actions for screen readers.
 class AddressListView : public QListView {
 public:
     std::function<void(int)> onTap;
     std::function<void(int)> onMenu;
+    std::function<QStringList(int)> actionNames;
+    std::function<void(int, const QString&)> onAction;
     explicit AddressListView(QWidget* parent = nullptr) : QListView(parent), m_hold(new QTimer(this)) {
         setFrameShape(QFrame::NoFrame);
         setUniformItemSizes(true);
@@ -218,6 +228,128 @@ private:
     bool m_held = false;
 };
 
+// A row for screen readers: its label and address, its counts, whether it is the receive address, and
+// the tap and the menu's entries as its actions.
+class AddressRowAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    AddressRowAccessible(AddressListView* view, int row) : m_view(view), m_row(row) {}
+
+    int row() const { return m_row; }
+    bool isValid() const override { return m_view && m_view->model() && m_row < m_view->model()->rowCount(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return m_view ? m_view->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_view); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text t) const override {
+        if (!isValid())
+            return {};
+        if (t == QAccessible::Name)
+            return index().data(Qt::AccessibleTextRole).toString();
+        if (t == QAccessible::Description)
+            return index().data(Qt::AccessibleDescriptionRole).toString();
+        return {};
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override {
+        if (!isValid())
+            return {};
+        const QRect r = m_view->visualRect(index());
+        return {m_view->viewport()->mapToGlobal(r.topLeft()), r.size()};
+    }
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    QAccessible::State state() const override {
+        QAccessible::State s;
+        if (!isValid()) {
+            s.invalid = true;
+            return s;
+        }
+        s.focusable = true;
+        s.focused = m_view->hasFocus() && m_view->currentIndex().row() == m_row;
+        s.invisible = !m_view->viewport()->rect().intersects(m_view->visualRect(index()));
+        s.selected = isCurrent();
+        return s;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
+                                                    : nullptr;
+    }
+    QStringList actionNames() const override {
+        if (!isValid())
+            return {};
+        QStringList names{pressAction()};
+        if (m_view->actionNames)
+            names << m_view->actionNames(m_row);
+        return names;
+    }
+    void doAction(const QString& name) override {
+        if (!isValid())
+            return;
+        if (name == pressAction()) {
+            if (m_view->onTap)
+                m_view->onTap(m_row);
+        } else if (m_view->onAction) {
+            m_view->onAction(m_row, name);
+        }
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    QModelIndex index() const { return m_view->model()->index(m_row, 0); }
+    bool isCurrent() const;
+
+    QPointer<AddressListView> m_view;
+    int m_row;
+};
+
+// The list for screen readers: one child per shown row, in place of the view's scroll bars and viewport.
+class AddressListAccessible : public QAccessibleWidget {
+public:
+    explicit AddressListAccessible(AddressListView* view) : QAccessibleWidget(view, QAccessible::List) {}
+    ~AddressListAccessible() override {
+        for (const auto& [row, id] : m_rows)
+            QAccessible::deleteAccessibleInterface(id);
+    }
+    int childCount() const override { return view()->model() ? view()->model()->rowCount() : 0; }
+    QAccessibleInterface* child(int index) const override {
+        if (index < 0 || index >= childCount())
+            return nullptr;
+        if (const auto known = m_rows.find(index); known != m_rows.end())
+            return QAccessible::accessibleInterface(known->second);
+        auto* row = new AddressRowAccessible(view(), index);
+        m_rows.emplace(index, QAccessible::registerAccessibleInterface(row));
+        return row;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        const auto* row = dynamic_cast<const AddressRowAccessible*>(child);
+        return row && row->isValid() ? row->row() : -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        const QModelIndex index = view()->indexAt(view()->viewport()->mapFromGlobal(QPoint(x, y)));
+        return index.isValid() ? child(index.row()) : nullptr;
+    }
+
+private:
+    AddressListView* view() const { return static_cast<AddressListView*>(widget()); }
+    // Rows keep their node while the list lives; a node stands for whatever row is at its place.
+    mutable std::map<int, QAccessible::Id> m_rows;
+};
+
+bool AddressRowAccessible::isCurrent() const {
+    const auto* model = static_cast<const AddressRowModel*>(m_view->model());
+    return model->rows[std::size_t(m_row)]->address == model->current;
+}
+
+QAccessibleInterface* addressListFactory(const QString& className, QObject* object) {
+    if (className != QLatin1String("QListView"))
+        return nullptr;
+    if (auto* view = dynamic_cast<AddressListView*>(object))
+        return new AddressListAccessible(view);
+    return nullptr;
+}
+
 QWidget* popupBox(QWidget* parent) {
     auto* box = new QWidget(parent);
     box->setObjectName(QStringLiteral("address_popup_box"));
@@ -238,6 +370,11 @@ void centreBox(QWidget* box, const QSize& area) {
 
 NewAddressesPage::NewAddressesPage(AddressesPageInputs inputs, QWidget* parent)
     : QWidget(parent), m_in(std::move(inputs)) {
+    static const bool accessible = [] {
+        QAccessible::installFactory(addressListFactory);
+        return true;
+    }();
+    (void)accessible;
     setObjectName(QStringLiteral("new_addresses_page"));
     const bool hidden = m_in.args.hiddenMode;
     auto* column = new QVBoxLayout(this);
@@ -297,6 +434,20 @@ NewAddressesPage::NewAddressesPage(AddressesPageInputs inputs, QWidget* parent)
     list->setItemDelegate(new AddressRowDelegate(m_model, list));
     list->onTap = [this](int row) { tapRow(row); };
     list->onMenu = [this](int row) { openMenu(row); };
+    list->actionNames = [this](int row) {
+        QStringList names;
+        if (row >= 0 && row < int(m_model->rows.size()))
+            for (const RowAction& action : rowActions(m_model->rows[std::size_t(row)]))
+                names << action.name;
+        return names;
+    };
+    list->onAction = [this](int row, const QString& name) {
+        if (row < 0 || row >= int(m_model->rows.size()))
+            return;
+        for (const RowAction& action : rowActions(m_model->rows[std::size_t(row)]))
+            if (action.name == name)
+                action.run(*this);
+    };
     m_list = list;
     column->addWidget(list, 1);
 
@@ -454,23 +605,17 @@ LongPressPopup* NewAddressesPage::openMenu(int row) {
     if (!w || !w->isVisible())
         return nullptr;
     const QPointer<NewAddressesPage> self(this);
-    // Each entry lets the menu close first, then runs.
-    const auto later = [self](std::function<void(NewAddressesPage&)> run) {
-        return [self, run] {
+    QList<LongPressMenuItem> entries;
+    for (RowAction& action : rowActions(item)) {
+        // Each entry lets the menu close first, then runs.
+        auto later = [self, run = std::move(action.run)] {
             QTimer::singleShot(0, [self, run] {
                 if (self)
                     run(*self);
             });
         };
-    };
-    QList<LongPressMenuItem> entries;
-    entries.append({tr("Set label"), QString(), later([item](NewAddressesPage& p) { p.editLabel(item); }),
-                    std::nullopt});
-    entries.append({item->isHidden ? tr("Unhide address") : tr("Hide address"), QString(),
-                    later([item](NewAddressesPage& p) { ExceptionHandler::runGuarded(p.toggleHide(item)); }),
-                    themeColor(kit::ColorRole::error)});
-    entries.append(
-        {tr("Info"), QString(), later([item](NewAddressesPage& p) { p.showInfo(item); }), std::nullopt});
+        entries.append({action.name, QString(), std::move(later), action.color});
+    }
     auto* menu = new LongPressMenu(entries);
     menu->setObjectName(QStringLiteral("address_row_menu"));
     const QRect rowRect = m_list->visualRect(m_model->index(row));
@@ -483,6 +628,17 @@ LongPressPopup* NewAddressesPage::openMenu(int row) {
     popup->setAttribute(Qt::WA_DeleteOnClose);
     popup->open();
     return popup;
+}
+
+std::vector<NewAddressesPage::RowAction>
+NewAddressesPage::rowActions(const std::shared_ptr<WalletAddressListItem>& item) const {
+    std::vector<RowAction> actions;
+    actions.push_back({tr("Set label"), std::nullopt, [item](NewAddressesPage& p) { p.editLabel(item); }});
+    actions.push_back({item->isHidden ? tr("Unhide address") : tr("Hide address"),
+                       themeColor(kit::ColorRole::error),
+                       [item](NewAddressesPage& p) { ExceptionHandler::runGuarded(p.toggleHide(item)); }});
+    actions.push_back({tr("Info"), std::nullopt, [item](NewAddressesPage& p) { p.showInfo(item); }});
+    return actions;
 }
 
 QCoro::Task<void> NewAddressesPage::toggleHide(std::shared_ptr<WalletAddressListItem> item) {

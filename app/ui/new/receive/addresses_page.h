@@ -3,7 +3,8 @@
 // visible or the hidden ones, or the visible ones as a picker that hands the tapped address back. A tap
 // makes the row the receive address (or picks it); a long press, a right click or the menu key offers
 // Set label, Hide or Unhide, and Info. The page keeps its rows between its own refreshes and filters
-// them by the search text on each redraw.
+// them by the search text on each redraw. Screen readers get the tap and the menu's entries as each
+// row's actions.
 
 #include "send/receive/wallet_address_edit_or_create_view_model.h"
 #include "send/receive/wallet_address_list_view_model.h"
@@ -13,6 +14,7 @@
 
 #include <qvreactive/reactive.h>
 
+#include <QColor>
 #include <QDialog>
 #include <QWidget>
 
@@ -87,6 +89,13 @@ public:
     void updateItems();
 
 private:
+    // The row menu's entries, which are also the row's actions for screen readers.
+    struct RowAction {
+        QString name;
+        std::optional<QColor> color;
+        std::function<void(NewAddressesPage&)> run;
+    };
+    std::vector<RowAction> rowActions(const std::shared_ptr<WalletAddressListItem>& item) const;
     void refilter();
     QWidget* accountPreview();
 

@@ -27,6 +27,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QTimer>
@@ -49,6 +50,44 @@ QWidget* captioned(ModernButton* button, QLabel* caption) {
     box->setFixedWidth(76);
     return box;
 }
+
+// The place the column keeps for the code, which lies over it as a free child: it tells when it moves.
+class CodeSlot : public QWidget {
+public:
+    std::function<void()> onPlaced;
+
+protected:
+    void moveEvent(QMoveEvent* event) override {
+        QWidget::moveEvent(event);
+        if (onPlaced)
+            onPlaced();
+    }
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        if (onPlaced)
+            onPlaced();
+    }
+};
+
+// A picture of the code drawn into whatever box it is given, while the code itself moves.
+class CodeFlight : public QWidget {
+public:
+    CodeFlight(const QPixmap& picture, QWidget* parent) : QWidget(parent), m_picture(picture) {
+        setObjectName(QStringLiteral("receive_code_flight"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawPixmap(rect(), m_picture);
+    }
+
+private:
+    QPixmap m_picture;
+};
 
 ModalSheet* openSheet(QWidget* context, const std::function<QWidget*(std::function<void()> close)>& make) {
     return showModalSheet(context, [&](ModalSheet& sheet) {
@@ -111,10 +150,27 @@ NewReceivePage::NewReceivePage(ReceivePageInputs inputs, QWidget* parent)
             .arg(themeColor(kit::ColorRole::surfaceContainer).name(), text.name()));
     column->addWidget(m_amountChip, 0, Qt::AlignHCenter);
 
-    m_brand = kitLabel(QStringLiteral("Corvane Wallet"), 18, 600, text, QStringLiteral("receive_brand"));
+    m_brand = new QWidget;
+    m_brand->setObjectName(QStringLiteral("receive_brand"));
+    auto* brandRow = new QHBoxLayout(m_brand);
+    brandRow->setContentsMargins(0, 0, 0, 0);
+    brandRow->setSpacing(8);
+    QWidget* logo = assetIcon(kit::QrImage::kProductLogoPath, 28, QColor());
+    logo->setObjectName(QStringLiteral("receive_brand_logo"));
+    brandRow->addWidget(logo);
+    brandRow->addWidget(
+        kitLabel(QStringLiteral("Corvane Wallet"), 18, 600, text, QStringLiteral("receive_brand_text")));
     column->addWidget(m_brand, 0, Qt::AlignHCenter);
 
-    auto* qrTap = new Tappable;
+    m_body = body;
+    auto* slot = new CodeSlot;
+    slot->setObjectName(QStringLiteral("receive_qr_slot"));
+    slot->onPlaced = [this] { placeCode(); };
+    m_qrSlot = slot;
+    column->addWidget(slot, 0, Qt::AlignHCenter);
+    // The code lies over its slot rather than in the column: in full-screen mode it grows past the slot's
+    // top, as a picture scaled about its bottom centre would.
+    auto* qrTap = new Tappable(body);
     qrTap->setObjectName(QStringLiteral("receive_qr_tap"));
     qrTap->onTap = [this] {
         toggleFullScreen();
@@ -124,11 +180,9 @@ NewReceivePage::NewReceivePage(ReceivePageInputs inputs, QWidget* parent)
     m_qrHolder = qrTap;
     // The code on a white card with rounded corners, in the light and the dark theme alike.
     qrTap->setAttribute(Qt::WA_StyledBackground);
-    qrTap->setStyleSheet(QStringLiteral("#receive_qr_tap { background: white; border-radius: 20px; }"));
     auto* qrLayout = new QVBoxLayout(qrTap);
     qrLayout->setContentsMargins(10, 10, 10, 10);
     qrLayout->setSpacing(6);
-    column->addWidget(qrTap, 0, Qt::AlignHCenter);
     m_payjoinTab = kitLabel(QStringLiteral("\u21C4  ") + tr("Payjoin enabled"), 13, 500, Qt::black,
                             QStringLiteral("receive_payjoin_tab"));
     m_payjoinTab->setAlignment(Qt::AlignCenter);
@@ -193,6 +247,10 @@ NewReceivePage::NewReceivePage(ReceivePageInputs inputs, QWidget* parent)
                             .arg(themeColor(kit::ColorRole::surfaceContainer).name()));
     auto* pillRow = new QHBoxLayout(pill);
     pillRow->setContentsMargins(14, 0, 14, 0);
+    pillRow->setSpacing(8);
+    QWidget* labelIcon = assetIcon(QStringLiteral("assets/new-ui/label.svg"), 16, text);
+    labelIcon->setObjectName(QStringLiteral("receive_label_icon"));
+    pillRow->addWidget(labelIcon);
     m_labelText = kitLabel(QString(), 14, 500, text, QStringLiteral("receive_label_text"));
     pillRow->addWidget(m_labelText);
     m_labelPill = pill;
@@ -258,6 +316,15 @@ NewReceivePage::NewReceivePage(ReceivePageInputs inputs, QWidget* parent)
     infoRow->setSpacing(10);
     m_infoText = kitLabel(QString(), 13, 400, text, QStringLiteral("receive_info_text"));
     m_infoText->setWordWrap(true);
+    m_infoTokens = new TokenIconRow(themeColor(kit::ColorRole::surfaceContainer),
+                                    themeColor(kit::ColorRole::surfaceContainerHigh), dim);
+    m_infoTokens->setObjectName(QStringLiteral("receive_info_tokens"));
+    auto* infoColumn = new QVBoxLayout;
+    infoColumn->setContentsMargins(0, 0, 0, 0);
+    infoColumn->setSpacing(8);
+    infoColumn->addWidget(m_infoText);
+    // Aligned, so that the row's fixed width does not narrow the text above it.
+    infoColumn->addWidget(m_infoTokens, 0, Qt::AlignLeft);
     auto* dismiss = new QPushButton(tr("Dismiss"));
     dismiss->setObjectName(QStringLiteral("receive_info_dismiss"));
     dismiss->setCursor(Qt::PointingHandCursor);
@@ -269,7 +336,7 @@ NewReceivePage::NewReceivePage(ReceivePageInputs inputs, QWidget* parent)
         ExceptionHandler::runGuarded(m_in.addresses->dismissInfobox());
         rebuild();
     });
-    infoRow->addWidget(m_infoText, 1);
+    infoRow->addLayout(infoColumn, 1);
     infoRow->addWidget(dismiss, 0, Qt::AlignVCenter);
     column->addWidget(m_infoBox);
     column->addStretch();
@@ -308,7 +375,8 @@ void NewReceivePage::showEvent(QShowEvent* event) {
 
 void NewReceivePage::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    rebuild(); // the code follows the page's size
+    landCode(); // a flight's end would be stale
+    rebuild();  // the code follows the page's size
 }
 
 void NewReceivePage::afterFirstFrame() {
@@ -384,11 +452,97 @@ void NewReceivePage::copy() {
 }
 
 void NewReceivePage::toggleFullScreen() {
-    // The page's old look fades out over the new one rather than jumping.
-    crossFade(this, 500, [this] {
+    landCode();
+    const QRect from = codeRectInPage();
+    const bool animate = isVisible() && animationMs(kFullScreenMs) > 0;
+    // The large look flies in either direction, so that the picture is never drawn larger than it was made.
+    QPixmap picture = animate && m_fullScreen ? m_qrHolder->grab() : QPixmap();
+    // Out of the cross-fade's picture of the page: the code flies instead of fading.
+    if (animate)
+        m_qrHolder->hide();
+    crossFade(this, kFullScreenMs, [this] {
         m_fullScreen = !m_fullScreen;
         rebuild();
     });
+    if (!animate)
+        return;
+    m_body->layout()->activate();
+    placeCode();
+    if (picture.isNull()) {
+        m_qrHolder->show();
+        picture = m_qrHolder->grab();
+        m_qrHolder->hide();
+    }
+    auto* flight = new CodeFlight(picture, this);
+    flight->setGeometry(from);
+    flight->show();
+    flight->raise();
+    m_flight = flight;
+    auto* move = new QPropertyAnimation(flight, "geometry", flight);
+    move->setDuration(animationMs(kFullScreenMs));
+    move->setStartValue(from);
+    move->setEndValue(codeRectInPage());
+    move->setEasingCurve(QEasingCurve::InOutCubic);
+    connect(move, &QPropertyAnimation::finished, this, [this] { landCode(); });
+    move->start();
+    if (m_fullScreen)
+        slideBrandIn();
+}
+
+void NewReceivePage::landCode() {
+    if (!m_flight)
+        return;
+    m_flight->hide();
+    m_flight->deleteLater();
+    m_flight = nullptr;
+    m_qrHolder->show();
+}
+
+QRect NewReceivePage::codeRectInPage() const {
+    return {m_body->mapTo(this, m_qrHolder->pos()), m_qrHolder->size()};
+}
+
+void NewReceivePage::placeCode() {
+    if (!m_qrSlot || !m_qrHolder)
+        return;
+    const QRect slot = m_qrSlot->geometry();
+    const QSize card = m_qrHolder->sizeHint();
+    if (!m_fullScreen) {
+        m_qrHolder->setGeometry(QRect(slot.topLeft(), card));
+        return;
+    }
+    // Scaled about its bottom centre, then moved down: the bottom lies the drop below the normal card's.
+    const int bottom = slot.top() + std::max(m_codeBase + kFullScreenDrop, card.height());
+    const int left = slot.left() + (slot.width() - card.width()) / 2;
+    m_qrHolder->setGeometry(QRect(QPoint(left, bottom - card.height()), card));
+    m_qrHolder->raise();
+}
+
+void NewReceivePage::slideBrandIn() {
+    auto* effect = new QGraphicsOpacityEffect(m_brand);
+    effect->setOpacity(0);
+    m_brand->setGraphicsEffect(effect);
+    auto* fade = new QPropertyAnimation(effect, "opacity", effect);
+    fade->setDuration(animationMs(kFullScreenMs));
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    fade->setEasingCurve(QEasingCurve::OutCubic);
+    const QPointer<QWidget> brand(m_brand);
+    // The effect goes once the line is fully shown: it would otherwise draw the line through a buffer.
+    connect(
+        fade, &QPropertyAnimation::finished, m_brand,
+        [brand] {
+            if (brand)
+                brand->setGraphicsEffect(nullptr);
+        },
+        Qt::QueuedConnection);
+    fade->start();
+    auto* slide = new QPropertyAnimation(m_brand, "pos", m_brand);
+    slide->setDuration(animationMs(kFullScreenMs));
+    slide->setStartValue(m_brand->pos() - QPoint(0, kBrandSlide));
+    slide->setEndValue(m_brand->pos());
+    slide->setEasingCurve(QEasingCurve::OutCubic);
+    slide->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 QString NewReceivePage::optionName(bool fullScreen) const {
@@ -461,24 +615,31 @@ void NewReceivePage::rebuild() {
     m_amountChip->setVisible(!m_fullScreen && !amount.isEmpty());
     m_brand->setVisible(m_fullScreen);
 
-    // The code: half the smaller side of the window the page fills, larger in full-screen mode but never
-    // wider than the page.
+    // The code: a card half the smaller side of the window the page fills; in full-screen mode the card
+    // and all in it are 1.7 times as large (less when the page is too narrow for that).
     const QSize area = size().isEmpty() ? QSize(420, 860) : size();
-    int side = std::clamp(std::min(area.width(), area.height()) / 2, 160, 360);
-    if (m_fullScreen)
-        side = std::min(int(side * 1.7), area.width() - 96);
+    const int side = std::clamp(std::min(area.width(), area.height()) / 2, 160, 360);
+    m_codeBase = side + 2 * kCodeMargin;
+    const double scale = m_fullScreen ? std::min(kFullScreenScale,
+                                                 double(std::max(area.width() - 16, m_codeBase)) / m_codeBase)
+                                      : 1.0;
+    const int margin = int(std::lround(kCodeMargin * scale));
+    const int shown = int(std::lround(m_codeBase * scale)) - 2 * margin;
+    m_qrHolder->layout()->setContentsMargins(margin, margin, margin, margin);
+    m_qrHolder->setStyleSheet(QStringLiteral("#receive_qr_tap { background: white; border-radius: %1px; }")
+                                  .arg(std::lround(20 * scale)));
     const bool lightningToken = token && CryptoCurrencyPtrEqual()(token, lightningBitcoin());
     const QString centre =
         token && !lightningToken && token->iconPath() ? *token->iconPath() : vm.qrImage.get();
-    if (!m_qr || m_qr->data() != uri || m_qr->options().size != side ||
+    if (!m_qr || m_qr->data() != uri || m_qr->options().size != shown ||
         m_qr->options().embeddedImagePath != centre) {
         kit::QrImageOptions o;
-        o.size = side;
+        o.size = shown;
         o.embeddedImagePath = centre;
         o.semanticsLabel = tr("QR code for your receive address");
         auto* made = new kit::QrImage(uri, o);
         made->setObjectName(QStringLiteral("receive_qr_code"));
-        made->setFixedSize(side, side);
+        made->setFixedSize(shown, shown);
         made->setAttribute(Qt::WA_TransparentForMouseEvents);
         if (m_qr) {
             static_cast<QVBoxLayout*>(m_qrHolder->layout())->replaceWidget(m_qr, made);
@@ -486,11 +647,21 @@ void NewReceivePage::rebuild() {
         } else {
             static_cast<QVBoxLayout*>(m_qrHolder->layout())->insertWidget(0, made);
         }
+        // Shown now, not on the layout's later turn: the card takes its size from it at once.
+        made->show();
         m_qr = made;
     }
     m_qrHolder->setAccessibleDescription(m_fullScreen ? tr("Tap to close full screen QR code")
                                                       : tr("Tap to open full screen QR code"));
     m_payjoinTab->setVisible(payjoin && !m_fullScreen);
+    // Normal: the slot is the card. Full screen: it reaches down to the card's bottom, which lies the drop
+    // below where it was, so that what follows stays clear of the grown card.
+    const int grown = int(std::lround(m_codeBase * scale));
+    if (m_fullScreen)
+        m_qrSlot->setFixedSize(m_codeBase, std::max(m_codeBase + kFullScreenDrop, grown));
+    else
+        m_qrSlot->setFixedSize(m_qrHolder->sizeHint());
+    placeCode();
 
     m_tokenLine->setVisible(token != nullptr);
     if (token) {
@@ -531,7 +702,7 @@ void NewReceivePage::rebuild() {
 
     const bool hasLabel = m_itemWithLabel && m_itemWithLabel->name && !m_itemWithLabel->name->isEmpty();
     m_labelPill->setVisible(!m_fullScreen && hasLabel);
-    m_labelText->setText(QStringLiteral("\u25C7  ") + (hasLabel ? *m_itemWithLabel->name : QString()));
+    m_labelText->setText(hasLabel ? *m_itemWithLabel->name : QString());
 
     m_buttons->setVisible(!m_fullScreen);
     m_copyCaption->setText(m_copied ? tr("Copied") : tr("Copy"));
@@ -547,6 +718,16 @@ void NewReceivePage::rebuild() {
 
     const QString info = infoBoxText();
     m_infoText->setText(info);
+    const bool multichain = !info.isEmpty() && vm.hasTokensList.get();
+    m_infoTokens->setVisible(multichain);
+    if (multichain) {
+        const CryptoCurrency::Ptr chain = walletTypeToCryptoCurrency(type);
+        QStringList tokens;
+        for (const CryptoCurrency::Ptr& c : vm.tokenCurrencies())
+            if (!CryptoCurrencyPtrEqual()(c, chain)) // the chain's own coin stands first already
+                tokens << c->iconPath().value_or(QString());
+        m_infoTokens->setIcons(chain->iconPath().value_or(QString()), tokens);
+    }
     showInfoBox(!info.isEmpty());
 }
 

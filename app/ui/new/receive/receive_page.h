@@ -2,7 +2,8 @@
 // "/new_receive_page": the current wallet's receive address as a QR code and as text, with the amount,
 // label and address type of the request, a fresh address, copy and share, and the way to the address
 // list. The request itself lives in the address-list view model; the page renders it and forwards the
-// user's actions. Tapping the code toggles a full-screen view of it.
+// user's actions. Tapping the code toggles a full-screen view of it: the code grows and moves down while
+// the brand line slides in.
 
 #include "send/receive/receive_option_view_model.h"
 #include "send/receive/wallet_address_edit_or_create_view_model.h"
@@ -33,6 +34,7 @@ class QrImage;
 namespace qv::newui {
 
 class AssetIcon;
+class TokenIconRow;
 class ModalTopBar;
 class ModernButton;
 
@@ -54,6 +56,14 @@ struct ReceivePageInputs {
 class NewReceivePage : public QWidget {
     Q_OBJECT
 public:
+    // Full screen: the code's card grows this much about its bottom centre and moves this far down, in
+    // this time, as the brand line slides this far down into place.
+    static constexpr double kFullScreenScale = 1.7;
+    static constexpr int kFullScreenDrop = 190;
+    static constexpr int kFullScreenMs = 500;
+    static constexpr int kBrandSlide = 24;
+    static constexpr int kCodeMargin = 10;
+
     NewReceivePage(ReceivePageInputs inputs, QWidget* parent = nullptr);
     ~NewReceivePage() override;
 
@@ -67,6 +77,9 @@ public:
     QString copyText() const;
     const std::optional<WalletAddressListItem>& addressItemWithLabel() const { return m_itemWithLabel; }
     kit::QrImage* qrCode() const { return m_qr; }
+    // The white card that holds the code, and the column's place for it.
+    QWidget* codeCard() const { return m_qrHolder; }
+    QWidget* codeSlot() const { return m_qrSlot; }
     // Whether the information box is shown now, and its text.
     bool showsInfoBox() const;
     QString infoBoxText() const;
@@ -87,6 +100,11 @@ private:
     void rebuild();
     void rebuildActionButton();
     void showInfoBox(bool shown);
+    void placeCode();
+    // Ends a flight of the code at once: the card shows at its place.
+    void landCode();
+    QRect codeRectInPage() const;
+    void slideBrandIn();
     QString optionName(bool fullScreen) const;
     void closePage();
 
@@ -100,8 +118,12 @@ private:
 
     ModalTopBar* m_topBar = nullptr;
     QLabel* m_amountChip = nullptr;
+    QWidget* m_body = nullptr;
     QWidget* m_brand = nullptr;
+    QWidget* m_qrSlot = nullptr;
     QWidget* m_qrHolder = nullptr;
+    QWidget* m_flight = nullptr;
+    int m_codeBase = 0;
     kit::QrImage* m_qr = nullptr;
     QLabel* m_payjoinTab = nullptr;
     QWidget* m_tokenLine = nullptr;
@@ -126,6 +148,7 @@ private:
     QLabel* m_bigAmount = nullptr;
     QWidget* m_infoBox = nullptr;
     QLabel* m_infoText = nullptr;
+    TokenIconRow* m_infoTokens = nullptr;
 
     std::vector<reactive::Disposer> m_disposers;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

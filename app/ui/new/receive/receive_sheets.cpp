@@ -35,6 +35,33 @@ namespace qv::newui {
 
 namespace {
 
+// A chevron that turns: down while the rows under it are open, up while they are closed.
+class TurningArrow : public QWidget {
+public:
+    explicit TurningArrow(QWidget* parent) : QWidget(parent), m_turn(new Tween(this, 300, 0)) {
+        setObjectName(QStringLiteral("receive_more_options_arrow"));
+        setFixedSize(24, 24);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    Tween* turn() const { return m_turn; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.translate(QRectF(rect()).center());
+        p.rotate(m_turn->value());
+        QPen pen(themeColor(kit::ColorRole::onSurface), 2.2);
+        pen.setCapStyle(Qt::RoundCap);
+        pen.setJoinStyle(Qt::RoundJoin);
+        p.setPen(pen);
+        p.drawPolyline(QPolygonF{QPointF(-6, -3), QPointF(0, 3), QPointF(6, -3)});
+    }
+
+private:
+    Tween* m_turn;
+};
+
 ModalTopBar* sheetBar(const QString& title, std::function<void()> close) {
     ModalTopBarOptions bar;
     bar.trailingIcon = KitIcon::close();
@@ -151,7 +178,9 @@ QIcon tintedIcon(const QString& path, bool ownColours) {
     QPixmap pixmap(48, 48);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
-    paintTintedSvg(p, path, QRectF(0, 0, 48, 48), themeColor(kit::ColorRole::onSurface));
+    // The tinting painter names assets without the resource prefix.
+    const QString asset = path.startsWith(QLatin1String(":/")) ? path.mid(2) : path;
+    paintTintedSvg(p, asset, QRectF(0, 0, 48, 48), themeColor(kit::ColorRole::onSurface));
     p.end();
     return QIcon(pixmap);
 }
@@ -220,11 +249,8 @@ ReceiveAddressTypeSelector::ReceiveAddressTypeSelector(std::shared_ptr<ReceiveOp
         header->setFixedHeight(64);
         header->setCursor(Qt::PointingHandCursor);
         header->setStyleSheet(pillStyle(kit::ColorRole::surfaceContainer, kit::ColorRole::onSurface, 16));
-        auto* arrow = kitLabel(QStringLiteral("\u25BE"), 18, 500, themeColor(kit::ColorRole::onSurface),
-                               QStringLiteral("receive_more_options_arrow"), header);
-        arrow->setFixedSize(24, 24);
-        arrow->setAlignment(Qt::AlignCenter);
-        m_moreArrow = arrow;
+        auto* arrow = new TurningArrow(header);
+        m_moreTurn = arrow->turn();
         auto* headerRow = new QHBoxLayout(header);
         headerRow->setContentsMargins(0, 0, 16, 0);
         headerRow->addStretch();
@@ -247,8 +273,8 @@ void ReceiveAddressTypeSelector::setMoreExpanded(bool expanded) {
     m_moreExpanded = expanded;
     if (m_moreRows)
         growVisible(m_moreRows, expanded, 300);
-    if (auto* arrow = qobject_cast<QLabel*>(m_moreArrow))
-        arrow->setText(expanded ? QStringLiteral("\u25BE") : QStringLiteral("\u25B4"));
+    if (m_moreTurn)
+        m_moreTurn->setTarget(expanded ? 0 : 180);
 }
 
 QStringList ReceiveAddressTypeSelector::rowNames() const {

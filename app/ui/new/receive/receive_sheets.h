@@ -24,6 +24,8 @@ class LoadingPrimaryButton;
 
 namespace qv::newui {
 
+class Tween;
+
 struct ReceiveOptionGroups {
     std::vector<ReceivePageOption> main;
     std::vector<ReceivePageOption> more;
@@ -42,6 +44,8 @@ public:
                                QWidget* parent = nullptr);
 
     bool isMoreExpanded() const { return m_moreExpanded; }
+    // The More Options arrow's turn in degrees: 0 points down (open), 180 up (closed).
+    Tween* moreArrowTurn() const { return m_moreTurn; }
     void setMoreExpanded(bool expanded);
     // The option names in the order the rows show them.
     QStringList rowNames() const;
@@ -52,7 +56,7 @@ private:
     Done m_done;
     bool m_moreExpanded = false;
     QWidget* m_moreRows = nullptr;
-    QWidget* m_moreArrow = nullptr;
+    Tween* m_moreTurn = nullptr;
     QStringList m_names;
 };
 

@@ -1,6 +1,6 @@
 // The addresses page over the Bitcoin proxy double, by route and object name: the search (case, label
 // before address), the current mark and a tap, hiding and unhiding through the row menu, the label and
-// info pop-ups, and pick mode handing the address back.
+// info pop-ups, the rows and their actions for screen readers, and pick mode handing the address back.
 
 #include "receive_pages_fixture.h"
 #include "receive_test_wallet.h"
@@ -13,6 +13,7 @@
 #include "ui/new/receive/addresses_page.h"
 #include "ui/new/receive/receive_routes.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QLineEdit>
 #include <QListView>
@@ -152,6 +153,69 @@ TEST_F(AddressesPageTest, HidingMovesTheRowToTheHiddenListWhereItCanBeUnhidden) 
     hiddenMenu->menu()->items()[1].onTap();
     hiddenMenu->accept();
     ASSERT_TRUE(waitUntil([&] { return shown(*hidden).isEmpty(); }));
+    EXPECT_FALSE(wallet->book.hiddenAddresses.contains(QStringLiteral("bc1qBETAtwo")));
+}
+
+TEST_F(AddressesPageTest, ScreenReadersGetEachRowWithTheTapAndTheMenuEntriesAsActions) {
+    auto* page = open(QStringLiteral("/receive_addresses"), false);
+    ASSERT_NE(page, nullptr);
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(page->list());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    ASSERT_EQ(list->childCount(), 4);
+    struct Row {
+        int index;
+        const char* name;
+        const char* description;
+        bool current;
+    };
+    const Row rows[] = {
+        {0, "bc1qalphaone", "Transactions: 2, Balance: ", true},
+        {2, "Shop, bc1qgammathree", "Transactions: 0, Balance: ", false},
+    };
+    for (const Row& r : rows) {
+        QAccessibleInterface* node = list->child(r.index);
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->role(), QAccessible::ListItem);
+        EXPECT_EQ(node->parent(), list);
+        EXPECT_EQ(list->indexOfChild(node), r.index);
+        EXPECT_EQ(node->text(QAccessible::Name), r.name);
+        EXPECT_TRUE(node->text(QAccessible::Description).startsWith(QLatin1String(r.description)))
+            << node->text(QAccessible::Description).toStdString();
+        EXPECT_EQ(node->state().selected, r.current) << r.name;
+        ASSERT_NE(node->actionInterface(), nullptr);
+        EXPECT_EQ(
+            node->actionInterface()->actionNames(),
+            (QStringList{QAccessibleActionInterface::pressAction(), "Set label", "Hide address", "Info"}));
+    }
+    const QRect rowRect = page->list()->visualRect(page->list()->model()->index(1, 0));
+    EXPECT_EQ(list->childAt(page->list()->viewport()->mapToGlobal(rowRect.center()).x(),
+                            page->list()->viewport()->mapToGlobal(rowRect.center()).y()),
+              list->child(1));
+
+    // Press makes the row current; Info opens its pop-up; Hide takes the row off the list.
+    list->child(1)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(addresses->address.get().address, "bc1qBETAtwo");
+    EXPECT_TRUE(list->child(1)->state().selected);
+    list->child(2)->actionInterface()->doAction(QStringLiteral("Info"));
+    auto* info = window.findChild<newui::AddressInfoPopup*>();
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->text(), "Index: 2\nDerivation Path: m/84'/0'/0'/0/2");
+    info->close();
+    list->child(1)->actionInterface()->doAction(QStringLiteral("Hide address"));
+    ASSERT_TRUE(waitUntil([&] { return list->childCount() == 3; }));
+    EXPECT_TRUE(wallet->book.hiddenAddresses.contains(QStringLiteral("bc1qBETAtwo")));
+    EXPECT_EQ(list->child(1)->text(QAccessible::Name), "Shop, bc1qgammathree")
+        << "the node follows its place";
+    EXPECT_EQ(list->child(3), nullptr);
+
+    auto* hidden = open(QStringLiteral("/receive_addresses"), true);
+    ASSERT_NE(hidden, nullptr);
+    QAccessibleInterface* hiddenList = QAccessible::queryAccessibleInterface(hidden->list());
+    ASSERT_EQ(hiddenList->childCount(), 1);
+    EXPECT_EQ(hiddenList->child(0)->actionInterface()->actionNames().at(2), "Unhide address");
+    hiddenList->child(0)->actionInterface()->doAction(QStringLiteral("Unhide address"));
+    ASSERT_TRUE(waitUntil([&] { return hiddenList->childCount() == 0; }));
     EXPECT_FALSE(wallet->book.hiddenAddresses.contains(QStringLiteral("bc1qBETAtwo")));
 }
 

@@ -12,14 +12,19 @@
 #include "app_core/amount_parsing_proxy.h"
 #include "app_core/app_store.h"
 #include "core/app_database.h"
+#include "core/balance.h"
+#include "core/erc20_token.h"
 #include "core/wallet_info.h"
+#include "core/wallet_type.h"
 #include "settings/settings_enums.h"
 #include "ui/classic/kit/buttons.h"
 #include "ui/classic/kit/qr_image.h"
+#include "ui/new/home/home_fade.h"
 #include "ui/new/kit/kit_style.h"
 #include "ui/new/kit/modal_sheet.h"
 #include "ui/new/kit/modern_button.h"
 #include "ui/new/receive/receive_page.h"
+#include "ui/new/receive/receive_parts.h"
 #include "ui/new/receive/receive_routes.h"
 #include "ui/new/receive/receive_sheets.h"
 
@@ -99,6 +104,22 @@ protected:
         auto* page = ReceivePagesTest::openPage<newui::NewReceivePage>(QStringLiteral("/new_receive_page"));
         QApplication::processEvents(); // the first frame's work
         return page;
+    }
+    // The Ethereum wallet holds its coin and six tokens, the second of them without an icon.
+    void holdTokens() {
+        const auto eth = walletTypeToCryptoCurrency(WalletType::ethereum);
+        wallet->balance.set(eth, std::make_shared<Balance>(Money::zero(eth), Money::zero(eth)));
+        for (const WalletType t : {WalletType::bitcoin, WalletType::none, WalletType::litecoin,
+                                   WalletType::monero, WalletType::solana, WalletType::tron}) {
+            Erc20Token::Args args;
+            args.contractAddress = QStringLiteral("0xtoken%1").arg(int(t));
+            args.symbol = QStringLiteral("T%1").arg(int(t));
+            args.decimal = 6;
+            if (t != WalletType::none)
+                args.iconPath = walletTypeToCryptoCurrency(t)->iconPath();
+            const auto token = std::make_shared<Erc20Token>(args);
+            wallet->balance.set(token, std::make_shared<Balance>(Money::zero(token), Money::zero(token)));
+        }
     }
     static QWidget* sheetContent(const char* name) { return test::shownWidget(QString::fromLatin1(name)); }
     // Every shown label of the view lies inside the window and shows its whole text; the picture goes
@@ -182,6 +203,16 @@ TEST_F(ReceivePageTest, PayjoinCopyOffersThePlainAddressAndThePayjoinUri) {
     EXPECT_EQ(sheet->standardText(), "bc1qpayjoin") << "no amount: the bare address";
     EXPECT_EQ(sheet->payjoinText(), addresses->uri.get());
     EXPECT_TRUE(sheet->payjoinText().contains(QLatin1String("pj=https%3A%2F%2Fpayjo.in")));
+    // Both rows show their icon: the coin's in its colours, payjoin's in the text colour.
+    for (const char* key : {"btc", "pj"}) {
+        const QImage icon =
+            sheet->findChild<QPushButton*>(QString::fromLatin1(key))->icon().pixmap(24).toImage();
+        bool drawn = false;
+        for (int y = 0; y < icon.height() && !drawn; ++y)
+            for (int x = 0; x < icon.width() && !drawn; ++x)
+                drawn = qAlpha(icon.pixel(x, y)) > 0;
+        EXPECT_TRUE(drawn) << key << " has no icon";
+    }
     QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("pj")), Qt::LeftButton);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), addresses->uri.get());
     EXPECT_TRUE(waitUntil([] { return test::shownWidget(QStringLiteral("payjoin_copy_sheet")) == nullptr; }));
@@ -216,9 +247,24 @@ TEST_F(ReceivePageTest, TappingTheCodeDismissesTheInformationBoxForGood) {
     ASSERT_NE(again, nullptr);
     EXPECT_FALSE(again->showsInfoBox());
 
-    // The multichain wording, and none while addresses do not rotate.
+    // The multichain wording with the row of token icons: the chain's, then the first four tokens that
+    // have one; none while addresses do not rotate.
     open(WalletType::ethereum, QStringLiteral("0xinfo"));
-    EXPECT_EQ(openPage()->infoBoxText(), "Use this address to receive any token or collectible on Ethereum");
+    const auto eth = walletTypeToCryptoCurrency(WalletType::ethereum);
+    holdTokens();
+    auto* multichain = openPage();
+    EXPECT_EQ(multichain->infoBoxText(), "Use this address to receive any token or collectible on Ethereum");
+    auto* tokens = multichain->findChild<newui::TokenIconRow*>(QStringLiteral("receive_info_tokens"));
+    ASSERT_NE(tokens, nullptr);
+    EXPECT_TRUE(tokens->isVisible());
+    EXPECT_EQ(tokens->chainIcon(), eth->iconPath().value_or(QString()));
+    QStringList expected;
+    for (const WalletType t :
+         {WalletType::bitcoin, WalletType::litecoin, WalletType::monero, WalletType::solana})
+        expected << walletTypeToCryptoCurrency(t)->iconPath().value_or(QString());
+    EXPECT_EQ(tokens->tokenIcons(), expected);
+    const QRect row(tokens->mapTo(&window, QPoint(0, 0)), tokens->size());
+    EXPECT_TRUE(window.rect().contains(row));
     settings->autoGenerateSubaddressStatus.set(AutoGenerateSubaddressStatus::disabled);
     open(WalletType::monero, QStringLiteral("8Ainfo"));
     EXPECT_FALSE(openPage()->showsInfoBox());
@@ -263,6 +309,79 @@ TEST_F(ReceivePageTest, FullScreenFadesAcrossInHalfASecondAndADismissedBoxFadesA
     EXPECT_FALSE(box->isVisible()) << "dismissed for good";
 }
 
+TEST_F(ReceivePageTest, FullScreenGrowsTheCodeAboutItsBottomCentreMovesItDownAndSlidesTheBrandIn) {
+    open(WalletType::bitcoin, QStringLiteral("bc1qar0srrr7xfkvy5l643lydnw9re59gtzzwf5mdq"));
+    bitcoinUris();
+    auto* page = openPage();
+    ASSERT_NE(page, nullptr);
+    QWidget* card = page->codeCard();
+    QWidget* slot = page->codeSlot();
+    const QRect normal = card->geometry();
+    EXPECT_EQ(normal, slot->geometry()) << "the card lies on its place in the column";
+    const int side = std::clamp(std::min(page->width(), page->height()) / 2, 160, 360);
+    EXPECT_EQ(normal.width(), side + 2 * newui::NewReceivePage::kCodeMargin);
+    EXPECT_EQ(normal.height(), normal.width()) << "no payjoin tab";
+    EXPECT_FALSE(find(QStringLiteral("receive_brand"))->isVisible());
+
+    // At once while animations are off: the card 1.7 times as large, its bottom the drop below the normal
+    // card's bottom on the slot, centred over it; the code still reads as the request, the brand line
+    // with the logo above it.
+    page->toggleFullScreen();
+    QApplication::processEvents();
+    const QRect full = card->geometry();
+    const QRect fullSlot = slot->geometry();
+    EXPECT_NEAR(full.width(), normal.width() * 1.7, 1);
+    EXPECT_EQ(full.height(), full.width());
+    EXPECT_EQ(full.bottom() + 1, fullSlot.top() + normal.height() + newui::NewReceivePage::kFullScreenDrop);
+    EXPECT_NEAR(full.center().x(), fullSlot.center().x(), 1);
+    EXPECT_EQ(fullSlot.bottom() + 1, full.bottom() + 1) << "what follows starts under the grown card";
+    const QRect inWindow(card->mapTo(&window, QPoint(0, 0)), card->size());
+    EXPECT_TRUE(window.rect().contains(inWindow));
+    QWidget* brand = find(QStringLiteral("receive_brand"));
+    EXPECT_TRUE(brand->isVisible());
+    EXPECT_TRUE(find(QStringLiteral("receive_brand_logo"))->isVisible());
+    EXPECT_LE(brand->geometry().bottom(), full.top()) << "the brand line stands above the code";
+    const auto read = test::readQrCode(*page->qrCode());
+    ASSERT_TRUE(read.isValid());
+    EXPECT_EQ(QString::fromStdString(read.text()), addresses->uri.get());
+    page->toggleFullScreen();
+    QApplication::processEvents();
+    EXPECT_EQ(card->geometry(), normal);
+
+    // Animated: a picture of the code flies between the two places in 500 ms while the card waits out of
+    // sight; the brand line slides down into place and fades in over the same time.
+    newui::setAnimationScale(1);
+    for (const bool fullScreen : {true, false}) {
+        SCOPED_TRACE(fullScreen ? "into full screen" : "out of full screen");
+        const QRect from(card->mapTo(page, QPoint(0, 0)), card->size());
+        page->toggleFullScreen();
+        QPointer<QWidget> flight = page->findChild<QWidget*>(QStringLiteral("receive_code_flight"));
+        ASSERT_TRUE(flight) << "the code jumped";
+        QPropertyAnimation* move = running(flight, "geometry");
+        ASSERT_TRUE(move);
+        EXPECT_EQ(move->duration(), 500);
+        EXPECT_EQ(move->startValue().toRect(), from);
+        EXPECT_EQ(move->endValue().toRect(), QRect(card->mapTo(page, QPoint(0, 0)), card->size()));
+        EXPECT_EQ(card->size(), fullScreen ? full.size() : normal.size());
+        EXPECT_FALSE(card->isVisible()) << "the card shows twice";
+        EXPECT_TRUE(flight->testAttribute(Qt::WA_TransparentForMouseEvents));
+        if (fullScreen) {
+            QPropertyAnimation* fade = running(brand, "opacity");
+            QPropertyAnimation* slide = running(brand, "pos");
+            ASSERT_TRUE(fade && slide) << "the brand line appeared at once";
+            EXPECT_EQ(fade->duration(), 500);
+            EXPECT_EQ(slide->duration(), 500);
+            EXPECT_EQ(slide->startValue().toPoint(),
+                      slide->endValue().toPoint() - QPoint(0, newui::NewReceivePage::kBrandSlide));
+        }
+        ASSERT_TRUE(waitUntil([&] { return flight.isNull(); }, 3000));
+        EXPECT_TRUE(card->isVisible());
+        EXPECT_EQ(card->size(), fullScreen ? full.size() : normal.size());
+    }
+    EXPECT_TRUE(waitUntil([&] { return brand->graphicsEffect() == nullptr; }, 3000))
+        << "the brand line kept drawing through its fade";
+}
+
 TEST_F(ReceivePageTest, MoreOptionsOpenAndCloseInThreeHundredMilliseconds) {
     open(WalletType::bitcoin, QStringLiteral("bc1qmore"));
     wallet->book.options = kBitcoinOptions;
@@ -280,6 +399,8 @@ TEST_F(ReceivePageTest, MoreOptionsOpenAndCloseInThreeHundredMilliseconds) {
     ASSERT_TRUE(rows);
     EXPECT_FALSE(sheet->isMoreExpanded());
     EXPECT_FALSE(rows->isVisible());
+    ASSERT_NE(sheet->moreArrowTurn(), nullptr);
+    EXPECT_EQ(sheet->moreArrowTurn()->value(), 180) << "closed: the arrow points up from the start";
     newui::setAnimationScale(1);
     auto* header = sheet->findChild<QWidget*>(QStringLiteral("receive_more_options"));
     QTest::mouseClick(header, Qt::LeftButton);
@@ -291,7 +412,13 @@ TEST_F(ReceivePageTest, MoreOptionsOpenAndCloseInThreeHundredMilliseconds) {
     EXPECT_EQ(grow->startValue().toInt(), 0);
     EXPECT_GT(grow->endValue().toInt(), 0);
     const int open = grow->endValue().toInt();
+    // The arrow turns down over the same time.
+    newui::Tween* turn = sheet->moreArrowTurn();
+    EXPECT_TRUE(turn->running());
+    EXPECT_EQ(turn->target(), 0);
     ASSERT_TRUE(waitUntil([&] { return !running(rows, "maximumHeight") && rows->height() == open; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return !turn->running(); }, 3000));
+    EXPECT_EQ(turn->value(), 0);
     // Closed again: it shrinks away and is then hidden, so assistive technology skips the rows.
     QTest::mouseClick(header, Qt::LeftButton);
     EXPECT_TRUE(rows->isVisible());
@@ -299,7 +426,10 @@ TEST_F(ReceivePageTest, MoreOptionsOpenAndCloseInThreeHundredMilliseconds) {
     ASSERT_TRUE(grow);
     EXPECT_EQ(grow->duration(), 300);
     EXPECT_EQ(grow->endValue().toInt(), 0);
+    EXPECT_TRUE(turn->running());
+    EXPECT_EQ(turn->target(), 180);
     EXPECT_TRUE(waitUntil([&] { return !rows->isVisible(); }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return !turn->running() && turn->value() == 180; }, 3000));
 }
 
 TEST_F(ReceivePageTest, GetNewAddressOnlyWhereAddressesRotateFromThisPage) {
@@ -519,6 +649,16 @@ TEST_F(ReceivePageTest, PicturesOfThePageAndItsSheetsInBothThemes) {
             "receive_label_sheet", [&] { page->openLabelSheet(); }, QStringLiteral("label_sheet"));
         sheet(
             "payjoin_copy_sheet", [&] { page->copy(); }, QStringLiteral("payjoin_sheet"));
+        navigator->pop();
+
+        // A chain of many tokens: the information box with its row of token icons.
+        settings->autoGenerateSubaddressStatus.set(AutoGenerateSubaddressStatus::enabled);
+        open(WalletType::ethereum, QStringLiteral("0x5aAeb6053F3E94C9b9A09f33669435E7Ef1BeAed"));
+        holdTokens();
+        auto* multichain = openPage();
+        ASSERT_NE(multichain, nullptr);
+        ASSERT_TRUE(multichain->showsInfoBox());
+        picture(*multichain, QStringLiteral("multichain"), name);
         navigator->pop();
     }
 }
