@@ -30,6 +30,7 @@
 
 #include <QClipboard>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -220,6 +221,20 @@ TEST_F(ReceivePageTest, PayjoinCopyOffersThePlainAddressAndThePayjoinUri) {
     // With an amount the plain row is a request without the payjoin parameters.
     newui::PayjoinCopyModal withAmount(QStringLiteral("bc1qpayjoin"), QStringLiteral("0.01"), QString(), {});
     EXPECT_EQ(withAmount.standardText(), "bitcoin:bc1qpayjoin?amount=0.01");
+}
+
+TEST_F(ReceivePageTest, EveryChainsEmblemInTheCodeIsAPictureThePageHas) {
+    for (const WalletType t :
+         {WalletType::bitcoin, WalletType::litecoin, WalletType::monero, WalletType::ethereum,
+          WalletType::nano, WalletType::bitcoinCash, WalletType::polygon, WalletType::solana,
+          WalletType::tron, WalletType::wownero, WalletType::zano, WalletType::decred, WalletType::dogecoin,
+          WalletType::base, WalletType::arbitrum, WalletType::zcash, WalletType::bsc,
+          WalletType::robinhood}) {
+        open(t);
+        const QString emblem = WalletAddressListViewModel(appStore, fiat).qrImage.get();
+        EXPECT_TRUE(QFile::exists(QStringLiteral(":/") + emblem))
+            << walletTypeToDisplayName(t).toStdString() << ": " << emblem.toStdString();
+    }
 }
 
 TEST_F(ReceivePageTest, TappingTheCodeDismissesTheInformationBoxForGood) {
