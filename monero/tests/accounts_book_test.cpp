@@ -220,10 +220,11 @@ TEST_F(MoneroAccounts, PerAccountBalancesAreTheIndependentWallets) {
             {{"filename", "there"}, {"password", ""}, {"seed", kWords}, {"restore_height", 0}});
     rpc.rpc("refresh", {{"start_height", 0}});
     const std::string savings = rpc.rpc("create_account", {{"label", "Savings"}})["address"];
-    rpc.rpc("transfer", {{"destinations", {{{"amount", 3000000000000ull}, {"address", savings}}}},
-                         {"account_index", 0},
-                         {"ring_size", 16}});
-    node.generateBlocks(2, kOtherAddress);
+    const std::string moved =
+        rpc.rpc("transfer", {{"destinations", {{{"amount", 3000000000000ull}, {"address", savings}}}},
+                             {"account_index", 0},
+                             {"ring_size", 16}})["tx_hash"];
+    ASSERT_TRUE(node.mineTransaction(moved, kOtherAddress));
     rpc.rpc("refresh");
 
     m_wallet->addSubaddressAccount("Savings");

@@ -181,7 +181,7 @@ TEST_F(MoneroSettings, AnOwnTransactionsRingsAndTheForkQueriesComeFromTheChain) 
         rpc.rpc("transfer", {{"destinations", {{{"amount", 1000000000000ull}, {"address", kOtherAddress}}}},
                              {"ring_size", 16}});
     const std::string txid = sent["tx_hash"];
-    node.generateBlocks(1, kOtherAddress);
+    ASSERT_TRUE(node.mineTransaction(txid, kOtherAddress));
 
     Wallet* wallet = m_manager->recoveryWallet(at("w"), "", kWords, Monero::MAINNET, 0, 1, "");
     ASSERT_TRUE(wallet->init(node.rpcAddress()));

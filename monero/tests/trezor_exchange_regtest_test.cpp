@@ -79,13 +79,7 @@ TEST_F(MoneroTrezorExchangeRegtest, AViewOnlyWalletTakesTheSealedKeyImagesAndKno
     rpc.rpc("refresh", {{"start_height", 0}});
     const std::string spend = rpc.rpc(
         "transfer", {{"destinations", {{{"amount", 1000000000000ULL}, {"address", kAddress}}}}})["tx_hash"];
-    // Mined once the daemon has it in a block, however long the pool takes to offer it.
-    for (int blocks = 0; blocks < 10; ++blocks) {
-        node.generateBlocks(1, kAddress);
-        const json found = node.call("/get_transactions", {{"txs_hashes", {spend}}});
-        if (found.contains("txs") && !found["txs"].empty() && !found["txs"][0].value("in_pool", true))
-            break;
-    }
+    ASSERT_TRUE(node.mineTransaction(spend, kAddress));
     const uint64_t tip = node.rpc("get_block_count")["count"];
 
     Wallet* full = m_manager->recoveryWallet(at("full"), "", kWords, Monero::MAINNET, 0, 1, "");

@@ -346,6 +346,17 @@ void MoneroRegtest::generateBlocks(int count, const std::string& address) const 
     rpc("generateblocks", {{"amount_of_blocks", count}, {"wallet_address", address}});
 }
 
+bool MoneroRegtest::mineTransaction(const std::string& txid, const std::string& address,
+                                    int maxBlocks) const {
+    for (int blocks = 0; blocks < maxBlocks; ++blocks) {
+        generateBlocks(1, address);
+        const nlohmann::json found = call("/get_transactions", {{"txs_hashes", {txid}}});
+        if (found.contains("txs") && !found["txs"].empty() && !found["txs"][0].value("in_pool", true))
+            return true;
+    }
+    return false;
+}
+
 MoneroWalletRpc::MoneroWalletRpc(const std::string& folder, const std::string& daemonAddress) {
     m_rpcPort = freeLoopbackPort();
     fs::create_directories(folder + "/wallets");

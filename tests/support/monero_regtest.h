@@ -83,6 +83,9 @@ public:
     // A plain JSON call such as "/getinfo".
     nlohmann::json call(const std::string& path, const nlohmann::json& body = nlohmann::json::object()) const;
     void generateBlocks(int count, const std::string& address) const;
+    // Mines one block at a time until `txid` is in one: the pool may hold a new transaction back from
+    // the next block for a while. False when it is still not mined after `maxBlocks`.
+    bool mineTransaction(const std::string& txid, const std::string& address, int maxBlocks = 10) const;
 
 private:
     MoneroChild m_child;
