@@ -903,7 +903,10 @@ QCoro::Task<> NewSendPage::handleSend() {
     }
     const auto wallet = reactive::untracked([&] { return vm->wallet.get(); });
     if (wallet && wallet->isHardwareWallet()) {
-        const bool connected = m_args.connectDevice ? co_await m_args.connectDevice(wallet) : false;
+        bool connected = false;
+        // Awaited in a statement of its own: g++ 12 never frees a task awaited inside a conditional.
+        if (m_args.connectDevice)
+            connected = co_await m_args.connectDevice(wallet);
         if (!*alive || !connected)
             co_return;
     }
