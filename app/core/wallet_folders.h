@@ -14,6 +14,17 @@
 
 namespace qv {
 
+// Whether the folder "<name><suffix>" beside a wallet's directory is the directory of another recorded
+// wallet, one literally named like a copy ("x.backup" beside "x"): no folder of `name` then, never touched
+// for it.
+bool isAnotherWalletsFolder(const QString& name, const char* suffix, WalletType type);
+// False when another wallet owns one of the folders of the backup copy of `name`: that wallet keeps none.
+bool backupFoldersAreFree(const QString& name, WalletType type);
+
+// Copies the files of the wallet's directory to "<name>.failed", replacing what it held. Throws
+// FileSystemError when that folder is another wallet's or the copy fails.
+void setDamagedFilesAside(const QString& name, WalletType type);
+
 // Removes the wallet's directory and every folder beside it that belongs to its name. False when
 // something could not be removed (logged).
 bool removeWalletFolders(const QString& name, WalletType type);

@@ -185,6 +185,18 @@ void WalletService::renameWalletRecords(const QString& currentName, const QStrin
     }
 }
 
+bool isAnotherWalletsFolder(const QString& name, const char* suffix, WalletType type) {
+    return WalletInfo::get(name + QLatin1String(suffix), type) != nullptr;
+}
+
+bool backupFoldersAreFree(const QString& name, WalletType type) {
+    for (const char* suffix : {".backup", ".backup.old", ".backup.tmp"}) {
+        if (isAnotherWalletsFolder(name, suffix, type))
+            return false;
+    }
+    return true;
+}
+
 namespace {
 std::function<void(WalletRenameStep)>& renameStepObserver() {
     static std::function<void(WalletRenameStep)> observer;
@@ -235,11 +247,9 @@ QStringList unrecordedNamesHolding(const QSet<QByteArray>& identities, WalletTyp
         const QString name = walletNameOfFolder(folder);
         if (name.isEmpty() || out.contains(name) || WalletInfo::get(name, type))
             continue;
-        // A recorded wallet whose own name ends like a copy's ("x.backup") is never a folder of "x".
-        const bool clashes = std::any_of(
-            std::begin(kNameFolderSuffixes), std::end(kNameFolderSuffixes), [&](const char* suffix) {
-                return WalletInfo::get(name + QLatin1String(suffix), type) != nullptr;
-            });
+        const bool clashes =
+            std::any_of(std::begin(kNameFolderSuffixes), std::end(kNameFolderSuffixes),
+                        [&](const char* suffix) { return isAnotherWalletsFolder(name, suffix, type); });
         if (clashes)
             continue;
         if (identitiesOf(typeDir + QLatin1Char('/') + name).intersects(identities))
@@ -298,8 +308,10 @@ bool removeWalletFolders(const QString& name, WalletType type) {
     requireWalletName(name);
     const QString base = pathForWalletTypeDir(type) + QLatin1Char('/') + name;
     QStringList paths{base};
-    for (const char* suffix : kNameFolderSuffixes)
-        paths << base + QLatin1String(suffix);
+    for (const char* suffix : kNameFolderSuffixes) {
+        if (!isAnotherWalletsFolder(name, suffix, type))
+            paths << base + QLatin1String(suffix);
+    }
     bool all = true;
     for (const QString& path : paths) {
         bool removed = false;
@@ -316,9 +328,23 @@ bool removeWalletFolders(const QString& name, WalletType type) {
     return all;
 }
 
+void setDamagedFilesAside(const QString& name, WalletType type) {
+    requireWalletName(name);
+    const QString dir = pathForWalletTypeDir(type) + QLatin1Char('/') + name;
+    const QString aside = dir + QStringLiteral(".failed");
+    if (isAnotherWalletsFolder(name, ".failed", type) || !qvfile::removeTree(aside) || !QDir().mkpath(aside))
+        throw FileSystemError(QStringLiteral("Cannot set the damaged files of \"%1\" aside").arg(name));
+    for (const QFileInfo& entry : QDir(dir).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
+        if (!QFile::copy(entry.filePath(), aside + QLatin1Char('/') + entry.fileName()))
+            throw FileSystemError(QStringLiteral("Cannot copy %1 aside").arg(entry.fileName()));
+    }
+}
+
 bool copyBackupFolder(const QString& from, const QString& to, WalletType type) {
     requireWalletName(from);
     requireWalletName(to);
+    if (!backupFoldersAreFree(from, type) || !backupFoldersAreFree(to, type))
+        return false;
     const QString source = backupDirFor(from, type);
     if (!isKeptState(source))
         return false;
@@ -344,6 +370,11 @@ QCoro::Task<void> WalletService::saveBackup(QString name) {
     if (isRebuiltFromKeys(name, type)) {
         coreLog(QStringLiteral("The backup copy of \"%1\" is kept as it is: the wallet was rebuilt from its "
                                "keys and has not completed a sync since")
+                    .arg(name));
+        co_return;
+    }
+    if (!backupFoldersAreFree(name, type)) {
+        coreLog(QStringLiteral("No backup copy of \"%1\" is kept: another wallet is named like its folder")
                     .arg(name));
         co_return;
     }
@@ -377,6 +408,8 @@ QCoro::Task<void> WalletService::saveBackup(QString name) {
 
 QCoro::Task<void> WalletService::restoreWalletFilesFromBackup(QString name) {
     const WalletType type = getType();
+    if (!backupFoldersAreFree(name, type))
+        co_return;
     const QString walletDir = pathForWalletDir(name, type);
     const QString backupDir = backupDirFor(name, type);
     if (!QDir().mkpath(backupDir))

@@ -77,6 +77,8 @@ protected:
         ASSERT_TRUE(root.isValid());
         ASSERT_TRUE(test::useAppDirectory(root.path()));
         app = QDir(root.path()).absolutePath();
+        // The folders beside a wallet's directory are its own only when no wallet record bears their names.
+        openAppDatabase(root.filePath("qova.db"));
     }
     void TearDown() override {
         if (isAppDatabaseOpen())

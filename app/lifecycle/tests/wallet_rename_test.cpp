@@ -253,5 +253,51 @@ TEST_F(WalletRenameTest, DeletingARenamedWalletRemovesWhatItsEarlierNamesLeft) {
         QFileInfo::exists(pathForWalletTypeDir(WalletType::bitcoin) + QStringLiteral("/First/First")));
 }
 
+// Wallets literally named like the folders beside another's directory ("x.backup", "x.failed") are
+// wallets of their own: saving, renaming or deleting "x" never touches their files.
+TEST_F(WalletRenameTest, AWalletNamedLikeACopyOfAnotherKeepsItsFilesThroughTheOthersSavesRenameAndDelete) {
+    const QString copyNames[] = {QStringLiteral("x.backup"), QStringLiteral("x.failed")};
+    const auto service = services()(WalletType::dogecoin);
+    int order = 0;
+    for (const QString& name : copyNames) {
+        storeWallet(name, WalletType::dogecoin, order++, QStringLiteral("pw-") + name);
+        runTask(service->saveBackup(name));
+    }
+    storeWallet(QStringLiteral("x"), WalletType::dogecoin, order++, QStringLiteral("pw"));
+    runTask(service->saveBackup(QStringLiteral("x")));
+    runTask(service->saveBackup(QStringLiteral("x")));
+    const auto opensWithItsOwnFiles = [&](const QString& name) {
+        EXPECT_TRUE(QFileInfo::exists(typeDir() + QLatin1Char('/') + name + QLatin1Char('/') + name))
+            << name.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(typeDir() + QLatin1Char('/') + name + QStringLiteral("/x")))
+            << name.toStdString();
+        const std::shared_ptr<WalletBase> opened =
+            runTask(service->openWallet(name, QStringLiteral("pw-") + name));
+        EXPECT_EQ(opened->walletInfo()->name, name);
+        runTask(opened->close(false));
+    };
+    for (const QString& name : copyNames)
+        opensWithItsOwnFiles(name);
+
+    runTask(loadingService()->renameWallet(WalletType::dogecoin, QStringLiteral("x"), QStringLiteral("y")));
+    runTask(loadingService()->renameWallet(WalletType::dogecoin, QStringLiteral("y"), QStringLiteral("x")));
+    for (const QString& name : copyNames)
+        opensWithItsOwnFiles(name);
+
+    auto vm = std::make_shared<WalletListViewModel>(appStore, settings, loadingService(),
+                                                    std::make_shared<WalletManager>(preferences));
+    WalletEditViewModel edit(vm, loadingService(), std::make_shared<WalletManager>(preferences), services(),
+                             keys);
+    const auto x = WalletInfo::get(QStringLiteral("x"), WalletType::dogecoin);
+    ASSERT_TRUE(x);
+    runTask(edit.remove(vm->convertWalletInfoToWalletListItem(*x)));
+    EXPECT_FALSE(QFileInfo::exists(typeDir() + QStringLiteral("/x")));
+    for (const QString& name : copyNames) {
+        ASSERT_TRUE(WalletInfo::get(name, WalletType::dogecoin)) << name.toStdString();
+        EXPECT_EQ(storedPassword(name), QStringLiteral("pw-") + name);
+        opensWithItsOwnFiles(name);
+    }
+}
+
 } // namespace
 } // namespace qv

@@ -203,14 +203,7 @@ QCoro::Task<std::shared_ptr<WalletBase>> EVMChainWalletService::openWallet(QStri
     printV(QStringLiteral("The files of the wallet \"%1\" do not load (%2): opening its backup copy")
                .arg(name, describe(failure)));
     // The damaged files are kept beside the wallet, then the backup copy takes their place.
-    const QString dir = walletDirOf(name, type);
-    const QString aside = dir + QStringLiteral(".failed");
-    if (!qvfile::removeTree(aside) || !QDir().mkpath(aside))
-        throw FileSystemError(QStringLiteral("Cannot set the damaged files of \"%1\" aside").arg(name));
-    for (const QFileInfo& entry : QDir(dir).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
-        if (!QFile::copy(entry.filePath(), aside + QLatin1Char('/') + entry.fileName()))
-            throw FileSystemError(QStringLiteral("Cannot copy %1 aside").arg(entry.fileName()));
-    }
+    setDamagedFilesAside(name, type);
     co_await restoreWalletFilesFromBackup(name);
     co_return co_await openOnce(name, password, info);
 }

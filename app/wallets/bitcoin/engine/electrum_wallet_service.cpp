@@ -149,7 +149,7 @@ QCoro::Task<std::shared_ptr<WalletBase>> ElectrumWalletService::openWallet(QStri
         printV(QStringLiteral("The files of the wallet \"%1\" do not load (%2): opening its backup copy")
                    .arg(name, describeError(failure)),
                {}, LogLevel::error);
-        setDamagedFilesAside(name);
+        setDamagedFilesAside(name, getType());
         setAside = true;
     } else if (WalletKeysFile::hasKeysFile(name, getType())) {
         printV(QStringLiteral("The wallet file of \"%1\" is missing: opening its backup copy").arg(name), {},
@@ -183,7 +183,7 @@ QCoro::Task<std::shared_ptr<WalletBase>> ElectrumWalletService::openWallet(QStri
     // which a second setting aside would replace.
     if (QFileInfo::exists(walletFile)) {
         if (!setAside)
-            setDamagedFilesAside(name);
+            setDamagedFilesAside(name, getType());
         setAside = true;
         if (!QFile::remove(walletFile))
             std::rethrow_exception(failure);
@@ -245,18 +245,6 @@ QCoro::Task<bool> ElectrumWalletService::filesAreDamaged(QString name, QString p
     }
     // Nothing opens under the password: a wrong password, which must fail as itself.
     co_return passwordOpens&& damaged;
-}
-
-void ElectrumWalletService::setDamagedFilesAside(const QString& name) {
-    const WalletType type = getType();
-    const QString dir = pathForWalletDir(name, type);
-    const QString aside = siblingOf(name, type, ".failed");
-    if (!qvfile::removeTree(aside) || !QDir().mkpath(aside))
-        throw FileSystemError(QStringLiteral("Cannot set the damaged files of \"%1\" aside").arg(name));
-    for (const QFileInfo& entry : QDir(dir).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
-        if (!QFile::copy(entry.filePath(), aside + QLatin1Char('/') + entry.fileName()))
-            throw FileSystemError(QStringLiteral("Cannot copy %1 aside").arg(entry.fileName()));
-    }
 }
 
 QCoro::Task<void> ElectrumWalletService::remove(QString name) {

@@ -84,7 +84,6 @@ protected:
 private:
     // Whether a failed open met damaged files rather than a wrong password or anything else.
     QCoro::Task<bool> filesAreDamaged(QString name, QString password, std::shared_ptr<WalletInfo> info);
-    void setDamagedFilesAside(const QString& name);
 
     std::shared_ptr<qvbox::Box> m_unspentBox;
     std::shared_ptr<UnspentCoinsStore> m_coins;
