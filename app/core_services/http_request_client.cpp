@@ -43,12 +43,18 @@ bool isProxyError(QNetworkReply::NetworkError error) {
     }
 }
 
+ResponseTooLargeException tooLargeError(const QUrl& url, qint64 limit) {
+    return ResponseTooLargeException(
+        QStringLiteral("The answer from %1 is larger than %2 bytes").arg(url.host()).arg(limit));
+}
+
 } // namespace
 
 QCoro::Task<HttpResponse> HttpRequestClient::send(QByteArray verb, QUrl url, HttpHeaders headers,
                                                   std::optional<QByteArray> body,
                                                   std::optional<std::chrono::milliseconds> openTimeout,
-                                                  std::optional<std::chrono::milliseconds> totalTimeout) {
+                                                  std::optional<std::chrono::milliseconds> totalTimeout,
+                                                  std::optional<qint64> maxBodyBytes) {
     QNetworkRequest request(url);
     for (auto it = headers.cbegin(); it != headers.cend(); ++it)
         request.setRawHeader(it.key().toUtf8(), it.value().toUtf8());
@@ -86,11 +92,39 @@ QCoro::Task<HttpResponse> HttpRequestClient::send(QByteArray verb, QUrl url, Htt
         });
         totalTimer.start(*totalTimeout);
     }
+    bool tooLarge = false;
+    QByteArray received;
+    QObject limitWatch; // ends the connections below with this request, whatever the reply's fate
+    if (maxBodyBytes) {
+        const qint64 limit = *maxBodyBytes;
+        // Qt reads a reply on a thread of its own and buffers all of it unless told otherwise: a small read
+        // buffer, emptied here as it fills, holds the download to the pace at which the limit is checked.
+        reply->setReadBufferSize(256 * 1024);
+        const auto over = [&tooLarge, reply] {
+            tooLarge = true;
+            reply->abort();
+        };
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, &limitWatch, [reply, limit, over] {
+            const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+            if (length.isValid() && length.toLongLong() > limit)
+                over();
+        });
+        QObject::connect(reply, &QIODevice::readyRead, &limitWatch,
+                         [&received, &tooLarge, reply, limit, over] {
+                             if (tooLarge)
+                                 return;
+                             received += reply->read(limit + 1 - received.size());
+                             if (received.size() > limit)
+                                 over();
+                         });
+    }
     if (!reply->isFinished())
         co_await finished.wait(std::chrono::milliseconds(-1));
     openTimer.stop();
     totalTimer.stop();
 
+    if (tooLarge)
+        throw tooLargeError(url, *maxBodyBytes);
     if (timedOut)
         throw TimeoutException(QStringLiteral("The request to %1 timed out").arg(url.host()));
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -108,7 +142,9 @@ QCoro::Task<HttpResponse> HttpRequestClient::send(QByteArray verb, QUrl url, Htt
     HttpResponse response;
     response.statusCode = status.toInt();
     response.headers = reply->rawHeaderPairs();
-    response.body = reply->readAll();
+    response.body = received + reply->readAll();
+    if (maxBodyBytes && response.body.size() > *maxBodyBytes)
+        throw tooLargeError(url, *maxBodyBytes);
     co_return response;
 }
 

@@ -39,11 +39,13 @@ public:
     // `openTimeout` limits the time until the request has gone out (connection, SOCKS and TLS set-up
     // included); without one, a client bound to a SOCKS proxy still applies the SOCKS connect time-out,
     // so a dead route cannot hang a request. `totalTimeout` limits the whole request. Either limit
-    // aborts the request with TimeoutException.
+    // aborts the request with TimeoutException. With `maxBodyBytes`, an answer whose body is (or says it
+    // will be) larger is aborted as soon as that shows, with ResponseTooLargeException.
     QCoro::Task<HttpResponse> send(QByteArray verb, QUrl url, HttpHeaders headers = {},
                                    std::optional<QByteArray> body = std::nullopt,
                                    std::optional<std::chrono::milliseconds> openTimeout = std::nullopt,
-                                   std::optional<std::chrono::milliseconds> totalTimeout = std::nullopt);
+                                   std::optional<std::chrono::milliseconds> totalTimeout = std::nullopt,
+                                   std::optional<qint64> maxBodyBytes = std::nullopt);
 
     QNetworkAccessManager& manager() { return *m_manager; }
     bool viaSocksProxy() const;

@@ -36,6 +36,13 @@ public:
     using NetworkException::NetworkException;
 };
 
+// The answer's body went past the size the caller accepts; the request was aborted there, so a
+// server cannot make the client hold more than that.
+class ResponseTooLargeException : public NetworkException {
+public:
+    using NetworkException::NetworkException;
+};
+
 // The caller gave up on a connection while it was being made.
 class ConnectCanceledException : public NetworkException {
 public:

@@ -1,3 +1,5 @@
+#include "core_services/http_request_client.h"
+#include "core_services/network_errors.h"
 #include "core_services/proxy_wrapper.h"
 #include "core_services/qova_tor_instance.h"
 #include "core_services/solana_rpc_http_service.h"
@@ -8,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QNetworkAccessManager>
 #include <QSslConfiguration>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -457,6 +460,82 @@ TEST(QovaTorInstance, FallsBackToDisabledWithoutTor) {
     const auto torch = runTask(QovaTorInstance::getInstance());
     EXPECT_EQ(torch->className(), QStringLiteral("QovaTorTorch"));
     EXPECT_FALSE(torch->started());
+}
+
+// Answers every request with a head and then a body of `declared` bytes (or, without, an endless body
+// until the client hangs up), sent in 64 KiB pieces as the client takes them.
+class StreamingHttpServer : public QTcpServer {
+public:
+    std::optional<qint64> declared;
+    qint64 sent = 0;
+
+    StreamingHttpServer() {
+        listen(QHostAddress::LocalHost, 0);
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            QTcpSocket* client = nextPendingConnection();
+            connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
+            connect(client, &QTcpSocket::readyRead, client, [this, client] {
+                if (!client->readAll().contains("\r\n\r\n") || client->property("answering").toBool())
+                    return;
+                client->setProperty("answering", true);
+                QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n";
+                head += declared ? "Content-Length: " + QByteArray::number(*declared) + "\r\n"
+                                 : QByteArray("Connection: close\r\n");
+                client->write(head + "\r\n");
+                more(client);
+            });
+            connect(client, &QTcpSocket::bytesWritten, client, [this, client] {
+                if (client->bytesToWrite() == 0)
+                    more(client);
+            });
+        });
+    }
+
+private:
+    void more(QTcpSocket* client) {
+        qint64 piece = 64 * 1024;
+        if (declared) {
+            piece = std::min(piece, *declared - sent);
+            if (piece <= 0) {
+                client->disconnectFromHost();
+                return;
+            }
+        }
+        client->write(QByteArray(piece, 'x'));
+        sent += piece;
+    }
+};
+
+TEST(HttpAnswerLimit, AnAnswerPastTheCallersLimitIsAbortedWhereItCrossesIt) {
+    constexpr qint64 limit = 1024 * 1024;
+    struct Case {
+        const char* name;
+        std::optional<qint64> declared;
+        bool tooLarge;
+    };
+    const Case cases[] = {
+        {"endless body without a length", std::nullopt, true},
+        {"a length past the limit", 512 * 1024 * 1024, true},
+        {"a body of exactly the limit", limit, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StreamingHttpServer server;
+        server.declared = c.declared;
+        HttpRequestClient client(std::make_unique<QNetworkAccessManager>());
+        // Without the limit, the endless body would only end at this time-out.
+        auto request =
+            client.send("GET", local(server.serverPort()), {}, std::nullopt, std::nullopt, 120s, limit);
+        if (c.tooLarge) {
+            EXPECT_THROW(runTask(std::move(request)), ResponseTooLargeException);
+            // Stopped near the limit (socket buffers hold a few megabytes more), not after the whole body.
+            EXPECT_LT(server.sent, 16 * limit) << "bytes the server could send";
+        } else {
+            const HttpResponse response = runTask(std::move(request));
+            EXPECT_EQ(response.statusCode, 200);
+            EXPECT_EQ(response.body.size(), limit);
+        }
+    }
 }
 
 TEST(RequestMethod, TextForm) {

@@ -1,6 +1,7 @@
 #include "wallets/evm/clients/corvane_history_client.h"
 
 #include "core_services/print_v.h"
+#include "wallets/evm/clients/rpc_answers.h"
 #include "wallets/evm/evm_endpoints.h"
 
 #include <QJsonArray>
@@ -91,15 +92,15 @@ QCoro::Task<CorvaneHistoryClient::Page> CorvaneHistoryClient::load(QString addre
         }
         HttpResponse response;
         try {
-            response =
-                co_await m_http->send(kGet, url, {}, std::nullopt, std::nullopt, std::chrono::seconds(25));
+            response = co_await m_http->send(kGet, url, {}, std::nullopt, std::nullopt,
+                                             std::chrono::seconds(25), kMaxAnswerBytes);
         } catch (const std::exception& e) {
             printV(QStringLiteral("BSC history request failed: %1").arg(QString::fromUtf8(e.what())));
             unavailable("a transport failure");
         }
         if (response.statusCode == 429)
             throw EvmHistoryException(EvmHistoryFailure::rateLimited);
-        if (response.statusCode != 200 || response.body.size() > 16 * 1024 * 1024)
+        if (response.statusCode != 200 || response.body.size() > kMaxAnswerBytes)
             unavailable("an HTTP status");
         const QJsonDocument doc = QJsonDocument::fromJson(response.body);
         if (!doc.isObject())

@@ -307,7 +307,8 @@ QCoro::Task<QList<QVariantMap>> EVMChainClient::fetchHistory(QString address, QS
     try {
         http();
         std::shared_ptr<HttpRequestClient> client = m_http;
-        response = co_await client->send(kGet, url, {}, std::nullopt, std::nullopt, std::chrono::seconds(20));
+        response = co_await client->send(kGet, url, {}, std::nullopt, std::nullopt, std::chrono::seconds(20),
+                                         kMaxAnswerBytes);
     } catch (const std::exception& e) {
         printV(QStringLiteral("EVM history request failed: %1").arg(QString::fromUtf8(e.what())));
         throw EvmHistoryException(EvmHistoryFailure::unavailable);

@@ -1,5 +1,8 @@
 #include "wallets/evm/clients/json_rpc_client.h"
 
+#include "core_services/network_errors.h"
+#include "wallets/evm/evm_chain_exceptions.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -18,7 +21,13 @@ QCoro::Task<QJsonValue> JsonRpcClient::call(QString method, QJsonArray params) {
     // Built before the co_await: g++ 12 cannot keep a literal's array across a suspension.
     const QByteArray verb("POST");
     const QByteArray body = QJsonDocument(request).toJson(QJsonDocument::Compact);
-    HttpResponse response = co_await m_http->send(verb, m_url, headers, body);
+    HttpResponse response;
+    try {
+        response =
+            co_await m_http->send(verb, m_url, headers, body, std::nullopt, std::nullopt, kMaxAnswerBytes);
+    } catch (const ResponseTooLargeException&) {
+        throw EvmAnswerException(QString::fromLatin1("The node's answer to %1 is too large").arg(method));
+    }
     co_return readRpcAnswer(response.body, response.statusCode, method);
 }
 
