@@ -3,6 +3,7 @@
 #include "library_errors.h"
 #include "monero_engine.h"
 
+#include "common/base58.h"
 #include "common/dns_utils.h"
 #include "common/updates.h"
 #include "common/util.h"
@@ -63,6 +64,10 @@ std::optional<ParsedAddress> parseAddress(const std::string& text, NetworkType n
     } catch (...) {
         return std::nullopt;
     }
+}
+
+std::string base58(const Key& bytes) {
+    return tools::base58::encode(std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 std::optional<Key> publicKeyOf(const Key& secretBytes) {

@@ -38,6 +38,9 @@ template <typename Function> auto guarded(Function&& function) -> decltype(funct
     } catch (const error::not_enough_outs_to_mix& e) {
         EngineError out(Kind::NotEnoughOutsToMix, e.what(), e.to_string());
         out.scantOutputs = e.scanty_outs().size();
+        for (const auto& [amount, found] : e.scanty_outs())
+            out.scantTable.emplace_back(amount, found);
+        out.mixinCount = e.mixin_count();
         throw out;
     } catch (const error::tx_rejected& e) {
         EngineError out(Kind::TxRejected, e.what(), e.to_string());
@@ -49,6 +52,24 @@ template <typename Function> auto guarded(Function&& function) -> decltype(funct
         throw EngineError(Kind::DaemonBusy, e.what(), e.to_string());
     } catch (const error::no_connection_to_daemon& e) {
         throw EngineError(Kind::NoConnectionToDaemon, e.what(), e.to_string());
+    } catch (const error::wallet_rpc_error& e) {
+        throw EngineError(Kind::WalletRpc, e.what(), e.to_string());
+    } catch (const error::get_outs_error& e) {
+        throw EngineError(Kind::GetOuts, e.what(), e.to_string());
+    } catch (const error::tx_not_constructed& e) {
+        throw EngineError(Kind::TxNotConstructed, e.what(), e.to_string());
+    } catch (const error::tx_sum_overflow& e) {
+        throw EngineError(Kind::TxSumOverflow, e.what(), e.to_string());
+    } catch (const error::zero_amount& e) {
+        throw EngineError(Kind::ZeroAmount, e.what(), e.to_string());
+    } catch (const error::zero_destination& e) {
+        throw EngineError(Kind::ZeroDestination, e.what(), e.to_string());
+    } catch (const error::tx_too_big& e) {
+        throw EngineError(Kind::TxTooBig, e.what(), e.to_string());
+    } catch (const error::transfer_error& e) {
+        throw EngineError(Kind::Transfer, e.what(), e.to_string());
+    } catch (const error::wallet_internal_error& e) {
+        throw EngineError(Kind::WalletInternal, e.what(), e.to_string());
     } catch (const error::invalid_password& e) {
         throw EngineError(Kind::InvalidPassword, e.what(), e.to_string());
     } catch (const error::file_exists& e) {
@@ -66,7 +87,7 @@ template <typename Function> auto guarded(Function&& function) -> decltype(funct
     } catch (const std::exception& e) {
         throw EngineError(Kind::Standard, e.what());
     } catch (...) {
-        throw EngineError(Kind::Standard, "unknown error");
+        throw EngineError(Kind::NonStandard, "unknown error");
     }
 }
 

@@ -40,6 +40,17 @@ struct EngineError : std::runtime_error {
         FileReadError,
         FileSaveError,
         NotAvailable, // an operation this build cannot do
+        // The rest of the library's transfer errors, each by its own type, derived ones first.
+        WalletRpc, // details: the library's to_string(), which names the failed request
+        GetOuts,   // the daemon's outputs to mix could not be fetched
+        TxNotConstructed,
+        TxSumOverflow,
+        ZeroAmount,
+        ZeroDestination,
+        TxTooBig,
+        Transfer,       // any other transfer error
+        WalletInternal, // the library's internal error
+        NonStandard,    // something thrown that is no standard exception
     };
     EngineError(Kind kind, const std::string& what, std::string details = {})
         : std::runtime_error(what), kind(kind), details(std::move(details)) {}
@@ -49,6 +60,9 @@ struct EngineError : std::runtime_error {
     std::uint64_t amount = 0;
     std::uint64_t fee = 0;
     std::size_t scantOutputs = 0;
+    // NotEnoughOutsToMix: (amount, outputs found) in the library's order, and the ring members asked for.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> scantTable;
+    std::size_t mixinCount = 0;
     std::string txHash;
     std::string daemonStatus;
     std::string reason;
@@ -75,6 +89,10 @@ public:
         std::string hex;  // the whole transaction
         std::uint64_t fee = 0;
         std::vector<Key> inputKeyImages;
+        std::uint64_t amount = 0; // paid to the destinations, change not counted
+        std::uint64_t dust = 0;
+        std::uint32_t account = 0;
+        std::set<std::uint32_t> subaddressIndices; // of the account, whose outputs it spends
     };
     struct State;
     explicit Transactions(std::unique_ptr<State> state);
@@ -82,6 +100,11 @@ public:
     Transactions(const Transactions&) = delete;
     Transactions& operator=(const Transactions&) = delete;
     std::vector<Summary> summaries() const;
+    std::size_t count() const;
+    // The transaction's secret key, wiped by the caller after use; the additional keys stay inside.
+    Key txKey(std::size_t index) const;
+    // Takes the last transaction out, once it was broadcast.
+    void dropLast();
     State& state() const { return *m_state; }
 
 private:
@@ -357,6 +380,46 @@ public:
     createSweep(const std::string& address, std::size_t ringMembers, std::uint32_t priority,
                 const std::vector<std::uint8_t>& extra, std::uint32_t account,
                 const std::set<std::uint32_t>& subaddresses, const std::vector<Key>& preferredInputs) = 0;
+    // Whether the output of a key image is frozen; raises the library's error for one it does not hold.
+    virtual bool frozenByKeyImage(const Key& keyImage) const = 0;
+    // The sweep of outputs too small to mix.
+    virtual std::unique_ptr<Transactions> createUnmixableSweep() = 0;
+    // The library's choices of priority (asking the daemon's pool when it has none of its own) and of ring
+    // members within its limits.
+    virtual std::uint32_t adjustPriority(std::uint32_t priority) = 0;
+    virtual std::uint64_t adjustMixin(std::uint64_t mixin) = 0;
+    virtual std::uint32_t defaultMixin() const = 0;
+    virtual void setDefaultMixin(std::uint32_t mixin) = 0;
+    // The library's fee estimate from the shape of a transaction.
+    struct FeeShape {
+        bool perByteFee = false;
+        bool ringCt = false;
+        int inputs = 0;
+        int mixin = 0;
+        int outputs = 0;
+        std::size_t extraSize = 0;
+        bool bulletproof = false;
+        bool clsag = false;
+        bool bulletproofPlus = false;
+        bool viewTags = false;
+        std::uint64_t baseFee = 0;
+        std::uint64_t quantizationMask = 0;
+    };
+    virtual std::uint64_t estimateFee(const FeeShape& shape) = 0;
+    virtual std::uint64_t baseFee(std::uint32_t priority) = 0;
+    virtual std::uint64_t feeQuantizationMask() = 0;
+    virtual std::uint64_t minRingSize() = 0;
+    // Whether the wallet's key device signs whole transactions itself.
+    virtual bool deviceSignsTransactions() const = 0;
+    // A multisig wallet's signatures required to send; 0 for a wallet that is not multisig.
+    virtual std::uint32_t multisigThreshold() const = 0;
+    // Turns built transactions into the library's multisig set: they carry this wallet's partial signature;
+    // the signers' public keys come back.
+    virtual std::vector<Key> makeMultisigSet(Transactions& transactions) = 0;
+    // Broadcasts the last transaction of the list through the wallet's daemon and takes it out.
+    virtual void commitLast(Transactions& transactions) = 0;
+    // Writes the set as the library's unsigned-transaction file; false when it could not.
+    virtual bool saveToFile(const Transactions& transactions, const std::string& path) const = 0;
     // The text a view-only wallet hands to the signer for transactions it built.
     virtual std::string unsignedText(const Transactions& transactions) const = 0;
     virtual std::unique_ptr<UnsignedTransactions> loadUnsignedText(const std::string& text) const = 0;
@@ -407,6 +470,8 @@ namespace library {
 unsigned decimalPoint();
 void randomBytes(unsigned char* out, std::size_t size);
 std::optional<ParsedAddress> parseAddress(const std::string& text, NetworkType nettype);
+// The Monero base58 text of 32 bytes: blocks of 8 bytes as 11 characters, 44 in all.
+std::string base58(const Key& bytes);
 // The public key of a secret key, when it is a valid scalar.
 std::optional<Key> publicKeyOf(const Key& secret);
 

@@ -83,6 +83,11 @@ std::vector<Transactions::Summary> summarise(const std::vector<tools::wallet2::p
         summary.hash = epee::string_tools::pod_to_hex(cryptonote::get_transaction_hash(ptx.tx));
         summary.hex = hexOf(cryptonote::tx_to_blob(ptx.tx));
         summary.fee = ptx.fee;
+        for (const auto& destination : ptx.dests)
+            summary.amount += destination.amount;
+        summary.dust = ptx.dust;
+        summary.account = ptx.construction_data.subaddr_account;
+        summary.subaddressIndices = ptx.construction_data.subaddr_indices;
         for (const auto& input : ptx.tx.vin)
             if (const auto* key = boost::get<cryptonote::txin_to_key>(&input))
                 summary.inputKeyImages.push_back(
@@ -96,6 +101,20 @@ std::vector<Transactions::Summary> summarise(const std::vector<tools::wallet2::p
 
 std::vector<Transactions::Summary> Transactions::summaries() const {
     return guarded([&] { return summarise(m_state->pending); });
+}
+std::size_t Transactions::count() const {
+    return m_state->pending.size();
+}
+Key Transactions::txKey(std::size_t index) const {
+    return toKey(reinterpret_cast<const unsigned char*>(m_state->pending.at(index).tx_key.data));
+}
+void Transactions::dropLast() {
+    if (m_state->pending.empty())
+        return;
+    std::vector<tools::wallet2::pending_tx> last;
+    last.push_back(std::move(m_state->pending.back()));
+    m_state->pending.pop_back();
+    wipeTxKeys(last);
 }
 
 namespace {
@@ -793,6 +812,81 @@ public:
                                                          0, priority, extra, account, subaddresses);
             });
         });
+    }
+
+    bool frozenByKeyImage(const Key& keyImage) const override {
+        DataLock lock(*this);
+        return guarded([&] { return m_wallet->frozen(toKeyImage(keyImage)); });
+    }
+    std::unique_ptr<Transactions> createUnmixableSweep() override {
+        return guarded([&] {
+            DataLock lock(*this);
+            auto state = std::make_unique<Transactions::State>();
+            state->pending = m_wallet->create_unmixable_sweep_transactions();
+            return std::make_unique<Transactions>(std::move(state));
+        });
+    }
+    std::uint32_t adjustPriority(std::uint32_t priority) override {
+        return guarded([&] { return m_wallet->adjust_priority(priority); });
+    }
+    std::uint64_t adjustMixin(std::uint64_t mixin) override {
+        return guarded([&] { return m_wallet->adjust_mixin(mixin); });
+    }
+    std::uint32_t defaultMixin() const override { return m_wallet->default_mixin(); }
+    void setDefaultMixin(std::uint32_t mixin) override { m_wallet->default_mixin(mixin); }
+    std::uint64_t estimateFee(const FeeShape& shape) override {
+        return guarded([&] {
+            return m_wallet->estimate_fee(shape.perByteFee, shape.ringCt, shape.inputs, shape.mixin,
+                                          shape.outputs, shape.extraSize, shape.bulletproof, shape.clsag,
+                                          shape.bulletproofPlus, shape.viewTags, shape.baseFee,
+                                          shape.quantizationMask);
+        });
+    }
+    std::uint64_t baseFee(std::uint32_t priority) override {
+        return guarded([&] { return m_wallet->get_base_fee(priority); });
+    }
+    std::uint64_t feeQuantizationMask() override {
+        return guarded([&] { return m_wallet->get_fee_quantization_mask(); });
+    }
+    std::uint64_t minRingSize() override {
+        return guarded([&] { return m_wallet->get_min_ring_size(); });
+    }
+    bool deviceSignsTransactions() const override {
+        return guarded([&] { return m_wallet->get_account().get_device().has_tx_cold_sign(); });
+    }
+    std::uint32_t multisigThreshold() const override {
+        return guarded([&] {
+            std::uint32_t threshold = 0;
+            return m_wallet->multisig(nullptr, &threshold) ? threshold : 0u;
+        });
+    }
+    std::vector<Key> makeMultisigSet(Transactions& transactions) override {
+        return guarded([&] {
+            DataLock lock(*this);
+            tools::wallet2::multisig_tx_set set =
+                m_wallet->make_multisig_tx_set(transactions.state().pending);
+            wipeTxKeys(transactions.state().pending);
+            transactions.state().pending = std::move(set.m_ptx);
+            std::vector<Key> signers;
+            for (const auto& key : set.m_signers)
+                signers.push_back(toKey(reinterpret_cast<const unsigned char*>(key.data)));
+            return signers;
+        });
+    }
+    void commitLast(Transactions& transactions) override {
+        guarded([&] {
+            auto& pending = transactions.state().pending;
+            if (pending.empty())
+                return;
+            {
+                DataLock lock(*this);
+                m_wallet->commit_tx(pending.back());
+            }
+            transactions.dropLast();
+        });
+    }
+    bool saveToFile(const Transactions& transactions, const std::string& path) const override {
+        return guarded([&] { return m_wallet->save_tx(transactions.state().pending, path); });
     }
 
     std::string unsignedText(const Transactions& transactions) const override {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <stdexcept>
 
 namespace {
@@ -45,6 +46,10 @@ TEST(MoneroLibraryErrors, EachKindCarriesItsFields) {
     });
     EXPECT_EQ(mix.kind, EngineError::Kind::NotEnoughOutsToMix);
     EXPECT_EQ(mix.scantOutputs, 2u);
+    EXPECT_EQ(mix.mixinCount, 15u);
+    ASSERT_EQ(mix.scantTable.size(), 2u);
+    std::set<std::pair<uint64_t, uint64_t>> scant(mix.scantTable.begin(), mix.scantTable.end());
+    EXPECT_EQ(scant, (std::set<std::pair<uint64_t, uint64_t>>{{10, 1}, {20, 2}}));
 
     const EngineError rejected =
         caught([] { throw error::tx_rejected("here", cryptonote::transaction(), "Failed", "double spend"); });
@@ -66,9 +71,26 @@ TEST(MoneroLibraryErrors, OtherErrorsKeepTheirText) {
          EngineError::Kind::NoConnectionToDaemon, "no connection to daemon"},
         {[] { throw error::invalid_password("here"); }, EngineError::Kind::InvalidPassword,
          "invalid password"},
-        {[] { throw error::wallet_internal_error("here", "inner"); }, EngineError::Kind::Wallet, "inner"},
+        {[] { throw error::is_key_image_spent_error("here", "/is_key_image_spent"); },
+         EngineError::Kind::WalletRpc, "error from is_key_image_spent call"},
+        {[] { throw error::get_outs_error("here", "BUSY"); }, EngineError::Kind::GetOuts,
+         "failed to get random outs"},
+        {[] { throw error::zero_amount("here"); }, EngineError::Kind::ZeroAmount,
+         "destination amount is zero"},
+        {[] { throw error::zero_destination("here"); }, EngineError::Kind::ZeroDestination,
+         "transaction has no destination"},
+        {[] { throw error::tx_too_big("here", 100, 50); }, EngineError::Kind::TxTooBig,
+         "transaction would be too big"},
+        {[] {
+             throw error::failed_rpc_request<error::transfer_error, error::get_hashes_error_message_index>(
+                 "here", "BUSY");
+         },
+         EngineError::Kind::Transfer, "failed to get hashes"},
+        {[] { throw error::wallet_internal_error("here", "inner"); }, EngineError::Kind::WalletInternal,
+         "inner"},
+        {[] { throw error::invalid_priority("here"); }, EngineError::Kind::Wallet, "invalid priority"},
         {[] { throw std::runtime_error("plain"); }, EngineError::Kind::Standard, "plain"},
-        {[] { throw 42; }, EngineError::Kind::Standard, "unknown error"},
+        {[] { throw 42; }, EngineError::Kind::NonStandard, "unknown error"},
     };
     for (const auto& c : cases) {
         const EngineError e = caught(c.raise);

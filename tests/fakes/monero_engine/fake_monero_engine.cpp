@@ -342,7 +342,8 @@ std::uint64_t FakeMoneroEngine::scannedHeight() const {
 }
 std::vector<monero_wallet::Output> FakeMoneroEngine::outputs() const {
     step("outputs");
-    return {};
+    std::lock_guard guard(m_script->lock);
+    return m_script->outputs;
 }
 
 // The fake builds no transaction: a test that reaches these without scripting a failure learns so loudly.
@@ -351,18 +352,72 @@ EngineError noTransactions() {
     return EngineError(EngineError::Kind::NotAvailable, "the fake engine builds no transactions");
 }
 } // namespace
-std::unique_ptr<monero_wallet::Transactions>
-FakeMoneroEngine::createTransactions(const std::vector<monero_wallet::Destination>&, std::size_t,
-                                     std::uint32_t, const std::vector<std::uint8_t>&, std::uint32_t,
-                                     const std::set<std::uint32_t>&, const std::vector<Key>&) {
+std::unique_ptr<monero_wallet::Transactions> FakeMoneroEngine::createTransactions(
+    const std::vector<monero_wallet::Destination>& destinations, std::size_t ringMembers,
+    std::uint32_t priority, const std::vector<std::uint8_t>& extra, std::uint32_t account,
+    const std::set<std::uint32_t>& subaddresses, const std::vector<Key>& preferredInputs) {
+    {
+        std::lock_guard guard(m_script->lock);
+        m_script->lastCreation = FakeMoneroEngineScript::Creation{
+            destinations, {}, ringMembers, priority, extra, account, subaddresses, preferredInputs};
+    }
     step("createTransactions");
     throw noTransactions();
 }
 std::unique_ptr<monero_wallet::Transactions>
-FakeMoneroEngine::createSweep(const std::string&, std::size_t, std::uint32_t,
-                              const std::vector<std::uint8_t>&, std::uint32_t, const std::set<std::uint32_t>&,
-                              const std::vector<Key>&) {
+FakeMoneroEngine::createSweep(const std::string& address, std::size_t ringMembers, std::uint32_t priority,
+                              const std::vector<std::uint8_t>& extra, std::uint32_t account,
+                              const std::set<std::uint32_t>& subaddresses,
+                              const std::vector<Key>& preferredInputs) {
+    {
+        std::lock_guard guard(m_script->lock);
+        m_script->lastCreation = FakeMoneroEngineScript::Creation{
+            {}, address, ringMembers, priority, extra, account, subaddresses, preferredInputs};
+    }
     step("createSweep");
+    throw noTransactions();
+}
+bool FakeMoneroEngine::frozenByKeyImage(const Key& keyImage) const {
+    step("frozenByKeyImage");
+    std::lock_guard guard(m_script->lock);
+    for (const auto& output : m_script->outputs)
+        if (output.keyImageKnown && output.keyImage == keyImage)
+            return output.frozen;
+    throw EngineError(EngineError::Kind::Standard, "Key image not found");
+}
+std::unique_ptr<monero_wallet::Transactions> FakeMoneroEngine::createUnmixableSweep() {
+    step("createUnmixableSweep");
+    throw noTransactions();
+}
+std::uint32_t FakeMoneroEngine::adjustPriority(std::uint32_t priority) {
+    step("adjustPriority");
+    return priority;
+}
+// The library's limits on regtest: a ring of 16 members, no more.
+std::uint64_t FakeMoneroEngine::adjustMixin(std::uint64_t) {
+    step("adjustMixin");
+    return 15;
+}
+std::uint64_t FakeMoneroEngine::estimateFee(const FeeShape& shape) {
+    step("estimateFee");
+    std::lock_guard guard(m_script->lock);
+    m_script->lastFeeShape = shape;
+    return shape.baseFee * static_cast<std::uint64_t>(shape.outputs);
+}
+std::uint64_t FakeMoneroEngine::baseFee(std::uint32_t priority) {
+    step("baseFee");
+    return 1000 + priority;
+}
+std::vector<Key> FakeMoneroEngine::makeMultisigSet(monero_wallet::Transactions&) {
+    step("makeMultisigSet");
+    throw noTransactions();
+}
+void FakeMoneroEngine::commitLast(monero_wallet::Transactions&) {
+    step("commitLast");
+    throw noTransactions();
+}
+bool FakeMoneroEngine::saveToFile(const monero_wallet::Transactions&, const std::string&) const {
+    step("saveToFile");
     throw noTransactions();
 }
 std::string FakeMoneroEngine::unsignedText(const monero_wallet::Transactions&) const {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,25 @@ struct FakeMoneroEngineScript {
     std::condition_variable batchChanged;
     int released = 0;
     void releaseBatch();
+
+    // The wallet's outputs, as outputs() lists them and the frozen check by key image reads them.
+    std::vector<monero_wallet::Output> outputs;
+    // What the last transaction build was asked for (a sweep names its address).
+    struct Creation {
+        std::vector<monero_wallet::Destination> destinations;
+        std::string sweepAddress;
+        std::size_t ringMembers = 0;
+        std::uint32_t priority = 0;
+        std::vector<std::uint8_t> extra;
+        std::uint32_t account = 0;
+        std::set<std::uint32_t> subaddresses;
+        std::vector<monero_wallet::Key> preferredInputs;
+    };
+    std::optional<Creation> lastCreation;
+    std::optional<monero_wallet::Engine::FeeShape> lastFeeShape;
+    std::atomic<bool> forkRules{false};
+    std::atomic<std::uint32_t> defaultMixin{0};
+    std::atomic<std::uint32_t> multisigThreshold{0};
 
     void fail(const std::string& operation, monero_wallet::EngineError error);
     int count(const std::string& operation);
@@ -118,6 +138,21 @@ public:
                 const std::vector<std::uint8_t>& extra, std::uint32_t account,
                 const std::set<std::uint32_t>& subaddresses,
                 const std::vector<monero_wallet::Key>& preferredInputs) override;
+    bool frozenByKeyImage(const monero_wallet::Key& keyImage) const override;
+    std::unique_ptr<monero_wallet::Transactions> createUnmixableSweep() override;
+    std::uint32_t adjustPriority(std::uint32_t priority) override;
+    std::uint64_t adjustMixin(std::uint64_t mixin) override;
+    std::uint32_t defaultMixin() const override { return m_script->defaultMixin; }
+    void setDefaultMixin(std::uint32_t mixin) override { m_script->defaultMixin = mixin; }
+    std::uint64_t estimateFee(const FeeShape& shape) override;
+    std::uint64_t baseFee(std::uint32_t priority) override;
+    std::uint64_t feeQuantizationMask() override { return 10000; }
+    std::uint64_t minRingSize() override { return 16; }
+    bool deviceSignsTransactions() const override { return false; }
+    std::uint32_t multisigThreshold() const override { return m_script->multisigThreshold; }
+    std::vector<monero_wallet::Key> makeMultisigSet(monero_wallet::Transactions& transactions) override;
+    void commitLast(monero_wallet::Transactions& transactions) override;
+    bool saveToFile(const monero_wallet::Transactions& transactions, const std::string& path) const override;
     std::string unsignedText(const monero_wallet::Transactions& transactions) const override;
     std::unique_ptr<monero_wallet::UnsignedTransactions>
     loadUnsignedText(const std::string& text) const override;
@@ -177,7 +212,7 @@ public:
     void setOffline(bool offline) override { m_offline = offline; }
     bool offline() const override { return m_offline; }
     std::uint64_t hardForkEarliestHeight(std::uint8_t) override { return 0; }
-    bool useForkRules(std::uint8_t, std::int64_t) override { return false; }
+    bool useForkRules(std::uint8_t, std::int64_t) override { return m_script->forkRules; }
     void setSegregatePreForkOutputs(bool) override {}
     void setSegregationHeight(std::uint64_t) override {}
     void setKeyReuseMitigation2(bool) override {}

@@ -2,6 +2,7 @@
 // The wallet object: one engine of the wallet library, its status, its refresh thread and its files.
 
 #include "address_book.h"
+#include "pending_transaction.h"
 #include "subaddress.h"
 #include "wallet2_api.h"
 
@@ -140,6 +141,22 @@ public:
     void rescanBlockchainAsync() override;
     void setAutoRefreshInterval(int millis) override;
     int autoRefreshInterval() const override;
+    PendingTransaction*
+    createTransactionMultDest(const std::vector<std::string>& dstAddr, const std::string& paymentId,
+                              optional<std::vector<uint64_t>> amount, uint32_t mixinCount,
+                              PendingTransaction::Priority priority = PendingTransaction::Priority_Low,
+                              uint32_t subaddrAccount = 0, std::set<uint32_t> subaddrIndices = {},
+                              const std::set<std::string>& preferredInputs = {}) override;
+    PendingTransaction*
+    createTransaction(const std::string& dstAddr, const std::string& paymentId, optional<uint64_t> amount,
+                      uint32_t mixinCount,
+                      PendingTransaction::Priority priority = PendingTransaction::Priority_Low,
+                      uint32_t subaddrAccount = 0, std::set<uint32_t> subaddrIndices = {},
+                      const std::set<std::string>& preferredInputs = {}) override;
+    PendingTransaction* createSweepUnmixableTransaction() override;
+    void disposeTransaction(PendingTransaction* transaction) override;
+    uint64_t estimateTransactionFee(const std::vector<std::pair<std::string, uint64_t>>& destinations,
+                                    PendingTransaction::Priority priority) const override;
     bool setupBackgroundSync(BackgroundSyncType type, const std::string& walletPassword,
                              const optional<std::string>& backgroundCachePassword) override;
     BackgroundSyncType getBackgroundSyncType() const override;
@@ -157,6 +174,8 @@ public:
     Subaddress* subaddress() override { return m_subaddress.get(); }
     SubaddressAccount* subaddressAccount() override { return m_subaddressAccount.get(); }
     void setListener(WalletListener* listener) override;
+    uint32_t defaultMixin() const override;
+    void setDefaultMixin(uint32_t arg) override;
     bool setCacheAttribute(const std::string& key, const std::string& val) override;
     std::string getCacheAttribute(const std::string& key) const override;
     bool setUserNote(const std::string& txid, const std::string& note) override;
@@ -226,6 +245,9 @@ private:
     bool withRefreshHeldOff(const std::string& prefix, const std::function<void()>& call);
     // A getter's library error becomes Status_Error and the fallback instead of leaving the layer.
     template <typename Function, typename Result> Result getter(Function&& function, Result fallback) const;
+
+    // Hands the transactions to a key device that signs them itself; nothing for a software wallet.
+    void pendingTxPostProcess(PendingTransactionImpl& pending);
 
     // The refresh-from height of a restored polyseed wallet: its birthday as a height.
     uint64_t heightAtTime(uint64_t unixTime) const;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <tuple>
@@ -15,6 +16,37 @@ namespace Monero {
 enum NetworkType : int32_t { MAINNET = 0, TESTNET = 1, STAGENET = 2 };
 
 struct Wallet;
+
+// Transactions built (and, with the spend key, signed) but not sent yet. The readers report what the
+// object holds now: a broadcast empties it, so callers read identifiers and totals first.
+struct PendingTransaction {
+    enum Status : int32_t { Status_Ok = 0, Status_Error = 1, Status_Critical = 2 };
+    enum Priority : int32_t {
+        Priority_Default = 0,
+        Priority_Low = 1,
+        Priority_Medium = 2,
+        Priority_High = 3,
+        Priority_Last = 4
+    };
+
+    virtual ~PendingTransaction() = 0;
+    virtual int status() const = 0;
+    virtual std::string errorString() const = 0;
+    // An empty file name broadcasts, last transaction first; otherwise the set goes to that file, which
+    // must not exist unless `overwrite` is set.
+    virtual bool commit(const std::string& filename = {}, bool overwrite = false) = 0;
+    virtual uint64_t amount() const = 0;
+    virtual uint64_t dust() const = 0;
+    virtual uint64_t fee() const = 0;
+    virtual std::vector<std::string> txid() const = 0;
+    virtual uint64_t txCount() const = 0;
+    virtual std::vector<uint32_t> subaddrAccount() const = 0;
+    virtual std::vector<std::set<uint32_t>> subaddrIndices() const = 0;
+    // Signer public keys in the Monero base58 form, 44 characters each.
+    virtual std::vector<std::string> signersKeys() const = 0;
+    virtual std::vector<std::string> hex() const = 0;
+    virtual std::vector<std::string> txKey() const = 0;
+};
 
 // A value that may be absent.
 template <typename T> struct optional {
@@ -247,6 +279,25 @@ struct Wallet {
     virtual std::string getSubaddressLabel(uint32_t accountIndex, uint32_t addressIndex) const = 0;
     virtual void setSubaddressLabel(uint32_t accountIndex, uint32_t addressIndex,
                                     const std::string& label) = 0;
+    // Never null; the caller releases it with disposeTransaction. Absent amounts send everything to the one
+    // destination. Preferred inputs are key images (64 hex digits) of the only outputs to spend.
+    virtual PendingTransaction*
+    createTransactionMultDest(const std::vector<std::string>& dstAddr, const std::string& paymentId,
+                              optional<std::vector<uint64_t>> amount, uint32_t mixinCount,
+                              PendingTransaction::Priority priority = PendingTransaction::Priority_Low,
+                              uint32_t subaddrAccount = 0, std::set<uint32_t> subaddrIndices = {},
+                              const std::set<std::string>& preferredInputs = {}) = 0;
+    virtual PendingTransaction*
+    createTransaction(const std::string& dstAddr, const std::string& paymentId, optional<uint64_t> amount,
+                      uint32_t mixinCount,
+                      PendingTransaction::Priority priority = PendingTransaction::Priority_Low,
+                      uint32_t subaddrAccount = 0, std::set<uint32_t> subaddrIndices = {},
+                      const std::set<std::string>& preferredInputs = {}) = 0;
+    virtual PendingTransaction* createSweepUnmixableTransaction() = 0;
+    virtual void disposeTransaction(PendingTransaction* transaction) = 0;
+    // Only the number of destinations counts. Library errors pass to the caller.
+    virtual uint64_t estimateTransactionFee(const std::vector<std::pair<std::string, uint64_t>>& destinations,
+                                            PendingTransaction::Priority priority) const = 0;
     virtual bool setupBackgroundSync(BackgroundSyncType type, const std::string& walletPassword,
                                      const optional<std::string>& backgroundCachePassword) = 0;
     virtual BackgroundSyncType getBackgroundSyncType() const = 0;
@@ -259,6 +310,8 @@ struct Wallet {
     virtual Subaddress* subaddress() = 0;
     virtual SubaddressAccount* subaddressAccount() = 0;
     virtual void setListener(WalletListener* listener) = 0;
+    virtual uint32_t defaultMixin() const = 0;
+    virtual void setDefaultMixin(uint32_t arg) = 0;
     virtual bool setCacheAttribute(const std::string& key, const std::string& val) = 0;
     virtual std::string getCacheAttribute(const std::string& key) const = 0;
     // Bad transaction ids are refused silently: false or empty, with the status clear.

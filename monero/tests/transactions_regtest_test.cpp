@@ -1,0 +1,325 @@
+// Payments built and broadcast by our wallet on regtest, checked against monero-wallet-rpc's view of
+// the receiving wallet: single, several destinations, send-all, preferred inputs and the refusals.
+
+#include "material.h"
+#include "monero_regtest.h"
+#include "pass_counter.h"
+#include "wallet.h"
+#include "wallet_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace fs = std::filesystem;
+using Monero::PendingTransaction;
+using Monero::PendingTransactionImpl;
+using Monero::Wallet;
+using Monero::WalletImpl;
+using Monero::WalletManagerFactory;
+using monero_wallet::Key;
+using monero_wallet::Output;
+using namespace drazmel_test;
+using nlohmann::json;
+
+namespace {
+
+constexpr uint64_t kXmr = 1000000000000ull;
+
+std::string hexOf(const Key& key) {
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    for (unsigned char byte : key) {
+        out += digits[byte >> 4];
+        out += digits[byte & 15];
+    }
+    return out;
+}
+
+class MoneroTransactionsRegtest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("HOME", (m_dir.path() + "/home").c_str(), 1);
+        fs::create_directories(m_dir.path() + "/home");
+        m_manager = WalletManagerFactory::getWalletManager();
+        ASSERT_TRUE(m_node.started()) << m_node.error();
+        ASSERT_TRUE(m_rpc.started()) << m_rpc.error();
+        m_rpc.rpc("create_wallet", {{"filename", "peer"}, {"password", ""}, {"language", "English"}});
+        m_peer = m_rpc.rpc("get_address")["address"];
+        m_wallet = open("w");
+    }
+    void TearDown() override {
+        for (Wallet* wallet : m_wallets)
+            m_manager->closeWallet(wallet, false);
+    }
+    std::string at(const std::string& name) const { return m_dir.path() + "/" + name; }
+
+    // A wallet of the test seed, scanned to the node's tip.
+    Wallet* open(const std::string& name) {
+        Wallet* wallet = m_manager->recoveryWallet(at(name), "", kWords, Monero::MAINNET, 0, 1, "");
+        m_wallets.push_back(wallet);
+        EXPECT_EQ(wallet->status(), Wallet::Status_Ok) << wallet->errorString();
+        EXPECT_TRUE(wallet->init(m_node.rpcAddress())) << wallet->errorString();
+        sync(wallet);
+        return wallet;
+    }
+    void sync(Wallet* wallet) {
+        PassCounter passes;
+        ASSERT_TRUE(synchronise(wallet, passes, m_node.rpc("get_block_count")["count"]));
+    }
+    monero_wallet::Engine& engine(Wallet* wallet) { return static_cast<WalletImpl*>(wallet)->engine(); }
+    static std::vector<monero_wallet::Transactions::Summary> summaries(PendingTransaction* pending) {
+        return static_cast<PendingTransactionImpl*>(pending)->transactions()->summaries();
+    }
+    // Unspent outputs the wallet may spend now, oldest first.
+    std::vector<Output> spendable(Wallet* wallet) {
+        const uint64_t height = m_node.rpc("get_block_count")["count"];
+        std::vector<Output> out;
+        for (const auto& o : engine(wallet).outputs())
+            if (!o.spent && !o.frozen && o.blockHeight + 60 < height)
+                out.push_back(o);
+        return out;
+    }
+    // Commits, mines the transactions and returns the peer's record of each.
+    std::vector<json> sendAndMine(PendingTransaction* pending) {
+        const std::vector<std::string> ids = pending->txid();
+        EXPECT_TRUE(pending->commit()) << pending->errorString();
+        EXPECT_EQ(pending->status(), PendingTransaction::Status_Ok);
+        EXPECT_EQ(pending->txCount(), 0u) << "broadcast transactions leave the list";
+        EXPECT_TRUE(pending->txid().empty());
+        for (const auto& id : ids)
+            EXPECT_TRUE(m_node.mineTransaction(id, kOtherAddress)) << id;
+        m_rpc.rpc("refresh");
+        std::vector<json> seen;
+        for (const auto& id : ids)
+            seen.push_back(m_rpc.rpc("get_transfer_by_txid", {{"txid", id}}));
+        return seen;
+    }
+
+    qv::test::MoneroTempDir m_dir;
+    qv::test::MoneroRegtest m_node{m_dir.path(), true};
+    qv::test::MoneroWalletRpc m_rpc{m_dir.path(), m_node.rpcAddress()};
+    Monero::WalletManager* m_manager = nullptr;
+    std::vector<Wallet*> m_wallets;
+    Wallet* m_wallet = nullptr;
+    std::string m_peer;
+};
+
+TEST_F(MoneroTransactionsRegtest, PaymentsReachTheOtherWalletAsBuilt) {
+    // Everything down to debug lines goes to a file of this test.
+    const std::string log = at("wallet.log");
+    Wallet::init("drazmel_tests", "drazmel", log, false);
+    WalletManagerFactory::setLogLevel(2);
+    std::set<std::string> keyImages;
+    for (const auto& o : engine(m_wallet).outputs())
+        keyImages.insert(hexOf(o.keyImage));
+
+    // One destination.
+    PendingTransaction* single = m_wallet->createTransaction(m_peer, "", Monero::optional<uint64_t>(kXmr), 15,
+                                                             PendingTransaction::Priority_Low);
+    ASSERT_EQ(single->status(), PendingTransaction::Status_Ok) << single->errorString();
+    ASSERT_EQ(single->txCount(), 1u);
+    EXPECT_EQ(single->amount(), kXmr);
+    EXPECT_GT(single->fee(), 0u);
+    EXPECT_EQ(single->subaddrAccount(), std::vector<uint32_t>{0});
+    ASSERT_EQ(single->txKey().size(), 1u);
+    EXPECT_EQ(single->txKey()[0].size(), 64u);
+    EXPECT_EQ(single->hex()[0].size() % 2, 0u);
+    const uint64_t fee = single->fee();
+    const std::vector<json> one = sendAndMine(single);
+    m_wallet->disposeTransaction(single);
+    EXPECT_EQ(one[0]["transfer"]["type"], "in");
+    EXPECT_EQ(one[0]["transfer"]["amount"].get<uint64_t>(), kXmr);
+    EXPECT_EQ(one[0]["transfer"]["fee"].get<uint64_t>(), fee);
+    m_wallet->disposeTransaction(nullptr);
+
+    // Two destinations: the peer's address and a subaddress of it.
+    const std::string sub = m_rpc.rpc("create_address", {{"account_index", 0}})["address"];
+    sync(m_wallet);
+    PendingTransaction* multi = m_wallet->createTransactionMultDest(
+        {m_peer, sub}, "", std::vector<uint64_t>{3 * kXmr / 10, 2 * kXmr / 10}, 15);
+    ASSERT_EQ(multi->status(), PendingTransaction::Status_Ok) << multi->errorString();
+    EXPECT_EQ(multi->amount(), kXmr / 2);
+    const std::vector<json> two = sendAndMine(multi);
+    m_wallet->disposeTransaction(multi);
+    uint64_t received = 0;
+    for (const auto& transfer : two[0]["transfers"])
+        received += transfer["amount"].get<uint64_t>();
+    EXPECT_EQ(received, kXmr / 2);
+    const auto byIndex = m_rpc.rpc("get_balance", {{"account_index", 0}, {"address_indices", {1}}});
+    EXPECT_EQ(byIndex["per_subaddress"][0]["balance"].get<uint64_t>(), 2 * kXmr / 10);
+
+    // Send-all of chosen outputs: everything they hold goes, less the fee.
+    sync(m_wallet);
+    const std::vector<Output> coins = spendable(m_wallet);
+    ASSERT_GE(coins.size(), 2u);
+    const std::set<std::string> chosen = {hexOf(coins[0].keyImage), hexOf(coins[1].keyImage)};
+    PendingTransaction* all = m_wallet->createTransactionMultDest(
+        {m_peer}, "", {}, 15, PendingTransaction::Priority_Default, 0, {}, chosen);
+    ASSERT_EQ(all->status(), PendingTransaction::Status_Ok) << all->errorString();
+    ASSERT_EQ(all->txCount(), 1u);
+    std::set<std::string> spent;
+    for (const auto& summary : summaries(all))
+        for (const auto& image : summary.inputKeyImages)
+            spent.insert(hexOf(image));
+    EXPECT_EQ(spent, chosen);
+    EXPECT_EQ(all->amount() + all->fee(), coins[0].amount + coins[1].amount);
+    const uint64_t swept = all->amount();
+    const std::vector<json> three = sendAndMine(all);
+    m_wallet->disposeTransaction(all);
+    EXPECT_EQ(three[0]["transfer"]["amount"].get<uint64_t>(), swept);
+
+    // The layer's own lines, and every line a user's default log level keeps, name no key image. (The
+    // library's own debug lines do; they stay off unless a user turns debugging on.)
+    std::ifstream lines(log);
+    bool counted = false;
+    for (std::string line; std::getline(lines, line);) {
+        const bool ours = line.find("\tWalletAPI\t") != std::string::npos;
+        const bool kept =
+            line.find("\tERROR\t") != std::string::npos || line.find("\tWARNING\t") != std::string::npos;
+        counted = counted || (ours && line.find("preferred inputs: 2") != std::string::npos);
+        if (!ours && !kept)
+            continue;
+        for (const auto& image : keyImages)
+            EXPECT_EQ(line.find(image), std::string::npos) << line;
+    }
+    EXPECT_TRUE(counted) << "the log holds the layer's debug lines";
+}
+
+TEST_F(MoneroTransactionsRegtest, OnlyPreferredInputsAreSpentAndFrozenCoinsStayFrozen) {
+    const std::vector<Output> coins = spendable(m_wallet);
+    ASSERT_GE(coins.size(), 4u);
+    // One coin frozen by the user before anything happens.
+    engine(m_wallet).freezeByPublicKey(coins[3].publicKey);
+    const auto frozenFlags = [&] {
+        std::vector<bool> flags;
+        for (const auto& o : engine(m_wallet).outputs())
+            flags.push_back(o.frozen);
+        return flags;
+    };
+    const std::vector<bool> before = frozenFlags();
+
+    // The frozen coin is refused by name.
+    PendingTransaction* refused = m_wallet->createTransaction(
+        m_peer, "", Monero::optional<uint64_t>(kXmr), 15, PendingTransaction::Priority_Low, 0, {},
+        {hexOf(coins[0].keyImage), hexOf(coins[3].keyImage)});
+    EXPECT_EQ(refused->errorString(), "refusing to spend frozen coin");
+    EXPECT_EQ(refused->txCount(), 0u);
+    m_wallet->disposeTransaction(refused);
+    EXPECT_EQ(frozenFlags(), before);
+
+    // More than the chosen coins hold unlocked: the library fails and says what coin control limited it to.
+    const std::vector<Output> outputs = engine(m_wallet).outputs();
+    const Output& locked = outputs.back();
+    ASSERT_FALSE(locked.spent);
+    const std::set<std::string> limited = {hexOf(coins[0].keyImage), hexOf(locked.keyImage)};
+    PendingTransaction* poor =
+        m_wallet->createTransaction(m_peer, "", Monero::optional<uint64_t>(coins[0].amount + kXmr), 15,
+                                    PendingTransaction::Priority_Low, 0, {}, limited);
+    EXPECT_EQ(poor->status(), PendingTransaction::Status_Error);
+    EXPECT_EQ(poor->errorString().rfind("not enough money to transfer, available only " +
+                                            Wallet::displayAmount(coins[0].amount) + ", sent amount ",
+                                        0),
+              0u)
+        << poor->errorString();
+    EXPECT_NE(
+        poor->errorString().find("\nIn addition, coin control was enabled for this transaction, limiting "
+                                 "available balance to " +
+                                 Wallet::displayAmount(coins[0].amount + locked.amount) + "."),
+        std::string::npos)
+        << poor->errorString();
+    EXPECT_NE(poor->errorString().find("\nIn addition, some a total of " +
+                                       Wallet::displayAmount(coins[3].amount) + " is frozen."),
+              std::string::npos)
+        << poor->errorString();
+    m_wallet->disposeTransaction(poor);
+    EXPECT_EQ(frozenFlags(), before) << "also after a failure";
+
+    // A payment from two chosen coins spends from them alone.
+    const std::set<std::string> chosen = {hexOf(coins[1].keyImage), hexOf(coins[2].keyImage)};
+    PendingTransaction* paid =
+        m_wallet->createTransaction(m_peer, "", Monero::optional<uint64_t>(coins[1].amount + kXmr), 15,
+                                    PendingTransaction::Priority_Low, 0, {}, chosen);
+    ASSERT_EQ(paid->status(), PendingTransaction::Status_Ok) << paid->errorString();
+    for (const auto& summary : summaries(paid))
+        for (const auto& image : summary.inputKeyImages)
+            EXPECT_TRUE(chosen.count(hexOf(image))) << hexOf(image);
+    EXPECT_EQ(frozenFlags(), before);
+    sendAndMine(paid);
+    m_wallet->disposeTransaction(paid);
+    sync(m_wallet);
+    for (const auto& o : engine(m_wallet).outputs()) {
+        if (chosen.count(hexOf(o.keyImage))) {
+            EXPECT_TRUE(o.spent) << hexOf(o.keyImage);
+        }
+    }
+    EXPECT_TRUE(engine(m_wallet).frozenByPublicKey(coins[3].publicKey));
+}
+
+TEST_F(MoneroTransactionsRegtest, CommitRefusesAnExistingFileAndMapsTheDaemonsRefusals) {
+    const std::vector<Output> coins = spendable(m_wallet);
+    ASSERT_FALSE(coins.empty());
+    const std::set<std::string> chosen = {hexOf(coins[0].keyImage)};
+    PendingTransaction* first = m_wallet->createTransaction(m_peer, "", Monero::optional<uint64_t>(kXmr), 15,
+                                                            PendingTransaction::Priority_Low, 0, {}, chosen);
+    ASSERT_EQ(first->status(), PendingTransaction::Status_Ok) << first->errorString();
+
+    // A file or a folder already at the path is never overwritten unless asked.
+    for (const std::string& name : {std::string("taken"), std::string("folder")}) {
+        const std::string path = at(name);
+        if (name == "folder")
+            fs::create_directory(path);
+        else
+            std::ofstream(path) << "keep";
+        m_wallet->pauseRefresh();
+        EXPECT_FALSE(first->commit(path));
+        EXPECT_EQ(first->errorString(),
+                  "Attempting to save transaction to file, but specified file(s) exist. "
+                  "Exiting to not risk overwriting. File:" +
+                      path);
+        EXPECT_FALSE(engine(m_wallet).refreshEnabled()) << "a refused overwrite leaves refresh alone";
+    }
+    EXPECT_EQ((std::stringstream() << std::ifstream(at("taken")).rdbuf()).str(), "keep");
+    EXPECT_TRUE(first->commit(at("taken"), true)) << first->errorString();
+    std::ifstream written(at("taken"));
+    std::string head(22, '\0');
+    written.read(head.data(), 22);
+    EXPECT_EQ(head, "Monero unsigned tx set");
+    EXPECT_EQ(first->txCount(), 1u) << "a file leaves the list as it was";
+    EXPECT_TRUE(engine(m_wallet).refreshEnabled());
+
+    // A second wallet of the same seed spends the same coin: the daemon refuses the later one.
+    Wallet* twin = open("twin");
+    PendingTransaction* second = twin->createTransaction(m_peer, "", Monero::optional<uint64_t>(2 * kXmr), 15,
+                                                         PendingTransaction::Priority_Low, 0, {}, chosen);
+    ASSERT_EQ(second->status(), PendingTransaction::Status_Ok) << second->errorString();
+    const std::string twinId = second->txid()[0];
+    EXPECT_TRUE(first->commit()) << first->errorString();
+    EXPECT_FALSE(second->commit());
+    EXPECT_EQ(second->status(), PendingTransaction::Status_Error);
+    EXPECT_EQ(
+        second->errorString().rfind("transaction <" + twinId + "> was rejected by daemon with status: ", 0),
+        0u)
+        << second->errorString();
+    EXPECT_EQ(second->txCount(), 1u) << "what was not sent stays";
+    EXPECT_TRUE(engine(twin).refreshEnabled()) << "refresh restarted after a failure";
+    // A failed object stays failed.
+    EXPECT_FALSE(second->commit());
+    twin->disposeTransaction(second);
+    m_wallet->disposeTransaction(first);
+
+    // No daemon at all.
+    sync(m_wallet);
+    PendingTransaction* third = m_wallet->createTransaction(m_peer, "", Monero::optional<uint64_t>(kXmr), 15,
+                                                            PendingTransaction::Priority_Low);
+    ASSERT_EQ(third->status(), PendingTransaction::Status_Ok) << third->errorString();
+    m_node.stop();
+    EXPECT_FALSE(third->commit());
+    EXPECT_EQ(third->errorString(), "no connection to daemon. Please make sure daemon is running.");
+    m_wallet->disposeTransaction(third);
+}
+
+} // namespace
