@@ -3,6 +3,7 @@
 
 #include "fake_monero_engine.h"
 #include "material.h"
+#include "utils.h"
 #include "wallet.h"
 
 #include <gtest/gtest.h>
@@ -62,13 +63,7 @@ Key keyOf(unsigned char fill) {
 }
 
 std::string hexOf(const Key& key) {
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (unsigned char byte : key) {
-        out += digits[byte >> 4];
-        out += digits[byte & 15];
-    }
-    return out;
+    return Monero::detail::toHex(key);
 }
 
 Output output(unsigned char fill, uint64_t amount, bool frozen = false, bool spent = false,

@@ -4,6 +4,7 @@
 #include "material.h"
 #include "monero_regtest.h"
 #include "pass_counter.h"
+#include "utils.h"
 #include "wallet.h"
 #include "wallet_manager.h"
 
@@ -30,13 +31,7 @@ namespace {
 constexpr uint64_t kXmr = 1000000000000ull;
 
 std::string hexOf(const Key& key) {
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (unsigned char byte : key) {
-        out += digits[byte >> 4];
-        out += digits[byte & 15];
-    }
-    return out;
+    return Monero::detail::toHex(key);
 }
 
 class MoneroTransactionsRegtest : public ::testing::Test {
