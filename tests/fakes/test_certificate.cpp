@@ -5,6 +5,8 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include <QSslConfiguration>
+
 #include <memory>
 #include <stdexcept>
 
@@ -53,6 +55,19 @@ TestCertificate makeSelfSignedCertificate(const QStringList& subjectAltNames) {
     };
     return {QSslCertificate(read(certBio.get()), QSsl::Pem),
             QSslKey(read(keyBio.get()), QSsl::Ec, QSsl::Pem)};
+}
+
+const TestCertificate& loopbackCertificate() {
+    static const TestCertificate made = [] {
+        TestCertificate certificate = makeSelfSignedCertificate(QStringList{QStringLiteral("IP:127.0.0.1")});
+        QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+        QList<QSslCertificate> authorities = config.caCertificates();
+        authorities << certificate.certificate;
+        config.setCaCertificates(authorities);
+        QSslConfiguration::setDefaultConfiguration(config);
+        return certificate;
+    }();
+    return made;
 }
 
 } // namespace qv::test

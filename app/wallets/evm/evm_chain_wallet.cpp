@@ -9,6 +9,7 @@
 #include "qvcommon/bip39.h"
 #include "qvcommon/encoding.h"
 #include "wallets/evm/clients/corvane_history_client.h"
+#include "wallets/evm/clients/settle.h"
 #include "wallets/evm/contract/erc20.h"
 #include "wallets/evm/evm_chain_client_factory.h"
 #include "wallets/evm/evm_chain_exceptions.h"
@@ -274,8 +275,14 @@ QCoro::Task<void> EVMChainWallet::startSync() {
             co_await updateBalance();
             const EVMChainTransactionPriority* priority =
                 hasPriorityFee() ? &EVMChainTransactionPriority::medium() : nullptr;
-            co_await updateTransactionsHistory();
-            co_await getEstimatedFees(priority);
+            // History and fee estimates run at the same time; both are awaited before the sync counts.
+            QCoro::Task<void> history = updateTransactionsHistory();
+            QCoro::Task<void> fees = getEstimatedFees(priority);
+            std::exception_ptr failure;
+            co_await settle(history, failure);
+            co_await settle(fees, failure);
+            if (failure)
+                std::rethrow_exception(failure);
             synced = true;
         }
     } catch (const std::exception& e) {

@@ -60,9 +60,11 @@ QString walletDirOf(const QString& name, WalletType type) {
 
 } // namespace
 
-EVMChainWalletService::EVMChainWalletService(WalletType type, std::shared_ptr<EncryptionFileUtils> files)
+EVMChainWalletService::EVMChainWalletService(WalletType type, std::shared_ptr<EncryptionFileUtils> files,
+                                             PreferenceReader preferences)
     : WalletService(encryptionFileUtilsFor(false)), m_type(type),
-      m_files(files ? std::move(files) : encryptionFileUtilsFor(false)) {}
+      m_files(files ? std::move(files) : encryptionFileUtilsFor(false)),
+      m_preferences(std::move(preferences)) {}
 
 std::shared_ptr<WalletInfo> EVMChainWalletService::findWalletByName(const QString& name) {
     for (WalletType type : EvmChainRegistry::instance().getRegisteredWalletTypes()) {
@@ -96,6 +98,7 @@ EVMChainWalletService::makeWallet(std::shared_ptr<WalletCredentials> credentials
         EVMChainWallet::Keys keys{std::move(mnemonic), std::move(privateKey), credentials->passphrase};
         auto wallet = std::make_shared<EVMChainWallet>(info, keys, credentials->password.value_or(QString()),
                                                        m_files, chain.chainId);
+        wallet->preferenceReader = m_preferences;
         co_await wallet->init();
         co_await wallet->save();
         co_return wallet;
@@ -156,6 +159,7 @@ EVMChainWalletService::restoreFromHardwareWallet(std::shared_ptr<WalletCredentia
 QCoro::Task<std::shared_ptr<WalletBase>> EVMChainWalletService::openOnce(QString name, QString password,
                                                                          std::shared_ptr<WalletInfo> info) {
     std::shared_ptr<EVMChainWallet> wallet = co_await EVMChainWallet::open(name, password, info, m_files);
+    wallet->preferenceReader = m_preferences;
     co_await wallet->init();
     co_await wallet->save();
     co_return wallet;

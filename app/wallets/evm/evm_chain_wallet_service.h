@@ -9,6 +9,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -40,8 +41,12 @@ public:
 
 class EVMChainWalletService final : public WalletService {
 public:
+    // Reads a stored boolean preference; given to every wallet the service makes or opens.
+    using PreferenceReader = std::function<std::optional<bool>(const QString& key)>;
+
     // `files` stands in for the wallet files' encryption in tests; none: the one for typed passwords.
-    explicit EVMChainWalletService(WalletType type, std::shared_ptr<EncryptionFileUtils> files = nullptr);
+    explicit EVMChainWalletService(WalletType type, std::shared_ptr<EncryptionFileUtils> files = nullptr,
+                                   PreferenceReader preferences = nullptr);
 
     WalletType getType() const override { return m_type; }
     QCoro::Task<std::shared_ptr<WalletBase>> create(std::shared_ptr<WalletCredentials> credentials,
@@ -73,6 +78,7 @@ private:
 
     WalletType m_type;
     std::shared_ptr<EncryptionFileUtils> m_files;
+    PreferenceReader m_preferences;
 };
 
 } // namespace qv::evmchain

@@ -2,6 +2,7 @@
 
 #include "core_services/print_v.h"
 #include "wallets/evm/clients/rpc_answers.h"
+#include "wallets/evm/clients/settle.h"
 #include "wallets/evm/evm_endpoints.h"
 
 #include <QJsonArray>
@@ -205,9 +206,21 @@ QCoro::Task<CorvaneHistorySnapshot> CorvaneHistoryClient::fetch(QString address)
     const QString self = address.toLower();
     const QString rewardContract = EvmEndpoints::current().rewardContract;
     try {
-        const Page normal = co_await load(self, kNormal);
-        const Page tokens = co_await load(self, kTokens);
-        const Page rewards = co_await load(self, kRewards);
+        // The three lists are read at the same time; each is awaited to its end, even after another
+        // failed.
+        QCoro::Task<Page> normalRead = load(self, kNormal);
+        QCoro::Task<Page> tokensRead = load(self, kTokens);
+        QCoro::Task<Page> rewardsRead = load(self, kRewards);
+        std::optional<Page> normalPage, tokensPage, rewardsPage;
+        std::exception_ptr failure;
+        co_await settle(normalRead, normalPage, failure);
+        co_await settle(tokensRead, tokensPage, failure);
+        co_await settle(rewardsRead, rewardsPage, failure);
+        if (failure)
+            std::rethrow_exception(failure);
+        const Page& normal = *normalPage;
+        const Page& tokens = *tokensPage;
+        const Page& rewards = *rewardsPage;
 
         std::vector<QString> order;
         std::map<QString, QVariantMap> index;

@@ -2,6 +2,7 @@
 #include "wallets/evm/proxy/evm_proxy_registration.h"
 
 #include "core/erc20_token.h"
+#include "core_services/service_registry.h"
 #include "proxies/output_conversion.h"
 #include "proxies/proxy_globals.h"
 #include "proxies/proxy_guards.h"
@@ -10,6 +11,8 @@
 #include "wallets/evm/evm_chain_wallet.h"
 #include "wallets/evm/evm_chain_wallet_service.h"
 #include "wallets/evm/utils/evm_address.h"
+
+#include <prefs/preferences.h>
 
 #include <QJsonObject>
 
@@ -41,10 +44,26 @@ const EvmChainRegistry& registry() {
     return EvmChainRegistry::instance();
 }
 
+// The application's stored preferences (the explorer switches among them), read when asked, so that a
+// switch turned in the settings counts from the next history update on. Before start-up has opened the
+// preferences nothing is stored, and every switch counts as on.
+std::optional<bool> storedPreference(const QString& key) {
+    ServiceRegistry& services = serviceRegistry();
+    if (!services.isRegistered<qvprefs::Preferences>())
+        return std::nullopt;
+    std::shared_ptr<qvprefs::Preferences> preferences;
+    try {
+        preferences = services.get<qvprefs::Preferences>();
+    } catch (const std::exception&) {
+        return std::nullopt; // still opening
+    }
+    return preferences ? preferences->getBool(key) : std::nullopt;
+}
+
 } // namespace
 
 std::unique_ptr<WalletService> QVEVM::createEVMChainWalletService(WalletType type, bool) {
-    return std::make_unique<evmchain::EVMChainWalletService>(type);
+    return std::make_unique<evmchain::EVMChainWalletService>(type, nullptr, &storedPreference);
 }
 
 std::optional<int> QVEVM::getSelectedChainId(WalletBase& wallet) {

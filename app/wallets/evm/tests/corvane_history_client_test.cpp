@@ -6,6 +6,7 @@
 #include "qstring_printer.h"
 #include "run_task.h"
 #include "test_certificate.h"
+#include "wait_until.h"
 #include "wallets/evm/clients/corvane_history_client.h"
 #include "wallets/evm/evm_chain_wallet.h"
 #include "wallets/evm/evm_endpoints.h"
@@ -51,15 +52,16 @@ QJsonObject item(const QString& txHash, const QString& from, const QString& to, 
 class HistoryService : public qv::test::FakeHttpServer {
 public:
     HistoryService() {
-        static const auto certificate =
-            qv::test::makeSelfSignedCertificate(QStringList{QStringLiteral("IP:127.0.0.1")});
-        trustInThisProcess(certificate.certificate);
+        const auto& certificate = qv::test::loopbackCertificate();
         useTls(certificate.certificate, certificate.key);
     }
     std::map<std::pair<QString, QString>, QJsonObject> pages;
     int status = 200;
     int asked = 0;
     QString address = kSelf;
+    // While set, answers wait in `held` until the test sends them.
+    bool hold = false;
+    std::vector<std::function<void()>> held;
 
     void page(const QString& kind, const QString& at, QJsonArray items, std::optional<QString> next,
               bool stale = false) {
@@ -83,9 +85,13 @@ protected:
         const QString kind = url.path().section(u'/', -1);
         const QString at = QUrlQuery(url.query()).queryItemValue(QStringLiteral("cursor"));
         const auto found = pages.find({kind, at});
-        respond(status, "application/json",
-                found == pages.end() ? QByteArray("{}")
-                                     : QJsonDocument(found->second).toJson(QJsonDocument::Compact));
+        const QByteArray body = found == pages.end()
+                                    ? QByteArray("{}")
+                                    : QJsonDocument(found->second).toJson(QJsonDocument::Compact);
+        if (hold)
+            held.push_back([respond, code = status, body] { respond(code, "application/json", body); });
+        else
+            respond(status, "application/json", body);
     }
 };
 
@@ -139,6 +145,43 @@ TEST_F(CorvaneHistoryTest, FollowsCursorsUpToTenPages) {
     EXPECT_EQ(two.rows.size(), 2u);
     EXPECT_FALSE(two.hasMore);
     EXPECT_TRUE(two.stale);
+}
+
+// The three lists are asked for before any answer comes.
+TEST_F(CorvaneHistoryTest, ReadsTheThreeListsAtTheSameTime) {
+    service.page(QStringLiteral("tokens"), QString(), {}, std::nullopt);
+    service.hold = true;
+    CorvaneHistoryClient client(ProxyWrapper::instance().getHttpIOClient(), 10);
+    std::optional<CorvaneHistorySnapshot> snapshot;
+    std::optional<EvmHistoryFailure> failed;
+    bool done = false;
+    auto fetch = [&]() -> QCoro::Task<void> {
+        try {
+            snapshot = co_await client.fetch(kSelf);
+        } catch (const EvmHistoryException& e) {
+            failed = e.failure();
+        }
+        done = true;
+    };
+    fetch();
+    ASSERT_TRUE(test::waitUntil([&] { return service.held.size() == 3u; })) << service.held.size();
+    EXPECT_FALSE(done);
+    for (auto& respond : service.held)
+        respond();
+    service.held.clear();
+    ASSERT_TRUE(test::waitUntil([&] { return done; }));
+    EXPECT_TRUE(snapshot && snapshot->rows.empty());
+
+    // A list that fails first fails the fetch once the other two have ended.
+    service.pages.erase({QStringLiteral("normal"), QString()});
+    done = false;
+    fetch();
+    ASSERT_TRUE(test::waitUntil([&] { return service.held.size() == 3u; }));
+    for (auto& respond : service.held)
+        respond();
+    service.held.clear();
+    ASSERT_TRUE(test::waitUntil([&] { return done; }));
+    EXPECT_EQ(failed, EvmHistoryFailure::unavailable);
 }
 
 TEST_F(CorvaneHistoryTest, RefusesPagesThatFailAnyCheck) {

@@ -4,6 +4,7 @@
 #include "core/wallet_directories.h"
 #include "core/wallet_keys_file.h"
 #include "core_services/xchacha20_file_utils.h"
+#include "evm_explorer/ganache_explorer.h"
 #include "evm_fixtures.h"
 #include "ganache_node.h"
 #include "http/fake_http_server.h"
@@ -494,179 +495,270 @@ TEST_F(EvmWalletTest, ApprovalsAllowancesAndCallDataOnANode) {
 
 namespace {
 
-// The explorer's account API over TLS, answering each action with its scripted list; an answer can be
-// held back until the test lets it go.
-class ExplorerFake : public qv::test::FakeHttpServer {
-public:
-    ExplorerFake() {
-        static const auto certificate =
-            qv::test::makeSelfSignedCertificate(QStringList{QStringLiteral("IP:127.0.0.1")});
-        trustInThisProcess(certificate.certificate);
-        useTls(certificate.certificate, certificate.key);
-    }
-    std::map<QString, QJsonArray> lists;
-    bool hold = false;
-    std::vector<Respond> held;
-    int asked = 0;
+// A second funded account of the node: a stranger who pays the wallet.
+const QString kPayerKey =
+    QStringLiteral("0x6c7c5e4b5bd3c3a7c3b0a0f4b2c2d2e1f0a9b8c7d6e5f4a3b2c1d0e9f8a7b6c5");
 
-protected:
-    void handle(const qv::test::FakeHttpRequest& request, Respond respond, QTcpSocket*) override {
-        ++asked;
-        const QString action = QUrlQuery(QUrl(QString::fromLatin1(request.target)).query())
-                                   .queryItemValue(QStringLiteral("action"));
-        const QJsonArray list = lists[action];
-        const QByteArray body =
-            QJsonDocument(
-                QJsonObject{
-                    {QStringLiteral("status"), list.isEmpty() ? QStringLiteral("0") : QStringLiteral("1")},
-                    {QStringLiteral("message"),
-                     list.isEmpty() ? QStringLiteral("No transactions found") : QStringLiteral("OK")},
-                    {QStringLiteral("result"), list}})
-                .toJson(QJsonDocument::Compact);
-        if (hold) {
-            held.push_back([respond, body](int, const QByteArray&, const QByteArray&) {
-                respond(200, "application/json", body);
-            });
-            return;
-        }
-        respond(200, "application/json", body);
-    }
-};
-
-QJsonObject explorerRecord(const QString& hash, const QString& from, const QString& to, const char* value,
-                           const char* input) {
-    return QJsonObject{{QStringLiteral("timeStamp"), QStringLiteral("1700000000")},
-                       {QStringLiteral("hash"), hash},
-                       {QStringLiteral("from"), from},
-                       {QStringLiteral("to"), to},
-                       {QStringLiteral("value"), QString::fromLatin1(value)},
-                       {QStringLiteral("gasUsed"), QStringLiteral("21000")},
-                       {QStringLiteral("gasPrice"), QStringLiteral("2000000000")},
-                       {QStringLiteral("blockNumber"), QStringLiteral("5")},
-                       {QStringLiteral("confirmations"), QStringLiteral("2")},
-                       {QStringLiteral("input"), QString::fromLatin1(input)}};
-}
-
+// A wallet on a node whose chain the explorer fake indexes (ganache's blocks, receipts and logs).
 class EvmHistoryTest : public EvmWalletTest {
 protected:
-    void SetUp() override {
-        EvmWalletTest::SetUp();
+    void start(int chainId) {
+        GanacheNode::Options options = funded(chainId);
+        options.accounts.emplace_back(kPayerKey, QString::fromStdString(kFunds.str()));
+        ganache.emplace(options);
+        placeUsdc(*ganache, chainId);
+        explorer.emplace(ganache->port(), QStringLiteral("KEY"));
+        const auto& certificate = qv::test::loopbackCertificate();
+        explorer->useTls(certificate.certificate, certificate.key);
         EvmEndpoints endpoints = EvmEndpoints::current();
-        endpoints.explorerHost = QStringLiteral("127.0.0.1:%1").arg(explorer.port());
-        endpoints.explorerKey = QStringLiteral("KEY");
+        endpoints.explorerHost = explorer->host();
+        endpoints.explorerKey = explorer->key();
         EvmEndpoints::replace(endpoints);
     }
-    ExplorerFake explorer;
+
+    EVMChainWallet& connected(const QString& name, int chainId = 1, WalletType type = WalletType::ethereum) {
+        auto& wallet = make(name, {std::nullopt, kKey, std::nullopt}, chainId, type);
+        runTask(wallet.connectToNode(nodeOf(*ganache)));
+        return wallet;
+    }
+
+    // A payment from the stranger, mined; its hash.
+    QString payFromStranger(const QString& to, const BigInt& wei) {
+        const QString payer = ganache->rpc(QStringLiteral("eth_accounts")).toArray().at(1).toString();
+        const QString hash =
+            ganache
+                ->rpc(
+                    QStringLiteral("eth_sendTransaction"),
+                    {QJsonObject{{QStringLiteral("from"), payer},
+                                 {QStringLiteral("to"), to},
+                                 {QStringLiteral("value"),
+                                  QStringLiteral("0x") + QString::fromStdString(wei.str(0, std::ios::hex))}}})
+                .toString();
+        EXPECT_EQ(ganache->receipt(hash)[QStringLiteral("status")].toString(), QStringLiteral("0x1"));
+        return hash;
+    }
+    // Commits a transaction the wallet made; the node's hash.
+    QString commit(const std::shared_ptr<PendingTransaction>& pending) {
+        runTask(pending->commit());
+        EXPECT_EQ(ganache->receipt(pending->id())[QStringLiteral("status")].toString(),
+                  QStringLiteral("0x1"));
+        return pending->id();
+    }
+    BigInt feeOf(const QString& hash) {
+        const QJsonObject receipt = ganache->receipt(hash);
+        return quantity(receipt[QStringLiteral("gasUsed")]) *
+               quantity(receipt[QStringLiteral("effectiveGasPrice")]);
+    }
+
+    std::optional<GanacheNode> ganache;
+    std::optional<qv::test::GanacheExplorer> explorer;
 };
 
 } // namespace
 
 TEST_F(EvmHistoryTest, AnUpdateCycleStoresLabelledRowsOnePerHash) {
-    auto& wallet = make(QStringLiteral("history"), {std::nullopt, kKey, std::nullopt});
+    start(1);
+    auto& wallet = connected(QStringLiteral("history"));
+    runTask(wallet.startSync());
+    ASSERT_TRUE(isSyncStatus<SyncedSyncStatus>(wallet.syncStatus.get()));
     const QString self = wallet.walletAddresses().address().toLower();
-    const QString other = QStringLiteral("0x2222222222222222222222222222222222222222");
-    explorer.lists[QStringLiteral("txlist")] = {
-        explorerRecord(QStringLiteral("0xa1"), self, other, "1000", "0x"),
-        explorerRecord(QStringLiteral("0xa2"), self, other, "0", "0xa9059cbb00"),
-        explorerRecord(QStringLiteral("0xa3"), self, other, "0", "0x12345678ff"),
-        explorerRecord(QStringLiteral("0xa4"), other, self, "20000000000000", "0x1234"),
-        explorerRecord(QStringLiteral("0xa5"), other, self, "5", "0x"), // incoming dust
-    };
-    explorer.lists[QStringLiteral("txlistinternal")] = {
-        explorerRecord(QStringLiteral("0xa1"), other, self, "7", "0x"), // the same hash coming in: it wins
-    };
+    const QString usdcAddress = EVMChainWallet::usdcContractAddress(1);
+    Erc20Token::Args args;
+    args.contractAddress = usdcAddress;
+    args.decimal = 6;
+    args.symbol = QStringLiteral("USDC");
+    args.chainId = 1;
+    auto usdc = std::make_shared<Erc20Token>(args);
+
+    // Real sends: a native payment out, the token minted to the wallet (a contract call), another
+    // contract call, a token transfer, an approval; from a stranger a payment in and an incoming dust
+    // payment.
+    const QString nativeOut = commit(runTask(wallet.createTransaction(
+        send(wallet, {output(Money(1000, wallet.currency()))}, &EVMChainTransactionPriority::slow()))));
+    const qvcommon::Bytes mint =
+        qvcommon::abi::encodeCall("mint(address,uint256)", {qvcommon::abi::Value::address(self.toStdString()),
+                                                            qvcommon::abi::Value::integer(2500000)});
+    const QString minted = commit(runTask(wallet.createCallDataTransaction(
+        usdcAddress, QStringLiteral("0x") + QString::fromStdString(qvcommon::toHex(mint)),
+        Money::zero(wallet.currency()), &EVMChainTransactionPriority::slow(), std::nullopt, std::nullopt,
+        false)));
+    // A call the labels do not name (a view function, sent as a transaction): no Transfer log.
+    const QString interaction = commit(runTask(wallet.createCallDataTransaction(
+        usdcAddress, QStringLiteral("0x18160ddd"), Money::zero(wallet.currency()),
+        &EVMChainTransactionPriority::slow(), std::nullopt, std::nullopt, false)));
+    reactive::runInAction([&] {
+        wallet.balance.set(usdc, std::make_shared<Balance>(Money(2500000, usdc), Money::zero(usdc)));
+    });
+    const QString tokenOut =
+        commit(runTask(wallet.createTransaction(std::make_shared<EVMChainTransactionCredentials>(
+            QList<OutputInfo>{output(Money(BigInt(1000000), usdc))}, &EVMChainTransactionPriority::slow(),
+            usdc))));
+    const QString approved =
+        commit(runTask(wallet.createApprovalTransaction(Money(BigInt(5), usdc), kRecipient, nullptr, false)));
+    const QString paidIn = payFromStranger(self, BigInt("20000000000000"));
+    const QString dust = payFromStranger(self, 5);
+    // An internal transfer into the wallet under the hash of its own native payment: the incoming side wins.
+    explorer->internalTransfers = {QJsonObject{{QStringLiteral("timeStamp"), QStringLiteral("1700000000")},
+                                               {QStringLiteral("hash"), nativeOut},
+                                               {QStringLiteral("from"), kRecipient.toLower()},
+                                               {QStringLiteral("to"), self},
+                                               {QStringLiteral("value"), QStringLiteral("7")},
+                                               {QStringLiteral("blockNumber"), QStringLiteral("2")}}};
+
     runTask(wallet.updateTransactionsHistory());
     EXPECT_EQ(wallet.historyStatus.get(), EvmHistoryStatus::ready);
     EXPECT_EQ(wallet.historyFailure.get(), std::nullopt);
     EXPECT_FALSE(wallet.historyHasMore.get());
     const auto& rows = wallet.transactionHistory().transactions;
-    ASSERT_EQ(rows.size(), 4u);
-    auto rowOf = [&](const char* id) {
-        return std::dynamic_pointer_cast<EVMChainTransactionInfo>(*rows.get(QString::fromLatin1(id)));
+    auto rowOf = [&](const QString& id) {
+        const auto found = rows.get(id);
+        return found ? std::dynamic_pointer_cast<EVMChainTransactionInfo>(*found) : nullptr;
     };
-    EXPECT_EQ(rowOf("0xa1")->direction(), TransactionDirection::incoming);
-    EXPECT_EQ(rowOf("0xa1")->amount().amount(), 7);
-    EXPECT_EQ(rowOf("0xa2")->evmSignatureName(), QStringLiteral("transfer"));
-    EXPECT_EQ(rowOf("0xa3")->evmSignatureName(), QStringLiteral("contractInteraction"));
-    EXPECT_EQ(rowOf("0xa4")->evmSignatureName(), std::nullopt); // an input shorter than a selector
-    EXPECT_EQ(rowOf("0xa2")->fee()->amount(), BigInt(21000) * 2000000000);
-    EXPECT_EQ(rowOf("0xa2")->fee()->currency()->raw(), 8);
-    EXPECT_EQ(rowOf("0xa2")->height(), 5);
+    ASSERT_EQ(rows.size(), 6u) << "one row per hash, the dust dropped";
+    EXPECT_EQ(rowOf(dust), nullptr);
+    ASSERT_TRUE(rowOf(nativeOut) && rowOf(minted) && rowOf(interaction) && rowOf(tokenOut) &&
+                rowOf(approved) && rowOf(paidIn));
+    EXPECT_EQ(rowOf(nativeOut)->direction(), TransactionDirection::incoming);
+    EXPECT_EQ(rowOf(nativeOut)->amount().amount(), 7);
+    EXPECT_EQ(rowOf(interaction)->evmSignatureName(), QStringLiteral("contractInteraction"));
+    EXPECT_EQ(rowOf(interaction)->direction(), TransactionDirection::outgoing);
+    EXPECT_EQ(rowOf(approved)->evmSignatureName(), QStringLiteral("approval"));
+    EXPECT_EQ(rowOf(paidIn)->direction(), TransactionDirection::incoming);
+    EXPECT_EQ(rowOf(paidIn)->amount().amount(), BigInt("20000000000000"));
+    EXPECT_EQ(rowOf(paidIn)->evmSignatureName(), QString());
+    // Token records from the Transfer logs win over the native records of their calls: the mint brings
+    // the token in, the transfer takes it out.
+    EXPECT_EQ(rowOf(minted)->direction(), TransactionDirection::incoming);
+    EXPECT_EQ(rowOf(minted)->amount().amount(), 2500000);
+    EXPECT_EQ(rowOf(minted)->tokenSymbol, QStringLiteral("USDC"));
+    EXPECT_EQ(rowOf(tokenOut)->direction(), TransactionDirection::outgoing);
+    EXPECT_EQ(rowOf(tokenOut)->amount().amount(), 1000000);
+    EXPECT_EQ(rowOf(tokenOut)->tokenSymbol, QStringLiteral("USDC"));
+    EXPECT_EQ(rowOf(tokenOut)->fee()->amount(), feeOf(tokenOut));
+    EXPECT_EQ(rowOf(interaction)->fee()->amount(), feeOf(interaction));
+    EXPECT_EQ(rowOf(interaction)->fee()->currency()->raw(), 8);
+    EXPECT_EQ(rowOf(interaction)->height(),
+              quantity(ganache->receipt(interaction)[QStringLiteral("blockNumber")]).convert_to<int>());
 
     // What was stored comes back with the wallet.
     auto& again = reopen(QStringLiteral("history"));
-    EXPECT_EQ(again.transactionHistory().transactions.size(), 4u);
+    EXPECT_EQ(again.transactionHistory().transactions.size(), 6u);
 
     // Deleting a token takes its rows (by its symbol in upper case) out of the history and the file.
-    rowOf("0xa3")->tokenSymbol = QStringLiteral("usdc");
-    rowOf("0xa4")->tokenSymbol = QStringLiteral("USDC");
+    rowOf(approved)->tokenSymbol = QStringLiteral("usdc");
     runTask(wallet.transactionHistory().save());
-    Erc20Token::Args args;
-    args.contractAddress = QStringLiteral("0xa0b86991c6218b36c1d19d4a2e9eb0ce3606eb48");
-    args.decimal = 6;
-    args.symbol = QStringLiteral("usdc");
-    runTask(wallet.removeTokenTransactionsInHistory(Erc20Token(args)));
-    EXPECT_EQ(rows.size(), 3u);
-    EXPECT_FALSE(rows.contains(QStringLiteral("0xa4")));
-    EXPECT_TRUE(rows.contains(QStringLiteral("0xa3")));
-    EXPECT_EQ(reopen(QStringLiteral("history")).transactionHistory().transactions.size(), 3u);
+    Erc20Token::Args lower = args;
+    lower.symbol = QStringLiteral("usdc");
+    runTask(wallet.removeTokenTransactionsInHistory(Erc20Token(lower)));
+    EXPECT_EQ(rows.size(), 4u);
+    EXPECT_FALSE(rows.contains(tokenOut));
+    EXPECT_FALSE(rows.contains(minted));
+    EXPECT_TRUE(rows.contains(approved));
+    EXPECT_EQ(reopen(QStringLiteral("history")).transactionHistory().transactions.size(), 4u);
 
     EXPECT_EQ(EVMChainWallet::labelForInput(QStringLiteral("0x"), 0), QString());
     EXPECT_EQ(EVMChainWallet::labelForInput(QStringLiteral("0x095EA7B3"), 5), QStringLiteral("approval"));
+    EXPECT_EQ(EVMChainWallet::labelForInput(QStringLiteral("0xa9059cbb00"), 0), QStringLiteral("transfer"));
     EXPECT_EQ(EVMChainWallet::labelForInput(QStringLiteral("0x095ea7"), 0), std::nullopt);
 }
 
 TEST_F(EvmHistoryTest, StatusFollowsTheSwitchTheKeyAndAChainSwitch) {
-    auto& wallet =
-        make(QStringLiteral("status"), {std::nullopt, kKey, std::nullopt}, 137, WalletType::polygon);
+    start(137);
+    auto& wallet = connected(QStringLiteral("status"), 137, WalletType::polygon);
     const QString self = wallet.walletAddresses().address().toLower();
-    explorer.lists[QStringLiteral("txlist")] = {
-        explorerRecord(QStringLiteral("0xb1"), self,
-                       QStringLiteral("0x2222222222222222222222222222222222222222"), "1000", "0x")};
+    const QString first = payFromStranger(self, BigInt("20000000000000"));
     runTask(wallet.updateTransactionsHistory());
-    ASSERT_EQ(wallet.transactionHistory().transactions.size(), 1u);
+    ASSERT_EQ(wallet.transactionHistory().transactions.keys(), std::vector<QString>{first});
 
     // The chain's explorer switched off: disabled, nothing asked.
     wallet.preferenceReader = [](const QString& key) -> std::optional<bool> {
         return key == QStringLiteral("use_polygonscan") ? std::optional<bool>(false) : std::nullopt;
     };
-    const int asked = explorer.asked;
+    const size_t asked = explorer->targets.size();
     runTask(wallet.updateTransactionsHistory());
     EXPECT_EQ(wallet.historyStatus.get(), EvmHistoryStatus::disabled);
     EXPECT_TRUE(runTask(wallet.fetchTransactions()).empty());
-    EXPECT_EQ(explorer.asked, asked);
+    EXPECT_EQ(explorer->targets.size(), asked);
     wallet.preferenceReader = nullptr;
 
-    // No key: unavailable, notConfigured, and the stored rows stay.
+    // Each failure of the explorer: unavailable with its kind, and the stored rows stay.
+    struct Case {
+        int status;
+        QByteArray body;
+        EvmHistoryFailure failure;
+    };
+    const QByteArray notOk = R"({"status":"0","message":"NOTOK","result":)";
+    for (const Case& c :
+         {Case{403, "", EvmHistoryFailure::accessDenied}, Case{429, "", EvmHistoryFailure::rateLimited},
+          Case{503, "", EvmHistoryFailure::unavailable},
+          Case{200, notOk + R"("Max rate limit reached"})", EvmHistoryFailure::rateLimited},
+          Case{200, notOk + R"("Invalid API Key"})", EvmHistoryFailure::accessDenied}}) {
+        SCOPED_TRACE(c.status);
+        explorer->failure = qv::test::GanacheExplorer::Failure{c.status, c.body};
+        runTask(wallet.updateTransactionsHistory());
+        EXPECT_EQ(wallet.historyStatus.get(), EvmHistoryStatus::unavailable);
+        EXPECT_EQ(wallet.historyFailure.get(), c.failure);
+        EXPECT_EQ(wallet.transactionHistory().transactions.size(), 1u);
+    }
+    explorer->failure.reset();
+
+    // No key: unavailable, notConfigured, nothing asked.
     EvmEndpoints endpoints = EvmEndpoints::current();
     endpoints.explorerKey.clear();
     EvmEndpoints::replace(endpoints);
+    const size_t before = explorer->targets.size();
     runTask(wallet.updateTransactionsHistory());
     EXPECT_EQ(wallet.historyStatus.get(), EvmHistoryStatus::unavailable);
     EXPECT_EQ(wallet.historyFailure.get(), EvmHistoryFailure::notConfigured);
-    EXPECT_EQ(wallet.transactionHistory().transactions.size(), 1u);
-    endpoints.explorerKey = QStringLiteral("KEY");
+    EXPECT_EQ(explorer->targets.size(), before);
+    endpoints.explorerKey = explorer->key();
     EvmEndpoints::replace(endpoints);
 
     // A chain switch while the explorer is slow: the answer is dropped and the new chain's status kept.
-    explorer.lists[QStringLiteral("txlist")].append(
-        explorerRecord(QStringLiteral("0xb2"), self,
-                       QStringLiteral("0x3333333333333333333333333333333333333333"), "1", "0x"));
-    explorer.hold = true;
+    const QString second = payFromStranger(self, BigInt("30000000000000"));
+    explorer->hold = true;
     bool done = false;
     [](EVMChainWallet& w, bool& finished) -> QCoro::Task<void> {
         co_await w.updateTransactionsHistory();
         finished = true;
     }(wallet, done);
-    ASSERT_TRUE(test::waitUntil([&] { return !explorer.held.empty(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return explorer->heldCount() > 0; }));
     reactive::runInAction([&] {
         wallet.selectedChainId.set(8453);
         wallet.historyStatus.set(EvmHistoryStatus::idle);
     });
-    explorer.hold = false;
-    for (auto& respond : explorer.held)
-        respond(200, "", "");
-    ASSERT_TRUE(test::waitUntil([&] { return done; }));
+    explorer->hold = false;
+    explorer->release();
+    ASSERT_TRUE(test::waitUntil([&] {
+        explorer->release();
+        return done;
+    }));
     EXPECT_EQ(wallet.historyStatus.get(), EvmHistoryStatus::idle);
-    EXPECT_FALSE(wallet.transactionHistory().transactions.contains(QStringLiteral("0xb2")));
+    EXPECT_FALSE(wallet.transactionHistory().transactions.contains(second));
+}
+
+// The sync reads the history and the fee estimates at the same time: the estimates are in while the
+// explorer still holds its answer, and the sync counts only once both are done.
+TEST_F(EvmHistoryTest, SyncEstimatesFeesWhileTheHistoryIsRead) {
+    start(1);
+    auto& wallet = connected(QStringLiteral("together"));
+    ASSERT_FALSE(wallet.nativeTxEstimatedFee.get());
+    explorer->hold = true;
+    bool done = false;
+    [](EVMChainWallet& w, bool& finished) -> QCoro::Task<void> {
+        co_await w.startSync();
+        finished = true;
+    }(wallet, done);
+    ASSERT_TRUE(test::waitUntil([&] {
+        return explorer->heldCount() > 0 && wallet.nativeTxEstimatedFee.get();
+    })) << "the fee estimates waited for the history";
+    EXPECT_FALSE(done);
+    EXPECT_FALSE(isSyncStatus<SyncedSyncStatus>(wallet.syncStatus.get()));
+    explorer->hold = false;
+    ASSERT_TRUE(test::waitUntil([&] {
+        explorer->release();
+        return done;
+    }));
+    EXPECT_TRUE(isSyncStatus<SyncedSyncStatus>(wallet.syncStatus.get()));
+    EXPECT_EQ(wallet.historyStatus.get(), EvmHistoryStatus::ready);
 }

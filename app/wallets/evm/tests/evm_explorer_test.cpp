@@ -26,9 +26,7 @@ const QString kOther = QStringLiteral("0x222222222222222222222222222222222222222
 class ScriptedExplorer : public qv::test::FakeHttpServer {
 public:
     ScriptedExplorer() {
-        static const auto certificate =
-            qv::test::makeSelfSignedCertificate(QStringList{QStringLiteral("IP:127.0.0.1")});
-        trustInThisProcess(certificate.certificate);
+        const auto& certificate = qv::test::loopbackCertificate();
         useTls(certificate.certificate, certificate.key);
     }
     int status = 200;

@@ -2,6 +2,7 @@
 #include "core/app_database.h"
 #include "core/erc20_token.h"
 #include "core/wallet_info.h"
+#include "core_services/service_registry.h"
 #include "proxies/proxy_globals.h"
 #include "proxies/proxy_guards.h"
 #include "proxies/wallet_service_table.h"
@@ -11,13 +12,17 @@
 #include "wallets/evm/evm_chain_transaction_info.h"
 #include "wallets/evm/evm_chain_wallet.h"
 #include "wallets/evm/evm_chain_wallet_service.h"
+#include "wallets/evm/evm_endpoints.h"
 #include "wallets/evm/proxy/evm_proxy_registration.h"
+
+#include <prefs/preferences.h>
 
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 using namespace qv;
+using qv::evmchain::EVMChainWallet;
 
 namespace {
 
@@ -185,4 +190,38 @@ TEST_F(ProxyLifecycle, CreatesRestoresAndOpensEachType) {
         EXPECT_EQ(evm()->getAddress(*opened), fromSeed->walletAddresses().address());
         EXPECT_EQ(evm()->getPrivateKey(*opened), *fromSeed->privateKey());
     }
+}
+
+// The wallets that the proxy's service makes or opens read the explorer switches from the application's
+// stored preferences as each history update begins.
+TEST_F(ProxyLifecycle, WalletsReadTheExplorerSwitchesFromTheStoredPreferences) {
+    const evmchain::EvmEndpoints saved = evmchain::EvmEndpoints::current();
+    evmchain::EvmEndpoints local = saved;
+    local.explorerHost = QStringLiteral("127.0.0.1:9");
+    local.explorerKey.clear();
+    evmchain::EvmEndpoints::replace(local);
+    ServiceRegistry& services = serviceRegistry();
+    if (!services.isRegistered<qvprefs::Preferences>())
+        services.registerSingleton<qvprefs::Preferences>(qvprefs::Preferences::inMemory());
+    const auto preferences = services.get<qvprefs::Preferences>();
+    preferences->setBool(QStringLiteral("use_polygonscan"), false);
+
+    auto service = createWalletServiceFor(WalletType::polygon, {});
+    ASSERT_TRUE(service);
+    auto create = evm()->createEVMNewWalletCredentials(std::nullopt, QStringLiteral("switched"), std::nullopt,
+                                                       QStringLiteral("pw"));
+    attach(*create, WalletType::polygon);
+    auto made = test::runTask(service->create(create, std::nullopt));
+    auto opened = test::runTask(service->openWallet(QStringLiteral("switched"), QStringLiteral("pw")));
+    for (const auto& wallet : {made, opened}) {
+        auto& engine = dynamic_cast<EVMChainWallet&>(*wallet);
+        preferences->setBool(QStringLiteral("use_polygonscan"), false);
+        test::runTask(engine.updateTransactionsHistory());
+        EXPECT_EQ(engine.historyStatus.get(), EvmHistoryStatus::disabled);
+        // Turned back on: the update runs (and, with no explorer key here, ends unavailable).
+        preferences->setBool(QStringLiteral("use_polygonscan"), true);
+        test::runTask(engine.updateTransactionsHistory());
+        EXPECT_EQ(engine.historyStatus.get(), EvmHistoryStatus::unavailable);
+    }
+    evmchain::EvmEndpoints::replace(saved);
 }
