@@ -91,6 +91,13 @@ public:
     // spend the amount: when the current account's view-only balance is below it or key images are
     // unknown. Never for a wallet that holds its spend key.
     virtual bool needExportOutputs(WalletBase& wallet, const Money& amount) = 0;
+    // The wallet holds outputs whose key images it does not know (view-only and hardware wallets before
+    // their signer's key images are imported).
+    virtual bool hasUnknownKeyImages(WalletBase& wallet) = 0;
+    // The wallet's outputs for its signer as animated-code texts, in order "Outputs (partial)" (those not
+    // exported before) and "Outputs (all)". Throws "unable to export outputs: " followed by the wallet's
+    // error when the export fails.
+    virtual QList<QPair<QString, QString>> exportOutputsUR(WalletBase& wallet) = 0;
     // Throws, with the reason as its message, when the Monero library cannot be used.
     virtual void checkIfMoneroCApiIsFine() = 0;
 };

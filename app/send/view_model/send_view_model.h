@@ -77,6 +77,11 @@ public:
                            std::optional<UnspentCoinType> coinTypeToSpendFrom = std::nullopt);
     ~SendViewModel() override;
 
+    // The coin list this payment's coin control shows and edits; null when the registry gave none.
+    const std::shared_ptr<UnspentCoinsListViewModel>& unspentCoinsListViewModel() const {
+        return m_c.unspentCoinsListViewModel;
+    }
+
     // ---- observable fields; the pages read and write them directly ----
     reactive::Observable<ExecutionState> state;
     reactive::Observable<UnspentCoinType> coinTypeToSpendFrom;

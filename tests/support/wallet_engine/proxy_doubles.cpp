@@ -818,6 +818,12 @@ bool MoneroProxyDouble::needExportOutputs(WalletBase&, const Money& amount) {
         viewOnlyBalance.value_or(Money::zero(CryptoCurrency::deserialize(currency_raw::xmr)));
     return balance < amount || unknownKeyImages;
 }
+QList<QPair<QString, QString>> MoneroProxyDouble::exportOutputsUR(WalletBase&) {
+    ++outputExports;
+    if (exportError)
+        throw QovaException(QStringLiteral("unable to export outputs: ") + *exportError);
+    return exportedOutputs;
+}
 std::optional<int> MoneroProxyDouble::transactionAccountIndex(const TransactionInfo& transaction) {
     const QVariant value = transaction.additionalInfo().value(QStringLiteral("accountIndex"));
     return value.isValid() ? std::optional<int>(value.toInt()) : std::nullopt;

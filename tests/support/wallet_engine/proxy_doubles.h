@@ -290,6 +290,9 @@ public:
     // As the engine judges it from viewOnly, viewOnlyBalance and unknownKeyImages; each amount asked about
     // is recorded.
     bool needExportOutputs(WalletBase& wallet, const Money& amount) override;
+    bool hasUnknownKeyImages(WalletBase&) override { return unknownKeyImages; }
+    // Answers exportedOutputs, counting the exports; exportError set: throws as the engine does.
+    QList<QPair<QString, QString>> exportOutputsUR(WalletBase&) override;
     void checkIfMoneroCApiIsFine() override;
 
     // The one open Monero wallet's accounts and current account, observable as the engine's are; the
@@ -308,6 +311,9 @@ public:
     std::optional<Money> viewOnlyBalance; // unset: zero XMR
     bool unknownKeyImages = false;
     QList<Money> exportChecks;
+    QList<QPair<QString, QString>> exportedOutputs;
+    std::optional<QString> exportError;
+    int outputExports = 0;
     // Set: the library check fails with this text.
     std::optional<QString> cApiError;
 };

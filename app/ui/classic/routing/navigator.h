@@ -64,6 +64,9 @@ public:
     // The name the top route carries; none for routes made without settings.
     std::optional<QString> currentRouteName() const;
 
+    // How this navigator makes the routes it is asked for by name; a nested stack can make them alike.
+    const RouteGenerator& routeGenerator() const { return m_generator; }
+
     // The observer must outlive its registration.
     void addObserver(NavigatorObserver* observer);
     void removeObserver(NavigatorObserver* observer);

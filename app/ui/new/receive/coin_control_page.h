@@ -38,6 +38,8 @@ public:
     // The back request: granted only while no save runs. Either way the list's last refresh runs, and a
     // refused page then closes itself.
     bool requestLeave();
+    // Done was pressed, or a refused leave has ended: the page is on its way out.
+    bool isClosing() const { return m_closing; }
     // The check box of a row (selection mode, not frozen, not being saved).
     void toggleCoin(const std::shared_ptr<UnspentCoinsItem>& item);
     void openDetails(const std::shared_ptr<UnspentCoinsItem>& item);

@@ -2,6 +2,8 @@
 
 #include "ui/new/kit/kit_style.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QScrollArea>
@@ -20,6 +22,33 @@ namespace {
 constexpr int kDot = 36;
 constexpr int kSlot = 44; // a dot with 4 points on each side
 constexpr double kPad = 0.175;
+// A button with its selected state; a dot not drawn (factor 0 or less) is not announced at all.
+class RecipientDotAccessible : public QAccessibleWidget {
+public:
+    explicit RecipientDotAccessible(RecipientDot* dot) : QAccessibleWidget(dot, QAccessible::Button) {}
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        const auto* dot = static_cast<const RecipientDot*>(widget());
+        s.checkable = true;
+        s.checked = dot->isSelected();
+        if (dot->scale() <= 0)
+            s.invisible = true;
+        return s;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override {
+        if (name == pressAction())
+            static_cast<RecipientDot*>(widget())->click();
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+};
+
+QAccessibleInterface* recipientDotFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("qv::newui::RecipientDot") && object && object->isWidgetType())
+        return new RecipientDotAccessible(static_cast<RecipientDot*>(object));
+    return nullptr;
+}
+
 } // namespace
 
 bool recipientDotsOverflow(double w, int count) {
@@ -37,6 +66,11 @@ double recipientDotFactor(double x, double w, bool overflowing) {
 
 RecipientDot::RecipientDot(int index, bool isSelected, std::function<void()> onTap, QWidget* parent)
     : QAbstractButton(parent), m_index(index) {
+    static const bool installed = [] {
+        QAccessible::installFactory(recipientDotFactory);
+        return true;
+    }();
+    (void)installed;
     setObjectName(QStringLiteral("recipient_dot_%1").arg(index));
     setCheckable(true);
     setChecked(isSelected);
@@ -81,8 +115,15 @@ RecipientDot::RecipientDot(int index, bool isSelected, std::function<void()> onT
 void RecipientDot::setScale(double scale) {
     if (scale == m_scale)
         return;
+    const bool wasDrawn = m_scale > 0;
     m_scale = scale;
     update();
+    if (wasDrawn != (scale > 0) && QAccessible::isActive()) {
+        QAccessible::State changed;
+        changed.invisible = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void RecipientDot::showEvent(QShowEvent* event) {

@@ -10,9 +10,12 @@
 #include "ui/classic/routing/navigator.h"
 #include "ui/classic/routing/page_route.h"
 #include "ui/classic/routing/registered_page.h"
+#include "ui/classic/routing/route_table.h"
 #include "ui/classic/wallet_list/page_support.h"
 #include "ui/new/home/assets_history/transaction_details_modal.h"
 #include "ui/new/kit/modal_sheet.h"
+#include "ui/new/send/coin_control_sheet.h"
+#include "ui/new/send/monero_key_image_gate.h"
 #include "ui/new/send/send_pickers.h"
 
 #include <QPointer>
@@ -122,14 +125,25 @@ NewSendPage* makeNewSendPage(ServiceRegistry& registry, SendPageParams params, Q
                 co_await std::move(picking);
             }(pickTransactionPriority(*page, fees, std::move(output)));
     };
-    // A view-only Monero wallet whose outputs its signer has not seen cannot spend the total yet.
-    args.moneroOutputsReady = [](std::shared_ptr<WalletBase> wallet, Money total) -> QCoro::Task<bool> {
+    args.moneroOutputsReady = [page](std::shared_ptr<WalletBase> wallet, Money total) -> QCoro::Task<bool> {
         Monero* proxy = monero();
-        co_return !(proxy && wallet && proxy->needExportOutputs(*wallet, total));
+        if (!proxy)
+            co_return true;
+        const bool ready = co_await moneroOutputsReadyToSpend(QPointer<QWidget>(page->data()), *proxy,
+                                                              std::move(wallet), std::move(total));
+        co_return ready;
     };
-    args.openCoinControl = [page] {
-        if (*page)
-            pushFrom(*page, QStringLiteral("/unspent_coins_list"));
+    args.openCoinControl = [page, coins = sendViewModel->unspentCoinsListViewModel()] {
+        if (!*page)
+            return;
+        const Navigator* from = navigatorOf(*page);
+        RouteGenerator routes = from ? from->routeGenerator() : RouteGenerator();
+        if (!routes)
+            routes = [](const RouteSettings& settings) {
+                return handleRouteWithPlatformAwareness(
+                    [name = settings.name](QWidget* parent) { return makeNoRoutePage(name, parent); });
+            };
+        openCoinControlSheet(*page, coins, std::move(routes));
     };
     auto* made = new NewSendPage(std::move(args), parent);
     *page = made;

@@ -8,6 +8,7 @@
 #include "send_parts_test.h"
 #include "wait_until.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -66,6 +67,25 @@ TEST_F(RecipientDotsTest, ThreeDotsOnAWideRowAreUnpaddedFullSizeAndNumbered) {
     EXPECT_EQ(selections, std::vector<int>{2});
     EXPECT_TRUE(r->dots()[1]->isSelected()) << "the caller, not the tap, moves the selection";
     EXPECT_FALSE(r->dots()[2]->isSelected());
+}
+
+TEST_F(RecipientDotsTest, ADotIsAnnouncedAsAButtonWithItsSelectionUnlessItIsNotDrawn) {
+    auto r = row(3, 1, 400);
+    const struct {
+        int dot;
+        double scale;
+        bool announced;
+    } cases[] = {{0, 1, true}, {1, 0.4, true}, {2, 0.01, true}, {2, 0, false}, {0, -0.2, false}};
+    for (const auto& c : cases) {
+        RecipientDot* dot = r->dots()[std::size_t(c.dot)];
+        dot->setScale(c.scale);
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(dot);
+        ASSERT_TRUE(node);
+        EXPECT_EQ(node->role(), QAccessible::Button);
+        EXPECT_EQ(node->text(QAccessible::Name), QStringLiteral("Recipient %1").arg(c.dot + 1));
+        EXPECT_EQ(bool(node->state().checked), c.dot == 1) << c.dot;
+        EXPECT_EQ(!node->state().invisible, c.announced) << c.dot << " at " << c.scale;
+    }
 }
 
 TEST_F(RecipientDotsTest, AnOverflowingRowShrinksItsEndsAndScrollsASmallDotBeforeSelectingIt) {
