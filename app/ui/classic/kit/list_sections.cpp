@@ -78,6 +78,9 @@ QWidget* iconView(const QString& path, int size, std::optional<ColorRole> tint, 
 QLabel* rowLabel(const QString& text, const TextStyle& style, const QString& name, QWidget* parent) {
     QLabel* label = styledLabel(text, style, name, parent);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The application style sheet gives every widget the theme's text colour over its palette: the
+    // row's dimmer and coloured texts need their colour in a sheet of their own.
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(cssColor(style.color)));
     return label;
 }
 
