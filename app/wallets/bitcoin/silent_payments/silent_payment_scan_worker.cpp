@@ -71,12 +71,16 @@ void SilentPaymentScanWorker::stop() {
     // The thread ends only after the connect has given up and freed its socket, or the block date's
     // request was aborted and its look-up unwound, at a later loop turn: a thread that ends first leaves
     // those frames suspended for good.
-    if (m_dateLookup) {
-        for (QNetworkReply* reply : m_dateLookup->findChildren<QNetworkReply*>())
-            reply->abort();
-    }
+    abortDateLookup();
     if (!m_connecting && !m_dateLookup)
         finish();
+}
+
+void SilentPaymentScanWorker::abortDateLookup() {
+    if (!m_dateLookup)
+        return;
+    for (QNetworkReply* reply : m_dateLookup->findChildren<QNetworkReply*>())
+        reply->abort();
 }
 
 QCoro::Task<> SilentPaymentScanWorker::connectAndScan() {
@@ -225,6 +229,10 @@ QCoro::Task<> SilentPaymentScanWorker::drain() {
                 date = co_await blockDate(*m_dateHeight);
             if (!*alive)
                 co_return;
+            if (m_finished) {
+                emit done(); // an end that waited for the look-up
+                co_return;
+            }
             if (stopped()) {
                 finish(); // a stop that waited for the look-up
                 co_return;
@@ -324,6 +332,11 @@ void SilentPaymentScanWorker::finish() {
     m_subject.reset();
     if (m_client)
         m_client->close();
+    // As for a stop: the thread ends once the block date's look-up has unwound (drain tells then).
+    if (m_dateLookup) {
+        abortDateLookup();
+        return;
+    }
     emit done();
 }
 

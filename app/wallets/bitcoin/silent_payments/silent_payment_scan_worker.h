@@ -55,7 +55,10 @@ private:
     QCoro::Task<> drain();
     QCoro::Task<QDateTime> blockDate(int height);
     void fail(const QString& error);
+    // Ends the work; with a block date being looked up, its request is aborted and the end told once
+    // that look-up has unwound.
     void finish();
+    void abortDateLookup();
     void post(const ScanSyncResponse& response);
     void log(const QString& text) const;
     bool stopped() const { return m_stopped->load(); }
@@ -70,7 +73,8 @@ private:
     std::deque<QJsonValue> m_queue;
     bool m_draining = false;
     bool m_connecting = false;
-    // The block explorer's client while a block date is being looked up; a stop aborts its request.
+    // The block explorer's client while a block date is being looked up; a stop or an end aborts its
+    // request.
     QNetworkAccessManager* m_dateLookup = nullptr;
     bool m_finished = false;
     std::optional<int> m_dateHeight;

@@ -283,5 +283,21 @@ TEST_F(ScanWorkerTest, AKillDuringABlockDateLookUpEndsTheLookUpBeforeTheThread) 
     EXPECT_TRUE(found.isEmpty());
 }
 
+// A scan that fails otherwise (the server gone) while a block date is being looked up also ends that
+// look-up before its thread, and still reports the lost connection.
+TEST_F(ScanWorkerTest, ALostConnectionDuringABlockDateLookUpEndsTheLookUpBeforeTheThread) {
+    explorer.silent = true;
+    start(data(100, 103));
+    ASSERT_TRUE(waitUntil([&] { return explorer.requests >= 1; }, 10s));
+    server.disconnectClients();
+    ASSERT_TRUE(waitUntil([&] { return ended && !worker->isRunning(); }, 10s));
+    EXPECT_TRUE(logText().contains(QStringLiteral("block date of 101 from the table")))
+        << logText().toStdString();
+    EXPECT_TRUE(logText().contains(QStringLiteral("connection lost"))) << logText().toStdString();
+    ASSERT_FALSE(responses.isEmpty());
+    EXPECT_EQ(responses.last(), (ScanSyncResponse{100, Kind::lostConnection, 0, 0}));
+    EXPECT_TRUE(found.isEmpty());
+}
+
 } // namespace
 } // namespace qv::test
