@@ -1,6 +1,7 @@
 // Wallets attached to a real regtest monerod: where they start scanning, what they find, their refresh
 // thread, reads from another thread during a refresh, and a node that speaks TLS only.
 
+#include "layer_fixtures.h"
 #include "material.h"
 #include "monero_regtest.h"
 #include "pass_counter.h"
@@ -22,18 +23,7 @@ using namespace drazmel_test;
 
 namespace {
 
-class MoneroRefreshRegtest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        setenv("HOME", (m_dir.path() + "/home").c_str(), 1);
-        fs::create_directories(m_dir.path() + "/home");
-        m_manager = WalletManagerFactory::getWalletManager();
-    }
-    std::string at(const std::string& name) const { return m_dir.path() + "/" + name; }
-
-    qv::test::MoneroTempDir m_dir;
-    Monero::WalletManager* m_manager = nullptr;
-};
+class MoneroRefreshRegtest : public WalletFolderTest {};
 
 TEST_F(MoneroRefreshRegtest, ARecoveredWalletFindsItsMinedFundsAsTheIndependentWalletDoes) {
     qv::test::MoneroRegtest node(m_dir.path(), true);

@@ -1,6 +1,7 @@
 // The Trezor key-image sync without a device: a full wallet of the same seed stands for the Trezor, its
 // signed key images sealed here as the host hands them over, for a view-only wallet on regtest.
 
+#include "layer_fixtures.h"
 #include "material.h"
 #include "monero_regtest.h"
 #include "pass_counter.h"
@@ -53,18 +54,12 @@ json sealedAnswer(const monero_wallet::SignedKeyImages& images) {
     return {{"key_images", entries}, {"enc_key", hex(key, 32)}};
 }
 
-class MoneroTrezorExchangeRegtest : public ::testing::Test {
+class MoneroTrezorExchangeRegtest : public WalletFolderTest {
 protected:
     void SetUp() override {
         ASSERT_GE(sodium_init(), 0);
-        setenv("HOME", (m_dir.path() + "/home").c_str(), 1);
-        fs::create_directories(m_dir.path() + "/home");
-        m_manager = WalletManagerFactory::getWalletManager();
+        WalletFolderTest::SetUp();
     }
-    std::string at(const std::string& name) const { return m_dir.path() + "/" + name; }
-
-    qv::test::MoneroTempDir m_dir;
-    Monero::WalletManager* m_manager = nullptr;
 };
 
 TEST_F(MoneroTrezorExchangeRegtest, AViewOnlyWalletTakesTheSealedKeyImagesAndKnowsWhatIsSpent) {

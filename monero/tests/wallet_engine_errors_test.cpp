@@ -2,6 +2,7 @@
 // fails on demand.
 
 #include "fake_monero_engine.h"
+#include "layer_fixtures.h"
 #include "wallet.h"
 
 #include <gtest/gtest.h>
@@ -17,11 +18,7 @@ using qv::test::FakeMoneroEngineScript;
 
 namespace {
 
-struct Fixture {
-    std::shared_ptr<FakeMoneroEngineScript> script = std::make_shared<FakeMoneroEngineScript>();
-    std::unique_ptr<WalletImpl> wallet =
-        std::make_unique<WalletImpl>(std::make_unique<FakeMoneroEngine>(script), Monero::MAINNET);
-};
+using Fixture = drazmel_test::FakeEngineWallet;
 
 EngineError libraryError(const char* text) {
     return EngineError(EngineError::Kind::Wallet, text);

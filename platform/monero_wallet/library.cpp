@@ -140,6 +140,17 @@ std::string defaultDataDir() {
     return tools::get_default_data_dir();
 }
 
+std::optional<std::string> loadFile(const std::string& path, std::size_t maxSize) {
+    try {
+        std::string content;
+        if (!tools::wallet2::load_from_file(path, content, maxSize))
+            return std::nullopt;
+        return content;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
 std::string englishLanguageName() {
     return crypto::ElectrumWords::get_english_name_for("English");
 }

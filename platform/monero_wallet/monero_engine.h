@@ -111,6 +111,30 @@ private:
     std::unique_ptr<State> m_state;
 };
 
+// What the signer reviews of one unsigned transaction, in the library's construction data.
+struct ConstructionData {
+    struct Source {
+        std::uint64_t amount = 0;
+        std::size_t ringSize = 0;
+    };
+    struct Destination {
+        std::uint64_t amount = 0;
+        Key spendPublicKey{};
+        Key viewPublicKey{};
+        bool isSubaddress = false;
+    };
+    std::vector<Source> sources;
+    Destination change;
+    std::vector<Destination> splitDestinations; // change included
+    std::vector<Destination> requestedDestinations;
+    std::uint32_t account = 0;
+    // The extra bytes as the library reads them: whether they parsed whole, and the first nonce's payment id
+    // (from the fields read before a parse failure too).
+    bool extraParsed = false;
+    std::optional<std::array<unsigned char, 8>> encryptedPaymentId;
+    std::optional<Key> paymentId;
+};
+
 // A set of unsigned transactions as a view-only wallet handed it over, ready for the full wallet to sign.
 class UnsignedTransactions {
 public:
@@ -120,6 +144,9 @@ public:
     UnsignedTransactions(const UnsignedTransactions&) = delete;
     UnsignedTransactions& operator=(const UnsignedTransactions&) = delete;
     std::size_t count() const;
+    ConstructionData construction(std::size_t n) const;
+    // The outputs the set brings for the signer to import before it signs.
+    std::size_t outputsToImport() const;
     State& state() const { return *m_state; }
 
 private:
@@ -451,6 +478,27 @@ public:
     // Bytes exchanged with the daemon by the library's network client.
     virtual std::uint64_t bytesReceived() const = 0;
     virtual std::uint64_t bytesSent() const = 0;
+
+    // The air-gapped exchange in the library's own payload formats, each also as the library's file. With
+    // `all` everything is exported, otherwise what was not exported before.
+    virtual std::string exportOutputs(bool all) const = 0;
+    // The number of outputs imported.
+    virtual std::size_t importOutputs(const std::string& payload) = 0;
+    // Writes an export as the library writes its files; false when it could not.
+    virtual bool saveFile(const std::string& path, const std::string& payload) const = 0;
+    // Signed key images; a wallet without the spend key raises.
+    virtual std::string exportKeyImagesPayload(bool all) const = 0;
+    virtual bool exportKeyImagesFile(const std::string& path, bool all) const = 0;
+    virtual KeyImageImport importKeyImagesPayload(const std::string& payload) = 0;
+    virtual KeyImageImport importKeyImagesFile(const std::string& path) = 0;
+    virtual bool hasUnknownKeyImages() const = 0;
+    // Each raises a Wallet error when the library cannot read the set.
+    virtual std::unique_ptr<UnsignedTransactions> loadUnsignedFile(const std::string& path) const = 0;
+    virtual std::unique_ptr<Transactions> loadSignedFile(const std::string& path) = 0;
+    // Scans the transactions again, each once.
+    virtual void scanTransactions(const std::vector<Key>& txids) = 0;
+    // Signs every transaction of the set into the library's signed-set file; false when it refused.
+    virtual bool signToFile(UnsignedTransactions& transactions, const std::string& path) = 0;
 };
 
 std::unique_ptr<Engine> makeEngine(NetworkType nettype, std::uint64_t kdfRounds, bool unattended);
@@ -489,6 +537,8 @@ std::string addressText(NetworkType nettype, const Key& spendPublicKey, const Ke
                         bool isSubaddress, const std::optional<std::array<unsigned char, 8>>& paymentId);
 // The library's default data directory.
 std::string defaultDataDir();
+// A file as the library reads its imports, at most `maxSize` bytes; nothing when it could not.
+std::optional<std::string> loadFile(const std::string& path, std::size_t maxSize);
 // The name of the English word list, which also stands for its older form.
 std::string englishLanguageName();
 

@@ -11,7 +11,10 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <list>
 #include <mutex>
 #include <thread>
@@ -44,6 +47,9 @@ UnsignedTransactions::UnsignedTransactions(std::unique_ptr<State> state) : m_sta
 UnsignedTransactions::~UnsignedTransactions() = default;
 std::size_t UnsignedTransactions::count() const {
     return m_state->set.txes.size();
+}
+std::size_t UnsignedTransactions::outputsToImport() const {
+    return m_state->set.transfers.second.size() + m_state->set.new_transfers.second.size();
 }
 
 namespace {
@@ -119,9 +125,92 @@ void Transactions::dropLast() {
 
 namespace {
 
+ConstructionData::Destination destinationOf(const cryptonote::tx_destination_entry& entry) {
+    ConstructionData::Destination out;
+    out.amount = entry.amount;
+    out.spendPublicKey = toKey(reinterpret_cast<const unsigned char*>(entry.addr.m_spend_public_key.data));
+    out.viewPublicKey = toKey(reinterpret_cast<const unsigned char*>(entry.addr.m_view_public_key.data));
+    out.isSubaddress = entry.is_subaddress;
+    return out;
+}
+
+} // namespace
+
+ConstructionData UnsignedTransactions::construction(std::size_t n) const {
+    return guarded([&] {
+        const tools::wallet2::tx_construction_data& data = m_state->set.txes.at(n);
+        ConstructionData out;
+        for (const auto& source : data.sources)
+            out.sources.push_back({source.amount, source.outputs.size()});
+        out.change = destinationOf(data.change_dts);
+        for (const auto& entry : data.splitted_dsts)
+            out.splitDestinations.push_back(destinationOf(entry));
+        for (const auto& entry : data.dests)
+            out.requestedDestinations.push_back(destinationOf(entry));
+        out.account = data.subaddr_account;
+        std::vector<cryptonote::tx_extra_field> fields;
+        out.extraParsed = cryptonote::parse_tx_extra(data.extra, fields);
+        cryptonote::tx_extra_nonce nonce;
+        if (cryptonote::find_tx_extra_field_by_type(fields, nonce)) {
+            crypto::hash8 shortId;
+            crypto::hash longId;
+            if (cryptonote::get_encrypted_payment_id_from_tx_extra_nonce(nonce.nonce, shortId)) {
+                out.encryptedPaymentId.emplace();
+                std::memcpy(out.encryptedPaymentId->data(), shortId.data, 8);
+            } else if (cryptonote::get_payment_id_from_tx_extra_nonce(nonce.nonce, longId)) {
+                out.paymentId = toKey(reinterpret_cast<const unsigned char*>(longId.data));
+            }
+        }
+        return out;
+    });
+}
+
+namespace {
+
 Key hashKey(const crypto::hash& hash) {
     return toKey(reinterpret_cast<const unsigned char*>(hash.data));
 }
+
+constexpr std::size_t kMaxImportSize = 1000000000;
+
+// One file in a folder made for it below the temporary directory (readable by this user alone), both
+// removed when the object goes away. Only absolute paths are ever removed.
+class ScratchFile {
+public:
+    ScratchFile() {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern =
+            (base && base[0] == '/' ? std::string(base) : std::string("/tmp")) + "/qv-monero-XXXXXX";
+        if (!mkdtemp(pattern.data()))
+            throw EngineError(EngineError::Kind::FileSaveError, "failed to create a temporary folder");
+        m_folder = pattern;
+        m_path = m_folder + "/payload";
+    }
+    ~ScratchFile() {
+        removeAbsolute(m_path);
+        removeAbsolute(m_folder);
+    }
+    ScratchFile(const ScratchFile&) = delete;
+    ScratchFile& operator=(const ScratchFile&) = delete;
+    const std::string& path() const { return m_path; }
+    void write(const std::string& content) const {
+        std::ofstream out(m_path, std::ios::binary | std::ios::trunc);
+        out.write(content.data(), static_cast<std::streamsize>(content.size()));
+        out.close();
+        if (!out)
+            throw EngineError(EngineError::Kind::FileSaveError, "failed to write a temporary file");
+    }
+
+private:
+    static void removeAbsolute(const std::string& path) {
+        if (path.empty() || path.front() != '/')
+            return;
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+    }
+    std::string m_folder;
+    std::string m_path;
+};
 
 boost::optional<epee::wipeable_string> wipeableAnswer(std::optional<std::string> answer) {
     if (!answer)
@@ -629,6 +718,14 @@ public:
 
     void relayRawTransaction(const std::string& hex) override {
         guarded([&] {
+            // Nothing the library cannot read goes to the daemon; a refusal names the transaction.
+            cryptonote::blobdata blob;
+            if (!epee::string_tools::parse_hexstr_to_binbuff(hex, blob))
+                throw EngineError(EngineError::Kind::Standard, "Failed to parse transaction hex");
+            cryptonote::transaction tx;
+            crypto::hash txHash;
+            if (!cryptonote::parse_and_validate_tx_from_blob(blob, tx, txHash))
+                throw EngineError(EngineError::Kind::Standard, "Failed to parse transaction");
             cryptonote::COMMAND_RPC_SEND_RAW_TX::request request{};
             cryptonote::COMMAND_RPC_SEND_RAW_TX::response response{};
             request.tx_as_hex = hex;
@@ -638,6 +735,7 @@ public:
                 throw EngineError(EngineError::Kind::NoConnectionToDaemon, "no connection to daemon");
             if (response.status != CORE_RPC_STATUS_OK) {
                 EngineError error(EngineError::Kind::TxRejected, "transaction was rejected by daemon");
+                error.txHash = epee::string_tools::pod_to_hex(txHash);
                 error.daemonStatus = response.status;
                 error.reason = response.reason;
                 throw error;
@@ -734,6 +832,89 @@ public:
     }
     std::uint64_t bytesReceived() const override { return m_wallet->get_bytes_received(); }
     std::uint64_t bytesSent() const override { return m_wallet->get_bytes_sent(); }
+
+    std::string exportOutputs(bool all) const override {
+        DataLock lock(*this);
+        return guarded([&] { return m_wallet->export_outputs_to_str(all); });
+    }
+    std::size_t importOutputs(const std::string& payload) override {
+        DataLock lock(*this);
+        return guarded([&] { return m_wallet->import_outputs_from_str(payload); });
+    }
+    bool saveFile(const std::string& path, const std::string& payload) const override {
+        return guarded([&] { return m_wallet->save_to_file(path, payload, false); });
+    }
+    // This version writes and reads signed key images only as files: the payload is the file's content,
+    // passed through a private folder of our own.
+    std::string exportKeyImagesPayload(bool all) const override {
+        ScratchFile file;
+        if (!exportKeyImagesFile(file.path(), all))
+            throw EngineError(EngineError::Kind::FileSaveError, "failed to write the key images");
+        std::optional<std::string> payload = library::loadFile(file.path(), kMaxImportSize);
+        if (!payload)
+            throw EngineError(EngineError::Kind::FileReadError, "failed to read the key images back");
+        return std::move(*payload);
+    }
+    bool exportKeyImagesFile(const std::string& path, bool all) const override {
+        DataLock lock(*this);
+        return guarded([&] { return m_wallet->export_key_images(path, all); });
+    }
+    KeyImageImport importKeyImagesPayload(const std::string& payload) override {
+        ScratchFile file;
+        file.write(payload);
+        return importKeyImagesFile(file.path());
+    }
+    KeyImageImport importKeyImagesFile(const std::string& path) override {
+        DataLock lock(*this);
+        return guarded([&] {
+            KeyImageImport result;
+            result.height = m_wallet->import_key_images(path, result.spent, result.unspent);
+            return result;
+        });
+    }
+    bool hasUnknownKeyImages() const override {
+        DataLock lock(*this);
+        return guarded([&] { return m_wallet->has_unknown_key_images(); });
+    }
+    std::unique_ptr<UnsignedTransactions> loadUnsignedFile(const std::string& path) const override {
+        return guarded([&] {
+            auto state = std::make_unique<UnsignedTransactions::State>();
+            if (!m_wallet->load_unsigned_tx(path, state->set))
+                throw EngineError(EngineError::Kind::Wallet, "Failed to load unsigned transactions");
+            return std::make_unique<UnsignedTransactions>(std::move(state));
+        });
+    }
+    std::unique_ptr<Transactions> loadSignedFile(const std::string& path) override {
+        return guarded([&] {
+            auto state = std::make_unique<Transactions::State>();
+            if (!m_wallet->load_tx(path, state->pending, nullptr))
+                throw EngineError(EngineError::Kind::Wallet, "Failed to load signed transactions");
+            return std::make_unique<Transactions>(std::move(state));
+        });
+    }
+    bool signToFile(UnsignedTransactions& transactions, const std::string& path) override {
+        return guarded([&] {
+            std::vector<tools::wallet2::pending_tx> signedHere;
+            bool done = false;
+            try {
+                done = m_wallet->sign_tx(transactions.state().set, path, signedHere, false);
+            } catch (...) {
+                wipeTxKeys(signedHere);
+                throw;
+            }
+            wipeTxKeys(signedHere);
+            return done;
+        });
+    }
+    void scanTransactions(const std::vector<Key>& txids) override {
+        DataLock lock(*this);
+        guarded([&] {
+            std::vector<crypto::hash> hashes;
+            for (const Key& txid : txids)
+                hashes.push_back(toHash(txid));
+            m_wallet->scan_tx(hashes);
+        });
+    }
 
     void setDaemon(const std::string& address, bool trusted) override {
         guarded([&] {

@@ -486,5 +486,60 @@ std::uint64_t FakeMoneroEngine::bytesSent() const {
     step("bytesSent");
     return 0;
 }
+std::string FakeMoneroEngine::exportOutputs(bool) const {
+    step("exportOutputs");
+    return "fake outputs export";
+}
+std::size_t FakeMoneroEngine::importOutputs(const std::string& payload) {
+    step("importOutputs");
+    std::lock_guard guard(m_script->lock);
+    m_script->imported = payload;
+    return 1;
+}
+bool FakeMoneroEngine::saveFile(const std::string&, const std::string&) const {
+    step("saveFile");
+    return false;
+}
+std::string FakeMoneroEngine::exportKeyImagesPayload(bool) const {
+    step("exportKeyImagesPayload");
+    return "fake key images export";
+}
+bool FakeMoneroEngine::exportKeyImagesFile(const std::string&, bool) const {
+    step("exportKeyImagesFile");
+    return false;
+}
+monero_wallet::KeyImageImport FakeMoneroEngine::importKeyImagesPayload(const std::string& payload) {
+    step("importKeyImagesPayload");
+    std::lock_guard guard(m_script->lock);
+    m_script->imported = payload;
+    return {};
+}
+monero_wallet::KeyImageImport FakeMoneroEngine::importKeyImagesFile(const std::string&) {
+    step("importKeyImagesFile");
+    return {};
+}
+bool FakeMoneroEngine::hasUnknownKeyImages() const {
+    step("hasUnknownKeyImages");
+    return false;
+}
+std::unique_ptr<monero_wallet::UnsignedTransactions>
+FakeMoneroEngine::loadUnsignedFile(const std::string&) const {
+    step("loadUnsignedFile");
+    throw noTransactions();
+}
+std::unique_ptr<monero_wallet::Transactions> FakeMoneroEngine::loadSignedFile(const std::string&) {
+    step("loadSignedFile");
+    throw noTransactions();
+}
+void FakeMoneroEngine::scanTransactions(const std::vector<Key>& txids) {
+    step("scanTransactions");
+    std::lock_guard guard(m_script->lock);
+    m_script->scanned = txids;
+}
+
+bool FakeMoneroEngine::signToFile(monero_wallet::UnsignedTransactions&, const std::string&) {
+    step("signToFile");
+    return false;
+}
 
 } // namespace qv::test

@@ -68,6 +68,9 @@ struct FakeMoneroEngineScript {
     std::atomic<bool> forkRules{false};
     std::atomic<std::uint32_t> defaultMixin{0};
     std::atomic<std::uint32_t> multisigThreshold{0};
+    // What the air-gapped operations were last handed.
+    std::string imported;
+    std::vector<monero_wallet::Key> scanned;
 
     void fail(const std::string& operation, monero_wallet::EngineError error);
     int count(const std::string& operation);
@@ -174,6 +177,20 @@ public:
     bool reconnectDevice() override;
     std::uint64_t bytesReceived() const override;
     std::uint64_t bytesSent() const override;
+    // Exports give fixed payloads; imports keep what they were given in the script.
+    std::string exportOutputs(bool all) const override;
+    std::size_t importOutputs(const std::string& payload) override;
+    bool saveFile(const std::string& path, const std::string& payload) const override;
+    std::string exportKeyImagesPayload(bool all) const override;
+    bool exportKeyImagesFile(const std::string& path, bool all) const override;
+    monero_wallet::KeyImageImport importKeyImagesPayload(const std::string& payload) override;
+    monero_wallet::KeyImageImport importKeyImagesFile(const std::string& path) override;
+    bool hasUnknownKeyImages() const override;
+    std::unique_ptr<monero_wallet::UnsignedTransactions>
+    loadUnsignedFile(const std::string& path) const override;
+    std::unique_ptr<monero_wallet::Transactions> loadSignedFile(const std::string& path) override;
+    void scanTransactions(const std::vector<monero_wallet::Key>& txids) override;
+    bool signToFile(monero_wallet::UnsignedTransactions& transactions, const std::string& path) override;
     void rescanBlockchain(bool hard, bool refresh, bool keepKeyImages) override;
     void setEvents(monero_wallet::EngineEvents* events) override { m_events = events; }
     bool init(const std::string& address, const std::optional<std::pair<std::string, std::string>>& login,

@@ -22,6 +22,7 @@ namespace Monero {
 
 class WalletManagerImpl;
 class WalletImpl;
+class UnsignedTransactionImpl;
 
 // Turns the library's events into the listener's: block events filtered by height, money events only once
 // the wallet is synchronised and net of what was burnt.
@@ -216,6 +217,19 @@ public:
     bool reconnectDevice() override;
     uint64_t getBytesReceived() override;
     uint64_t getBytesSent() override;
+    bool exportKeyImages(const std::string& filename, bool all = false) override;
+    std::string exportKeyImagesUR(std::size_t maxFragmentLength, bool all = false) override;
+    bool importKeyImages(const std::string& filename) override;
+    bool importKeyImagesUR(const std::string& text) override;
+    bool exportOutputs(const std::string& filename, bool all = false) override;
+    std::string exportOutputsUR(std::size_t maxFragmentLength, bool all = false) override;
+    bool importOutputs(const std::string& filename) override;
+    bool importOutputsUR(const std::string& text) override;
+    bool hasUnknownKeyImages() const override;
+    UnsignedTransaction* loadUnsignedTx(const std::string& unsignedFilename) override;
+    UnsignedTransaction* loadUnsignedTxUR(const std::string& text) override;
+    bool submitTransactionHex(const std::string& hex) override;
+    bool scanTransactions(const std::vector<std::string>& txids) override;
 
     // Not part of the abstract interface.
     monero_wallet::Engine& engine() const { return *m_wallet; }
@@ -232,6 +246,9 @@ public:
     bool rebuildWalletCache() const { return m_rebuildWalletCache; }
 
 private:
+    // Fills a new unsigned set from `load`, then reviews it; the wallet's status follows the set's.
+    void loadUnsigned(UnsignedTransactionImpl& transaction,
+                      const std::function<std::unique_ptr<monero_wallet::UnsignedTransactions>()>& load);
     void refreshThreadFunc();
     void doRefresh();
     void stopRefresh();

@@ -190,6 +190,29 @@ struct SubaddressAccount {
     virtual void refresh() = 0;
 };
 
+// A set of transactions a view-only wallet built, as the wallet that holds the spend key loaded it to review
+// and sign. Owned by whoever loaded it.
+struct UnsignedTransaction {
+    enum Status { Status_Ok = 0, Status_Error = 1, Status_Critical = 2 };
+    virtual ~UnsignedTransaction() = 0;
+    virtual int status() const = 0;
+    virtual std::string errorString() const = 0;
+    // Every requested destination's amount, transaction by transaction, change excluded.
+    virtual std::vector<uint64_t> amount() const = 0;
+    virtual std::vector<uint64_t> fee() const = 0;
+    // The smallest ring size of each transaction minus one.
+    virtual std::vector<uint64_t> mixin() const = 0;
+    virtual std::string confirmationMessage() const = 0;
+    virtual std::vector<std::string> paymentId() const = 0;
+    // The first requested destination of each transaction that has one.
+    virtual std::vector<std::string> recipientAddress() const = 0;
+    virtual uint64_t minMixinCount() const = 0;
+    virtual uint64_t txCount() const = 0;
+    // Signs the whole set into the file, or into UR text of type "xmr-txsigned".
+    virtual bool sign(const std::string& signedFileName) = 0;
+    virtual std::string signUR(int maxFragmentLength) = 0;
+};
+
 struct Wallet {
     enum Device : int32_t { Device_Software = 0, Device_Ledger = 1, Device_Trezor = 2 };
     enum Status : int32_t { Status_Ok = 0, Status_Error = 1, Status_Critical = 2 };
@@ -359,6 +382,25 @@ struct Wallet {
     virtual bool reconnectDevice() = 0;
     virtual uint64_t getBytesReceived() = 0;
     virtual uint64_t getBytesSent() = 0;
+    // The air-gapped exchange: each as a file at the path or as UR text, parts each after a line feed. The
+    // view-only half exports its outputs and imports the key images the signer made for them.
+    virtual bool exportKeyImages(const std::string& filename, bool all = false) = 0;
+    virtual std::string exportKeyImagesUR(std::size_t maxFragmentLength, bool all = false) = 0;
+    // Only with a trusted daemon.
+    virtual bool importKeyImages(const std::string& filename) = 0;
+    virtual bool importKeyImagesUR(const std::string& text) = 0;
+    virtual bool exportOutputs(const std::string& filename, bool all = false) = 0;
+    virtual std::string exportOutputsUR(std::size_t maxFragmentLength, bool all = false) = 0;
+    virtual bool importOutputs(const std::string& filename) = 0;
+    virtual bool importOutputsUR(const std::string& text) = 0;
+    virtual bool hasUnknownKeyImages() const = 0;
+    // A new object on every call, also on failure, carrying the error; the caller owns it.
+    virtual UnsignedTransaction* loadUnsignedTx(const std::string& unsignedFilename) = 0;
+    virtual UnsignedTransaction* loadUnsignedTxUR(const std::string& text) = 0;
+    // A signed transaction as hexadecimal, handed to the daemon.
+    virtual bool submitTransactionHex(const std::string& hex) = 0;
+    // Scans the transactions (64 hexadecimal digits each) again.
+    virtual bool scanTransactions(const std::vector<std::string>& txids) = 0;
 
     static std::string displayAmount(uint64_t amount);
     static uint64_t amountFromString(const std::string& amount);
