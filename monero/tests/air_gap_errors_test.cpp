@@ -165,6 +165,9 @@ TEST(MoneroAirGap, ARawTransactionRefusedGivesItsKindsTextAndRefreshIsBackOn) {
     };
     for (const Case& c : cases) {
         Fixture f;
+        // The refresh pass that resuming starts reads the daemon's height, which clears the status when it
+        // answers: with no daemon the error stays for the test to read.
+        f.script->connects = false;
         f.wallet->pauseRefresh();
         if (c.error)
             f.script->fail("relayRawTransaction", *c.error);
