@@ -177,7 +177,13 @@ public:
         co_return;
     }
     QList<ChainInfo> getAllChains() override { return chains; }
-    std::optional<ChainInfo> getChainInfoByChainId(int) override { return std::nullopt; }
+    std::optional<ChainInfo> getChainInfoByChainId(int chainId) override {
+        for (const ChainInfo& chain : chains) {
+            if (chain.chainId == chainId)
+                return chain;
+        }
+        return std::nullopt;
+    }
     int getChainIdByWalletType(WalletType type) override {
         switch (type) {
         case WalletType::polygon:

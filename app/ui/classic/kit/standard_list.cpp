@@ -622,7 +622,7 @@ RecipientNetworkListRow::RecipientNetworkListRow(RecipientNetworkItem network,
     setStyleSheet(QStringLiteral("QPushButton { border: none; text-align: left; }"));
     setFocusFrame(this, ColorRole::surface);
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 8, 0, 8);
+    row->setContentsMargins(12, 14, 12, 14);
     row->setSpacing(12);
     ImageUtil::Options options;
     options.width = 24;
@@ -637,8 +637,7 @@ RecipientNetworkListRow::RecipientNetworkListRow(RecipientNetworkItem network,
     TextStyle nameStyle =
         slotStyle(TextSlot::bodyMedium).withWeight(400).withColor(ThemeX::color(ColorRole::onSurface));
     nameStyle.letterSpacing = -0.07;
-    texts->addWidget(
-        styledLabel(network.displayName, nameStyle, QStringLiteral("recipient_network_name"), this));
+    texts->addWidget(styledLabel(network.name, nameStyle, QStringLiteral("recipient_network_name"), this));
     if (subtitle) {
         TextStyle sub =
             slotStyle(TextSlot::bodySmall).withSize(12).withColor(ThemeX::color(ColorRole::onSurfaceVariant));

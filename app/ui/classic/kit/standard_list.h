@@ -3,6 +3,7 @@
 // separators and paints its rows through one delegate (so that lists of thousands of rows stay cheap),
 // the settings row base, dividers, the recipient-network row and an expandable list.
 
+#include "ui/classic/kit/recipient_network_item.h"
 #include "ui/classic/kit/theme_definitions.h"
 
 #include <QAbstractListModel>
@@ -250,12 +251,6 @@ public:
 private:
     QPushButton* m_header;
     QWidget* m_body;
-};
-
-// Stand-in for the send flow's recipient-network item until those pages exist: the two fields the row reads.
-struct RecipientNetworkItem {
-    QString displayName;
-    QString iconPath;
 };
 
 // Network icon, name and optional subtitle, and a chevron; monochrome symbol icons take the primary

@@ -318,15 +318,15 @@ QCoro::Task<> AnyPayFlow::openSwap(QPointer<QWidget> decisionPage, AnyPayRequest
     const AnyPaySwapIntent intent =
         m_args.anyPayService->buildSwapIntent(request, chainId, decision.walletType, decision.token);
     const SwapFromSendArgs args = SwapFromSendArgs::fromIntent(intent);
-    if (m_args.openSwap) {
-        co_await m_args.openSwap(decisionPage, args);
-        co_return;
-    }
     Navigator* navigator = navigatorOf(decisionPage);
     if (!navigator)
         co_return;
-    const QString route = QStringLiteral("/exchange");
-    PageRoute page = slidingRoute([route](QWidget* parent) { return makeNoRoutePage(route, parent); });
+    // The decision page stays underneath.
+    PageRoute page = slidingRoute([make = m_args.makeSwapPage, args](QWidget* parent) -> QWidget* {
+        if (make)
+            return make(args, parent);
+        return makeNoRoutePage(QStringLiteral("/exchange"), parent);
+    });
     (void)co_await pushForResult(navigator, std::move(page));
 }
 

@@ -7,7 +7,7 @@
 
 #include "send/pay_routing/any_pay_service.h"
 #include "send/view_model/send_view_model.h"
-#include "ui/new/send/recipient_network_item.h"
+#include "ui/classic/kit/recipient_network_item.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -17,6 +17,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
+
+namespace qv {
+class BalanceViewModel;
+}
 
 namespace qv::newui {
 
@@ -36,9 +40,16 @@ struct AnyPayFlowArgs {
     // Shows the EVM network sheet over the context and answers the picked chain id, or none.
     std::function<QCoro::Task<std::optional<qint64>>(QWidget* context, QList<RecipientNetworkItem> networks)>
         pickEvmNetwork;
-    // Pushes the swap page in its swap-from-send mode over the context and completes once it is closed.
+    // Builds the swap page in its swap-from-send mode; the flow pushes it and waits until it is closed.
     // Null: the page that says no route exists for "/exchange" is pushed in its place.
-    std::function<QCoro::Task<>(QWidget* context, SwapFromSendArgs args)> openSwap;
+    std::function<QWidget*(const SwapFromSendArgs& args, QWidget* parent)> makeSwapPage;
+};
+
+// What the swap page registered as "NewSwapPage" is opened with from the send page: the payment to
+// make through the swap and the balances of the wallet that pays it.
+struct SwapFromSendPageArgs {
+    SwapFromSendArgs fromSend;
+    std::shared_ptr<BalanceViewModel> balanceViewModel;
 };
 
 class AnyPayFlow {

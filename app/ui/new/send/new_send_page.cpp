@@ -14,6 +14,7 @@
 #include "ui/new/kit/modal_top_bar.h"
 #include "ui/new/kit/modern_button.h"
 #include "ui/new/kit/new_future_primary_button.h"
+#include "ui/new/send/any_pay_flow.h"
 #include "ui/new/send/new_send_address_input.h"
 #include "ui/new/send/recipient_dots.h"
 #include "ui/new/send/send_confirm_sheet.h"
@@ -179,20 +180,13 @@ NewSendPage::NewSendPage(NewSendPageArgs args, QWidget* parent)
         [this](const auto&) { rebuildBottom(); });
     rebuildBottom();
 
-    // After the first frame: the request the page was opened with (a raw link wins over a parsed one).
-    // Until the universal pay flow evaluates it, the current wallet pays it.
-    if (m_args.params.initialRawInput || m_args.params.initialPaymentRequest) {
-        QTimer::singleShot(0, this, [this] {
-            const PaymentRequest request = m_args.params.initialRawInput
-                                               ? PaymentRequest::fromString(*m_args.params.initialRawInput)
-                                               : *m_args.params.initialPaymentRequest;
-            applyPaymentRequest(request);
-        });
-    }
+    startIntake();
 }
 
 NewSendPage::~NewSendPage() {
     *m_alive = false;
+    m_linkSubscription = {};
+    m_networkRowReaction = {};
     m_reactionDisposers.clear();
     m_formReaction = {};
     m_fiatBarReaction = {};
@@ -512,6 +506,7 @@ void NewSendPage::rebuildForm() {
     }
     m_fiatBarReaction = {};
     m_feeReaction = {};
+    m_networkRowReaction = {};
     m_addressInput = nullptr;
     m_amountInput = nullptr;
     m_fiatBarHolder = nullptr;
@@ -556,11 +551,25 @@ void NewSendPage::rebuildForm() {
                 o->loadContact(*contact);
         };
         a.callerFocusNode = true;
+        a.onPaymentUri = [this](const QUrl& uri) {
+            [](NewSendPage* page, QUrl u) -> QCoro::Task<> {
+                co_await page->onPaymentUri(std::move(u));
+            }(this, uri);
+        };
+        a.onPasted = [this](QWidget*) {
+            [](NewSendPage* page) -> QCoro::Task<> { co_await page->onPasted(); }(this);
+        };
         QLineEdit* field = addressController(key.selected);
         field->show();
         m_addressInput = new NewSendAddressInput(field, std::move(a), section);
         m_addressInput->setObjectName(QStringLiteral("new_send_address_input"));
         sectionColumn->addWidget(m_addressInput);
+        auto* networkRow = new QWidget(section);
+        networkRow->setObjectName(QStringLiteral("new_send_page_network_row"));
+        auto* networkLayout = new QHBoxLayout(networkRow);
+        networkLayout->setContentsMargins(0, 0, 0, 0);
+        sectionColumn->addWidget(networkRow);
+        rebuildNetworkRow(networkRow, o);
         column->addWidget(section);
     }
 

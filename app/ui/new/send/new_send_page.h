@@ -4,11 +4,14 @@
 // which copies the fields into the outputs, checks them, authenticates and opens the confirmation sheet.
 // The page holds the fields and which recipient is shown; the view model holds everything sent.
 //
-// Not here yet: the universal pay flow's evaluation of requests, pastes, scans and links (a request or
-// raw link the page opens with is applied to the form as the current wallet's own payment), and the
-// device connection of hardware wallets; the pickers and the help page come through the seams below.
+// Whatever reaches the page besides typing (the request it opens with, incoming links, pastes, scans,
+// OpenCryptoPay codes, a chosen EVM network) is evaluated by the pay service, and the pay flow decides
+// who pays it; the page then fills the shown recipient with the flow's answer. The pickers, the help
+// page and the swap page come through the seams below.
 
+#include "proxies/evm/evm.h"
 #include "send/fees_view_model.h"
+#include "send/pay_routing/any_pay_service.h"
 #include "send/view_model/send_view_model.h"
 #include "ui/new/send/send_page_modes.h"
 #include "ui/new/send/transaction_committed_screen.h"
@@ -17,6 +20,7 @@
 
 #include <QCoroTask>
 #include <QPointer>
+#include <QUrl>
 #include <QWidget>
 
 #include <functional>
@@ -33,6 +37,7 @@ class Navigator;
 
 namespace qv::newui {
 
+class AnyPayFlow;
 class ModalTopBar;
 class NewFuturePrimaryButton;
 class NewSendAddressInput;
@@ -58,6 +63,14 @@ struct NewSendPageArgs {
     std::function<void()> pickCurrency;
     std::function<void(std::shared_ptr<Output>)> pickPriority;
     std::function<void()> openCoinControl;
+    // Evaluates every request, paste, scan and link against the user's wallets, over the current wallet
+    // of the store. Null: each of them is the current wallet's own payment.
+    std::shared_ptr<AnyPayService> anyPayService;
+    std::shared_ptr<AppStore> appStore;
+    // Builds the swap page in its swap-from-send mode. Null: the no-route page stands in.
+    std::function<QWidget*(const SwapFromSendArgs& args, QWidget* parent)> makeSwapPage;
+    // Subscribes to the payment links that arrive while the page is open. Null: none arrive.
+    std::function<reactive::Disposer(std::function<void(const QUrl&)>)> listenToIncomingPaymentLinks;
 };
 
 class NewSendPage : public QWidget {
@@ -96,6 +109,35 @@ public:
     // The confirmation sheet, while it is open.
     QWidget* confirmSheet() const { return m_sheet; }
 
+    // ---- intake: everything that fills the form besides typing ----
+    AnyPayFlow* anyPayFlow() const { return m_anyPayFlow.get(); }
+    // Evaluates the raw text when given, else the request, and fills the form with the flow's answer.
+    QCoro::Task<> runAnyPayFlow(std::optional<PaymentRequest> paymentRequest,
+                                std::optional<QString> rawInput);
+    // A pasted text; the amount and memo typed stay when the text carries none.
+    QCoro::Task<> runAnyPayPaste(QString text);
+    // True when the text was an OpenCryptoPay code and the page handled it.
+    QCoro::Task<bool> handleIfOpenCryptoPay(QString text);
+    QCoro::Task<> handleEvaluation(AnyPayEvaluation evaluation,
+                                   CryptoCurrency::Ptr fallbackCurrency = nullptr);
+    void applyIntent(const AnyPayRequest& request, const std::optional<QString>& amountOverride,
+                     CryptoCurrency::Ptr fallbackCurrency, CryptoCurrency::Ptr currency);
+    // The amount of a Lightning invoice in the address field, into the amount field.
+    void handleLightningInvoicePaste();
+    // The address input's handlers: a scanned code or pasted URI, and any other paste.
+    QCoro::Task<> onPaymentUri(QUrl uri);
+    QCoro::Task<> onPasted();
+    bool isHandlingPaste() const { return m_isHandlingPaste; }
+    // A link from the subscription: dropped while the flow switches wallets or the send runs.
+    void onIncomingPaymentLink(const QUrl& link);
+    // The recipient (resolved or typed) is an EVM address.
+    static bool hasEvmRecipient(const Output& output);
+    // The chain of the current EVM wallet; 1 for any other wallet.
+    qint64 currentEvmChainIdOrMainnet() const;
+    // The network sheet of the selector under the address; another chain chosen is evaluated again.
+    QCoro::Task<> presentRecipientNetworkPicker(ChainInfo current);
+    QCoro::Task<> handleManualNetworkSelection(ChainInfo chain);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -118,6 +160,8 @@ private:
     bool validateForm();
     void afterAuthentication(bool authenticated);
     static void put(QLineEdit* field, const QString& text);
+    void startIntake();
+    void rebuildNetworkRow(QWidget* holder, const std::shared_ptr<Output>& output);
 
     NewSendPageArgs m_args;
     const SendPageModeInfo& m_mode;
@@ -140,6 +184,9 @@ private:
     bool m_rebuilding = false;
     std::vector<reactive::Disposer> m_reactionDisposers;
     reactive::Disposer m_formReaction, m_fiatBarReaction, m_feeReaction, m_bottomReaction, m_topReaction;
+    std::unique_ptr<AnyPayFlow> m_anyPayFlow;
+    bool m_isHandlingPaste = false;
+    reactive::Disposer m_linkSubscription, m_networkRowReaction;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

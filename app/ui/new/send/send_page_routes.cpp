@@ -1,5 +1,6 @@
 #include "ui/new/send/send_page_routes.h"
 
+#include "app_core/deep_link_view_model.h"
 #include "auth/auth_service.h"
 #include "core_services/service_registry.h"
 #include "dashboard/balance_view_model.h"
@@ -14,6 +15,7 @@
 #include "ui/classic/wallet_list/page_support.h"
 #include "ui/new/home/assets_history/transaction_details_modal.h"
 #include "ui/new/kit/modal_sheet.h"
+#include "ui/new/send/any_pay_flow.h"
 #include "ui/new/send/coin_control_sheet.h"
 #include "ui/new/send/monero_key_image_gate.h"
 #include "ui/new/send/send_pickers.h"
@@ -145,6 +147,23 @@ NewSendPage* makeNewSendPage(ServiceRegistry& registry, SendPageParams params, Q
             };
         openCoinControlSheet(*page, coins, std::move(routes));
     };
+    if (registry.isRegistered<AnyPayService>()) {
+        args.anyPayService = registry.get<AnyPayService>();
+        args.appStore = registry.get<AppStore>();
+    }
+    // The swap page is another module's: it is found by its name, the no-route page standing in
+    // while nobody registered it.
+    args.makeSwapPage = [&registry, balances](const SwapFromSendArgs& fromSend, QWidget* parent) {
+        return buildRegisteredPage(registry, QStringLiteral("NewSwapPage"),
+                                   SwapFromSendPageArgs{fromSend, balances}, QStringLiteral("/exchange"),
+                                   parent);
+    };
+    if (registry.isRegistered<LinkViewModel>()) {
+        const std::shared_ptr<LinkViewModel> links = registry.get<LinkViewModel>();
+        args.listenToIncomingPaymentLinks = [links](std::function<void(const QUrl&)> listener) {
+            return links->listenToIncomingPaymentLinks(std::move(listener));
+        };
+    }
     auto* made = new NewSendPage(std::move(args), parent);
     *page = made;
     return made;

@@ -168,10 +168,12 @@ TEST(KitStandardList, StatusRowPaintsTheDotOfItsStatus) {
 }
 
 TEST(KitStandardList, RecipientNetworkRowTintsOnlySymbolIcons) {
-    RecipientNetworkItem network{QStringLiteral("Ethereum"), QStringLiteral("assets/images/eth_icon.png")};
+    RecipientNetworkItem network{
+        1, QStringLiteral("Ethereum"), QStringLiteral("assets/images/eth_icon.png"), {}};
     RecipientNetworkListRow plain(network);
     EXPECT_FALSE(plain.isIconTinted());
     EXPECT_EQ(plain.shownIconPath(), network.iconPath);
+    EXPECT_EQ(plain.findChild<QLabel*>(QStringLiteral("recipient_network_name"))->text(), network.name);
     RecipientNetworkListRow symbol(network, QStringLiteral("assets/new-ui/symbol_icons/eth.svg"),
                                    QStringLiteral("Fast"));
     EXPECT_TRUE(symbol.isIconTinted());

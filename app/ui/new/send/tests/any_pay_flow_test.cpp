@@ -313,9 +313,11 @@ TEST_F(AnyPayFlowTest, ASilentPaymentAddressNeedsABitcoinWallet) {
 TEST_F(AnyPayFlowTest, AnotherEvmChainWithoutItsWalletOffersTheSwap) {
     std::vector<QString> swaps;
     AnyPayFlowArgs args;
-    args.openSwap = [&swaps](QWidget*, SwapFromSendArgs swap) -> QCoro::Task<> {
+    args.makeSwapPage = [&swaps](const SwapFromSendArgs& swap, QWidget* parent) {
         swaps.push_back(swap.recipientAddress);
-        co_return;
+        auto* stand = new QWidget(parent);
+        stand->setObjectName(QStringLiteral("swap_page_stand_in"));
+        return stand;
     };
     open(WalletType::bitcoin, std::move(args));
     start(QStringLiteral("ethereum:") + evmAddress + QStringLiteral("@8453"));
@@ -334,7 +336,13 @@ TEST_F(AnyPayFlowTest, AnotherEvmChainWithoutItsWalletOffersTheSwap) {
     press(QStringLiteral("network_decision_primary"));
     ASSERT_TRUE(waitUntil([&] { return !swaps.empty(); }));
     EXPECT_EQ(swaps, std::vector<QString>{evmAddress});
+    ASSERT_TRUE(waitUntil([&] {
+        return navigator->currentPage() &&
+               navigator->currentPage()->objectName() == QStringLiteral("swap_page_stand_in");
+    }));
     EXPECT_FALSE(done) << "the decision page stays under the swap";
+    navigator->pop();
+    ASSERT_TRUE(waitUntil([&] { return top<NetworkDecisionPage>() != nullptr; }));
     press(QStringLiteral("network_decision_secondary"));
     ASSERT_TRUE(waitUntil([&] { return done; }));
     EXPECT_FALSE(answer);

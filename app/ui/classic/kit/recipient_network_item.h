@@ -1,9 +1,10 @@
 #pragma once
-// One EVM network the recipient of an EVM address may be paid on, as the network sheets list it.
+// One EVM network the recipient of an EVM address may be paid on, as the network sheets and their rows
+// list it.
 
 #include <QString>
 
-namespace qv::newui {
+namespace qv {
 
 struct RecipientNetworkItem {
     qint64 chainId = 0;
@@ -13,4 +14,4 @@ struct RecipientNetworkItem {
     QString symbolIconPath;
 };
 
-} // namespace qv::newui
+} // namespace qv
