@@ -659,6 +659,8 @@ RecipientNetworkListRow::RecipientNetworkListRow(RecipientNetworkItem network,
     chevron->setPixmap(pm);
     chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(chevron);
+    // A button sizes itself by its own text; the row is as tall as what it lays out.
+    setMinimumHeight(row->sizeHint().height());
     connect(this, &QPushButton::clicked, this, [onTap = std::move(onTap)] {
         if (onTap)
             onTap();
