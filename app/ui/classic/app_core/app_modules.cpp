@@ -22,6 +22,7 @@
 #include "ui/new/receive/receive_routes.h"
 #include "ui/new/send/send_page_routes.h"
 #include "ui/new/send/scan_routes.h"
+#include "ui/new/swap/swap_routes.h"
 #include "ui/new/settings/settings_routes.h"
 
 #include "auth/auth_registrations.h"
@@ -83,6 +84,7 @@ const WindowModule kWindowModules[] = {
     {sendModule, nullptr},
     {newScanModule, nullptr},
     {newSendModule, newSendRoutes},
+    {newSwapModule, nullptr},
     {windowServicesModule, appCoreRoutes},
 };
 

@@ -11,6 +11,9 @@
 #include "ui/classic/routing/navigator.h"
 #include "ui/classic/routing/page_route.h"
 #include "ui/classic/routing/present_qr_scanner.h"
+#include "ui/classic/routing/registered_page.h"
+#include "ui/classic/routing/route_table.h"
+#include "ui/new/send/any_pay_flow.h"
 #include "ui/new/swap/new_swap_page.h"
 
 #include <QPointer>
@@ -35,7 +38,7 @@ AuthNavigator* authNavigatorAbove(const QWidget* widget) {
 
 } // namespace
 
-NewSwapPage* makeNewSwapPage(ServiceRegistry& registry, const std::any& arguments, QWidget* parent) {
+NewSwapPageArgs swapPageArgumentsOf(const std::any& arguments) {
     NewSwapPageArgs args;
     if (const auto* request = std::any_cast<PaymentRequest>(&arguments))
         args.paymentRequest = *request;
@@ -45,7 +48,16 @@ NewSwapPage* makeNewSwapPage(ServiceRegistry& registry, const std::any& argument
                  std::any_cast<std::pair<std::optional<PaymentRequest>, CryptoCurrency::Ptr>>(&arguments)) {
         args.paymentRequest = both->first;
         args.initialCurrency = both->second;
+    } else if (const auto* fromSend = std::any_cast<SwapFromSendPageArgs>(&arguments)) {
+        // No payment request: the recipient and amount come with the swap-from-send arguments.
+        args.fromSend = fromSend->fromSend;
+        args.depositBalanceByAsset = depositBalanceByAsset(fromSend->balanceViewModel.get());
     }
+    return args;
+}
+
+NewSwapPage* makeNewSwapPage(ServiceRegistry& registry, const std::any& arguments, QWidget* parent) {
+    NewSwapPageArgs args = swapPageArgumentsOf(arguments);
     args.exchangeViewModel = registry.get<ExchangeViewModelInterface>();
     args.addressResolverService = registry.get<AddressResolverService>();
     args.walletSwitcherViewModel = registry.get<WalletSwitcherViewModel>();
@@ -105,3 +117,22 @@ NewSwapPage* makeNewSwapPage(ServiceRegistry& registry, const std::any& argument
 }
 
 } // namespace qv::newui
+
+namespace qv {
+
+AppModule newSwapModule() {
+    AppModule module;
+    module.name = "ui/new/swap";
+    module.registerServices = [](RegistrySetup& setup) {
+        ServiceRegistry& registry = setup.registry();
+        registerPage(registry, QStringLiteral("NewSwapPage"),
+                     [&registry](const std::any& arguments, QWidget* parent) -> QWidget* {
+                         if (!registry.isRegistered<ExchangeViewModelInterface>())
+                             return makeNoRoutePage(QStringLiteral("/exchange"), parent);
+                         return newui::makeNewSwapPage(registry, arguments, parent);
+                     });
+    };
+    return module;
+}
+
+} // namespace qv

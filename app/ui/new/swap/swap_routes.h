@@ -1,9 +1,10 @@
 #pragma once
 // How the application makes the swap page: its arguments from the service registry, the authentication
-// step on the page's navigator, the scanner and the sub-pages pushed on that navigator. Written, not yet
-// registered: the registry has no exchange view model and no trade view model to give it until the
-// exchange core registers them, so "/exchange" still has no route.
+// step on the page's navigator, the scanner and the sub-pages pushed on that navigator. The page is
+// registered as "NewSwapPage"; while the registry has no exchange view model to give it (until the
+// exchange core registers one) the builder gives the no-route page of "/exchange" in its place.
 
+#include "app_core/registry_setup.h"
 #include "dashboard/balance_view_model.h"
 #include "dashboard/currency_picker_rules.h"
 
@@ -16,17 +17,22 @@ namespace qv {
 
 class ServiceRegistry;
 
+AppModule newSwapModule();
+
 namespace newui {
 
 class NewSwapPage;
+struct NewSwapPageArgs;
 
 // The current wallet's balances for the source selector of a swap from send: the crypto text with the
 // currency's title and, unless fiat is off, the fiat text with the fiat code and its value.
 std::optional<CurrencyPickerBalanceMap> depositBalanceByAsset(const BalanceViewModel* balances);
 
 // The page for "NewSwapPage": the arguments are an optional payment request and an optional initial
-// currency (either alone, or both as a pair).
+// currency (either alone, or both as a pair), or the send page's SwapFromSendPageArgs.
 NewSwapPage* makeNewSwapPage(ServiceRegistry& registry, const std::any& arguments, QWidget* parent);
+// What the page's arguments set of its own: the request, the initial currency, the swap from send.
+NewSwapPageArgs swapPageArgumentsOf(const std::any& arguments);
 
 } // namespace newui
 } // namespace qv
