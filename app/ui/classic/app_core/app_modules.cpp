@@ -20,10 +20,10 @@
 #include "ui/new/home/home_routes.h"
 #include "ui/new/lightning/lightning_routes.h"
 #include "ui/new/receive/receive_routes.h"
-#include "ui/new/send/send_page_routes.h"
 #include "ui/new/send/scan_routes.h"
-#include "ui/new/swap/swap_routes.h"
+#include "ui/new/send/send_page_routes.h"
 #include "ui/new/settings/settings_routes.h"
+#include "ui/new/swap/swap_routes.h"
 
 #include "auth/auth_registrations.h"
 #include "core_services/proxy_wrapper.h"

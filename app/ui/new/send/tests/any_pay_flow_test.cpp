@@ -62,18 +62,7 @@ class AnyPayFlowTest : public SendViewModelPartsTest {
 protected:
     void SetUp() override {
         SendViewModelPartsTest::SetUp();
-        auto* chains = evmChainScript();
-        chains->chains.clear();
-        for (const auto& [id, name] :
-             std::initializer_list<std::pair<int, const char*>>{{1, "Ethereum"},
-                                                                {137, "Polygon"},
-                                                                {8453, "Base"},
-                                                                {42161, "Arbitrum"},
-                                                                {56, "BNB Smart Chain"},
-                                                                {4663, "Robinhood Chain"}})
-            chains->chains.append(ChainInfo{id, QString::fromLatin1(name), nullptr});
-        chains->selectedChains.clear();
-        chains->selections.clear();
+        listTheSixEvmChains();
         walletSwitch = std::make_shared<ScriptedSwitch>(f.appStore);
         service =
             std::make_shared<AnyPayService>(f.appStore, walletSwitch, std::make_shared<StoredTokenLookup>());

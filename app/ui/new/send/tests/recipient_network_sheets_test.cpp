@@ -22,8 +22,8 @@ namespace {
 using namespace qv::newui;
 
 const std::initializer_list<std::tuple<qint64, const char*, WalletType>> kChains{
-    {1, "Ethereum", WalletType::ethereum},      {137, "Polygon", WalletType::polygon},
-    {8453, "Base", WalletType::base},           {42161, "Arbitrum", WalletType::arbitrum},
+    {1, "Ethereum", WalletType::ethereum},    {137, "Polygon", WalletType::polygon},
+    {8453, "Base", WalletType::base},         {42161, "Arbitrum", WalletType::arbitrum},
     {56, "BNB Smart Chain", WalletType::bsc}, {4663, "Robinhood Chain", WalletType::robinhood}};
 
 // As the send page makes them: the symbol icon as the row's icon.
@@ -97,8 +97,8 @@ TEST_F(RecipientNetworkSheetsTest, ARowAnswersItsChainAndClosingAnswersNothing) 
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     const auto open = [&](bool evm) {
         auto answer = std::make_shared<std::optional<std::optional<qint64>>>();
-        [](QWidget* at, bool evmSheet, std::shared_ptr<std::optional<std::optional<qint64>>> into)
-            -> QCoro::Task<> {
+        [](QWidget* at, bool evmSheet,
+           std::shared_ptr<std::optional<std::optional<qint64>>> into) -> QCoro::Task<> {
             std::optional<qint64> chosen;
             if (evmSheet)
                 chosen = co_await EvmAddressDetectedSheet::show(at, sixChains());

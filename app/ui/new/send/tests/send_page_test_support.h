@@ -33,6 +33,22 @@ inline CryptoCurrency::Ptr coin(int raw) {
     return CryptoCurrency::deserialize(raw);
 }
 
+// The EVM double lists the registry's six chains in their order, no wallet on any chain yet.
+inline void listTheSixEvmChains() {
+    auto* chains = evmChainScript();
+    chains->chains.clear();
+    for (const auto& [id, name] :
+         std::initializer_list<std::pair<int, const char*>>{{1, "Ethereum"},
+                                                            {137, "Polygon"},
+                                                            {8453, "Base"},
+                                                            {42161, "Arbitrum"},
+                                                            {56, "BNB Smart Chain"},
+                                                            {4663, "Robinhood Chain"}})
+        chains->chains.append(ChainInfo{id, QString::fromLatin1(name), nullptr});
+    chains->selectedChains.clear();
+    chains->selections.clear();
+}
+
 class SendViewModelPartsTest : public SendPartsTest {
 protected:
     void SetUp() override {

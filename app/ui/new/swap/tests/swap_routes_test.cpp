@@ -21,8 +21,8 @@ TEST(SwapRoutesTest, TheSendPagesSwapIsASwapFromSendWithTheRecipientAndNoPayment
     intent.currency = CryptoCurrency::deserialize(currency_raw::baseth);
     intent.walletType = WalletType::base;
     intent.amount = Money(BigInt(5), intent.currency);
-    const newui::NewSwapPageArgs fromSend =
-        newui::swapPageArgumentsOf(newui::SwapFromSendPageArgs{SwapFromSendArgs::fromIntent(intent), nullptr});
+    const newui::NewSwapPageArgs fromSend = newui::swapPageArgumentsOf(
+        newui::SwapFromSendPageArgs{SwapFromSendArgs::fromIntent(intent), nullptr});
     ASSERT_TRUE(fromSend.fromSend);
     EXPECT_EQ(fromSend.fromSend->recipientAddress, intent.recipientAddress());
     EXPECT_EQ(fromSend.fromSend->walletType, WalletType::base);
@@ -46,7 +46,8 @@ TEST(SwapRoutesTest, WithoutAnExchangeViewModelTheRegisteredPageIsTheNoRoutePage
     newSwapModule().registerServices(setup);
     ASSERT_TRUE(hasRegisteredPage(registry, QStringLiteral("NewSwapPage")));
     QWidget host;
-    QWidget* page = buildRegisteredPage(registry, QStringLiteral("NewSwapPage"), std::any(), std::nullopt, &host);
+    QWidget* page =
+        buildRegisteredPage(registry, QStringLiteral("NewSwapPage"), std::any(), std::nullopt, &host);
     ASSERT_TRUE(page);
     EXPECT_FALSE(qobject_cast<newui::NewSwapPage*>(page));
     auto* text = page->findChild<QLabel*>();
