@@ -2,19 +2,27 @@
 // on a litecoind regtest chain (through the Electrum fake): the recipient typed into the page and judged
 // by its own validator, the amount in fiat or coins, Continue, the authentication, the confirmation
 // sheet; each transaction passes the node's testmempoolaccept before the swipe commits it, is mined, and
-// comes back in the wallet's history with the amount and fee the sheet showed.
+// comes back in the wallet's history with the amount and fee the sheet showed. A custom fee rate and
+// coins chosen on the coin-control sheet reach the node as chosen.
 
 #include "app_core/fiat_conversion_store.h"
 #include "core/transaction_description.h"
+#include "core/transaction_priority.h"
 #include "dashboard/balance_view_model.h"
 #include "send/coin_control/unspent_coins_list_view_model.h"
 #include "send/fees_view_model.h"
 #include "send/view_model/send_view_model.h"
+#include "ui/classic/kit/list_sections.h"
+#include "ui/new/kit/animated_dropdown.h"
 #include "ui/new/kit/confirm_swiper.h"
 #include "ui/new/kit/modal_sheet.h"
 #include "ui/new/kit/new_future_primary_button.h"
+#include "ui/new/kit/new_picker.h"
+#include "ui/new/receive/coin_control_page.h"
+#include "ui/new/send/coin_control_sheet.h"
 #include "ui/new/send/new_send_page.h"
 #include "ui/new/send/send_confirm_sheet.h"
+#include "ui/new/send/send_pickers.h"
 #include "ui/new/send/send_transaction_details.h"
 
 #include "electrum/litecoind_chain_source.h"
@@ -30,7 +38,11 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -161,6 +173,13 @@ protected:
             ++pops;
             return true;
         };
+        args.pickPriority = [this, fees = args.feesViewModel](std::shared_ptr<Output> output) {
+            picking.emplace(pickTransactionPriority(page, fees, std::move(output)));
+        };
+        args.openCoinControl = [this] {
+            coinSheet = openCoinControlSheet(page, vm->unspentCoinsListViewModel(),
+                                             [](const RouteSettings&) { return PageRoute{}; });
+        };
         window = std::make_unique<QWidget>();
         window->resize(420, 820);
         auto* column = new QVBoxLayout(window.get());
@@ -170,6 +189,19 @@ protected:
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         return page;
+    }
+
+    // A click lands where the row is seen: scrolled into the page's view first.
+    static void showRow(QWidget* row) {
+        QScrollArea* scroll = nullptr;
+        for (QWidget* w = row->parentWidget(); w && !scroll; w = w->parentWidget())
+            scroll = qobject_cast<QScrollArea*>(w);
+        // An opening section grows for a while: follow it until the row is in view.
+        EXPECT_TRUE(test::waitUntil([&] {
+            if (scroll)
+                scroll->ensureWidgetVisible(row);
+            return row->visibleRegion().boundingRect().contains(row->rect().center());
+        })) << "the row comes into view";
     }
 
     struct Shown {
@@ -250,6 +282,8 @@ protected:
     std::shared_ptr<SendViewModel> vm;
     std::unique_ptr<QWidget> window;
     NewSendPage* page = nullptr;
+    std::optional<QCoro::Task<>> picking;
+    QPointer<ModalSheet> coinSheet;
     int authentications = 0;
     int pops = 0;
 };
@@ -301,6 +335,82 @@ TEST_F(SendPageLitecoindTest, OneRecipientInFiatThenThreeRecipientsThenSendAll) 
         },
         30000))
         << "send-all spent every coin";
+}
+
+TEST_F(SendPageLitecoindTest, ACustomFeeAndTheCoinsChosenOnTheCoinControlPage) {
+    ASSERT_NO_FATAL_FAILURE(openWallet(WalletType::bitcoin, QStringLiteral("Chooser")));
+    ASSERT_NO_FATAL_FAILURE(fund({0.5, 0.3, 0.2}));
+    openPage();
+    page->addressController(0)->setText(nodeAddress());
+    page->amountController(0)->setText(QStringLiteral("0.1"));
+    auto* advanced = window->findChild<AnimatedDropdown*>(QStringLiteral("new_send_page_advanced"));
+    ASSERT_TRUE(advanced);
+    advanced->toggle();
+
+    // The fee row's picker: the custom rate, 12.5 sat/byte stored as 13.
+    auto* feeRow =
+        window->findChild<kit::ListItemRegularRowWidget*>(QStringLiteral("new_send_page_fees_row"));
+    ASSERT_TRUE(test::waitUntil([&] { return feeRow && feeRow->isVisible(); })) << "the section opens";
+    showRow(feeRow);
+    QTest::mouseClick(feeRow, Qt::LeftButton);
+    ASSERT_TRUE(picking.has_value()) << "the fee row opens the priorities";
+    NewPickerView* picker = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        picker = window->findChild<NewPickerView*>(QStringLiteral("send_fee_priority_picker"));
+        return picker != nullptr;
+    }));
+    const auto priorities = priorityForWalletType(WalletType::bitcoin);
+    auto fees = std::make_shared<FeesViewModel>(appStore);
+    const std::optional<int> custom = fees->getCustomPriorityIndex(priorities);
+    ASSERT_TRUE(custom);
+    PickerSliderPage* slider = picker->openCustomPage(*custom);
+    ASSERT_TRUE(slider);
+    slider->moveSliderTo(12.5);
+    slider->confirm();
+    EXPECT_EQ(fees->customBitcoinFeeRate.get(), 13);
+    EXPECT_EQ(fees->transactionPriority(), priorities[*custom]);
+    window->findChild<ModalSheet*>()->close();
+    ASSERT_TRUE(test::waitUntil([&] { return picking->isReady(); }));
+
+    // The coin-control row's sheet: only the 0.3 coin stays chosen for this payment.
+    auto* coinRow =
+        window->findChild<kit::ListItemRegularRowWidget*>(QStringLiteral("new_send_page_coin_control_row"));
+    ASSERT_TRUE(coinRow && coinRow->isVisible());
+    showRow(coinRow);
+    QTest::mouseClick(coinRow, Qt::LeftButton);
+    ASSERT_TRUE(coinSheet);
+    auto* list = coinSheet->findChild<QListView*>(QStringLiteral("coin_control_spendable"));
+    ASSERT_TRUE(test::waitUntil([&] { return list && list->isVisible() && list->model()->rowCount() == 3; }));
+    const auto coins = vm->unspentCoinsListViewModel();
+    for (int row : {0, 2}) { // largest first: 0.5, 0.3, 0.2
+        const QRect r = list->visualRect(list->model()->index(row, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(20, r.center().y()));
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return !coins->isSavingItems.get(); }));
+    QString chosen;
+    int chosenVout = -1;
+    for (const auto& item : coins->items.values()) {
+        if (item->isSending.get()) {
+            EXPECT_TRUE(chosen.isEmpty()) << "one coin chosen";
+            chosen = item->hash();
+            chosenVout = item->vout();
+            EXPECT_EQ(item->value(), 30000000);
+        }
+    }
+    coinSheet->findChild<QPushButton*>(QStringLiteral("coin_control_done"))->click();
+    ASSERT_TRUE(test::waitUntil([&] { return !coinSheet || !coinSheet->isVisible(); }));
+
+    const Shown sent = payThroughThePage();
+    const QJsonObject tx =
+        node->rpc(QStringLiteral("getrawtransaction"), QJsonArray{sent.txid, true}).toObject();
+    const QJsonArray inputs = tx.value(QStringLiteral("vin")).toArray();
+    ASSERT_EQ(inputs.size(), 1);
+    EXPECT_EQ(inputs[0].toObject().value(QStringLiteral("txid")).toString(), chosen);
+    EXPECT_EQ(inputs[0].toObject().value(QStringLiteral("vout")).toInt(), chosenVout);
+    const double rate = sent.fee.amount().convert_to<double>() / tx.value(QStringLiteral("vsize")).toDouble();
+    EXPECT_GE(rate, 13.0) << "the fee pays the custom rate";
+    EXPECT_LT(rate, 14.0);
+    ASSERT_NO_FATAL_FAILURE(confirmedAsShown(sent));
 }
 
 TEST_F(SendPageLitecoindTest, ADogecoinPaymentThroughThePage) {
