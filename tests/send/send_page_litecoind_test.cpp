@@ -8,10 +8,15 @@
 #include "app_core/fiat_conversion_store.h"
 #include "core/transaction_description.h"
 #include "core/transaction_priority.h"
+#include "core_services/proxy_wrapper.h"
+#include "core_services/qova_tor_instance.h"
 #include "dashboard/balance_view_model.h"
+#include "send/address_resolver/address_resolver_service.h"
+#include "send/address_resolver/dns_lookup_providers.h"
 #include "send/coin_control/unspent_coins_list_view_model.h"
 #include "send/fees_view_model.h"
 #include "send/view_model/send_view_model.h"
+#include "ui/classic/kit/alerts.h"
 #include "ui/classic/kit/list_sections.h"
 #include "ui/new/kit/animated_dropdown.h"
 #include "ui/new/kit/confirm_swiper.h"
@@ -27,16 +32,22 @@
 
 #include "electrum/litecoind_chain_source.h"
 #include "litecoind_suite.h"
+#include "name_services/fake_name_services.h"
 #include "qstring_printer.h"
 #include "real_wallets_test.h"
 #include "run_task.h"
+#include "socks5/fake_socks5_server.h"
+#include "started_tor.h"
+#include "test_certificate.h"
 #include "wait_until.h"
 
 #include <qvcommon/bip39.h>
 #include <qvcommon/encoding.h>
 #include <qvcommon/hash.h>
 
+#include <QAbstractButton>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
@@ -161,6 +172,7 @@ protected:
         c.unspentCoinsListViewModel =
             std::make_shared<UnspentCoinsListViewModel>(appStore, fiat, inputs.unspentCoinsInfo);
         c.feesViewModel = std::make_shared<FeesViewModel>(appStore);
+        c.addressResolverService = resolver;
         vm = std::make_shared<SendViewModel>(std::move(c));
         NewSendPageArgs args;
         args.sendViewModel = vm;
@@ -279,6 +291,7 @@ protected:
     QTemporaryDir notesDir;
     std::unique_ptr<qvbox::BoxStore> notes;
     std::shared_ptr<qvbox::Box> descriptions;
+    std::shared_ptr<AddressResolverService> resolver;
     std::shared_ptr<SendViewModel> vm;
     std::unique_ptr<QWidget> window;
     NewSendPage* page = nullptr;
@@ -410,6 +423,78 @@ TEST_F(SendPageLitecoindTest, ACustomFeeAndTheCoinsChosenOnTheCoinControlPage) {
     const double rate = sent.fee.amount().convert_to<double>() / tx.value(QStringLiteral("vsize")).toDouble();
     EXPECT_GE(rate, 13.0) << "the fee pays the custom rate";
     EXPECT_LT(rate, 14.0);
+    ASSERT_NO_FATAL_FAILURE(confirmedAsShown(sent));
+}
+
+TEST_F(SendPageLitecoindTest, ATypedNameIsResolvedByItsRecordsServiceAndPaidAfterAddressDetected) {
+    // The OpenAlias records come from the DNS-over-HTTPS fake on 127.0.0.1, reached through the SOCKS5
+    // fake as the resolver would reach its service.
+    const QString dohHost = QStringLiteral("doh.test");
+    test::TestCertificate certificate = test::makeSelfSignedCertificate(dohHost);
+    test::FakeHttpServer::trustInThisProcess(certificate.certificate);
+    test::FakeSocks5Server socks;
+    test::FakeNameServices services;
+    services.useTls(certificate.certificate, certificate.key);
+    socks.route(dohHost, services.port());
+    LookupEndpoints endpoints;
+    endpoints.dnsOverHttpsResolver = QStringLiteral("https://") + dohHost + QStringLiteral("/dns-query");
+    resolver = std::make_shared<AddressResolverService>(*settings, [endpoints] {
+        AddressResolverService::Providers providers;
+        providers.push_back(std::make_unique<OpenaliasAddressProvider>(endpoints));
+        return providers;
+    });
+
+    ASSERT_NO_FATAL_FAILURE(openWallet(WalletType::bitcoin, QStringLiteral("Named")));
+    ASSERT_NO_FATAL_FAILURE(fund({0.4}));
+    const QString payee = nodeAddress();
+    const QString record = QStringLiteral("oa1:btc recipient_address=") + payee + QStringLiteral(";");
+    services.answer(
+        dohHost, QStringLiteral("/dns-query"),
+        {200, "application/json", test::dohTxtAnswer(QStringLiteral("shop.example"), {record}, true)});
+    openPage();
+    // Only the look-up goes through the SOCKS5 fake; the wallet keeps its direct loopback connection.
+    const QovaTorInstancePtr previousTor = sharedTorInstance();
+    setSharedTorInstance(std::make_shared<test::StartedTor>(socks.port()));
+    page->addressController(0)->setFocus();
+    QApplication::processEvents();
+    page->addressController(0)->setText(QStringLiteral("shop@example"));
+    page->amountController(0)->setFocus();
+    kit::AlertWithOneAction* alert = nullptr;
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            alert = window->findChild<kit::AlertWithOneAction*>(QStringLiteral("address_detected_alert"));
+            return alert != nullptr;
+        },
+        30000));
+    EXPECT_TRUE(alert->findChild<QLabel*>(QStringLiteral("alert_content"))
+                    ->text()
+                    .startsWith(QStringLiteral("You will be sending funds to\nshop@example")));
+    alert->findChild<QAbstractButton*>(QStringLiteral("address_detected_ok"))->click();
+    setSharedTorInstance(previousTor);
+    EXPECT_FALSE(services.requestsTo(dohHost).isEmpty());
+    ASSERT_TRUE(test::waitUntil([&] { return page->addressController(0)->text() == payee; }, 10000));
+    EXPECT_TRUE(vm->outputs[0]->isParsedAddress.get());
+    page->amountController(0)->setText(QStringLiteral("0.05"));
+    const Shown sent = payThroughThePage();
+    const QJsonObject tx =
+        node->rpc(QStringLiteral("getrawtransaction"), QJsonArray{sent.txid, true}).toObject();
+    bool paid = false;
+    // The node's script of the address the name stood for.
+    const auto decoded = qvcommon::segwitAddressDecode("bc", payee.toStdString());
+    const QString script = node->rpc(QStringLiteral("getaddressinfo"),
+                                     QJsonArray{QString::fromStdString(qvcommon::segwitAddressEncode(
+                                         "rltc", decoded.witnessVersion, decoded.program))})
+                               .toObject()
+                               .value(QStringLiteral("scriptPubKey"))
+                               .toString();
+    ASSERT_FALSE(script.isEmpty());
+    for (const QJsonValue& out : tx.value(QStringLiteral("vout")).toArray()) {
+        const QJsonObject o = out.toObject();
+        if (o.value(QStringLiteral("scriptPubKey")).toObject().value(QStringLiteral("hex")).toString() ==
+            script)
+            paid = std::llround(o.value(QStringLiteral("value")).toDouble() * 1e8) == 5000000;
+    }
+    EXPECT_TRUE(paid) << "the resolved address got the amount";
     ASSERT_NO_FATAL_FAILURE(confirmedAsShown(sent));
 }
 
