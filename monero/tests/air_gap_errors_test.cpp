@@ -55,6 +55,11 @@ TEST(MoneroAirGap, EveryOperationRefusesABackgroundWalletWithItsOwnText) {
         {[](Wallet& w) { return w.importKeyImages("/x"); }, "Background wallets cannot import key images"},
         {[&](Wallet& w) { return w.importKeyImagesUR(ur); }, "Background wallets cannot import key images"},
         {[](Wallet& w) { return w.submitTransactionHex("00"); }, "Background wallets cannot submit tx"},
+        {[](Wallet& w) { return w.submitTransaction("/x"); }, "Background wallets cannot submit tx"},
+        {[](Wallet& w) {
+             return w.submitTransactionUR(Monero::writeUrText("xmr-txsigned", "a signed set", 100));
+         },
+         "Background wallets cannot submit tx"},
         {[](Wallet& w) { return w.scanTransactions({std::string(64, 'a')}); },
          "Background wallets cannot scan transactions"},
         // The loaders put their own text in place of the guard's.
@@ -112,7 +117,18 @@ TEST(MoneroAirGap, UrTextFaultsAndEngineErrorsBecomeEachOperationsText) {
     EXPECT_EQ(loadError(f.wallet->loadUnsignedTxUR(mapUr())), "not ByteString");
     EXPECT_EQ(f.wallet->errorString(), "not ByteString");
     EXPECT_EQ(loadError(f.wallet->loadUnsignedTxUR("ur:xmr-txunsigned/1-3/lpadaxcs")), incomplete);
-    EXPECT_EQ(f.script->count("importOutputs") + f.script->count("loadUnsignedText"), 0);
+    EXPECT_FALSE(f.wallet->submitTransactionUR(mapUr()));
+    EXPECT_EQ(f.wallet->errorString(), "not ByteString");
+    EXPECT_FALSE(f.wallet->submitTransactionUR("\r\n"));
+    EXPECT_EQ(f.wallet->errorString(), incomplete);
+    EXPECT_EQ(f.script->count("importOutputs") + f.script->count("loadUnsignedText") +
+                  f.script->count("loadSignedText"),
+              0);
+    // The UR is read before the guard, whose refusal comes second.
+    f.script->backgroundSyncing = true;
+    EXPECT_FALSE(f.wallet->submitTransactionUR(mapUr()));
+    EXPECT_EQ(f.wallet->errorString(), "not ByteString");
+    f.script->backgroundSyncing = false;
 
     // What the engine was handed is the payload, byte for byte.
     const std::string payload("\x01\x02outputs\x00\xff", 11);
@@ -138,6 +154,10 @@ TEST(MoneroAirGap, UrTextFaultsAndEngineErrorsBecomeEachOperationsText) {
     EXPECT_EQ(f.wallet->errorString(), "failed to save file /x");
     EXPECT_EQ(loadError(f.wallet->loadUnsignedTx("/x")), "Failed to load unsigned transactions");
     EXPECT_EQ(f.wallet->errorString(), "Failed to load unsigned transactions");
+    EXPECT_FALSE(f.wallet->submitTransaction("/x"));
+    EXPECT_EQ(f.wallet->errorString(), "Failed to load transaction from file");
+    EXPECT_FALSE(f.wallet->submitTransactionUR(Monero::writeUrText("xmr-txsigned", payload, 100)));
+    EXPECT_EQ(f.wallet->errorString(), "Failed to load transaction from file");
 }
 
 TEST(MoneroAirGap, ARawTransactionRefusedGivesItsKindsTextAndRefreshIsBackOn) {

@@ -102,13 +102,24 @@ TEST_F(MoneroAirGapRegtest, AViewOnlyWalletAndItsSignerExchangeOutputsKeyImagesA
             EXPECT_EQ(images[i]["key_image"], Monero::detail::toHex(fullOutputs[i].keyImage)) << i;
     }
 
-    // The view-only wallet builds; the signer reviews and signs the set it reads from UR text.
+    // The view-only wallet builds three sets at once, each from an output of its own, before anything
+    // changes either wallet; the signer reviews and signs what it reads from UR text.
+    std::vector<monero_wallet::Key> unspent;
+    for (const auto& o : viewEngine.outputs())
+        if (!o.spent && o.blockHeight + 60 < tip)
+            unspent.push_back(o.keyImage);
+    ASSERT_GE(unspent.size(), 3u);
     const uint64_t amount = 1000000000000ULL;
-    std::unique_ptr<monero_wallet::Transactions> built =
-        viewEngine.createTransactions({{kOtherAddress, amount}}, 15, 0, {}, 0, {}, {});
+    std::vector<std::unique_ptr<monero_wallet::Transactions>> sets;
+    for (int i = 0; i < 3; ++i)
+        sets.push_back(
+            viewEngine.createTransactions({{kOtherAddress, amount}}, 15, 0, {}, 0, {}, {unspent[i]}));
+    const auto& built = sets[0];
+    std::vector<std::string> unsignedTexts;
+    for (const auto& set : sets)
+        unsignedTexts.push_back(Monero::writeUrText("xmr-txunsigned", viewEngine.unsignedText(*set), 300));
     ASSERT_EQ(built->summaries().size(), 1u);
-    const std::string unsignedText =
-        Monero::writeUrText("xmr-txunsigned", viewEngine.unsignedText(*built), 300);
+    const std::string& unsignedText = unsignedTexts[0];
     std::unique_ptr<Monero::UnsignedTransaction> loaded(full->loadUnsignedTxUR(unsignedText));
     ASSERT_EQ(loaded->status(), Monero::UnsignedTransaction::Status_Ok) << loaded->errorString();
     EXPECT_EQ(full->status(), Wallet::Status_Ok);
@@ -163,6 +174,29 @@ TEST_F(MoneroAirGapRegtest, AViewOnlyWalletAndItsSignerExchangeOutputsKeyImagesA
     EXPECT_FALSE(view->submitTransactionHex("00ff"));
     EXPECT_EQ(view->errorString(), "Unknown exception: Failed to parse transaction");
     view->pauseRefresh();
+
+    // The signed set also goes as UR text or as the signer's file.
+    for (const bool asUr : {true, false}) {
+        std::unique_ptr<Monero::UnsignedTransaction> set(full->loadUnsignedTxUR(unsignedTexts[asUr ? 1 : 2]));
+        ASSERT_EQ(set->status(), Monero::UnsignedTransaction::Status_Ok) << set->errorString();
+        std::string hash;
+        if (asUr) {
+            const std::string text = set->signUR(150);
+            ASSERT_FALSE(text.empty()) << set->errorString();
+            hash = viewEngine.loadSignedText(Monero::readUrText(text))->summaries().at(0).hash;
+            ASSERT_TRUE(view->submitTransactionUR(text)) << view->errorString();
+        } else {
+            ASSERT_TRUE(set->sign(at("signed-file"))) << set->errorString();
+            hash = viewEngine.loadSignedFile(at("signed-file"))->summaries().at(0).hash;
+            ASSERT_TRUE(view->submitTransaction(at("signed-file"))) << view->errorString();
+        }
+        EXPECT_EQ(view->status(), Wallet::Status_Ok);
+        ASSERT_TRUE(node.mineTransaction(hash, kAddress)) << asUr;
+    }
+    EXPECT_FALSE(view->submitTransaction(at("missing")));
+    EXPECT_EQ(view->errorString(), "Failed to load transaction from file");
+    EXPECT_FALSE(view->submitTransactionUR(keyImages)) << "not a signed set";
+    EXPECT_EQ(view->errorString(), "Failed to load transaction from file");
 
     // The daemon holds the transaction's inputs as spent in its chain.
     nlohmann::json images = nlohmann::json::array();

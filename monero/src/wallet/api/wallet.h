@@ -228,6 +228,8 @@ public:
     bool hasUnknownKeyImages() const override;
     UnsignedTransaction* loadUnsignedTx(const std::string& unsignedFilename) override;
     UnsignedTransaction* loadUnsignedTxUR(const std::string& text) override;
+    bool submitTransaction(const std::string& fileName) override;
+    bool submitTransactionUR(const std::string& text) override;
     bool submitTransactionHex(const std::string& hex) override;
     bool scanTransactions(const std::vector<std::string>& txids) override;
 
@@ -247,6 +249,8 @@ public:
 
 private:
     // Fills a new unsigned set from `load`, then reviews it; the wallet's status follows the set's.
+    // Broadcasts the signed set `load` reads; false with the status set when it cannot be read or sent.
+    bool submitSigned(const std::function<std::unique_ptr<monero_wallet::Transactions>()>& load);
     void loadUnsigned(UnsignedTransactionImpl& transaction,
                       const std::function<std::unique_ptr<monero_wallet::UnsignedTransactions>()>& load);
     void refreshThreadFunc();

@@ -397,7 +397,9 @@ struct Wallet {
     // A new object on every call, also on failure, carrying the error; the caller owns it.
     virtual UnsignedTransaction* loadUnsignedTx(const std::string& unsignedFilename) = 0;
     virtual UnsignedTransaction* loadUnsignedTxUR(const std::string& text) = 0;
-    // A signed transaction as hexadecimal, handed to the daemon.
+    // A signed set from the file or UR text, or a signed transaction as hexadecimal, handed to the daemon.
+    virtual bool submitTransaction(const std::string& fileName) = 0;
+    virtual bool submitTransactionUR(const std::string& text) = 0;
     virtual bool submitTransactionHex(const std::string& hex) = 0;
     // Scans the transactions (64 hexadecimal digits each) again.
     virtual bool scanTransactions(const std::vector<std::string>& txids) = 0;

@@ -1,6 +1,7 @@
 // The wallet's half of the air-gapped exchange: outputs and key images as files or UR text, unsigned sets
 // loaded for signing, raw transactions handed to the daemon and transactions scanned again.
 
+#include "pending_transaction.h"
 #include "unsigned_transaction.h"
 #include "ur_text.h"
 #include "utils.h"
@@ -229,6 +230,43 @@ void WalletImpl::loadUnsigned(
     transaction.checkLoadedTx([&] { return set.count(); }, [&](std::size_t n) { return set.construction(n); },
                               extra);
     setStatus(transaction.status(), transaction.errorString());
+}
+
+bool WalletImpl::submitTransaction(const std::string& fileName) {
+    clearStatus();
+    if (checkBackgroundSync("cannot submit tx"))
+        return false;
+    return submitSigned([&] { return m_wallet->loadSignedFile(fileName); });
+}
+
+bool WalletImpl::submitTransactionUR(const std::string& text) {
+    clearStatus();
+    std::string payload;
+    try {
+        payload = readUrText(text);
+    } catch (const std::exception& e) {
+        setStatusError(e.what());
+        return false;
+    }
+    if (checkBackgroundSync("cannot submit tx"))
+        return false;
+    return submitSigned([&] { return m_wallet->loadSignedText(payload); });
+}
+
+bool WalletImpl::submitSigned(const std::function<std::unique_ptr<monero_wallet::Transactions>()>& load) {
+    PendingTransactionImpl pending(*this);
+    try {
+        pending.setTransactions(load());
+    } catch (const std::exception& e) {
+        logLine(LogLevel::Error, std::string("Failed to load transaction from file: ") + e.what());
+        setStatusError("Failed to load transaction from file");
+        return false;
+    }
+    if (!pending.commit()) {
+        setStatusError(pending.errorString());
+        return false;
+    }
+    return true;
 }
 
 bool WalletImpl::submitTransactionHex(const std::string& hex) {
