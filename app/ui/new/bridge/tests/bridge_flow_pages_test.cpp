@@ -1,11 +1,19 @@
 #include "ui/new/bridge/bridge_flow_pages.h"
 #include "ui/new/bridge/bridge_history_page.h"
+#include "ui/new/bridge/bridge_module.h"
+
+#include "app_core/app_store.h"
+#include "app_core/authentication_store.h"
+#include "ui/classic/routing/registered_page.h"
+#include "ui/classic/routing/route_table.h"
+#include "ui/new/kit/modal_sheet.h"
 
 #include "forms/amount_validator.h"
 
 #include "kit_themed_test.h"
 #include "page_test_support.h"
 #include "qstring_printer.h"
+#include "settings_test_support.h"
 #include "stub_wallet.h"
 #include "wait_until.h"
 
@@ -146,6 +154,18 @@ public:
     std::vector<BridgeTransfer> activeTransfers() const override { return {}; }
     std::vector<BridgeTransfer> pastTransfers() const override { return {}; }
     bool isEmpty() const override { return true; }
+};
+
+// The details of one transfer: a row naming the wallet they were asked for.
+class NamedDetails : public BridgeDetailsViewModelInterface {
+public:
+    explicit NamedDetails(QString walletId) : m_walletId(std::move(walletId)) {}
+    std::vector<BridgeDetailItem> items() const override {
+        return {{BridgeDetailItem::Kind::plain, QStringLiteral("Wallet"), m_walletId, {}}};
+    }
+
+private:
+    QString m_walletId;
 };
 
 class BridgeFlowPagesTest : public ThemedTest {
@@ -394,6 +414,75 @@ TEST_F(BridgeFlowPagesTest, TheConfirmationQuotesSendsAndTheSuccessLeadsToTheHis
     EXPECT_EQ(flow->navigator()->depth(), 2);
     EXPECT_TRUE(bridge->calls.contains(QStringLiteral("clearOnBridgeSuccess")));
     EXPECT_FALSE(bridge->bridgeSuccess.get());
+}
+
+TEST_F(BridgeFlowPagesTest, TheRegisteredPagesTakeTheirArgumentsAndTheFlowGoesThroughTheRoutes) {
+    // Outlives the registry, which keeps the settings through the application store.
+    SettingsHarness harness;
+    ServiceRegistry registry;
+    int made = 0;
+    QStringList detailsFor;
+    BridgeViewModelMakers makers;
+    makers.bridge = [&] {
+        ++made;
+        return std::static_pointer_cast<BridgeViewModelInterface>(bridge);
+    };
+    makers.history = [] { return std::make_shared<EmptyHistory>(); };
+    makers.details = [&](const BridgeTransfer& transfer, const QString& walletId) {
+        detailsFor << transfer.id + QLatin1Char(' ') + walletId;
+        return std::make_shared<NamedDetails>(walletId);
+    };
+    registerBridgePages(registry, makers);
+    const RouteTable routes(registry, newBridgeRoutes());
+    EXPECT_THROW(buildRegisteredPage(registry, QStringLiteral("BridgeAmountPage"), {}, std::nullopt, nullptr),
+                 RouteArgumentError);
+    EXPECT_THROW(routes.createRoute(RouteSettings{QStringLiteral("/bridge_destination_network_page"), {}}),
+                 RouteArgumentError);
+
+    // The amount page in a sheet over the application's routes: it asks for a new view model, moves on
+    // through the table's routes, and its back arrow closes the sheet.
+    newui::ModalNavigator* flow = nullptr;
+    QPointer<newui::ModalSheet> sheet = newui::showModalSheet(&window, [&](newui::ModalSheet& s) {
+        QPointer<newui::ModalSheet> held(&s);
+        flow = new newui::ModalNavigator(
+            [&](QWidget* parent) {
+                return buildRegisteredPage(registry, QStringLiteral("BridgeAmountPage"), token,
+                                           QStringLiteral("/bridge_amount_page"), parent);
+            },
+            routes, newui::ModalHeightModes::fullScreen,
+            [held] {
+                if (held)
+                    held->close();
+            });
+        return flow;
+    });
+    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("bridge_amount_page")) != nullptr; }));
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(bridge->selectedToken.get(), token);
+    shown<newui::BridgeAmountPage>(QStringLiteral("bridge_amount_page"))
+        ->field()
+        ->setText(QStringLiteral("2"));
+    click(QStringLiteral("bridge_amount_continue"));
+    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("bridge_network_page")) != nullptr; }));
+    flow->navigator()->pop();
+    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("bridge_amount_page_back")) != nullptr; }));
+    click(QStringLiteral("bridge_amount_page_back"));
+    ASSERT_TRUE(waitUntil([&] { return !sheet || !sheet->isVisible(); }));
+
+    // The details are seen from the current wallet, or from the transfer's own without one.
+    BridgeTransfer transfer;
+    transfer.id = QStringLiteral("t1");
+    transfer.walletId = QStringLiteral("Savings");
+    EXPECT_EQ(bridgeDetailsWalletId(registry, transfer), QStringLiteral("Savings"));
+    std::shared_ptr<SettingsStore> settings = harness.load();
+    auto appStore = std::make_shared<AppStore>(std::make_shared<AuthenticationStore>(), settings, nullptr);
+    registry.registerSingleton(appStore);
+    EXPECT_EQ(bridgeDetailsWalletId(registry, transfer), QStringLiteral("Savings"));
+    appStore->wallet.set(bridge->wallet());
+    openBridgeDetails(registry, &window, transfer);
+    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("bridge_detail_page")) != nullptr; }));
+    EXPECT_EQ(detailsFor, QStringList{QStringLiteral("t1 Main")});
+    appStore->wallet.set(nullptr);
 }
 
 } // namespace
