@@ -9,12 +9,16 @@
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace qv::newui {
 
@@ -315,14 +319,11 @@ SwapSendExternalModal::SwapSendExternalModal(SwapSendExternalArgs args, std::fun
     m_qrText = uri.value_or(args.payToAddress);
     const QScreen* screen = QGuiApplication::primaryScreen();
     const int width = parent ? parent->width() : (screen ? screen->size().width() : 420);
-    kit::QrImageOptions qr;
-    qr.size = std::max(160, static_cast<int>(std::min(width, 600) * 0.54));
+    std::optional<QString> icon;
     if (args.fromCurrency && args.fromCurrency->iconPath())
-        qr.embeddedImagePath = args.fromCurrency->iconPath();
-    auto* code = new kit::QrImage(m_qrText, qr, this);
-    code->setObjectName(QStringLiteral("swap_send_external_qr"));
-    code->setFixedSize(qr.size, qr.size);
-    body->addWidget(code, 0, Qt::AlignHCenter);
+        icon = args.fromCurrency->iconPath();
+    body->addWidget(new SwapQrToggle(m_qrText, icon, std::min(width, ModalSheet::kMaxWidth), this), 0,
+                    Qt::AlignHCenter);
     auto* address = kit::buildSegmentedAddress(args.payToAddress, WalletType::none, this);
     address->setObjectName(QStringLiteral("swap_send_external_address"));
     address->setAlignment(Qt::AlignCenter);
@@ -364,6 +365,116 @@ SwapSendExternalModal::SwapSendExternalModal(SwapSendExternalArgs args, std::fun
     buttons->addWidget(sent, 1);
     body->addLayout(buttons);
     column->addLayout(body);
+}
+
+SwapQrToggle::SwapQrToggle(QString text, std::optional<QString> iconPath, int width, QWidget* parent)
+    : QWidget(parent), m_text(std::move(text)), m_iconPath(std::move(iconPath)), m_width(width),
+      m_animation(new QVariantAnimation(this)) {
+    setObjectName(QStringLiteral("swap_send_external_qr_toggle"));
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(QStringLiteral("QR code"));
+    m_animation->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_animation, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& v) { setSide(v.toInt()); });
+    connect(m_animation, &QVariantAnimation::finished, this, [this] { showCodeAt(m_side); });
+    setSide(sideFor(false));
+    showCodeAt(m_side);
+}
+
+int SwapQrToggle::sideFor(bool expanded) const {
+    return std::max(160, static_cast<int>(m_width * (expanded ? kLargeShare : kSmallShare)));
+}
+
+void SwapQrToggle::setSide(int side) {
+    m_side = side;
+    setFixedSize(side, side);
+    update();
+}
+
+// The code drawn at its own side; a code of another side is dropped.
+void SwapQrToggle::showCodeAt(int side) {
+    if (m_code && m_code->width() == side) {
+        m_code->show();
+        return;
+    }
+    delete m_code;
+    kit::QrImageOptions qr;
+    qr.size = side;
+    qr.embeddedImagePath = m_iconPath;
+    auto* code = new kit::QrImage(m_text, qr, this);
+    code->setObjectName(QStringLiteral("swap_send_external_qr"));
+    code->setAttribute(Qt::WA_TransparentForMouseEvents);
+    code->move(0, 0);
+    code->show();
+    m_code = code;
+}
+
+void SwapQrToggle::toggle() {
+    m_expanded = !m_expanded;
+    const int target = sideFor(m_expanded);
+    const int ms = animationMs(kResizeMs);
+    m_animation->stop();
+    if (ms <= 0 || !isVisible()) {
+        setSide(target);
+        showCodeAt(target);
+        return;
+    }
+    // While the side moves, the larger code is drawn scaled in its place.
+    if (m_large.isNull()) {
+        kit::QrImageOptions qr;
+        qr.size = sideFor(true);
+        qr.embeddedImagePath = m_iconPath;
+        kit::QrImage large(m_text, qr);
+        large.ensurePolished();
+        m_large = large.grab();
+    }
+    if (m_code)
+        m_code->hide();
+    m_animation->setDuration(ms);
+    m_animation->setStartValue(m_side);
+    m_animation->setEndValue(target);
+    m_animation->start();
+}
+
+void SwapQrToggle::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        toggle();
+    QWidget::mouseReleaseEvent(event);
+}
+
+void SwapQrToggle::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        toggle();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void SwapQrToggle::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    const ModalSheet* sheet = ModalSheet::of(this);
+    const QWidget* under = sheet ? sheet->parentWidget() : nullptr;
+    if (!under)
+        return;
+    const int width = std::min(under->width(), ModalSheet::kMaxWidth);
+    if (width == m_width)
+        return;
+    m_width = width;
+    m_animation->stop();
+    m_large = QPixmap();
+    setSide(sideFor(m_expanded));
+    showCodeAt(m_side);
+}
+
+void SwapQrToggle::paintEvent(QPaintEvent*) {
+    if (m_code && m_code->isVisible())
+        return;
+    if (m_large.isNull())
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawPixmap(rect(), m_large);
 }
 
 QSize SwapAddressSelectionModal::sizeHint() const {

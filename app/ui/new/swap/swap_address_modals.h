@@ -5,6 +5,7 @@
 
 #include "exchange/exchange_view_model_interface.h"
 
+#include <QPixmap>
 #include <QWidget>
 
 #include <functional>
@@ -12,6 +13,7 @@
 #include <optional>
 
 class QLineEdit;
+class QVariantAnimation;
 class QPushButton;
 
 namespace qv::newui {
@@ -81,6 +83,43 @@ struct SwapSendExternalArgs {
     CryptoCurrency::Ptr toCurrency;
     QString payToAddress;
 };
+// The deposit's QR code, 54 % of the width or, after a tap, 80 %; each tap flips it, the side moving over
+// 400 ms (ease-out cubic). While it moves, the code drawn at the larger side is scaled; at rest the code
+// is drawn at its side.
+class SwapQrToggle : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr double kSmallShare = 0.54;
+    static constexpr double kLargeShare = 0.8;
+    static constexpr int kResizeMs = 400;
+
+    // `width` stands for the screen's; in a sheet the window under the sheet gives it once shown.
+    SwapQrToggle(QString text, std::optional<QString> iconPath, int width, QWidget* parent = nullptr);
+    bool isExpanded() const { return m_expanded; }
+    int side() const { return m_side; }
+    int sideFor(bool expanded) const;
+    void toggle();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void setSide(int side);
+    void showCodeAt(int side);
+
+    QString m_text;
+    std::optional<QString> m_iconPath;
+    int m_width;
+    bool m_expanded = false;
+    int m_side = 0;
+    QWidget* m_code = nullptr;
+    QPixmap m_large;
+    QVariantAnimation* m_animation = nullptr;
+};
+
 class SwapSendExternalModal : public QWidget {
     Q_OBJECT
 public:

@@ -180,6 +180,14 @@ TEST_F(SwapPicturesTest, EveryPageAndSheetInBothThemes) {
         QWidget* external = sheetOf(QStringLiteral("swap_send_external_modal"));
         ASSERT_TRUE(external);
         picture(*external, QStringLiteral("deposit_instructions"), name);
+        auto* qr = external->findChild<newui::SwapQrToggle*>();
+        ASSERT_TRUE(qr);
+        qr->toggle();
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QApplication::processEvents();
+        inside(*external, {QStringLiteral("swap_send_external_qr"), QStringLiteral("swap_send_external_sent")});
+        picture(*external, QStringLiteral("deposit_instructions_large_code"), name);
         closeSheets();
         delete page;
         page = nullptr;

@@ -4,6 +4,7 @@
 
 #include "swap_test_support.h"
 
+#include "ui/classic/kit/qr_image.h"
 #include "ui/new/swap/swap_address_modals.h"
 #include "ui/new/swap/swap_components.h"
 #include "ui/new/swap/swap_confirm_sheet.h"
@@ -179,6 +180,48 @@ TEST_F(SwapSheetsTest, ExternalDepositContinuesToTheInstructions) {
     // "I've sent the funds" closes the instructions and the sheet under them.
     qobject_cast<QPushButton*>(shownWidget(QStringLiteral("swap_send_external_sent")))->click();
     ASSERT_TRUE(waitUntil([&] { return closed == 1; }, 3000));
+}
+
+TEST_F(SwapSheetsTest, TheDepositCodeFlipsBetweenItsTwoSidesOnATapOrAKey) {
+    const struct {
+        int width;
+        int small;
+        int large;
+    } cases[] = {{400, 216, 320}, {600, 324, 480}, {200, 160, 160}};
+    for (const auto& c : cases) {
+        auto* qr = place(
+            new newui::SwapQrToggle(QStringLiteral("bitcoin:bc1qdeposit?amount=0.1"), std::nullopt, c.width));
+        const auto code = [qr] {
+            return qr->findChild<kit::QrImage*>(QStringLiteral("swap_send_external_qr"));
+        };
+        EXPECT_EQ(qr->side(), c.small) << c.width;
+        ASSERT_TRUE(code());
+        EXPECT_EQ(code()->width(), c.small);
+        EXPECT_EQ(code()->data(), QStringLiteral("bitcoin:bc1qdeposit?amount=0.1"));
+        QTest::mouseClick(qr, Qt::LeftButton);
+        EXPECT_TRUE(qr->isExpanded());
+        EXPECT_EQ(qr->side(), c.large) << c.width;
+        EXPECT_EQ(code()->width(), c.large) << "the code is drawn again at its new side";
+        QTest::keyClick(qr, Qt::Key_Space);
+        EXPECT_FALSE(qr->isExpanded());
+        EXPECT_EQ(qr->side(), c.small);
+        delete qr;
+    }
+
+    // With animations on the side moves there over time and the code follows once it has arrived.
+    const double scale = newui::setAnimationScale(1);
+    auto* qr = place(new newui::SwapQrToggle(QStringLiteral("bitcoin:bc1qdeposit"), std::nullopt, 400));
+    qr->toggle();
+    EXPECT_EQ(qr->side(), 216) << "the move starts where the code was";
+    EXPECT_FALSE(qr->findChild<kit::QrImage*>(QStringLiteral("swap_send_external_qr"))->isVisible())
+        << "while moving, the larger code is drawn scaled";
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            auto* code = qr->findChild<kit::QrImage*>(QStringLiteral("swap_send_external_qr"));
+            return qr->side() == 320 && code && code->isVisible() && code->width() == 320;
+        },
+        3000));
+    newui::setAnimationScale(scale);
 }
 
 TEST_F(SwapSheetsTest, ExternalInstructionsWithoutInputAddressShowNothing) {
