@@ -1,9 +1,13 @@
 // Payments made through the newer interface's send page, as a user makes them, over a real Bitcoin wallet
 // on a litecoind regtest chain (through the Electrum fake): the recipient typed into the page and judged
-// by its own validator, the amount in fiat or coins, Continue, the authentication, the confirmation
-// sheet; each transaction passes the node's testmempoolaccept before the swipe commits it, is mined, and
-// comes back in the wallet's history with the amount and fee the sheet showed. A custom fee rate and
-// coins chosen on the coin-control sheet reach the node as chosen.
+// Payments made through the newer interface's send page, as a user makes them, over a real Bitcoin wallet
+// on a litecoind regtest chain (through the Electrum fake): the recipient typed into the page and judged
+// by its own validator, or scanned, pasted or linked into a filled form and evaluated by the pay flow, the
+// amount in fiat or coins, Continue, the authentication, the confirmation sheet; each transaction passes
+// the node's testmempoolaccept before the swipe commits it, is mined, and comes back in the history of
+// the wallet that paid with the amount and fee the sheet showed. A custom fee rate and coins chosen on
+// the coin-control sheet reach the node as chosen. A Dogecoin address pasted into the Bitcoin wallet's
+// page switches to the stored Dogecoin wallet, which pays it.
 
 #include "app_core/fiat_conversion_store.h"
 #include "core/transaction_description.h"
@@ -15,9 +19,13 @@
 #include "send/address_resolver/dns_lookup_providers.h"
 #include "send/coin_control/unspent_coins_list_view_model.h"
 #include "send/fees_view_model.h"
+#include "send/pay_routing/any_pay_service.h"
+#include "send/pay_routing/token_lookup.h"
+#include "send/pay_routing/wallet_switch_service.h"
 #include "send/view_model/send_view_model.h"
 #include "ui/classic/kit/alerts.h"
 #include "ui/classic/kit/list_sections.h"
+#include "ui/classic/routing/navigator.h"
 #include "ui/new/kit/animated_dropdown.h"
 #include "ui/new/kit/confirm_swiper.h"
 #include "ui/new/kit/modal_sheet.h"
@@ -25,6 +33,7 @@
 #include "ui/new/kit/new_picker.h"
 #include "ui/new/receive/coin_control_page.h"
 #include "ui/new/send/coin_control_sheet.h"
+#include "ui/new/send/network_decision_pages.h"
 #include "ui/new/send/new_send_page.h"
 #include "ui/new/send/send_confirm_sheet.h"
 #include "ui/new/send/send_pickers.h"
@@ -45,7 +54,11 @@
 #include <qvcommon/encoding.h>
 #include <qvcommon/hash.h>
 
+#include <qvreactive/listeners.h>
+
 #include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -71,6 +84,24 @@ QString phraseOfThisTest() {
         qvcommon::bip39::entropyToMnemonic(qvcommon::ByteView(digest.data(), 16));
     return QString::fromUtf8(words.data(), qsizetype(words.size()));
 }
+
+// Connects what it opens to the current node, as the application does with its current wallet.
+class ConnectingLoader : public WalletLoadingService {
+public:
+    ConnectingLoader(WalletLoadingEnvironment environment, std::shared_ptr<SettingsStore> settings)
+        : WalletLoadingService(std::move(environment)), m_settings(std::move(settings)) {}
+
+    QCoro::Task<std::shared_ptr<WalletBase>> load(WalletType type, QString name, bool isBackground,
+                                                  std::optional<QString> password) override {
+        std::shared_ptr<WalletBase> wallet =
+            co_await WalletLoadingService::load(type, name, isBackground, password);
+        co_await wallet->connectToNode(std::make_shared<Node>(m_settings->getCurrentNode(wallet->type())));
+        co_return wallet;
+    }
+
+private:
+    std::shared_ptr<SettingsStore> m_settings;
+};
 
 class SendPageLitecoindTest : public test::RealWalletsTest {
 protected:
@@ -111,10 +142,10 @@ protected:
         chain.reset();
     }
 
-    // A node address written as an address of the paying wallet's network, for the page's own
-    // validator to judge: bech32 for Bitcoin, base58 with Dogecoin's prefix for Dogecoin.
-    QString nodeAddress() const {
-        const bool doge = wallet->type() == WalletType::dogecoin;
+    // A node address written as an address of the paying wallet's network (or of the type given), for
+    // the page's own validator to judge: bech32 for Bitcoin, base58 with Dogecoin's prefix for Dogecoin.
+    QString nodeAddress(std::optional<WalletType> type = std::nullopt) const {
+        const bool doge = type.value_or(wallet->type()) == WalletType::dogecoin;
         const QString address =
             node->rpc(QStringLiteral("getnewaddress"),
                       QJsonArray{QString(), doge ? QStringLiteral("legacy") : QStringLiteral("bech32")},
@@ -177,6 +208,16 @@ protected:
         NewSendPageArgs args;
         args.sendViewModel = vm;
         args.feesViewModel = std::make_shared<FeesViewModel>(appStore);
+        // Every request the page is handed is evaluated against the stored wallets; a switch opens the
+        // other wallet through the real loader.
+        auto walletSwitch = std::make_shared<WalletSwitchService>(
+            appStore, std::make_shared<ConnectingLoader>(loadingEnvironment(), settings));
+        args.anyPayService =
+            std::make_shared<AnyPayService>(appStore, walletSwitch, std::make_shared<StoredTokenLookup>());
+        args.appStore = appStore;
+        args.listenToIncomingPaymentLinks = [this](std::function<void(const QUrl&)> listener) {
+            return links.add(std::move(listener));
+        };
         args.authenticate = [this](bool, std::function<void(bool)> done) {
             ++authentications;
             done(true);
@@ -196,8 +237,14 @@ protected:
         window->resize(420, 820);
         auto* column = new QVBoxLayout(window.get());
         column->setContentsMargins(0, 0, 0, 0);
-        page = new NewSendPage(std::move(args), window.get());
-        column->addWidget(page);
+        // On a navigator, where the pay flow shows its decision pages.
+        navigator = new Navigator([](const RouteSettings&) { return PageRoute{}; }, window.get());
+        column->addWidget(navigator);
+        auto made = std::make_shared<NewSendPageArgs>(std::move(args));
+        navigator->push(handleRouteWithPlatformAwareness([this, made](QWidget* parent) {
+            page = new NewSendPage(std::move(*made), parent);
+            return page;
+        }));
         window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         return page;
@@ -294,9 +341,11 @@ protected:
     std::shared_ptr<AddressResolverService> resolver;
     std::shared_ptr<SendViewModel> vm;
     std::unique_ptr<QWidget> window;
+    Navigator* navigator = nullptr;
     NewSendPage* page = nullptr;
     std::optional<QCoro::Task<>> picking;
     QPointer<ModalSheet> coinSheet;
+    reactive::Listeners<QUrl> links;
     int authentications = 0;
     int pops = 0;
 };
@@ -508,6 +557,97 @@ TEST_F(SendPageLitecoindTest, ADogecoinPaymentThroughThePage) {
     page->addressController(0)->setText(payee);
     page->amountController(0)->setText(QStringLiteral("5"));
     const Shown sent = payThroughThePage();
+    ASSERT_NO_FATAL_FAILURE(confirmedAsShown(sent));
+}
+
+TEST_F(SendPageLitecoindTest, ScannedPastedAndLinkedRequestsIntoAFilledForm) {
+    ASSERT_NO_FATAL_FAILURE(openWallet(WalletType::bitcoin, QStringLiteral("Payer")));
+    ASSERT_NO_FATAL_FAILURE(fund({0.5, 0.3}));
+
+    // A scanned BIP-21 request with its amount over a typed recipient: the request's address and amount.
+    openPage();
+    page->addressController(0)->setText(nodeAddress());
+    page->amountController(0)->setText(QStringLiteral("0.3"));
+    const QString scanned = nodeAddress();
+    // As the address input does, the code's path goes into the field before the handler runs.
+    page->addressController(0)->setText(scanned);
+    runTask(page->onPaymentUri(QUrl(QStringLiteral("bitcoin:") + scanned + QStringLiteral("?amount=0.025"))));
+    EXPECT_EQ(vm->outputs[0]->address.get(), scanned);
+    EXPECT_EQ(vm->outputs[0]->cryptoAmount.get(), QStringLiteral("0.025"));
+    const Shown scan = payThroughThePage();
+    EXPECT_EQ(scan.amount.amount(), BigInt(2500000));
+    ASSERT_NO_FATAL_FAILURE(confirmedAsShown(scan));
+
+    // A plain address pasted over the form keeps the typed amount.
+    openPage();
+    page->amountController(0)->setText(QStringLiteral("0.04"));
+    const QString pasted = nodeAddress();
+    QApplication::clipboard()->setText(pasted);
+    auto* paste = window->findChild<QAbstractButton*>(QStringLiteral("new_send_address_paste"));
+    ASSERT_TRUE(paste);
+    paste->click();
+    ASSERT_TRUE(
+        test::waitUntil([&] { return !page->isHandlingPaste() && vm->outputs[0]->address.get() == pasted; }));
+    EXPECT_EQ(vm->outputs[0]->cryptoAmount.get(), QStringLiteral("0.04"));
+    const Shown paid = payThroughThePage();
+    EXPECT_EQ(paid.amount.amount(), BigInt(4000000));
+    ASSERT_NO_FATAL_FAILURE(confirmedAsShown(paid));
+
+    // A payment link that arrives while the page is open.
+    openPage();
+    const QString linked = nodeAddress();
+    links.notify(QUrl(QStringLiteral("bitcoin:") + linked + QStringLiteral("?amount=0.015")));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return vm->outputs[0]->cryptoAmount.get() == QStringLiteral("0.015"); }));
+    EXPECT_EQ(vm->outputs[0]->address.get(), linked);
+    const Shown link = payThroughThePage();
+    ASSERT_NO_FATAL_FAILURE(confirmedAsShown(link));
+}
+
+TEST_F(SendPageLitecoindTest, ADogecoinAddressSwitchesToTheStoredDogecoinWalletWhichPaysIt) {
+    ASSERT_NO_FATAL_FAILURE(openWallet(WalletType::dogecoin, QStringLiteral("Doge")));
+    reactive::runInAction([&] { fiat->prices.set(CryptoCurrency::deserialize(currency_raw::doge), 0.1); });
+    ASSERT_NO_FATAL_FAILURE(fund({20.0}));
+    // The Bitcoin wallet is current when the Dogecoin address is pasted.
+    ASSERT_NO_FATAL_FAILURE(openWallet(WalletType::bitcoin, QStringLiteral("Payer")));
+    openPage();
+    page->amountController(0)->setText(QStringLiteral("6"));
+    const QString payee = nodeAddress(WalletType::dogecoin);
+    ASSERT_TRUE(payee.startsWith(QLatin1Char('D'))) << payee.toStdString();
+    QApplication::clipboard()->setText(payee);
+    window->findChild<QAbstractButton*>(QStringLiteral("new_send_address_paste"))->click();
+    ASSERT_TRUE(
+        test::waitUntil([&] { return qobject_cast<NetworkDecisionPage*>(navigator->currentPage()); }));
+    auto* decision = qobject_cast<NetworkDecisionPage*>(navigator->currentPage());
+    EXPECT_EQ(decision->findChild<QAbstractButton*>(QStringLiteral("network_decision_primary"))->text(),
+              QStringLiteral("Switch to Dogecoin Wallet"));
+    decision->findChild<QAbstractButton*>(QStringLiteral("network_decision_primary"))->click();
+    // One Dogecoin wallet: switched without the chooser, the form filled on the page.
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            const auto current = appStore->wallet.get();
+            return current && current->type() == WalletType::dogecoin && !page->isHandlingPaste();
+        },
+        60000));
+    wallet = appStore->wallet.get();
+    EXPECT_EQ(wallet->walletInfo()->name, QStringLiteral("Doge"));
+    EXPECT_EQ(navigator->depth(), 1);
+    EXPECT_EQ(vm->outputs[0]->address.get(), payee);
+    EXPECT_EQ(vm->outputs[0]->cryptoAmount.get(), QStringLiteral("6"));
+    // The wallet opened by the switch learns its coins from the node.
+    EXPECT_TRUE(test::waitUntil(
+        [&] {
+            runTask(wallet->startSync());
+            return vm->isReadyForSend.get() && !vm->balance.get().isEmpty() &&
+                   vm->balance.get() != QStringLiteral("0");
+        },
+        60000));
+    // The stored fee choice of Dogecoin, as the application's own decoder reads it (this installation's
+    // settings decode stored priorities through the test family, which no coin engine accepts).
+    reactive::runInAction(
+        [&] { settings->setPriority(WalletType::dogecoin, &DogecoinTransactionPriority::medium()); });
+    const Shown sent = payThroughThePage();
+    EXPECT_EQ(sent.amount.amount(), BigInt(600000000));
     ASSERT_NO_FATAL_FAILURE(confirmedAsShown(sent));
 }
 
