@@ -1,0 +1,299 @@
+// The road of a new Ethereum wallet through the running application, by object name, on a local EVM node
+// (ganache) and the block explorer's account API answered from that node's chain: a PIN, the wallet
+// set-up pages, an Ethereum wallet whose node is made on the advanced page, its phrase shown and
+// verified, the dashboard. The node pays the wallet: the balance on the front card, the incoming row in
+// the history. Part of it is paid back on the send page; its row comes in confirmed, as the node's
+// receipt says, and the balance is what the node holds.
+
+#include "app_core/app_store.h"
+#include "core/sync_status.h"
+#include "core/wallet_addresses.h"
+#include "core/wallet_base.h"
+#include "core_services/service_registry.h"
+#include "settings/node_create_or_edit_view_model.h"
+#include "settings/settings_store.h"
+#include "ui/classic/auth/setup_pin_code_page.h"
+#include "ui/classic/auth/welcome_pages.h"
+#include "ui/classic/seed/seed_verification_page.h"
+#include "ui/classic/seed/wallet_seed_page.h"
+#include "ui/new/home/assets_history/history_section.h"
+#include "ui/new/home/coin_action_row.h"
+#include "ui/new/kit/confirm_swiper.h"
+#include "ui/new/kit/modal_sheet.h"
+#include "ui/new/send/new_send_page.h"
+#include "ui/new/settings/seed_flow_pages.h"
+#include "wallets/evm/evm_chain_wallet.h"
+#include "wallets/evm/evm_endpoints.h"
+#include "wallets/evm/proxy/evm_proxy_registration.h"
+
+#include "app_road.h"
+#include "evm_explorer/ganache_explorer.h"
+#include "evm_fixtures.h"
+#include "ganache_node.h"
+#include "test_certificate.h"
+#include "wait_until.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include <boost/multiprecision/cpp_int.hpp>
+
+namespace qv {
+namespace {
+
+using test::AppRoad;
+using Wei = boost::multiprecision::cpp_int;
+
+const QString kPin = QStringLiteral("2580");
+const QString kName = QStringLiteral("Ether");
+// The node's funded account, which pays the new wallet.
+const QString kPayerKey =
+    QStringLiteral("0x4c0883a69102937d6231471b5dbb6204fe5129617082792ae468d01a3f362318");
+const Wei kPayment("1500000000000000000"); // 1.5 ETH
+const QString kPaymentShown = QStringLiteral("1.5");
+const QString kPaidBack = QStringLiteral("0.25");
+
+quint16 closedPort() {
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    return server.serverPort();
+}
+
+Wei quantity(const QJsonValue& value) {
+    return Wei(value.toString().toStdString());
+}
+
+QString hexQuantity(const Wei& value) {
+    return QStringLiteral("0x") + QString::fromStdString(value.str(0, std::ios::hex));
+}
+
+class EvmRoadTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { registerEvmProxy(); }
+
+    EvmRoadTest() {
+        m_endpoints = evmchain::EvmEndpoints::current();
+        // The explorer answers from the node's chain over TLS; nothing outside this machine is asked.
+        const auto& certificate = test::loopbackCertificate();
+        explorer.useTls(certificate.certificate, certificate.key);
+        evmchain::EvmEndpoints local = m_endpoints;
+        local.explorerHost = explorer.host();
+        local.explorerKey = explorer.key();
+        local.backendHost.clear();
+        evmchain::EvmEndpoints::replace(local);
+        // The health check reads the chain's USDC balance: the fixture token stands at its address.
+        ganache.rpc(QStringLiteral("evm_setAccountCode"),
+                    {evmchain::EVMChainWallet::usdcContractAddress(1), test::fixtureTokenCode()});
+    }
+    ~EvmRoadTest() override { evmchain::EvmEndpoints::replace(m_endpoints); }
+
+    static test::GanacheNode::Options nodeOptions() {
+        test::GanacheNode::Options options;
+        options.chainId = 1;
+        options.accounts = {{kPayerKey, QStringLiteral("100000000000000000000")}};
+        return options;
+    }
+
+    static std::shared_ptr<WalletBase> currentWallet() {
+        return serviceRegistry().get<AppStore>()->wallet.get();
+    }
+    Wei nodeBalance(const QString& address) {
+        return quantity(ganache.rpc(QStringLiteral("eth_getBalance"), {address, QStringLiteral("latest")}));
+    }
+    // A payment from the node's account, mined; its hash.
+    QString payFromNode(const QString& to, const Wei& wei) {
+        const QString payer = ganache.rpc(QStringLiteral("eth_accounts")).toArray().at(0).toString();
+        return ganache
+            .rpc(QStringLiteral("eth_sendTransaction"),
+                 {QJsonObject{{QStringLiteral("from"), payer},
+                              {QStringLiteral("to"), to},
+                              {QStringLiteral("value"), hexQuantity(wei)}}})
+            .toString();
+    }
+    int historyRows() const {
+        auto* list = road.find<newui::HistoryListView>(QStringLiteral("history_short_list"));
+        return list ? list->model()->rowCount() : -1;
+    }
+    // The texts of the history list's rows, for failure messages and checks.
+    QStringList historyTexts() const {
+        QStringList texts;
+        auto* list = road.find<newui::HistoryListView>(QStringLiteral("history_short_list"));
+        if (!list)
+            return texts;
+        for (int i = 0; i < list->model()->rowCount(); ++i)
+            texts << list->model()->index(i, 0).data().toString();
+        return texts;
+    }
+    ::testing::AssertionResult sheetShows(const QString& name) const {
+        if (auto result = road.waitFor(name); !result)
+            return result;
+        QTest::qWait(newui::ModalSheet::kSettleMs + 100); // the rise is an animation of that length
+        return ::testing::AssertionSuccess();
+    }
+
+    test::GanacheNode ganache{nodeOptions()};
+    test::GanacheExplorer explorer{ganache.port(), QStringLiteral("ROADKEY")};
+    evmchain::EvmEndpoints m_endpoints;
+    quint16 m_closedPort = closedPort();
+    AppRoad road{AppRoad::loopbackOptions(QString(), m_closedPort)};
+};
+
+TEST_F(EvmRoadTest, AnEthereumWalletIsPaidAndPaysBack) {
+    ASSERT_TRUE(road.start());
+    ASSERT_TRUE(road.setUpPin(kPin));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("welcome_page")));
+
+    // ---- an Ethereum wallet: type, name, its node (the local one) on the advanced page ----
+    ASSERT_TRUE(road.tap(WelcomePage::createButtonKey()));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("new_wallet_type_page")));
+    ASSERT_TRUE(road.tap(QStringLiteral("new_wallet_type_ethereum_button_key")));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("new_wallet_page")));
+    ASSERT_TRUE(road.type(QStringLiteral("new_wallet_page_wallet_name_textformfield_key"), kName));
+    road.shoot(QStringLiteral("evm_01_wallet_name"));
+    ASSERT_TRUE(road.tap(QStringLiteral("new_wallet_page_advanced_settings_button_key")));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("advanced_privacy_settings_page")));
+    road.shoot(QStringLiteral("evm_02_advanced_settings"));
+    ASSERT_TRUE(road.tap(QStringLiteral("advanced_privacy_settings_add_custom_node_key")));
+    ASSERT_TRUE(road.type(node_row_key::address, QStringLiteral("127.0.0.1")));
+    ASSERT_TRUE(road.type(node_row_key::port, QString::number(ganache.port())));
+    road.shoot(QStringLiteral("evm_03_custom_node"));
+    ASSERT_TRUE(road.tap(QStringLiteral("advanced_privacy_settings_continue_button_key")));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("new_wallet_page")));
+    EXPECT_EQ(serviceRegistry().get<SettingsStore>()->getCurrentNode(WalletType::ethereum).uriRaw(),
+              ganache.hostPort());
+    ASSERT_TRUE(road.tap(QStringLiteral("new_wallet_page_confirm_button_key")));
+
+    // ---- the phrase, shown and verified ----
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("pre_seed_page"), 30000));
+    for (const QString& key : {newui::PreSeedPage::onlyWayKey(), newui::PreSeedPage::writeDownKey(),
+                               newui::PreSeedPage::neverShareKey()})
+        ASSERT_TRUE(road.tap(key));
+    ASSERT_TRUE(road.tap(newui::PreSeedPage::showPhraseButtonKey()));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("wallet_seed_page")));
+    road.shoot(QStringLiteral("evm_04_phrase"));
+    const QStringList phrase = road.shownPhrase();
+    ASSERT_EQ(phrase.size(), 12);
+    ASSERT_NE(currentWallet(), nullptr);
+    EXPECT_TRUE(currentWallet()->seed() == phrase.join(QLatin1Char(' ')))
+        << "the wallet's phrase is not the one shown";
+    ASSERT_TRUE(road.tap(WalletSeedPage::verifyButtonKey()));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("seed_verification_page")));
+    for (int step = 0; step < 2; ++step) {
+        SCOPED_TRACE(step);
+        ASSERT_TRUE(road.waitFor(SeedVerificationPage::stepViewKey()));
+        ASSERT_TRUE(road.answerQuizStep(phrase));
+        QTest::qWait(50);
+    }
+    ASSERT_TRUE(road.tap(SeedVerificationPage::openWalletButtonKey()));
+
+    // ---- the dashboard: the wallet synchronised with the local node, empty ----
+    ASSERT_TRUE(road.waitForRoute(QStringLiteral("/dashboard")));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("new_dashboard_page_key")));
+    const std::shared_ptr<WalletBase> wallet = currentWallet();
+    ASSERT_NE(wallet, nullptr);
+    EXPECT_EQ(wallet->type(), WalletType::ethereum);
+    const QString address = wallet->walletAddresses().address();
+    ASSERT_TRUE(test::waitUntil([&] { return road.walletNameShown() == kName; }, 30000))
+        << road.walletNameShown().toStdString();
+    EXPECT_TRUE(
+        test::waitUntil([&] { return isSyncStatus<SyncedSyncStatus>(wallet->syncStatus.get()); }, 30000))
+        << wallet->syncStatus.get()->toString().toStdString();
+    EXPECT_EQ(road.frontCardCurrency(), QStringLiteral("ETH"));
+    EXPECT_EQ(road.frontCardBalance(), QStringLiteral("0"));
+    road.shoot(QStringLiteral("evm_05_dashboard"));
+
+    // ---- the node pays the wallet: the balance on the front card, the incoming row in the history ----
+    const QString paid = payFromNode(address, kPayment);
+    ASSERT_EQ(ganache.receipt(paid)[QStringLiteral("status")].toString(), QStringLiteral("0x1"));
+    EXPECT_TRUE(test::waitUntil([&] { return road.frontCardBalance() == kPaymentShown; }, 60000))
+        << road.frontCardBalance().toStdString();
+    road.shoot(QStringLiteral("evm_06_paid"));
+    ASSERT_TRUE(road.tap(QStringLiteral("line_tab_switcher_1_key"))); // History
+    // The history comes from the explorer, which reads the node's blocks: by the wallet's next update.
+    ASSERT_TRUE(test::waitUntil([&] { return historyRows() == 1; }, 60000)) << historyRows();
+    {
+        const auto row = wallet->transactionHistory().transactions.get(paid);
+        ASSERT_TRUE(row && *row);
+        EXPECT_EQ((*row)->direction(), TransactionDirection::incoming);
+        EXPECT_EQ((*row)->amount().amount(), kPayment);
+    }
+    road.shoot(QStringLiteral("evm_07_history_incoming"));
+
+    // ---- part of it paid back on the send page: Continue, the PIN, the confirmation sheet, the swipe ----
+    const QString payer = ganache.rpc(QStringLiteral("eth_accounts")).toArray().at(0).toString();
+    const Wei payerBefore = nodeBalance(payer);
+    ASSERT_TRUE(road.tap(newui::CoinActionRow::sendKey()));
+    ASSERT_TRUE(sheetShows(QStringLiteral("new_send_page")));
+    QPointer<newui::NewSendPage> send = road.find<newui::NewSendPage>(QStringLiteral("new_send_page"));
+    ASSERT_FALSE(send.isNull());
+    send->addressController(0)->setText(payer);
+    send->amountController(0)->setText(kPaidBack);
+    road.shoot(QStringLiteral("evm_08_send"));
+    ASSERT_TRUE(road.tap(QStringLiteral("new_send_page_continue")));
+    // The PIN is asked unless it was typed within its time-out.
+    ASSERT_TRUE(test::waitUntil([&] {
+        return road.find(QStringLiteral("auth_page")) || road.find(QStringLiteral("send_confirm_sheet"));
+    }));
+    if (road.find(QStringLiteral("auth_page"))) {
+        std::printf("road: the PIN was asked before the confirmation\n");
+        ASSERT_TRUE(road.enterPin(kPin));
+    }
+    ASSERT_TRUE(road.waitFor(QStringLiteral("send_confirm_sheet"), 60000));
+    // The sheet shows its swiper once the transaction is made and its fee known.
+    newui::ConfirmSwiper* swiper = nullptr;
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            QWidget* sheet = road.find(QStringLiteral("send_confirm_sheet"));
+            swiper = sheet ? sheet->findChild<newui::ConfirmSwiper*>() : nullptr;
+            return swiper && swiper->isVisible();
+        },
+        60000));
+    QTest::qWait(newui::ModalSheet::kSettleMs + 100);
+    road.shoot(QStringLiteral("evm_09_confirm"));
+    ASSERT_NE(swiper, nullptr);
+    swiper->dragBy(swiper->maxDrag() + 10);
+    swiper->endDrag();
+    ASSERT_TRUE(road.waitFor(QStringLiteral("transaction_committed_done"), 60000));
+    road.shoot(QStringLiteral("evm_10_committed"));
+    ASSERT_TRUE(road.tap(QStringLiteral("transaction_committed_done")));
+    ASSERT_TRUE(test::waitUntil([&] { return send.isNull() || !send->isVisible(); }));
+
+    // ---- the payment mined; its row confirmed as the node's receipt says; the balances are the node's ----
+    const Wei back("250000000000000000");
+    ASSERT_TRUE(test::waitUntil([&] { return nodeBalance(payer) == payerBefore + back; }, 60000));
+    QString sentHash;
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            for (const auto& [id, row] : wallet->transactionHistory().transactions.entries()) {
+                if (row->direction() == TransactionDirection::outgoing && row->confirmations() >= 1) {
+                    sentHash = id;
+                    return true;
+                }
+            }
+            return false;
+        },
+        60000));
+    const QJsonObject receipt = ganache.receipt(sentHash);
+    EXPECT_EQ(receipt[QStringLiteral("status")].toString(), QStringLiteral("0x1"));
+    const auto sent = *wallet->transactionHistory().transactions.get(sentHash);
+    EXPECT_EQ(sent->amount().amount(), back);
+    ASSERT_TRUE(sent->fee());
+    const Wei fee =
+        quantity(receipt[QStringLiteral("gasUsed")]) * quantity(receipt[QStringLiteral("effectiveGasPrice")]);
+    EXPECT_EQ(sent->fee()->amount(), fee);
+    EXPECT_EQ(Wei(sent->height().value_or(-1)), quantity(receipt[QStringLiteral("blockNumber")]));
+    EXPECT_EQ(nodeBalance(address), kPayment - back - fee);
+    ASSERT_TRUE(test::waitUntil([&] { return historyRows() == 2; }, 60000)) << historyRows();
+    road.shoot(QStringLiteral("evm_11_history_both"));
+    EXPECT_TRUE(road.startUpErrors().empty());
+}
+
+} // namespace
+} // namespace qv
