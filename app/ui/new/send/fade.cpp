@@ -3,6 +3,7 @@
 #include "ui/new/kit/kit_style.h"
 
 #include <QGraphicsOpacityEffect>
+#include <QPointer>
 #include <QPropertyAnimation>
 #include <QWidget>
 
@@ -28,7 +29,12 @@ void fadeTo(QWidget* widget, bool shown, int ms) {
     effect = new QGraphicsOpacityEffect(widget);
     effect->setOpacity(from);
     widget->setGraphicsEffect(effect);
+    QPointer<QGraphicsOpacityEffect> kept(effect);
     widget->setVisible(true);
+    // Showing lays the widget's owner out, which can fade the same widget again and so replace (and
+    // delete) this effect: the later fade is then the one that runs.
+    if (!kept || widget->graphicsEffect() != kept)
+        return;
     auto* animation = new QPropertyAnimation(effect, "opacity", widget);
     animation->setObjectName(QStringLiteral("fade"));
     animation->setDuration(duration);

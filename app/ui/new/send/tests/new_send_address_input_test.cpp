@@ -1,5 +1,6 @@
 // The recipient field: what a paste, a scan and a picked contact put into it and whom they tell, its
 // accessibility label, its error, and when the overlay with the resolved name lies over it.
+#include "ui/new/send/fade.h"
 #include "ui/new/send/new_send_address_input.h"
 #include "ui/new/send/send_inputs.h"
 
@@ -21,6 +22,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPropertyAnimation>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -259,6 +261,37 @@ TEST_F(AddressInputTest, TheOverlayCrossFades) {
     EXPECT_FALSE(input->overlayShown());
     EXPECT_TRUE(overlay->isVisible()) << "still fading out";
     ASSERT_TRUE(waitUntil([&] { return !overlay->isVisible(); }, 3000));
+    setAnimationScale(scale);
+}
+
+// Showing a fading widget can fade it again from inside (its owner is laid out and fades it once more):
+// the inner fade replaces the first one's effect, and the first one then leaves the widget to it rather
+// than animating the effect that was deleted.
+TEST(Fade, AFadeStartedWhileShowingTheWidgetIsTheOneThatRuns) {
+    const double scale = setAnimationScale(1);
+    QWidget owner;
+    auto* widget = new QWidget(&owner);
+    widget->hide();
+    owner.show();
+    struct Refade : QObject {
+        QWidget* target = nullptr;
+        int times = 0;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (watched == target && event->type() == QEvent::Show && times++ == 0)
+                newui::fadeTo(target, true, 150);
+            return false;
+        }
+    } refade;
+    refade.target = widget;
+    widget->installEventFilter(&refade);
+    newui::fadeTo(widget, true, 150);
+    EXPECT_EQ(refade.times, 1);
+    EXPECT_TRUE(widget->isVisible());
+    EXPECT_LE(
+        widget->findChildren<QPropertyAnimation*>(QStringLiteral("fade"), Qt::FindDirectChildrenOnly).size(),
+        1);
+    ASSERT_TRUE(waitUntil([&] { return widget->graphicsEffect() == nullptr; }, 3000));
+    EXPECT_TRUE(widget->isVisible());
     setAnimationScale(scale);
 }
 
