@@ -573,7 +573,15 @@ QCoro::Task<std::optional<QString>> QVBitcoin::getLightningUsername(WalletBase& 
 QCoro::Task<void> QVBitcoin::setLightningUsername(WalletBase& wallet, QString username) {
     auto& engine = electrum(wallet);
     const QString walletName = engine.walletInfo() ? engine.walletInfo()->name : QString();
-    co_await engine.walletAddresses().setLightningAddress(walletName, username);
+    auto& addresses = engine.walletAddresses();
+    co_await addresses.setLightningAddress(walletName, username);
+    // The address book keeps the stored address through network trouble and a Lightning wallet that
+    // does not start, which is right when the wallet opens; a name the user asked for must not then
+    // read as registered.
+    const std::optional<QString> registered = addresses.lightningAddress.get();
+    if (!addresses.lightningWallet() || !registered ||
+        registered->section(QLatin1Char('@'), 0, 0) != username)
+        throw std::runtime_error("The user name was not registered. Please check your network connection.");
 }
 
 QCoro::Task<std::optional<QString>> QVBitcoin::getUnusedSpakDepositAddress(WalletBase& wallet) {

@@ -17,6 +17,7 @@
 #include "proxies/proxy_globals.h"
 #include "proxies/proxy_guards.h"
 #include "proxies/wallet_service_table.h"
+#include "send/lightning_username/lightning_username_bloc.h"
 #include "settings/privacy_settings_view_model.h"
 #include "settings/proxy_coins.h"
 #include "wallets/bitcoin/addresses/bitcoin_receive_page_option.h"
@@ -602,6 +603,87 @@ TEST_F(BitcoinProxyTest, LightningUserNameLosesTheServiceDomain) {
     auto& plain = makeWallet();
     EXPECT_EQ(runTask(proxy.getLightningUsername(plain)), std::nullopt);
     EXPECT_EQ(runTask(proxy.getLightningInvoice(plain, 1000)), std::nullopt);
+}
+
+// The user-name page's store saves through the Bitcoin proxy and the wallet's Lightning wallet to the
+// SDK: the name is registered, or the SDK's refusal reaches the page in its words.
+TEST_F(BitcoinProxyTest, TheUserNameStoreRegistersTheNameThroughTheLightningWallet) {
+    registerBitcoinFamilyProxies();
+    auto sdk = std::make_shared<test::FakeLightningSdk>();
+    LightningWalletParams lp;
+    lp.mnemonic = QString::fromLatin1(test::kTestMnemonic);
+    lp.network = &btc::bitcoinMainnet();
+    lp.addressDomain = QStringLiteral("pay.example");
+    lp.sdk = sdk;
+    lp.sleep = [](std::chrono::milliseconds) -> QCoro::Task<void> { co_return; };
+    auto lightning = std::make_shared<LightningWallet>(std::move(lp));
+    ASSERT_TRUE(runTask(lightning->init(m_dir.path())));
+    sdk->connection->address = QStringLiteral("alice@pay.example");
+    test::TestElectrumWallet& engine =
+        makeWallet(btc::bitcoinMainnet(), WalletType::bitcoin, nullptr, lightning);
+    // The fixture owns the engine; the store only borrows it.
+    const std::shared_ptr<WalletBase> wallet(std::shared_ptr<WalletBase>(), &engine);
+
+    // Every name is free here: the availability check is the page's other test's.
+    auto bloc = LightningUsernameBloc::create(wallet, QStringLiteral("pay.example"),
+                                              [](QString) -> QCoro::Task<bool> { co_return false; });
+    QStringList seen;
+    bloc->subscribe([&](const LightningUsernameState& state) {
+        std::visit(
+            [&](const auto& s) {
+                using S = std::decay_t<decltype(s)>;
+                if constexpr (std::is_same_v<S, LightningUsernameSaved>)
+                    seen << QStringLiteral("saved ") + s.username;
+                else if constexpr (std::is_same_v<S, LightningUsernameError>)
+                    seen << QStringLiteral("error ") + s.error.message;
+                else if constexpr (std::is_same_v<S, LightningUsernameReady>)
+                    seen << QStringLiteral("ready ") + s.username;
+            },
+            state);
+    });
+    // The wallet's registered name, loaded when the store is made.
+    ASSERT_TRUE(test::waitUntil([&] {
+        const auto* initial = std::get_if<LightningUsernameInitial>(&bloc->state());
+        return initial && initial->username == QStringLiteral("alice");
+    }));
+    const auto save = [&](const QString& name) {
+        seen.clear();
+        bloc->add(ChangeUsername{name});
+        EXPECT_TRUE(test::waitUntil([&] { return seen.contains(QStringLiteral("ready ") + name); }))
+            << seen.join('|').toStdString();
+        seen.clear();
+        bloc->add(RequestUsernameSave{});
+        EXPECT_TRUE(test::waitUntil([&] { return !seen.isEmpty(); }));
+        return seen.isEmpty() ? QString() : seen.back();
+    };
+    EXPECT_EQ(save(QStringLiteral("carol")), QStringLiteral("saved carol"));
+    EXPECT_EQ(sdk->connection->registeredNames, QStringList{QStringLiteral("carol")});
+    EXPECT_EQ(runTask(proxy.getLightningUsername(engine)), QStringLiteral("carol"));
+
+    using lightning_sdk::SdkError;
+    const struct {
+        SdkError refusal;
+        const char* shown;
+    } refusals[] = {
+        {SdkError(SdkError::Kind::generic, QStringLiteral("register: name already taken")),
+         "This username is not available."},
+        // The address book keeps the stored name through network trouble: still not a success.
+        {SdkError(SdkError::Kind::network, QStringLiteral("The network is unreachable")),
+         "The user name was not registered. Please check your network connection."},
+        {SdkError(SdkError::Kind::spark, QStringLiteral("spark operator unavailable")),
+         "spark operator unavailable"},
+        {SdkError(SdkError::Kind::other, QStringLiteral("quota exceeded")), "quota exceeded"},
+    };
+    for (const auto& r : refusals) {
+        sdk->connection->registerError = r.refusal;
+        EXPECT_EQ(save(QStringLiteral("erin")), QStringLiteral("error ") + QString::fromUtf8(r.shown));
+    }
+    EXPECT_EQ(sdk->connection->registeredNames, (QStringList{"carol", "erin", "erin", "erin", "erin"}));
+    // A refused name leaves the registered one in place.
+    sdk->connection->registerError.reset();
+    EXPECT_EQ(runTask(proxy.getLightningUsername(engine)), QStringLiteral("carol"));
+    bloc->close();
+    runTask(lightning->close());
 }
 
 TEST(BitcoinProxySparkErrors, SingleMessageKindsGiveTheirMessage) {
