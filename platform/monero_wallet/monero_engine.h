@@ -226,6 +226,14 @@ struct AddressBookEntry {
     bool isSubaddress = false;
 };
 
+// The library's parsed form of an address.
+struct ParsedAddress {
+    Key spendPublicKey{};
+    Key viewPublicKey{};
+    bool isSubaddress = false;
+    std::optional<std::array<unsigned char, 8>> paymentId;
+};
+
 // One wallet engine: its keys, files, outputs and its own daemon connection. Every operation may throw
 // EngineError; none lets a library exception of another type out.
 class Engine {
@@ -499,17 +507,53 @@ public:
     virtual void scanTransactions(const std::vector<Key>& txids) = 0;
     // Signs every transaction of the set into the library's signed-set file; false when it refused.
     virtual bool signToFile(UnsignedTransactions& transactions, const std::string& path) = 0;
+
+    // Payment proofs and message signatures, in the library's own text forms.
+    // The transaction's secret key, then its additional ones; false when the wallet holds none. The caller
+    // wipes them.
+    virtual bool txKeys(const Key& txid, std::vector<Key>& keys) = 0;
+    struct PaymentCheck {
+        std::uint64_t received = 0;
+        bool inPool = false;
+        std::uint64_t confirmations = 0;
+    };
+    virtual PaymentCheck checkTxKey(const Key& txid, const Key& txKey, const std::vector<Key>& additionalKeys,
+                                    const ParsedAddress& address) = 0;
+    virtual std::string txProof(const Key& txid, const ParsedAddress& address,
+                                const std::string& message) = 0;
+    virtual bool checkTxProof(const Key& txid, const ParsedAddress& address, const std::string& message,
+                              const std::string& signature, PaymentCheck& check) = 0;
+    virtual std::string spendProof(const Key& txid, const std::string& message) = 0;
+    virtual bool checkSpendProof(const Key& txid, const std::string& message,
+                                 const std::string& signature) = 0;
+    // Of the whole balance, or of at least the amount in the account.
+    virtual std::string
+    reserveProof(const std::optional<std::pair<std::uint32_t, std::uint64_t>>& accountAmount,
+                 const std::string& message) = 0;
+    virtual bool checkReserveProof(const ParsedAddress& address, const std::string& message,
+                                   const std::string& signature, std::uint64_t& total,
+                                   std::uint64_t& spent) = 0;
+    // (account, index) of one of the wallet's own addresses.
+    virtual std::optional<std::pair<std::uint32_t, std::uint32_t>>
+    subaddressIndex(const ParsedAddress& address) const = 0;
+    // Signed with the spend key of that address.
+    virtual std::string signMessage(const std::string& message, std::uint32_t account,
+                                    std::uint32_t index) const = 0;
+    struct MessageCheck {
+        bool valid = false;
+        unsigned version = 0;
+        bool old = false;
+        int keyType = -1; // the library's: 0 the spend key, 1 the view key
+    };
+    virtual MessageCheck verifyMessage(const std::string& message, const ParsedAddress& address,
+                                       const std::string& signature) const = 0;
+    virtual bool multisigReady() const = 0;
+    virtual std::string signMultisigParticipant(const std::string& message) const = 0;
+    virtual bool verifyWithPublicKey(const std::string& message, const Key& publicKey,
+                                     const std::string& signature) const = 0;
 };
 
 std::unique_ptr<Engine> makeEngine(NetworkType nettype, std::uint64_t kdfRounds, bool unattended);
-
-// The library's parsed form of an address.
-struct ParsedAddress {
-    Key spendPublicKey{};
-    Key viewPublicKey{};
-    bool isSubaddress = false;
-    std::optional<std::array<unsigned char, 8>> paymentId;
-};
 
 // The library's process-wide helpers. None of them throws.
 namespace library {

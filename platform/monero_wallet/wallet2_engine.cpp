@@ -906,6 +906,132 @@ public:
             return done;
         });
     }
+    bool txKeys(const Key& txid, std::vector<Key>& keys) override {
+        DataLock lock(*this);
+        return guarded([&] {
+            crypto::secret_key main;
+            std::vector<crypto::secret_key> additional;
+            const bool found = m_wallet->get_tx_key(toHash(txid), main, additional);
+            if (found) {
+                keys.push_back(toKey(reinterpret_cast<const unsigned char*>(main.data)));
+                for (const auto& key : additional)
+                    keys.push_back(toKey(reinterpret_cast<const unsigned char*>(key.data)));
+            }
+            memwipe(&main, sizeof main);
+            for (auto& key : additional)
+                memwipe(&key, sizeof key);
+            return found;
+        });
+    }
+    PaymentCheck checkTxKey(const Key& txid, const Key& txKey, const std::vector<Key>& additionalKeys,
+                            const ParsedAddress& address) override {
+        DataLock lock(*this);
+        return guarded([&] {
+            crypto::secret_key main = toSecret(txKey);
+            std::vector<crypto::secret_key> additional;
+            for (const Key& key : additionalKeys)
+                additional.push_back(toSecret(key));
+            PaymentCheck check;
+            struct Wipe {
+                crypto::secret_key& main;
+                std::vector<crypto::secret_key>& additional;
+                ~Wipe() {
+                    memwipe(&main, sizeof main);
+                    for (auto& key : additional)
+                        memwipe(&key, sizeof key);
+                }
+            } wipe{main, additional};
+            m_wallet->check_tx_key(toHash(txid), main, additional, publicAddress(address), check.received,
+                                   check.inPool, check.confirmations);
+            return check;
+        });
+    }
+    std::string txProof(const Key& txid, const ParsedAddress& address, const std::string& message) override {
+        DataLock lock(*this);
+        return guarded([&] {
+            return m_wallet->get_tx_proof(toHash(txid), publicAddress(address), address.isSubaddress,
+                                          message);
+        });
+    }
+    bool checkTxProof(const Key& txid, const ParsedAddress& address, const std::string& message,
+                      const std::string& signature, PaymentCheck& check) override {
+        DataLock lock(*this);
+        return guarded([&] {
+            return m_wallet->check_tx_proof(toHash(txid), publicAddress(address), address.isSubaddress,
+                                            message, signature, check.received, check.inPool,
+                                            check.confirmations);
+        });
+    }
+    std::string spendProof(const Key& txid, const std::string& message) override {
+        DataLock lock(*this);
+        return guarded([&] { return m_wallet->get_spend_proof(toHash(txid), message); });
+    }
+    bool checkSpendProof(const Key& txid, const std::string& message, const std::string& signature) override {
+        DataLock lock(*this);
+        return guarded([&] { return m_wallet->check_spend_proof(toHash(txid), message, signature); });
+    }
+    std::string reserveProof(const std::optional<std::pair<std::uint32_t, std::uint64_t>>& accountAmount,
+                             const std::string& message) override {
+        DataLock lock(*this);
+        return guarded([&] {
+            boost::optional<std::pair<uint32_t, uint64_t>> which;
+            if (accountAmount)
+                which = *accountAmount;
+            return m_wallet->get_reserve_proof(which, message);
+        });
+    }
+    bool checkReserveProof(const ParsedAddress& address, const std::string& message,
+                           const std::string& signature, std::uint64_t& total,
+                           std::uint64_t& spent) override {
+        DataLock lock(*this);
+        return guarded([&] {
+            return m_wallet->check_reserve_proof(publicAddress(address), message, signature, total, spent);
+        });
+    }
+    std::optional<std::pair<std::uint32_t, std::uint32_t>>
+    subaddressIndex(const ParsedAddress& address) const override {
+        return guarded([&]() -> std::optional<std::pair<std::uint32_t, std::uint32_t>> {
+            const auto index = m_wallet->get_subaddress_index(publicAddress(address));
+            if (!index)
+                return std::nullopt;
+            return std::make_pair(index->major, index->minor);
+        });
+    }
+    std::string signMessage(const std::string& message, std::uint32_t account,
+                            std::uint32_t index) const override {
+        return guarded([&] {
+            return m_wallet->sign(message, tools::wallet2::sign_with_spend_key, {account, index});
+        });
+    }
+    MessageCheck verifyMessage(const std::string& message, const ParsedAddress& address,
+                               const std::string& signature) const override {
+        return guarded([&] {
+            const auto result = m_wallet->verify(message, publicAddress(address), signature);
+            MessageCheck check;
+            check.valid = result.valid;
+            check.version = result.version;
+            check.old = result.old;
+            check.keyType = static_cast<int>(result.type);
+            return check;
+        });
+    }
+    bool multisigReady() const override {
+        return guarded([&] {
+            bool ready = false;
+            return m_wallet->multisig(&ready) && ready;
+        });
+    }
+    std::string signMultisigParticipant(const std::string& message) const override {
+        return guarded([&] { return m_wallet->sign_multisig_participant(message); });
+    }
+    bool verifyWithPublicKey(const std::string& message, const Key& publicKey,
+                             const std::string& signature) const override {
+        return guarded([&] {
+            crypto::public_key key;
+            std::memcpy(key.data, publicKey.data(), publicKey.size());
+            return m_wallet->verify_with_public_key(message, key, signature);
+        });
+    }
     void scanTransactions(const std::vector<Key>& txids) override {
         DataLock lock(*this);
         guarded([&] {
@@ -1126,6 +1252,14 @@ private:
         crypto::hash hash;
         std::memcpy(hash.data, key.data(), key.size());
         return hash;
+    }
+
+    static cryptonote::account_public_address publicAddress(const ParsedAddress& parsed) {
+        cryptonote::account_public_address address;
+        std::memcpy(address.m_spend_public_key.data, parsed.spendPublicKey.data(),
+                    parsed.spendPublicKey.size());
+        std::memcpy(address.m_view_public_key.data, parsed.viewPublicKey.data(), parsed.viewPublicKey.size());
+        return address;
     }
 
     static crypto::key_image toKeyImage(const Key& key) {

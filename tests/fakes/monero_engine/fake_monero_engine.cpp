@@ -542,4 +542,69 @@ bool FakeMoneroEngine::signToFile(monero_wallet::UnsignedTransactions&, const st
     return false;
 }
 
+bool FakeMoneroEngine::txKeys(const Key&, std::vector<Key>&) {
+    step("txKeys");
+    return false;
+}
+monero_wallet::Engine::PaymentCheck FakeMoneroEngine::checkTxKey(const Key&, const Key&,
+                                                                 const std::vector<Key>&,
+                                                                 const monero_wallet::ParsedAddress&) {
+    step("checkTxKey");
+    return {};
+}
+std::string FakeMoneroEngine::txProof(const Key&, const monero_wallet::ParsedAddress&, const std::string&) {
+    step("txProof");
+    return {};
+}
+bool FakeMoneroEngine::checkTxProof(const Key&, const monero_wallet::ParsedAddress&, const std::string&,
+                                    const std::string&, PaymentCheck&) {
+    step("checkTxProof");
+    return false;
+}
+std::string FakeMoneroEngine::spendProof(const Key&, const std::string&) {
+    step("spendProof");
+    return {};
+}
+bool FakeMoneroEngine::checkSpendProof(const Key&, const std::string&, const std::string&) {
+    step("checkSpendProof");
+    return false;
+}
+std::string FakeMoneroEngine::reserveProof(const std::optional<std::pair<std::uint32_t, std::uint64_t>>&,
+                                           const std::string&) {
+    step("reserveProof");
+    return {};
+}
+bool FakeMoneroEngine::checkReserveProof(const monero_wallet::ParsedAddress&, const std::string&,
+                                         const std::string&, std::uint64_t&, std::uint64_t&) {
+    step("checkReserveProof");
+    return false;
+}
+std::optional<std::pair<std::uint32_t, std::uint32_t>>
+FakeMoneroEngine::subaddressIndex(const monero_wallet::ParsedAddress&) const {
+    step("subaddressIndex");
+    return std::nullopt;
+}
+std::string FakeMoneroEngine::signMessage(const std::string&, std::uint32_t, std::uint32_t) const {
+    step("signMessage");
+    return {};
+}
+monero_wallet::Engine::MessageCheck FakeMoneroEngine::verifyMessage(const std::string&,
+                                                                    const monero_wallet::ParsedAddress&,
+                                                                    const std::string&) const {
+    step("verifyMessage");
+    return {};
+}
+bool FakeMoneroEngine::multisigReady() const {
+    step("multisigReady");
+    return false;
+}
+std::string FakeMoneroEngine::signMultisigParticipant(const std::string&) const {
+    step("signMultisigParticipant");
+    return {};
+}
+bool FakeMoneroEngine::verifyWithPublicKey(const std::string&, const Key&, const std::string&) const {
+    step("verifyWithPublicKey");
+    return false;
+}
+
 } // namespace qv::test

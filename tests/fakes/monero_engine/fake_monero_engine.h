@@ -191,6 +191,32 @@ public:
     std::unique_ptr<monero_wallet::Transactions> loadSignedFile(const std::string& path) override;
     void scanTransactions(const std::vector<monero_wallet::Key>& txids) override;
     bool signToFile(monero_wallet::UnsignedTransactions& transactions, const std::string& path) override;
+    // Proofs: the fake holds no transaction and signs nothing; each call raises its scripted error.
+    bool txKeys(const monero_wallet::Key& txid, std::vector<monero_wallet::Key>& keys) override;
+    PaymentCheck checkTxKey(const monero_wallet::Key& txid, const monero_wallet::Key& txKey,
+                            const std::vector<monero_wallet::Key>& additionalKeys,
+                            const monero_wallet::ParsedAddress& address) override;
+    std::string txProof(const monero_wallet::Key& txid, const monero_wallet::ParsedAddress& address,
+                        const std::string& message) override;
+    bool checkTxProof(const monero_wallet::Key& txid, const monero_wallet::ParsedAddress& address,
+                      const std::string& message, const std::string& signature, PaymentCheck& check) override;
+    std::string spendProof(const monero_wallet::Key& txid, const std::string& message) override;
+    bool checkSpendProof(const monero_wallet::Key& txid, const std::string& message,
+                         const std::string& signature) override;
+    std::string reserveProof(const std::optional<std::pair<std::uint32_t, std::uint64_t>>& accountAmount,
+                             const std::string& message) override;
+    bool checkReserveProof(const monero_wallet::ParsedAddress& address, const std::string& message,
+                           const std::string& signature, std::uint64_t& total, std::uint64_t& spent) override;
+    std::optional<std::pair<std::uint32_t, std::uint32_t>>
+    subaddressIndex(const monero_wallet::ParsedAddress& address) const override;
+    std::string signMessage(const std::string& message, std::uint32_t account,
+                            std::uint32_t index) const override;
+    MessageCheck verifyMessage(const std::string& message, const monero_wallet::ParsedAddress& address,
+                               const std::string& signature) const override;
+    bool multisigReady() const override;
+    std::string signMultisigParticipant(const std::string& message) const override;
+    bool verifyWithPublicKey(const std::string& message, const monero_wallet::Key& publicKey,
+                             const std::string& signature) const override;
     void rescanBlockchain(bool hard, bool refresh, bool keepKeyImages) override;
     void setEvents(monero_wallet::EngineEvents* events) override { m_events = events; }
     bool init(const std::string& address, const std::optional<std::pair<std::string, std::string>>& login,

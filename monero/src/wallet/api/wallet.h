@@ -232,6 +232,31 @@ public:
     bool submitTransactionUR(const std::string& text) override;
     bool submitTransactionHex(const std::string& hex) override;
     bool scanTransactions(const std::vector<std::string>& txids) override;
+    std::string getTxKey(const std::string& txid) const override;
+    bool checkTxKey(const std::string& txid, const std::string& txKey, const std::string& address,
+                    uint64_t& received, bool& inPool, uint64_t& confirmations) override;
+    std::string getTxProof(const std::string& txid, const std::string& address,
+                           const std::string& message) const override;
+    bool checkTxProof(const std::string& txid, const std::string& address, const std::string& message,
+                      const std::string& signature, bool& good, uint64_t& received, bool& inPool,
+                      uint64_t& confirmations) override;
+    std::string getSpendProof(const std::string& txid, const std::string& message) const override;
+    bool checkSpendProof(const std::string& txid, const std::string& message, const std::string& signature,
+                         bool& good) const override;
+    std::string getReserveProof(bool all, uint32_t accountIndex, uint64_t amount,
+                                const std::string& message) const override;
+    bool checkReserveProof(const std::string& address, const std::string& message,
+                           const std::string& signature, bool& good, uint64_t& total,
+                           uint64_t& spent) const override;
+    std::string signMessage(const std::string& message, const std::string& address = {}) override;
+    bool verifySignedMessage(const std::string& message, const std::string& address,
+                             const std::string& signature) const override;
+    MessageSignatureResult verifySignedMessageWithDetails(const std::string& message,
+                                                          const std::string& address,
+                                                          const std::string& signature) const override;
+    std::string signMultisigParticipant(const std::string& message) const override;
+    bool verifyMessageWithPublicKey(const std::string& message, const std::string& publicKey,
+                                    const std::string& signature) const override;
 
     // Not part of the abstract interface.
     monero_wallet::Engine& engine() const { return *m_wallet; }

@@ -213,6 +213,14 @@ struct UnsignedTransaction {
     virtual std::string signUR(int maxFragmentLength) = 0;
 };
 
+// What a message signature check found; key type 0 none or unknown, 1 a spend key, 2 a view key.
+struct MessageSignatureResult {
+    bool valid = false;
+    uint32_t version = 0;
+    bool old = false;
+    int keyType = 0;
+};
+
 struct Wallet {
     enum Device : int32_t { Device_Software = 0, Device_Ledger = 1, Device_Trezor = 2 };
     enum Status : int32_t { Status_Ok = 0, Status_Error = 1, Status_Critical = 2 };
@@ -403,6 +411,35 @@ struct Wallet {
     virtual bool submitTransactionHex(const std::string& hex) = 0;
     // Scans the transactions (64 hexadecimal digits each) again.
     virtual bool scanTransactions(const std::vector<std::string>& txids) = 0;
+    // Payment and balance proofs, message signatures. A check that returns true ran: its answer is in the
+    // out values. A transaction key text is the secret key's 64 hex digits, then each additional key's.
+    virtual std::string getTxKey(const std::string& txid) const = 0;
+    virtual bool checkTxKey(const std::string& txid, const std::string& txKey, const std::string& address,
+                            uint64_t& received, bool& inPool, uint64_t& confirmations) = 0;
+    virtual std::string getTxProof(const std::string& txid, const std::string& address,
+                                   const std::string& message) const = 0;
+    virtual bool checkTxProof(const std::string& txid, const std::string& address, const std::string& message,
+                              const std::string& signature, bool& good, uint64_t& received, bool& inPool,
+                              uint64_t& confirmations) = 0;
+    virtual std::string getSpendProof(const std::string& txid, const std::string& message) const = 0;
+    virtual bool checkSpendProof(const std::string& txid, const std::string& message,
+                                 const std::string& signature, bool& good) const = 0;
+    // Of the whole balance with `all`, otherwise of at least the amount in the account.
+    virtual std::string getReserveProof(bool all, uint32_t accountIndex, uint64_t amount,
+                                        const std::string& message) const = 0;
+    virtual bool checkReserveProof(const std::string& address, const std::string& message,
+                                   const std::string& signature, bool& good, uint64_t& total,
+                                   uint64_t& spent) const = 0;
+    // With the spend key of the address, the main one when empty.
+    virtual std::string signMessage(const std::string& message, const std::string& address = {}) = 0;
+    virtual bool verifySignedMessage(const std::string& message, const std::string& address,
+                                     const std::string& signature) const = 0;
+    virtual MessageSignatureResult verifySignedMessageWithDetails(const std::string& message,
+                                                                  const std::string& address,
+                                                                  const std::string& signature) const = 0;
+    virtual std::string signMultisigParticipant(const std::string& message) const = 0;
+    virtual bool verifyMessageWithPublicKey(const std::string& message, const std::string& publicKey,
+                                            const std::string& signature) const = 0;
 
     static std::string displayAmount(uint64_t amount);
     static uint64_t amountFromString(const std::string& amount);
