@@ -51,6 +51,25 @@ showAnsweringSheet(QWidget* context,
 
 namespace {
 
+// The dropdown arrow, turned by its disclosure's "turn" property in degrees.
+class ArrowMark : public QWidget {
+public:
+    explicit ArrowMark(QWidget* parent) : QWidget(parent) {
+        setFixedSize(20, 20);
+        setProperty("turn", 180.0);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.translate(QRectF(rect()).center());
+        p.rotate(property("turn").toReal());
+        paintTintedSvg(p, QStringLiteral("assets/new-ui/dropdown_arrow.svg"), QRectF(-10, -10, 20, 20),
+                       themeColor(ColorRole::onSurface));
+    }
+};
+
 QString buttonStyle(const QColor& ground, const QColor& text, int radius) {
     return QStringLiteral(
                "QPushButton { background: %1; color: %2; border: none; border-radius: %3px; "
@@ -173,10 +192,15 @@ void SwapAddressSelectionModal::build() {
         lineRow->addWidget(swapIcon(getCryptoCurrencyIconForWalletListItem(w->type), 24, {}, line));
         lineRow->addWidget(
             kitLabel(w->name, 15, QFont::DemiBold, themeColor(ColorRole::onSurface), QString(), line), 1);
-        auto* mark = kitLabel(hasAccounts ? QStringLiteral("▾")
-                                          : (selected ? QStringLiteral("●") : QStringLiteral("○")),
-                              16, QFont::Bold, themeColor(ColorRole::primary),
-                              selected ? QStringLiteral("swap_wallet_row_selected") : QString(), line);
+        QWidget* mark = nullptr;
+        if (hasAccounts) {
+            mark = new ArrowMark(line);
+            mark->setObjectName(QStringLiteral("swap_wallet_arrow_") + w->name);
+        } else {
+            mark = kitLabel(selected ? QStringLiteral("●") : QStringLiteral("○"), 16, QFont::Bold,
+                            themeColor(ColorRole::primary),
+                            selected ? QStringLiteral("swap_wallet_row_selected") : QString(), line);
+        }
         lineRow->addWidget(mark);
         rowColumn->addWidget(line);
         if (hasAccounts) {
@@ -200,12 +224,11 @@ void SwapAddressSelectionModal::build() {
                                     1);
                 listColumn->addWidget(entry);
             }
-            list->hide();
             rowColumn->addWidget(list);
-            line->setOnTap([list, mark] {
-                list->setVisible(!list->isVisible());
-                mark->setText(list->isVisible() ? QStringLiteral("▴") : QStringLiteral("▾"));
-            });
+            auto* disclosure = new SwapAccountsDisclosure(mark, list);
+            disclosure->setObjectName(QStringLiteral("swap_wallet_disclosure_") + w->name);
+            line->setAccessibleDescription(QStringLiteral("Accounts"));
+            line->setOnTap([disclosure] { disclosure->toggle(); });
         } else {
             line->setOnTap([this, w] { m_answer(SwapAddressSelectionResult{w->address, w, std::nullopt}); });
         }
@@ -365,6 +388,59 @@ SwapSendExternalModal::SwapSendExternalModal(SwapSendExternalArgs args, std::fun
     buttons->addWidget(sent, 1);
     body->addLayout(buttons);
     column->addLayout(body);
+}
+
+SwapAccountsDisclosure::SwapAccountsDisclosure(QWidget* arrow, QWidget* list)
+    : QObject(list), m_arrow(arrow), m_list(list), m_turning(new QVariantAnimation(this)),
+      m_growing(new QVariantAnimation(this)) {
+    m_list->setMaximumHeight(0);
+    m_list->hide();
+    m_turning->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_turning, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        m_turn = v.toReal();
+        m_arrow->setProperty("turn", m_turn);
+        m_arrow->update();
+    });
+    connect(m_growing, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& v) { m_list->setMaximumHeight(v.toInt()); });
+    connect(m_growing, &QVariantAnimation::finished, this, [this] {
+        if (m_expanded)
+            m_list->setMaximumHeight(QWIDGETSIZE_MAX);
+        else
+            m_list->hide();
+    });
+}
+
+void SwapAccountsDisclosure::toggle() {
+    m_expanded = !m_expanded;
+    const qreal turn = m_expanded ? 0 : 180;
+    const int ms = animationMs(kMs);
+    m_turning->stop();
+    m_growing->stop();
+    if (m_expanded)
+        m_list->show();
+    if (ms <= 0) {
+        m_turn = turn;
+        m_arrow->setProperty("turn", turn);
+        m_arrow->update();
+        m_list->setMaximumHeight(m_expanded ? QWIDGETSIZE_MAX : 0);
+        m_list->setVisible(m_expanded);
+        // Laid out at once, so the accounts take taps where they are seen.
+        for (QWidget* w = m_list->parentWidget(); w; w = w->parentWidget())
+            if (QLayout* layout = w->layout())
+                layout->activate();
+        return;
+    }
+    m_turning->setDuration(ms);
+    m_turning->setStartValue(m_turn);
+    m_turning->setEndValue(turn);
+    m_turning->start();
+    m_growing->setEasingCurve(m_expanded ? QEasingCurve::OutCubic : QEasingCurve::InCubic);
+    m_growing->setDuration(ms);
+    m_growing->setStartValue(m_expanded ? std::min(m_list->maximumHeight(), m_list->height())
+                                        : m_list->height());
+    m_growing->setEndValue(m_expanded ? m_list->sizeHint().height() : 0);
+    m_growing->start();
 }
 
 SwapQrToggle::SwapQrToggle(QString text, std::optional<QString> iconPath, int width, QWidget* parent)

@@ -33,6 +33,29 @@ showAnsweringSheet(QWidget* context,
                    const std::function<QWidget*(ModalSheet& sheet, std::function<void()> accept)>& build,
                    std::function<void(bool accepted)> closed, bool barrierDismissible = true);
 
+// A Monero wallet's accounts in the wallet picker open under its line: the dropdown arrow turns from half
+// a turn (closed) to upright (open) and the list grows from the top, both over 200 ms (growing ease-out
+// cubic, shrinking ease-in cubic); at rest a closed list is hidden.
+class SwapAccountsDisclosure : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kMs = 200;
+
+    SwapAccountsDisclosure(QWidget* arrow, QWidget* list);
+    bool isExpanded() const { return m_expanded; }
+    // Degrees the arrow is turned: 180 closed, 0 open.
+    qreal arrowTurn() const { return m_turn; }
+    void toggle();
+
+private:
+    QWidget* m_arrow;
+    QWidget* m_list;
+    bool m_expanded = false;
+    qreal m_turn = 180;
+    QVariantAnimation* m_turning;
+    QVariantAnimation* m_growing;
+};
+
 class SwapAddressSelectionModal : public QWidget {
     Q_OBJECT
 public:

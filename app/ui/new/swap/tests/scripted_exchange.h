@@ -154,15 +154,19 @@ public:
     void showFiatCurrencyPicker(FiatCurrencyPicker&) override {
         record(QStringLiteral("showFiatCurrencyPicker()"));
     }
+    // Copies: the task's result is moved out of what it returns, which must not empty the script.
     QCoro::Task<std::vector<std::shared_ptr<WalletInfo>>> receiveWallets() override {
-        co_return receiveWalletList;
+        std::vector<std::shared_ptr<WalletInfo>> copy = receiveWalletList;
+        co_return copy;
     }
     QCoro::Task<std::vector<std::shared_ptr<WalletInfo>>> depositWallets() override {
-        co_return depositWalletList;
+        std::vector<std::shared_ptr<WalletInfo>> copy = depositWalletList;
+        co_return copy;
     }
     QCoro::Task<std::vector<std::shared_ptr<WalletInfoAddressInfo>>>
     addressesForAccountsWallet(std::shared_ptr<WalletInfo> w) override {
-        co_return accountAddresses[w->walletInfoId];
+        std::vector<std::shared_ptr<WalletInfoAddressInfo>> copy = accountAddresses[w->walletInfoId];
+        co_return copy;
     }
     void dispose() override { record(QStringLiteral("dispose()")); }
 

@@ -143,6 +143,43 @@ TEST_F(SwapBoxTest, MoneroAccountChosenInTheReceivePickerNamesWalletAndAccount) 
     EXPECT_EQ(vm->receiveWalletInfo, savings);
 }
 
+TEST_F(SwapBoxTest, AMoneroWalletsAccountsOpenUnderATurningArrow) {
+    auto savings = walletInfoFor(QStringLiteral("Savings"), WalletType::monero);
+    savings->walletInfoId = 7;
+    vm->receiveWalletList = {savings};
+    auto account = std::make_shared<WalletInfoAddressInfo>();
+    account->mapValueAddress = QStringLiteral("86account");
+    account->mapValueLabel = QStringLiteral("Rent");
+    vm->accountAddresses[7] = {account};
+    show();
+    box(true)->presentWalletPicker();
+    auto* line = qobject_cast<newui::TapFrame*>(shown(QStringLiteral("swap_wallet_line_Savings")));
+    ASSERT_TRUE(line);
+    auto* disclosure = line->window()->findChild<newui::SwapAccountsDisclosure*>(
+        QStringLiteral("swap_wallet_disclosure_Savings"));
+    ASSERT_TRUE(disclosure);
+    auto* list = line->window()->findChild<QWidget*>(QStringLiteral("swap_wallet_accounts_Savings"));
+    ASSERT_TRUE(list);
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_EQ(disclosure->arrowTurn(), 180) << "closed: half a turn";
+
+    const double scale = newui::setAnimationScale(1);
+    QTest::mouseClick(line, Qt::LeftButton);
+    EXPECT_TRUE(disclosure->isExpanded());
+    EXPECT_EQ(list->maximumHeight(), 0) << "the list grows from nothing";
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return disclosure->arrowTurn() == 0 && list->maximumHeight() == QWIDGETSIZE_MAX &&
+                   list->height() > 0;
+        },
+        3000));
+    EXPECT_TRUE(shown(QStringLiteral("swap_wallet_account_Rent")));
+    QTest::mouseClick(line, Qt::LeftButton);
+    EXPECT_TRUE(list->isVisible()) << "it shrinks before it goes";
+    EXPECT_TRUE(waitUntil([&] { return disclosure->arrowTurn() == 180 && !list->isVisible(); }, 3000));
+    newui::setAnimationScale(scale);
+}
+
 TEST_F(SwapBoxTest, SendFromExternalAsksForTheRefundAddress) {
     show();
     auto* deposit = box(false);

@@ -149,8 +149,17 @@ TEST_F(SwapPicturesTest, EveryPageAndSheetInBothThemes) {
         page->receiveBox()->presentWalletPicker();
         QWidget* picker = sheetOf(QStringLiteral("swap_address_selection_modal"));
         ASSERT_TRUE(picker);
-        if (auto* line = shownWidget<newui::TapFrame>(QStringLiteral("swap_wallet_line_Savings")))
-            QTest::mouseClick(line, Qt::LeftButton);
+        // The wallets and their accounts load after the sheet opens.
+        newui::TapFrame* line = nullptr;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                line = shownWidget<newui::TapFrame>(QStringLiteral("swap_wallet_line_Savings"));
+                return line != nullptr;
+            },
+            3000));
+        QTest::mouseClick(line, Qt::LeftButton);
+        inside(*picker,
+               {QStringLiteral("swap_wallet_account_Holidays"), QStringLiteral("swap_wallet_line_Travel")});
         picture(*picker, QStringLiteral("receive_picker"), name);
         closeSheets();
 
@@ -186,7 +195,8 @@ TEST_F(SwapPicturesTest, EveryPageAndSheetInBothThemes) {
         QApplication::processEvents();
         QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         QApplication::processEvents();
-        inside(*external, {QStringLiteral("swap_send_external_qr"), QStringLiteral("swap_send_external_sent")});
+        inside(*external,
+               {QStringLiteral("swap_send_external_qr"), QStringLiteral("swap_send_external_sent")});
         picture(*external, QStringLiteral("deposit_instructions_large_code"), name);
         closeSheets();
         delete page;
