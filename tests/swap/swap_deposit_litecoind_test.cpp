@@ -3,7 +3,9 @@
 // deposit address is a node script written as a Bitcoin address: the swap button, the authentication,
 // the created trade's sheet with the deposit built through the trade's send view model, the node's
 // testmempoolaccept before the swipe, the committed screen and the close 2 s later with the page; then
-// the block, and the payment in the home's history.
+// the block, and the payment in the home's history. The same swap also starts on the send page, from a
+// Monero address pasted into the Bitcoin wallet's form: the pay flow's decision page, then the swap page
+// in its swap-from-send mode.
 
 #include "app_core/fiat_conversion_store.h"
 #include "core/transaction_description.h"
@@ -11,10 +13,16 @@
 #include "dashboard/dashboard_view_model.h"
 #include "send/coin_control/unspent_coins_list_view_model.h"
 #include "send/fees_view_model.h"
+#include "send/pay_routing/any_pay_service.h"
+#include "send/pay_routing/token_lookup.h"
+#include "send/pay_routing/wallet_switch_service.h"
 #include "send/view_model/send_view_model.h"
+#include "ui/classic/routing/navigator.h"
 #include "ui/new/home/assets_history/history_section.h"
 #include "ui/new/kit/confirm_swiper.h"
 #include "ui/new/kit/kit_style.h"
+#include "ui/new/send/network_decision_pages.h"
+#include "ui/new/send/new_send_page.h"
 #include "ui/new/send/send_confirm_bottom.h"
 #include "ui/new/swap/new_swap_page.h"
 #include "ui/new/swap/swap_amount_box.h"
@@ -33,13 +41,16 @@
 #include <qvcommon/encoding.h>
 #include <qvcommon/hash.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace qv {
 namespace {
@@ -199,6 +210,92 @@ protected:
         return page;
     }
 
+    // The created trade's sheet: the deposit built, accepted by the node before the swipe, committed, and
+    // the sheet gone with the page 2 s later; the deposit's transaction id, empty after a failure.
+    QString depositAcceptedAndCommitted(const Trade& created) {
+        QString txid;
+        [&] {
+            auto* sheet = test::shownWidget<newui::SwapConfirmSheet>(QStringLiteral("swap_confirm_sheet"));
+            ASSERT_TRUE(sheet);
+            EXPECT_EQ(trade->confirmCalls, 1);
+            ASSERT_TRUE(test::waitUntil([&] { return send->state.get().kind != Kind::isExecuting; }, 60000));
+            ASSERT_EQ(send->state.get(), ExecutionState::success()) << send->state.get().text.toStdString();
+            const auto pending = send->pendingTransaction.get();
+            ASSERT_TRUE(pending);
+            const QJsonObject verdict =
+                node->rpc(QStringLiteral("testmempoolaccept"), QJsonArray{QJsonArray{pending->hex()}})
+                    .toArray()
+                    .first()
+                    .toObject();
+            EXPECT_TRUE(verdict.value(QStringLiteral("allowed")).toBool())
+                << verdict.value(QStringLiteral("reject-reason")).toString().toStdString();
+            QApplication::processEvents();
+            auto* fee = sheet->findChild<QLabel*>(QStringLiteral("swap_detail_fee_value"));
+            ASSERT_TRUE(fee);
+            EXPECT_EQ(fee->text(), pending->feeFormatted());
+
+            auto* swiper = qobject_cast<newui::ConfirmSwiper*>(sheet->details()->bottom()->shown());
+            ASSERT_TRUE(swiper);
+            swiper->dragBy(swiper->maxDrag() + 10);
+            swiper->endDrag();
+            ASSERT_TRUE(
+                test::waitUntil([&] { return send->state.get().kind == Kind::transactionCommitted; }, 60000));
+            EXPECT_EQ(trade->sendViewModel()->state.get(), ExecutionState::committed())
+                << "the trade sees its deposit";
+            txid = pending->id();
+            EXPECT_TRUE(node->rpc(QStringLiteral("getrawmempool")).toArray().contains(QJsonValue(txid)));
+            EXPECT_TRUE(sheet->isCommitted());
+            EXPECT_EQ(pageCloses, 0);
+            clock.advance(newui::SwapConfirmSheet::kCloseAfterCommit);
+            ASSERT_TRUE(test::waitUntil([&] { return pageCloses == 1; }, 10000))
+                << "the sheet leaves with the page";
+            EXPECT_FALSE(vm->tradeStarted.get());
+
+            // The node's output is the trade's amount to its deposit script.
+            const auto program =
+                qvcommon::segwitAddressDecode("bc", created.inputAddress->toStdString()).program;
+            const QString script = QStringLiteral("0014") + QString::fromStdString(qvcommon::toHex(program));
+            const QJsonObject tx =
+                node->rpc(QStringLiteral("decoderawtransaction"), QJsonArray{pending->hex()}).toObject();
+            bool paid = false;
+            for (const QJsonValue& out : tx.value(QStringLiteral("vout")).toArray()) {
+                const QJsonObject o = out.toObject();
+                if (o.value(QStringLiteral("scriptPubKey"))
+                        .toObject()
+                        .value(QStringLiteral("hex"))
+                        .toString() == script)
+                    paid = paid || std::llround(o.value(QStringLiteral("value")).toDouble() * 1e8) == 1250000;
+            }
+            EXPECT_TRUE(paid) << "the deposit reaches the provider's address with the trade's amount";
+        }();
+        return txid;
+    }
+    // Mined, and in the home's history as a payment out.
+    void listedInTheHomesHistory(const QString& txid) {
+        mineAndSettle([&] {
+            const auto entry = wallet->transactionHistory().transactions.get(txid);
+            return entry && *entry && (*entry)->confirmations() >= 1;
+        });
+        dashboard = std::make_shared<DashboardViewModel>(
+            homeBoxes.services(appStore, settings, preferences,
+                               std::make_shared<BalanceViewModel>(appStore, fiat, settings), clock));
+        clock.advance(std::chrono::milliseconds(300));
+        QApplication::processEvents();
+        newui::HistorySectionOptions full;
+        full.shortList = false;
+        const newui::HistorySection history(dashboard, nullptr, full);
+        const auto* model = history.list()->historyModel();
+        bool listed = false;
+        for (int row = 0; row < int(model->items().size()); ++row) {
+            const newui::HistoryRowView& view = model->view(row);
+            if (view.kind == newui::HistoryRowKind::transaction && view.key.contains(txid)) {
+                listed = true;
+                EXPECT_TRUE(view.outgoing);
+            }
+        }
+        EXPECT_TRUE(listed) << "the deposit is in the home's history";
+    }
+
     static test::LitecoindRegtest* node;
     std::unique_ptr<test::LitecoindChainSource> chain;
     std::shared_ptr<WalletBase> wallet;
@@ -247,76 +344,104 @@ TEST_F(SwapDepositLitecoindTest, TheDepositIsAcceptedMinedAndInTheHomesHistory) 
     EXPECT_EQ(authentications, 1);
     ASSERT_EQ(vm->callsOf(QStringLiteral("createTrade")).size(), 1);
 
-    auto* sheet = test::shownWidget<newui::SwapConfirmSheet>(QStringLiteral("swap_confirm_sheet"));
-    ASSERT_TRUE(sheet);
-    EXPECT_EQ(trade->confirmCalls, 1);
-    ASSERT_TRUE(test::waitUntil([&] { return send->state.get().kind != Kind::isExecuting; }, 60000));
-    ASSERT_EQ(send->state.get(), ExecutionState::success()) << send->state.get().text.toStdString();
-    const auto pending = send->pendingTransaction.get();
-    ASSERT_TRUE(pending);
-    const QJsonObject verdict =
-        node->rpc(QStringLiteral("testmempoolaccept"), QJsonArray{QJsonArray{pending->hex()}})
-            .toArray()
-            .first()
-            .toObject();
-    EXPECT_TRUE(verdict.value(QStringLiteral("allowed")).toBool())
-        << verdict.value(QStringLiteral("reject-reason")).toString().toStdString();
-    QApplication::processEvents();
-    auto* fee = sheet->findChild<QLabel*>(QStringLiteral("swap_detail_fee_value"));
-    ASSERT_TRUE(fee);
-    EXPECT_EQ(fee->text(), pending->feeFormatted());
+    const QString txid = depositAcceptedAndCommitted(created);
+    ASSERT_FALSE(txid.isEmpty());
+    listedInTheHomesHistory(txid);
+}
 
-    auto* swiper = qobject_cast<newui::ConfirmSwiper*>(sheet->details()->bottom()->shown());
-    ASSERT_TRUE(swiper);
-    swiper->dragBy(swiper->maxDrag() + 10);
-    swiper->endDrag();
-    ASSERT_TRUE(test::waitUntil([&] { return send->state.get().kind == Kind::transactionCommitted; }, 60000));
-    EXPECT_EQ(trade->sendViewModel()->state.get(), ExecutionState::committed())
-        << "the trade sees its deposit";
-    const QString txid = pending->id();
-    EXPECT_TRUE(node->rpc(QStringLiteral("getrawmempool")).toArray().contains(QJsonValue(txid)));
-    EXPECT_TRUE(sheet->isCommitted());
-    EXPECT_EQ(pageCloses, 0);
-    clock.advance(newui::SwapConfirmSheet::kCloseAfterCommit);
-    ASSERT_TRUE(test::waitUntil([&] { return pageCloses == 1; }, 10000)) << "the sheet leaves with the page";
-    EXPECT_FALSE(vm->tradeStarted.get());
+TEST_F(SwapDepositLitecoindTest, AMoneroAddressPastedOnTheSendPageIsPaidThroughTheSwapFromSend) {
+    ASSERT_NO_FATAL_FAILURE(fund(0.5));
+    Trade created;
+    created.id = QStringLiteral("deposit-trade-2");
+    created.amount = QStringLiteral("0.0125");
+    created.from = CryptoCurrency::deserialize(currency_raw::btc);
+    created.to = CryptoCurrency::deserialize(currency_raw::xmr);
+    created.setProvider(ExchangeProviderDescription::changeNow());
+    created.inputAddress = nodeAddress();
+    created.payoutAddress = QString::fromLatin1(kXmrAddress);
+    prepareExchange(created);
 
-    // The node's output is the trade's amount to its deposit script.
-    const auto program = qvcommon::segwitAddressDecode("bc", created.inputAddress->toStdString()).program;
-    const QString script = QStringLiteral("0014") + QString::fromStdString(qvcommon::toHex(program));
-    const QJsonObject tx =
-        node->rpc(QStringLiteral("decoderawtransaction"), QJsonArray{pending->hex()}).toObject();
-    bool paid = false;
-    for (const QJsonValue& out : tx.value(QStringLiteral("vout")).toArray()) {
-        const QJsonObject o = out.toObject();
-        if (o.value(QStringLiteral("scriptPubKey")).toObject().value(QStringLiteral("hex")).toString() ==
-            script)
-            paid = paid || std::llround(o.value(QStringLiteral("value")).toDouble() * 1e8) == 1250000;
-    }
-    EXPECT_TRUE(paid) << "the deposit reaches the provider's address with the trade's amount";
+    // The send page on a navigator, its swap seam building the swap page over the scripted exchange.
+    SendViewModelCollaborators c;
+    c.appStore = appStore;
+    c.fiatConversionStore = fiat;
+    c.balanceViewModel = std::make_shared<BalanceViewModel>(appStore, fiat, settings);
+    c.transactionDescriptionBox = descriptions;
+    c.unspentCoinsListViewModel =
+        std::make_shared<UnspentCoinsListViewModel>(appStore, fiat, inputs.unspentCoinsInfo);
+    c.feesViewModel = std::make_shared<FeesViewModel>(appStore);
+    auto paying = std::make_shared<SendViewModel>(std::move(c));
+    newui::NewSendPageArgs args;
+    args.sendViewModel = paying;
+    args.feesViewModel = std::make_shared<FeesViewModel>(appStore);
+    args.anyPayService =
+        std::make_shared<AnyPayService>(appStore, std::make_shared<WalletSwitchService>(appStore, nullptr),
+                                        std::make_shared<StoredTokenLookup>());
+    args.appStore = appStore;
+    Navigator* navigator = nullptr;
+    args.makeSwapPage = [this, &navigator](const SwapFromSendArgs& fromSend, QWidget* host) {
+        newui::NewSwapPageArgs a;
+        a.exchangeViewModel = vm;
+        a.fromSend = fromSend;
+        a.authenticate = [this](bool, std::function<void(bool)> done) {
+            ++authentications;
+            done(true);
+        };
+        a.newTradeViewModel = [this] { return trade; };
+        a.scheduler = &clock;
+        a.pushPage = [](QWidget* sub, std::function<void()>) { sub->deleteLater(); };
+        a.close = [this, &navigator] {
+            ++pageCloses;
+            navigator->pop();
+        };
+        return new newui::NewSwapPage(std::move(a), host);
+    };
+    window = std::make_unique<QWidget>();
+    window->resize(420, 860);
+    auto* column = new QVBoxLayout(window.get());
+    column->setContentsMargins(0, 0, 0, 0);
+    navigator = new Navigator([](const RouteSettings&) { return PageRoute{}; }, window.get());
+    column->addWidget(navigator);
+    auto made = std::make_shared<newui::NewSendPageArgs>(std::move(args));
+    QPointer<newui::NewSendPage> sendPage;
+    navigator->push(handleRouteWithPlatformAwareness([&sendPage, made](QWidget* parent) {
+        sendPage = new newui::NewSendPage(std::move(*made), parent);
+        return sendPage.data();
+    }));
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
 
-    mineAndSettle([&] {
-        const auto entry = wallet->transactionHistory().transactions.get(txid);
-        return entry && *entry && (*entry)->confirmations() >= 1;
-    });
-    dashboard = std::make_shared<DashboardViewModel>(
-        homeBoxes.services(appStore, settings, preferences,
-                           std::make_shared<BalanceViewModel>(appStore, fiat, settings), clock));
-    clock.advance(std::chrono::milliseconds(300));
-    QApplication::processEvents();
-    newui::HistorySectionOptions full;
-    full.shortList = false;
-    const newui::HistorySection history(dashboard, nullptr, full);
-    const auto* model = history.list()->historyModel();
-    bool listed = false;
-    for (int row = 0; row < int(model->items().size()); ++row) {
-        const newui::HistoryRowView& view = model->view(row);
-        if (view.kind == newui::HistoryRowKind::transaction && view.key.contains(txid)) {
-            listed = true;
-            EXPECT_TRUE(view.outgoing);
-        }
-    }
-    EXPECT_TRUE(listed) << "the deposit is in the home's history";
+    QApplication::clipboard()->setText(QString::fromLatin1(kXmrAddress));
+    window->findChild<QAbstractButton*>(QStringLiteral("new_send_address_paste"))->click();
+    ASSERT_TRUE(
+        test::waitUntil([&] { return qobject_cast<newui::NetworkDecisionPage*>(navigator->currentPage()); }));
+    auto* decision = qobject_cast<newui::NetworkDecisionPage*>(navigator->currentPage());
+    auto* swap = decision->findChild<QAbstractButton*>(QStringLiteral("network_decision_primary"));
+    ASSERT_TRUE(swap);
+    EXPECT_EQ(swap->text(), QStringLiteral("Swap from Bitcoin"));
+    swap->click();
+    ASSERT_TRUE(test::waitUntil([&] { return qobject_cast<newui::NewSwapPage*>(navigator->currentPage()); }));
+    auto* page = qobject_cast<newui::NewSwapPage*>(navigator->currentPage());
+    EXPECT_TRUE(page->isSwapFromSend());
+    // After its first frame the page takes the send's recipient.
+    EXPECT_TRUE(
+        test::waitUntil([&] { return vm->receiveAddress.get() == QString::fromLatin1(kXmrAddress); }));
+    EXPECT_TRUE(CryptoCurrencyPtrEqual{}(vm->receiveCurrency.get(), created.to));
+
+    // The swap from send is at a fixed rate: the user says what the recipient gets.
+    EXPECT_TRUE(vm->isFixedRateMode.get());
+    reactive::runInAction([&] { vm->depositAmountValue.set(created.amount); });
+    page->depositBox()->amountField()->setText(created.amount);
+    page->receiveBox()->amountField()->setText(QStringLiteral("1.5"));
+    page->pressSwap();
+    EXPECT_EQ(page->formError(), QString());
+    ASSERT_EQ(vm->callsOf(QStringLiteral("createTrade")).size(), 1)
+        << "disabled " << page->swapButtonDisabled() << " available " << vm->isAvailableInSelected();
+    const QString txid = depositAcceptedAndCommitted(created);
+    ASSERT_FALSE(txid.isEmpty());
+    // The swap page has gone; the decision page it covered is on top again.
+    EXPECT_TRUE(qobject_cast<newui::NetworkDecisionPage*>(navigator->currentPage()));
+    listedInTheHomesHistory(txid);
 }
 
 } // namespace
