@@ -6,6 +6,8 @@
 #include "core/erc20_token.h"
 #include "core_services/lnurl.h"
 #include "core_services/one_shot.h"
+#include "core_services/proxy_wrapper.h"
+#include "core_services/qova_tor_instance.h"
 #include "send/pay_routing/token_lookup.h"
 #include "ui/classic/kit/alerts.h"
 #include "ui/classic/routing/navigator.h"
@@ -16,13 +18,20 @@
 #include "ui/new/send/recipient_network_sheets.h"
 #include "ui/new/send/symbol_icons.h"
 
+#include "payment_services/fake_payment_services.h"
 #include "send_page_test_support.h"
+#include "socks5/fake_socks5_server.h"
+#include "started_tor.h"
+#include "test_certificate.h"
 
 #include <qvreactive/listeners.h>
 
 #include <QAbstractButton>
 #include <QClipboard>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -175,6 +184,16 @@ TEST_F(SendPageIntakeTest, PastesAndScansFillTheFormAndKeepWhatTheyDoNotCarry) {
         EXPECT_TRUE(waitUntil([&] { return shown()->cryptoAmount.get() == c.amount; }))
             << c.what << ": " << shown()->cryptoAmount.get().toStdString();
     }
+    // A plain address pasted into a Zcash form keeps the typed memo as well.
+    open(WalletType::zcash);
+    amountField()->setText(QStringLiteral("0.3"));
+    memoField()->setText(QStringLiteral("for the books"));
+    const QString zcash = QStringLiteral("t1Rv4exT7bqhZqi2j7xz8bUHDMxwosrjADU");
+    ASSERT_NO_FATAL_FAILURE(paste(zcash));
+    EXPECT_TRUE(waitUntil([&] { return shown()->address.get() == zcash && !page->isHandlingPaste(); }));
+    EXPECT_EQ(shown()->cryptoAmount.get(), QStringLiteral("0.3"));
+    EXPECT_EQ(shown()->memo.get(), QStringLiteral("for the books"));
+
     // A pasted request whose amount is "0" keeps the amount typed (a text with "=" that parses as a URI
     // takes the scan's road instead, which applies the request as it is).
     open();
@@ -260,6 +279,50 @@ TEST_F(SendPageIntakeTest, AnOpenCryptoPayCodeGoesToTheFirstRecipientUnlessLight
     EXPECT_FALSE(vm->ocpRequest.get());
 }
 
+TEST_F(SendPageIntakeTest, AMerchantsCodeFillsTheFirstRecipientAloneAndTheOthersFieldsGoWithThem) {
+    using namespace std::chrono_literals;
+    const QString host = QStringLiteral("pay.merchant.test");
+    static const TestCertificate certificate = [&] {
+        TestCertificate made = makeSelfSignedCertificate(QStringList{QStringLiteral("DNS:") + host});
+        FakeHttpServer::trustInThisProcess(made.certificate);
+        return made;
+    }();
+    FakeSocks5Server socks;
+    FakeOpenCryptoPayMerchant merchant{host};
+    merchant.useTls(certificate.certificate, certificate.key);
+    socks.route(host, merchant.port());
+    merchant.transferAmounts = QJsonArray{QJsonObject{
+        {"method", "Bitcoin"}, {"assets", QJsonArray{QJsonObject{{"asset", "BTC"}, {"amount", "0.00012"}}}}}};
+    merchant.paymentUris.insert(QStringLiteral("Bitcoin/BTC"),
+                                QStringLiteral("bitcoin:") + kOther + QStringLiteral("?amount=0.00012"));
+    const auto previousTor = sharedTorInstance();
+    const auto previousTimeout = ProxyWrapper::socksConnectTimeout();
+    ProxyWrapper::setSocksConnectTimeout(60s);
+    setSharedTorInstance(std::make_shared<StartedTor>(socks.port()));
+    const auto restore = qScopeGuard([&] {
+        setSharedTorInstance(previousTor);
+        ProxyWrapper::setSocksConnectTimeout(previousTimeout);
+    });
+
+    open();
+    addressField()->setText(kAddress);
+    page->addRecipient();
+    addressField()->setText(kThird);
+    ASSERT_EQ(page->controllerCount(), 2);
+    ASSERT_NO_FATAL_FAILURE(paste(merchant.lnurl()));
+    ASSERT_TRUE(waitUntil([&] { return !page->isHandlingPaste(); }, 60000));
+    EXPECT_EQ(page->selectedOutput(), 0);
+    ASSERT_TRUE(vm->ocpRequest.get());
+    ASSERT_EQ(vm->outputs.size(), 1u);
+    EXPECT_EQ(page->controllerCount(), 1);
+    EXPECT_EQ(shown()->address.get(), kOther);
+    EXPECT_EQ(shown()->cryptoAmount.get(), QStringLiteral("0.00012"));
+    // A recipient added afterwards starts empty, not with the text of the one the request removed.
+    page->addRecipient();
+    EXPECT_EQ(addressField()->text(), QString());
+    EXPECT_EQ(shown()->address.get(), QString());
+}
+
 TEST_F(SendPageIntakeTest, ANoteBecomesTheMemoUpToTheMemoLimitAndTheNoteBeyondIt) {
     for (const int length : {512, 600}) {
         open(WalletType::zcash);
@@ -294,6 +357,32 @@ TEST_F(SendPageIntakeTest, ALinkFillsThePageClosingWhatLiesOverItAndIsDroppedWhi
     page.clear();
     window.reset();
     EXPECT_TRUE(links.empty()) << "the subscription ends with the page";
+}
+
+TEST_F(SendPageIntakeTest, PicturesOfTheNetworkRowUnderTheAddress) {
+    pictures(
+        QStringLiteral("page_network_row"), {420, 520}, kit::ColorRole::surface,
+        [&](QWidget& host) {
+            vm = make(WalletType::ethereum);
+            evmChainScript()->selectedChains[wallet.get()] = 8453;
+            reactive::runInAction([&] { wallet->syncStatus.set(std::make_shared<SyncedSyncStatus>()); });
+            NewSendPageArgs args;
+            args.sendViewModel = vm;
+            args.feesViewModel = std::make_shared<FeesViewModel>(f.appStore);
+            auto* column = new QVBoxLayout(&host);
+            column->setContentsMargins(0, 0, 0, 0);
+            auto* made = new NewSendPage(std::move(args), &host);
+            column->addWidget(made);
+            made->addressController(0)->setText(kEvm);
+        },
+        [](QWidget& host) {
+            auto* row =
+                host.findChild<RecipientNetworkSelector*>(QStringLiteral("recipient_network_selector"));
+            inside(host, row, QStringLiteral("network row"));
+            EXPECT_EQ(row->accessibleName(), QStringLiteral("on Base"));
+            inside(host, host.findChild<QWidget*>(QStringLiteral("new_send_address_input")),
+                   QStringLiteral("address"));
+        });
 }
 
 TEST_F(SendPageIntakeTest, TheNetworkRowOfAnEvmWalletOpensTheSheetAndAnotherChainIsEvaluatedAgain) {
