@@ -4,6 +4,7 @@
 #include "material.h"
 #include "monero_regtest.h"
 #include "pass_counter.h"
+#include "ur_text.h"
 #include "utils.h"
 #include "wallet.h"
 #include "wallet_manager.h"
@@ -67,7 +68,7 @@ protected:
     }
     monero_wallet::Engine& engine(Wallet* wallet) { return static_cast<WalletImpl*>(wallet)->engine(); }
     static std::vector<monero_wallet::Transactions::Summary> summaries(PendingTransaction* pending) {
-        return static_cast<PendingTransactionImpl*>(pending)->transactions()->summaries();
+        return static_cast<PendingTransactionImpl*>(pending)->transactions().summaries();
     }
     // Unspent outputs the wallet may spend now, oldest first.
     std::vector<Output> spendable(Wallet* wallet) {
@@ -315,6 +316,111 @@ TEST_F(MoneroTransactionsRegtest, CommitRefusesAnExistingFileAndMapsTheDaemonsRe
     EXPECT_FALSE(third->commit());
     EXPECT_EQ(third->errorString(), "no connection to daemon. Please make sure daemon is running.");
     m_wallet->disposeTransaction(third);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MoneroTransactionsRegtest, AViewOnlyWalletHandsItsTransactionOutForSigning) {
+    Wallet* view = m_manager->createWalletFromKeys(at("view"), "", "English", Monero::MAINNET, 0, kAddress,
+                                                   kViewKey, "");
+    m_wallets.push_back(view);
+    ASSERT_TRUE(view->init(m_node.rpcAddress())) << view->errorString();
+    view->addSubaddressAccount("one");
+    view->addSubaddressAccount("two");
+    m_wallet->addSubaddressAccount("one");
+    m_wallet->addSubaddressAccount("two");
+
+    // Account 2 gets a coin of its own, unlocked after ten blocks.
+    PendingTransaction* fund =
+        m_wallet->createTransaction(m_wallet->address(2, 0), "", Monero::optional<uint64_t>(3 * kXmr), 15);
+    ASSERT_EQ(fund->status(), PendingTransaction::Status_Ok) << fund->errorString();
+    const std::string fundId = fund->txid()[0];
+    ASSERT_TRUE(fund->commit()) << fund->errorString();
+    m_wallet->disposeTransaction(fund);
+    ASSERT_TRUE(m_node.mineTransaction(fundId, kOtherAddress));
+    m_node.generateBlocks(10, kOtherAddress);
+    sync(view);
+
+    std::set<std::string> ours;
+    for (const auto& o : engine(view).outputs())
+        ours.insert(hexOf(o.publicKey));
+
+    for (const uint32_t account : {0u, 2u}) {
+        PendingTransaction* pending = view->createTransaction(m_peer, "", Monero::optional<uint64_t>(kXmr),
+                                                              15, PendingTransaction::Priority_Low, account);
+        ASSERT_EQ(pending->status(), PendingTransaction::Status_Ok) << pending->errorString();
+        ASSERT_EQ(pending->txCount(), 1u);
+
+        // The set as UR parts for the signer: unsigned, one part per line after a line feed.
+        const std::string parts = pending->commitUR(200);
+        ASSERT_EQ(pending->status(), PendingTransaction::Status_Ok) << pending->errorString();
+        ASSERT_FALSE(parts.empty());
+        EXPECT_EQ(parts[0], '\n');
+        std::istringstream lines(parts.substr(1));
+        size_t count = 0;
+        for (std::string line; std::getline(lines, line); ++count)
+            EXPECT_EQ(line.rfind("ur:xmr-txunsigned/", 0), 0u) << line;
+        EXPECT_GT(count, 1u) << "the set does not fit one fragment of 200";
+        const std::string text = Monero::readUrText(parts);
+        EXPECT_TRUE(text.rfind("Monero unsigned tx set", 0) == 0)
+            << "the library's unsigned-transaction text";
+        EXPECT_EQ(engine(view).loadUnsignedText(text)->count(), 1u);
+
+        // The Trezor request of the same transaction.
+        const auto request = nlohmann::ordered_json::parse(pending->commitTrezor(0));
+        ASSERT_EQ(pending->status(), PendingTransaction::Status_Ok) << pending->errorString();
+        EXPECT_EQ(request["path"], "m/44'/128'/" + std::to_string(account) + "'");
+        EXPECT_EQ(request["networkType"], 0);
+        const auto& tsx = request["tsx_data"];
+        std::vector<std::string> members;
+        for (const auto& [name, value] : tsx.items())
+            members.push_back(name);
+        // A payment to one address carries the library's dummy short payment id.
+        const std::vector<std::string> inOrder = {
+            "version", "payment_id", "unlock_time",   "outputs",   "change_dts",     "num_inputs", "mixin",
+            "fee",     "account",    "minor_indices", "rsig_data", "client_version", "hard_fork"};
+        EXPECT_EQ(members, inOrder);
+        EXPECT_EQ(tsx["version"], 2);
+        EXPECT_EQ(tsx["payment_id"].get<std::string>().size(), 16u);
+        EXPECT_EQ(tsx["payment_id"].get<std::string>().size(), 16u);
+        EXPECT_EQ(tsx["account"], account);
+        EXPECT_EQ(tsx["mixin"], 15);
+        EXPECT_EQ(tsx["fee"].get<uint64_t>(), pending->fee());
+        EXPECT_EQ(tsx["rsig_data"]["bp_version"], 4);
+        EXPECT_EQ(tsx["client_version"], 4);
+        uint64_t out = 0, peer = 0;
+        for (const auto& o : tsx["outputs"]) {
+            out += o["amount"].get<uint64_t>();
+            if (o["original"] == m_peer)
+                peer += o["amount"].get<uint64_t>();
+        }
+        EXPECT_EQ(peer, kXmr);
+        ASSERT_EQ(request["inputs"].size(), tsx["num_inputs"].get<size_t>());
+        uint64_t in = 0;
+        for (const auto& input : request["inputs"]) {
+            ASSERT_EQ(input["outputs"].size(), 16u);
+            const size_t real = input["real_output"];
+            ASSERT_LT(real, 16u);
+            EXPECT_TRUE(ours.count(input["outputs"][real]["key"]["dest"].get<std::string>()));
+            EXPECT_EQ(input["mask"].get<std::string>().size(), 64u);
+            in += input["amount"].get<uint64_t>();
+        }
+        EXPECT_EQ(in, out + pending->fee());
+
+        EXPECT_EQ(pending->commitTrezor(1), "");
+        EXPECT_EQ(pending->errorString(), "Invalid transaction index");
+        view->disposeTransaction(pending);
+    }
+
+    // A full wallet's set goes out under the signed type.
+    PendingTransaction* full = m_wallet->createTransaction(m_peer, "", Monero::optional<uint64_t>(kXmr), 15);
+    ASSERT_EQ(full->status(), PendingTransaction::Status_Ok) << full->errorString();
+    const std::string parts = full->commitUR(100000);
+    EXPECT_EQ(parts.rfind("\nur:xmr-txsigned/", 0), 0u);
+    EXPECT_EQ(std::count(parts.begin(), parts.end(), '\n'), 1) << "one fragment holds it all";
+    m_wallet->disposeTransaction(full);
 }
 
 } // namespace

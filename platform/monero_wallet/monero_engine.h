@@ -95,6 +95,7 @@ public:
         std::set<std::uint32_t> subaddressIndices; // of the account, whose outputs it spends
     };
     struct State;
+    Transactions(); // none
     explicit Transactions(std::unique_ptr<State> state);
     ~Transactions();
     Transactions(const Transactions&) = delete;
@@ -451,6 +452,53 @@ public:
     // Turns built transactions into the library's multisig set: they carry this wallet's partial signature;
     // the signers' public keys come back.
     virtual std::vector<Key> makeMultisigSet(Transactions& transactions) = 0;
+    // The multisig set of the transactions with these signers, as the library writes it.
+    virtual std::string multisigSetText(const Transactions& transactions,
+                                        const std::vector<Key>& signers) const = 0;
+    // Adds this wallet's signature: false when the library refused; on success the transactions and the
+    // signers are the signed set's.
+    virtual bool signMultisig(Transactions& transactions, std::vector<Key>& signers) = 0;
+    // What a device that signs transactions itself is given for one transaction of the set.
+    struct DeviceSignData {
+        struct Destination {
+            std::uint64_t amount = 0;
+            Key spendPublicKey{};
+            Key viewPublicKey{};
+            bool isSubaddress = false;
+            bool isIntegrated = false;
+            std::string original;
+        };
+        struct RingMember {
+            std::uint64_t index = 0;
+            Key dest{};
+            Key commitment{};
+        };
+        struct Source {
+            std::vector<RingMember> ring;
+            std::uint64_t realOutput = 0;
+            Key realOutTxKey{};
+            std::vector<Key> realOutAdditionalTxKeys;
+            std::uint64_t realOutputInTxIndex = 0;
+            std::uint64_t amount = 0;
+            bool rct = false;
+            Key mask{}; // the real output's commitment mask: a secret of the wallet
+            std::uint32_t subaddressMinor = 0;
+        };
+        // The first transfer whose key image the set leaves to the signer.
+        std::size_t transferOffset = 0;
+        std::uint32_t version = 0;
+        std::vector<unsigned char> paymentId; // as the transaction's extra holds it
+        std::uint64_t unlockTime = 0;
+        std::vector<Destination> outputs; // change included
+        Destination change;
+        std::uint64_t fee = 0;
+        std::uint32_t account = 0;
+        std::set<std::uint32_t> minorIndices;
+        int rangeProofType = 0;
+        std::vector<Source> sources;
+    };
+    virtual DeviceSignData deviceSignData(const Transactions& transactions, std::size_t index) const = 0;
+    virtual std::uint8_t currentHardFork() = 0;
     // Broadcasts the last transaction of the list through the wallet's daemon and takes it out.
     virtual void commitLast(Transactions& transactions) = 0;
     // Writes the set as the library's unsigned-transaction file; false when it could not.

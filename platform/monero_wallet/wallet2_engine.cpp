@@ -35,6 +35,7 @@ void wipeTxKeys(std::vector<tools::wallet2::pending_tx>& pending) {
 struct Transactions::State {
     std::vector<tools::wallet2::pending_tx> pending;
 };
+Transactions::Transactions() : m_state(std::make_unique<State>()) {}
 Transactions::Transactions(std::unique_ptr<State> state) : m_state(std::move(state)) {}
 Transactions::~Transactions() {
     wipeTxKeys(m_state->pending);
@@ -1180,6 +1181,107 @@ public:
             return signers;
         });
     }
+    std::string multisigSetText(const Transactions& transactions,
+                                const std::vector<Key>& signers) const override {
+        return guarded([&] {
+            tools::wallet2::multisig_tx_set set;
+            set.m_ptx = transactions.state().pending;
+            for (const Key& signer : signers)
+                set.m_signers.insert(toPublicKey(signer));
+            std::string text = m_wallet->save_multisig_tx(set);
+            wipeTxKeys(set.m_ptx);
+            return text;
+        });
+    }
+    bool signMultisig(Transactions& transactions, std::vector<Key>& signers) override {
+        return guarded([&] {
+            DataLock lock(*this);
+            tools::wallet2::multisig_tx_set set;
+            set.m_ptx = transactions.state().pending;
+            for (const Key& signer : signers)
+                set.m_signers.insert(toPublicKey(signer));
+            std::vector<crypto::hash> txids;
+            if (!m_wallet->sign_multisig_tx(set, txids)) {
+                wipeTxKeys(set.m_ptx);
+                return false;
+            }
+            wipeTxKeys(transactions.state().pending);
+            transactions.state().pending = std::move(set.m_ptx);
+            signers.clear();
+            for (const auto& key : set.m_signers)
+                signers.push_back(toKey(reinterpret_cast<const unsigned char*>(key.data)));
+            return true;
+        });
+    }
+    DeviceSignData deviceSignData(const Transactions& transactions, std::size_t index) const override {
+        DataLock lock(*this);
+        return guarded([&] {
+            const auto& cd = transactions.state().pending.at(index).construction_data;
+            DeviceSignData out;
+            out.transferOffset = m_wallet->export_outputs(false).first;
+            out.version = cd.use_rct ? 2 : 1;
+            std::vector<cryptonote::tx_extra_field> fields;
+            cryptonote::parse_tx_extra(cd.extra, fields);
+            cryptonote::tx_extra_nonce nonce;
+            if (cryptonote::find_tx_extra_field_by_type(fields, nonce)) {
+                crypto::hash8 shortId;
+                crypto::hash longId;
+                if (cryptonote::get_encrypted_payment_id_from_tx_extra_nonce(nonce.nonce, shortId))
+                    out.paymentId.assign(shortId.data, shortId.data + sizeof shortId.data);
+                else if (cryptonote::get_payment_id_from_tx_extra_nonce(nonce.nonce, longId))
+                    out.paymentId.assign(longId.data, longId.data + sizeof longId.data);
+            }
+            out.unlockTime = cd.unlock_time;
+            const auto destination = [](const cryptonote::tx_destination_entry& entry) {
+                DeviceSignData::Destination d;
+                d.amount = entry.amount;
+                d.spendPublicKey =
+                    toKey(reinterpret_cast<const unsigned char*>(entry.addr.m_spend_public_key.data));
+                d.viewPublicKey =
+                    toKey(reinterpret_cast<const unsigned char*>(entry.addr.m_view_public_key.data));
+                d.isSubaddress = entry.is_subaddress;
+                d.isIntegrated = entry.is_integrated;
+                d.original = entry.original;
+                return d;
+            };
+            std::uint64_t paid = 0;
+            for (const auto& entry : cd.splitted_dsts) {
+                out.outputs.push_back(destination(entry));
+                paid += entry.amount;
+            }
+            out.change = destination(cd.change_dts);
+            out.account = cd.subaddr_account;
+            out.minorIndices = cd.subaddr_indices;
+            out.rangeProofType = static_cast<int>(cd.rct_config.range_proof_type);
+            std::uint64_t spent = 0;
+            for (std::size_t i = 0; i < cd.sources.size(); ++i) {
+                const auto& source = cd.sources[i];
+                DeviceSignData::Source entry;
+                for (const auto& [globalIndex, key] : source.outputs)
+                    entry.ring.push_back({globalIndex, toKey(key.dest.bytes), toKey(key.mask.bytes)});
+                entry.realOutput = source.real_output;
+                entry.realOutTxKey =
+                    toKey(reinterpret_cast<const unsigned char*>(source.real_out_tx_key.data));
+                for (const auto& key : source.real_out_additional_tx_keys)
+                    entry.realOutAdditionalTxKeys.push_back(
+                        toKey(reinterpret_cast<const unsigned char*>(key.data)));
+                entry.realOutputInTxIndex = source.real_output_in_tx_index;
+                entry.amount = source.amount;
+                entry.rct = source.rct;
+                entry.mask = toKey(source.mask.bytes);
+                if (i < cd.selected_transfers.size())
+                    entry.subaddressMinor =
+                        m_wallet->get_transfer_details(cd.selected_transfers[i]).m_subaddr_index.minor;
+                spent += source.amount;
+                out.sources.push_back(std::move(entry));
+            }
+            out.fee = spent - paid;
+            return out;
+        });
+    }
+    std::uint8_t currentHardFork() override {
+        return guarded([&] { return m_wallet->get_current_hard_fork(); });
+    }
     void commitLast(Transactions& transactions) override {
         guarded([&] {
             auto& pending = transactions.state().pending;
@@ -1260,6 +1362,12 @@ private:
                     parsed.spendPublicKey.size());
         std::memcpy(address.m_view_public_key.data, parsed.viewPublicKey.data(), parsed.viewPublicKey.size());
         return address;
+    }
+
+    static crypto::public_key toPublicKey(const Key& key) {
+        crypto::public_key out;
+        std::memcpy(out.data, key.data(), key.size());
+        return out;
     }
 
     static crypto::key_image toKeyImage(const Key& key) {

@@ -412,6 +412,20 @@ std::vector<Key> FakeMoneroEngine::makeMultisigSet(monero_wallet::Transactions&)
     step("makeMultisigSet");
     throw noTransactions();
 }
+std::string FakeMoneroEngine::multisigSetText(const monero_wallet::Transactions&,
+                                              const std::vector<Key>&) const {
+    step("multisigSetText");
+    throw noTransactions();
+}
+bool FakeMoneroEngine::signMultisig(monero_wallet::Transactions&, std::vector<Key>&) {
+    step("signMultisig");
+    throw noTransactions();
+}
+monero_wallet::Engine::DeviceSignData FakeMoneroEngine::deviceSignData(const monero_wallet::Transactions&,
+                                                                       std::size_t) const {
+    step("deviceSignData");
+    throw noTransactions();
+}
 void FakeMoneroEngine::commitLast(monero_wallet::Transactions&) {
     step("commitLast");
     throw noTransactions();

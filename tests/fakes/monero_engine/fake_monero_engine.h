@@ -154,6 +154,13 @@ public:
     bool deviceSignsTransactions() const override { return false; }
     std::uint32_t multisigThreshold() const override { return m_script->multisigThreshold; }
     std::vector<monero_wallet::Key> makeMultisigSet(monero_wallet::Transactions& transactions) override;
+    std::string multisigSetText(const monero_wallet::Transactions& transactions,
+                                const std::vector<monero_wallet::Key>& signers) const override;
+    bool signMultisig(monero_wallet::Transactions& transactions,
+                      std::vector<monero_wallet::Key>& signers) override;
+    DeviceSignData deviceSignData(const monero_wallet::Transactions& transactions,
+                                  std::size_t index) const override;
+    std::uint8_t currentHardFork() override { return 16; }
     void commitLast(monero_wallet::Transactions& transactions) override;
     bool saveToFile(const monero_wallet::Transactions& transactions, const std::string& path) const override;
     std::string unsignedText(const monero_wallet::Transactions& transactions) const override;

@@ -1,5 +1,7 @@
 #include "pending_transaction.h"
 
+#include "trezor_sign_request.h"
+#include "ur_text.h"
 #include "utils.h"
 #include "wallet.h"
 
@@ -16,11 +18,12 @@ using monero_wallet::EngineError;
 
 PendingTransaction::~PendingTransaction() = default;
 
-PendingTransactionImpl::PendingTransactionImpl(WalletImpl& wallet) : m_owner(wallet) {}
+PendingTransactionImpl::PendingTransactionImpl(WalletImpl& wallet)
+    : m_owner(wallet), m_pendingTx(std::make_unique<monero_wallet::Transactions>()) {}
 PendingTransactionImpl::~PendingTransactionImpl() = default;
 
 std::vector<monero_wallet::Transactions::Summary> PendingTransactionImpl::summaries() const {
-    return m_pendingTx ? m_pendingTx->summaries() : std::vector<monero_wallet::Transactions::Summary>{};
+    return m_pendingTx->summaries();
 }
 
 uint64_t PendingTransactionImpl::amount() const {
@@ -48,7 +51,7 @@ std::vector<std::string> PendingTransactionImpl::txid() const {
     return out;
 }
 uint64_t PendingTransactionImpl::txCount() const {
-    return m_pendingTx ? m_pendingTx->count() : 0;
+    return m_pendingTx->count();
 }
 std::vector<uint32_t> PendingTransactionImpl::subaddrAccount() const {
     std::vector<uint32_t> out;
@@ -94,7 +97,7 @@ void PendingTransactionImpl::broadcast() {
     if (m_owner.engine().deviceSignsTransactions())
         throw EngineError(EngineError::Kind::NotAvailable,
                           "a device that signs transactions itself is not available in this build");
-    while (m_pendingTx && m_pendingTx->count() > 0)
+    while (m_pendingTx->count() > 0)
         m_owner.engine().commitLast(*m_pendingTx);
 }
 
@@ -114,7 +117,7 @@ bool PendingTransactionImpl::commit(const std::string& filename, bool overwrite)
         }
         bool saved = false;
         try {
-            saved = m_pendingTx && m_owner.engine().saveToFile(*m_pendingTx, filename);
+            saved = m_owner.engine().saveToFile(*m_pendingTx, filename);
         } catch (const std::exception& e) {
             logLine(LogLevel::Error, std::string("saving transactions failed: ") + e.what());
         }
@@ -161,6 +164,79 @@ bool PendingTransactionImpl::commit(const std::string& filename, bool overwrite)
     }
     m_owner.startRefresh();
     return m_status == Status_Ok;
+}
+
+std::string PendingTransactionImpl::commitUR(int maxFragmentLength) {
+    lib::log(LogLevel::Trace, "wallet.wallet2", "m_pending_tx size: " + std::to_string(txCount()));
+    try {
+        if (maxFragmentLength <= 0)
+            throw std::invalid_argument("the maximum fragment length must be positive");
+        const std::string text = m_owner.engine().unsignedText(*m_pendingTx);
+        m_status = Status_Ok;
+        const char* type = m_owner.watchOnly() ? "xmr-txunsigned" : "xmr-txsigned";
+        return writeUrText(type, text, static_cast<std::size_t>(maxFragmentLength));
+    } catch (const std::exception& e) {
+        m_errorString = std::string("Unknown exception: ") + e.what();
+        m_status = Status_Error;
+        return {};
+    }
+}
+
+std::string PendingTransactionImpl::commitTrezor(uint64_t index) {
+    try {
+        if (index >= txCount()) {
+            m_errorString = "Invalid transaction index";
+            m_status = Status_Error;
+            return {};
+        }
+        monero_wallet::Engine& engine = m_owner.engine();
+        const auto data = engine.deviceSignData(*m_pendingTx, static_cast<std::size_t>(index));
+        if (data.transferOffset != 0) {
+            m_errorString = "Unsupported unsigned transaction transfer offset";
+            m_status = Status_Error;
+            return {};
+        }
+        TrezorDeviceAux aux;
+        aux.bulletproofVersion = engine.useForkRules(15, -10)   ? 4
+                                 : engine.useForkRules(13, -10) ? 3
+                                 : engine.useForkRules(10, -10) ? 2
+                                                                : 1;
+        aux.clientVersion = aux.bulletproofVersion < 4 ? 3 : 4;
+        aux.hardFork = engine.currentHardFork();
+        std::string request = trezorSignRequest(data, aux, static_cast<int>(m_owner.nettype()));
+        m_errorString.clear();
+        m_status = Status_Ok;
+        return request;
+    } catch (const std::exception& e) {
+        m_errorString = e.what();
+        m_status = Status_Error;
+        return {};
+    }
+}
+
+std::string PendingTransactionImpl::multisigSignData() {
+    try {
+        if (m_owner.engine().multisigThreshold() == 0)
+            throw std::runtime_error("wallet is not multisig");
+        const std::string set = m_owner.engine().multisigSetText(*m_pendingTx, m_signerKeys);
+        return detail::toHex(reinterpret_cast<const unsigned char*>(set.data()), set.size());
+    } catch (const std::exception& e) {
+        m_status = Status_Error;
+        m_errorString = std::string("Couldn't multisig sign data: ") + e.what();
+        return {};
+    }
+}
+
+void PendingTransactionImpl::signMultisigTx() {
+    try {
+        std::vector<monero_wallet::Key> signers = m_signerKeys;
+        if (!m_owner.engine().signMultisig(*m_pendingTx, signers))
+            throw std::runtime_error("couldn't sign multisig transaction");
+        m_signerKeys = std::move(signers);
+    } catch (const std::exception& e) {
+        m_status = Status_Error;
+        m_errorString = std::string("Couldn't sign multisig transaction: ") + e.what();
+    }
 }
 
 } // namespace Monero

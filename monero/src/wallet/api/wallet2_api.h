@@ -35,6 +35,10 @@ struct PendingTransaction {
     // An empty file name broadcasts, last transaction first; otherwise the set goes to that file, which
     // must not exist unless `overwrite` is set.
     virtual bool commit(const std::string& filename = {}, bool overwrite = false) = 0;
+    // The set as UR parts for the air-gapped signer, each after a line feed; empty on failure.
+    virtual std::string commitUR(int maxFragmentLength = 130) = 0;
+    // The sign request a Trezor host hands its device for the transaction at the index; empty on failure.
+    virtual std::string commitTrezor(uint64_t index) = 0;
     virtual uint64_t amount() const = 0;
     virtual uint64_t dust() const = 0;
     virtual uint64_t fee() const = 0;
@@ -42,6 +46,8 @@ struct PendingTransaction {
     virtual uint64_t txCount() const = 0;
     virtual std::vector<uint32_t> subaddrAccount() const = 0;
     virtual std::vector<std::set<uint32_t>> subaddrIndices() const = 0;
+    virtual std::string multisigSignData() = 0;
+    virtual void signMultisigTx() = 0;
     // Signer public keys in the Monero base58 form, 44 characters each.
     virtual std::vector<std::string> signersKeys() const = 0;
     virtual std::vector<std::string> hex() const = 0;

@@ -242,7 +242,7 @@ WalletImpl::createTransactionMultDest(const std::vector<std::string>& dstAddr, c
                                                            extra, subaddrAccount, subaddrIndices, preferred));
         pendingTxPostProcess(*pending);
         if (m_wallet->multisig())
-            pending->setSigners(m_wallet->makeMultisigSet(*pending->transactions()));
+            pending->setSigners(m_wallet->makeMultisigSet(pending->transactions()));
     } catch (const EngineError& e) {
         setStatusError(message(e, Operation::Create, totals));
     } catch (const std::exception& e) {
