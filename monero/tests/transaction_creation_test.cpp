@@ -31,8 +31,8 @@ struct Fixture {
     std::unique_ptr<WalletImpl> wallet =
         std::make_unique<WalletImpl>(std::make_unique<FakeMoneroEngine>(script), Monero::MAINNET);
 
-    // Runs one creation and checks what every path shares: the pending transaction carries the wallet's
-    // status and nothing else, and refresh runs again.
+    // Runs one creation and checks what every path shares: the pending transaction carries a status and
+    // no transaction, and refresh runs again.
     std::string create(const std::vector<std::string>& destinations, const std::string& paymentId,
                        std::optional<std::vector<uint64_t>> amounts,
                        const std::set<std::string>& preferred = {}, uint32_t account = 0,
@@ -45,11 +45,12 @@ struct Fixture {
             wallet->createTransactionMultDest(destinations, paymentId, amount, 10,
                                               PendingTransaction::Priority_Low, account, indices, preferred);
         EXPECT_NE(pending, nullptr);
-        EXPECT_EQ(pending->status(), wallet->status());
-        EXPECT_EQ(pending->errorString(), wallet->errorString());
+        // The wallet's status is the last operation's, and the refresh thread runs again: the pending
+        // transaction holds what creation left.
+        EXPECT_EQ(pending->status() == Wallet::Status_Ok, pending->errorString().empty());
         EXPECT_EQ(pending->txCount(), 0u);
         EXPECT_TRUE(script->refreshEnabled.load()) << "refresh resumed";
-        const std::string error = wallet->status() == Wallet::Status_Ok ? "" : wallet->errorString();
+        const std::string error = pending->errorString();
         wallet->disposeTransaction(pending);
         return error;
     }
@@ -182,7 +183,6 @@ TEST(MoneroTransactionCreation, RequestsTheLibraryCannotTakeAreRefusedFirst) {
         Fixture f;
         f.script->outputs = {output(1, kXmr), output(2, kXmr, true)};
         EXPECT_EQ(f.create(c.destinations, c.paymentId, c.amounts, c.preferred), c.error) << c.name;
-        EXPECT_EQ(f.wallet->status(), Wallet::Status_Error) << c.name;
         EXPECT_EQ(f.libraryCalls(), 0) << c.name;
         EXPECT_EQ(f.script->count("frozenByKeyImage"), c.frozenChecks) << c.name;
     }
@@ -388,15 +388,18 @@ TEST(MoneroTransactionCreation, TheGuardRefusesWhileBackgroundSyncing) {
     f.wallet->disposeTransaction(sweep);
     f.wallet->disposeTransaction(nullptr);
 
-    f.script->defaultMixin = 7;
-    f.wallet->setDefaultMixin(3);
-    EXPECT_EQ(f.wallet->defaultMixin(), 7u);
-    EXPECT_EQ(f.wallet->errorString(), "cannot set default mixin while background syncing. Stop background "
+    // A wallet whose refresh never ran: its status is the guard's alone.
+    Fixture g;
+    g.script->backgroundSyncing = true;
+    g.script->defaultMixin = 7;
+    g.wallet->setDefaultMixin(3);
+    EXPECT_EQ(g.wallet->defaultMixin(), 7u);
+    EXPECT_EQ(g.wallet->errorString(), "cannot set default mixin while background syncing. Stop background "
                                        "syncing first.");
-    f.script->backgroundSyncing = false;
-    f.wallet->setDefaultMixin(3);
-    EXPECT_EQ(f.wallet->defaultMixin(), 3u);
-    EXPECT_EQ(f.wallet->status(), Wallet::Status_Ok);
+    g.script->backgroundSyncing = false;
+    g.wallet->setDefaultMixin(3);
+    EXPECT_EQ(g.wallet->defaultMixin(), 3u);
+    EXPECT_EQ(g.wallet->status(), Wallet::Status_Ok);
 }
 
 TEST(MoneroTransactionCreation, TheFeeEstimateCountsDestinationsOnly) {

@@ -272,19 +272,22 @@ void WalletImpl::clearStatus() const {
     setStatus(Status_Ok, {});
 }
 
-bool WalletImpl::checkBackgroundSync(const std::string& message) const {
+bool WalletImpl::checkBackgroundSync(const std::string& message, std::string* refusal) const {
     clearStatus();
+    std::string text;
     if (m_wallet->backgroundWallet()) {
         logLine(LogLevel::Error, "Background wallets " + message);
-        setStatusError("Background wallets " + message);
-        return true;
-    }
-    if (m_wallet->backgroundSyncing()) {
+        text = "Background wallets " + message;
+    } else if (m_wallet->backgroundSyncing()) {
         logLine(LogLevel::Error, message + " while background syncing");
-        setStatusError(message + " while background syncing. Stop background syncing first.");
-        return true;
+        text = message + " while background syncing. Stop background syncing first.";
+    } else {
+        return false;
     }
-    return false;
+    setStatusError(text);
+    if (refusal)
+        *refusal = text;
+    return true;
 }
 
 bool WalletImpl::backgroundSyncPreCheck() const {

@@ -264,8 +264,9 @@ public:
     void setStatusError(const std::string& message) const;
     void setStatusCritical(const std::string& message) const;
     void clearStatus() const;
-    // Refuses work on a background wallet or while background syncing: true, with the status set.
-    bool checkBackgroundSync(const std::string& message) const;
+    // Refuses work on a background wallet or while background syncing: true, with the status set (and the
+    // refusal's text in `refusal`, which no other thread's status can overwrite).
+    bool checkBackgroundSync(const std::string& message, std::string* refusal = nullptr) const;
     // The refresh thread's own id, so that nothing run from a listener event stops it from inside.
     bool onRefreshThread() const { return std::this_thread::get_id() == m_refreshThread.get_id(); }
     bool recoveringFromSeed() const { return m_recoveringFromSeed; }

@@ -122,12 +122,16 @@ WalletImpl::createTransactionMultDest(const std::vector<std::string>& dstAddr, c
     pauseRefresh();
     auto* pending = new PendingTransactionImpl(*this);
     Totals totals;
-    // Every path ends here: the pending transaction carries the wallet's status and refresh resumes.
+    // The outcome is kept here as well as in the wallet's status, which a refresh pass still finishing on
+    // its thread may clear: a failed creation must never hand out an object that reads as good.
+    std::string failure;
+    const auto fail = [&](const std::string& text) {
+        failure = text;
+        setStatusError(text);
+    };
+    // Every path ends here: the pending transaction carries the outcome and refresh resumes.
     const auto finish = [&]() -> PendingTransaction* {
-        int status = Status_Ok;
-        std::string error;
-        statusWithErrorString(status, error);
-        pending->setStatus(status, error);
+        pending->setStatus(failure.empty() ? Status_Ok : Status_Error, failure);
         startRefresh();
         return pending;
     };
@@ -135,25 +139,25 @@ WalletImpl::createTransactionMultDest(const std::vector<std::string>& dstAddr, c
     try {
         adjustedPriority = m_wallet->adjustPriority(adjustedPriority);
     } catch (const EngineError& e) {
-        setStatusError(message(e, Operation::Create, totals));
+        fail(message(e, Operation::Create, totals));
         return finish();
     }
-    if (checkBackgroundSync("cannot create transactions"))
+    if (checkBackgroundSync("cannot create transactions", &failure))
         return finish();
     if (amount && (*amount).size() != dstAddr.size()) {
-        setStatusError("Destinations and amounts are unequal");
+        fail("Destinations and amounts are unequal");
         return finish();
     }
     // Refused before the library sees a sweep with no address to go to.
     if (!amount && dstAddr.size() != 1) {
-        setStatusError("Sending all requires one destination address");
+        fail("Sending all requires one destination address");
         return finish();
     }
     std::vector<uint8_t> extraNonce;
     if (!paymentId.empty()) {
         Key id{};
         if (!detail::fromHex(paymentId, id.data(), id.size())) {
-            setStatusError("payment id has invalid format, expected 64 character hex string: " + paymentId);
+            fail("payment id has invalid format, expected 64 character hex string: " + paymentId);
             return finish();
         }
         extraNonce = nonceWith(kNoncePaymentId, id.data(), id.size());
@@ -166,13 +170,13 @@ WalletImpl::createTransactionMultDest(const std::vector<std::string>& dstAddr, c
             const auto parsed =
                 lib::parseAddress(dstAddr[i], static_cast<monero_wallet::NetworkType>(nettype()));
             if (!parsed) {
-                setStatusError("Invalid destination address");
+                fail("Invalid destination address");
                 failed = true;
                 break;
             }
             if (parsed->paymentId) {
                 if (!extraNonce.empty()) {
-                    setStatusError("a single transaction cannot use more than one payment id");
+                    fail("a single transaction cannot use more than one payment id");
                     failed = true;
                     break;
                 }
@@ -194,12 +198,12 @@ WalletImpl::createTransactionMultDest(const std::vector<std::string>& dstAddr, c
             for (const std::string& text : preferredInputs) {
                 Key image{};
                 if (!detail::fromHex(text, image.data(), image.size())) {
-                    setStatusError("failed to parse key image");
+                    fail("failed to parse key image");
                     failed = true;
                     break;
                 }
                 if (m_wallet->frozenByKeyImage(image)) {
-                    setStatusError("refusing to spend frozen coin");
+                    fail("refusing to spend frozen coin");
                     failed = true;
                     break;
                 }
@@ -224,7 +228,7 @@ WalletImpl::createTransactionMultDest(const std::vector<std::string>& dstAddr, c
         std::vector<uint8_t> extra;
         if (!extraNonce.empty()) {
             if (extraNonce.size() > 255) {
-                setStatusError("failed to set up payment id, though it was decoded correctly");
+                fail("failed to set up payment id, though it was decoded correctly");
                 return finish();
             }
             extra.resize(extraNonce.size() + 2);
@@ -244,11 +248,11 @@ WalletImpl::createTransactionMultDest(const std::vector<std::string>& dstAddr, c
         if (m_wallet->multisig())
             pending->setSigners(m_wallet->makeMultisigSet(pending->transactions()));
     } catch (const EngineError& e) {
-        setStatusError(message(e, Operation::Create, totals));
+        fail(message(e, Operation::Create, totals));
     } catch (const std::exception& e) {
-        setStatusError(std::string("unexpected error: ") + e.what());
+        fail(std::string("unexpected error: ") + e.what());
     } catch (...) {
-        setStatusError("unknown error");
+        fail("unknown error");
     }
     return finish();
 }
@@ -268,22 +272,23 @@ PendingTransaction* WalletImpl::createTransaction(const std::string& dstAddr, co
 PendingTransaction* WalletImpl::createSweepUnmixableTransaction() {
     clearStatus();
     auto* pending = new PendingTransactionImpl(*this);
-    if (!checkBackgroundSync("cannot sweep")) {
+    // Kept apart from the wallet's status, which the refresh thread may clear meanwhile.
+    std::string failure;
+    if (!checkBackgroundSync("cannot sweep", &failure)) {
         try {
             pending->setTransactions(m_wallet->createUnmixableSweep());
             pendingTxPostProcess(*pending);
         } catch (const EngineError& e) {
-            setStatusError(message(e, Operation::SweepUnmixable, {}));
+            failure = message(e, Operation::SweepUnmixable, {});
         } catch (const std::exception& e) {
-            setStatusError(std::string("unexpected error: ") + e.what());
+            failure = std::string("unexpected error: ") + e.what();
         } catch (...) {
-            setStatusError("unknown error");
+            failure = "unknown error";
         }
+        if (!failure.empty())
+            setStatusError(failure);
     }
-    int status = Status_Ok;
-    std::string error;
-    statusWithErrorString(status, error);
-    pending->setStatus(status, error);
+    pending->setStatus(failure.empty() ? Status_Ok : Status_Error, failure);
     return pending;
 }
 
