@@ -36,28 +36,6 @@ QString rep(const char* unit, int count) {
 const QString evmAddress = QStringLiteral("0x") + rep("e4", 20);
 const QString silentPayment = QStringLiteral("sp1") + rep("q", 113);
 
-// Switches by making a scripted wallet of the record current; waits for its gate when one is set, and
-// answers false or throws as told.
-class ScriptedSwitch : public WalletSwitchService {
-public:
-    explicit ScriptedSwitch(std::shared_ptr<AppStore> appStore)
-        : WalletSwitchService(appStore, nullptr), m_store(appStore) {}
-    QStringList switched;
-    bool throws = false;
-    QPointer<OneShot> gate;
-    QCoro::Task<> switchToWallet(std::shared_ptr<WalletInfo> record) override {
-        if (gate)
-            co_await gate->wait(std::chrono::milliseconds(-1));
-        if (throws)
-            throw WalletSwitchException(QStringLiteral("the wallet file cannot be read"));
-        switched << record->name;
-        co_await m_store->changeCurrentWallet(std::make_shared<ScriptedWallet>(record->type, record->name));
-    }
-
-private:
-    std::shared_ptr<AppStore> m_store;
-};
-
 class AnyPayFlowTest : public SendViewModelPartsTest {
 protected:
     void SetUp() override {

@@ -3,6 +3,7 @@
 // links, and the recipient network row of an EVM wallet with its sheet.
 #include "ui/new/send/new_send_page.h"
 
+#include "app_core/exception_handler.h"
 #include "core/erc20_token.h"
 #include "core_services/lnurl.h"
 #include "core_services/one_shot.h"
@@ -383,6 +384,31 @@ TEST_F(SendPageIntakeTest, PicturesOfTheNetworkRowUnderTheAddress) {
             inside(host, host.findChild<QWidget*>(QStringLiteral("new_send_address_input")),
                    QStringLiteral("address"));
         });
+}
+
+TEST_F(SendPageIntakeTest, ALinkWhileTheFlowSwitchesWalletsIsDropped) {
+    walletInfoFor(QStringLiteral("Dogs"), WalletType::dogecoin)->save();
+    auto walletSwitch = std::make_shared<ScriptedSwitch>(f.appStore);
+    OneShot gate;
+    walletSwitch->gate = &gate;
+    service =
+        std::make_shared<AnyPayService>(f.appStore, walletSwitch, std::make_shared<StoredTokenLookup>());
+    open();
+    const QString doge = QStringLiteral("DH5yaieqoZN36fDVciNyRueRGvGLR3mr7L");
+    ExceptionHandler::runGuarded(page->runAnyPayFlow(std::nullopt, doge));
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<NetworkDecisionPage*>(navigator->currentPage()); }));
+    window->findChild<QAbstractButton*>(QStringLiteral("network_decision_primary"))->click();
+    ASSERT_TRUE(waitUntil([&] { return page->anyPayFlow()->isSwitching(); }));
+    testing::internal::CaptureStdout();
+    links.notify(QUrl(QStringLiteral("bitcoin:") + kThird));
+    QApplication::processEvents();
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("dropping incoming payment link while the send flow is busy"), std::string::npos);
+    gate.fire();
+    ASSERT_TRUE(
+        waitUntil([&] { return !page->anyPayFlow()->isSwitching() && shown()->address.get() == doge; }));
+    EXPECT_EQ(walletSwitch->switched, QStringList{QStringLiteral("Dogs")});
+    EXPECT_EQ(f.appStore->wallet.get()->type(), WalletType::dogecoin);
 }
 
 TEST_F(SendPageIntakeTest, TheNetworkRowOfAnEvmWalletOpensTheSheetAndAnotherChainIsEvaluatedAgain) {

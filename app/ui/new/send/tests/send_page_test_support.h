@@ -2,9 +2,11 @@
 // The send page tests' view model: a real send view model over a scripted wallet, with a contact book,
 // and the few helpers that fill its outputs, resolve a name and file a sent transaction in the history.
 
+#include "core_services/one_shot.h"
 #include "send/address_resolver/address_resolver_service.h"
 #include "send/contacts/contact.h"
 #include "send/contacts/contact_list_view_model.h"
+#include "send/pay_routing/wallet_switch_service.h"
 
 #include "run_task.h"
 #include "send_parts_test.h"
@@ -48,6 +50,28 @@ inline void listTheSixEvmChains() {
     chains->selectedChains.clear();
     chains->selections.clear();
 }
+
+// Switches by making a scripted wallet of the record current; waits for its gate when one is set, and
+// answers false or throws as told.
+class ScriptedSwitch : public WalletSwitchService {
+public:
+    explicit ScriptedSwitch(std::shared_ptr<AppStore> appStore)
+        : WalletSwitchService(appStore, nullptr), m_store(appStore) {}
+    QStringList switched;
+    bool throws = false;
+    QPointer<OneShot> gate;
+    QCoro::Task<> switchToWallet(std::shared_ptr<WalletInfo> record) override {
+        if (gate)
+            co_await gate->wait(std::chrono::milliseconds(-1));
+        if (throws)
+            throw WalletSwitchException(QStringLiteral("the wallet file cannot be read"));
+        switched << record->name;
+        co_await m_store->changeCurrentWallet(std::make_shared<ScriptedWallet>(record->type, record->name));
+    }
+
+private:
+    std::shared_ptr<AppStore> m_store;
+};
 
 class SendViewModelPartsTest : public SendPartsTest {
 protected:
