@@ -599,6 +599,29 @@ public:
     virtual std::string signMultisigParticipant(const std::string& message) const = 0;
     virtual bool verifyWithPublicKey(const std::string& message, const Key& publicKey,
                                      const std::string& signature) const = 0;
+
+    // Multisig set-up and images. This version keeps multisig behind a wallet setting, which these turn on.
+    struct MultisigStatus {
+        bool multisig = false;
+        bool ready = false;
+        std::uint32_t threshold = 0;
+        std::uint32_t total = 0;
+    };
+    virtual MultisigStatus multisigStatus() const = 0;
+    virtual std::string multisigFirstMessage() = 0;
+    virtual std::string makeMultisig(const std::string& password, const std::vector<std::string>& messages,
+                                     std::uint32_t threshold) = 0;
+    // Empty once the exchange is complete.
+    virtual std::string exchangeMultisigKeys(const std::string& password,
+                                             const std::vector<std::string>& messages) = 0;
+    virtual std::string exportMultisigImages() = 0;
+    // The number of outputs updated.
+    virtual std::size_t importMultisigImages(const std::vector<std::string>& images) = 0;
+    virtual bool hasMultisigPartialKeyImages() const = 0;
+    // A multisig transaction set from another participant with its signers; a Wallet error when the library
+    // cannot read it.
+    virtual std::unique_ptr<Transactions> loadMultisigTransactions(const std::string& set,
+                                                                   std::vector<Key>& signers) = 0;
 };
 
 std::unique_ptr<Engine> makeEngine(NetworkType nettype, std::uint64_t kdfRounds, bool unattended);

@@ -1033,6 +1033,70 @@ public:
             return m_wallet->verify_with_public_key(message, key, signature);
         });
     }
+    MultisigStatus multisigStatus() const override {
+        DataLock lock(*this);
+        return guarded([&] {
+            MultisigStatus status;
+            status.multisig = m_wallet->multisig(&status.ready, &status.threshold, &status.total);
+            return status;
+        });
+    }
+    std::string multisigFirstMessage() override {
+        DataLock lock(*this);
+        return guarded([&] {
+            m_wallet->enable_multisig(true);
+            return m_wallet->get_multisig_first_kex_msg();
+        });
+    }
+    std::string makeMultisig(const std::string& password, const std::vector<std::string>& messages,
+                             std::uint32_t threshold) override {
+        DataLock lock(*this);
+        return guarded([&] {
+            m_wallet->enable_multisig(true);
+            return m_wallet->make_multisig(wipeable(password), messages, threshold);
+        });
+    }
+    std::string exchangeMultisigKeys(const std::string& password,
+                                     const std::vector<std::string>& messages) override {
+        DataLock lock(*this);
+        return guarded([&] {
+            m_wallet->enable_multisig(true);
+            return m_wallet->exchange_multisig_keys(wipeable(password), messages);
+        });
+    }
+    std::string exportMultisigImages() override {
+        DataLock lock(*this);
+        return guarded([&] {
+            m_wallet->enable_multisig(true);
+            return std::string(m_wallet->export_multisig());
+        });
+    }
+    std::size_t importMultisigImages(const std::vector<std::string>& images) override {
+        DataLock lock(*this);
+        return guarded([&] {
+            m_wallet->enable_multisig(true);
+            return m_wallet->import_multisig(std::vector<cryptonote::blobdata>(images.begin(), images.end()));
+        });
+    }
+    bool hasMultisigPartialKeyImages() const override {
+        DataLock lock(*this);
+        return guarded([&] { return m_wallet->has_multisig_partial_key_images(); });
+    }
+    std::unique_ptr<Transactions> loadMultisigTransactions(const std::string& set,
+                                                           std::vector<Key>& signers) override {
+        DataLock lock(*this);
+        return guarded([&] {
+            m_wallet->enable_multisig(true);
+            tools::wallet2::multisig_tx_set loaded;
+            if (!m_wallet->load_multisig_tx(set, loaded, nullptr))
+                throw EngineError(EngineError::Kind::Wallet, "couldn't parse multisig transaction data");
+            for (const auto& signer : loaded.m_signers)
+                signers.push_back(toKey(reinterpret_cast<const unsigned char*>(signer.data)));
+            auto state = std::make_unique<Transactions::State>();
+            state->pending = std::move(loaded.m_ptx);
+            return std::make_unique<Transactions>(std::move(state));
+        });
+    }
     void scanTransactions(const std::vector<Key>& txids) override {
         DataLock lock(*this);
         guarded([&] {

@@ -621,4 +621,42 @@ bool FakeMoneroEngine::verifyWithPublicKey(const std::string&, const Key&, const
     return false;
 }
 
+monero_wallet::Engine::MultisigStatus FakeMoneroEngine::multisigStatus() const {
+    step("multisigStatus");
+    std::lock_guard guard(m_script->lock);
+    return m_script->multisig;
+}
+std::string FakeMoneroEngine::multisigFirstMessage() {
+    step("multisigFirstMessage");
+    return "first message";
+}
+std::string FakeMoneroEngine::makeMultisig(const std::string&, const std::vector<std::string>&,
+                                           std::uint32_t) {
+    step("makeMultisig");
+    return "second message";
+}
+std::string FakeMoneroEngine::exchangeMultisigKeys(const std::string&, const std::vector<std::string>&) {
+    step("exchangeMultisigKeys");
+    return {};
+}
+std::string FakeMoneroEngine::exportMultisigImages() {
+    step("exportMultisigImages");
+    return std::string("\x00\x01images\xff", 9);
+}
+std::size_t FakeMoneroEngine::importMultisigImages(const std::vector<std::string>& images) {
+    step("importMultisigImages");
+    std::lock_guard guard(m_script->lock);
+    m_script->multisigImages = images;
+    return images.size();
+}
+bool FakeMoneroEngine::hasMultisigPartialKeyImages() const {
+    step("hasMultisigPartialKeyImages");
+    return true;
+}
+std::unique_ptr<monero_wallet::Transactions> FakeMoneroEngine::loadMultisigTransactions(const std::string&,
+                                                                                        std::vector<Key>&) {
+    step("loadMultisigTransactions");
+    throw EngineError(EngineError::Kind::Wallet, "couldn't parse multisig transaction data");
+}
+
 } // namespace qv::test

@@ -71,6 +71,8 @@ struct FakeMoneroEngineScript {
     // What the air-gapped operations were last handed.
     std::string imported;
     std::vector<monero_wallet::Key> scanned;
+    monero_wallet::Engine::MultisigStatus multisig;
+    std::vector<std::string> multisigImages;
 
     void fail(const std::string& operation, monero_wallet::EngineError error);
     int count(const std::string& operation);
@@ -224,6 +226,18 @@ public:
     std::string signMultisigParticipant(const std::string& message) const override;
     bool verifyWithPublicKey(const std::string& message, const monero_wallet::Key& publicKey,
                              const std::string& signature) const override;
+    // Multisig: the state the script sets; the rest records its call and raises the scripted error.
+    MultisigStatus multisigStatus() const override;
+    std::string multisigFirstMessage() override;
+    std::string makeMultisig(const std::string& password, const std::vector<std::string>& messages,
+                             std::uint32_t threshold) override;
+    std::string exchangeMultisigKeys(const std::string& password,
+                                     const std::vector<std::string>& messages) override;
+    std::string exportMultisigImages() override;
+    std::size_t importMultisigImages(const std::vector<std::string>& images) override;
+    bool hasMultisigPartialKeyImages() const override;
+    std::unique_ptr<monero_wallet::Transactions>
+    loadMultisigTransactions(const std::string& set, std::vector<monero_wallet::Key>& signers) override;
     void rescanBlockchain(bool hard, bool refresh, bool keepKeyImages) override;
     void setEvents(monero_wallet::EngineEvents* events) override { m_events = events; }
     bool init(const std::string& address, const std::optional<std::pair<std::string, std::string>>& login,

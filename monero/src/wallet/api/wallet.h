@@ -257,6 +257,14 @@ public:
     std::string signMultisigParticipant(const std::string& message) const override;
     bool verifyMessageWithPublicKey(const std::string& message, const std::string& publicKey,
                                     const std::string& signature) const override;
+    MultisigState multisig() const override;
+    std::string getMultisigInfo() const override;
+    std::string makeMultisig(const std::vector<std::string>& info, uint32_t threshold) override;
+    std::string exchangeMultisigKeys(const std::vector<std::string>& info, bool forceUpdate) override;
+    bool exportMultisigImages(std::string& images) override;
+    std::size_t importMultisigImages(const std::vector<std::string>& images) override;
+    bool hasMultisigPartialKeyImages() const override;
+    PendingTransaction* restoreMultisigTransaction(const std::string& signData) override;
 
     // Not part of the abstract interface.
     monero_wallet::Engine& engine() const { return *m_wallet; }
@@ -274,9 +282,13 @@ public:
     bool rebuildWalletCache() const { return m_rebuildWalletCache; }
 
 private:
-    // Fills a new unsigned set from `load`, then reviews it; the wallet's status follows the set's.
+    template <typename Result, typename Call>
+    Result multisigCall(const char* logPrefix, const char* statusPrefix, Result failure, Call&& call) const;
+    // Throws the text of the first thing that keeps the wallet from being a finished multisig wallet.
+    void checkMultisigWalletReady() const;
     // Broadcasts the signed set `load` reads; false with the status set when it cannot be read or sent.
     bool submitSigned(const std::function<std::unique_ptr<monero_wallet::Transactions>()>& load);
+    // Fills a new unsigned set from `load`, then reviews it; the wallet's status follows the set's.
     void loadUnsigned(UnsignedTransactionImpl& transaction,
                       const std::function<std::unique_ptr<monero_wallet::UnsignedTransactions>()>& load);
     void refreshThreadFunc();

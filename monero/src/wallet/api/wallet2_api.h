@@ -219,6 +219,13 @@ struct UnsignedTransaction {
     virtual std::string signUR(int maxFragmentLength) = 0;
 };
 
+struct MultisigState {
+    bool isMultisig = false;
+    bool isReady = false; // the key exchange is complete
+    uint32_t threshold = 0;
+    uint32_t total = 0;
+};
+
 // What a message signature check found; key type 0 none or unknown, 1 a spend key, 2 a view key.
 struct MessageSignatureResult {
     bool valid = false;
@@ -446,6 +453,19 @@ struct Wallet {
     virtual std::string signMultisigParticipant(const std::string& message) const = 0;
     virtual bool verifyMessageWithPublicKey(const std::string& message, const std::string& publicKey,
                                             const std::string& signature) const = 0;
+    // Multisig: the key-exchange messages are the library's texts; images and transaction sets travel as
+    // hexadecimal.
+    virtual MultisigState multisig() const = 0;
+    virtual std::string getMultisigInfo() const = 0;
+    virtual std::string makeMultisig(const std::vector<std::string>& info, uint32_t threshold) = 0;
+    // Empty once the exchange is complete. This build's library always takes the messages as they come, so
+    // `forceUpdate` changes nothing.
+    virtual std::string exchangeMultisigKeys(const std::vector<std::string>& info, bool forceUpdate) = 0;
+    virtual bool exportMultisigImages(std::string& images) = 0;
+    virtual std::size_t importMultisigImages(const std::vector<std::string>& images) = 0;
+    virtual bool hasMultisigPartialKeyImages() const = 0;
+    // Null on failure; the caller releases it with disposeTransaction.
+    virtual PendingTransaction* restoreMultisigTransaction(const std::string& signData) = 0;
 
     static std::string displayAmount(uint64_t amount);
     static uint64_t amountFromString(const std::string& amount);
