@@ -9,10 +9,12 @@
 #include "ui/new/kit/new_primary_button.h"
 #include "ui/new/send/send_inputs.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPropertyAnimation>
 #include <QVBoxLayout>
-
+#include <QVariantAnimation>
 namespace qv::newui {
 
 using kit::ColorRole;
@@ -106,15 +108,32 @@ void SendConfirmBottomWidget::showState(const ExecutionState& state) {
     // Only a change of kind (or of the error shown) replaces the part: a rebuild keeps a swipe in progress.
     if (kind == m_shownKind && (kind != Kind::failure || state.text == m_shownText))
         return;
+    const int heightBefore = height();
+    const bool animated = animationMs(kFadeMs) > 0 && isVisible();
+    // A part still fading out from an earlier change goes at once.
+    if (m_leaving) {
+        m_leaving->hide();
+        m_leaving->deleteLater();
+    }
     if (m_shown) {
-        m_shown->hide();
-        m_shown->deleteLater();
+        if (animated) {
+            // The old part leaves the layout and fades out where it was, anchored at the bottom.
+            m_leaving = m_shown;
+            m_layout->removeWidget(m_leaving);
+            m_leaving->setGeometry(0, height() - m_leaving->height(), width(), m_leaving->height());
+        } else {
+            m_shown->hide();
+            m_shown->deleteLater();
+        }
         m_shown = nullptr;
     }
     m_shownKind = kind;
     m_shownText = state.text;
-    if (!kind)
+    if (!kind) {
+        if (animated)
+            crossFade(heightBefore);
         return;
+    }
     switch (*kind) {
     case Kind::executedSuccessfully:
         m_shown = new ConfirmSwiper(tr("Swipe to send"), tr("Send"), m_onSwipe, this);
@@ -139,11 +158,62 @@ void SendConfirmBottomWidget::showState(const ExecutionState& state) {
         break;
     }
     if (m_shown) {
-        // The new part fades in where the old one was.
         m_shown->hide();
-        m_layout->addWidget(m_shown);
-        fadeTo(m_shown, true, kFadeMs);
+        m_layout->addWidget(m_shown, 0, Qt::AlignBottom);
+        if (!animated)
+            m_shown->show();
     }
+    if (animated)
+        crossFade(heightBefore);
+}
+
+bool SendConfirmBottomWidget::isResizing() const {
+    return m_resize && m_resize->state() == QAbstractAnimation::Running;
+}
+
+void SendConfirmBottomWidget::crossFade(int heightBefore) {
+    const int ms = animationMs(kFadeMs);
+    if (m_shown)
+        fadeTo(m_shown, true, kFadeMs);
+    if (QWidget* leaving = m_leaving) {
+        auto* effect = new QGraphicsOpacityEffect(leaving);
+        leaving->setGraphicsEffect(effect);
+        auto* out = new QPropertyAnimation(effect, "opacity", leaving);
+        out->setDuration(ms);
+        out->setStartValue(1.0);
+        out->setEndValue(0.0);
+        out->setEasingCurve(QEasingCurve::InCubic);
+        connect(out, &QPropertyAnimation::finished, leaving, [leaving] {
+            leaving->hide();
+            leaving->deleteLater();
+        });
+        leaving->raise();
+        out->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+    const QMargins margins = m_layout->contentsMargins();
+    const int target = m_shown ? m_shown->sizeHint().height() + margins.top() + margins.bottom() : 0;
+    if (!m_resize) {
+        m_resize = new QVariantAnimation(this);
+        m_resize->setEasingCurve(QEasingCurve::OutCubic);
+        connect(m_resize, &QVariantAnimation::valueChanged, this,
+                [this](const QVariant& v) { setFixedHeight(v.toInt()); });
+        connect(m_resize, &QVariantAnimation::finished, this, [this] {
+            setMinimumHeight(0);
+            setMaximumHeight(QWIDGETSIZE_MAX);
+        });
+    }
+    m_resize->stop();
+    m_resize->setDuration(ms);
+    m_resize->setStartValue(heightBefore);
+    m_resize->setEndValue(target);
+    setFixedHeight(heightBefore);
+    m_resize->start();
+}
+
+void SendConfirmBottomWidget::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (m_leaving)
+        m_leaving->setGeometry(0, height() - m_leaving->height(), width(), m_leaving->height());
 }
 
 } // namespace qv::newui

@@ -7,6 +7,7 @@
 
 #include <qvreactive/reactive.h>
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -14,6 +15,8 @@
 #include <vector>
 
 class QVBoxLayout;
+
+class QVariantAnimation;
 
 namespace qv::newui {
 
@@ -34,7 +37,9 @@ public:
 class SendConfirmBottomWidget : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kFadeMs = 300;
+    // A new kind's part cross-fades with the old one (ease-out cubic in, ease-in cubic out) while the
+    // bottom resizes to it, anchored at its bottom edge (ease-out cubic).
+    static constexpr int kFadeMs = 150;
 
     // `onSwipe` commits the transaction; `onClose` closes the sheet when it can be closed.
     SendConfirmBottomWidget(reactive::Observable<ExecutionState>& state, std::function<void()> onSwipe,
@@ -48,14 +53,23 @@ public:
     // The kind whose part is shown; none while nothing is.
     std::optional<ExecutionState::Kind> shownKind() const { return m_shownKind; }
     QWidget* shown() const { return m_shown; }
+    // The part fading out, until it has gone.
+    QWidget* leaving() const { return m_leaving; }
+    bool isResizing() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void showState(const ExecutionState& state);
+    void crossFade(int heightBefore);
 
     std::function<void()> m_onSwipe;
     std::function<void()> m_onClose;
     QVBoxLayout* m_layout = nullptr;
     QWidget* m_shown = nullptr;
+    QPointer<QWidget> m_leaving;
+    QVariantAnimation* m_resize = nullptr;
     std::optional<ExecutionState::Kind> m_shownKind;
     QString m_shownText;
     std::optional<std::pair<HardwareWalletType, std::optional<QString>>> m_devicePrompt;

@@ -8,9 +8,11 @@
 #include "ui/new/kit/new_primary_button.h"
 
 #include "send_parts_test.h"
+#include "wait_until.h"
 
 #include <QDir>
 #include <QLabel>
+#include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -67,6 +69,43 @@ TEST_F(SendConfirmBottomTest, EachStateShowsItsPart) {
             EXPECT_EQ(text->text(), QString::fromLatin1(c.text));
         }
     }
+}
+
+TEST_F(SendConfirmBottomTest, ANewKindCrossFadesWithTheOldAndTheBottomResizesToIt) {
+    const double scale = setAnimationScale(1);
+    QWidget holder;
+    holder.resize(380, 400);
+    auto* column = new QVBoxLayout(&holder);
+    column->addStretch(1);
+    auto* bottom = new SendConfirmBottomWidget(
+        state, [this] { ++swipes; }, [this] { ++closes; }, &holder);
+    column->addWidget(bottom);
+    state.set(ExecutionState::executing());
+    holder.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&holder));
+    ASSERT_TRUE(waitUntil([&] { return !bottom->isResizing() && !bottom->leaving(); }, 3000));
+    QPointer<QWidget> loading = bottom->shown();
+    ASSERT_TRUE(loading);
+    const int loadingHeight = bottom->height();
+
+    state.set(ExecutionState::failure(QStringLiteral("Insufficient funds")));
+    QPointer<QWidget> error = bottom->shown();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->objectName(), QStringLiteral("transaction_error_actions"));
+    EXPECT_EQ(bottom->leaving(), loading.data()) << "the old part stays while it fades out";
+    EXPECT_TRUE(bottom->isResizing());
+    EXPECT_EQ(bottom->height(), loadingHeight) << "the resize starts from the old height";
+    EXPECT_EQ(loading->geometry().bottom(), bottom->rect().bottom()) << "anchored at the bottom";
+    ASSERT_TRUE(waitUntil([&] { return !loading && !bottom->isResizing(); }, 3000)) << "the old part goes";
+    EXPECT_GT(bottom->height(), loadingHeight) << "the error with its button is taller";
+    EXPECT_TRUE(error->isVisible());
+    EXPECT_FALSE(error->graphicsEffect()) << "faded in fully";
+
+    // The same kind again (another rebuild) fades nothing.
+    state.set(ExecutionState::failure(QStringLiteral("Insufficient funds")));
+    EXPECT_EQ(bottom->shown(), error.data());
+    EXPECT_FALSE(bottom->leaving());
+    setAnimationScale(scale);
 }
 
 TEST_F(SendConfirmBottomTest, TheSwipeCommitsAndCloseClosesOnAnError) {
