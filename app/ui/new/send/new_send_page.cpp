@@ -15,6 +15,7 @@
 #include "ui/new/kit/modern_button.h"
 #include "ui/new/kit/new_future_primary_button.h"
 #include "ui/new/send/any_pay_flow.h"
+#include "ui/new/send/form_slide.h"
 #include "ui/new/send/new_send_address_input.h"
 #include "ui/new/send/recipient_dots.h"
 #include "ui/new/send/send_confirm_sheet.h"
@@ -763,9 +764,16 @@ void NewSendPage::rebuildBottom() {
 }
 
 void NewSendPage::setOutput(int index) {
+    const int previous = m_selectedOutput;
+    // Another recipient slides in from its side: later ones from the right.
+    QPixmap leaving;
+    if (index != previous && m_form && m_form->isVisible() && animationMs(FormSlide::kMs) > 0)
+        leaving = m_form->grab();
     m_selectedOutput = index;
     reactive::runInAction([&] { m_selected.set(index); });
     rebuildForm();
+    if (!leaving.isNull())
+        FormSlide::start(m_form, std::move(leaving), index > previous);
     // The fields of the recipient now shown follow its output.
     if (const auto o = shownOutput()) {
         reactive::untracked([&] {

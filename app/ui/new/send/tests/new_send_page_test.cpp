@@ -7,6 +7,7 @@
 #include "ui/new/kit/confirm_swiper.h"
 #include "ui/new/kit/modal_sheet.h"
 #include "ui/new/kit/new_future_primary_button.h"
+#include "ui/new/send/form_slide.h"
 #include "ui/new/send/new_send_address_input.h"
 #include "ui/new/send/send_confirm_bottom.h"
 #include "ui/new/send/send_confirm_sheet.h"
@@ -170,6 +171,37 @@ TEST_F(NewSendPageTest, RecipientsComeAndGo) {
     EXPECT_EQ(output(0)->address.get(), kOther);
     EXPECT_EQ(addressField()->text(), kOther);
     EXPECT_EQ(page->controllerCount(), 2);
+}
+
+TEST_F(NewSendPageTest, AnotherRecipientSlidesInFromItsSide) {
+    open();
+    page->addRecipient();
+    page->addRecipient();
+    ASSERT_EQ(page->selectedOutput(), 2);
+    const double scale = setAnimationScale(1);
+    const struct {
+        int to;
+        bool forward;
+    } cases[] = {{0, false}, {1, true}, {1, true}};
+    int from = 2;
+    for (const auto& c : cases) {
+        page->setOutput(c.to);
+        auto* slide = window->findChild<FormSlide*>(QStringLiteral("new_send_page_form_slide"));
+        if (c.to == from) {
+            EXPECT_FALSE(slide) << "the same recipient again slides nothing";
+        } else {
+            ASSERT_TRUE(slide) << c.to;
+            EXPECT_EQ(slide->forward(), c.forward) << c.to;
+            QPointer<FormSlide> running(slide);
+            EXPECT_TRUE(waitUntil([&] { return gone(running); }, 3000));
+        }
+        auto* form = window->findChild<QWidget*>(QStringLiteral("new_send_page_form_%1").arg(c.to));
+        ASSERT_TRUE(form);
+        EXPECT_FALSE(form->graphicsEffect()) << "the form is seen again once the slide ends";
+        EXPECT_TRUE(form->isAncestorOf(amountField())) << "the recipient's own field is in the new form";
+        from = c.to;
+    }
+    setAnimationScale(scale);
 }
 
 TEST_F(NewSendPageTest, ModesDecideTheSections) {
