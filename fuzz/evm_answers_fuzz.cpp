@@ -1,7 +1,10 @@
-// What EVM nodes answer and what the history file holds, from hostile bytes: the JSON-RPC response, the
-// quantities in it, and history rows. Only the engine's own answer and format errors may come out.
+// What EVM nodes and the history services answer and what the history file holds, from hostile bytes: the
+// JSON-RPC response and the quantities in it, the explorer's answer and a page of the product's history
+// service with the records they hold, and history rows. Only the engine's own answer and format errors
+// may come out.
 
 #include "core/qova_exception.h"
+#include "wallets/evm/clients/history_answers.h"
 #include "wallets/evm/clients/rpc_answers.h"
 #include "wallets/evm/evm_chain_transaction_info.h"
 
@@ -27,6 +30,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         quantity(result.toObject().value(QStringLiteral("baseFeePerGas")));
         quantity(result.toObject().value(QStringLiteral("status")));
     } catch (const qv::QovaException&) {
+    }
+    // The explorer's answer and a page of the product's service, and each record they hold.
+    QList<QVariantMap> records;
+    try {
+        records = qv::evmchain::readExplorerAnswer(200, bytes);
+    } catch (const qv::QovaException&) {
+    }
+    try {
+        const auto page = qv::evmchain::readHistoryServicePage(
+            200, bytes, QStringLiteral("0xab11111111111111111111111111111111111111"), QStringLiteral("normal"));
+        records.append(page.rows);
+    } catch (const qv::QovaException&) {
+    }
+    for (const QVariantMap& record : records) {
+        try {
+            (void)qv::evmchain::EVMChainTransactionModel::fromJson(record, QStringLiteral("ETH"), 1);
+        } catch (const qv::QovaException&) {
+        }
     }
     // The history file's content.
     const QJsonObject rows =

@@ -1,6 +1,7 @@
 #include "wallets/evm/clients/corvane_history_client.h"
 
 #include "core_services/print_v.h"
+#include "wallets/evm/clients/history_answers.h"
 #include "wallets/evm/clients/rpc_answers.h"
 #include "wallets/evm/clients/settle.h"
 #include "wallets/evm/evm_endpoints.h"
@@ -24,32 +25,14 @@ const QString kNormal = QStringLiteral("normal");
 const QString kTokens = QStringLiteral("tokens");
 const QString kRewards = QStringLiteral("rewards");
 const QString kReward = QStringLiteral("corvaneReward");
-constexpr qsizetype kMaxItems = 500;
 
 // The developer log says why; the caller sees only the failure's kind.
-[[noreturn]] void unavailable(const char* why) {
-    printV(QStringLiteral("BSC history refused: %1").arg(QLatin1String(why)));
+[[noreturn]] void unavailable(const QString& why) {
+    printV(QStringLiteral("BSC history refused: %1").arg(why));
     throw EvmHistoryException(EvmHistoryFailure::unavailable);
 }
-
-bool isHex(const QString& text, qsizetype digits, bool lowerOnly) {
-    if (text.size() != digits)
-        return false;
-    for (QChar c : text) {
-        const bool digit = c >= u'0' && c <= u'9';
-        const bool lower = c >= u'a' && c <= u'f';
-        const bool upper = c >= u'A' && c <= u'F';
-        if (!digit && !lower && !(upper && !lowerOnly))
-            return false;
-    }
-    return true;
-}
-
-bool isHash(const QVariant& value) {
-    if (value.typeId() != QMetaType::QString)
-        return false;
-    const QString text = value.toString();
-    return text.startsWith(QStringLiteral("0x")) && isHex(text.mid(2), 64, false);
+[[noreturn]] void unavailable(const char* why) {
+    unavailable(QString::fromLatin1(why));
 }
 
 // A decimal text of zero or more; unavailable otherwise.
@@ -99,43 +82,21 @@ QCoro::Task<CorvaneHistoryClient::Page> CorvaneHistoryClient::load(QString addre
             printV(QStringLiteral("BSC history request failed: %1").arg(QString::fromUtf8(e.what())));
             unavailable("a transport failure");
         }
-        if (response.statusCode == 429)
-            throw EvmHistoryException(EvmHistoryFailure::rateLimited);
-        if (response.statusCode != 200 || response.body.size() > kMaxAnswerBytes)
-            unavailable("an HTTP status");
-        const QJsonDocument doc = QJsonDocument::fromJson(response.body);
-        if (!doc.isObject())
-            unavailable("no JSON object");
-        const QJsonObject answer = doc.object();
-        const QJsonValue items = answer.value(QStringLiteral("items"));
-        if (!answer.value(QStringLiteral("chainId")).isDouble() ||
-            answer.value(QStringLiteral("chainId")).toDouble() != 56 ||
-            answer.value(QStringLiteral("address")).toString() != address ||
-            !answer.value(QStringLiteral("address")).isString() ||
-            answer.value(QStringLiteral("kind")).toString() != kind ||
-            !answer.value(QStringLiteral("stale")).isBool() || !items.isArray() ||
-            items.toArray().size() > kMaxItems)
-            unavailable("a page that fails its checks");
-        for (const QJsonValue& item : items.toArray()) {
-            if (!item.isObject())
-                unavailable("an item that is no object");
-            const QVariantMap row = item.toObject().toVariantMap();
-            if (!isHash(row.value(QStringLiteral("hash"))))
-                unavailable("an item without a transaction hash");
-            if (row.value(QStringLiteral("from")).toString().toLower() != address &&
-                row.value(QStringLiteral("to")).toString().toLower() != address)
-                unavailable("an item of other addresses");
-            page.rows.append(row);
+        HistoryServicePage served;
+        try {
+            served = readHistoryServicePage(response.statusCode, response.body, address, kind);
+        } catch (const RefusedHistoryPage& refused) {
+            unavailable(refused.why());
         }
-        page.stale = page.stale || answer.value(QStringLiteral("stale")).toBool();
-        const QJsonValue next = answer.value(QStringLiteral("nextCursor"));
-        if (next.isNull()) {
+        page.rows.append(served.rows);
+        page.stale = page.stale || served.stale;
+        if (!served.nextCursor) {
             page.hasMore = false;
             co_return page;
         }
-        const QString text = next.toString();
-        if (!next.isString() || !isHex(text, 64, true) || seen.contains(text))
-            unavailable("a malformed or repeated cursor");
+        const QString text = *served.nextCursor;
+        if (seen.contains(text))
+            unavailable("a repeated cursor");
         seen.insert(text);
         cursor = text;
     }
@@ -156,7 +117,7 @@ std::vector<EVMChainTransactionModel> CorvaneHistoryClient::mergeTokens(const QL
     QSet<QString> logs;
     for (const QVariantMap& item : items) {
         const QString contract = item.value(QStringLiteral("contractAddress")).toString().toLower();
-        if (!contract.startsWith(QStringLiteral("0x")) || !isHex(contract.mid(2), 40, true))
+        if (!contract.startsWith(QStringLiteral("0x")) || !isHexDigits(contract.mid(2), 40, true))
             unavailable("a token contract that is no address");
         const QString key = item.value(QStringLiteral("hash")).toString() + u'_' + contract;
         const QString logKey = key + u':' + item.value(QStringLiteral("logIndex")).toString();
@@ -201,7 +162,7 @@ std::vector<EVMChainTransactionModel> CorvaneHistoryClient::mergeTokens(const QL
 }
 
 QCoro::Task<CorvaneHistorySnapshot> CorvaneHistoryClient::fetch(QString address) {
-    if (!address.startsWith(QStringLiteral("0x")) || !isHex(address.mid(2), 40, false))
+    if (!address.startsWith(QStringLiteral("0x")) || !isHexDigits(address.mid(2), 40, false))
         unavailable("an address that is no address");
     const QString self = address.toLower();
     const QString rewardContract = EvmEndpoints::current().rewardContract;

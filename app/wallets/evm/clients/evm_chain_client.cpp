@@ -1,4 +1,5 @@
 #include "wallets/evm/clients/evm_chain_client.h"
+#include "wallets/evm/clients/history_answers.h"
 
 #include "core/qova_exception.h"
 #include "core_services/print_v.h"
@@ -35,7 +36,6 @@ const QString kTokenTx = QStringLiteral("tokentx");
 const QString kInternalTx = QStringLiteral("txlistinternal");
 const QByteArray kGet = QByteArrayLiteral("GET");
 // Far more than one explorer call returns; a longer list is no honest answer.
-constexpr qsizetype kMaxHistoryRecords = 20000;
 const BigInt kDust("10000000000000"); // 10^13 base units
 
 BigInt recordValue(const QVariantMap& record) {
@@ -44,15 +44,6 @@ BigInt recordValue(const QVariantMap& record) {
         !std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
         throw FormatException(QStringLiteral("A history record's value is no number"));
     return BigInt(text.toStdString());
-}
-
-EvmHistoryFailure failureOfReason(const QString& reason) {
-    if (reason.contains(QStringLiteral("rate limit")) || reason.contains(QStringLiteral("limit reached")))
-        return EvmHistoryFailure::rateLimited;
-    if (reason.contains(QStringLiteral("api key")) || reason.contains(QStringLiteral("api plan")) ||
-        reason.contains(QStringLiteral("free api access")))
-        return EvmHistoryFailure::accessDenied;
-    return EvmHistoryFailure::unavailable;
 }
 
 QString hexText(const qvcommon::Bytes& bytes) {
@@ -313,35 +304,7 @@ QCoro::Task<QList<QVariantMap>> EVMChainClient::fetchHistory(QString address, QS
         printV(QStringLiteral("EVM history request failed: %1").arg(QString::fromUtf8(e.what())));
         throw EvmHistoryException(EvmHistoryFailure::unavailable);
     }
-    if (response.statusCode == 401 || response.statusCode == 403)
-        throw EvmHistoryException(EvmHistoryFailure::accessDenied);
-    if (response.statusCode == 429)
-        throw EvmHistoryException(EvmHistoryFailure::rateLimited);
-    if (response.statusCode < 200 || response.statusCode > 299 || response.body.size() > kMaxAnswerBytes)
-        throw EvmHistoryException(EvmHistoryFailure::unavailable);
-    const QJsonDocument doc = QJsonDocument::fromJson(response.body);
-    if (!doc.isObject())
-        throw EvmHistoryException(EvmHistoryFailure::unavailable);
-    const QJsonObject answer = doc.object();
-    const QJsonValue result = answer.value(QStringLiteral("result"));
-    const QJsonValue statusValue = answer.value(QStringLiteral("status"));
-    const QString status = statusValue.isString()   ? statusValue.toString()
-                           : statusValue.isDouble() ? QString::number(statusValue.toInt())
-                                                    : QString();
-    if (status == QStringLiteral("1") && result.isArray()) {
-        const QJsonArray records = result.toArray();
-        if (records.size() > kMaxHistoryRecords)
-            throw EvmHistoryException(EvmHistoryFailure::unavailable);
-        QList<QVariantMap> out;
-        for (const QJsonValue& record : records)
-            out.append(record.toObject().toVariantMap());
-        co_return out;
-    }
-    if (status == QStringLiteral("0") &&
-        answer.value(QStringLiteral("message")).toString() == QStringLiteral("No transactions found") &&
-        result.isArray() && result.toArray().isEmpty())
-        co_return QList<QVariantMap>();
-    throw EvmHistoryException(failureOfReason(result.isString() ? result.toString().toLower() : QString()));
+    co_return readExplorerAnswer(response.statusCode, response.body);
 }
 
 BigInt EVMChainClient::getNetFlow(const QVariantMap& record, const QString& address) {
