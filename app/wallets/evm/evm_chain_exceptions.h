@@ -20,6 +20,12 @@ private:
     qint64 m_code;
 };
 
+// A token contract that does not answer as one on this chain (no code there, or no ERC-20 answer).
+class BadCurrencyException : public QovaException {
+public:
+    using QovaException::QovaException;
+};
+
 // A node, explorer or service answered with something that is not the value it must be.
 class EvmAnswerException : public QovaException {
 public:

@@ -845,6 +845,14 @@ QCoro::Task<std::optional<BigInt>> EVMChainWallet::getAllowance(QString contract
     }
 }
 
+QCoro::Task<std::shared_ptr<Erc20Token>> EVMChainWallet::getErc20Token(QString contractAddress) {
+    if (!m_client || !m_client->getWeb3Client())
+        throw NotConnectedException();
+    const std::shared_ptr<EVMChainClient> client = m_client; // kept across a chain switch during the reads
+    std::shared_ptr<Erc20Token> token = co_await client->getErc20Token(contractAddress);
+    co_return token;
+}
+
 QCoro::Task<bool> EVMChainWallet::isApprovalRequired(QString contractAddress, QString spender,
                                                      BigInt amount) {
     const QString contract = contractAddress.toLower();

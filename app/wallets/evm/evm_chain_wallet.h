@@ -143,6 +143,9 @@ public:
                               bool useBlinkProtection = true);
     // Null on any failure (logged).
     QCoro::Task<std::optional<BigInt>> getAllowance(QString contractAddress, QString spender);
+    // The token's details from its contract on the selected chain, null when they cannot be read;
+    // NotConnectedException before a node is connected.
+    QCoro::Task<std::shared_ptr<Erc20Token>> getErc20Token(QString contractAddress);
     // True when the allowance is below the amount or cannot be read; false for the native placeholders.
     QCoro::Task<bool> isApprovalRequired(QString contractAddress, QString spender, BigInt amount);
     // A call of a contract with ready call data, paying `value` in the native coin; the source token's

@@ -1,10 +1,12 @@
 #include "wallets/evm/clients/evm_chain_client.h"
-#include "wallets/evm/clients/history_answers.h"
 
+#include "core/balance.h"
+#include "core/erc20_token.h"
 #include "core/qova_exception.h"
 #include "core_services/print_v.h"
 #include "core_services/proxy_wrapper.h"
 #include "qvcommon/encoding.h"
+#include "wallets/evm/clients/history_answers.h"
 #include "wallets/evm/contract/erc20.h"
 #include "wallets/evm/evm_chain_exceptions.h"
 #include "wallets/evm/evm_chain_registry.h"
@@ -127,6 +129,43 @@ QCoro::Task<BigInt> EVMChainClient::getBalance(QString address) {
     const QJsonArray params{QString::fromStdString(toLowerAddress(addressBytes(address))), kLatest};
     QJsonValue result = co_await node.call(kGetBalance, params);
     co_return parseQuantity(result);
+}
+
+QCoro::Task<std::shared_ptr<Balance>>
+EVMChainClient::fetchERC20Balances(QString owner, std::shared_ptr<const Erc20Token> token) {
+    BigInt amount = 0;
+    try {
+        ERC20 contract(token->contractAddress(), rpc(), m_chainId);
+        amount = co_await contract.balanceOf(owner);
+    } catch (const EvmAnswerException&) {
+        throw BadCurrencyException(QString::fromLatin1("Invalid token contract for this network."));
+    } catch (const std::exception& e) {
+        // An unreachable node among them: the caller keeps the balance it had rather than showing none.
+        throw ServerResponseException(QString::fromLatin1("Could not fetch balances: ") +
+                                      QString::fromUtf8(e.what()));
+    }
+    co_return std::make_shared<Balance>(Money(amount, token), Money::zero(token));
+}
+
+QCoro::Task<std::shared_ptr<Erc20Token>> EVMChainClient::getErcTokenInfoFromNode(QString contractAddress) {
+    ERC20 contract(contractAddress, rpc(), m_chainId);
+    Erc20Token::Args args;
+    args.contractAddress = contractAddress;
+    args.name = co_await contract.name();
+    args.symbol = co_await contract.symbol();
+    args.decimal = co_await contract.decimals();
+    co_return std::make_shared<Erc20Token>(args);
+}
+
+QCoro::Task<std::shared_ptr<Erc20Token>> EVMChainClient::getErc20Token(QString contractAddress) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            co_return co_await getErcTokenInfoFromNode(contractAddress);
+        } catch (const std::exception& e) {
+            printV(QString::fromLatin1("Error getting ERC20 token: %1").arg(QString::fromUtf8(e.what())));
+        }
+    }
+    co_return std::shared_ptr<Erc20Token>();
 }
 
 QCoro::Task<BigInt> EVMChainClient::getGasUnitPrice() {

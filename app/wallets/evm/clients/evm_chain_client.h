@@ -2,7 +2,9 @@
 // The engine's link to one EVM node: balances, gas prices and estimates, signing of native, token,
 // approval and call-data transactions, and their broadcast.
 
+#include "core/balance.h"
 #include "core/big_int.h"
+#include "core/erc20_token.h"
 #include "core/money.h"
 #include "core/node.h"
 #include "core/transaction_priority.h"
@@ -37,6 +39,18 @@ public:
     JsonRpcClient* getWeb3Client() const { return m_rpc.get(); }
 
     QCoro::Task<BigInt> getBalance(QString address);
+    // The owner's balance of the token. BadCurrencyException "Invalid token contract for this network."
+    // when the contract gives no token answer (no code there); ServerResponseException "Could not fetch
+    // balances: ..." for any other failure, an unreachable node among them, so that the caller keeps the
+    // balance it had.
+    QCoro::Task<std::shared_ptr<Balance>> fetchERC20Balances(QString owner,
+                                                             std::shared_ptr<const Erc20Token> token);
+    // The token as its contract describes itself: name, symbol and decimals read one after the other, the
+    // contract in the caller's letter case. The contract's failure or hostile answer passes on.
+    QCoro::Task<std::shared_ptr<Erc20Token>> getErcTokenInfoFromNode(QString contractAddress);
+    // The token's details from its contract, read once more after a failure; null when both fail. (The
+    // token API that is asked first where a chain has one is not built yet.)
+    QCoro::Task<std::shared_ptr<Erc20Token>> getErc20Token(QString contractAddress);
     // Rethrows after logging.
     QCoro::Task<BigInt> getGasUnitPrice();
     // Null when the latest block has none or on any error.

@@ -19,12 +19,23 @@ public:
 
     QCoro::Task<BigInt> allowance(QString owner, QString spender);
     QCoro::Task<BigInt> balanceOf(QString owner);
+    // The contract's own texts, hostile: EvmAnswerException for anything but valid UTF-8 of at most
+    // kMaxTextBytes bytes.
+    QCoro::Task<QString> name();
+    QCoro::Task<QString> symbol();
+    // EvmAnswerException for a value above 255.
+    QCoro::Task<int> decimals();
+
+    static constexpr std::size_t kMaxTextBytes = 256;
+    // The text of an ABI-encoded string answer, checked as `name` and `symbol` check it.
+    static QString readText(const qvcommon::Bytes& answer);
 
     const QString& contractAddress() const { return m_contract; }
     int chainId() const { return m_chainId; }
 
 private:
-    // "eth_call" at "latest" of the data; the answer decoded as one uint256.
+    // "eth_call" at "latest" of the data: its answer, and that answer decoded as one uint256.
+    QCoro::Task<qvcommon::Bytes> call(qvcommon::Bytes data);
     QCoro::Task<BigInt> readUint(qvcommon::Bytes data);
 
     QString m_contract;

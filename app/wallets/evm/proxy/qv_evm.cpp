@@ -196,9 +196,10 @@ bool QVEVM::isTokenAlreadyAdded(WalletBase& wallet, const QString& contractAddre
     return false;
 }
 
-QCoro::Task<std::shared_ptr<Erc20Token>> QVEVM::getErc20Token(WalletBase& wallet, QString) {
-    hard(wallet);
-    co_return std::shared_ptr<Erc20Token>();
+QCoro::Task<std::shared_ptr<Erc20Token>> QVEVM::getErc20Token(WalletBase& wallet, QString contractAddress) {
+    EVMChainWallet& engine = hard(wallet);
+    std::shared_ptr<Erc20Token> token = co_await engine.getErc20Token(contractAddress);
+    co_return token;
 }
 
 QCoro::Task<void> QVEVM::discoverAndAddWalletTokens(WalletBase&) {

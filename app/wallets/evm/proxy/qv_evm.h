@@ -1,9 +1,9 @@
 #pragma once
 // The EVM proxy over the EVM engine: chains, keys, credentials, approvals, raw calls, receipts, history
 // state and the WalletConnect quote.
-// Stand-in for the token operations: until the token subsystem lands they answer as for a wallet without
-// tokens (no default tokens, nothing discovered, token lookups null); dEuro, USDT0 and device signers
-// come with it.
+// Stand-in for most token operations: until the token subsystem lands they answer as for a wallet without
+// tokens (no default tokens, nothing discovered); a token's details are read from its contract. dEuro,
+// USDT0 and device signers come with the token subsystem.
 
 #include "proxies/evm/evm.h"
 

@@ -424,6 +424,79 @@ TEST(EvmChainClient, TokenTransfersApprovalsAndCallDataOnANode) {
               0);
 }
 
+// Token reads: a token's details and balance from its contract; a contract that is not there, and a node
+// that is gone, each fail in their own way, never as a zero balance.
+TEST(EvmChainClient, ReadsTokensFromTheirContracts) {
+    auto ganache = std::make_unique<GanacheNode>(chainOptions(1));
+    ganache->rpc(QStringLiteral("evm_setAccountCode"), {kUsdcOnEthereum, fixtureTokenCode()});
+    ganache->rpc(
+        QStringLiteral("eth_sendTransaction"),
+        {QJsonObject{{QStringLiteral("from"), senderAddress()},
+                     {QStringLiteral("to"), kUsdcOnEthereum},
+                     {QStringLiteral("data"),
+                      QStringLiteral("0x") + QString::fromStdString(qvcommon::toHex(qvcommon::abi::encodeCall(
+                                                 "mint(address,uint256)",
+                                                 {qvcommon::abi::Value::address(kRecipient.toStdString()),
+                                                  qvcommon::abi::Value::integer(4200000)})))}}});
+    EthereumClient client;
+    ASSERT_TRUE(client.connect(nodeAt(*ganache)));
+
+    const QString mixedCase = QStringLiteral("0xA0b86991c6218b36c1d19d4a2e9eB0cE3606eB48");
+    const auto token = runTask(client.getErc20Token(mixedCase));
+    ASSERT_NE(token, nullptr);
+    EXPECT_EQ(token->name(), QStringLiteral("USD Coin"));
+    EXPECT_EQ(token->symbol(), QStringLiteral("USDC"));
+    EXPECT_EQ(token->decimals(), 6);
+    EXPECT_EQ(token->contractAddress().toLower(), kUsdcOnEthereum);
+    const auto balance = runTask(client.fetchERC20Balances(kRecipient, token));
+    ASSERT_NE(balance, nullptr);
+    EXPECT_EQ(balance->available().amount(), 4200000);
+    EXPECT_EQ(balance->available().currency(), token);
+    EXPECT_EQ(runTask(client.fetchERC20Balances(senderAddress(), token))->available().amount(), 0);
+
+    // No code at the address: no token, and its balance read names the contract as wrong for the chain.
+    const QString empty = QStringLiteral("0x00000000000000000000000000000000000000ee");
+    EXPECT_EQ(runTask(client.getErc20Token(empty)), nullptr);
+    Erc20Token::Args args;
+    args.contractAddress = empty;
+    args.decimal = 6;
+    args.symbol = QStringLiteral("NONE");
+    try {
+        runTask(client.fetchERC20Balances(kRecipient, std::make_shared<Erc20Token>(args)));
+        ADD_FAILURE() << "a balance of a contract that is not there";
+    } catch (const BadCurrencyException& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Invalid token contract for this network."));
+    }
+
+    // The node gone: a failure the caller can keep its old balance on, not a zero.
+    ganache.reset();
+    try {
+        runTask(client.fetchERC20Balances(kRecipient, token));
+        ADD_FAILURE() << "a balance from a node that is gone";
+    } catch (const ServerResponseException& e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Could not fetch balances: ")))
+            << e.message().toStdString();
+    }
+    EXPECT_EQ(runTask(client.getErc20Token(mixedCase)), nullptr);
+}
+
+// A contract's texts are hostile: a string answer is taken only as valid UTF-8 of a bounded length.
+TEST(EvmChainClient, TokenTextsAreBoundedUtf8) {
+    auto answer = [](const std::string& text) {
+        return qvcommon::abi::encode({qvcommon::abi::Type::parse("string")},
+                                     {qvcommon::abi::Value::text(text)});
+    };
+    EXPECT_EQ(ERC20::readText(answer("Tether USD")), QStringLiteral("Tether USD"));
+    EXPECT_EQ(ERC20::readText(answer("Münze")), QStringLiteral("Münze"));
+    EXPECT_EQ(ERC20::readText(answer(std::string(ERC20::kMaxTextBytes, 'a'))).size(),
+              qsizetype(ERC20::kMaxTextBytes));
+    for (const qvcommon::Bytes& bad :
+         {answer(std::string(ERC20::kMaxTextBytes + 1, 'a')), answer("\xff\xfe"),
+          answer(std::string("a\0b", 3)), qvcommon::Bytes{}, qvcommon::Bytes(31, 0)}) {
+        EXPECT_THROW(ERC20::readText(bad), EvmAnswerException);
+    }
+}
+
 TEST(EvmChainClient, HexToBytesAndAmountsInBaseUnits) {
     EXPECT_EQ(EVMChainClient::hexToBytes(QStringLiteral("0x0a0B")), (qvcommon::Bytes{0x0a, 0x0b}));
     EXPECT_EQ(EVMChainClient::hexToBytes(QStringLiteral("")), qvcommon::Bytes{});

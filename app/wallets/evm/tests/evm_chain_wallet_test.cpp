@@ -448,6 +448,11 @@ TEST_F(EvmWalletTest, ApprovalsAllowancesAndCallDataOnANode) {
     ASSERT_TRUE(isSyncStatus<SyncedSyncStatus>(wallet.syncStatus.get()));
     const QString usdcAddress = EVMChainWallet::usdcContractAddress(1);
     const QString owner = wallet.walletAddresses().address();
+    // The token as its contract describes itself.
+    const auto described = runTask(wallet.getErc20Token(usdcAddress));
+    ASSERT_NE(described, nullptr);
+    EXPECT_EQ(described->symbol(), QStringLiteral("USDC"));
+    EXPECT_EQ(described->decimals(), 6);
 
     // A contract call with ready call data: the fixture token's open mint.
     const qvcommon::Bytes mint = qvcommon::abi::encodeCall(
