@@ -77,7 +77,8 @@ public:
     virtual QList<ReceivePageOption> receivePageOptions() const {
         return {ReceivePageOption{QStringLiteral("mainnet")}};
     }
-    QCoro::Task<std::shared_ptr<PaymentURI>> getPaymentRequestUri(QString amount);
+    // The payment request for the amount; an engine may make more of it than its payment URI.
+    virtual QCoro::Task<std::shared_ptr<PaymentURI>> getPaymentRequestUri(QString amount);
     // Known to the book, offered on the receive page or not.
     virtual bool containsAddress(const QString& address) const {
         return addressesMap.contains(address) || allAddressesMap.contains(address);

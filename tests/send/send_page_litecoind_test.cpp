@@ -27,6 +27,7 @@
 #include "ui/classic/kit/list_sections.h"
 #include "ui/classic/routing/navigator.h"
 #include "ui/new/kit/animated_dropdown.h"
+#include "ui/new/home/wallet_row.h"
 #include "ui/new/kit/confirm_swiper.h"
 #include "ui/new/kit/modal_sheet.h"
 #include "ui/new/kit/new_future_primary_button.h"
@@ -77,9 +78,10 @@ namespace {
 using test::runTask;
 using namespace qv::newui;
 
-QString phraseOfThisTest() {
+// A wallet of its own seed for each name within the test.
+QString phraseOfThisTest(const char* wallet = "") {
     const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    const auto digest = qvcommon::sha256(qvcommon::view(name + "/send page"));
+    const auto digest = qvcommon::sha256(qvcommon::view(name + "/send page" + wallet));
     const qvcommon::SecureString words =
         qvcommon::bip39::entropyToMnemonic(qvcommon::ByteView(digest.data(), 16));
     return QString::fromUtf8(words.data(), qsizetype(words.size()));
@@ -129,8 +131,8 @@ protected:
             fiat->prices.set(CryptoCurrency::deserialize(currency_raw::btc), 40000.0);
         });
     }
-    void openWallet(WalletType type, const QString& name) {
-        wallet = create(type, name, phraseOfThisTest());
+    void openWallet(WalletType type, const QString& name, const QString& phrase = phraseOfThisTest()) {
+        wallet = create(type, name, phrase);
         ASSERT_NE(wallet, nullptr);
         runTask(wallet->connectToNode(std::make_shared<Node>(test::loopbackNode(electrum.port(), type))));
         runTask(wallet->startSync());
@@ -192,8 +194,10 @@ protected:
         });
     }
 
-    // A new page over a new send view model, as the route makes one.
-    NewSendPage* openPage() {
+    // A new page over a new send view model, as the route makes one; with a switcher it is the first page
+    // of a navigator, as in the sheet of the home's layer-two actions.
+    NewSendPage* openPage(SendPageParams params = {},
+                          std::shared_ptr<WalletSwitcherViewModel> switcher = nullptr) {
         window.reset();
         SendViewModelCollaborators c;
         c.appStore = appStore;
@@ -204,9 +208,11 @@ protected:
             std::make_shared<UnspentCoinsListViewModel>(appStore, fiat, inputs.unspentCoinsInfo);
         c.feesViewModel = std::make_shared<FeesViewModel>(appStore);
         c.addressResolverService = resolver;
-        vm = std::make_shared<SendViewModel>(std::move(c));
+        vm = std::make_shared<SendViewModel>(std::move(c), params.unspentCoinType);
         NewSendPageArgs args;
         args.sendViewModel = vm;
+        args.params = params;
+        args.walletSwitcherViewModel = switcher;
         args.feesViewModel = std::make_shared<FeesViewModel>(appStore);
         // Every request the page is handed is evaluated against the stored wallets; a switch opens the
         // other wallet through the real loader.
@@ -277,6 +283,11 @@ protected:
         if (!next)
             return shown;
         runTask(next->press());
+        return payOnTheSheet(true);
+    }
+    // The sheet the send action opened: the node's verdict before the swipe, the swipe, Done.
+    Shown payOnTheSheet(bool doneClosesThePage) {
+        Shown shown{{}, Money::zero(wallet->currency()), Money::zero(wallet->currency()), {}};
         auto* sheet = qobject_cast<ModalSheet*>(page->confirmSheet());
         EXPECT_TRUE(sheet);
         if (!sheet)
@@ -312,7 +323,9 @@ protected:
         QTest::mouseClick(sheet->findChild<QWidget*>(QStringLiteral("transaction_committed_done")),
                           Qt::LeftButton);
         EXPECT_TRUE(test::waitUntil([&] { return !page->confirmSheet(); }, 10000));
-        EXPECT_EQ(pops, popsBefore + 1) << "Done closes the sheet and the page";
+        if (doneClosesThePage) {
+            EXPECT_EQ(pops, popsBefore + 1) << "Done closes the sheet and the page";
+        }
         return shown;
     }
     // Mined and in the history with the amount and fee the sheet showed.
@@ -649,6 +662,76 @@ TEST_F(SendPageLitecoindTest, ADogecoinAddressSwitchesToTheStoredDogecoinWalletW
     const Shown sent = payThroughThePage();
     EXPECT_EQ(sent.amount.amount(), BigInt(600000000));
     ASSERT_NO_FATAL_FAILURE(confirmedAsShown(sent));
+}
+
+// A deposit to the Lightning balance's address (a node script, as the payments service hands one out)
+// from the home's layer-two action: Continue leads to the wallet selector, whose list switches to the
+// other Bitcoin wallet; that wallet pays, and the payment comes back in its own history.
+TEST_F(SendPageLitecoindTest, ALightningDepositIsPaidFromTheWalletChosenInTheSelector) {
+    ASSERT_NO_FATAL_FAILURE(
+        openWallet(WalletType::bitcoin, QStringLiteral("Spare"), phraseOfThisTest("spare")));
+    ASSERT_NO_FATAL_FAILURE(fund({0.2}));
+    ASSERT_NO_FATAL_FAILURE(openWallet(WalletType::bitcoin, QStringLiteral("Main")));
+    // The application connects each wallet that becomes current; here the test does.
+    const reactive::Disposer connecting = reactive::reaction(
+        [this] { return appStore->wallet.get(); },
+        [this](const std::shared_ptr<WalletBase>& current) {
+            if (!current)
+                return;
+            [](std::shared_ptr<WalletBase> w, quint16 port) -> QCoro::Task<> {
+                co_await w->connectToNode(std::make_shared<Node>(test::loopbackNode(port, w->type())));
+                co_await w->startSync();
+            }(current, electrum.port());
+        });
+
+    SendPageParams params;
+    params.mode = SendPageModes::lightningDeposit;
+    params.unspentCoinType = UnspentCoinType::nonMweb;
+    const QString deposit = nodeAddress();
+    params.initialPaymentRequest =
+        PaymentRequest::fromUri(PaymentRequest::parseUri(QStringLiteral("bitcoin:") + deposit));
+    openPage(params, std::make_shared<WalletSwitcherViewModel>(appStore, loadingService()));
+    ASSERT_TRUE(test::waitUntil([&] { return vm->outputs[0]->address.get() == deposit; }));
+    page->amountController(0)->setText(QStringLiteral("0.05"));
+    runTask(window->findChild<NewFuturePrimaryButton*>(QStringLiteral("new_send_page_continue"))->press());
+
+    // The compact form, then the list of the two wallets, where the other one is chosen.
+    QWidget* current = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        current = window->findChild<QWidget*>(QStringLiteral("l2_current_wallet_row"));
+        return current && current->isVisible();
+    }));
+    QTest::mouseClick(current, Qt::LeftButton);
+    WalletRow* other = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        other = window->findChild<WalletRow*>(QStringLiteral("l2_wallet_row_1"));
+        return other && other->isVisible();
+    }));
+    EXPECT_EQ(other->options().name, QStringLiteral("Spare"));
+    QTest::mouseClick(other, Qt::LeftButton);
+    auto* list = window->findChild<QWidget*>(QStringLiteral("l2_wallet_selector_list"));
+    ASSERT_TRUE(list);
+    QTest::mouseClick(list->findChild<QWidget*>(QStringLiteral("l2_continue")), Qt::LeftButton);
+
+    // The switch, its waits, the balance and fees of the new wallet, then the send action's sheet.
+    ASSERT_TRUE(test::waitUntil([&] { return page->confirmSheet() != nullptr; }, 60000));
+    wallet = appStore->wallet.get();
+    EXPECT_EQ(wallet->walletInfo()->name, QStringLiteral("Spare"));
+    EXPECT_EQ(authentications, 1);
+    const Shown paid = payOnTheSheet(false);
+    ASSERT_NO_FATAL_FAILURE(confirmedAsShown(paid));
+    const QJsonObject tx =
+        node->rpc(QStringLiteral("getrawtransaction"), QJsonArray{paid.txid, true}).toObject();
+    const auto program = qvcommon::segwitAddressDecode("bc", deposit.toStdString());
+    const QString depositOnNode = QString::fromStdString(
+        qvcommon::segwitAddressEncode("rltc", program.witnessVersion, program.program));
+    qint64 paidToDeposit = 0;
+    for (const auto& out : tx.value(QStringLiteral("vout")).toArray()) {
+        const QJsonObject script = out.toObject().value(QStringLiteral("scriptPubKey")).toObject();
+        if (script.value(QStringLiteral("address")).toString() == depositOnNode)
+            paidToDeposit += qRound64(out.toObject().value(QStringLiteral("value")).toDouble() * 1e8);
+    }
+    EXPECT_EQ(paidToDeposit, 5000000);
 }
 
 } // namespace

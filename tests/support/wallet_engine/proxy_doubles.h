@@ -245,6 +245,12 @@ public:
         co_return std::optional<QString>(spakDepositAddress);
     }
     std::optional<QString> getUnusedSegwitAddress(WalletBase&) override { return segwitAddress; }
+    // Fee-rate refreshes, counted.
+    int feeRateUpdates = 0;
+    QCoro::Task<void> updateFeeRates(WalletBase&) override {
+        ++feeRateUpdates;
+        co_return;
+    }
     // One electrum row ("m/0'") and the BIP-84 row of Bitcoin and of Litecoin.
     ProxyDerivationTable getElectrumDerivations() override;
     QCoro::Task<QList<DerivationInfo>> getDerivationsFromMnemonic(QString mnemonic, Node node,

@@ -16,6 +16,7 @@
 #include "ui/new/kit/new_future_primary_button.h"
 #include "ui/new/send/any_pay_flow.h"
 #include "ui/new/send/form_slide.h"
+#include "ui/new/send/l2_action_wallet_selector.h"
 #include "ui/new/send/new_send_address_input.h"
 #include "ui/new/send/recipient_dots.h"
 #include "ui/new/send/send_confirm_sheet.h"
@@ -834,9 +835,21 @@ QCoro::Task<> NewSendPage::continueAction() {
         co_await handleSend();
         co_return;
     }
-    // The layer-two wallet selector leads on to the send in the other modes; until it exists the send
-    // runs directly.
-    co_await handleSend();
+    // The layer-two moves confirm the wallet they leave or reach first; its Continue sends.
+    const SendPageModes mode = m_args.params.mode;
+    L2ActionWalletSelectorArgs selector;
+    selector.sendViewModel = m_args.sendViewModel;
+    selector.action = mode == SendPageModes::lightningDeposit || mode == SendPageModes::mwebDeposit
+                          ? L2Actions::deposit
+                          : L2Actions::withdraw;
+    selector.walletSwitcherViewModel = m_args.walletSwitcherViewModel;
+    selector.onContinue = [self = QPointer<NewSendPage>(this)] { return sendFrom(self); };
+    co_await pushL2ActionWalletSelector(this, std::move(selector));
+}
+
+QCoro::Task<> NewSendPage::sendFrom(QPointer<NewSendPage> page) {
+    if (page)
+        co_await page->handleSend();
 }
 
 void NewSendPage::copyAmounts() {

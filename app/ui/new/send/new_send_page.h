@@ -9,6 +9,7 @@
 // who pays it; the page then fills the shown recipient with the flow's answer. The pickers, the help
 // page and the swap page come through the seams below.
 
+#include "lifecycle/wallet_edit_view_models.h"
 #include "proxies/evm/evm.h"
 #include "send/fees_view_model.h"
 #include "send/pay_routing/any_pay_service.h"
@@ -56,6 +57,8 @@ struct NewSendPageArgs {
     // Brings a Monero wallet's key images up to date for a send of this total; true when it may go on.
     // Null: no gate.
     std::function<QCoro::Task<bool>(std::shared_ptr<WalletBase>, Money)> moneroOutputsReady;
+    // Switches the wallet a layer-two deposit is paid from. Null: only the current wallet pays.
+    std::shared_ptr<WalletSwitcherViewModel> walletSwitcherViewModel;
     // The committed screen's contact and note; its Done is the sheet's own.
     TransactionCommittedActions committedActions;
     // Seams of the pages other modules build; a null one leaves its control inert.
@@ -159,6 +162,8 @@ private:
     void copyAmounts();
     bool validateForm();
     void afterAuthentication(bool authenticated);
+    // The send action of a page that may be gone by the time a layer-two selector runs it.
+    static QCoro::Task<> sendFrom(QPointer<NewSendPage> page);
     static void put(QLineEdit* field, const QString& text);
     void startIntake();
     void rebuildNetworkRow(QWidget* holder, const std::shared_ptr<Output>& output);

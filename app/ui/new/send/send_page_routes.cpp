@@ -64,6 +64,8 @@ NewSendPage* makeNewSendPage(ServiceRegistry& registry, SendPageParams params, Q
     if (registry.isRegistered<FeesViewModel>())
         args.feesViewModel = registry.get<FeesViewModel>();
     args.params = params;
+    if (registry.isRegistered<WalletSwitcherViewModel>())
+        args.walletSwitcherViewModel = registry.get<WalletSwitcherViewModel>();
     auto page = std::make_shared<QPointer<NewSendPage>>();
     const auto auth = registry.get<AuthService>();
     args.authenticate = [page, auth](bool twoFactor, std::function<void(bool)> done) {
@@ -74,7 +76,19 @@ NewSendPage* makeNewSendPage(ServiceRegistry& registry, SendPageParams params, Q
             co_await std::move(step);
         }(auth->authenticateAction(*navigator, twoFactor, std::nullopt, {}, std::move(done)));
     };
-    args.popRoot = [page] { return *page && popPageOf(*page); };
+    args.popRoot = [page] {
+        if (!*page)
+            return false;
+        if (popPageOf(*page))
+            return true;
+        // Under the layer-two selector's pages the page is not on top: the sheet it sits in closes, so
+        // that nothing is left from which the same move could be sent again.
+        if (ModalSheet* sheet = ModalSheet::of(*page)) {
+            sheet->close();
+            return true;
+        }
+        return false;
+    };
     args.committedActions.saveContact = [page](const QString& address, CryptoCurrency::Ptr currency) {
         if (!*page)
             return;

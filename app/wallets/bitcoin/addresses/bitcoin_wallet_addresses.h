@@ -34,7 +34,7 @@ public:
 
     QList<ReceivePageOption> receivePageOptions() const override;
     std::shared_ptr<PaymentURI> getPaymentUri(const QString& amount) override;
-    QCoro::Task<std::shared_ptr<PaymentURI>> getPaymentRequestUri(QString amount);
+    QCoro::Task<std::shared_ptr<PaymentURI>> getPaymentRequestUri(QString amount) override;
     bool containsAddress(const QString& address) const override;
     QString addressForBuy() const override;
     QString addressForExchange() const override;

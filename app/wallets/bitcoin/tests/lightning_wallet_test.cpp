@@ -310,6 +310,10 @@ TEST_F(LightningWalletTest, AddressBookRegistersAndAsksForInvoices) {
     const auto request = runTask(book->getPaymentRequestUri(QStringLiteral("0.0001")));
     EXPECT_EQ(conn().lastInvoiceAmount, 10000u);
     EXPECT_EQ(request->toString(), test::fakeBolt11Invoice(10000000));
+    // Callers that hold any wallet's address book get the same invoice.
+    WalletAddresses& anyBook = *book;
+    EXPECT_EQ(runTask(anyBook.getPaymentRequestUri(QStringLiteral("0.0002")))->toString(),
+              test::fakeBolt11Invoice(20000000));
     const auto plain = runTask(book->getPaymentRequestUri(QString()));
     EXPECT_EQ(plain->toString(), QStringLiteral("lightning:") +
                                      BitcoinWalletAddresses::getLnurlOfLightningAddress("alice@pay.example"));
