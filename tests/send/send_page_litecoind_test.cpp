@@ -693,7 +693,9 @@ TEST_F(SendPageLitecoindTest, ALightningDepositIsPaidFromTheWalletChosenInTheSel
     openPage(params, std::make_shared<WalletSwitcherViewModel>(appStore, loadingService()));
     ASSERT_TRUE(test::waitUntil([&] { return vm->outputs[0]->address.get() == deposit; }));
     page->amountController(0)->setText(QStringLiteral("0.05"));
-    runTask(window->findChild<NewFuturePrimaryButton*>(QStringLiteral("new_send_page_continue"))->press());
+    // Continue's task lasts until the selector is popped: pressed, not awaited.
+    QTest::mouseClick(window->findChild<NewFuturePrimaryButton*>(QStringLiteral("new_send_page_continue")),
+                      Qt::LeftButton);
 
     // The compact form, then the list of the two wallets, where the other one is chosen.
     QWidget* current = nullptr;
@@ -728,7 +730,8 @@ TEST_F(SendPageLitecoindTest, ALightningDepositIsPaidFromTheWalletChosenInTheSel
     qint64 paidToDeposit = 0;
     for (const auto& out : tx.value(QStringLiteral("vout")).toArray()) {
         const QJsonObject script = out.toObject().value(QStringLiteral("scriptPubKey")).toObject();
-        if (script.value(QStringLiteral("address")).toString() == depositOnNode)
+        // This node lists an output's addresses as an array.
+        if (script.value(QStringLiteral("addresses")).toArray().contains(QJsonValue(depositOnNode)))
             paidToDeposit += qRound64(out.toObject().value(QStringLiteral("value")).toDouble() * 1e8);
     }
     EXPECT_EQ(paidToDeposit, 5000000);
