@@ -210,6 +210,21 @@ TEST_F(SendPageIntakeTest, PastesAndScansFillTheFormAndKeepWhatTheyDoNotCarry) {
     EXPECT_EQ(shown()->address.get(), kOther);
     EXPECT_EQ(shown()->cryptoAmount.get(), QStringLiteral("0.5"));
     EXPECT_EQ(shown()->note.get(), QStringLiteral("rent"));
+
+    // A payjoin request hands its endpoint to the send only while payjoin is on.
+    const QUrl payjoin(QStringLiteral("bitcoin:") + kOther +
+                       QStringLiteral("?amount=0.1&pj=https://pj.example.test/pay"));
+    for (const bool on : {false, true}) {
+        reactive::runInAction([&] { f.settings->usePayjoin.set(on); });
+        open();
+        runTask(page->onPaymentUri(payjoin));
+        EXPECT_EQ(shown()->address.get(), kOther);
+        EXPECT_EQ(vm->payjoinUri.get().has_value(), on);
+        if (on) {
+            EXPECT_TRUE(vm->payjoinUri.get()->contains(QStringLiteral("pj=https")))
+                << vm->payjoinUri.get()->toStdString();
+        }
+    }
 }
 
 TEST_F(SendPageIntakeTest, ALightningInvoiceEntersLightningAndItsAmountFollowsInTheDisplayUnit) {
