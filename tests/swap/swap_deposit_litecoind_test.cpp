@@ -150,6 +150,18 @@ protected:
         });
     }
 
+    // A trade of 0.0125 BTC into Monero whose deposit address is a node script.
+    Trade bitcoinToMonero(const QString& id) const {
+        Trade created;
+        created.id = id;
+        created.amount = QStringLiteral("0.0125");
+        created.from = CryptoCurrency::deserialize(currency_raw::btc);
+        created.to = CryptoCurrency::deserialize(currency_raw::xmr);
+        created.setProvider(ExchangeProviderDescription::changeNow());
+        created.inputAddress = nodeAddress();
+        created.payoutAddress = QString::fromLatin1(kXmrAddress);
+        return created;
+    }
     // The trade's send view model as the exchange would make it, and the double around it: the created
     // trade's deposit is its amount to its input address.
     void prepareExchange(const Trade& created) {
@@ -323,14 +335,7 @@ test::LitecoindRegtest* SwapDepositLitecoindTest::node = nullptr;
 
 TEST_F(SwapDepositLitecoindTest, TheDepositIsAcceptedMinedAndInTheHomesHistory) {
     ASSERT_NO_FATAL_FAILURE(fund(0.5));
-    Trade created;
-    created.id = QStringLiteral("deposit-trade-1");
-    created.amount = QStringLiteral("0.0125");
-    created.from = CryptoCurrency::deserialize(currency_raw::btc);
-    created.to = CryptoCurrency::deserialize(currency_raw::xmr);
-    created.setProvider(ExchangeProviderDescription::changeNow());
-    created.inputAddress = nodeAddress();
-    created.payoutAddress = QString::fromLatin1(kXmrAddress);
+    const Trade created = bitcoinToMonero(QStringLiteral("deposit-trade-1"));
     prepareExchange(created);
 
     newui::NewSwapPage* page = openPage();
@@ -351,14 +356,7 @@ TEST_F(SwapDepositLitecoindTest, TheDepositIsAcceptedMinedAndInTheHomesHistory) 
 
 TEST_F(SwapDepositLitecoindTest, AMoneroAddressPastedOnTheSendPageIsPaidThroughTheSwapFromSend) {
     ASSERT_NO_FATAL_FAILURE(fund(0.5));
-    Trade created;
-    created.id = QStringLiteral("deposit-trade-2");
-    created.amount = QStringLiteral("0.0125");
-    created.from = CryptoCurrency::deserialize(currency_raw::btc);
-    created.to = CryptoCurrency::deserialize(currency_raw::xmr);
-    created.setProvider(ExchangeProviderDescription::changeNow());
-    created.inputAddress = nodeAddress();
-    created.payoutAddress = QString::fromLatin1(kXmrAddress);
+    const Trade created = bitcoinToMonero(QStringLiteral("deposit-trade-2"));
     prepareExchange(created);
 
     // The send page on a navigator, its swap seam building the swap page over the scripted exchange.
