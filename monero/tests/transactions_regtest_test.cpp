@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -421,6 +422,118 @@ TEST_F(MoneroTransactionsRegtest, AViewOnlyWalletHandsItsTransactionOutForSignin
     EXPECT_EQ(parts.rfind("\nur:xmr-txsigned/", 0), 0u);
     EXPECT_EQ(std::count(parts.begin(), parts.end(), '\n'), 1) << "one fragment holds it all";
     m_wallet->disposeTransaction(full);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MoneroTransactionsRegtest, HistoryAndCoinsFollowASendAsTheOtherWalletSeesIt) {
+    PendingTransaction* pending = m_wallet->createTransaction(m_peer, "", Monero::optional<uint64_t>(kXmr),
+                                                              15, PendingTransaction::Priority_Low);
+    ASSERT_EQ(pending->status(), PendingTransaction::Status_Ok) << pending->errorString();
+    const std::string txid = pending->txid()[0];
+    const uint64_t fee = pending->fee();
+    ASSERT_TRUE(pending->commit()) << pending->errorString();
+    m_wallet->disposeTransaction(pending);
+
+    // Sent, not mined: one pending outgoing row.
+    Monero::TransactionHistory* history = m_wallet->history();
+    history->refresh();
+    const Monero::TransactionInfo* row = history->transaction(txid);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->direction(), Monero::TransactionInfo::Direction_Out);
+    EXPECT_TRUE(row->isPending());
+    EXPECT_EQ(row->amount(), kXmr);
+    EXPECT_EQ(row->fee(), fee);
+    ASSERT_EQ(row->transfers().size(), 1u);
+    EXPECT_EQ(row->transfers()[0].address, m_peer);
+    EXPECT_EQ(row->transfers()[0].amount, kXmr);
+    history->setTxNote(txid, "for the bike");
+    EXPECT_EQ(history->transaction(txid)->description(), "for the bike");
+
+    // Mined: confirmed, with its block and confirmations.
+    ASSERT_TRUE(m_node.mineTransaction(txid, kOtherAddress));
+    sync(m_wallet);
+    history->refresh();
+    row = history->transaction(txid);
+    ASSERT_NE(row, nullptr);
+    EXPECT_FALSE(row->isPending());
+    EXPECT_GT(row->blockHeight(), 0u);
+    EXPECT_EQ(row->confirmations(), m_wallet->blockChainHeight() - row->blockHeight());
+    EXPECT_EQ(row->fee(), fee);
+    EXPECT_EQ(row->description(), "for the bike");
+    m_rpc.rpc("refresh");
+    const auto seen = m_rpc.rpc("get_transfer_by_txid", {{"txid", txid}})["transfer"];
+    EXPECT_EQ(seen["height"].get<uint64_t>(), row->blockHeight());
+    size_t incoming = 0;
+    for (const auto* r : history->getAll())
+        incoming += r->direction() == Monero::TransactionInfo::Direction_In && r->isCoinbase();
+    EXPECT_EQ(incoming, 100u) << "one row per premined block";
+
+    // The coins are the other wallet's view of the same seed.
+    m_rpc.rpc("restore_deterministic_wallet",
+              {{"filename", "same"}, {"password", ""}, {"seed", kWords}, {"restore_height", 0}});
+    // Refreshed until it has scanned what the node has.
+    const uint64_t tip = m_node.rpc("get_block_count")["count"];
+    for (int i = 0; i < 20 && m_rpc.rpc("get_height")["height"].get<uint64_t>() < tip; ++i)
+        m_rpc.rpc("refresh", {{"start_height", 0}});
+    ASSERT_EQ(m_rpc.rpc("get_height")["height"].get<uint64_t>(), tip);
+    std::map<std::string, json> theirs;
+    const json listed = m_rpc.rpc("incoming_transfers", {{"transfer_type", "all"}});
+    for (const auto& t : listed["transfers"])
+        theirs[t["key_image"]] = t;
+    Monero::Coins* coins = m_wallet->coins();
+    coins->refresh();
+    ASSERT_EQ(static_cast<size_t>(coins->count()), theirs.size());
+    const Monero::CoinsInfo* change = nullptr;
+    for (const auto* coin : coins->getAll()) {
+        ASSERT_TRUE(theirs.count(coin->keyImage())) << coin->keyImage();
+        const json& t = theirs[coin->keyImage()];
+        EXPECT_EQ(coin->amount(), t["amount"].get<uint64_t>());
+        EXPECT_EQ(coin->spent(), t["spent"].get<bool>());
+        EXPECT_EQ(coin->globalOutputIndex(), t["global_index"].get<uint64_t>());
+        EXPECT_EQ(coin->hash(), t["tx_hash"].get<std::string>());
+        if (coin->hash() == txid)
+            change = coin;
+    }
+    EXPECT_EQ(coins->coin(0)->coinbase(), true);
+    ASSERT_NE(change, nullptr);
+    EXPECT_FALSE(change->coinbase());
+    EXPECT_EQ(change->description(), "for the bike") << "the transaction's note";
+    // Unlocked ten blocks after its own.
+    EXPECT_FALSE(change->unlocked());
+    const std::string changeKey = change->pubKey(), changeImage = change->keyImage();
+    const uint64_t changeHeight = change->blockHeight();
+    m_node.generateBlocks(
+        static_cast<int>(changeHeight + 10 - m_node.rpc("get_block_count")["count"].get<uint64_t>()),
+        kOtherAddress);
+    sync(m_wallet);
+    EXPECT_EQ(m_wallet->blockChainHeight(), changeHeight + 10);
+    EXPECT_TRUE(coins->isTransferUnlocked(0, changeHeight));
+    EXPECT_FALSE(coins->isTransferUnlocked(0, changeHeight + 1));
+
+    // Frozen, the coin is out of the balance and refused; thawed, both come back.
+    const uint64_t balance = m_wallet->balance(0);
+    coins->setFrozen(changeKey);
+    const auto rowOf = [&] {
+        for (const auto* coin : coins->getAll())
+            if (coin->pubKey() == changeKey)
+                return coin;
+        return static_cast<const Monero::CoinsInfo*>(nullptr);
+    };
+    ASSERT_NE(rowOf(), nullptr);
+    EXPECT_TRUE(rowOf()->frozen());
+    EXPECT_TRUE(rowOf()->unlocked());
+    EXPECT_EQ(m_wallet->balance(0), balance - rowOf()->amount());
+    PendingTransaction* refused =
+        m_wallet->createTransaction(m_peer, "", Monero::optional<uint64_t>(kXmr), 15,
+                                    PendingTransaction::Priority_Low, 0, {}, {changeImage});
+    EXPECT_EQ(refused->errorString(), "refusing to spend frozen coin");
+    m_wallet->disposeTransaction(refused);
+    coins->thaw(changeKey);
+    EXPECT_FALSE(rowOf()->frozen());
+    EXPECT_EQ(m_wallet->balance(0), balance);
 }
 
 } // namespace

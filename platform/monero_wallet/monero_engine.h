@@ -79,6 +79,56 @@ struct Output {
     bool spent = false;
     bool frozen = false;
     bool keyImageKnown = false;
+    Key txid{};
+    std::uint64_t internalOutputIndex = 0;
+    std::uint64_t globalOutputIndex = 0;
+    std::uint64_t spentHeight = 0;
+    bool rct = false;
+    std::uint64_t pkIndex = 0;
+    std::uint64_t unlockTime = 0;
+    bool unlocked = false; // the library's verdict that it is spendable now
+    bool coinbase = false; // its transaction has one input, a generation input
+};
+
+// The wallet's payment records, as the library keeps them.
+struct HistoryDestination {
+    std::uint64_t amount = 0;
+    std::string original; // the address as the sender gave it; may be empty
+    Key spendPublicKey{};
+    Key viewPublicKey{};
+    bool isSubaddress = false;
+    bool isIntegrated = false;
+};
+struct IncomingPayment {
+    Key txHash{};
+    Key paymentId{}; // a short id fills the first 8 bytes
+    std::uint64_t amount = 0;
+    std::uint64_t fee = 0;
+    std::uint64_t blockHeight = 0;
+    std::uint64_t unlockTime = 0;
+    std::uint64_t timestamp = 0;
+    bool coinbase = false;
+    std::uint32_t account = 0;
+    std::uint32_t index = 0;
+};
+struct OutgoingTransfer {
+    Key txHash{};
+    Key paymentId{};
+    std::uint64_t amountIn = 0;
+    std::uint64_t amountOut = 0;
+    std::uint64_t change = 0; // the largest value when unknown
+    std::uint64_t blockHeight = 0;
+    std::uint64_t timestamp = 0;
+    std::uint32_t account = 0;
+    std::set<std::uint32_t> indices;
+    std::vector<HistoryDestination> destinations;
+    bool failed = false;
+};
+struct HistoryRecords {
+    std::vector<IncomingPayment> confirmedIn;
+    std::vector<OutgoingTransfer> confirmedOut;
+    std::vector<OutgoingTransfer> unconfirmedOut;
+    std::vector<IncomingPayment> poolIn;
 };
 
 // Transactions the library built or loaded, held for the engine that made them.
@@ -519,6 +569,13 @@ public:
     virtual void freezeByPublicKey(const Key& outputKey) = 0;
     virtual void thawByPublicKey(const Key& outputKey) = 0;
     virtual bool frozenByPublicKey(const Key& outputKey) const = 0;
+    // By position in the transfer list; one past it raises "Invalid transfer_details index".
+    virtual void freezeByIndex(std::uint64_t index) = 0;
+    virtual void thawByIndex(std::uint64_t index) = 0;
+    // Whether an output of that unlock time, mined at that height, is spendable now.
+    virtual bool transferUnlocked(std::uint64_t unlockTime, std::uint64_t blockHeight) = 0;
+    // The four lists of payments, each of every account, in the library's order.
+    virtual HistoryRecords history() const = 0;
 
     virtual std::vector<TransferKeys> transferKeys() const = 0;
     // Every transfer's key image and signature; a wallet without the spend key raises.

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <list>
 #include <mutex>
 #include <thread>
@@ -757,6 +758,86 @@ public:
         return guarded([&] { return m_wallet->frozen(indexOf(outputKey)); });
     }
 
+    void freezeByIndex(std::uint64_t index) override {
+        DataLock lock(*this);
+        guarded([&] { m_wallet->freeze(index); });
+    }
+    void thawByIndex(std::uint64_t index) override {
+        DataLock lock(*this);
+        guarded([&] { m_wallet->thaw(index); });
+    }
+    bool transferUnlocked(std::uint64_t unlockTime, std::uint64_t blockHeight) override {
+        DataLock lock(*this);
+        return guarded([&] { return m_wallet->is_transfer_unlocked(unlockTime, blockHeight); });
+    }
+    HistoryRecords history() const override {
+        DataLock lock(*this);
+        return guarded([&] {
+            HistoryRecords out;
+            const auto incoming = [](const crypto::hash& id, const tools::wallet2::payment_details& pd) {
+                IncomingPayment p;
+                p.txHash = hashKey(pd.m_tx_hash);
+                p.paymentId = hashKey(id);
+                p.amount = pd.m_amount;
+                p.fee = pd.m_fee;
+                p.blockHeight = pd.m_block_height;
+                p.unlockTime = pd.m_unlock_time;
+                p.timestamp = pd.m_timestamp;
+                p.coinbase = pd.m_coinbase;
+                p.account = pd.m_subaddr_index.major;
+                p.index = pd.m_subaddr_index.minor;
+                return p;
+            };
+            const auto outgoing = [](const crypto::hash& txid, const auto& td) {
+                OutgoingTransfer t;
+                t.txHash = hashKey(txid);
+                t.paymentId = hashKey(td.m_payment_id);
+                t.amountIn = td.m_amount_in;
+                t.amountOut = td.m_amount_out;
+                t.change = td.m_change;
+                t.timestamp = td.m_timestamp;
+                t.account = td.m_subaddr_account;
+                t.indices = td.m_subaddr_indices;
+                for (const auto& d : td.m_dests) {
+                    HistoryDestination dest;
+                    dest.amount = d.amount;
+                    dest.original = d.original;
+                    dest.spendPublicKey =
+                        toKey(reinterpret_cast<const unsigned char*>(d.addr.m_spend_public_key.data));
+                    dest.viewPublicKey =
+                        toKey(reinterpret_cast<const unsigned char*>(d.addr.m_view_public_key.data));
+                    dest.isSubaddress = d.is_subaddress;
+                    dest.isIntegrated = d.is_integrated;
+                    t.destinations.push_back(std::move(dest));
+                }
+                return t;
+            };
+            const uint64_t top = std::numeric_limits<uint64_t>::max();
+            std::list<std::pair<crypto::hash, tools::wallet2::payment_details>> in;
+            m_wallet->get_payments(in, 0, top);
+            for (const auto& [id, pd] : in)
+                out.confirmedIn.push_back(incoming(id, pd));
+            std::list<std::pair<crypto::hash, tools::wallet2::confirmed_transfer_details>> sent;
+            m_wallet->get_payments_out(sent, 0, top);
+            for (const auto& [txid, td] : sent) {
+                out.confirmedOut.push_back(outgoing(txid, td));
+                out.confirmedOut.back().blockHeight = td.m_block_height;
+            }
+            std::list<std::pair<crypto::hash, tools::wallet2::unconfirmed_transfer_details>> sending;
+            m_wallet->get_unconfirmed_payments_out(sending);
+            for (const auto& [txid, td] : sending) {
+                out.unconfirmedOut.push_back(outgoing(txid, td));
+                out.unconfirmedOut.back().failed =
+                    td.m_state == tools::wallet2::unconfirmed_transfer_details::failed;
+            }
+            std::list<std::pair<crypto::hash, tools::wallet2::pool_payment_details>> pool;
+            m_wallet->get_unconfirmed_payments(pool);
+            for (const auto& [id, ppd] : pool)
+                out.poolIn.push_back(incoming(id, ppd.m_pd));
+            return out;
+        });
+    }
+
     std::vector<TransferKeys> transferKeys() const override {
         DataLock lock(*this);
         return guarded([&] {
@@ -1141,6 +1222,16 @@ public:
                 output.spent = td.m_spent;
                 output.frozen = td.m_frozen;
                 output.keyImageKnown = td.m_key_image_known;
+                output.txid = hashKey(td.m_txid);
+                output.internalOutputIndex = td.m_internal_output_index;
+                output.globalOutputIndex = td.m_global_output_index;
+                output.spentHeight = td.m_spent_height;
+                output.rct = td.m_rct;
+                output.pkIndex = td.m_pk_index;
+                output.unlockTime = td.m_tx.unlock_time;
+                output.unlocked = m_wallet->is_transfer_unlocked(td);
+                output.coinbase =
+                    td.m_tx.vin.size() == 1 && td.m_tx.vin[0].type() == typeid(cryptonote::txin_gen);
                 out.push_back(output);
             }
             return out;

@@ -458,15 +458,53 @@ std::uint64_t FakeMoneroEngine::viewOnlyBalance(std::uint32_t, const std::vector
 void FakeMoneroEngine::relayRawTransaction(const std::string&) {
     step("relayRawTransaction");
 }
-void FakeMoneroEngine::freezeByPublicKey(const Key&) {
+namespace {
+monero_wallet::Output& byKey(std::vector<monero_wallet::Output>& outputs, const Key& key) {
+    for (auto& output : outputs)
+        if (output.publicKey == key)
+            return output;
+    throw EngineError(EngineError::Kind::Wallet, "Public key not found");
+}
+monero_wallet::Output& byIndex(std::vector<monero_wallet::Output>& outputs, std::uint64_t index) {
+    if (index >= outputs.size())
+        throw EngineError(EngineError::Kind::WalletInternal, "Invalid transfer_details index");
+    return outputs[index];
+}
+} // namespace
+void FakeMoneroEngine::freezeByPublicKey(const Key& key) {
     step("freezeByPublicKey");
+    std::lock_guard guard(m_script->lock);
+    byKey(m_script->outputs, key).frozen = true;
 }
-void FakeMoneroEngine::thawByPublicKey(const Key&) {
+void FakeMoneroEngine::thawByPublicKey(const Key& key) {
     step("thawByPublicKey");
+    std::lock_guard guard(m_script->lock);
+    byKey(m_script->outputs, key).frozen = false;
 }
-bool FakeMoneroEngine::frozenByPublicKey(const Key&) const {
+bool FakeMoneroEngine::frozenByPublicKey(const Key& key) const {
     step("frozenByPublicKey");
-    return false;
+    std::lock_guard guard(m_script->lock);
+    return byKey(m_script->outputs, key).frozen;
+}
+void FakeMoneroEngine::freezeByIndex(std::uint64_t index) {
+    step("freezeByIndex");
+    std::lock_guard guard(m_script->lock);
+    byIndex(m_script->outputs, index).frozen = true;
+}
+void FakeMoneroEngine::thawByIndex(std::uint64_t index) {
+    step("thawByIndex");
+    std::lock_guard guard(m_script->lock);
+    byIndex(m_script->outputs, index).frozen = false;
+}
+// The library's rule: unlocked at the given time and ten blocks deep below the scanned height.
+bool FakeMoneroEngine::transferUnlocked(std::uint64_t unlockTime, std::uint64_t blockHeight) {
+    step("transferUnlocked");
+    return unlockTime == 0 && blockHeight + 10 <= m_script->localHeight;
+}
+monero_wallet::HistoryRecords FakeMoneroEngine::history() const {
+    step("history");
+    std::lock_guard guard(m_script->lock);
+    return m_script->history;
 }
 std::vector<monero_wallet::TransferKeys> FakeMoneroEngine::transferKeys() const {
     step("transferKeys");

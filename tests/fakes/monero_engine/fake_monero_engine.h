@@ -64,6 +64,7 @@ struct FakeMoneroEngineScript {
         std::vector<monero_wallet::Key> preferredInputs;
     };
     std::optional<Creation> lastCreation;
+    monero_wallet::HistoryRecords history;
     std::optional<monero_wallet::Engine::FeeShape> lastFeeShape;
     std::atomic<bool> forkRules{false};
     std::atomic<std::uint32_t> defaultMixin{0};
@@ -176,6 +177,10 @@ public:
     void freezeByPublicKey(const monero_wallet::Key& outputKey) override;
     void thawByPublicKey(const monero_wallet::Key& outputKey) override;
     bool frozenByPublicKey(const monero_wallet::Key& outputKey) const override;
+    void freezeByIndex(std::uint64_t index) override;
+    void thawByIndex(std::uint64_t index) override;
+    bool transferUnlocked(std::uint64_t unlockTime, std::uint64_t blockHeight) override;
+    monero_wallet::HistoryRecords history() const override;
     std::vector<monero_wallet::TransferKeys> transferKeys() const override;
     monero_wallet::SignedKeyImages exportKeyImages() const override;
     monero_wallet::KeyImageImport importKeyImages(const monero_wallet::SignedKeyImages& images,

@@ -211,9 +211,10 @@ WalletImpl::WalletImpl(NetworkType nettype, uint64_t kdfRounds)
 
 WalletImpl::WalletImpl(std::unique_ptr<monero_wallet::Engine> engine, NetworkType, uint64_t kdfRounds)
     : m_wallet(std::move(engine)), m_kdfRounds(kdfRounds),
+      m_history(std::make_unique<TransactionHistoryImpl>(*this)),
       m_wallet2Callback(std::make_unique<Wallet2CallbackImpl>(*this)),
       m_addressBook(std::make_unique<AddressBookImpl>(this)),
-      m_subaddress(std::make_unique<SubaddressImpl>(this)),
+      m_subaddress(std::make_unique<SubaddressImpl>(this)), m_coins(std::make_unique<CoinsImpl>(*this)),
       m_subaddressAccount(std::make_unique<SubaddressAccountImpl>(this)) {
     m_wallet->setEvents(m_wallet2Callback.get());
     m_refreshThreadDone = false;
@@ -977,6 +978,9 @@ void WalletImpl::doRefresh() {
         if (!rescan)
             break;
     }
+    // A history nobody has read yet is filled once the wallet has something to show.
+    if (m_history->count() == 0)
+        m_history->refresh();
     if (WalletListener* listener = m_wallet2Callback->getListener())
         listener->refreshed();
 }

@@ -2,8 +2,10 @@
 // The wallet object: one engine of the wallet library, its status, its refresh thread and its files.
 
 #include "address_book.h"
+#include "coins.h"
 #include "pending_transaction.h"
 #include "subaddress.h"
+#include "transaction_history.h"
 #include "wallet2_api.h"
 
 #include "monero_wallet/monero_engine.h"
@@ -171,7 +173,9 @@ public:
     void addSubaddress(uint32_t accountIndex, const std::string& label) override;
     std::string getSubaddressLabel(uint32_t accountIndex, uint32_t addressIndex) const override;
     void setSubaddressLabel(uint32_t accountIndex, uint32_t addressIndex, const std::string& label) override;
+    TransactionHistory* history() override { return m_history.get(); }
     AddressBook* addressBook() override { return m_addressBook.get(); }
+    Coins* coins() override { return m_coins.get(); }
     Subaddress* subaddress() override { return m_subaddress.get(); }
     SubaddressAccount* subaddressAccount() override { return m_subaddressAccount.get(); }
     void setListener(WalletListener* listener) override;
@@ -313,9 +317,11 @@ private:
 
     std::unique_ptr<monero_wallet::Engine> m_wallet;
     uint64_t m_kdfRounds = 1;
+    std::unique_ptr<TransactionHistoryImpl> m_history;
     std::unique_ptr<Wallet2CallbackImpl> m_wallet2Callback;
     std::unique_ptr<AddressBookImpl> m_addressBook;
     std::unique_ptr<SubaddressImpl> m_subaddress;
+    std::unique_ptr<CoinsImpl> m_coins;
     std::unique_ptr<SubaddressAccountImpl> m_subaddressAccount;
     mutable std::mutex m_statusMutex;
     mutable int m_status = Status_Ok;

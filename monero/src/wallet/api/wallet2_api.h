@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -16,6 +17,86 @@ namespace Monero {
 enum NetworkType : int32_t { MAINNET = 0, TESTNET = 1, STAGENET = 2 };
 
 struct Wallet;
+
+// One row of a wallet's history: an incoming payment, an outgoing transfer, or a payment in the pool.
+struct TransactionInfo {
+    enum Direction { Direction_In = 0, Direction_Out = 1 };
+    struct Transfer {
+        Transfer(uint64_t amount, const std::string& address) : amount(amount), address(address) {}
+        const uint64_t amount;
+        const std::string address;
+    };
+    virtual ~TransactionInfo() = 0;
+    virtual int direction() const = 0;
+    virtual bool isPending() const = 0;
+    virtual bool isFailed() const = 0;
+    virtual bool isCoinbase() const = 0;
+    virtual uint64_t amount() const = 0;
+    virtual uint64_t fee() const = 0;
+    virtual uint64_t blockHeight() const = 0;
+    virtual std::string description() const = 0;
+    virtual std::set<uint32_t> subaddrIndex() const = 0;
+    virtual uint32_t subaddrAccount() const = 0;
+    virtual std::string label() const = 0;
+    virtual uint64_t confirmations() const = 0;
+    virtual uint64_t unlockTime() const = 0;
+    virtual std::string hash() const = 0;
+    virtual std::time_t timestamp() const = 0;
+    virtual std::string paymentId() const = 0;
+    virtual const std::vector<Transfer>& transfers() const = 0;
+};
+
+// The rows of a wallet's history, rebuilt by refresh; a row stays valid until the next refresh.
+struct TransactionHistory {
+    virtual ~TransactionHistory() = 0;
+    virtual int count() const = 0;
+    virtual TransactionInfo* transaction(int index) const = 0;
+    virtual TransactionInfo* transaction(const std::string& id) const = 0;
+    virtual std::vector<TransactionInfo*> getAll() const = 0;
+    virtual void refresh() = 0;
+    virtual void setTxNote(const std::string& txid, const std::string& note) = 0;
+};
+
+// One output the wallet received, spent or not, as coin control sees it.
+struct CoinsInfo {
+    virtual ~CoinsInfo() = 0;
+    virtual uint64_t blockHeight() const = 0;
+    virtual std::string hash() const = 0;
+    virtual size_t internalOutputIndex() const = 0;
+    virtual uint64_t globalOutputIndex() const = 0;
+    virtual bool spent() const = 0;
+    virtual bool frozen() const = 0;
+    virtual uint64_t spentHeight() const = 0;
+    virtual uint64_t amount() const = 0;
+    virtual bool rct() const = 0;
+    virtual bool keyImageKnown() const = 0;
+    virtual size_t pkIndex() const = 0;
+    virtual uint32_t subaddrIndex() const = 0;
+    virtual uint32_t subaddrAccount() const = 0;
+    virtual std::string address() const = 0;
+    virtual std::string addressLabel() const = 0;
+    virtual std::string keyImage() const = 0;
+    virtual uint64_t unlockTime() const = 0;
+    virtual bool unlocked() const = 0;
+    virtual std::string pubKey() const = 0;
+    virtual bool coinbase() const = 0;
+    virtual std::string description() const = 0;
+};
+
+// Every output of the wallet, rebuilt by refresh and by each change made here; failures are only logged.
+struct Coins {
+    virtual ~Coins() = 0;
+    virtual int count() const = 0;
+    virtual CoinsInfo* coin(int index) const = 0;
+    virtual std::vector<CoinsInfo*> getAll() const = 0;
+    virtual void refresh() = 0;
+    virtual void setFrozen(const std::string& publicKey) = 0;
+    virtual void setFrozen(int index) = 0;
+    virtual void thaw(const std::string& publicKey) = 0;
+    virtual void thaw(int index) = 0;
+    virtual bool isTransferUnlocked(uint64_t unlockTime, uint64_t blockHeight) = 0;
+    virtual void setDescription(const std::string& publicKey, const std::string& description) = 0;
+};
 
 // Transactions built (and, with the spend key, signed) but not sent yet. The readers report what the
 // object holds now: a broadcast empties it, so callers read identifiers and totals first.
@@ -350,7 +431,9 @@ struct Wallet {
     virtual bool isBackgroundSyncing() const = 0;
     virtual bool isBackgroundWallet() const = 0;
     // Owned by the wallet, the same object on every call.
+    virtual TransactionHistory* history() = 0;
     virtual AddressBook* addressBook() = 0;
+    virtual Coins* coins() = 0;
     virtual Subaddress* subaddress() = 0;
     virtual SubaddressAccount* subaddressAccount() = 0;
     virtual void setListener(WalletListener* listener) = 0;

@@ -1,0 +1,157 @@
+#include "transaction_history.h"
+
+#include "utils.h"
+#include "wallet.h"
+
+#include <algorithm>
+#include <limits>
+#include <mutex>
+
+namespace Monero {
+
+namespace lib = monero_wallet::library;
+using monero_wallet::Key;
+
+TransactionInfo::~TransactionInfo() = default;
+TransactionHistory::~TransactionHistory() = default;
+
+namespace {
+
+// A payment id whose last 24 bytes are zero is a short one: its first 8 bytes.
+std::string paymentIdText(const Key& id) {
+    std::string text = detail::toHex(id);
+    if (text.find_first_not_of('0', 16) == std::string::npos)
+        text.resize(16);
+    return text;
+}
+
+// A label or note the library cannot give leaves the row's text empty: a refresh reports nothing.
+template <typename Read> std::string textOr(Read&& read) {
+    try {
+        return read();
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+} // namespace
+
+int TransactionHistoryImpl::count() const {
+    std::shared_lock lock(m_lock);
+    return static_cast<int>(m_history.size());
+}
+
+TransactionInfo* TransactionHistoryImpl::transaction(int index) const {
+    std::shared_lock lock(m_lock);
+    if (index < 0 || static_cast<std::size_t>(index) >= m_history.size())
+        return nullptr;
+    return m_history[static_cast<std::size_t>(index)].get();
+}
+
+TransactionInfo* TransactionHistoryImpl::transaction(const std::string& id) const {
+    std::shared_lock lock(m_lock);
+    for (const auto& row : m_history)
+        if (row->m_hash == id)
+            return row.get();
+    return nullptr;
+}
+
+std::vector<TransactionInfo*> TransactionHistoryImpl::getAll() const {
+    std::shared_lock lock(m_lock);
+    std::vector<TransactionInfo*> out;
+    for (const auto& row : m_history)
+        out.push_back(row.get());
+    return out;
+}
+
+void TransactionHistoryImpl::setTxNote(const std::string& txid, const std::string& note) {
+    Key id{};
+    if (!detail::fromHex(txid, id.data(), id.size()))
+        return;
+    m_wallet.engine().setTxNote(id, note);
+    refresh();
+}
+
+void TransactionHistoryImpl::refresh() {
+    std::unique_lock lock(m_lock);
+    monero_wallet::Engine& engine = m_wallet.engine();
+    const uint64_t height = m_wallet.blockChainHeight();
+    m_history.clear();
+    const monero_wallet::HistoryRecords records = engine.history();
+    const auto nettype = static_cast<monero_wallet::NetworkType>(m_wallet.nettype());
+    const auto confirmations = [&](uint64_t blockHeight) {
+        return height >= blockHeight ? height - blockHeight : 0;
+    };
+
+    const auto incoming = [&](const monero_wallet::IncomingPayment& p, bool pool) {
+        auto row = std::make_unique<TransactionInfoImpl>();
+        row->m_direction = TransactionInfo::Direction_In;
+        row->m_pending = pool;
+        row->m_coinbase = !pool && p.coinbase;
+        row->m_amount = p.amount;
+        row->m_fee = pool ? 0 : p.fee;
+        row->m_blockHeight = p.blockHeight;
+        row->m_description = textOr([&] { return engine.txNote(p.txHash); });
+        row->m_subaddrIndex = {p.index};
+        row->m_subaddrAccount = p.account;
+        row->m_label = textOr([&] { return engine.subaddressLabel(p.account, p.index); });
+        row->m_hash = detail::toHex(p.txHash);
+        row->m_timestamp = static_cast<std::time_t>(p.timestamp);
+        row->m_paymentId = paymentIdText(p.paymentId);
+        row->m_confirmations = pool ? 0 : confirmations(p.blockHeight);
+        row->m_unlockTime = pool ? 0 : p.unlockTime;
+        m_history.push_back(std::move(row));
+    };
+    const auto outgoing = [&](const monero_wallet::OutgoingTransfer& t, bool pending) {
+        auto row = std::make_unique<TransactionInfoImpl>();
+        row->m_direction = TransactionInfo::Direction_Out;
+        row->m_pending = pending;
+        row->m_failed = pending && t.failed;
+        const uint64_t fee = t.amountIn - t.amountOut;
+        if (pending) {
+            row->m_amount = t.amountOut - t.change;
+        } else {
+            const uint64_t change = t.change == std::numeric_limits<uint64_t>::max() ? 0 : t.change;
+            row->m_amount = t.amountIn - change - fee;
+        }
+        row->m_fee = fee;
+        row->m_blockHeight = pending ? 0 : t.blockHeight;
+        row->m_description = textOr([&] { return engine.txNote(t.txHash); });
+        row->m_subaddrIndex = t.indices;
+        row->m_subaddrAccount = t.account;
+        if (t.indices.size() == 1)
+            row->m_label = textOr([&] { return engine.subaddressLabel(t.account, *t.indices.begin()); });
+        row->m_hash = detail::toHex(t.txHash);
+        row->m_timestamp = static_cast<std::time_t>(t.timestamp);
+        row->m_paymentId = paymentIdText(t.paymentId);
+        for (const auto& d : t.destinations) {
+            std::string address = d.original;
+            if (address.empty()) {
+                std::optional<std::array<unsigned char, 8>> shortId;
+                if (d.isIntegrated) {
+                    shortId.emplace();
+                    std::copy(t.paymentId.begin(), t.paymentId.begin() + 8, shortId->begin());
+                }
+                address =
+                    lib::addressText(nettype, d.spendPublicKey, d.viewPublicKey, d.isSubaddress, shortId);
+            }
+            row->m_transfers.emplace_back(d.amount, address);
+        }
+        row->m_confirmations = pending ? 0 : confirmations(t.blockHeight);
+        m_history.push_back(std::move(row));
+    };
+
+    for (const auto& p : records.confirmedIn)
+        incoming(p, false);
+    for (const auto& t : records.confirmedOut)
+        outgoing(t, false);
+    for (const auto& t : records.unconfirmedOut)
+        outgoing(t, true);
+    for (const auto& p : records.poolIn) {
+        lib::log(lib::LogLevel::Info, "wallet.wallet2",
+                 "refresh: Unconfirmed payment found " + std::to_string(p.amount));
+        incoming(p, true);
+    }
+}
+
+} // namespace Monero
