@@ -19,7 +19,7 @@ namespace qv::newui {
 SendConfirmSheet::SendConfirmSheet(SendViewModel& viewModel, const QString& title,
                                    std::optional<QString> iconPath, TransactionCommittedActions actions,
                                    QWidget* parent)
-    : QWidget(parent), m_slider(new QVariantAnimation(this)) {
+    : QWidget(parent), m_slider(new QVariantAnimation(this)), m_resize(new QVariantAnimation(this)) {
     setObjectName(QStringLiteral("send_confirm_sheet"));
     m_details = new SendTransactionDetails(viewModel, title, std::move(iconPath), actions.done, this);
     m_committed = new TransactionCommitedScreen(&viewModel, std::move(actions), this);
@@ -37,6 +37,12 @@ SendConfirmSheet::SendConfirmSheet(SendViewModel& viewModel, const QString& titl
         m_details->hide();
         place();
     });
+    m_resize->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_resize, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_shownHeight = value.toInt();
+        relayout();
+    });
+    connect(m_resize, &QVariantAnimation::finished, this, [this] { relayout(); });
     // Only a change into the committed state slides; nothing slides back.
     m_committedReaction = reactive::reaction(
         [&viewModel] { return viewModel.state.get().kind == ExecutionState::Kind::transactionCommitted; },
@@ -67,10 +73,18 @@ void SendConfirmSheet::setCommitted() {
     m_slider->start();
 }
 
-QSize SendConfirmSheet::sizeHint() const {
+int SendConfirmSheet::naturalHeight() const {
     const int review = m_details->sizeHint().height();
     const int committed = m_committed->sizeHint().height();
-    int h = int(std::lround(review * (1 - m_slide) + committed * m_slide));
+    return int(std::lround(review * (1 - m_slide) + committed * m_slide));
+}
+
+bool SendConfirmSheet::isResizing() const {
+    return m_resize->state() == QAbstractAnimation::Running;
+}
+
+QSize SendConfirmSheet::sizeHint() const {
+    int h = isResizing() ? m_shownHeight : naturalHeight();
     if (const QWidget* w = window(); w && w != this)
         h = std::min(h, std::max(0, w->height() - kTopStrip));
     return {std::max(m_details->sizeHint().width(), m_committed->sizeHint().width()), h};
@@ -86,8 +100,22 @@ void SendConfirmSheet::resizeEvent(QResizeEvent* event) {
 }
 
 bool SendConfirmSheet::eventFilter(QObject* watched, QEvent* event) {
-    if ((watched == m_details || watched == m_committed) && event->type() == QEvent::LayoutRequest)
+    if ((watched == m_details || watched == m_committed) && event->type() == QEvent::LayoutRequest) {
+        // A pane's new height is reached over time; the slide moves the height itself.
+        const int ms = animationMs(kResizeMs);
+        const int natural = naturalHeight();
+        const int from = isResizing() ? m_shownHeight : height();
+        if (ms > 0 && isVisible() && height() > 0 && m_slider->state() != QAbstractAnimation::Running &&
+            natural != from && (!isResizing() || m_resize->endValue().toInt() != natural)) {
+            m_resize->stop();
+            m_shownHeight = from;
+            m_resize->setDuration(ms);
+            m_resize->setStartValue(from);
+            m_resize->setEndValue(natural);
+            m_resize->start();
+        }
         relayout();
+    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -28,6 +28,8 @@ class SendConfirmSheet : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kSlideMs = 300;
+    // A pane whose content grows or shrinks resizes the sheet over this time (ease-out cubic).
+    static constexpr int kResizeMs = 300;
     // The strip of the window the sheet leaves uncovered at the top.
     static constexpr int kTopStrip = 56;
 
@@ -42,6 +44,9 @@ public:
     TransactionCommitedScreen* committedScreen() const { return m_committed; }
     // 0 while the review is in place, 1 once the committed screen is.
     qreal slide() const { return m_slide; }
+    // The height the panes ask for now; the sheet reaches it over kResizeMs.
+    int naturalHeight() const;
+    bool isResizing() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -59,6 +64,8 @@ private:
     SendTransactionDetails* m_details = nullptr;
     TransactionCommitedScreen* m_committed = nullptr;
     QVariantAnimation* m_slider = nullptr;
+    QVariantAnimation* m_resize = nullptr;
+    int m_shownHeight = 0;
     qreal m_slide = 0;
     bool m_isCommitted = false;
     reactive::Disposer m_committedReaction;

@@ -11,6 +11,7 @@
 #include "ui/new/send/send_transaction_details.h"
 
 #include "send_page_test_support.h"
+#include "wait_until.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -239,6 +240,43 @@ TEST_F(SendConfirmSheetTest, ACommitSlidesToTheCommittedScreen) {
     QTest::mouseClick(sheet.findChild<QWidget*>(QStringLiteral("transaction_committed_done")),
                       Qt::LeftButton);
     EXPECT_EQ(done, 1);
+}
+
+TEST_F(SendConfirmSheetTest, APaneThatGrowsResizesTheSheetOverTime) {
+    auto vm = make();
+    fill(*vm, {{kAddress, QStringLiteral("0.5")}});
+    QWidget window;
+    window.resize(400, 760);
+    auto* column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addStretch(1);
+    auto* sheet = new SendConfirmSheet(*vm, QStringLiteral("Send"), std::nullopt, {}, &window);
+    column->addWidget(sheet);
+    wallet->gate.shut();
+    auto build = vm->createTransaction();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QApplication::processEvents();
+    const int before = sheet->height();
+    ASSERT_GT(before, 0);
+
+    const double scale = setAnimationScale(1);
+    // A failed build puts the taller error with its Close button at the bottom.
+    wallet->buildFailure = std::make_exception_ptr(std::runtime_error("Insufficient funds"));
+    wallet->gate.open();
+    runTask(std::move(build));
+    ASSERT_EQ(vm->state.get().kind, ExecutionState::Kind::failure);
+    EXPECT_TRUE(waitUntil([&] { return sheet->isResizing(); }, 3000)) << "the sheet follows over time";
+    EXPECT_LT(sheet->sizeHint().height(), sheet->naturalHeight()) << "not at once";
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return !sheet->isResizing() && !sheet->details()->bottom()->isResizing() &&
+                   sheet->sizeHint().height() == sheet->naturalHeight();
+        },
+        3000));
+    QApplication::processEvents();
+    EXPECT_GT(sheet->height(), before);
+    setAnimationScale(scale);
 }
 
 TEST_F(SendConfirmSheetTest, CommittedTilesFollowTheContactsAndTheHistory) {
