@@ -2,6 +2,7 @@
 
 #include "core/erc20_token.h"
 #include "core/qova_exception.h"
+#include "wallets/evm/clients/rpc_answers.h"
 #include "wallets/evm/evm_chain_registry.h"
 #include "wallets/evm/utils/ordered_json.h"
 
@@ -39,10 +40,10 @@ QJsonValue required(const QJsonObject& row, const char* key, bool (QJsonValue::*
 
 BigInt decimalAmount(const QJsonObject& row, const char* key) {
     const QString text = required(row, key, &QJsonValue::isString).toString();
-    if (text.isEmpty() || text.size() > 80 ||
-        !std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+    const std::optional<BigInt> amount = readDecimalText(text, 80);
+    if (!amount)
         throw FormatException(QStringLiteral("A history row's \"%1\" is no amount").arg(QLatin1String(key)));
-    return BigInt(text.toStdString());
+    return *amount;
 }
 
 int wholeNumber(const QJsonObject& row, const char* key) {

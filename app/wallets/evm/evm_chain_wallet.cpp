@@ -9,6 +9,7 @@
 #include "qvcommon/bip39.h"
 #include "qvcommon/encoding.h"
 #include "wallets/evm/clients/corvane_history_client.h"
+#include "wallets/evm/clients/rpc_answers.h"
 #include "wallets/evm/clients/settle.h"
 #include "wallets/evm/contract/erc20.h"
 #include "wallets/evm/evm_chain_client_factory.h"
@@ -47,10 +48,7 @@ QString lowerAddress(const EvmSigner& signer) {
 BigInt readBalanceRecord(const QJsonValue& value) {
     const QJsonObject record = QJsonDocument::fromJson(value.toString().toUtf8()).object();
     const QString wei = record.value(kBalanceInWei).toString();
-    if (wei.isEmpty() || wei.size() > 80 ||
-        !std::all_of(wei.begin(), wei.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
-        return 0;
-    return BigInt(wei.toStdString());
+    return readDecimalText(wei, 80).value_or(BigInt(0));
 }
 
 } // namespace

@@ -37,11 +37,11 @@ const QString kReward = QStringLiteral("corvaneReward");
 
 // A decimal text of zero or more; unavailable otherwise.
 BigInt nonNegative(const QVariant& value) {
-    const QString text = value.toString();
-    if (value.typeId() != QMetaType::QString || text.isEmpty() || text.size() > 78 ||
-        !std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+    const std::optional<BigInt> amount =
+        value.typeId() == QMetaType::QString ? readDecimalText(value.toString(), 78) : std::nullopt;
+    if (!amount)
         unavailable("a value that is no amount");
-    return BigInt(text.toStdString());
+    return *amount;
 }
 
 EVMChainTransactionModel model(const QVariantMap& item) {

@@ -7,6 +7,7 @@
 #include "core_services/proxy_wrapper.h"
 #include "qvcommon/encoding.h"
 #include "wallets/evm/clients/history_answers.h"
+#include "wallets/evm/clients/rpc_answers.h"
 #include "wallets/evm/contract/erc20.h"
 #include "wallets/evm/evm_chain_exceptions.h"
 #include "wallets/evm/evm_chain_registry.h"
@@ -37,15 +38,13 @@ const QString kTxList = QStringLiteral("txlist");
 const QString kTokenTx = QStringLiteral("tokentx");
 const QString kInternalTx = QStringLiteral("txlistinternal");
 const QByteArray kGet = QByteArrayLiteral("GET");
-// Far more than one explorer call returns; a longer list is no honest answer.
 const BigInt kDust("10000000000000"); // 10^13 base units
 
 BigInt recordValue(const QVariantMap& record) {
-    const QString text = record.value(QStringLiteral("value")).toString();
-    if (text.isEmpty() || text.size() > 78 ||
-        !std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+    const std::optional<BigInt> value = readDecimalText(record.value(QStringLiteral("value")).toString(), 78);
+    if (!value)
         throw FormatException(QStringLiteral("A history record's value is no number"));
-    return BigInt(text.toStdString());
+    return *value;
 }
 
 QString hexText(const qvcommon::Bytes& bytes) {

@@ -1,5 +1,7 @@
 #include "wallets/evm/clients/evm_chain_transaction_model.h"
 
+#include "wallets/evm/clients/rpc_answers.h"
+
 #include <QTimeZone>
 
 #include <algorithm>
@@ -20,11 +22,11 @@ std::optional<QString> textAt(const QVariantMap& record, const char* key) {
 BigInt decimal(const QVariantMap& record, const char* key) {
     const QString text = textAt(record, key).value_or(QStringLiteral("0"));
     // At most 78 digits: anything wider is no 256-bit quantity.
-    if (text.isEmpty() || text.size() > 78 ||
-        !std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+    const std::optional<BigInt> value = readDecimalText(text, 78);
+    if (!value)
         throw FormatException(
             QStringLiteral("A history record's \"%1\" is no number").arg(QLatin1String(key)));
-    return BigInt(text.toStdString());
+    return *value;
 }
 
 qint64 smallDecimal(const QVariantMap& record, const char* key) {

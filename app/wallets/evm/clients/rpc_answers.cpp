@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <sstream>
 
 namespace qv::evmchain {
@@ -45,6 +46,16 @@ BigInt parseQuantity(const QJsonValue& value) {
         out = (out << 4) | digit;
     }
     return out;
+}
+
+std::optional<BigInt> readDecimalText(const QString& text, qsizetype maxDigits) {
+    if (text.isEmpty() || text.size() > maxDigits ||
+        !std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return std::nullopt;
+    qsizetype first = 0;
+    while (first + 1 < text.size() && text[first] == u'0')
+        ++first;
+    return BigInt(text.mid(first).toStdString());
 }
 
 QString toQuantity(const BigInt& value) {

@@ -7,6 +7,8 @@
 #include <QJsonValue>
 #include <QString>
 
+#include <optional>
+
 namespace qv::evmchain {
 
 // The largest answer body taken.
@@ -18,6 +20,9 @@ QJsonValue readRpcAnswer(const QByteArray& body, int httpStatus, const QString& 
 
 // A quantity: "0x" and 1 to 64 hex digits (at most 256 bits). EvmAnswerException otherwise.
 BigInt parseQuantity(const QJsonValue& value);
+// A decimal text of 1 to maxDigits ASCII digits; none for anything else. Leading zeros are zeros, never
+// the octal prefix the big-integer parser would take them for.
+std::optional<BigInt> readDecimalText(const QString& text, qsizetype maxDigits);
 // "0x" and the minimal hex digits of a non-negative integer ("0x0" for zero).
 QString toQuantity(const BigInt& value);
 

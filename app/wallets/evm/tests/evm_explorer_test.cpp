@@ -3,6 +3,7 @@
 #include "run_task.h"
 #include "test_certificate.h"
 #include "wallets/evm/clients/evm_chain_client.h"
+#include "wallets/evm/clients/rpc_answers.h"
 #include "wallets/evm/evm_chain_client_factory.h"
 #include "wallets/evm/evm_endpoints.h"
 
@@ -192,4 +193,30 @@ TEST_F(ExplorerTest, DropsDustAndZeroTokenRowsAndMergesOneHash) {
     EXPECT_EQ(defaultHistorySymbol(56), QStringLiteral("BNB"));
     EXPECT_EQ(defaultHistorySymbol(137), QStringLiteral("POL"));
     EXPECT_EQ(defaultHistorySymbol(8453), QStringLiteral("ETH"));
+}
+
+// Decimal texts from explorers, services and files: digits only, within a length; a leading zero is a
+// zero, never the octal prefix ("010" is ten, "09" nine).
+TEST(EvmDecimalText, LeadingZerosAreZerosNotAnOctalPrefix) {
+    struct Case {
+        const char* text;
+        std::optional<int> value;
+    };
+    for (const Case& c : {Case{"0", 0}, Case{"007", 7}, Case{"09", 9}, Case{"010", 10}, Case{"000", 0},
+                          Case{"", std::nullopt}, Case{"1a", std::nullopt}, Case{"-1", std::nullopt},
+                          Case{" 1", std::nullopt}, Case{"0x10", std::nullopt}}) {
+        SCOPED_TRACE(c.text);
+        const auto read = readDecimalText(QString::fromLatin1(c.text), 78);
+        EXPECT_EQ(read.has_value(), c.value.has_value());
+        if (read && c.value) {
+            EXPECT_EQ(*read, *c.value);
+        }
+    }
+    EXPECT_TRUE(readDecimalText(QString(78, u'9'), 78));
+    EXPECT_FALSE(readDecimalText(QString(79, u'9'), 78));
+    // An explorer record's value with leading zeros: ten to the thirteenth, not dust.
+    QVariantMap record{{QStringLiteral("to"), kSelf},
+                       {QStringLiteral("from"), kOther},
+                       {QStringLiteral("value"), QStringLiteral("010000000000000")}};
+    EXPECT_EQ(EVMChainClient::getNetFlow(record, kSelf), BigInt("10000000000000"));
 }
