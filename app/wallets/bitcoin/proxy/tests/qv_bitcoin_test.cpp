@@ -605,6 +605,35 @@ TEST_F(BitcoinProxyTest, LightningUserNameLosesTheServiceDomain) {
     EXPECT_EQ(runTask(proxy.getLightningInvoice(plain, 1000)), std::nullopt);
 }
 
+// A deposit from an outside wallet moves the receive type to Lightning through the proxy and then asks
+// the wallet's address book, as any caller holds it, for the request: an invoice of the Lightning wallet.
+TEST_F(BitcoinProxyTest, TheLightningReceiveTypeMakesTheAddressBooksRequestAnInvoice) {
+    auto sdk = std::make_shared<test::FakeLightningSdk>();
+    LightningWalletParams lp;
+    lp.mnemonic = QString::fromLatin1(test::kTestMnemonic);
+    lp.network = &btc::bitcoinMainnet();
+    lp.addressDomain = QStringLiteral("pay.example");
+    lp.sdk = sdk;
+    lp.sleep = [](std::chrono::milliseconds) -> QCoro::Task<void> { co_return; };
+    auto lightning = std::make_shared<LightningWallet>(std::move(lp));
+    ASSERT_TRUE(runTask(lightning->init(m_dir.path())));
+    sdk->connection->address = QStringLiteral("alice@pay.example");
+    auto& wallet = makeWallet(btc::bitcoinMainnet(), WalletType::bitcoin, nullptr, lightning);
+    WalletAddresses& book = wallet.walletAddresses();
+    // On its ordinary type the request is the plain payment URI.
+    EXPECT_TRUE(runTask(book.getPaymentRequestUri(QStringLiteral("0.0003")))
+                    ->toString()
+                    .startsWith(QStringLiteral("bitcoin:")));
+
+    runTask(proxy.setAddressType(wallet, QStringLiteral("Lightning")));
+    EXPECT_TRUE(proxy.hasSelectedLightning(wallet));
+    const auto request = runTask(book.getPaymentRequestUri(QStringLiteral("0.0003")));
+    ASSERT_TRUE(request);
+    EXPECT_EQ(sdk->connection->lastInvoiceAmount, 30000u);
+    EXPECT_EQ(request->toString(), test::fakeBolt11Invoice(30000000));
+    runTask(lightning->close());
+}
+
 // The user-name page's store saves through the Bitcoin proxy and the wallet's Lightning wallet to the
 // SDK: the name is registered, or the SDK's refusal reaches the page in its words.
 TEST_F(BitcoinProxyTest, TheUserNameStoreRegistersTheNameThroughTheLightningWallet) {
