@@ -276,7 +276,7 @@ BridgeDetailPage::BridgeDetailPage(std::shared_ptr<BridgeDetailsViewModelInterfa
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     outer->addWidget(new ModalTopBar(tr("Bridge Transfer Details"), bar));
-    outer->addWidget(body);
+    outer->addWidget(body, 1);
     m_autorun = reactive::autorun([this] { rebuild(); });
 }
 
@@ -346,6 +346,8 @@ void BridgeDetailPage::rebuild() {
     auto* list = new kit::NewListSections(sections);
     list->setObjectName(QStringLiteral("bridge_detail_sections"));
     m_column->addWidget(list);
+    // The sheet may be taller than the rows.
+    m_column->addStretch(1);
 }
 
 } // namespace qv::newui

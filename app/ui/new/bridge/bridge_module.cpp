@@ -67,9 +67,12 @@ void registerBridgePages(ServiceRegistry& registry, BridgeViewModelMakers makers
 }
 
 void openBridgeDetails(ServiceRegistry& registry, QWidget* context, const BridgeTransfer& transfer) {
-    newui::showModalSheet(context, [&](newui::ModalSheet&) {
+    newui::ModalSheet* sheet = newui::showModalSheet(context, [&](newui::ModalSheet&) {
         return buildRegisteredPage(registry, kDetailPage, transfer, std::nullopt, nullptr);
     });
+    // Six tenths of the window, drawn up to nine tenths; never the whole window.
+    if (sheet)
+        sheet->setHeightShares(0.6, 0.9);
 }
 
 std::vector<RouteEntry> newBridgeRoutes() {

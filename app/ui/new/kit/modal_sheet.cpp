@@ -3,6 +3,8 @@
 #include "ui/new/kit/kit_style.h"
 
 #include <QApplication>
+#include <QtMath>
+
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -11,6 +13,10 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <QtMath>
+
+#include <algorithm>
+#include <algorithm>
 
 namespace qv::newui {
 
@@ -49,6 +55,13 @@ ModalSheet::ModalSheet(QWidget* window, bool barrierDismissible)
         if (m_dismissing)
             reject();
     });
+}
+
+void ModalSheet::setHeightShares(double initial, double largest) {
+    initial = std::clamp(initial, 0.0, 1.0);
+    m_shares = std::make_pair(initial, std::clamp(largest, initial, 1.0));
+    m_share = initial;
+    place();
 }
 
 void ModalSheet::lendScrollTo(QScrollArea* area) {
@@ -116,6 +129,26 @@ bool ModalSheet::dragEvent(QEvent* event) {
         m_drag.active = true;
         int step = at.y() - m_drag.last.y();
         m_drag.last = at;
+        if (m_shares && m_dragOffset == 0 && height() > 0) {
+            // A sheet of shares grows first; downwards it shrinks back before it moves, unless the
+            // content under the drag still has its own way to scroll back.
+            const int current = qRound(m_share * height());
+            const int smallest = qRound(m_shares->first * height());
+            const int largest = qRound(m_shares->second * height());
+            const bool contentAtTop =
+                !m_drag.onContent || !m_scroll ||
+                m_scroll->verticalScrollBar()->value() == m_scroll->verticalScrollBar()->minimum();
+            int resized = current;
+            if (step < 0 && current < largest)
+                resized = std::min(largest, current - step);
+            else if (step > 0 && current > smallest && contentAtTop)
+                resized = std::max(smallest, current - step);
+            if (resized != current) {
+                step += resized - current;
+                m_share = double(resized) / height();
+                place();
+            }
+        }
         // The sheet moves first back to its place; then the content scrolls, down to its top, and only
         // from there a drag downwards moves the sheet.
         if (m_dragOffset > 0 || !m_drag.onContent || !m_scroll) {
@@ -138,6 +171,11 @@ bool ModalSheet::dragEvent(QEvent* event) {
             return false;
         const bool wasDrag = m_drag.active;
         m_drag = Drag{};
+        if (m_shares && wasDrag) {
+            const bool grown = m_share > (m_shares->first + m_shares->second) / 2;
+            m_share = grown ? m_shares->second : m_shares->first;
+            place();
+        }
         if (wasDrag || m_dragOffset > 0)
             settle(m_dragOffset > kDismissShare * m_frame->height());
         return true;
@@ -174,6 +212,8 @@ void ModalSheet::place() {
     int h = m_content ? m_content->sizeHint().height() : 0;
     if (m_content && m_content->minimumHeight() > h)
         h = m_content->minimumHeight();
+    if (m_shares)
+        h = qRound(m_share * height());
     h = std::min(h, height());
     m_frame->setGeometry((width() - w) / 2, height() - h + m_dragOffset, w, h);
     // The panel's rounded corners clip the page too, which paints a ground of its own.

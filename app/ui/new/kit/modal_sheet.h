@@ -11,6 +11,8 @@
 #include <QPointer>
 
 #include <functional>
+#include <optional>
+#include <utility>
 
 class QScrollArea;
 class QVariantAnimation;
@@ -40,6 +42,12 @@ public:
     bool dragDismissible() const { return m_dragDismissible; }
     // How far the panel is dragged down from its place.
     int dragOffset() const { return m_dragOffset; }
+    // A sheet as tall as a share of the window, whatever its content: a drag upwards grows it up to
+    // `largest`; let go past half-way it snaps there, else back to `initial`, and a drag downwards
+    // shrinks it to `initial` before it moves the sheet. Shares are of the window's height, 0 to 1.
+    void setHeightShares(double initial, double largest);
+    // The share the panel now has; 0 for a sheet whose content sets its height.
+    double heightShare() const { return m_shares ? m_share : 0; }
 
     // The sheet that holds the widget, or null.
     static ModalSheet* of(const QWidget* widget);
@@ -65,6 +73,8 @@ private:
         QPoint last;
     } m_drag;
     int m_dragOffset = 0;
+    std::optional<std::pair<double, double>> m_shares;
+    double m_share = 0;
     bool m_dragDismissible = true;
     bool m_dismissing = false;
     QVariantAnimation* m_settle;

@@ -7,6 +7,7 @@
 #include "ui/classic/routing/registered_page.h"
 #include "ui/classic/routing/route_table.h"
 #include "ui/new/kit/modal_sheet.h"
+#include "ui/new/kit/modal_top_bar.h"
 
 #include "forms/amount_validator.h"
 
@@ -482,6 +483,35 @@ TEST_F(BridgeFlowPagesTest, TheRegisteredPagesTakeTheirArgumentsAndTheFlowGoesTh
     openBridgeDetails(registry, &window, transfer);
     ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("bridge_detail_page")) != nullptr; }));
     EXPECT_EQ(detailsFor, QStringList{QStringLiteral("t1 Main")});
+
+    // The details' sheet: six tenths of the window, drawn up to nine tenths where it snaps; a short
+    // pull goes back, and a drag down shrinks it before it moves the sheet.
+    newui::ModalSheet* details = newui::ModalSheet::of(shown(QStringLiteral("bridge_detail_page")));
+    ASSERT_NE(details, nullptr);
+    QWidget* bar = shown(QStringLiteral("bridge_detail_page"))->findChild<newui::ModalTopBar*>();
+    ASSERT_NE(bar, nullptr);
+    const auto pull = [&](int dy) {
+        QWindow* handle = details->windowHandle();
+        const QPoint start = bar->mapTo(details, bar->rect().center());
+        QTest::mousePress(handle, Qt::LeftButton, {}, start);
+        for (int i = 1; i <= 10; ++i)
+            QTest::mouseMove(handle, start + QPoint(0, dy * i / 10));
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, start + QPoint(0, dy));
+        QApplication::processEvents();
+    };
+    const int height = details->height();
+    EXPECT_EQ(details->panelFrame()->height(), qRound(0.6 * height));
+    picture(QStringLiteral("detail_sheet_light"), QStringLiteral("bridge_detail_page"));
+    pull(-int(0.05 * height));
+    EXPECT_EQ(details->panelFrame()->height(), qRound(0.6 * height)) << "a short pull settles back";
+    pull(-int(0.25 * height));
+    EXPECT_EQ(details->panelFrame()->height(), qRound(0.9 * height));
+    EXPECT_LE(details->panelFrame()->height(), height - 1);
+    picture(QStringLiteral("detail_sheet_drawn_up_light"), QStringLiteral("bridge_detail_page"));
+    pull(int(0.2 * height));
+    EXPECT_EQ(details->panelFrame()->height(), qRound(0.6 * height));
+    EXPECT_EQ(details->dragOffset(), 0);
+    EXPECT_TRUE(details->isVisible());
     appStore->wallet.set(nullptr);
 }
 
