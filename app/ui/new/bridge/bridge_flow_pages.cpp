@@ -5,6 +5,7 @@
 #include "forms/amount_validator.h"
 #include "ui/classic/auth/page_navigation.h"
 #include "ui/classic/kit/bottom_sheet.h"
+#include "ui/classic/kit/busy_spinner.h"
 #include "ui/classic/kit/list_sections.h"
 #include "ui/classic/kit/qova_image_widget.h"
 #include "ui/classic/kit/ui_utils.h"
@@ -25,6 +26,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
@@ -647,8 +649,32 @@ void ExpandableBridgeDetailRow::toggle() {
     if (!m_expandable)
         return;
     m_expanded = !m_expanded;
-    m_detail->setVisible(m_expanded);
     m_chevron->setText(m_expanded ? QStringLiteral("\u2303") : QStringLiteral("\u2304"));
+    // The detail's region grows from the top and shrinks back, easing out.
+    const int full = m_detail->heightForWidth(m_detail->width() > 0 ? m_detail->width() : width());
+    const int target = m_expanded ? std::max(full, m_detail->sizeHint().height()) : 0;
+    const int ms = animationMs(kExpandMs);
+    if (m_expanded)
+        m_detail->show();
+    if (ms <= 0) {
+        m_detail->setMaximumHeight(QWIDGETSIZE_MAX);
+        m_detail->setVisible(m_expanded);
+        return;
+    }
+    auto* grow = new QPropertyAnimation(m_detail, "maximumHeight", m_detail);
+    grow->setDuration(ms);
+    grow->setEasingCurve(QEasingCurve::OutCubic);
+    grow->setStartValue(m_expanded ? 0 : m_detail->height());
+    grow->setEndValue(target);
+    const bool expanded = m_expanded;
+    connect(grow, &QPropertyAnimation::finished, m_detail, [this, expanded] {
+        // A later toggle has its own animation to finish.
+        if (m_expanded != expanded)
+            return;
+        m_detail->setMaximumHeight(QWIDGETSIZE_MAX);
+        m_detail->setVisible(expanded);
+    });
+    grow->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void ExpandableBridgeDetailRow::mouseReleaseEvent(QMouseEvent* event) {
@@ -767,7 +793,10 @@ void BridgeConfirmSheet::rebuild() {
     body->setSpacing(24);
     if (quoteLoading && !hasQuote) {
         body->addSpacing(48);
-        body->addWidget(centred(tr("Loading"), 14, 400, dim, QStringLiteral("bridge_confirm_quote_loading")));
+        auto* spinner = new kit::BusySpinner(20, kit::ColorRole::primary);
+        spinner->setObjectName(QStringLiteral("bridge_confirm_quote_loading"));
+        spinner->setAccessibleName(tr("Loading"));
+        body->addWidget(spinner, 0, Qt::AlignHCenter);
         body->addSpacing(48);
     } else if (quoteError) {
         body->addWidget(centred(*quoteError, 14, 500, error, QStringLiteral("bridge_confirm_quote_error")));

@@ -109,6 +109,7 @@ QWidget* networkPathPill(const QString& sourceName, const QString& destinationNa
 class ExpandableBridgeDetailRow : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int kExpandMs = 200;
     ExpandableBridgeDetailRow(const QString& label, const QString& value, const QString& detail,
                               bool expandable, QWidget* parent = nullptr);
     bool isExpanded() const { return m_expanded; }

@@ -388,6 +388,19 @@ TEST_F(BridgeFlowPagesTest, TheConfirmationQuotesSendsAndTheSuccessLeadsToTheHis
     EXPECT_TRUE(to->isExpandable());
     QTest::mouseClick(to, Qt::LeftButton);
     EXPECT_TRUE(to->isExpanded());
+    auto* detail = to->findChild<QLabel*>(QStringLiteral("bridge_detail_detail"));
+    ASSERT_NE(detail, nullptr);
+    EXPECT_TRUE(detail->isVisible());
+    // With animations the region closes over its time, and opens again from nothing.
+    newui::setAnimationScale(1);
+    to->toggle();
+    EXPECT_TRUE(detail->isVisible()) << "the region closes, it does not vanish";
+    ASSERT_TRUE(waitUntil([&] { return !detail->isVisible(); }));
+    to->toggle();
+    EXPECT_LT(detail->maximumHeight(), detail->sizeHint().height());
+    ASSERT_TRUE(waitUntil([&] { return detail->maximumHeight() == QWIDGETSIZE_MAX; }));
+    EXPECT_TRUE(detail->isVisible());
+    newui::setAnimationScale(0);
     EXPECT_EQ(labelText(QStringLiteral("network_path_source")), QStringLiteral("Polygon"));
     EXPECT_EQ(labelText(QStringLiteral("network_path_destination")), QStringLiteral("Arbitrum"));
     picture(QStringLiteral("confirm_quote_dark"), QStringLiteral("bridge_confirm_sheet"));
