@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -225,6 +226,41 @@ TEST(KitListSections, TextFieldRowUsesTheGivenEditor) {
     EXPECT_EQ(submitted, QStringList{QStringLiteral("127.0.0.1:50001")});
     editor->clear();
     EXPECT_FALSE(label->isVisibleTo(row));
+}
+
+// Under the application's style sheet, which gives every widget the theme's text colour, a row's
+// suffix and subtitle are still drawn in their own colours.
+TEST(KitListSections, SuffixAndSubtitleKeepTheirColoursUnderTheApplicationSheet) {
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    const QString before = app->styleSheet();
+    app->setStyleSheet(QStringLiteral("QWidget { color: #000000; }"));
+    ListItemRegularRow item = regular(QStringLiteral("quote"));
+    item.labelSuffix = QStringLiteral("Provider");
+    item.subtitle = QStringLiteral("Best Rate");
+    item.subtitleColor = QColor(QStringLiteral("#ff0000"));
+    NewListSections list({{QString(), {item}}});
+    list.resize(360, list.sizeHint().height());
+    list.show();
+    QApplication::processEvents();
+    const auto drawnIn = [](QLabel* label, const std::function<bool(QColor)>& wanted) {
+        QImage image(label->size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        label->render(&image);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (wanted(image.pixelColor(x, y)))
+                    return true;
+        return false;
+    };
+    auto* subtitle = list.findChild<QLabel*>(QStringLiteral("list_item_subtitle"));
+    auto* suffix = list.findChild<QLabel*>(QStringLiteral("list_item_label_suffix"));
+    ASSERT_NE(subtitle, nullptr);
+    ASSERT_NE(suffix, nullptr);
+    EXPECT_TRUE(drawnIn(subtitle, [](QColor c) { return c.red() > 200 && c.green() < 80 && c.blue() < 80; }));
+    // The dimmer colour is no black: its darkest pixels stay lighter than the title's.
+    const QColor dim = ListItemStyleWrapper::secondaryStyle().color;
+    EXPECT_FALSE(drawnIn(suffix, [](QColor c) { return c.lightness() < 20; })) << dim.name().toStdString();
+    app->setStyleSheet(before);
 }
 
 TEST(KitListSections, SelectorShowsItsFirstValue) {
