@@ -41,6 +41,18 @@ AuthNavigator* authNavigatorFor(const QWidget* widget) {
     return nullptr;
 }
 
+bool popSendPage(QWidget* page) {
+    if (popPageOf(page))
+        return true;
+    // Under the layer-two selector's pages the page is not on top: the sheet it sits in closes, so that
+    // nothing is left from which the same move could be sent again.
+    if (ModalSheet* sheet = ModalSheet::of(page)) {
+        sheet->close();
+        return true;
+    }
+    return false;
+}
+
 SendPageParams sendPageParamsOfRoute(const std::any& arguments) {
     SendPageParams params;
     if (const auto* given = std::any_cast<SendPageParams>(&arguments))
@@ -76,19 +88,7 @@ NewSendPage* makeNewSendPage(ServiceRegistry& registry, SendPageParams params, Q
             co_await std::move(step);
         }(auth->authenticateAction(*navigator, twoFactor, std::nullopt, {}, std::move(done)));
     };
-    args.popRoot = [page] {
-        if (!*page)
-            return false;
-        if (popPageOf(*page))
-            return true;
-        // Under the layer-two selector's pages the page is not on top: the sheet it sits in closes, so
-        // that nothing is left from which the same move could be sent again.
-        if (ModalSheet* sheet = ModalSheet::of(*page)) {
-            sheet->close();
-            return true;
-        }
-        return false;
-    };
+    args.popRoot = [page] { return *page && popSendPage(*page); };
     args.committedActions.saveContact = [page](const QString& address, CryptoCurrency::Ptr currency) {
         if (!*page)
             return;

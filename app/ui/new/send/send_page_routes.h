@@ -22,6 +22,10 @@ namespace newui {
 // page in a sheet (a window of its own), the one of the application's window under the sheet.
 AuthNavigator* authNavigatorFor(const QWidget* widget);
 
+// Takes the send page away: its route when it is on top of its navigator (on the next turn), else, under
+// pages of its own such as the layer-two selector's, the sheet it sits in. False when neither is there.
+bool popSendPage(QWidget* page);
+
 // The route's argument map read into the page's arguments; anything else gives the defaults.
 SendPageParams sendPageParamsOfRoute(const std::any& arguments);
 NewSendPage* makeNewSendPage(ServiceRegistry& registry, SendPageParams params, QWidget* parent);

@@ -4,6 +4,7 @@
 #include "ui/new/send/new_send_page.h"
 
 #include "ui/classic/kit/alerts.h"
+#include "ui/classic/routing/navigator.h"
 #include "ui/new/kit/confirm_swiper.h"
 #include "ui/new/kit/modal_sheet.h"
 #include "ui/new/kit/new_future_primary_button.h"
@@ -406,6 +407,53 @@ TEST_F(NewSendPageTest, APageInASheetAuthenticatesOnTheWindowsGuardedNavigator) 
     QWidget alone;
     EXPECT_EQ(authNavigatorFor(&alone), nullptr);
     sheet->close();
+}
+
+// After the send action opened its sheet, the page goes: its route when it is on top, the sheet it sits in
+// when the layer-two selector's pages lie over it, and nothing else.
+TEST_F(NewSendPageTest, TheSentPageGoesWithItsRouteOrItsSheet) {
+    QWidget window;
+    window.resize(420, 800);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QPointer<Navigator> navigator;
+    QPointer<QWidget> sendPage;
+    QPointer<ModalSheet> sheet = showModalSheet(&window, [&](ModalSheet& s) {
+        navigator = new Navigator([](const RouteSettings&) { return PageRoute{}; }, &s);
+        navigator->push(
+            handleRouteWithPlatformAwareness([](QWidget* parent) { return new QWidget(parent); }));
+        navigator->push(handleRouteWithPlatformAwareness([&](QWidget* parent) {
+            sendPage = new QWidget(parent);
+            return sendPage.data();
+        }));
+        return navigator.data();
+    });
+    ASSERT_TRUE(sheet && sendPage);
+    // On top: only its route goes.
+    EXPECT_TRUE(popSendPage(sendPage));
+    ASSERT_TRUE(waitUntil([&] { return navigator->depth() == 1; }));
+    EXPECT_TRUE(sheet);
+
+    navigator->push(handleRouteWithPlatformAwareness([&](QWidget* parent) {
+        sendPage = new QWidget(parent);
+        return sendPage.data();
+    }));
+    navigator->push(handleRouteWithPlatformAwareness([](QWidget* parent) { return new QWidget(parent); }));
+    // Under a page of its own: the whole sheet closes.
+    EXPECT_TRUE(popSendPage(sendPage));
+    EXPECT_TRUE(waitUntil([&] { return gone(sheet); }));
+
+    // Under another page outside any sheet nothing can take it away.
+    auto* column = new QVBoxLayout(&window);
+    auto* plain = new Navigator([](const RouteSettings&) { return PageRoute{}; }, &window);
+    column->addWidget(plain);
+    plain->push(handleRouteWithPlatformAwareness([&](QWidget* parent) {
+        sendPage = new QWidget(parent);
+        return sendPage.data();
+    }));
+    plain->push(handleRouteWithPlatformAwareness([](QWidget* parent) { return new QWidget(parent); }));
+    EXPECT_FALSE(popSendPage(sendPage));
+    EXPECT_EQ(plain->depth(), 2);
 }
 
 TEST_F(NewSendPageTest, TheRequestThePageOpensWithFillsTheFormAfterTheFirstFrame) {
