@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QPushButton>
@@ -32,6 +33,7 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace qv::newui {
 
@@ -612,6 +614,53 @@ QWidget* networkPathPill(const QString& sourceName, const QString& destinationNa
     return pillBox;
 }
 
+// The row's down chevron, turning half a turn while the row is open.
+class ExpandableBridgeDetailRow::Chevron : public QWidget {
+public:
+    explicit Chevron(const QColor& color) : m_color(color), m_turn(new QVariantAnimation(this)) {
+        setObjectName(QStringLiteral("bridge_detail_chevron"));
+        setFixedSize(22, 22);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_turn->setEasingCurve(QEasingCurve::OutCubic);
+        connect(m_turn, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+            m_angle = value.toReal();
+            update();
+        });
+    }
+    qreal angle() const { return m_angle; }
+    void turnTo(qreal angle, int ms) {
+        m_turn->stop();
+        if (ms <= 0) {
+            m_angle = angle;
+            update();
+            return;
+        }
+        m_turn->setDuration(ms);
+        m_turn->setStartValue(m_angle);
+        m_turn->setEndValue(angle);
+        m_turn->start();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(width() / 2.0, height() / 2.0);
+        painter.rotate(m_angle);
+        QPen pen(m_color, 2);
+        pen.setCapStyle(Qt::RoundCap);
+        pen.setJoinStyle(Qt::RoundJoin);
+        painter.setPen(pen);
+        const QPointF points[] = {{-5, -2.5}, {0, 2.5}, {5, -2.5}};
+        painter.drawPolyline(points, 3);
+    }
+
+private:
+    QColor m_color;
+    QVariantAnimation* m_turn;
+    qreal m_angle = 0;
+};
+
 ExpandableBridgeDetailRow::ExpandableBridgeDetailRow(const QString& label, const QString& value,
                                                      const QString& detail, bool expandable, QWidget* parent)
     : QWidget(parent), m_expandable(expandable) {
@@ -632,7 +681,7 @@ ExpandableBridgeDetailRow::ExpandableBridgeDetailRow(const QString& label, const
     shown->setMaximumHeight(shown->fontMetrics().lineSpacing() * 2 + 2);
     row->addWidget(shown, 1);
     if (expandable) {
-        m_chevron = kitLabel(QStringLiteral("\u2304"), 16, 600, dim, QStringLiteral("bridge_detail_chevron"));
+        m_chevron = new Chevron(dim);
         row->addWidget(m_chevron);
     }
     column->addLayout(row);
@@ -649,7 +698,7 @@ void ExpandableBridgeDetailRow::toggle() {
     if (!m_expandable)
         return;
     m_expanded = !m_expanded;
-    m_chevron->setText(m_expanded ? QStringLiteral("\u2303") : QStringLiteral("\u2304"));
+    m_chevron->turnTo(m_expanded ? 180 : 0, animationMs(kExpandMs));
     // The detail's region grows from the top and shrinks back, easing out.
     const int full = m_detail->heightForWidth(m_detail->width() > 0 ? m_detail->width() : width());
     const int target = m_expanded ? std::max(full, m_detail->sizeHint().height()) : 0;
@@ -675,6 +724,10 @@ void ExpandableBridgeDetailRow::toggle() {
         m_detail->setVisible(expanded);
     });
     grow->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+qreal ExpandableBridgeDetailRow::chevronAngle() const {
+    return m_chevron ? m_chevron->angle() : 0;
 }
 
 void ExpandableBridgeDetailRow::mouseReleaseEvent(QMouseEvent* event) {

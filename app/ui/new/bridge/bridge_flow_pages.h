@@ -115,6 +115,8 @@ public:
     bool isExpanded() const { return m_expanded; }
     bool isExpandable() const { return m_expandable; }
     void toggle();
+    // How far the chevron has turned, in degrees: 0 closed, 180 open.
+    qreal chevronAngle() const;
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -122,7 +124,8 @@ protected:
 private:
     bool m_expandable;
     bool m_expanded = false;
-    QLabel* m_chevron = nullptr;
+    class Chevron;
+    Chevron* m_chevron = nullptr;
     QLabel* m_detail = nullptr;
 };
 

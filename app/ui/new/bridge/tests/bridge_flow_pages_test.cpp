@@ -391,15 +391,20 @@ TEST_F(BridgeFlowPagesTest, TheConfirmationQuotesSendsAndTheSuccessLeadsToTheHis
     auto* detail = to->findChild<QLabel*>(QStringLiteral("bridge_detail_detail"));
     ASSERT_NE(detail, nullptr);
     EXPECT_TRUE(detail->isVisible());
-    // With animations the region closes over its time, and opens again from nothing.
+    EXPECT_EQ(to->chevronAngle(), 180);
+    // With animations the region closes over its time, and opens again from nothing, the chevron
+    // turning back and forth with it.
     newui::setAnimationScale(1);
     to->toggle();
     EXPECT_TRUE(detail->isVisible()) << "the region closes, it does not vanish";
+    EXPECT_GT(to->chevronAngle(), 0);
     ASSERT_TRUE(waitUntil([&] { return !detail->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return to->chevronAngle() == 0; }));
     to->toggle();
     EXPECT_LT(detail->maximumHeight(), detail->sizeHint().height());
     ASSERT_TRUE(waitUntil([&] { return detail->maximumHeight() == QWIDGETSIZE_MAX; }));
     EXPECT_TRUE(detail->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return to->chevronAngle() == 180; }));
     newui::setAnimationScale(0);
     EXPECT_EQ(labelText(QStringLiteral("network_path_source")), QStringLiteral("Polygon"));
     EXPECT_EQ(labelText(QStringLiteral("network_path_destination")), QStringLiteral("Arbitrum"));
