@@ -44,6 +44,17 @@ protected:
         waitUntil([&] { return (found = shownWidget(name)) != nullptr; }, 3000);
         return found;
     }
+    // The receive side's one wallet: Monero "Savings" with the account "Rent" at "86account".
+    std::shared_ptr<WalletInfo> moneroWalletWithRentAccount() {
+        auto savings = walletInfoFor(QStringLiteral("Savings"), WalletType::monero);
+        savings->walletInfoId = 7;
+        vm->receiveWalletList = {savings};
+        auto account = std::make_shared<WalletInfoAddressInfo>();
+        account->mapValueAddress = QStringLiteral("86account");
+        account->mapValueLabel = QStringLiteral("Rent");
+        vm->accountAddresses[7] = {account};
+        return savings;
+    }
 };
 
 TEST_F(SwapBoxTest, FiatFieldFollowsTheViewModelButKeepsWhatWasTyped) {
@@ -121,13 +132,7 @@ TEST_F(SwapBoxTest, ReceiveChipShortensLongAddressesInTheMiddle) {
 }
 
 TEST_F(SwapBoxTest, MoneroAccountChosenInTheReceivePickerNamesWalletAndAccount) {
-    auto savings = walletInfoFor(QStringLiteral("Savings"), WalletType::monero);
-    savings->walletInfoId = 7;
-    vm->receiveWalletList = {savings};
-    auto account = std::make_shared<WalletInfoAddressInfo>();
-    account->mapValueAddress = QStringLiteral("86account");
-    account->mapValueLabel = QStringLiteral("Rent");
-    vm->accountAddresses[7] = {account};
+    const auto savings = moneroWalletWithRentAccount();
     show();
     box(true)->presentWalletPicker();
     auto* line = qobject_cast<newui::TapFrame*>(shown(QStringLiteral("swap_wallet_line_Savings")));
@@ -144,13 +149,7 @@ TEST_F(SwapBoxTest, MoneroAccountChosenInTheReceivePickerNamesWalletAndAccount) 
 }
 
 TEST_F(SwapBoxTest, AMoneroWalletsAccountsOpenUnderATurningArrow) {
-    auto savings = walletInfoFor(QStringLiteral("Savings"), WalletType::monero);
-    savings->walletInfoId = 7;
-    vm->receiveWalletList = {savings};
-    auto account = std::make_shared<WalletInfoAddressInfo>();
-    account->mapValueAddress = QStringLiteral("86account");
-    account->mapValueLabel = QStringLiteral("Rent");
-    vm->accountAddresses[7] = {account};
+    moneroWalletWithRentAccount();
     show();
     box(true)->presentWalletPicker();
     auto* line = qobject_cast<newui::TapFrame*>(shown(QStringLiteral("swap_wallet_line_Savings")));
