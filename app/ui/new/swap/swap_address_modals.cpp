@@ -243,13 +243,40 @@ void SwapAddressSelectionModal::build() {
         m_go = new QPushButton(QStringLiteral("→"), this);
         m_go->setObjectName(QStringLiteral("swap_address_selection_go"));
         m_go->setAccessibleName(QStringLiteral("Continue"));
-        m_go->setFixedSize(44, 44);
+        m_go->setFixedSize(0, 0);
         m_go->setStyleSheet(
             buttonStyle(themeColor(ColorRole::primary), themeColor(ColorRole::onPrimary), 22));
         m_go->hide();
-        footer->addWidget(m_go);
-        connect(m_address, &QLineEdit::textChanged, m_go,
-                [this](const QString& t) { m_go->setVisible(!t.isEmpty()); });
+        footer->addWidget(m_go, 0, Qt::AlignVCenter);
+        // The button grows in from the left, from nothing, once there is text, and shrinks away without.
+        auto* grow = new QVariantAnimation(m_go);
+        grow->setObjectName(QStringLiteral("swap_address_selection_go_grow"));
+        grow->setEasingCurve(QEasingCurve::OutCubic);
+        connect(grow, &QVariantAnimation::valueChanged, m_go,
+                [this](const QVariant& v) { m_go->setFixedSize(v.toInt(), v.toInt()); });
+        connect(grow, &QVariantAnimation::finished, m_go, [this] {
+            if (m_go->width() == 0)
+                m_go->hide();
+        });
+        connect(m_address, &QLineEdit::textChanged, m_go, [this, grow](const QString& t) {
+            const int side = t.isEmpty() ? 0 : kGoSide;
+            const bool growing = grow->state() == QAbstractAnimation::Running;
+            if (side == (growing ? grow->endValue().toInt() : m_go->width()))
+                return;
+            grow->stop();
+            const int ms = animationMs(kGoMs);
+            if (side > 0)
+                m_go->show();
+            if (ms <= 0) {
+                m_go->setFixedSize(side, side);
+                m_go->setVisible(side > 0);
+                return;
+            }
+            grow->setDuration(ms);
+            grow->setStartValue(m_go->width());
+            grow->setEndValue(side);
+            grow->start();
+        });
         connect(m_go, &QPushButton::clicked, this, [this] {
             m_answer(SwapAddressSelectionResult{m_address->text(), nullptr, std::nullopt});
         });

@@ -59,6 +59,10 @@ private:
 class SwapAddressSelectionModal : public QWidget {
     Q_OBJECT
 public:
+    // The receive side's go button beside the typed address.
+    static constexpr int kGoSide = 44;
+    static constexpr int kGoMs = 200;
+
     QSize sizeHint() const override;
     SwapAddressSelectionModal(std::shared_ptr<ExchangeViewModelInterface> viewModel, bool isReceive,
                               std::function<void(SwapAddressSelectionResult)> answer,

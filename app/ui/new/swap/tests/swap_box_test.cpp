@@ -13,6 +13,7 @@
 #include "ui/new/swap/swap_components.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
 namespace qv::test {
@@ -177,6 +178,32 @@ TEST_F(SwapBoxTest, AMoneroWalletsAccountsOpenUnderATurningArrow) {
     EXPECT_TRUE(list->isVisible()) << "it shrinks before it goes";
     EXPECT_TRUE(waitUntil([&] { return disclosure->arrowTurn() == 180 && !list->isVisible(); }, 3000));
     newui::setAnimationScale(scale);
+}
+
+TEST_F(SwapBoxTest, ATypedReceiveAddressGrowsItsGoButtonAndIsTaken) {
+    show();
+    box(true)->presentWalletPicker();
+    auto* field = qobject_cast<QLineEdit*>(shown(QStringLiteral("swap_address_selection_address")));
+    ASSERT_TRUE(field);
+    auto* go = field->window()->findChild<QPushButton*>(QStringLiteral("swap_address_selection_go"));
+    ASSERT_TRUE(go);
+    EXPECT_FALSE(go->isVisible()) << "nothing typed, no button";
+
+    const double scale = newui::setAnimationScale(1);
+    field->setText(QStringLiteral("46typedaddress"));
+    EXPECT_TRUE(go->isVisible());
+    EXPECT_EQ(go->width(), 0) << "it grows from nothing";
+    EXPECT_TRUE(waitUntil([&] { return go->size() == QSize(44, 44); }, 3000));
+    field->clear();
+    EXPECT_TRUE(go->isVisible()) << "it shrinks before it goes";
+    EXPECT_TRUE(waitUntil([&] { return !go->isVisible(); }, 3000));
+    newui::setAnimationScale(scale);
+
+    field->setText(QStringLiteral("46typedaddress"));
+    ASSERT_TRUE(go->isVisible());
+    go->click();
+    ASSERT_TRUE(
+        waitUntil([&] { return vm->receiveAddress.get() == QStringLiteral("46typedaddress"); }, 3000));
 }
 
 TEST_F(SwapBoxTest, SendFromExternalAsksForTheRefundAddress) {
