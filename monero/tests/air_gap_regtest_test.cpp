@@ -118,6 +118,14 @@ TEST_F(MoneroAirGapRegtest, AViewOnlyWalletAndItsSignerExchangeOutputsKeyImagesA
     std::vector<std::string> unsignedTexts;
     for (const auto& set : sets)
         unsignedTexts.push_back(Monero::writeUrText("xmr-txunsigned", viewEngine.unsignedText(*set), 300));
+    // The one sent back as UR text is built by the wallet itself, spending only its preferred input.
+    Monero::PendingTransaction* pending = view->createTransaction(
+        kOtherAddress, "", Monero::optional<uint64_t>(amount), 15, Monero::PendingTransaction::Priority_Low,
+        0, {}, {Monero::detail::toHex(unspent[1])});
+    ASSERT_EQ(pending->status(), 0) << pending->errorString();
+    unsignedTexts[1] = pending->commitUR(300);
+    ASSERT_EQ(unsignedTexts[1].rfind("\nur:xmr-txunsigned/", 0), 0u) << pending->errorString();
+    view->disposeTransaction(pending);
     ASSERT_EQ(built->summaries().size(), 1u);
     const std::string& unsignedText = unsignedTexts[0];
     std::unique_ptr<Monero::UnsignedTransaction> loaded(full->loadUnsignedTxUR(unsignedText));

@@ -6,8 +6,10 @@
 #include "qvur/ur.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -205,4 +207,30 @@ TEST(MoneroUrText, AMessageThatFailsItsChecksumGivesTheDecodersText) {
         text += "\n" + ur::UREncoder::encodePart("xmr-output", part);
     }
     EXPECT_EQ(errorOf(text), std::string("ur: ") + ur::toString(ur::URErrorKind::InvalidChecksum));
+}
+
+TEST(MoneroUrText, TheTextIsTheIndependentImplementationsPartForPartAndItsPartsAreRead) {
+    std::ifstream in(std::string(QV_UR_FIXTURES) + "/monero-parts.json");
+    ASSERT_TRUE(in.good());
+    const nlohmann::json cases = nlohmann::json::parse(in);
+    ASSERT_FALSE(cases.empty());
+    for (const auto& c : cases) {
+        const std::string hex = c["payload"];
+        std::string payload;
+        for (std::size_t i = 0; i < hex.size(); i += 2)
+            payload += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+        std::string expected;
+        for (const auto& part : c["parts"])
+            expected += "\n" + part.get<std::string>();
+        const std::string type = c["type"];
+        // With a maximum of ten or less the JavaScript encoder allows one fragment more than ours (it rounds
+        // the length over ten up where ours rounds it down): its parts still read.
+        const std::size_t maxFragment = c["maxFragment"];
+        if (maxFragment > 10) {
+            EXPECT_EQ(writeUrText(type, payload, maxFragment), expected) << type << " " << hex.size();
+        }
+        std::vector<std::string> parts = c["parts"];
+        std::reverse(parts.begin(), parts.end());
+        EXPECT_EQ(readUrText(joined(parts)), payload) << type;
+    }
 }
