@@ -179,8 +179,8 @@ TEST_F(MoneroAirGapRegtest, AViewOnlyWalletAndItsSignerExchangeOutputsKeyImagesA
     EXPECT_EQ(refusal.substr(0, 13), "transaction <") << refusal;
     EXPECT_EQ(refusal.substr(13 + 64, 45), "> was rejected by daemon with status: Failed") << refusal;
     EXPECT_NE(refusal.substr(13, 64), summary.hash);
-    EXPECT_FALSE(view->submitTransactionHex("00ff"));
-    EXPECT_EQ(view->errorString(), "Unknown exception: Failed to parse transaction");
+    EXPECT_FALSE(view->submitTransactionHex("not hexadecimal"));
+    EXPECT_EQ(view->errorString(), "Unknown exception: Failed to parse transaction hex");
     view->pauseRefresh();
 
     // The signed set also goes as UR text or as the signer's file.

@@ -720,14 +720,14 @@ public:
 
     void relayRawTransaction(const std::string& hex) override {
         guarded([&] {
-            // Nothing the library cannot read goes to the daemon; a refusal names the transaction.
+            // Text that is not hexadecimal never goes to the daemon; a refusal names the transaction when the
+            // library can read it (the daemon judges the rest).
             cryptonote::blobdata blob;
             if (!epee::string_tools::parse_hexstr_to_binbuff(hex, blob))
                 throw EngineError(EngineError::Kind::Standard, "Failed to parse transaction hex");
             cryptonote::transaction tx;
-            crypto::hash txHash;
-            if (!cryptonote::parse_and_validate_tx_from_blob(blob, tx, txHash))
-                throw EngineError(EngineError::Kind::Standard, "Failed to parse transaction");
+            crypto::hash txHash = crypto::null_hash;
+            const bool parsed = cryptonote::parse_and_validate_tx_from_blob(blob, tx, txHash);
             cryptonote::COMMAND_RPC_SEND_RAW_TX::request request{};
             cryptonote::COMMAND_RPC_SEND_RAW_TX::response response{};
             request.tx_as_hex = hex;
@@ -737,7 +737,8 @@ public:
                 throw EngineError(EngineError::Kind::NoConnectionToDaemon, "no connection to daemon");
             if (response.status != CORE_RPC_STATUS_OK) {
                 EngineError error(EngineError::Kind::TxRejected, "transaction was rejected by daemon");
-                error.txHash = epee::string_tools::pod_to_hex(txHash);
+                if (parsed)
+                    error.txHash = epee::string_tools::pod_to_hex(txHash);
                 error.daemonStatus = response.status;
                 error.reason = response.reason;
                 throw error;
