@@ -3,6 +3,7 @@
 
 #include "fake_monero_engine.h"
 #include "layer_fixtures.h"
+#include "pass_counter.h"
 #include "unsigned_transaction.h"
 #include "ur_text.h"
 #include "wallet.h"
@@ -14,6 +15,7 @@
 #include <functional>
 #include <memory>
 
+using drazmel_test::PassCounter;
 using Monero::Wallet;
 using Monero::WalletImpl;
 using monero_wallet::EngineError;
@@ -185,15 +187,18 @@ TEST(MoneroAirGap, ARawTransactionRefusedGivesItsKindsTextAndRefreshIsBackOn) {
     };
     for (const Case& c : cases) {
         Fixture f;
-        // The refresh pass that resuming starts reads the daemon's height, which clears the status when it
-        // answers: with no daemon the error stays for the test to read.
-        f.script->connects = false;
+        PassCounter passes;
+        f.wallet->setListener(&passes);
         f.wallet->pauseRefresh();
         if (c.error)
             f.script->fail("relayRawTransaction", *c.error);
         EXPECT_EQ(f.wallet->submitTransactionHex("00"), !c.error) << c.text;
-        EXPECT_EQ(f.wallet->errorString(), c.text);
         EXPECT_TRUE(f.script->refreshEnabled) << c.text;
+        // The pass that resuming refresh starts asks the daemon's heights and leaves the error standing.
+        ASSERT_TRUE(passes.waitForPass(1)) << c.text;
+        EXPECT_EQ(f.wallet->errorString(), c.text);
+        EXPECT_EQ(f.wallet->status(), c.error ? Wallet::Status_Error : Wallet::Status_Ok);
+        f.wallet->setListener(nullptr);
     }
 }
 

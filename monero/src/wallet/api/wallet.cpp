@@ -1070,11 +1070,17 @@ bool WalletImpl::isNewWallet() const {
            !m_rebuildWalletCache && !watchOnly();
 }
 
+// Asked on the refresh thread before every pass: it reads the heights without touching the status, which
+// would otherwise wipe the error an operation on another thread has just reported.
 bool WalletImpl::daemonSynced() const {
     if (connected() == ConnectionStatus_Disconnected)
         return false;
-    const uint64_t height = daemonBlockChainHeight();
-    return height >= 2 && height >= daemonBlockChainTargetHeight();
+    std::string error;
+    const uint64_t height = m_wallet->daemonHeight(error);
+    if (!error.empty())
+        return false;
+    const uint64_t target = m_wallet->daemonTargetHeight(error);
+    return height >= 2 && height >= (error.empty() && target != 0 ? target : height);
 }
 
 namespace {

@@ -298,6 +298,7 @@ bool WalletImpl::submitTransactionHex(const std::string& hex) {
         setStatusError(error);
         return false;
     }
+    history()->refresh();
     return true;
 }
 
