@@ -336,6 +336,13 @@ TEST_F(L2MovesTest, TheCompactFormNeverSwitchesAndLeadsToTheList) {
     ASSERT_TRUE(waitUntil([&] { return navigator->depth() == 2; }));
     EXPECT_EQ(navigator->currentPage()->objectName(), QStringLiteral("l2_wallet_selector_list"));
 
+    // Unmasking Litecoin goes to the wallet's own unused SegWit address as well.
+    sent.clear();
+    open(L2Actions::withdraw, false, WalletType::litecoin);
+    pressContinue();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].address, kOwnSegwit);
+
     // A wallet outside the Bitcoin family does nothing on Continue.
     sent.clear();
     open(L2Actions::deposit, false, WalletType::ethereum);
