@@ -37,20 +37,36 @@ private:
     std::vector<Key> m_keys;
 };
 
+// The transaction id of the text, or nothing with the status set.
+std::optional<Key> txidOf(const WalletImpl& wallet, const std::string& text) {
+    Key id{};
+    if (!detail::fromHex(text, id.data(), id.size())) {
+        wallet.setStatusError("Failed to parse txid");
+        return std::nullopt;
+    }
+    return id;
+}
+
+// The address parsed for the wallet's network, or nothing with the status set.
+std::optional<monero_wallet::ParsedAddress> addressOf(const WalletImpl& wallet, const std::string& text) {
+    auto parsed = lib::parseAddress(text, wallet.engine().nettype());
+    if (!parsed)
+        wallet.setStatusError("Failed to parse address");
+    return parsed;
+}
+
 } // namespace
 
 std::string WalletImpl::getTxKey(const std::string& txid) const {
     if (checkBackgroundSync("cannot get tx key"))
         return {};
-    Key id{};
-    if (!detail::fromHex(txid, id.data(), id.size())) {
-        setStatusError("Failed to parse txid");
+    const std::optional<Key> id = txidOf(*this, txid);
+    if (!id)
         return {};
-    }
     try {
         clearStatus();
         std::vector<Key> found; // wiped as soon as its keys are copied into locked memory
-        const bool has = m_wallet->txKeys(id, found);
+        const bool has = m_wallet->txKeys(*id, found);
         LockedKeys locked;
         std::vector<Key>& keys = locked.reserve(found.size());
         for (Key& key : found) {
@@ -74,11 +90,9 @@ std::string WalletImpl::getTxKey(const std::string& txid) const {
 
 bool WalletImpl::checkTxKey(const std::string& txid, const std::string& txKey, const std::string& address,
                             uint64_t& received, bool& inPool, uint64_t& confirmations) {
-    Key id{};
-    if (!detail::fromHex(txid, id.data(), id.size())) {
-        setStatusError("Failed to parse txid");
+    const std::optional<Key> id = txidOf(*this, txid);
+    if (!id)
         return false;
-    }
     const std::size_t count = txKey.size() < 64 ? 1 : (txKey.size() + 63) / 64;
     LockedKeys locked;
     std::vector<Key>& keys = locked.reserve(count);
@@ -89,14 +103,12 @@ bool WalletImpl::checkTxKey(const std::string& txid, const std::string& txKey, c
             return false;
         }
     }
-    const auto parsed = lib::parseAddress(address, m_wallet->nettype());
-    if (!parsed) {
-        setStatusError("Failed to parse address");
+    const auto parsed = addressOf(*this, address);
+    if (!parsed)
         return false;
-    }
     try {
         const std::vector<Key> additional(keys.begin() + 1, keys.end());
-        const auto check = m_wallet->checkTxKey(id, keys.front(), additional, *parsed);
+        const auto check = m_wallet->checkTxKey(*id, keys.front(), additional, *parsed);
         received = check.received;
         inPool = check.inPool;
         confirmations = check.confirmations;
@@ -112,19 +124,15 @@ std::string WalletImpl::getTxProof(const std::string& txid, const std::string& a
                                    const std::string& message) const {
     if (checkBackgroundSync("cannot get tx proof"))
         return {};
-    Key id{};
-    if (!detail::fromHex(txid, id.data(), id.size())) {
-        setStatusError("Failed to parse txid");
+    const std::optional<Key> id = txidOf(*this, txid);
+    if (!id)
         return {};
-    }
-    const auto parsed = lib::parseAddress(address, m_wallet->nettype());
-    if (!parsed) {
-        setStatusError("Failed to parse address");
+    const auto parsed = addressOf(*this, address);
+    if (!parsed)
         return {};
-    }
     try {
         clearStatus();
-        return m_wallet->txProof(id, *parsed, message);
+        return m_wallet->txProof(*id, *parsed, message);
     } catch (const std::exception& e) {
         setStatusError(e.what());
         return {};
@@ -134,19 +142,15 @@ std::string WalletImpl::getTxProof(const std::string& txid, const std::string& a
 bool WalletImpl::checkTxProof(const std::string& txid, const std::string& address, const std::string& message,
                               const std::string& signature, bool& good, uint64_t& received, bool& inPool,
                               uint64_t& confirmations) {
-    Key id{};
-    if (!detail::fromHex(txid, id.data(), id.size())) {
-        setStatusError("Failed to parse txid");
+    const std::optional<Key> id = txidOf(*this, txid);
+    if (!id)
         return false;
-    }
-    const auto parsed = lib::parseAddress(address, m_wallet->nettype());
-    if (!parsed) {
-        setStatusError("Failed to parse address");
+    const auto parsed = addressOf(*this, address);
+    if (!parsed)
         return false;
-    }
     try {
         monero_wallet::Engine::PaymentCheck check;
-        good = m_wallet->checkTxProof(id, *parsed, message, signature, check);
+        good = m_wallet->checkTxProof(*id, *parsed, message, signature, check);
         received = check.received;
         inPool = check.inPool;
         confirmations = check.confirmations;
@@ -161,14 +165,12 @@ bool WalletImpl::checkTxProof(const std::string& txid, const std::string& addres
 std::string WalletImpl::getSpendProof(const std::string& txid, const std::string& message) const {
     if (checkBackgroundSync("cannot get spend proof"))
         return {};
-    Key id{};
-    if (!detail::fromHex(txid, id.data(), id.size())) {
-        setStatusError("Failed to parse txid");
+    const std::optional<Key> id = txidOf(*this, txid);
+    if (!id)
         return {};
-    }
     try {
         clearStatus();
-        return m_wallet->spendProof(id, message);
+        return m_wallet->spendProof(*id, message);
     } catch (const std::exception& e) {
         setStatusError(e.what());
         return {};
@@ -178,14 +180,12 @@ std::string WalletImpl::getSpendProof(const std::string& txid, const std::string
 bool WalletImpl::checkSpendProof(const std::string& txid, const std::string& message,
                                  const std::string& signature, bool& good) const {
     good = false;
-    Key id{};
-    if (!detail::fromHex(txid, id.data(), id.size())) {
-        setStatusError("Failed to parse txid");
+    const std::optional<Key> id = txidOf(*this, txid);
+    if (!id)
         return false;
-    }
     try {
         clearStatus();
-        good = m_wallet->checkSpendProof(id, message, signature);
+        good = m_wallet->checkSpendProof(*id, message, signature);
         return true;
     } catch (const std::exception& e) {
         setStatusError(e.what());
@@ -212,11 +212,9 @@ std::string WalletImpl::getReserveProof(bool all, uint32_t accountIndex, uint64_
 bool WalletImpl::checkReserveProof(const std::string& address, const std::string& message,
                                    const std::string& signature, bool& good, uint64_t& total,
                                    uint64_t& spent) const {
-    const auto parsed = lib::parseAddress(address, m_wallet->nettype());
-    if (!parsed) {
-        setStatusError("Failed to parse address");
+    const auto parsed = addressOf(*this, address);
+    if (!parsed)
         return false;
-    }
     if (parsed->isSubaddress) {
         setStatusError("Address must not be a subaddress");
         return false;
@@ -238,11 +236,9 @@ std::string WalletImpl::signMessage(const std::string& message, const std::strin
     try {
         if (address.empty())
             return m_wallet->signMessage(message, 0, 0);
-        const auto parsed = lib::parseAddress(address, m_wallet->nettype());
-        if (!parsed) {
-            setStatusError("Failed to parse address");
+        const auto parsed = addressOf(*this, address);
+        if (!parsed)
             return {};
-        }
         const auto index = m_wallet->subaddressIndex(*parsed);
         if (!index) {
             setStatusError("Address doesn't belong to the wallet");
