@@ -33,7 +33,8 @@ check:
 asan: test-deps
 	@cmake --preset asan >/dev/null
 	@cmake --build --preset asan -j $(JOBS)
-	@cd build/asan && ctest --output-on-failure -j $(JOBS) --timeout 900
+	@cd build/asan && UBSAN_OPTIONS=print_stacktrace=1:suppressions=$(CURDIR)/scripts/sanitizer/ubsan.supp \
+		ctest --output-on-failure -j $(JOBS) --timeout 900
 
 bench: test-deps
 	@cmake --preset bench >/dev/null

@@ -561,7 +561,7 @@ void CardCustomizer::onState(const CardCustomizerState& state) {
         // The wrap row keeps its children: a new one is made with the new swatches.
         auto* parentLayout = m_colors->parentWidget()->layout();
         auto* fresh = new WrapRow(4, 8, m_colors->parentWidget());
-        parentLayout->replaceWidget(m_colors, fresh);
+        delete parentLayout->replaceWidget(m_colors, fresh);
         m_colors->deleteLater();
         m_colors = fresh;
         colors = fresh;

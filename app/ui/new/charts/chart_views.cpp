@@ -758,14 +758,14 @@ void ChartHeader::rebuild(const ChartsState& state) {
         if (!m_options.compact) {
             auto* icon = new CurrencyIcon(currency, 60, m_content);
             icon->setObjectName(QStringLiteral("chart_coin_icon_key"));
-            column->replaceWidget(m_icon, icon);
+            delete column->replaceWidget(m_icon, icon);
             discardWidget(m_icon);
             m_icon = icon;
             column->setAlignment(m_icon, along);
         }
         auto* coin = new ChartViewCoinHeader(currency, m_options.compact, m_content);
         if (m_coinHeader) {
-            column->replaceWidget(m_coinHeader, coin);
+            delete column->replaceWidget(m_coinHeader, coin);
             discardWidget(m_coinHeader);
         } else {
             column->insertWidget(column->indexOf(m_priceHeader), coin);

@@ -642,7 +642,7 @@ void NewReceivePage::rebuild() {
         made->setFixedSize(shown, shown);
         made->setAttribute(Qt::WA_TransparentForMouseEvents);
         if (m_qr) {
-            static_cast<QVBoxLayout*>(m_qrHolder->layout())->replaceWidget(m_qr, made);
+            delete static_cast<QVBoxLayout*>(m_qrHolder->layout())->replaceWidget(m_qr, made);
             delete m_qr;
         } else {
             static_cast<QVBoxLayout*>(m_qrHolder->layout())->insertWidget(0, made);
@@ -692,7 +692,7 @@ void NewReceivePage::rebuild() {
         mono.setPixelSize(15);
         made->setFont(mono);
         if (m_address) {
-            m_addressSlot->replaceWidget(m_address, made);
+            delete m_addressSlot->replaceWidget(m_address, made);
             delete m_address;
         } else {
             m_addressSlot->addWidget(made);
