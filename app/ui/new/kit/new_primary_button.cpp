@@ -10,7 +10,12 @@ namespace qv::newui {
 
 namespace {
 constexpr int kGap = 10;
+
+// A fixed-size image (an asset icon) gives no size hint of its own.
+QSize imageSize(const QWidget& image) {
+    return image.sizeHint().isValid() ? image.sizeHint() : image.size();
 }
+} // namespace
 
 NewPrimaryButton::NewPrimaryButton(const QString& text, QColor backgroundColor, QColor textColor,
                                    std::function<void()> onPressed, QWidget* parent)
@@ -72,7 +77,7 @@ QColor NewPrimaryButton::paintedBackground() const {
 }
 
 QSize NewPrimaryButton::sizeHint() const {
-    const int imageWidth = m_image ? m_image->sizeHint().width() + kGap : 0;
+    const int imageWidth = m_image ? imageSize(*m_image).width() + kGap : 0;
     return {std::max(120, fontMetrics().horizontalAdvance(text()) + imageWidth + 48), kHeight};
 }
 
@@ -89,7 +94,7 @@ void NewPrimaryButton::place() {
     m_spinner->move((width() - m_spinner->width()) / 2, (height() - m_spinner->height()) / 2);
     if (!m_image)
         return;
-    const QSize image = m_image->sizeHint().boundedTo(QSize(height(), height()));
+    const QSize image = imageSize(*m_image).boundedTo(QSize(height(), height()));
     const int textWidth = text().isEmpty() ? 0 : fontMetrics().horizontalAdvance(text()) + kGap;
     const int left = (width() - image.width() - textWidth) / 2;
     m_image->setGeometry(left, (height() - image.height()) / 2, image.width(), image.height());

@@ -1,5 +1,6 @@
 #include "ui/classic/kit/buttons.h"
 #include "ui/new/kit/confirm_swiper.h"
+#include "ui/new/kit/kit_style.h"
 #include "ui/new/kit/modern_button.h"
 #include "ui/new/kit/new_future_primary_button.h"
 #include "ui/new/kit/new_primary_button.h"
@@ -8,6 +9,7 @@
 #include "kit_test_support.h"
 #include "new_kit_test_support.h"
 
+#include <QApplication>
 #include <QCoroTimer>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -40,6 +42,31 @@ TEST_F(NewKitButtons, LoadingAndDisabledLooks) {
         auto* spinner = button.findChild<QWidget*>(QStringLiteral("new_primary_button_spinner"));
         EXPECT_EQ(spinner->isVisible(), c.loading);
         EXPECT_EQ(button.height(), 52);
+    }
+}
+
+// The image and the caption are centred together, for an image that sizes itself and for a fixed-size
+// one (an asset icon), which gives no size hint.
+class HintedImage : public QWidget {
+public:
+    QSize sizeHint() const override { return {24, 24}; }
+};
+
+TEST_F(NewKitButtons, TheImageAndTheCaptionAreCentredTogether) {
+    for (const bool fixed : {false, true}) {
+        NewPrimaryButton button(QStringLiteral("Send from External"), Qt::blue, Qt::white, {}, &window);
+        QWidget* image = fixed ? assetIcon(QStringLiteral("assets/new-ui/none.svg"), 20, Qt::white)
+                               : static_cast<QWidget*>(new HintedImage);
+        button.setImage(image);
+        button.resize(360, NewPrimaryButton::kHeight);
+        button.show();
+        QApplication::processEvents();
+        const int caption = button.fontMetrics().horizontalAdvance(button.text());
+        const QRect box = image->geometry();
+        EXPECT_EQ(box.width(), fixed ? 20 : 24);
+        EXPECT_EQ(box.center().y(), button.rect().center().y()) << fixed;
+        // A gap of 10 and the caption follow the image; the whole is centred.
+        EXPECT_NEAR(box.left(), (button.width() - box.width() - 10 - caption) / 2, 1) << fixed;
     }
 }
 
