@@ -184,8 +184,13 @@ void L2ActionWalletSelector::loadWallets() {
 }
 
 void L2ActionWalletSelector::rebuildRows() {
+    // A row's own tap rebuilds the rows: the old ones go once that tap has returned.
     while (QLayoutItem* item = m_rows->takeAt(0)) {
-        delete item->widget();
+        if (QWidget* row = item->widget()) {
+            row->hide();
+            row->setObjectName(QString());
+            row->deleteLater();
+        }
         delete item;
     }
     const auto current = currentWallet();

@@ -307,7 +307,9 @@ TEST_F(L2MovesTest, AWithdrawalGoesToTheTypedAddressAnotherWalletsStoredOneOrAFr
     EXPECT_TRUE(selector->findChild<QWidget*>(QStringLiteral("l2_withdraw_address_input")));
     EXPECT_FALSE(selector->findChild<QWidget*>(QStringLiteral("l2_send_from_external")));
     selector->addressController()->setText(kTyped);
-    selector->selectRow(0);
+    // The row's own tap, which rebuilds the rows while it runs.
+    selector->findChild<WalletRow*>(QStringLiteral("l2_wallet_row_0"))->click();
+    drainPostedEvents();
     EXPECT_TRUE(selector->addressController()->text().isEmpty());
     EXPECT_EQ(rows(), (QStringList{"Main+[x]", "Spare"}));
 
