@@ -162,10 +162,6 @@ L2ActionWalletSelector::L2ActionWalletSelector(L2ActionWalletSelectorArgs args, 
     rebuildRows();
 }
 
-L2ActionWalletSelector::~L2ActionWalletSelector() {
-    *m_alive = false;
-}
-
 std::shared_ptr<WalletBase> L2ActionWalletSelector::currentWallet() const {
     return reactive::untracked([&] { return m_args.sendViewModel->wallet.get(); });
 }

@@ -49,7 +49,6 @@ public:
     static constexpr std::chrono::milliseconds kAfterSwitch{2000};
 
     explicit L2ActionWalletSelector(L2ActionWalletSelectorArgs args, QWidget* parent = nullptr);
-    ~L2ActionWalletSelector() override;
 
     // The list form's wallets: those of the current type without a hardware signer, the current first.
     const QList<std::shared_ptr<WalletInfo>>& wallets() const { return m_wallets; }
@@ -70,13 +69,11 @@ private:
     void rebuildRows();
     void refreshButton();
     QCoro::Task<bool> handleChangeWallet(std::shared_ptr<WalletInfo> wallet);
-    QCoro::Task<> wait(std::chrono::milliseconds delay);
     void showSwitchFailed();
     void openListForm();
     std::shared_ptr<WalletBase> currentWallet() const;
 
     L2ActionWalletSelectorArgs m_args;
-    std::unique_ptr<reactive::Scheduler> m_ownScheduler;
     QList<std::shared_ptr<WalletInfo>> m_wallets;
     int m_selectedIndex = 0;
     bool m_hasTypedAddress = false;
@@ -85,7 +82,6 @@ private:
     QVBoxLayout* m_rows = nullptr;
     QWidget* m_rowsHolder = nullptr;
     NewPrimaryButton* m_continue = nullptr;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 // Pushes the selector in its compact form on the navigator of `from` and completes once it is popped (at
