@@ -76,6 +76,100 @@ std::string joined(const std::vector<std::string>& items, const std::string& sep
     return text;
 }
 
+template <class Number>
+std::string joinedNumbers(const std::vector<Number>& numbers, const std::string& separator) {
+    std::vector<std::string> texts;
+    texts.reserve(numbers.size());
+    for (const Number number : numbers)
+        texts.push_back(std::to_string(number));
+    return joined(texts, separator);
+}
+
+std::string joinedSet(const std::set<uint32_t>& members, const std::string& separator) {
+    return "{" + joinedNumbers(std::vector<uint32_t>(members.begin(), members.end()), separator) + "}";
+}
+
+// "{", each set in braces, "}"; no sets at all is the empty text.
+std::string joinedSets(const std::vector<std::set<uint32_t>>& sets, const std::string& separator) {
+    if (sets.empty())
+        return {};
+    std::vector<std::string> texts;
+    for (const auto& members : sets)
+        texts.push_back(joinedSet(members, separator));
+    return "{" + joined(texts, separator) + "}";
+}
+
+// The empty text is no item; otherwise every separator ends an item and what follows the last is one more.
+std::vector<std::string> splitList(const std::string& text, const std::string& separator) {
+    std::vector<std::string> items;
+    if (text.empty())
+        return items;
+    std::size_t start = 0;
+    for (std::size_t at; (at = text.find(separator, start)) != std::string::npos;
+         start = at + separator.size())
+        items.push_back(text.substr(start, at - start));
+    items.push_back(text.substr(start));
+    return items;
+}
+
+std::set<std::string> splitSet(const std::string& text, const std::string& separator) {
+    const std::vector<std::string> items = splitList(text, separator);
+    return {items.begin(), items.end()};
+}
+
+// An item that is no number (an empty last one included) throws, which ends in the last-resort path.
+std::vector<uint64_t> splitNumbers(const std::string& text, const std::string& separator) {
+    std::vector<uint64_t> numbers;
+    for (const std::string& item : splitList(text, separator))
+        numbers.push_back(std::stoull(item));
+    return numbers;
+}
+
+Monero::PendingTransaction::Priority priority(int code) {
+    return code >= 1 && code <= 3 ? static_cast<Monero::PendingTransaction::Priority>(code)
+                                  : Monero::PendingTransaction::Priority_Default;
+}
+
+Monero::PendingTransaction* pending(void* handle) {
+    return static_cast<Monero::PendingTransaction*>(handle);
+}
+Monero::UnsignedTransaction* unsignedTx(void* handle) {
+    return static_cast<Monero::UnsignedTransaction*>(handle);
+}
+Monero::Subaddress* subaddresses(void* handle) {
+    return static_cast<Monero::Subaddress*>(handle);
+}
+Monero::SubaddressRow* subaddressRow(void* handle) {
+    return static_cast<Monero::SubaddressRow*>(handle);
+}
+Monero::SubaddressAccount* accounts(void* handle) {
+    return static_cast<Monero::SubaddressAccount*>(handle);
+}
+Monero::SubaddressAccountRow* accountRow(void* handle) {
+    return static_cast<Monero::SubaddressAccountRow*>(handle);
+}
+Monero::AddressBook* book(void* handle) {
+    return static_cast<Monero::AddressBook*>(handle);
+}
+Monero::AddressBookRow* bookRow(void* handle) {
+    return static_cast<Monero::AddressBookRow*>(handle);
+}
+Monero::MultisigState* multisigState(void* handle) {
+    return static_cast<Monero::MultisigState*>(handle);
+}
+Monero::TransactionHistory* history(void* handle) {
+    return static_cast<Monero::TransactionHistory*>(handle);
+}
+Monero::TransactionInfo* info(void* handle) {
+    return static_cast<Monero::TransactionInfo*>(handle);
+}
+Monero::Coins* coins(void* handle) {
+    return static_cast<Monero::Coins*>(handle);
+}
+Monero::CoinsInfo* coin(void* handle) {
+    return static_cast<Monero::CoinsInfo*>(handle);
+}
+
 // Records what the refresh thread reports for the application to poll; nothing else.
 class PolledListener final : public Monero::WalletListener {
 public:
@@ -533,6 +627,684 @@ const char* MONERO_Wallet_keyValid_error(const char* secret_key_string, const ch
 }
 const char* MONERO_Wallet_paymentIdFromAddress(const char* strarg, int nettype) {
     GUARDED(return owned(Monero::Wallet::paymentIdFromAddress(strarg, network(nettype))););
+}
+
+// Subaddresses and accounts.
+
+size_t MONERO_Wallet_numSubaddressAccounts(void* wallet_ptr) {
+    GUARDED(return wallet(wallet_ptr)->numSubaddressAccounts(););
+}
+void MONERO_Wallet_addSubaddressAccount(void* wallet_ptr, const char* label) {
+    GUARDED(wallet(wallet_ptr)->addSubaddressAccount(label););
+}
+size_t MONERO_Wallet_numSubaddresses(void* wallet_ptr, uint32_t accountIndex) {
+    GUARDED(return wallet(wallet_ptr)->numSubaddresses(accountIndex););
+}
+void MONERO_Wallet_addSubaddress(void* wallet_ptr, uint32_t accountIndex, const char* label) {
+    GUARDED(wallet(wallet_ptr)->addSubaddress(accountIndex, label););
+}
+const char* MONERO_Wallet_getSubaddressLabel(void* wallet_ptr, uint32_t accountIndex, uint32_t addressIndex) {
+    GUARDED(return owned(wallet(wallet_ptr)->getSubaddressLabel(accountIndex, addressIndex)););
+}
+void MONERO_Wallet_setSubaddressLabel(void* wallet_ptr, uint32_t accountIndex, uint32_t addressIndex,
+                                      const char* label) {
+    GUARDED(wallet(wallet_ptr)->setSubaddressLabel(accountIndex, addressIndex, label););
+}
+void MONERO_Wallet_setSubaddressLookahead(void* wallet_ptr, uint32_t major, uint32_t minor) {
+    GUARDED(wallet(wallet_ptr)->setSubaddressLookahead(major, minor););
+}
+void MONERO_Subaddress_refresh(void* subaddress_ptr, uint32_t accountIndex) {
+    GUARDED(subaddresses(subaddress_ptr)->refresh(accountIndex););
+}
+int MONERO_Subaddress_getAll_size(void* subaddress_ptr) {
+    GUARDED(return static_cast<int>(subaddresses(subaddress_ptr)->getAll().size()););
+}
+void* MONERO_Subaddress_getAll_byIndex(void* subaddress_ptr, int index) {
+    GUARDED(
+        return static_cast<void*>(subaddresses(subaddress_ptr)->getAll()[static_cast<std::size_t>(index)]););
+}
+void MONERO_Subaddress_addRow(void* subaddress_ptr, uint32_t accountIndex, const char* label) {
+    GUARDED(subaddresses(subaddress_ptr)->addRow(accountIndex, label););
+}
+void MONERO_Subaddress_setLabel(void* subaddress_ptr, uint32_t accountIndex, uint32_t addressIndex,
+                                const char* label) {
+    GUARDED(subaddresses(subaddress_ptr)->setLabel(accountIndex, addressIndex, label););
+}
+size_t MONERO_SubaddressRow_getRowId(void* subaddressRow_ptr) {
+    return subaddressRow(subaddressRow_ptr)->getRowId();
+}
+const char* MONERO_SubaddressRow_getAddress(void* subaddressRow_ptr) {
+    return owned(subaddressRow(subaddressRow_ptr)->getAddress());
+}
+const char* MONERO_SubaddressRow_getLabel(void* subaddressRow_ptr) {
+    return owned(subaddressRow(subaddressRow_ptr)->getLabel());
+}
+const char* MONERO_SubaddressRow_extra(void* subaddressRow_ptr) {
+    return owned(subaddressRow(subaddressRow_ptr)->extra);
+}
+void MONERO_SubaddressAccount_refresh(void* subaddressAccount_ptr) {
+    GUARDED(accounts(subaddressAccount_ptr)->refresh(););
+}
+int MONERO_SubaddressAccount_getAll_size(void* subaddressAccount_ptr) {
+    GUARDED(return static_cast<int>(accounts(subaddressAccount_ptr)->getAll().size()););
+}
+void* MONERO_SubaddressAccount_getAll_byIndex(void* subaddressAccount_ptr, int index) {
+    GUARDED(return static_cast<void*>(
+                       accounts(subaddressAccount_ptr)->getAll()[static_cast<std::size_t>(index)]););
+}
+void MONERO_SubaddressAccount_addRow(void* subaddressAccount_ptr, const char* label) {
+    GUARDED(accounts(subaddressAccount_ptr)->addRow(label););
+}
+void MONERO_SubaddressAccount_setLabel(void* subaddressAccount_ptr, uint32_t accountIndex,
+                                       const char* label) {
+    GUARDED(accounts(subaddressAccount_ptr)->setLabel(accountIndex, label););
+}
+size_t MONERO_SubaddressAccountRow_getRowId(void* subaddressAccountRow_ptr) {
+    return accountRow(subaddressAccountRow_ptr)->getRowId();
+}
+const char* MONERO_SubaddressAccountRow_getAddress(void* subaddressAccountRow_ptr) {
+    return owned(accountRow(subaddressAccountRow_ptr)->getAddress());
+}
+const char* MONERO_SubaddressAccountRow_getLabel(void* subaddressAccountRow_ptr) {
+    return owned(accountRow(subaddressAccountRow_ptr)->getLabel());
+}
+const char* MONERO_SubaddressAccountRow_getBalance(void* subaddressAccountRow_ptr) {
+    return owned(accountRow(subaddressAccountRow_ptr)->getBalance());
+}
+const char* MONERO_SubaddressAccountRow_getUnlockedBalance(void* subaddressAccountRow_ptr) {
+    return owned(accountRow(subaddressAccountRow_ptr)->getUnlockedBalance());
+}
+const char* MONERO_SubaddressAccountRow_extra(void* subaddressAccountRow_ptr) {
+    return owned(accountRow(subaddressAccountRow_ptr)->extra);
+}
+
+// Transactions, prepared and signed sets, key images, outputs and multisig.
+
+void* MONERO_Wallet_createTransaction(void* wallet_ptr, const char* dst_addr, const char* payment_id,
+                                      uint64_t amount, uint32_t mixin_count, int pendingTransactionPriority,
+                                      uint32_t subaddr_account, const char* preferredInputs,
+                                      const char* separator) {
+    GUARDED(const Monero::optional<uint64_t> sent =
+                amount == 0 ? Monero::optional<uint64_t>() : Monero::optional<uint64_t>(amount);
+            return static_cast<void*>(wallet(wallet_ptr)
+                                          ->createTransaction(dst_addr, payment_id, sent, mixin_count,
+                                                              priority(pendingTransactionPriority),
+                                                              subaddr_account, {},
+                                                              splitSet(preferredInputs, separator))););
+}
+void* MONERO_Wallet_createTransactionMultDest(void* wallet_ptr, const char* dst_addr_list,
+                                              const char* dst_addr_list_separator, const char* payment_id,
+                                              bool amount_sweep_all, const char* amount_list,
+                                              const char* amount_list_separator, uint32_t mixin_count,
+                                              int pendingTransactionPriority, uint32_t subaddr_account,
+                                              const char* preferredInputs,
+                                              const char* preferredInputs_separator) {
+    GUARDED(const std::vector<std::string> destinations = splitList(dst_addr_list, dst_addr_list_separator);
+            Monero::optional<std::vector<uint64_t>> amounts;
+            if (!amount_sweep_all) amounts =
+                Monero::optional<std::vector<uint64_t>>(splitNumbers(amount_list, amount_list_separator));
+            return static_cast<void*>(
+                wallet(wallet_ptr)
+                    ->createTransactionMultDest(destinations, payment_id, amounts, mixin_count,
+                                                priority(pendingTransactionPriority), subaddr_account, {},
+                                                splitSet(preferredInputs, preferredInputs_separator))););
+}
+void* MONERO_Wallet_loadUnsignedTx(void* wallet_ptr, const char* unsigned_filename) {
+    GUARDED(return static_cast<void*>(wallet(wallet_ptr)->loadUnsignedTx(unsigned_filename)););
+}
+void* MONERO_Wallet_loadUnsignedTxUR(void* wallet_ptr, const char* input) {
+    GUARDED(return static_cast<void*>(wallet(wallet_ptr)->loadUnsignedTxUR(input)););
+}
+bool MONERO_Wallet_submitTransaction(void* wallet_ptr, const char* fileName) {
+    GUARDED(return wallet(wallet_ptr)->submitTransaction(fileName););
+}
+bool MONERO_Wallet_submitTransactionUR(void* wallet_ptr, const char* input) {
+    GUARDED(return wallet(wallet_ptr)->submitTransactionUR(input););
+}
+bool MONERO_Wallet_submitTransactionHex(void* wallet_ptr, const char* hex) {
+    GUARDED(return wallet(wallet_ptr)->submitTransactionHex(hex););
+}
+bool MONERO_Wallet_hasUnknownKeyImages(void* wallet_ptr) {
+    GUARDED(return wallet(wallet_ptr)->hasUnknownKeyImages(););
+}
+bool MONERO_Wallet_exportKeyImages(void* wallet_ptr, const char* filename, bool all) {
+    GUARDED(return wallet(wallet_ptr)->exportKeyImages(filename, all););
+}
+const char* MONERO_Wallet_exportKeyImagesUR(void* wallet_ptr, size_t max_fragment_length, bool all) {
+    GUARDED(return owned(wallet(wallet_ptr)->exportKeyImagesUR(max_fragment_length, all)););
+}
+bool MONERO_Wallet_importKeyImages(void* wallet_ptr, const char* filename) {
+    GUARDED(return wallet(wallet_ptr)->importKeyImages(filename););
+}
+bool MONERO_Wallet_importKeyImagesUR(void* wallet_ptr, const char* input) {
+    GUARDED(return wallet(wallet_ptr)->importKeyImagesUR(input););
+}
+bool MONERO_Wallet_exportOutputs(void* wallet_ptr, const char* filename, bool all) {
+    GUARDED(return wallet(wallet_ptr)->exportOutputs(filename, all););
+}
+const char* MONERO_Wallet_exportOutputsUR(void* wallet_ptr, size_t max_fragment_length, bool all) {
+    GUARDED(return owned(wallet(wallet_ptr)->exportOutputsUR(max_fragment_length, all)););
+}
+bool MONERO_Wallet_importOutputs(void* wallet_ptr, const char* filename) {
+    GUARDED(return wallet(wallet_ptr)->importOutputs(filename););
+}
+bool MONERO_Wallet_importOutputsUR(void* wallet_ptr, const char* input) {
+    GUARDED(return wallet(wallet_ptr)->importOutputsUR(input););
+}
+void* MONERO_Wallet_multisig(void* wallet_ptr) {
+    GUARDED(return static_cast<void*>(new Monero::MultisigState(wallet(wallet_ptr)->multisig())););
+}
+const char* MONERO_Wallet_getMultisigInfo(void* wallet_ptr) {
+    GUARDED(return owned(wallet(wallet_ptr)->getMultisigInfo()););
+}
+const char* MONERO_Wallet_makeMultisig(void* wallet_ptr, const char* info, const char* info_separator,
+                                       uint32_t threshold) {
+    GUARDED(return owned(wallet(wallet_ptr)->makeMultisig(splitList(info, info_separator), threshold)););
+}
+const char* MONERO_Wallet_exchangeMultisigKeys(void* wallet_ptr, const char* info, const char* info_separator,
+                                               bool force_update_use_with_caution) {
+    GUARDED(return owned(wallet(wallet_ptr)
+                             ->exchangeMultisigKeys(splitList(info, info_separator),
+                                                    force_update_use_with_caution)););
+}
+const char* MONERO_Wallet_exportMultisigImages(void* wallet_ptr) {
+    GUARDED(std::string images; wallet(wallet_ptr)->exportMultisigImages(images); return owned(images););
+}
+size_t MONERO_Wallet_importMultisigImages(void* wallet_ptr, const char* info, const char* info_separator) {
+    GUARDED(return wallet(wallet_ptr)->importMultisigImages(splitList(info, info_separator)););
+}
+bool MONERO_Wallet_hasMultisigPartialKeyImages(void* wallet_ptr) {
+    GUARDED(return wallet(wallet_ptr)->hasMultisigPartialKeyImages(););
+}
+void* MONERO_Wallet_restoreMultisigTransaction(void* wallet_ptr, const char* signData) {
+    GUARDED(return static_cast<void*>(wallet(wallet_ptr)->restoreMultisigTransaction(signData)););
+}
+
+// Background sync, member lists, attributes, notes, keys, signing and options.
+
+bool MONERO_Wallet_setupBackgroundSync(void* wallet_ptr, int, const char* wallet_password,
+                                       const char* background_cache_password) {
+    // Whatever type the caller names, the wallet is set up for a background password of its own.
+    GUARDED(return wallet(wallet_ptr)
+                ->setupBackgroundSync(Monero::Wallet::BackgroundSync_CustomPassword, wallet_password,
+                                      Monero::optional<std::string>(background_cache_password)););
+}
+int MONERO_Wallet_getBackgroundSyncType(void* wallet_ptr) {
+    GUARDED(return static_cast<int>(wallet(wallet_ptr)->getBackgroundSyncType()););
+}
+bool MONERO_Wallet_startBackgroundSync(void* wallet_ptr) {
+    GUARDED(return wallet(wallet_ptr)->startBackgroundSync(););
+}
+bool MONERO_Wallet_stopBackgroundSync(void* wallet_ptr, const char* wallet_password) {
+    GUARDED(return wallet(wallet_ptr)->stopBackgroundSync(wallet_password););
+}
+bool MONERO_Wallet_isBackgroundSyncing(void* wallet_ptr) {
+    GUARDED(return wallet(wallet_ptr)->isBackgroundSyncing(););
+}
+bool MONERO_Wallet_isBackgroundWallet(void* wallet_ptr) {
+    GUARDED(return wallet(wallet_ptr)->isBackgroundWallet(););
+}
+void* MONERO_Wallet_history(void* wallet_ptr) {
+    GUARDED(return static_cast<void*>(wallet(wallet_ptr)->history()););
+}
+void* MONERO_Wallet_addressBook(void* wallet_ptr) {
+    GUARDED(return static_cast<void*>(wallet(wallet_ptr)->addressBook()););
+}
+void* MONERO_Wallet_coins(void* wallet_ptr) {
+    GUARDED(return static_cast<void*>(wallet(wallet_ptr)->coins()););
+}
+void* MONERO_Wallet_subaddress(void* wallet_ptr) {
+    GUARDED(return static_cast<void*>(wallet(wallet_ptr)->subaddress()););
+}
+void* MONERO_Wallet_subaddressAccount(void* wallet_ptr) {
+    GUARDED(return static_cast<void*>(wallet(wallet_ptr)->subaddressAccount()););
+}
+bool MONERO_Wallet_setCacheAttribute(void* wallet_ptr, const char* key, const char* val) {
+    GUARDED(return wallet(wallet_ptr)->setCacheAttribute(key, val););
+}
+const char* MONERO_Wallet_getCacheAttribute(void* wallet_ptr, const char* key) {
+    GUARDED(return owned(wallet(wallet_ptr)->getCacheAttribute(key)););
+}
+bool MONERO_Wallet_setUserNote(void* wallet_ptr, const char* txid, const char* note) {
+    GUARDED(return wallet(wallet_ptr)->setUserNote(txid, note););
+}
+const char* MONERO_Wallet_getUserNote(void* wallet_ptr, const char* txid) {
+    GUARDED(return owned(wallet(wallet_ptr)->getUserNote(txid)););
+}
+const char* MONERO_Wallet_getTxKey(void* wallet_ptr, const char* txid) {
+    GUARDED(return owned(wallet(wallet_ptr)->getTxKey(txid)););
+}
+const char* MONERO_Wallet_signMessage(void* wallet_ptr, const char* message, const char* address) {
+    GUARDED(return owned(wallet(wallet_ptr)->signMessage(message, address)););
+}
+bool MONERO_Wallet_verifySignedMessage(void* wallet_ptr, const char* message, const char* address,
+                                       const char* signature) {
+    GUARDED(return wallet(wallet_ptr)->verifySignedMessage(message, address, signature););
+}
+uint32_t MONERO_Wallet_defaultMixin(void* wallet_ptr) {
+    GUARDED(return wallet(wallet_ptr)->defaultMixin(););
+}
+void MONERO_Wallet_setDefaultMixin(void* wallet_ptr, uint32_t arg) {
+    GUARDED(wallet(wallet_ptr)->setDefaultMixin(arg););
+}
+bool MONERO_Wallet_rescanSpent(void* wallet_ptr) {
+    GUARDED(return wallet(wallet_ptr)->rescanSpent(););
+}
+void MONERO_Wallet_setOffline(void* wallet_ptr, bool offline) {
+    GUARDED(wallet(wallet_ptr)->setOffline(offline););
+}
+bool MONERO_Wallet_isOffline(void* wallet_ptr) {
+    GUARDED(return wallet(wallet_ptr)->isOffline(););
+}
+void MONERO_Wallet_segregatePreForkOutputs(void* wallet_ptr, bool segregate) {
+    GUARDED(wallet(wallet_ptr)->segregatePreForkOutputs(segregate););
+}
+void MONERO_Wallet_segregationHeight(void* wallet_ptr, uint64_t height) {
+    GUARDED(wallet(wallet_ptr)->segregationHeight(height););
+}
+void MONERO_Wallet_keyReuseMitigation2(void* wallet_ptr, bool mitigation) {
+    GUARDED(wallet(wallet_ptr)->keyReuseMitigation2(mitigation););
+}
+bool MONERO_Wallet_lockKeysFile(void* wallet_ptr) {
+    GUARDED(return wallet(wallet_ptr)->lockKeysFile(););
+}
+bool MONERO_Wallet_unlockKeysFile(void* wallet_ptr) {
+    GUARDED(return wallet(wallet_ptr)->unlockKeysFile(););
+}
+bool MONERO_Wallet_isKeysFileLocked(void* wallet_ptr) {
+    GUARDED(return wallet(wallet_ptr)->isKeysFileLocked(););
+}
+uint64_t MONERO_Wallet_getBytesReceived(void* wallet_ptr) {
+    GUARDED(return wallet(wallet_ptr)->getBytesReceived(););
+}
+uint64_t MONERO_Wallet_getBytesSent(void* wallet_ptr) {
+    GUARDED(return wallet(wallet_ptr)->getBytesSent(););
+}
+
+// The address book, the multisig state record and a device-progress record.
+
+size_t MONERO_AddressBookRow_getRowId(void* addressBookRow_ptr) {
+    return bookRow(addressBookRow_ptr)->getRowId();
+}
+const char* MONERO_AddressBookRow_getAddress(void* addressBookRow_ptr) {
+    return owned(bookRow(addressBookRow_ptr)->getAddress());
+}
+const char* MONERO_AddressBookRow_getPaymentId(void* addressBookRow_ptr) {
+    return owned(bookRow(addressBookRow_ptr)->getPaymentId());
+}
+const char* MONERO_AddressBookRow_getDescription(void* addressBookRow_ptr) {
+    return owned(bookRow(addressBookRow_ptr)->getDescription());
+}
+const char* MONERO_AddressBookRow_extra(void* addressBookRow_ptr) {
+    return owned(bookRow(addressBookRow_ptr)->extra);
+}
+int MONERO_AddressBook_getAll_size(void* addressBook_ptr) {
+    GUARDED(return static_cast<int>(book(addressBook_ptr)->getAll().size()););
+}
+void* MONERO_AddressBook_getAll_byIndex(void* addressBook_ptr, int index) {
+    GUARDED(return static_cast<void*>(book(addressBook_ptr)->getAll()[static_cast<std::size_t>(index)]););
+}
+bool MONERO_AddressBook_addRow(void* addressBook_ptr, const char* dst_addr, const char* payment_id,
+                               const char* description) {
+    GUARDED(return book(addressBook_ptr)->addRow(dst_addr, payment_id, description););
+}
+bool MONERO_AddressBook_deleteRow(void* addressBook_ptr, size_t rowId) {
+    GUARDED(return book(addressBook_ptr)->deleteRow(rowId););
+}
+bool MONERO_AddressBook_setDescription(void* addressBook_ptr, size_t rowId, const char* description) {
+    GUARDED(return book(addressBook_ptr)->setDescription(rowId, description););
+}
+void MONERO_AddressBook_refresh(void* addressBook_ptr) {
+    GUARDED(book(addressBook_ptr)->refresh(););
+}
+const char* MONERO_AddressBook_errorString(void* addressBook_ptr) {
+    GUARDED(return owned(book(addressBook_ptr)->errorString()););
+}
+int MONERO_AddressBook_errorCode(void* addressBook_ptr) {
+    GUARDED(return book(addressBook_ptr)->errorCode(););
+}
+int MONERO_AddressBook_lookupPaymentID(void* addressBook_ptr, const char* payment_id) {
+    GUARDED(return book(addressBook_ptr)->lookupPaymentID(payment_id););
+}
+bool MONERO_MultisigState_isMultisig(void* multisigState_ptr) {
+    return multisigState(multisigState_ptr)->isMultisig;
+}
+bool MONERO_MultisigState_isReady(void* multisigState_ptr) {
+    return multisigState(multisigState_ptr)->isReady;
+}
+uint32_t MONERO_MultisigState_threshold(void* multisigState_ptr) {
+    return multisigState(multisigState_ptr)->threshold;
+}
+uint32_t MONERO_MultisigState_total(void* multisigState_ptr) {
+    return multisigState(multisigState_ptr)->total;
+}
+double MONERO_DeviceProgress_progress(void* deviceProgress_ptr) {
+    GUARDED(return static_cast<Monero::DeviceProgress*>(deviceProgress_ptr)->progress(););
+}
+bool MONERO_DeviceProgress_indeterminate(void* deviceProgress_ptr) {
+    GUARDED(return static_cast<Monero::DeviceProgress*>(deviceProgress_ptr)->indeterminate(););
+}
+
+// Hardware devices, the Ledger relay and the Trezor key-image exchange.
+
+int MONERO_Wallet_getDeviceType(void* wallet_ptr) {
+    GUARDED(return static_cast<int>(wallet(wallet_ptr)->getDeviceType()););
+}
+uint64_t MONERO_Wallet_coldKeyImageSync(void* wallet_ptr, uint64_t spent, uint64_t unspent) {
+    GUARDED(return wallet(wallet_ptr)->coldKeyImageSync(spent, unspent););
+}
+const char* MONERO_Wallet_deviceShowAddress(void* wallet_ptr, uint32_t accountIndex, uint32_t addressIndex) {
+    GUARDED(const std::string paymentId;
+            wallet(wallet_ptr)->deviceShowAddress(accountIndex, addressIndex, paymentId);
+            return owned(paymentId););
+}
+bool MONERO_Wallet_reconnectDevice(void* wallet_ptr) {
+    GUARDED(return wallet(wallet_ptr)->reconnectDevice(););
+}
+void MONERO_Wallet_setLedgerCallback(void (*sendToLedgerDevice)(unsigned char* command,
+                                                                unsigned int cmd_len)) {
+    GUARDED(Monero::Wallet::setLedgerCallback(sendToLedgerDevice););
+}
+void MONERO_Wallet_setDeviceReceivedData(unsigned char* data, size_t len) {
+    GUARDED(Monero::Wallet::setDeviceReceivedData(data, len););
+}
+void MONERO_Wallet_setDeviceSendData(unsigned char* data, size_t len) {
+    GUARDED(Monero::Wallet::setDeviceSendData(data, len););
+}
+bool MONERO_Wallet_getStateIsConnected(void) {
+    return Monero::Wallet::getStateIsConnected();
+}
+unsigned char* MONERO_Wallet_getSendToDevice(void) {
+    return Monero::Wallet::getSendToDevice();
+}
+size_t MONERO_Wallet_getSendToDeviceLength(void) {
+    return Monero::Wallet::getSendToDeviceLength();
+}
+unsigned char* MONERO_Wallet_getReceivedFromDevice(void) {
+    return Monero::Wallet::getReceivedFromDevice();
+}
+size_t MONERO_Wallet_getReceivedFromDeviceLength(void) {
+    return Monero::Wallet::getReceivedFromDeviceLength();
+}
+bool MONERO_Wallet_getWaitsForDeviceSend(void) {
+    return Monero::Wallet::getWaitsForDeviceSend();
+}
+bool MONERO_Wallet_getWaitsForDeviceReceive(void) {
+    return Monero::Wallet::getWaitsForDeviceReceive();
+}
+const char* MONERO_Wallet_exportTrezorTdis(void* wallet_ptr) {
+    GUARDED(return owned(wallet(wallet_ptr)->exportTrezorTdis()););
+}
+bool MONERO_Wallet_importTrezorEncryptedKeyImagesJson(void* wallet_ptr, const char* answer) {
+    GUARDED(return wallet(wallet_ptr)->importTrezorEncryptedKeyImagesJson(answer););
+}
+
+// Pending and unsigned transactions.
+
+int MONERO_PendingTransaction_status(void* pendingTx_ptr) {
+    GUARDED(return pending(pendingTx_ptr)->status(););
+}
+const char* MONERO_PendingTransaction_errorString(void* pendingTx_ptr) {
+    GUARDED(return owned(pending(pendingTx_ptr)->errorString()););
+}
+bool MONERO_PendingTransaction_commit(void* pendingTx_ptr, const char* filename, bool overwrite) {
+    GUARDED(return pending(pendingTx_ptr)->commit(filename, overwrite););
+}
+const char* MONERO_PendingTransaction_commitUR(void* pendingTx_ptr, int max_fragment_length) {
+    GUARDED(return owned(pending(pendingTx_ptr)->commitUR(max_fragment_length)););
+}
+const char* MONERO_PendingTransaction_commitTrezor(void* pendingTx_ptr, int index) {
+    // Widened with its sign, as the caller's int becomes the layer's unsigned index.
+    GUARDED(return owned(pending(pendingTx_ptr)
+                             ->commitTrezor(static_cast<uint64_t>(static_cast<int64_t>(index)))););
+}
+uint64_t MONERO_PendingTransaction_amount(void* pendingTx_ptr) {
+    GUARDED(return pending(pendingTx_ptr)->amount(););
+}
+uint64_t MONERO_PendingTransaction_dust(void* pendingTx_ptr) {
+    GUARDED(return pending(pendingTx_ptr)->dust(););
+}
+uint64_t MONERO_PendingTransaction_fee(void* pendingTx_ptr) {
+    GUARDED(return pending(pendingTx_ptr)->fee(););
+}
+const char* MONERO_PendingTransaction_txid(void* pendingTx_ptr, const char* separator) {
+    GUARDED(return owned(joined(pending(pendingTx_ptr)->txid(), separator)););
+}
+uint64_t MONERO_PendingTransaction_txCount(void* pendingTx_ptr) {
+    GUARDED(return pending(pendingTx_ptr)->txCount(););
+}
+const char* MONERO_PendingTransaction_subaddrAccount(void* pendingTx_ptr, const char* separator) {
+    GUARDED(return owned(joinedNumbers(pending(pendingTx_ptr)->subaddrAccount(), separator)););
+}
+const char* MONERO_PendingTransaction_subaddrIndices(void* pendingTx_ptr, const char* separator) {
+    GUARDED(return owned(joinedSets(pending(pendingTx_ptr)->subaddrIndices(), separator)););
+}
+const char* MONERO_PendingTransaction_multisigSignData(void* pendingTx_ptr) {
+    GUARDED(return owned(pending(pendingTx_ptr)->multisigSignData()););
+}
+void MONERO_PendingTransaction_signMultisigTx(void* pendingTx_ptr) {
+    GUARDED(pending(pendingTx_ptr)->signMultisigTx(););
+}
+const char* MONERO_PendingTransaction_signersKeys(void* pendingTx_ptr, const char* separator) {
+    GUARDED(return owned(joined(pending(pendingTx_ptr)->signersKeys(), separator)););
+}
+const char* MONERO_PendingTransaction_hex(void* pendingTx_ptr, const char* separator) {
+    GUARDED(return owned(joined(pending(pendingTx_ptr)->hex(), separator)););
+}
+const char* MONERO_PendingTransaction_txKey(void* pendingTx_ptr, const char* separator) {
+    GUARDED(return owned(joined(pending(pendingTx_ptr)->txKey(), separator)););
+}
+int MONERO_UnsignedTransaction_status(void* unsignedTx_ptr) {
+    GUARDED(return unsignedTx(unsignedTx_ptr)->status(););
+}
+const char* MONERO_UnsignedTransaction_errorString(void* unsignedTx_ptr) {
+    GUARDED(return owned(unsignedTx(unsignedTx_ptr)->errorString()););
+}
+const char* MONERO_UnsignedTransaction_amount(void* unsignedTx_ptr, const char* separator) {
+    GUARDED(return owned(joinedNumbers(unsignedTx(unsignedTx_ptr)->amount(), separator)););
+}
+const char* MONERO_UnsignedTransaction_fee(void* unsignedTx_ptr, const char* separator) {
+    GUARDED(return owned(joinedNumbers(unsignedTx(unsignedTx_ptr)->fee(), separator)););
+}
+const char* MONERO_UnsignedTransaction_mixin(void* unsignedTx_ptr, const char* separator) {
+    GUARDED(return owned(joinedNumbers(unsignedTx(unsignedTx_ptr)->mixin(), separator)););
+}
+const char* MONERO_UnsignedTransaction_confirmationMessage(void* unsignedTx_ptr) {
+    GUARDED(return owned(unsignedTx(unsignedTx_ptr)->confirmationMessage()););
+}
+const char* MONERO_UnsignedTransaction_paymentId(void* unsignedTx_ptr, const char* separator) {
+    GUARDED(return owned(joined(unsignedTx(unsignedTx_ptr)->paymentId(), separator)););
+}
+const char* MONERO_UnsignedTransaction_recipientAddress(void* unsignedTx_ptr, const char* separator) {
+    GUARDED(return owned(joined(unsignedTx(unsignedTx_ptr)->recipientAddress(), separator)););
+}
+uint64_t MONERO_UnsignedTransaction_minMixinCount(void* unsignedTx_ptr) {
+    GUARDED(return unsignedTx(unsignedTx_ptr)->minMixinCount(););
+}
+uint64_t MONERO_UnsignedTransaction_txCount(void* unsignedTx_ptr) {
+    GUARDED(return unsignedTx(unsignedTx_ptr)->txCount(););
+}
+bool MONERO_UnsignedTransaction_sign(void* unsignedTx_ptr, const char* signedFileName) {
+    GUARDED(return unsignedTx(unsignedTx_ptr)->sign(signedFileName););
+}
+const char* MONERO_UnsignedTransaction_signUR(void* unsignedTx_ptr, int max_fragment_length) {
+    GUARDED(return owned(unsignedTx(unsignedTx_ptr)->signUR(max_fragment_length)););
+}
+
+// History and its rows.
+
+int MONERO_TransactionHistory_count(void* txHistory_ptr) {
+    GUARDED(return history(txHistory_ptr)->count(););
+}
+void* MONERO_TransactionHistory_transaction(void* txHistory_ptr, int index) {
+    GUARDED(return static_cast<void*>(history(txHistory_ptr)->transaction(index)););
+}
+void* MONERO_TransactionHistory_transactionById(void* txHistory_ptr, const char* id) {
+    GUARDED(return static_cast<void*>(history(txHistory_ptr)->transaction(std::string(id))););
+}
+void MONERO_TransactionHistory_refresh(void* txHistory_ptr) {
+    GUARDED(history(txHistory_ptr)->refresh(););
+}
+void MONERO_TransactionHistory_setTxNote(void* txHistory_ptr, const char* txid, const char* note) {
+    GUARDED(history(txHistory_ptr)->setTxNote(txid, note););
+}
+int MONERO_TransactionInfo_direction(void* txInfo_ptr) {
+    GUARDED(return info(txInfo_ptr)->direction(););
+}
+bool MONERO_TransactionInfo_isPending(void* txInfo_ptr) {
+    GUARDED(return info(txInfo_ptr)->isPending(););
+}
+bool MONERO_TransactionInfo_isFailed(void* txInfo_ptr) {
+    GUARDED(return info(txInfo_ptr)->isFailed(););
+}
+bool MONERO_TransactionInfo_isCoinbase(void* txInfo_ptr) {
+    GUARDED(return info(txInfo_ptr)->isCoinbase(););
+}
+uint64_t MONERO_TransactionInfo_amount(void* txInfo_ptr) {
+    GUARDED(return info(txInfo_ptr)->amount(););
+}
+uint64_t MONERO_TransactionInfo_fee(void* txInfo_ptr) {
+    GUARDED(return info(txInfo_ptr)->fee(););
+}
+uint64_t MONERO_TransactionInfo_blockHeight(void* txInfo_ptr) {
+    GUARDED(return info(txInfo_ptr)->blockHeight(););
+}
+const char* MONERO_TransactionInfo_description(void* txInfo_ptr) {
+    GUARDED(return owned(info(txInfo_ptr)->description()););
+}
+const char* MONERO_TransactionInfo_subaddrIndex(void* txInfo_ptr, const char*) {
+    // One set is always written with ", ", whatever separator the caller passed.
+    GUARDED(const std::set<uint32_t> members = info(txInfo_ptr)->subaddrIndex();
+            return owned(joinedNumbers(std::vector<uint32_t>(members.begin(), members.end()), ", ")););
+}
+uint32_t MONERO_TransactionInfo_subaddrAccount(void* txInfo_ptr) {
+    GUARDED(return info(txInfo_ptr)->subaddrAccount(););
+}
+const char* MONERO_TransactionInfo_label(void* txInfo_ptr) {
+    GUARDED(return owned(info(txInfo_ptr)->label()););
+}
+uint64_t MONERO_TransactionInfo_confirmations(void* txInfo_ptr) {
+    GUARDED(return info(txInfo_ptr)->confirmations(););
+}
+uint64_t MONERO_TransactionInfo_unlockTime(void* txInfo_ptr) {
+    GUARDED(return info(txInfo_ptr)->unlockTime(););
+}
+const char* MONERO_TransactionInfo_hash(void* txInfo_ptr) {
+    GUARDED(return owned(info(txInfo_ptr)->hash()););
+}
+uint64_t MONERO_TransactionInfo_timestamp(void* txInfo_ptr) {
+    GUARDED(return static_cast<uint64_t>(info(txInfo_ptr)->timestamp()););
+}
+const char* MONERO_TransactionInfo_paymentId(void* txInfo_ptr) {
+    GUARDED(return owned(info(txInfo_ptr)->paymentId()););
+}
+int MONERO_TransactionInfo_transfers_count(void* txInfo_ptr) {
+    GUARDED(return static_cast<int>(info(txInfo_ptr)->transfers().size()););
+}
+uint64_t MONERO_TransactionInfo_transfers_amount(void* txInfo_ptr, int index) {
+    GUARDED(return info(txInfo_ptr)->transfers()[static_cast<std::size_t>(index)].amount;);
+}
+const char* MONERO_TransactionInfo_transfers_address(void* txInfo_ptr, int address) {
+    GUARDED(return owned(info(txInfo_ptr)->transfers()[static_cast<std::size_t>(address)].address););
+}
+
+// Coins and their rows.
+
+int MONERO_Coins_count(void* coins_ptr) {
+    GUARDED(return coins(coins_ptr)->count(););
+}
+void* MONERO_Coins_coin(void* coins_ptr, int index) {
+    GUARDED(return static_cast<void*>(coins(coins_ptr)->coin(index)););
+}
+int MONERO_Coins_getAll_size(void* coins_ptr) {
+    GUARDED(return static_cast<int>(coins(coins_ptr)->getAll().size()););
+}
+void* MONERO_Coins_getAll_byIndex(void* coins_ptr, int index) {
+    GUARDED(return static_cast<void*>(coins(coins_ptr)->getAll()[static_cast<std::size_t>(index)]););
+}
+void MONERO_Coins_refresh(void* coins_ptr) {
+    GUARDED(coins(coins_ptr)->refresh(););
+}
+void MONERO_Coins_setFrozenByPublicKey(void* coins_ptr, const char* public_key) {
+    GUARDED(coins(coins_ptr)->setFrozen(std::string(public_key)););
+}
+void MONERO_Coins_setFrozen(void* coins_ptr, int index) {
+    GUARDED(coins(coins_ptr)->setFrozen(index););
+}
+void MONERO_Coins_thaw(void* coins_ptr, int index) {
+    GUARDED(coins(coins_ptr)->thaw(index););
+}
+void MONERO_Coins_thawByPublicKey(void* coins_ptr, const char* public_key) {
+    GUARDED(coins(coins_ptr)->thaw(std::string(public_key)););
+}
+bool MONERO_Coins_isTransferUnlocked(void* coins_ptr, uint64_t unlockTime, uint64_t blockHeight) {
+    GUARDED(return coins(coins_ptr)->isTransferUnlocked(unlockTime, blockHeight););
+}
+void MONERO_Coins_setDescription(void* coins_ptr, const char* public_key, const char* description) {
+    GUARDED(coins(coins_ptr)->setDescription(public_key, description););
+}
+uint64_t MONERO_CoinsInfo_blockHeight(void* coinsInfo_ptr) {
+    GUARDED(return coin(coinsInfo_ptr)->blockHeight(););
+}
+const char* MONERO_CoinsInfo_hash(void* coinsInfo_ptr) {
+    GUARDED(return owned(coin(coinsInfo_ptr)->hash()););
+}
+size_t MONERO_CoinsInfo_internalOutputIndex(void* coinsInfo_ptr) {
+    GUARDED(return coin(coinsInfo_ptr)->internalOutputIndex(););
+}
+uint64_t MONERO_CoinsInfo_globalOutputIndex(void* coinsInfo_ptr) {
+    GUARDED(return coin(coinsInfo_ptr)->globalOutputIndex(););
+}
+bool MONERO_CoinsInfo_spent(void* coinsInfo_ptr) {
+    GUARDED(return coin(coinsInfo_ptr)->spent(););
+}
+bool MONERO_CoinsInfo_frozen(void* coinsInfo_ptr) {
+    GUARDED(return coin(coinsInfo_ptr)->frozen(););
+}
+uint64_t MONERO_CoinsInfo_spentHeight(void* coinsInfo_ptr) {
+    GUARDED(return coin(coinsInfo_ptr)->spentHeight(););
+}
+uint64_t MONERO_CoinsInfo_amount(void* coinsInfo_ptr) {
+    GUARDED(return coin(coinsInfo_ptr)->amount(););
+}
+bool MONERO_CoinsInfo_rct(void* coinsInfo_ptr) {
+    GUARDED(return coin(coinsInfo_ptr)->rct(););
+}
+bool MONERO_CoinsInfo_keyImageKnown(void* coinsInfo_ptr) {
+    GUARDED(return coin(coinsInfo_ptr)->keyImageKnown(););
+}
+size_t MONERO_CoinsInfo_pkIndex(void* coinsInfo_ptr) {
+    GUARDED(return coin(coinsInfo_ptr)->pkIndex(););
+}
+uint32_t MONERO_CoinsInfo_subaddrIndex(void* coinsInfo_ptr) {
+    GUARDED(return coin(coinsInfo_ptr)->subaddrIndex(););
+}
+uint32_t MONERO_CoinsInfo_subaddrAccount(void* coinsInfo_ptr) {
+    GUARDED(return coin(coinsInfo_ptr)->subaddrAccount(););
+}
+const char* MONERO_CoinsInfo_address(void* coinsInfo_ptr) {
+    GUARDED(return owned(coin(coinsInfo_ptr)->address()););
+}
+const char* MONERO_CoinsInfo_addressLabel(void* coinsInfo_ptr) {
+    GUARDED(return owned(coin(coinsInfo_ptr)->addressLabel()););
+}
+const char* MONERO_CoinsInfo_keyImage(void* coinsInfo_ptr) {
+    GUARDED(return owned(coin(coinsInfo_ptr)->keyImage()););
+}
+uint64_t MONERO_CoinsInfo_unlockTime(void* coinsInfo_ptr) {
+    GUARDED(return coin(coinsInfo_ptr)->unlockTime(););
+}
+bool MONERO_CoinsInfo_unlocked(void* coinsInfo_ptr) {
+    GUARDED(return coin(coinsInfo_ptr)->unlocked(););
+}
+const char* MONERO_CoinsInfo_pubKey(void* coinsInfo_ptr) {
+    GUARDED(return owned(coin(coinsInfo_ptr)->pubKey()););
+}
+bool MONERO_CoinsInfo_coinbase(void* coinsInfo_ptr) {
+    GUARDED(return coin(coinsInfo_ptr)->coinbase(););
+}
+const char* MONERO_CoinsInfo_description(void* coinsInfo_ptr) {
+    GUARDED(return owned(coin(coinsInfo_ptr)->description()););
 }
 
 } // extern "C"

@@ -215,6 +215,251 @@ DRAZMEL_API const char* MONERO_Wallet_keyValid_error(const char* secret_key_stri
                                                      const char* address_string, bool isViewKey, int nettype);
 DRAZMEL_API const char* MONERO_Wallet_paymentIdFromAddress(const char* strarg, int nettype);
 
+// Subaddresses and accounts, directly and through the wallet's two lists and their rows.
+DRAZMEL_API size_t MONERO_Wallet_numSubaddressAccounts(void* wallet_ptr);
+DRAZMEL_API void MONERO_Wallet_addSubaddressAccount(void* wallet_ptr, const char* label);
+DRAZMEL_API size_t MONERO_Wallet_numSubaddresses(void* wallet_ptr, uint32_t accountIndex);
+DRAZMEL_API void MONERO_Wallet_addSubaddress(void* wallet_ptr, uint32_t accountIndex, const char* label);
+DRAZMEL_API const char* MONERO_Wallet_getSubaddressLabel(void* wallet_ptr, uint32_t accountIndex,
+                                                         uint32_t addressIndex);
+DRAZMEL_API void MONERO_Wallet_setSubaddressLabel(void* wallet_ptr, uint32_t accountIndex,
+                                                  uint32_t addressIndex, const char* label);
+DRAZMEL_API void MONERO_Wallet_setSubaddressLookahead(void* wallet_ptr, uint32_t major, uint32_t minor);
+DRAZMEL_API void MONERO_Subaddress_refresh(void* subaddress_ptr, uint32_t accountIndex);
+DRAZMEL_API int MONERO_Subaddress_getAll_size(void* subaddress_ptr);
+DRAZMEL_API void* MONERO_Subaddress_getAll_byIndex(void* subaddress_ptr, int index);
+DRAZMEL_API void MONERO_Subaddress_addRow(void* subaddress_ptr, uint32_t accountIndex, const char* label);
+DRAZMEL_API void MONERO_Subaddress_setLabel(void* subaddress_ptr, uint32_t accountIndex,
+                                            uint32_t addressIndex, const char* label);
+DRAZMEL_API size_t MONERO_SubaddressRow_getRowId(void* subaddressRow_ptr);
+DRAZMEL_API const char* MONERO_SubaddressRow_getAddress(void* subaddressRow_ptr);
+DRAZMEL_API const char* MONERO_SubaddressRow_getLabel(void* subaddressRow_ptr);
+DRAZMEL_API const char* MONERO_SubaddressRow_extra(void* subaddressRow_ptr);
+DRAZMEL_API void MONERO_SubaddressAccount_refresh(void* subaddressAccount_ptr);
+DRAZMEL_API int MONERO_SubaddressAccount_getAll_size(void* subaddressAccount_ptr);
+DRAZMEL_API void* MONERO_SubaddressAccount_getAll_byIndex(void* subaddressAccount_ptr, int index);
+DRAZMEL_API void MONERO_SubaddressAccount_addRow(void* subaddressAccount_ptr, const char* label);
+DRAZMEL_API void MONERO_SubaddressAccount_setLabel(void* subaddressAccount_ptr, uint32_t accountIndex,
+                                                   const char* label);
+DRAZMEL_API size_t MONERO_SubaddressAccountRow_getRowId(void* subaddressAccountRow_ptr);
+DRAZMEL_API const char* MONERO_SubaddressAccountRow_getAddress(void* subaddressAccountRow_ptr);
+DRAZMEL_API const char* MONERO_SubaddressAccountRow_getLabel(void* subaddressAccountRow_ptr);
+DRAZMEL_API const char* MONERO_SubaddressAccountRow_getBalance(void* subaddressAccountRow_ptr);
+DRAZMEL_API const char* MONERO_SubaddressAccountRow_getUnlockedBalance(void* subaddressAccountRow_ptr);
+DRAZMEL_API const char* MONERO_SubaddressAccountRow_extra(void* subaddressAccountRow_ptr);
+
+// Transactions, prepared and signed sets, key images, outputs and multisig.
+DRAZMEL_API void* MONERO_Wallet_createTransaction(void* wallet_ptr, const char* dst_addr,
+                                                  const char* payment_id, uint64_t amount,
+                                                  uint32_t mixin_count, int pendingTransactionPriority,
+                                                  uint32_t subaddr_account, const char* preferredInputs,
+                                                  const char* separator);
+DRAZMEL_API void* MONERO_Wallet_createTransactionMultDest(
+    void* wallet_ptr, const char* dst_addr_list, const char* dst_addr_list_separator, const char* payment_id,
+    bool amount_sweep_all, const char* amount_list, const char* amount_list_separator, uint32_t mixin_count,
+    int pendingTransactionPriority, uint32_t subaddr_account, const char* preferredInputs,
+    const char* preferredInputs_separator);
+DRAZMEL_API void* MONERO_Wallet_loadUnsignedTx(void* wallet_ptr, const char* unsigned_filename);
+DRAZMEL_API void* MONERO_Wallet_loadUnsignedTxUR(void* wallet_ptr, const char* input);
+DRAZMEL_API bool MONERO_Wallet_submitTransaction(void* wallet_ptr, const char* fileName);
+DRAZMEL_API bool MONERO_Wallet_submitTransactionUR(void* wallet_ptr, const char* input);
+DRAZMEL_API bool MONERO_Wallet_submitTransactionHex(void* wallet_ptr, const char* hex);
+DRAZMEL_API bool MONERO_Wallet_hasUnknownKeyImages(void* wallet_ptr);
+DRAZMEL_API bool MONERO_Wallet_exportKeyImages(void* wallet_ptr, const char* filename, bool all);
+DRAZMEL_API const char* MONERO_Wallet_exportKeyImagesUR(void* wallet_ptr, size_t max_fragment_length,
+                                                        bool all);
+DRAZMEL_API bool MONERO_Wallet_importKeyImages(void* wallet_ptr, const char* filename);
+DRAZMEL_API bool MONERO_Wallet_importKeyImagesUR(void* wallet_ptr, const char* input);
+DRAZMEL_API bool MONERO_Wallet_exportOutputs(void* wallet_ptr, const char* filename, bool all);
+DRAZMEL_API const char* MONERO_Wallet_exportOutputsUR(void* wallet_ptr, size_t max_fragment_length, bool all);
+DRAZMEL_API bool MONERO_Wallet_importOutputs(void* wallet_ptr, const char* filename);
+DRAZMEL_API bool MONERO_Wallet_importOutputsUR(void* wallet_ptr, const char* input);
+DRAZMEL_API void* MONERO_Wallet_multisig(void* wallet_ptr);
+DRAZMEL_API const char* MONERO_Wallet_getMultisigInfo(void* wallet_ptr);
+DRAZMEL_API const char* MONERO_Wallet_makeMultisig(void* wallet_ptr, const char* info,
+                                                   const char* info_separator, uint32_t threshold);
+DRAZMEL_API const char* MONERO_Wallet_exchangeMultisigKeys(void* wallet_ptr, const char* info,
+                                                           const char* info_separator,
+                                                           bool force_update_use_with_caution);
+DRAZMEL_API const char* MONERO_Wallet_exportMultisigImages(void* wallet_ptr);
+DRAZMEL_API size_t MONERO_Wallet_importMultisigImages(void* wallet_ptr, const char* info,
+                                                      const char* info_separator);
+DRAZMEL_API bool MONERO_Wallet_hasMultisigPartialKeyImages(void* wallet_ptr);
+DRAZMEL_API void* MONERO_Wallet_restoreMultisigTransaction(void* wallet_ptr, const char* signData);
+
+// Background sync, member lists, attributes, notes, keys, signing and options.
+DRAZMEL_API bool MONERO_Wallet_setupBackgroundSync(void* wallet_ptr, int background_sync_type,
+                                                   const char* wallet_password,
+                                                   const char* background_cache_password);
+DRAZMEL_API int MONERO_Wallet_getBackgroundSyncType(void* wallet_ptr);
+DRAZMEL_API bool MONERO_Wallet_startBackgroundSync(void* wallet_ptr);
+DRAZMEL_API bool MONERO_Wallet_stopBackgroundSync(void* wallet_ptr, const char* wallet_password);
+DRAZMEL_API bool MONERO_Wallet_isBackgroundSyncing(void* wallet_ptr);
+DRAZMEL_API bool MONERO_Wallet_isBackgroundWallet(void* wallet_ptr);
+DRAZMEL_API void* MONERO_Wallet_history(void* wallet_ptr);
+DRAZMEL_API void* MONERO_Wallet_addressBook(void* wallet_ptr);
+DRAZMEL_API void* MONERO_Wallet_coins(void* wallet_ptr);
+DRAZMEL_API void* MONERO_Wallet_subaddress(void* wallet_ptr);
+DRAZMEL_API void* MONERO_Wallet_subaddressAccount(void* wallet_ptr);
+DRAZMEL_API bool MONERO_Wallet_setCacheAttribute(void* wallet_ptr, const char* key, const char* val);
+DRAZMEL_API const char* MONERO_Wallet_getCacheAttribute(void* wallet_ptr, const char* key);
+DRAZMEL_API bool MONERO_Wallet_setUserNote(void* wallet_ptr, const char* txid, const char* note);
+DRAZMEL_API const char* MONERO_Wallet_getUserNote(void* wallet_ptr, const char* txid);
+DRAZMEL_API const char* MONERO_Wallet_getTxKey(void* wallet_ptr, const char* txid);
+DRAZMEL_API const char* MONERO_Wallet_signMessage(void* wallet_ptr, const char* message, const char* address);
+DRAZMEL_API bool MONERO_Wallet_verifySignedMessage(void* wallet_ptr, const char* message, const char* address,
+                                                   const char* signature);
+DRAZMEL_API uint32_t MONERO_Wallet_defaultMixin(void* wallet_ptr);
+DRAZMEL_API void MONERO_Wallet_setDefaultMixin(void* wallet_ptr, uint32_t arg);
+DRAZMEL_API bool MONERO_Wallet_rescanSpent(void* wallet_ptr);
+DRAZMEL_API void MONERO_Wallet_setOffline(void* wallet_ptr, bool offline);
+DRAZMEL_API bool MONERO_Wallet_isOffline(void* wallet_ptr);
+DRAZMEL_API void MONERO_Wallet_segregatePreForkOutputs(void* wallet_ptr, bool segregate);
+DRAZMEL_API void MONERO_Wallet_segregationHeight(void* wallet_ptr, uint64_t height);
+DRAZMEL_API void MONERO_Wallet_keyReuseMitigation2(void* wallet_ptr, bool mitigation);
+DRAZMEL_API bool MONERO_Wallet_lockKeysFile(void* wallet_ptr);
+DRAZMEL_API bool MONERO_Wallet_unlockKeysFile(void* wallet_ptr);
+DRAZMEL_API bool MONERO_Wallet_isKeysFileLocked(void* wallet_ptr);
+DRAZMEL_API uint64_t MONERO_Wallet_getBytesReceived(void* wallet_ptr);
+DRAZMEL_API uint64_t MONERO_Wallet_getBytesSent(void* wallet_ptr);
+
+// The address book and its rows, the multisig state record and a device-progress record.
+DRAZMEL_API size_t MONERO_AddressBookRow_getRowId(void* addressBookRow_ptr);
+DRAZMEL_API const char* MONERO_AddressBookRow_getAddress(void* addressBookRow_ptr);
+DRAZMEL_API const char* MONERO_AddressBookRow_getPaymentId(void* addressBookRow_ptr);
+DRAZMEL_API const char* MONERO_AddressBookRow_getDescription(void* addressBookRow_ptr);
+DRAZMEL_API const char* MONERO_AddressBookRow_extra(void* addressBookRow_ptr);
+DRAZMEL_API int MONERO_AddressBook_getAll_size(void* addressBook_ptr);
+DRAZMEL_API void* MONERO_AddressBook_getAll_byIndex(void* addressBook_ptr, int index);
+DRAZMEL_API bool MONERO_AddressBook_addRow(void* addressBook_ptr, const char* dst_addr,
+                                           const char* payment_id, const char* description);
+DRAZMEL_API bool MONERO_AddressBook_deleteRow(void* addressBook_ptr, size_t rowId);
+DRAZMEL_API bool MONERO_AddressBook_setDescription(void* addressBook_ptr, size_t rowId,
+                                                   const char* description);
+DRAZMEL_API void MONERO_AddressBook_refresh(void* addressBook_ptr);
+DRAZMEL_API const char* MONERO_AddressBook_errorString(void* addressBook_ptr);
+DRAZMEL_API int MONERO_AddressBook_errorCode(void* addressBook_ptr);
+DRAZMEL_API int MONERO_AddressBook_lookupPaymentID(void* addressBook_ptr, const char* payment_id);
+DRAZMEL_API bool MONERO_MultisigState_isMultisig(void* multisigState_ptr);
+DRAZMEL_API bool MONERO_MultisigState_isReady(void* multisigState_ptr);
+DRAZMEL_API uint32_t MONERO_MultisigState_threshold(void* multisigState_ptr);
+DRAZMEL_API uint32_t MONERO_MultisigState_total(void* multisigState_ptr);
+DRAZMEL_API double MONERO_DeviceProgress_progress(void* deviceProgress_ptr);
+DRAZMEL_API bool MONERO_DeviceProgress_indeterminate(void* deviceProgress_ptr);
+
+// Hardware devices, the Ledger relay and the Trezor key-image exchange.
+DRAZMEL_API int MONERO_Wallet_getDeviceType(void* wallet_ptr);
+DRAZMEL_API uint64_t MONERO_Wallet_coldKeyImageSync(void* wallet_ptr, uint64_t spent, uint64_t unspent);
+DRAZMEL_API const char* MONERO_Wallet_deviceShowAddress(void* wallet_ptr, uint32_t accountIndex,
+                                                        uint32_t addressIndex);
+DRAZMEL_API bool MONERO_Wallet_reconnectDevice(void* wallet_ptr);
+DRAZMEL_API void MONERO_Wallet_setLedgerCallback(void (*sendToLedgerDevice)(unsigned char* command,
+                                                                            unsigned int cmd_len));
+DRAZMEL_API void MONERO_Wallet_setDeviceReceivedData(unsigned char* data, size_t len);
+DRAZMEL_API void MONERO_Wallet_setDeviceSendData(unsigned char* data, size_t len);
+DRAZMEL_API bool MONERO_Wallet_getStateIsConnected(void);
+DRAZMEL_API unsigned char* MONERO_Wallet_getSendToDevice(void);
+DRAZMEL_API size_t MONERO_Wallet_getSendToDeviceLength(void);
+DRAZMEL_API unsigned char* MONERO_Wallet_getReceivedFromDevice(void);
+DRAZMEL_API size_t MONERO_Wallet_getReceivedFromDeviceLength(void);
+DRAZMEL_API bool MONERO_Wallet_getWaitsForDeviceSend(void);
+DRAZMEL_API bool MONERO_Wallet_getWaitsForDeviceReceive(void);
+DRAZMEL_API const char* MONERO_Wallet_exportTrezorTdis(void* wallet_ptr);
+DRAZMEL_API bool MONERO_Wallet_importTrezorEncryptedKeyImagesJson(void* wallet_ptr, const char* answer);
+
+// Pending and unsigned transactions.
+DRAZMEL_API int MONERO_PendingTransaction_status(void* pendingTx_ptr);
+DRAZMEL_API const char* MONERO_PendingTransaction_errorString(void* pendingTx_ptr);
+DRAZMEL_API bool MONERO_PendingTransaction_commit(void* pendingTx_ptr, const char* filename, bool overwrite);
+DRAZMEL_API const char* MONERO_PendingTransaction_commitUR(void* pendingTx_ptr, int max_fragment_length);
+DRAZMEL_API const char* MONERO_PendingTransaction_commitTrezor(void* pendingTx_ptr, int index);
+DRAZMEL_API uint64_t MONERO_PendingTransaction_amount(void* pendingTx_ptr);
+DRAZMEL_API uint64_t MONERO_PendingTransaction_dust(void* pendingTx_ptr);
+DRAZMEL_API uint64_t MONERO_PendingTransaction_fee(void* pendingTx_ptr);
+DRAZMEL_API const char* MONERO_PendingTransaction_txid(void* pendingTx_ptr, const char* separator);
+DRAZMEL_API uint64_t MONERO_PendingTransaction_txCount(void* pendingTx_ptr);
+DRAZMEL_API const char* MONERO_PendingTransaction_subaddrAccount(void* pendingTx_ptr, const char* separator);
+DRAZMEL_API const char* MONERO_PendingTransaction_subaddrIndices(void* pendingTx_ptr, const char* separator);
+DRAZMEL_API const char* MONERO_PendingTransaction_multisigSignData(void* pendingTx_ptr);
+DRAZMEL_API void MONERO_PendingTransaction_signMultisigTx(void* pendingTx_ptr);
+DRAZMEL_API const char* MONERO_PendingTransaction_signersKeys(void* pendingTx_ptr, const char* separator);
+DRAZMEL_API const char* MONERO_PendingTransaction_hex(void* pendingTx_ptr, const char* separator);
+DRAZMEL_API const char* MONERO_PendingTransaction_txKey(void* pendingTx_ptr, const char* separator);
+DRAZMEL_API int MONERO_UnsignedTransaction_status(void* unsignedTx_ptr);
+DRAZMEL_API const char* MONERO_UnsignedTransaction_errorString(void* unsignedTx_ptr);
+DRAZMEL_API const char* MONERO_UnsignedTransaction_amount(void* unsignedTx_ptr, const char* separator);
+DRAZMEL_API const char* MONERO_UnsignedTransaction_fee(void* unsignedTx_ptr, const char* separator);
+DRAZMEL_API const char* MONERO_UnsignedTransaction_mixin(void* unsignedTx_ptr, const char* separator);
+DRAZMEL_API const char* MONERO_UnsignedTransaction_confirmationMessage(void* unsignedTx_ptr);
+DRAZMEL_API const char* MONERO_UnsignedTransaction_paymentId(void* unsignedTx_ptr, const char* separator);
+DRAZMEL_API const char* MONERO_UnsignedTransaction_recipientAddress(void* unsignedTx_ptr,
+                                                                    const char* separator);
+DRAZMEL_API uint64_t MONERO_UnsignedTransaction_minMixinCount(void* unsignedTx_ptr);
+DRAZMEL_API uint64_t MONERO_UnsignedTransaction_txCount(void* unsignedTx_ptr);
+DRAZMEL_API bool MONERO_UnsignedTransaction_sign(void* unsignedTx_ptr, const char* signedFileName);
+DRAZMEL_API const char* MONERO_UnsignedTransaction_signUR(void* unsignedTx_ptr, int max_fragment_length);
+
+// History and its rows.
+DRAZMEL_API int MONERO_TransactionHistory_count(void* txHistory_ptr);
+DRAZMEL_API void* MONERO_TransactionHistory_transaction(void* txHistory_ptr, int index);
+DRAZMEL_API void* MONERO_TransactionHistory_transactionById(void* txHistory_ptr, const char* id);
+DRAZMEL_API void MONERO_TransactionHistory_refresh(void* txHistory_ptr);
+DRAZMEL_API void MONERO_TransactionHistory_setTxNote(void* txHistory_ptr, const char* txid, const char* note);
+DRAZMEL_API int MONERO_TransactionInfo_direction(void* txInfo_ptr);
+DRAZMEL_API bool MONERO_TransactionInfo_isPending(void* txInfo_ptr);
+DRAZMEL_API bool MONERO_TransactionInfo_isFailed(void* txInfo_ptr);
+DRAZMEL_API bool MONERO_TransactionInfo_isCoinbase(void* txInfo_ptr);
+DRAZMEL_API uint64_t MONERO_TransactionInfo_amount(void* txInfo_ptr);
+DRAZMEL_API uint64_t MONERO_TransactionInfo_fee(void* txInfo_ptr);
+DRAZMEL_API uint64_t MONERO_TransactionInfo_blockHeight(void* txInfo_ptr);
+DRAZMEL_API const char* MONERO_TransactionInfo_description(void* txInfo_ptr);
+DRAZMEL_API const char* MONERO_TransactionInfo_subaddrIndex(void* txInfo_ptr, const char* separator);
+DRAZMEL_API uint32_t MONERO_TransactionInfo_subaddrAccount(void* txInfo_ptr);
+DRAZMEL_API const char* MONERO_TransactionInfo_label(void* txInfo_ptr);
+DRAZMEL_API uint64_t MONERO_TransactionInfo_confirmations(void* txInfo_ptr);
+DRAZMEL_API uint64_t MONERO_TransactionInfo_unlockTime(void* txInfo_ptr);
+DRAZMEL_API const char* MONERO_TransactionInfo_hash(void* txInfo_ptr);
+DRAZMEL_API uint64_t MONERO_TransactionInfo_timestamp(void* txInfo_ptr);
+DRAZMEL_API const char* MONERO_TransactionInfo_paymentId(void* txInfo_ptr);
+DRAZMEL_API int MONERO_TransactionInfo_transfers_count(void* txInfo_ptr);
+DRAZMEL_API uint64_t MONERO_TransactionInfo_transfers_amount(void* txInfo_ptr, int index);
+DRAZMEL_API const char* MONERO_TransactionInfo_transfers_address(void* txInfo_ptr, int address);
+
+// Coins and their rows.
+DRAZMEL_API int MONERO_Coins_count(void* coins_ptr);
+DRAZMEL_API void* MONERO_Coins_coin(void* coins_ptr, int index);
+DRAZMEL_API int MONERO_Coins_getAll_size(void* coins_ptr);
+DRAZMEL_API void* MONERO_Coins_getAll_byIndex(void* coins_ptr, int index);
+DRAZMEL_API void MONERO_Coins_refresh(void* coins_ptr);
+DRAZMEL_API void MONERO_Coins_setFrozenByPublicKey(void* coins_ptr, const char* public_key);
+DRAZMEL_API void MONERO_Coins_setFrozen(void* coins_ptr, int index);
+DRAZMEL_API void MONERO_Coins_thaw(void* coins_ptr, int index);
+DRAZMEL_API void MONERO_Coins_thawByPublicKey(void* coins_ptr, const char* public_key);
+DRAZMEL_API bool MONERO_Coins_isTransferUnlocked(void* coins_ptr, uint64_t unlockTime, uint64_t blockHeight);
+DRAZMEL_API void MONERO_Coins_setDescription(void* coins_ptr, const char* public_key,
+                                             const char* description);
+DRAZMEL_API uint64_t MONERO_CoinsInfo_blockHeight(void* coinsInfo_ptr);
+DRAZMEL_API const char* MONERO_CoinsInfo_hash(void* coinsInfo_ptr);
+DRAZMEL_API size_t MONERO_CoinsInfo_internalOutputIndex(void* coinsInfo_ptr);
+DRAZMEL_API uint64_t MONERO_CoinsInfo_globalOutputIndex(void* coinsInfo_ptr);
+DRAZMEL_API bool MONERO_CoinsInfo_spent(void* coinsInfo_ptr);
+DRAZMEL_API bool MONERO_CoinsInfo_frozen(void* coinsInfo_ptr);
+DRAZMEL_API uint64_t MONERO_CoinsInfo_spentHeight(void* coinsInfo_ptr);
+DRAZMEL_API uint64_t MONERO_CoinsInfo_amount(void* coinsInfo_ptr);
+DRAZMEL_API bool MONERO_CoinsInfo_rct(void* coinsInfo_ptr);
+DRAZMEL_API bool MONERO_CoinsInfo_keyImageKnown(void* coinsInfo_ptr);
+DRAZMEL_API size_t MONERO_CoinsInfo_pkIndex(void* coinsInfo_ptr);
+DRAZMEL_API uint32_t MONERO_CoinsInfo_subaddrIndex(void* coinsInfo_ptr);
+DRAZMEL_API uint32_t MONERO_CoinsInfo_subaddrAccount(void* coinsInfo_ptr);
+DRAZMEL_API const char* MONERO_CoinsInfo_address(void* coinsInfo_ptr);
+DRAZMEL_API const char* MONERO_CoinsInfo_addressLabel(void* coinsInfo_ptr);
+DRAZMEL_API const char* MONERO_CoinsInfo_keyImage(void* coinsInfo_ptr);
+DRAZMEL_API uint64_t MONERO_CoinsInfo_unlockTime(void* coinsInfo_ptr);
+DRAZMEL_API bool MONERO_CoinsInfo_unlocked(void* coinsInfo_ptr);
+DRAZMEL_API const char* MONERO_CoinsInfo_pubKey(void* coinsInfo_ptr);
+DRAZMEL_API bool MONERO_CoinsInfo_coinbase(void* coinsInfo_ptr);
+DRAZMEL_API const char* MONERO_CoinsInfo_description(void* coinsInfo_ptr);
+
 #ifdef __cplusplus
 }
 #endif

@@ -2,6 +2,7 @@
 
 #include "../material.h"
 #include "drazmel_library.h"
+#include "drazmel_wallet_fixture.h"
 #include "monero_regtest.h"
 
 #include <gtest/gtest.h>
@@ -16,33 +17,6 @@ using namespace drazmel_c_test;
 using namespace drazmel_test;
 
 namespace {
-
-bool waitFor(const std::function<bool()>& condition, std::chrono::seconds limit = std::chrono::seconds(120)) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
-
-class DrazmelWalletTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        setenv("HOME", (m_dir.path() + "/home").c_str(), 1);
-        std::filesystem::create_directories(m_dir.path() + "/home");
-        m_manager = call<void*>("MONERO_WalletManagerFactory_getWalletManager");
-        ASSERT_NE(m_manager, nullptr);
-    }
-    std::string at(const std::string& name) const { return m_dir.path() + "/" + name; }
-    void expectOk(void* wallet) {
-        EXPECT_EQ(call<int>("MONERO_Wallet_status", wallet), 0) << text("MONERO_Wallet_errorString", wallet);
-    }
-
-    qv::test::MoneroTempDir m_dir;
-    void* m_manager = nullptr;
-};
 
 TEST_F(DrazmelWalletTest, TheManagerMakesOpensFindsAndClosesWallets) {
     EXPECT_EQ(call<void*>("MONERO_WalletManagerFactory_getWalletManager"), m_manager);
