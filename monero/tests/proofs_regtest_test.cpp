@@ -87,6 +87,27 @@ TEST_F(MoneroProofsRegtest, ProofsAndSignaturesOfOurWalletAndOfTheIndependentOne
     EXPECT_EQ(wallet->getTxKey(std::string(64, '0')), "");
     EXPECT_EQ(wallet->errorString(), "no tx keys found for this txid");
 
+    // Paying two subaddresses takes an additional key per output: the key text carries them all, and both
+    // wallets read each payment from it.
+    {
+        const std::vector<std::string> to = {wallet->address(0, 1), wallet->address(0, 2)};
+        Monero::PendingTransaction* split = wallet->createTransactionMultDest(
+            to, "", Monero::optional<std::vector<uint64_t>>(std::vector<uint64_t>{amount, 2 * amount}), 15);
+        ASSERT_EQ(split->status(), 0) << split->errorString();
+        const std::string txid = split->txid().at(0);
+        ASSERT_TRUE(split->commit()) << split->errorString();
+        wallet->disposeTransaction(split);
+        ASSERT_TRUE(node.mineTransaction(txid, kAddress));
+        const std::string keys = wallet->getTxKey(txid);
+        ASSERT_GE(keys.size(), 64u * 3) << wallet->errorString();
+        ASSERT_EQ(keys.size() % 64, 0u);
+        EXPECT_EQ(rpc.rpc("check_tx_key", {{"txid", txid}, {"tx_key", keys}, {"address", to[0]}})["received"],
+                  amount);
+        ASSERT_TRUE(wallet->checkTxKey(txid, keys, to[1], received, inPool, confirmations))
+            << wallet->errorString();
+        EXPECT_EQ(received, 2 * amount);
+    }
+
     // Payment proofs.
     const std::string proof = wallet->getTxProof(ours, kOtherAddress, "paid in full");
     ASSERT_FALSE(proof.empty()) << wallet->errorString();
