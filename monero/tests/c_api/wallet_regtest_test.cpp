@@ -67,6 +67,14 @@ TEST_F(DrazmelWalletTest, TheManagerMakesOpensFindsAndClosesWallets) {
     EXPECT_EQ(text("MONERO_Wallet_getPassword", opened), "other");
     EXPECT_TRUE(call<bool>("MONERO_WalletManager_closeWallet", m_manager, opened, true));
 
+    // No device is attached: the wallet comes back carrying the failure.
+    void* device = call<void*>("MONERO_WalletManager_createWalletFromDevice", m_manager, at("device").c_str(),
+                               "", 0, "Trezor", uint64_t{0}, "", "", "", uint64_t{1});
+    ASSERT_NE(device, nullptr);
+    EXPECT_NE(call<int>("MONERO_Wallet_status", device), 0);
+    EXPECT_NE(text("MONERO_Wallet_errorString", device), "");
+    call<bool>("MONERO_WalletManager_closeWallet", m_manager, device, false);
+
     // A null wallet closes nothing and leaves the manager's error alone.
     EXPECT_FALSE(
         call<bool>("MONERO_WalletManager_closeWallet", m_manager, static_cast<void*>(nullptr), false));
@@ -175,6 +183,14 @@ TEST_F(DrazmelWalletTest, ARecoveredWalletRefreshesOnTheNodeAndItsListenerHearsI
     EXPECT_LE(call<uint64_t>("MONERO_Wallet_unlockedBalance", wallet, uint32_t{0}), balance);
     EXPECT_EQ(call<uint64_t>("MONERO_Wallet_balance", wallet, uint32_t{1}), 0u);
     EXPECT_GT(call<uint64_t>("MONERO_Wallet_estimateBlockChainHeight", wallet), 0u);
+
+    // A rescan with the next pass of the refresh thread scans the chain again to its tip.
+    call<void>("MONERO_qv_WalletListener_resetNeedToRefresh", listener);
+    call<void>("MONERO_Wallet_rescanBlockchainAsync", wallet);
+    EXPECT_TRUE(waitFor([&] { return call<bool>("MONERO_qv_WalletListener_isNeedToRefresh", listener); }));
+    EXPECT_TRUE(waitFor([&] { return call<uint64_t>("MONERO_Wallet_blockChainHeight", wallet) >= tip; }));
+    EXPECT_EQ(call<uint64_t>("MONERO_Wallet_balance", wallet, uint32_t{0}), balance);
+    call<void>("MONERO_qv_WalletListener_resetIsNewTransactionExist", listener);
 
     // A store during automatic refresh leaves it on: passes go on afterwards.
     ASSERT_TRUE(call<bool>("MONERO_Wallet_store", wallet, ""));
