@@ -5,6 +5,7 @@
 #include "qvcommon/encoding.h"
 #include "qvcommon/slip10.h"
 
+#include <algorithm>
 #include <array>
 
 namespace qv::solanachain {
@@ -17,40 +18,34 @@ constexpr std::uint32_t kHardened = 0x80000000u;
 constexpr std::array<std::uint32_t, 4> kAccountPath{44 | kHardened, 501 | kHardened, 0 | kHardened,
                                                     0 | kHardened};
 
-// Decoded key text lands in a plain buffer first; this moves it into a wiping one.
-SecureBytes intoSecure(Bytes& plain) {
+// Decoded key text lands in a plain buffer first; this moves it into a wiping one. Nothing on text
+// the decoder refuses.
+template <class Decode> std::optional<SecureBytes> decodeKeyText(std::string_view text, Decode decode) {
+    Bytes plain;
+    try {
+        plain = decode(text);
+    } catch (const CryptoError&) {
+        return std::nullopt;
+    }
     SecureBytes out(plain.begin(), plain.end());
     qvcommon::secureWipe(plain.data(), plain.size());
-    plain.clear();
     return out;
 }
 
 std::optional<SecureBytes> fromKeypairText(std::string_view text) {
-    Bytes decoded;
-    try {
-        decoded = qvcommon::base58Decode(text);
-    } catch (const CryptoError&) {
+    const auto keypair = decodeKeyText(text, qvcommon::base58Decode);
+    if (!keypair || keypair->size() != kKeypairSize)
         return std::nullopt;
-    }
-    SecureBytes keypair = intoSecure(decoded);
-    if (keypair.size() != kKeypairSize)
-        return std::nullopt;
-    SecureBytes secret(keypair.begin(), keypair.begin() + kSecretSeedSize);
+    SecureBytes secret(keypair->begin(), keypair->begin() + kSecretSeedSize);
     const Bytes expected = qvcommon::ed25519::publicKeyFromSeed(secret);
-    if (!std::equal(expected.begin(), expected.end(), keypair.begin() + kSecretSeedSize))
+    if (!std::equal(expected.begin(), expected.end(), keypair->begin() + kSecretSeedSize))
         return std::nullopt;
     return secret;
 }
 
 std::optional<SecureBytes> fromHexText(std::string_view text) {
-    Bytes decoded;
-    try {
-        decoded = qvcommon::fromHex(text);
-    } catch (const CryptoError&) {
-        return std::nullopt;
-    }
-    SecureBytes secret = intoSecure(decoded);
-    if (secret.size() != kSecretSeedSize)
+    auto secret = decodeKeyText(text, qvcommon::fromHex);
+    if (!secret || secret->size() != kSecretSeedSize)
         return std::nullopt;
     return secret;
 }
