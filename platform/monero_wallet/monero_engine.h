@@ -366,6 +366,8 @@ public:
     virtual std::optional<std::string> attribute(const std::string& key) const = 0;
     virtual void setTxNote(const Key& txid, const std::string& note) = 0;
     virtual std::string txNote(const Key& txid) const = 0;
+    // The notes of many transactions at once, in the order asked.
+    virtual std::vector<std::string> txNotes(const std::vector<Key>& txids) const = 0;
 
     // The address book: the library appends, replaces and removes by position (later ones move down).
     virtual std::vector<AddressBookEntry> addressBook() const = 0;

@@ -493,6 +493,16 @@ public:
         DataLock lock(*this);
         return guarded([&] { return m_wallet->get_tx_note(toHash(txid)); });
     }
+    std::vector<std::string> txNotes(const std::vector<Key>& txids) const override {
+        DataLock lock(*this);
+        return guarded([&] {
+            std::vector<std::string> notes;
+            notes.reserve(txids.size());
+            for (const Key& txid : txids)
+                notes.push_back(m_wallet->get_tx_note(toHash(txid)));
+            return notes;
+        });
+    }
 
     std::vector<AddressBookEntry> addressBook() const override {
         DataLock lock(*this);

@@ -160,6 +160,12 @@ void FakeMoneroEngine::setTxNote(const Key& txid, const std::string& note) {
     step("setTxNote");
     m_notes[txid] = note;
 }
+std::vector<std::string> FakeMoneroEngine::txNotes(const std::vector<Key>& txids) const {
+    std::vector<std::string> notes;
+    for (const Key& txid : txids)
+        notes.push_back(txNote(txid));
+    return notes;
+}
 std::string FakeMoneroEngine::txNote(const Key& txid) const {
     step("txNote");
     const auto it = m_notes.find(txid);

@@ -271,6 +271,7 @@ public:
     std::optional<std::string> attribute(const std::string& key) const override;
     void setTxNote(const monero_wallet::Key& txid, const std::string& note) override;
     std::string txNote(const monero_wallet::Key& txid) const override;
+    std::vector<std::string> txNotes(const std::vector<monero_wallet::Key>& txids) const override;
     std::vector<monero_wallet::AddressBookEntry> addressBook() const override;
     bool addAddressBookRow(const monero_wallet::AddressBookEntry& entry) override;
     bool setAddressBookRow(std::size_t row, const monero_wallet::AddressBookEntry& entry) override;

@@ -3,6 +3,7 @@
 #include "utils.h"
 #include "wallet.h"
 
+#include <map>
 #include <mutex>
 
 namespace Monero {
@@ -66,6 +67,11 @@ void CoinsImpl::refresh() {
     // The engine's list is read under its own data lock, in its order.
     const std::vector<monero_wallet::Output> outputs = engine.outputs();
     m_rows.clear();
+    // Within one refresh a subaddress's text and label are made once; notes come in one call.
+    std::map<std::pair<uint32_t, uint32_t>, std::pair<std::string, std::string>> subaddresses;
+    std::vector<Key> txids;
+    txids.reserve(outputs.size());
+    m_rows.reserve(outputs.size());
     for (const auto& o : outputs) {
         auto row = std::make_unique<CoinsInfoImpl>();
         row->m_blockHeight = o.blockHeight;
@@ -81,16 +87,22 @@ void CoinsImpl::refresh() {
         row->m_pkIndex = static_cast<size_t>(o.pkIndex);
         row->m_subaddrIndex = o.index;
         row->m_subaddrAccount = o.account;
-        row->m_address = engine.address(o.account, o.index);
-        row->m_addressLabel = engine.subaddressLabel(o.account, o.index);
+        auto [at, added] = subaddresses.try_emplace({o.account, o.index});
+        if (added)
+            at->second = {engine.address(o.account, o.index), engine.subaddressLabel(o.account, o.index)};
+        row->m_address = at->second.first;
+        row->m_addressLabel = at->second.second;
         row->m_keyImage = detail::toHex(o.keyImage);
         row->m_unlockTime = o.unlockTime;
         row->m_unlocked = o.unlocked;
         row->m_pubKey = detail::toHex(o.publicKey);
         row->m_coinbase = o.coinbase;
-        row->m_description = engine.txNote(o.txid);
+        txids.push_back(o.txid);
         m_rows.push_back(std::move(row));
     }
+    std::vector<std::string> notes = engine.txNotes(txids);
+    for (std::size_t i = 0; i < notes.size() && i < m_rows.size(); ++i)
+        m_rows[i]->m_description = std::move(notes[i]);
 }
 
 void CoinsImpl::setFrozen(const std::string& publicKey) {

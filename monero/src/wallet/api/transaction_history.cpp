@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
 #include <mutex>
 
 namespace Monero {
@@ -82,6 +83,15 @@ void TransactionHistoryImpl::refresh() {
     const auto confirmations = [&](uint64_t blockHeight) {
         return height >= blockHeight ? height - blockHeight : 0;
     };
+    // Within one refresh a subaddress's label is read once; notes come in one call after the rows.
+    std::map<std::pair<uint32_t, uint32_t>, std::string> labels;
+    const auto labelOf = [&](uint32_t account, uint32_t index) -> const std::string& {
+        const auto [at, added] = labels.try_emplace({account, index});
+        if (added)
+            at->second = textOr([&] { return engine.subaddressLabel(account, index); });
+        return at->second;
+    };
+    std::vector<Key> txids;
 
     const auto incoming = [&](const monero_wallet::IncomingPayment& p, bool pool) {
         auto row = std::make_unique<TransactionInfoImpl>();
@@ -91,10 +101,10 @@ void TransactionHistoryImpl::refresh() {
         row->m_amount = p.amount;
         row->m_fee = pool ? 0 : p.fee;
         row->m_blockHeight = p.blockHeight;
-        row->m_description = textOr([&] { return engine.txNote(p.txHash); });
+        txids.push_back(p.txHash);
         row->m_subaddrIndex = {p.index};
         row->m_subaddrAccount = p.account;
-        row->m_label = textOr([&] { return engine.subaddressLabel(p.account, p.index); });
+        row->m_label = labelOf(p.account, p.index);
         row->m_hash = detail::toHex(p.txHash);
         row->m_timestamp = static_cast<std::time_t>(p.timestamp);
         row->m_paymentId = paymentIdText(p.paymentId);
@@ -116,11 +126,11 @@ void TransactionHistoryImpl::refresh() {
         }
         row->m_fee = fee;
         row->m_blockHeight = pending ? 0 : t.blockHeight;
-        row->m_description = textOr([&] { return engine.txNote(t.txHash); });
+        txids.push_back(t.txHash);
         row->m_subaddrIndex = t.indices;
         row->m_subaddrAccount = t.account;
         if (t.indices.size() == 1)
-            row->m_label = textOr([&] { return engine.subaddressLabel(t.account, *t.indices.begin()); });
+            row->m_label = labelOf(t.account, *t.indices.begin());
         row->m_hash = detail::toHex(t.txHash);
         row->m_timestamp = static_cast<std::time_t>(t.timestamp);
         row->m_paymentId = paymentIdText(t.paymentId);
@@ -152,6 +162,14 @@ void TransactionHistoryImpl::refresh() {
                  "refresh: Unconfirmed payment found " + std::to_string(p.amount));
         incoming(p, true);
     }
+    std::vector<std::string> notes;
+    try {
+        notes = engine.txNotes(txids);
+    } catch (const std::exception&) {
+        // Rows without their notes rather than no rows.
+    }
+    for (std::size_t i = 0; i < notes.size() && i < m_history.size(); ++i)
+        m_history[i]->m_description = std::move(notes[i]);
 }
 
 } // namespace Monero

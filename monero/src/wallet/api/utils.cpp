@@ -42,11 +42,12 @@ bool fromHex(const std::string& text, unsigned char* out, std::size_t size) {
 
 std::string toHex(const unsigned char* data, std::size_t size) {
     static const char digits[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(2 * size);
+    // Written in place: history and coins rows make thousands of these per refresh.
+    std::string text(2 * size, '\0');
+    char* out = text.data();
     for (std::size_t i = 0; i < size; ++i) {
-        text.push_back(digits[data[i] >> 4]);
-        text.push_back(digits[data[i] & 0x0f]);
+        out[2 * i] = digits[data[i] >> 4];
+        out[2 * i + 1] = digits[data[i] & 0x0f];
     }
     return text;
 }
