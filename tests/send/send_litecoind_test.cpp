@@ -18,13 +18,11 @@
 #include "settings/preferences_key.h"
 #include "wallets/bitcoin/payjoin/payjoin_storage.h"
 #include "wallets/bitcoin/tx/cashaddr.h"
-#include "wallets/bitcoin/tx/sighash.h"
-#include "wallets/bitcoin/tx/transaction.h"
 
 #include "bch_oracle.h"
 #include "electrum/litecoind_chain_source.h"
-#include "fake_payjoin_servers.h"
 #include "litecoind_suite.h"
+#include "loopback_payjoin_receiver.h"
 #include "payment_services/fake_payment_services.h"
 #include "qstring_printer.h"
 #include "real_wallets_test.h"
@@ -583,87 +581,8 @@ TEST_F(SendLitecoindTest, AnOpenCryptoPayBitcoinPaymentGoesToTheMerchantUnbroadc
     EXPECT_EQ(handed.query.value("tx"), pending->id());
 }
 
-// A payjoin receiver of one P2WPKH key on loopback (version 1): its answer to an original adds its own coin,
-// signed, and grows its payment by that coin less the fee of the added input, as a receiver that pays for
-// its own input does; the sender's inputs are emptied as the protocol asks.
-class LoopbackPayjoinReceiver {
-public:
-    LoopbackPayjoinReceiver(test::LitecoindRegtest& node, double coins)
-        : m_key(qvcommon::sha256(qvcommon::view(std::string("payjoin receiver")))) {
-        const auto digest = m_key;
-        m_publicKey =
-            qvcommon::secp256k1::publicKeyFromPrivate(qvcommon::ByteView(digest.data(), digest.size()));
-        const auto hash = qvcommon::hash160(m_publicKey);
-        m_program.assign(hash.begin(), hash.end());
-        m_script = qvcommon::Bytes{0x00, 0x14};
-        m_script.insert(m_script.end(), m_program.begin(), m_program.end());
-        const QString scriptHex = hexOf(m_script);
-        coinTxid = node.fundScript(scriptHex, coins);
-        coinIndex = std::uint32_t(node.outputIndex(coinTxid, scriptHex));
-        coinValue = qint64(std::llround(coins * 1e8));
-        server.propose = [this](const qvpayjoin::Psbt& original, const QByteArray&) {
-            return QByteArray::fromStdString(proposal(original).toBase64());
-        };
-    }
-    QString address() const {
-        return QString::fromStdString(qvcommon::segwitAddressEncode("bc", 0, m_program));
-    }
-    const qvcommon::Bytes& script() const { return m_script; }
-
-    static constexpr qint64 kAddedInputFee = 200; // 2 sat/vB over a P2WPKH input, with room
-    test::FakeV1Receiver server;
-    QString coinTxid;
-    std::uint32_t coinIndex = 0;
-    qint64 coinValue = 0;
-
-private:
-    qvpayjoin::Psbt proposal(const qvpayjoin::Psbt& original) const {
-        qvpayjoin::Psbt p = original;
-        for (auto& map : p.inputs)
-            map = qvcommon::PsbtMap{};
-        qvpayjoin::TxIn coin;
-        coin.prevTxid = bytesOf(coinTxid);
-        std::reverse(coin.prevTxid.begin(), coin.prevTxid.end());
-        coin.prevIndex = coinIndex;
-        coin.sequence = p.tx.inputs.front().sequence;
-        p.tx.inputs.push_back(coin);
-        for (auto& out : p.tx.outputs)
-            if (out.script == m_script)
-                out.value += std::uint64_t(coinValue - kAddedInputFee);
-        // BIP-143 over the proposal as it will be signed; its outputs are final.
-        const btc::Transaction tx = btc::Transaction::parse(p.tx.serialize(false));
-        qvcommon::Bytes scriptCode{0x76, 0xa9, 0x14};
-        scriptCode.insert(scriptCode.end(), m_program.begin(), m_program.end());
-        scriptCode.insert(scriptCode.end(), {0x88, 0xac});
-        const auto digest = btc::SignatureHasher(tx).witnessV0(p.tx.inputs.size() - 1, scriptCode,
-                                                               std::uint64_t(coinValue), btc::kSighashAll);
-        qvcommon::Bytes signature = qvcommon::secp256k1::signDer(
-            qvcommon::ByteView(m_key.data(), m_key.size()), qvcommon::ByteView(digest.data(), digest.size()));
-        signature.push_back(btc::kSighashAll);
-        qvcommon::Bytes witness{0x02, std::uint8_t(signature.size())};
-        witness.insert(witness.end(), signature.begin(), signature.end());
-        witness.push_back(std::uint8_t(m_publicKey.size()));
-        witness.insert(witness.end(), m_publicKey.begin(), m_publicKey.end());
-        qvcommon::Bytes utxo(8);
-        for (int i = 0; i < 8; ++i)
-            utxo[std::size_t(i)] = std::uint8_t(std::uint64_t(coinValue) >> (8 * i));
-        utxo.push_back(std::uint8_t(m_script.size()));
-        utxo.insert(utxo.end(), m_script.begin(), m_script.end());
-        qvcommon::PsbtMap map;
-        map.set(qvcommon::keyText(0x01), utxo);
-        map.set(qvcommon::keyText(0x08), witness);
-        p.inputs.push_back(map);
-        return p;
-    }
-
-    qvcommon::Hash256 m_key;
-    qvcommon::Bytes m_publicKey;
-    qvcommon::Bytes m_program;
-    qvcommon::Bytes m_script;
-};
-
 TEST_F(SendLitecoindTest, APayjoinAddsTheReceiversCoinAndTheNodeMinesIt) {
-    LoopbackPayjoinReceiver receiver(*node, 0.3);
+    test::LoopbackPayjoinReceiver receiver(*node, 0.3);
     ASSERT_NO_FATAL_FAILURE(openWallet(WalletType::bitcoin, QStringLiteral("Joiner")));
     ASSERT_NO_FATAL_FAILURE(fund({0.5}));
     vm = makeSend();
@@ -705,19 +624,19 @@ TEST_F(SendLitecoindTest, APayjoinAddsTheReceiversCoinAndTheNodeMinesIt) {
     const QSet<QString> spent = spentOutpoints(tx);
     EXPECT_EQ(spent.size(), originalInputs.size() + 1);
     EXPECT_TRUE(spent.contains(originalInputs));
-    EXPECT_TRUE(spent.contains(receiver.coinTxid + QLatin1Char(':') + QString::number(receiver.coinIndex)));
+    EXPECT_TRUE(spent.contains(receiver.coinOutpoint()));
     // The receiver got the payment and its own coin back less its input's fee; the payer spent what the
     // view model showed, amount and fee, no more.
     qint64 toReceiver = 0;
     for (const QJsonValue& v : tx.value(QStringLiteral("vout")).toArray()) {
         const QJsonObject out = v.toObject();
         if (out.value(QStringLiteral("scriptPubKey")).toObject().value(QStringLiteral("hex")).toString() ==
-            hexOf(receiver.script()))
+            receiver.scriptText())
             toReceiver += satoshis(out.value(QStringLiteral("value")));
     }
-    EXPECT_EQ(toReceiver, shownAmount + receiver.coinValue - LoopbackPayjoinReceiver::kAddedInputFee);
+    EXPECT_EQ(toReceiver, shownAmount + receiver.coinValue - test::LoopbackPayjoinReceiver::kAddedInputFee);
     const qint64 fee = nodeFee(tx);
-    EXPECT_EQ(fee, shownFee + LoopbackPayjoinReceiver::kAddedInputFee);
+    EXPECT_EQ(fee, shownFee + test::LoopbackPayjoinReceiver::kAddedInputFee);
     EXPECT_GE(double(fee) / tx.value(QStringLiteral("vsize")).toDouble(), 2.0) << "the fee rate held";
 
     mineAndSettle([&] {

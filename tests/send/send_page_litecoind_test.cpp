@@ -1,13 +1,12 @@
 // Payments made through the newer interface's send page, as a user makes them, over a real Bitcoin wallet
 // on a litecoind regtest chain (through the Electrum fake): the recipient typed into the page and judged
-// Payments made through the newer interface's send page, as a user makes them, over a real Bitcoin wallet
-// on a litecoind regtest chain (through the Electrum fake): the recipient typed into the page and judged
 // by its own validator, or scanned, pasted or linked into a filled form and evaluated by the pay flow, the
 // amount in fiat or coins, Continue, the authentication, the confirmation sheet; each transaction passes
 // the node's testmempoolaccept before the swipe commits it, is mined, and comes back in the history of
 // the wallet that paid with the amount and fee the sheet showed. A custom fee rate and coins chosen on
 // the coin-control sheet reach the node as chosen. A Dogecoin address pasted into the Bitcoin wallet's
-// page switches to the stored Dogecoin wallet, which pays it.
+// page switches to the stored Dogecoin wallet, which pays it. A pasted payjoin request is paid through its
+// receiver on loopback, whose payjoin is the transaction mined.
 
 #include "app_core/fiat_conversion_store.h"
 #include "core/transaction_description.h"
@@ -39,9 +38,11 @@
 #include "ui/new/send/send_confirm_sheet.h"
 #include "ui/new/send/send_pickers.h"
 #include "ui/new/send/send_transaction_details.h"
+#include "wallets/bitcoin/payjoin/payjoin_storage.h"
 
 #include "electrum/litecoind_chain_source.h"
 #include "litecoind_suite.h"
+#include "loopback_payjoin_receiver.h"
 #include "name_services/fake_name_services.h"
 #include "qstring_printer.h"
 #include "real_wallets_test.h"
@@ -275,18 +276,19 @@ protected:
         Money fee;
         QString feeText;
     };
-    // Continue, the sheet, the node's verdict before the swipe, the swipe, Done.
-    Shown payThroughThePage() {
+    // Continue, the sheet, the node's verdict before the swipe, the swipe, Done. A payjoin's original is
+    // only its fallback: the wallet does not broadcast it.
+    Shown payThroughThePage(bool theShownGoesOut = true) {
         Shown shown{{}, Money::zero(wallet->currency()), Money::zero(wallet->currency()), {}};
         auto* next = window->findChild<NewFuturePrimaryButton*>(QStringLiteral("new_send_page_continue"));
         EXPECT_TRUE(next && !next->isDisabledState());
         if (!next)
             return shown;
         runTask(next->press());
-        return payOnTheSheet(true);
+        return payOnTheSheet(true, theShownGoesOut);
     }
     // The sheet the send action opened: the node's verdict before the swipe, the swipe, Done.
-    Shown payOnTheSheet(bool doneClosesThePage) {
+    Shown payOnTheSheet(bool doneClosesThePage, bool theShownGoesOut = true) {
         Shown shown{{}, Money::zero(wallet->currency()), Money::zero(wallet->currency()), {}};
         auto* sheet = qobject_cast<ModalSheet*>(page->confirmSheet());
         EXPECT_TRUE(sheet);
@@ -318,7 +320,10 @@ protected:
         swiper->endDrag();
         EXPECT_TRUE(test::waitUntil(
             [&] { return vm->state.get().kind == ExecutionState::Kind::transactionCommitted; }, 60000));
-        EXPECT_TRUE(node->rpc(QStringLiteral("getrawmempool")).toArray().contains(QJsonValue(shown.txid)));
+        if (theShownGoesOut) {
+            EXPECT_TRUE(
+                node->rpc(QStringLiteral("getrawmempool")).toArray().contains(QJsonValue(shown.txid)));
+        }
         const int popsBefore = pops;
         QTest::mouseClick(sheet->findChild<QWidget*>(QStringLiteral("transaction_committed_done")),
                           Qt::LeftButton);
@@ -615,6 +620,67 @@ TEST_F(SendPageLitecoindTest, ScannedPastedAndLinkedRequestsIntoAFilledForm) {
     EXPECT_EQ(vm->outputs[0]->address.get(), linked);
     const Shown link = payThroughThePage();
     ASSERT_NO_FATAL_FAILURE(confirmedAsShown(link));
+}
+
+// A payjoin request pasted over a filled form with payjoin on: the flow hands the page its endpoint, the
+// swipe hands the original to the receiver on loopback, and the payjoin it answers, the receiver's coin
+// added, is what the node mines and the payer's history shows.
+TEST_F(SendPageLitecoindTest, APastedPayjoinRequestIsJoinedByItsReceiverMinedAndShown) {
+    test::LoopbackPayjoinReceiver receiver(*node, 0.3);
+    ASSERT_NO_FATAL_FAILURE(openWallet(WalletType::bitcoin, QStringLiteral("Joiner")));
+    ASSERT_NO_FATAL_FAILURE(fund({0.5}));
+    reactive::runInAction([&] { settings->usePayjoin.set(true); });
+    openPage();
+    page->addressController(0)->setText(nodeAddress());
+    page->amountController(0)->setText(QStringLiteral("0.3"));
+    const QString pj = receiver.server.url() + QStringLiteral("/pj");
+    QApplication::clipboard()->setText(QStringLiteral("bitcoin:") + receiver.address() +
+                                       QStringLiteral("?amount=0.01&pj=") + pj);
+    window->findChild<QAbstractButton*>(QStringLiteral("new_send_address_paste"))->click();
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return !page->isHandlingPaste() && vm->outputs[0]->address.get() == receiver.address(); }));
+    EXPECT_EQ(vm->outputs[0]->cryptoAmount.get(), QStringLiteral("0.01"));
+    ASSERT_TRUE(vm->payjoinUri.get().has_value()) << "the request's endpoint reaches the send view model";
+
+    const Shown original = payThroughThePage(false);
+    EXPECT_EQ(original.amount.amount(), BigInt(1000000));
+    const payjoin::PayjoinStorage sessions(inputs.payjoinSessions);
+    const QString key = PayjoinSession::senderKey(pj);
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            const auto s = sessions.get(key);
+            return s && !s->isOpen();
+        },
+        30000));
+    const PayjoinSession session = *sessions.get(key);
+    ASSERT_EQ(session.status, "success") << session.error.value_or(QString()).toStdString();
+    ASSERT_TRUE(session.txId);
+    EXPECT_EQ(receiver.server.requests, 1);
+    const QString txid = *session.txId;
+    const QJsonArray mempool = node->rpc(QStringLiteral("getrawmempool")).toArray();
+    EXPECT_TRUE(mempool.contains(QJsonValue(txid))) << "the node took the payjoin";
+    EXPECT_FALSE(mempool.contains(QJsonValue(original.txid))) << "the original is only the fallback";
+    const QJsonObject tx = node->rpc(QStringLiteral("getrawtransaction"), QJsonArray{txid, true}).toObject();
+    bool spendsTheReceiversCoin = false;
+    for (const QJsonValue& in : tx.value(QStringLiteral("vin")).toArray())
+        spendsTheReceiversCoin |=
+            in.toObject().value(QStringLiteral("txid")).toString() == receiver.coinTxid &&
+            in.toObject().value(QStringLiteral("vout")).toInt() == int(receiver.coinIndex);
+    EXPECT_TRUE(spendsTheReceiversCoin);
+
+    mineAndSettle([&] {
+        const auto entry = wallet->transactionHistory().transactions.get(txid);
+        return entry && *entry && (*entry)->confirmations() >= 1;
+    });
+    const auto entry = wallet->transactionHistory().transactions.get(txid).value_or(nullptr);
+    ASSERT_NE(entry, nullptr) << "the payjoin is in the payer's history";
+    EXPECT_EQ(entry->direction(), TransactionDirection::outgoing);
+    ASSERT_TRUE(entry->fee().has_value());
+    EXPECT_EQ(entry->fee()->amount(),
+              original.fee.amount() + BigInt(test::LoopbackPayjoinReceiver::kAddedInputFee));
+    // The receiver pays for its own input: the payer loses what the sheet showed, no more.
+    EXPECT_EQ(entry->amount().amount() + entry->fee()->amount(),
+              original.amount.amount() + original.fee.amount());
 }
 
 TEST_F(SendPageLitecoindTest, ADogecoinAddressSwitchesToTheStoredDogecoinWalletWhichPaysIt) {
