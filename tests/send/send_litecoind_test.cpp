@@ -16,7 +16,6 @@
 #include "send/fees_view_model.h"
 #include "send/view_model/send_view_model.h"
 #include "settings/preferences_key.h"
-#include "wallets/bitcoin/payjoin/payjoin_storage.h"
 #include "wallets/bitcoin/tx/cashaddr.h"
 
 #include "bch_oracle.h"
@@ -587,7 +586,7 @@ TEST_F(SendLitecoindTest, APayjoinAddsTheReceiversCoinAndTheNodeMinesIt) {
     ASSERT_NO_FATAL_FAILURE(fund({0.5}));
     vm = makeSend();
     settings->usePayjoin.set(true);
-    const QString pj = receiver.server.url() + QStringLiteral("/pj");
+    const QString pj = receiver.endpoint();
     reactive::runInAction([&] {
         vm->payjoinUri.set(QStringLiteral("bitcoin:") + receiver.address() +
                            QStringLiteral("?amount=0.01&pj=") + pj);
@@ -602,20 +601,8 @@ TEST_F(SendLitecoindTest, APayjoinAddsTheReceiversCoinAndTheNodeMinesIt) {
 
     runTask(vm->commitTransaction());
     EXPECT_EQ(vm->state.get(), ExecutionState::committed());
-    // The session broadcasts the payjoin itself once the receiver answered.
-    const payjoin::PayjoinStorage sessions(inputs.payjoinSessions);
-    const QString key = PayjoinSession::senderKey(pj);
-    ASSERT_TRUE(test::waitUntil(
-        [&] {
-            const auto s = sessions.get(key);
-            return s && !s->isOpen();
-        },
-        30000));
-    const PayjoinSession session = *sessions.get(key);
-    ASSERT_EQ(session.status, "success") << session.error.value_or(QString()).toStdString();
-    ASSERT_TRUE(session.txId);
-    EXPECT_EQ(receiver.server.requests, 1);
-    const QString txid = *session.txId;
+    const QString txid = receiver.payjoinOfThePayer(inputs.payjoinSessions);
+    ASSERT_FALSE(txid.isEmpty());
     EXPECT_NE(txid, original->id());
     EXPECT_TRUE(inMempool(txid));
     EXPECT_FALSE(inMempool(original->id())) << "the original is only the fallback";

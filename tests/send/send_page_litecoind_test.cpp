@@ -38,7 +38,6 @@
 #include "ui/new/send/send_confirm_sheet.h"
 #include "ui/new/send/send_pickers.h"
 #include "ui/new/send/send_transaction_details.h"
-#include "wallets/bitcoin/payjoin/payjoin_storage.h"
 
 #include "electrum/litecoind_chain_source.h"
 #include "litecoind_suite.h"
@@ -333,13 +332,17 @@ protected:
         }
         return shown;
     }
-    // Mined and in the history with the amount and fee the sheet showed.
-    void confirmedAsShown(const Shown& shown) {
+    // A block mined, then the paying wallet's history row of the transaction (none if it never comes).
+    auto minedInHistory(const QString& txid) {
         mineAndSettle([&] {
-            const auto entry = wallet->transactionHistory().transactions.get(shown.txid);
+            const auto entry = wallet->transactionHistory().transactions.get(txid);
             return entry && *entry && (*entry)->confirmations() >= 1;
         });
-        const auto entry = wallet->transactionHistory().transactions.get(shown.txid).value_or(nullptr);
+        return wallet->transactionHistory().transactions.get(txid).value_or(nullptr);
+    }
+    // Mined and in the history with the amount and fee the sheet showed.
+    void confirmedAsShown(const Shown& shown) {
+        const auto entry = minedInHistory(shown.txid);
         ASSERT_NE(entry, nullptr);
         EXPECT_EQ(entry->direction(), TransactionDirection::outgoing);
         EXPECT_EQ(entry->amount().amount(), shown.amount.amount());
@@ -633,7 +636,7 @@ TEST_F(SendPageLitecoindTest, APastedPayjoinRequestIsJoinedByItsReceiverMinedAnd
     openPage();
     page->addressController(0)->setText(nodeAddress());
     page->amountController(0)->setText(QStringLiteral("0.3"));
-    const QString pj = receiver.server.url() + QStringLiteral("/pj");
+    const QString pj = receiver.endpoint();
     QApplication::clipboard()->setText(QStringLiteral("bitcoin:") + receiver.address() +
                                        QStringLiteral("?amount=0.01&pj=") + pj);
     window->findChild<QAbstractButton*>(QStringLiteral("new_send_address_paste"))->click();
@@ -644,19 +647,8 @@ TEST_F(SendPageLitecoindTest, APastedPayjoinRequestIsJoinedByItsReceiverMinedAnd
 
     const Shown original = payThroughThePage(false);
     EXPECT_EQ(original.amount.amount(), BigInt(1000000));
-    const payjoin::PayjoinStorage sessions(inputs.payjoinSessions);
-    const QString key = PayjoinSession::senderKey(pj);
-    ASSERT_TRUE(test::waitUntil(
-        [&] {
-            const auto s = sessions.get(key);
-            return s && !s->isOpen();
-        },
-        30000));
-    const PayjoinSession session = *sessions.get(key);
-    ASSERT_EQ(session.status, "success") << session.error.value_or(QString()).toStdString();
-    ASSERT_TRUE(session.txId);
-    EXPECT_EQ(receiver.server.requests, 1);
-    const QString txid = *session.txId;
+    const QString txid = receiver.payjoinOfThePayer(inputs.payjoinSessions);
+    ASSERT_FALSE(txid.isEmpty());
     const QJsonArray mempool = node->rpc(QStringLiteral("getrawmempool")).toArray();
     EXPECT_TRUE(mempool.contains(QJsonValue(txid))) << "the node took the payjoin";
     EXPECT_FALSE(mempool.contains(QJsonValue(original.txid))) << "the original is only the fallback";
@@ -668,11 +660,7 @@ TEST_F(SendPageLitecoindTest, APastedPayjoinRequestIsJoinedByItsReceiverMinedAnd
             in.toObject().value(QStringLiteral("vout")).toInt() == int(receiver.coinIndex);
     EXPECT_TRUE(spendsTheReceiversCoin);
 
-    mineAndSettle([&] {
-        const auto entry = wallet->transactionHistory().transactions.get(txid);
-        return entry && *entry && (*entry)->confirmations() >= 1;
-    });
-    const auto entry = wallet->transactionHistory().transactions.get(txid).value_or(nullptr);
+    const auto entry = minedInHistory(txid);
     ASSERT_NE(entry, nullptr) << "the payjoin is in the payer's history";
     EXPECT_EQ(entry->direction(), TransactionDirection::outgoing);
     ASSERT_TRUE(entry->fee().has_value());

@@ -2,14 +2,17 @@
 // A payjoin receiver of one P2WPKH key on loopback (version 1), its coin funded on a litecoind regtest
 // node: its answer to an original adds that coin, signed, and grows its payment by that coin less the fee
 // of the added input, as a receiver that pays for its own input does; the sender's inputs are emptied as
-// the protocol asks. Links: qv_fake_payjoin, qv_wallets_bitcoin, qv_litecoind_regtest.
+// the protocol asks. Links: qv_fake_payjoin, qv_wallets_bitcoin, qv_litecoind_regtest, gtest.
 
+#include "wallets/bitcoin/payjoin/payjoin_storage.h"
 #include "wallets/bitcoin/tx/sighash.h"
 #include "wallets/bitcoin/tx/transaction.h"
 
 #include "fake_payjoin_servers.h"
 #include "litecoind_regtest.h"
+#include "wait_until.h"
 
+#include <gtest/gtest.h>
 #include <qvcommon/encoding.h>
 #include <qvcommon/hash.h>
 #include <qvcommon/secp256k1.h>
@@ -19,6 +22,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 
 namespace qv::test {
@@ -48,6 +53,25 @@ public:
     const qvcommon::Bytes& script() const { return m_script; }
     QString scriptText() const { return QString::fromStdString(qvcommon::toHex(m_script)); }
     QString coinOutpoint() const { return coinTxid + QLatin1Char(':') + QString::number(coinIndex); }
+    QString endpoint() const { return server.url() + QStringLiteral("/pj"); }
+    // The payjoin the payer's session with this endpoint broadcast (the session does, not the wallet)
+    // after one request here; empty, the test failed, if the session did not end in success.
+    QString payjoinOfThePayer(std::shared_ptr<qvbox::Box> sessions) const {
+        const payjoin::PayjoinStorage storage(std::move(sessions));
+        const QString key = PayjoinSession::senderKey(endpoint());
+        std::optional<PayjoinSession> session;
+        const bool over = waitUntil([&] {
+            session = storage.get(key);
+            return session && !session->isOpen();
+        });
+        EXPECT_TRUE(over) << "the payer's session ends";
+        EXPECT_EQ(server.requests, 1);
+        if (!over)
+            return {};
+        EXPECT_EQ(session->status, "success") << session->error.value_or(QString()).toStdString();
+        EXPECT_TRUE(session->txId);
+        return session->status == "success" ? session->txId.value_or(QString()) : QString();
+    }
 
     static constexpr qint64 kAddedInputFee = 200; // 2 sat/vB over a P2WPKH input, with room
     FakeV1Receiver server;
