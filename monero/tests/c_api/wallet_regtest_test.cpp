@@ -65,6 +65,21 @@ TEST_F(DrazmelWalletTest, TheManagerMakesOpensFindsAndClosesWallets) {
     EXPECT_EQ(text("MONERO_Wallet_address", opened, uint64_t{0}, uint64_t{0}), address);
     EXPECT_TRUE(call<bool>("MONERO_Wallet_setPassword", opened, "other"));
     EXPECT_EQ(text("MONERO_Wallet_getPassword", opened), "other");
+    // A view-only copy beside it, and the options a wallet keeps.
+    EXPECT_TRUE(call<bool>("MONERO_Wallet_createWatchOnly", opened, at("watch").c_str(), "w", "English"));
+    EXPECT_FALSE(call<bool>("MONERO_Wallet_createWatchOnly", opened, at("watch").c_str(), "w", "English"));
+    call<void>("MONERO_Wallet_setDefaultMixin", opened, uint32_t{15});
+    EXPECT_EQ(call<uint32_t>("MONERO_Wallet_defaultMixin", opened), 15u);
+    call<void>("MONERO_Wallet_setOffline", opened, true);
+    EXPECT_TRUE(call<bool>("MONERO_Wallet_isOffline", opened));
+    call<void>("MONERO_Wallet_setOffline", opened, false);
+    EXPECT_FALSE(call<bool>("MONERO_Wallet_isOffline", opened));
+    // An open wallet holds its keys file locked.
+    EXPECT_TRUE(call<bool>("MONERO_Wallet_isKeysFileLocked", opened));
+    EXPECT_FALSE(call<bool>("MONERO_Wallet_lockKeysFile", opened));
+    EXPECT_TRUE(call<bool>("MONERO_Wallet_unlockKeysFile", opened));
+    EXPECT_FALSE(call<bool>("MONERO_Wallet_isKeysFileLocked", opened));
+    EXPECT_TRUE(call<bool>("MONERO_Wallet_lockKeysFile", opened));
     EXPECT_TRUE(call<bool>("MONERO_WalletManager_closeWallet", m_manager, opened, true));
 
     // No device is attached: the wallet comes back carrying the failure.
@@ -175,6 +190,16 @@ TEST_F(DrazmelWalletTest, ARecoveredWalletRefreshesOnTheNodeAndItsListenerHearsI
     EXPECT_FALSE(call<bool>("MONERO_qv_WalletListener_isNeedToRefresh", listener));
     call<void>("MONERO_qv_WalletListener_resetIsNewTransactionExist", listener);
     EXPECT_EQ(call<uint64_t>("MONERO_qv_WalletListener_height", listener), tip - 1);
+
+    // The manager's own daemon connection answers its queries.
+    call<void>("MONERO_WalletManager_setDaemonAddress", m_manager, daemon.c_str());
+    EXPECT_EQ(call<uint64_t>("MONERO_WalletManager_blockchainHeight", m_manager), tip);
+    EXPECT_GE(call<uint64_t>("MONERO_WalletManager_blockchainTargetHeight", m_manager), tip);
+    EXPECT_EQ(call<uint64_t>("MONERO_WalletManager_blockTarget", m_manager), 120u);
+    EXPECT_GT(call<uint64_t>("MONERO_WalletManager_networkDifficulty", m_manager), 0u);
+    EXPECT_FALSE(call<bool>("MONERO_WalletManager_isMining", m_manager));
+    EXPECT_EQ(call<double>("MONERO_WalletManager_miningHashRate", m_manager), 0.0);
+    EXPECT_TRUE(call<bool>("MONERO_Wallet_useForkRules", wallet, uint8_t{1}, int64_t{0}));
 
     EXPECT_EQ(call<uint64_t>("MONERO_Wallet_daemonBlockChainHeight", wallet), tip);
     EXPECT_GE(call<uint64_t>("MONERO_Wallet_daemonBlockChainTargetHeight", wallet), tip);
