@@ -193,7 +193,8 @@ TEST_F(DrazmelSpendingTest, AViewOnlyWalletSpendsThroughItsSignerByURText) {
     EXPECT_EQ(text("MONERO_UnsignedTransaction_recipientAddress", loaded, "|"), kOtherAddress);
     EXPECT_EQ(call<uint64_t>("MONERO_UnsignedTransaction_minMixinCount", loaded), 15u);
     EXPECT_FALSE(text("MONERO_UnsignedTransaction_confirmationMessage", loaded).empty());
-    text("MONERO_UnsignedTransaction_paymentId", loaded, "|");
+    // One transaction, one payment id (none given): no separator in the list.
+    EXPECT_EQ(text("MONERO_UnsignedTransaction_paymentId", loaded, "|").find('|'), std::string::npos);
     const std::string signedText = text("MONERO_UnsignedTransaction_signUR", loaded, 100);
     ASSERT_NE(signedText.find("ur:xmr-txsigned/"), std::string::npos)
         << text("MONERO_UnsignedTransaction_errorString", loaded);
