@@ -14,6 +14,7 @@
 #include "wallets/evm/contract/erc20.h"
 #include "wallets/evm/evm_chain_client_factory.h"
 #include "wallets/evm/evm_chain_exceptions.h"
+#include "wallets/evm/tokens/evm_chain_default_tokens.h"
 #include "wallets/evm/utils/evm_address.h"
 #include "wallets/evm/utils/evm_chain_utils.h"
 #include "wallets/evm/utils/ordered_json.h"
@@ -188,6 +189,8 @@ QCoro::Task<void> EVMChainWallet::init() {
         throw std::logic_error("an EVM wallet is initialised once");
     co_await m_addresses.init();
     co_await m_history->init();
+    initErc20Tokens();
+    checkForExistingScamTokens();
     if (hardwareWalletType())
         throw QovaException(QStringLiteral("Hardware signers of EVM wallets are not available yet"));
     const qvcommon::SecureBytes key = getPrivateKey(m_keys);
@@ -355,6 +358,9 @@ QCoro::Task<void> EVMChainWallet::updateBalance() {
     if (chainId != selectedChainId.get())
         co_return;
     reactive::runInAction([&] { balance.set(currency(), balanceOf(wei, currency())); });
+    co_await fetchErc20Balances();
+    if (!*alive || chainId != selectedChainId.get())
+        co_return;
     co_await save();
 }
 
@@ -372,6 +378,7 @@ QCoro::Task<void> EVMChainWallet::selectChain(int chainId, std::shared_ptr<Node>
         historyHasMore.set(false);
     });
     m_client = EVMChainClientFactory::createClient(chainId);
+    initErc20Tokens();
     co_await connectToNode(node);
     co_await m_history->init();
     co_await save();
@@ -955,6 +962,254 @@ QCoro::Task<bool> EVMChainWallet::verifyMessage(QString message, QString signatu
                                                  std::size_t(bytes.size())),
                               signature.toStdString(), address.value_or(QString()).toStdString());
     co_return valid;
+}
+
+} // namespace qv::evmchain
+
+namespace qv::evmchain {
+
+// ---- tokens ----
+
+namespace {
+
+Erc20Token::Args argsOf(const Erc20Token& token) {
+    Erc20Token::Args args;
+    args.contractAddress = token.contractAddress();
+    args.decimal = token.decimal();
+    args.name = token.name();
+    args.symbol = token.symbol();
+    args.chainId = token.chainId();
+    args.enabled = token.enabled();
+    args.groups = token.groups();
+    args.iconPath = token.iconPath();
+    args.id = token.id();
+    args.isPotentialScam = token.isPotentialScam();
+    args.tag = token.tag();
+    args.walletName = token.walletName();
+    return args;
+}
+
+bool sameContract(const Erc20Token& token, const QString& lowerContract) {
+    return token.contractAddress().toLower() == lowerContract;
+}
+
+} // namespace
+
+std::shared_ptr<Erc20Token> EVMChainWallet::cachedToken(const QString& contractAddress) const {
+    const QString lower = contractAddress.toLower();
+    for (const auto& token : m_erc20Currencies) {
+        if (sameContract(*token, lower))
+            return token;
+    }
+    return nullptr;
+}
+
+void EVMChainWallet::upsertCachedToken(const std::shared_ptr<Erc20Token>& token) {
+    const QString lower = token->contractAddress().toLower();
+    m_erc20Currencies.removeIf([&](const auto& cached) { return sameContract(*cached, lower); });
+    m_erc20Currencies.append(token);
+}
+
+void EVMChainWallet::removeTokenBalance(const QString& contractAddress) {
+    const QString lower = contractAddress.toLower();
+    reactive::runInAction([&] {
+        for (const auto& key : balance.keys()) {
+            auto token = std::dynamic_pointer_cast<const Erc20Token>(key);
+            if (token && sameContract(*token, lower))
+                balance.remove(key);
+        }
+    });
+}
+
+void EVMChainWallet::initErc20Tokens() {
+    m_erc20Currencies = Erc20Token::getAllForWallet(walletInfo()->name, selectedChainId.get());
+    addInitialTokens();
+}
+
+void EVMChainWallet::addInitialTokens() {
+    const int chainId = selectedChainId.get();
+    for (const auto& row : EVMChainDefaultTokens::getDefaultTokensByChainId(chainId)) {
+        const auto cached = cachedToken(row->contractAddress());
+        Erc20Token::Changes changes;
+        changes.enabled = cached ? cached->enabled() : row->enabled();
+        changes.walletName = walletInfo()->name;
+        changes.chainId = chainId;
+        auto token = row->copyWith(changes);
+        token->save();
+        upsertCachedToken(token);
+    }
+}
+
+std::shared_ptr<Erc20Token> EVMChainWallet::createNewErc20TokenObject(const Erc20Token& token,
+                                                                      std::optional<QString> iconPath,
+                                                                      bool isPotentialScam) const {
+    const int chainId = selectedChainId.get();
+    Erc20Token::Args args;
+    args.contractAddress = token.contractAddress();
+    args.decimal = token.decimal();
+    args.name = token.name();
+    args.symbol = token.symbol();
+    args.chainId = chainId;
+    args.enabled = token.enabled();
+    args.groups = EVMChainDefaultTokens::getDefaultGroupsByAddress(chainId, token.contractAddress());
+    args.iconPath = std::move(iconPath);
+    args.isPotentialScam = isPotentialScam;
+    args.tag = token.tag().value_or(chainTagOf(chainId));
+    args.walletName = walletInfo()->name;
+    return std::make_shared<Erc20Token>(std::move(args));
+}
+
+QCoro::Task<std::shared_ptr<Erc20Token>>
+EVMChainWallet::addErc20Token(std::shared_ptr<const Erc20Token> token) {
+    const int chainId = selectedChainId.get();
+    const bool scam = token->isPotentialScam() || isTokenPropertiesSuspicious(*token);
+    // A suspected scam shows no icon: a borrowed logo is part of the disguise.
+    std::optional<QString> icon;
+    if (!scam) {
+        if (token->iconPath() && !token->iconPath()->isEmpty())
+            icon = token->iconPath();
+        else if (auto known =
+                     EVMChainDefaultTokens::getDefaultIconPathByAddress(chainId, token->contractAddress()))
+            icon = known;
+        else
+            icon = currencyTableIconFor(token->symbol());
+    }
+    auto row = createNewErc20TokenObject(*token, icon, scam);
+    if (row->enabled()) {
+        if (!m_signer || !m_client || !m_client->getWeb3Client())
+            throw NotConnectedException();
+        const std::shared_ptr<bool> alive = m_alive;
+        const std::shared_ptr<EVMChainClient> client = m_client;
+        auto amount = co_await client->fetchERC20Balances(lowerAddress(*m_signer), row);
+        if (!*alive)
+            co_return row;
+        row->save();
+        // The chain was switched during the read: the row is stored for its chain, the new one's
+        // cache and balances stay as they are.
+        if (chainId != selectedChainId.get())
+            co_return row;
+        removeTokenBalance(row->contractAddress());
+        reactive::runInAction([&] { balance.set(row, amount); });
+    } else {
+        row->save();
+        removeTokenBalance(row->contractAddress());
+    }
+    upsertCachedToken(row);
+    co_return row;
+}
+
+QCoro::Task<void> EVMChainWallet::deleteErc20Token(std::shared_ptr<const Erc20Token> token,
+                                                   bool shouldUpdateBalance) {
+    try {
+        Erc20Token::deleteForWallet(walletInfo()->name, selectedChainId.get(), token->contractAddress());
+    } catch (const std::exception& e) {
+        printV(QStringLiteral("Error deleting token: %1").arg(text(e)));
+    }
+    const QString lower = token->contractAddress().toLower();
+    m_erc20Currencies.removeIf([&](const auto& cached) { return sameContract(*cached, lower); });
+    removeTokenBalance(lower);
+    co_await removeTokenTransactionsInHistory(*token);
+    if (shouldUpdateBalance)
+        [](EVMChainWallet* w) -> QCoro::Task<void> { co_await w->updateBalance(); }(this);
+}
+
+bool EVMChainWallet::isTokenMatchingChain(const Erc20Token& token) const {
+    if (token.tag()) {
+        if (const ChainConfig* config = EvmChainRegistry::instance().getChainConfigByTag(*token.tag()))
+            return config->chainId == selectedChainId.get();
+    }
+    const CryptoCurrency::Ptr native = currency();
+    if (!native->tag())
+        return token.tag() == native->title();
+    return token.tag().value_or(QString()).toLower() == native->tag()->toLower();
+}
+
+QCoro::Task<void> EVMChainWallet::fetchErc20Balances() {
+    const int chainId = selectedChainId.get();
+    const std::shared_ptr<bool> alive = m_alive;
+    QSet<QString> cachedMatching;
+    for (const auto& token : m_erc20Currencies) {
+        if (isTokenMatchingChain(*token))
+            cachedMatching.insert(token->contractAddress().toLower());
+    }
+    reactive::runInAction([&] {
+        for (const auto& key : balance.keys()) {
+            auto token = std::dynamic_pointer_cast<const Erc20Token>(key);
+            if (token && !cachedMatching.contains(token->contractAddress().toLower()))
+                balance.remove(key);
+        }
+    });
+    const QList<std::shared_ptr<Erc20Token>> tokens = m_erc20Currencies;
+    const std::shared_ptr<EVMChainClient> client = m_client;
+    for (const auto& token : tokens) {
+        if (!isTokenMatchingChain(*token)) {
+            printV(QStringLiteral("NOTEE!!!: Token %1 is not matching the currency %2")
+                       .arg(token->title(), currency()->title()));
+            try {
+                co_await deleteErc20Token(token, false);
+            } catch (const std::exception& e) {
+                removeTokenBalance(token->contractAddress());
+                printV(QStringLiteral("Error deleting token %1: %2").arg(token->title(), text(e)));
+            }
+        } else if (!token->enabled()) {
+            removeTokenBalance(token->contractAddress());
+        } else {
+            if (!m_signer || !client || !client->getWeb3Client())
+                continue;
+            try {
+                auto amount = co_await client->fetchERC20Balances(lowerAddress(*m_signer), token);
+                if (!*alive || chainId != selectedChainId.get())
+                    co_return;
+                // Only a token still in the list gets its balance: a delete during the read wins.
+                if (cachedToken(token->contractAddress()) != token)
+                    continue;
+                reactive::runInAction([&] { balance.set(token, amount); });
+            } catch (const std::exception& e) {
+                if (!*alive)
+                    co_return;
+                printV(QStringLiteral("Token balance of %1 kept: %2").arg(token->title(), text(e)));
+            }
+        }
+        if (!*alive || chainId != selectedChainId.get())
+            co_return;
+    }
+}
+
+bool EVMChainWallet::isTokenPropertiesSuspicious(const Erc20Token& token,
+                                                 const TokenScamCheckSets* cached) const {
+    if (cached)
+        return evmchain::isTokenPropertiesSuspicious(token, currency()->title(), *cached);
+    return evmchain::isTokenPropertiesSuspicious(token, currency()->title(),
+                                                 TokenScamCheckSets::forChain(selectedChainId.get()));
+}
+
+QString EVMChainWallet::scamCheckDoneKey() const {
+    return QStringLiteral("evm_scam_check_v2_done_") + walletInfo()->name;
+}
+
+void EVMChainWallet::checkForExistingScamTokens() {
+    const QString key = scamCheckDoneKey();
+    if (preferenceReader && preferenceReader(key).value_or(false))
+        return;
+    const TokenScamCheckSets sets = TokenScamCheckSets::forChain(selectedChainId.get());
+    for (auto& token : m_erc20Currencies) {
+        const bool suspicious = isTokenPropertiesSuspicious(*token, &sets);
+        if (suspicious == token->isPotentialScam())
+            continue;
+        Erc20Token::Args args = argsOf(*token);
+        args.isPotentialScam = suspicious;
+        if (suspicious) {
+            args.iconPath.reset();
+        } else if (!args.iconPath || args.iconPath->isEmpty()) {
+            args.iconPath = currencyTableIconFor(token->symbol());
+            if (!args.iconPath)
+                printV(QStringLiteral("Token %1 does not have an icon path").arg(token->symbol()));
+        }
+        token = std::make_shared<Erc20Token>(std::move(args));
+        token->save();
+    }
+    if (preferenceWriter)
+        preferenceWriter(key, true);
 }
 
 } // namespace qv::evmchain

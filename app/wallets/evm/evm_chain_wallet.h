@@ -1,7 +1,7 @@
 #pragma once
 // The wallet engine of every EVM wallet: keys and signer, one client for the selected chain, balances,
 // fee estimates, the wallet file, connect, sync and chain switch, messages and sends.
-// Stand-in for now: tokens and hardware signers come with their subsystems.
+// Stand-in for now: hardware signers come with their subsystem.
 
 #include "core/encryption_file_utils.h"
 #include "core/erc20_token.h"
@@ -12,6 +12,7 @@
 #include "wallets/evm/clients/evm_chain_client.h"
 #include "wallets/evm/evm_chain_registry.h"
 #include "wallets/evm/evm_chain_transaction_history.h"
+#include "wallets/evm/tokens/token_scam_rules.h"
 
 #include <qvreactive/observable.h>
 
@@ -103,6 +104,8 @@ public:
     reactive::Observable<std::optional<EvmHistoryFailure>> historyFailure{std::nullopt};
     // Reads a stored boolean preference (the explorer switches); none or no reader: switched on.
     std::function<std::optional<bool>(const QString& key)> preferenceReader;
+    // Stores a boolean preference (the once-only token rescan); none: the rescan runs at every start.
+    std::function<void(const QString& key, bool value)> preferenceWriter;
 
     const ChainConfig* selectedChainConfig() const;
     CryptoCurrency::Ptr currency() const override;
@@ -192,7 +195,35 @@ public:
 
     static const QString& usdcContractAddress(int chainId);
 
+    // ---- tokens of the selected chain ----
+    QList<std::shared_ptr<Erc20Token>> erc20Currencies() const { return m_erc20Currencies; }
+    // The stored rows of the wallet and chain, then the chain's built-in tokens over them.
+    void initErc20Tokens();
+    // Stores every built-in token of the chain; a stored one keeps only its enabled flag.
+    void addInitialTokens();
+    // Adds or updates the token; an enabled one is stored only once its balance is read (the read's
+    // failure passes on and nothing is stored). Returns the stored row.
+    QCoro::Task<std::shared_ptr<Erc20Token>> addErc20Token(std::shared_ptr<const Erc20Token> token);
+    std::shared_ptr<Erc20Token> createNewErc20TokenObject(const Erc20Token& token,
+                                                          std::optional<QString> iconPath,
+                                                          bool isPotentialScam) const;
+    // Its row, cache entry, balance and history rows go; a failing row delete is logged, not raised.
+    QCoro::Task<void> deleteErc20Token(std::shared_ptr<const Erc20Token> token,
+                                       bool shouldUpdateBalance = true);
+    bool isTokenMatchingChain(const Erc20Token& token) const;
+    // Refreshes the balances of the cached tokens one after the other; a failed read keeps the old
+    // balance, and a token of another chain is deleted.
+    QCoro::Task<void> fetchErc20Balances();
+    bool isTokenPropertiesSuspicious(const Erc20Token& token,
+                                     const TokenScamCheckSets* cached = nullptr) const;
+    // Marks or clears the scam flag of the stored tokens, once per wallet name.
+    void checkForExistingScamTokens();
+    QString scamCheckDoneKey() const;
+
 private:
+    void upsertCachedToken(const std::shared_ptr<Erc20Token>& token);
+    std::shared_ptr<Erc20Token> cachedToken(const QString& contractAddress) const;
+    void removeTokenBalance(const QString& contractAddress);
     QCoro::Task<BigInt> fetchNativeBalance();
     BigInt nativeBalance() const;
     EVMChainTransactionHistory& history() const;
@@ -217,6 +248,7 @@ private:
     std::shared_ptr<EVMChainClient> m_client;
     EVMChainWalletAddresses m_addresses;
     std::shared_ptr<EVMChainTransactionHistory> m_history;
+    QList<std::shared_ptr<Erc20Token>> m_erc20Currencies;
 };
 
 } // namespace qv::evmchain

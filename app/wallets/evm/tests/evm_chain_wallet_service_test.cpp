@@ -84,8 +84,12 @@ protected:
         Erc20Token(args).save();
     }
 
+    // A token the user added (not one of the built-in rows every wallet stores).
+    static QString addedToken() { return QStringLiteral("0x00000000000000000000000000000000000000aa"); }
     static qsizetype tokenRows(const QString& walletName) {
-        return Erc20Token::selectList(QStringLiteral("walletName = ?"), {walletName}).size();
+        return Erc20Token::selectList(QStringLiteral("walletName = ? AND contractAddress = ?"),
+                                      {walletName, addedToken()})
+            .size();
     }
 
     QTemporaryDir m_dir;
@@ -216,7 +220,7 @@ TEST_F(EvmServiceTest, RenameAndRemoveKeepTokenRowsOfAnotherWalletOfTheName) {
     auto b = credentials<EVMChainRestoreWalletFromPrivateKey>(QStringLiteral("shared"), WalletType::polygon);
     b->privateKey = kKey;
     runTask(polygon.restoreFromKeys(b, std::nullopt));
-    tokenRow(QStringLiteral("shared"), QStringLiteral("0xa0b86991c6218b36c1d19d4a2e9eb0ce3606eb48"));
+    tokenRow(QStringLiteral("shared"), addedToken());
     ImportedNFT nft;
     nft.walletName = QStringLiteral("shared");
     nft.chain = QStringLiteral("eth");

@@ -591,9 +591,15 @@ TEST_F(EvmHistoryTest, AnUpdateCycleStoresLabelledRowsOnePerHash) {
     const QString interaction = commit(runTask(wallet.createCallDataTransaction(
         usdcAddress, QStringLiteral("0x18160ddd"), Money::zero(wallet.currency()),
         &EVMChainTransactionPriority::slow(), std::nullopt, std::nullopt, false)));
-    reactive::runInAction([&] {
-        wallet.balance.set(usdc, std::make_shared<Balance>(Money(2500000, usdc), Money::zero(usdc)));
-    });
+    // The wallet's own USDC row (a built-in token) reads the minted balance.
+    runTask(wallet.updateBalance());
+    for (const auto& token : wallet.erc20Currencies()) {
+        if (token->contractAddress().toLower() == usdcAddress.toLower())
+            usdc = token;
+    }
+    ASSERT_EQ(usdc->tag(), QStringLiteral("ETH"));
+    ASSERT_TRUE(wallet.balance.get(usdc));
+    EXPECT_EQ((*wallet.balance.get(usdc))->available().amount(), 2500000);
     const QString tokenOut =
         commit(runTask(wallet.createTransaction(std::make_shared<EVMChainTransactionCredentials>(
             QList<OutputInfo>{output(Money(BigInt(1000000), usdc))}, &EVMChainTransactionPriority::slow(),
@@ -766,4 +772,207 @@ TEST_F(EvmHistoryTest, SyncEstimatesFeesWhileTheHistoryIsRead) {
     }));
     EXPECT_TRUE(isSyncStatus<SyncedSyncStatus>(wallet.syncStatus.get()));
     EXPECT_EQ(wallet.historyStatus.get(), EvmHistoryStatus::ready);
+}
+
+namespace {
+
+// Where the tests place the fixture token as a token the user adds (no built-in row has it).
+const QString kAddedToken = QStringLiteral("0x00000000000000000000000000000000000c0de1");
+
+void mintTo(GanacheNode& ganache, const QString& contract, const QString& owner, int amount) {
+    const qvcommon::Bytes mint = qvcommon::abi::encodeCall(
+        "mint(address,uint256)",
+        {qvcommon::abi::Value::address(owner.toStdString()), qvcommon::abi::Value::integer(amount)});
+    ganache.rpc(QStringLiteral("eth_sendTransaction"),
+                {QJsonObject{{QStringLiteral("from"), owner.toLower()},
+                             {QStringLiteral("to"), contract},
+                             {QStringLiteral("data"),
+                              QStringLiteral("0x") + QString::fromStdString(qvcommon::toHex(mint))}}});
+}
+
+std::optional<BigInt> tokenBalance(EVMChainWallet& wallet, const QString& contract) {
+    for (const auto& [key, entry] : wallet.balance.entries()) {
+        auto token = std::dynamic_pointer_cast<const Erc20Token>(key);
+        if (token && token->contractAddress().toLower() == contract.toLower())
+            return entry->available().amount();
+    }
+    return std::nullopt;
+}
+
+std::shared_ptr<Erc20Token> storedToken(const QString& walletName, int chainId, const QString& contract) {
+    for (const auto& token : Erc20Token::getAllForWallet(walletName, chainId)) {
+        if (token->contractAddress() == contract.toLower())
+            return token;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<Erc20Token> tokenOf(const QString& symbol, const QString& name, const QString& contract,
+                                    bool enabled = true, std::optional<QString> tag = std::nullopt) {
+    Erc20Token::Args args;
+    args.contractAddress = contract;
+    args.decimal = 6;
+    args.name = name;
+    args.symbol = symbol;
+    args.enabled = enabled;
+    args.tag = std::move(tag);
+    return std::make_shared<Erc20Token>(args);
+}
+
+} // namespace
+
+TEST_F(EvmWalletTest, TokensAreAddedRefreshedDisabledAndDeletedOnANode) {
+    auto ganache = std::make_unique<GanacheNode>(funded(1));
+    placeUsdc(*ganache, 1);
+    ganache->rpc(QStringLiteral("evm_setAccountCode"), {kAddedToken, fixtureTokenCode()});
+    auto& wallet = make(QStringLiteral("tokens"), {std::nullopt, kKey, std::nullopt});
+    const QString owner = wallet.walletAddresses().address();
+
+    // The chain's built-in tokens are stored and cached from the start.
+    EXPECT_EQ(wallet.erc20Currencies().size(), 12);
+    EXPECT_EQ(Erc20Token::getAllForWallet(QStringLiteral("tokens"), 1).size(), 12);
+    EXPECT_TRUE(storedToken(QStringLiteral("tokens"), 1, EVMChainWallet::usdcContractAddress(1))->enabled());
+
+    runTask(wallet.connectToNode(nodeOf(*ganache)));
+    mintTo(*ganache, kAddedToken, owner, 4200000);
+
+    // Added from its contract's own texts: a USDC that is not the chain's is marked and shows no icon.
+    const auto described = runTask(wallet.getErc20Token(kAddedToken));
+    ASSERT_NE(described, nullptr);
+    const auto impostor = runTask(wallet.addErc20Token(described));
+    EXPECT_TRUE(impostor->isPotentialScam());
+    EXPECT_FALSE(impostor->iconPath());
+    EXPECT_EQ(tokenBalance(wallet, kAddedToken), 4200000);
+    ASSERT_NE(storedToken(QStringLiteral("tokens"), 1, kAddedToken), nullptr);
+    EXPECT_TRUE(storedToken(QStringLiteral("tokens"), 1, kAddedToken)->isPotentialScam());
+
+    // Updated under a name and symbol of its own: unmarked, the chain's tag, one cached entry.
+    const auto added =
+        runTask(wallet.addErc20Token(tokenOf(QStringLiteral("FIX"), QStringLiteral("Fixture"), kAddedToken)));
+    EXPECT_FALSE(added->isPotentialScam());
+    EXPECT_EQ(added->tag(), QStringLiteral("ETH"));
+    EXPECT_EQ(added->walletName(), QStringLiteral("tokens"));
+    EXPECT_EQ(wallet.erc20Currencies().size(), 13);
+    EXPECT_EQ(storedToken(QStringLiteral("tokens"), 1, kAddedToken)->symbol(), QStringLiteral("FIX"));
+
+    // Every balance update reads the enabled tokens; those without code keep no entry.
+    mintTo(*ganache, kAddedToken, owner, 800000);
+    runTask(wallet.updateBalance());
+    EXPECT_EQ(tokenBalance(wallet, kAddedToken), 5000000);
+    EXPECT_EQ(tokenBalance(wallet, EVMChainWallet::usdcContractAddress(1)), 0);
+    EXPECT_FALSE(tokenBalance(wallet, QStringLiteral("0xdac17f958d2ee523a2206206994597c13d831ec7")));
+
+    // A contract without code cannot be added; nothing is stored.
+    const QString empty = QStringLiteral("0x00000000000000000000000000000000000000ee");
+    try {
+        runTask(wallet.addErc20Token(tokenOf(QStringLiteral("NONE"), QStringLiteral("None"), empty)));
+        ADD_FAILURE() << "a token without a contract was added";
+    } catch (const BadCurrencyException& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Invalid token contract for this network."));
+    }
+    EXPECT_EQ(storedToken(QStringLiteral("tokens"), 1, empty), nullptr);
+
+    // A token tagged for another chain goes at the next update.
+    runTask(wallet.addErc20Token(tokenOf(QStringLiteral("PX"), QStringLiteral("Polygon thing"),
+                                         QStringLiteral("0x00000000000000000000000000000000000000bb"), false,
+                                         QStringLiteral("POL"))));
+    EXPECT_EQ(wallet.erc20Currencies().size(), 14);
+    runTask(wallet.updateBalance());
+    EXPECT_EQ(wallet.erc20Currencies().size(), 13);
+    EXPECT_EQ(storedToken(QStringLiteral("tokens"), 1,
+                          QStringLiteral("0x00000000000000000000000000000000000000bb")),
+              nullptr);
+
+    // Disabled: its balance entry goes, its row stays.
+    Erc20Token::Changes off;
+    off.enabled = false;
+    runTask(wallet.addErc20Token(added->copyWith(off)));
+    EXPECT_FALSE(tokenBalance(wallet, kAddedToken));
+    ASSERT_NE(storedToken(QStringLiteral("tokens"), 1, kAddedToken), nullptr);
+    EXPECT_FALSE(storedToken(QStringLiteral("tokens"), 1, kAddedToken)->enabled());
+    runTask(wallet.updateBalance());
+    EXPECT_FALSE(tokenBalance(wallet, kAddedToken));
+
+    // Deleted: row, cache entry and the history rows of its symbol go; other rows stay.
+    auto fixRow = row(QStringLiteral("0xf1"), 1, TransactionDirection::incoming);
+    fixRow->tokenSymbol = QStringLiteral("FIX");
+    wallet.transactionHistory().addOne(fixRow);
+    wallet.transactionHistory().addOne(row(QStringLiteral("0xf2"), 1, TransactionDirection::incoming));
+    runTask(wallet.deleteErc20Token(added, false));
+    EXPECT_EQ(storedToken(QStringLiteral("tokens"), 1, kAddedToken), nullptr);
+    EXPECT_EQ(wallet.erc20Currencies().size(), 12);
+    EXPECT_FALSE(wallet.transactionHistory().transactions.get(QStringLiteral("0xf1")));
+    EXPECT_TRUE(wallet.transactionHistory().transactions.get(QStringLiteral("0xf2")));
+
+    // With the node gone, the balances read before stay.
+    mintTo(*ganache, EVMChainWallet::usdcContractAddress(1), owner, 1234);
+    runTask(wallet.updateBalance());
+    EXPECT_EQ(tokenBalance(wallet, EVMChainWallet::usdcContractAddress(1)), 1234);
+    ganache.reset();
+    runTask(wallet.updateBalance());
+    EXPECT_EQ(tokenBalance(wallet, EVMChainWallet::usdcContractAddress(1)), 1234);
+
+    // Reopened, the stored rows come back with their flags; a built-in token keeps only its switch.
+    Erc20Token::Changes usdcOff;
+    usdcOff.enabled = false;
+    storedToken(QStringLiteral("tokens"), 1, EVMChainWallet::usdcContractAddress(1))
+        ->copyWith(usdcOff)
+        ->save();
+    auto& again = reopen(QStringLiteral("tokens"));
+    EXPECT_EQ(again.erc20Currencies().size(), 12);
+    EXPECT_FALSE(storedToken(QStringLiteral("tokens"), 1, EVMChainWallet::usdcContractAddress(1))->enabled());
+}
+
+TEST_F(EvmWalletTest, StoredTokensAreRescannedOncePerWalletName) {
+    std::map<QString, bool> preferences;
+    auto stored = [&](const QString& symbol, const QString& name, const QString& contract, bool scam) {
+        Erc20Token::Args args;
+        args.contractAddress = contract;
+        args.decimal = 6;
+        args.name = name;
+        args.symbol = symbol;
+        args.chainId = 1;
+        args.enabled = false;
+        args.isPotentialScam = scam;
+        args.iconPath = QStringLiteral("assets/images/lure.png");
+        args.tag = QStringLiteral("ETH");
+        args.walletName = QStringLiteral("rescan");
+        Erc20Token(args).save();
+    };
+    const QString lure = QStringLiteral("0x00000000000000000000000000000000000000c1");
+    const QString cleared = QStringLiteral("0x00000000000000000000000000000000000000c2");
+    stored(QStringLiteral("FREE"), QStringLiteral("Claim your reward"), lure, false);
+    stored(QStringLiteral("USDC"), QStringLiteral("USD Coin"), cleared, false);
+    stored(QStringLiteral("PLAIN"), QStringLiteral("Plain token"),
+           QStringLiteral("0x00000000000000000000000000000000000000c3"), true);
+    auto open = [&] {
+        auto wallet = std::make_unique<EVMChainWallet>(info(QStringLiteral("rescan")),
+                                                       EVMChainWallet::Keys{std::nullopt, kKey, std::nullopt},
+                                                       QStringLiteral("pw"), files, 1);
+        wallet->preferenceReader = [&](const QString& key) -> std::optional<bool> {
+            auto it = preferences.find(key);
+            return it == preferences.end() ? std::nullopt : std::optional<bool>(it->second);
+        };
+        wallet->preferenceWriter = [&](const QString& key, bool value) { preferences[key] = value; };
+        runTask(wallet->init());
+        m_wallets.push_back(std::move(wallet));
+    };
+    open();
+    EXPECT_EQ(preferences[QStringLiteral("evm_scam_check_v2_done_rescan")], true);
+    const auto flagged = storedToken(QStringLiteral("rescan"), 1, lure);
+    EXPECT_TRUE(flagged->isPotentialScam());
+    EXPECT_FALSE(flagged->iconPath());
+    EXPECT_TRUE(storedToken(QStringLiteral("rescan"), 1, cleared)->isPotentialScam());
+    const auto plain = storedToken(QStringLiteral("rescan"), 1,
+                                   QStringLiteral("0x00000000000000000000000000000000000000c3"));
+    EXPECT_FALSE(plain->isPotentialScam());
+    EXPECT_EQ(plain->iconPath(), QStringLiteral("assets/images/lure.png"));
+
+    // Done once: a row changed later is not looked at again under this name.
+    stored(QStringLiteral("FREE2"), QStringLiteral("Airdrop claim"),
+           QStringLiteral("0x00000000000000000000000000000000000000c4"), false);
+    open();
+    EXPECT_FALSE(
+        storedToken(QStringLiteral("rescan"), 1, QStringLiteral("0x00000000000000000000000000000000000000c4"))
+            ->isPotentialScam());
 }
