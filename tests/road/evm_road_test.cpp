@@ -10,6 +10,8 @@
 #include "core/wallet_addresses.h"
 #include "core/wallet_base.h"
 #include "core_services/service_registry.h"
+#include "qvcommon/abi.h"
+#include "qvcommon/encoding.h"
 #include "settings/node_create_or_edit_view_model.h"
 #include "settings/settings_store.h"
 #include "ui/classic/auth/setup_pin_code_page.h"
@@ -117,6 +119,18 @@ protected:
                               {QStringLiteral("value"), hexQuantity(wei)}}})
             .toString();
     }
+    // The fixture token's open mint, sent by the node's account; mined.
+    void mintUsdcTo(const QString& to, int units) {
+        const QString payer = ganache.rpc(QStringLiteral("eth_accounts")).toArray().at(0).toString();
+        const qvcommon::Bytes mint = qvcommon::abi::encodeCall(
+            "mint(address,uint256)",
+            {qvcommon::abi::Value::address(to.toStdString()), qvcommon::abi::Value::integer(units)});
+        ganache.rpc(QStringLiteral("eth_sendTransaction"),
+                    {QJsonObject{{QStringLiteral("from"), payer},
+                                 {QStringLiteral("to"), evmchain::EVMChainWallet::usdcContractAddress(1)},
+                                 {QStringLiteral("data"),
+                                  QStringLiteral("0x") + QString::fromStdString(qvcommon::toHex(mint))}}});
+    }
     int historyRows() const {
         auto* list = road.find<newui::HistoryListView>(QStringLiteral("history_short_list"));
         return list ? list->model()->rowCount() : -1;
@@ -205,24 +219,40 @@ TEST_F(EvmRoadTest, AnEthereumWalletIsPaidAndPaysBack) {
     EXPECT_TRUE(
         test::waitUntil([&] { return isSyncStatus<SyncedSyncStatus>(wallet->syncStatus.get()); }, 30000))
         << wallet->syncStatus.get()->toString().toStdString();
-    EXPECT_EQ(road.frontCardCurrency(), QStringLiteral("ETH"));
-    EXPECT_EQ(road.frontCardBalance(), QStringLiteral("0"));
+    // The chain's built-in tokens come with the coin: the front card sums them, the tiles list them.
+    EXPECT_TRUE(test::waitUntil([&] { return road.assetLines().contains(QStringLiteral("0 ETH")); }, 30000))
+        << road.assetLines().join(u'|').toStdString();
+    EXPECT_TRUE(test::waitUntil([&] { return road.assetLines().contains(QStringLiteral("0 USDC")); }, 30000))
+        << road.assetLines().join(u'|').toStdString();
     road.shoot(QStringLiteral("evm_05_dashboard"));
 
     // ---- the node pays the wallet: the balance on the front card, the incoming row in the history ----
     const QString paid = payFromNode(address, kPayment);
     ASSERT_EQ(ganache.receipt(paid)[QStringLiteral("status")].toString(), QStringLiteral("0x1"));
-    EXPECT_TRUE(test::waitUntil([&] { return road.frontCardBalance() == kPaymentShown; }, 60000))
-        << road.frontCardBalance().toStdString();
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return road.assetLines().contains(kPaymentShown + QStringLiteral(" ETH")); }, 60000))
+        << road.assetLines().join(u'|').toStdString();
+    // The node pays USDC too (the fixture token at its address): the wallet's next update shows it.
+    mintUsdcTo(address, 2500000);
+    EXPECT_TRUE(
+        test::waitUntil([&] { return road.assetLines().contains(QStringLiteral("2.5 USDC")); }, 60000))
+        << road.assetLines().join(u'|').toStdString();
     road.shoot(QStringLiteral("evm_06_paid"));
     ASSERT_TRUE(road.tap(QStringLiteral("line_tab_switcher_1_key"))); // History
     // The history comes from the explorer, which reads the node's blocks: by the wallet's next update.
-    ASSERT_TRUE(test::waitUntil([&] { return historyRows() == 1; }, 60000)) << historyRows();
+    ASSERT_TRUE(test::waitUntil([&] { return historyRows() == 2; }, 60000)) << historyRows();
     {
         const auto row = wallet->transactionHistory().transactions.get(paid);
         ASSERT_TRUE(row && *row);
         EXPECT_EQ((*row)->direction(), TransactionDirection::incoming);
         EXPECT_EQ((*row)->amount().amount(), kPayment);
+        int usdcRows = 0;
+        for (const auto& [id, other] : wallet->transactionHistory().transactions.entries()) {
+            if (id != paid && other->amount().amount() == 2500000 &&
+                other->direction() == TransactionDirection::incoming)
+                ++usdcRows;
+        }
+        EXPECT_EQ(usdcRows, 1) << historyTexts().join(u'|').toStdString();
     }
     road.shoot(QStringLiteral("evm_07_history_incoming"));
 
@@ -290,7 +320,7 @@ TEST_F(EvmRoadTest, AnEthereumWalletIsPaidAndPaysBack) {
     EXPECT_EQ(sent->fee()->amount(), fee);
     EXPECT_EQ(Wei(sent->height().value_or(-1)), quantity(receipt[QStringLiteral("blockNumber")]));
     EXPECT_EQ(nodeBalance(address), kPayment - back - fee);
-    ASSERT_TRUE(test::waitUntil([&] { return historyRows() == 2; }, 60000)) << historyRows();
+    ASSERT_TRUE(test::waitUntil([&] { return historyRows() == 3; }, 60000)) << historyRows();
     road.shoot(QStringLiteral("evm_11_history_both"));
     EXPECT_TRUE(road.startUpErrors().empty());
 }

@@ -17,6 +17,7 @@
 #include "ui/classic/kit/qova_image_widget.h"
 #include "ui/classic/kit/theme_provider.h"
 #include "ui/classic/seed/seed_verification_page.h"
+#include "ui/new/home/assets_history/assets_section.h"
 #include "ui/new/home/balance_card.h"
 #include "ui/new/home/top_bar.h"
 
@@ -564,6 +565,15 @@ QString AppRoad::frontCardCurrency() const {
 QString AppRoad::frontCardBalance() const {
     const newui::BalanceCard* card = frontCardOf(page());
     return card ? card->data().mainAmount() : QString();
+}
+
+QStringList AppRoad::assetLines() const {
+    QStringList lines;
+    if (QWidget* shown = page()) {
+        for (const newui::AssetTile* tile : shown->findChildren<newui::AssetTile*>())
+            lines.append(tile->amountLine());
+    }
+    return lines;
 }
 
 ::testing::AssertionResult AppRoad::setUpPin(const QString& pin) const {

@@ -118,6 +118,8 @@ public:
     QString walletNameShown() const;
     QString frontCardCurrency() const;
     QString frontCardBalance() const;
+    // The home's asset tiles as their amount lines read ("1.5 ETH"), in the order they are laid out.
+    QStringList assetLines() const;
 
     // From the first page of a new installation: the PIN typed twice, its alert, the wallet set-up page.
     ::testing::AssertionResult setUpPin(const QString& pin) const;
