@@ -59,6 +59,16 @@ TEST_F(DrazmelSpendingTest, APaymentLeavesFromTheCoinsAndShowsInTheHistory) {
     EXPECT_TRUE(call<bool>("MONERO_CoinsInfo_keyImageKnown", first));
     EXPECT_GT(call<uint64_t>("MONERO_CoinsInfo_blockHeight", first), 0u);
 
+    EXPECT_EQ(call<uint32_t>("MONERO_CoinsInfo_subaddrIndex", first), 0u);
+    EXPECT_EQ(call<uint64_t>("MONERO_CoinsInfo_spentHeight", first), 0u);
+    const std::string publicKey = text("MONERO_CoinsInfo_pubKey", first);
+    call<void>("MONERO_Coins_setDescription", coins, publicKey.c_str(), "first coin");
+    call<void>("MONERO_Coins_setFrozenByPublicKey", coins, publicKey.c_str());
+    call<void>("MONERO_Coins_refresh", coins);
+    EXPECT_EQ(text("MONERO_CoinsInfo_description", call<void*>("MONERO_Coins_coin", coins, 0)), "first coin");
+    EXPECT_TRUE(call<bool>("MONERO_CoinsInfo_frozen", call<void*>("MONERO_Coins_coin", coins, 0)));
+    call<void>("MONERO_Coins_thawByPublicKey", coins, publicKey.c_str());
+
     // A frozen coin reads frozen after the next refresh of the list, and not after a thaw.
     call<void>("MONERO_Coins_setFrozen", coins, 0);
     call<void>("MONERO_Coins_refresh", coins);
@@ -81,6 +91,8 @@ TEST_F(DrazmelSpendingTest, APaymentLeavesFromTheCoinsAndShowsInTheHistory) {
     EXPECT_TRUE(isHex(txid, 64)) << txid;
     EXPECT_FALSE(text("MONERO_PendingTransaction_hex", pending, "|").empty());
     EXPECT_EQ(text("MONERO_PendingTransaction_subaddrAccount", pending, "|"), "0");
+    EXPECT_TRUE(isHex(text("MONERO_PendingTransaction_txKey", pending, "|").substr(0, 64), 64));
+    EXPECT_EQ(call<uint64_t>("MONERO_PendingTransaction_dust", pending), 0u);
     ASSERT_TRUE(call<bool>("MONERO_PendingTransaction_commit", pending, "", false))
         << text("MONERO_PendingTransaction_errorString", pending);
     ASSERT_TRUE(node.mineTransaction(txid, kAddress));
@@ -142,6 +154,12 @@ TEST_F(DrazmelSpendingTest, APaymentLeavesFromTheCoinsAndShowsInTheHistory) {
     ASSERT_TRUE(call<bool>("MONERO_Wallet_submitTransactionHex", wallet, hex.c_str()))
         << text("MONERO_Wallet_errorString", wallet);
     EXPECT_TRUE(node.mineTransaction(text("MONERO_PendingTransaction_txid", raw, ""), kAddress));
+    EXPECT_GT(call<uint64_t>("MONERO_Wallet_getBytesReceived", wallet), 0u);
+    EXPECT_GT(call<uint64_t>("MONERO_Wallet_getBytesSent", wallet), 0u);
+    EXPECT_TRUE(call<bool>("MONERO_Wallet_rescanSpent", wallet)) << text("MONERO_Wallet_errorString", wallet);
+    EXPECT_TRUE(call<bool>("MONERO_Wallet_rescanBlockchain", wallet))
+        << text("MONERO_Wallet_errorString", wallet);
+    EXPECT_EQ(text("MONERO_Wallet_filename", wallet), at("full"));
     EXPECT_TRUE(call<bool>("MONERO_WalletManager_closeWallet", m_manager, wallet, true));
 }
 
@@ -174,6 +192,20 @@ TEST_F(DrazmelSpendingTest, AViewOnlyWalletSpendsThroughItsSignerByURText) {
     ASSERT_TRUE(call<bool>("MONERO_Wallet_importKeyImagesUR", view, keyImages.c_str()))
         << text("MONERO_Wallet_errorString", view);
     EXPECT_FALSE(call<bool>("MONERO_Wallet_hasUnknownKeyImages", view));
+    // The same exchange as files.
+    const std::string outputsFile = at("outputs"), keyImagesFile = at("key-images");
+    ASSERT_TRUE(call<bool>("MONERO_Wallet_exportOutputs", view, outputsFile.c_str(), true))
+        << text("MONERO_Wallet_errorString", view);
+    ASSERT_TRUE(call<bool>("MONERO_Wallet_importOutputs", full, outputsFile.c_str()))
+        << text("MONERO_Wallet_errorString", full);
+    ASSERT_TRUE(call<bool>("MONERO_Wallet_exportKeyImages", full, keyImagesFile.c_str(), true))
+        << text("MONERO_Wallet_errorString", full);
+    ASSERT_TRUE(call<bool>("MONERO_Wallet_importKeyImages", view, keyImagesFile.c_str()))
+        << text("MONERO_Wallet_errorString", view);
+    void* missing = call<void*>("MONERO_Wallet_loadUnsignedTx", full, at("none").c_str());
+    ASSERT_NE(missing, nullptr);
+    EXPECT_EQ(call<int>("MONERO_UnsignedTransaction_status", missing), 1);
+    EXPECT_FALSE(call<bool>("MONERO_Wallet_submitTransaction", view, at("none").c_str()));
     EXPECT_GT(call<uint64_t>("MONERO_Wallet_viewOnlyBalance", view, uint32_t{0}), 0u);
 
     void* pending = call<void*>("MONERO_Wallet_createTransaction", view, kOtherAddress, "", kOneXmr,
