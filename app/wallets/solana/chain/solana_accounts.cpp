@@ -1,7 +1,7 @@
 #include "wallets/solana/chain/solana_accounts.h"
 
+#include "wallets/solana/chain/byte_reader.h"
 #include "wallets/solana/chain/solana_keys.h"
-#include "wallets/solana/chain/solana_programs.h"
 
 #include <algorithm>
 
@@ -11,24 +11,15 @@ using qvcommon::CryptoError;
 
 namespace {
 
-class Reader {
+// The token programs' little-endian fields and options on top of the checked cursor.
+class Reader : public ByteReader {
 public:
-    Reader(ByteView in, const char* what) : m_in(in), m_what(what) {}
-    Bytes take(std::size_t n) {
-        need(n);
-        Bytes out(m_in.begin() + static_cast<std::ptrdiff_t>(m_offset),
-                  m_in.begin() + static_cast<std::ptrdiff_t>(m_offset + n));
-        m_offset += n;
-        return out;
-    }
-    std::uint8_t u8() {
-        need(1);
-        return m_in[m_offset++];
-    }
-    std::uint32_t u32() { return static_cast<std::uint32_t>(little(4)); }
-    std::uint64_t u64() { return little(8); }
+    explicit Reader(ByteView in, const char* what)
+        : ByteReader(in, std::string("the ") + what + " data is too short"), m_what(what) {}
+    std::uint32_t u32() { return static_cast<std::uint32_t>(littleEndian(4)); }
+    std::uint64_t u64() { return littleEndian(8); }
     Bytes key() { return take(kPublicKeySize); }
-    // The token program's option: a 4-byte tag, then the value's bytes whether present or not.
+    // A 4-byte tag, then the value's bytes whether present or not.
     std::optional<Bytes> optionalKey() {
         const bool present = tag();
         Bytes value = key();
@@ -41,32 +32,18 @@ public:
     }
     // A length-prefixed text; the length is checked against what is left before anything is copied.
     std::string text() {
-        const std::uint32_t length = u32();
-        const Bytes bytes = take(length);
+        const Bytes bytes = take(u32());
         return std::string(bytes.begin(), bytes.end());
     }
 
 private:
-    void need(std::size_t n) const {
-        if (n > m_in.size() - m_offset)
-            throw CryptoError(std::string("the ") + m_what + " data is too short");
-    }
-    std::uint64_t little(int n) {
-        need(static_cast<std::size_t>(n));
-        std::uint64_t value = 0;
-        for (int i = 0; i < n; ++i)
-            value |= static_cast<std::uint64_t>(m_in[m_offset++]) << (8 * i);
-        return value;
-    }
     bool tag() {
         const std::uint32_t t = u32();
         if (t > 1)
             throw CryptoError(std::string("the ") + m_what + " data has an unknown option tag");
         return t == 1;
     }
-    ByteView m_in;
     const char* m_what;
-    std::size_t m_offset = 0;
 };
 
 bool isSpace(char c) {
@@ -76,8 +53,6 @@ bool isSpace(char c) {
 } // namespace
 
 TokenAccount decodeTokenAccount(ByteView data) {
-    if (data.size() < kTokenAccountSize)
-        throw CryptoError("the token account data is too short");
     Reader reader(data, "token account");
     TokenAccount account;
     account.mint = reader.key();
@@ -94,8 +69,6 @@ TokenAccount decodeTokenAccount(ByteView data) {
 }
 
 Mint decodeMint(ByteView data) {
-    if (data.size() < kMintSize)
-        throw CryptoError("the mint data is too short");
     Reader reader(data, "mint");
     Mint mint;
     mint.mintAuthority = reader.optionalKey();

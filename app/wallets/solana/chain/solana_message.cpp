@@ -1,6 +1,7 @@
 #include "wallets/solana/chain/solana_message.h"
 
 #include "qvcommon/ed25519.h"
+#include "wallets/solana/chain/byte_reader.h"
 #include "wallets/solana/chain/solana_keys.h"
 
 #include <algorithm>
@@ -29,32 +30,13 @@ void appendCompactBytes(Bytes& out, ByteView bytes) {
     appendBytes(out, bytes);
 }
 
-class Reader {
+// The message's own reads on top of the checked cursor.
+class Reader : public ByteReader {
 public:
-    explicit Reader(ByteView in) : m_in(in) {}
-    std::uint8_t byte() {
-        need(1);
-        return m_in[m_offset++];
-    }
-    Bytes take(std::size_t n) {
-        need(n);
-        Bytes out(m_in.begin() + static_cast<std::ptrdiff_t>(m_offset),
-                  m_in.begin() + static_cast<std::ptrdiff_t>(m_offset + n));
-        m_offset += n;
-        return out;
-    }
-    std::uint16_t compact() { return readCompactU16(m_in, m_offset); }
+    explicit Reader(ByteView in) : ByteReader(in, "the Solana message ends early") {}
+    std::uint8_t byte() { return u8(); }
+    std::uint16_t compact() { return readCompactU16(input(), offset()); }
     Bytes compactBytes() { return take(compact()); }
-    bool atEnd() const { return m_offset == m_in.size(); }
-    std::size_t offset() const { return m_offset; }
-
-private:
-    void need(std::size_t n) const {
-        if (n > m_in.size() - m_offset)
-            throw CryptoError("the Solana message ends early");
-    }
-    ByteView m_in;
-    std::size_t m_offset = 0;
 };
 
 Message readMessage(Reader& reader) {
