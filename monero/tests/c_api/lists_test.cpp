@@ -170,6 +170,48 @@ TEST_F(DrazmelListsTest, AttributesNotesSignaturesAndTheMultisigRecordOfAnOrdina
     EXPECT_NE(text("MONERO_Wallet_errorString", m_wallet), "");
 }
 
+TEST_F(DrazmelListsTest, TwoWalletsBecomeATwoOfTwoMultisigWallet) {
+    void* a =
+        call<void*>("MONERO_WalletManager_createWallet", m_manager, at("a").c_str(), "pa", "English", 0);
+    void* b =
+        call<void*>("MONERO_WalletManager_createWallet", m_manager, at("b").c_str(), "pb", "English", 0);
+    expectOk(a);
+    expectOk(b);
+    EXPECT_EQ(call<size_t>("MONERO_Wallet_importMultisigImages", a, "zz", "|"), 0u);
+    EXPECT_EQ(text("MONERO_Wallet_exchangeMultisigKeys", a, "x", "|", false), "");
+    const std::string firstA = text("MONERO_Wallet_getMultisigInfo", a);
+    const std::string firstB = text("MONERO_Wallet_getMultisigInfo", b);
+    ASSERT_FALSE(firstA.empty());
+    ASSERT_FALSE(firstB.empty());
+    std::string fromA = text("MONERO_Wallet_makeMultisig", a, firstB.c_str(), "|", uint32_t{2});
+    std::string fromB = text("MONERO_Wallet_makeMultisig", b, firstA.c_str(), "|", uint32_t{2});
+    const auto ready = [&](void* wallet) {
+        return call<bool>("MONERO_MultisigState_isReady", call<void*>("MONERO_Wallet_multisig", wallet));
+    };
+    for (int round = 0; round < 4 && !(ready(a) && ready(b)); ++round) {
+        const std::string nextA =
+            ready(a) ? "" : text("MONERO_Wallet_exchangeMultisigKeys", a, fromB.c_str(), "|", false);
+        const std::string nextB =
+            ready(b) ? "" : text("MONERO_Wallet_exchangeMultisigKeys", b, fromA.c_str(), "|", false);
+        fromA = nextA;
+        fromB = nextB;
+    }
+    for (void* wallet : {a, b}) {
+        void* state = call<void*>("MONERO_Wallet_multisig", wallet);
+        EXPECT_TRUE(call<bool>("MONERO_MultisigState_isMultisig", state));
+        EXPECT_TRUE(call<bool>("MONERO_MultisigState_isReady", state));
+        EXPECT_EQ(call<uint32_t>("MONERO_MultisigState_threshold", state), 2u);
+        EXPECT_EQ(call<uint32_t>("MONERO_MultisigState_total", state), 2u);
+        EXPECT_EQ(text("MONERO_Wallet_publicMultisigSignerKey", wallet).size(), 64u);
+        EXPECT_FALSE(call<bool>("MONERO_Wallet_hasMultisigPartialKeyImages", wallet));
+        EXPECT_EQ(call<void*>("MONERO_Wallet_restoreMultisigTransaction", wallet, "00"), nullptr);
+    }
+    EXPECT_EQ(text("MONERO_Wallet_address", a, uint64_t{0}, uint64_t{0}),
+              text("MONERO_Wallet_address", b, uint64_t{0}, uint64_t{0}));
+    for (void* wallet : {a, b})
+        EXPECT_TRUE(call<bool>("MONERO_WalletManager_closeWallet", m_manager, wallet, false));
+}
+
 TEST_F(DrazmelListsTest, BackgroundSyncIsSetUpForItsOwnPasswordWhateverTypeIsNamed) {
     // The layer refuses an unknown type by name; the export never hands it one.
     EXPECT_FALSE(call<bool>("MONERO_Wallet_setupBackgroundSync", m_wallet, 7, "", ""));
