@@ -12,6 +12,7 @@
 #include "send/address_resolver/dns_over_https.h"
 
 #include <qvcommon/hash.h>
+#include <qvcommon/thread_state.h>
 
 #include <QCoroFuture>
 #include <QFuture>
@@ -302,6 +303,9 @@ QCoro::Task<std::optional<QString>> Bip353AddressProvider::fetchDnsProof(QString
     QFuture<std::pair<QByteArray, QString>> future =
         QtConcurrent::run([prover = m_prover, fqdn,
                            resolver = m_endpoints.bip353ProofResolver]() -> std::pair<QByteArray, QString> {
+            // The proof builder draws random ids through OpenSSL, whose per-thread state a pool thread
+            // would otherwise keep until the end.
+            const qvcommon::ThreadCryptoStateRelease release;
             try {
                 return {prover(fqdn, resolver), QString()};
             } catch (const std::exception& error) {
