@@ -162,6 +162,11 @@ TEST_F(CardCustomizerTest, AnEmptyAccountsArchiveIsAskedPlainly) {
     ASSERT_NE(summary, nullptr);
     EXPECT_EQ(summary->shownText(), QStringLiteral("2. Unnamed Account"));
     pressAlertButton(CardCustomizer::archiveAlertKey(), false);
+    ASSERT_TRUE(waitUntil([] { return shownWidget(CardCustomizer::archiveAlertKey()) == nullptr; }));
+    // The opening ends with the page, the card kept.
+    closeWithTopBar(p);
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+    EXPECT_FALSE(*result);
 }
 
 TEST_F(CardCustomizerTest, TheIconStylesShowOnlyForTheIconDesignAndKeepTheirChoice) {
