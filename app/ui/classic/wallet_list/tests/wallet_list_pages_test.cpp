@@ -272,7 +272,7 @@ TEST_F(WalletListPagesTest, ASecondTapWhileAWalletIsOpeningIsIgnored) {
     EXPECT_EQ(current(), QStringLiteral("Cedar"));
     // Once done, the list opens wallets again.
     tap(tileTitle(page, QStringLiteral("single_wallets_expansion_tile_widget_2")));
-    EXPECT_TRUE(waitUntil([&] { return current() == QStringLiteral("Echo"); }));
+    EXPECT_TRUE(waitUntil([&] { return current() == QStringLiteral("Echo") && !page->isLoadingWallet(); }));
 }
 
 TEST_F(WalletListPagesTest, OnTheNarrowLayoutThePageClosesOnceAWalletIsOpen) {
