@@ -919,7 +919,12 @@ void WalletImpl::stopRefresh() {
         return;
     }
     m_wallet->setRefreshEnabled(false);
-    m_refreshThreadDone = true;
+    {
+        // Set under the thread's lock: between its check of the flag and its wait, a bare store and notify
+        // would be missed, and with no interval the thread would wait, and this join hang, for ever.
+        std::lock_guard lock(m_refreshMutex);
+        m_refreshThreadDone = true;
+    }
     m_refreshCV.notify_one();
     if (m_refreshThread.joinable())
         m_refreshThread.join();
