@@ -61,10 +61,10 @@ QString walletDirOf(const QString& name, WalletType type) {
 } // namespace
 
 EVMChainWalletService::EVMChainWalletService(WalletType type, std::shared_ptr<EncryptionFileUtils> files,
-                                             PreferenceReader preferences)
+                                             PreferenceReader preferences, PreferenceWriter writer)
     : WalletService(encryptionFileUtilsFor(false)), m_type(type),
       m_files(files ? std::move(files) : encryptionFileUtilsFor(false)),
-      m_preferences(std::move(preferences)) {}
+      m_preferences(std::move(preferences)), m_preferenceWriter(std::move(writer)) {}
 
 std::shared_ptr<WalletInfo> EVMChainWalletService::findWalletByName(const QString& name) {
     for (WalletType type : EvmChainRegistry::instance().getRegisteredWalletTypes()) {
@@ -99,6 +99,7 @@ EVMChainWalletService::makeWallet(std::shared_ptr<WalletCredentials> credentials
         auto wallet = std::make_shared<EVMChainWallet>(info, keys, credentials->password.value_or(QString()),
                                                        m_files, chain.chainId);
         wallet->preferenceReader = m_preferences;
+        wallet->preferenceWriter = m_preferenceWriter;
         co_await wallet->init();
         co_await wallet->save();
         co_return wallet;
@@ -160,6 +161,7 @@ QCoro::Task<std::shared_ptr<WalletBase>> EVMChainWalletService::openOnce(QString
                                                                          std::shared_ptr<WalletInfo> info) {
     std::shared_ptr<EVMChainWallet> wallet = co_await EVMChainWallet::open(name, password, info, m_files);
     wallet->preferenceReader = m_preferences;
+    wallet->preferenceWriter = m_preferenceWriter;
     co_await wallet->init();
     co_await wallet->save();
     co_return wallet;

@@ -43,10 +43,12 @@ class EVMChainWalletService final : public WalletService {
 public:
     // Reads a stored boolean preference; given to every wallet the service makes or opens.
     using PreferenceReader = std::function<std::optional<bool>(const QString& key)>;
+    // Stores one (the once-only token rescan's mark); also given to every wallet.
+    using PreferenceWriter = std::function<void(const QString& key, bool value)>;
 
     // `files` stands in for the wallet files' encryption in tests; none: the one for typed passwords.
     explicit EVMChainWalletService(WalletType type, std::shared_ptr<EncryptionFileUtils> files = nullptr,
-                                   PreferenceReader preferences = nullptr);
+                                   PreferenceReader preferences = nullptr, PreferenceWriter writer = nullptr);
 
     WalletType getType() const override { return m_type; }
     QCoro::Task<std::shared_ptr<WalletBase>> create(std::shared_ptr<WalletCredentials> credentials,
@@ -79,6 +81,7 @@ private:
     WalletType m_type;
     std::shared_ptr<EncryptionFileUtils> m_files;
     PreferenceReader m_preferences;
+    PreferenceWriter m_preferenceWriter;
 };
 
 } // namespace qv::evmchain

@@ -60,10 +60,24 @@ std::optional<bool> storedPreference(const QString& key) {
     return preferences ? preferences->getBool(key) : std::nullopt;
 }
 
+// Before start-up has opened the preferences the mark is not kept: the rescan runs again next time.
+void storePreference(const QString& key, bool value) {
+    ServiceRegistry& services = serviceRegistry();
+    if (!services.isRegistered<qvprefs::Preferences>())
+        return;
+    try {
+        if (auto preferences = services.get<qvprefs::Preferences>())
+            preferences->setBool(key, value);
+    } catch (const std::exception&) {
+        // still opening
+    }
+}
+
 } // namespace
 
 std::unique_ptr<WalletService> QVEVM::createEVMChainWalletService(WalletType type, bool) {
-    return std::make_unique<evmchain::EVMChainWalletService>(type, nullptr, &storedPreference);
+    return std::make_unique<evmchain::EVMChainWalletService>(type, nullptr, &storedPreference,
+                                                             &storePreference);
 }
 
 std::optional<int> QVEVM::getSelectedChainId(WalletBase& wallet) {

@@ -212,6 +212,8 @@ TEST_F(ProxyLifecycle, WalletsReadTheExplorerSwitchesFromTheStoredPreferences) {
                                                        QStringLiteral("pw"));
     attach(*create, WalletType::polygon);
     auto made = test::runTask(service->create(create, std::nullopt));
+    // The once-only token rescan leaves its mark in the same store.
+    EXPECT_EQ(preferences->getBool(QStringLiteral("evm_scam_check_v2_done_switched")), true);
     auto opened = test::runTask(service->openWallet(QStringLiteral("switched"), QStringLiteral("pw")));
     for (const auto& wallet : {made, opened}) {
         auto& engine = dynamic_cast<EVMChainWallet&>(*wallet);
