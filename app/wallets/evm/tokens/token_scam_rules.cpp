@@ -4,6 +4,7 @@
 #include "wallets/evm/tokens/evm_chain_default_tokens.h"
 
 #include <QRegularExpression>
+#include <QStringList>
 
 #include <array>
 
@@ -53,9 +54,15 @@ TokenScamCheckSets TokenScamCheckSets::forChain(int chainId) {
 }
 
 bool hasSuspiciousTokenText(const QString& text) {
+    static const QStringList parts = [] {
+        QStringList out;
+        for (const char* part : kSuspiciousSubstrings)
+            out.append(QString::fromUtf8(part));
+        return out;
+    }();
     const QString lower = text.toLower();
-    for (const char* part : kSuspiciousSubstrings) {
-        if (lower.contains(QString::fromUtf8(part)))
+    for (const QString& part : parts) {
+        if (lower.contains(part))
             return true;
     }
     return suspiciousWordPattern().match(text).hasMatch();
