@@ -580,6 +580,9 @@ public:
     virtual HistoryRecords history() const = 0;
 
     virtual std::vector<TransferKeys> transferKeys() const = 0;
+    // The wallet's cache as one JSON document, or a one-member error document. Nothing may change the
+    // cache meanwhile.
+    virtual std::string cacheJson() = 0;
     // Every transfer's key image and signature; a wallet without the spend key raises.
     virtual SignedKeyImages exportKeyImages() const = 0;
     // From transfer 0; with the spent check the daemon is asked which of them are spent.

@@ -1,5 +1,6 @@
 // The engine over tools::wallet2. The only file of the project, with library.cpp, that sees the library.
 
+#include "cache_json_writer.h"
 #include "library_errors.h"
 #include "monero_engine.h"
 
@@ -848,6 +849,8 @@ public:
             return out;
         });
     }
+
+    std::string cacheJson() override { return writeCacheJson(*m_wallet); }
 
     std::vector<TransferKeys> transferKeys() const override {
         DataLock lock(*this);

@@ -512,6 +512,10 @@ monero_wallet::HistoryRecords FakeMoneroEngine::history() const {
     std::lock_guard guard(m_script->lock);
     return m_script->history;
 }
+std::string FakeMoneroEngine::cacheJson() {
+    step("cacheJson");
+    return "{}";
+}
 std::vector<monero_wallet::TransferKeys> FakeMoneroEngine::transferKeys() const {
     step("transferKeys");
     return {};

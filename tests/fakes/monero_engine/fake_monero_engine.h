@@ -182,6 +182,7 @@ public:
     bool transferUnlocked(std::uint64_t unlockTime, std::uint64_t blockHeight) override;
     monero_wallet::HistoryRecords history() const override;
     std::vector<monero_wallet::TransferKeys> transferKeys() const override;
+    std::string cacheJson() override;
     monero_wallet::SignedKeyImages exportKeyImages() const override;
     monero_wallet::KeyImageImport importKeyImages(const monero_wallet::SignedKeyImages& images,
                                                   bool checkSpent) override;

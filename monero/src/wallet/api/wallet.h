@@ -214,6 +214,7 @@ public:
                                         std::string& status) override;
     Device getDeviceType() const override;
     std::string exportTrezorTdis() const override;
+    std::string serializeCacheToJson() override;
     bool importTrezorEncryptedKeyImagesJson(const std::string& answer) override;
     uint64_t coldKeyImageSync(uint64_t& spent, uint64_t& unspent) override;
     void deviceShowAddress(uint32_t accountIndex, uint32_t addressIndex,

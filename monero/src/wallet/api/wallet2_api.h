@@ -477,6 +477,9 @@ struct Wallet {
     // For a wallet whose spend key is on a Trezor: what the device needs to compute the key images, and
     // the key images it computed, sealed, to import.
     virtual std::string exportTrezorTdis() const = 0;
+    // The wallet's cache as one JSON document for a developer's view, or {"error": text}. No key, no
+    // transaction secret and no seed attribute is in it.
+    virtual std::string serializeCacheToJson() = 0;
     virtual bool importTrezorEncryptedKeyImagesJson(const std::string& answer) = 0;
     // (height of the import) with the spent and unspent totals, run by the library with its own device.
     virtual uint64_t coldKeyImageSync(uint64_t& spent, uint64_t& unspent) = 0;

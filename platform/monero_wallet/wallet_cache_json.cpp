@@ -1,0 +1,102 @@
+// The wallet cache as JSON: the document's member order and the forms of its plain-text members.
+
+#include "cache_json_writer.h"
+
+#include <array>
+#include <string_view>
+
+namespace monero_wallet {
+
+namespace {
+using Json = nlohmann::ordered_json;
+
+// The application keeps its seeds and the seed passphrase among the attributes: they never leave.
+bool secretAttribute(const std::string& key) {
+    return key == "qovawallet.seed" || key == "qovawallet.seed.bip39" || key == "qovawallet.passphrase";
+}
+
+bool isPair(const Json& value) {
+    return value.is_array() && value.size() == 2;
+}
+
+Json attributes(const Json& pairs) {
+    Json object = Json::object();
+    if (!pairs.is_array())
+        return object;
+    for (const Json& pair : pairs)
+        if (isPair(pair) && pair[0].is_string() && !secretAttribute(pair[0].get<std::string>()))
+            object[pair[0].get<std::string>()] = pair[1];
+    return object;
+}
+
+Json accountTags(const Json& written) {
+    Json tags = Json::object();
+    Json accounts = Json::array();
+    if (isPair(written)) {
+        // The library keeps the tags in an ordered map: they arrive in ascending byte order already.
+        if (written[0].is_array())
+            for (const Json& pair : written[0])
+                if (isPair(pair) && pair[0].is_string())
+                    tags[pair[0].get<std::string>()] = pair[1];
+        if (written[1].is_array())
+            accounts = written[1];
+    }
+    return Json{{"tags_map", std::move(tags)}, {"account_list", std::move(accounts)}};
+}
+} // namespace
+
+std::string dumpJson(const Json& document) {
+    return document.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::string cacheErrorDocument(const std::string& member) {
+    if (member.empty())
+        return dumpJson(Json{{"error", "Failed to finalize JSON serialization"}});
+    if (member == "magic" || member == "version")
+        return dumpJson(Json{{"error", "Failed to serialize " + member + " field"}});
+    return dumpJson(Json{{"error", "Failed to serialize " + member}});
+}
+
+Json cacheDocument(Json& written) {
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 23> members{{
+        {"magic", "magic"},
+        {"m_blockchain", "m_blockchain"},
+        {"m_transfers", "m_transfers"},
+        {"m_account_public_address", "m_account_public_address"},
+        {"m_key_images", "m_key_images"},
+        {"m_unconfirmed_txs", "m_unconfirmed_txs"},
+        {"m_payments", "m_payments"},
+        {"m_confirmed_txs", "m_confirmed_txs"},
+        {"m_tx_notes", "m_tx_notes"},
+        {"m_unconfirmed_payments", "m_unconfirmed_payments"},
+        {"m_pub_keys", "m_pub_keys"},
+        {"m_address_book", "m_address_book"},
+        {"m_scanned_pool_txs_0", "m_scanned_pool_txs[0]"},
+        {"m_scanned_pool_txs_1", "m_scanned_pool_txs[1]"},
+        {"m_subaddresses", "m_subaddresses"},
+        {"m_subaddress_labels", "m_subaddress_labels"},
+        {"m_attributes", "m_attributes"},
+        {"m_account_tags", "m_account_tags"},
+        {"m_last_block_reward", "m_last_block_reward"},
+        {"m_tx_device", "m_tx_device"},
+        {"m_device_last_key_image_sync", "m_device_last_key_image_sync"},
+        {"m_cold_key_images", "m_cold_key_images"},
+        {"m_background_sync_data", "m_background_sync_data"},
+    }};
+    Json document = Json::object();
+    for (const auto& [key, source] : members) {
+        const std::string name(source);
+        Json value = written.is_object() && written.contains(name) ? std::move(written[name]) : Json(nullptr);
+        if (key == "m_attributes")
+            value = attributes(value);
+        else if (key == "m_account_tags")
+            value = accountTags(value);
+        document[std::string(key)] = std::move(value);
+        // The document's own format version; the library's cache version does not describe it.
+        if (key == "magic")
+            document["version"] = 2;
+    }
+    return document;
+}
+
+} // namespace monero_wallet
