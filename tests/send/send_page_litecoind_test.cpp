@@ -148,16 +148,25 @@ protected:
     // the page's own validator to judge: bech32 for Bitcoin, base58 with Dogecoin's prefix for Dogecoin.
     QString nodeAddress(std::optional<WalletType> type = std::nullopt) const {
         const bool doge = type.value_or(wallet->type()) == WalletType::dogecoin;
-        const QString address =
-            node->rpc(QStringLiteral("getnewaddress"),
+        const auto fresh = [&] {
+            return node
+                ->rpc(QStringLiteral("getnewaddress"),
                       QJsonArray{QString(), doge ? QStringLiteral("legacy") : QStringLiteral("bech32")},
                       QStringLiteral("fixture"))
                 .toString();
+        };
         if (doge) {
-            qvcommon::Bytes payload = qvcommon::base58CheckDecode(address.toStdString());
-            payload[0] = 0x1e;
-            return QString::fromStdString(qvcommon::base58CheckEncode(payload));
+            // Detection reads a Dogecoin address whose second letter is one of "ksecS" as Decred (its
+            // patterns' order); such an address would send a test of the Dogecoin switch down the swap.
+            while (true) {
+                qvcommon::Bytes payload = qvcommon::base58CheckDecode(fresh().toStdString());
+                payload[0] = 0x1e;
+                const QString address = QString::fromStdString(qvcommon::base58CheckEncode(payload));
+                if (!QStringLiteral("ksecS").contains(address.at(1)))
+                    return address;
+            }
         }
+        const QString address = fresh();
         const auto decoded = qvcommon::segwitAddressDecode("rltc", address.toStdString());
         return QString::fromStdString(
             qvcommon::segwitAddressEncode("bc", decoded.witnessVersion, decoded.program));
