@@ -1,5 +1,6 @@
 #include "send/lightning_username/lightning_username_bloc.h"
 
+#include "core_services/one_shot.h"
 #include "core_services/proxy_wrapper.h"
 #include "core_services/qova_tor_instance.h"
 
@@ -161,7 +162,11 @@ TEST_F(LightningUsernameBlocTest, OnlyTheLastTypedNamesResultIsShown) {
         auto gate = std::make_shared<QTimer>();
         gate->setSingleShot(true);
         gates[address] = gate;
-        co_await qCoro(gate.get(), &QTimer::timeout);
+        // Through a signal of ours: awaiting QTimer::timeout itself binds a reference to Qt's null
+        // private-signal argument, which the undefined-behaviour checks stop at.
+        OneShot opened;
+        QObject::connect(gate.get(), &QTimer::timeout, &opened, &OneShot::fire);
+        (void)co_await opened.wait(std::chrono::milliseconds(-1));
         co_return address.startsWith(QStringLiteral("ab@"));
     });
     seen.clear();

@@ -2,6 +2,7 @@
 
 #include "core/transaction_priority.h"
 #include "core/wallet_type.h"
+#include "core_services/one_shot.h"
 #include "core_services/print_v.h"
 #include "dashboard/balance_view_model.h"
 #include "send/fees_view_model.h"
@@ -15,7 +16,6 @@
 #include "ui/new/pickers/fiat_currency_picker_sheet.h"
 
 #include <QApplication>
-#include <QCoroSignal>
 #include <QPointer>
 #include <QTimer>
 
@@ -155,7 +155,11 @@ QCoro::Task<> pickTransactionPriority(QWidget* context, std::shared_ptr<FeesView
     QTimer* relay = closed.get();
     QObject::connect(sheet, &QDialog::finished, relay, [relay] { relay->start(0); });
     QObject::connect(sheet, &QObject::destroyed, relay, [relay] { relay->start(0); });
-    co_await qCoro(relay, &QTimer::timeout);
+    // Through a signal of ours: awaiting QTimer::timeout itself binds a reference to Qt's null
+    // private-signal argument, which the undefined-behaviour checks stop at.
+    OneShot ended;
+    QObject::connect(relay, &QTimer::timeout, &ended, &OneShot::fire);
+    (void)co_await ended.wait(std::chrono::milliseconds(-1));
 }
 
 } // namespace qv::newui
