@@ -865,6 +865,10 @@ bool MONERO_Wallet_setCacheAttribute(void* wallet_ptr, const char* key, const ch
 const char* MONERO_Wallet_getCacheAttribute(void* wallet_ptr, const char* key) {
     GUARDED(return owned(wallet(wallet_ptr)->getCacheAttribute(key)););
 }
+// Failures come back inside the document as its "error" member, never as a failed call.
+const char* MONERO_Wallet_serializeCacheToJson(void* wallet_ptr) {
+    GUARDED(return owned(wallet(wallet_ptr)->serializeCacheToJson()););
+}
 bool MONERO_Wallet_setUserNote(void* wallet_ptr, const char* txid, const char* note) {
     GUARDED(return wallet(wallet_ptr)->setUserNote(txid, note););
 }

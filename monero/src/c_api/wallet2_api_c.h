@@ -303,6 +303,7 @@ DRAZMEL_API void* MONERO_Wallet_subaddress(void* wallet_ptr);
 DRAZMEL_API void* MONERO_Wallet_subaddressAccount(void* wallet_ptr);
 DRAZMEL_API bool MONERO_Wallet_setCacheAttribute(void* wallet_ptr, const char* key, const char* val);
 DRAZMEL_API const char* MONERO_Wallet_getCacheAttribute(void* wallet_ptr, const char* key);
+DRAZMEL_API const char* MONERO_Wallet_serializeCacheToJson(void* wallet_ptr);
 DRAZMEL_API bool MONERO_Wallet_setUserNote(void* wallet_ptr, const char* txid, const char* note);
 DRAZMEL_API const char* MONERO_Wallet_getUserNote(void* wallet_ptr, const char* txid);
 DRAZMEL_API const char* MONERO_Wallet_getTxKey(void* wallet_ptr, const char* txid);

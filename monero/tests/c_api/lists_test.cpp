@@ -4,6 +4,7 @@
 #include "drazmel_wallet_fixture.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 using namespace drazmel_c_test;
 using namespace drazmel_test;
@@ -143,6 +144,12 @@ TEST_F(DrazmelListsTest, AttributesNotesSignaturesAndTheMultisigRecordOfAnOrdina
     EXPECT_EQ(text("MONERO_Wallet_getCacheAttribute", m_wallet, "qovawallet.passphrase"), "");
     EXPECT_TRUE(call<bool>("MONERO_Wallet_setCacheAttribute", m_wallet, "qovawallet.passphrase", "offset"));
     EXPECT_EQ(text("MONERO_Wallet_getCacheAttribute", m_wallet, "qovawallet.passphrase"), "offset");
+    // The cache document lists the attributes set so far, their texts escaped; the passphrase stays out.
+    ASSERT_TRUE(call<bool>("MONERO_Wallet_setCacheAttribute", m_wallet, "shop", "a: ,\"b\""));
+    const auto cache = nlohmann::json::parse(text("MONERO_Wallet_serializeCacheToJson", m_wallet));
+    EXPECT_EQ(cache.at("version"), 2);
+    EXPECT_EQ(cache.at("m_attributes").at("shop"), "a: ,\"b\"");
+    EXPECT_FALSE(cache.at("m_attributes").contains("qovawallet.passphrase"));
     EXPECT_FALSE(call<bool>("MONERO_Wallet_setUserNote", m_wallet, "short", "note"));
     const std::string txid(64, 'a');
     EXPECT_TRUE(call<bool>("MONERO_Wallet_setUserNote", m_wallet, txid.c_str(), "note"));
