@@ -3,6 +3,7 @@
 // accounts, websockets off. Its RPC is reachable synchronously for the tests' own set-up and checks.
 
 #include "child_process.h"
+#include "json_rpc_post.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -108,24 +109,8 @@ public:
 
     // One call; std::runtime_error with the node's message for an error answer.
     QJsonValue rpc(const QString& method, const QJsonArray& params = {}) {
-        QNetworkRequest request(QUrl(QStringLiteral("http://") + hostPort()));
-        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-        QJsonObject body{{QStringLiteral("jsonrpc"), QStringLiteral("2.0")},
-                         {QStringLiteral("id"), ++m_id},
-                         {QStringLiteral("method"), method},
-                         {QStringLiteral("params"), params}};
-        QNetworkReply* reply = m_network.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
-        QEventLoop loop;
-        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-        loop.exec();
-        const bool finished = reply->isFinished();
-        const QByteArray answer = reply->readAll();
-        const auto networkError = reply->error();
-        reply->deleteLater();
-        if (!finished || networkError != QNetworkReply::NoError)
-            throw std::runtime_error("no answer from ganache");
-        const QJsonObject object = QJsonDocument::fromJson(answer).object();
+        const QJsonObject object = postJsonRpc(m_network, QUrl(QStringLiteral("http://") + hostPort()),
+                                               ++m_id, method, params, "ganache");
         if (object.contains(QStringLiteral("error")))
             throw std::runtime_error(object.value(QStringLiteral("error"))
                                          .toObject()

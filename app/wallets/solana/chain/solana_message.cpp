@@ -169,12 +169,13 @@ Message compileMessage(ByteView feePayer, std::span<const Instruction> instructi
     };
     note(feePayer, true, true);
     for (const auto& instruction : instructions) {
+        // The program before its accounts: the order other encoders give, so that our bytes are theirs.
         requireKey(instruction.programId, "a program id");
+        note(instruction.programId, false, false);
         for (const auto& account : instruction.accounts) {
             requireKey(account.publicKey, "an instruction account");
             note(account.publicKey, account.isSigner, account.isWritable);
         }
-        note(instruction.programId, false, false);
     }
     if (metas.size() > kMaxAccounts)
         throw CryptoError("a Solana message holds at most 256 accounts");

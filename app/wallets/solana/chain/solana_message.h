@@ -77,8 +77,8 @@ struct Message {
     bool isWritable(std::size_t index) const;
 };
 
-// The fee payer first; then every account in the order it first appears (an instruction's accounts,
-// then its program), its flags the union of all its uses; then grouped as signer and writable,
+// The fee payer first; then every account in the order it first appears (an instruction's program,
+// then its accounts), its flags the union of all its uses; then grouped as signer and writable,
 // signer only, writable only, the rest. Version 0 here takes no lookup tables.
 Message compileMessage(ByteView feePayer, std::span<const Instruction> instructions, ByteView recentBlockhash,
                        MessageVersion version);

@@ -89,7 +89,7 @@ TEST(SolanaMessage, ThePublishedTransferCompilesToTheSignedBytes) {
     EXPECT_EQ(deserializeMessage(bytes), message);
 }
 
-TEST(SolanaMessage, AccountsAreOrderedBySignerAndWritableThenFirstUse) {
+TEST(SolanaMessage, AccountsAreOrderedBySignerAndWritableThenFirstUseProgramsBeforeTheirAccounts) {
     const Bytes payer(32, 0xa0), mint(32, 0xb0), from(32, 0xc0), to(32, 0xd0), owner(32, 0xe0),
         program(32, 0xf0), other(32, 0x90), blockhash(32, 0x11);
     // A read-only signer, a writable account first seen read-only, a program also passed as an account.
@@ -100,12 +100,12 @@ TEST(SolanaMessage, AccountsAreOrderedBySignerAndWritableThenFirstUse) {
         {other, {{to, false, true}, {program, false, false}, {payer, true, true}}, {9}},
     };
     const Message message = compileMessage(payer, instructions, blockhash, MessageVersion::v0);
-    const std::vector<Bytes> expectedKeys{payer, owner, from, to, mint, program, other};
+    const std::vector<Bytes> expectedKeys{payer, owner, from, to, program, mint, other};
     EXPECT_EQ(message.accountKeys, expectedKeys);
     EXPECT_EQ(message.header, (MessageHeader{2, 1, 3}));
     ASSERT_EQ(message.instructions.size(), 2u);
-    EXPECT_EQ(message.instructions[0], (CompiledInstruction{5, {2, 4, 3, 1}, {12, 1}}));
-    EXPECT_EQ(message.instructions[1], (CompiledInstruction{6, {3, 5, 0}, {9}}));
+    EXPECT_EQ(message.instructions[0], (CompiledInstruction{4, {2, 5, 3, 1}, {12, 1}}));
+    EXPECT_EQ(message.instructions[1], (CompiledInstruction{6, {3, 4, 0}, {9}}));
     const bool writable[] = {true, false, true, true, false, false, false};
     for (std::size_t i = 0; i < expectedKeys.size(); ++i) {
         EXPECT_EQ(message.isWritable(i), writable[i]) << i;

@@ -129,12 +129,12 @@ TEST(SolanaPrograms, InstructionsCarryTheProgramsBytesAndAccountRoles) {
     // The SPL send to a fresh address, compiled: who signs and who is written.
     const Instruction instructions[] = {create, transfer};
     const Message message = compileMessage(wallet, instructions, Bytes(32, 5), MessageVersion::legacy);
-    const std::vector<Bytes> keys{wallet, destination,         source, other,
-                                  mint,   key(kSystemProgram), token,  key(kAssociatedTokenProgram)};
+    const std::vector<Bytes> keys{wallet, destination,         source, key(kAssociatedTokenProgram), other,
+                                  mint,   key(kSystemProgram), token};
     EXPECT_EQ(message.accountKeys, keys);
     EXPECT_EQ(message.header, (MessageHeader{1, 0, 5}));
-    EXPECT_EQ(message.instructions[0], (CompiledInstruction{7, {0, 1, 3, 4, 5, 6}, {1}}));
-    EXPECT_EQ(message.instructions[1], (CompiledInstruction{6, {2, 4, 1, 0}, transfer.data}));
+    EXPECT_EQ(message.instructions[0], (CompiledInstruction{3, {0, 1, 4, 5, 6, 7}, {1}}));
+    EXPECT_EQ(message.instructions[1], (CompiledInstruction{7, {2, 5, 1, 0}, transfer.data}));
 }
 
 } // namespace
