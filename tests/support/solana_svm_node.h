@@ -119,6 +119,8 @@ public:
     QString setMetadata(const QString& mint, const QString& name, const QString& symbol, const QString& uri) {
         return rpc(QStringLiteral("svm_setMetadata"), {mint, name, symbol, uri}).toString();
     }
+    // The node calls received since the last look: each request object as it came.
+    QJsonArray requests() { return rpc(QStringLiteral("svm_requests")).toArray(); }
     QString latestBlockhash() { return rpc(QStringLiteral("svm_latestBlockhash")).toString(); }
     QString expireBlockhash() { return rpc(QStringLiteral("svm_expireBlockhash")).toString(); }
     qint64 rentExemption(int size) { return rpc(QStringLiteral("svm_rent"), {size}).toInteger(); }

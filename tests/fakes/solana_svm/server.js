@@ -115,7 +115,7 @@ class Chain {
         this.authority = web3.Keypair.generate();
         if (typeof this.svm.airdrop(kit.address(this.funder.publicKey.toBase58()), 100000000000000n).err === "function") throw new Error("funding failed");
         this.svm.airdrop(kit.address(this.authority.publicKey.toBase58()), 1000000000000n);
-        this.mintPrograms = new Map();
+        this.requests = []; // the node calls received, as they came
     }
 
     now() {
@@ -582,6 +582,9 @@ class Chain {
                 });
                 return signature;
             }
+            // The node calls received since the last look, whole, as they came.
+            case 'svm_requests':
+                return this.requests.splice(0);
             case 'svm_latestBlockhash':
                 return this.svm.latestBlockhash();
             case 'svm_rent':
@@ -604,6 +607,7 @@ function answer(chain, request) {
     const id = request && request.id !== undefined ? request.id : null;
     if (!request || request.jsonrpc !== '2.0' || typeof request.method !== 'string')
         return { jsonrpc: '2.0', error: { code: -32600, message: 'Invalid request' }, id };
+    if (!request.method.startsWith('svm_')) chain.requests.push(request);
     try {
         return { jsonrpc: '2.0', result: chain.call(request.method, request.params), id };
     } catch (e) {

@@ -1,0 +1,88 @@
+#pragma once
+// The Solana engine's one way to the chain: JSON-RPC to the wallet's node (through SolanaRPCHTTPService, so
+// the application's proxy and Tor routing hold) for balances, token accounts, fees, blockhashes, rent and
+// broadcasts, and the caches that the history and token code share.
+
+#include "core/money.h"
+#include "core/node.h"
+#include "core/spl_token.h"
+#include "wallets/solana/chain/solana_accounts.h"
+#include "wallets/solana/chain/solana_message.h"
+#include "wallets/solana/client/solana_rpc_provider.h"
+#include "wallets/solana/solana_balance.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+namespace qv {
+
+class SolanaWalletClient {
+public:
+    struct TokenAccountEntry {
+        QString address;
+        solanachain::TokenAccount account;
+    };
+
+    // `trailingSlashHosts`: node hosts whose endpoint needs a "/" after the host name (a build setting).
+    explicit SolanaWalletClient(QStringList trailingSlashHosts = defaultTrailingSlashHosts());
+    static QStringList defaultTrailingSlashHosts();
+
+    // True with a new provider for the node; false, keeping the previous one, when the node has no address.
+    bool connect(const Node& node);
+    void stop() { m_isStopped = true; }
+    bool isStopped() const { return m_isStopped; }
+    // Absent until the first successful connect.
+    const std::shared_ptr<SolanaRpcProvider>& provider() const { return m_provider; }
+
+    // Propagates failures.
+    QCoro::Task<Money> getBalance(QString address);
+    // Absent on any failure.
+    QCoro::Task<std::optional<QList<TokenAccountEntry>>> getSPLTokenAccounts(QString mint, QString owner);
+    // The sum over the owner's accounts of the mint; absent without accounts, and on failure unless
+    // `throwOnError`.
+    QCoro::Task<std::optional<SolanaBalance>> getSplTokenBalance(std::shared_ptr<const SPLToken> token,
+                                                                 QString owner, bool throwOnError = false);
+    // Zero SOL when the node quotes none or the request fails.
+    QCoro::Task<Money> getFeeForMessage(QString base64Message);
+    QCoro::Task<Money> _getFeeFromCompiledMessage(solanachain::Message message);
+    // The fee of a 1 SOL transfer from the wallet to itself; a failing blockhash request propagates.
+    QCoro::Task<Money> getEstimatedFee(solanachain::Bytes publicKey);
+    QCoro::Task<QString> _getLatestBlockhash();
+    QCoro::Task<Money> _getRentExemptionAmount(int size);
+    // Whether more than a token account's rent-exempt minimum stays after `leaving` (strictly).
+    QCoro::Task<bool> hasSufficientFundsLeftForRent(Money balance, Money leaving);
+    // The signature; the node's refusal propagates as SolanaRpcException.
+    QCoro::Task<QString> sendTransaction(QString base58Transaction);
+    // The mint account's owner; the SPL Token program when it does not exist or cannot be read.
+    QCoro::Task<QString> _getTokenProgramId(QString mint);
+    // The owner's associated account of the mint under SPL Token, else under the mint's own program.
+    QCoro::Task<std::optional<QString>> _findAssociatedTokenAccount(QString mint, QString owner);
+
+    QHash<QString, bool> verificationCache;
+    QHash<QString, QString> tokenAccountCache;
+    QHash<QString, std::shared_ptr<const SPLToken>> tokenInfoCache;
+
+private:
+    std::shared_ptr<SolanaRpcProvider> requireProvider() const;
+    QCoro::Task<QList<TokenAccountEntry>> fetchTokenAccounts(QString mint, QString owner);
+    // Whether getAccountInfo finds the account; a failing lookup counts as missing.
+    QCoro::Task<bool> accountExists(QString address);
+
+    QStringList m_trailingSlashHosts;
+    std::shared_ptr<SolanaRpcProvider> m_provider;
+    bool m_isStopped = false;
+};
+
+// The SOL entry of the currency table, and an amount of lamports in it.
+CryptoCurrency::Ptr solCurrency();
+Money lamports(const BigInt& amount);
+// The 32 bytes of a base58 address; ArgumentException "Invalid Solana address" otherwise.
+solanachain::Bytes solanaKey(const QString& address);
+
+} // namespace qv
