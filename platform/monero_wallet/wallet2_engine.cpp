@@ -1374,6 +1374,10 @@ public:
                 wipeTxKeys(set.m_ptx);
                 return false;
             }
+            // A transaction keeps its hash once asked (our readers ask before signing), and the signature
+            // changes what it hashes: a stale one would name a transaction no daemon ever sees.
+            for (auto& ptx : set.m_ptx)
+                ptx.tx.invalidate_hashes();
             wipeTxKeys(transactions.state().pending);
             transactions.state().pending = std::move(set.m_ptx);
             signers.clear();
