@@ -16,6 +16,12 @@ QStringList backedUpFiles(const QString& base) {
     return {base, base + QStringLiteral(".keys"), base + QStringLiteral(".address.txt")};
 }
 
+// With the sealed polyseed record of a polyseed wallet, which lives beside its keys file and must follow
+// them; a wallet without one has three files.
+QStringList copiedFiles(const QString& base) {
+    return backedUpFiles(base) << base + QStringLiteral(".polyseed");
+}
+
 void removeIfExists(const QString& path) {
     if (QFileInfo::exists(path) && !QFile::remove(path))
         throw FileSystemError(QStringLiteral("Cannot delete ") + path);
@@ -31,7 +37,7 @@ QString backupFileName(const QString& path) {
 
 QCoro::Task<void> backupWalletFiles(QString name) {
     const QString base = pathForWallet(name, WalletType::monero);
-    for (const QString& file : backedUpFiles(base)) {
+    for (const QString& file : copiedFiles(base)) {
         if (QFileInfo::exists(file))
             qvfile::copyFileAtomically(file, backupFileName(file));
     }
@@ -49,7 +55,7 @@ QCoro::Task<bool> backupWalletFilesExists(QString name) {
 
 QCoro::Task<void> restoreWalletFiles(QString name) {
     const QString base = pathForWalletDir(name, WalletType::monero) + QLatin1Char('/') + name;
-    for (const QString& file : backedUpFiles(base)) {
+    for (const QString& file : copiedFiles(base)) {
         const QString backup = backupFileName(file);
         if (QFileInfo::exists(backup))
             qvfile::copyFileAtomically(backup, file);

@@ -1,8 +1,8 @@
 #pragma once
 // Spare copies of a Monero wallet's files beside them (the cache N, N.keys and N.address.txt, each
-// copied to "#_" + its name), and the ways the wallet engine falls back on them or drops the cache.
-// Every function throws (FileSystemError, or qvfile::FileError from a copy) at the step that fails;
-// copies made by then stay.
+// copied to "#_" + its name, and a polyseed wallet's record N.polyseed when there is one), and the ways the
+// wallet engine falls back on them or drops the cache. Every function throws (FileSystemError, or
+// qvfile::FileError from a copy) at the step that fails; copies made by then stay.
 
 #include <QCoroTask>
 #include <QString>

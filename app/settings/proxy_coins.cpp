@@ -33,6 +33,11 @@ const TransactionPriority* ProxyFeePriorities::decode(WalletType type, qint64 co
         return bitcoinCash() ? &BitcoinCashTransactionPriority::deserialize(raw) : nullptr;
     case WalletType::dogecoin:
         return dogecoin() ? &DogecoinTransactionPriority::deserialize(raw) : nullptr;
+    // Haven and Zano store codes of the Monero kind; they are read through the Monero proxy too.
+    case WalletType::monero:
+    case WalletType::haven:
+    case WalletType::zano:
+        return monero() ? &MoneroTransactionPriority::deserialize(raw) : nullptr;
     // The chains without a tip (Arbitrum, Robinhood) store no priority.
     case WalletType::ethereum:
     case WalletType::polygon:
@@ -47,6 +52,8 @@ const TransactionPriority* ProxyFeePriorities::decode(WalletType type, qint64 co
 const TransactionPriority* ProxyFeePriorities::defaultPriority(WalletType type) const {
     if (isEvmWalletType(type))
         return decode(type, EVMChainTransactionPriority::medium().raw());
+    if (type == WalletType::monero || type == WalletType::haven || type == WalletType::zano)
+        return decode(type, MoneroTransactionPriority::automatic().raw());
     return decode(type, BitcoinTransactionPriority::medium().raw());
 }
 

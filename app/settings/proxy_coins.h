@@ -16,8 +16,9 @@ public:
 };
 
 // Bitcoin and Litecoin through the Bitcoin proxy, Bitcoin Cash and Dogecoin through their own, the EVM
-// chains with a tip through the EVM proxy; a code the family does not know reads as its Medium. The
-// other families answer none until their proxies exist.
+// chains with a tip through the EVM proxy, the Monero-kind codes (Monero, Haven, Zano) through the Monero
+// proxy, whose default is Automatic; a code the family does not know reads as its Medium. The other
+// families answer none until their proxies exist.
 class ProxyFeePriorities : public FeePriorityDecoder {
 public:
     const TransactionPriority* decode(WalletType type, qint64 code) const override;

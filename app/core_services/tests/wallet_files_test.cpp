@@ -75,6 +75,17 @@ TEST_F(MoneroFilesTest, EverySaveRefreshesTheCopies) {
     EXPECT_FALSE(QFileInfo::exists(file("w.background")));
 }
 
+TEST_F(MoneroFilesTest, APolyseedRecordFollowsTheCopiesAndComesBackWithThem) {
+    writeFileBytes(file("w.polyseed"), "record 1");
+    saveWallet("cache", "keys", "addr");
+    EXPECT_EQ(fileBytes(file("#_w.polyseed")), "record 1");
+
+    writeFileBytes(file("w.polyseed"), "broken");
+    test::runTask(restoreOrResetWalletFiles("w"));
+    EXPECT_EQ(fileBytes(file("w.polyseed")), "record 1");
+    EXPECT_EQ(fileBytes(file("w.keys")), "keys");
+}
+
 TEST_F(MoneroFilesTest, WithoutAnAddressFileNothingIsRestored) {
     saveWallet("cache", "keys", {});
     EXPECT_TRUE(QFileInfo::exists(file("#_w")));
