@@ -6,6 +6,7 @@
 
 #include <QCoroTask>
 
+#include <cstdint>
 #include <string>
 
 namespace qv {
@@ -20,6 +21,14 @@ public:
     virtual QCoro::Task<std::string> signBTCPsbt(int coin, std::string psbtBase64) = 0;
     virtual QCoro::Task<qvcommon::Bytes> signBTCMessage(int coin, std::string keypath,
                                                         qvcommon::Bytes message) = 0;
+
+    // Ethereum: the address of a path ("0x" and 40 hex digits).
+    virtual QCoro::Task<std::string> getETHAddress(std::string keypath) = 0;
+    // A personal message: r, s and v (27 or 28), 65 bytes.
+    virtual QCoro::Task<qvcommon::Bytes> signETHMessage(std::string keypath, qvcommon::Bytes message) = 0;
+    // An unsigned RLP list as hex without "0x" (a type 2 one without its type byte): r, s, then v.
+    virtual QCoro::Task<qvcommon::Bytes> signETHRLPTransaction(std::uint64_t chainId, std::string keypath,
+                                                               std::string payloadHex, bool isEip1559) = 0;
 };
 
 } // namespace qv

@@ -26,6 +26,13 @@ public:
     virtual ~LedgerConnection() = default;
     // The device's answer to the operation; a failure of the device or its link raises.
     virtual QCoro::Task<qvcommon::Bytes> sendOperation(ExchangeOperation operation) = 0;
+
+    // Set once the connection is closed; nothing is sent over it after that.
+    bool isDisconnected() const { return m_disconnected; }
+    void disconnect() { m_disconnected = true; }
+
+private:
+    bool m_disconnected = false;
 };
 
 } // namespace qv

@@ -14,6 +14,9 @@
 #include "wallets/evm/contract/erc20.h"
 #include "wallets/evm/evm_chain_client_factory.h"
 #include "wallets/evm/evm_chain_exceptions.h"
+#include "wallets/evm/hardware/evm_chain_bitbox_credentials.h"
+#include "wallets/evm/hardware/evm_chain_ledger_credentials.h"
+#include "wallets/evm/hardware/evm_chain_trezor_credentials.h"
 #include "wallets/evm/tokens/evm_chain_default_tokens.h"
 #include "wallets/evm/utils/evm_address.h"
 #include "wallets/evm/utils/evm_chain_utils.h"
@@ -53,6 +56,21 @@ BigInt readBalanceRecord(const QJsonValue& value) {
 }
 
 } // namespace
+
+QString InsufficientGasFeeException::textOf(const std::optional<BigInt>& required, const BigInt& available) {
+    const QString advice = QStringLiteral("Please add ETH to your wallet to cover transaction fees.");
+    if (!required)
+        return QStringLiteral("Insufficient ETH for gas fees. ") + advice;
+    // Wei as ETH with 8 decimals, the last one rounded.
+    auto eth = [](const BigInt& wei) {
+        const BigInt units = (wei + BigInt(5000000000)) / BigInt(10000000000);
+        const QString digits = QString::fromStdString(units.str()).rightJustified(9, u'0');
+        return digits.left(digits.size() - 8) + u'.' + digits.right(8);
+    };
+    return QStringLiteral("Insufficient ETH for gas fees. Required: ~%1 ETH, Available: %2 ETH. ")
+               .arg(eth(*required), eth(available)) +
+           advice;
+}
 
 // ---- addresses ----
 
@@ -191,11 +209,29 @@ QCoro::Task<void> EVMChainWallet::init() {
     co_await m_history->init();
     initErc20Tokens();
     checkForExistingScamTokens();
-    if (hardwareWalletType())
-        throw QovaException(QStringLiteral("Hardware signers of EVM wallets are not available yet"));
-    const qvcommon::SecureBytes key = getPrivateKey(m_keys);
-    m_signer = std::make_shared<EvmKeySigner>(key);
-    m_addresses.setAddress(QString::fromStdString(toChecksumAddress(m_signer->address())));
+    if (const std::optional<HardwareWalletType> device = hardwareWalletType()) {
+        // The device holds the key: the stored address is the account's, and the device is attached
+        // later through the proxy.
+        const QString stored = walletInfo()->address;
+        switch (*device) {
+        case HardwareWalletType::ledger:
+            m_signer = std::make_shared<EvmLedgerCredentials>(stored);
+            break;
+        case HardwareWalletType::bitbox:
+            m_signer = std::make_shared<EvmBitboxCredentials>(stored);
+            break;
+        case HardwareWalletType::trezor:
+            m_signer = std::make_shared<EvmTrezorCredentials>(stored);
+            break;
+        default:
+            throw UnimplementedError(QStringLiteral("EVM wallets cannot be kept on this kind of device"));
+        }
+        m_addresses.setAddress(stored);
+    } else {
+        const qvcommon::SecureBytes key = getPrivateKey(m_keys);
+        m_signer = std::make_shared<EvmKeySigner>(key);
+        m_addresses.setAddress(QString::fromStdString(toChecksumAddress(m_signer->address())));
+    }
     if (!balance.contains(currency()))
         balance.set(currency(), balanceOf(0, currency()));
     co_await save();
@@ -801,6 +837,9 @@ EVMChainWallet::createTransaction(std::shared_ptr<const TransactionCredentials> 
     if (!token && amount + fee > native)
         throw EVMChainTransactionFeesException(insufficient);
 
+    // A Ledger shows a token transfer only once it has the token's description.
+    if (auto ledger = std::dynamic_pointer_cast<EvmLedgerCredentials>(m_signer); ledger && contract)
+        co_await ledger->provideERC20Info(*contract, selectedChainId.get());
     auto pending = co_await m_client->signTransaction(Money(amount, txCurrency), contract, txCurrency, data,
                                                       gas.estimatedGasUnits, Money(fee, nativeCurrency),
                                                       gas.gasPrice, gas.gasPrice, request->priority, m_signer,
@@ -949,8 +988,14 @@ QCoro::Task<QString> EVMChainWallet::signMessage(QString message, std::optional<
     if (!m_signer)
         throw QovaException(QStringLiteral("The wallet has no signer yet"));
     const QByteArray bytes = message.toUtf8();
-    const qvcommon::Bytes signature = m_signer->signPersonalMessage(qvcommon::ByteView(
-        reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size())));
+    qvcommon::Bytes data(bytes.begin(), bytes.end());
+    qvcommon::Bytes signature;
+    if (auto key = std::dynamic_pointer_cast<EvmKeySigner>(m_signer)) {
+        signature = key->signPersonalMessage(data);
+    } else {
+        auto device = std::dynamic_pointer_cast<CredentialsWithKnownAddress>(m_signer);
+        signature = co_await device->signPersonalMessage(std::move(data));
+    }
     co_return QString::fromStdString(qvcommon::toHex(signature));
 }
 

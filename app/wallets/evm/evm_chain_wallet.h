@@ -1,7 +1,6 @@
 #pragma once
 // The wallet engine of every EVM wallet: keys and signer, one client for the selected chain, balances,
 // fee estimates, the wallet file, connect, sync and chain switch, messages and sends.
-// Stand-in for now: hardware signers come with their subsystem.
 
 #include "core/encryption_file_utils.h"
 #include "core/erc20_token.h"
@@ -49,6 +48,16 @@ public:
 class EVMChainTransactionFeesException : public TransactionGenerationException {
 public:
     using TransactionGenerationException::TransactionGenerationException;
+};
+
+// The coin balance cannot pay a transaction's network fee. Amounts in wei; without a required amount the
+// text names none.
+class InsufficientGasFeeException : public TransactionGenerationException {
+public:
+    InsufficientGasFeeException(std::optional<BigInt> required, BigInt available)
+        : TransactionGenerationException(textOf(required, available)) {}
+
+    static QString textOf(const std::optional<BigInt>& required, const BigInt& available);
 };
 
 // The gas figures of a send: units, units × price, and the price (also the max fee per gas).

@@ -13,6 +13,8 @@
 #include "qvcommon/random.h"
 #include "wallets/evm/evm_chain_registry.h"
 #include "wallets/evm/evm_chain_wallet.h"
+#include "wallets/evm/hardware/evm_chain_hardware_services.h"
+#include "wallets/evm/utils/evm_address.h"
 
 #include <atomic_file/atomic_file.h>
 
@@ -152,9 +154,24 @@ EVMChainWalletService::restoreFromKeys(std::shared_ptr<WalletCredentials> creden
 }
 
 QCoro::Task<std::shared_ptr<WalletBase>>
-EVMChainWalletService::restoreFromHardwareWallet(std::shared_ptr<WalletCredentials>) {
-    throw QovaException(QStringLiteral("Hardware signers of EVM wallets are not available yet"));
-    co_return std::shared_ptr<WalletBase>();
+EVMChainWalletService::restoreFromHardwareWallet(std::shared_ptr<WalletCredentials> credentials) {
+    auto request = std::dynamic_pointer_cast<EVMChainRestoreWalletFromHardware>(credentials);
+    if (!request || !request->walletInfo)
+        throw ArgumentException(QStringLiteral("Not the credentials of an EVM hardware restore"));
+    const std::optional<HardwareWalletType> device =
+        request->hardwareWalletType ? request->hardwareWalletType : request->walletInfo->hardwareWalletType;
+    if (!device)
+        throw ArgumentException(QStringLiteral("A hardware restore needs the kind of device"));
+    const QString address = QString::fromStdString(request->hwAccountData.address);
+    if (!parseAddress(address.trimmed().toStdString()))
+        throw ArgumentException(QStringLiteral("The device gave no EVM address"));
+    std::shared_ptr<DerivationInfo> derivation = request->walletInfo->getDerivationInfo();
+    derivation->derivationType = DerivationType::bip39;
+    derivation->derivationPath = evmAccountPath(request->hwAccountData.accountIndex);
+    request->walletInfo->derivationInfo = derivation;
+    request->walletInfo->hardwareWalletType = device;
+    request->walletInfo->address = address;
+    co_return co_await makeWallet(credentials, std::nullopt, std::nullopt);
 }
 
 QCoro::Task<std::shared_ptr<WalletBase>> EVMChainWalletService::openOnce(QString name, QString password,

@@ -1,11 +1,11 @@
 #pragma once
 // Creates, restores, opens, renames and removes the wallets of the six EVM wallet types.
-// Restoring a hardware account is not available yet: the device signers come with their subsystem.
 
 #include "core/qova_exception.h"
 #include "core/wallet_base.h"
 #include "core/wallet_credentials.h"
 #include "core/wallet_service.h"
+#include "core_services/hardware/hardware_wallet_service.h"
 
 #include <QString>
 
@@ -28,6 +28,12 @@ public:
 class EVMChainRestoreWalletFromPrivateKey final : public WalletCredentials {
 public:
     QString privateKey;
+};
+
+// An account chosen on a Ledger, BitBox02 or Trezor; the hardware wallet type says which.
+class EVMChainRestoreWalletFromHardware final : public WalletCredentials {
+public:
+    HardwareAccountData hwAccountData;
 };
 
 // A phrase that is no valid BIP-39 phrase.

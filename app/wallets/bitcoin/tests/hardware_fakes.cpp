@@ -163,4 +163,19 @@ QCoro::Task<Bytes> FakeBitbox::signBTCMessage(int coin, std::string keypath, Byt
                                                qvcommon::sha256(message));
 }
 
+QCoro::Task<std::string> FakeBitbox::getETHAddress(std::string) {
+    throw QovaException(QStringLiteral("A Bitcoin service asked the BitBox for Ethereum"));
+    co_return std::string();
+}
+
+QCoro::Task<Bytes> FakeBitbox::signETHMessage(std::string, Bytes) {
+    throw QovaException(QStringLiteral("A Bitcoin service asked the BitBox for Ethereum"));
+    co_return Bytes{};
+}
+
+QCoro::Task<Bytes> FakeBitbox::signETHRLPTransaction(std::uint64_t, std::string, std::string, bool) {
+    throw QovaException(QStringLiteral("A Bitcoin service asked the BitBox for Ethereum"));
+    co_return Bytes{};
+}
+
 } // namespace qv::test

@@ -119,6 +119,11 @@ public:
     QCoro::Task<std::string> signBTCPsbt(int coin, std::string psbtBase64) override;
     QCoro::Task<qvcommon::Bytes> signBTCMessage(int coin, std::string keypath,
                                                 qvcommon::Bytes message) override;
+    // The Bitcoin services never ask for Ethereum: these fail the test that does.
+    QCoro::Task<std::string> getETHAddress(std::string keypath) override;
+    QCoro::Task<qvcommon::Bytes> signETHMessage(std::string keypath, qvcommon::Bytes message) override;
+    QCoro::Task<qvcommon::Bytes> signETHRLPTransaction(std::uint64_t chainId, std::string keypath,
+                                                       std::string payloadHex, bool isEip1559) override;
 };
 
 } // namespace qv::test

@@ -1,5 +1,7 @@
 #include "wallets/evm/clients/evm_chain_client.h"
 
+#include "wallets/evm/hardware/credentials_with_known_address.h"
+
 #include "core/balance.h"
 #include "core/erc20_token.h"
 #include "core/qova_exception.h"
@@ -250,10 +252,18 @@ qvcommon::Bytes EVMChainClient::prepareSignedTransactionForSending(qvcommon::Byt
     return signedBytes;
 }
 
-std::shared_ptr<PendingEVMChainTransaction> EVMChainClient::pending(const EvmTransaction& tx,
-                                                                    EvmSigner& signer, Money amount,
-                                                                    Money fee, bool isInfiniteApproval) {
-    qvcommon::Bytes prepared = prepareSignedTransactionForSending(evmchain::signTransaction(tx, signer));
+QCoro::Task<std::shared_ptr<PendingEVMChainTransaction>>
+EVMChainClient::pending(EvmTransaction tx, std::shared_ptr<EvmSigner> signer, Money amount, Money fee,
+                        bool isInfiniteApproval) {
+    qvcommon::Bytes signedList;
+    if (auto key = std::dynamic_pointer_cast<EvmKeySigner>(signer)) {
+        signedList = evmchain::signTransaction(tx, *key);
+    } else if (auto device = std::dynamic_pointer_cast<CredentialsWithKnownAddress>(signer)) {
+        signedList = co_await signOnDevice(tx, *device);
+    } else {
+        throw ArgumentException(QStringLiteral("This signer cannot sign transactions"));
+    }
+    qvcommon::Bytes prepared = prepareSignedTransactionForSending(std::move(signedList));
     std::shared_ptr<JsonRpcClient> connection = m_rpc;
     auto send = [connection, prepared]() -> QCoro::Task<QString> {
         const QJsonArray params{hexText(prepared)};
@@ -262,7 +272,7 @@ std::shared_ptr<PendingEVMChainTransaction> EVMChainClient::pending(const EvmTra
             throw EvmAnswerException(QString::fromLatin1("The node gave no transaction hash"));
         co_return hash.toString();
     };
-    return std::make_shared<PendingEVMChainTransaction>(
+    co_return std::make_shared<PendingEVMChainTransaction>(
         std::move(send), std::move(prepared), std::move(amount), std::move(fee), isInfiniteApproval);
 }
 
@@ -290,7 +300,7 @@ QCoro::Task<std::shared_ptr<PendingEVMChainTransaction>> EVMChainClient::signTra
             ERC20::transferData(to, baseUnits(amount, currency ? currency->decimals() : amount.decimals()));
         tx.value = 0;
     }
-    co_return pending(tx, *signer, std::move(amount), std::move(fee), false);
+    co_return co_await pending(std::move(tx), std::move(signer), std::move(amount), std::move(fee), false);
 }
 
 QCoro::Task<std::shared_ptr<PendingEVMChainTransaction>> EVMChainClient::signApprovalTransaction(
@@ -305,7 +315,8 @@ QCoro::Task<std::shared_ptr<PendingEVMChainTransaction>> EVMChainClient::signApp
     const BigInt units = baseUnits(amount, amount.currency()->decimals());
     EvmTransaction tx = createTransaction(0, signer->address(), gasPrice, maxFeePerGas, gasLimit, tip, nonce,
                                           addressBytes(contractAddress), ERC20::approveData(spender, units));
-    co_return pending(tx, *signer, std::move(amount), std::move(fee), units == maxUint256());
+    const bool infinite = units == maxUint256();
+    co_return co_await pending(std::move(tx), std::move(signer), std::move(amount), std::move(fee), infinite);
 }
 
 QCoro::Task<QString> EVMChainClient::sendTransaction(qvcommon::Bytes signedBytes, bool) {

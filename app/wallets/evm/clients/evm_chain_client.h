@@ -37,6 +37,8 @@ public:
     void stop();
     // The node connection, or null before a successful connect.
     JsonRpcClient* getWeb3Client() const { return m_rpc.get(); }
+    // The same connection, kept alive by a caller that waits across a reconnect.
+    std::shared_ptr<JsonRpcClient> sharedWeb3Client() const { return m_rpc; }
 
     QCoro::Task<BigInt> getBalance(QString address);
     // The owner's balance of the token. BadCurrencyException "Invalid token contract for this network."
@@ -116,8 +118,11 @@ public:
 
 private:
     JsonRpcClient& rpc() const;
-    std::shared_ptr<PendingEVMChainTransaction> pending(const EvmTransaction& tx, EvmSigner& signer,
-                                                        Money amount, Money fee, bool isInfiniteApproval);
+    // Signs with the key, or on the device of a hardware signer.
+    QCoro::Task<std::shared_ptr<PendingEVMChainTransaction>> pending(EvmTransaction tx,
+                                                                     std::shared_ptr<EvmSigner> signer,
+                                                                     Money amount, Money fee,
+                                                                     bool isInfiniteApproval);
 
     int m_chainId;
     std::shared_ptr<HttpRequestClient> m_http;

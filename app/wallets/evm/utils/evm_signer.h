@@ -1,5 +1,6 @@
 #pragma once
-// What signs for an EVM account: a software key here, a hardware device elsewhere. Qt-free.
+// What signs for an EVM account: a software key here; a hardware device signs through the signers of
+// wallets/evm/hardware, which answer asynchronously. Qt-free.
 
 #include "qvcommon/bytes.h"
 
@@ -21,11 +22,6 @@ public:
     virtual ~EvmSigner() = default;
     // The 20-byte account address, known without asking the signer again.
     virtual Bytes address() const = 0;
-    // Signs a transaction's signing payload (a device shows and hashes it itself; a key signs its
-    // Keccak-256). The chain id is the one the payload commits to.
-    virtual EvmSignature signPayload(ByteView payload, std::uint64_t chainId) = 0;
-    // An EIP-191 personal message: r, s and v (27 or 28), 65 bytes.
-    virtual Bytes signPersonalMessage(ByteView message) = 0;
 };
 
 class EvmKeySigner final : public EvmSigner {
@@ -34,8 +30,10 @@ public:
     explicit EvmKeySigner(ByteView privateKey);
 
     Bytes address() const override { return m_address; }
-    EvmSignature signPayload(ByteView payload, std::uint64_t chainId) override;
-    Bytes signPersonalMessage(ByteView message) override;
+    // Signs the Keccak-256 of a transaction's signing payload.
+    EvmSignature signPayload(ByteView payload, std::uint64_t chainId);
+    // An EIP-191 personal message: r, s and v (27 or 28), 65 bytes.
+    Bytes signPersonalMessage(ByteView message);
     // The raw signature of a 32-byte digest.
     EvmSignature signDigest(ByteView digest32) const;
     const qvcommon::SecureBytes& privateKey() const { return m_key; }

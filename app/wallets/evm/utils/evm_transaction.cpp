@@ -79,7 +79,7 @@ Bytes encodeSigned(const EvmTransaction& tx, const EvmSignature& signature) {
     return rlp::encodeList(fields);
 }
 
-Bytes signTransaction(const EvmTransaction& tx, EvmSigner& signer) {
+Bytes signTransaction(const EvmTransaction& tx, EvmKeySigner& signer) {
     Bytes payload = signingPayload(tx);
     return encodeSigned(tx, signer.signPayload(payload, tx.chainId));
 }

@@ -36,6 +36,6 @@ Bytes signingPayload(const EvmTransaction& tx);
 // The signed list: a complete legacy transaction, or a type 2 transaction without its type byte
 // (the client that sends it adds the EIP-2718 envelope).
 Bytes encodeSigned(const EvmTransaction& tx, const EvmSignature& signature);
-Bytes signTransaction(const EvmTransaction& tx, EvmSigner& signer);
+Bytes signTransaction(const EvmTransaction& tx, EvmKeySigner& signer);
 
 } // namespace qv::evmchain
