@@ -1,5 +1,5 @@
 #pragma once
-// The committed EVM fixtures the tests share: the runtime code of the fixture token.
+// The committed EVM fixtures the tests share: the runtime code of the fixture contracts.
 
 #include <QFile>
 #include <QJsonDocument>
@@ -10,13 +10,22 @@
 
 namespace qv::test {
 
-inline QString fixtureTokenCode() {
+// The runtime code of a committed fixture contract (FixtureToken, MockOft, MockSavings,
+// MockSavingsGateway).
+inline QString fixtureContractCode(const QString& name) {
     QFile file(QStringLiteral(QV_TESTS_DIR "/fixtures/evm/contracts.json"));
     if (!file.open(QIODevice::ReadOnly))
         ADD_FAILURE() << "the contract fixtures are missing";
-    return QJsonDocument::fromJson(file.readAll())
-        .object()[QStringLiteral("contracts")][QStringLiteral("FixtureToken")][QStringLiteral("runtime")]
-        .toString();
+    const QString code = QJsonDocument::fromJson(file.readAll())
+                             .object()[QStringLiteral("contracts")][name][QStringLiteral("runtime")]
+                             .toString();
+    if (code.isEmpty())
+        ADD_FAILURE() << "no fixture contract " << name.toStdString();
+    return code;
+}
+
+inline QString fixtureTokenCode() {
+    return fixtureContractCode(QStringLiteral("FixtureToken"));
 }
 
 } // namespace qv::test
