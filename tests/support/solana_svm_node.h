@@ -121,6 +121,13 @@ public:
     }
     // The node calls received since the last look: each request object as it came.
     QJsonArray requests() { return rpc(QStringLiteral("svm_requests")).toArray(); }
+    // A token account's balance in base units, as decimal text.
+    QString tokenAmount(const QString& account) {
+        return rpc(QStringLiteral("getTokenAccountBalance"), {account})
+            .toObject()
+            .value(QStringLiteral("amount"))
+            .toString();
+    }
     QString latestBlockhash() { return rpc(QStringLiteral("svm_latestBlockhash")).toString(); }
     QString expireBlockhash() { return rpc(QStringLiteral("svm_expireBlockhash")).toString(); }
     qint64 rentExemption(int size) { return rpc(QStringLiteral("svm_rent"), {size}).toInteger(); }

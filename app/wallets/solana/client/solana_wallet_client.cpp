@@ -231,7 +231,12 @@ QCoro::Task<bool> SolanaWalletClient::hasSufficientFundsLeftForRent(Money balanc
 }
 
 QCoro::Task<QString> SolanaWalletClient::sendTransaction(QString base58Transaction) {
-    const auto provider = requireProvider();
+    auto signature = co_await broadcast(requireProvider(), base58Transaction);
+    co_return signature;
+}
+
+QCoro::Task<QString> SolanaWalletClient::broadcast(std::shared_ptr<SolanaRpcProvider> provider,
+                                                   QString base58Transaction) {
     const QJsonArray params{
         base58Transaction,
         QJsonObject{{QString::fromLatin1("encoding"), QString::fromLatin1("base58")},

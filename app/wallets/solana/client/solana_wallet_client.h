@@ -9,6 +9,7 @@
 #include "wallets/solana/chain/solana_accounts.h"
 #include "wallets/solana/chain/solana_message.h"
 #include "wallets/solana/client/solana_rpc_provider.h"
+#include "wallets/solana/pending_solana_transaction.h"
 #include "wallets/solana/solana_balance.h"
 
 #include <QCoroTask>
@@ -64,15 +65,41 @@ public:
     // The owner's associated account of the mint under SPL Token, else under the mint's own program.
     QCoro::Task<std::optional<QString>> _findAssociatedTokenAccount(QString mint, QString owner);
 
+    // Builds, checks and signs a transfer of SOL (no mint) or of one SPL token; nothing is broadcast until
+    // the pending transaction is committed. With `closeSenderAccountWhenEmptied` a 165-byte sender account
+    // that the transfer empties is closed and its rent returned to the wallet.
+    QCoro::Task<std::shared_ptr<PendingSolanaTransaction>>
+    signSolanaTransaction(QString destination, Money amount, bool sendAll, solanachain::Bytes secret,
+                          Money solBalance, std::optional<QString> mint,
+                          bool closeSenderAccountWhenEmptied = false);
+
     QHash<QString, bool> verificationCache;
     QHash<QString, QString> tokenAccountCache;
     QHash<QString, std::shared_ptr<const SPLToken>> tokenInfoCache;
 
 private:
     std::shared_ptr<SolanaRpcProvider> requireProvider() const;
+    static QCoro::Task<QString> broadcast(std::shared_ptr<SolanaRpcProvider> provider,
+                                          QString base58Transaction);
     QCoro::Task<QList<TokenAccountEntry>> fetchTokenAccounts(QString mint, QString owner);
     // Whether getAccountInfo finds the account; a failing lookup counts as missing.
     QCoro::Task<bool> accountExists(QString address);
+
+    struct AccountInfo {
+        QString owner;
+        qsizetype size = 0;
+    };
+    // Absent when the account does not exist; failures propagate.
+    QCoro::Task<std::optional<AccountInfo>> accountInfo(QString address);
+    QCoro::Task<std::shared_ptr<PendingSolanaTransaction>>
+    _signNativeTokenTransaction(QString destination, Money amount, bool sendAll, solanachain::Bytes secret,
+                                Money solBalance);
+    QCoro::Task<std::shared_ptr<PendingSolanaTransaction>>
+    _signSPLTokenTransaction(bool closeSenderAccountWhenEmptied, QString destination, Money amount,
+                             solanachain::Bytes secret, Money solBalance, int decimals, QString mint);
+    // The signed transaction as base58 text and the operation that broadcasts it on this client's node.
+    std::pair<QString, PendingSolanaTransaction::SendOperation>
+    _signTransactionInternal(const solanachain::Message& message, const solanachain::Bytes& secret) const;
 
     QStringList m_trailingSlashHosts;
     std::shared_ptr<SolanaRpcProvider> m_provider;

@@ -49,12 +49,6 @@ protected:
                               {QStringLiteral("preflightCommitment"), QStringLiteral("confirmed")}}})
             .toString();
     }
-    QString tokenAmount(const QString& account) {
-        return node.rpc(QStringLiteral("getTokenAccountBalance"), {account})
-            .toObject()
-            .value(QStringLiteral("amount"))
-            .toString();
-    }
 
     SolanaSvmNode node;
     Party wallet{7};
@@ -107,11 +101,11 @@ TEST_F(SolanaSvmNodeTest, TokenTransfersCreateTheRecipientAccountUnderEitherToke
              {createAssociatedTokenAccountIdempotent(wallet.key, target, destination.key, mint, program),
               transferChecked(program, sourceKey, mint, target, wallet.key, 2'500'000, 6)});
         const QString targetAddress = text(encodeAddress(target));
-        EXPECT_EQ(tokenAmount(targetAddress), QStringLiteral("2500000"));
+        EXPECT_EQ(node.tokenAmount(targetAddress), QStringLiteral("2500000"));
         // The account exists now: the transfer alone is enough.
         send(wallet, {transferChecked(program, sourceKey, mint, target, wallet.key, 500'000, 6)});
-        EXPECT_EQ(tokenAmount(targetAddress), QStringLiteral("3000000"));
-        EXPECT_EQ(tokenAmount(source), QStringLiteral("7000000"));
+        EXPECT_EQ(node.tokenAmount(targetAddress), QStringLiteral("3000000"));
+        EXPECT_EQ(node.tokenAmount(source), QStringLiteral("7000000"));
     }
 }
 
@@ -128,7 +122,7 @@ TEST_F(SolanaSvmNodeTest, AnNftSendClosesTheEmptiedAccountAndReturnsItsRent) {
     send(wallet, {createAssociatedTokenAccountIdempotent(wallet.key, target, destination.key, mint, token),
                   transferChecked(token, source, mint, target, wallet.key, 1, 0),
                   closeAccount(token, source, wallet.key, wallet.key)});
-    EXPECT_EQ(tokenAmount(text(encodeAddress(target))), QStringLiteral("1"));
+    EXPECT_EQ(node.tokenAmount(text(encodeAddress(target))), QStringLiteral("1"));
     EXPECT_EQ(node.rpc(QStringLiteral("getAccountInfo"), {text(encodeAddress(source))}),
               QJsonValue(QJsonValue::Null));
     // The new account's rent out, the closed one's back: only the fee remains.

@@ -2,6 +2,7 @@
 // what it makes of the answers, refusals and failures.
 #include "run_task.h"
 #include "solana_svm_node.h"
+#include "solana_test_parties.h"
 
 #include "wallets/solana/chain/solana_keys.h"
 #include "wallets/solana/chain/solana_programs.h"
@@ -18,37 +19,12 @@ namespace {
 
 using namespace qv;
 namespace sc = qv::solanachain;
+using qv::test::nodeAt;
+using qv::test::Party;
 using qv::test::runTask;
 using qv::test::SolanaSvmNode;
-
-QString text(const std::string& s) {
-    return QString::fromStdString(s);
-}
-
-struct Party {
-    explicit Party(std::uint8_t fill)
-        : secret(32, fill), key(sc::publicKeyOf(secret)), address(text(sc::encodeAddress(key))) {}
-    sc::Bytes secret;
-    sc::Bytes key;
-    QString address;
-};
-
-Node nodeAt(const QString& uri, std::optional<bool> useSSL = std::nullopt) {
-    Node node;
-    node.setUriRaw(uri);
-    node.useSSL = useSSL;
-    return node;
-}
-
-std::shared_ptr<const SPLToken> tokenOf(const QString& mint, int decimals) {
-    SPLToken::Args args;
-    args.decimal = decimals;
-    args.mint = QStringLiteral("tkn");
-    args.mintAddress = mint;
-    args.name = QStringLiteral("Token");
-    args.symbol = QStringLiteral("TKN");
-    return std::make_shared<SPLToken>(args);
-}
+using qv::test::text;
+using qv::test::tokenOf;
 
 class SolanaWalletClientTest : public ::testing::Test {
 protected:

@@ -1,0 +1,58 @@
+#pragma once
+// The Solana engine's failures, each with the text it carries; the send page maps the kinds to its own texts.
+
+#include "core/crypto_currency.h"
+#include "core/transaction_exceptions.h"
+
+namespace qv {
+
+class SolanaSignNativeTokenTransactionRentException : public TransactionGenerationException {
+public:
+    SolanaSignNativeTokenTransactionRentException()
+        : TransactionGenerationException(
+              QStringLiteral("Transaction cannot be completed. Insufficient SOL left for rent after "
+                             "transaction. Kindly top up "
+                             "your SOL balance or reduce the amount of SOL you are sending.")) {}
+};
+
+class SolanaSignSPLTokenTransactionRentException : public QovaException {
+public:
+    SolanaSignSPLTokenTransactionRentException()
+        : QovaException(
+              QStringLiteral("Transaction cannot be completed. Insufficient SOL left for rent after "
+                             "transaction. Kindly top up your SOL balance.")) {}
+};
+
+class SolanaTransactionWrongBalanceException : public TransactionGenerationException {
+public:
+    explicit SolanaTransactionWrongBalanceException(CryptoCurrency::Ptr currency)
+        : TransactionGenerationException(QStringLiteral("Wrong balance. Not enough ") + currency->title() +
+                                         QStringLiteral(" on your balance.")),
+          m_currency(std::move(currency)) {}
+    const CryptoCurrency::Ptr& currency() const { return m_currency; }
+
+private:
+    CryptoCurrency::Ptr m_currency;
+};
+
+class SolanaNoAssociatedTokenAccountException : public QovaException {
+public:
+    SolanaNoAssociatedTokenAccountException()
+        : QovaException(QStringLiteral("There is no associated token account for this address.")) {}
+};
+
+class SolanaCreateAssociatedTokenAccountException : public QovaException {
+public:
+    explicit SolanaCreateAssociatedTokenAccountException(const QString& reason)
+        : QovaException(QStringLiteral("Error creating associated token account for receipient address. ") +
+                        reason) {}
+};
+
+class SolanaTransactionCreationException : public TransactionGenerationException {
+public:
+    explicit SolanaTransactionCreationException(const CryptoCurrency& currency)
+        : TransactionGenerationException(QStringLiteral("Error creating ") + currency.title() +
+                                         QStringLiteral(" transaction.")) {}
+};
+
+} // namespace qv
