@@ -6,12 +6,14 @@
 #include "core/tron_token.h"
 #include "wallets/tron/clients/tron_answers.h"
 #include "wallets/tron/clients/tron_http_provider.h"
+#include "wallets/tron/pending_tron_transaction.h"
 #include "wallets/tron/tron_balance.h"
 
 #include "qvcommon/abi.h"
 
 #include <QCoroTask>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -49,8 +51,42 @@ public:
     // "wallet/broadcasthex" of a signed transaction.
     QCoro::Task<BroadcastResult> broadcastHex(qvcommon::Bytes signedTransaction);
 
+    // --- fees, signing and sending ---
+
+    // The TRX a transaction of this raw data may burn, in sun: energy beyond the account's own at the
+    // energy price, the bandwidth (all of it in the estimate flow, else only what the account lacks) at
+    // the bandwidth price, and the memo fee. None when it cannot be priced (a node error, a missing price).
+    QCoro::Task<std::optional<qint64>> priceFeeLimit(tronchain::RawData raw, QString ownerAddress,
+                                                     qint64 energyUsed = 0, bool isEstimatedFeeFlow = false);
+    // The same, 0 when it cannot be priced.
+    QCoro::Task<qint64> getFeeLimit(tronchain::RawData raw, QString ownerAddress, qint64 energyUsed = 0,
+                                    bool isEstimatedFeeFlow = false);
+    // The fee of a 1000 TRX transfer to oneself, full bandwidth charged; kept as the last native estimate.
+    QCoro::Task<qint64> getEstimatedFee(QString ownerAddress);
+    // The fee of a USDT transfer of 0 to oneself, full bandwidth charged; fails when the node builds none.
+    QCoro::Task<qint64> getTRCEstimatedFee(QString ownerAddress);
+    qint64 lastNativeFeeEstimate() const { return m_lastNativeFeeEstimate; }
+
+    // Builds and signs a transfer of `amount` (TRX, or a TronToken) to `destination` (hex or Base58),
+    // refusing one whose fee the TRX balance cannot pay: for TRX the amount and the fee together.
+    QCoro::Task<std::shared_ptr<PendingTronTransaction>> signTransaction(Money amount,
+                                                                         qvcommon::SecureBytes privateKey,
+                                                                         bool sendAll, QString destination,
+                                                                         qint64 trxBalanceSun);
+    // Broadcasts a signed transaction; the node's transaction id, or TransactionSendingException.
+    QCoro::Task<QString> sendTransaction(qvcommon::Bytes signedTransaction);
+
+    // For tests: milliseconds since the epoch, for the expiry of what is built.
+    void setClock(std::function<qint64()> nowMs) { m_nowMs = std::move(nowMs); }
+
 private:
+    QCoro::Task<tronchain::RawData> nativeRawData(QString owner, QString destination, qint64 amountSun);
+    QCoro::Task<tronchain::RawData> signableTrcRawData(QString owner, QString contract, QString destination,
+                                                       BigInt amount, qint64 trxBalanceSun);
+
     std::shared_ptr<HttpRequestClient> m_http;
+    qint64 m_lastNativeFeeEstimate = 0;
+    std::function<qint64()> m_nowMs;
     std::unique_ptr<TronHttpProvider> m_provider;
 };
 

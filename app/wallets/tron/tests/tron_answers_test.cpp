@@ -8,6 +8,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include "qstring_printer.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>

@@ -8,6 +8,8 @@
 #include "run_task.h"
 #include "tron_node/tron_fake_node.h"
 
+#include "qstring_printer.h"
+
 #include <gtest/gtest.h>
 
 namespace {
