@@ -1,8 +1,10 @@
-// Tron node answers: any body goes through every reader; only the readers' own failures may come out,
-// and a contract call the wallet accepts is one it encodes and reads back itself.
+// Tron node answers and TronGrid pages: any body goes through every reader; only the readers' own failures
+// may come out, a contract call the wallet accepts is one it encodes and reads back itself, and every entry
+// of a page that reads gives its derived values.
 
 #include "wallets/tron/chain/tron_address.h"
 #include "wallets/tron/clients/tron_answers.h"
+#include "wallets/tron/clients/tron_transaction_model.h"
 #include "wallets/tron/tron_exception.h"
 
 #include <cstddef>
@@ -23,6 +25,12 @@ template <class F> void guarded(F&& f) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace qv::tron;
     const QByteArray body(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    for (const TronTransactionModel& m : readTransactionsPage(200, body).transactions) {
+        (void)m.from();
+        (void)m.to();
+        (void)m.amount();
+    }
+    (void)readTrc20Page(200, body);
     QJsonObject answer;
     try {
         answer = readAnswerObject(body);

@@ -4,6 +4,10 @@
 // reference block, the expiry and, for a token transfer, a fee limit that covers the energy it burns.
 // An accepted one is applied to the ledger and listed; a refused one is answered as a node does.
 //
+// It also serves the two TronGrid lists of an account ("v1/accounts/<address>/transactions" and
+// ".../transactions/trc20") from the accepted transfers, newest first, after the ledger's own "grid" entries
+// (which stand for what a test wants listed besides, such as TRC-10 or failed transactions).
+//
 // Control (the test's own requests): POST /control/ledger replaces the ledger, POST /control/switches sets
 // switches, GET /control/state answers the ledger, the accepted transfers and the refusals.
 'use strict';
@@ -218,6 +222,32 @@ function constantCall(res, body) {
     send(res, { result: { result: true }, energy_used: energy, constant_result: [result], transaction });
 }
 
+function gridTransactions(address) {
+    const hex = (b58) => utils.address.toHex(b58).toLowerCase();
+    const own = (t) => t.from === address || t.to === address;
+    const listed = transfers.filter(own).reverse().map((t) => {
+        const value = t.type === 'TransferContract'
+            ? { amount: Number(t.amount), owner_address: hex(t.from), to_address: hex(t.to) }
+            : { data: TRANSFER_SELECTOR + '0'.repeat(24) + hex(t.to).slice(2) + BigInt(t.amount).toString(16).padStart(64, '0'),
+                owner_address: hex(t.from), contract_address: hex(t.contract) };
+        return { ret: [{ contractRet: 'SUCCESS', fee: t.fee }], txID: t.txid, block_timestamp: t.timestamp,
+                 raw_data: { contract: [{ parameter: { value, type_url: `type.googleapis.com/protocol.${t.type}` },
+                                          type: t.type }] } };
+    });
+    return ((ledger.grid && ledger.grid.transactions) || []).concat(listed);
+}
+
+function gridTrc20(address) {
+    const listed = transfers.filter((t) => t.type === 'TriggerSmartContract' && (t.from === address || t.to === address))
+        .reverse().map((t) => {
+            const token = ledger.tokens[t.contract] || {};
+            return { transaction_id: t.txid, token_info: { symbol: token.symbol, address: t.contract,
+                     decimals: token.decimals, name: token.name }, block_timestamp: t.timestamp,
+                     from: t.from, to: t.to, type: 'Transfer', value: t.amount };
+        });
+    return ((ledger.grid && ledger.grid.trc20) || []).concat(listed);
+}
+
 function send(res, object, status = 200) {
     if (switches.malformed) {
         res.writeHead(200, { 'Content-Type': 'application/json' });
@@ -245,6 +275,13 @@ function route(req, res, body) {
     if (p === 'control/state') {
         res.writeHead(200, { 'Content-Type': 'application/json' });
         return res.end(JSON.stringify({ ledger, transfers, refusals }));
+    }
+    const grid = p.match(/^v1\/accounts\/([^/]+)\/transactions(\/trc20)?$/);
+    if (grid) {
+        if (switches.gridStatus)
+            return send(res, { success: false, error: 'unavailable' }, switches.gridStatus);
+        const data = grid[2] ? gridTrc20(grid[1]) : gridTransactions(grid[1]);
+        return send(res, { data, success: true, meta: { at: Date.now(), page_size: data.length } });
     }
     if (switches.nodeError)
         return send(res, { Error: 'class java.lang.IllegalStateException : ' + switches.nodeError });
@@ -282,7 +319,7 @@ const server = http.createServer((req, res) => {
         }
         // Requests of the wallet, with their headers, for tests that look at them.
         if (!req.url.startsWith('/control/'))
-            (ledger.requests = ledger.requests || []).push({ path: req.url, method: req.method, body,
+            (ledger.requests = ledger.requests || []).push({ path: req.url.split('?')[0], query: req.url.split('?')[1] || '', method: req.method, body,
                 headers: { 'tron-pro-api-key': req.headers['tron-pro-api-key'], 'api-key': req.headers['api-key'] } });
         const delay = req.url.startsWith('/control/') ? 0 : (switches.delayMs || 0);
         setTimeout(() => {

@@ -6,6 +6,7 @@
 #include "core/tron_token.h"
 #include "wallets/tron/clients/tron_answers.h"
 #include "wallets/tron/clients/tron_http_provider.h"
+#include "wallets/tron/clients/tron_transaction_model.h"
 #include "wallets/tron/pending_tron_transaction.h"
 #include "wallets/tron/tron_balance.h"
 
@@ -76,10 +77,19 @@ public:
     // Broadcasts a signed transaction; the node's transaction id, or TransactionSendingException.
     QCoro::Task<QString> sendTransaction(qvcommon::Bytes signedTransaction);
 
+    // --- the explorer ---
+
+    // The account's last 200 confirmed transactions, and its last 200 TRC-20 transfers, from TronGrid. Any
+    // failure (no explorer set, no answer, an error status) is logged and gives an empty page.
+    QCoro::Task<TronGridPage> fetchTransactions(QString address);
+    QCoro::Task<TronGridPage> fetchTrc20ExcludedTransactions(QString address);
+
     // For tests: milliseconds since the epoch, for the expiry of what is built.
     void setClock(std::function<qint64()> nowMs) { m_nowMs = std::move(nowMs); }
 
 private:
+    QCoro::Task<TronGridPage> fetchGridPage(QString address, bool trc20);
+    HttpRequestClient& explorerClient();
     QCoro::Task<tronchain::RawData> nativeRawData(QString owner, QString destination, qint64 amountSun);
     QCoro::Task<tronchain::RawData> signableTrcRawData(QString owner, QString contract, QString destination,
                                                        BigInt amount, qint64 trxBalanceSun);
