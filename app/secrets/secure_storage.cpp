@@ -1,7 +1,7 @@
 #include "secrets/secure_storage.h"
 
+#include "core/async_mutex.h"
 #include "core/qova_exception.h"
-#include "secrets/async_mutex.h"
 #include "secrets/secure_storage_key.h"
 
 #include <securestore/keychain_secure_store.h>

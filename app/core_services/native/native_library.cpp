@@ -23,6 +23,7 @@ QString NativeLibrary::fileNameFor(const QString& libraryName) {
         {"mweb.dylib", "libmweb.so"},
         {"spekra.framework/spekra", "libspekra.so"},
         {"sekdrov.framework/sekdrov", "libsekdrov.so"},
+        {"drazmel.dylib", "libdrazmel.so"},
     };
     for (const auto& entry : kMap)
         if (libraryName == QLatin1String(entry.name))

@@ -1,0 +1,55 @@
+#pragma once
+// The Monero library as the engine reaches it: opened by its file name at the first call, each export
+// resolved by name the first time a call site runs, with the export's type taken from the library's own
+// C header (declarations only: App does not link the library). Safe from any thread, so workers bind
+// through the same instance.
+
+#include "core_services/native/native_library.h"
+
+#include <wallet2_api_c.h>
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace qv::monero {
+
+class Drazmel {
+public:
+    static constexpr const char* kLibraryName = "drazmel.dylib";
+
+    // The process-wide library, opened on first use from `directory()`; throws NativeLibraryError.
+    static const NativeLibrary& library();
+    // Where the library is looked for: beside App unless set before the first call (tests).
+    static QString directory();
+    static void setDirectory(const QString& directory);
+
+    // Throws MoneroWalletException naming what differs when the opened library was not built from the
+    // interface this binary was compiled against (header, source and export list checksums).
+    static void checkChecksums();
+
+    template <class Fn> static Fn resolve(const char* symbol) { return library().resolve<Fn>(symbol); }
+};
+
+// An owned text from the library: copied and released with MONERO_free; a null pointer gives "".
+QString takeText(const char* text);
+// The same, but none for a null pointer.
+std::optional<QString> takeOptionalText(const char* text);
+
+// A native handle carried to a worker as an integer and back.
+inline std::uintptr_t handleValue(void* handle) {
+    return reinterpret_cast<std::uintptr_t>(handle);
+}
+inline void* handleFrom(std::uintptr_t value) {
+    return reinterpret_cast<void*>(value);
+}
+
+} // namespace qv::monero
+
+// The export `name`, bound on the first pass through this call site.
+#define DRAZMEL(name)                                                                                        \
+    ([]() -> decltype(&::name) {                                                                             \
+        static const auto bound = ::qv::monero::Drazmel::resolve<decltype(&::name)>(#name);                  \
+        return bound;                                                                                        \
+    }())

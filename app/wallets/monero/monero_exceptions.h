@@ -1,0 +1,25 @@
+#pragma once
+// The failures of the Monero engine, each carrying the library's or the engine's message.
+
+#include "core/qova_exception.h"
+
+namespace qv {
+
+#define QV_MONERO_EXCEPTION(Name)                                                                            \
+    class Name : public QovaException {                                                                      \
+    public:                                                                                                  \
+        explicit Name(QString message) : QovaException(std::move(message)) {}                                \
+    }
+
+QV_MONERO_EXCEPTION(MoneroWalletException);
+QV_MONERO_EXCEPTION(SetupWalletException);
+QV_MONERO_EXCEPTION(MoneroTransactionCreationException);
+QV_MONERO_EXCEPTION(CreationTransactionException);
+QV_MONERO_EXCEPTION(DoubleSpendException);
+QV_MONERO_EXCEPTION(KeyImageException);
+QV_MONERO_EXCEPTION(HardwareWalletNotConnectedException);
+QV_MONERO_EXCEPTION(WalletOpeningException);
+
+#undef QV_MONERO_EXCEPTION
+
+} // namespace qv

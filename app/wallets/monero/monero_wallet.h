@@ -1,0 +1,169 @@
+#pragma once
+// The Monero wallet engine. It does not hold the native wallet: every operation acts on the
+// process-wide current wallet (monero_wallet_api.h), which the wallet service sets. The service
+// constructs the engine and awaits `init`; the application's reactions then call `connectToNode` and
+// `startSync`, after which the listener drives `syncStatus`.
+//
+// Stand-in: sending (createTransaction, calculateEstimatedFee) and the history store's persistence are
+// not built here; createTransaction fails with MoneroTransactionCreationException saying so.
+
+#include "core/balance.h"
+#include "core/wallet_base.h"
+#include "wallets/monero/monero_wallet_addresses.h"
+#include "wallets/monero/sync_listener.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QString>
+#include <qvreactive/observable.h>
+#include <qvreactive/reaction.h>
+#include <qvreactive/scheduler.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace qvbox {
+class Box;
+}
+
+namespace qv::monero {
+
+// Full and unlocked balance of one account in piconero; available is the unlocked part.
+class MoneroBalance : public Balance {
+public:
+    MoneroBalance(std::uint64_t fullBalance, std::uint64_t unlockedBalance, std::uint64_t frozenBalance = 0);
+    std::uint64_t fullBalance() const { return m_full; }
+    std::uint64_t unlockedBalance() const { return m_unlocked; }
+    std::uint64_t frozenBalance() const { return m_frozen; }
+
+private:
+    std::uint64_t m_full;
+    std::uint64_t m_unlocked;
+    std::uint64_t m_frozen;
+};
+
+struct MoneroWalletKeys {
+    QString primaryAddress;
+    QString privateSpendKey;
+    QString privateViewKey;
+    QString publicSpendKey;
+    QString publicViewKey;
+    QString passphrase;
+};
+
+// The history store of the engine: an observable map kept in memory.
+class MoneroTransactionHistory : public TransactionHistoryBase {
+public:
+    void addOne(std::shared_ptr<TransactionInfo> transaction) override;
+    void addMany(const std::vector<std::shared_ptr<TransactionInfo>>& transactions) override;
+    QCoro::Task<void> save() override { co_return; }
+};
+
+// Time sources of the engine; tests put fakes in place. Without a scheduler the engine makes a QTimer one.
+struct MoneroWalletOptions {
+    reactive::Scheduler* scheduler = nullptr;
+    std::function<QDateTime()> clock;
+    std::chrono::milliseconds listenerInterval = SyncListener::kInterval;
+    // The listener's reads; the default reads the current wallet.
+    std::optional<SyncListener::Sources> listenerSources;
+};
+
+class MoneroWallet : public WalletBase {
+public:
+    using Options = MoneroWalletOptions;
+    static constexpr std::chrono::milliseconds kAutoSaveInterval{30000};
+    static constexpr std::chrono::milliseconds kHeightRetryDelay{10000};
+
+    MoneroWallet(std::shared_ptr<WalletInfo> walletInfo, std::shared_ptr<qvbox::Box> unspentCoinsInfo,
+                 QString password, std::shared_ptr<DerivationInfo> derivationInfo, Options options = {});
+    ~MoneroWallet() override;
+
+    // Loads addresses, starts the listener and the auto-save timer.
+    QCoro::Task<void> init();
+
+    MoneroWalletAddresses& walletAddresses() override { return *m_walletAddresses; }
+    MoneroWalletAddresses& moneroWalletAddresses() { return *m_walletAddresses; }
+    bool hasAccountsSupport() const override { return true; }
+    bool hasRescan() const override { return true; }
+    bool hasCoinControl() const override { return true; }
+    bool isEnabledAutoGenerateSubaddress() const override { return autoGenerateSubaddress.get(); }
+    void setEnabledAutoGenerateSubaddress(bool enabled) override { autoGenerateSubaddress.set(enabled); }
+    reactive::Observable<bool> autoGenerateSubaddress{true};
+
+    // ---- keys, seeds and messages ----
+    MoneroWalletKeys keys() const;
+    QString seed() const override;
+    QString passphrase() const override;
+    QString password() const override { return m_password; }
+    std::optional<QString> privateKey() const override { return std::nullopt; }
+    WalletKeysData walletKeysData() const override;
+    // The first history record's height, else the wallet's refresh height; none without a wallet.
+    std::optional<int> restoreHeight() const;
+    QCoro::Task<QString> signMessage(QString message, std::optional<QString> address) override;
+    QCoro::Task<bool> verifyMessage(QString message, QString signature,
+                                    std::optional<QString> address) override;
+    // The library's cache as a map with the outputs under "qova:unspent"; {"error": text} on failure.
+    QVariantMap getWalletCacheDebug() const;
+
+    // ---- synchronisation ----
+    QCoro::Task<void> connectToNode(std::shared_ptr<Node> node) override;
+    QCoro::Task<void> startSync() override;
+    QCoro::Task<void> save() override;
+    QCoro::Task<void> close(bool shouldCleanup) override;
+    QCoro::Task<void> rescan(int height) override;
+    QCoro::Task<void> changePassword(QString password) override;
+    // Moves the wallet's files to the new name (the service's rename calls it).
+    QCoro::Task<void> renameWalletFiles(QString newName);
+    QCoro::Task<void> setAsRecovered();
+    void setExceptionHandler(ExceptionCallback onError) override { m_onError = std::move(onError); }
+    QCoro::Task<int> getNodeHeight() const;
+    // The listener's report of a new block (public for the tests of what it decides).
+    QCoro::Task<void> onNewBlock(int height, int blocksLeft, double progress);
+    // The restore-height estimate from the creation date; retries on its own.
+    QCoro::Task<void> setHeightFromDate(int tryNum = 0);
+    const SyncListener* listener() const { return m_listener.get(); }
+
+    // ---- history and balance ----
+    QCoro::Task<void> updateTransactions();
+    void askForUpdateBalance();
+    QCoro::Task<void> updateBalance() override;
+    QCoro::Task<std::vector<std::shared_ptr<TransactionInfo>>> fetchTransactions() override;
+
+    // ---- sending (not built here) ----
+    QCoro::Task<std::shared_ptr<PendingTransaction>>
+    createTransaction(std::shared_ptr<const TransactionCredentials> credentials) override;
+    qint64 calculateEstimatedFee(const TransactionPriority& priority, std::optional<qint64> amount) override;
+
+    const std::shared_ptr<qvbox::Box>& unspentCoinsInfo() const { return m_unspentCoinsInfo; }
+
+private:
+    void setListeners();
+    void scheduleAutoSave();
+    void runAddressUpkeep(bool autoGenerate, const std::optional<MoneroAccount>& account);
+    void setBalanceFromAccount(const std::optional<MoneroAccount>& account);
+    QDateTime now() const;
+    static QCoro::Task<void> startDetached(QCoro::Task<void> task, QString what);
+
+    std::shared_ptr<qvbox::Box> m_unspentCoinsInfo;
+    QString m_password;
+    Options m_options;
+    std::unique_ptr<reactive::Scheduler> m_ownScheduler;
+    reactive::Scheduler* m_scheduler = nullptr;
+    std::shared_ptr<MoneroTransactionHistory> m_history;
+    std::unique_ptr<MoneroWalletAddresses> m_walletAddresses;
+    std::unique_ptr<SyncListener> m_listener;
+    reactive::Disposer m_accountReaction;
+    reactive::Disposer m_autoGenerateReaction;
+    reactive::Disposer m_historyReaction;
+    bool m_updatingTransactions = false;
+    bool m_syncedSinceStart = false;
+    // Shared with the scheduled timers, which stop once it is false.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    bool m_autoSaveRunning = false;
+    ExceptionCallback m_onError;
+};
+
+} // namespace qv::monero

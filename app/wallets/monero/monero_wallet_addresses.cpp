@@ -1,0 +1,516 @@
+#include "wallets/monero/monero_wallet_addresses.h"
+
+#include "core/amount_text.h"
+#include "core/subaddress.h"
+#include "core/transaction_history.h"
+#include "core/wallet_info.h"
+#include "core/wallet_info_address_info.h"
+#include "core_services/payment_uri.h"
+#include "core_services/print_v.h"
+#include "wallets/monero/drazmel.h"
+#include "wallets/monero/monero_exceptions.h"
+#include "wallets/monero/monero_wallet_api.h"
+
+#include <map>
+
+namespace qv::monero {
+
+namespace {
+
+// path -> account -> subaddress -> address
+std::map<QString, std::map<int, std::map<int, QString>>>& addressCache() {
+    static std::map<QString, std::map<int, std::map<int, QString>>> cache;
+    return cache;
+}
+std::map<QString, std::vector<MoneroAccount>>& cachedAccounts() {
+    static std::map<QString, std::vector<MoneroAccount>> cache;
+    return cache;
+}
+
+// One incoming transaction: the addresses it paid and its amount.
+struct TinyTransactionDetails {
+    QSet<QString> addresses;
+    std::uint64_t amount = 0;
+};
+struct TransactionDetails {
+    std::vector<TinyTransactionDetails> rows;
+    int count = -1;
+    QString walletKey;
+};
+TransactionDetails& ttDetails() {
+    static TransactionDetails details;
+    return details;
+}
+int& listedAccount() {
+    static int account = 0;
+    return account;
+}
+
+QString summaryLabel(int index, const QString& stored) {
+    return subaddressDisplayLabel(index, stored);
+}
+
+void rebuildTransactionDetails(void* wallet) {
+    void* const history = DRAZMEL(MONERO_Wallet_history)(wallet);
+    const int count = history == nullptr ? 0 : DRAZMEL(MONERO_TransactionHistory_count)(history);
+    TransactionDetails& details = ttDetails();
+    const QString key = currentWalletKey();
+    if (count == details.count && key == details.walletKey)
+        return;
+    std::vector<TinyTransactionDetails> rows;
+    const int outgoing = *Drazmel::resolve<const int*>("MONERO_TransactionInfoDirection_Out");
+    for (int i = 0; i < count; ++i) {
+        void* const info = DRAZMEL(MONERO_TransactionHistory_transaction)(history, i);
+        if (info == nullptr || DRAZMEL(MONERO_TransactionInfo_direction)(info) == outgoing)
+            continue;
+        const QString indices = takeText(DRAZMEL(MONERO_TransactionInfo_subaddrIndex)(info, ","));
+        const int account = static_cast<int>(DRAZMEL(MONERO_TransactionInfo_subaddrAccount)(info));
+        TinyTransactionDetails row;
+        row.amount = DRAZMEL(MONERO_TransactionInfo_amount)(info);
+        for (const QString& part : indices.split(QLatin1Char(','))) {
+            bool ok = false;
+            const int index = part.trimmed().toInt(&ok);
+            row.addresses.insert(getAddress(account, ok ? index : 0));
+        }
+        rows.push_back(std::move(row));
+    }
+    details.rows = std::move(rows);
+    details.count = count;
+    details.walletKey = key;
+}
+
+} // namespace
+
+QString currentWalletKey() {
+    void* const w = currentWallet();
+    return w == nullptr ? QString() : currentWalletPath();
+}
+
+void clearWalletCaches(const QString& path) {
+    addressCache().erase(path);
+    cachedAccounts().erase(path);
+    if (ttDetails().walletKey == path)
+        ttDetails() = TransactionDetails{};
+}
+
+int numSubaddresses(int accountIndex) {
+    void* const w = currentWallet();
+    if (w == nullptr || accountIndex < 0)
+        return 0;
+    return static_cast<int>(
+        DRAZMEL(MONERO_Wallet_numSubaddresses)(w, static_cast<std::uint32_t>(accountIndex)));
+}
+
+QString getAddress(int accountIndex, int addressIndex) {
+    void* const w = currentWallet();
+    if (w == nullptr)
+        return QStringLiteral("<wallet not ready (%1:%2)>").arg(accountIndex).arg(addressIndex);
+    if (accountIndex < 0 || addressIndex < 0)
+        throw MoneroWalletException(
+            QStringLiteral("No address %1 in account %2").arg(addressIndex).arg(accountIndex));
+    const QString key = currentWalletKey();
+    auto& cached = addressCache()[key];
+    if (const auto account = cached.find(accountIndex); account != cached.end())
+        if (const auto found = account->second.find(addressIndex); found != account->second.end())
+            return found->second;
+    const int accounts = static_cast<int>(DRAZMEL(MONERO_Wallet_numSubaddressAccounts)(w));
+    if (accountIndex > accounts)
+        throw MoneroWalletException(
+            QStringLiteral("No account %1: the wallet has %2").arg(accountIndex).arg(accounts));
+    if (accountIndex == accounts)
+        DRAZMEL(MONERO_Wallet_addSubaddressAccount)(w, "");
+    int count = numSubaddresses(accountIndex);
+    // One past the last is made on request; further ones would lie beyond the look-ahead.
+    if (addressIndex == count) {
+        DRAZMEL(MONERO_Wallet_addSubaddress)(w, static_cast<std::uint32_t>(accountIndex), "");
+        count = numSubaddresses(accountIndex);
+    }
+    if (addressIndex >= count)
+        throw MoneroWalletException(QStringLiteral("No address %1 in account %2: it has %3")
+                                        .arg(addressIndex)
+                                        .arg(accountIndex)
+                                        .arg(count));
+    const QString address = takeText(DRAZMEL(MONERO_Wallet_address)(
+        w, static_cast<std::uint64_t>(accountIndex), static_cast<std::uint64_t>(addressIndex)));
+    if (!address.isEmpty())
+        cached[accountIndex][addressIndex] = address;
+    return address;
+}
+
+QString getSubaddressLabel(int accountIndex, int addressIndex) {
+    void* const w = currentWallet();
+    if (w == nullptr || accountIndex < 0 || addressIndex < 0)
+        return {};
+    return takeText(DRAZMEL(MONERO_Wallet_getSubaddressLabel)(w, static_cast<std::uint32_t>(accountIndex),
+                                                              static_cast<std::uint32_t>(addressIndex)));
+}
+
+void refreshSubaddresses(int accountIndex) {
+    listedAccount() = accountIndex;
+}
+
+void addSubaddressNative(int accountIndex, const QString& label) {
+    if (void* w = currentWallet(); w != nullptr && accountIndex >= 0)
+        DRAZMEL(MONERO_Wallet_addSubaddress)
+        (w, static_cast<std::uint32_t>(accountIndex), label.toUtf8().constData());
+    listedAccount() = accountIndex;
+}
+
+std::vector<SubaddressSummary> getAllSubaddresses() {
+    const int account = listedAccount();
+    std::vector<SubaddressSummary> summaries;
+    void* const w = currentWallet();
+    if (w != nullptr) {
+        rebuildTransactionDetails(w);
+        const int count = numSubaddresses(account);
+        for (int i = count - 1; i >= 0; --i) {
+            SubaddressSummary summary;
+            summary.addressIndex = i;
+            summary.accountIndex = account;
+            summary.address = getAddress(account, i);
+            for (const TinyTransactionDetails& row : ttDetails().rows) {
+                if (row.addresses.contains(summary.address)) {
+                    summary.received += row.amount;
+                    ++summary.txCount;
+                }
+            }
+            summary.label = summaryLabel(i, getSubaddressLabel(account, i));
+            summaries.push_back(std::move(summary));
+        }
+    }
+    if (summaries.empty()) {
+        SubaddressSummary empty;
+        empty.accountIndex = account;
+        empty.address = getAddress(account, 0);
+        empty.label = summaryLabel(0, getSubaddressLabel(account, 0));
+        summaries.push_back(std::move(empty));
+    }
+    return summaries;
+}
+
+MoneroSubaddress toSubaddress(const SubaddressSummary& summary) {
+    // Six decimals of XMR from piconero, exact.
+    const std::uint64_t micro = summary.received / 1000000;
+    const QString balance = QStringLiteral("%1.%2")
+                                .arg(micro / 1000000)
+                                .arg(static_cast<qulonglong>(micro % 1000000), 6, 10, QLatin1Char('0'));
+    return MoneroSubaddress{summary.addressIndex, summary.address, summary.label, balance, summary.txCount};
+}
+
+// ---- accounts ----
+
+MoneroAccountList::MoneroAccountList() {
+    try {
+        refresh();
+    } catch (const std::exception& e) {
+        printV(QStringLiteral("account list: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void MoneroAccountList::refresh() {
+    if (m_refreshing)
+        return;
+    m_refreshing = true;
+    try {
+        void* const w = currentWallet();
+        m_accountList = w == nullptr ? nullptr : DRAZMEL(MONERO_Wallet_subaddressAccount)(w);
+        if (m_accountList != nullptr)
+            DRAZMEL(MONERO_SubaddressAccount_refresh)(m_accountList);
+    } catch (...) {
+        m_refreshing = false;
+        throw;
+    }
+    m_refreshing = false;
+}
+
+std::vector<MoneroAccount> MoneroAccountList::getAll() {
+    refresh();
+    void* const w = currentWallet();
+    std::vector<MoneroAccount> rows;
+    if (m_accountList != nullptr) {
+        const int count = DRAZMEL(MONERO_SubaddressAccount_getAll_size)(m_accountList);
+        for (int i = 0; i < count; ++i) {
+            void* const row = DRAZMEL(MONERO_SubaddressAccount_getAll_byIndex)(m_accountList, i);
+            if (row == nullptr)
+                continue;
+            const QString unlocked = takeText(DRAZMEL(MONERO_SubaddressAccountRow_getUnlockedBalance)(row));
+            const std::uint64_t piconero =
+                DRAZMEL(MONERO_Wallet_amountFromString)(unlocked.toUtf8().constData());
+            rows.push_back(MoneroAccount{static_cast<int>(DRAZMEL(MONERO_SubaddressAccountRow_getRowId)(row)),
+                                         takeText(DRAZMEL(MONERO_SubaddressAccountRow_getLabel)(row)),
+                                         moneroAmountToString(static_cast<qint64>(piconero))});
+        }
+        if (count == 0 && w != nullptr) {
+            DRAZMEL(MONERO_Wallet_addSubaddressAccount)(w, "");
+            walletStatus(w);
+        }
+    }
+    if (w == nullptr)
+        return rows;
+    auto& cached = cachedAccounts()[currentWalletKey()];
+    if (cached.size() != rows.size())
+        cached = rows;
+    return cached;
+}
+
+QCoro::Task<void> MoneroAccountList::update() {
+    if (m_updating)
+        co_return;
+    m_updating = true;
+    try {
+        refresh();
+        std::vector<MoneroAccount> all = getAll();
+        if (!all.empty())
+            accounts.replace(std::move(all));
+    } catch (...) {
+        m_updating = false;
+        throw;
+    }
+    m_updating = false;
+}
+
+QCoro::Task<void> MoneroAccountList::addAccount(QString label) {
+    if (void* w = currentWallet())
+        DRAZMEL(MONERO_Wallet_addSubaddressAccount)(w, label.toUtf8().constData());
+    co_await store();
+    co_await update();
+}
+
+QCoro::Task<void> MoneroAccountList::setLabelAccount(int accountIndex, QString label) {
+    if (m_accountList != nullptr && accountIndex >= 0)
+        DRAZMEL(MONERO_SubaddressAccount_setLabel)
+        (m_accountList, static_cast<std::uint32_t>(accountIndex), label.toUtf8().constData());
+    cachedAccounts().erase(currentWalletKey());
+    refresh();
+    co_await store();
+    co_await update();
+}
+
+// ---- subaddresses ----
+
+std::vector<MoneroSubaddress> MoneroSubaddressList::getAll() {
+    const std::vector<SubaddressSummary> summaries = getAllSubaddresses();
+    std::vector<MoneroSubaddress> result;
+    result.reserve(summaries.size());
+    if (summaries.size() > 2) {
+        // The newest first, then the rest from the primary address up.
+        result.push_back(toSubaddress(summaries.front()));
+        for (auto it = summaries.rbegin(); it != summaries.rend() - 1; ++it)
+            result.push_back(toSubaddress(*it));
+    } else {
+        for (const SubaddressSummary& summary : summaries)
+            result.push_back(toSubaddress(summary));
+    }
+    return result;
+}
+
+QCoro::Task<void> MoneroSubaddressList::update(int accountIndex) {
+    if (m_updating)
+        co_return;
+    m_updating = true;
+    try {
+        refreshSubaddresses(accountIndex);
+        subaddresses.replace(getAll());
+    } catch (...) {
+        m_updating = false;
+        throw;
+    }
+    m_updating = false;
+}
+
+QCoro::Task<void> MoneroSubaddressList::addSubaddress(int accountIndex, QString label) {
+    addSubaddressNative(accountIndex, label);
+    co_await store();
+    co_await update(accountIndex);
+}
+
+QCoro::Task<void> MoneroSubaddressList::setLabelSubaddress(int accountIndex, int addressIndex,
+                                                           QString label) {
+    if (void* w = currentWallet(); w != nullptr && accountIndex >= 0 && addressIndex >= 0)
+        DRAZMEL(MONERO_Wallet_setSubaddressLabel)
+        (w, static_cast<std::uint32_t>(accountIndex), static_cast<std::uint32_t>(addressIndex),
+         label.toUtf8().constData());
+    co_await store();
+    co_await update(accountIndex);
+}
+
+std::vector<MoneroSubaddress> MoneroSubaddressList::freshAddressListing(int accountIndex,
+                                                                        const QString& label) {
+    const std::vector<SubaddressSummary> first = getAllSubaddresses();
+    std::vector<SubaddressSummary> current = first;
+    // Bounded: each round adds one subaddress, and a new one is unused unless the used set names it.
+    for (int round = 0; round < 1000; ++round) {
+        if (!current.empty() && !m_usedAddresses.contains(current.front().address))
+            break;
+        if (currentWallet() == nullptr)
+            break;
+        addSubaddressNative(accountIndex, label);
+        current = getAllSubaddresses();
+        bool anyUnused = false;
+        for (const SubaddressSummary& summary : current)
+            anyUnused = anyUnused || !m_usedAddresses.contains(summary.address);
+        if (anyUnused)
+            break;
+    }
+    std::vector<MoneroSubaddress> result;
+    for (auto it = first.rbegin(); it != first.rend(); ++it)
+        result.push_back(toSubaddress(*it));
+    return result;
+}
+
+QCoro::Task<void> MoneroSubaddressList::updateWithAutoGenerate(int accountIndex, QString defaultLabel,
+                                                               QStringList usedAddresses) {
+    for (const QString& address : usedAddresses)
+        if (!m_usedAddresses.contains(address))
+            m_usedAddresses.push_back(address);
+    if (m_updating)
+        co_return;
+    m_updating = true;
+    try {
+        refreshSubaddresses(accountIndex);
+        subaddresses.clear();
+        subaddresses.replace(freshAddressListing(accountIndex, defaultLabel));
+    } catch (...) {
+        m_updating = false;
+        throw;
+    }
+    m_updating = false;
+}
+
+// ---- the wallet's addresses ----
+
+MoneroWalletAddresses::MoneroWalletAddresses(std::shared_ptr<WalletInfo> walletInfo,
+                                             std::shared_ptr<TransactionHistoryBase> history)
+    : WalletAddresses(std::move(walletInfo)), m_history(std::move(history)) {}
+
+QCoro::Task<void> MoneroWalletAddresses::init() {
+    co_await accountList.update();
+    // No conditional expressions over temporaries in coroutines: g++ 12 destroys them twice.
+    MoneroAccount first{0, QStringLiteral("Primary address"), QStringLiteral("0.00")};
+    if (!accountList.accounts.values().empty())
+        first = accountList.accounts.values().front();
+    account.set(first);
+    co_await updateSubaddressList(first.id);
+    co_await updateAddressesInBox();
+}
+
+QCoro::Task<void> MoneroWalletAddresses::updateSubaddressList(int accountIndex) {
+    co_await subaddressList.update(accountIndex);
+    QString shown;
+    if (subaddressList.subaddresses.values().empty())
+        shown = getAddress(0, 0);
+    else
+        shown = subaddressList.subaddresses.values().front().address;
+    addressValue.set(shown);
+}
+
+QCoro::Task<void> MoneroWalletAddresses::updateUnusedSubaddress(int accountIndex, QString defaultLabel) {
+    const std::vector<QString> used = usedAddresses.values();
+    co_await subaddressList.updateWithAutoGenerate(accountIndex, defaultLabel,
+                                                   QStringList(used.begin(), used.end()));
+    MoneroSubaddress chosen{0, addressValue.get(), defaultLabel, QStringLiteral("0"), 0};
+    if (!subaddressList.subaddresses.values().empty())
+        chosen = subaddressList.subaddresses.values().back();
+    bool ok = false;
+    const double received = chosen.balance.toDouble(&ok);
+    if (!ok || received != 0.0)
+        getAddress(accountIndex, chosen.id + 1);
+    subaddress.set(chosen);
+    addressValue.set(chosen.address);
+}
+
+QCoro::Task<void> MoneroWalletAddresses::updateUsedSubaddress() {
+    if (!m_history)
+        co_return;
+    for (const auto& [id, transaction] : m_history->transactions.entries()) {
+        (void)id;
+        if (!transaction)
+            continue;
+        const QVariantMap& info = transaction->additionalInfo();
+        const int accountIndex = info.value(QStringLiteral("accountIndex"), 0).toInt();
+        const int addressIndex = info.value(QStringLiteral("addressIndex"), 0).toInt();
+        usedAddresses.add(getAddress(accountIndex, addressIndex));
+    }
+}
+
+QCoro::Task<void> MoneroWalletAddresses::updateAddressesInBox() {
+    try {
+        MoneroSubaddressList temporary;
+        addressesMap.clear();
+        addressInfos.clear();
+        const std::vector<MoneroAccount> accounts = accountList.accounts.values();
+        for (const MoneroAccount& each : accounts) {
+            co_await temporary.update(each.id);
+            for (const MoneroSubaddress& sub : temporary.subaddresses.values()) {
+                addressesMap.set(sub.address, sub.label);
+                auto info = std::make_shared<WalletInfoAddressInfo>();
+                info->walletInfoId = walletInfo() ? walletInfo()->walletInfoId : 0;
+                info->mapKey = each.id;
+                info->mapValueAccountIndex = each.id;
+                info->mapValueAddress = sub.address;
+                info->mapValueLabel = sub.label;
+                addressInfos[each.id].push_back(std::move(info));
+            }
+        }
+        if (walletInfo())
+            saveAddressesInBox();
+    } catch (const std::exception& e) {
+        printV(QStringLiteral("updateAddressesInBox: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+std::shared_ptr<PaymentURI> MoneroWalletAddresses::getPaymentUri(const QString& amount) {
+    return std::make_shared<MoneroURI>(addressValue.get(), amount);
+}
+
+QString MoneroWalletAddresses::primaryAddress() const {
+    return getAddress(currentAccountIndex(), 0);
+}
+
+QString MoneroWalletAddresses::newestAddress(bool forExchange) const {
+    const int accountIndex = currentAccountIndex();
+    int index = std::max(0, numSubaddresses(accountIndex) - 1);
+    QString address = getAddress(accountIndex, index);
+    auto rejected = [&](const QString& candidate, int at) {
+        if (hiddenAddresses.contains(candidate))
+            return true;
+        return forExchange &&
+               (manualAddresses.contains(candidate) || !getSubaddressLabel(accountIndex, at).isEmpty());
+    };
+    // Bounded so that a hidden set naming every new address cannot run on without end.
+    for (int step = 0; step < 1000 && rejected(address, index); ++step) {
+        ++index;
+        address = getAddress(accountIndex, index);
+        [](MoneroSubaddressList* list, int account) -> QCoro::Task<void> {
+            try {
+                co_await list->update(account);
+            } catch (const std::exception& e) {
+                printV(QStringLiteral("subaddress update: ") + QString::fromUtf8(e.what()));
+            }
+        }(const_cast<MoneroSubaddressList*>(&subaddressList), accountIndex);
+    }
+    return address;
+}
+
+QString MoneroWalletAddresses::latestAddress() const {
+    return newestAddress(false);
+}
+QString MoneroWalletAddresses::addressForExchange() const {
+    return newestAddress(true);
+}
+
+bool MoneroWalletAddresses::containsAddress(const QString& address) const {
+    const auto found = addressInfos.find(currentAccountIndex());
+    if (found == addressInfos.end())
+        return false;
+    for (const auto& info : found->second)
+        if (info && info->mapValueAddress == address)
+            return true;
+    return false;
+}
+
+void MoneroWalletAddresses::setUsedAddresses(const QStringList& addresses) {
+    usedAddresses.replace({addresses.begin(), addresses.end()});
+}
+
+} // namespace qv::monero

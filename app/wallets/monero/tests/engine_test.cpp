@@ -1,0 +1,222 @@
+#include "monero_engine_fixture.h"
+
+#include "core/sync_status.h"
+#include "run_task.h"
+#include "wait_until.h"
+#include "wallets/monero/monero_exceptions.h"
+#include "wallets/monero/monero_wallet.h"
+
+#include <qvreactive/scheduler.h>
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <atomic>
+
+using namespace qv;
+using namespace qv::monero;
+
+namespace {
+
+class MoneroEngine : public monero_engine_test::MoneroEngineTest {
+protected:
+    void TearDown() override {
+        m_wallet.reset();
+        setWalletCalls({});
+        MoneroEngineTest::TearDown();
+    }
+    MoneroWallet& make(const std::shared_ptr<WalletInfo>& record, MoneroWallet::Options options = {}) {
+        if (!options.scheduler)
+            options.scheduler = &m_clock;
+        m_wallet = std::make_unique<MoneroWallet>(record, nullptr, QStringLiteral("pw"),
+                                                  std::make_shared<DerivationInfo>(), std::move(options));
+        return *m_wallet;
+    }
+    reactive::ManualScheduler m_clock;
+    std::unique_ptr<MoneroWallet> m_wallet;
+};
+
+TEST_F(MoneroEngine, OneHundredBlocksLeftIsSyncingAndNinetyNineIsSynced) {
+    const struct {
+        int left;
+        bool synced;
+    } kCases[] = {{100, false}, {99, true}, {5000, false}, {0, true}};
+    for (const auto& c : kCases) {
+        MoneroWallet& wallet = make(info(QStringLiteral("w%1").arg(c.left)));
+        qv::test::runTask(wallet.onNewBlock(1000, c.left, 0.5));
+        EXPECT_EQ(isSyncStatus<SyncedSyncStatus>(wallet.syncStatus.get()), c.synced) << c.left;
+        EXPECT_EQ(isSyncStatus<SyncingSyncStatus>(wallet.syncStatus.get()), !c.synced) << c.left;
+    }
+}
+
+TEST_F(MoneroEngine, TheListenerDrivesTheStatusOnTheEngineClock) {
+    int syncHeight = 2000, nodeHeight = 2150;
+    MoneroWallet::Options options;
+    options.listenerSources = SyncListener::Sources{[] { return false; }, [&] { return syncHeight; },
+                                                    [&]() -> QCoro::Task<int> { co_return nodeHeight; }};
+    MoneroWallet& wallet = make(info(QStringLiteral("ticks")), options);
+    qv::test::runTask(wallet.init());
+    m_clock.advance(SyncListener::kInterval);
+    ASSERT_TRUE(isSyncStatus<SyncingSyncStatus>(wallet.syncStatus.get()));
+    EXPECT_EQ(std::static_pointer_cast<const SyncingSyncStatus>(wallet.syncStatus.get())->blocksLeft(), 150);
+    syncHeight = 2051;
+    m_clock.advance(SyncListener::kInterval);
+    EXPECT_TRUE(isSyncStatus<SyncedSyncStatus>(wallet.syncStatus.get()));
+    // A rescan sets the wallet back: the status follows.
+    syncHeight = 1000;
+    m_clock.advance(SyncListener::kInterval);
+    EXPECT_TRUE(isSyncStatus<SyncingSyncStatus>(wallet.syncStatus.get()));
+    // Closed, the engine hears nothing more.
+    qv::test::runTask(wallet.close(false));
+    syncHeight = 2150;
+    m_clock.advance(SyncListener::kInterval * 10);
+    EXPECT_TRUE(isSyncStatus<SyncingSyncStatus>(wallet.syncStatus.get()));
+}
+
+TEST_F(MoneroEngine, ACatchUpStoresOnlyEverySeventyFiveThousandBlocksUnlessSynchronisedOrForced) {
+    createWallet(QStringLiteral("stores"));
+    std::atomic<int> height{1000}, stores{0};
+    std::atomic<bool> synchronized{false};
+    setWalletCalls(WalletCalls{[&](std::uintptr_t) { return synchronized.load(); },
+                               [&](std::uintptr_t) { return height.load(); },
+                               [&](std::uintptr_t) {
+                                   ++stores;
+                                   return true;
+                               },
+                               {}});
+    qv::test::runTask(storeSync());
+    EXPECT_EQ(stores, 1) << "a new handle is stored";
+    height = 1000 + 74999;
+    qv::test::runTask(storeSync());
+    EXPECT_EQ(stores, 1);
+    height = 1000 + 75000;
+    qv::test::runTask(storeSync());
+    EXPECT_EQ(stores, 2);
+    qv::test::runTask(storeSync());
+    EXPECT_EQ(stores, 2);
+    qv::test::runTask(storeSync(true));
+    EXPECT_EQ(stores, 3);
+    synchronized = true;
+    qv::test::runTask(storeSync());
+    EXPECT_EQ(stores, 4);
+}
+
+TEST_F(MoneroEngine, AWalletMadeTodayStartsTwoWeeksOfBlocksBelowTheTipAfterARetry) {
+    void* native = createWallet(QStringLiteral("today"));
+    std::atomic<int> reads{0};
+    setWalletCalls(WalletCalls{{}, {}, {}, [&](std::uintptr_t) {
+                                   ++reads;
+                                   return std::uint64_t{20000};
+                               }});
+    const QDateTime now = QDateTime::currentDateTime();
+    MoneroWallet::Options options;
+    options.clock = [now] { return now; };
+    MoneroWallet& wallet = make(info(QStringLiteral("today"), false, 0, now), options);
+    // No daemon height cached yet: the first estimate fails and starts fetching it.
+    qv::test::runTask(wallet.setHeightFromDate());
+    ASSERT_TRUE(qv::test::waitUntil([&] { return reads == 1 && getNodeHeightSync() == 20000; }));
+    EXPECT_NE(DRAZMEL(MONERO_Wallet_getRefreshFromBlockHeight)(native), 20000u - 10080u);
+    m_clock.advance(MoneroWallet::kHeightRetryDelay - std::chrono::milliseconds(1));
+    EXPECT_NE(DRAZMEL(MONERO_Wallet_getRefreshFromBlockHeight)(native), 20000u - 10080u);
+    m_clock.advance(std::chrono::milliseconds(1));
+    ASSERT_TRUE(qv::test::waitUntil(
+        [&] { return DRAZMEL(MONERO_Wallet_getRefreshFromBlockHeight)(native) == 20000u - 10080u; }));
+    EXPECT_EQ(m_clock.pendingCount(), 0u) << "no further retry after a success";
+}
+
+TEST_F(MoneroEngine, WithoutADaemonHeightTheEstimateIsTriedFiveTimesTenSecondsApart) {
+    void* native = createWallet(QStringLiteral("nodaemon"));
+    const std::uint64_t before = DRAZMEL(MONERO_Wallet_getRefreshFromBlockHeight)(native);
+    std::atomic<int> reads{0};
+    setWalletCalls(WalletCalls{{}, {}, {}, [&](std::uintptr_t) {
+                                   ++reads;
+                                   return std::uint64_t{0};
+                               }});
+    MoneroWallet& wallet = make(info(QStringLiteral("nodaemon")));
+    qv::test::runTask(wallet.setHeightFromDate());
+    for (int attempt = 2; attempt <= 5; ++attempt) {
+        ASSERT_TRUE(qv::test::waitUntil([&] { return reads == attempt - 1; }));
+        ASSERT_TRUE(qv::test::drainPostedEvents());
+        EXPECT_EQ(m_clock.pendingCount(), 1u) << attempt;
+        m_clock.advance(MoneroWallet::kHeightRetryDelay);
+    }
+    ASSERT_TRUE(qv::test::waitUntil([&] { return reads == 5; }));
+    ASSERT_TRUE(qv::test::drainPostedEvents());
+    EXPECT_EQ(m_clock.pendingCount(), 0u);
+    EXPECT_EQ(DRAZMEL(MONERO_Wallet_getRefreshFromBlockHeight)(native), before);
+}
+
+TEST_F(MoneroEngine, ChangingThePasswordReachesTheKeysFileAndTheEngine) {
+    void* native = createWallet(QStringLiteral("secret"));
+    MoneroWallet& wallet = make(info(QStringLiteral("secret")));
+    qv::test::runTask(wallet.changePassword(QStringLiteral("new password")));
+    EXPECT_EQ(wallet.password(), QStringLiteral("new password"));
+    DRAZMEL(MONERO_Wallet_store)(native, "");
+    const QByteArray keys = (pathForWallet(QStringLiteral("secret"), WalletType::monero) + ".keys").toUtf8();
+    EXPECT_TRUE(DRAZMEL(MONERO_WalletManager_verifyWalletPassword)(walletManager(), keys.constData(),
+                                                                   "new password", false, 1));
+    EXPECT_FALSE(DRAZMEL(MONERO_WalletManager_verifyWalletPassword)(walletManager(), keys.constData(), "pw",
+                                                                    false, 1));
+}
+
+TEST_F(MoneroEngine, ClosingASoftwareWalletStopsTheEngineButLeavesTheNativeWalletOpen) {
+    void* native = createWallet(QStringLiteral("stays"));
+    MoneroWallet& wallet = make(info(QStringLiteral("stays")));
+    qv::test::runTask(wallet.init());
+    EXPECT_TRUE(wallet.listener() && wallet.listener()->running());
+    qv::test::runTask(wallet.close(false));
+    EXPECT_EQ(wallet.listener(), nullptr);
+    EXPECT_EQ(currentWallet(), native);
+    EXPECT_EQ(openedWalletsByPath().count(pathForWallet(QStringLiteral("stays"), WalletType::monero)), 1u);
+    // The auto-save timer is gone with the listener.
+    m_clock.advance(MoneroWallet::kAutoSaveInterval * 3);
+    EXPECT_EQ(m_clock.pendingCount(), 0u);
+}
+
+class MoneroRename : public MoneroEngine {
+protected:
+    // The files of a wallet named `name` as they would lie after a save: every one a small text.
+    void lay(const QString& name, const QStringList& endings) {
+        const QString base = pathForWallet(name, WalletType::monero);
+        for (const QString& ending : endings) {
+            QFile file(base + ending);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write((name + ending).toUtf8());
+        }
+    }
+    QStringList filesOf(const QString& name) {
+        return QDir(pathForWalletDir(name, WalletType::monero)).entryList(QDir::Files, QDir::Name);
+    }
+};
+
+TEST_F(MoneroRename, TheDirectoryLayoutCarriesTheBackgroundCacheAlong) {
+    lay(QStringLiteral("old"), {"", ".keys", ".address.txt", ".background"});
+    MoneroWallet& wallet = make(info(QStringLiteral("old")));
+    qv::test::runTask(wallet.renameWalletFiles(QStringLiteral("new")));
+    const QString oldDirectory = pathForWalletTypeDir(WalletType::monero) + QStringLiteral("/old");
+    EXPECT_FALSE(QFileInfo::exists(oldDirectory));
+    const QStringList files = filesOf(QStringLiteral("new"));
+    for (const char* expected : {"new", "new.keys", "new.address.txt", "new.background"})
+        EXPECT_TRUE(files.contains(QString::fromLatin1(expected)))
+            << expected << " in " << files.join(' ').toStdString();
+    QFile keys(pathForWallet(QStringLiteral("new"), WalletType::monero) + ".keys");
+    ASSERT_TRUE(keys.open(QIODevice::ReadOnly));
+    EXPECT_EQ(keys.readAll(), QByteArray("old.keys"));
+    // The spare copies follow the new name.
+    EXPECT_TRUE(files.contains(QStringLiteral("#_new.keys")));
+}
+
+TEST_F(MoneroRename, WhenTheDirectoryLayoutFailsTheFlatOneLeavesTheBackgroundCacheBehind) {
+    lay(QStringLiteral("old"), {"", ".keys", ".address.txt"});
+    // A background cache that cannot be copied (a folder) makes the directory layout fail.
+    ASSERT_TRUE(QDir().mkpath(pathForWallet(QStringLiteral("old"), WalletType::monero) + ".background"));
+    MoneroWallet& wallet = make(info(QStringLiteral("old")));
+    qv::test::runTask(wallet.renameWalletFiles(QStringLiteral("new")));
+    EXPECT_FALSE(QFileInfo::exists(pathForWalletTypeDir(WalletType::monero) + QStringLiteral("/old")));
+    EXPECT_EQ(filesOf(QStringLiteral("new")), (QStringList{"new", "new.address.txt", "new.keys"}));
+}
+
+} // namespace
