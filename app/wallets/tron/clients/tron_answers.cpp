@@ -67,6 +67,14 @@ Bytes addressAt(const QJsonObject& object, const char* name) {
     refuse(QStringLiteral("The node's \"%1\" is no Tron address").arg(key(name)));
 }
 
+// A node's error answer is an object too; read as an account it would be an empty one.
+void refuseError(const QJsonObject& answer) {
+    const QJsonValue error = answer.value(key("Error"));
+    if (!error.isUndefined())
+        refuse(QStringLiteral("The node answered with an error: %1")
+                   .arg(error.isString() ? error.toString() : QStringLiteral("(no text)")));
+}
+
 } // namespace
 
 QJsonObject readAnswerObject(const QByteArray& body) {
@@ -101,6 +109,7 @@ std::optional<qint64> readCount(const QJsonObject& object, const QString& name) 
 }
 
 qint64 readAccountBalance(const QJsonObject& answer) {
+    refuseError(answer);
     return countAt(answer, "balance");
 }
 
@@ -115,6 +124,7 @@ qint64 AccountResource::energy() const {
 }
 
 AccountResource readAccountResource(const QJsonObject& answer) {
+    refuseError(answer);
     AccountResource r;
     // Each is below 2^62 so that the sums above cannot overflow.
     const auto bounded = [&](const char* name) {

@@ -23,7 +23,7 @@ QJsonObject readAnswerObject(const QByteArray& body);
 // the key is absent or null.
 std::optional<qint64> readCount(const QJsonObject& object, const QString& key);
 
-// "wallet/getaccount": the balance in sun, 0 for an account that does not exist yet.
+// "wallet/getaccount": the balance in sun, 0 for an account that does not exist yet; an "Error" answer fails.
 qint64 readAccountBalance(const QJsonObject& answer);
 
 struct AccountResource {

@@ -226,6 +226,10 @@ TEST(TronAnswers, BlocksAndCountsAreCheckedForTypeAndRange) {
         EXPECT_THROW(readAccountBalance(json(body)), TronAnswerException);
     }
     EXPECT_THROW(readAccountResource(json(R"({"NetLimit":4611686018427387904})")), TronAnswerException);
+    // An error answer is no empty account.
+    EXPECT_THROW(readAccountBalance(json(R"({"Error":"class java.lang.IllegalStateException : busy"})")),
+                 TronAnswerException);
+    EXPECT_THROW(readAccountResource(json(R"({"Error":"busy"})")), TronAnswerException);
     const auto params = readChainParameters(
         json(R"({"chainParameter":[{"key":"getEnergyFee","value":420},{"key":"getAllowX"}]})"));
     EXPECT_EQ(params.value(QStringLiteral("getEnergyFee")), 420);

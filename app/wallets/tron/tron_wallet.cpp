@@ -1,0 +1,577 @@
+#include "wallets/tron/tron_wallet.h"
+
+#include "core/qova_exception.h"
+#include "core/sync_status.h"
+#include "core/wallet_directories.h"
+#include "core/wallet_keys_file.h"
+#include "core_services/payment_uri.h"
+#include "core_services/print_v.h"
+#include "wallets/tron/chain/tron_address.h"
+#include "wallets/tron/chain/tron_keys.h"
+#include "wallets/tron/default_tron_tokens.h"
+
+#include "qvcommon/encoding.h"
+
+#include <qvreactive/core.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace qv::tron {
+
+namespace {
+
+QString text(const std::exception& e) {
+    return QString::fromUtf8(e.what());
+}
+
+CryptoCurrency::Ptr trx() {
+    return CryptoCurrency::deserialize(currency_raw::trx);
+}
+
+std::string utf8(const QString& s) {
+    return s.toStdString();
+}
+
+// Runs a task on its own: the caller goes on, its failure is logged.
+void detach(std::function<QCoro::Task<void>()> work, QString failure) {
+    [](std::function<QCoro::Task<void>()> w, QString f) -> QCoro::Task<void> {
+        try {
+            co_await w();
+        } catch (const std::exception& e) {
+            printV(f + text(e));
+        }
+    }(std::move(work), std::move(failure));
+}
+
+} // namespace
+
+// ---- addresses ----
+
+void TronWalletAddresses::setAddress(const QString& address) {
+    reactive::runInAction([&] { addressValue.set(address); });
+}
+
+QCoro::Task<void> TronWalletAddresses::init() {
+    setAddress(walletInfo()->address);
+    co_await updateAddressesInBox();
+}
+
+QCoro::Task<void> TronWalletAddresses::updateAddressesInBox() {
+    try {
+        reactive::runInAction([&] {
+            addressesMap.clear();
+            addressesMap.set(address(), QString());
+        });
+        saveAddressesInBox();
+    } catch (const std::exception& e) {
+        printV(QStringLiteral("Tron address book not saved: %1").arg(text(e)));
+    }
+    co_return;
+}
+
+std::shared_ptr<PaymentURI> TronWalletAddresses::getPaymentUri(const QString& amount) {
+    return std::make_shared<TronURI>(address(), amount);
+}
+
+// ---- construction and files ----
+
+TronWallet::TronWallet(std::shared_ptr<WalletInfo> walletInfo, Keys keys, QString password,
+                       std::shared_ptr<EncryptionFileUtils> encryption,
+                       std::optional<TronBalance> initialBalance, std::shared_ptr<HttpRequestClient> http)
+    : WalletBase(walletInfo, walletInfo->derivationInfo, walletInfo->type, walletInfo->hardwareWalletType),
+      m_keys(std::move(keys)), m_password(std::move(password)), m_encryption(std::move(encryption)),
+      m_client(std::move(http)), m_addresses(walletInfo) {
+    syncStatus.set(std::make_shared<NotConnectedSyncStatus>());
+    balance.set(trx(),
+                std::make_shared<TronBalance>(initialBalance.value_or(TronBalance(Money::zero(trx())))));
+    m_history = std::make_shared<TronTransactionHistory>(walletInfo, m_password, m_encryption);
+    setTransactionHistory(m_history);
+}
+
+TronWallet::~TronWallet() {
+    *m_alive = false;
+    if (m_timer)
+        m_timer->stop();
+}
+
+qvcommon::SecureBytes TronWallet::getPrivateKey(const Keys& keys) {
+    if (keys.privateKey && !keys.privateKey->isEmpty())
+        return tronchain::privateKeyFromHex(utf8(keys.privateKey->trimmed()));
+    const QByteArray words = keys.mnemonic.value_or(QString()).toUtf8();
+    const QByteArray passphrase = keys.passphrase.value_or(QString()).toUtf8();
+    return tronchain::privateKeyFromMnemonic(std::string_view(words.constData(), words.size()),
+                                             std::string_view(passphrase.constData(), passphrase.size()));
+}
+
+QString TronWallet::getTronBase58AddressFromHex(const QString& address) {
+    return QString::fromStdString(tronchain::base58FromAny(utf8(address.trimmed())));
+}
+
+QCoro::Task<std::unique_ptr<TronWallet>> TronWallet::open(QString name, QString password,
+                                                          std::shared_ptr<WalletInfo> walletInfo,
+                                                          std::shared_ptr<EncryptionFileUtils> encryption,
+                                                          std::shared_ptr<HttpRequestClient> http) {
+    const WalletType type = walletInfo->type;
+    const bool hasKeysFile = WalletKeysFile::hasKeysFile(name, type);
+    QJsonObject content;
+    try {
+        const QString stored = co_await encryption->read(pathForWallet(name, type), password);
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(stored.toUtf8(), &error);
+        if (error.error != QJsonParseError::NoError || !document.isObject())
+            throw FormatException(QStringLiteral("The Tron wallet file holds no JSON object"));
+        content = document.object();
+    } catch (const std::exception& e) {
+        if (!hasKeysFile)
+            throw;
+        printV(QStringLiteral("Tron wallet file of %1 does not read, opening from its keys: %2")
+                   .arg(name, text(e)));
+        content = {};
+    }
+    const auto optionalText = [&](const char* key) -> std::optional<QString> {
+        const QJsonValue v = content.value(QLatin1String(key));
+        return v.isString() ? std::optional<QString>(v.toString()) : std::nullopt;
+    };
+    Keys keys;
+    if (hasKeysFile) {
+        const WalletKeysData data = co_await WalletKeysFile::readKeysFile(name, type, password, encryption);
+        keys = {data.mnemonic, data.privateKey, data.passphrase};
+    } else {
+        keys = {optionalText("mnemonic"), optionalText("private_key"), optionalText("passphrase")};
+    }
+    const std::optional<TronBalance> initial =
+        TronBalance::fromJSON(optionalText("balance").value_or(QStringLiteral("{}")));
+    co_return std::make_unique<TronWallet>(walletInfo, keys, password, encryption, initial, std::move(http));
+}
+
+QCoro::Task<void> TronWallet::init() {
+    if (!m_privateKey.empty())
+        throw std::logic_error("a Tron wallet is initialised once");
+    initTronTokens();
+    co_await m_addresses.init();
+    co_await m_history->init();
+    m_privateKey = getPrivateKey(m_keys);
+    m_tronAddress = QString::fromStdString(tronchain::addressOf(m_privateKey));
+    m_addresses.setAddress(m_tronAddress);
+    co_await save();
+}
+
+std::optional<QString> TronWallet::privateKey() const {
+    if (m_privateKey.empty())
+        return std::nullopt;
+    return QString::fromStdString(qvcommon::toHex(m_privateKey));
+}
+
+WalletKeysData TronWallet::walletKeysData() const {
+    WalletKeysData data;
+    data.privateKey = privateKey();
+    data.mnemonic = m_keys.mnemonic;
+    data.passphrase = m_keys.passphrase;
+    return data;
+}
+
+QString TronWallet::toJSON() const {
+    const auto optional = [](const std::optional<QString>& v) { return v ? QJsonValue(*v) : QJsonValue(); };
+    const auto entry = balance.get(trx());
+    const auto tronBalance = entry ? std::dynamic_pointer_cast<TronBalance>(*entry) : nullptr;
+    const QString balanceText = (tronBalance ? *tronBalance : TronBalance(Money::zero(trx()))).toJSON();
+    const QJsonObject object{{QStringLiteral("mnemonic"), optional(m_keys.mnemonic)},
+                             {QStringLiteral("private_key"), optional(privateKey())},
+                             {QStringLiteral("balance"), balanceText},
+                             {QStringLiteral("passphrase"), optional(m_keys.passphrase)}};
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+QCoro::Task<void> TronWallet::save() {
+    if (!WalletKeysFile::hasKeysFile(walletInfo()->name, type())) {
+        co_await WalletKeysFile::saveKeysFile(*this, m_password, m_encryption);
+        co_await WalletKeysFile::saveKeysFile(*this, m_password, m_encryption, true);
+    }
+    co_await m_addresses.updateAddressesInBox();
+    const QString path = pathForWallet(walletInfo()->name, type());
+    const QString content = toJSON();
+    co_await m_encryption->write(path, m_password, content);
+    co_await m_history->save();
+}
+
+// ---- connection, sync, balances ----
+
+QCoro::Task<void> TronWallet::connectToNode(std::shared_ptr<Node> node) {
+    try {
+        syncStatus.set(std::make_shared<ConnectingSyncStatus>());
+        if (!node || !m_client.connect(*node)) {
+            syncStatus.set(std::make_shared<FailedSyncStatus>());
+            co_return;
+        }
+        auto alive = m_alive;
+        detach(
+            [this, alive]() -> QCoro::Task<void> {
+                if (*alive)
+                    co_await getEstimatedFees();
+            },
+            QStringLiteral("Tron fee estimates failed: "));
+        setTransactionUpdateTimer();
+        syncStatus.set(std::make_shared<ConnectedSyncStatus>());
+    } catch (const std::exception& e) {
+        printV(QStringLiteral("Tron connection failed: %1").arg(text(e)));
+        syncStatus.set(std::make_shared<FailedSyncStatus>());
+    }
+}
+
+QCoro::Task<bool> TronWallet::checkNodeHealth() {
+    try {
+        const qint64 sun = co_await m_client.getBalance(m_tronAddress, true);
+        (void)sun;
+        const TronBalance usdt = co_await m_client.fetchTronTokenBalances(
+            m_tronAddress, DefaultTronTokens::usdt()->contractAddress(),
+            CryptoCurrency::deserialize(currency_raw::usdttrc20), true);
+        (void)usdt;
+        co_return true;
+    } catch (const std::exception& e) {
+        printV(QStringLiteral("Tron node health check failed: %1").arg(text(e)));
+    }
+    co_return false;
+}
+
+QCoro::Task<void> TronWallet::startSync() {
+    try {
+        syncStatus.set(std::make_shared<AttemptingSyncStatus>());
+        const bool healthy = co_await checkNodeHealth();
+        if (!healthy) {
+            syncStatus.set(std::make_shared<FailedSyncStatus>());
+            co_return;
+        }
+        co_await updateBalance();
+        try {
+            const auto rows = co_await fetchTransactions();
+            (void)rows;
+            auto alive = m_alive;
+            detach(
+                [this, alive]() -> QCoro::Task<void> {
+                    if (*alive)
+                        co_await fetchTrc20ExcludedTransactions();
+                },
+                QStringLiteral("Failed to fetch the Tron transaction history: "));
+        } catch (const std::exception& e) {
+            printV(QStringLiteral("Failed to fetch the Tron transaction history: %1").arg(text(e)));
+        }
+        syncStatus.set(std::make_shared<SyncedSyncStatus>());
+    } catch (const std::exception& e) {
+        printV(QStringLiteral("Tron sync failed: %1").arg(text(e)));
+        syncStatus.set(std::make_shared<FailedSyncStatus>());
+    }
+}
+
+QCoro::Task<void> TronWallet::updateBalance() {
+    try {
+        const qint64 sun = co_await m_client.getBalance(m_tronAddress, true);
+        balance.set(trx(), std::make_shared<TronBalance>(Money::fromInt(sun, trx())));
+    } catch (const std::exception& e) {
+        // A failed read is no zero balance: the last known one stays, and is what is saved.
+        printV(QStringLiteral("Tron balance not refreshed, the last known one stays: %1").arg(text(e)));
+    }
+    co_await fetchTrc20Balances();
+    co_await save();
+}
+
+QCoro::Task<void> TronWallet::fetchTrc20Balances() {
+    const QList<std::shared_ptr<TronToken>> tokens = m_tokens;
+    for (const auto& token : tokens) {
+        if (!token->enabled()) {
+            balance.remove(token);
+            continue;
+        }
+        try {
+            const TronBalance amount = co_await m_client.fetchTronTokenBalances(
+                m_tronAddress, token->contractAddress(), token, true);
+            balance.set(token, std::make_shared<TronBalance>(amount));
+        } catch (const std::exception& e) {
+            printV(QStringLiteral("Balance of %1 not refreshed, the last known one stays: %2")
+                       .arg(token->title(), text(e)));
+        }
+    }
+}
+
+void TronWallet::setTransactionUpdateTimer() {
+    if (m_timer)
+        m_timer->stop();
+    m_timer = std::make_unique<QTimer>();
+    m_timer->setInterval(std::chrono::seconds(30));
+    QObject::connect(m_timer.get(), &QTimer::timeout, [this] {
+        detach([this]() { return transactionUpdateTick(); }, QStringLiteral("Tron refresh failed: "));
+    });
+    m_timer->start();
+}
+
+QCoro::Task<void> TronWallet::transactionUpdateTick() {
+    auto alive = m_alive;
+    detach(
+        [this, alive]() -> QCoro::Task<void> {
+            if (*alive)
+                co_await updateBalance();
+        },
+        QStringLiteral("Tron balance refresh failed: "));
+    if (m_isHistoryUpdating)
+        co_return;
+    m_isHistoryUpdating = true;
+    try {
+        const auto rows = co_await fetchTransactions();
+        (void)rows;
+        co_await fetchTrc20ExcludedTransactions();
+    } catch (const std::exception& e) {
+        printV(QStringLiteral("Failed to update the Tron transaction history: %1").arg(text(e)));
+    }
+    if (*alive)
+        m_isHistoryUpdating = false;
+}
+
+QCoro::Task<void> TronWallet::close(bool) {
+    if (m_timer)
+        m_timer->stop();
+    co_return;
+}
+
+// ---- fees and transfers ----
+
+QCoro::Task<void> TronWallet::getEstimatedFees() {
+    qint64 native = 0;
+    qint64 token = 0;
+    try {
+        native = co_await m_client.getEstimatedFee(m_tronAddress);
+    } catch (const std::exception& e) {
+        printV(QStringLiteral("Tron native fee estimate failed: %1").arg(text(e)));
+    }
+    try {
+        token = co_await m_client.getTRCEstimatedFee(m_tronAddress);
+    } catch (const std::exception& e) {
+        printV(QStringLiteral("Tron TRC20 fee estimate failed: %1").arg(text(e)));
+    }
+    nativeTxEstimatedFee.set(Money::fromInt(native, trx()));
+    trc20EstimatedFee.set(Money::fromInt(token, trx()));
+    printV(QStringLiteral("Native Estimated Fee: %1")
+               .arg(QString::fromStdString(tronchain::sunToTrxText(native))));
+    printV(QStringLiteral("TRC20 Estimated Fee: %1")
+               .arg(QString::fromStdString(tronchain::sunToTrxText(token))));
+}
+
+QCoro::Task<std::shared_ptr<PendingTransaction>>
+TronWallet::createTransaction(std::shared_ptr<const TransactionCredentials> credentials) {
+    const auto request = std::dynamic_pointer_cast<const TronTransactionCredentials>(credentials);
+    if (!request || !request->currency)
+        throw TransactionGenerationException(QStringLiteral("Not a Tron transfer"));
+    const CryptoCurrency& wanted = *request->currency;
+    CryptoCurrency::Ptr key;
+    std::shared_ptr<Balance> held;
+    for (const auto& [currency, entry] : balance.entries())
+        if (!key && currency->title() == wanted.title() && currency->tag() == wanted.tag()) {
+            key = currency;
+            held = entry;
+        }
+    if (!key)
+        throw TransactionGenerationException(
+            QStringLiteral("Currency %1 %2 is not accessible in the wallet, try to enable it first.")
+                .arg(wanted.title(), wanted.tag().value_or(QString())));
+    const Money currencyBalance = held->available().copyWith(std::nullopt, key);
+    if (request->outputs.size() != 1)
+        throw TronTransactionCreationException(*key);
+    const OutputInfo& output = request->outputs.first();
+    const Money amount = output.sendAll ? currencyBalance : output.cryptoAmount.copyWith(std::nullopt, key);
+    if (currencyBalance < amount || amount.sign() < 0)
+        throw TronTransactionCreationException(*key);
+    const auto trxEntry = balance.get(trx());
+    const BigInt trxSun = trxEntry ? (*trxEntry)->available().amount() : BigInt(0);
+    const QString destination =
+        output.isParsedAddress && output.extractedAddress ? *output.extractedAddress : output.address;
+    const auto pending = co_await m_client.signTransaction(amount, m_privateKey, output.sendAll, destination,
+                                                           static_cast<qint64>(trxSun));
+    co_return pending;
+}
+
+// ---- history ----
+
+bool TronWallet::checkIfScanProviderIsEnabled() const {
+    if (!preferenceReader)
+        return true;
+    try {
+        return preferenceReader(QStringLiteral("use_trongrid")).value_or(true);
+    } catch (const std::exception& e) {
+        printV(QStringLiteral("Could not read the TronGrid preference: %1").arg(text(e)));
+    }
+    return false;
+}
+
+QCoro::Task<CryptoCurrency::Ptr> TronWallet::trc20Currency(QString contractAddress) {
+    if (m_trc20Currencies.contains(contractAddress))
+        co_return m_trc20Currencies.value(contractAddress);
+    QString contract = contractAddress;
+    if (tronchain::isValidAddress(utf8(contractAddress)))
+        contract = getTronBase58AddressFromHex(contractAddress);
+    const auto symbol = co_await m_client.getTokenDetail(QStringLiteral("symbol"), QStringLiteral("string"),
+                                                         m_tronAddress, contract);
+    const auto decimals = co_await m_client.getTokenDetail(
+        QStringLiteral("decimals"), QStringLiteral("uint256"), m_tronAddress, contract);
+    const int places = decimals && decimals->asInteger() <= 77 ? static_cast<int>(decimals->asInteger()) : 6;
+    auto currency = TronTransactionInfo::plainCurrency(
+        symbol ? QString::fromStdString(symbol->asText()) : QString(), places);
+    if (symbol && decimals && decimals->asInteger() <= 77)
+        m_trc20Currencies.insert(contractAddress, currency);
+    co_return currency;
+}
+
+QCoro::Task<std::vector<std::shared_ptr<TransactionInfo>>> TronWallet::fetchTransactions() {
+    if (checkIfScanProviderIsEnabled()) {
+        TronGridPage page = co_await m_client.fetchTransactions(m_tronAddress);
+        auto alive = m_alive;
+        const auto rows =
+            co_await rowsOfTransactions(std::move(page), m_tronAddress, [this](QString contract) {
+                return trc20Currency(std::move(contract));
+            });
+        if (!*alive)
+            co_return {};
+        m_history->addMany(rows);
+        co_await m_history->save();
+    }
+    co_return m_history->transactions.values();
+}
+
+QCoro::Task<void> TronWallet::fetchTrc20ExcludedTransactions() {
+    if (!checkIfScanProviderIsEnabled())
+        co_return;
+    const TronGridPage page = co_await m_client.fetchTrc20ExcludedTransactions(m_tronAddress);
+    // Looked up and merged in one step, so a row the general list brought meanwhile is not replaced.
+    m_history->addMany(rowsOfTrc20(
+        page, m_tronAddress, [this](const QString& id) { return m_history->transactions.contains(id); }));
+    co_await m_history->save();
+}
+
+QCoro::Task<void> TronWallet::updateTransactionsHistory() {
+    auto general = fetchTransactions();
+    auto trc20 = fetchTrc20ExcludedTransactions();
+    const auto rows = co_await general;
+    (void)rows;
+    co_await trc20;
+}
+
+void TronWallet::updateScanProviderUsageState(bool enabled) {
+    if (!enabled)
+        return;
+    auto alive = m_alive;
+    detach(
+        [this, alive]() -> QCoro::Task<void> {
+            if (*alive)
+                co_await updateTransactionsHistory();
+        },
+        QStringLiteral("Failed to update the Tron transaction history: "));
+    setTransactionUpdateTimer();
+}
+
+// ---- messages and the rest ----
+
+QCoro::Task<QString> TronWallet::signMessage(QString message, std::optional<QString>) {
+    co_return QString::fromStdString(tronchain::signMessage(m_privateKey, utf8(message)));
+}
+
+QCoro::Task<bool> TronWallet::verifyMessage(QString message, QString signature,
+                                            std::optional<QString> address) {
+    co_return tronchain::verifyMessage(utf8(message), utf8(signature), utf8(address.value_or(QString())));
+}
+
+QCoro::Task<void> TronWallet::rescan(int) {
+    throw UnimplementedError(QStringLiteral("rescan"));
+    co_return;
+}
+
+QCoro::Task<void> TronWallet::changePassword(QString) {
+    throw UnimplementedError(QStringLiteral("changePassword"));
+    co_return;
+}
+
+// ---- tokens ----
+
+void TronWallet::initTronTokens() {
+    m_tokens = TronToken::getAllForWallet(walletInfo()->name);
+}
+
+void TronWallet::replaceToken(const std::shared_ptr<TronToken>& token) {
+    m_tokens.removeIf([&](const std::shared_ptr<TronToken>& t) {
+        return t->contractAddress() == token->contractAddress();
+    });
+    m_tokens.append(token);
+}
+
+void TronWallet::addInitialTokens() {
+    for (const auto& token : DefaultTronTokens::initialTronTokens()) {
+        bool enabled = token->enabled();
+        for (const auto& listed : m_tokens)
+            if (listed->contractAddress() == token->contractAddress()) {
+                enabled = listed->enabled();
+                break;
+            }
+        TronToken::Changes changes;
+        changes.enabled = enabled;
+        changes.walletName = walletInfo()->name;
+        auto copy = token->copyWith(changes);
+        copy->save();
+        replaceToken(copy);
+    }
+}
+
+QCoro::Task<void> TronWallet::addTronToken(std::shared_ptr<const TronToken> token) {
+    std::optional<QString> icon;
+    const bool hasIcon = token->iconPath() && !token->iconPath()->isEmpty();
+    if (token->isPotentialScam())
+        icon = std::nullopt; // a scam never looks like the real token
+    else if (hasIcon)
+        icon = token->iconPath();
+    else
+        icon = DefaultTronTokens::iconForSymbol(token->symbol());
+    TronToken::Args args;
+    args.contractAddress = token->contractAddress();
+    args.decimal = token->decimal();
+    args.name = token->name();
+    args.symbol = token->symbol();
+    args.enabled = token->enabled();
+    args.iconPath = icon;
+    args.isPotentialScam = token->isPotentialScam();
+    args.tag = token->tag().value_or(QStringLiteral("TRX"));
+    args.walletName = walletInfo()->name;
+    auto stored = std::make_shared<TronToken>(std::move(args));
+    stored->save();
+    replaceToken(stored);
+    if (!stored->enabled()) {
+        balance.remove(stored);
+        co_return;
+    }
+    try {
+        const TronBalance amount =
+            co_await m_client.fetchTronTokenBalances(m_tronAddress, stored->contractAddress(), token, true);
+        balance.set(stored, std::make_shared<TronBalance>(amount));
+    } catch (const std::exception& e) {
+        printV(QStringLiteral("Balance of %1 not read: %2").arg(stored->title(), text(e)));
+    }
+}
+
+QCoro::Task<void> TronWallet::deleteTronToken(std::shared_ptr<const TronToken> token) {
+    TronToken::deleteForWallet(walletInfo()->name, token->contractAddress());
+    m_tokens.removeIf([&](const std::shared_ptr<TronToken>& t) {
+        return t->contractAddress() == token->contractAddress();
+    });
+    balance.remove(token);
+    m_history->removeBySymbol(token->title());
+    co_await m_history->save();
+    auto alive = m_alive;
+    detach(
+        [this, alive]() -> QCoro::Task<void> {
+            if (*alive)
+                co_await updateBalance();
+        },
+        QStringLiteral("Tron balance refresh failed: "));
+}
+
+QCoro::Task<std::shared_ptr<TronToken>> TronWallet::getTronToken(QString contractAddress) {
+    auto token = co_await m_client.getTronToken(std::move(contractAddress), m_tronAddress);
+    co_return token;
+}
+
+} // namespace qv::tron
