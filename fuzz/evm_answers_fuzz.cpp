@@ -1,11 +1,12 @@
-// What EVM nodes and the history services answer and what the history file holds, from hostile bytes: the
-// JSON-RPC response and the quantities in it, the explorer's answer and a page of the product's history
-// service with the records they hold, and history rows. Only the engine's own answer and format errors
-// may come out.
+// What EVM nodes, the history services and the token API answer and what the history file holds, from hostile
+// bytes: the JSON-RPC response and the quantities in it, the explorer's answer and a page of the product's
+// history service with the records they hold, the token API's pages and details, and history rows. Only the
+// engine's own answer and format errors may come out.
 
 #include "core/qova_exception.h"
 #include "wallets/evm/clients/history_answers.h"
 #include "wallets/evm/clients/rpc_answers.h"
+#include "wallets/evm/clients/token_api_answers.h"
 #include "wallets/evm/evm_chain_transaction_info.h"
 
 #include <QJsonArray>
@@ -39,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     try {
         const auto page = qv::evmchain::readHistoryServicePage(
-            200, bytes, QStringLiteral("0xab11111111111111111111111111111111111111"), QStringLiteral("normal"));
+            200, bytes, QStringLiteral("0xab11111111111111111111111111111111111111"),
+            QStringLiteral("normal"));
         records.append(page.rows);
     } catch (const qv::QovaException&) {
     }
@@ -48,6 +50,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             (void)qv::evmchain::EVMChainTransactionModel::fromJson(record, QStringLiteral("ETH"), 1);
         } catch (const qv::QovaException&) {
         }
+    }
+    // The token API's pages and details.
+    try {
+        (void)qv::evmchain::readTokenBalancesPage(200, bytes);
+    } catch (const qv::QovaException&) {
+    }
+    try {
+        (void)qv::evmchain::readTokenMetadata(200, bytes,
+                                              QStringLiteral("0x00000000000000000000000000000000000c0de1"));
+    } catch (const qv::QovaException&) {
     }
     // The history file's content.
     const QJsonObject rows =

@@ -4,6 +4,8 @@
 #include "core/node.h"
 #include "proxies/proxy_types.h"
 
+#include <functional>
+
 namespace qv {
 
 // The EVM family's proxy: one engine for ethereum, polygon, base, arbitrum, bsc and robinhood, a
@@ -50,8 +52,14 @@ public:
     virtual bool isTokenAlreadyAdded(WalletBase& wallet, const QString& contractAddress) = 0;
     virtual QCoro::Task<std::shared_ptr<Erc20Token>> getErc20Token(WalletBase& wallet,
                                                                    QString contractAddress) = 0;
+    // The tokens of the wallet on its selected chain, enabled or not. Soft: empty for a foreign wallet.
+    virtual QList<std::shared_ptr<Erc20Token>> walletTokens(WalletBase& wallet) = 0;
+    // A token's USD price as the fiat price service gives it; none when it has none. May throw.
+    using TokenUsdPrice = std::function<QCoro::Task<std::optional<double>>(CryptoCurrency::Ptr token)>;
+    // Adds the tokens the token-index service reports for the wallet, each marked and switched on or off
+    // by the service's and the fiat service's prices (`usdPrice` may be empty: no fiat price).
     // Soft; never fails.
-    virtual QCoro::Task<void> discoverAndAddWalletTokens(WalletBase& wallet) = 0;
+    virtual QCoro::Task<void> discoverAndAddWalletTokens(WalletBase& wallet, TokenUsdPrice usdPrice) = 0;
     // The native currency when no token of the wallet matches.
     virtual CryptoCurrency::Ptr assetOfTransaction(WalletBase& wallet,
                                                    const TransactionInfo& transaction) = 0;

@@ -889,11 +889,12 @@ QCoro::Task<std::optional<BigInt>> EVMChainWallet::getAllowance(QString contract
     }
 }
 
-QCoro::Task<std::shared_ptr<Erc20Token>> EVMChainWallet::getErc20Token(QString contractAddress) {
+QCoro::Task<std::shared_ptr<Erc20Token>> EVMChainWallet::getErc20Token(QString contractAddress,
+                                                                       std::optional<QString> chainName) {
     if (!m_client || !m_client->getWeb3Client())
         throw NotConnectedException();
     const std::shared_ptr<EVMChainClient> client = m_client; // kept across a chain switch during the reads
-    std::shared_ptr<Erc20Token> token = co_await client->getErc20Token(contractAddress);
+    std::shared_ptr<Erc20Token> token = co_await client->getErc20Token(contractAddress, chainName);
     co_return token;
 }
 
@@ -1226,6 +1227,63 @@ bool EVMChainWallet::isTokenPropertiesSuspicious(const Erc20Token& token,
         return evmchain::isTokenPropertiesSuspicious(token, currency()->title(), *cached);
     return evmchain::isTokenPropertiesSuspicious(token, currency()->title(),
                                                  TokenScamCheckSets::forChain(selectedChainId.get()));
+}
+
+QCoro::Task<MoralisDiscoveryResult> EVMChainWallet::discoverTokensFromMoralis() {
+    MoralisDiscoveryResult result;
+    const int chainId = selectedChainId.get();
+    const QString address = m_signer ? lowerAddress(*m_signer) : m_addresses.address();
+    const std::optional<QString> chainName = moralisChainName(chainId);
+    if (address.isEmpty() || !chainName)
+        co_return result;
+    try {
+        const std::shared_ptr<bool> alive = m_alive;
+        const std::shared_ptr<EVMChainClient> client = m_client;
+        if (!client)
+            throw NotConnectedException();
+        const QList<MoralisWalletTokenBalance> balances =
+            co_await client->fetchWalletTokensFromMoralis(address, *chainName);
+        // A chain switch or a closed wallet during the request: the records belong to what was left.
+        if (!*alive || chainId != selectedChainId.get() || balances.isEmpty())
+            co_return MoralisDiscoveryResult{};
+        // Only the built-in tokens are re-enabled; on BNB Smart Chain only those on by default, since its
+        // table also lists wrapped and bridged tokens a user may have switched off on purpose.
+        QSet<QString> protectedContracts;
+        for (const auto& row : EVMChainDefaultTokens::getDefaultTokensByChainId(chainId)) {
+            if (chainId != 56 || row->enabled())
+                protectedContracts.insert(row->contractAddress().toLower());
+        }
+        for (const MoralisWalletTokenBalance& record : balances) {
+            const QString contract = record.tokenAddress.toLower();
+            if (const std::shared_ptr<Erc20Token> cached = cachedToken(contract)) {
+                if (!protectedContracts.contains(contract) || cached->enabled())
+                    continue;
+                Erc20Token::Changes on;
+                on.enabled = true;
+                const std::shared_ptr<Erc20Token> enabled = cached->copyWith(on);
+                enabled->save();
+                upsertCachedToken(enabled);
+                co_await addErc20Token(enabled);
+                if (!*alive || chainId != selectedChainId.get())
+                    co_return MoralisDiscoveryResult{};
+                continue;
+            }
+            Erc20Token::Args args;
+            args.contractAddress = contract;
+            args.decimal = record.decimals;
+            args.name = record.name;
+            args.symbol = record.symbol;
+            args.iconPath = record.logo;
+            args.tag = chainTagOf(chainId);
+            args.isPotentialScam = record.possibleSpam;
+            result.tokens.append(DiscoveredToken{std::make_shared<Erc20Token>(std::move(args)),
+                                                 record.verifiedContract, record.usdPrice, record.usdValue});
+        }
+    } catch (const std::exception& e) {
+        printV(QStringLiteral("Error discovering tokens from Moralis: %1").arg(text(e)));
+        co_return MoralisDiscoveryResult{};
+    }
+    co_return result;
 }
 
 QString EVMChainWallet::scamCheckDoneKey() const {

@@ -68,6 +68,19 @@ struct GasParamsHandler {
     BigInt maxFeePerGas;
 };
 
+// A token the API reports for the wallet that the wallet does not hold yet: the row it would store (not
+// stored) and three values of the API's record handed on as they came.
+struct DiscoveredToken {
+    std::shared_ptr<Erc20Token> token;
+    bool verifiedContract = false;
+    std::optional<double> usdPrice;
+    std::optional<double> usdValue;
+};
+
+struct MoralisDiscoveryResult {
+    QList<DiscoveredToken> tokens;
+};
+
 class EVMChainWalletAddresses final : public WalletAddresses {
 public:
     EVMChainWalletAddresses(std::shared_ptr<WalletInfo> walletInfo, std::function<int()> chainId);
@@ -155,9 +168,10 @@ public:
                               bool useBlinkProtection = true);
     // Null on any failure (logged).
     QCoro::Task<std::optional<BigInt>> getAllowance(QString contractAddress, QString spender);
-    // The token's details from its contract on the selected chain, null when they cannot be read;
-    // NotConnectedException before a node is connected.
-    QCoro::Task<std::shared_ptr<Erc20Token>> getErc20Token(QString contractAddress);
+    // The token's details on the selected chain (the token API's first when a chain name is given, then
+    // the contract's), null when they cannot be read; NotConnectedException before a node is connected.
+    QCoro::Task<std::shared_ptr<Erc20Token>> getErc20Token(QString contractAddress,
+                                                           std::optional<QString> chainName = std::nullopt);
     // True when the allowance is below the amount or cannot be read; false for the native placeholders.
     QCoro::Task<bool> isApprovalRequired(QString contractAddress, QString spender, BigInt amount);
     // A call of a contract with ready call data, paying `value` in the native coin; the source token's
@@ -225,6 +239,10 @@ public:
     QCoro::Task<void> fetchErc20Balances();
     bool isTokenPropertiesSuspicious(const Erc20Token& token,
                                      const TokenScamCheckSets* cached = nullptr) const;
+    // The tokens the API reports for the wallet's address that it does not hold yet; a held built-in token
+    // that is disabled is enabled on the way (on BNB Smart Chain only those enabled by default). Empty on
+    // any failure, without an API key, or on a chain the API does not serve.
+    QCoro::Task<MoralisDiscoveryResult> discoverTokensFromMoralis();
     // Marks or clears the scam flag of the stored tokens, once per wallet name.
     void checkForExistingScamTokens();
     QString scamCheckDoneKey() const;

@@ -18,6 +18,12 @@ struct EvmEndpoints {
     // its reward distributor ("0x" and 40 lower-case hex digits); an empty host leaves that history off.
     QString backendHost;
     QString rewardContract;
+    // The product token's contract on BNB Smart Chain; empty leaves it out of that chain's built-in tokens.
+    QString kvnContract;
+    // The token-metadata API ("host" or "host:port", over HTTPS) and its key; an empty key sends nothing,
+    // so discovery finds nothing and token details come from the contracts alone.
+    QString tokenApiHost;
+    QString tokenApiKey;
 
     static const EvmEndpoints& current();
     // For tests: the record in force until the next call.

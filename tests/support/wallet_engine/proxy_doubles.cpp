@@ -229,7 +229,8 @@ public:
     QCoro::Task<std::shared_ptr<Erc20Token>> getErc20Token(WalletBase&, QString) override {
         notInDouble("getErc20Token");
     }
-    QCoro::Task<void> discoverAndAddWalletTokens(WalletBase&) override { co_return; }
+    QList<std::shared_ptr<Erc20Token>> walletTokens(WalletBase&) override { return {}; }
+    QCoro::Task<void> discoverAndAddWalletTokens(WalletBase&, TokenUsdPrice) override { co_return; }
     CryptoCurrency::Ptr assetOfTransaction(WalletBase& wallet, const TransactionInfo& tx) override {
         if (!TokenFamilyScript::assetOfTransaction)
             notInDouble("assetOfTransaction");

@@ -17,6 +17,9 @@
 #include "dashboard/trade_monitor.h"
 #include "lifecycle/lifecycle_registrations.h"
 #include "lifecycle/wallet_manager.h"
+#include "proxies/evm/evm.h"
+#include "proxies/proxy_globals.h"
+#include "settings/fiat_currency.h"
 #include "settings/settings_store.h"
 #include "ui/classic/app_core/app_modules.h"
 #include "ui/classic/app_core/app_routes.h"
@@ -59,13 +62,49 @@ QLabel* makeText(const QString& text, const char* objectName, int pointSize) {
     return label;
 }
 
+// A token's USD price from the fiat price service, through Tor when the fiat mode says so; none while the
+// application has no price service.
+EVM::TokenUsdPrice tokenUsdPrice() {
+    return [](CryptoCurrency::Ptr token) -> QCoro::Task<std::optional<double>> {
+        ServiceRegistry& services = serviceRegistry();
+        if (!services.isRegistered<FiatPriceSource>() || !services.isRegistered<SettingsStore>())
+            co_return std::nullopt;
+        const std::shared_ptr<FiatPriceSource> source = services.get<FiatPriceSource>();
+        const std::shared_ptr<SettingsStore> settings = services.get<SettingsStore>();
+        if (!source || !settings)
+            co_return std::nullopt;
+        const bool torOnly = settings->fiatApiMode.get() == &FiatApiMode::torOnly();
+        const std::optional<double> price = co_await source->fetchPrice(token, &FiatCurrency::usd(), torOnly);
+        co_return price;
+    };
+}
+
+// The EVM wallets' token hooks of the reactions, through the EVM proxy.
+void setEvmTokenReactions(AppReactionEnvironment& environment) {
+    environment.discoverAndAddWalletTokens = [](std::shared_ptr<WalletBase> wallet) -> QCoro::Task<> {
+        EVM* proxy = evm();
+        if (wallet && proxy && isEvmWalletType(wallet->type()))
+            co_await proxy->discoverAndAddWalletTokens(*wallet, tokenUsdPrice());
+    };
+    environment.walletTokens = [](WalletBase& wallet) {
+        QList<CryptoCurrency::Ptr> tokens;
+        EVM* proxy = evm();
+        if (proxy && isEvmWalletType(wallet.type())) {
+            for (const std::shared_ptr<Erc20Token>& token : proxy->walletTokens(wallet))
+                tokens.append(token);
+        }
+        return tokens;
+    };
+}
+
 // What the app-wide reactions call into: the root navigator, the link holder, the built-in Tor, the
-// wallet lifecycle and, for payjoin, the Bitcoin proxy. The device connection page, tokens, prices, the
-// wake lock and the connectivity query are not part of the application yet; their members stay empty
-// and the reactions skip them.
+// wallet lifecycle, the EVM wallets' tokens and, for payjoin, the Bitcoin proxy. The device connection
+// page, the wake lock and the connectivity query are not part of the application yet; their members stay
+// empty and the reactions skip them.
 void installReactionEnvironment(QPointer<RootNavigator> navigator) {
     AppReactionEnvironment environment;
     setLifecycleReactions(environment);
+    setEvmTokenReactions(environment);
     environment.ensureGroupHasHashedIdentifier = [](std::shared_ptr<WalletBase> wallet) -> QCoro::Task<> {
         if (wallet)
             serviceRegistry().get<WalletManager>()->ensureGroupHasHashedIdentifier(*wallet);

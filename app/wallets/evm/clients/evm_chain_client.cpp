@@ -41,6 +41,7 @@ const QString kTokenTx = QStringLiteral("tokentx");
 const QString kInternalTx = QStringLiteral("txlistinternal");
 const QByteArray kGet = QByteArrayLiteral("GET");
 const BigInt kDust("10000000000000"); // 10^13 base units
+constexpr int kMaxTokenPages = 20;
 
 BigInt recordValue(const QVariantMap& record) {
     const std::optional<BigInt> value = readDecimalText(record.value(QStringLiteral("value")).toString(), 78);
@@ -158,7 +159,18 @@ QCoro::Task<std::shared_ptr<Erc20Token>> EVMChainClient::getErcTokenInfoFromNode
     co_return std::make_shared<Erc20Token>(args);
 }
 
-QCoro::Task<std::shared_ptr<Erc20Token>> EVMChainClient::getErc20Token(QString contractAddress) {
+QCoro::Task<std::shared_ptr<Erc20Token>> EVMChainClient::getErc20Token(QString contractAddress,
+                                                                       std::optional<QString> chainName) {
+    if (chainName) {
+        try {
+            std::shared_ptr<Erc20Token> listed =
+                co_await getErc20TokenFromMoralis(contractAddress, *chainName);
+            if (listed && !listed->name().isEmpty() && !listed->symbol().isEmpty())
+                co_return listed;
+        } catch (const std::exception& e) {
+            printV(QString::fromLatin1("Error getting ERC20 token: %1").arg(QString::fromUtf8(e.what())));
+        }
+    }
     for (int attempt = 0; attempt < 2; ++attempt) {
         try {
             co_return co_await getErcTokenInfoFromNode(contractAddress);
@@ -167,6 +179,71 @@ QCoro::Task<std::shared_ptr<Erc20Token>> EVMChainClient::getErc20Token(QString c
         }
     }
     co_return std::shared_ptr<Erc20Token>();
+}
+
+QCoro::Task<HttpResponse> EVMChainClient::tokenApiGet(QString path, QUrlQuery query) {
+    const EvmEndpoints& endpoints = EvmEndpoints::current();
+    QUrl url(QStringLiteral("https://") + endpoints.tokenApiHost + path);
+    url.setQuery(query);
+    const HttpHeaders headers{{QStringLiteral("X-API-Key"), endpoints.tokenApiKey},
+                              {QStringLiteral("Accept"), QStringLiteral("application/json")}};
+    http();
+    std::shared_ptr<HttpRequestClient> client = m_http;
+    HttpResponse response = co_await client->send(kGet, url, headers, std::nullopt, std::nullopt,
+                                                  std::chrono::seconds(20), kMaxAnswerBytes);
+    co_return response;
+}
+
+QCoro::Task<QList<MoralisWalletTokenBalance>>
+EVMChainClient::fetchWalletTokensFromMoralis(QString owner, QString chainName) {
+    if (EvmEndpoints::current().tokenApiKey.trimmed().isEmpty()) {
+        printV(QStringLiteral("Moralis API key is empty, cannot fetch wallet tokens"));
+        co_return QList<MoralisWalletTokenBalance>();
+    }
+    const QString path = QStringLiteral("/api/v2.2/wallets/") +
+                         QString::fromStdString(toLowerAddress(addressBytes(owner))) +
+                         QStringLiteral("/tokens");
+    QList<MoralisWalletTokenBalance> balances;
+    std::optional<QString> cursor;
+    // A bound on the pages: an answer that keeps naming a next page cannot hold the discovery forever.
+    for (int page = 0; page < kMaxTokenPages; ++page) {
+        QUrlQuery query;
+        query.addQueryItem(QStringLiteral("chain"), chainName);
+        query.addQueryItem(QStringLiteral("exclude_native"), QStringLiteral("true"));
+        if (cursor)
+            query.addQueryItem(QStringLiteral("cursor"), *cursor);
+        const HttpResponse response = co_await tokenApiGet(path, query);
+        const TokenBalancesPage read = readTokenBalancesPage(response.statusCode, response.body);
+        balances.append(read.balances);
+        if (!read.cursor)
+            break;
+        cursor = read.cursor;
+    }
+    co_return balances;
+}
+
+QCoro::Task<std::shared_ptr<Erc20Token>> EVMChainClient::getErc20TokenFromMoralis(QString contractAddress,
+                                                                                  QString chainName) {
+    if (EvmEndpoints::current().tokenApiKey.trimmed().isEmpty()) {
+        printV(QStringLiteral("Moralis API key is empty, cannot fetch token info"));
+        co_return std::shared_ptr<Erc20Token>();
+    }
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("chain"), chainName);
+    query.addQueryItem(QStringLiteral("addresses[0]"),
+                       QString::fromStdString(toLowerAddress(addressBytes(contractAddress))));
+    const HttpResponse response = co_await tokenApiGet(QStringLiteral("/api/v2.2/erc20/metadata"), query);
+    const std::optional<TokenApiMetadata> metadata =
+        readTokenMetadata(response.statusCode, response.body, contractAddress);
+    if (!metadata)
+        co_return std::shared_ptr<Erc20Token>();
+    Erc20Token::Args args;
+    args.contractAddress = contractAddress;
+    args.name = metadata->name;
+    args.symbol = metadata->symbol;
+    args.decimal = metadata->decimals;
+    args.iconPath = metadata->logo;
+    co_return std::make_shared<Erc20Token>(args);
 }
 
 QCoro::Task<BigInt> EVMChainClient::getGasUnitPrice() {

@@ -11,11 +11,13 @@
 #include "core_services/http_request_client.h"
 #include "wallets/evm/clients/evm_chain_transaction_model.h"
 #include "wallets/evm/clients/json_rpc_client.h"
+#include "wallets/evm/clients/token_api_answers.h"
 #include "wallets/evm/pending_evm_chain_transaction.h"
 #include "wallets/evm/utils/evm_signer.h"
 #include "wallets/evm/utils/evm_transaction.h"
 
 #include <QCoroTask>
+#include <QUrlQuery>
 
 #include <memory>
 #include <optional>
@@ -50,9 +52,19 @@ public:
     // The token as its contract describes itself: name, symbol and decimals read one after the other, the
     // contract in the caller's letter case. The contract's failure or hostile answer passes on.
     QCoro::Task<std::shared_ptr<Erc20Token>> getErcTokenInfoFromNode(QString contractAddress);
-    // The token's details from its contract, read once more after a failure; null when both fail. (The
-    // token API that is asked first where a chain has one is not built yet.)
-    QCoro::Task<std::shared_ptr<Erc20Token>> getErc20Token(QString contractAddress);
+    // The token's details: with the token API's chain name, the API's first (kept when it gives a name
+    // and a symbol); otherwise, or when the API fails, from the contract, read once more after a failure.
+    // Null when nothing gives them.
+    QCoro::Task<std::shared_ptr<Erc20Token>> getErc20Token(QString contractAddress,
+                                                           std::optional<QString> chainName = std::nullopt);
+    // The tokens the owner holds on the API's chain ("eth", "bsc", ...), page after page up to a bound.
+    // While the API key is empty: a log line, nothing asked, an empty list. Failures pass on.
+    QCoro::Task<QList<MoralisWalletTokenBalance>> fetchWalletTokensFromMoralis(QString owner,
+                                                                               QString chainName);
+    // The token as the API describes it, the contract in the caller's letter case; null while the key is
+    // empty (nothing asked) or when the API lists no such token. Failures pass on.
+    QCoro::Task<std::shared_ptr<Erc20Token>> getErc20TokenFromMoralis(QString contractAddress,
+                                                                      QString chainName);
     // Rethrows after logging.
     QCoro::Task<BigInt> getGasUnitPrice();
     // Null when the latest block has none or on any error.
@@ -118,6 +130,7 @@ public:
 
 private:
     JsonRpcClient& rpc() const;
+    QCoro::Task<HttpResponse> tokenApiGet(QString path, QUrlQuery query);
     // Signs with the key, or on the device of a hardware signer.
     QCoro::Task<std::shared_ptr<PendingEVMChainTransaction>> pending(EvmTransaction tx,
                                                                      std::shared_ptr<EvmSigner> signer,

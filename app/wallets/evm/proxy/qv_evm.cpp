@@ -2,14 +2,20 @@
 #include "wallets/evm/proxy/evm_proxy_registration.h"
 
 #include "core/erc20_token.h"
+#include "core_services/print_v.h"
 #include "core_services/service_registry.h"
 #include "proxies/output_conversion.h"
 #include "proxies/proxy_globals.h"
 #include "proxies/proxy_guards.h"
+#include "wallets/evm/clients/settle.h"
+#include "wallets/evm/clients/token_api_answers.h"
 #include "wallets/evm/evm_chain_registry.h"
 #include "wallets/evm/evm_chain_transaction_info.h"
 #include "wallets/evm/evm_chain_wallet.h"
 #include "wallets/evm/evm_chain_wallet_service.h"
+#include "wallets/evm/tokens/evm_chain_default_tokens.h"
+#include "wallets/evm/tokens/token_scam_rules.h"
+#include "wallets/evm/usdt0/usdt0_config.h"
 #include "wallets/evm/utils/evm_address.h"
 
 #include <prefs/preferences.h>
@@ -156,20 +162,7 @@ std::optional<QString> QVEVM::getExplorerUrlForChainId(int chainId) {
 }
 
 std::optional<QString> QVEVM::getMoralisChainName(WalletBase& wallet) {
-    switch (hard(wallet).selectedChainId.get()) {
-    case 1:
-        return QStringLiteral("eth");
-    case 56:
-        return QStringLiteral("bsc");
-    case 137:
-        return QStringLiteral("polygon");
-    case 8453:
-        return QStringLiteral("base");
-    case 42161:
-        return QStringLiteral("arbitrum");
-    default:
-        return std::nullopt;
-    }
+    return evmchain::moralisChainName(hard(wallet).selectedChainId.get());
 }
 
 QString QVEVM::getPublicKey(WalletBase& wallet) {
@@ -188,23 +181,24 @@ QString QVEVM::getAddress(WalletBase& wallet) {
     return hard(wallet).evmAddresses().addressValue.get();
 }
 
-QStringList QVEVM::getDefaultTokenContractAddresses(WalletBase&) {
-    return {};
+QStringList QVEVM::getDefaultTokenContractAddresses(WalletBase& wallet) {
+    const std::optional<int> chainId = getSelectedChainId(wallet);
+    return chainId ? evmchain::EVMChainDefaultTokens::getDefaultTokenAddresses(*chainId) : QStringList();
 }
 
-QStringList QVEVM::getDefaultTokenSymbols(WalletBase&) {
-    return {};
+QStringList QVEVM::getDefaultTokenSymbols(WalletBase& wallet) {
+    const std::optional<int> chainId = getSelectedChainId(wallet);
+    return chainId ? evmchain::EVMChainDefaultTokens::getDefaultTokenSymbols(*chainId) : QStringList();
 }
 
-QList<std::shared_ptr<Erc20Token>> QVEVM::getDefaultTokensByChainId(int) {
-    return {};
+QList<std::shared_ptr<Erc20Token>> QVEVM::getDefaultTokensByChainId(int chainId) {
+    return evmchain::EVMChainDefaultTokens::getDefaultTokensByChainId(chainId);
 }
 
 bool QVEVM::isTokenAlreadyAdded(WalletBase& wallet, const QString& contractAddress) {
     const QString wanted = contractAddress.toLower();
-    for (const auto& key : hard(wallet).balance.keys()) {
-        auto token = std::dynamic_pointer_cast<const Erc20Token>(key);
-        if (token && token->contractAddress().toLower() == wanted)
+    for (const auto& token : hard(wallet).erc20Currencies()) {
+        if (token->contractAddress().toLower() == wanted)
             return true;
     }
     return false;
@@ -212,12 +206,90 @@ bool QVEVM::isTokenAlreadyAdded(WalletBase& wallet, const QString& contractAddre
 
 QCoro::Task<std::shared_ptr<Erc20Token>> QVEVM::getErc20Token(WalletBase& wallet, QString contractAddress) {
     EVMChainWallet& engine = hard(wallet);
-    std::shared_ptr<Erc20Token> token = co_await engine.getErc20Token(contractAddress);
+    const std::optional<QString> chainName = getMoralisChainName(wallet);
+    std::shared_ptr<Erc20Token> token = co_await engine.getErc20Token(contractAddress, chainName);
     co_return token;
 }
 
-QCoro::Task<void> QVEVM::discoverAndAddWalletTokens(WalletBase&) {
-    co_return;
+QList<std::shared_ptr<Erc20Token>> QVEVM::walletTokens(WalletBase& wallet) {
+    auto* engine = softCast<EVMChainWallet>(&wallet);
+    return engine ? engine->erc20Currencies() : QList<std::shared_ptr<Erc20Token>>();
+}
+
+namespace {
+
+// One discovered token, marked and switched by the prices: a token priced by the token-index service and
+// by the fiat service and worth at least 0.1 USD is shown; one only the fiat service prices is unlisted
+// there, so it is marked unless it is a built-in or verified contract.
+QCoro::Task<void> addDiscoveredToken(EVMChainWallet& engine, evmchain::DiscoveredToken found, bool isDefault,
+                                     std::shared_ptr<const evmchain::TokenScamCheckSets> sets,
+                                     EVM::TokenUsdPrice usdPrice) {
+    const std::shared_ptr<Erc20Token> token = found.token;
+    const bool suspicious = engine.isTokenPropertiesSuspicious(*token, sets.get());
+    const bool servicePriced = found.usdPrice && *found.usdPrice > 0;
+    const double value = found.usdValue.value_or(0);
+    double fiatPrice = 0;
+    if (usdPrice) {
+        try {
+            const std::optional<double> price = co_await usdPrice(token);
+            fiatPrice = price.value_or(0);
+        } catch (const std::exception& e) {
+            printV(
+                QStringLiteral("Price of %1 not found: %2").arg(token->title(), QString::fromUtf8(e.what())));
+        }
+    }
+    const bool fiatPriced = fiatPrice > 0;
+    const bool unlisted = fiatPriced && !servicePriced && !isDefault && !found.verifiedContract;
+    bool potentialScam = false;
+    if (suspicious || token->isPotentialScam() || unlisted)
+        potentialScam = true;
+    else
+        potentialScam = servicePriced ? false : !fiatPriced;
+    const bool enabled = servicePriced && fiatPriced && value >= 0.1 ? !potentialScam : false;
+
+    Erc20Token::Args args;
+    args.contractAddress = token->contractAddress();
+    args.decimal = token->decimal();
+    args.name = token->name();
+    args.symbol = token->symbol();
+    args.iconPath = token->iconPath();
+    args.tag = token->tag();
+    args.enabled = enabled;
+    args.isPotentialScam = potentialScam;
+    co_await engine.addErc20Token(std::make_shared<Erc20Token>(std::move(args)));
+}
+
+} // namespace
+
+QCoro::Task<void> QVEVM::discoverAndAddWalletTokens(WalletBase& wallet, TokenUsdPrice usdPrice) {
+    auto* engine = softCast<EVMChainWallet>(&wallet);
+    if (!engine)
+        co_return;
+    try {
+        const evmchain::MoralisDiscoveryResult result = co_await engine->discoverTokensFromMoralis();
+        if (result.tokens.isEmpty())
+            co_return;
+        const int chainId = engine->selectedChainId.get();
+        QSet<QString> defaults;
+        for (const QString& contract : evmchain::EVMChainDefaultTokens::getDefaultTokenAddresses(chainId))
+            defaults.insert(contract.toLower());
+        const auto sets = std::make_shared<const evmchain::TokenScamCheckSets>(
+            evmchain::TokenScamCheckSets::forChain(chainId));
+        std::vector<QCoro::Task<void>> adds;
+        adds.reserve(std::size_t(result.tokens.size()));
+        for (const evmchain::DiscoveredToken& found : result.tokens) {
+            const bool isDefault = defaults.contains(found.token->contractAddress().toLower());
+            adds.push_back(addDiscoveredToken(*engine, found, isDefault, sets, usdPrice));
+        }
+        // Every add runs to its end; the first failure is logged once all have.
+        std::exception_ptr failure;
+        for (QCoro::Task<void>& add : adds)
+            co_await evmchain::settle(add, failure);
+        if (failure)
+            std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        printV(QStringLiteral("Error adding discovered tokens: %1").arg(QString::fromUtf8(e.what())));
+    }
 }
 
 CryptoCurrency::Ptr QVEVM::assetOfTransaction(WalletBase& wallet, const TransactionInfo& transaction) {
@@ -232,17 +304,18 @@ CryptoCurrency::Ptr QVEVM::assetOfTransaction(WalletBase& wallet, const Transact
         return native;
     if (info.contractAddress) {
         const QString wanted = info.contractAddress->toLower();
-        for (const auto& key : engine.balance.keys()) {
-            auto token = std::dynamic_pointer_cast<const Erc20Token>(key);
-            if (token && token->contractAddress().toLower() == wanted)
-                return key;
+        for (const auto& token : engine.erc20Currencies()) {
+            if (token->contractAddress().toLower() == wanted)
+                return token;
         }
     }
     return native;
 }
 
-bool QVEVM::isUSDT0Token(WalletBase&, const CryptoCurrency&) {
-    return false;
+bool QVEVM::isUSDT0Token(WalletBase& wallet, const CryptoCurrency& currency) {
+    const std::optional<int> chainId = getSelectedChainId(wallet);
+    const auto* token = dynamic_cast<const Erc20Token*>(&currency);
+    return chainId && token && evmchain::USDT0Config::isUSDT0Token(*token, *chainId);
 }
 
 std::shared_ptr<WalletCredentials> QVEVM::createEVMNewWalletCredentials(std::optional<QString> mnemonic,

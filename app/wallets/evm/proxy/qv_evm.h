@@ -1,9 +1,7 @@
 #pragma once
-// The EVM proxy over the EVM engine: chains, keys, credentials, approvals, raw calls, receipts, history
-// state and the WalletConnect quote.
-// Stand-in for most token operations: until the token subsystem lands they answer as for a wallet without
-// tokens (no default tokens, nothing discovered); a token's details are read from its contract. dEuro,
-// USDT0 and device signers come with the token subsystem.
+// The EVM proxy over the EVM engine: chains, keys, tokens and their discovery, credentials, approvals, raw
+// calls, receipts, history state and the WalletConnect quote.
+// dEuro, the USDT0 transfer and device signers come with their subsystems.
 
 #include "proxies/evm/evm.h"
 
@@ -40,7 +38,8 @@ public:
     bool isTokenAlreadyAdded(WalletBase& wallet, const QString& contractAddress) override;
     QCoro::Task<std::shared_ptr<Erc20Token>> getErc20Token(WalletBase& wallet,
                                                            QString contractAddress) override;
-    QCoro::Task<void> discoverAndAddWalletTokens(WalletBase& wallet) override;
+    QList<std::shared_ptr<Erc20Token>> walletTokens(WalletBase& wallet) override;
+    QCoro::Task<void> discoverAndAddWalletTokens(WalletBase& wallet, TokenUsdPrice usdPrice) override;
     CryptoCurrency::Ptr assetOfTransaction(WalletBase& wallet, const TransactionInfo& transaction) override;
     bool isUSDT0Token(WalletBase& wallet, const CryptoCurrency& currency) override;
 

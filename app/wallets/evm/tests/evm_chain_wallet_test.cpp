@@ -6,6 +6,7 @@
 #include "core_services/xchacha20_file_utils.h"
 #include "evm_explorer/ganache_explorer.h"
 #include "evm_fixtures.h"
+#include "evm_token_api/fake_token_api.h"
 #include "ganache_node.h"
 #include "http/fake_http_server.h"
 #include "qstring_printer.h"
@@ -60,6 +61,8 @@ protected:
         EvmEndpoints local = m_endpoints;
         local.explorerHost = QStringLiteral("127.0.0.1:9");
         local.explorerKey.clear();
+        local.tokenApiHost = QStringLiteral("127.0.0.1:9");
+        local.tokenApiKey.clear();
         EvmEndpoints::replace(local);
     }
     void TearDown() override {
@@ -975,4 +978,112 @@ TEST_F(EvmWalletTest, StoredTokensAreRescannedOncePerWalletName) {
     EXPECT_FALSE(
         storedToken(QStringLiteral("rescan"), 1, QStringLiteral("0x00000000000000000000000000000000000000c4"))
             ->isPotentialScam());
+}
+
+namespace {
+
+// Wallet tests with the token API on loopback: its key set, so that each test decides what it asks.
+class EvmDiscoveryTest : public EvmWalletTest {
+protected:
+    void SetUp() override {
+        EvmWalletTest::SetUp();
+        EvmEndpoints local = EvmEndpoints::current();
+        local.tokenApiHost = api.host();
+        local.tokenApiKey = api.key();
+        local.kvnContract = QStringLiteral("0x00000000000000000000000000000000000c0de2");
+        EvmEndpoints::replace(local);
+    }
+
+    void hold(const QString& chain, const QString& owner, const QString& contract, const QString& symbol,
+              const QString& name = QStringLiteral("Held")) {
+        api.holdings[{chain, owner.toLower()}].append(
+            test::FakeTokenApi::holding(contract, symbol, name, 18, QStringLiteral("1000"), 1.0, 5.0, true));
+    }
+
+    static void disable(EVMChainWallet& wallet, const QString& contract) {
+        for (const auto& token : wallet.erc20Currencies()) {
+            if (token->contractAddress() == contract.toLower()) {
+                Erc20Token::Changes off;
+                off.enabled = false;
+                runTask(wallet.addErc20Token(token->copyWith(off)));
+                return;
+            }
+        }
+        ADD_FAILURE() << "no such token";
+    }
+
+    test::FakeTokenApi api{QStringLiteral("token-key")};
+};
+
+const QString kWeth = QStringLiteral("0xc02aaa39b223fe8d0a0e5c4f27ead9083c756cc2");
+const QString kEthUsdc = QStringLiteral("0xa0b86991c6218b36c1d19d4a2e9eb0ce3606eb48");
+const QString kWbnb = QStringLiteral("0xbb4cdb9cbd36b01bd1cbaebf2de08d9173bc095c");
+const QString kNewToken = QStringLiteral("0x00000000000000000000000000000000000d15c0");
+
+} // namespace
+
+// Held built-in tokens that are off are switched on (on BNB Smart Chain only those on by default); tokens
+// the wallet lacks come back unstored, with the API's values.
+TEST_F(EvmDiscoveryTest, ReEnablesHeldBuiltInTokensAndReportsTheNewOnes) {
+    auto ganache = std::make_unique<GanacheNode>(funded(1));
+    ganache->rpc(QStringLiteral("evm_setAccountCode"), {kWeth, fixtureTokenCode()});
+    auto& wallet = make(QStringLiteral("found"), {std::nullopt, kKey, std::nullopt});
+    runTask(wallet.connectToNode(nodeOf(*ganache)));
+    const QString owner = wallet.walletAddresses().address();
+    mintTo(*ganache, kWeth, owner, 777);
+    EXPECT_FALSE(storedToken(QStringLiteral("found"), 1, kWeth)->enabled());
+
+    hold(QStringLiteral("eth"), owner, kWeth, QStringLiteral("WETH"));
+    hold(QStringLiteral("eth"), owner, kEthUsdc, QStringLiteral("USDC"));
+    api.holdings[{QStringLiteral("eth"), owner.toLower()}].append(test::FakeTokenApi::holding(
+        kNewToken.toUpper().replace(QStringLiteral("0X"), QStringLiteral("0x")), QStringLiteral("NEW"),
+        QStringLiteral("New Token"), 8, QStringLiteral("5"), std::nullopt, std::nullopt, false, true));
+    const MoralisDiscoveryResult result = runTask(wallet.discoverTokensFromMoralis());
+    ASSERT_EQ(result.tokens.size(), 1);
+    const DiscoveredToken& found = result.tokens[0];
+    EXPECT_EQ(found.token->contractAddress(), kNewToken);
+    EXPECT_EQ(found.token->symbol(), QStringLiteral("NEW"));
+    EXPECT_EQ(found.token->decimal(), 8);
+    EXPECT_EQ(found.token->tag(), QStringLiteral("ETH"));
+    EXPECT_TRUE(found.token->isPotentialScam());
+    EXPECT_FALSE(found.verifiedContract);
+    EXPECT_FALSE(found.usdPrice);
+    EXPECT_EQ(storedToken(QStringLiteral("found"), 1, kNewToken), nullptr);
+    // WETH is on, stored and read.
+    EXPECT_TRUE(storedToken(QStringLiteral("found"), 1, kWeth)->enabled());
+    EXPECT_EQ(tokenBalance(wallet, kWeth), 777);
+    EXPECT_EQ(wallet.erc20Currencies().size(), 12);
+
+    // A failing API, or none configured, finds nothing and sends nothing more.
+    api.failure = test::FakeTokenApi::Failure{500, "{}"};
+    EXPECT_TRUE(runTask(wallet.discoverTokensFromMoralis()).tokens.isEmpty());
+    api.failure.reset();
+    const std::size_t asked = api.requests.size();
+    EvmEndpoints keyless = EvmEndpoints::current();
+    keyless.tokenApiKey.clear();
+    EvmEndpoints::replace(keyless);
+    EXPECT_TRUE(runTask(wallet.discoverTokensFromMoralis()).tokens.isEmpty());
+    EXPECT_EQ(api.requests.size(), asked);
+}
+
+TEST_F(EvmDiscoveryTest, OnBnbSmartChainOnlyTokensOnByDefaultAreReEnabled) {
+    auto ganache = std::make_unique<GanacheNode>(funded(56));
+    const QString kvn = EvmEndpoints::current().kvnContract;
+    ganache->rpc(QStringLiteral("evm_setAccountCode"), {kvn, fixtureTokenCode()});
+    auto& wallet = make(QStringLiteral("bnb"), {std::nullopt, kKey, std::nullopt}, 56, WalletType::bsc);
+    runTask(wallet.connectToNode(nodeOf(*ganache)));
+    const QString owner = wallet.walletAddresses().address();
+    ASSERT_TRUE(storedToken(QStringLiteral("bnb"), 56, kvn));
+    disable(wallet, kvn);
+    EXPECT_FALSE(storedToken(QStringLiteral("bnb"), 56, kvn)->enabled());
+
+    hold(QStringLiteral("bsc"), owner, kvn, QStringLiteral("KVN"));
+    hold(QStringLiteral("bsc"), owner, kWbnb, QStringLiteral("WBNB"));
+    EXPECT_TRUE(runTask(wallet.discoverTokensFromMoralis()).tokens.isEmpty());
+    EXPECT_TRUE(storedToken(QStringLiteral("bnb"), 56, kvn)->enabled());
+    EXPECT_EQ(tokenBalance(wallet, kvn), 0);
+    EXPECT_FALSE(storedToken(QStringLiteral("bnb"), 56, kWbnb)->enabled());
+    EXPECT_EQ(QUrlQuery(QUrl(QString::fromUtf8(api.requests.back().target)))
+                  .queryItemValue(QStringLiteral("chain")),
+              QStringLiteral("bsc"));
 }

@@ -1,5 +1,7 @@
 #include "wallets/evm/tokens/evm_chain_default_tokens.h"
 
+#include "wallets/evm/evm_endpoints.h"
+
 #include <QHash>
 
 #include <map>
@@ -157,7 +159,7 @@ QString chainTagOf(int chainId) {
 }
 
 QString kvnContractAddress() {
-    return QStringLiteral(QV_EVM_KVN_CONTRACT);
+    return EvmEndpoints::current().kvnContract;
 }
 
 std::optional<QString> currencyTableIconFor(const QString& symbol) {

@@ -3,12 +3,16 @@
 #include "core/erc20_token.h"
 #include "core/wallet_info.h"
 #include "core_services/service_registry.h"
+#include "core_services/xchacha20_file_utils.h"
+#include "evm_token_api/fake_token_api.h"
+#include "ganache_node.h"
 #include "proxies/proxy_globals.h"
 #include "proxies/proxy_guards.h"
 #include "proxies/wallet_service_table.h"
 #include "qstring_printer.h"
 #include "settings/proxy_coins.h"
 #include "settings_test_support.h"
+#include "wallet_engine/wallet_engine_double.h"
 #include "wallets/evm/evm_chain_transaction_info.h"
 #include "wallets/evm/evm_chain_wallet.h"
 #include "wallets/evm/evm_chain_wallet_service.h"
@@ -17,6 +21,9 @@
 
 #include <prefs/preferences.h>
 
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -226,4 +233,211 @@ TEST_F(ProxyLifecycle, WalletsReadTheExplorerSwitchesFromTheStoredPreferences) {
         EXPECT_EQ(engine.historyStatus.get(), EvmHistoryStatus::unavailable);
     }
     evmchain::EvmEndpoints::replace(saved);
+}
+
+namespace {
+
+const QString kProxyKey =
+    QStringLiteral("0x4c0883a69102937d6231471b5dbb6204fe5129617082792ae468d01a3f362318");
+
+std::shared_ptr<WalletBase> solanaWallet() {
+    static auto engine = std::make_shared<test::WalletEngineDouble>();
+    return std::make_shared<test::DoubleWallet>(
+        engine, test::walletInfoFor(QStringLiteral("sol"), WalletType::solana), WalletType::solana,
+        test::DoubleWallet::Contents{}, QString());
+}
+
+QString contractNo(int n) {
+    return QStringLiteral("0x%1").arg(n, 40, 10, QChar(u'0'));
+}
+
+QString fixtureTokenCode() {
+    QFile file(QStringLiteral(QV_TESTS_DIR "/fixtures/evm/contracts.json"));
+    if (!file.open(QIODevice::ReadOnly))
+        ADD_FAILURE() << "the contract fixtures are missing";
+    return QJsonDocument::fromJson(file.readAll())
+        .object()[QStringLiteral("contracts")][QStringLiteral("FixtureToken")][QStringLiteral("runtime")]
+        .toString();
+}
+
+// The proxy's token operations over a wallet on a local node, with the token API on loopback.
+class ProxyTokens : public ProxyLifecycle {
+protected:
+    void SetUp() override {
+        ProxyLifecycle::SetUp();
+        m_saved = evmchain::EvmEndpoints::current();
+        evmchain::EvmEndpoints local = m_saved;
+        local.explorerHost = QStringLiteral("127.0.0.1:9");
+        local.explorerKey.clear();
+        local.tokenApiHost = api.host();
+        local.tokenApiKey = api.key();
+        evmchain::EvmEndpoints::replace(local);
+        test::GanacheNode::Options options;
+        options.accounts = {{kProxyKey, QStringLiteral("100000000000000000000")}};
+        ganache = std::make_unique<test::GanacheNode>(options);
+        auto info = WalletInfo::external(WalletBase::idFor(QStringLiteral("tokens"), WalletType::ethereum),
+                                         QStringLiteral("tokens"), WalletType::ethereum, false, 0,
+                                         QDateTime::currentDateTime(), QString(), QString(), false);
+        info->derivationInfo = std::make_shared<DerivationInfo>();
+        wallet = std::make_unique<EVMChainWallet>(info,
+                                                  EVMChainWallet::Keys{std::nullopt, kProxyKey, std::nullopt},
+                                                  QStringLiteral("pw"), encryptionFileUtilsFor(false), 1);
+        test::runTask(wallet->init());
+        Node::Params params;
+        params.uri = ganache->hostPort();
+        params.type = WalletType::ethereum;
+        params.useSSL = false;
+        test::runTask(wallet->connectToNode(std::make_shared<Node>(params)));
+    }
+    void TearDown() override {
+        wallet.reset();
+        ganache.reset();
+        evmchain::EvmEndpoints::replace(m_saved);
+        ProxyLifecycle::TearDown();
+    }
+
+    std::shared_ptr<Erc20Token> token(const QString& contract) const {
+        for (const auto& t : evm()->walletTokens(*wallet)) {
+            if (t->contractAddress() == contract)
+                return t;
+        }
+        return nullptr;
+    }
+
+    test::FakeTokenApi api{QStringLiteral("token-key")};
+    std::unique_ptr<test::GanacheNode> ganache;
+    std::unique_ptr<EVMChainWallet> wallet;
+    evmchain::EvmEndpoints m_saved;
+};
+
+} // namespace
+
+// Each discovered token is marked and switched by the two prices, its verified flag and its texts.
+TEST_F(ProxyTokens, DiscoveredTokensAreMarkedAndSwitchedByTheirPrices) {
+    const QString owner = wallet->walletAddresses().address().toLower();
+    struct Case {
+        const char* what;
+        QString name;
+        std::optional<double> servicePrice;
+        std::optional<double> value;
+        double fiatPrice;
+        bool verified;
+        bool scam;
+        bool enabled;
+    };
+    const std::vector<Case> cases = {
+        {"priced twice, worth 5 USD", QStringLiteral("Good"), 1.0, 5.0, 1.0, false, false, true},
+        {"priced twice, worth 0.05 USD", QStringLiteral("Small"), 1.0, 0.05, 1.0, false, false, false},
+        {"priced by the fiat service only: unlisted", QStringLiteral("Unlisted"), std::nullopt, 5.0, 1.0,
+         false, true, false},
+        {"unlisted but verified", QStringLiteral("Verified"), std::nullopt, 5.0, 1.0, true, false, false},
+        {"priced by nobody", QStringLiteral("Unpriced"), std::nullopt, std::nullopt, 0, false, true, false},
+        {"priced by the service only", QStringLiteral("Service"), 2.0, 10.0, 0, false, false, false},
+        {"a lure, priced twice", QStringLiteral("Claim reward"), 1.0, 5.0, 1.0, true, true, false},
+    };
+    std::map<QString, double> fiatPrices;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        const QString contract = contractNo(int(i) + 0xd00);
+        if (c.enabled)
+            ganache->rpc(QStringLiteral("evm_setAccountCode"), {contract, fixtureTokenCode()});
+        api.holdings[{QStringLiteral("eth"), owner}].append(
+            test::FakeTokenApi::holding(contract, QStringLiteral("T%1").arg(i), c.name, 18,
+                                        QStringLiteral("1"), c.servicePrice, c.value, c.verified));
+        fiatPrices[QStringLiteral("T%1").arg(i)] = c.fiatPrice;
+    }
+    // The price source is asked for every token; one that fails counts as no price.
+    api.holdings[{QStringLiteral("eth"), owner}].append(
+        test::FakeTokenApi::holding(contractNo(0xdff), QStringLiteral("FAIL"), QStringLiteral("Failing"), 18,
+                                    QStringLiteral("1"), 1.0, 5.0));
+    int asked = 0;
+    EVM::TokenUsdPrice prices = [&](CryptoCurrency::Ptr currency) -> QCoro::Task<std::optional<double>> {
+        ++asked;
+        if (currency->title() == QStringLiteral("FAIL"))
+            throw std::runtime_error("no price service");
+        co_return fiatPrices.at(currency->title());
+    };
+    test::runTask(evm()->discoverAndAddWalletTokens(*wallet, prices));
+    EXPECT_EQ(asked, int(cases.size()) + 1);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        const auto added = token(contractNo(int(i) + 0xd00));
+        ASSERT_NE(added, nullptr);
+        EXPECT_EQ(added->isPotentialScam(), c.scam);
+        EXPECT_EQ(added->enabled(), c.enabled);
+        EXPECT_EQ(Erc20Token::getAllForWallet(QStringLiteral("tokens"), 1).size(),
+                  12 + int(cases.size()) + 1);
+    }
+    const auto failing = token(contractNo(0xdff));
+    ASSERT_NE(failing, nullptr);
+    EXPECT_FALSE(failing->isPotentialScam());
+    EXPECT_FALSE(failing->enabled());
+
+    // Already held now: nothing is discovered a second time. Another family's wallet is not asked about.
+    const std::size_t requests = api.requests.size();
+    test::runTask(evm()->discoverAndAddWalletTokens(*wallet, prices));
+    EXPECT_EQ(asked, int(cases.size()) + 1);
+    EXPECT_EQ(api.requests.size(), requests + 1);
+    const auto other = solanaWallet();
+    test::runTask(evm()->discoverAndAddWalletTokens(*other, prices));
+    EXPECT_TRUE(evm()->walletTokens(*other).isEmpty());
+    EXPECT_EQ(api.requests.size(), requests + 1);
+}
+
+// Token questions answered from the wallet's own tokens and the chain's tables.
+TEST_F(ProxyTokens, AnswersTokenQuestionsFromTheWalletsTokens) {
+    EVM& proxy = *evm();
+    EXPECT_EQ(proxy.getDefaultTokenContractAddresses(*wallet).size(), 12);
+    EXPECT_EQ(proxy.getDefaultTokenSymbols(*wallet).first(), QStringLiteral("USDC"));
+    EXPECT_EQ(proxy.getDefaultTokensByChainId(42161).size(), 9);
+    EXPECT_TRUE(proxy.getDefaultTokensByChainId(10).isEmpty());
+
+    // A disabled token is still the wallet's.
+    const QString weth = QStringLiteral("0xC02aaA39b223FE8D0A0e5C4F27eAD9083C756Cc2");
+    EXPECT_TRUE(proxy.isTokenAlreadyAdded(*wallet, weth));
+    EXPECT_FALSE(proxy.isTokenAlreadyAdded(*wallet, contractNo(1)));
+    EXPECT_THROW(proxy.isTokenAlreadyAdded(*solanaWallet(), weth), ProxyTypeError);
+
+    evmchain::EVMChainTransactionInfo row;
+    row.chainId = 1;
+    row.tokenSymbol = QStringLiteral("WETH");
+    row.contractAddress = weth;
+    EXPECT_EQ(proxy.assetOfTransaction(*wallet, row)->title(), QStringLiteral("WETH"));
+    row.contractAddress = contractNo(1);
+    EXPECT_EQ(proxy.assetOfTransaction(*wallet, row), wallet->currency());
+    row.tokenSymbol = QStringLiteral("MATIC");
+    EXPECT_EQ(proxy.assetOfTransaction(*wallet, row)->title(), QStringLiteral("POL"));
+    row.tokenSymbol = QStringLiteral("ETH");
+    EXPECT_EQ(proxy.assetOfTransaction(*wallet, row), wallet->currency());
+    row.chainId = 137;
+    row.tokenSymbol = QStringLiteral("WETH");
+    row.contractAddress = weth;
+    EXPECT_EQ(proxy.assetOfTransaction(*wallet, row), wallet->currency());
+
+    // USDT0: the chain's own token in any letter case, no other.
+    Erc20Token::Args usdt;
+    usdt.contractAddress = QStringLiteral("0xDAC17F958D2EE523A2206206994597C13D831EC7");
+    usdt.symbol = QStringLiteral("USDT");
+    EXPECT_TRUE(proxy.isUSDT0Token(*wallet, Erc20Token(usdt)));
+    Erc20Token::Args arbitrum;
+    arbitrum.contractAddress = QStringLiteral("0xfd086bc7cd5c481dcc9c85ebe478a1c0b69fcbb9");
+    arbitrum.symbol = QStringLiteral("USDT0");
+    EXPECT_FALSE(proxy.isUSDT0Token(*wallet, Erc20Token(arbitrum)));
+    EXPECT_FALSE(proxy.isUSDT0Token(*wallet, *wallet->currency()));
+
+    // Details: the API's on a chain it serves, else the contract's.
+    api.metadata[{QStringLiteral("eth"), contractNo(0xe01)}] =
+        QJsonObject{{QStringLiteral("address"), contractNo(0xe01)},
+                    {QStringLiteral("name"), QStringLiteral("Listed")},
+                    {QStringLiteral("symbol"), QStringLiteral("LST")},
+                    {QStringLiteral("decimals"), 9}};
+    const auto listed = test::runTask(proxy.getErc20Token(*wallet, contractNo(0xe01)));
+    ASSERT_NE(listed, nullptr);
+    EXPECT_EQ(listed->symbol(), QStringLiteral("LST"));
+    ganache->rpc(QStringLiteral("evm_setAccountCode"), {contractNo(0xe02), fixtureTokenCode()});
+    const auto read = test::runTask(proxy.getErc20Token(*wallet, contractNo(0xe02)));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->contractAddress(), contractNo(0xe02));
+    EXPECT_FALSE(read->symbol().isEmpty());
 }
