@@ -1,15 +1,17 @@
 // The road of a new Ethereum wallet through the running application, by object name, on a local EVM node
 // (ganache) and the block explorer's account API answered from that node's chain: a PIN, the wallet
 // set-up pages, an Ethereum wallet whose node is made on the advanced page, its phrase shown and
-// verified, the dashboard. The node pays the wallet: the balance on the front card, the incoming row in
-// the history. Part of it is paid back on the send page; its row comes in confirmed, as the node's
-// receipt says, and the balance is what the node holds.
+// verified, the dashboard; the token API (a local fake) reports a held token, which the wallet adds as it
+// loads. The node pays the wallet ETH and USDC: the asset tiles, the incoming rows in the history. Part of
+// each is paid back on the send page, USDC picked there as the asset; the rows come in confirmed, as the
+// node's receipts say, and the balances are what the node holds.
 
 #include "app_core/app_store.h"
 #include "core/sync_status.h"
 #include "core/wallet_addresses.h"
 #include "core/wallet_base.h"
 #include "core_services/service_registry.h"
+#include "proxies/proxy_globals.h"
 #include "qvcommon/abi.h"
 #include "qvcommon/encoding.h"
 #include "settings/node_create_or_edit_view_model.h"
@@ -31,6 +33,7 @@
 #include "app_road.h"
 #include "evm_explorer/ganache_explorer.h"
 #include "evm_fixtures.h"
+#include "evm_token_api/fake_token_api.h"
 #include "ganache_node.h"
 #include "test_certificate.h"
 #include "wait_until.h"
@@ -61,6 +64,9 @@ const QString kPayerKey =
 const Wei kPayment("1500000000000000000"); // 1.5 ETH
 const QString kPaymentShown = QStringLiteral("1.5");
 const QString kPaidBack = QStringLiteral("0.25");
+const QString kUsdcPaidBack = QStringLiteral("1");
+// A token the token API reports for any address of the road's chain; a contract of the fixture token.
+const QString kHeldToken = QStringLiteral("0x00000000000000000000000000000000000da7a1");
 
 quint16 closedPort() {
     QTcpServer server;
@@ -89,10 +95,16 @@ protected:
         local.explorerHost = explorer.host();
         local.explorerKey = explorer.key();
         local.backendHost.clear();
+        local.tokenApiHost = tokenApi.host();
+        local.tokenApiKey = tokenApi.key();
         evmchain::EvmEndpoints::replace(local);
+        tokenApi.holdings[{QStringLiteral("eth"), QStringLiteral("*")}] = QJsonArray{
+            test::FakeTokenApi::holding(kHeldToken, QStringLiteral("HELD"), QStringLiteral("Held Token"), 18,
+                                        QStringLiteral("1"), 1.0, 5.0)};
         // The health check reads the chain's USDC balance: the fixture token stands at its address.
         ganache.rpc(QStringLiteral("evm_setAccountCode"),
                     {evmchain::EVMChainWallet::usdcContractAddress(1), test::fixtureTokenCode()});
+        ganache.rpc(QStringLiteral("evm_setAccountCode"), {kHeldToken, test::fixtureTokenCode()});
     }
     ~EvmRoadTest() override { evmchain::EvmEndpoints::replace(m_endpoints); }
 
@@ -131,6 +143,70 @@ protected:
                                  {QStringLiteral("data"),
                                   QStringLiteral("0x") + QString::fromStdString(qvcommon::toHex(mint))}}});
     }
+    Wei usdcBalance(const QString& owner) {
+        const qvcommon::Bytes call = qvcommon::abi::encodeCall(
+            "balanceOf(address)", {qvcommon::abi::Value::address(owner.toStdString())});
+        return quantity(
+            ganache.rpc(QStringLiteral("eth_call"),
+                        {QJsonObject{{QStringLiteral("to"), evmchain::EVMChainWallet::usdcContractAddress(1)},
+                                     {QStringLiteral("data"),
+                                      QStringLiteral("0x") + QString::fromStdString(qvcommon::toHex(call))}},
+                         QStringLiteral("latest")}));
+    }
+    // The outgoing row of the amount, once the wallet has it confirmed; its hash.
+    QString confirmedOutgoing(const std::shared_ptr<WalletBase>& wallet, const Wei& amount) {
+        QString hash;
+        test::waitUntil(
+            [&] {
+                for (const auto& [id, row] : wallet->transactionHistory().transactions.entries()) {
+                    if (row->direction() == TransactionDirection::outgoing &&
+                        row->amount().amount() == amount && row->confirmations() >= 1) {
+                        hash = id;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            60000);
+        return hash;
+    }
+    // On the open send page: the recipient and amount typed, Continue, the PIN when asked, the
+    // confirmation's swipe and the committed screen's Done.
+    void confirmOnSendPage(const QPointer<newui::NewSendPage>& send, const QString& to, const QString& amount,
+                           const QString& shot) {
+        ASSERT_FALSE(send.isNull());
+        send->addressController(0)->setText(to);
+        send->amountController(0)->setText(amount);
+        road.shoot(shot + QStringLiteral("_send"));
+        ASSERT_TRUE(road.tap(QStringLiteral("new_send_page_continue")));
+        // The PIN is asked unless it was typed within its time-out.
+        ASSERT_TRUE(test::waitUntil([&] {
+            return road.find(QStringLiteral("auth_page")) || road.find(QStringLiteral("send_confirm_sheet"));
+        }));
+        if (road.find(QStringLiteral("auth_page"))) {
+            std::printf("road: the PIN was asked before the confirmation\n");
+            ASSERT_TRUE(road.enterPin(kPin));
+        }
+        ASSERT_TRUE(road.waitFor(QStringLiteral("send_confirm_sheet"), 60000));
+        // The sheet shows its swiper once the transaction is made and its fee known.
+        newui::ConfirmSwiper* swiper = nullptr;
+        ASSERT_TRUE(test::waitUntil(
+            [&] {
+                QWidget* sheet = road.find(QStringLiteral("send_confirm_sheet"));
+                swiper = sheet ? sheet->findChild<newui::ConfirmSwiper*>() : nullptr;
+                return swiper && swiper->isVisible();
+            },
+            60000));
+        QTest::qWait(newui::ModalSheet::kSettleMs + 100);
+        road.shoot(shot + QStringLiteral("_confirm"));
+        ASSERT_NE(swiper, nullptr);
+        swiper->dragBy(swiper->maxDrag() + 10);
+        swiper->endDrag();
+        ASSERT_TRUE(road.waitFor(QStringLiteral("transaction_committed_done"), 60000));
+        road.shoot(shot + QStringLiteral("_committed"));
+        ASSERT_TRUE(road.tap(QStringLiteral("transaction_committed_done")));
+        ASSERT_TRUE(test::waitUntil([&] { return send.isNull() || !send->isVisible(); }));
+    }
     int historyRows() const {
         auto* list = road.find<newui::HistoryListView>(QStringLiteral("history_short_list"));
         return list ? list->model()->rowCount() : -1;
@@ -154,6 +230,7 @@ protected:
 
     test::GanacheNode ganache{nodeOptions()};
     test::GanacheExplorer explorer{ganache.port(), QStringLiteral("ROADKEY")};
+    test::FakeTokenApi tokenApi{QStringLiteral("ROADTOKENKEY")};
     evmchain::EvmEndpoints m_endpoints;
     quint16 m_closedPort = closedPort();
     AppRoad road{AppRoad::loopbackOptions(QString(), m_closedPort)};
@@ -261,55 +338,14 @@ TEST_F(EvmRoadTest, AnEthereumWalletIsPaidAndPaysBack) {
     const Wei payerBefore = nodeBalance(payer);
     ASSERT_TRUE(road.tap(newui::CoinActionRow::sendKey()));
     ASSERT_TRUE(sheetShows(QStringLiteral("new_send_page")));
-    QPointer<newui::NewSendPage> send = road.find<newui::NewSendPage>(QStringLiteral("new_send_page"));
-    ASSERT_FALSE(send.isNull());
-    send->addressController(0)->setText(payer);
-    send->amountController(0)->setText(kPaidBack);
-    road.shoot(QStringLiteral("evm_08_send"));
-    ASSERT_TRUE(road.tap(QStringLiteral("new_send_page_continue")));
-    // The PIN is asked unless it was typed within its time-out.
-    ASSERT_TRUE(test::waitUntil([&] {
-        return road.find(QStringLiteral("auth_page")) || road.find(QStringLiteral("send_confirm_sheet"));
-    }));
-    if (road.find(QStringLiteral("auth_page"))) {
-        std::printf("road: the PIN was asked before the confirmation\n");
-        ASSERT_TRUE(road.enterPin(kPin));
-    }
-    ASSERT_TRUE(road.waitFor(QStringLiteral("send_confirm_sheet"), 60000));
-    // The sheet shows its swiper once the transaction is made and its fee known.
-    newui::ConfirmSwiper* swiper = nullptr;
-    ASSERT_TRUE(test::waitUntil(
-        [&] {
-            QWidget* sheet = road.find(QStringLiteral("send_confirm_sheet"));
-            swiper = sheet ? sheet->findChild<newui::ConfirmSwiper*>() : nullptr;
-            return swiper && swiper->isVisible();
-        },
-        60000));
-    QTest::qWait(newui::ModalSheet::kSettleMs + 100);
-    road.shoot(QStringLiteral("evm_09_confirm"));
-    ASSERT_NE(swiper, nullptr);
-    swiper->dragBy(swiper->maxDrag() + 10);
-    swiper->endDrag();
-    ASSERT_TRUE(road.waitFor(QStringLiteral("transaction_committed_done"), 60000));
-    road.shoot(QStringLiteral("evm_10_committed"));
-    ASSERT_TRUE(road.tap(QStringLiteral("transaction_committed_done")));
-    ASSERT_TRUE(test::waitUntil([&] { return send.isNull() || !send->isVisible(); }));
+    ASSERT_NO_FATAL_FAILURE(confirmOnSendPage(road.find<newui::NewSendPage>(QStringLiteral("new_send_page")),
+                                              payer, kPaidBack, QStringLiteral("evm_08")));
 
     // ---- the payment mined; its row confirmed as the node's receipt says; the balances are the node's ----
     const Wei back("250000000000000000");
     ASSERT_TRUE(test::waitUntil([&] { return nodeBalance(payer) == payerBefore + back; }, 60000));
-    QString sentHash;
-    ASSERT_TRUE(test::waitUntil(
-        [&] {
-            for (const auto& [id, row] : wallet->transactionHistory().transactions.entries()) {
-                if (row->direction() == TransactionDirection::outgoing && row->confirmations() >= 1) {
-                    sentHash = id;
-                    return true;
-                }
-            }
-            return false;
-        },
-        60000));
+    const QString sentHash = confirmedOutgoing(wallet, back);
+    ASSERT_FALSE(sentHash.isEmpty());
     const QJsonObject receipt = ganache.receipt(sentHash);
     EXPECT_EQ(receipt[QStringLiteral("status")].toString(), QStringLiteral("0x1"));
     const auto sent = *wallet->transactionHistory().transactions.get(sentHash);
@@ -322,6 +358,60 @@ TEST_F(EvmRoadTest, AnEthereumWalletIsPaidAndPaysBack) {
     EXPECT_EQ(nodeBalance(address), kPayment - back - fee);
     ASSERT_TRUE(test::waitUntil([&] { return historyRows() == 3; }, 60000)) << historyRows();
     road.shoot(QStringLiteral("evm_11_history_both"));
+
+    // ---- USDC paid back: picked as the asset on the send page, the tokens moved on the node ----
+    const Wei payerUsdcBefore = usdcBalance(payer);
+    ASSERT_TRUE(road.tap(newui::CoinActionRow::sendKey()));
+    ASSERT_TRUE(sheetShows(QStringLiteral("new_send_page")));
+    ASSERT_TRUE(road.tap(QStringLiteral("new_send_amount_selector")));
+    ASSERT_TRUE(sheetShows(QStringLiteral("currency_picker_sheet")));
+    road.shoot(QStringLiteral("evm_12_asset_picker"));
+    QString usdcRow;
+    for (const auto& token : evm()->walletTokens(*wallet)) {
+        if (token->contractAddress() == evmchain::EVMChainWallet::usdcContractAddress(1))
+            usdcRow = QStringLiteral("currency_picker_row_") + token->name();
+    }
+    ASSERT_FALSE(usdcRow.isEmpty());
+    ASSERT_TRUE(road.tap(usdcRow));
+    ASSERT_TRUE(test::waitUntil([&] {
+        return road.labelText(QStringLiteral("new_send_amount_symbol")) == "USDC";
+    })) << road.labelText(QStringLiteral("new_send_amount_symbol")).toStdString();
+    ASSERT_NO_FATAL_FAILURE(confirmOnSendPage(road.find<newui::NewSendPage>(QStringLiteral("new_send_page")),
+                                              payer, kUsdcPaidBack, QStringLiteral("evm_13_usdc")));
+    const Wei usdcBack(1000000);
+    ASSERT_TRUE(test::waitUntil([&] { return usdcBalance(payer) == payerUsdcBefore + usdcBack; }, 60000));
+    const QString usdcHash = confirmedOutgoing(wallet, usdcBack);
+    ASSERT_FALSE(usdcHash.isEmpty()) << historyTexts().join(u'|').toStdString();
+    EXPECT_EQ(ganache.receipt(usdcHash)[QStringLiteral("status")].toString(), QStringLiteral("0x1"));
+    EXPECT_EQ(usdcBalance(address), Wei(2500000) - usdcBack);
+    ASSERT_TRUE(road.tap(QStringLiteral("line_tab_switcher_0_key"))); // Assets
+    EXPECT_TRUE(
+        test::waitUntil([&] { return road.assetLines().contains(QStringLiteral("1.5 USDC")); }, 60000))
+        << road.assetLines().join(u'|').toStdString();
+    road.shoot(QStringLiteral("evm_14_assets_usdc"));
+    ASSERT_TRUE(road.tap(QStringLiteral("line_tab_switcher_1_key"))); // History
+    // The home's short list shows the latest rows: the token payment on top.
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            const QStringList texts = historyTexts();
+            return !texts.isEmpty() && texts.first().startsWith(QStringLiteral("Sent")) &&
+                   texts.first().contains(kUsdcPaidBack + QStringLiteral(" USDC"));
+        },
+        60000))
+        << historyTexts().join(u'|').toStdString();
+    road.shoot(QStringLiteral("evm_15_history_usdc"));
+
+    // ---- the held token the token API reported came in as the wallet loaded: added, switched off ----
+    bool held = false;
+    for (const auto& token : evm()->walletTokens(*wallet)) {
+        if (token->contractAddress() == kHeldToken) {
+            held = true;
+            EXPECT_FALSE(token->enabled()); // no fiat price service in the application yet
+            EXPECT_FALSE(token->isPotentialScam());
+        }
+    }
+    EXPECT_TRUE(held);
+    EXPECT_FALSE(tokenApi.requests.empty());
     EXPECT_TRUE(road.startUpErrors().empty());
 }
 

@@ -82,7 +82,9 @@ void FakeTokenApi::handle(const FakeHttpRequest& request, Respond respond, QTcpS
         QJsonArray all;
         if (query.queryItemValue(QStringLiteral("exclude_native")) != QLatin1String("true"))
             all.append(nativeRecord());
-        const auto found = holdings.find({chain, parts[3].toLower()});
+        auto found = holdings.find({chain, parts[3].toLower()});
+        if (found == holdings.end())
+            found = holdings.find({chain, QStringLiteral("*")});
         if (found != holdings.end()) {
             for (const QJsonValue& record : found->second)
                 all.append(record);

@@ -32,7 +32,8 @@ public:
                                std::optional<double> usdValue = std::nullopt, bool verified = false,
                                bool possibleSpam = false);
 
-    // Records by (chain name, lower-case address); the native coin's record is added to every answer.
+    // Records by (chain name, lower-case address, or "*" for any address without records of its own); the
+    // native coin's record is added unless the request leaves it out.
     std::map<std::pair<QString, QString>, QJsonArray> holdings;
     // Details by (chain name, lower-case contract).
     std::map<std::pair<QString, QString>, QJsonObject> metadata;

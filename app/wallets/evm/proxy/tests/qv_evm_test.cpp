@@ -4,6 +4,7 @@
 #include "core/wallet_info.h"
 #include "core_services/service_registry.h"
 #include "core_services/xchacha20_file_utils.h"
+#include "evm_fixtures.h"
 #include "evm_token_api/fake_token_api.h"
 #include "ganache_node.h"
 #include "proxies/proxy_globals.h"
@@ -21,8 +22,6 @@
 
 #include <prefs/preferences.h>
 
-#include <QFile>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 
@@ -251,15 +250,6 @@ QString contractNo(int n) {
     return QStringLiteral("0x%1").arg(n, 40, 10, QChar(u'0'));
 }
 
-QString fixtureTokenCode() {
-    QFile file(QStringLiteral(QV_TESTS_DIR "/fixtures/evm/contracts.json"));
-    if (!file.open(QIODevice::ReadOnly))
-        ADD_FAILURE() << "the contract fixtures are missing";
-    return QJsonDocument::fromJson(file.readAll())
-        .object()[QStringLiteral("contracts")][QStringLiteral("FixtureToken")][QStringLiteral("runtime")]
-        .toString();
-}
-
 // The proxy's token operations over a wallet on a local node, with the token API on loopback.
 class ProxyTokens : public ProxyLifecycle {
 protected:
@@ -340,7 +330,7 @@ TEST_F(ProxyTokens, DiscoveredTokensAreMarkedAndSwitchedByTheirPrices) {
         const Case& c = cases[i];
         const QString contract = contractNo(int(i) + 0xd00);
         if (c.enabled)
-            ganache->rpc(QStringLiteral("evm_setAccountCode"), {contract, fixtureTokenCode()});
+            ganache->rpc(QStringLiteral("evm_setAccountCode"), {contract, test::fixtureTokenCode()});
         api.holdings[{QStringLiteral("eth"), owner}].append(
             test::FakeTokenApi::holding(contract, QStringLiteral("T%1").arg(i), c.name, 18,
                                         QStringLiteral("1"), c.servicePrice, c.value, c.verified));
@@ -435,7 +425,7 @@ TEST_F(ProxyTokens, AnswersTokenQuestionsFromTheWalletsTokens) {
     const auto listed = test::runTask(proxy.getErc20Token(*wallet, contractNo(0xe01)));
     ASSERT_NE(listed, nullptr);
     EXPECT_EQ(listed->symbol(), QStringLiteral("LST"));
-    ganache->rpc(QStringLiteral("evm_setAccountCode"), {contractNo(0xe02), fixtureTokenCode()});
+    ganache->rpc(QStringLiteral("evm_setAccountCode"), {contractNo(0xe02), test::fixtureTokenCode()});
     const auto read = test::runTask(proxy.getErc20Token(*wallet, contractNo(0xe02)));
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(read->contractAddress(), contractNo(0xe02));
