@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -533,6 +534,58 @@ TEST_F(MoneroTransactionsRegtest, HistoryAndCoinsFollowASendAsTheOtherWalletSees
     m_wallet->disposeTransaction(refused);
     coins->thaw(changeKey);
     EXPECT_FALSE(rowOf()->frozen());
+    EXPECT_EQ(m_wallet->balance(0), balance);
+}
+
+// The daemon's copy of the mined transaction carries the id as a plain payment id nonce; this version of
+// monero-wallet-rpc no longer reports a long id it receives, so the payee shows only the payment.
+TEST_F(MoneroTransactionsRegtest, ALongPaymentIdIsMinedInTheExtraAndStaysInTheSendersHistory) {
+    const std::string id = "00112233445566778899aabbccddeeff0123456789abcdef0123456789abcdef";
+    PendingTransaction* pending = m_wallet->createTransaction(m_peer, id, Monero::optional<uint64_t>(kXmr),
+                                                              15, PendingTransaction::Priority_Low);
+    ASSERT_EQ(pending->status(), PendingTransaction::Status_Ok) << pending->errorString();
+    const std::string txid = pending->txid()[0];
+    const std::vector<json> seen = sendAndMine(pending);
+    m_wallet->disposeTransaction(pending);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0]["transfer"]["type"], "in");
+    EXPECT_EQ(seen[0]["transfer"]["amount"].get<uint64_t>(), kXmr);
+
+    const json mined = m_node.call("/get_transactions", {{"txs_hashes", {txid}}, {"decode_as_json", true}});
+    ASSERT_EQ(mined["txs"].size(), 1u);
+    const std::vector<int> extra = json::parse(mined["txs"][0]["as_json"].get<std::string>())["extra"];
+    // Nonce tag, nonce length, plain payment id tag, the id's 32 bytes.
+    std::vector<int> nonce = {2, 33, 0};
+    for (std::size_t i = 0; i < id.size(); i += 2)
+        nonce.push_back(std::stoi(id.substr(i, 2), nullptr, 16));
+    EXPECT_NE(std::search(extra.begin(), extra.end(), nonce.begin(), nonce.end()), extra.end());
+
+    sync(m_wallet);
+    Monero::TransactionHistory* history = m_wallet->history();
+    history->refresh();
+    const Monero::TransactionInfo* row = history->transaction(txid);
+    ASSERT_NE(row, nullptr);
+    EXPECT_FALSE(row->isPending());
+    EXPECT_EQ(row->paymentId(), id);
+}
+
+// Every output of a chain with ring signatures can be mixed: the library builds no sweep, so there is
+// nothing to send and nothing is sent.
+TEST_F(MoneroTransactionsRegtest, TheUnmixableSweepOfAWalletWithOnlyMixableOutputsSendsNothing) {
+    Monero::Coins* coins = m_wallet->coins();
+    coins->refresh();
+    ASSERT_GT(coins->count(), 0);
+    for (const auto* coin : coins->getAll())
+        ASSERT_TRUE(coin->rct()) << coin->pubKey();
+    const uint64_t balance = m_wallet->balance(0);
+    PendingTransaction* sweep = m_wallet->createSweepUnmixableTransaction();
+    EXPECT_EQ(sweep->status(), PendingTransaction::Status_Ok) << sweep->errorString();
+    EXPECT_EQ(m_wallet->status(), Wallet::Status_Ok) << m_wallet->errorString();
+    EXPECT_EQ(sweep->txCount(), 0u);
+    EXPECT_EQ(sweep->amount(), 0u);
+    EXPECT_TRUE(sweep->commit()) << sweep->errorString();
+    m_wallet->disposeTransaction(sweep);
+    EXPECT_EQ(m_node.call("/get_transaction_pool_hashes").value("tx_hashes", json::array()), json::array());
     EXPECT_EQ(m_wallet->balance(0), balance);
 }
 
