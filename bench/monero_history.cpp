@@ -1,6 +1,7 @@
 // History and coins refresh of a Monero wallet with over 2,000 outputs of its own (coinbase of a regtest
-// chain mined to it), against walking the engine's own lists of the same wallet in the same run. The chain
-// is made once per run, offline, on loopback; run the program under scripts/netns-run.
+// chain mined to it), against walking the engine's own lists of the same wallet in the same run; and the
+// export of its cache as JSON against the library storing its binary cache. The chain is made once per
+// run, offline, on loopback; run the program under scripts/netns-run.
 
 #include "material.h"
 #include "monero_regtest.h"
@@ -122,10 +123,31 @@ void BM_EngineOutputs(benchmark::State& state) {
     state.counters["rows"] = static_cast<double>(rows);
 }
 
+void BM_CacheJsonExport(benchmark::State& state) {
+    Funded& f = funded();
+    size_t bytes = 0;
+    for (auto _ : state) {
+        const std::string document = f.wallet->serializeCacheToJson();
+        bytes = document.size();
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+
+// The library writing the wallet's cache file, encrypted, to the wallet's own path.
+void BM_LibraryStoresCache(benchmark::State& state) {
+    Funded& f = funded();
+    for (auto _ : state)
+        f.engine().store();
+    state.counters["bytes"] = static_cast<double>(fs::file_size(f.dir.path() + "/w"));
+}
+
 BENCHMARK(BM_HistoryRefresh)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EnginePaymentLists)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CoinsRefresh)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EngineOutputs)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CacheJsonExport)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LibraryStoresCache)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

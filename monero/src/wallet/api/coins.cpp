@@ -40,6 +40,16 @@ template <typename Change> void logged(const char* prefix, Change&& change) {
 
 } // namespace
 
+std::string CoinsInfoImpl::hash() const {
+    return detail::toHex(m_hash);
+}
+std::string CoinsInfoImpl::keyImage() const {
+    return detail::toHex(m_keyImage);
+}
+std::string CoinsInfoImpl::pubKey() const {
+    return detail::toHex(m_pubKey);
+}
+
 int CoinsImpl::count() const {
     std::shared_lock lock(m_rowsLock);
     return static_cast<int>(m_rows.size());
@@ -49,14 +59,15 @@ CoinsInfo* CoinsImpl::coin(int index) const {
     std::shared_lock lock(m_rowsLock);
     if (index < 0 || static_cast<std::size_t>(index) >= m_rows.size())
         return nullptr;
-    return m_rows[static_cast<std::size_t>(index)].get();
+    return &m_rows[static_cast<std::size_t>(index)];
 }
 
 std::vector<CoinsInfo*> CoinsImpl::getAll() const {
     std::shared_lock lock(m_rowsLock);
     std::vector<CoinsInfo*> out;
-    for (const auto& row : m_rows)
-        out.push_back(row.get());
+    out.reserve(m_rows.size());
+    for (auto& row : m_rows)
+        out.push_back(&row);
     return out;
 }
 
@@ -68,41 +79,39 @@ void CoinsImpl::refresh() {
     const std::vector<monero_wallet::Output> outputs = engine.outputs();
     m_rows.clear();
     // Within one refresh a subaddress's text and label are made once; notes come in one call.
-    std::map<std::pair<uint32_t, uint32_t>, std::pair<std::string, std::string>> subaddresses;
+    m_subaddresses.clear();
     std::vector<Key> txids;
     txids.reserve(outputs.size());
     m_rows.reserve(outputs.size());
     for (const auto& o : outputs) {
-        auto row = std::make_unique<CoinsInfoImpl>();
-        row->m_blockHeight = o.blockHeight;
-        row->m_hash = detail::toHex(o.txid);
-        row->m_internalOutputIndex = static_cast<size_t>(o.internalOutputIndex);
-        row->m_globalOutputIndex = o.globalOutputIndex;
-        row->m_spent = o.spent;
-        row->m_frozen = o.frozen;
-        row->m_spentHeight = o.spentHeight;
-        row->m_amount = o.amount;
-        row->m_rct = o.rct;
-        row->m_keyImageKnown = o.keyImageKnown;
-        row->m_pkIndex = static_cast<size_t>(o.pkIndex);
-        row->m_subaddrIndex = o.index;
-        row->m_subaddrAccount = o.account;
-        auto [at, added] = subaddresses.try_emplace({o.account, o.index});
+        CoinsInfoImpl& row = m_rows.emplace_back();
+        row.m_blockHeight = o.blockHeight;
+        row.m_hash = o.txid;
+        row.m_internalOutputIndex = static_cast<size_t>(o.internalOutputIndex);
+        row.m_globalOutputIndex = o.globalOutputIndex;
+        row.m_spent = o.spent;
+        row.m_frozen = o.frozen;
+        row.m_spentHeight = o.spentHeight;
+        row.m_amount = o.amount;
+        row.m_rct = o.rct;
+        row.m_keyImageKnown = o.keyImageKnown;
+        row.m_pkIndex = static_cast<size_t>(o.pkIndex);
+        row.m_subaddrIndex = o.index;
+        row.m_subaddrAccount = o.account;
+        auto [at, added] = m_subaddresses.try_emplace({o.account, o.index});
         if (added)
             at->second = {engine.address(o.account, o.index), engine.subaddressLabel(o.account, o.index)};
-        row->m_address = at->second.first;
-        row->m_addressLabel = at->second.second;
-        row->m_keyImage = detail::toHex(o.keyImage);
-        row->m_unlockTime = o.unlockTime;
-        row->m_unlocked = o.unlocked;
-        row->m_pubKey = detail::toHex(o.publicKey);
-        row->m_coinbase = o.coinbase;
+        row.m_subaddress = &at->second;
+        row.m_keyImage = o.keyImage;
+        row.m_unlockTime = o.unlockTime;
+        row.m_unlocked = o.unlocked;
+        row.m_pubKey = o.publicKey;
+        row.m_coinbase = o.coinbase;
         txids.push_back(o.txid);
-        m_rows.push_back(std::move(row));
     }
     std::vector<std::string> notes = engine.txNotes(txids);
     for (std::size_t i = 0; i < notes.size() && i < m_rows.size(); ++i)
-        m_rows[i]->m_description = std::move(notes[i]);
+        m_rows[i].m_description = std::move(notes[i]);
 }
 
 void CoinsImpl::setFrozen(const std::string& publicKey) {

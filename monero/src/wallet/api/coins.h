@@ -3,7 +3,9 @@
 
 #include "wallet2_api.h"
 
-#include <memory>
+#include "monero_wallet/monero_engine.h"
+
+#include <map>
 #include <shared_mutex>
 #include <vector>
 
@@ -11,10 +13,12 @@ namespace Monero {
 
 class WalletImpl;
 
+// Rows keep the 32-byte values as bytes and share their subaddress's texts, written out when asked for: a
+// refresh makes thousands of rows, of which a page reads a few.
 class CoinsInfoImpl : public CoinsInfo {
 public:
     uint64_t blockHeight() const override { return m_blockHeight; }
-    std::string hash() const override { return m_hash; }
+    std::string hash() const override;
     size_t internalOutputIndex() const override { return m_internalOutputIndex; }
     uint64_t globalOutputIndex() const override { return m_globalOutputIndex; }
     bool spent() const override { return m_spent; }
@@ -26,19 +30,19 @@ public:
     size_t pkIndex() const override { return m_pkIndex; }
     uint32_t subaddrIndex() const override { return m_subaddrIndex; }
     uint32_t subaddrAccount() const override { return m_subaddrAccount; }
-    std::string address() const override { return m_address; }
-    std::string addressLabel() const override { return m_addressLabel; }
-    std::string keyImage() const override { return m_keyImage; }
+    std::string address() const override { return m_subaddress->first; }
+    std::string addressLabel() const override { return m_subaddress->second; }
+    std::string keyImage() const override;
     uint64_t unlockTime() const override { return m_unlockTime; }
     bool unlocked() const override { return m_unlocked; }
-    std::string pubKey() const override { return m_pubKey; }
+    std::string pubKey() const override;
     bool coinbase() const override { return m_coinbase; }
     std::string description() const override { return m_description; }
 
 private:
     friend class CoinsImpl;
     uint64_t m_blockHeight = 0;
-    std::string m_hash;
+    monero_wallet::Key m_hash{};
     size_t m_internalOutputIndex = 0;
     uint64_t m_globalOutputIndex = 0;
     bool m_spent = false;
@@ -50,12 +54,12 @@ private:
     size_t m_pkIndex = 0;
     uint32_t m_subaddrIndex = 0;
     uint32_t m_subaddrAccount = 0;
-    std::string m_address;
-    std::string m_addressLabel;
-    std::string m_keyImage;
+    // Its address and label, held by the rows' owner for as long as the rows.
+    const std::pair<std::string, std::string>* m_subaddress = nullptr;
+    monero_wallet::Key m_keyImage{};
     uint64_t m_unlockTime = 0;
     bool m_unlocked = false;
-    std::string m_pubKey;
+    monero_wallet::Key m_pubKey{};
     bool m_coinbase = false;
     std::string m_description;
 };
@@ -76,7 +80,10 @@ public:
 
 private:
     WalletImpl& m_wallet;
-    std::vector<std::unique_ptr<CoinsInfoImpl>> m_rows;
+    // Reserved whole before it is filled: the rows never move while they are handed out. Mutable as the
+    // const readers hand out rows.
+    mutable std::vector<CoinsInfoImpl> m_rows;
+    std::map<std::pair<uint32_t, uint32_t>, std::pair<std::string, std::string>> m_subaddresses;
     mutable std::shared_mutex m_rowsLock;
 };
 

@@ -18,12 +18,8 @@ TransactionHistory::~TransactionHistory() = default;
 
 namespace {
 
-// A payment id whose last 24 bytes are zero is a short one: its first 8 bytes.
-std::string paymentIdText(const Key& id) {
-    std::string text = detail::toHex(id);
-    if (text.find_first_not_of('0', 16) == std::string::npos)
-        text.resize(16);
-    return text;
+bool isShortPaymentId(const Key& id) {
+    return std::all_of(id.begin() + 8, id.end(), [](unsigned char byte) { return byte == 0; });
 }
 
 // A label or note the library cannot give leaves the row's text empty: a refresh reports nothing.
@@ -35,7 +31,25 @@ template <typename Read> std::string textOr(Read&& read) {
     }
 }
 
+// Row ids are written in lower case: only such a text names a row.
+bool idFromText(const std::string& text, Key& id) {
+    return text.find_first_not_of("0123456789abcdef") == std::string::npos &&
+           detail::fromHex(text, id.data(), id.size());
+}
+
 } // namespace
+
+std::set<uint32_t> TransactionInfoImpl::subaddrIndex() const {
+    return m_oneIndex ? std::set<uint32_t>{m_index} : m_subaddrIndex;
+}
+
+std::string TransactionInfoImpl::hash() const {
+    return detail::toHex(m_hash);
+}
+
+std::string TransactionInfoImpl::paymentId() const {
+    return detail::toHex(m_paymentId.data(), m_shortPaymentId ? 8 : m_paymentId.size());
+}
 
 int TransactionHistoryImpl::count() const {
     std::shared_lock lock(m_lock);
@@ -46,22 +60,26 @@ TransactionInfo* TransactionHistoryImpl::transaction(int index) const {
     std::shared_lock lock(m_lock);
     if (index < 0 || static_cast<std::size_t>(index) >= m_history.size())
         return nullptr;
-    return m_history[static_cast<std::size_t>(index)].get();
+    return &m_history[static_cast<std::size_t>(index)];
 }
 
 TransactionInfo* TransactionHistoryImpl::transaction(const std::string& id) const {
+    Key wanted{};
+    if (!idFromText(id, wanted))
+        return nullptr;
     std::shared_lock lock(m_lock);
-    for (const auto& row : m_history)
-        if (row->m_hash == id)
-            return row.get();
+    for (auto& row : m_history)
+        if (row.m_hash == wanted)
+            return &row;
     return nullptr;
 }
 
 std::vector<TransactionInfo*> TransactionHistoryImpl::getAll() const {
     std::shared_lock lock(m_lock);
     std::vector<TransactionInfo*> out;
-    for (const auto& row : m_history)
-        out.push_back(row.get());
+    out.reserve(m_history.size());
+    for (auto& row : m_history)
+        out.push_back(&row);
     return out;
 }
 
@@ -79,6 +97,8 @@ void TransactionHistoryImpl::refresh() {
     const uint64_t height = m_wallet.blockChainHeight();
     m_history.clear();
     const monero_wallet::HistoryRecords records = engine.history();
+    m_history.reserve(records.confirmedIn.size() + records.confirmedOut.size() +
+                      records.unconfirmedOut.size() + records.poolIn.size());
     const auto nettype = static_cast<monero_wallet::NetworkType>(m_wallet.nettype());
     const auto confirmations = [&](uint64_t blockHeight) {
         return height >= blockHeight ? height - blockHeight : 0;
@@ -92,48 +112,51 @@ void TransactionHistoryImpl::refresh() {
         return at->second;
     };
     std::vector<Key> txids;
+    txids.reserve(m_history.capacity());
 
     const auto incoming = [&](const monero_wallet::IncomingPayment& p, bool pool) {
-        auto row = std::make_unique<TransactionInfoImpl>();
-        row->m_direction = TransactionInfo::Direction_In;
-        row->m_pending = pool;
-        row->m_coinbase = !pool && p.coinbase;
-        row->m_amount = p.amount;
-        row->m_fee = pool ? 0 : p.fee;
-        row->m_blockHeight = p.blockHeight;
+        TransactionInfoImpl& row = m_history.emplace_back();
+        row.m_direction = TransactionInfo::Direction_In;
+        row.m_pending = pool;
+        row.m_coinbase = !pool && p.coinbase;
+        row.m_amount = p.amount;
+        row.m_fee = pool ? 0 : p.fee;
+        row.m_blockHeight = p.blockHeight;
         txids.push_back(p.txHash);
-        row->m_subaddrIndex = {p.index};
-        row->m_subaddrAccount = p.account;
-        row->m_label = labelOf(p.account, p.index);
-        row->m_hash = detail::toHex(p.txHash);
-        row->m_timestamp = static_cast<std::time_t>(p.timestamp);
-        row->m_paymentId = paymentIdText(p.paymentId);
-        row->m_confirmations = pool ? 0 : confirmations(p.blockHeight);
-        row->m_unlockTime = pool ? 0 : p.unlockTime;
-        m_history.push_back(std::move(row));
+        row.m_oneIndex = true;
+        row.m_index = p.index;
+        row.m_subaddrAccount = p.account;
+        row.m_label = labelOf(p.account, p.index);
+        row.m_hash = p.txHash;
+        row.m_timestamp = static_cast<std::time_t>(p.timestamp);
+        row.m_paymentId = p.paymentId;
+        row.m_shortPaymentId = isShortPaymentId(p.paymentId);
+        row.m_confirmations = pool ? 0 : confirmations(p.blockHeight);
+        row.m_unlockTime = pool ? 0 : p.unlockTime;
     };
     const auto outgoing = [&](const monero_wallet::OutgoingTransfer& t, bool pending) {
-        auto row = std::make_unique<TransactionInfoImpl>();
-        row->m_direction = TransactionInfo::Direction_Out;
-        row->m_pending = pending;
-        row->m_failed = pending && t.failed;
+        TransactionInfoImpl& row = m_history.emplace_back();
+        row.m_direction = TransactionInfo::Direction_Out;
+        row.m_pending = pending;
+        row.m_failed = pending && t.failed;
         const uint64_t fee = t.amountIn - t.amountOut;
         if (pending) {
-            row->m_amount = t.amountOut - t.change;
+            row.m_amount = t.amountOut - t.change;
         } else {
             const uint64_t change = t.change == std::numeric_limits<uint64_t>::max() ? 0 : t.change;
-            row->m_amount = t.amountIn - change - fee;
+            row.m_amount = t.amountIn - change - fee;
         }
-        row->m_fee = fee;
-        row->m_blockHeight = pending ? 0 : t.blockHeight;
+        row.m_fee = fee;
+        row.m_blockHeight = pending ? 0 : t.blockHeight;
         txids.push_back(t.txHash);
-        row->m_subaddrIndex = t.indices;
-        row->m_subaddrAccount = t.account;
+        row.m_subaddrIndex = t.indices;
+        row.m_subaddrAccount = t.account;
         if (t.indices.size() == 1)
-            row->m_label = labelOf(t.account, *t.indices.begin());
-        row->m_hash = detail::toHex(t.txHash);
-        row->m_timestamp = static_cast<std::time_t>(t.timestamp);
-        row->m_paymentId = paymentIdText(t.paymentId);
+            row.m_label = labelOf(t.account, *t.indices.begin());
+        row.m_hash = t.txHash;
+        row.m_timestamp = static_cast<std::time_t>(t.timestamp);
+        row.m_paymentId = t.paymentId;
+        row.m_shortPaymentId = isShortPaymentId(t.paymentId);
         for (const auto& d : t.destinations) {
             std::string address = d.original;
             if (address.empty()) {
@@ -145,10 +168,9 @@ void TransactionHistoryImpl::refresh() {
                 address =
                     lib::addressText(nettype, d.spendPublicKey, d.viewPublicKey, d.isSubaddress, shortId);
             }
-            row->m_transfers.emplace_back(d.amount, address);
+            row.m_transfers.emplace_back(d.amount, address);
         }
-        row->m_confirmations = pending ? 0 : confirmations(t.blockHeight);
-        m_history.push_back(std::move(row));
+        row.m_confirmations = pending ? 0 : confirmations(t.blockHeight);
     };
 
     for (const auto& p : records.confirmedIn)
@@ -169,7 +191,7 @@ void TransactionHistoryImpl::refresh() {
         // Rows without their notes rather than no rows.
     }
     for (std::size_t i = 0; i < notes.size() && i < m_history.size(); ++i)
-        m_history[i]->m_description = std::move(notes[i]);
+        m_history[i].m_description = std::move(notes[i]);
 }
 
 } // namespace Monero

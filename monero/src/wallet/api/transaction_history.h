@@ -3,7 +3,8 @@
 
 #include "wallet2_api.h"
 
-#include <memory>
+#include "monero_wallet/monero_engine.h"
+
 #include <shared_mutex>
 #include <vector>
 
@@ -11,6 +12,8 @@ namespace Monero {
 
 class WalletImpl;
 
+// Rows keep the 32-byte values as bytes and write their text when it is asked for: a refresh makes
+// thousands of rows, of which a page reads a few.
 class TransactionInfoImpl : public TransactionInfo {
 public:
     int direction() const override { return m_direction; }
@@ -21,14 +24,14 @@ public:
     uint64_t fee() const override { return m_fee; }
     uint64_t blockHeight() const override { return m_blockHeight; }
     std::string description() const override { return m_description; }
-    std::set<uint32_t> subaddrIndex() const override { return m_subaddrIndex; }
+    std::set<uint32_t> subaddrIndex() const override;
     uint32_t subaddrAccount() const override { return m_subaddrAccount; }
     std::string label() const override { return m_label; }
     uint64_t confirmations() const override { return m_confirmations; }
     uint64_t unlockTime() const override { return m_unlockTime; }
-    std::string hash() const override { return m_hash; }
+    std::string hash() const override;
     std::time_t timestamp() const override { return m_timestamp; }
-    std::string paymentId() const override { return m_paymentId; }
+    std::string paymentId() const override;
     const std::vector<Transfer>& transfers() const override { return m_transfers; }
 
 private:
@@ -37,6 +40,11 @@ private:
     bool m_pending = false;
     bool m_failed = false;
     bool m_coinbase = false;
+    // A payment id whose last 24 bytes are zero is a short one.
+    bool m_shortPaymentId = false;
+    // An incoming row has one subaddress index and keeps no set.
+    bool m_oneIndex = false;
+    uint32_t m_index = 0;
     uint64_t m_amount = 0;
     uint64_t m_fee = 0;
     uint64_t m_blockHeight = 0;
@@ -44,9 +52,9 @@ private:
     std::set<uint32_t> m_subaddrIndex;
     uint32_t m_subaddrAccount = 0;
     std::string m_label;
-    std::string m_hash;
+    monero_wallet::Key m_hash{};
     std::time_t m_timestamp = 0;
-    std::string m_paymentId;
+    monero_wallet::Key m_paymentId{};
     std::vector<Transfer> m_transfers;
     uint64_t m_confirmations = 0;
     uint64_t m_unlockTime = 0;
@@ -63,7 +71,9 @@ public:
     void setTxNote(const std::string& txid, const std::string& note) override;
 
 private:
-    std::vector<std::unique_ptr<TransactionInfoImpl>> m_history;
+    // Reserved whole before it is filled: the rows never move while they are handed out. Mutable as the
+    // const readers hand out rows.
+    mutable std::vector<TransactionInfoImpl> m_history;
     WalletImpl& m_wallet;
     mutable std::shared_mutex m_lock;
 };
