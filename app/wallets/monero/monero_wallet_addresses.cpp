@@ -152,7 +152,7 @@ void refreshSubaddresses(int accountIndex) {
 void addSubaddressNative(int accountIndex, const QString& label) {
     if (void* w = currentWallet(); w != nullptr && accountIndex >= 0)
         DRAZMEL(MONERO_Wallet_addSubaddress)
-        (w, static_cast<std::uint32_t>(accountIndex), label.toUtf8().constData());
+    (w, static_cast<std::uint32_t>(accountIndex), label.toUtf8().constData());
     listedAccount() = accountIndex;
 }
 
@@ -279,7 +279,7 @@ QCoro::Task<void> MoneroAccountList::addAccount(QString label) {
 QCoro::Task<void> MoneroAccountList::setLabelAccount(int accountIndex, QString label) {
     if (m_accountList != nullptr && accountIndex >= 0)
         DRAZMEL(MONERO_SubaddressAccount_setLabel)
-        (m_accountList, static_cast<std::uint32_t>(accountIndex), label.toUtf8().constData());
+    (m_accountList, static_cast<std::uint32_t>(accountIndex), label.toUtf8().constData());
     cachedAccounts().erase(currentWalletKey());
     refresh();
     co_await store();
@@ -328,8 +328,8 @@ QCoro::Task<void> MoneroSubaddressList::setLabelSubaddress(int accountIndex, int
                                                            QString label) {
     if (void* w = currentWallet(); w != nullptr && accountIndex >= 0 && addressIndex >= 0)
         DRAZMEL(MONERO_Wallet_setSubaddressLabel)
-        (w, static_cast<std::uint32_t>(accountIndex), static_cast<std::uint32_t>(addressIndex),
-         label.toUtf8().constData());
+    (w, static_cast<std::uint32_t>(accountIndex), static_cast<std::uint32_t>(addressIndex),
+     label.toUtf8().constData());
     co_await store();
     co_await update(accountIndex);
 }

@@ -260,7 +260,7 @@ WalletCalls setWalletCalls(WalletCalls calls) {
 void setRefreshFromBlockHeight(int height) {
     if (void* w = currentWallet())
         DRAZMEL(MONERO_Wallet_setRefreshFromBlockHeight)
-        (w, static_cast<std::uint64_t>(height < 0 ? 0 : height));
+    (w, static_cast<std::uint64_t>(height < 0 ? 0 : height));
 }
 
 void setRecoveringFromSeed(bool recovering) {

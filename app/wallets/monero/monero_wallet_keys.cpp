@@ -120,7 +120,11 @@ QString getSeedLegacy(const std::optional<QString>& language) {
         DRAZMEL(MONERO_Wallet_setSeedLanguage)(w, mapped->toUtf8().constData());
         if (walletStatus(w) != 0)
             fail(seed);
+        const bool hadSeed = !seed.isEmpty();
         seed = read();
+        // The library answers no words for a language it has no list of.
+        if (hadSeed && seed.isEmpty() && walletStatus(w) == 0)
+            throw MoneroWalletException(QStringLiteral("No seed in %1").arg(*mapped));
     }
     if (walletStatus(w) != 0)
         fail(seed);
