@@ -8,10 +8,15 @@
 
 namespace qv {
 
+struct HardwareAccountData;
+class HardwareWalletService;
+class LedgerConnection;
+class BitboxManager;
+class TrezorConnect;
+
 // The EVM family's proxy: one engine for ethereum, polygon, base, arbitrum, bsc and robinhood, a
 // wallet having one selected chain at a time. "Soft" operations accept any wallet and give the
 // neutral result for a foreign one; all others take EVM wallets only (ProxyTypeError otherwise).
-// The dEuro savings, USDT0 transfer and hardware-signer operations come with their subsystems.
 class EVM {
 public:
     virtual ~EVM() = default;
@@ -97,6 +102,54 @@ public:
     // Soft; null when the engine has no quote.
     virtual std::optional<EvmWalletConnectFeeQuote>
     getWCBufferedFeeQuote(WalletBase& wallet, const TransactionPriority& priority) = 0;
+
+    // dEuro savings: an EVM wallet on Ethereum only; null for any other wallet or chain. A null
+    // priority is the medium one.
+    virtual QCoro::Task<std::optional<BigInt>> getDEuroSavingsBalance(WalletBase& wallet) = 0;
+    virtual QCoro::Task<std::optional<BigInt>> getDEuroSavingsV1Balance(WalletBase& wallet) = 0;
+    virtual QCoro::Task<std::optional<BigInt>> getDEuroAccruedInterest(WalletBase& wallet) = 0;
+    virtual QCoro::Task<std::optional<BigInt>> getDEuroSavingsApproved(WalletBase& wallet) = 0;
+    virtual QCoro::Task<std::optional<BigInt>> getDEuroInterestRate(WalletBase& wallet) = 0; // per million
+    virtual QCoro::Task<std::shared_ptr<PendingTransaction>>
+    enableDEuroSaving(WalletBase& wallet, const TransactionPriority* priority) = 0;
+    virtual QCoro::Task<std::shared_ptr<PendingTransaction>>
+    addDEuroSaving(WalletBase& wallet, BigInt amount, const TransactionPriority* priority) = 0;
+    virtual QCoro::Task<std::shared_ptr<PendingTransaction>>
+    removeDEuroSaving(WalletBase& wallet, BigInt amount, const TransactionPriority* priority) = 0;
+    virtual QCoro::Task<std::shared_ptr<PendingTransaction>>
+    reinvestDEuroInterest(WalletBase& wallet, const TransactionPriority* priority) = 0;
+    virtual QCoro::Task<std::shared_ptr<PendingTransaction>>
+    withdrawDEuroSavingV1(WalletBase& wallet, const TransactionPriority* priority) = 0;
+
+    // USDT0 across chains. The registered chains with USDT0 other than the selected one, in registry
+    // order; empty for a foreign wallet.
+    virtual QList<ChainInfo> getUSDT0DestinationChains(WalletBase& wallet) = 0;
+    // StateError "Wallet not connected" without a node connection.
+    virtual QCoro::Task<BridgeQuote> quoteUSDT0Transfer(WalletBase& wallet, BigInt amount,
+                                                        int destinationChainId, QString recipient,
+                                                        int sourceChainId) = 0;
+    // The signed, unsent transfer as raw hex (the transfer goes at the medium priority whatever is
+    // given); from Ethereum a missing allowance is approved and mined first.
+    virtual QCoro::Task<QString> executeUSDT0Transfer(WalletBase& wallet, BigInt amount,
+                                                      int destinationChainId,
+                                                      const TransactionPriority* priority, BridgeQuote quote,
+                                                      QString recipient, int sourceChainId,
+                                                      std::shared_ptr<const Erc20Token> token,
+                                                      bool useBlinkProtection) = 0;
+
+    // Hardware signers: credentials of a chosen device account, the discovery services, and the
+    // binding of a service's device to a hardware wallet's signer.
+    virtual std::shared_ptr<WalletCredentials>
+    createEVMHardwareWalletCredentials(const HardwareAccountData& account, QString name) = 0;
+    virtual std::shared_ptr<HardwareWalletService>
+    getLedgerHardwareWalletService(std::shared_ptr<LedgerConnection> connection) = 0;
+    virtual std::shared_ptr<HardwareWalletService>
+    getBitboxHardwareWalletService(std::shared_ptr<BitboxManager> manager) = 0;
+    virtual std::shared_ptr<HardwareWalletService>
+    getTrezorHardwareWalletService(std::shared_ptr<TrezorConnect> connect) = 0;
+    // ProxyTypeError for a wallet whose signer is not of the service's device.
+    virtual void setHardwareWalletService(WalletBase& wallet,
+                                          std::shared_ptr<HardwareWalletService> service) = 0;
 };
 
 } // namespace qv

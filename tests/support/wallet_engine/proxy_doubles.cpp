@@ -290,6 +290,68 @@ public:
                                                                   const TransactionPriority&) override {
         return std::nullopt;
     }
+    // The double's wallets are never on Ethereum's savings: every dEuro read is null.
+    QCoro::Task<std::optional<BigInt>> getDEuroSavingsBalance(WalletBase&) override {
+        co_return std::nullopt;
+    }
+    QCoro::Task<std::optional<BigInt>> getDEuroSavingsV1Balance(WalletBase&) override {
+        co_return std::nullopt;
+    }
+    QCoro::Task<std::optional<BigInt>> getDEuroAccruedInterest(WalletBase&) override {
+        co_return std::nullopt;
+    }
+    QCoro::Task<std::optional<BigInt>> getDEuroSavingsApproved(WalletBase&) override {
+        co_return std::nullopt;
+    }
+    QCoro::Task<std::optional<BigInt>> getDEuroInterestRate(WalletBase&) override { co_return std::nullopt; }
+    QCoro::Task<std::shared_ptr<PendingTransaction>> enableDEuroSaving(WalletBase&,
+                                                                       const TransactionPriority*) override {
+        co_return std::shared_ptr<PendingTransaction>();
+    }
+    QCoro::Task<std::shared_ptr<PendingTransaction>> addDEuroSaving(WalletBase&, BigInt,
+                                                                    const TransactionPriority*) override {
+        co_return std::shared_ptr<PendingTransaction>();
+    }
+    QCoro::Task<std::shared_ptr<PendingTransaction>> removeDEuroSaving(WalletBase&, BigInt,
+                                                                       const TransactionPriority*) override {
+        co_return std::shared_ptr<PendingTransaction>();
+    }
+    QCoro::Task<std::shared_ptr<PendingTransaction>>
+    reinvestDEuroInterest(WalletBase&, const TransactionPriority*) override {
+        co_return std::shared_ptr<PendingTransaction>();
+    }
+    QCoro::Task<std::shared_ptr<PendingTransaction>>
+    withdrawDEuroSavingV1(WalletBase&, const TransactionPriority*) override {
+        co_return std::shared_ptr<PendingTransaction>();
+    }
+    QList<ChainInfo> getUSDT0DestinationChains(WalletBase&) override { return {}; }
+    QCoro::Task<BridgeQuote> quoteUSDT0Transfer(WalletBase&, BigInt, int, QString, int) override {
+        notInDouble("quoteUSDT0Transfer");
+    }
+    QCoro::Task<QString> executeUSDT0Transfer(WalletBase&, BigInt, int, const TransactionPriority*,
+                                              BridgeQuote, QString, int, std::shared_ptr<const Erc20Token>,
+                                              bool) override {
+        notInDouble("executeUSDT0Transfer");
+    }
+    std::shared_ptr<WalletCredentials> createEVMHardwareWalletCredentials(const HardwareAccountData&,
+                                                                          QString) override {
+        notInDouble("createEVMHardwareWalletCredentials");
+    }
+    std::shared_ptr<HardwareWalletService>
+    getLedgerHardwareWalletService(std::shared_ptr<LedgerConnection>) override {
+        notInDouble("getLedgerHardwareWalletService");
+    }
+    std::shared_ptr<HardwareWalletService>
+    getBitboxHardwareWalletService(std::shared_ptr<BitboxManager>) override {
+        notInDouble("getBitboxHardwareWalletService");
+    }
+    std::shared_ptr<HardwareWalletService>
+    getTrezorHardwareWalletService(std::shared_ptr<TrezorConnect>) override {
+        notInDouble("getTrezorHardwareWalletService");
+    }
+    void setHardwareWalletService(WalletBase&, std::shared_ptr<HardwareWalletService>) override {
+        notInDouble("setHardwareWalletService");
+    }
 };
 
 class SolanaProxyDouble : public Solana, public TokenFamilyScript {

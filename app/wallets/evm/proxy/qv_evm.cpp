@@ -2,6 +2,7 @@
 #include "wallets/evm/proxy/evm_proxy_registration.h"
 
 #include "core/erc20_token.h"
+#include "core/state_error.h"
 #include "core_services/print_v.h"
 #include "core_services/service_registry.h"
 #include "proxies/output_conversion.h"
@@ -9,13 +10,19 @@
 #include "proxies/proxy_guards.h"
 #include "wallets/evm/clients/settle.h"
 #include "wallets/evm/clients/token_api_answers.h"
+#include "wallets/evm/deuro/deuro.h"
 #include "wallets/evm/evm_chain_registry.h"
 #include "wallets/evm/evm_chain_transaction_info.h"
 #include "wallets/evm/evm_chain_wallet.h"
 #include "wallets/evm/evm_chain_wallet_service.h"
+#include "wallets/evm/hardware/evm_chain_bitbox_credentials.h"
+#include "wallets/evm/hardware/evm_chain_hardware_services.h"
+#include "wallets/evm/hardware/evm_chain_ledger_credentials.h"
+#include "wallets/evm/hardware/evm_chain_trezor_credentials.h"
 #include "wallets/evm/tokens/evm_chain_default_tokens.h"
 #include "wallets/evm/tokens/token_scam_rules.h"
 #include "wallets/evm/usdt0/usdt0_config.h"
+#include "wallets/evm/usdt0/usdt0_service.h"
 #include "wallets/evm/utils/evm_address.h"
 
 #include <prefs/preferences.h>
@@ -436,6 +443,183 @@ std::optional<EvmWalletConnectFeeQuote> QVEVM::getWCBufferedFeeQuote(WalletBase&
     if (!quote)
         return std::nullopt;
     return EvmWalletConnectFeeQuote{quote->maxFeePerGas, quote->maxPriorityFeePerGas, quote->baseFee};
+}
+
+// ---- dEuro savings ----
+
+namespace {
+
+// A dEuro client for an EVM wallet on Ethereum; none for any other wallet or chain.
+std::unique_ptr<evmchain::DEuro> deuroOf(WalletBase& wallet) {
+    auto* engine = softCast<EVMChainWallet>(&wallet);
+    if (!engine || engine->selectedChainId.get() != 1)
+        return nullptr;
+    return std::make_unique<evmchain::DEuro>(*engine);
+}
+
+const EVMChainTransactionPriority* writePriority(const TransactionPriority* priority) {
+    const EVMChainTransactionPriority* converted = evmPriority(priority);
+    return converted ? converted : &EVMChainTransactionPriority::medium();
+}
+
+} // namespace
+
+QCoro::Task<std::optional<BigInt>> QVEVM::getDEuroSavingsBalance(WalletBase& wallet) {
+    std::unique_ptr<evmchain::DEuro> deuro = deuroOf(wallet);
+    if (!deuro)
+        co_return std::nullopt;
+    const Money saved = co_await deuro->savingsBalance();
+    co_return saved.amount();
+}
+
+QCoro::Task<std::optional<BigInt>> QVEVM::getDEuroSavingsV1Balance(WalletBase& wallet) {
+    std::unique_ptr<evmchain::DEuro> deuro = deuroOf(wallet);
+    if (!deuro)
+        co_return std::nullopt;
+    const Money saved = co_await deuro->savingsBalanceV1();
+    co_return saved.amount();
+}
+
+QCoro::Task<std::optional<BigInt>> QVEVM::getDEuroAccruedInterest(WalletBase& wallet) {
+    std::unique_ptr<evmchain::DEuro> deuro = deuroOf(wallet);
+    if (!deuro)
+        co_return std::nullopt;
+    const Money interest = co_await deuro->accruedInterest();
+    co_return interest.amount();
+}
+
+QCoro::Task<std::optional<BigInt>> QVEVM::getDEuroSavingsApproved(WalletBase& wallet) {
+    std::unique_ptr<evmchain::DEuro> deuro = deuroOf(wallet);
+    if (!deuro)
+        co_return std::nullopt;
+    const BigInt approved = co_await deuro->approvedBalance();
+    co_return approved;
+}
+
+QCoro::Task<std::optional<BigInt>> QVEVM::getDEuroInterestRate(WalletBase& wallet) {
+    std::unique_ptr<evmchain::DEuro> deuro = deuroOf(wallet);
+    if (!deuro)
+        co_return std::nullopt;
+    const BigInt rate = co_await deuro->interestRate();
+    co_return rate;
+}
+
+QCoro::Task<std::shared_ptr<PendingTransaction>>
+QVEVM::enableDEuroSaving(WalletBase& wallet, const TransactionPriority* priority) {
+    std::unique_ptr<evmchain::DEuro> deuro = deuroOf(wallet);
+    if (!deuro)
+        co_return std::shared_ptr<PendingTransaction>();
+    co_return co_await deuro->enableSavings(writePriority(priority));
+}
+
+QCoro::Task<std::shared_ptr<PendingTransaction>> QVEVM::addDEuroSaving(WalletBase& wallet, BigInt amount,
+                                                                       const TransactionPriority* priority) {
+    std::unique_ptr<evmchain::DEuro> deuro = deuroOf(wallet);
+    if (!deuro)
+        co_return std::shared_ptr<PendingTransaction>();
+    co_return co_await deuro->depositSavings(std::move(amount), writePriority(priority));
+}
+
+QCoro::Task<std::shared_ptr<PendingTransaction>>
+QVEVM::removeDEuroSaving(WalletBase& wallet, BigInt amount, const TransactionPriority* priority) {
+    std::unique_ptr<evmchain::DEuro> deuro = deuroOf(wallet);
+    if (!deuro)
+        co_return std::shared_ptr<PendingTransaction>();
+    co_return co_await deuro->withdrawSavings(std::move(amount), writePriority(priority));
+}
+
+QCoro::Task<std::shared_ptr<PendingTransaction>>
+QVEVM::reinvestDEuroInterest(WalletBase& wallet, const TransactionPriority* priority) {
+    std::unique_ptr<evmchain::DEuro> deuro = deuroOf(wallet);
+    if (!deuro)
+        co_return std::shared_ptr<PendingTransaction>();
+    co_return co_await deuro->reinvestInterest(writePriority(priority));
+}
+
+QCoro::Task<std::shared_ptr<PendingTransaction>>
+QVEVM::withdrawDEuroSavingV1(WalletBase& wallet, const TransactionPriority* priority) {
+    std::unique_ptr<evmchain::DEuro> deuro = deuroOf(wallet);
+    if (!deuro)
+        co_return std::shared_ptr<PendingTransaction>();
+    co_return co_await deuro->withdrawSavingsV1(writePriority(priority));
+}
+
+// ---- USDT0 ----
+
+QList<ChainInfo> QVEVM::getUSDT0DestinationChains(WalletBase& wallet) {
+    const std::optional<int> selected = getSelectedChainId(wallet);
+    QList<ChainInfo> out;
+    if (!selected)
+        return out;
+    for (const evmchain::ChainConfig* config : registry().getAllChains()) {
+        if (config->chainId != *selected && evmchain::USDT0Config::chainIds().contains(config->chainId))
+            out.append(infoOf(*config));
+    }
+    return out;
+}
+
+QCoro::Task<BridgeQuote> QVEVM::quoteUSDT0Transfer(WalletBase& wallet, BigInt amount, int destinationChainId,
+                                                   QString recipient, int sourceChainId) {
+    EVMChainWallet& engine = hard(wallet);
+    evmchain::JsonRpcClient* rpc = engine.client() ? engine.client()->getWeb3Client() : nullptr;
+    if (!rpc)
+        throw StateError(QStringLiteral("Wallet not connected"));
+    const evmchain::USDT0Quote quote = co_await evmchain::USDT0Service::quoteCrossChainTransfer(
+        std::move(amount), *rpc, destinationChainId, std::move(recipient), sourceChainId);
+    co_return BridgeQuote{quote.nativeFee, quote.lzTokenFee};
+}
+
+QCoro::Task<QString> QVEVM::executeUSDT0Transfer(WalletBase& wallet, BigInt amount, int destinationChainId,
+                                                 const TransactionPriority*, BridgeQuote quote,
+                                                 QString recipient, int sourceChainId,
+                                                 std::shared_ptr<const Erc20Token> token,
+                                                 bool useBlinkProtection) {
+    EVMChainWallet& engine = hard(wallet);
+    std::shared_ptr<evmchain::PendingEVMChainTransaction> pending =
+        co_await evmchain::USDT0Service::executeCrossChainTransfer(
+            std::move(amount), destinationChainId, evmchain::USDT0Quote{quote.nativeFee, quote.lzTokenFee},
+            std::move(recipient), sourceChainId, std::move(token), useBlinkProtection, engine);
+    co_return pending->hex();
+}
+
+// ---- hardware signers ----
+
+std::shared_ptr<WalletCredentials>
+QVEVM::createEVMHardwareWalletCredentials(const HardwareAccountData& account, QString name) {
+    auto c = std::make_shared<evmchain::EVMChainRestoreWalletFromHardware>();
+    c->name = std::move(name);
+    c->hwAccountData = account;
+    return c;
+}
+
+std::shared_ptr<HardwareWalletService>
+QVEVM::getLedgerHardwareWalletService(std::shared_ptr<LedgerConnection> connection) {
+    return std::make_shared<evmchain::EVMChainLedgerService>(std::move(connection));
+}
+
+std::shared_ptr<HardwareWalletService>
+QVEVM::getBitboxHardwareWalletService(std::shared_ptr<BitboxManager> manager) {
+    return std::make_shared<evmchain::EVMChainBitboxService>(std::move(manager));
+}
+
+std::shared_ptr<HardwareWalletService>
+QVEVM::getTrezorHardwareWalletService(std::shared_ptr<TrezorConnect> connect) {
+    return std::make_shared<evmchain::EVMChainTrezorService>(std::move(connect));
+}
+
+void QVEVM::setHardwareWalletService(WalletBase& wallet, std::shared_ptr<HardwareWalletService> service) {
+    EVMChainWallet& engine = hard(wallet);
+    const std::shared_ptr<DerivationInfo> derivation = engine.walletInfo()->getDerivationInfo();
+    const std::optional<QString> path = derivation ? derivation->derivationPath : std::nullopt;
+    const std::shared_ptr<evmchain::EvmSigner>& signer = engine.signer();
+    if (auto ledger = std::dynamic_pointer_cast<evmchain::EVMChainLedgerService>(service)) {
+        hardCast<evmchain::EvmLedgerCredentials>(signer, "signer")
+            ->setLedgerConnection(ledger->connection(), path);
+    } else if (auto bitbox = std::dynamic_pointer_cast<evmchain::EVMChainBitboxService>(service)) {
+        hardCast<evmchain::EvmBitboxCredentials>(signer, "signer")->setBitbox(bitbox->manager(), path);
+    } else if (auto trezor = std::dynamic_pointer_cast<evmchain::EVMChainTrezorService>(service)) {
+        hardCast<evmchain::EvmTrezorCredentials>(signer, "signer")->setTrezorConnect(trezor->connect(), path);
+    }
 }
 
 void registerEvmProxy() {

@@ -1,7 +1,7 @@
 #pragma once
 // The EVM proxy over the EVM engine: chains, keys, tokens and their discovery, credentials, approvals, raw
-// calls, receipts, history state and the WalletConnect quote.
-// dEuro, the USDT0 transfer and device signers come with their subsystems.
+// calls, receipts, history state, the WalletConnect quote, dEuro savings, USDT0 transfers and the binding
+// of device signers.
 
 #include "proxies/evm/evm.h"
 
@@ -72,6 +72,42 @@ public:
     EvmHistoryStatus historyStatus(WalletBase& wallet) override;
     std::optional<EvmWalletConnectFeeQuote>
     getWCBufferedFeeQuote(WalletBase& wallet, const TransactionPriority& priority) override;
+
+    QCoro::Task<std::optional<BigInt>> getDEuroSavingsBalance(WalletBase& wallet) override;
+    QCoro::Task<std::optional<BigInt>> getDEuroSavingsV1Balance(WalletBase& wallet) override;
+    QCoro::Task<std::optional<BigInt>> getDEuroAccruedInterest(WalletBase& wallet) override;
+    QCoro::Task<std::optional<BigInt>> getDEuroSavingsApproved(WalletBase& wallet) override;
+    QCoro::Task<std::optional<BigInt>> getDEuroInterestRate(WalletBase& wallet) override;
+    QCoro::Task<std::shared_ptr<PendingTransaction>>
+    enableDEuroSaving(WalletBase& wallet, const TransactionPriority* priority) override;
+    QCoro::Task<std::shared_ptr<PendingTransaction>>
+    addDEuroSaving(WalletBase& wallet, BigInt amount, const TransactionPriority* priority) override;
+    QCoro::Task<std::shared_ptr<PendingTransaction>>
+    removeDEuroSaving(WalletBase& wallet, BigInt amount, const TransactionPriority* priority) override;
+    QCoro::Task<std::shared_ptr<PendingTransaction>>
+    reinvestDEuroInterest(WalletBase& wallet, const TransactionPriority* priority) override;
+    QCoro::Task<std::shared_ptr<PendingTransaction>>
+    withdrawDEuroSavingV1(WalletBase& wallet, const TransactionPriority* priority) override;
+
+    QList<ChainInfo> getUSDT0DestinationChains(WalletBase& wallet) override;
+    QCoro::Task<BridgeQuote> quoteUSDT0Transfer(WalletBase& wallet, BigInt amount, int destinationChainId,
+                                                QString recipient, int sourceChainId) override;
+    QCoro::Task<QString> executeUSDT0Transfer(WalletBase& wallet, BigInt amount, int destinationChainId,
+                                              const TransactionPriority* priority, BridgeQuote quote,
+                                              QString recipient, int sourceChainId,
+                                              std::shared_ptr<const Erc20Token> token,
+                                              bool useBlinkProtection) override;
+
+    std::shared_ptr<WalletCredentials> createEVMHardwareWalletCredentials(const HardwareAccountData& account,
+                                                                          QString name) override;
+    std::shared_ptr<HardwareWalletService>
+    getLedgerHardwareWalletService(std::shared_ptr<LedgerConnection> connection) override;
+    std::shared_ptr<HardwareWalletService>
+    getBitboxHardwareWalletService(std::shared_ptr<BitboxManager> manager) override;
+    std::shared_ptr<HardwareWalletService>
+    getTrezorHardwareWalletService(std::shared_ptr<TrezorConnect> connect) override;
+    void setHardwareWalletService(WalletBase& wallet,
+                                  std::shared_ptr<HardwareWalletService> service) override;
 };
 
 } // namespace qv

@@ -1,6 +1,7 @@
 #include "app_directory_scope.h"
 #include "core/app_database.h"
 #include "core_services/xchacha20_file_utils.h"
+#include "evm_engine_test.h"
 #include "evm_fixtures.h"
 #include "ganache_node.h"
 #include "qstring_printer.h"
@@ -36,18 +37,10 @@ QString callData(std::string_view signature, const std::vector<qabi::Value>& arg
     return QString::fromStdString("0x" + qvcommon::toHex(qabi::encodeCall(signature, args)));
 }
 
-class EvmDeuroTest : public ::testing::Test {
+class EvmDeuroTest : public test::EvmEngineTest {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(m_dir.isValid());
-        ASSERT_TRUE(test::useAppDirectory(m_dir.path()));
-        initDb();
-        m_endpoints = EvmEndpoints::current();
-        EvmEndpoints local = m_endpoints;
-        local.explorerHost = QStringLiteral("127.0.0.1:9");
-        local.explorerKey.clear();
-        EvmEndpoints::replace(local);
-
+        EvmEngineTest::SetUp();
         GanacheNode::Options options;
         options.accounts = {{kKey, QStringLiteral("10000000000000000000")},
                             {kHelperKey, QStringLiteral("10000000000000000000")},
@@ -59,13 +52,8 @@ protected:
         place(QString::fromLatin1(DEuro::kGatewayAddress), QStringLiteral("MockSavingsGateway"));
     }
     void TearDown() override {
-        for (auto& wallet : m_wallets)
-            runTask(wallet->close(false));
-        m_wallets.clear();
+        EvmEngineTest::TearDown();
         m_ganache.reset();
-        EvmEndpoints::replace(m_endpoints);
-        closeAppDatabase();
-        test::leaveAppDirectory();
     }
 
     void place(const QString& address, const QString& contract) {
@@ -97,30 +85,11 @@ protected:
             .asInteger();
     }
 
-    EVMChainWallet& wallet(const QString& name, const QString& key, int chainId = 1,
-                           WalletType type = WalletType::ethereum) {
-        auto info = WalletInfo::external(WalletBase::idFor(name, type), name, type, false, 0,
-                                         QDateTime::currentDateTime(), QString(), QString(), false);
-        info->derivationInfo = std::make_shared<DerivationInfo>();
-        m_wallets.push_back(
-            std::make_unique<EVMChainWallet>(info, EVMChainWallet::Keys{std::nullopt, key, std::nullopt},
-                                             QStringLiteral("pw"), m_files, chainId));
-        EVMChainWallet& w = *m_wallets.back();
-        runTask(w.init());
-        Node::Params params;
-        params.uri = m_ganache->hostPort();
-        params.type = type;
-        params.useSSL = false;
-        runTask(w.connectToNode(std::make_shared<Node>(params)));
-        runTask(w.updateBalance());
-        return w;
+    EVMChainWallet& wallet(const QString& name, const QString& key) {
+        return keyWallet(name, key, *m_ganache);
     }
 
-    QTemporaryDir m_dir;
-    EvmEndpoints m_endpoints;
     std::unique_ptr<GanacheNode> m_ganache;
-    std::shared_ptr<EncryptionFileUtils> m_files = encryptionFileUtilsFor(false);
-    std::vector<std::unique_ptr<EVMChainWallet>> m_wallets;
 };
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "core/wallet_info.h"
 #include "core_services/xchacha20_file_utils.h"
 #include "evm_devices/evm_device_fakes.h"
+#include "evm_engine_test.h"
 #include "evm_fixtures.h"
 #include "ganache_node.h"
 #include "qstring_printer.h"
@@ -214,24 +215,8 @@ TEST(EvmHardwareSigners, DiscoveryGivesFiveAccountsAtTheSigningPaths) {
 
 namespace {
 
-class EvmHardwareWalletTest : public ::testing::Test {
+class EvmHardwareWalletTest : public test::EvmEngineTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(m_dir.isValid());
-        ASSERT_TRUE(test::useAppDirectory(m_dir.path()));
-        initDb();
-        m_endpoints = EvmEndpoints::current();
-        EvmEndpoints local = m_endpoints;
-        local.explorerHost = QStringLiteral("127.0.0.1:9");
-        local.explorerKey.clear();
-        EvmEndpoints::replace(local);
-    }
-    void TearDown() override {
-        EvmEndpoints::replace(m_endpoints);
-        closeAppDatabase();
-        test::leaveAppDirectory();
-    }
-
     // A wallet restored from the device's account at the index, through the wallet service.
     std::shared_ptr<EVMChainWallet> restore(const QString& name, WalletType type, const Device& device,
                                             int index) {
@@ -251,18 +236,6 @@ protected:
             device.attach(*wallet->signer(), wallet->walletInfo()->getDerivationInfo()->derivationPath);
         return wallet;
     }
-
-    std::shared_ptr<Node> nodeOf(const GanacheNode& ganache, WalletType type) {
-        Node::Params params;
-        params.uri = ganache.hostPort();
-        params.type = type;
-        params.useSSL = false;
-        return std::make_shared<Node>(params);
-    }
-
-    QTemporaryDir m_dir;
-    EvmEndpoints m_endpoints;
-    std::shared_ptr<EncryptionFileUtils> m_files = encryptionFileUtilsFor(false);
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "core/app_database.h"
 #include "core/transaction_exceptions.h"
 #include "core_services/xchacha20_file_utils.h"
+#include "evm_engine_test.h"
 #include "evm_fixtures.h"
 #include "ganache_node.h"
 #include "qstring_printer.h"
@@ -43,27 +44,8 @@ QString addressWord(const QString& address) {
     return QString(24, u'0') + address.mid(2).toLower();
 }
 
-class EvmUsdt0Test : public ::testing::Test {
+class EvmUsdt0Test : public test::EvmEngineTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(m_dir.isValid());
-        ASSERT_TRUE(test::useAppDirectory(m_dir.path()));
-        initDb();
-        m_endpoints = EvmEndpoints::current();
-        EvmEndpoints local = m_endpoints;
-        local.explorerHost = QStringLiteral("127.0.0.1:9");
-        local.explorerKey.clear();
-        EvmEndpoints::replace(local);
-    }
-    void TearDown() override {
-        for (auto& wallet : m_wallets)
-            runTask(wallet->close(false));
-        m_wallets.clear();
-        EvmEndpoints::replace(m_endpoints);
-        closeAppDatabase();
-        test::leaveAppDirectory();
-    }
-
     // A node of the chain with the mock OFT and the fixture token at the chain's USDT0 addresses, the
     // wallet's key funded with `coin` wei and holding `tokens`.
     std::unique_ptr<GanacheNode> node(int chainId, const BigInt& coin, const BigInt& tokens) {
@@ -103,22 +85,7 @@ protected:
     }
 
     EVMChainWallet& wallet(GanacheNode& ganache, int chainId, WalletType type) {
-        const QString name = QStringLiteral("usdt0_%1").arg(chainId);
-        auto info = WalletInfo::external(WalletBase::idFor(name, type), name, type, false, 0,
-                                         QDateTime::currentDateTime(), QString(), QString(), false);
-        info->derivationInfo = std::make_shared<DerivationInfo>();
-        m_wallets.push_back(
-            std::make_unique<EVMChainWallet>(info, EVMChainWallet::Keys{std::nullopt, kKey, std::nullopt},
-                                             QStringLiteral("pw"), m_files, chainId));
-        EVMChainWallet& w = *m_wallets.back();
-        runTask(w.init());
-        Node::Params params;
-        params.uri = ganache.hostPort();
-        params.type = type;
-        params.useSSL = false;
-        runTask(w.connectToNode(std::make_shared<Node>(params)));
-        runTask(w.updateBalance());
-        return w;
+        return keyWallet(QStringLiteral("usdt0_%1").arg(chainId), kKey, ganache, chainId, type);
     }
     static std::shared_ptr<const Erc20Token> usdt0Of(EVMChainWallet& wallet) {
         for (const auto& token : wallet.erc20Currencies()) {
@@ -127,11 +94,6 @@ protected:
         }
         return nullptr;
     }
-
-    QTemporaryDir m_dir;
-    EvmEndpoints m_endpoints;
-    std::shared_ptr<EncryptionFileUtils> m_files = encryptionFileUtilsFor(false);
-    std::vector<std::unique_ptr<EVMChainWallet>> m_wallets;
 };
 
 } // namespace
@@ -152,6 +114,7 @@ TEST(EvmUsdt0, TablesAddressWordsAndTheEncodedSend) {
     EXPECT_TRUE(USDT0Config::isUSDT0Token(Erc20Token(args), 42161));
     EXPECT_FALSE(USDT0Config::isUSDT0Token(arbitrum, 1));
     EXPECT_FALSE(USDT0Config::isUSDT0Token(arbitrum, 56));
+    EXPECT_FALSE(USDT0Config::isUSDT0Token(*CryptoCurrency::deserialize(106), 42161)); // the chain's coin
 
     const qvcommon::Bytes word = OFT::addressToBytes32(kRecipient);
     EXPECT_EQ(qvcommon::toHex(word),
@@ -171,9 +134,10 @@ TEST(EvmUsdt0, TablesAddressWordsAndTheEncodedSend) {
     EXPECT_EQ(send.value, kFee);
     const qvcommon::Bytes data = qvcommon::fromHex(send.callData.mid(2).toStdString());
     ASSERT_EQ(qvcommon::Bytes(data.begin(), data.begin() + 4), qabi::selector(OFT::kSend));
-    const auto values = qabi::decode(qabi::Type::parseList(std::string("(") + std::string(OFT::kSendParam) +
-                                                         "," + std::string(OFT::kMessagingFee) + ",address)"),
-                                    qvcommon::ByteView(data.data() + 4, data.size() - 4));
+    const auto values =
+        qabi::decode(qabi::Type::parseList(std::string("(") + std::string(OFT::kSendParam) + "," +
+                                           std::string(OFT::kMessagingFee) + ",address)"),
+                     qvcommon::ByteView(data.data() + 4, data.size() - 4));
     const auto& param = values[0].asList();
     EXPECT_EQ(param[0].asInteger(), 30110);
     EXPECT_EQ(param[1].asBytes(), word);

@@ -45,9 +45,10 @@ std::optional<QString> USDT0Config::getUsdt0TokenAddress(int chainId) {
     return row ? std::optional<QString>(QString::fromLatin1(row->token)) : std::nullopt;
 }
 
-bool USDT0Config::isUSDT0Token(const Erc20Token& token, int chainId) {
+bool USDT0Config::isUSDT0Token(const CryptoCurrency& currency, int chainId) {
+    const auto* token = dynamic_cast<const Erc20Token*>(&currency);
     const std::optional<QString> address = getUsdt0TokenAddress(chainId);
-    return address && token.contractAddress().toLower() == address->toLower();
+    return token && address && token->contractAddress().toLower() == address->toLower();
 }
 
 const QList<int>& USDT0Config::chainIds() {
