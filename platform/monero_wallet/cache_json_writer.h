@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 // In the global namespace, as the library's archives are: its serialisers are found by argument lookup.
@@ -51,7 +52,7 @@ template <> struct CacheJsonArchive<true> {
         }
         if (m_skipping)
             return;
-        if (m_frames.empty() || !m_frames.back().value.is_object()) {
+        if (m_frames.empty() || !m_frames.back().isObject) {
             set_fail();
             return;
         }
@@ -61,13 +62,13 @@ template <> struct CacheJsonArchive<true> {
         frame.key = name;
         frame.keyPending = true;
     }
-    void begin_object() { open(Json::object()); }
+    void begin_object() { open(Json(nullptr), true); }
     void end_object() { close(); }
     void begin_variant() { begin_object(); }
     void end_variant() { end_object(); }
     void write_variant_tag(const char* name) { tag(name); }
 
-    void begin_array(std::size_t = 0) { open(Json::array()); }
+    void begin_array(std::size_t = 0) { open(Json::array(), false); }
     void delimit_array() { m_length = nullptr; }
     void end_array() { close(); }
 
@@ -107,8 +108,13 @@ template <> struct CacheJsonArchive<true> {
     }
 
 private:
+    // An object's members are gathered with keys that can move: the document's own objects hold theirs
+    // const, so each time one grows it would copy every member written so far, whole arrays included.
+    using Members = std::vector<std::pair<std::string, Json>>;
     struct Frame {
-        Json value;
+        Json value; // an array, or null while the frame is an object gathering `members`
+        Members members;
+        bool isObject = false;
         std::string key;
         bool keyPending = false;
     };
@@ -125,16 +131,34 @@ private:
     }
     static void closePendingKey(Frame& frame) {
         if (frame.keyPending)
-            frame.value[frame.key] = nullptr;
+            slotOf(frame) = nullptr;
         frame.keyPending = false;
     }
-    void open(Json value) {
+    // The member of the frame's pending key; a key written again keeps its first place and its last value.
+    static Json& slotOf(Frame& frame) {
+        for (auto& member : frame.members)
+            if (member.first == frame.key)
+                return member.second;
+        return frame.members.emplace_back(frame.key, Json()).second;
+    }
+    static Json objectOf(Members& members) {
+        Json object = Json::object();
+        auto& map = object.get_ref<Json::object_t&>();
+        map.reserve(members.size());
+        for (auto& member : members)
+            map.emplace_back(std::move(member.first), std::move(member.second));
+        return object;
+    }
+    void open(Json value, bool isObject) {
         m_length = nullptr;
         if (m_skipping) {
             ++m_skipDepth;
             return;
         }
-        m_frames.push_back(Frame{std::move(value), {}, false});
+        Frame frame;
+        frame.value = std::move(value);
+        frame.isObject = isObject;
+        m_frames.push_back(std::move(frame));
     }
     void close() {
         m_length = nullptr;
@@ -148,8 +172,10 @@ private:
         }
         Frame frame = std::move(m_frames.back());
         m_frames.pop_back();
-        if (frame.value.is_object())
+        if (frame.isObject) {
             closePendingKey(frame);
+            frame.value = objectOf(frame.members);
+        }
         if (m_frames.empty())
             m_root = std::move(frame.value);
         else
@@ -163,7 +189,7 @@ private:
             return nullptr;
         }
         Frame& frame = m_frames.back();
-        if (frame.value.is_array()) {
+        if (!frame.isObject) {
             frame.value.push_back(std::move(value));
             return &frame.value.back();
         }
@@ -172,7 +198,7 @@ private:
             return nullptr;
         }
         frame.keyPending = false;
-        Json& slot = frame.value[frame.key];
+        Json& slot = slotOf(frame);
         slot = std::move(value);
         return &slot;
     }

@@ -84,6 +84,8 @@ Json cacheDocument(Json& written) {
         {"m_background_sync_data", "m_background_sync_data"},
     }};
     Json document = Json::object();
+    // Room for every member and "version" at once: a member moved in is never copied by a growing object.
+    document.get_ref<Json::object_t&>().reserve(members.size() + 1);
     for (const auto& [key, source] : members) {
         const std::string name(source);
         Json value = written.is_object() && written.contains(name) ? std::move(written[name]) : Json(nullptr);
