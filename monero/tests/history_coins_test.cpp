@@ -306,4 +306,16 @@ TEST_F(MoneroCoins, RefusalsAndLibraryFailuresOnlyReachTheLog) {
     EXPECT_EQ(m_f.wallet->status(), Wallet::Status_Ok);
 }
 
+TEST_F(MoneroCoins, ARefreshWhoseSubaddressTextsFailKeepsNoRowWithoutThem) {
+    Monero::Coins* coins = m_f.wallet->coins();
+    coins->refresh();
+    ASSERT_EQ(coins->count(), 3);
+    m_f.script->fail("subaddressLabel", monero_wallet::EngineError(monero_wallet::EngineError::Kind::Wallet,
+                                                                   "labels unreadable"));
+    coins->setFrozen(0);
+    EXPECT_NE(logged().find("setFrozen: labels unreadable"), std::string::npos);
+    EXPECT_EQ(coins->count(), 0);
+    EXPECT_TRUE(coins->getAll().empty());
+}
+
 } // namespace

@@ -84,6 +84,10 @@ void CoinsImpl::refresh() {
     txids.reserve(outputs.size());
     m_rows.reserve(outputs.size());
     for (const auto& o : outputs) {
+        // Looked up before the row exists: a failing look-up leaves no row without its texts.
+        auto [at, added] = m_subaddresses.try_emplace({o.account, o.index});
+        if (added)
+            at->second = {engine.address(o.account, o.index), engine.subaddressLabel(o.account, o.index)};
         CoinsInfoImpl& row = m_rows.emplace_back();
         row.m_blockHeight = o.blockHeight;
         row.m_hash = o.txid;
@@ -98,9 +102,6 @@ void CoinsImpl::refresh() {
         row.m_pkIndex = static_cast<size_t>(o.pkIndex);
         row.m_subaddrIndex = o.index;
         row.m_subaddrAccount = o.account;
-        auto [at, added] = m_subaddresses.try_emplace({o.account, o.index});
-        if (added)
-            at->second = {engine.address(o.account, o.index), engine.subaddressLabel(o.account, o.index)};
         row.m_subaddress = &at->second;
         row.m_keyImage = o.keyImage;
         row.m_unlockTime = o.unlockTime;
