@@ -143,8 +143,9 @@ public:
     void answerWith(const QString& method, const QJsonValue& result, int times = 1) {
         rpc(QStringLiteral("svm_override"), {method, result, times});
     }
-    // A handcrafted getTransaction answer, listed for `addresses` (its account keys when empty).
-    QString addTransaction(const QJsonObject& answer, const QJsonArray& addresses = {}) {
+    // A handcrafted getTransaction answer (or a list of them, oldest first), listed for `addresses` (its
+    // account keys when empty); answers the last one's signature.
+    QString addTransaction(const QJsonValue& answer, const QJsonArray& addresses = {}) {
         QJsonArray params{answer};
         if (!addresses.isEmpty())
             params.append(addresses);

@@ -569,18 +569,18 @@ class Chain {
                 this.overrides.set(String(p[0]), list);
                 return null;
             }
-            // A handcrafted getTransaction answer listed for the given addresses.
+            // Handcrafted getTransaction answers (one, or a list, oldest first) listed for the given addresses.
             case 'svm_addTransaction': {
-                const answer = p[0];
-                const signature = answer.transaction.signatures[0];
-                this.addRecord({
-                    signature,
-                    slot: answer.slot !== undefined ? answer.slot : Number(this.slot),
-                    blockTime: answer.blockTime !== undefined ? answer.blockTime : null,
-                    keys: p[1] || answer.transaction.message.accountKeys,
-                    answer,
-                });
-                return signature;
+                const answers = Array.isArray(p[0]) ? p[0] : [p[0]];
+                for (const answer of answers)
+                    this.addRecord({
+                        signature: answer.transaction.signatures[0],
+                        slot: answer.slot !== undefined ? answer.slot : Number(this.slot),
+                        blockTime: answer.blockTime !== undefined ? answer.blockTime : null,
+                        keys: p[1] || answer.transaction.message.accountKeys,
+                        answer,
+                    });
+                return answers[answers.length - 1].transaction.signatures[0];
             }
             // The node calls received since the last look, whole, as they came.
             case 'svm_requests':

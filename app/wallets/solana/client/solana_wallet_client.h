@@ -11,13 +11,18 @@
 #include "wallets/solana/client/solana_rpc_provider.h"
 #include "wallets/solana/pending_solana_transaction.h"
 #include "wallets/solana/solana_balance.h"
+#include "wallets/solana/solana_transaction_model.h"
+
+#include <qvreactive/scheduler.h>
 
 #include <QCoroTask>
 #include <QHash>
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -73,6 +78,33 @@ public:
                           Money solBalance, std::optional<QString> mint,
                           bool closeSenderAccountWhenEmptied = false);
 
+    using RowsCallback = std::function<void(const QList<SolanaTransactionModel>&)>;
+    // The history of `address` newer than `lastSignature` (only the newest 1000 signatures without one),
+    // read 10 transactions at a time with a pause between batches; each batch's rows go to `callback` at
+    // once. Never raises.
+    QCoro::Task<TransactionSyncResult> fetchTransactions(QString address, RowsCallback callback,
+                                                         std::optional<QString> lastSignature,
+                                                         std::shared_ptr<const SPLToken> splToken = nullptr,
+                                                         std::optional<QString> walletAddress = std::nullopt);
+    // The same for the wallet's token account of the mint; nothing when it has none. Never raises.
+    QCoro::Task<TransactionSyncResult> getSPLTokenTransfers(QString mint, RowsCallback callback,
+                                                            solanachain::Bytes secret,
+                                                            std::shared_ptr<const SPLToken> splToken,
+                                                            std::optional<QString> lastSignature);
+    QCoro::Task<std::optional<TransactionFetchResult>> fetchTransactionBySignature(QString signature,
+                                                                                   QString walletAddress);
+    // Rows of one getTransaction answer: one SOL or SPL transfer row, or nothing. Never raises.
+    QCoro::Task<std::optional<QList<SolanaTransactionModel>>>
+    parseTransaction(std::shared_ptr<const SPLToken> splToken, QJsonObject transaction,
+                     QString walletAddress);
+    // The token itself when its decimals match; else a currency of its title ("TOKEN" without one).
+    static CryptoCurrency::Ptr currencyForRawAmount(std::shared_ptr<const SPLToken> splToken, int decimals);
+    QCoro::Task<QStringList> _getAllSignaturesSinceLastFetch(QString address,
+                                                             std::optional<QString> lastSignature);
+
+    // The clock of the pauses between history batches; the thread's default scheduler when none is set.
+    void setScheduler(reactive::Scheduler* scheduler) { m_scheduler = scheduler; }
+
     QHash<QString, bool> verificationCache;
     QHash<QString, QString> tokenAccountCache;
     QHash<QString, std::shared_ptr<const SPLToken>> tokenInfoCache;
@@ -101,6 +133,10 @@ private:
     std::pair<QString, PendingSolanaTransaction::SendOperation>
     _signTransactionInternal(const solanachain::Message& message, const solanachain::Bytes& secret) const;
 
+    QCoro::Task<QJsonValue> transactionAnswer(std::shared_ptr<SolanaRpcProvider> provider, QString signature);
+    QCoro::Task<void> pause(std::chrono::milliseconds delay);
+
+    reactive::Scheduler* m_scheduler = nullptr;
     QStringList m_trailingSlashHosts;
     std::shared_ptr<SolanaRpcProvider> m_provider;
     bool m_isStopped = false;
