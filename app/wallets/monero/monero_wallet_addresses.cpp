@@ -11,6 +11,8 @@
 #include "wallets/monero/monero_exceptions.h"
 #include "wallets/monero/monero_wallet_api.h"
 
+#include <QHash>
+
 #include <map>
 
 namespace qv::monero {
@@ -34,6 +36,8 @@ struct TinyTransactionDetails {
 };
 struct TransactionDetails {
     std::vector<TinyTransactionDetails> rows;
+    // What each address received over the rows, so that a listing does not walk every row per address.
+    QHash<QString, std::pair<std::uint64_t, int>> totals;
     int count = -1;
     QString walletKey;
 };
@@ -73,6 +77,14 @@ void rebuildTransactionDetails(void* wallet) {
             row.addresses.insert(getAddress(account, ok ? index : 0));
         }
         rows.push_back(std::move(row));
+    }
+    details.totals.clear();
+    for (const TinyTransactionDetails& row : rows) {
+        for (const QString& address : row.addresses) {
+            auto& total = details.totals[address];
+            total.first += row.amount;
+            ++total.second;
+        }
     }
     details.rows = std::move(rows);
     details.count = count;
@@ -168,11 +180,10 @@ std::vector<SubaddressSummary> getAllSubaddresses() {
             summary.addressIndex = i;
             summary.accountIndex = account;
             summary.address = getAddress(account, i);
-            for (const TinyTransactionDetails& row : ttDetails().rows) {
-                if (row.addresses.contains(summary.address)) {
-                    summary.received += row.amount;
-                    ++summary.txCount;
-                }
+            if (const auto total = ttDetails().totals.constFind(summary.address);
+                total != ttDetails().totals.cend()) {
+                summary.received = total->first;
+                summary.txCount = total->second;
             }
             summary.label = summaryLabel(i, getSubaddressLabel(account, i));
             summaries.push_back(std::move(summary));
