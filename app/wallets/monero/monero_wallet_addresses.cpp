@@ -105,6 +105,10 @@ void clearWalletCaches(const QString& path) {
         ttDetails() = TransactionDetails{};
 }
 
+void forgetTransactionDetails() {
+    ttDetails() = TransactionDetails{};
+}
+
 int numSubaddresses(int accountIndex) {
     void* const w = currentWallet();
     if (w == nullptr || accountIndex < 0)

@@ -57,6 +57,8 @@ QString getSubaddressLabel(int accountIndex, int addressIndex);
 int numSubaddresses(int accountIndex);
 // Drops every cache kept for the wallet at `path` (the service calls it on remove and rename).
 void clearWalletCaches(const QString& path);
+// Makes the next listing read the history again, as after a change of it.
+void forgetTransactionDetails();
 // The path the caches of the current wallet are kept under.
 QString currentWalletKey();
 
