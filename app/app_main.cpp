@@ -16,6 +16,7 @@
 #include "ui/classic/app_core/app_root.h"
 #include "wallets/bitcoin/proxy/bitcoin_proxy_registration.h"
 #include "wallets/evm/proxy/evm_proxy_registration.h"
+#include "wallets/monero/proxy/monero_proxy_registration.h"
 
 #include <QCoreApplication>
 #include <QMainWindow>
@@ -49,6 +50,7 @@ void installProcessHooks(qv::channels::BinaryMessenger* messenger) {
     // Before start-up's migration and settings read the proxy globals.
     qv::registerBitcoinFamilyProxies();
     qv::registerEvmProxy();
+    qv::registerMoneroProxy();
     // Qt SQL's own state is gone by the time the process's static objects are destroyed, so the
     // database is closed while the application object still exists.
     qAddPostRoutine(&qv::closeAppDatabase);

@@ -430,7 +430,7 @@ QCoro::Task<void> MoneroWallet::renameWalletFiles(QString newName) {
     bool directoryLayoutDone = false;
     try {
         const QString newDirectory = pathForWalletDir(newName, WalletType::monero);
-        for (const char* ending : {"", ".keys", ".address.txt", ".background"}) {
+        for (const char* ending : {"", ".keys", ".address.txt", ".background", ".polyseed"}) {
             const QString from = oldDirectory + QLatin1Char('/') + currentName + QLatin1String(ending);
             if (QFileInfo::exists(from))
                 copyReplacing(from, newDirectory + QLatin1Char('/') + newName + QLatin1String(ending));
@@ -453,7 +453,7 @@ QCoro::Task<void> MoneroWallet::renameWalletFiles(QString newName) {
     }
     const QString oldPath = pathForWallet(currentName, WalletType::monero);
     const QString newPath = pathForWallet(newName, WalletType::monero);
-    for (const char* ending : {"", ".keys", ".address.txt"}) {
+    for (const char* ending : {"", ".keys", ".address.txt", ".polyseed"}) {
         const QString from = oldPath + QLatin1String(ending);
         if (QFileInfo::exists(from))
             copyReplacing(from, newPath + QLatin1String(ending));

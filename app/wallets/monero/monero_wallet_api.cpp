@@ -7,6 +7,7 @@
 #include <QCoroFuture>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <optional>
 
 namespace qv::monero {
@@ -285,9 +286,23 @@ void setPasswordSync(const QString& password) {
 }
 
 void setupBackgroundSync(const QString& password, void* wallet) {
-    printV(QStringLiteral("setupBackgroundSync: wallet %1, password %2")
-               .arg(wallet == nullptr ? QStringLiteral("none") : QStringLiteral("set"),
-                    password.isEmpty() ? QStringLiteral("empty") : QStringLiteral("given")));
+    // A wallet without its spend key has nothing to hand to a background sync.
+    if (wallet == nullptr || isViewOnlyBySpendKey(wallet))
+        return;
+    constexpr int kCustomPassword = 2;
+    DRAZMEL(MONERO_Wallet_setupBackgroundSync)(wallet, kCustomPassword, password.toUtf8().constData(), "");
+    if (walletStatus(wallet) != 0)
+        printV(QStringLiteral("setupBackgroundSync: ") + walletErrorString(wallet));
+}
+
+bool isViewOnlyBySpendKey(void* wallet) {
+    void* const w = wallet != nullptr ? wallet : currentWallet();
+    if (w == nullptr)
+        return false;
+    const QString key = takeText(DRAZMEL(MONERO_Wallet_secretSpendKey)(w));
+    // Reads as the number 0: digits only, every one of them 0.
+    return !key.isEmpty() &&
+           std::all_of(key.begin(), key.end(), [](QChar c) { return c == QLatin1Char('0'); });
 }
 
 QCoro::Task<bool> closeWalletOnWorker(void* manager, void* wallet, bool store) {

@@ -67,8 +67,11 @@ void rescanBlockchainAsync();
 // Throws MoneroWalletException with the library's text.
 void setPasswordSync(const QString& password);
 
-// Background synchronisation of `wallet` with its password: only logged here (never the password).
+// Background synchronisation of `wallet` with its password (custom-password mode), unless it has no spend
+// key. A failure is only logged: the wallet stays usable without it.
 void setupBackgroundSync(const QString& password, void* wallet);
+// The wallet (the current one when null) has a spend key of zeros only.
+bool isViewOnlyBySpendKey(void* wallet = nullptr);
 
 // Closes a native wallet on a worker (storing it first when `store`); the manager's error text is read
 // and dropped. True when the library reports the wallet closed.

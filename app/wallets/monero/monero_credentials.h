@@ -1,0 +1,75 @@
+#pragma once
+// What the Monero wallet service creates and restores wallets from, and the device services a hardware
+// restore carries. The keys restore's credentials live with the proxy interface, which the lifecycle
+// makes directly.
+
+#include "core/async_mutex.h"
+#include "core/wallet_credentials.h"
+#include "core_services/hardware/ledger_connection.h"
+#include "core_services/hardware/trezor_monero.h"
+
+#include <QCoroTask>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace qv::monero {
+
+// The seed a new wallet gets.
+enum class SeedType { legacy, polyseed, bip39 };
+
+class MoneroNewWalletCredentials : public WalletCredentials {
+public:
+    QString language = QStringLiteral("English");
+    SeedType seedType = SeedType::legacy;
+    // A BIP-39 wallet's given mnemonic; a new one is drawn without it.
+    std::optional<QString> mnemonic;
+};
+
+class MoneroRestoreWalletFromSeedCredentials : public WalletCredentials {
+public:
+    // A polyseed phrase, a BIP-39 mnemonic or a legacy 25-word seed.
+    QString mnemonic;
+};
+
+class MoneroHardwareWalletService {
+public:
+    virtual ~MoneroHardwareWalletService() = default;
+};
+
+// A Monero wallet on a Ledger: the connection the library's device commands travel over.
+class MoneroLedgerService : public MoneroHardwareWalletService {
+public:
+    explicit MoneroLedgerService(std::shared_ptr<LedgerConnection> connection)
+        : connection(std::move(connection)) {}
+    std::shared_ptr<LedgerConnection> connection;
+};
+
+// A Monero wallet watched from a Trezor. Device operations never overlap: one lock for the process.
+class MoneroTrezorService : public MoneroHardwareWalletService {
+public:
+    explicit MoneroTrezorService(std::shared_ptr<TrezorMonero> trezor) : m_trezor(std::move(trezor)) {}
+
+    QCoro::Task<MoneroWatchCredentials> getWatchCredentials() {
+        auto guard = co_await deviceLock().lock();
+        auto credentials = co_await m_trezor->getWatchCredentials();
+        co_return credentials;
+    }
+    const std::shared_ptr<TrezorMonero>& trezor() const { return m_trezor; }
+
+private:
+    static AsyncMutex& deviceLock() {
+        static AsyncMutex mutex;
+        return mutex;
+    }
+    std::shared_ptr<TrezorMonero> m_trezor;
+};
+
+class MoneroRestoreWalletFromHardwareCredentials : public WalletCredentials {
+public:
+    std::shared_ptr<MoneroHardwareWalletService> hardwareWalletService;
+};
+
+} // namespace qv::monero

@@ -1,0 +1,66 @@
+#pragma once
+// The Monero proxy over the Monero engine: the wallet service, credentials, word lists, keys, accounts
+// and subaddresses, and the view-only wallet's exchange with its signer. Device operations stay with the
+// hardware subsystems.
+// Stand-in: the engine does not read coins or history yet, so updateUnspents only checks the wallet,
+// getUnspents answers none and transactionAccountIndex answers none for every entry.
+
+#include "core/output_info.h"
+#include "proxies/monero/monero.h"
+#include "wallets/monero/monero_credentials.h"
+
+namespace qv {
+
+// What a Monero payment is built from.
+class MoneroTransactionCreationCredentials : public TransactionCredentials {
+public:
+    std::vector<OutputInfo> outputs;
+    const MoneroTransactionPriority* priority = nullptr;
+};
+
+class QVMonero : public Monero {
+public:
+    std::unique_ptr<WalletService>
+    createMoneroWalletService(std::shared_ptr<qvbox::Box> unspentCoinsInfo) override;
+    std::shared_ptr<WalletCredentials>
+    createMoneroNewWalletCredentials(QString language, std::optional<QString> mnemonic, QString name,
+                                     std::optional<QString> passphrase, QString password,
+                                     int seedType) override;
+    std::shared_ptr<WalletCredentials>
+    createMoneroRestoreWalletFromSeedCredentials(int height, QString mnemonic, QString name,
+                                                 std::optional<QString> passphrase,
+                                                 QString password) override;
+    std::shared_ptr<TransactionCredentials>
+    createMoneroTransactionCreationCredentials(const SendOutputs& outputs,
+                                               const TransactionPriority& priority) override;
+    // "POLYSEED_<English name>": that polyseed list (an unknown name fails); else the 25-word list of the
+    // language named in any letter case, English for any other name.
+    QStringList getMoneroWordList(const QString& language) override;
+    QList<QPair<QString, QString>> getKeys(WalletBase& wallet) override;
+    int getCurrentHeight() override;
+    QCoro::Task<void> updateUnspents(WalletBase& wallet) override;
+    std::vector<std::shared_ptr<Unspent>> getUnspents(WalletBase& wallet) override;
+    std::unique_ptr<MoneroAccountList> getAccountList(std::shared_ptr<WalletBase> wallet) override;
+    std::unique_ptr<MoneroSubaddressList> getSubaddressList(std::shared_ptr<WalletBase> wallet) override;
+    std::unique_ptr<MoneroWalletDetails> getMoneroWalletDetails(std::shared_ptr<WalletBase> wallet) override;
+    Account getCurrentAccount(WalletBase& wallet) override;
+    void setCurrentAccount(WalletBase& wallet, int id, QString label, QString balance) override;
+    std::optional<int> transactionAccountIndex(const TransactionInfo& transaction) override;
+    Money getFullBalance(int accountIndex) override;
+    bool isViewOnly() override;
+    bool needExportOutputs(WalletBase& wallet, const Money& amount) override;
+    bool hasUnknownKeyImages(WalletBase& wallet) override;
+    QList<QPair<QString, QString>> exportOutputsUR(WalletBase& wallet) override;
+    void checkIfMoneroCApiIsFine() override;
+
+    // Device services for a hardware restore's credentials.
+    std::shared_ptr<monero::MoneroLedgerService>
+    getLedgerHardwareWalletService(std::shared_ptr<LedgerConnection> c);
+    std::shared_ptr<monero::MoneroTrezorService>
+    getTrezorHardwareWalletService(std::shared_ptr<TrezorMonero> t);
+    std::shared_ptr<WalletCredentials> createMoneroRestoreWalletFromHardwareCredentials(
+        std::shared_ptr<monero::MoneroHardwareWalletService> service, int height, QString name,
+        std::optional<QString> passphrase, QString password);
+};
+
+} // namespace qv
