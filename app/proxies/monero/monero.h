@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/monero_keys_credentials.h"
 #include "core/unspent.h"
 #include "proxies/proxy_types.h"
 
@@ -7,16 +8,6 @@
 #include <vector>
 
 namespace qv {
-
-// The credentials of a Monero wallet restored from its keys; the lifecycle makes them directly and the
-// Monero engine reads them.
-class MoneroRestoreWalletFromKeysCredentials : public WalletCredentials {
-public:
-    QString language = QStringLiteral("English");
-    QString address;
-    QString viewKey;
-    QString spendKey;
-};
 
 // The accounts of one Monero wallet; made afresh on every request, holding only that wallet.
 class MoneroAccountList {

@@ -1,13 +1,13 @@
 #include "wallets/monero/monero_wallet_service.h"
 
 #include "core/derivation_info.h"
+#include "core/monero_keys_credentials.h"
 #include "core/wallet_base.h"
 #include "core/wallet_directories.h"
 #include "core/wallet_info.h"
 #include "core_services/block_heights.h"
 #include "core_services/monero_wallet_files.h"
 #include "core_services/print_v.h"
-#include "proxies/monero/monero.h"
 #include "wallets/monero/drazmel.h"
 #include "wallets/monero/monero_exceptions.h"
 #include "wallets/monero/monero_wallet_api.h"
@@ -26,6 +26,7 @@
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace qv::monero {
@@ -88,6 +89,11 @@ void setFilesAside(const QString& base, const QStringList& suffixes, const QStri
             throw FileSystemError(QStringLiteral("Cannot set aside ") + file);
         printV(QStringLiteral("The file %1 that did not open is kept as %2").arg(file, target));
     }
+}
+
+// The lifecycle passes -1 for a height it does not know: the chain's start.
+int heightOf(const WalletCredentials& credentials) {
+    return std::max(0, credentials.height.value_or(0));
 }
 
 QString describe(const std::exception_ptr& failure) {
@@ -225,7 +231,7 @@ MoneroWalletService::restoreFromKeys(std::shared_ptr<WalletCredentials> credenti
     const QString password = c.password.value_or(QString());
     try {
         const QString path = pathForWallet(c.name, WalletType::monero);
-        restoreWalletFromKeys(c.address, password, path, c.height.value_or(0), c.spendKey, c.viewKey);
+        restoreWalletFromKeys(c.address, password, path, heightOf(c), c.spendKey, c.viewKey);
     } catch (...) {
         printV(QStringLiteral("MoneroWalletsManager Error: ") + describe(std::current_exception()));
         throw;
@@ -266,7 +272,7 @@ MoneroWalletService::restoreFromSeed(std::shared_ptr<WalletCredentials> credenti
                 co_await restoreFromBip39(c.mnemonic.trimmed(), passphrase, password, path, info, c.height);
             co_return wallet;
         }
-        restoreWalletFromSeedSync(passphrase, password, path, c.height.value_or(0), c.mnemonic.trimmed());
+        restoreWalletFromSeedSync(passphrase, password, path, heightOf(c), c.mnemonic.trimmed());
         auto wallet = co_await buildEngine(info, password);
         co_return wallet;
     } catch (...) {
@@ -337,7 +343,7 @@ MoneroWalletService::restoreFromHardwareWallet(std::shared_ptr<WalletCredentials
     const std::shared_ptr<WalletInfo> info = requireInfo(c);
     const QString path = pathForWallet(c.name, WalletType::monero);
     const QString password = c.password.value_or(QString());
-    const int height = c.height.value_or(0);
+    const int height = heightOf(c);
     std::exception_ptr failure;
     try {
         if (dynamic_cast<MoneroLedgerService*>(c.hardwareWalletService.get()) != nullptr) {

@@ -12,6 +12,7 @@
 #include "wallets/monero/monero_wallet_api.h"
 #include "wallets/monero/monero_wallet_manager.h"
 #include "wallets/monero/monero_wallet_service.h"
+#include "wallets/monero/proxy/monero_proxy_registration.h"
 
 #include <polyseed/polyseed.h>
 #include <qvcommon/monero_mnemonic.h>
@@ -308,6 +309,10 @@ void QVMonero::checkIfMoneroCApiIsFine() {
 
 std::unique_ptr<Monero> makeMoneroProxy() {
     return std::make_unique<QVMonero>();
+}
+
+void setMoneroLibraryDirectory(const QString& directory) {
+    monero::Drazmel::setDirectory(directory);
 }
 
 } // namespace qv

@@ -5,10 +5,10 @@
 #include "monero_engine_fixture.h"
 
 #include "core/derivation_info.h"
+#include "core/monero_keys_credentials.h"
 #include "core_services/block_heights.h"
 #include "core_services/monero_wallet_files.h"
 #include "monero_regtest.h"
-#include "proxies/monero/monero.h"
 #include "qstring_printer.h"
 #include "run_task.h"
 #include "scripted_trezor_monero.h"
