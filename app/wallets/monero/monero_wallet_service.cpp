@@ -183,6 +183,7 @@ QCoro::Task<std::shared_ptr<WalletBase>> MoneroWalletService::openWallet(QString
 QCoro::Task<std::shared_ptr<WalletBase>> MoneroWalletService::openWalletTry(QString name, QString password,
                                                                             OpenWalletTry attempt) {
     const QString path = pathForWallet(name, WalletType::monero);
+    const bool wasOpen = openedWalletsByPath().count(path) != 0;
     std::exception_ptr failure;
     try {
         co_await loadWallet(password, path);
@@ -193,6 +194,16 @@ QCoro::Task<std::shared_ptr<WalletBase>> MoneroWalletService::openWalletTry(QStr
         co_return wallet;
     } catch (...) {
         failure = std::current_exception();
+    }
+    // A wallet this attempt opened but could not start is neither kept nor current; closed unstored, it
+    // writes nothing over the files the next attempt reads or sets aside.
+    if (const auto opened = openedWalletsByPath().find(path);
+        !wasOpen && opened != openedWalletsByPath().end()) {
+        void* const native = opened->second;
+        openedWalletsByPath().erase(opened);
+        if (currentWallet() == native)
+            setCurrentWallet(nullptr);
+        co_await closeWalletOnWorker(walletManager(), native, false);
     }
     // A wrong password is not damage: the files are the owner's, untouched, and the next try with the
     // right password opens them as they are.

@@ -261,6 +261,9 @@ TEST_F(MoneroServiceTest, AnOpenWithoutARecordFailsAsWalletNotFound) {
     closeEverything();
     WalletInfo::delete_(*WalletInfo::get("w", WalletType::monero));
     EXPECT_THROW(test::runTask(m_service->openWallet("w", "pw")), WalletNotFoundException);
+    // The wallet it opened on the way is closed again: neither kept nor current.
+    EXPECT_TRUE(openedWalletsByPath().empty());
+    EXPECT_EQ(currentWallet(), nullptr);
 }
 
 TEST_F(MoneroServiceTest, KeysRestoresMakeTheWalletOfTheKeysAndAMismatchedViewKeyLeavesOnlyTheFinalFiles) {
