@@ -11,6 +11,7 @@
 #include "run_task.h"
 #include "settings/proxy_coins.h"
 #include "stub_wallet.h"
+#include "wait_until.h"
 #include "wallets/monero/monero_exceptions.h"
 #include "wallets/monero/monero_wallet.h"
 #include "wallets/monero/monero_wallet_service.h"
@@ -169,11 +170,22 @@ TEST_F(QVMoneroEngine, AccountsAreCopiedAndTheCurrentAccountFollowsItsRelabel) {
     EXPECT_EQ(m_proxy.getCurrentAccount(*engine), (Account{0, "Primary", "0.000000000000"}));
     EXPECT_EQ(m_proxy.getMoneroWalletDetails(engine)->account(), m_proxy.getCurrentAccount(*engine));
 
-    // Renaming another account leaves the current one alone; renaming the current one relabels it.
-    list->setLabelAccount(*engine, 5, "Elsewhere");
+    // Renaming another account leaves the current one alone; renaming the current one relabels it at once.
+    // Each rename runs on without being awaited: the test waits for the list to show it.
+    test::runTask(engine->moneroWalletAddresses().accountList.addAccount("Second"));
+    const auto labelled = [&](int index, const QString& label) {
+        return test::waitUntil([&] {
+            const QList<Account> accounts = list->accounts();
+            return accounts.size() > index && accounts[index].label == label;
+        });
+    };
+    list->setLabelAccount(*engine, 1, "Elsewhere");
+    EXPECT_EQ(m_proxy.getCurrentAccount(*engine).label, "Primary");
+    ASSERT_TRUE(labelled(1, "Elsewhere"));
     EXPECT_EQ(m_proxy.getCurrentAccount(*engine).label, "Primary");
     list->setLabelAccount(*engine, 0, "Renamed");
     EXPECT_EQ(m_proxy.getCurrentAccount(*engine), (Account{0, "Renamed", "0.000000000000"}));
+    ASSERT_TRUE(labelled(0, "Renamed"));
 }
 
 TEST_F(QVMoneroEngine, AViewOnlyWalletMustExportItsOutputsBeforeSpending) {
