@@ -119,10 +119,11 @@ void LitecoindRegtest::start(const LitecoindOptions& options) {
                      QStringLiteral("-rpcport=%1").arg(m_rpcPort),
                      QStringLiteral("-txindex=1"),
                      QStringLiteral("-acceptnonstdtxn=0"),
-                     QStringLiteral("-dustrelayfee=0.00003"),
                      QStringLiteral("-mempoolreplacement=1"),
                      QStringLiteral("-fallbackfee=0.0002"),
                      QStringLiteral("-printtoconsole=0")};
+    if (!options.litecoinPolicy)
+        args << QStringLiteral("-dustrelayfee=0.00003");
     if (options.mwebInactive)
         args << QStringLiteral("-vbparams=mweb:-2:0");
     args << options.extraArgs;

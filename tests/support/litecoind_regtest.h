@@ -25,6 +25,9 @@ struct LitecoindOptions {
     // MWEB stays inactive by default, or blocks past height 431 need an MWEB peg-in; MWEB tests
     // turn it on and mine past the activation with a peg-in.
     bool mwebInactive = true;
+    // Litecoin's own relay policy rather than Bitcoin's dust limit: dust is then 2,940 litoshi for a
+    // P2WPKH output and 5,460 for P2PKH.
+    bool litecoinPolicy = false;
     // The wallet the fixture creates and mines to; empty for none.
     QString wallet = QStringLiteral("fixture");
     QStringList extraArgs;

@@ -40,14 +40,14 @@ QCoro::Task<void> pause(std::chrono::milliseconds delay) {
     co_await timer;
 }
 
-std::optional<btc::Transaction> parseHex(const QString& hex) {
+std::optional<btc::Transaction> parseHex(const QString& hex, btc::TxEncoding encoding) {
     if (hex.isEmpty())
         return std::nullopt;
     try {
         // Latin-1 rather than UTF-8: one copy less, and a character outside hex fails either way.
         const QByteArray digits = hex.toLatin1();
         return btc::Transaction::parse(
-            qvcommon::fromHex(std::string_view(digits.constData(), std::size_t(digits.size()))));
+            qvcommon::fromHex(std::string_view(digits.constData(), std::size_t(digits.size()))), encoding);
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -867,13 +867,15 @@ QCoro::Task<void> ElectrumWalletBase::proveUse(std::vector<HistoryEntry> entries
 
 std::shared_ptr<const btc::Transaction> ElectrumWalletBase::parsedParent(const QString& hash,
                                                                          const QString& hex) {
-    return m_parsedParents.get(hash, hex, [&hash](const QString& text) -> std::optional<btc::Transaction> {
-        auto tx = parseHex(text);
-        // A transaction that is not the one asked for is none.
-        if (!tx || QString::fromStdString(tx->txidHex()).compare(hash, Qt::CaseInsensitive) != 0)
-            return std::nullopt;
-        return tx;
-    });
+    const btc::TxEncoding encoding = btc::encodingOf(network());
+    return m_parsedParents.get(
+        hash, hex, [&hash, encoding](const QString& text) -> std::optional<btc::Transaction> {
+            auto tx = parseHex(text, encoding);
+            // A transaction that is not the one asked for is none.
+            if (!tx || QString::fromStdString(tx->txidHex()).compare(hash, Qt::CaseInsensitive) != 0)
+                return std::nullopt;
+            return tx;
+        });
 }
 
 QCoro::Task<std::optional<btc::Transaction>> ElectrumWalletBase::fetchParsed(QString hash) {
@@ -882,7 +884,7 @@ QCoro::Task<std::optional<btc::Transaction>> ElectrumWalletBase::fetchParsed(QSt
     QString hex = verbose.value(QStringLiteral("hex")).toString();
     if (hex.isEmpty() && *alive)
         hex = co_await m_client->getTransactionHex(hash);
-    auto tx = parseHex(hex);
+    auto tx = parseHex(hex, btc::encodingOf(network()));
     // A transaction that is not the one asked for is none.
     if (tx && QString::fromStdString(tx->txidHex()).compare(hash, Qt::CaseInsensitive) != 0)
         tx.reset();
@@ -927,7 +929,7 @@ ElectrumWalletBase::getTransactionExpanded(QString hash, std::optional<int> heig
                 confirmations = std::max<qint64>(0, *tip - *height + 1);
         }
     }
-    auto tx = parseHex(hex);
+    auto tx = parseHex(hex, btc::encodingOf(network()));
     if (!tx)
         throw FormatException(QStringLiteral("transaction %1 does not parse").arg(hash));
     if (QString::fromStdString(tx->txidHex()).compare(hash, Qt::CaseInsensitive) != 0)
@@ -1065,7 +1067,7 @@ QCoro::Task<void> ElectrumWalletBase::resolveBundlesBatch(QStringList hashes,
             QStringList inputIds;
             QSet<QString> inputSeen;
             for (std::size_t i = 0; i < count; ++i) {
-                parsed[i] = parseHex(hexOf[i]);
+                parsed[i] = parseHex(hexOf[i], btc::encodingOf(network()));
                 // A transaction that is not the one asked for is none.
                 if (parsed[i] && QString::fromStdString(parsed[i]->txidHex())
                                      .compare(chunk[qsizetype(i)], Qt::CaseInsensitive))

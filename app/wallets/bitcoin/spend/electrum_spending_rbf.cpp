@@ -139,7 +139,6 @@ QCoro::Task<std::shared_ptr<PendingBitcoinTransaction>> ElectrumSpendingWallet::
     if (!bundle)
         throw RbfException(QStringLiteral("Missing input transaction for replace-by-fee"));
     const auto& old = bundle->transaction;
-    const qint64 dust = dustAmount();
 
     std::map<QString, BaseAddressRecordPtr> records;
     for (const auto& r : walletAddresses().allAddresses())
@@ -219,9 +218,10 @@ QCoro::Task<std::shared_ptr<PendingBitcoinTransaction>> ElectrumSpendingWallet::
 
     // Change first, from the last output.
     for (auto it = outputs.rbegin(); it != outputs.rend() && toFind > 0; ++it) {
-        if (!it->isChange || it->value <= dust)
+        const qint64 floor = smallestOutputValue(it->script);
+        if (!it->isChange || it->value <= floor)
             continue;
-        const qint64 take = std::min(it->value - dust, toFind);
+        const qint64 take = std::min(it->value - floor, toFind);
         it->value -= take;
         toFind -= take;
     }
@@ -268,9 +268,10 @@ QCoro::Task<std::shared_ptr<PendingBitcoinTransaction>> ElectrumSpendingWallet::
     for (auto& o : outputs) {
         if (toFind <= 0)
             break;
-        if (o.value <= dust)
+        const qint64 floor = smallestOutputValue(o.script);
+        if (o.value <= floor)
             continue;
-        const qint64 take = std::min(o.value - dust, toFind);
+        const qint64 take = std::min(o.value - floor, toFind);
         o.value -= take;
         toFind -= take;
     }

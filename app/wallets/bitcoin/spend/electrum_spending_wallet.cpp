@@ -378,10 +378,19 @@ void ElectrumSpendingWallet::beginTransaction() {
     m_kindOfAddress.clear();
 }
 
-bool ElectrumSpendingWallet::isBelowDust(qint64 amount) const {
+bool ElectrumSpendingWallet::isBelowDust(qint64 amount, qvcommon::ByteView script) const {
     if (network().name == "bitcoinTestnet")
         return false;
+    if (network().coin == btc::Coin::litecoin && !script.empty())
+        return amount < 0 ||
+               std::uint64_t(amount) < btc::relayDustThreshold(script, btc::kLitecoinDustRelayFeePerKvB);
     return amount <= dustAmount();
+}
+
+qint64 ElectrumSpendingWallet::smallestOutputValue(qvcommon::ByteView script) const {
+    if (network().coin == btc::Coin::litecoin && !script.empty())
+        return qint64(btc::relayDustThreshold(script, btc::kLitecoinDustRelayFeePerKvB));
+    return dustAmount();
 }
 
 std::uint32_t ElectrumSpendingWallet::antiFeeSnipingLocktime() const {
@@ -450,7 +459,8 @@ EstimatedTxResult ElectrumSpendingWallet::estimateSendAllTx(std::vector<PlanOutp
     const qint64 amount = d.inputTotal - fee;
     if (amount <= 0)
         throw BitcoinTransactionWrongBalanceException(BigInt(d.inputTotal + fee));
-    if (isBelowDust(amount))
+    if (isBelowDust(amount,
+                    outputs.size() == 1 ? qvcommon::ByteView(outputs[0].script) : qvcommon::ByteView()))
         throw BitcoinTransactionNoDustException();
     if (outputs.size() == 1) {
         outputs[0].value = amount;
@@ -553,7 +563,7 @@ ElectrumSpendingWallet::estimateRound(qint64 amount, std::vector<PlanOutput> out
         if (fee < 1)
             throw BitcoinTransactionNoFeeException();
         const qint64 changeLeft = d.inputTotal - amount - fee;
-        if (changeLeft < 0 || isBelowDust(changeLeft)) {
+        if (changeLeft < 0 || isBelowDust(changeLeft, change.script)) {
             d.publicKeys.erase(changeKey);
             if (changeLeft < 0) {
                 const qint64 feeWithoutChange = calcFee(feeRate, memo, outputs, kindsOf(d.utxos));
@@ -782,6 +792,8 @@ ElectrumSpendingWallet::createBitcoinTransaction(BitcoinTransactionCredentials c
             paysToSilentPayment = true;
         } else {
             out.script = btc::outputScriptOfAddress(text, network());
+            if (!sendAll && isBelowDust(amount, out.script))
+                throw BitcoinTransactionNoDustException();
         }
         out.value = sendAll ? 0 : amount;
         outputs.push_back(std::move(out));

@@ -103,7 +103,12 @@ public:
     QCoro::Task<std::shared_ptr<PendingBitcoinTransaction>>
     createBitcoinTransaction(BitcoinTransactionCredentials credentials);
 
-    bool isBelowDust(qint64 amount) const;
+    // Whether an output of this value is refused as dust: for Litecoin and a known script, below what
+    // its nodes relay; otherwise at or below networkDustAmount.
+    bool isBelowDust(qint64 amount, qvcommon::ByteView script = {}) const;
+    // What a bump may leave in an output with this script: Litecoin's relay limit, otherwise the
+    // network's dust amount.
+    qint64 smallestOutputValue(qvcommon::ByteView script) const;
     // The chain tip while synced, else 0.
     std::uint32_t antiFeeSnipingLocktime() const;
     // rate × the signed size of these inputs and outputs (with the memo's output).

@@ -255,6 +255,31 @@ TEST_F(SpendUnit, TheTestNetworkHasNoDustLimit) {
     EXPECT_FALSE(wallet->isBelowDust(547));
 }
 
+TEST_F(SpendUnit, LitecoinDustIsWhatItsNodesRelayForTheOutputsScript) {
+    const qvcommon::Bytes p2wpkh = qvcommon::fromHex("00142222222222222222222222222222222222222222");
+    const qvcommon::Bytes p2pkh = qvcommon::fromHex("76a914222222222222222222222222222222222222222288ac");
+    const struct {
+        const btc::Network& network;
+        const qvcommon::Bytes& script;
+        qint64 amount;
+        bool dust;
+    } cases[] = {
+        {btc::litecoinRegtest(), p2wpkh, 546, true},   {btc::litecoinRegtest(), p2wpkh, 2939, true},
+        {btc::litecoinRegtest(), p2wpkh, 2940, false}, {btc::litecoinRegtest(), p2pkh, 5459, true},
+        {btc::litecoinRegtest(), p2pkh, 5460, false},  {btc::litecoinMainnet(), p2wpkh, 2939, true},
+        {btc::bitcoinRegtest(), p2wpkh, 547, false},   {btc::bitcoinRegtest(), p2pkh, 546, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.network.name) + " " + std::to_string(c.amount));
+        makeWallet(randomRoot(), false, c.network);
+        EXPECT_EQ(wallet->isBelowDust(c.amount, c.script), c.dust);
+    }
+    // Without a script (a silent-payment output) the network's dust amount stands.
+    makeWallet(randomRoot(), false, btc::litecoinRegtest());
+    EXPECT_TRUE(wallet->isBelowDust(546));
+    EXPECT_FALSE(wallet->isBelowDust(547));
+}
+
 TEST_F(SpendUnit, TheLockTimeIsTheTipOnlyWhileSynced) {
     makeWallet(randomRoot());
     EXPECT_EQ(wallet->antiFeeSnipingLocktime(), std::uint32_t(chain->height()));

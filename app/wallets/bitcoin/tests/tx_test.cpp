@@ -130,4 +130,102 @@ TEST(TransactionTest, HostileBytesAreRefusedWithoutLargeAllocations) {
     EXPECT_EQ(Transaction::parse(fromHex("00000000000000000000")).inputs.size(), 0u);
 }
 
+// One input and one P2WPKH output; the forms below share them.
+constexpr const char* kInput = "01"
+                               "1111111111111111111111111111111111111111111111111111111111111111"
+                               "00000000"
+                               "00"
+                               "ffffffff";
+constexpr const char* kOutput = "01"
+                                "e803000000000000"
+                                "160014"
+                                "2222222222222222222222222222222222222222";
+
+std::string form(const char* flags, const char* tail) {
+    return std::string("02000000") + flags + kInput + kOutput + tail + "00000000";
+}
+
+TEST(TransactionTest, LitecoinMwebFormsKeepTheirBodyAndTheCanonicalTxid) {
+    const std::string legacy = form("", "");
+    const Transaction canonical = Transaction::parse(fromHex(legacy));
+    const struct {
+        std::string hex;
+        std::optional<std::string> body;
+        bool witness;
+    } cases[] = {
+        {form("0008", "01deadbeef"), "deadbeef", false},
+        // no body: the form of an extension block's integrating transaction
+        {form("0008", "00"), std::nullopt, false},
+        {form("0009", "0102abcd01cafe"), "cafe", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hex);
+        const Bytes raw = fromHex(c.hex);
+        const Transaction tx = Transaction::parse(raw, TxEncoding::litecoin);
+        EXPECT_TRUE(tx.hasMwebFlag);
+        EXPECT_EQ(tx.hasWitness(), c.witness);
+        ASSERT_EQ(tx.mwebBody.has_value(), c.body.has_value());
+        if (c.body) {
+            EXPECT_EQ(toHex(*tx.mwebBody), *c.body);
+        }
+        EXPECT_EQ(tx.outputs.at(0).value, 1000u);
+        EXPECT_EQ(toHex(tx.serialize()), c.hex);
+        EXPECT_EQ(toHex(tx.serialize(false)), legacy);
+        EXPECT_EQ(tx.txid(), canonical.txid());
+        EXPECT_EQ(tx.wtxid(), doubleSha256(raw));
+        // The MWEB part is weighed by its own rules, not as witness bytes.
+        if (!c.witness) {
+            EXPECT_EQ(tx.weight(), legacy.size() / 2 * 4);
+        }
+        // Bitcoin's form has no MWEB flag.
+        EXPECT_THROW(Transaction::parse(raw), PsbtError);
+    }
+    EXPECT_FALSE(Transaction::parse(fromHex(legacy), TxEncoding::litecoin).hasMwebFlag);
+    EXPECT_EQ(encodingOf(litecoinRegtest()), TxEncoding::litecoin);
+    EXPECT_EQ(encodingOf(bitcoinMainnet()), TxEncoding::standard);
+}
+
+TEST(TransactionTest, MalformedLitecoinMwebFormsAreRefused) {
+    const std::pair<std::string, const char*> cases[] = {
+        {form("0008", "02deadbeef"), "Transaction has an invalid MWEB presence byte"},
+        {form("0008", "01"), "Transaction has an empty MWEB body"},
+        {form("0002", ""), "Transaction has unknown optional data"},
+        {form("000a", "01deadbeef"), "Transaction has unknown optional data"},
+        {form("0001", "00"), "Transaction has a segwit marker but no witness"},
+        {"020000000008" + std::string(kInput) + kOutput, "Cannot read slice out of bounds"},
+    };
+    for (const auto& [hex, error] : cases) {
+        SCOPED_TRACE(hex);
+        try {
+            Transaction::parse(fromHex(hex), TxEncoding::litecoin);
+            ADD_FAILURE() << "parsed";
+        } catch (const PsbtError& e) {
+            EXPECT_STREQ(e.what(), error);
+        }
+    }
+}
+
+TEST(TransactionTest, RelayDustThresholdIsTheFeeOfTheOutputAndItsSpend) {
+    const struct {
+        const char* script;
+        std::uint64_t litecoin; // at 30,000 per 1,000 bytes
+        std::uint64_t bitcoin;  // at 3,000: the familiar 546 and 294
+    } cases[] = {
+        {"76a914222222222222222222222222222222222222222288ac", 5460, 546},
+        {"a914222222222222222222222222222222222222222287", 5400, 540},
+        {"00142222222222222222222222222222222222222222", 2940, 294},
+        {"00202222222222222222222222222222222222222222222222222222222222222222", 3300, 330},
+        {"51202222222222222222222222222222222222222222222222222222222222222222", 3300, 330},
+        // a push length that is not the rest of the script: no witness program
+        {"00152222222222222222222222222222222222222222", 5370, 537},
+        {"6a04deadbeef", 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        const Bytes script = fromHex(c.script);
+        EXPECT_EQ(relayDustThreshold(script, kLitecoinDustRelayFeePerKvB), c.litecoin);
+        EXPECT_EQ(relayDustThreshold(script, 3000), c.bitcoin);
+    }
+}
+
 } // namespace

@@ -48,35 +48,62 @@ bool Transaction::hasWitness() const {
     return std::ranges::any_of(inputs, [](const TxInput& in) { return !in.witness.empty(); });
 }
 
-Bytes Transaction::serialize(bool withWitness) const {
-    const bool segwit = withWitness && hasWitness();
+namespace {
+
+constexpr std::uint8_t kWitnessFlag = 0x01;
+constexpr std::uint8_t kMwebFlag = 0x08;
+
+Bytes serializeAs(const Transaction& tx, bool witness, bool mweb) {
+    std::uint8_t flags = 0;
+    if (witness && tx.hasWitness())
+        flags |= kWitnessFlag;
+    if (mweb && tx.hasMwebFlag)
+        flags |= kMwebFlag;
     BufferWriter w;
-    w.writeUInt32(version);
-    if (segwit) {
+    w.writeUInt32(tx.version);
+    if (flags != 0) {
         w.writeUInt8(0x00);
-        w.writeUInt8(0x01);
+        w.writeUInt8(flags);
     }
-    writeBody(w, *this);
-    if (segwit) {
-        for (const TxInput& in : inputs) {
+    writeBody(w, tx);
+    if (flags & kWitnessFlag) {
+        for (const TxInput& in : tx.inputs) {
             w.writeVarInt(in.witness.size());
             for (const Bytes& item : in.witness)
                 w.writeVarSlice(item);
         }
     }
-    w.writeUInt32(locktime);
+    if (flags & kMwebFlag) {
+        w.writeUInt8(tx.mwebBody ? 1 : 0);
+        if (tx.mwebBody)
+            w.writeSlice(*tx.mwebBody);
+    }
+    w.writeUInt32(tx.locktime);
     return w.take();
 }
 
-Transaction Transaction::parse(ByteView raw) {
+} // namespace
+
+Bytes Transaction::serialize(bool withWitness) const {
+    return serializeAs(*this, withWitness, withWitness);
+}
+
+Transaction Transaction::parse(ByteView raw, TxEncoding encoding) {
     BufferReader r(raw);
     Transaction tx;
     tx.version = r.readUInt32();
-    bool segwit = false;
-    if (r.remaining() >= 2 && raw[r.offset()] == 0x00 && raw[r.offset() + 1] == 0x01) {
-        segwit = true;
-        r.readView(2);
+    std::uint8_t flags = 0;
+    if (r.remaining() >= 2 && raw[r.offset()] == 0x00) {
+        const std::uint8_t next = raw[r.offset() + 1];
+        // Litecoin, like the node, takes any non-zero byte after an empty input count as flags; the
+        // standard form knows the witness flag alone, and reads anything else as the legacy form.
+        if (next == kWitnessFlag || (encoding == TxEncoding::litecoin && next != 0)) {
+            flags = next;
+            r.readView(2);
+        }
     }
+    if (flags & ~(kWitnessFlag | kMwebFlag))
+        throw PsbtError("Transaction has unknown optional data");
     const std::size_t inputs = checkedCount(r, kMinInputSize, "inputs");
     tx.inputs.resize(inputs);
     for (TxInput& in : tx.inputs) {
@@ -91,7 +118,7 @@ Transaction Transaction::parse(ByteView raw) {
         out.value = r.readUInt64();
         out.script = r.readVarSlice();
     }
-    if (segwit) {
+    if (flags & kWitnessFlag) {
         for (TxInput& in : tx.inputs) {
             const std::size_t items = checkedCount(r, 1, "witness items");
             in.witness.resize(items);
@@ -101,6 +128,18 @@ Transaction Transaction::parse(ByteView raw) {
         // The marker promises witnesses; a segwit form without any is not a valid encoding.
         if (!tx.hasWitness())
             throw PsbtError("Transaction has a segwit marker but no witness");
+    }
+    if (flags & kMwebFlag) {
+        tx.hasMwebFlag = true;
+        const std::uint8_t present = r.readUInt8();
+        if (present > 1)
+            throw PsbtError("Transaction has an invalid MWEB presence byte");
+        if (present == 1) {
+            // The body runs up to the lock time; an empty one is no body at all.
+            if (r.remaining() <= 4)
+                throw PsbtError("Transaction has an empty MWEB body");
+            tx.mwebBody = r.readSlice(r.remaining() - 4);
+        }
     }
     tx.locktime = r.readUInt32();
     if (r.remaining() != 0)
@@ -125,7 +164,11 @@ std::string Transaction::wtxidHex() const {
 }
 
 std::size_t Transaction::weight() const {
-    return serialize(false).size() * 3 + serialize(true).size();
+    return serialize(false).size() * 3 + serializeAs(*this, true, false).size();
+}
+
+TxEncoding encodingOf(const Network& network) {
+    return network.coin == Coin::litecoin ? TxEncoding::litecoin : TxEncoding::standard;
 }
 
 std::size_t Transaction::vsize() const {
@@ -172,6 +215,22 @@ template <class Visit> bool walkScript(ByteView script, Visit visit) {
 }
 
 } // namespace
+
+std::uint64_t relayDustThreshold(ByteView script, std::uint64_t feePerKvB) {
+    if (!script.empty() && script[0] == kOpReturn)
+        return 0;
+    BufferWriter w;
+    w.writeVarInt(script.size());
+    const std::uint64_t outputSize = 8 + w.take().size() + script.size();
+    // A witness program: a version opcode (OP_0, OP_1..OP_16) and one push of 2 to 40 bytes.
+    const bool witnessProgram = script.size() >= 4 && script.size() <= 42 &&
+                                (script[0] == 0x00 || (script[0] >= 0x51 && script[0] <= 0x60)) &&
+                                std::size_t(script[1]) + 2 == script.size();
+    // Input bytes: outpoint 36, script length 1, sequence 4, and the unlocking data (a signature and a
+    // key: 107 bytes, a quarter of that in a witness).
+    const std::uint64_t spendSize = witnessProgram ? 32 + 4 + 1 + 107 / 4 + 4 : 32 + 4 + 1 + 107 + 4;
+    return (outputSize + spendSize) * feePerKvB / 1000;
+}
 
 bool containsOpReturn(ByteView script) {
     bool found = false;
