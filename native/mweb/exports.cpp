@@ -2,9 +2,9 @@
 // (the application calls from its UI thread).
 #include "mweb.h"
 #include "mweb_daemon.h"
-#include "stealth_address.h"
 
 #include "qvcommon/bytes.h"
+#include "qvcommon/mweb_address.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -48,6 +48,7 @@ std::string text(const char* s) {
 } // namespace mweb
 
 using namespace mweb;
+using namespace qvcommon::mweb;
 
 extern "C" int StartServer(const char* chain, const char* dataDir, const char* peer, char** error) {
     dropDaemon();

@@ -1,8 +1,8 @@
 // Addresses: LIP-0004 stealth addresses of a scan secret and a spend key.
 #include "mweb.h"
-#include "stealth_address.h"
 
 #include "qvcommon/encoding.h"
+#include "qvcommon/mweb_address.h"
 #include "qvcommon/secp256k1.h"
 
 #include <gtest/gtest.h>
@@ -42,7 +42,7 @@ TEST(MwebAddresses, ThreeAddressesWhosePayloadsAreValidPointsWithAEqualsAB) {
     std::vector<Bytes> spendKeys;
     for (const std::string& address : addresses) {
         EXPECT_TRUE(address.starts_with("ltcmweb1")) << address;
-        const Bytes payload = mweb::decodeStealthAddress("ltcmweb", address);
+        const Bytes payload = qvcommon::mweb::decodeStealthAddress("ltcmweb", address);
         const Bytes scanKey(payload.begin(), payload.begin() + 33);
         const Bytes spendKey(payload.begin() + 33, payload.end());
         EXPECT_TRUE(secp256k1::isValidPublicKey(scanKey));

@@ -1,10 +1,10 @@
 // Our MWEB addresses against litecoind's own wallet: the same keys must give the same payloads.
 #include "litecoind_regtest.h"
 #include "mweb.h"
-#include "stealth_address.h"
 
 #include "qvcommon/bip32.h"
 #include "qvcommon/encoding.h"
+#include "qvcommon/mweb_address.h"
 #include "qvcommon/secp256k1.h"
 
 #include <QFile>
@@ -29,7 +29,7 @@ TEST(MwebAddressesAgainstLitecoind, SamePayloadsAsTheNodesWallet) {
     ASSERT_TRUE(node.started()) << node.error().toStdString();
 
     QStringList made;
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 6; ++i)
         made << node.rpc(QStringLiteral("getnewaddress"), QJsonArray{QString(), QStringLiteral("mweb")},
                          options.wallet)
                     .toString();
@@ -57,13 +57,16 @@ TEST(MwebAddressesAgainstLitecoind, SamePayloadsAsTheNodesWallet) {
         SCOPED_TRACE(address.toStdString());
         ASSERT_EQ(indexOf.count(address), 1u);
         const std::uint32_t index = indexOf.at(address);
-        const Bytes theirs = mweb::decodeStealthAddress("tmweb", address.toStdString());
-        EXPECT_EQ(toHex(mweb::stealthAddressPayload(scanSecret, spendKey, index)), toHex(theirs));
+        const Bytes theirs = qvcommon::mweb::decodeStealthAddress("tmweb", address.toStdString());
+        const Bytes payload = qvcommon::mweb::stealthAddressPayload(scanSecret, spendKey, index);
+        EXPECT_EQ(toHex(payload), toHex(theirs));
+        EXPECT_EQ(qvcommon::mweb::encodeStealthAddress(qvcommon::mweb::kTestnetHrp, payload),
+                  address.toStdString());
 
         char* ours = Addresses(scanSecret.data(), 32, spendKey.data(), 33, static_cast<int>(index),
                                static_cast<int>(index) + 1);
         ASSERT_NE(ours, nullptr);
-        EXPECT_EQ(toHex(mweb::decodeStealthAddress("ltcmweb", ours)), toHex(theirs));
+        EXPECT_EQ(toHex(qvcommon::mweb::decodeStealthAddress("ltcmweb", ours)), toHex(theirs));
         std::free(ours);
     }
 }

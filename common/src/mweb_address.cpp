@@ -1,17 +1,15 @@
-#include "stealth_address.h"
+#include "qvcommon/mweb_address.h"
 
 #include "qvcommon/blake3.h"
 #include "qvcommon/encoding.h"
 #include "qvcommon/secp256k1.h"
 
-namespace mweb {
+namespace qvcommon::mweb {
 namespace {
 // 1 version group + 106 data groups + 6 checksum groups + hrp and separator: well past BIP-173's 90.
 constexpr std::size_t kMaxAddressLength = 200;
 constexpr std::uint8_t kAddressTag = 'A';
 } // namespace
-
-using namespace qvcommon;
 
 Bytes stealthAddressPayload(ByteView scanSecret, ByteView spendPubKey, std::uint32_t index) {
     if (scanSecret.size() != kScanSecretSize || spendPubKey.size() != kSpendPubKeySize)
@@ -47,4 +45,4 @@ Bytes decodeStealthAddress(std::string_view hrp, std::string_view address) {
     return payload;
 }
 
-} // namespace mweb
+} // namespace qvcommon::mweb
