@@ -111,8 +111,9 @@ public:
     }
 
     QCoro::Task<std::shared_ptr<PendingTransaction>>
-    createTransaction(std::shared_ptr<const TransactionCredentials> credentials) override {
-        received.push_back(credentials);
+    createTransaction(std::shared_ptr<const TransactionCredentials>) override {
+        // The credentials are not kept: their outputs hold this wallet, and keeping them would make a
+        // loop that outlives the test.
         const int index = builds++;
         co_await gate.wait();
         if (buildFailure)
@@ -160,7 +161,6 @@ public:
     qint64 feeEstimate = 0;
     std::optional<int> chain;
     reactive::Observable<CryptoCurrency::Ptr> nativeCurrency;
-    std::vector<std::shared_ptr<const TransactionCredentials>> received;
     std::vector<std::shared_ptr<ScriptedPending>> made;
     std::vector<std::shared_ptr<TransactionInfo>> fetched;
     QStringList signRequests;

@@ -146,7 +146,7 @@ TEST_F(SwapDepositTest, TheDepositIsBuiltSwipedCommittedAndTheSheetClosesTwoSeco
 
     wallet->gate.open();
     ASSERT_TRUE(waitUntil([&] { return send->pendingTransaction.get() != nullptr; }, 3000));
-    ASSERT_EQ(wallet->received.size(), 1u);
+    ASSERT_EQ(wallet->builds, 1);
     QApplication::processEvents();
     const auto pending = send->pendingTransaction.get();
     EXPECT_EQ(rowValue(*sheet, "fee"), pending->feeFormatted() + QStringLiteral(" (0.06 USD)"));
