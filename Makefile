@@ -33,7 +33,7 @@ check:
 asan: test-deps
 	@cmake --preset asan >/dev/null
 	@cmake --build --preset asan -j $(JOBS)
-	@cd build/asan && UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) --timeout 900
+	@cd build/asan && UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=$(CURDIR)/scripts/ubsan.supp ctest --output-on-failure -j $(JOBS) --timeout 900
 
 bench: test-deps
 	@cmake --preset bench >/dev/null
