@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QListView>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -228,12 +229,14 @@ TEST_F(AddressesPageTest, LabelAndInfoPopUps) {
     EXPECT_EQ(info->text(), "Index: 2\nDerivation Path: m/84'/0'/0'/0/2");
     info->close();
 
-    auto* label = qobject_cast<newui::AddressLabelInputPopup*>(page->editLabel(item));
-    ASSERT_NE(label, nullptr);
+    // The pop-up deletes itself once closed.
+    const QPointer<newui::AddressLabelInputPopup> label =
+        qobject_cast<newui::AddressLabelInputPopup*>(page->editLabel(item));
+    ASSERT_FALSE(label.isNull());
     ASSERT_TRUE(waitUntil([&] { return label->field()->text() == QLatin1String("Shop"); }));
     label->field()->setText(QStringLiteral("Groceries"));
     QTest::keyClick(label->field(), Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return !label->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return !label || !label->isVisible(); }));
     ASSERT_EQ(test::bitcoinDouble()->renamedAddresses.size(), 1);
     EXPECT_EQ(test::bitcoinDouble()->renamedAddresses[0],
               qMakePair(QStringLiteral("bc1qgammathree"), QStringLiteral("Groceries")));
