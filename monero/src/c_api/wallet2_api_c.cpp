@@ -258,8 +258,12 @@ uint32_t MONERO_DEBUG_test2(uint32_t x) {
 uint64_t MONERO_DEBUG_test3(uint64_t x) {
     return x;
 }
+// Released with MONERO_free like every other result, so it comes from malloc.
 int32_t* MONERO_DEBUG_test4(int32_t x) {
-    return new int32_t(x);
+    auto* held = static_cast<int32_t*>(std::malloc(sizeof(int32_t)));
+    if (held)
+        *held = x;
+    return held;
 }
 const char* MONERO_DEBUG_test5(void) {
     return "This is a const char* text";

@@ -146,9 +146,10 @@ TEST(DrazmelExports, DiagnosticsPassArgumentsAndResultsThrough) {
     EXPECT_EQ(call<int32_t>("MONERO_DEBUG_test1", int32_t{-7}), -7);
     EXPECT_EQ(call<uint32_t>("MONERO_DEBUG_test2", uint32_t{4000000000u}), 4000000000u);
     EXPECT_EQ(call<uint64_t>("MONERO_DEBUG_test3", uint64_t{18446744073709551615u}), 18446744073709551615u);
-    const int32_t* held = call<int32_t*>("MONERO_DEBUG_test4", int32_t{42});
+    int32_t* held = call<int32_t*>("MONERO_DEBUG_test4", int32_t{42});
     ASSERT_NE(held, nullptr);
     EXPECT_EQ(*held, 42);
+    call<void>("MONERO_free", static_cast<void*>(held));
     EXPECT_STREQ(call<const char*>("MONERO_DEBUG_test5"), "This is a const char* text");
     EXPECT_STREQ(call<const char*>("MONERO_DEBUG_test5_std"), "This is a text");
     int something = 0;

@@ -26,6 +26,9 @@ public:
     LockedKeys& operator=(const LockedKeys&) = delete;
     // Room for `count` keys, reserved once so that they never move.
     std::vector<Key>& reserve(std::size_t count) {
+        // No keys: no memory to lock (the lock takes no null address).
+        if (count == 0)
+            return m_keys;
         m_keys.resize(count);
         sodium_mlock(m_keys.data(), m_keys.size() * sizeof(Key));
         m_keys.clear();
