@@ -17,6 +17,7 @@
 #include "wallets/bitcoin/proxy/bitcoin_proxy_registration.h"
 #include "wallets/evm/proxy/evm_proxy_registration.h"
 #include "wallets/monero/proxy/monero_proxy_registration.h"
+#include "wallets/tron/proxy/tron_proxy_registration.h"
 
 #include <QCoreApplication>
 #include <QMainWindow>
@@ -51,6 +52,7 @@ void installProcessHooks(qv::channels::BinaryMessenger* messenger) {
     qv::registerBitcoinFamilyProxies();
     qv::registerEvmProxy();
     qv::registerMoneroProxy();
+    qv::registerTronProxy();
     // Qt SQL's own state is gone by the time the process's static objects are destroyed, so the
     // database is closed while the application object still exists.
     qAddPostRoutine(&qv::closeAppDatabase);

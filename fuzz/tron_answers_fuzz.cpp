@@ -16,14 +16,14 @@ namespace {
 template <class F> void guarded(F&& f) {
     try {
         f();
-    } catch (const qv::tron::TronAnswerException&) {
+    } catch (const qv::tronwallet::TronAnswerException&) {
     }
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    using namespace qv::tron;
+    using namespace qv::tronwallet;
     const QByteArray body(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     for (const TronTransactionModel& m : readTransactionsPage(200, body).transactions) {
         (void)m.from();

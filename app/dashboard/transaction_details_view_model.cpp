@@ -39,6 +39,8 @@ int roundedRate(double rate) {
 
 QString tronBase58(const QString& address) {
     try {
+        if (Tron* proxy = tron())
+            return proxy->getTronBase58AddressFromHex(address);
         return QString::fromStdString(qvcommon::base58CheckEncode(qvcommon::fromHex(address.toStdString())));
     } catch (const std::exception&) {
         return address; // already base58, or not an address: shown as it is

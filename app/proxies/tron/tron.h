@@ -37,6 +37,11 @@ public:
     virtual QCoro::Task<void> deleteTronToken(WalletBase& wallet, CryptoCurrency::Ptr token) = 0;
     // Exact comparison: the same address in another letter case is not added.
     virtual bool isTokenAlreadyAdded(WalletBase& wallet, const QString& contractAddress) = 0;
+    // The wallet's TRC-20 tokens, enabled or not.
+    virtual QList<CryptoCurrency::Ptr> walletTokens(WalletBase& wallet) = 0;
+    // The Base58Check form of a Tron address given in hex (with its leading 41) or already in Base58; a
+    // text that is no Tron address fails.
+    virtual QString getTronBase58AddressFromHex(const QString& address) = 0;
     // TRX for a TRX transaction, else the wallet's token whose symbol matches case-insensitively.
     // When none matches, the transaction's own currency: the history and balance views expect a
     // currency and have no path for a failure.

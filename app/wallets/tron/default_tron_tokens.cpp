@@ -1,6 +1,6 @@
 #include "wallets/tron/default_tron_tokens.h"
 
-namespace qv::tron {
+namespace qv::tronwallet {
 
 namespace {
 
@@ -63,4 +63,4 @@ std::shared_ptr<TronToken> DefaultTronTokens::usdt() {
     return nullptr;
 }
 
-} // namespace qv::tron
+} // namespace qv::tronwallet

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-namespace qv::tron {
+namespace qv::tronwallet {
 
 class DefaultTronTokens {
 public:
@@ -19,4 +19,4 @@ public:
     static std::optional<QString> iconForSymbol(const QString& symbol);
 };
 
-} // namespace qv::tron
+} // namespace qv::tronwallet

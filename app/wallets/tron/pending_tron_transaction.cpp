@@ -2,7 +2,7 @@
 
 #include "qvcommon/encoding.h"
 
-namespace qv::tron {
+namespace qv::tronwallet {
 
 PendingTronTransaction::PendingTronTransaction(SendAction send, qvcommon::Bytes signedTransaction,
                                                qvcommon::Bytes signature, Money amount, Money fee, QString id)
@@ -24,4 +24,4 @@ QCoro::Task<QMap<QString, QString>> PendingTronTransaction::commitUR() {
     co_return {};
 }
 
-} // namespace qv::tron
+} // namespace qv::tronwallet

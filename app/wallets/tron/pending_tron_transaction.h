@@ -8,7 +8,7 @@
 
 #include <functional>
 
-namespace qv::tron {
+namespace qv::tronwallet {
 
 class PendingTronTransaction final : public PendingTransaction {
 public:
@@ -41,4 +41,4 @@ private:
     QString m_id;
 };
 
-} // namespace qv::tron
+} // namespace qv::tronwallet

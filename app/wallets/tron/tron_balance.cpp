@@ -6,7 +6,7 @@
 #include <QJsonObject>
 #include <algorithm>
 
-namespace qv::tron {
+namespace qv::tronwallet {
 
 QString TronBalance::toJSON() const {
     const QJsonObject object{{QStringLiteral("balance"), QString::fromStdString(m_balance.amount().str())}};
@@ -27,4 +27,4 @@ std::optional<TronBalance> TronBalance::fromJSON(const std::optional<QString>& j
     return TronBalance(Money::fromInt(bigIntFromDecimalDigits(text), trx));
 }
 
-} // namespace qv::tron
+} // namespace qv::tronwallet

@@ -7,7 +7,7 @@
 
 #include <optional>
 
-namespace qv::tron {
+namespace qv::tronwallet {
 
 class TronBalance : public Balance {
 public:
@@ -23,4 +23,4 @@ private:
     Money m_balance;
 };
 
-} // namespace qv::tron
+} // namespace qv::tronwallet

@@ -1,6 +1,6 @@
 #include "wallets/tron/tron_endpoints.h"
 
-namespace qv::tron {
+namespace qv::tronwallet {
 
 namespace {
 
@@ -20,4 +20,4 @@ void TronEndpoints::replace(TronEndpoints endpoints) {
     record() = std::move(endpoints);
 }
 
-} // namespace qv::tron
+} // namespace qv::tronwallet

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-namespace qv::tron {
+namespace qv::tronwallet {
 
 struct TronEndpoints {
     // The TronGrid explorer API ("https://host" or a loopback "http://127.0.0.1:port"), for the history.
@@ -19,4 +19,4 @@ struct TronEndpoints {
     static void replace(TronEndpoints endpoints);
 };
 
-} // namespace qv::tron
+} // namespace qv::tronwallet

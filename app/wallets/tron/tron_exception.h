@@ -3,7 +3,7 @@
 
 #include "core/qova_exception.h"
 
-namespace qv::tron {
+namespace qv::tronwallet {
 
 // A node or TronGrid answered with something that is not what the request must give.
 class TronAnswerException : public QovaException {
@@ -17,4 +17,4 @@ public:
     TronNotConnectedException() : QovaException(QStringLiteral("Not connected to a Tron node")) {}
 };
 
-} // namespace qv::tron
+} // namespace qv::tronwallet

@@ -8,7 +8,7 @@
 #include <QFile>
 #include <QJsonDocument>
 
-namespace qv::tron {
+namespace qv::tronwallet {
 
 namespace {
 
@@ -175,4 +175,4 @@ std::vector<std::shared_ptr<TransactionInfo>> rowsOfTrc20(const TronGridPage& pa
     return rows;
 }
 
-} // namespace qv::tron
+} // namespace qv::tronwallet

@@ -11,7 +11,7 @@
 #include <functional>
 #include <memory>
 
-namespace qv::tron {
+namespace qv::tronwallet {
 
 class TronTransactionHistory final : public TransactionHistoryBase {
 public:
@@ -49,4 +49,4 @@ rowsOfTransactions(TronGridPage page, QString ownAddress, Trc20CurrencyLookup cu
 std::vector<std::shared_ptr<TransactionInfo>> rowsOfTrc20(const TronGridPage& page, const QString& ownAddress,
                                                           const std::function<bool(const QString&)>& known);
 
-} // namespace qv::tron
+} // namespace qv::tronwallet

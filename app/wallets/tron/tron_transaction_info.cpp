@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-namespace qv::tron {
+namespace qv::tronwallet {
 
 namespace {
 
@@ -100,4 +100,4 @@ std::shared_ptr<TronTransactionInfo> TronTransactionInfo::fromJson(const QJsonOb
     return info;
 }
 
-} // namespace qv::tron
+} // namespace qv::tronwallet

@@ -5,7 +5,7 @@
 
 #include <QJsonObject>
 
-namespace qv::tron {
+namespace qv::tronwallet {
 
 class TronTransactionInfo final : public TransactionInfo {
 public:
@@ -21,4 +21,4 @@ public:
     QString tokenSymbol() const;
 };
 
-} // namespace qv::tron
+} // namespace qv::tronwallet

@@ -17,7 +17,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-namespace qv::tron {
+namespace qv::tronwallet {
 
 namespace {
 
@@ -574,4 +574,4 @@ QCoro::Task<std::shared_ptr<TronToken>> TronWallet::getTronToken(QString contrac
     co_return token;
 }
 
-} // namespace qv::tron
+} // namespace qv::tronwallet

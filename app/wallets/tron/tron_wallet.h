@@ -22,7 +22,7 @@
 #include <memory>
 #include <optional>
 
-namespace qv::tron {
+namespace qv::tronwallet {
 
 // What the send flow asks of a Tron wallet: the outputs and the currency (TRX or a TronToken).
 class TronTransactionCredentials final : public TransactionCredentials {
@@ -157,4 +157,4 @@ private:
     bool m_isHistoryUpdating = false;
 };
 
-} // namespace qv::tron
+} // namespace qv::tronwallet

@@ -13,7 +13,7 @@
 
 #include <QFileInfo>
 
-namespace qv::tron {
+namespace qv::tronwallet {
 
 namespace {
 
@@ -197,4 +197,4 @@ QCoro::Task<void> TronWalletService::remove(QString name) {
     co_return;
 }
 
-} // namespace qv::tron
+} // namespace qv::tronwallet

@@ -13,7 +13,7 @@
 #include <memory>
 #include <optional>
 
-namespace qv::tron {
+namespace qv::tronwallet {
 
 class TronNewWalletCredentials final : public WalletCredentials {
 public:
@@ -78,4 +78,4 @@ private:
     std::shared_ptr<HttpRequestClient> m_http;
 };
 
-} // namespace qv::tron
+} // namespace qv::tronwallet

@@ -1,5 +1,7 @@
 #include "proxy_doubles.h"
 
+#include "qvcommon/encoding.h"
+
 #include "core/qova_exception.h"
 #include "core/spl_token.h"
 #include "core/state_error.h"
@@ -483,6 +485,16 @@ public:
         notInDouble("deleteTronToken");
     }
     bool isTokenAlreadyAdded(WalletBase&, const QString&) override { return false; }
+    QList<CryptoCurrency::Ptr> walletTokens(WalletBase&) override { return {}; }
+    // Hex becomes its Base58Check text; anything else is answered as it is.
+    QString getTronBase58AddressFromHex(const QString& address) override {
+        try {
+            return QString::fromStdString(
+                qvcommon::base58CheckEncode(qvcommon::fromHex(address.toStdString())));
+        } catch (const std::exception&) {
+            return address;
+        }
+    }
     CryptoCurrency::Ptr assetOfTransaction(WalletBase& wallet, const TransactionInfo& tx) override {
         if (!TokenFamilyScript::assetOfTransaction)
             notInDouble("assetOfTransaction");

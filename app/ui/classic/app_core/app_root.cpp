@@ -79,7 +79,8 @@ EVM::TokenUsdPrice tokenUsdPrice() {
     };
 }
 
-// The EVM wallets' token hooks of the reactions, through the EVM proxy.
+// The token hooks of the reactions: the EVM wallets' through the EVM proxy, a Tron wallet's tokens through
+// the Tron proxy.
 void setEvmTokenReactions(AppReactionEnvironment& environment) {
     environment.discoverAndAddWalletTokens = [](std::shared_ptr<WalletBase> wallet) -> QCoro::Task<> {
         EVM* proxy = evm();
@@ -93,14 +94,16 @@ void setEvmTokenReactions(AppReactionEnvironment& environment) {
             for (const std::shared_ptr<Erc20Token>& token : proxy->walletTokens(wallet))
                 tokens.append(token);
         }
+        if (Tron* tronProxy = tron(); tronProxy && wallet.type() == WalletType::tron)
+            tokens = tronProxy->walletTokens(wallet);
         return tokens;
     };
 }
 
 // What the app-wide reactions call into: the root navigator, the link holder, the built-in Tor, the
-// wallet lifecycle, the EVM wallets' tokens and, for payjoin, the Bitcoin proxy. The device connection
-// page, the wake lock and the connectivity query are not part of the application yet; their members stay
-// empty and the reactions skip them.
+// wallet lifecycle, the EVM and Tron wallets' tokens and, for payjoin, the Bitcoin proxy. The device
+// connection page, the wake lock and the connectivity query are not part of the application yet; their
+// members stay empty and the reactions skip them.
 void installReactionEnvironment(QPointer<RootNavigator> navigator) {
     AppReactionEnvironment environment;
     setLifecycleReactions(environment);

@@ -9,7 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 
-namespace qv::tron {
+namespace qv::tronwallet {
 
 namespace {
 
@@ -289,4 +289,4 @@ BroadcastResult readBroadcast(const QJsonObject& answer) {
     return r;
 }
 
-} // namespace qv::tron
+} // namespace qv::tronwallet

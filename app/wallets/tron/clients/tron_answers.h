@@ -11,7 +11,7 @@
 
 #include <optional>
 
-namespace qv::tron {
+namespace qv::tronwallet {
 
 // The largest answer body taken.
 inline constexpr qsizetype kMaxAnswerBytes = 8 * 1024 * 1024;
@@ -71,4 +71,4 @@ struct BroadcastResult {
 };
 BroadcastResult readBroadcast(const QJsonObject& answer);
 
-} // namespace qv::tron
+} // namespace qv::tronwallet

@@ -6,7 +6,7 @@
 
 #include "qvcommon/encoding.h"
 
-namespace qv::tron {
+namespace qv::tronwallet {
 
 namespace {
 
@@ -167,4 +167,4 @@ QCoro::Task<BroadcastResult> TronClient::broadcastHex(qvcommon::Bytes signedTran
     co_return readBroadcast(answer);
 }
 
-} // namespace qv::tron
+} // namespace qv::tronwallet

@@ -18,7 +18,7 @@
 #include <memory>
 #include <optional>
 
-namespace qv::tron {
+namespace qv::tronwallet {
 
 class TronClient {
 public:
@@ -100,4 +100,4 @@ private:
     std::unique_ptr<TronHttpProvider> m_provider;
 };
 
-} // namespace qv::tron
+} // namespace qv::tronwallet

@@ -10,7 +10,7 @@
 
 #include <QUrlQuery>
 
-namespace qv::tron {
+namespace qv::tronwallet {
 
 HttpRequestClient& TronClient::explorerClient() {
     if (!m_http)
@@ -64,4 +64,4 @@ QCoro::Task<TronGridPage> TronClient::fetchTrc20ExcludedTransactions(QString add
     co_return page;
 }
 
-} // namespace qv::tron
+} // namespace qv::tronwallet

@@ -9,7 +9,7 @@
 #include <QJsonDocument>
 #include <QUrl>
 
-namespace qv::tron {
+namespace qv::tronwallet {
 
 TronHttpProvider::TronHttpProvider(QString baseUrl, std::chrono::milliseconds timeout,
                                    std::shared_ptr<HttpRequestClient> http)
@@ -69,4 +69,4 @@ QCoro::Task<QJsonObject> TronHttpProvider::send(QByteArray verb, QString path,
     co_return readAnswerObject(response.body);
 }
 
-} // namespace qv::tron
+} // namespace qv::tronwallet

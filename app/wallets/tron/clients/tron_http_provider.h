@@ -11,7 +11,7 @@
 #include <chrono>
 #include <memory>
 
-namespace qv::tron {
+namespace qv::tronwallet {
 
 class TronHttpProvider {
 public:
@@ -35,4 +35,4 @@ private:
     std::shared_ptr<HttpRequestClient> m_http;
 };
 
-} // namespace qv::tron
+} // namespace qv::tronwallet

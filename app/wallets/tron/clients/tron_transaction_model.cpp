@@ -8,7 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 
-namespace qv::tron {
+namespace qv::tronwallet {
 
 namespace {
 
@@ -238,4 +238,4 @@ TronGridPage readTrc20Page(int statusCode, const QByteArray& body) {
     return page;
 }
 
-} // namespace qv::tron
+} // namespace qv::tronwallet

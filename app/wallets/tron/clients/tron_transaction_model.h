@@ -12,7 +12,7 @@
 
 #include <optional>
 
-namespace qv::tron {
+namespace qv::tronwallet {
 
 struct TronContractValue {
     std::optional<QString> data;
@@ -73,4 +73,4 @@ struct TronGridPage {
 TronGridPage readTransactionsPage(int statusCode, const QByteArray& body);
 TronGridPage readTrc20Page(int statusCode, const QByteArray& body);
 
-} // namespace qv::tron
+} // namespace qv::tronwallet

@@ -14,7 +14,7 @@
 #include <QDateTime>
 #include <QJsonDocument>
 
-namespace qv::tron {
+namespace qv::tronwallet {
 
 namespace {
 
@@ -266,4 +266,4 @@ QCoro::Task<QString> TronClient::sendTransaction(qvcommon::Bytes signedTransacti
     throw TransactionSendingException(failure);
 }
 
-} // namespace qv::tron
+} // namespace qv::tronwallet

@@ -16,7 +16,7 @@
 
 namespace {
 
-using namespace qv::tron;
+using namespace qv::tronwallet;
 using namespace qv::tronchain;
 
 constexpr const char* kOwner = "TUEZSdKsoDHQMeZwihtdoBiN46zxhGWYdH";

@@ -18,7 +18,7 @@
 namespace {
 
 using namespace qv;
-using namespace qv::tron;
+using namespace qv::tronwallet;
 using qv::test::runTask;
 
 constexpr const char* kOwner = "TUEZSdKsoDHQMeZwihtdoBiN46zxhGWYdH";

@@ -16,7 +16,7 @@
 namespace {
 
 using namespace qv;
-using namespace qv::tron;
+using namespace qv::tronwallet;
 using qv::test::runTask;
 
 constexpr const char* kOwnerKey = "b5a4cea271ff424d7c31dc12a3e43e401df7a40d7412a15750f3f0b6b5449a28";

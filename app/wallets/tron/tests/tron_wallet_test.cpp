@@ -23,7 +23,7 @@
 namespace {
 
 using namespace qv;
-using namespace qv::tron;
+using namespace qv::tronwallet;
 using qv::test::runTask;
 
 const QString kAbandon = QStringLiteral(
