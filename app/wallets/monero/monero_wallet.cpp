@@ -414,6 +414,12 @@ QCoro::Task<void> MoneroWallet::changePassword(QString password) {
 
 QCoro::Task<void> MoneroWallet::renameWalletFiles(QString newName) {
     const QString currentName = walletInfo()->name;
+    // The copies below replace what they find: a rename onto a wallet that is there (itself included)
+    // would overwrite its keys, so it is refused before anything is closed or touched.
+    if (newName == currentName ||
+        QFileInfo::exists(pathForWalletTypeDir(WalletType::monero) + QLatin1Char('/') + newName))
+        throw MoneroWalletException(
+            QStringLiteral("Cannot rename wallet: \"%1\" already exists").arg(newName));
     const QString oldDirectory = pathForWalletDir(currentName, WalletType::monero);
     const QString oldKey = oldDirectory + QLatin1Char('/') + currentName;
     auto& opened = openedWalletsByPath();

@@ -219,4 +219,19 @@ TEST_F(MoneroRename, WhenTheDirectoryLayoutFailsTheFlatOneLeavesTheBackgroundCac
     EXPECT_EQ(filesOf(QStringLiteral("new")), (QStringList{"new", "new.address.txt", "new.keys"}));
 }
 
+TEST_F(MoneroRename, ARenameOntoAWalletThatIsThereIsRefusedAndBothKeepTheirFiles) {
+    lay(QStringLiteral("mine"), {"", ".keys"});
+    lay(QStringLiteral("other"), {"", ".keys"});
+    MoneroWallet& wallet = make(info(QStringLiteral("mine")));
+    for (const QString& target : {QStringLiteral("other"), QStringLiteral("mine")}) {
+        EXPECT_THROW(qv::test::runTask(wallet.renameWalletFiles(target)), MoneroWalletException)
+            << target.toStdString();
+        for (const QString& name : {QStringLiteral("mine"), QStringLiteral("other")}) {
+            QFile keys(pathForWallet(name, WalletType::monero) + ".keys");
+            ASSERT_TRUE(keys.open(QIODevice::ReadOnly)) << name.toStdString();
+            EXPECT_EQ(keys.readAll(), (name + ".keys").toUtf8());
+        }
+    }
+}
+
 } // namespace
