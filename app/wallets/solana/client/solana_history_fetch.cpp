@@ -282,6 +282,9 @@ SolanaWalletClient::_getAllSignaturesSinceLastFetch(QString address, std::option
         if (!value.isArray())
             throw std::invalid_argument("The node's signature list is not a list");
         const QJsonArray page = value.toArray();
+        // A node never answers more than it was asked for; a longer list is not a page of this history.
+        if (page.size() > kSignaturePage)
+            throw std::invalid_argument("The node's signature list is longer than the page asked for");
         QString last;
         for (const QJsonValue& entry : page) {
             last = entry.toObject().value(QStringLiteral("signature")).toString();

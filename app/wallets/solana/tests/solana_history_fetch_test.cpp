@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 namespace {
 
 using namespace qv;
@@ -246,6 +248,19 @@ TEST_F(SolanaHistoryRunTest, AFirstRunReadsTheNewestThousandAndALaterRunEverythi
     EXPECT_EQ(later.transactions.last().id, newer.first());
     EXPECT_EQ(later.signature, newer.last());
     EXPECT_EQ(callsOf(QStringLiteral("getSignaturesForAddress")), 3);
+}
+
+TEST_F(SolanaHistoryRunTest, ASignatureListLongerThanThePageAskedForIsRefused) {
+    QJsonArray longer;
+    for (int i = 0; i < 1001; ++i)
+        longer.append(QJsonObject{{QStringLiteral("signature"), QStringLiteral("sig%1").arg(i)}});
+    node.answerWith(QStringLiteral("getSignaturesForAddress"), longer);
+    EXPECT_THROW(runTask(client._getAllSignaturesSinceLastFetch(wallet.address, QStringLiteral("sig0"))),
+                 std::invalid_argument);
+    // A full page of exactly the size asked for is read.
+    longer.removeLast();
+    node.answerWith(QStringLiteral("getSignaturesForAddress"), longer);
+    EXPECT_EQ(runTask(client._getAllSignaturesSinceLastFetch(wallet.address, std::nullopt)).size(), 1000);
 }
 
 TEST_F(SolanaHistoryRunTest, AnUnknownTransactionKeepsTheRowsButNotThePosition) {
