@@ -514,6 +514,13 @@ class Chain {
                 return this.signaturesFor(this.address(p[0]), p[1]);
             case 'getTransaction':
                 return this.transaction(String(p[0]), p[1]);
+            case 'getSignatureStatuses':
+                return withContext(
+                    (Array.isArray(p[0]) ? p[0] : []).map((signature) => {
+                        const r = this.records.find((x) => x.signature === signature);
+                        return r ? { slot: r.slot, confirmations: null, err: null, confirmationStatus: 'finalized' } : null;
+                    }),
+                );
             case 'getTokenAccountsByOwner':
                 return withContext(this.tokenAccountsByOwner(this.address(p[0]), p[1]));
             case 'getTokenAccountBalance': {

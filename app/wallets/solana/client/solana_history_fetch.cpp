@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <coroutine>
+#include <limits>
 #include <stdexcept>
 
 namespace qv {
@@ -134,6 +135,128 @@ struct TokenSide {
     bool found = false;
 };
 
+// The token balance entries of one side ("preTokenBalances" or "postTokenBalances"), absent when the meta
+// has no such list.
+std::optional<QJsonArray> tokenBalances(const QJsonObject& meta, const char* member) {
+    const QJsonValue value = meta.value(QLatin1String(member));
+    if (!value.isArray())
+        return std::nullopt;
+    return value.toArray();
+}
+
+bool ownedBy(const QJsonObject& entry, const QString& wallet) {
+    const QJsonValue owner = entry.value(QStringLiteral("owner"));
+    return owner.isString() && owner.toString() == wallet;
+}
+
+QString mintOf(const QJsonObject& entry) {
+    return entry.value(QStringLiteral("mint")).toString();
+}
+
+QJsonObject uiTokenAmount(const QJsonObject& entry) {
+    return entry.value(QStringLiteral("uiTokenAmount")).toObject();
+}
+
+double uiAmountOf(const QJsonObject& entry) {
+    const QJsonValue value = uiTokenAmount(entry).value(QStringLiteral("uiAmount"));
+    return value.isDouble() ? value.toDouble() : 0.0;
+}
+
+BigInt rawAmountOf(const QJsonObject& entry) {
+    return integerText(uiTokenAmount(entry).value(QStringLiteral("amount"))).value_or(0);
+}
+
+std::optional<int> decimalsOfEntry(const QJsonObject& entry) {
+    const QJsonValue value = uiTokenAmount(entry).value(QStringLiteral("decimals"));
+    if (!value.isDouble())
+        return std::nullopt;
+    const qint64 places = value.toInteger(-1);
+    if (places < 0 || places > 30)
+        throw MalformedAnswer("a token balance has no usable decimals");
+    return int(places);
+}
+
+// The first post entry of the wallet with the entry's mint.
+std::optional<QJsonObject> walletPostEntry(const QJsonArray& post, const QString& mint,
+                                           const QString& wallet) {
+    for (const QJsonValue& value : post) {
+        const QJsonObject entry = value.toObject();
+        if (ownedBy(entry, wallet) && mintOf(entry) == mint)
+            return entry;
+    }
+    return std::nullopt;
+}
+
+struct TokenChange {
+    QString mint;
+    double change = 0;
+};
+
+// Per pre entry of the wallet, in order: how its real-number amount moved (a missing post entry: not at
+// all).
+QList<TokenChange> walletTokenChanges(const QJsonArray& pre, const QJsonArray& post, const QString& wallet) {
+    QList<TokenChange> out;
+    for (const QJsonValue& value : pre) {
+        const QJsonObject entry = value.toObject();
+        if (!ownedBy(entry, wallet))
+            continue;
+        const double before = uiAmountOf(entry);
+        const auto after = walletPostEntry(post, mintOf(entry), wallet);
+        out.append({mintOf(entry), (after ? uiAmountOf(*after) : before) - before});
+    }
+    return out;
+}
+
+struct LamportSides {
+    QJsonArray pre;
+    QJsonArray post;
+    std::size_t n = 0; // indexes below n have a key and both balances
+};
+
+LamportSides lamportSides(const Answer& a) {
+    LamportSides s;
+    s.pre = a.meta.value(QStringLiteral("preBalances")).toArray();
+    s.post = a.meta.value(QStringLiteral("postBalances")).toArray();
+    s.n = std::min({std::size_t(a.keys.size()), std::size_t(s.pre.size()), std::size_t(s.post.size())});
+    return s;
+}
+
+// Whether the wallet both gave and got something: its lamports (beyond the fee) or a token balance.
+bool isSwap(const Answer& a, const QString& wallet) {
+    bool sent = false;
+    bool received = false;
+    const LamportSides sol = lamportSides(a);
+    if (!sol.pre.isEmpty() && !sol.post.isEmpty()) {
+        for (std::size_t i = 0; i < sol.n; ++i) {
+            if (a.keys.at(qsizetype(i)) != wallet)
+                continue;
+            const BigInt change = lamportsAt(sol.post, i) - lamportsAt(sol.pre, i);
+            received = change > 0;
+            sent = change < 0 && BigInt(-change) - a.fee > 0;
+            break;
+        }
+    }
+    const auto pre = tokenBalances(a.meta, "preTokenBalances");
+    const auto post = tokenBalances(a.meta, "postTokenBalances");
+    if (pre && post) {
+        for (const TokenChange& moved : walletTokenChanges(*pre, *post, wallet)) {
+            sent = sent || moved.change < 0;
+            received = received || moved.change > 0;
+        }
+        for (const QJsonValue& value : *post) {
+            const QJsonObject entry = value.toObject();
+            if (!ownedBy(entry, wallet) || uiAmountOf(entry) <= 0)
+                continue;
+            bool hadBefore = false;
+            for (const QJsonValue& p : *pre)
+                hadBefore =
+                    hadBefore || (ownedBy(p.toObject(), wallet) && mintOf(p.toObject()) == mintOf(entry));
+            received = received || !hadBefore;
+        }
+    }
+    return sent && received;
+}
+
 } // namespace
 
 CryptoCurrency::Ptr SolanaWalletClient::currencyForRawAmount(std::shared_ptr<const SPLToken> splToken,
@@ -148,6 +271,145 @@ CryptoCurrency::Ptr SolanaWalletClient::currencyForRawAmount(std::shared_ptr<con
     return std::make_shared<const CryptoCurrency>(fields);
 }
 
+bool SolanaWalletClient::_isSwapTransaction(const QJsonObject& transaction, const QString& walletAddress) {
+    try {
+        return isSwap(readAnswer(transaction), walletAddress);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+QCoro::Task<QList<SolanaTransactionModel>> SolanaWalletClient::_parseSwapTransaction(QJsonObject transaction,
+                                                                                     QString wallet) {
+    const Answer a = readAnswer(transaction);
+    const std::size_t keyCount = std::size_t(a.keys.size());
+    const BigInt feePaid = !a.keys.isEmpty() && a.keys.first() == wallet ? a.fee : BigInt(0);
+    const auto pre = tokenBalances(a.meta, "preTokenBalances");
+    const auto post = tokenBalances(a.meta, "postTokenBalances");
+
+    std::optional<QString> sentMint;
+    std::optional<QString> receivedMint;
+    if (pre && post)
+        for (const TokenChange& moved : walletTokenChanges(*pre, *post, wallet)) {
+            if (!sentMint && moved.change < 0)
+                sentMint = moved.mint;
+            if (!receivedMint && moved.change > 0)
+                receivedMint = moved.mint;
+        }
+    const bool tokenToToken = sentMint && receivedMint && *sentMint != *receivedMint;
+
+    QString counterparty = wallet;
+    if (!a.instructions.isEmpty()) {
+        const QJsonArray accounts =
+            a.instructions.at(0).toObject().value(QStringLiteral("accounts")).toArray();
+        if (!accounts.isEmpty() && accounts.at(0).isDouble()) {
+            const qint64 index = accounts.at(0).toInteger(-1);
+            if (index >= 0 && std::size_t(index) < keyCount)
+                counterparty = a.keys.at(qsizetype(index));
+        }
+    }
+
+    const LamportSides sol = lamportSides(a);
+    const bool haveLamports = !sol.pre.isEmpty() && !sol.post.isEmpty();
+    // Lamports the wallet lost (sign 1) or gained (sign -1), the fee it paid set aside.
+    const auto lamportMove = [&](int sign) -> std::optional<Money> {
+        if (!haveLamports)
+            return std::nullopt;
+        for (std::size_t i = 0; i < sol.n; ++i) {
+            if (a.keys.at(qsizetype(i)) != wallet)
+                continue;
+            const BigInt v = sign > 0 ? lamportsAt(sol.pre, i) - lamportsAt(sol.post, i) - feePaid
+                                      : lamportsAt(sol.post, i) - lamportsAt(sol.pre, i) + feePaid;
+            if (v > 0)
+                return lamports(v);
+        }
+        return std::nullopt;
+    };
+
+    std::optional<Money> outgoing = tokenToToken ? std::nullopt : lamportMove(1);
+    if (!outgoing && pre && post) {
+        for (const QJsonValue& value : *pre) {
+            const QJsonObject entry = value.toObject();
+            if (!ownedBy(entry, wallet) || (tokenToToken && mintOf(entry) != *sentMint))
+                continue;
+            const BigInt before = rawAmountOf(entry);
+            std::optional<BigInt> given;
+            for (const QJsonValue& p : *post) {
+                const QJsonObject after = p.toObject();
+                if (ownedBy(after, wallet) && mintOf(after) == mintOf(entry) &&
+                    before - rawAmountOf(after) > 0) {
+                    given = before - rawAmountOf(after);
+                    break;
+                }
+            }
+            const auto decimals = decimalsOfEntry(entry);
+            if (!given || !decimals)
+                continue;
+            const auto details = co_await getTokenInfo(mintOf(entry));
+            outgoing = Money::fromInt(*given, currencyForRawAmount(details, *decimals));
+            break;
+        }
+    }
+
+    std::optional<Money> incoming = lamportMove(-1);
+    if (!incoming && pre && post) {
+        QStringList candidates;
+        for (const QJsonArray* side : {&*pre, &*post})
+            for (const QJsonValue& value : *side) {
+                const QString mint = mintOf(value.toObject());
+                if (!mint.isEmpty() && mint != kWrappedSolMint && !candidates.contains(mint))
+                    candidates << mint;
+            }
+        for (const QString& mint : candidates) {
+            std::optional<qsizetype> index;
+            try {
+                const sc::Bytes owner = solanaKey(wallet);
+                const sc::Bytes mintKey = solanaKey(mint);
+                const QString classic = QString::fromStdString(sc::encodeAddress(
+                    sc::associatedTokenAddress(owner, mintKey, sc::programKey(sc::kTokenProgram))));
+                const QString extended = QString::fromStdString(sc::encodeAddress(
+                    sc::associatedTokenAddress(owner, mintKey, sc::programKey(sc::kToken2022Program))));
+                for (qsizetype k = 0; k < a.keys.size() && !index; ++k)
+                    if (a.keys.at(k) == classic || a.keys.at(k) == extended)
+                        index = k;
+            } catch (const std::exception&) {
+                continue; // an owner off the curve, or a mint that is no address
+            }
+            if (!index)
+                continue;
+            std::optional<int> decimals;
+            const auto sideAmount = [&](const QJsonArray& side) {
+                for (const QJsonValue& value : side) {
+                    const QJsonObject entry = value.toObject();
+                    if (entry.value(QStringLiteral("accountIndex")).toInteger(-1) != *index ||
+                        mintOf(entry) != mint)
+                        continue;
+                    if (const auto places = decimalsOfEntry(entry))
+                        decimals = places;
+                    return rawAmountOf(entry);
+                }
+                return BigInt(0);
+            };
+            const BigInt before = sideAmount(*pre);
+            const BigInt after = sideAmount(*post);
+            if (after - before <= 0 || !decimals)
+                continue;
+            const auto details = co_await getTokenInfo(mint);
+            incoming = Money::fromInt(after - before, currencyForRawAmount(details, *decimals));
+            break;
+        }
+    }
+
+    QList<SolanaTransactionModel> rows;
+    if (outgoing)
+        rows.append(SolanaTransactionModel(a.signature + QStringLiteral("_outgoing"), wallet, counterparty,
+                                           *outgoing, true, a.blockTime, lamports(a.fee)));
+    if (incoming)
+        rows.append(SolanaTransactionModel(a.signature + QStringLiteral("_incoming"), counterparty, wallet,
+                                           *incoming, false, a.blockTime, lamports(0)));
+    co_return rows;
+}
+
 QCoro::Task<std::optional<QList<SolanaTransactionModel>>>
 SolanaWalletClient::parseTransaction(std::shared_ptr<const SPLToken> splToken, QJsonObject transaction,
                                      QString walletAddress) {
@@ -155,6 +417,11 @@ SolanaWalletClient::parseTransaction(std::shared_ptr<const SPLToken> splToken, Q
         if (!transaction.value(QStringLiteral("meta")).isObject())
             co_return std::nullopt;
         const Answer a = readAnswer(transaction);
+        if (isSwap(a, walletAddress)) {
+            auto swapRows = co_await _parseSwapTransaction(transaction, walletAddress);
+            if (!swapRows.isEmpty())
+                co_return swapRows;
+        }
         const auto keyCount = std::size_t(a.keys.size());
         const QString system = programText(sc::kSystemProgram);
         const QString computeBudget = programText(sc::kComputeBudgetProgram);
@@ -238,8 +505,10 @@ SolanaWalletClient::parseTransaction(std::shared_ptr<const SPLToken> splToken, Q
                         break;
                 }
                 std::shared_ptr<const SPLToken> currencyToken = splToken;
-                if (!currencyToken && mint)
-                    currencyToken = tokenInfoCache.value(*mint);
+                if (!currencyToken && mint) {
+                    auto details = co_await getTokenInfo(*mint);
+                    currencyToken = details;
+                }
                 const auto currency = currencyForRawAmount(currencyToken, *decimals);
                 co_return QList<SolanaTransactionModel>{
                     SolanaTransactionModel(a.signature, from.value_or(a.keys.at(qsizetype(source))),
@@ -265,11 +534,28 @@ SolanaWalletClient::parseTransaction(std::shared_ptr<const SPLToken> splToken, Q
     co_return std::nullopt;
 }
 
+QCoro::Task<std::optional<qint64>> SolanaWalletClient::signatureSlot(QString signature) {
+    try {
+        const QJsonArray params{QJsonArray{signature},
+                                QJsonObject{{QStringLiteral("searchTransactionHistory"), true}}};
+        const QJsonValue value =
+            co_await requireProvider()->call(QString::fromLatin1("getSignatureStatuses"), params);
+        const QJsonValue slot = value.toArray().at(0).toObject().value(QStringLiteral("slot"));
+        if (slot.isDouble() && slot.toInteger(-1) >= 0)
+            co_return slot.toInteger();
+    } catch (const std::exception&) {
+    }
+    co_return std::nullopt;
+}
+
 QCoro::Task<QStringList>
-SolanaWalletClient::_getAllSignaturesSinceLastFetch(QString address, std::optional<QString> lastSignature) {
+SolanaWalletClient::_getAllSignaturesSinceLastFetch(QString address, std::optional<QString> lastSignature,
+                                                    KnownSignature isKnown) {
     const auto provider = requireProvider();
     QStringList all;
     std::optional<QString> cursor;
+    // The slot of the known position, asked for only when a second page is about to be read.
+    std::optional<std::optional<qint64>> knownSlot;
     while (true) {
         QJsonObject config{{QStringLiteral("limit"), kSignaturePage}};
         if (cursor)
@@ -286,13 +572,30 @@ SolanaWalletClient::_getAllSignaturesSinceLastFetch(QString address, std::option
         if (page.size() > kSignaturePage)
             throw std::invalid_argument("The node's signature list is longer than the page asked for");
         QString last;
+        // A node that honours "until" never lists what the wallet already has; one that does has ignored it
+        // and could page new signatures without end: no further page is read.
+        bool reachedKnown = false;
+        qint64 lowestSlot = std::numeric_limits<qint64>::max();
         for (const QJsonValue& entry : page) {
             last = entry.toObject().value(QStringLiteral("signature")).toString();
             if (last.isEmpty())
                 throw std::invalid_argument("The node's signature list holds an entry without signature");
-            all << last;
+            const QJsonValue slot = entry.toObject().value(QStringLiteral("slot"));
+            if (slot.isDouble())
+                lowestSlot = std::min(lowestSlot, slot.toInteger());
+            if ((lastSignature && last == *lastSignature) || (isKnown && isKnown(last))) {
+                reachedKnown = true;
+                continue;
+            }
+            if (!all.contains(last))
+                all << last;
         }
-        if (page.isEmpty() || page.size() < kSignaturePage || !lastSignature || (cursor && last == *cursor))
+        if (reachedKnown || page.isEmpty() || page.size() < kSignaturePage || !lastSignature ||
+            (cursor && last == *cursor))
+            break;
+        if (!knownSlot)
+            knownSlot = co_await signatureSlot(*lastSignature);
+        if (*knownSlot && lowestSlot <= **knownSlot)
             break;
         cursor = last;
     }
@@ -329,10 +632,11 @@ QCoro::Task<void> SolanaWalletClient::pause(std::chrono::milliseconds delay) {
 
 QCoro::Task<TransactionSyncResult> SolanaWalletClient::fetchTransactions(
     QString address, RowsCallback callback, std::optional<QString> lastSignature,
-    std::shared_ptr<const SPLToken> splToken, std::optional<QString> walletAddress) {
+    std::shared_ptr<const SPLToken> splToken, std::optional<QString> walletAddress, KnownSignature isKnown) {
     TransactionSyncResult result;
     try {
-        const QStringList signatures = co_await _getAllSignaturesSinceLastFetch(address, lastSignature);
+        const QStringList signatures =
+            co_await _getAllSignaturesSinceLastFetch(address, lastSignature, isKnown);
         if (signatures.isEmpty())
             co_return result;
         const auto provider = requireProvider();
@@ -384,7 +688,7 @@ QCoro::Task<TransactionSyncResult> SolanaWalletClient::fetchTransactions(
 QCoro::Task<TransactionSyncResult>
 SolanaWalletClient::getSPLTokenTransfers(QString mint, RowsCallback callback, sc::Bytes secret,
                                          std::shared_ptr<const SPLToken> splToken,
-                                         std::optional<QString> lastSignature) {
+                                         std::optional<QString> lastSignature, KnownSignature isKnown) {
     const QString owner = QString::fromStdString(sc::encodeAddress(sc::publicKeyOf(secret)));
     QString account = tokenAccountCache.value(mint);
     if (account.isEmpty()) {
@@ -400,7 +704,8 @@ SolanaWalletClient::getSPLTokenTransfers(QString mint, RowsCallback callback, sc
         account = *found;
         tokenAccountCache.insert(mint, account);
     }
-    auto result = co_await fetchTransactions(account, std::move(callback), lastSignature, splToken, owner);
+    auto result = co_await fetchTransactions(account, std::move(callback), lastSignature, splToken, owner,
+                                             std::move(isKnown));
     co_return result;
 }
 

@@ -21,12 +21,27 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
 #include <optional>
 
 namespace qv {
+
+// A token the wallet holds as the token-metadata API reports it.
+struct MoralisSolanaTokenBalance {
+    QString mint;
+    double amount = 0;
+};
+
+struct NFTOnChainMetadata {
+    QString mint;
+    QString name;
+    QString symbol;
+    QString uri; // as stored (an "ipfs://" link stays one)
+    std::optional<QString> image;
+};
 
 class SolanaWalletClient {
 public:
@@ -79,28 +94,62 @@ public:
                           bool closeSenderAccountWhenEmptied = false);
 
     using RowsCallback = std::function<void(const QList<SolanaTransactionModel>&)>;
+    // Whether the wallet's history already holds the signature; paging stops at one it does.
+    using KnownSignature = std::function<bool(const QString& signature)>;
     // The history of `address` newer than `lastSignature` (only the newest 1000 signatures without one),
     // read 10 transactions at a time with a pause between batches; each batch's rows go to `callback` at
     // once. Never raises.
     QCoro::Task<TransactionSyncResult> fetchTransactions(QString address, RowsCallback callback,
                                                          std::optional<QString> lastSignature,
                                                          std::shared_ptr<const SPLToken> splToken = nullptr,
-                                                         std::optional<QString> walletAddress = std::nullopt);
+                                                         std::optional<QString> walletAddress = std::nullopt,
+                                                         KnownSignature isKnown = {});
     // The same for the wallet's token account of the mint; nothing when it has none. Never raises.
     QCoro::Task<TransactionSyncResult> getSPLTokenTransfers(QString mint, RowsCallback callback,
                                                             solanachain::Bytes secret,
                                                             std::shared_ptr<const SPLToken> splToken,
-                                                            std::optional<QString> lastSignature);
+                                                            std::optional<QString> lastSignature,
+                                                            KnownSignature isKnown = {});
     QCoro::Task<std::optional<TransactionFetchResult>> fetchTransactionBySignature(QString signature,
                                                                                    QString walletAddress);
-    // Rows of one getTransaction answer: one SOL or SPL transfer row, or nothing. Never raises.
+    // Rows of one getTransaction answer: a swap's rows, one SOL or SPL transfer row, or nothing. Never
+    // raises.
     QCoro::Task<std::optional<QList<SolanaTransactionModel>>>
     parseTransaction(std::shared_ptr<const SPLToken> splToken, QJsonObject transaction,
                      QString walletAddress);
+    // Whether the wallet both gave and got an asset in the transaction (its balances only).
+    static bool _isSwapTransaction(const QJsonObject& transaction, const QString& walletAddress);
+    // The outgoing and incoming rows of a swap (either may be missing); malformed answers raise.
+    QCoro::Task<QList<SolanaTransactionModel>> _parseSwapTransaction(QJsonObject transaction, QString wallet);
     // The token itself when its decimals match; else a currency of its title ("TOKEN" without one).
     static CryptoCurrency::Ptr currencyForRawAmount(std::shared_ptr<const SPLToken> splToken, int decimals);
+    // Newest first. With a position, pages follow until the node's list ends; paging also stops at a page
+    // that lists a signature the wallet has, or that reaches back to the position's slot (a node that
+    // ignores "until" could otherwise page without end).
     QCoro::Task<QStringList> _getAllSignaturesSinceLastFetch(QString address,
-                                                             std::optional<QString> lastSignature);
+                                                             std::optional<QString> lastSignature,
+                                                             KnownSignature isKnown = {});
+
+    // ---- token details over the web APIs and the chain ----
+    // The cached details of the mint, else fetchSPLTokenInfo's (cached when found). Null: unknown.
+    QCoro::Task<std::shared_ptr<const SPLToken>> getTokenInfo(QString mint);
+    // The token-metadata API's details, else the chain's metadata account. Null when neither knows the
+    // mint. Never raises.
+    QCoro::Task<std::shared_ptr<SPLToken>> fetchSPLTokenInfo(QString mint);
+    QCoro::Task<std::optional<int>> _fetchMintDecimals(QString mint);
+    // Mints of the owner's non-empty SPL Token accounts, then Token-2022 ones, each once. Raises.
+    QCoro::Task<QStringList> fetchHeldTokenMints(QString owner);
+    // Empty without a key, and on any failure (logged).
+    QCoro::Task<QList<MoralisSolanaTokenBalance>> fetchWalletTokensFromMoralis(QString owner);
+    // Whether the mint's supply is exactly 1 with 0 decimals (an NFT). Raises.
+    QCoro::Task<bool> isSupplyOfOne(QString mint);
+    // Absent without metadata account; the off-chain image only over https, capped in size and redirects.
+    QCoro::Task<std::optional<NFTOnChainMetadata>> getNFTOnChainMetadata(QString mint);
+    // The token-search API's verdict, cached when known; absent when unknown or on failure.
+    QCoro::Task<std::optional<bool>> isTokenVerifiedOnJupiter(QString mint);
+    // The body of an off-chain metadata document: absent for a redirect off https, more than 3 redirects,
+    // a status outside 200-299 or more than 256 KiB. Transport failures raise.
+    static QCoro::Task<std::optional<QString>> _readOffChainMetadata(QUrl address);
 
     // The clock of the pauses between history batches; the thread's default scheduler when none is set.
     void setScheduler(reactive::Scheduler* scheduler) { m_scheduler = scheduler; }
@@ -133,6 +182,10 @@ private:
     std::pair<QString, PendingSolanaTransaction::SendOperation>
     _signTransactionInternal(const solanachain::Message& message, const solanachain::Bytes& secret) const;
 
+    // The decoded Token Metadata account of the mint; absent when there is none.
+    QCoro::Task<std::optional<solanachain::TokenMetadata>> tokenMetadata(QString mint);
+    // The slot of a signature the node knows; absent when it does not or the request fails.
+    QCoro::Task<std::optional<qint64>> signatureSlot(QString signature);
     QCoro::Task<QJsonValue> transactionAnswer(std::shared_ptr<SolanaRpcProvider> provider, QString signature);
     QCoro::Task<void> pause(std::chrono::milliseconds delay);
 

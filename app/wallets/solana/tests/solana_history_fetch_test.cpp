@@ -327,3 +327,144 @@ TEST_F(SolanaHistoryRunTest, RealTransfersOfTheNodeBecomeRows) {
 }
 
 } // namespace
+
+// A token balance entry with its real-number amount, as nodes send both.
+QJsonObject uiEntry(int index, const QString& mint, const QString& owner, qint64 amount, int decimals) {
+    QJsonObject entry = tokenEntry(index, mint, owner, QString::number(amount), decimals);
+    QJsonObject ui = entry.value(QStringLiteral("uiTokenAmount")).toObject();
+    double whole = double(amount);
+    for (int i = 0; i < decimals; ++i)
+        whole /= 10;
+    ui.insert(QStringLiteral("uiAmount"), whole);
+    entry.insert(QStringLiteral("uiTokenAmount"), ui);
+    return entry;
+}
+
+TEST(SolanaSwapRecognition, SwapsBecomeAnOutgoingAndAnIncomingRow) {
+    const Party owner(60);
+    const QString me = owner.address;
+    const QString mintA = addr(201);
+    const QString mintB = addr(202);
+    const QString wrapped = QStringLiteral("So11111111111111111111111111111111111111112");
+    const auto ata = [&](const QString& mint) {
+        return text(sc::encodeAddress(sc::associatedTokenAddress(
+            owner.key, sc::Bytes(*sc::parseAddress(mint.toStdString())), sc::programKey(sc::kTokenProgram))));
+    };
+    const QString pool = addr(3);
+    const QString router = addr(4);
+    const QStringList keys{me, ata(mintA), ata(mintB), pool, mintA, mintB, router, ata(wrapped)};
+    const QList<Ix> swapIx{{6, {3, 1, 2}}};
+    SolanaWalletClient client{QStringList{}};
+    const auto run = [&](const QJsonObject& transaction) {
+        return runTask(client.parseTransaction(nullptr, transaction, me));
+    };
+    const QList<qint64> zeros{0, 0, 0, 0, 0, 0, 0};
+    const auto with = [](qint64 first, QList<qint64> rest) {
+        rest.prepend(first);
+        return rest;
+    };
+
+    // SOL to a token in a new account: 1 SOL out carrying the fee, the token in with no fee.
+    auto rows = run(answer(QStringLiteral("s1"), keys, swapIx, with(2'000'005'000, zeros),
+                           with(1'000'000'000, zeros), 5000, {}, {uiEntry(2, mintB, me, 500, 6)}));
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->size(), 2);
+    EXPECT_EQ(rows->at(0).id, QStringLiteral("s1_outgoing"));
+    EXPECT_TRUE(rows->at(0).isOutgoing);
+    EXPECT_EQ(rows->at(0).amount, lamports(1'000'000'000));
+    EXPECT_EQ(rows->at(0).fee, lamports(5000));
+    EXPECT_EQ(rows->at(0).from, me);
+    EXPECT_EQ(rows->at(0).to, pool);
+    EXPECT_EQ(rows->at(1).id, QStringLiteral("s1_incoming"));
+    EXPECT_FALSE(rows->at(1).isOutgoing);
+    EXPECT_EQ(rows->at(1).amount.amount(), BigInt(500));
+    EXPECT_EQ(rows->at(1).amount.currency()->title(), QStringLiteral("TOKEN"));
+    EXPECT_EQ(rows->at(1).fee, lamports(0));
+    EXPECT_EQ(rows->at(1).from, pool);
+    EXPECT_EQ(rows->at(1).to, me);
+
+    // A token to SOL, the wallet paying the fee: the SOL gain with the fee added back.
+    rows =
+        run(answer(QStringLiteral("s2"), keys, swapIx, with(1'000'000'000, zeros), with(1'499'995'000, zeros),
+                   5000, {uiEntry(1, mintA, me, 1000, 3)}, {uiEntry(1, mintA, me, 0, 3)}));
+    ASSERT_TRUE(rows && rows->size() == 2);
+    EXPECT_EQ(rows->at(0).amount.amount(), BigInt(1000));
+    EXPECT_EQ(rows->at(0).amount.currency()->decimals(), 3);
+    EXPECT_EQ(rows->at(1).amount, lamports(500'000'000));
+
+    // Token A to token B, SOL moving only by the fee: A out (the first that fell), B in through the wallet's
+    // associated account.
+    const QJsonArray preAB{uiEntry(1, mintA, me, 1000, 3), uiEntry(2, mintB, me, 200, 2)};
+    const QJsonArray postAB{uiEntry(1, mintA, me, 400, 3), uiEntry(2, mintB, me, 300, 2)};
+    rows = run(answer(QStringLiteral("s3"), keys, swapIx, with(1'000'005'000, zeros),
+                      with(1'000'000'000, zeros), 5000, preAB, postAB));
+    ASSERT_TRUE(rows && rows->size() == 2);
+    EXPECT_EQ(rows->at(0).amount.amount(), BigInt(600));
+    EXPECT_EQ(rows->at(0).amount.currency()->decimals(), 3);
+    EXPECT_EQ(rows->at(1).amount.amount(), BigInt(100));
+    EXPECT_EQ(rows->at(1).amount.currency()->decimals(), 2);
+
+    // The same with rent of a closed temporary account returned: the incoming row is that SOL.
+    rows = run(answer(QStringLiteral("s4"), keys, swapIx, with(1'000'005'000, zeros),
+                      with(1'002'039'280, zeros), 5000, preAB, postAB));
+    ASSERT_TRUE(rows && rows->size() == 2);
+    EXPECT_EQ(rows->at(1).amount, lamports(2'039'280));
+
+    // Wrapped SOL received never gives an incoming token row; the first instruction without accounts
+    // leaves the wallet itself as counterparty.
+    rows = run(answer(QStringLiteral("s5"), keys, {{6, {}}, {6, {3, 1, 7}}}, with(1'000'005'000, zeros),
+                      with(1'000'000'000, zeros), 5000, {uiEntry(1, mintA, me, 1000, 3)},
+                      {uiEntry(1, mintA, me, 0, 3), uiEntry(7, wrapped, me, 9000, 9)}));
+    ASSERT_TRUE(rows && rows->size() == 1);
+    EXPECT_EQ(rows->at(0).id, QStringLiteral("s5_outgoing"));
+    EXPECT_EQ(rows->at(0).to, me);
+
+    // Only receiving (an airdrop) is no swap: one plain transfer row.
+    const QStringList transferKeys{pool, me, kSystem};
+    rows = run(answer(QStringLiteral("s6"), transferKeys, {{2, {0, 1}}}, {1'000'000, 0, 1},
+                      {995'000 - 700, 700, 1}));
+    ASSERT_TRUE(rows && rows->size() == 1);
+    EXPECT_EQ(rows->at(0).id, QStringLiteral("s6"));
+    EXPECT_FALSE(SolanaWalletClient::_isSwapTransaction(
+        answer(QStringLiteral("s6"), transferKeys, {{2, {0, 1}}}, {1'000'000, 0, 1}, {995'000 - 700, 700, 1}),
+        me));
+}
+
+TEST_F(SolanaHistoryRunTest, ANodeThatIgnoresThePositionCannotPageWithoutEnd) {
+    const QString known = addTransfers(1, 1).first();
+    const qint64 knownSlot = node.rpc(QStringLiteral("getSignatureStatuses"), {QJsonArray{known}})
+                                 .toArray()
+                                 .at(0)
+                                 .toObject()
+                                 .value(QStringLiteral("slot"))
+                                 .toInteger();
+    const auto page = [](const QString& prefix, qint64 slot, std::optional<QString> extra = std::nullopt) {
+        QJsonArray out;
+        for (int i = 0; i < 1000; ++i)
+            out.append(QJsonObject{
+                {QStringLiteral("signature"), (i == 500 && extra) ? *extra : prefix + QString::number(i)},
+                {QStringLiteral("slot"), slot}});
+        return out;
+    };
+    // Fresh signatures page after page, all at the position's slot or below: one page is read.
+    for (int p = 0; p < 2; ++p)
+        node.answerWith(QStringLiteral("getSignaturesForAddress"),
+                        page(QStringLiteral("old%1_").arg(p), knownSlot));
+    (void)node.requests();
+    auto listed = runTask(client._getAllSignaturesSinceLastFetch(wallet.address, known));
+    EXPECT_EQ(listed.size(), 1000);
+    EXPECT_EQ(callsOf(QStringLiteral("getSignaturesForAddress")), 1);
+
+    // Pages above the slot, the second holding a signature the wallet has: two pages, without it.
+    (void)runTask(client._getAllSignaturesSinceLastFetch(wallet.address, known)); // the page left queued
+    for (int p = 0; p < 4; ++p)
+        node.answerWith(QStringLiteral("getSignaturesForAddress"),
+                        page(QStringLiteral("new%1_").arg(p), knownSlot + 10,
+                             p == 1 ? std::optional<QString>(QStringLiteral("mine")) : std::nullopt));
+    (void)node.requests();
+    listed = runTask(client._getAllSignaturesSinceLastFetch(
+        wallet.address, known, [](const QString& s) { return s == QLatin1String("mine"); }));
+    EXPECT_EQ(listed.size(), 1999);
+    EXPECT_FALSE(listed.contains(QStringLiteral("mine")));
+    EXPECT_EQ(callsOf(QStringLiteral("getSignaturesForAddress")), 2);
+}
