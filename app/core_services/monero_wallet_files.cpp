@@ -12,14 +12,15 @@
 namespace qv {
 namespace {
 
-QStringList backedUpFiles(const QString& base) {
-    return {base, base + QStringLiteral(".keys"), base + QStringLiteral(".address.txt")};
+// The files the wallet library writes on every save: a set of copies without one of them cannot open.
+QStringList requiredFiles(const QString& base) {
+    return {base, base + QStringLiteral(".keys")};
 }
 
-// With the sealed polyseed record of a polyseed wallet, which lives beside its keys file and must follow
-// them; a wallet without one has three files.
+// With the address file, which some builds of the library write beside the keys, and the sealed polyseed
+// record of a polyseed wallet, which lives beside its keys file and must follow them.
 QStringList copiedFiles(const QString& base) {
-    return backedUpFiles(base) << base + QStringLiteral(".polyseed");
+    return requiredFiles(base) << base + QStringLiteral(".address.txt") << base + QStringLiteral(".polyseed");
 }
 
 void removeIfExists(const QString& path) {
@@ -46,7 +47,7 @@ QCoro::Task<void> backupWalletFiles(QString name) {
 
 QCoro::Task<bool> backupWalletFilesExists(QString name) {
     const QString base = pathForWalletDir(name, WalletType::monero) + QLatin1Char('/') + name;
-    for (const QString& file : backedUpFiles(base)) {
+    for (const QString& file : requiredFiles(base)) {
         if (!QFileInfo::exists(backupFileName(file)))
             co_return false;
     }

@@ -86,19 +86,30 @@ TEST_F(MoneroFilesTest, APolyseedRecordFollowsTheCopiesAndComesBackWithThem) {
     EXPECT_EQ(fileBytes(file("w.keys")), "keys");
 }
 
-TEST_F(MoneroFilesTest, WithoutAnAddressFileNothingIsRestored) {
-    saveWallet("cache", "keys", {});
-    EXPECT_TRUE(QFileInfo::exists(file("#_w")));
-    EXPECT_TRUE(QFileInfo::exists(file("#_w.keys")));
-    EXPECT_FALSE(QFileInfo::exists(file("#_w.address.txt")));
-    EXPECT_FALSE(test::runTask(backupWalletFilesExists("w")));
-    writeFileBytes(file("w"), "changed");
-    test::runTask(restoreOrResetWalletFiles("w"));
-    EXPECT_EQ(fileBytes(file("w")), "changed");
+TEST_F(MoneroFilesTest, TheCopiesAreCompleteWithTheCacheAndTheKeysWhateverElseIsMissing) {
+    struct Case {
+        const char* missing; // the copy taken away after the save; none: the address file never written
+        bool complete;
+    };
+    for (const Case& c : {Case{nullptr, true}, Case{"#_w.keys", false}, Case{"#_w", false}}) {
+        saveWallet("cache", "keys", c.missing ? QByteArray("addr") : QByteArray());
+        EXPECT_EQ(QFileInfo::exists(file("#_w.address.txt")), c.missing != nullptr);
+        if (c.missing) {
+            ASSERT_TRUE(QFile::remove(file(c.missing)));
+        }
+        EXPECT_EQ(test::runTask(backupWalletFilesExists("w")), c.complete) << (c.missing ? c.missing : "");
+        writeFileBytes(file("w"), "changed");
+        writeFileBytes(file("w.keys"), "changed");
+        test::runTask(restoreOrResetWalletFiles("w"));
+        EXPECT_EQ(fileBytes(file("w.keys")), c.complete ? "keys" : "changed");
+        EXPECT_EQ(fileBytes(file("w")), c.complete ? "cache" : "changed");
 
-    // restoreWalletFiles alone puts back what it has.
-    test::runTask(restoreWalletFiles("w"));
-    EXPECT_EQ(fileBytes(file("w")), "cache");
+        // restoreWalletFiles alone puts back what it has.
+        test::runTask(restoreWalletFiles("w"));
+        EXPECT_EQ(fileBytes(file("w")), c.missing && std::string(c.missing) == "#_w" ? "changed" : "cache");
+        for (const char* name : {"w", "w.keys", "w.address.txt", "#_w", "#_w.keys", "#_w.address.txt"})
+            QFile::remove(file(name));
+    }
 }
 
 TEST_F(MoneroFilesTest, DroppingTheCache) {

@@ -220,13 +220,9 @@ TEST_F(MoneroServiceTest, AWrongPasswordFailsAndChangesNoByteOfAnyFile) {
 TEST_F(MoneroServiceTest, AFailedOpenSetsTheFilesAsideThenRetriesFromTheCopiesAndWithoutTheCache) {
     createNew("w", SeedType::legacy);
     const QString address = primaryAddress(currentWallet());
-    // The spare copies are complete only with an address file, which this library build does not write.
-    {
-        QFile file(pathOf("w") + ".address.txt");
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(address.toUtf8());
-    }
+    // The copies of the files this library writes, the cache and the keys, are all a retry needs.
     test::runTask(backupWalletFiles("w"));
+    ASSERT_FALSE(QFileInfo::exists(pathOf("w") + ".address.txt"));
     closeEverything();
 
     // A cache that does not load: the copies are put back, the damaged cache kept aside.
