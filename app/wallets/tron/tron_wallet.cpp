@@ -1,6 +1,7 @@
 #include "wallets/tron/tron_wallet.h"
 
 #include "core/qova_exception.h"
+#include "core/qt_timer_scheduler.h"
 #include "core/sync_status.h"
 #include "core/wallet_directories.h"
 #include "core/wallet_keys_file.h"
@@ -33,18 +34,22 @@ std::string utf8(const QString& s) {
     return s.toStdString();
 }
 
-// Runs a task on its own: the caller goes on, its failure is logged.
-void detach(std::function<QCoro::Task<void>()> work, QString failure) {
-    [](std::function<QCoro::Task<void>()> w, QString f) -> QCoro::Task<void> {
+} // namespace
+
+void TronWallet::detach(std::function<QCoro::Task<void>()> work, QString failure) {
+    // The count outlives the engine: work that resumes after it is gone still finds it.
+    std::shared_ptr<int> running = m_backgroundWork;
+    ++*running;
+    [](std::function<QCoro::Task<void>()> w, QString f, std::shared_ptr<int> count) -> QCoro::Task<void> {
         try {
-            co_await w();
+            auto task = w();
+            co_await task;
         } catch (const std::exception& e) {
             printV(f + text(e));
         }
-    }(std::move(work), std::move(failure));
+        --*count;
+    }(std::move(work), std::move(failure), std::move(running));
 }
-
-} // namespace
 
 // ---- addresses ----
 
@@ -81,7 +86,8 @@ TronWallet::TronWallet(std::shared_ptr<WalletInfo> walletInfo, Keys keys, QStrin
                        std::optional<TronBalance> initialBalance, std::shared_ptr<HttpRequestClient> http)
     : WalletBase(walletInfo, walletInfo->derivationInfo, walletInfo->type, walletInfo->hardwareWalletType),
       m_keys(std::move(keys)), m_password(std::move(password)), m_encryption(std::move(encryption)),
-      m_client(std::move(http)), m_addresses(walletInfo) {
+      m_client(std::move(http)), m_addresses(walletInfo),
+      m_ownScheduler(std::make_unique<QtTimerScheduler>()), m_scheduler(m_ownScheduler.get()) {
     syncStatus.set(std::make_shared<NotConnectedSyncStatus>());
     balance.set(trx(),
                 std::make_shared<TronBalance>(initialBalance.value_or(TronBalance(Money::zero(trx())))));
@@ -91,8 +97,7 @@ TronWallet::TronWallet(std::shared_ptr<WalletInfo> walletInfo, Keys keys, QStrin
 
 TronWallet::~TronWallet() {
     *m_alive = false;
-    if (m_timer)
-        m_timer->stop();
+    cancelTransactionUpdateTimer();
 }
 
 qvcommon::SecureBytes TronWallet::getPrivateKey(const Keys& keys) {
@@ -294,14 +299,25 @@ QCoro::Task<void> TronWallet::fetchTrc20Balances() {
 }
 
 void TronWallet::setTransactionUpdateTimer() {
-    if (m_timer)
-        m_timer->stop();
-    m_timer = std::make_unique<QTimer>();
-    m_timer->setInterval(std::chrono::seconds(30));
-    QObject::connect(m_timer.get(), &QTimer::timeout, [this] {
+    cancelTransactionUpdateTimer();
+    m_timerRunning = true;
+    scheduleTransactionUpdate(m_timerGeneration);
+}
+
+void TronWallet::cancelTransactionUpdateTimer() {
+    ++m_timerGeneration;
+    m_timerRunning = false;
+}
+
+void TronWallet::scheduleTransactionUpdate(quint64 generation) {
+    auto alive = m_alive;
+    m_scheduler->schedule(kTransactionUpdateInterval, [this, alive, generation] {
+        if (!*alive || generation != m_timerGeneration)
+            return;
+        // The next tick is due one interval after this one began, however long this one takes.
+        scheduleTransactionUpdate(generation);
         detach([this]() { return transactionUpdateTick(); }, QStringLiteral("Tron refresh failed: "));
     });
-    m_timer->start();
 }
 
 QCoro::Task<void> TronWallet::transactionUpdateTick() {
@@ -327,8 +343,7 @@ QCoro::Task<void> TronWallet::transactionUpdateTick() {
 }
 
 QCoro::Task<void> TronWallet::close(bool) {
-    if (m_timer)
-        m_timer->stop();
+    cancelTransactionUpdateTimer();
     co_return;
 }
 

@@ -15,9 +15,9 @@
 #include "wallets/tron/tron_transaction_history.h"
 
 #include <qvreactive/observable.h>
+#include <qvreactive/scheduler.h>
 
-#include <QTimer>
-
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -103,10 +103,16 @@ public:
     QCoro::Task<bool> checkNodeHealth();
     // TRX and the enabled tokens; a failed read keeps the last known amount (logged). Then save.
     QCoro::Task<void> updateBalance() override;
+    static constexpr std::chrono::seconds kTransactionUpdateInterval{30};
     // What one tick of the 30-second timer does: the balances (not awaited), then the history unless the
     // previous tick's is still running.
     QCoro::Task<void> transactionUpdateTick();
-    const QTimer* transactionsUpdateTimer() const { return m_timer.get(); }
+    bool hasTransactionUpdateTimer() const { return m_timerRunning; }
+    bool isHistoryUpdating() const { return m_isHistoryUpdating; }
+    // True while work the engine started without waiting for it (refreshes, estimates) still runs.
+    bool hasBackgroundWork() const { return *m_backgroundWork > 0; }
+    // For tests: the clock of the timer, in place of the Qt event loop's; it must outlive the engine.
+    void useScheduler(reactive::Scheduler& scheduler) { m_scheduler = &scheduler; }
 
     QCoro::Task<std::shared_ptr<PendingTransaction>>
     createTransaction(std::shared_ptr<const TransactionCredentials> credentials) override;
@@ -139,10 +145,15 @@ public:
 private:
     QCoro::Task<CryptoCurrency::Ptr> trc20Currency(QString contractAddress);
     QCoro::Task<void> fetchTrc20Balances();
+    // Runs a task on its own: the caller goes on, its failure is logged.
+    void detach(std::function<QCoro::Task<void>()> work, QString failure);
     void setTransactionUpdateTimer();
+    void cancelTransactionUpdateTimer();
+    void scheduleTransactionUpdate(quint64 generation);
     void replaceToken(const std::shared_ptr<TronToken>& token);
 
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    std::shared_ptr<int> m_backgroundWork = std::make_shared<int>(0);
     Keys m_keys;
     QString m_password;
     std::shared_ptr<EncryptionFileUtils> m_encryption;
@@ -153,7 +164,11 @@ private:
     QString m_tronAddress;
     QList<std::shared_ptr<TronToken>> m_tokens;
     QMap<QString, CryptoCurrency::Ptr> m_trc20Currencies;
-    std::unique_ptr<QTimer> m_timer;
+    std::unique_ptr<reactive::Scheduler> m_ownScheduler;
+    reactive::Scheduler* m_scheduler = nullptr;
+    // A tick runs only while its generation is the current one: starting or cancelling moves it on.
+    quint64 m_timerGeneration = 0;
+    bool m_timerRunning = false;
     bool m_isHistoryUpdating = false;
 };
 

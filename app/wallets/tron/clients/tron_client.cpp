@@ -28,7 +28,7 @@ bool TronClient::connect(const Node& node) {
     try {
         const QString scheme = node.useSSL.value_or(false) ? QStringLiteral("https") : QStringLiteral("http");
         m_provider = std::make_unique<TronHttpProvider>(scheme + QStringLiteral("://") + node.uriRaw(),
-                                                        std::chrono::seconds(30), m_http);
+                                                        m_requestTimeout, m_http);
         return true;
     } catch (const std::exception& e) {
         printV(QStringLiteral("Tron node set-up failed: %1").arg(text(e)));

@@ -25,6 +25,8 @@ public:
     // `http` is for tests; without one the provider makes the proxy-aware client on first use.
     explicit TronClient(std::shared_ptr<HttpRequestClient> http = nullptr) : m_http(std::move(http)) {}
 
+    static constexpr std::chrono::seconds kRequestTimeout{30};
+
     // True when the provider was set up for the node: "https" when it uses SSL, else "http".
     bool connect(const Node& node);
     bool isConnected() const { return m_provider != nullptr; }
@@ -86,6 +88,8 @@ public:
 
     // For tests: milliseconds since the epoch, for the expiry of what is built.
     void setClock(std::function<qint64()> nowMs) { m_nowMs = std::move(nowMs); }
+    // For tests: the limit of each node request from the next connect on, in place of kRequestTimeout.
+    void setRequestTimeout(std::chrono::milliseconds timeout) { m_requestTimeout = timeout; }
 
 private:
     QCoro::Task<TronGridPage> fetchGridPage(QString address, bool trc20);
@@ -97,6 +101,7 @@ private:
     std::shared_ptr<HttpRequestClient> m_http;
     qint64 m_lastNativeFeeEstimate = 0;
     std::function<qint64()> m_nowMs;
+    std::chrono::milliseconds m_requestTimeout = kRequestTimeout;
     std::unique_ptr<TronHttpProvider> m_provider;
 };
 

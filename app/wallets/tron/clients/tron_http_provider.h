@@ -20,6 +20,7 @@ public:
                               std::shared_ptr<HttpRequestClient> http = nullptr);
 
     const QString& baseUrl() const { return m_baseUrl; }
+    std::chrono::milliseconds timeout() const { return m_timeout; }
     QString urlOf(const QString& path) const;
     HttpHeaders headers() const;
 

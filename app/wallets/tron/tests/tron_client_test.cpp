@@ -1,5 +1,6 @@
 #include "wallets/tron/clients/tron_client.h"
 
+#include "core_services/network_errors.h"
 #include "wallets/tron/chain/tron_address.h"
 #include "wallets/tron/tron_endpoints.h"
 #include "wallets/tron/tron_exception.h"
@@ -9,6 +10,8 @@
 #include "tron_node/tron_fake_node.h"
 
 #include "qstring_printer.h"
+
+#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -197,6 +200,25 @@ TEST_F(TronClientOnNode, AnEmptyAccountIsZeroAndFailuresAnswerZeroUnlessAsked) {
                                                        QString::fromLatin1(kUsdt), usdtCurrency, true)),
                  TronAnswerException);
     EXPECT_THROW(runTask(client.getNowBlock()), TronAnswerException);
+}
+
+TEST_F(TronClientOnNode, ASlowNodeTimesOutAtTheRequestLimit) {
+    EXPECT_EQ(client.provider().timeout(), std::chrono::milliseconds(std::chrono::seconds(30)));
+    // The same limit shortened, so that the node's delay outlasts it without a 30-second wait.
+    TronClient slow;
+    slow.setRequestTimeout(std::chrono::milliseconds(300));
+    ASSERT_TRUE(slow.connect(nodeAt(node.hostPort())));
+    node.setSwitches(QJsonObject{{QStringLiteral("delayMs"), 20000}});
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_THROW(runTask(slow.getBalance(QString::fromLatin1(kOwner), true)), TimeoutException);
+    EXPECT_LT(clock.elapsed(), 20000);
+    // Without throwOnError the time-out is a zero balance, as any failure is.
+    EXPECT_EQ(runTask(slow.getBalance(QString::fromLatin1(kOwner))), 0);
+
+    // A delay within the limit is an answer.
+    node.setSwitches(QJsonObject{{QStringLiteral("delayMs"), 50}});
+    EXPECT_EQ(runTask(client.getBalance(QString::fromLatin1(kOwner), true)), 123456789);
 }
 
 TEST_F(TronClientOnNode, LooksUpTokenDetailsAndLeavesAFailedNameEmpty) {

@@ -13,6 +13,9 @@
 #include "qstring_printer.h"
 #include "run_task.h"
 #include "tron_node/tron_fake_node.h"
+#include "wait_until.h"
+
+#include <qvreactive/scheduler.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -188,6 +191,56 @@ TEST_F(TronWalletTest, BalancesRefreshForEnabledTokensAndAFailedReadKeepsTheLast
     EXPECT_EQ(walletFile(QStringLiteral("balances"))[QStringLiteral("balance")].toString(),
               QStringLiteral(R"({"balance":"50000000"})"));
     runTask(wallet.close(false));
+}
+
+TEST_F(TronWalletTest, TheTimerTicksEveryThirtySecondsAndSkipsTheHistoryWhileItRuns) {
+    using std::chrono::seconds;
+    reactive::ManualScheduler clock;
+    TronWallet& wallet = make(QStringLiteral("timer"), {kAbandon, std::nullopt, std::nullopt});
+    wallet.useScheduler(clock);
+    // Closing a wallet that never connected does nothing.
+    runTask(wallet.close(false));
+    EXPECT_FALSE(wallet.hasTransactionUpdateTimer());
+    runTask(wallet.connectToNode(localNode()));
+    ASSERT_TRUE(wallet.hasTransactionUpdateTimer());
+    ASSERT_TRUE(qv::test::waitUntil([&] { return !wallet.hasBackgroundWork(); }));
+    const int balanceReads = requestsTo(QStringLiteral("wallet/getaccount"));
+    const int historyReads = requestsTo(QStringLiteral("/transactions"));
+
+    clock.advance(seconds(29));
+    EXPECT_FALSE(wallet.isHistoryUpdating());
+    clock.advance(seconds(1));
+    EXPECT_TRUE(wallet.isHistoryUpdating());
+    // The next tick comes while the first one's history still runs: balances only.
+    clock.advance(seconds(30));
+    ASSERT_TRUE(qv::test::waitUntil([&] { return !wallet.hasBackgroundWork(); }));
+    EXPECT_FALSE(wallet.isHistoryUpdating());
+    EXPECT_EQ(requestsTo(QStringLiteral("wallet/getaccount")), balanceReads + 2);
+    EXPECT_EQ(requestsTo(QStringLiteral("/transactions")), historyReads + 2); // the list and the TRC-20 list
+
+    // With the flag clear the next tick reads the history again, also after the explorer failed.
+    node.setSwitches(QJsonObject{{QStringLiteral("gridStatus"), 503}});
+    clock.advance(seconds(30));
+    ASSERT_TRUE(qv::test::waitUntil([&] { return !wallet.hasBackgroundWork(); }));
+    EXPECT_FALSE(wallet.isHistoryUpdating());
+    node.setSwitches(QJsonObject());
+    clock.advance(seconds(30));
+    ASSERT_TRUE(qv::test::waitUntil([&] { return !wallet.hasBackgroundWork(); }));
+    EXPECT_EQ(requestsTo(QStringLiteral("/transactions")), historyReads + 6);
+
+    // A second connection replaces the timer: one tick per interval, not two.
+    runTask(wallet.connectToNode(localNode()));
+    ASSERT_TRUE(qv::test::waitUntil([&] { return !wallet.hasBackgroundWork(); }));
+    clock.advance(seconds(30));
+    EXPECT_EQ(clock.pendingCount(), 1u);
+    ASSERT_TRUE(qv::test::waitUntil([&] { return !wallet.hasBackgroundWork(); }));
+
+    runTask(wallet.close(false));
+    EXPECT_FALSE(wallet.hasTransactionUpdateTimer());
+    clock.advance(seconds(90));
+    EXPECT_FALSE(wallet.isHistoryUpdating());
+    EXPECT_FALSE(wallet.hasBackgroundWork());
+    EXPECT_EQ(clock.pendingCount(), 0u);
 }
 
 TEST_F(TronWalletTest, TransfersAreBuiltFromTheBalanceMapAndAcceptedByTheNode) {
