@@ -39,6 +39,10 @@ public:
     virtual bool isTokenAlreadyAdded(WalletBase& wallet, const QString& contractAddress) = 0;
     // The wallet's TRC-20 tokens, enabled or not.
     virtual QList<CryptoCurrency::Ptr> walletTokens(WalletBase& wallet) = 0;
+    // The wallet's fee estimates of a TRX transfer and of a TRC-20 transfer, in TRX; none until its first
+    // connection made them.
+    virtual std::optional<Money> nativeTxEstimatedFee(WalletBase& wallet) = 0;
+    virtual std::optional<Money> trc20EstimatedFee(WalletBase& wallet) = 0;
     // The Base58Check form of a Tron address given in hex (with its leading 41) or already in Base58; a
     // text that is no Tron address fails.
     virtual QString getTronBase58AddressFromHex(const QString& address) = 0;

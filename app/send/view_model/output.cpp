@@ -3,6 +3,7 @@
 #include "core/amount_text.h"
 #include "core/sync_status.h"
 #include "core/transaction_priority.h"
+#include "core/tron_token.h"
 #include "core/wallet_type.h"
 #include "core_services/print_v.h"
 #include "forms/contact_base.h"
@@ -299,9 +300,18 @@ QCoro::Task<void> Output::calculateEstimatedFee() {
         case WalletType::zcash:
             fee = Money(base, currency);
             break;
+        case WalletType::tron:
+            if (tron()) {
+                // A token's transfer is a contract call, priced apart from a plain TRX transfer.
+                const bool token = dynamic_cast<const TronToken*>(currency.get()) != nullptr;
+                const std::optional<Money> estimate =
+                    token ? tron()->trc20EstimatedFee(*wallet) : tron()->nativeTxEstimatedFee(*wallet);
+                fee = estimate.value_or(Money::zero(walletTypeToCryptoCurrency(WalletType::tron)));
+            }
+            break;
         default:
-            // EVM, Solana and Tron estimates are the engines' own observables, read once those engines
-            // are built in; Haven, Nano, Banano and none keep their estimate.
+            // EVM and Solana estimates are the engines' own observables, read once those engines are
+            // built in; Haven, Nano, Banano and none keep their estimate.
             break;
         }
         if (fee && *alive)

@@ -486,6 +486,9 @@ public:
     }
     bool isTokenAlreadyAdded(WalletBase&, const QString&) override { return false; }
     QList<CryptoCurrency::Ptr> walletTokens(WalletBase&) override { return {}; }
+    // A wallet of the double has made no estimate, as one that never connected.
+    std::optional<Money> nativeTxEstimatedFee(WalletBase&) override { return std::nullopt; }
+    std::optional<Money> trc20EstimatedFee(WalletBase&) override { return std::nullopt; }
     // Hex becomes its Base58Check text; anything else is answered as it is.
     QString getTronBase58AddressFromHex(const QString& address) override {
         try {

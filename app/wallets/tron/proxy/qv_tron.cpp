@@ -163,6 +163,14 @@ QList<CryptoCurrency::Ptr> QVTron::walletTokens(WalletBase& wallet) {
     return out;
 }
 
+std::optional<Money> QVTron::nativeTxEstimatedFee(WalletBase& wallet) {
+    return hard(wallet).nativeTxEstimatedFee.get();
+}
+
+std::optional<Money> QVTron::trc20EstimatedFee(WalletBase& wallet) {
+    return hard(wallet).trc20EstimatedFee.get();
+}
+
 QString QVTron::getTronBase58AddressFromHex(const QString& address) {
     return TronWallet::getTronBase58AddressFromHex(address);
 }

@@ -34,6 +34,8 @@ public:
     QCoro::Task<void> deleteTronToken(WalletBase& wallet, CryptoCurrency::Ptr token) override;
     bool isTokenAlreadyAdded(WalletBase& wallet, const QString& contractAddress) override;
     QList<CryptoCurrency::Ptr> walletTokens(WalletBase& wallet) override;
+    std::optional<Money> nativeTxEstimatedFee(WalletBase& wallet) override;
+    std::optional<Money> trc20EstimatedFee(WalletBase& wallet) override;
     QString getTronBase58AddressFromHex(const QString& address) override;
     CryptoCurrency::Ptr assetOfTransaction(WalletBase& wallet, const TransactionInfo& transaction) override;
 };
