@@ -86,6 +86,49 @@ public:
         : TransactionSendingException(std::move(message)) {}
 };
 
+// The wallet cannot use the chosen currency (not enabled, not its kind, no such token).
+class BadCurrencyException : public QovaException {
+public:
+    using QovaException::QovaException;
+};
+
+// The chosen asset fits more than one balance entry.
+class AmbiguousTokenSymbolException : public QovaException {
+public:
+    AmbiguousTokenSymbolException(QString symbol, QString message)
+        : QovaException(std::move(message)), m_symbol(std::move(symbol)) {}
+    const QString& symbol() const { return m_symbol; }
+
+private:
+    QString m_symbol;
+};
+
+class NotAnNFTException : public QovaException {
+public:
+    using QovaException::QovaException;
+};
+
+// A native transfer would leave the account below its rent-exempt minimum.
+class SignNativeTokenTransactionRentException : public TransactionGenerationException {
+public:
+    using TransactionGenerationException::TransactionGenerationException;
+};
+
+// Token transfers: too little native coin left for rent, no sender token account, an unusable recipient
+// token account.
+class SignSPLTokenTransactionRentException : public QovaException {
+public:
+    using QovaException::QovaException;
+};
+class NoAssociatedTokenAccountException : public QovaException {
+public:
+    using QovaException::QovaException;
+};
+class CreateAssociatedTokenAccountException : public QovaException {
+public:
+    using QovaException::QovaException;
+};
+
 // A hardware signer was needed and is not connected.
 class DeviceNotConnectedException : public std::exception {
 public:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/qova_exception.h"
+#include "core/transaction_exceptions.h"
 
 namespace qv::evmchain {
 
@@ -21,10 +22,7 @@ private:
 };
 
 // A token contract that does not answer as one on this chain (no code there, or no ERC-20 answer).
-class BadCurrencyException : public QovaException {
-public:
-    using QovaException::QovaException;
-};
+using BadCurrencyException = qv::BadCurrencyException;
 
 // A node, explorer or service answered with something that is not the value it must be.
 class EvmAnswerException : public QovaException {

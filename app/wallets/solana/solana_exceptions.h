@@ -6,19 +6,19 @@
 
 namespace qv {
 
-class SolanaSignNativeTokenTransactionRentException : public TransactionGenerationException {
+class SolanaSignNativeTokenTransactionRentException : public SignNativeTokenTransactionRentException {
 public:
     SolanaSignNativeTokenTransactionRentException()
-        : TransactionGenerationException(
+        : SignNativeTokenTransactionRentException(
               QStringLiteral("Transaction cannot be completed. Insufficient SOL left for rent after "
                              "transaction. Kindly top up "
                              "your SOL balance or reduce the amount of SOL you are sending.")) {}
 };
 
-class SolanaSignSPLTokenTransactionRentException : public QovaException {
+class SolanaSignSPLTokenTransactionRentException : public SignSPLTokenTransactionRentException {
 public:
     SolanaSignSPLTokenTransactionRentException()
-        : QovaException(
+        : SignSPLTokenTransactionRentException(
               QStringLiteral("Transaction cannot be completed. Insufficient SOL left for rent after "
                              "transaction. Kindly top up your SOL balance.")) {}
 };
@@ -35,17 +35,18 @@ private:
     CryptoCurrency::Ptr m_currency;
 };
 
-class SolanaNoAssociatedTokenAccountException : public QovaException {
+class SolanaNoAssociatedTokenAccountException : public NoAssociatedTokenAccountException {
 public:
     SolanaNoAssociatedTokenAccountException()
-        : QovaException(QStringLiteral("There is no associated token account for this address.")) {}
+        : NoAssociatedTokenAccountException(
+              QStringLiteral("There is no associated token account for this address.")) {}
 };
 
-class SolanaCreateAssociatedTokenAccountException : public QovaException {
+class SolanaCreateAssociatedTokenAccountException : public CreateAssociatedTokenAccountException {
 public:
     explicit SolanaCreateAssociatedTokenAccountException(const QString& reason)
-        : QovaException(QStringLiteral("Error creating associated token account for receipient address. ") +
-                        reason) {}
+        : CreateAssociatedTokenAccountException(
+              QStringLiteral("Error creating associated token account for receipient address. ") + reason) {}
 };
 
 class SolanaTransactionCreationException : public TransactionGenerationException {
@@ -53,6 +54,17 @@ public:
     explicit SolanaTransactionCreationException(const CryptoCurrency& currency)
         : TransactionGenerationException(QStringLiteral("Error creating ") + currency.title() +
                                          QStringLiteral(" transaction.")) {}
+};
+
+class SolanaAmbiguousTokenSymbolException : public AmbiguousTokenSymbolException {
+public:
+    explicit SolanaAmbiguousTokenSymbolException(const QString& symbol)
+        : AmbiguousTokenSymbolException(symbol, QStringLiteral("Ambigous token: ") + symbol) {}
+};
+
+class SolanaNotAnNFTException : public NotAnNFTException {
+public:
+    SolanaNotAnNFTException() : NotAnNFTException(QStringLiteral("Not an NFT.")) {}
 };
 
 } // namespace qv

@@ -7,6 +7,7 @@
 #include "core/big_int.h"
 #include "core/node.h"
 #include "core/qova_exception.h"
+#include "core/transaction_exceptions.h"
 #include "core/wallet_base.h"
 #include "wallets/bitcoin/addresses/electrum_wallet_addresses.h"
 #include "wallets/bitcoin/electrum/electrum_client.h"
@@ -40,12 +41,6 @@
 #include <vector>
 
 namespace qv {
-
-// The wallet's currency is none of BTC, tBTC, LTC, BCH and DOGE.
-class BadCurrencyException : public QovaException {
-public:
-    using QovaException::QovaException;
-};
 
 // The server broke the protocol or listed what it cannot prove (a malformed history entry, a listed
 // transaction it does not serve or that does not involve the address): the sync with it fails.

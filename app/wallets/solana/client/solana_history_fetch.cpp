@@ -4,6 +4,7 @@
 #include "wallets/solana/chain/solana_keys.h"
 #include "wallets/solana/chain/solana_programs.h"
 #include "wallets/solana/client/solana_wallet_client.h"
+#include "wallets/solana/solana_clock.h"
 
 #include <QJsonArray>
 #include <QTimer>
@@ -609,25 +610,8 @@ QCoro::Task<QJsonValue> SolanaWalletClient::transactionAnswer(std::shared_ptr<So
     co_return value;
 }
 
-namespace {
-
-struct Sleep {
-    reactive::Scheduler* scheduler;
-    std::chrono::milliseconds delay;
-    bool await_ready() const { return false; }
-    void await_suspend(std::coroutine_handle<> handle) const {
-        if (scheduler)
-            scheduler->schedule(delay, [handle] { handle.resume(); });
-        else
-            QTimer::singleShot(delay, [handle] { handle.resume(); });
-    }
-    void await_resume() const {}
-};
-
-} // namespace
-
 QCoro::Task<void> SolanaWalletClient::pause(std::chrono::milliseconds delay) {
-    co_await Sleep{m_scheduler ? m_scheduler : reactive::defaultScheduler(), delay};
+    co_await ScheduledSleep{m_scheduler ? m_scheduler : reactive::defaultScheduler(), delay};
 }
 
 QCoro::Task<TransactionSyncResult> SolanaWalletClient::fetchTransactions(
