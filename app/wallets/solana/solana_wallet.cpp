@@ -11,6 +11,7 @@
 #include "wallets/solana/chain/solana_keys.h"
 #include "wallets/solana/solana_clock.h"
 #include "wallets/solana/solana_exceptions.h"
+#include "wallets/solana/tokens/default_spl_tokens.h"
 
 #include <prefs/preferences.h>
 #include <qvreactive/core.h>
@@ -58,19 +59,6 @@ const QRegularExpression& swapIdSuffixPattern() {
 
 // Tokens whose balances or histories are read at once.
 constexpr qsizetype kTokenGroup = 5;
-// The built-in USDC mint, read by the node health check.
-const QString kUsdcMint = QStringLiteral("EPjFWdd5AufqSSqeM2qN1xzybapC8G4wEGGkZwyTDt1v");
-
-std::shared_ptr<const SPLToken> usdcToken() {
-    SPLToken::Args args;
-    args.decimal = 6;
-    args.mint = QStringLiteral("usdcsol");
-    args.mintAddress = kUsdcMint;
-    args.name = QStringLiteral("USD Coin");
-    args.symbol = QStringLiteral("USDC");
-    return std::make_shared<SPLToken>(args);
-}
-
 solanachain::Bytes plainBytes(const qvcommon::SecureBytes& secret) {
     return solanachain::Bytes(secret.begin(), secret.end());
 }
@@ -122,6 +110,24 @@ SolanaWallet::SolanaWallet(std::shared_ptr<WalletInfo> walletInfo, Keys keys, QS
     balance.set(solCurrency(),
                 std::make_shared<SolanaBalance>(initialBalance.value_or(SolanaBalance::zero(solCurrency()))));
     m_history = std::make_shared<SolanaTransactionHistory>(walletInfo, m_password, m_encryption);
+    SolanaTokens::Hooks hooks;
+    hooks.readPreference = [this](const QString& key) -> std::optional<bool> {
+        const auto preferences = m_preferences ? m_preferences() : nullptr;
+        return preferences ? preferences->getBool(key) : std::nullopt;
+    };
+    hooks.writePreference = [this](const QString& key, bool value) {
+        if (const auto preferences = m_preferences ? m_preferences() : nullptr)
+            preferences->setBool(key, value);
+    };
+    hooks.clearLastSyncedSignature = [this](const QString& source) { _clearLastSyncedSignature(source); };
+    auto alive = m_alive;
+    hooks.save = [this, alive]() -> QCoro::Task<void> {
+        if (*alive)
+            co_await save();
+    };
+    m_tokens = std::make_unique<SolanaTokens>([this] { return this->walletInfo()->name; },
+                                              [this] { return m_addresses.address(); }, m_client, balance,
+                                              m_history, std::move(hooks));
     setTransactionHistory(m_history);
 }
 
@@ -191,7 +197,8 @@ QCoro::Task<std::unique_ptr<SolanaWallet>> SolanaWallet::open(QString name, QStr
 QCoro::Task<void> SolanaWallet::init() {
     if (!m_privateKey.empty())
         throw std::logic_error("a Solana wallet is initialised once");
-    m_splTokensList = SPLToken::getAllForWallet(walletInfo()->name);
+    m_tokens->load();
+    m_tokens->_checkForExistingScamTokens();
     m_privateKey = getPrivateKey(m_keys);
     const solanachain::Bytes publicKey = solanachain::publicKeyOf(m_privateKey);
     m_address = QString::fromStdString(solanachain::encodeAddress(publicKey));
@@ -361,7 +368,7 @@ QCoro::Task<bool> SolanaWallet::checkNodeHealth() {
     try {
         const Money sol = co_await m_client.getBalance(m_address);
         (void)sol;
-        const std::shared_ptr<const SPLToken> usdc = usdcToken();
+        const std::shared_ptr<const SPLToken> usdc = DefaultSPLTokens().usdc();
         const auto held = co_await m_client.getSplTokenBalance(usdc, m_address, true);
         (void)held;
         // no USDC account is an answer too
@@ -380,72 +387,18 @@ QCoro::Task<void> SolanaWallet::updateBalance() {
 }
 
 QCoro::Task<void> SolanaWallet::updateTokenBalance(std::optional<QStringList> tokenMints) {
-    auto alive = m_alive;
-    auto sol = updateSolBalance();
-    auto tokens = updateSplTokenBalances(tokenMints);
-    co_await sol;
-    co_await tokens;
-    if (*alive)
-        co_await save();
-}
-
-QCoro::Task<void> SolanaWallet::updateSolBalance() {
-    try {
-        const Money sol = co_await m_client.getBalance(m_address);
-        reactive::runInAction([&] { balance.set(solCurrency(), std::make_shared<SolanaBalance>(sol)); });
-    } catch (const std::exception& e) {
-        printV(QStringLiteral("Error fetching SOL balance: ") + text(e));
-    }
+    auto update = m_tokens->updateTokenBalance(std::move(tokenMints));
+    co_await update;
 }
 
 QList<std::shared_ptr<SPLToken>> SolanaWallet::enabledTokens(const std::optional<QStringList>& mints,
                                                              bool emptyMeansAll) const {
     QList<std::shared_ptr<SPLToken>> tokens;
     const bool filtered = mints && !(emptyMeansAll && mints->isEmpty());
-    for (const auto& token : m_splTokensList)
+    for (const auto& token : m_tokens->splTokenCurrencies())
         if (token->enabled() && (!filtered || mints->contains(token->mintAddress())))
             tokens.append(token);
     return tokens;
-}
-
-QCoro::Task<void> SolanaWallet::updateSplTokenBalances(std::optional<QStringList> tokenMints) {
-    auto alive = m_alive;
-    for (const auto& token : m_splTokensList)
-        if (!token->enabled())
-            balance.remove(token);
-    const QList<std::shared_ptr<SPLToken>> tokens = enabledTokens(tokenMints, true);
-    for (qsizetype start = 0; start < tokens.size(); start += kTokenGroup) {
-        const auto group = tokens.mid(start, kTokenGroup);
-        std::vector<QCoro::Task<std::optional<SolanaBalance>>> reads;
-        for (const auto& token : group)
-            reads.push_back(m_client.getSplTokenBalance(token, m_address, true));
-        QList<std::optional<SolanaBalance>> answers;
-        for (qsizetype i = 0; i < group.size(); ++i) {
-            std::optional<SolanaBalance> answer;
-            bool failed = false;
-            try {
-                answer = co_await reads[std::size_t(i)];
-            } catch (const std::exception& e) {
-                failed = true;
-                printV(QStringLiteral("Error fetching spl token (") + group[i]->symbol() +
-                       QStringLiteral(") balance ") + text(e));
-            }
-            // A token whose accounts are gone holds nothing; only a failed read keeps the last amount.
-            if (!failed && !answer)
-                answer = SolanaBalance::zero(group[i]);
-            answers.append(answer);
-        }
-        if (!*alive)
-            co_return;
-        reactive::runInAction([&] {
-            for (qsizetype i = 0; i < group.size(); ++i) {
-                if (answers[i])
-                    balance.set(group[i], std::make_shared<SolanaBalance>(*answers[i]));
-                else if (!balance.get(group[i]))
-                    balance.set(group[i], std::make_shared<SolanaBalance>(SolanaBalance::zero(group[i])));
-            }
-        });
-    }
 }
 
 // ---- history ----
@@ -563,8 +516,8 @@ QCoro::Task<void> SolanaWallet::updateSPLTokenTransactions(std::optional<QString
 }
 
 QCoro::Task<void> SolanaWallet::updateTransactionsHistory() {
-    for (const auto& token : m_splTokensList)
-        m_client.tokenInfoCache.insert(token->mintAddress(), token);
+    m_tokens->_seedTokenInfoCache();
+    m_tokens->_reparseUnresolvedTokenTransactionsOnce();
     auto native = _updateNativeSOLTransactions();
     auto tokens = updateSPLTokenTransactions(std::nullopt);
     co_await native;
@@ -577,8 +530,7 @@ QCoro::Task<std::vector<std::shared_ptr<TransactionInfo>>> SolanaWallet::fetchTr
 
 QCoro::Task<void> SolanaWallet::pollForTransaction(QString signature) {
     auto alive = m_alive;
-    for (const auto& token : m_splTokensList)
-        m_client.tokenInfoCache.insert(token->mintAddress(), token);
+    m_tokens->_seedTokenInfoCache();
     for (int attempt = 1; attempt <= pollAttempts; ++attempt) {
         co_await ScheduledSleep{scheduler(), std::chrono::seconds(attempt)};
         if (!*alive)
@@ -662,6 +614,26 @@ SolanaWallet::createTransaction(std::shared_ptr<const TransactionCredentials> cr
     const solanachain::Bytes secret = plainBytes(m_privateKey);
     std::shared_ptr<PendingTransaction> pending =
         co_await m_client.signSolanaTransaction(destination, amount, output.sendAll, secret, sol, mint);
+    co_return pending;
+}
+
+QCoro::Task<std::shared_ptr<PendingSolanaTransaction>>
+SolanaWallet::sendNFT(QString destination, QString mintAddress, std::optional<QString> nftName) {
+    const bool isNft = co_await m_client.isSupplyOfOne(mintAddress);
+    if (!isNft)
+        throw SolanaNotAnNFTException();
+    SPLToken::Args args;
+    args.decimal = 0;
+    args.mint = mintAddress;
+    args.mintAddress = mintAddress;
+    args.name = nftName.value_or(QStringLiteral("NFT"));
+    args.symbol = QStringLiteral("NFT");
+    const auto token = std::make_shared<SPLToken>(args);
+    const Money sol = co_await m_client.getBalance(m_address);
+    const Money one = Money::fromInt(1, token);
+    const solanachain::Bytes secret = plainBytes(m_privateKey);
+    const std::optional<QString> mint = mintAddress;
+    auto pending = co_await m_client.signSolanaTransaction(destination, one, false, secret, sol, mint, true);
     co_return pending;
 }
 

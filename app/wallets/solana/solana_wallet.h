@@ -13,6 +13,7 @@
 #include "wallets/solana/client/solana_wallet_client.h"
 #include "wallets/solana/solana_balance.h"
 #include "wallets/solana/solana_transaction_history.h"
+#include "wallets/solana/tokens/solana_tokens.h"
 
 #include <qvreactive/observable.h>
 #include <qvreactive/scheduler.h>
@@ -88,8 +89,11 @@ public:
 
     reactive::Observable<std::optional<Money>> estimatedFee{std::nullopt};
 
-    // Runs once: derives the keys, loads the tokens and the history, saves.
+    // Runs once: loads the tokens (marking suspicious ones once), derives the keys, loads the history,
+    // saves.
     QCoro::Task<void> init();
+    // The built-in tokens stored again, each keeping the wallet's enabled choice.
+    void addInitialTokens() { m_tokens->addInitialTokens(); }
     QCoro::Task<void> save() override;
     // The wallet file's content.
     QString toJSON() const;
@@ -138,13 +142,17 @@ public:
     // ---- sends ----
     QCoro::Task<std::shared_ptr<PendingTransaction>>
     createTransaction(std::shared_ptr<const TransactionCredentials> credentials) override;
+    // One unit of an NFT mint, closing the wallet's emptied token account.
+    QCoro::Task<std::shared_ptr<PendingSolanaTransaction>>
+    sendNFT(QString destination, QString mintAddress, std::optional<QString> nftName = std::nullopt);
     // The wallet's own balance key for the chosen asset.
     static CryptoCurrency::Ptr resolveTransactionCurrency(const CryptoCurrency::Ptr& chosen,
                                                           const QList<CryptoCurrency::Ptr>& keys);
     qint64 calculateEstimatedFee(const TransactionPriority&, std::optional<qint64>) override { return 0; }
 
     // ---- tokens ----
-    QList<std::shared_ptr<SPLToken>> splTokenCurrencies() const { return m_splTokensList; }
+    SolanaTokens& tokens() { return *m_tokens; }
+    QList<std::shared_ptr<SPLToken>> splTokenCurrencies() const { return m_tokens->splTokenCurrencies(); }
 
     QCoro::Task<void> rescan(int height) override;
     QCoro::Task<void> changePassword(QString password) override;
@@ -164,8 +172,6 @@ private:
     QCoro::Task<void> _updateNativeSOLTransactions();
     QCoro::Task<void> updateTokenSource(std::shared_ptr<SPLToken> token);
     QCoro::Task<void> _updateStateWhenSyncForTheSourceEnds(QString source, TransactionSyncResult result);
-    QCoro::Task<void> updateSolBalance();
-    QCoro::Task<void> updateSplTokenBalances(std::optional<QStringList> tokenMints);
     QList<std::shared_ptr<SPLToken>> enabledTokens(const std::optional<QStringList>& mints,
                                                    bool emptyMeansAll) const;
     QString sourceKey(const QString& source) const;
@@ -181,7 +187,7 @@ private:
     std::shared_ptr<SolanaTransactionHistory> m_history;
     qvcommon::SecureBytes m_privateKey;
     QString m_address;
-    QList<std::shared_ptr<SPLToken>> m_splTokensList;
+    std::unique_ptr<SolanaTokens> m_tokens;
     reactive::Scheduler* m_scheduler = nullptr;
     quint64 m_timerGeneration = 0;
     bool m_timerStopped = true;

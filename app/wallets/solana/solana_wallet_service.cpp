@@ -49,6 +49,7 @@ SolanaWalletService::SolanaWalletService(SolanaWallet::PreferencesSource prefere
 QCoro::Task<void> SolanaWalletService::prepare(SolanaWallet& wallet) {
     wallet.setScheduler(m_scheduler);
     co_await wallet.init();
+    wallet.addInitialTokens();
     co_await wallet.save();
 }
 

@@ -112,6 +112,13 @@ TEST_F(SolanaServiceTest, CreatesTwelveOrTwentyFourWordsAndWritesEveryFile) {
     auto wallet = runTask(service.create(given, std::nullopt));
     EXPECT_EQ(wallet->walletAddresses().address(), kAbandonAddress);
     EXPECT_EQ(WalletInfo::get(QStringLiteral("given"), WalletType::solana)->address, kAbandonAddress);
+    // The built-in tokens are stored for the wallet; USDT and USDC alone are enabled.
+    QStringList enabled;
+    for (const auto& token : SPLToken::getAllForWallet(QStringLiteral("given")))
+        if (token->enabled())
+            enabled.append(token->symbol());
+    enabled.sort();
+    EXPECT_EQ(enabled, (QStringList{QStringLiteral("USDC"), QStringLiteral("USDT")}));
 }
 
 TEST_F(SolanaServiceTest, RestoresFromPhraseOrKeyAndRefusesBadOnes) {

@@ -349,6 +349,47 @@ TEST_F(SolanaWalletTest, SendsSolAndThePollFindsItAtTheThirdAttempt) {
     EXPECT_EQ(solOf(*wallet), BigInt(node.lamports(party.address)));
 }
 
+TEST_F(SolanaWalletTest, SendsTheBuiltInUsdcAndAnNftThatClosesItsAccount) {
+    const QString usdcMint = QStringLiteral("EPjFWdd5AufqSSqeM2qN1xzybapC8G4wEGGkZwyTDt1v");
+    node.fund(party.address, 1'000'000'000);
+    node.mintTo(usdcMint, party.address, QStringLiteral("5000000"));
+    auto wallet = walletOf(party);
+    wallet->addInitialTokens();
+    connect(*wallet);
+    std::shared_ptr<SPLToken> usdc;
+    for (const auto& token : wallet->splTokenCurrencies())
+        if (token->mintAddress() == usdcMint)
+            usdc = token;
+    ASSERT_TRUE(usdc);
+    ASSERT_TRUE(usdc->enabled());
+    QList<OutputInfo> outputs{OutputInfo{
+        Money::fromInt(1'500'000, usdc), other.address, std::nullopt, false, false, std::nullopt, {}}};
+    auto pending =
+        runTask(wallet->createTransaction(std::make_shared<SolanaTransactionCredentials>(outputs, usdc)));
+    EXPECT_EQ((*wallet->balance.get(usdc))->available().amount(), BigInt(5'000'000));
+    // The recipient has no account yet: the transfer makes it, and says what its rent costs.
+    ASSERT_TRUE(std::dynamic_pointer_cast<PendingSolanaTransaction>(pending)->recipientAccountRent());
+    runTask(pending->commit());
+    const auto received = runTask(wallet->client().getSplTokenBalance(usdc, other.address, true));
+    ASSERT_TRUE(received);
+    EXPECT_EQ(received->balance().amount(), BigInt(1'500'000));
+
+    // An NFT is a mint of supply one without decimals; a token with decimals is none.
+    const QString nft = node.createMint(0);
+    node.mintTo(nft, party.address, QStringLiteral("1"));
+    const QString coin = node.createMint(2);
+    node.mintTo(coin, party.address, QStringLiteral("1"));
+    EXPECT_THROW(runTask(wallet->sendNFT(other.address, coin)), SolanaNotAnNFTException);
+    auto transfer = runTask(wallet->sendNFT(other.address, nft, QStringLiteral("Ape")));
+    runTask(transfer->commit());
+    EXPECT_FALSE(
+        runTask(wallet->client().getSplTokenBalance(qv::test::tokenOf(nft, 0), party.address, true)));
+    const auto moved =
+        runTask(wallet->client().getSplTokenBalance(qv::test::tokenOf(nft, 0), other.address, true));
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->balance().amount(), BigInt(1));
+}
+
 TEST_F(SolanaWalletTest, AssetsResolveToTheWalletsOwnKey) {
     const auto sol = solCurrency();
     const auto usdc = qv::test::tokenOf(party.address, 6);
