@@ -130,7 +130,8 @@ void paintLeading(QPainter& painter, const QRectF& box, const HistoryRowView& vi
     case HistoryLeading::asset: {
         const QRectF icon(box.topLeft(), QSizeF(34, 34));
         paintIconOrLetters(painter, view.icon, view.fallbackLetters, icon, 14, view.pending ? 0.5 : 1);
-        if (!view.badge.isEmpty()) {
+        // No chain badge is shipped for some chains: an empty white plate would stand in for it.
+        if (!view.badge.isEmpty() && QFile::exists(resourcePath(view.badge))) {
             const QRectF badge(box.right() - 16, box.bottom() - 16, 16, 16);
             painter.setPen(Qt::NoPen);
             painter.setBrush(Qt::white);

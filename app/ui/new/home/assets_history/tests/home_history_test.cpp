@@ -20,7 +20,9 @@
 
 #include <QAbstractButton>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -481,6 +483,28 @@ const RouteTable& noRoutes() {
     static ServiceRegistry registry;
     static const RouteTable table(registry, {});
     return table;
+}
+
+TEST(HistoryPainter, AChainBadgeThatIsNotShippedLeavesNoPlate) {
+    const QString shipped = QStringLiteral("assets/new-ui/history-sent.svg");
+    ASSERT_TRUE(QFile::exists(QStringLiteral(":/") + shipped));
+    const auto rowWith = [](const QString& badge) {
+        newui::HistoryRowView view;
+        view.kind = newui::HistoryRowKind::transaction;
+        view.leading = newui::HistoryLeading::asset;
+        view.fallbackLetters = QStringLiteral("US");
+        view.badge = badge;
+        QImage image(360, newui::kHistoryTileHeight + 16, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        newui::paintHistoryRow(painter, image.rect(), view);
+        painter.end();
+        return image;
+    };
+    const QImage none = rowWith(QString());
+    EXPECT_NE(rowWith(shipped), none);
+    // A badge path with no image behind it is drawn as no badge at all.
+    EXPECT_EQ(rowWith(QStringLiteral("assets/new-ui/chain_badges/none.svg")), none);
 }
 
 TEST_F(HomeHistoryTest, TheModuleRegistersTheHomeSlotAndTheTransactionSheet) {
