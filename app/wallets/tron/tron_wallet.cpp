@@ -200,6 +200,22 @@ QCoro::Task<void> TronWallet::save() {
     co_await m_history->save();
 }
 
+QString TronWallet::toString() const {
+    const auto estimate = [](const std::optional<Money>& fee) {
+        return fee ? fee->toString() : QStringLiteral("null");
+    };
+    QStringList entries;
+    for (const auto& [currency, amount] : balance.entries()) {
+        const auto* tron = dynamic_cast<const TronBalance*>(amount.get());
+        entries << currency->title() + QStringLiteral(": ") +
+                       (tron ? tron->toJSON() : amount->available().toString());
+    }
+    return QStringLiteral("nativeTxEstimatedFee: ") + estimate(nativeTxEstimatedFee.get()) +
+           QStringLiteral(",\ntrc20EstimatedFee: ") + estimate(trc20EstimatedFee.get()) +
+           QStringLiteral(",\nsyncStatus: ") + syncStatus.get()->toString() +
+           QStringLiteral(",\nbalance: {") + entries.join(QStringLiteral(", ")) + QStringLiteral("}\n");
+}
+
 // ---- connection, sync, balances ----
 
 QCoro::Task<void> TronWallet::connectToNode(std::shared_ptr<Node> node) {

@@ -88,6 +88,8 @@ public:
     QCoro::Task<void> save() override;
     // The wallet file's content.
     QString toJSON() const;
+    // For diagnostics: the two estimates, the sync status and the balance map, one per line.
+    QString toString() const;
 
     WalletAddresses& walletAddresses() override { return m_addresses; }
     TronClient& client() { return m_client; }

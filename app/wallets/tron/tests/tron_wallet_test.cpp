@@ -167,6 +167,9 @@ TEST_F(TronWalletTest, BalancesRefreshForEnabledTokensAndAFailedReadKeepsTheLast
                      QStringLiteral("pw"), files, TronBalance(Money::fromInt(42, trx())));
     EXPECT_EQ(fresh.balance.size(), 1u);
     EXPECT_EQ(amountOf(fresh, trx()), BigInt(42));
+    EXPECT_EQ(fresh.toString(),
+              QStringLiteral("nativeTxEstimatedFee: null,\ntrc20EstimatedFee: null,\nsyncStatus: "
+                             "Not Connected,\nbalance: {TRX: {\"balance\":\"42\"}}\n"));
 
     TronWallet& wallet = make(QStringLiteral("balances"), {kAbandon, std::nullopt, std::nullopt});
     EXPECT_EQ(wallet.tronTokenCurrencies().size(), 12);
