@@ -63,7 +63,8 @@ public:
     // The node's address as a node record holds it.
     QString hostPort() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); }
 
-    // Replaces the ledger: "accounts", "tokens", "chainParameters", "block" (see tron_node.js).
+    // Replaces the ledger: "accounts", "tokens", "chainParameters", "block", "advanceBlocks" (see
+    // tron_node.js).
     void setLedger(const QJsonObject& ledger) { control("control/ledger", ledger); }
     // "emptyAccount", "nodeError" (text), "delayMs", "malformed" (a body), "hostileCall" (an address).
     void setSwitches(const QJsonObject& switches) { control("control/switches", switches); }

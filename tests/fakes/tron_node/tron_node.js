@@ -169,8 +169,10 @@ function broadcast(res, body) {
         record = { txid, type: typeName, from: owner, to: call.to, contract, amount: call.amount.toString(),
                    fee: energyBurn + bandwidthBurn + memoFee, feeLimit: raw.fee_limit };
     }
-    record.timestamp = ledger.block.timestamp;
-    record.blockNumber = ledger.block.number + 1;
+    // With "advanceBlocks" each accepted transfer lands in a block of its own, 3 s after the one before.
+    const later = ledger.advanceBlocks ? transfers.length : 0;
+    record.timestamp = ledger.block.timestamp + 3000 * later;
+    record.blockNumber = ledger.block.number + 1 + later;
     transfers.push(record);
     send(res, { result: true, txid });
 }
