@@ -20,10 +20,7 @@
 #include "ui/classic/auth/welcome_pages.h"
 #include "ui/classic/seed/seed_verification_page.h"
 #include "ui/classic/seed/wallet_seed_page.h"
-#include "ui/new/home/assets_history/history_section.h"
 #include "ui/new/home/coin_action_row.h"
-#include "ui/new/kit/confirm_swiper.h"
-#include "ui/new/kit/modal_sheet.h"
 #include "ui/new/send/new_send_page.h"
 #include "ui/new/settings/seed_flow_pages.h"
 #include "wallets/evm/evm_chain_wallet.h"
@@ -35,18 +32,15 @@
 #include "evm_fixtures.h"
 #include "evm_token_api/fake_token_api.h"
 #include "ganache_node.h"
+#include "road_home_pages.h"
 #include "test_certificate.h"
 #include "wait_until.h"
 
 #include <QLabel>
-#include <QLineEdit>
-#include <QPointer>
 #include <QTcpServer>
 #include <QTest>
 
 #include <gtest/gtest.h>
-
-#include <cstdio>
 
 #include <boost/multiprecision/cpp_int.hpp>
 
@@ -170,64 +164,6 @@ protected:
             60000);
         return hash;
     }
-    // On the open send page: the recipient and amount typed, Continue, the PIN when asked, the
-    // confirmation's swipe and the committed screen's Done.
-    void confirmOnSendPage(const QPointer<newui::NewSendPage>& send, const QString& to, const QString& amount,
-                           const QString& shot) {
-        ASSERT_FALSE(send.isNull());
-        send->addressController(0)->setText(to);
-        send->amountController(0)->setText(amount);
-        road.shoot(shot + QStringLiteral("_send"));
-        ASSERT_TRUE(road.tap(QStringLiteral("new_send_page_continue")));
-        // The PIN is asked unless it was typed within its time-out.
-        ASSERT_TRUE(test::waitUntil([&] {
-            return road.find(QStringLiteral("auth_page")) || road.find(QStringLiteral("send_confirm_sheet"));
-        }));
-        if (road.find(QStringLiteral("auth_page"))) {
-            std::printf("road: the PIN was asked before the confirmation\n");
-            ASSERT_TRUE(road.enterPin(kPin));
-        }
-        ASSERT_TRUE(road.waitFor(QStringLiteral("send_confirm_sheet"), 60000));
-        // The sheet shows its swiper once the transaction is made and its fee known.
-        newui::ConfirmSwiper* swiper = nullptr;
-        ASSERT_TRUE(test::waitUntil(
-            [&] {
-                QWidget* sheet = road.find(QStringLiteral("send_confirm_sheet"));
-                swiper = sheet ? sheet->findChild<newui::ConfirmSwiper*>() : nullptr;
-                return swiper && swiper->isVisible();
-            },
-            60000));
-        QTest::qWait(newui::ModalSheet::kSettleMs + 100);
-        road.shoot(shot + QStringLiteral("_confirm"));
-        ASSERT_NE(swiper, nullptr);
-        swiper->dragBy(swiper->maxDrag() + 10);
-        swiper->endDrag();
-        ASSERT_TRUE(road.waitFor(QStringLiteral("transaction_committed_done"), 60000));
-        road.shoot(shot + QStringLiteral("_committed"));
-        ASSERT_TRUE(road.tap(QStringLiteral("transaction_committed_done")));
-        ASSERT_TRUE(test::waitUntil([&] { return send.isNull() || !send->isVisible(); }));
-    }
-    int historyRows() const {
-        auto* list = road.find<newui::HistoryListView>(QStringLiteral("history_short_list"));
-        return list ? list->model()->rowCount() : -1;
-    }
-    // The texts of the history list's rows, for failure messages and checks.
-    QStringList historyTexts() const {
-        QStringList texts;
-        auto* list = road.find<newui::HistoryListView>(QStringLiteral("history_short_list"));
-        if (!list)
-            return texts;
-        for (int i = 0; i < list->model()->rowCount(); ++i)
-            texts << list->model()->index(i, 0).data().toString();
-        return texts;
-    }
-    ::testing::AssertionResult sheetShows(const QString& name) const {
-        if (auto result = road.waitFor(name); !result)
-            return result;
-        QTest::qWait(newui::ModalSheet::kSettleMs + 100); // the rise is an animation of that length
-        return ::testing::AssertionSuccess();
-    }
-
     test::GanacheNode ganache{nodeOptions()};
     test::GanacheExplorer explorer{ganache.port(), QStringLiteral("ROADKEY")};
     test::FakeTokenApi tokenApi{QStringLiteral("ROADTOKENKEY")};
@@ -317,7 +253,8 @@ TEST_F(EvmRoadTest, AnEthereumWalletIsPaidAndPaysBack) {
     road.shoot(QStringLiteral("evm_06_paid"));
     ASSERT_TRUE(road.tap(QStringLiteral("line_tab_switcher_1_key"))); // History
     // The history comes from the explorer, which reads the node's blocks: by the wallet's next update.
-    ASSERT_TRUE(test::waitUntil([&] { return historyRows() == 2; }, 60000)) << historyRows();
+    ASSERT_TRUE(test::waitUntil([&] { return test::historyRows(road) == 2; }, 60000))
+        << test::historyRows(road);
     {
         const auto row = wallet->transactionHistory().transactions.get(paid);
         ASSERT_TRUE(row && *row);
@@ -329,7 +266,7 @@ TEST_F(EvmRoadTest, AnEthereumWalletIsPaidAndPaysBack) {
                 other->direction() == TransactionDirection::incoming)
                 ++usdcRows;
         }
-        EXPECT_EQ(usdcRows, 1) << historyTexts().join(u'|').toStdString();
+        EXPECT_EQ(usdcRows, 1) << test::historyTexts(road).join(u'|').toStdString();
     }
     road.shoot(QStringLiteral("evm_07_history_incoming"));
 
@@ -337,9 +274,10 @@ TEST_F(EvmRoadTest, AnEthereumWalletIsPaidAndPaysBack) {
     const QString payer = ganache.rpc(QStringLiteral("eth_accounts")).toArray().at(0).toString();
     const Wei payerBefore = nodeBalance(payer);
     ASSERT_TRUE(road.tap(newui::CoinActionRow::sendKey()));
-    ASSERT_TRUE(sheetShows(QStringLiteral("new_send_page")));
-    ASSERT_NO_FATAL_FAILURE(confirmOnSendPage(road.find<newui::NewSendPage>(QStringLiteral("new_send_page")),
-                                              payer, kPaidBack, QStringLiteral("evm_08")));
+    ASSERT_TRUE(test::sheetShows(road, QStringLiteral("new_send_page")));
+    ASSERT_NO_FATAL_FAILURE(
+        test::confirmOnSendPage(road, road.find<newui::NewSendPage>(QStringLiteral("new_send_page")), payer,
+                                kPaidBack, kPin, QStringLiteral("evm_08")));
 
     // ---- the payment mined; its row confirmed as the node's receipt says; the balances are the node's ----
     const Wei back("250000000000000000");
@@ -356,15 +294,16 @@ TEST_F(EvmRoadTest, AnEthereumWalletIsPaidAndPaysBack) {
     EXPECT_EQ(sent->fee()->amount(), fee);
     EXPECT_EQ(Wei(sent->height().value_or(-1)), quantity(receipt[QStringLiteral("blockNumber")]));
     EXPECT_EQ(nodeBalance(address), kPayment - back - fee);
-    ASSERT_TRUE(test::waitUntil([&] { return historyRows() == 3; }, 60000)) << historyRows();
+    ASSERT_TRUE(test::waitUntil([&] { return test::historyRows(road) == 3; }, 60000))
+        << test::historyRows(road);
     road.shoot(QStringLiteral("evm_11_history_both"));
 
     // ---- USDC paid back: picked as the asset on the send page, the tokens moved on the node ----
     const Wei payerUsdcBefore = usdcBalance(payer);
     ASSERT_TRUE(road.tap(newui::CoinActionRow::sendKey()));
-    ASSERT_TRUE(sheetShows(QStringLiteral("new_send_page")));
+    ASSERT_TRUE(test::sheetShows(road, QStringLiteral("new_send_page")));
     ASSERT_TRUE(road.tap(QStringLiteral("new_send_amount_selector")));
-    ASSERT_TRUE(sheetShows(QStringLiteral("currency_picker_sheet")));
+    ASSERT_TRUE(test::sheetShows(road, QStringLiteral("currency_picker_sheet")));
     road.shoot(QStringLiteral("evm_12_asset_picker"));
     QString usdcRow;
     for (const auto& token : evm()->walletTokens(*wallet)) {
@@ -376,12 +315,13 @@ TEST_F(EvmRoadTest, AnEthereumWalletIsPaidAndPaysBack) {
     ASSERT_TRUE(test::waitUntil([&] {
         return road.labelText(QStringLiteral("new_send_amount_symbol")) == "USDC";
     })) << road.labelText(QStringLiteral("new_send_amount_symbol")).toStdString();
-    ASSERT_NO_FATAL_FAILURE(confirmOnSendPage(road.find<newui::NewSendPage>(QStringLiteral("new_send_page")),
-                                              payer, kUsdcPaidBack, QStringLiteral("evm_13_usdc")));
+    ASSERT_NO_FATAL_FAILURE(
+        test::confirmOnSendPage(road, road.find<newui::NewSendPage>(QStringLiteral("new_send_page")), payer,
+                                kUsdcPaidBack, kPin, QStringLiteral("evm_13_usdc")));
     const Wei usdcBack(1000000);
     ASSERT_TRUE(test::waitUntil([&] { return usdcBalance(payer) == payerUsdcBefore + usdcBack; }, 60000));
     const QString usdcHash = confirmedOutgoing(wallet, usdcBack);
-    ASSERT_FALSE(usdcHash.isEmpty()) << historyTexts().join(u'|').toStdString();
+    ASSERT_FALSE(usdcHash.isEmpty()) << test::historyTexts(road).join(u'|').toStdString();
     EXPECT_EQ(ganache.receipt(usdcHash)[QStringLiteral("status")].toString(), QStringLiteral("0x1"));
     EXPECT_EQ(usdcBalance(address), Wei(2500000) - usdcBack);
     ASSERT_TRUE(road.tap(QStringLiteral("line_tab_switcher_0_key"))); // Assets
@@ -393,12 +333,12 @@ TEST_F(EvmRoadTest, AnEthereumWalletIsPaidAndPaysBack) {
     // The home's short list shows the latest rows: the token payment on top.
     ASSERT_TRUE(test::waitUntil(
         [&] {
-            const QStringList texts = historyTexts();
+            const QStringList texts = test::historyTexts(road);
             return !texts.isEmpty() && texts.first().startsWith(QStringLiteral("Sent")) &&
                    texts.first().contains(kUsdcPaidBack + QStringLiteral(" USDC"));
         },
         60000))
-        << historyTexts().join(u'|').toStdString();
+        << test::historyTexts(road).join(u'|').toStdString();
     road.shoot(QStringLiteral("evm_15_history_usdc"));
 
     // ---- the held token the token API reported came in as the wallet loaded: added, switched off ----

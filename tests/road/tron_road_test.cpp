@@ -17,11 +17,7 @@
 #include "ui/classic/auth/welcome_pages.h"
 #include "ui/classic/seed/seed_verification_page.h"
 #include "ui/classic/seed/wallet_seed_page.h"
-#include "ui/new/home/assets_history/history_section.h"
 #include "ui/new/home/coin_action_row.h"
-#include "ui/new/kit/confirm_swiper.h"
-#include "ui/new/kit/modal_sheet.h"
-#include "ui/new/send/new_send_page.h"
 #include "ui/new/settings/seed_flow_pages.h"
 #include "wallets/tron/chain/tron_keys.h"
 #include "wallets/tron/clients/tron_client.h"
@@ -29,6 +25,7 @@
 #include "wallets/tron/tron_endpoints.h"
 
 #include "app_road.h"
+#include "road_home_pages.h"
 #include "run_task.h"
 #include "tron_node/tron_fake_node.h"
 #include "wait_until.h"
@@ -36,13 +33,9 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QLineEdit>
-#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
-
-#include <cstdio>
 
 namespace qv {
 namespace {
@@ -135,65 +128,11 @@ protected:
                 return id;
         return QString();
     }
-    // On the open send page: the recipient and amount typed, Continue, the PIN when asked, the
-    // confirmation's swipe and the committed screen's Done.
-    void confirmOnSendPage(const QPointer<newui::NewSendPage>& send, const QString& to, const QString& amount,
-                           const QString& shot) {
-        ASSERT_FALSE(send.isNull());
-        send->addressController(0)->setText(to);
-        send->amountController(0)->setText(amount);
-        road.shoot(shot + QStringLiteral("_send"));
-        ASSERT_TRUE(road.tap(QStringLiteral("new_send_page_continue")));
-        ASSERT_TRUE(test::waitUntil([&] {
-            return road.find(QStringLiteral("auth_page")) || road.find(QStringLiteral("send_confirm_sheet"));
-        }));
-        if (road.find(QStringLiteral("auth_page"))) {
-            std::printf("road: the PIN was asked before the confirmation\n");
-            ASSERT_TRUE(road.enterPin(kPin));
-        }
-        ASSERT_TRUE(road.waitFor(QStringLiteral("send_confirm_sheet"), 60000));
-        newui::ConfirmSwiper* swiper = nullptr;
-        ASSERT_TRUE(test::waitUntil(
-            [&] {
-                QWidget* sheet = road.find(QStringLiteral("send_confirm_sheet"));
-                swiper = sheet ? sheet->findChild<newui::ConfirmSwiper*>() : nullptr;
-                return swiper && swiper->isVisible();
-            },
-            60000));
-        QTest::qWait(newui::ModalSheet::kSettleMs + 100);
-        road.shoot(shot + QStringLiteral("_confirm"));
-        ASSERT_NE(swiper, nullptr);
-        swiper->dragBy(swiper->maxDrag() + 10);
-        swiper->endDrag();
-        ASSERT_TRUE(road.waitFor(QStringLiteral("transaction_committed_done"), 60000));
-        road.shoot(shot + QStringLiteral("_committed"));
-        ASSERT_TRUE(road.tap(QStringLiteral("transaction_committed_done")));
-        ASSERT_TRUE(test::waitUntil([&] { return send.isNull() || !send->isVisible(); }));
-    }
-    int historyRows() const {
-        auto* list = road.find<newui::HistoryListView>(QStringLiteral("history_short_list"));
-        return list ? list->model()->rowCount() : -1;
-    }
-    QStringList historyTexts() const {
-        QStringList texts;
-        auto* list = road.find<newui::HistoryListView>(QStringLiteral("history_short_list"));
-        if (!list)
-            return texts;
-        for (int i = 0; i < list->model()->rowCount(); ++i)
-            texts << list->model()->index(i, 0).data().toString();
-        return texts;
-    }
     // The newest row of the short list is an outgoing one of that amount.
     bool latestRowReads(const QString& amount) const {
-        const QStringList texts = historyTexts();
+        const QStringList texts = test::historyTexts(road);
         return !texts.isEmpty() && texts.first().startsWith(QStringLiteral("Sent")) &&
                texts.first().contains(amount);
-    }
-    ::testing::AssertionResult sheetShows(const QString& name) const {
-        if (auto result = road.waitFor(name); !result)
-            return result;
-        QTest::qWait(newui::ModalSheet::kSettleMs + 100); // the rise is an animation of that length
-        return ::testing::AssertionSuccess();
     }
     ::testing::AssertionResult assetShown(const QString& line) const {
         if (test::waitUntil([&] { return road.assetLines().contains(line); }, kTickMs))
@@ -274,8 +213,8 @@ TEST_F(TronRoadTest, ATronWalletIsPaidAndPaysBack) {
     EXPECT_TRUE(assetShown(QStringLiteral("25 USDT")));
     road.shoot(QStringLiteral("tron_05_paid"));
     ASSERT_TRUE(road.tap(QStringLiteral("line_tab_switcher_1_key"))); // History
-    ASSERT_TRUE(test::waitUntil([&] { return historyRows() == 2; }, kTickMs))
-        << historyTexts().join(u'|').toStdString();
+    ASSERT_TRUE(test::waitUntil([&] { return test::historyRows(road) == 2; }, kTickMs))
+        << test::historyTexts(road).join(u'|').toStdString();
     for (const auto& [id, amount] : {std::pair{paidTrx, 40000000}, std::pair{paidUsdt, 25000000}}) {
         const auto row = wallet->transactionHistory().transactions.get(id).value_or(nullptr);
         ASSERT_NE(row, nullptr) << id.toStdString();
@@ -288,9 +227,10 @@ TEST_F(TronRoadTest, ATronWalletIsPaidAndPaysBack) {
     const qint64 payerBefore = trxOnNode(kPayer);
     ASSERT_TRUE(road.tap(QStringLiteral("line_tab_switcher_0_key"))); // Assets
     ASSERT_TRUE(road.tap(newui::CoinActionRow::sendKey()));
-    ASSERT_TRUE(sheetShows(QStringLiteral("new_send_page")));
-    ASSERT_NO_FATAL_FAILURE(confirmOnSendPage(road.find<newui::NewSendPage>(QStringLiteral("new_send_page")),
-                                              kPayer, QStringLiteral("7.5"), QStringLiteral("tron_07_trx")));
+    ASSERT_TRUE(test::sheetShows(road, QStringLiteral("new_send_page")));
+    ASSERT_NO_FATAL_FAILURE(
+        test::confirmOnSendPage(road, road.find<newui::NewSendPage>(QStringLiteral("new_send_page")), kPayer,
+                                QStringLiteral("7.5"), kPin, QStringLiteral("tron_07_trx")));
     ASSERT_TRUE(test::waitUntil([&] { return trxOnNode(kPayer) == payerBefore + 7500000; }, 30000));
     const QString sentTrx = outgoingRow(wallet, 7500000);
     ASSERT_FALSE(sentTrx.isEmpty()) << "no pending row after the send";
@@ -299,23 +239,24 @@ TEST_F(TronRoadTest, ATronWalletIsPaidAndPaysBack) {
     ASSERT_TRUE(road.tap(QStringLiteral("line_tab_switcher_1_key"))); // History
     // The home's short list shows the three latest rows: the payment back on top.
     ASSERT_TRUE(test::waitUntil([&] { return latestRowReads(QStringLiteral("7.5 TRX")); }, kTickMs))
-        << historyTexts().join(u'|').toStdString();
-    EXPECT_EQ(historyRows(), 3);
+        << test::historyTexts(road).join(u'|').toStdString();
+    EXPECT_EQ(test::historyRows(road), 3);
     road.shoot(QStringLiteral("tron_08_history_trx"));
 
     // ---- USDT paid back: picked as the asset on the send page, the tokens moved on the node ----
     ASSERT_TRUE(road.tap(QStringLiteral("line_tab_switcher_0_key"))); // Assets
     ASSERT_TRUE(road.tap(newui::CoinActionRow::sendKey()));
-    ASSERT_TRUE(sheetShows(QStringLiteral("new_send_page")));
+    ASSERT_TRUE(test::sheetShows(road, QStringLiteral("new_send_page")));
     ASSERT_TRUE(road.tap(QStringLiteral("new_send_amount_selector")));
-    ASSERT_TRUE(sheetShows(QStringLiteral("currency_picker_sheet")));
+    ASSERT_TRUE(test::sheetShows(road, QStringLiteral("currency_picker_sheet")));
     road.shoot(QStringLiteral("tron_09_asset_picker"));
     ASSERT_TRUE(road.tap(QStringLiteral("currency_picker_row_") + usdt->name()));
     ASSERT_TRUE(test::waitUntil([&] {
         return road.labelText(QStringLiteral("new_send_amount_symbol")) == "USDT";
     })) << road.labelText(QStringLiteral("new_send_amount_symbol")).toStdString();
-    ASSERT_NO_FATAL_FAILURE(confirmOnSendPage(road.find<newui::NewSendPage>(QStringLiteral("new_send_page")),
-                                              kPayer, QStringLiteral("5"), QStringLiteral("tron_10_usdt")));
+    ASSERT_NO_FATAL_FAILURE(
+        test::confirmOnSendPage(road, road.find<newui::NewSendPage>(QStringLiteral("new_send_page")), kPayer,
+                                QStringLiteral("5"), kPin, QStringLiteral("tron_10_usdt")));
     ASSERT_TRUE(test::waitUntil([&] { return usdtOnNode(address) == 20000000; }, 30000));
     const QString sentUsdt = outgoingRow(wallet, 5000000);
     ASSERT_FALSE(sentUsdt.isEmpty()) << "no pending row after the token send";
@@ -324,9 +265,9 @@ TEST_F(TronRoadTest, ATronWalletIsPaidAndPaysBack) {
     road.shoot(QStringLiteral("tron_11_assets_after"));
     ASSERT_TRUE(road.tap(QStringLiteral("line_tab_switcher_1_key"))); // History
     ASSERT_TRUE(test::waitUntil([&] { return latestRowReads(QStringLiteral("5 USDT")); }, kTickMs))
-        << historyTexts().join(u'|').toStdString();
-    EXPECT_TRUE(historyTexts().at(1).contains(QStringLiteral("7.5 TRX")))
-        << historyTexts().join(u'|').toStdString();
+        << test::historyTexts(road).join(u'|').toStdString();
+    EXPECT_TRUE(test::historyTexts(road).at(1).contains(QStringLiteral("7.5 TRX")))
+        << test::historyTexts(road).join(u'|').toStdString();
     road.shoot(QStringLiteral("tron_12_history_usdt"));
 
     // Every broadcast passed the node's checks.

@@ -1,0 +1,90 @@
+#pragma once
+// What the coin roads do on the newer interface's home and send pages: a payment confirmed on the open send
+// page as a user confirms it, and the home's short history list read. Links: qv_app_road,
+// qv_ui_new_home_assets_history, qv_ui_new_send.
+
+#include "ui/new/home/assets_history/history_section.h"
+#include "ui/new/kit/confirm_swiper.h"
+#include "ui/new/kit/modal_sheet.h"
+#include "ui/new/send/new_send_page.h"
+
+#include "app_road.h"
+#include "wait_until.h"
+
+#include <QLineEdit>
+#include <QPointer>
+#include <QStringList>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace qv::test {
+
+// A sheet of that name is shown and has finished rising.
+inline ::testing::AssertionResult sheetShows(const AppRoad& road, const QString& name) {
+    if (auto result = road.waitFor(name); !result)
+        return result;
+    QTest::qWait(newui::ModalSheet::kSettleMs + 100); // the rise is an animation of that length
+    return ::testing::AssertionSuccess();
+}
+
+// On the open send page: the recipient and amount typed, Continue, the PIN when asked, the confirmation's
+// swipe and the committed screen's Done; a picture of the page, the confirmation and the committed screen
+// named after `shot`.
+inline void confirmOnSendPage(const AppRoad& road, const QPointer<newui::NewSendPage>& send,
+                              const QString& to, const QString& amount, const QString& pin,
+                              const QString& shot) {
+    ASSERT_FALSE(send.isNull());
+    send->addressController(0)->setText(to);
+    send->amountController(0)->setText(amount);
+    road.shoot(shot + QStringLiteral("_send"));
+    ASSERT_TRUE(road.tap(QStringLiteral("new_send_page_continue")));
+    // The PIN is asked unless it was typed within its time-out.
+    ASSERT_TRUE(waitUntil([&] {
+        return road.find(QStringLiteral("auth_page")) || road.find(QStringLiteral("send_confirm_sheet"));
+    }));
+    if (road.find(QStringLiteral("auth_page"))) {
+        std::printf("road: the PIN was asked before the confirmation\n");
+        ASSERT_TRUE(road.enterPin(pin));
+    }
+    ASSERT_TRUE(road.waitFor(QStringLiteral("send_confirm_sheet"), 60000));
+    // The sheet shows its swiper once the transaction is made and its fee known.
+    newui::ConfirmSwiper* swiper = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            QWidget* sheet = road.find(QStringLiteral("send_confirm_sheet"));
+            swiper = sheet ? sheet->findChild<newui::ConfirmSwiper*>() : nullptr;
+            return swiper && swiper->isVisible();
+        },
+        60000));
+    QTest::qWait(newui::ModalSheet::kSettleMs + 100);
+    road.shoot(shot + QStringLiteral("_confirm"));
+    ASSERT_NE(swiper, nullptr);
+    swiper->dragBy(swiper->maxDrag() + 10);
+    swiper->endDrag();
+    ASSERT_TRUE(road.waitFor(QStringLiteral("transaction_committed_done"), 60000));
+    road.shoot(shot + QStringLiteral("_committed"));
+    ASSERT_TRUE(road.tap(QStringLiteral("transaction_committed_done")));
+    ASSERT_TRUE(waitUntil([&] { return send.isNull() || !send->isVisible(); }));
+}
+
+// The rows of the home's short history list; -1 when it is not shown.
+inline int historyRows(const AppRoad& road) {
+    auto* list = road.find<newui::HistoryListView>(QStringLiteral("history_short_list"));
+    return list ? list->model()->rowCount() : -1;
+}
+
+// The texts of the short list's rows, newest first, for checks and failure messages.
+inline QStringList historyTexts(const AppRoad& road) {
+    QStringList texts;
+    auto* list = road.find<newui::HistoryListView>(QStringLiteral("history_short_list"));
+    if (!list)
+        return texts;
+    for (int i = 0; i < list->model()->rowCount(); ++i)
+        texts << list->model()->index(i, 0).data().toString();
+    return texts;
+}
+
+} // namespace qv::test
