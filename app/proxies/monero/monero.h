@@ -38,7 +38,8 @@ public:
 };
 
 // The Monero wallet's proxy. Operations that take a wallet take Monero wallets only (ProxyTypeError
-// otherwise). The Ledger and Trezor operations come with the hardware subsystems.
+// otherwise). Binding a Ledger connection or a Trezor service takes the device types of the hardware
+// subsystems and is offered by the implementation only.
 class Monero {
 public:
     virtual ~Monero() = default;
@@ -89,6 +90,11 @@ public:
     // exported before) and "Outputs (all)". Throws "unable to export outputs: " followed by the wallet's
     // error when the export fails.
     virtual QList<QPair<QString, QString>> exportOutputsUR(WalletBase& wallet) = 0;
+    // Runs the wallet's key-image sync with its Trezor; its failure is passed on.
+    virtual QCoro::Task<void> syncTrezor(WalletBase& wallet) = 0;
+    // The instruction of the last command relayed to a Ledger, for telling the user which step the device
+    // is at ("INS_CLSAG" while it signs); none before any or once the relay is closed.
+    virtual std::optional<QString> lastLedgerInstruction() = 0;
     // Throws, with the reason as its message, when the Monero library cannot be used.
     virtual void checkIfMoneroCApiIsFine() = 0;
 };

@@ -52,9 +52,18 @@ class MoneroTrezorService : public MoneroHardwareWalletService {
 public:
     explicit MoneroTrezorService(std::shared_ptr<TrezorMonero> trezor) : m_trezor(std::move(trezor)) {}
 
-    QCoro::Task<MoneroWatchCredentials> getWatchCredentials() {
+    // Runs one device operation while holding the lock; the lock goes also when the operation fails, and
+    // its failure is passed on unchanged.
+    template <class Operation>
+    auto runBlocking(Operation operation) -> decltype(operation(std::declval<TrezorMonero&>())) {
         auto guard = co_await deviceLock().lock();
-        auto credentials = co_await m_trezor->getWatchCredentials();
+        auto task = operation(*m_trezor);
+        auto result = co_await task;
+        co_return result;
+    }
+    QCoro::Task<MoneroWatchCredentials> getWatchCredentials() {
+        auto task = runBlocking([](TrezorMonero& device) { return device.getWatchCredentials(); });
+        auto credentials = co_await task;
         co_return credentials;
     }
     const std::shared_ptr<TrezorMonero>& trezor() const { return m_trezor; }

@@ -9,6 +9,7 @@
 #include "core_services/qova_tor_instance.h"
 #include "wallets/monero/drazmel.h"
 #include "wallets/monero/monero_exceptions.h"
+#include "wallets/monero/monero_ledger.h"
 #include "wallets/monero/monero_wallet_api.h"
 
 #include <QCoroFuture>
@@ -367,6 +368,7 @@ QCoro::Task<void> MoneroWallet::save() {
 QCoro::Task<void> MoneroWallet::close(bool shouldCleanup) {
     (void)shouldCleanup;
     if (isHardwareWallet()) {
+        ledger::disableLedgerExchange();
         const QString key =
             pathForWalletDir(walletInfo()->name, WalletType::monero) + QLatin1Char('/') + walletInfo()->name;
         auto& opened = openedWalletsByPath();

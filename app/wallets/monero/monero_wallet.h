@@ -9,11 +9,15 @@
 
 #include "core/balance.h"
 #include "core/wallet_base.h"
+#include "core_services/hardware/ledger_connection.h"
+#include "wallets/monero/monero_credentials.h"
 #include "wallets/monero/monero_wallet_addresses.h"
 #include "wallets/monero/sync_listener.h"
 
 #include <QCoroTask>
 #include <QDateTime>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <qvreactive/observable.h>
 #include <qvreactive/reaction.h>
@@ -139,6 +143,31 @@ public:
 
     const std::shared_ptr<qvbox::Box>& unspentCoinsInfo() const { return m_unspentCoinsInfo; }
 
+    // ---- hardware signers, the air-gapped exchange, background sync (monero_wallet_hardware.cpp) ----
+    // The library's Ledger commands go over this connection from now on.
+    QCoro::Task<void> setLedgerConnection(std::shared_ptr<LedgerConnection> connection);
+    // The Trezor a Trezor-backed wallet signs and syncs key images with, replacing any earlier one.
+    void setHardwareWalletService(std::shared_ptr<MoneroTrezorService> service);
+    const std::shared_ptr<MoneroTrezorService>& trezorService() const { return m_trezorService; }
+    // Has the Trezor give the key images of the wallet's outputs and imports them. Throws
+    // HardwareWalletNotConnectedException without a Trezor, MoneroWalletException when the library refuses
+    // the device's answer; device failures pass unchanged.
+    QCoro::Task<void> syncTrezor();
+    // The library's device-commit text signed by the Trezor, as hexadecimal text.
+    QCoro::Task<QString> signTrezorTransaction(QString unsignedTransaction);
+    // "Outputs (partial)" (not exported before) and "Outputs (all)", in that order.
+    QList<QPair<QString, QString>> exportOutputsUR();
+    bool importKeyImagesUR(const QString& text);
+    bool submitTransactionUR(const QString& text);
+    // Only a view-only wallet: when the current account's view-only balance is below the amount, or key
+    // images are unknown.
+    bool needExportOutputs(const Money& amount) const;
+    bool hasUnknownKeyImages() const;
+    QCoro::Task<void> startBackgroundSync() override;
+    QCoro::Task<void> stopBackgroundSync(QString password) override;
+    // What this engine started, not read back from the library.
+    bool isBackgroundSyncRunning() const { return m_backgroundSyncRunning; }
+
 private:
     void setListeners();
     void scheduleAutoSave();
@@ -164,6 +193,8 @@ private:
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     bool m_autoSaveRunning = false;
     ExceptionCallback m_onError;
+    std::shared_ptr<MoneroTrezorService> m_trezorService;
+    bool m_backgroundSyncRunning = false;
 };
 
 } // namespace qv::monero

@@ -10,6 +10,7 @@
 #include "core_services/print_v.h"
 #include "wallets/monero/drazmel.h"
 #include "wallets/monero/monero_exceptions.h"
+#include "wallets/monero/monero_ledger.h"
 #include "wallets/monero/monero_wallet_api.h"
 #include "wallets/monero/monero_wallet_keys.h"
 #include "wallets/monero/monero_wallet_manager.h"
@@ -121,6 +122,15 @@ QCoro::Task<std::shared_ptr<WalletBase>> MoneroWalletService::buildEngine(std::s
                                                                           QString password) {
     auto wallet = std::make_shared<MoneroWallet>(info, m_unspentCoinsInfo, password,
                                                  info->getDerivationInfo(), m_options.engine);
+    if (info->hardwareWalletType == HardwareWalletType::ledger) {
+        // The connection the Ledger flow left with the relay; without it the library's commands reach no
+        // device.
+        std::shared_ptr<LedgerConnection> connection = ledger::deviceConnection();
+        if (!connection)
+            throw HardwareWalletNotConnectedException(QStringLiteral("Ledger not connected"));
+        auto binding = wallet->setLedgerConnection(std::move(connection));
+        co_await binding;
+    }
     co_await wallet->init();
     co_return wallet;
 }
@@ -184,6 +194,10 @@ QCoro::Task<std::shared_ptr<WalletBase>> MoneroWalletService::openWalletTry(QStr
                                                                             OpenWalletTry attempt) {
     const QString path = pathForWallet(name, WalletType::monero);
     const bool wasOpen = openedWalletsByPath().count(path) != 0;
+    // Refused before any file is touched: a missing device is not damage to set the files aside for.
+    if (const std::shared_ptr<WalletInfo> record = WalletInfo::get(name, WalletType::monero);
+        record && record->hardwareWalletType == HardwareWalletType::ledger && !ledger::deviceConnection())
+        throw HardwareWalletNotConnectedException(QStringLiteral("Ledger not connected"));
     std::exception_ptr failure;
     try {
         co_await loadWallet(password, path);
@@ -357,7 +371,8 @@ MoneroWalletService::restoreFromHardwareWallet(std::shared_ptr<WalletCredentials
     const int height = heightOf(c);
     std::exception_ptr failure;
     try {
-        if (dynamic_cast<MoneroLedgerService*>(c.hardwareWalletService.get()) != nullptr) {
+        if (auto* ledgerService = dynamic_cast<MoneroLedgerService*>(c.hardwareWalletService.get())) {
+            ledger::enableLedgerExchange(ledgerService->connection);
             co_await restoreWalletFromHardwareWallet(password, path, height);
         } else if (auto* trezor = dynamic_cast<MoneroTrezorService*>(c.hardwareWalletService.get())) {
             const MoneroWatchCredentials watch = co_await trezor->getWatchCredentials();

@@ -908,6 +908,12 @@ QList<QPair<QString, QString>> MoneroProxyDouble::exportOutputsUR(WalletBase&) {
         throw QovaException(QStringLiteral("unable to export outputs: ") + *exportError);
     return exportedOutputs;
 }
+QCoro::Task<void> MoneroProxyDouble::syncTrezor(WalletBase&) {
+    ++trezorSyncs;
+    if (trezorSyncError)
+        throw QovaException(*trezorSyncError);
+    co_return;
+}
 std::optional<int> MoneroProxyDouble::transactionAccountIndex(const TransactionInfo& transaction) {
     const QVariant value = transaction.additionalInfo().value(QStringLiteral("accountIndex"));
     return value.isValid() ? std::optional<int>(value.toInt()) : std::nullopt;

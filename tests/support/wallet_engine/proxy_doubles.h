@@ -299,6 +299,9 @@ public:
     bool hasUnknownKeyImages(WalletBase&) override { return unknownKeyImages; }
     // Answers exportedOutputs, counting the exports; exportError set: throws as the engine does.
     QList<QPair<QString, QString>> exportOutputsUR(WalletBase&) override;
+    // Counts the syncs; trezorSyncError set: fails with it.
+    QCoro::Task<void> syncTrezor(WalletBase&) override;
+    std::optional<QString> lastLedgerInstruction() override { return ledgerInstruction; }
     void checkIfMoneroCApiIsFine() override;
 
     // The one open Monero wallet's accounts and current account, observable as the engine's are; the
@@ -322,6 +325,9 @@ public:
     int outputExports = 0;
     // Set: the library check fails with this text.
     std::optional<QString> cApiError;
+    int trezorSyncs = 0;
+    std::optional<QString> trezorSyncError;
+    std::optional<QString> ledgerInstruction;
 };
 
 // What the Zcash double answers about its wallets' Orchard migration.

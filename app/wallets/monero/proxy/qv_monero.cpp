@@ -8,6 +8,7 @@
 #include "proxies/proxy_guards.h"
 #include "wallets/monero/drazmel.h"
 #include "wallets/monero/monero_exceptions.h"
+#include "wallets/monero/monero_ledger.h"
 #include "wallets/monero/monero_wallet.h"
 #include "wallets/monero/monero_wallet_api.h"
 #include "wallets/monero/monero_wallet_manager.h"
@@ -21,8 +22,6 @@
 namespace qv {
 
 namespace {
-
-constexpr std::size_t kUrFragmentLength = 130;
 
 monero::MoneroWallet& moneroWallet(WalletBase& wallet) {
     return hardCast<monero::MoneroWallet>(wallet, "wallet");
@@ -268,39 +267,36 @@ bool QVMonero::isViewOnly() {
 }
 
 bool QVMonero::needExportOutputs(WalletBase& wallet, const Money& amount) {
-    auto& engine = moneroWallet(wallet);
-    void* const native = monero::currentWallet();
-    if (native == nullptr || !monero::isViewOnlyBySpendKey(native))
-        return false;
-    const int account = engine.moneroWalletAddresses().currentAccountIndex();
-    const BigInt viewOnlyBalance(
-        DRAZMEL(MONERO_Wallet_viewOnlyBalance)(native, static_cast<uint32_t>(account)));
-    if (viewOnlyBalance < amount.amount())
-        return true;
-    return DRAZMEL(MONERO_Wallet_hasUnknownKeyImages)(native);
+    return moneroWallet(wallet).needExportOutputs(amount);
 }
 
 bool QVMonero::hasUnknownKeyImages(WalletBase& wallet) {
-    moneroWallet(wallet);
-    void* const native = monero::currentWallet();
-    return native != nullptr && DRAZMEL(MONERO_Wallet_hasUnknownKeyImages)(native);
+    return moneroWallet(wallet).hasUnknownKeyImages();
 }
 
 QList<QPair<QString, QString>> QVMonero::exportOutputsUR(WalletBase& wallet) {
-    moneroWallet(wallet);
-    void* const native = monero::currentWallet();
-    if (native == nullptr)
-        throw MoneroTransactionCreationException(QStringLiteral("unable to export outputs: no wallet"));
-    const QString partial =
-        monero::takeText(DRAZMEL(MONERO_Wallet_exportOutputsUR)(native, kUrFragmentLength, false));
-    if (monero::walletStatus(native) == 0) {
-        const QString all =
-            monero::takeText(DRAZMEL(MONERO_Wallet_exportOutputsUR)(native, kUrFragmentLength, true));
-        if (monero::walletStatus(native) == 0)
-            return {{QStringLiteral("Outputs (partial)"), partial}, {QStringLiteral("Outputs (all)"), all}};
-    }
-    throw MoneroTransactionCreationException(QStringLiteral("unable to export outputs: ") +
-                                             monero::walletErrorString(native));
+    return moneroWallet(wallet).exportOutputsUR();
+}
+
+QCoro::Task<void> QVMonero::syncTrezor(WalletBase& wallet) {
+    auto sync = moneroWallet(wallet).syncTrezor();
+    co_await sync;
+}
+
+std::optional<QString> QVMonero::lastLedgerInstruction() {
+    return monero::ledger::lastLedgerInstruction();
+}
+
+QCoro::Task<void> QVMonero::setLedgerConnection(WalletBase& wallet,
+                                                std::shared_ptr<LedgerConnection> connection) {
+    auto binding = moneroWallet(wallet).setLedgerConnection(std::move(connection));
+    co_await binding;
+}
+
+void QVMonero::setHardwareWalletService(WalletBase& wallet,
+                                        std::shared_ptr<monero::MoneroHardwareWalletService> service) {
+    moneroWallet(wallet).setHardwareWalletService(
+        hardCast<monero::MoneroTrezorService>(service, "hardware wallet service"));
 }
 
 void QVMonero::checkIfMoneroCApiIsFine() {

@@ -51,8 +51,15 @@ public:
     bool needExportOutputs(WalletBase& wallet, const Money& amount) override;
     bool hasUnknownKeyImages(WalletBase& wallet) override;
     QList<QPair<QString, QString>> exportOutputsUR(WalletBase& wallet) override;
+    QCoro::Task<void> syncTrezor(WalletBase& wallet) override;
+    std::optional<QString> lastLedgerInstruction() override;
     void checkIfMoneroCApiIsFine() override;
 
+    // Waits for the wallet to take the library's Ledger commands over the connection.
+    QCoro::Task<void> setLedgerConnection(WalletBase& wallet, std::shared_ptr<LedgerConnection> connection);
+    // The Trezor of a Trezor-backed wallet, replacing any earlier one; another service is a ProxyTypeError.
+    void setHardwareWalletService(WalletBase& wallet,
+                                  std::shared_ptr<monero::MoneroHardwareWalletService> service);
     // Device services for a hardware restore's credentials.
     std::shared_ptr<monero::MoneroLedgerService>
     getLedgerHardwareWalletService(std::shared_ptr<LedgerConnection> c);

@@ -89,6 +89,7 @@ TEST(QVMonero, ForeignWalletsAndPrioritiesFailTheHardGuards) {
         proxy.needExportOutputs(*foreign, Money::zero(CryptoCurrency::deserialize(currency_raw::xmr))),
         ProxyTypeError);
     EXPECT_THROW(proxy.exportOutputsUR(*foreign), ProxyTypeError);
+    EXPECT_THROW(test::runTask(proxy.syncTrezor(*foreign)), ProxyTypeError);
     EXPECT_THROW(test::runTask(proxy.updateUnspents(*foreign)), ProxyTypeError);
     EXPECT_THROW(proxy.getAccountList(foreign)->accounts(), ProxyTypeError);
     EXPECT_THROW(proxy.getSubaddressList(foreign)->subaddresses(), ProxyTypeError);
