@@ -13,6 +13,7 @@
 #include "run_task.h"
 #include "scripted_trezor_monero.h"
 #include "wallets/monero/monero_exceptions.h"
+#include "wallets/monero/monero_ledger.h"
 #include "wallets/monero/monero_wallet_keys.h"
 #include "wallets/monero/monero_wallet_manager.h"
 #include "wallets/monero/monero_wallet_service.h"
@@ -89,6 +90,15 @@ QString mainAddress(const QString& publicSpend, const QString& publicView) {
     }
     return QString::fromStdString(out);
 }
+
+// A Ledger connection no command reaches in these tests.
+class IdleLedger : public LedgerConnection {
+public:
+    QCoro::Task<qvcommon::Bytes> sendOperation(ExchangeOperation) override {
+        throw std::runtime_error("no command was expected");
+        co_return qvcommon::Bytes{};
+    }
+};
 
 class MoneroServiceTest : public monero_engine_test::MoneroEngineTest {
 protected:
@@ -384,6 +394,28 @@ TEST_F(MoneroServiceTest, PolyseedRestoresEncryptedOrThroughTheOffset) {
     EXPECT_EQ(getCacheAttribute(currentWallet(), kPassphraseAttribute), "pepper");
 }
 
+TEST_F(MoneroServiceTest, ALedgerWalletOpensOnlyWithItsDeviceConnectedAndClosingDisconnectsIt) {
+    createNew("w", SeedType::legacy);
+    closeEverything();
+    const std::shared_ptr<WalletInfo> record = WalletInfo::get("w", WalletType::monero);
+    ASSERT_TRUE(record);
+    record->hardwareWalletType = HardwareWalletType::ledger;
+    record->save();
+    const auto before = filesUnder(dirOf("w"));
+    EXPECT_THROW(test::runTask(m_service->openWallet("w", "pw")), HardwareWalletNotConnectedException);
+    EXPECT_EQ(filesUnder(dirOf("w")), before);
+    EXPECT_TRUE(openedWalletsByPath().empty());
+
+    auto connection = std::make_shared<IdleLedger>();
+    ledger::enableLedgerExchange(connection);
+    auto engine = keep(test::runTask(m_service->openWallet("w", "pw")));
+    EXPECT_EQ(ledger::deviceConnection(), connection);
+    test::runTask(engine->close(false));
+    EXPECT_TRUE(connection->isDisconnected());
+    EXPECT_FALSE(ledger::relayRegistered());
+    EXPECT_EQ(ledger::deviceConnection(), nullptr);
+}
+
 TEST_F(MoneroServiceTest, HardwareRestores) {
     createNew("source", SeedType::legacy);
     void* source = currentWallet();
@@ -401,10 +433,12 @@ TEST_F(MoneroServiceTest, HardwareRestores) {
     EXPECT_TRUE(isViewOnlyBySpendKey(currentWallet()));
     EXPECT_EQ(getCacheAttribute(currentWallet(), kPassphraseAttribute), "device passphrase");
 
-    // A Ledger restore fails with the library's own error, passed on.
+    // A Ledger restore fails with the library's own error, passed on; the relay carries the library's
+    // commands over the service's connection first.
     void* before = currentWallet();
     auto ledger = credentials<MoneroRestoreWalletFromHardwareCredentials>("ledger");
-    ledger->hardwareWalletService = std::make_shared<MoneroLedgerService>(nullptr);
+    auto connection = std::make_shared<IdleLedger>();
+    ledger->hardwareWalletService = std::make_shared<MoneroLedgerService>(connection);
     try {
         test::runTask(m_service->restoreFromHardwareWallet(ledger));
         ADD_FAILURE() << "a Ledger wallet was made without a device";
@@ -413,6 +447,9 @@ TEST_F(MoneroServiceTest, HardwareRestores) {
     }
     EXPECT_EQ(currentWallet(), before);
     EXPECT_FALSE(openedWalletsByPath().count(pathOf("ledger")));
+    EXPECT_TRUE(ledger::relayRegistered());
+    EXPECT_EQ(ledger::deviceConnection(), connection);
+    ledger::disableLedgerExchange();
 
     struct Row {
         std::optional<HardwareWalletType> type;
