@@ -13,6 +13,7 @@
 #include "stub_wallet.h"
 #include "wait_until.h"
 #include "wallets/monero/monero_exceptions.h"
+#include "wallets/monero/monero_ledger.h"
 #include "wallets/monero/monero_wallet.h"
 #include "wallets/monero/monero_wallet_service.h"
 #include "wallets/monero/proxy/monero_proxy_registration.h"
@@ -206,6 +207,33 @@ TEST_F(QVMoneroEngine, AViewOnlyWalletMustExportItsOutputsBeforeSpending) {
     ASSERT_EQ(outputs.size(), 2);
     EXPECT_EQ(outputs[0].first, "Outputs (partial)");
     EXPECT_EQ(outputs[1].first, "Outputs (all)");
+}
+
+} // namespace
+
+namespace {
+
+class SilentLedger : public LedgerConnection {
+public:
+    QCoro::Task<qvcommon::Bytes> sendOperation(ExchangeOperation) override { co_return qvcommon::Bytes{}; }
+};
+
+TEST_F(QVMoneroEngine, DevicesBindToTheWalletAndOnlyATrezorServiceIsAWalletsHardwareService) {
+    restoreWallet("w", monero_engine_test::kWords, 1);
+    auto engine = engineFor("w");
+    auto connection = std::make_shared<SilentLedger>();
+    test::runTask(m_proxy.setLedgerConnection(*engine, connection));
+    EXPECT_EQ(ledger::deviceConnection(), connection);
+    EXPECT_EQ(m_proxy.lastLedgerInstruction(), std::nullopt);
+    ledger::disableLedgerExchange();
+
+    EXPECT_THROW(
+        m_proxy.setHardwareWalletService(*engine, m_proxy.getLedgerHardwareWalletService(connection)),
+        ProxyTypeError);
+    EXPECT_EQ(engine->trezorService(), nullptr);
+    auto trezor = m_proxy.getTrezorHardwareWalletService(nullptr);
+    m_proxy.setHardwareWalletService(*engine, trezor);
+    EXPECT_EQ(engine->trezorService(), trezor);
 }
 
 } // namespace
