@@ -41,6 +41,8 @@ public:
 
     // co_await mutex.lock() gives the Lock once it is this coroutine's turn.
     Awaiter lock() { return Awaiter{this}; }
+    // Some section holds it (a caller that would only repeat work under way can skip it).
+    bool isLocked() const { return m_locked; }
 
 private:
     void release() {

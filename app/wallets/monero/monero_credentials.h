@@ -4,6 +4,8 @@
 // makes directly.
 
 #include "core/async_mutex.h"
+#include "core/output_info.h"
+#include "core/transaction_priority.h"
 #include "core/wallet_credentials.h"
 #include "core_services/hardware/ledger_connection.h"
 #include "core_services/hardware/trezor_monero.h"
@@ -14,6 +16,18 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
+
+namespace qv {
+
+// What a Monero payment is built from.
+class MoneroTransactionCreationCredentials : public TransactionCredentials {
+public:
+    std::vector<OutputInfo> outputs;
+    const MoneroTransactionPriority* priority = nullptr;
+};
+
+} // namespace qv
 
 namespace qv::monero {
 

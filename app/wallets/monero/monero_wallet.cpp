@@ -2,6 +2,7 @@
 
 #include "core/node.h"
 #include "core/qt_timer_scheduler.h"
+#include "core/unspent_coins_store.h"
 #include "core/wallet_directories.h"
 #include "core/wallet_info.h"
 #include "core_services/monero_wallet_files.h"
@@ -16,6 +17,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
@@ -32,6 +35,11 @@ void removeWalletDirectory(const QString& directory) {
         !QDir::cleanPath(directory).startsWith(root + QLatin1Char('/')))
         throw MoneroWalletException(QStringLiteral("Refusing to delete %1").arg(directory));
     QDir(directory).removeRecursively();
+}
+
+// What identifies a coin for pairing: its transaction, address and value.
+QString coinKey(const QString& hash, const QString& address, qint64 value) {
+    return hash + QLatin1Char(':') + address + QLatin1Char(':') + QString::number(value);
 }
 
 // Copies `from` over `to` (replacing it); throws when the copy fails.
@@ -79,6 +87,8 @@ MoneroWallet::MoneroWallet(std::shared_ptr<WalletInfo> walletInfo,
                  walletInfo ? walletInfo->hardwareWalletType : std::nullopt),
       m_unspentCoinsInfo(std::move(unspentCoinsInfo)), m_password(std::move(password)),
       m_options(std::move(options)) {
+    if (m_unspentCoinsInfo)
+        m_coinsStore = std::make_unique<UnspentCoinsStore>(m_unspentCoinsInfo);
     if (m_options.scheduler == nullptr) {
         m_ownScheduler = std::make_unique<QtTimerScheduler>();
         m_scheduler = m_ownScheduler.get();
@@ -471,16 +481,96 @@ QCoro::Task<void> MoneroWallet::renameWalletFiles(QString newName) {
 
 // ---- history and balance ----
 
+QCoro::Task<std::vector<std::shared_ptr<TransactionInfo>>>
+MoneroWallet::transactionsOfAccount(std::optional<int> account) {
+    const std::vector<Transaction> all = co_await getAllTransactions();
+    const int wanted = account.value_or(0);
+    std::vector<std::shared_ptr<TransactionInfo>> out;
+    const CryptoCurrency::Ptr xmr = currency();
+    for (const Transaction& transaction : all)
+        if (transaction.accountIndex == wanted)
+            out.push_back(std::make_shared<MoneroTransactionInfo>(transaction, xmr));
+    co_return out;
+}
+
+QCoro::Task<std::vector<std::shared_ptr<TransactionInfo>>> MoneroWallet::fetchTransactions() {
+    const std::shared_ptr<bool> alive = m_alive;
+    co_await refreshTransactions();
+    if (!*alive)
+        co_return {};
+    const auto account = m_walletAddresses->account.get();
+    const std::optional<int> index = account ? std::optional<int>(account->id) : std::nullopt;
+    const std::vector<std::shared_ptr<TransactionInfo>> rows = co_await transactionsOfAccount(index);
+    if (!*alive)
+        co_return {};
+    // One record per id; a later row of the same id takes the earlier one's place.
+    std::vector<std::shared_ptr<TransactionInfo>> out;
+    QHash<QString, std::size_t> position;
+    for (const auto& row : rows) {
+        const auto found = position.constFind(row->id());
+        if (found != position.constEnd()) {
+            out[found.value()] = row;
+        } else {
+            position.insert(row->id(), out.size());
+            out.push_back(row);
+        }
+    }
+    startDetached(updateTransactions(), QStringLiteral("updateTransactions"));
+    co_return out;
+}
+
 QCoro::Task<void> MoneroWallet::updateTransactions() {
     if (m_updatingTransactions)
         co_return;
     m_updatingTransactions = true;
-    // The history rows are read by the payments side; here only the guard is kept.
-    m_updatingTransactions = false;
+    const std::shared_ptr<bool> alive = m_alive;
+    try {
+        const std::vector<std::shared_ptr<TransactionInfo>> fresh = co_await fetchTransactions();
+        if (!*alive)
+            co_return;
+        QSet<QString> ids;
+        for (const auto& row : fresh)
+            ids.insert(row->id());
+        reactive::runInAction([&] {
+            for (const QString& id : m_history->transactions.keys())
+                if (!ids.contains(id))
+                    m_history->transactions.remove(id);
+            m_history->addMany(fresh);
+        });
+        co_await m_history->save();
+    } catch (const std::exception& e) {
+        printV(QStringLiteral("updateTransactions: ") + QString::fromUtf8(e.what()));
+    }
+    if (*alive)
+        m_updatingTransactions = false;
+}
+
+std::uint64_t MoneroWallet::frozenBalance() const {
+    if (!m_coinsStore)
+        return 0;
+    const QString id = walletInfo()->id;
+    const int account = m_walletAddresses->currentAccountIndex();
+    std::uint64_t total = 0;
+    for (const auto& [key, record] : m_coinsStore->entriesOf(id))
+        if (record->accountIndex == account && record->isFrozen && !record->isSending)
+            total += static_cast<std::uint64_t>(record->value());
+    return total;
 }
 
 void MoneroWallet::askForUpdateBalance() {
-    setBalanceFromAccount(m_walletAddresses->account.get());
+    void* const w = currentWallet();
+    const auto account = static_cast<std::uint32_t>(m_walletAddresses->currentAccountIndex());
+    const std::uint64_t full = w == nullptr ? 0 : DRAZMEL(MONERO_Wallet_balance)(w, account);
+    const std::uint64_t unlocked = w == nullptr ? 0 : DRAZMEL(MONERO_Wallet_unlockedBalance)(w, account);
+    const std::uint64_t frozen = frozenBalance();
+    const auto current = balance.get(currency());
+    if (current) {
+        const auto known = std::dynamic_pointer_cast<MoneroBalance>(*current);
+        if (known && known->fullBalance() == full && known->unlockedBalance() == unlocked &&
+            known->frozenBalance() == frozen)
+            return;
+    }
+    balance.set(currency(), std::make_shared<MoneroBalance>(full, unlocked, frozen));
 }
 
 QCoro::Task<void> MoneroWallet::updateBalance() {
@@ -488,23 +578,290 @@ QCoro::Task<void> MoneroWallet::updateBalance() {
     co_return;
 }
 
-QCoro::Task<std::vector<std::shared_ptr<TransactionInfo>>> MoneroWallet::fetchTransactions() {
-    co_return m_history->transactions.values();
+// ---- coins ----
+
+namespace {
+
+// Resumes the waiting coroutines once the update they joined ends.
+struct JoinUpdate {
+    std::vector<std::coroutine_handle<>>* waiters;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle) const { waiters->push_back(handle); }
+    void await_resume() const noexcept {}
+};
+
+} // namespace
+
+QCoro::Task<void> MoneroWallet::updateUnspent() {
+    if (m_unspentUpdating) {
+        co_await JoinUpdate{&m_unspentWaiters};
+        co_return;
+    }
+    m_unspentUpdating = true;
+    const std::shared_ptr<bool> alive = m_alive;
+    co_await runUpdateUnspent();
+    if (!*alive)
+        co_return;
+    m_unspentUpdating = false;
+    const std::vector<std::coroutine_handle<>> waiters = std::move(m_unspentWaiters);
+    m_unspentWaiters.clear();
+    for (const std::coroutine_handle<> waiter : waiters)
+        waiter.resume();
+}
+
+QCoro::Task<void> MoneroWallet::runUpdateUnspent() {
+    const std::shared_ptr<bool> alive = m_alive;
+    try {
+        refreshCoins();
+        std::vector<std::shared_ptr<MoneroUnspent>> fresh;
+        // Outputs of the account that the library knows are spent: only their records may go.
+        std::vector<std::shared_ptr<MoneroUnspent>> spent;
+        const int account = m_walletAddresses->currentAccountIndex();
+        {
+            AsyncMutex::Lock held = co_await coinsMutex().lock();
+            if (!*alive)
+                co_return;
+            const int count = countOfCoins();
+            for (int i = 0; i < count; ++i) {
+                void* const coin = getCoin(i);
+                if (coin == nullptr ||
+                    static_cast<int>(DRAZMEL(MONERO_CoinsInfo_subaddrAccount)(coin)) != account)
+                    continue;
+                auto output = std::make_shared<MoneroUnspent>(
+                    takeText(DRAZMEL(MONERO_CoinsInfo_address)(coin)),
+                    takeText(DRAZMEL(MONERO_CoinsInfo_hash)(coin)),
+                    takeText(DRAZMEL(MONERO_CoinsInfo_keyImage)(coin)),
+                    static_cast<qint64>(DRAZMEL(MONERO_CoinsInfo_amount)(coin)),
+                    DRAZMEL(MONERO_CoinsInfo_frozen)(coin), DRAZMEL(MONERO_CoinsInfo_spent)(coin),
+                    DRAZMEL(MONERO_CoinsInfo_unlocked)(coin));
+                (output->isSpent() ? spent : fresh).push_back(std::move(output));
+            }
+        }
+        for (const auto& output : fresh) {
+            if (output->hash().isEmpty())
+                continue;
+            try {
+                const Transaction transaction = co_await getTransaction(output->hash());
+                output->setIsChange(transaction.isSpend);
+            } catch (const std::exception& e) {
+                printV(QStringLiteral("isChange lookup failed for ") + output->hash() + QStringLiteral(": ") +
+                       QString::fromUtf8(e.what()));
+            }
+            if (!*alive)
+                co_return;
+        }
+        m_unspentCoins = fresh;
+        if (m_coinsStore) {
+            if (m_unspentCoinsInfo->size() == 0) {
+                for (const auto& output : fresh)
+                    addCoinInfo(*output);
+            } else {
+                pairWithRecords(fresh, account);
+                refreshUnspentCoinsInfo(spent);
+            }
+        }
+        askForUpdateBalance();
+    } catch (const std::exception& e) {
+        printV(QStringLiteral("updateUnspent: ") + QString::fromUtf8(e.what()));
+        if (*alive && m_onError)
+            m_onError(std::current_exception());
+    }
+}
+
+void MoneroWallet::pairWithRecords(const std::vector<std::shared_ptr<MoneroUnspent>>& outputs, int account) {
+    const QString walletId = walletInfo()->id;
+    // The records that can pair, by what identifies their coin, in box order.
+    QHash<QString, std::vector<UnspentCoinsStore::Entry>> byCoin;
+    for (auto& entry : m_coinsStore->entriesOf(walletId))
+        if (entry.second->accountIndex == account)
+            byCoin[coinKey(entry.second->hash(), entry.second->address(), entry.second->value())].push_back(
+                entry);
+    QSet<std::int64_t> paired;
+    std::vector<UnspentCoinsInfo> added;
+    for (const auto& output : outputs) {
+        const auto candidates = byCoin.constFind(coinKey(output->hash(), output->address(), output->value()));
+        const UnspentCoinsStore::Entry* chosen = nullptr;
+        if (candidates != byCoin.constEnd()) {
+            for (const auto& entry : candidates.value()) {
+                if (paired.contains(entry.first))
+                    continue;
+                if (entry.second->keyImage() == output->keyImage()) {
+                    chosen = &entry;
+                    break;
+                }
+                if (chosen == nullptr)
+                    chosen = &entry;
+            }
+        }
+        if (chosen == nullptr) {
+            added.push_back(coinInfoFor(*output, account));
+            continue;
+        }
+        paired.insert(chosen->first);
+        const UnspentCoinsInfo& record = *chosen->second;
+        // The library's coin follows the stored flag; one that already matches needs no worker call.
+        if (output->isFrozen() != record.isFrozen)
+            output->setIsFrozen(record.isFrozen);
+        output->setIsSending(record.isSending);
+        output->setNote(record.note);
+        if (record.keyImage() != output->keyImage()) {
+            UnspentCoinsInfo updated(record.walletId, record.hash(), record.isFrozen, record.isSending,
+                                     record.note, record.address(), record.value(), record.vout(),
+                                     record.isChange, record.accountIndex, record.isSilentPayment,
+                                     output->keyImage());
+            m_coinsStore->put(chosen->first, updated);
+        }
+    }
+    if (!added.empty())
+        m_coinsStore->addAll(added);
+}
+
+void MoneroWallet::refreshUnspentCoinsInfo(const std::vector<std::shared_ptr<MoneroUnspent>>& spent) {
+    try {
+        const int account = m_walletAddresses->currentAccountIndex();
+        QSet<QString> current;
+        for (const auto& output : m_unspentCoins)
+            current.insert(coinKey(output->hash(), output->address(), output->value()));
+        QSet<QString> gone;
+        for (const auto& output : spent)
+            gone.insert(coinKey(output->hash(), output->address(), output->value()));
+        std::vector<std::int64_t> removed;
+        for (const auto& [key, record] : m_coinsStore->entriesOf(walletInfo()->id)) {
+            if (record->accountIndex != account)
+                continue;
+            const QString coin = coinKey(record->hash(), record->address(), record->value());
+            // A record without a current output is kept until its output is seen spent: after a rescan or a
+            // skipped refresh the library may not list the output yet, and its frozen flag must survive.
+            if (!current.contains(coin) && gone.contains(coin))
+                removed.push_back(key);
+        }
+        if (!removed.empty())
+            m_coinsStore->removeAll(removed);
+    } catch (const std::exception& e) {
+        printV(QStringLiteral("refreshUnspentCoinsInfo: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+void MoneroWallet::addCoinInfo(const MoneroUnspent& output) {
+    m_coinsStore->add(coinInfoFor(output, m_walletAddresses->currentAccountIndex()));
+}
+
+UnspentCoinsInfo MoneroWallet::coinInfoFor(const MoneroUnspent& output, int account) const {
+    return UnspentCoinsInfo(walletInfo()->id, output.hash(), output.isFrozen(), output.isSending(),
+                            output.note(), output.address(), output.value(), 0, output.isChange(), account,
+                            false, output.keyImage());
+}
+
+// ---- sending ----
+
+QCoro::Task<void> MoneroWallet::wait(std::chrono::milliseconds delay) {
+    struct Delay {
+        reactive::Scheduler* scheduler;
+        std::chrono::milliseconds delay;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> handle) const {
+            scheduler->schedule(delay, [handle] { handle.resume(); });
+        }
+        void await_resume() const noexcept {}
+    };
+    co_await Delay{m_scheduler, delay};
 }
 
 QCoro::Task<std::shared_ptr<PendingTransaction>>
 MoneroWallet::createTransaction(std::shared_ptr<const TransactionCredentials> credentials) {
-    (void)credentials;
-    throw MoneroTransactionCreationException(QStringLiteral("Sending Monero is not available in this build"));
-    co_return std::shared_ptr<PendingTransaction>{};
+    auto moneroCredentials =
+        std::dynamic_pointer_cast<const MoneroTransactionCreationCredentials>(credentials);
+    if (!moneroCredentials)
+        throw MoneroTransactionCreationException(QStringLiteral("Not a Monero payment"));
+    if (hardwareWalletType() != HardwareWalletType::trezor) {
+        auto pending = co_await createTransactionOnce(moneroCredentials);
+        co_return pending;
+    }
+    const std::shared_ptr<bool> alive = m_alive;
+    // A Trezor build fails now and then while the device and the wallet catch up with each other.
+    for (int attempt = 1;; ++attempt) {
+        std::optional<QString> failure;
+        try {
+            auto pending = co_await createTransactionOnce(moneroCredentials);
+            co_return pending;
+        } catch (const std::exception& e) {
+            if (attempt >= 3)
+                throw;
+            failure = QString::fromUtf8(e.what());
+        }
+        printV(QStringLiteral("createTransaction attempt %1 failed: %2").arg(attempt).arg(*failure));
+        co_await save();
+        if (!*alive)
+            throw MoneroTransactionCreationException(QStringLiteral("The wallet was closed"));
+        co_await wait(kTrezorRetryDelays[attempt - 1]);
+        if (!*alive)
+            throw MoneroTransactionCreationException(QStringLiteral("The wallet was closed"));
+    }
+}
+
+QCoro::Task<std::shared_ptr<PendingTransaction>>
+MoneroWallet::createTransactionOnce(std::shared_ptr<const MoneroTransactionCreationCredentials> credentials) {
+    void* const w = currentWallet();
+    if (w == nullptr)
+        throw MoneroTransactionCreationException(QStringLiteral("No wallet is open"));
+    const int account = m_walletAddresses->currentAccountIndex();
+    const std::uint64_t unlocked =
+        DRAZMEL(MONERO_Wallet_unlockedBalance)(w, static_cast<std::uint32_t>(account));
+    if (!isSyncStatus<SyncedSyncStatus>(syncStatus.get()))
+        throw MoneroTransactionCreationException(QStringLiteral("The wallet is not synced."));
+    const std::shared_ptr<bool> alive = m_alive;
+    co_await updateUnspent();
+    if (!*alive)
+        throw MoneroTransactionCreationException(QStringLiteral("The wallet was closed"));
+    std::vector<QString> preferred;
+    for (const auto& output : m_unspentCoins)
+        if (output->isSending() && output->keyImage() && !output->keyImage()->isEmpty())
+            preferred.push_back(*output->keyImage());
+
+    const auto& outputs = credentials->outputs;
+    const int priority = credentials->priority != nullptr ? credentials->priority->raw() : 0;
+    auto destinationOf = [](const OutputInfo& output) {
+        return output.isParsedAddress && output.extractedAddress ? *output.extractedAddress : output.address;
+    };
+    if (outputs.empty())
+        throw MoneroTransactionCreationException(QStringLiteral("Amount must be greater than 0."));
+    PendingTransactionDescription description;
+    if (outputs.size() > 1) {
+        const QString notEnough = QStringLiteral("You do not have enough XMR to send this amount.");
+        BigInt total = 0;
+        std::vector<MoneroOutput> destinations;
+        for (const OutputInfo& output : outputs) {
+            if (output.sendAll || output.cryptoAmount.amount() <= 0)
+                throw MoneroTransactionCreationException(notEnough);
+            total += output.cryptoAmount.amount();
+            destinations.push_back(MoneroOutput{destinationOf(output), output.cryptoAmount.toString()});
+        }
+        if (BigInt(unlocked) < total)
+            throw MoneroTransactionCreationException(notEnough);
+        description = co_await createTransactionMultDest(account, std::move(destinations), priority);
+    } else {
+        const OutputInfo& output = outputs.front();
+        if (!output.sendAll && output.cryptoAmount.amount() <= 0)
+            throw MoneroTransactionCreationException(QStringLiteral("Amount must be greater than 0."));
+        const std::optional<QString> amount =
+            output.sendAll ? std::nullopt : std::optional<QString>(output.cryptoAmount.toString());
+        description = co_await createTransactionSync(account, destinationOf(output), amount,
+                                                     std::move(preferred), priority);
+    }
+    if (!*alive)
+        throw MoneroTransactionCreationException(QStringLiteral("The wallet was closed"));
+    if (description.txCount != 1)
+        throw MoneroTransactionCreationException(
+            QStringLiteral("This payment would be split into %1 transactions. Send smaller transaction to "
+                           "yourself first.")
+                .arg(description.txCount));
+    co_return std::make_shared<PendingMoneroTransaction>(std::move(description), this);
 }
 
 qint64 MoneroWallet::calculateEstimatedFee(const TransactionPriority& priority,
                                            std::optional<qint64> amount) {
-    (void)priority;
     (void)amount;
-    throw MoneroTransactionCreationException(
-        QStringLiteral("Monero fee estimates are not available in this build"));
+    return estimatedFeeFor(priority);
 }
 
 } // namespace qv::monero

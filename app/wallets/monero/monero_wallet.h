@@ -3,14 +3,16 @@
 // process-wide current wallet (monero_wallet_api.h), which the wallet service sets. The service
 // constructs the engine and awaits `init`; the application's reactions then call `connectToNode` and
 // `startSync`, after which the listener drives `syncStatus`.
-//
-// Stand-in: sending (createTransaction, calculateEstimatedFee) and the history store's persistence are
-// not built here; createTransaction fails with MoneroTransactionCreationException saying so.
+// The history store keeps nothing on disk: the library's own history is read again at every start.
 
 #include "core/balance.h"
+#include "core/unspent_coins_info.h"
 #include "core/wallet_base.h"
 #include "core_services/hardware/ledger_connection.h"
+#include "wallets/monero/monero_coins.h"
 #include "wallets/monero/monero_credentials.h"
+#include "wallets/monero/monero_transaction_history.h"
+#include "wallets/monero/monero_transactions.h"
 #include "wallets/monero/monero_wallet_addresses.h"
 #include "wallets/monero/sync_listener.h"
 
@@ -24,6 +26,7 @@
 #include <qvreactive/scheduler.h>
 
 #include <chrono>
+#include <coroutine>
 #include <functional>
 #include <map>
 #include <memory>
@@ -31,6 +34,9 @@
 
 namespace qvbox {
 class Box;
+}
+namespace qv {
+class UnspentCoinsStore;
 }
 
 namespace qv::monero {
@@ -131,15 +137,33 @@ public:
     const SyncListener* listener() const { return m_listener.get(); }
 
     // ---- history and balance ----
+    // Never fails: a failure is logged and the history stays as it was.
     QCoro::Task<void> updateTransactions();
+    // Replaces the balance when its full, unlocked or frozen amount changed.
     void askForUpdateBalance();
     QCoro::Task<void> updateBalance() override;
+    // The current account's transactions, one per id, in the library's order; starts updateTransactions.
     QCoro::Task<std::vector<std::shared_ptr<TransactionInfo>>> fetchTransactions() override;
+    // The frozen coins of the current account that are not chosen for sending, in piconero.
+    std::uint64_t frozenBalance() const;
 
-    // ---- sending (not built here) ----
+    // ---- coins ----
+    // Reads the current account's outputs and pairs them with their stored records; callers that come
+    // while one runs share it. Never fails.
+    QCoro::Task<void> updateUnspent();
+    const std::vector<std::shared_ptr<MoneroUnspent>>& unspentCoins() const { return m_unspentCoins; }
+
+    // ---- sending ----
     QCoro::Task<std::shared_ptr<PendingTransaction>>
     createTransaction(std::shared_ptr<const TransactionCredentials> credentials) override;
+    // The fixed estimate of the priority; the amount does not change it.
     qint64 calculateEstimatedFee(const TransactionPriority& priority, std::optional<qint64> amount) override;
+    // How long a Trezor wallet waits after its first and second failed builds.
+    static constexpr std::chrono::milliseconds kTrezorRetryDelays[2] = {std::chrono::milliseconds(0),
+                                                                        std::chrono::milliseconds(1000)};
+
+    std::weak_ptr<bool> aliveFlag() const { return m_alive; }
+    reactive::Scheduler& scheduler() { return *m_scheduler; }
 
     const std::shared_ptr<qvbox::Box>& unspentCoinsInfo() const { return m_unspentCoinsInfo; }
 
@@ -175,6 +199,17 @@ private:
     void setBalanceFromAccount(const std::optional<MoneroAccount>& account);
     QDateTime now() const;
     static QCoro::Task<void> startDetached(QCoro::Task<void> task, QString what);
+    QCoro::Task<std::vector<std::shared_ptr<TransactionInfo>>>
+    transactionsOfAccount(std::optional<int> account);
+    QCoro::Task<std::shared_ptr<PendingTransaction>>
+    createTransactionOnce(std::shared_ptr<const MoneroTransactionCreationCredentials> credentials);
+    QCoro::Task<void> runUpdateUnspent();
+    // Deletes the records of the current account whose output is known to be spent and is no current one.
+    void refreshUnspentCoinsInfo(const std::vector<std::shared_ptr<MoneroUnspent>>& spent);
+    void addCoinInfo(const MoneroUnspent& output);
+    void pairWithRecords(const std::vector<std::shared_ptr<MoneroUnspent>>& outputs, int account);
+    UnspentCoinsInfo coinInfoFor(const MoneroUnspent& output, int account) const;
+    QCoro::Task<void> wait(std::chrono::milliseconds delay);
 
     std::shared_ptr<qvbox::Box> m_unspentCoinsInfo;
     QString m_password;
@@ -195,6 +230,11 @@ private:
     ExceptionCallback m_onError;
     std::shared_ptr<MoneroTrezorService> m_trezorService;
     bool m_backgroundSyncRunning = false;
+    std::unique_ptr<UnspentCoinsStore> m_coinsStore;
+    std::vector<std::shared_ptr<MoneroUnspent>> m_unspentCoins;
+    // An unspent update runs; the callers that came meanwhile wait for its end.
+    bool m_unspentUpdating = false;
+    std::vector<std::coroutine_handle<>> m_unspentWaiters;
 };
 
 } // namespace qv::monero

@@ -9,6 +9,7 @@
 #include "core_services/print_v.h"
 #include "wallets/monero/drazmel.h"
 #include "wallets/monero/monero_exceptions.h"
+#include "wallets/monero/monero_transaction_history.h"
 #include "wallets/monero/monero_wallet_api.h"
 
 #include <QHash>
@@ -101,6 +102,7 @@ QString currentWalletKey() {
 void clearWalletCaches(const QString& path) {
     addressCache().erase(path);
     cachedAccounts().erase(path);
+    clearTransactionCaches(path);
     if (ttDetails().walletKey == path)
         ttDetails() = TransactionDetails{};
 }

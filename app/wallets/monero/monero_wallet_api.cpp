@@ -2,7 +2,9 @@
 
 #include "core_services/print_v.h"
 #include "wallets/monero/drazmel.h"
+#include "wallets/monero/monero_coins.h"
 #include "wallets/monero/monero_exceptions.h"
+#include "wallets/monero/monero_transaction_history.h"
 
 #include <QCoroFuture>
 #include <QtConcurrent/QtConcurrentRun>
@@ -63,6 +65,9 @@ void* currentWallet() {
 }
 
 void setCurrentWallet(void* wallet) {
+    // The history and coins handles belong to the wallet that was current.
+    forgetHistoryHandle();
+    forgetCoinsHandle();
     g_walletPath = wallet == nullptr ? QString() : takeText(DRAZMEL(MONERO_Wallet_path)(wallet));
     g_wallet = wallet;
 }
@@ -306,6 +311,9 @@ bool isViewOnlyBySpendKey(void* wallet) {
 }
 
 QCoro::Task<bool> closeWalletOnWorker(void* manager, void* wallet, bool store) {
+    // A coins or history worker still reading the wallet would read freed memory: it finishes first.
+    AsyncMutex::Lock coins = co_await coinsMutex().lock();
+    AsyncMutex::Lock history = co_await txHistoryMutex().lock();
     const std::uintptr_t m = handleValue(manager), w = handleValue(wallet);
     QFuture<bool> call = QtConcurrent::run([m, w, store] {
         const bool closed = DRAZMEL(MONERO_WalletManager_closeWallet)(handleFrom(m), handleFrom(w), store);
@@ -313,6 +321,9 @@ QCoro::Task<bool> closeWalletOnWorker(void* manager, void* wallet, bool store) {
         return closed;
     });
     const bool closed = co_await call;
+    // Before the locks go: what waited for them must not find the closed wallet current.
+    if (currentWallet() == wallet)
+        setCurrentWallet(nullptr);
     co_return closed;
 }
 

@@ -18,7 +18,7 @@
 #include "wallets/bitcoin/engine/fee_rates.h"
 #include "wallets/bitcoin/engine/mempool_service.h"
 #include "wallets/bitcoin/engine/parsed_transaction_cache.h"
-#include "wallets/bitcoin/engine/unspent_coins_store.h"
+#include "core/unspent_coins_store.h"
 #include "wallets/bitcoin/silent_payments/silent_payment_scan_worker.h"
 
 #include <qvreactive/disposer.h>

@@ -5,7 +5,7 @@
 
 #include "core/wallet_service.h"
 #include "wallets/bitcoin/engine/electrum_wallet.h"
-#include "wallets/bitcoin/engine/unspent_coins_store.h"
+#include "core/unspent_coins_store.h"
 
 #include <boxstore/box.h>
 

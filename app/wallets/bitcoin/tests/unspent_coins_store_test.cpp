@@ -1,7 +1,7 @@
 // The store of the user's coin records keeps what it decoded while its box stays unchanged: a change
 // through any handle of the box, or to a record a caller read, must not be hidden by that.
 
-#include "wallets/bitcoin/engine/unspent_coins_store.h"
+#include "core/unspent_coins_store.h"
 
 #include <boxstore/box.h>
 

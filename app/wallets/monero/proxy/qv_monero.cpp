@@ -216,13 +216,12 @@ int QVMonero::getCurrentHeight() {
 }
 
 QCoro::Task<void> QVMonero::updateUnspents(WalletBase& wallet) {
-    moneroWallet(wallet);
-    co_return;
+    co_await moneroWallet(wallet).updateUnspent();
 }
 
 std::vector<std::shared_ptr<Unspent>> QVMonero::getUnspents(WalletBase& wallet) {
-    moneroWallet(wallet);
-    return {};
+    const auto& coins = moneroWallet(wallet).unspentCoins();
+    return std::vector<std::shared_ptr<Unspent>>(coins.begin(), coins.end());
 }
 
 std::unique_ptr<MoneroAccountList> QVMonero::getAccountList(std::shared_ptr<WalletBase> wallet) {
@@ -249,8 +248,8 @@ void QVMonero::setCurrentAccount(WalletBase& wallet, int id, QString label, QStr
 }
 
 std::optional<int> QVMonero::transactionAccountIndex(const TransactionInfo& transaction) {
-    (void)transaction;
-    return std::nullopt;
+    const auto* monero = dynamic_cast<const monero::MoneroTransactionInfo*>(&transaction);
+    return monero != nullptr ? std::optional<int>(monero->accountIndex()) : std::nullopt;
 }
 
 Money QVMonero::getFullBalance(int accountIndex) {

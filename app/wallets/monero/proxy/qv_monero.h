@@ -2,21 +2,12 @@
 // The Monero proxy over the Monero engine: the wallet service, credentials, word lists, keys, accounts
 // and subaddresses, and the view-only wallet's exchange with its signer. Device operations stay with the
 // hardware subsystems.
-// Stand-in: the engine does not read coins or history yet, so updateUnspents only checks the wallet,
-// getUnspents answers none and transactionAccountIndex answers none for every entry.
 
 #include "core/output_info.h"
 #include "proxies/monero/monero.h"
 #include "wallets/monero/monero_credentials.h"
 
 namespace qv {
-
-// What a Monero payment is built from.
-class MoneroTransactionCreationCredentials : public TransactionCredentials {
-public:
-    std::vector<OutputInfo> outputs;
-    const MoneroTransactionPriority* priority = nullptr;
-};
 
 class QVMonero : public Monero {
 public:

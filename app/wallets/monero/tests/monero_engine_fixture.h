@@ -7,7 +7,10 @@
 #include "core/wallet_base.h"
 #include "core/wallet_directories.h"
 #include "core/wallet_info.h"
+#include "wait_until.h"
 #include "wallets/monero/drazmel.h"
+#include "wallets/monero/monero_coins.h"
+#include "wallets/monero/monero_transaction_history.h"
 #include "wallets/monero/monero_wallet_addresses.h"
 #include "wallets/monero/monero_wallet_api.h"
 
@@ -41,6 +44,8 @@ protected:
         resetStoreBookkeeping();
     }
     void TearDown() override {
+        // Coins and history workers started by an engine finish before their wallet is closed.
+        qv::test::waitUntil([] { return !coinsMutex().isLocked() && !txHistoryMutex().isLocked(); });
         for (auto& [path, wallet] : openedWalletsByPath()) {
             clearWalletCaches(path);
             DRAZMEL(MONERO_WalletManager_closeWallet)(walletManager(), wallet, false);

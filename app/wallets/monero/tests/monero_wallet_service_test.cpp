@@ -147,6 +147,7 @@ protected:
     // As after a restart: every native wallet closed with its files stored, none current.
     void closeEverything() {
         m_engines.clear();
+        qv::test::waitUntil([] { return !coinsMutex().isLocked() && !txHistoryMutex().isLocked(); });
         for (auto& [path, wallet] : openedWalletsByPath())
             DRAZMEL(MONERO_WalletManager_closeWallet)(walletManager(), wallet, true);
         openedWalletsByPath().clear();

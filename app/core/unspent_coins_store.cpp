@@ -1,4 +1,4 @@
-#include "wallets/bitcoin/engine/unspent_coins_store.h"
+#include "core/unspent_coins_store.h"
 
 namespace qv {
 

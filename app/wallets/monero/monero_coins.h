@@ -1,0 +1,52 @@
+#pragma once
+// The library's coins of the current wallet. Every use of the coins handle goes under one lock: a
+// refresh frees the coin handles read before it. Refresh, freeze and thaw run on workers.
+
+#include "core/async_mutex.h"
+#include "core/unspent.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <QVariantMap>
+
+#include <cstdint>
+#include <optional>
+
+namespace qv::monero {
+
+AsyncMutex& coinsMutex();
+// The coins handle is made again for the next current wallet.
+void forgetCoinsHandle();
+// Refreshes the coins on a worker; does nothing while another coins operation holds the lock.
+QCoro::Task<void> refreshCoins();
+// These two are called with coinsMutex held.
+int countOfCoins();
+void* getCoin(int index);
+// The first coin with this key image; none when no coin has it.
+QCoro::Task<std::optional<int>> getCoinByKeyImage(QString keyImage);
+QCoro::Task<void> freezeCoin(int index);
+QCoro::Task<void> thawCoin(int index);
+// Finds the coin and freezes or thaws it under one hold of the lock, so no refresh can move it between.
+// False when no coin has the key image.
+QCoro::Task<bool> setCoinFrozen(QString keyImage, bool frozen);
+
+// One output of the current account.
+class MoneroUnspent : public Unspent {
+public:
+    MoneroUnspent(QString address, QString hash, QString keyImage, qint64 value, bool isFrozen, bool isSpent,
+                  bool isUnlocked);
+
+    bool isUnlocked() const { return m_isUnlocked; }
+    bool isSpent() const { return m_isSpent; }
+    // Also freezes or thaws the library's coin of this key image (not awaited).
+    void setIsFrozen(bool frozen) override;
+    // Sets the flag only, as the library reported it.
+    void setFrozenAsRead(bool frozen) { Unspent::setIsFrozen(frozen); }
+    QVariantMap toMap() const;
+
+private:
+    bool m_isUnlocked;
+    bool m_isSpent;
+};
+
+} // namespace qv::monero

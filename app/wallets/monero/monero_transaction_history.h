@@ -1,0 +1,93 @@
+#pragma once
+// The library's transaction history of the current wallet read into our own records. Reads go under one
+// lock and give way to the event loop every 25 rows; records and transaction keys are cached per wallet
+// path (a later wallet can be given the same native handle, never the same path).
+
+#include "core/async_mutex.h"
+#include "core/crypto_currency.h"
+#include "core/transaction_info.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QString>
+#include <QVariantMap>
+
+#include <chrono>
+#include <coroutine>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace qv::monero {
+
+// A transaction below this many confirmations is pending.
+inline constexpr std::uint64_t kConfirmationsToSettle = 10;
+
+// One library transaction.
+class Transaction {
+public:
+    QString displayLabel;
+    QString hash;
+    QDateTime timeStamp;
+    bool isSpend = false;
+    std::uint64_t amount = 0;
+    QString paymentId;
+    int accountIndex = 0;
+    int addressIndex = 0;
+    std::uint64_t blockheight = 0;
+    std::uint64_t confirmations = 0;
+    std::uint64_t fee = 0;
+    QString description;
+    QString key;
+
+    bool isPending() const { return confirmations < kConfirmationsToSettle; }
+    bool isConfirmed() const { return !isPending(); }
+    // Read from the wallet the first time they are asked for.
+    QString address() const;
+    QString subaddressLabel() const;
+    // The sixteen keys in the order the details view lists them.
+    QVariantMap toMap() const;
+
+private:
+    mutable std::optional<QString> m_address;
+    mutable std::optional<QString> m_subaddressLabel;
+};
+
+// A history entry of a Monero wallet.
+class MoneroTransactionInfo : public TransactionInfo {
+public:
+    MoneroTransactionInfo(const Transaction& transaction, const CryptoCurrency::Ptr& currency);
+    int accountIndex() const { return m_accountIndex; }
+    // hash "_" amount "_" account "_" 0
+    static QString idFor(const QString& hash, const QString& amountText, int accountIndex);
+
+private:
+    int m_accountIndex;
+};
+
+// Resumes the awaiting coroutine from the event loop, after the events already queued.
+struct YieldToEventLoop {
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle) const;
+    void await_resume() const noexcept {}
+};
+
+AsyncMutex& txHistoryMutex();
+// Refreshes the library's history on a worker; a refresh already running makes this one do nothing.
+QCoro::Task<void> refreshTransactions();
+// Every row of the library's history, then one synthetic "pending" row per account whose locked funds
+// no unconfirmed row explains. Stops early (keeping what it read) when the current wallet changes.
+QCoro::Task<std::vector<Transaction>> getAllTransactions();
+int countOfTransactions();
+// The cached record, else the library's; throws MoneroWalletException when the library has none.
+QCoro::Task<Transaction> getTransaction(QString hash);
+// Asked of the library once per wallet; empty when it has none.
+QString getTxKey(const QString& hash);
+// The history handle is made again for the next current wallet.
+void forgetHistoryHandle();
+// Drops what is cached for the wallet at `path`.
+void clearTransactionCaches(const QString& path);
+// The longest time the last full read ran between two yields (the benchmark reads it).
+std::chrono::nanoseconds longestStretchWithoutYield();
+
+} // namespace qv::monero

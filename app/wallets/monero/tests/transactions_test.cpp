@@ -1,0 +1,179 @@
+// Payments refused before the library builds them, the texts of the library's errors, the fee table,
+// and the coin records of a wallet without a chain.
+
+#include "monero_engine_fixture.h"
+
+#include "core/sync_status.h"
+#include "core/transaction_priority.h"
+#include "core/unspent_coins_store.h"
+#include "run_task.h"
+#include "wallets/monero/monero_exceptions.h"
+#include "wallets/monero/monero_wallet.h"
+
+#include <boxstore/box.h>
+
+#include <gtest/gtest.h>
+
+using namespace qv;
+using namespace qv::monero;
+
+namespace {
+
+TEST(MoneroTransactionErrors, SourceLocationsAreRemovedAndANodeFailureGetsTheHint) {
+    struct Case {
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"/build/src/wallet/wallet2.cpp:1234: not enough money", "not enough money"},
+        {"/build/src/wallet/wallet2.cpp:1234:create_transactions_2: not enough money", "not enough money"},
+        {"C:\\src\\wallet\\api\\wallet.h:77:   failed here", "failed here"},
+        {"error at /a/b.hxx:9:and /c/d.cc:10:f_1:end", "error at and end"},
+        // Not a source file ending, or no line number: kept as it is.
+        {"see /tmp/notes.txt:12: text", "see /tmp/notes.txt:12: text"},
+        {"/src/x.cpp: no number", "/src/x.cpp: no number"},
+        {"plain failure", "plain failure"},
+        {"", ""},
+        {"/src/wallet/node_rpc.cpp:55: RPC error: busy",
+         "Invalid node response, please try again or switch node\n\ntrace: RPC error: busy"},
+        {"RPC error", "Invalid node response, please try again or switch node\n\ntrace: RPC error"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(formatTransactionError(QString::fromUtf8(c.text)), QString::fromUtf8(c.expected)) << c.text;
+}
+
+TEST(MoneroFees, EachPriorityHasItsFixedEstimateAndOtherFamiliesNone) {
+    struct Case {
+        const TransactionPriority& priority;
+        qint64 fee;
+    };
+    const Case cases[] = {
+        {MoneroTransactionPriority::slow(), 24590000},
+        {MoneroTransactionPriority::automatic(), 123050000},
+        {MoneroTransactionPriority::medium(), 245029999},
+        {MoneroTransactionPriority::fast(), 614530000},
+        {MoneroTransactionPriority::fastest(), 26021600000},
+        {BitcoinTransactionPriority::fast(), 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(estimatedFeeFor(c.priority), c.fee) << c.priority.title().toStdString();
+}
+
+class MoneroPaymentChecks : public monero_engine_test::MoneroEngineTest {
+protected:
+    void SetUp() override {
+        MoneroEngineTest::SetUp();
+        createWallet(QStringLiteral("checks"));
+        m_boxes = std::make_unique<qvbox::BoxStore>((m_dir.path() + QStringLiteral("/boxes")).toStdString());
+        m_boxes->registerAdapter(std::make_shared<UnspentCoinsInfoAdapter>());
+        m_box = m_boxes->openBox(UnspentCoinsInfo::boxName);
+        m_wallet = std::make_unique<MoneroWallet>(info(QStringLiteral("checks")), m_box, QStringLiteral("pw"),
+                                                  std::make_shared<DerivationInfo>());
+        qv::test::runTask(m_wallet->init());
+    }
+    void TearDown() override {
+        m_wallet.reset();
+        m_box.reset();
+        m_boxes.reset();
+        MoneroEngineTest::TearDown();
+    }
+
+    static OutputInfo output(qint64 piconero, bool sendAll = false) {
+        return OutputInfo{Money::fromInt(BigInt(piconero), CryptoCurrency::deserialize(currency_raw::xmr)),
+                          QString::fromLatin1(monero_engine_test::kAddress),
+                          std::nullopt,
+                          sendAll,
+                          false,
+                          std::nullopt,
+                          {}};
+    }
+    // The message of the creation failure, or "" when the build got past the checks.
+    QString refusal(std::vector<OutputInfo> outputs) {
+        auto credentials = std::make_shared<MoneroTransactionCreationCredentials>();
+        credentials->outputs = std::move(outputs);
+        credentials->priority = &MoneroTransactionPriority::medium();
+        try {
+            qv::test::runTask(m_wallet->createTransaction(credentials));
+        } catch (const MoneroTransactionCreationException& e) {
+            return e.message();
+        } catch (const std::exception& e) {
+            return QStringLiteral("other: ") + QString::fromUtf8(e.what());
+        }
+        return {};
+    }
+
+    std::unique_ptr<qvbox::BoxStore> m_boxes;
+    std::shared_ptr<qvbox::Box> m_box;
+    std::unique_ptr<MoneroWallet> m_wallet;
+};
+
+TEST_F(MoneroPaymentChecks, RequestsTheEngineMustRefuseFailWithTheirOwnText) {
+    EXPECT_EQ(refusal({output(1000)}), QStringLiteral("The wallet is not synced."));
+    m_wallet->syncStatus.set(std::make_shared<SyncedSyncStatus>());
+    const QString notEnough = QStringLiteral("You do not have enough XMR to send this amount.");
+    struct Case {
+        const char* what;
+        std::vector<OutputInfo> outputs;
+        QString expected;
+    };
+    const std::vector<Case> cases = {
+        {"one output of 0", {output(0)}, QStringLiteral("Amount must be greater than 0.")},
+        {"one negative output", {output(-5)}, QStringLiteral("Amount must be greater than 0.")},
+        // Every coin deselected (here: none at all) leaves nothing to spend from.
+        {"no coin chosen",
+         {output(1000)},
+         QStringLiteral("No inputs provided, transaction cannot be constructed")},
+        {"send-all without coins",
+         {output(0, true)},
+         QStringLiteral("No inputs provided, transaction cannot be constructed")},
+        {"several, one send-all", {output(1000), output(0, true)}, notEnough},
+        {"several, one of 0", {output(1000), output(0)}, notEnough},
+        {"several above the unlocked balance", {output(1000), output(1)}, notEnough},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(refusal(c.outputs), c.expected) << c.what;
+}
+
+TEST_F(MoneroPaymentChecks, AnAmountTextOfZeroIsRefusedAsTheSweepAllAmount) {
+    auto refused = [](const char* amount) -> QString {
+        try {
+            qv::test::runTask(createTransactionSync(0, QString::fromLatin1(monero_engine_test::kAddress),
+                                                    QString::fromLatin1(amount), {QStringLiteral("ab")}, 2));
+        } catch (const MoneroTransactionCreationException& e) {
+            return e.message();
+        }
+        return {};
+    };
+    const QString zero =
+        QStringLiteral("Refusing to create a transaction with a zero amount: 0 is the sweep-all ");
+    EXPECT_EQ(refused("0.000000000000"), zero);
+    EXPECT_EQ(refused("0"), zero);
+    // A separator in an input would split it inside the library: refused before it.
+    EXPECT_THROW(qv::test::runTask(createTransactionSync(0, QStringLiteral("a|b"), QStringLiteral("1"),
+                                                         {QStringLiteral("ab")}, 2)),
+                 MoneroTransactionCreationException);
+}
+
+TEST_F(MoneroPaymentChecks, RecordsWhoseOutputsTheLibraryDoesNotListKeepTheirFrozenFlags) {
+    // As after a rescan: the library lists none of the wallet's outputs yet.
+    UnspentCoinsStore store(m_box);
+    const QString id = m_wallet->walletInfo()->id;
+    store.add(UnspentCoinsInfo(id, QStringLiteral("aa"), true, false, QStringLiteral("kept"),
+                               QStringLiteral("addr"), 5000, 0, false, 0, false, QStringLiteral("ki")));
+    store.add(UnspentCoinsInfo(QStringLiteral("monero_other"), QStringLiteral("bb"), false, true, QString(),
+                               QStringLiteral("addr"), 7000, 0, false, 0));
+    qv::test::runTask(m_wallet->updateUnspent());
+    const auto records = store.entriesOf(id);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_TRUE(records[0].second->isFrozen);
+    EXPECT_EQ(records[0].second->note, QStringLiteral("kept"));
+    EXPECT_EQ(store.entries().size(), 2u);
+    EXPECT_TRUE(m_wallet->unspentCoins().empty());
+    // Frozen and not chosen for sending: counted in the frozen total.
+    EXPECT_EQ(m_wallet->frozenBalance(), 5000u);
+    store.put(records[0].first, UnspentCoinsInfo(id, QStringLiteral("aa"), true, true, QString(),
+                                                 QStringLiteral("addr"), 5000, 0, false, 0));
+    EXPECT_EQ(m_wallet->frozenBalance(), 0u);
+}
+
+} // namespace
