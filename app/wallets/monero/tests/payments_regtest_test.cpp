@@ -191,16 +191,24 @@ TEST_F(MoneroPaymentsRegtest, OnePaymentIsPendingUntilItsTenthConfirmationAndThe
     EXPECT_FALSE(historyRow(QStringLiteral("pending"))) << "an unconfirmed row explains the locked funds";
 
     ASSERT_TRUE(m_node->mineTransaction(hash.toStdString(), m_peer));
-    const json header = m_node->call("/get_transactions", {{"txs_hashes", {hash.toStdString()}}});
-    const int height = header["txs"][0]["block_height"].get<int>();
-    mine(height + 9 - tip());
-    qv::test::runTask(m_wallet->updateTransactions());
-    ASSERT_TRUE(historyRow(hash));
-    EXPECT_EQ(historyRow(hash)->confirmations(), 9);
+    // One block at a time: the engine's history follows each new block on its own.
+    int confirmations = 0;
+    auto nextBlock = [&] {
+        mine(1);
+        EXPECT_TRUE(qv::test::waitUntil(
+            [&] {
+                const auto row = historyRow(hash);
+                return row && row->confirmations() > confirmations;
+            },
+            60000));
+        confirmations = historyRow(hash) ? historyRow(hash)->confirmations() : 99;
+    };
+    while (confirmations < 9)
+        nextBlock();
+    EXPECT_EQ(confirmations, 9);
     EXPECT_TRUE(historyRow(hash)->isPending());
-    mine(1);
-    qv::test::runTask(m_wallet->updateTransactions());
-    EXPECT_EQ(historyRow(hash)->confirmations(), 10);
+    nextBlock();
+    EXPECT_EQ(confirmations, 10);
     EXPECT_FALSE(historyRow(hash)->isPending());
     EXPECT_FALSE(historyRow(hash)->additionalInfo().value(QStringLiteral("key")).toString().isEmpty());
 
