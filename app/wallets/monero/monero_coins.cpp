@@ -5,6 +5,8 @@
 #include "wallets/monero/monero_wallet_api.h"
 
 #include <QCoroFuture>
+#include <QHash>
+#include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace qv::monero {
@@ -143,6 +145,42 @@ QVariantMap MoneroUnspent::toMap() const {
     map.insert(QStringLiteral("isChange"), isChange());
     map.insert(QStringLiteral("isSpent"), isSpent());
     return map;
+}
+
+QString coinIdentity(const UnspentComparable& coin) {
+    return coin.hash() + QLatin1Char(':') + coin.address() + QLatin1Char(':') + QString::number(coin.value());
+}
+
+std::vector<std::optional<std::int64_t>>
+pairCoinRecords(const std::vector<std::shared_ptr<MoneroUnspent>>& outputs,
+                const std::vector<std::pair<std::int64_t, std::shared_ptr<UnspentCoinsInfo>>>& records) {
+    // Indexed: a wallet's records are looked up once per output, and there can be thousands of both.
+    QHash<QString, std::vector<const std::pair<std::int64_t, std::shared_ptr<UnspentCoinsInfo>>*>> byCoin;
+    for (const auto& entry : records)
+        byCoin[coinIdentity(*entry.second)].push_back(&entry);
+    QSet<std::int64_t> paired;
+    std::vector<std::optional<std::int64_t>> out;
+    out.reserve(outputs.size());
+    for (const auto& output : outputs) {
+        std::optional<std::int64_t> chosen;
+        const auto candidates = byCoin.constFind(coinIdentity(*output));
+        if (candidates != byCoin.constEnd()) {
+            for (const auto* entry : candidates.value()) {
+                if (paired.contains(entry->first))
+                    continue;
+                if (entry->second->keyImage() == output->keyImage()) {
+                    chosen = entry->first;
+                    break;
+                }
+                if (!chosen)
+                    chosen = entry->first;
+            }
+        }
+        if (chosen)
+            paired.insert(*chosen);
+        out.push_back(chosen);
+    }
+    return out;
 }
 
 } // namespace qv::monero

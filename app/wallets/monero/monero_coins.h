@@ -4,13 +4,17 @@
 
 #include "core/async_mutex.h"
 #include "core/unspent.h"
+#include "core/unspent_coins_info.h"
 
 #include <QCoroTask>
 #include <QString>
 #include <QVariantMap>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace qv::monero {
 
@@ -48,5 +52,14 @@ private:
     bool m_isUnlocked;
     bool m_isSpent;
 };
+
+// What makes an output the same coin as a stored record: its transaction, address and value.
+QString coinIdentity(const UnspentComparable& coin);
+
+// For each output in order, the key of the stored record it takes its flags from: among the records of the
+// same coin not taken yet, the one with the output's key image, else the first. None for a new coin.
+std::vector<std::optional<std::int64_t>>
+pairCoinRecords(const std::vector<std::shared_ptr<MoneroUnspent>>& outputs,
+                const std::vector<std::pair<std::int64_t, std::shared_ptr<UnspentCoinsInfo>>>& records);
 
 } // namespace qv::monero

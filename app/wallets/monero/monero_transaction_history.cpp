@@ -165,9 +165,10 @@ QCoro::Task<void> refreshTransactions() {
     }
     AsyncMutex::Lock held = co_await txHistoryMutex().lock();
     const std::uintptr_t handle = handleValue(history);
-    QFuture<void> refresh =
-        QtConcurrent::run([handle] { DRAZMEL(MONERO_TransactionHistory_refresh)
-                                     (handleFrom(handle)); });
+    QFuture<void> refresh = QtConcurrent::run([handle] {
+        DRAZMEL(MONERO_TransactionHistory_refresh)
+        (handleFrom(handle));
+    });
     co_await refresh;
     co_await YieldToEventLoop{};
     g_refreshing = false;

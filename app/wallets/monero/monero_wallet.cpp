@@ -37,11 +37,6 @@ void removeWalletDirectory(const QString& directory) {
     QDir(directory).removeRecursively();
 }
 
-// What identifies a coin for pairing: its transaction, address and value.
-QString coinKey(const QString& hash, const QString& address, qint64 value) {
-    return hash + QLatin1Char(':') + address + QLatin1Char(':') + QString::number(value);
-}
-
 // Copies `from` over `to` (replacing it); throws when the copy fails.
 void copyReplacing(const QString& from, const QString& to) {
     QFile::remove(to);
@@ -483,7 +478,10 @@ QCoro::Task<void> MoneroWallet::renameWalletFiles(QString newName) {
 
 QCoro::Task<std::vector<std::shared_ptr<TransactionInfo>>>
 MoneroWallet::transactionsOfAccount(std::optional<int> account) {
+    const std::shared_ptr<bool> alive = m_alive;
     const std::vector<Transaction> all = co_await getAllTransactions();
+    if (!*alive)
+        co_return {};
     const int wanted = account.value_or(0);
     std::vector<std::shared_ptr<TransactionInfo>> out;
     const CryptoCurrency::Ptr xmr = currency();
@@ -669,47 +667,33 @@ QCoro::Task<void> MoneroWallet::runUpdateUnspent() {
 }
 
 void MoneroWallet::pairWithRecords(const std::vector<std::shared_ptr<MoneroUnspent>>& outputs, int account) {
-    const QString walletId = walletInfo()->id;
-    // The records that can pair, by what identifies their coin, in box order.
-    QHash<QString, std::vector<UnspentCoinsStore::Entry>> byCoin;
-    for (auto& entry : m_coinsStore->entriesOf(walletId))
+    std::vector<UnspentCoinsStore::Entry> records;
+    for (auto& entry : m_coinsStore->entriesOf(walletInfo()->id))
         if (entry.second->accountIndex == account)
-            byCoin[coinKey(entry.second->hash(), entry.second->address(), entry.second->value())].push_back(
-                entry);
-    QSet<std::int64_t> paired;
+            records.push_back(std::move(entry));
+    QHash<std::int64_t, const UnspentCoinsInfo*> byKey;
+    for (const auto& [key, record] : records)
+        byKey.insert(key, record.get());
+    const std::vector<std::optional<std::int64_t>> pairs = pairCoinRecords(outputs, records);
     std::vector<UnspentCoinsInfo> added;
-    for (const auto& output : outputs) {
-        const auto candidates = byCoin.constFind(coinKey(output->hash(), output->address(), output->value()));
-        const UnspentCoinsStore::Entry* chosen = nullptr;
-        if (candidates != byCoin.constEnd()) {
-            for (const auto& entry : candidates.value()) {
-                if (paired.contains(entry.first))
-                    continue;
-                if (entry.second->keyImage() == output->keyImage()) {
-                    chosen = &entry;
-                    break;
-                }
-                if (chosen == nullptr)
-                    chosen = &entry;
-            }
-        }
-        if (chosen == nullptr) {
-            added.push_back(coinInfoFor(*output, account));
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        MoneroUnspent& output = *outputs[i];
+        if (!pairs[i]) {
+            added.push_back(coinInfoFor(output, account));
             continue;
         }
-        paired.insert(chosen->first);
-        const UnspentCoinsInfo& record = *chosen->second;
+        const UnspentCoinsInfo& record = *byKey.value(*pairs[i]);
         // The library's coin follows the stored flag; one that already matches needs no worker call.
-        if (output->isFrozen() != record.isFrozen)
-            output->setIsFrozen(record.isFrozen);
-        output->setIsSending(record.isSending);
-        output->setNote(record.note);
-        if (record.keyImage() != output->keyImage()) {
+        if (output.isFrozen() != record.isFrozen)
+            output.setIsFrozen(record.isFrozen);
+        output.setIsSending(record.isSending);
+        output.setNote(record.note);
+        if (record.keyImage() != output.keyImage()) {
             UnspentCoinsInfo updated(record.walletId, record.hash(), record.isFrozen, record.isSending,
                                      record.note, record.address(), record.value(), record.vout(),
                                      record.isChange, record.accountIndex, record.isSilentPayment,
-                                     output->keyImage());
-            m_coinsStore->put(chosen->first, updated);
+                                     output.keyImage());
+            m_coinsStore->put(*pairs[i], updated);
         }
     }
     if (!added.empty())
@@ -721,15 +705,15 @@ void MoneroWallet::refreshUnspentCoinsInfo(const std::vector<std::shared_ptr<Mon
         const int account = m_walletAddresses->currentAccountIndex();
         QSet<QString> current;
         for (const auto& output : m_unspentCoins)
-            current.insert(coinKey(output->hash(), output->address(), output->value()));
+            current.insert(coinIdentity(*output));
         QSet<QString> gone;
         for (const auto& output : spent)
-            gone.insert(coinKey(output->hash(), output->address(), output->value()));
+            gone.insert(coinIdentity(*output));
         std::vector<std::int64_t> removed;
         for (const auto& [key, record] : m_coinsStore->entriesOf(walletInfo()->id)) {
             if (record->accountIndex != account)
                 continue;
-            const QString coin = coinKey(record->hash(), record->address(), record->value());
+            const QString coin = coinIdentity(*record);
             // A record without a current output is kept until its output is seen spent: after a rescan or a
             // skipped refresh the library may not list the output yet, and its frozen flag must survive.
             if (!current.contains(coin) && gone.contains(coin))

@@ -7,6 +7,7 @@
 #include "core/transaction_priority.h"
 #include "core/unspent_coins_store.h"
 #include "run_task.h"
+#include "wallets/monero/monero_coins.h"
 #include "wallets/monero/monero_exceptions.h"
 #include "wallets/monero/monero_wallet.h"
 
@@ -57,6 +58,32 @@ TEST(MoneroFees, EachPriorityHasItsFixedEstimateAndOtherFamiliesNone) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(estimatedFeeFor(c.priority), c.fee) << c.priority.title().toStdString();
+}
+
+TEST(MoneroCoinPairing, EqualRecordsPairOnceEachTheOneWithTheKeyImageFirst) {
+    auto output = [](const char* hash, qint64 value, const char* keyImage) {
+        return std::make_shared<MoneroUnspent>(QStringLiteral("addr"), QString::fromLatin1(hash),
+                                               QString::fromLatin1(keyImage), value, false, false, true);
+    };
+    auto record = [](std::int64_t key, const char* hash, qint64 value, std::optional<QString> keyImage) {
+        return std::make_pair(key, std::make_shared<UnspentCoinsInfo>(
+                                       QStringLiteral("w"), QString::fromLatin1(hash), false, true, QString(),
+                                       QStringLiteral("addr"), value, 0, false, 0, false, keyImage));
+    };
+    // Two records of one coin (same transaction, address and value), the second with the key image of
+    // the second output; a record of another value; a coin without any record.
+    const std::vector<std::pair<std::int64_t, std::shared_ptr<UnspentCoinsInfo>>> records = {
+        record(1, "aa", 10, std::nullopt), record(2, "aa", 10, QStringLiteral("k2")),
+        record(3, "aa", 11, QString()), record(4, "bb", 10, QStringLiteral("k4"))};
+    const std::vector<std::shared_ptr<MoneroUnspent>> outputs = {
+        output("aa", 10, "k1"), output("aa", 10, "k2"), output("aa", 10, "k3"), output("cc", 10, "k5"),
+        output("bb", 10, "other")};
+    const auto pairs = pairCoinRecords(outputs, records);
+    const std::vector<std::optional<std::int64_t>> expected = {1, 2, std::nullopt, std::nullopt, 4};
+    EXPECT_EQ(pairs, expected);
+    // The key image decides even when the matching record comes later than a free one.
+    const auto reversed = pairCoinRecords({output("aa", 10, "k2"), output("aa", 10, "k1")}, records);
+    EXPECT_EQ(reversed, (std::vector<std::optional<std::int64_t>>{2, 1}));
 }
 
 class MoneroPaymentChecks : public monero_engine_test::MoneroEngineTest {
