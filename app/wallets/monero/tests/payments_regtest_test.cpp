@@ -191,24 +191,21 @@ TEST_F(MoneroPaymentsRegtest, OnePaymentIsPendingUntilItsTenthConfirmationAndThe
     EXPECT_FALSE(historyRow(QStringLiteral("pending"))) << "an unconfirmed row explains the locked funds";
 
     ASSERT_TRUE(m_node->mineTransaction(hash.toStdString(), m_peer));
-    // One block at a time: the engine's history follows each new block on its own.
-    int confirmations = 0;
-    auto nextBlock = [&] {
-        mine(1);
+    // The engine's history follows new blocks on its own: eight more give the ninth confirmation.
+    auto confirmationsAfter = [&](int blocks) {
+        mine(blocks);
+        const int tipNow = tip();
         EXPECT_TRUE(qv::test::waitUntil(
             [&] {
                 const auto row = historyRow(hash);
-                return row && row->confirmations() > confirmations;
+                return row && row->height() && *row->height() + row->confirmations() > tipNow;
             },
             60000));
-        confirmations = historyRow(hash) ? historyRow(hash)->confirmations() : 99;
+        return historyRow(hash) ? historyRow(hash)->confirmations() : -1;
     };
-    while (confirmations < 9)
-        nextBlock();
-    EXPECT_EQ(confirmations, 9);
+    EXPECT_EQ(confirmationsAfter(8), 9);
     EXPECT_TRUE(historyRow(hash)->isPending());
-    nextBlock();
-    EXPECT_EQ(confirmations, 10);
+    EXPECT_EQ(confirmationsAfter(1), 10);
     EXPECT_FALSE(historyRow(hash)->isPending());
     EXPECT_FALSE(historyRow(hash)->additionalInfo().value(QStringLiteral("key")).toString().isEmpty());
 
