@@ -58,21 +58,6 @@ Money lamportsOf(const QJsonValue& value, const char* what) {
 
 } // namespace
 
-CryptoCurrency::Ptr solCurrency() {
-    return CryptoCurrency::deserialize(currency_raw::sol);
-}
-
-Money lamports(const BigInt& amount) {
-    return Money::fromInt(amount, solCurrency());
-}
-
-sc::Bytes solanaKey(const QString& address) {
-    const auto key = sc::parseAddress(address.toStdString());
-    if (!key)
-        throw ArgumentException(QString::fromLatin1("Invalid Solana address"));
-    return *key;
-}
-
 SolanaWalletClient::SolanaWalletClient(QStringList trailingSlashHosts)
     : m_trailingSlashHosts(std::move(trailingSlashHosts)) {}
 

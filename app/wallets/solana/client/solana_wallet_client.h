@@ -9,6 +9,7 @@
 #include "wallets/solana/chain/solana_accounts.h"
 #include "wallets/solana/chain/solana_message.h"
 #include "wallets/solana/client/solana_rpc_provider.h"
+#include "wallets/solana/client/solana_transaction_parser.h"
 #include "wallets/solana/pending_solana_transaction.h"
 #include "wallets/solana/solana_balance.h"
 #include "wallets/solana/solana_transaction_model.h"
@@ -119,8 +120,6 @@ public:
                      QString walletAddress);
     // Whether the wallet both gave and got an asset in the transaction (its balances only).
     static bool _isSwapTransaction(const QJsonObject& transaction, const QString& walletAddress);
-    // The outgoing and incoming rows of a swap (either may be missing); malformed answers raise.
-    QCoro::Task<QList<SolanaTransactionModel>> _parseSwapTransaction(QJsonObject transaction, QString wallet);
     // The token itself when its decimals match; else a currency of its title ("TOKEN" without one).
     static CryptoCurrency::Ptr currencyForRawAmount(std::shared_ptr<const SPLToken> splToken, int decimals);
     // Newest first. With a position, pages follow until the node's list ends; paging also stops at a page
@@ -194,11 +193,5 @@ private:
     std::shared_ptr<SolanaRpcProvider> m_provider;
     bool m_isStopped = false;
 };
-
-// The SOL entry of the currency table, and an amount of lamports in it.
-CryptoCurrency::Ptr solCurrency();
-Money lamports(const BigInt& amount);
-// The 32 bytes of a base58 address; ArgumentException "Invalid Solana address" otherwise.
-solanachain::Bytes solanaKey(const QString& address);
 
 } // namespace qv

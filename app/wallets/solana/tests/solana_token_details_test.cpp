@@ -190,4 +190,50 @@ TEST_F(SolanaTokenDetailsTest, VerificationIsCachedOnlyWhenKnown) {
     EXPECT_EQ(runTask(client.isTokenVerifiedOnJupiter(unverified)), std::optional<bool>(false));
 }
 
+TEST_F(SolanaTokenDetailsTest, HistoryRowsAreNamedByTheDetailsOfTheirMint) {
+    const QString named = Party(58).address;
+    const QString unnamed = Party(59).address;
+    api.metadata[named] = QJsonObject{{QStringLiteral("symbol"), QStringLiteral("DOG")},
+                                      {QStringLiteral("name"), QStringLiteral("Dog")},
+                                      {QStringLiteral("decimals"), 2}};
+    const QString wallet = owner.address;
+    const QString other = Party(61).address;
+    const auto transfer = [&](const QString& mint) {
+        const auto entry = [&](int index, const QString& holder, const char* amount) {
+            return QJsonObject{{QStringLiteral("accountIndex"), index},
+                               {QStringLiteral("mint"), mint},
+                               {QStringLiteral("owner"), holder},
+                               {QStringLiteral("uiTokenAmount"),
+                                QJsonObject{{QStringLiteral("amount"), QString::fromLatin1(amount)},
+                                            {QStringLiteral("decimals"), 2}}}};
+        };
+        const QJsonArray keys{wallet, Party(62).address, Party(63).address, mint,
+                              QStringLiteral("TokenkegQfeZyiNwAJbNbGKPFXCWuBvf9Ss623VQ5DA")};
+        return QJsonObject{
+            {QStringLiteral("meta"),
+             QJsonObject{{QStringLiteral("fee"), 5000},
+                         {QStringLiteral("preBalances"), QJsonArray{10, 1, 1, 1, 1}},
+                         {QStringLiteral("postBalances"), QJsonArray{10, 1, 1, 1, 1}},
+                         {QStringLiteral("preTokenBalances"), QJsonArray{entry(1, wallet, "900")}},
+                         {QStringLiteral("postTokenBalances"),
+                          QJsonArray{entry(1, wallet, "400"), entry(2, other, "500")}}}},
+            {QStringLiteral("transaction"),
+             QJsonObject{{QStringLiteral("signatures"), QJsonArray{QStringLiteral("sig")}},
+                         {QStringLiteral("message"),
+                          QJsonObject{{QStringLiteral("accountKeys"), keys},
+                                      {QStringLiteral("instructions"),
+                                       QJsonArray{QJsonObject{
+                                           {QStringLiteral("programIdIndex"), 4},
+                                           {QStringLiteral("accounts"), QJsonArray{1, 3, 2, 0}}}}}}}}}};
+    };
+    const auto rows = runTask(client.parseTransaction(nullptr, transfer(named), wallet));
+    ASSERT_TRUE(rows && rows->size() == 1);
+    EXPECT_EQ(rows->at(0).amount.currency()->title(), QStringLiteral("DOG"));
+    EXPECT_EQ(rows->at(0).amount.amount(), BigInt(500));
+    EXPECT_TRUE(client.tokenInfoCache.contains(named));
+    const auto unknownRows = runTask(client.parseTransaction(nullptr, transfer(unnamed), wallet));
+    ASSERT_TRUE(unknownRows && unknownRows->size() == 1);
+    EXPECT_EQ(unknownRows->at(0).amount.currency()->title(), QStringLiteral("TOKEN"));
+}
+
 } // namespace
