@@ -26,6 +26,16 @@ namespace qv {
 
 namespace {
 
+// Whether the history holds the transaction (as a plain or as a swap row): paging stops there, so a node
+// that ignores the position cannot page without end.
+SolanaWalletClient::KnownSignature knownIn(std::shared_ptr<SolanaTransactionHistory> history) {
+    return [history](const QString& signature) {
+        return history->transactions.contains(signature) ||
+               history->transactions.contains(signature + QStringLiteral("_outgoing")) ||
+               history->transactions.contains(signature + QStringLiteral("_incoming"));
+    };
+}
+
 QString text(const std::exception& e) {
     return QString::fromUtf8(e.what());
 }
@@ -476,7 +486,9 @@ QCoro::Task<void> SolanaWallet::_updateNativeSOLTransactions() {
         if (*alive)
             _addTransactions(rows);
     };
-    TransactionSyncResult result = co_await m_client.fetchTransactions(m_address, callback, last);
+    const auto known = knownIn(m_history);
+    TransactionSyncResult result =
+        co_await m_client.fetchTransactions(m_address, callback, last, nullptr, std::nullopt, known);
     if (*alive)
         co_await _updateStateWhenSyncForTheSourceEnds(source, std::move(result));
 }
@@ -491,8 +503,9 @@ QCoro::Task<void> SolanaWallet::updateTokenSource(std::shared_ptr<SPLToken> toke
                 _addTransactions(rows);
         };
         const solanachain::Bytes secret = plainBytes(m_privateKey);
+        const auto known = knownIn(m_history);
         TransactionSyncResult result =
-            co_await m_client.getSPLTokenTransfers(mint, callback, secret, token, last);
+            co_await m_client.getSPLTokenTransfers(mint, callback, secret, token, last, known);
         if (*alive)
             co_await _updateStateWhenSyncForTheSourceEnds(mint, std::move(result));
     } catch (const std::exception& e) {

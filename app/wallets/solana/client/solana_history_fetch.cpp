@@ -115,10 +115,10 @@ SolanaWalletClient::_getAllSignaturesSinceLastFetch(QString address, std::option
             const QJsonValue slot = entry.toObject().value(QStringLiteral("slot"));
             if (slot.isDouble())
                 lowestSlot = std::min(lowestSlot, slot.toInteger());
-            if ((lastSignature && last == *lastSignature) || (isKnown && isKnown(last))) {
-                reachedKnown = true;
-                continue;
-            }
+            // Kept all the same: a row the wallet holds but has not yet written is fetched again, and its
+            // position can then move.
+            reachedKnown =
+                reachedKnown || (lastSignature && last == *lastSignature) || (isKnown && isKnown(last));
             if (!all.contains(last))
                 all << last;
         }

@@ -455,7 +455,7 @@ TEST_F(SolanaHistoryRunTest, ANodeThatIgnoresThePositionCannotPageWithoutEnd) {
     EXPECT_EQ(listed.size(), 1000);
     EXPECT_EQ(callsOf(QStringLiteral("getSignaturesForAddress")), 1);
 
-    // Pages above the slot, the second holding a signature the wallet has: two pages, without it.
+    // Pages above the slot, the second holding a signature the wallet has: two pages.
     (void)runTask(client._getAllSignaturesSinceLastFetch(wallet.address, known)); // the page left queued
     for (int p = 0; p < 4; ++p)
         node.answerWith(QStringLiteral("getSignaturesForAddress"),
@@ -464,7 +464,7 @@ TEST_F(SolanaHistoryRunTest, ANodeThatIgnoresThePositionCannotPageWithoutEnd) {
     (void)node.requests();
     listed = runTask(client._getAllSignaturesSinceLastFetch(
         wallet.address, known, [](const QString& s) { return s == QLatin1String("mine"); }));
-    EXPECT_EQ(listed.size(), 1999);
-    EXPECT_FALSE(listed.contains(QStringLiteral("mine")));
+    EXPECT_EQ(listed.size(), 2000);
+    EXPECT_TRUE(listed.contains(QStringLiteral("mine")));
     EXPECT_EQ(callsOf(QStringLiteral("getSignaturesForAddress")), 2);
 }
