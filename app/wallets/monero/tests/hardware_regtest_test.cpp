@@ -5,6 +5,10 @@
 
 #include "monero_engine_fixture.h"
 
+#include "core/output_info.h"
+#include "core/pending_transaction.h"
+#include "core/sync_status.h"
+#include "core/transaction_priority.h"
 #include "monero_regtest.h"
 #include "run_task.h"
 #include "wait_until.h"
@@ -121,16 +125,28 @@ protected:
         m_node.reset();
     }
 
-    void* viewOnlyWallet(const QString& name) {
+    void* viewOnlyWallet(const QString& name, std::optional<HardwareWalletType> device = std::nullopt) {
         QDir().mkpath(pathForWalletDir(name, WalletType::monero));
         const QByteArray path = pathForWallet(name, WalletType::monero).toUtf8();
         void* wallet = adopt(DRAZMEL(MONERO_WalletManager_createWalletFromKeys)(
                                  walletManager(), path.constData(), "pw", "English", 0, 0,
                                  monero_engine_test::kAddress, kViewKey, "", 1),
                              name);
-        m_engine = std::make_unique<MoneroWallet>(info(name, true), nullptr, QStringLiteral("pw"),
+        auto record = info(name, true);
+        record->hardwareWalletType = device;
+        m_engine = std::make_unique<MoneroWallet>(record, nullptr, QStringLiteral("pw"),
                                                   std::make_shared<DerivationInfo>());
         return wallet;
+    }
+    // One XMR to the other address, built by the engine; the wallet was scanned to the tip through the
+    // library, so the engine is told it is synced.
+    std::shared_ptr<PendingTransaction> buildPayment() {
+        m_engine->syncStatus.set(std::make_shared<SyncedSyncStatus>());
+        auto credentials = std::make_shared<MoneroTransactionCreationCredentials>();
+        credentials->outputs.push_back(OutputInfo{
+            xmr(kOneXmr), QString::fromLatin1(kOtherAddress), std::nullopt, false, false, std::nullopt, {}});
+        credentials->priority = &MoneroTransactionPriority::slow();
+        return qv::test::runTask(m_engine->createTransaction(credentials));
     }
     // Scans the chain to its tip through a trusted daemon (key images are imported only through one).
     bool synchronise(void* wallet) {
@@ -205,11 +221,11 @@ TEST_F(MoneroHardwareRegtest, AViewOnlyWalletPaysThroughTheAirGappedSignerByURTe
     // More than the wallet holds still needs the signer's view.
     EXPECT_TRUE(m_engine->needExportOutputs(xmr(DRAZMEL(MONERO_Wallet_viewOnlyBalance)(view, 0) + 1)));
 
-    void* pending =
-        DRAZMEL(MONERO_Wallet_createTransaction)(view, kOtherAddress, "", kOneXmr, 15, 1, 0, "", "");
-    ASSERT_EQ(DRAZMEL(MONERO_PendingTransaction_status)(pending), 0)
-        << takeText(DRAZMEL(MONERO_PendingTransaction_errorString)(pending)).toStdString();
-    const QString unsignedText = takeText(DRAZMEL(MONERO_PendingTransaction_commitUR)(pending, 120));
+    const std::shared_ptr<PendingTransaction> pending = buildPayment();
+    EXPECT_TRUE(pending->shouldCommitUR());
+    const QMap<QString, QString> forSigner = qv::test::runTask(pending->commitUR());
+    ASSERT_EQ(forSigner.size(), 1);
+    const QString unsignedText = forSigner.first();
     ASSERT_TRUE(unsignedText.contains(QStringLiteral("ur:xmr-txunsigned/"))) << unsignedText.toStdString();
     const QByteArray unsignedInput = unsignedText.toUtf8();
     void* loaded = DRAZMEL(MONERO_Wallet_loadUnsignedTxUR)(full, unsignedInput.constData());
