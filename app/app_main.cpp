@@ -4,6 +4,7 @@
 #include "app_core/app_store.h"
 #include "app_core/background_sync.h"
 #include "app_core/exception_handler.h"
+#include "app_core/start_up.h"
 #include "auth/auth_registrations.h"
 #include "core/app_database.h"
 #include "core/crypto_currency.h"
@@ -49,7 +50,7 @@ void installProcessHooks(qv::channels::BinaryMessenger* messenger) {
         [](std::exception_ptr error, std::string_view) { qv::ExceptionHandler::report(error); });
     qv::setCoreLogSink([](const QString& line) { qv::printV(line); });
     // Before start-up's migration and settings read the proxy globals.
-    qv::registerBitcoinFamilyProxies();
+    qv::registerBitcoinFamilyProxies([] { return qv::appBoxStore(); });
     qv::registerEvmProxy();
     qv::registerMoneroProxy();
     qv::registerTronProxy();

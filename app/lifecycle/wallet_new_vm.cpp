@@ -15,14 +15,7 @@ bool offered(WalletType type) {
     case WalletType::bitcoin:
         return bitcoin() != nullptr;
     case WalletType::litecoin:
-        // Served by the Bitcoin proxy once its own engine is there to make the service.
-        if (!bitcoin())
-            return false;
-        try {
-            return bitcoin()->createLitecoinWalletService(nullptr, false) != nullptr;
-        } catch (const std::exception&) {
-            return false;
-        }
+        return bitcoin() != nullptr;
     case WalletType::monero:
         return monero() != nullptr;
     case WalletType::solana:

@@ -19,8 +19,10 @@ Bitcoin* requireLitecoin(const std::shared_ptr<WalletBase>& wallet, Bitcoin* bit
 MwebSettingsViewModel::MwebSettingsViewModel(SettingsStore& s, std::shared_ptr<WalletBase> wallet,
                                              QString applicationSupportDir, Bitcoin* bitcoin)
     : mwebEnabled(requireLitecoin(wallet, bitcoin)->getMwebEnabled(*wallet)),
-      mwebNodeUri([&s] { return s.mwebNodeUri.get(); }), m_settingsStore(s), m_wallet(std::move(wallet)),
-      m_bitcoin(bitcoin), m_applicationSupportDir(std::move(applicationSupportDir)) {
+      mwebNodeUri([&s] { return s.mwebNodeUri.get(); }),
+      mwebStatus([bitcoin] { return bitcoin->getMwebUnavailableReason().value_or(QString()); }),
+      m_settingsStore(s), m_wallet(std::move(wallet)), m_bitcoin(bitcoin),
+      m_applicationSupportDir(std::move(applicationSupportDir)) {
     reactive::runInAction([&] { m_settingsStore.mwebAlwaysScan.set(mwebEnabled.get()); });
 }
 

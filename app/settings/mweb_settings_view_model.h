@@ -22,6 +22,9 @@ public:
 
     reactive::Observable<bool> mwebEnabled;
     reactive::Computed<QString> mwebNodeUri;
+    // Why MWEB cannot work here, for the page to show; empty while it may. The switch still stores the
+    // user's choice.
+    reactive::Computed<QString> mwebStatus;
 
     // The wallet's switch runs on by itself; its failures do not reach the page.
     void setMwebEnabled(bool value);

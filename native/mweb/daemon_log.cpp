@@ -1,5 +1,7 @@
 #include "daemon_log.h"
 
+#include "qvcommon/mweb_store_files.h"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -60,7 +62,7 @@ bool gzipFile(const fs::path& src, const fs::path& dst) {
 } // namespace
 
 fs::path DaemonLog::pathIn(const fs::path& dataDir) {
-    return dataDir / "logs" / "debug.log";
+    return dataDir / qvcommon::mweb::kDebugLog;
 }
 
 DaemonLog::DaemonLog(const fs::path& dataDir, std::uint64_t rotateBytes, int keepRotated)

@@ -1,5 +1,7 @@
 #include "store_lock.h"
 
+#include "qvcommon/mweb_store_files.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -12,7 +14,7 @@
 namespace mweb {
 
 std::filesystem::path StoreLock::pathIn(const std::filesystem::path& dataDir) {
-    return dataDir / "store.lock";
+    return dataDir / qvcommon::mweb::kStoreFiles[0];
 }
 
 StoreLock::StoreLock(const std::filesystem::path& dataDir, std::chrono::milliseconds wait) {

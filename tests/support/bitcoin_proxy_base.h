@@ -131,6 +131,7 @@ public:
     bool getMwebEnabled(WalletBase&) override { unused("getMwebEnabled"); }
     QCoro::Task<void> setMwebEnabled(WalletBase&, bool) override { unused("setMwebEnabled"); }
     std::optional<QString> getUnusedMwebAddress(WalletBase&) override { unused("getUnusedMwebAddress"); }
+    std::optional<QString> getMwebUnavailableReason() override { unused("getMwebUnavailableReason"); }
     bool txIsMweb(TransactionInfo&) override { unused("txIsMweb"); }
     bool isReceivedSilentPayment(const TransactionInfo&) override { unused("isReceivedSilentPayment"); }
     bool getIsAlwaysScanningSP(WalletBase&) override { unused("getIsAlwaysScanningSP"); }

@@ -175,7 +175,10 @@ public:
     virtual bool getMwebEnabled(WalletBase& wallet) = 0;
     // Started, not awaited.
     virtual QCoro::Task<void> setMwebEnabled(WalletBase& wallet, bool enabled) = 0;
+    // Null while MWEB is off for the wallet or cannot work in this process.
     virtual std::optional<QString> getUnusedMwebAddress(WalletBase& wallet) = 0;
+    // Why MWEB cannot work in this process (the daemon's or the loader's words); null while it may.
+    virtual std::optional<QString> getMwebUnavailableReason() = 0;
     // No wallet; any input or output address containing "mweb" in any letter case.
     virtual bool txIsMweb(TransactionInfo& tx) = 0;
 

@@ -68,6 +68,7 @@ public:
         payjoinCalls << qMakePair(w.type(), value);
     }
     bool getMwebEnabled(WalletBase&) override { return mweb; }
+    std::optional<QString> getMwebUnavailableReason() override { return mwebUnavailable.get(); }
     QCoro::Task<> setMwebEnabled(WalletBase&, bool value) override {
         mwebCalls << value;
         mweb = value;
@@ -86,6 +87,7 @@ public:
     reactive::Observable<bool> lightning{false};
     reactive::Observable<bool> alwaysScan{false};
     bool mweb = false;
+    reactive::Observable<std::optional<QString>> mwebUnavailable;
     QList<QPair<WalletType, bool>> payjoinCalls;
     QList<bool> mwebCalls;
     QList<bool> scanningCalls;
@@ -174,6 +176,13 @@ TEST(MwebSettingsViewModel, TakesTheWalletsFlagAndSwitchesIt) {
     vm.setMwebNodeUri("peer.example:9333");
     EXPECT_EQ(vm.mwebNodeUri(), "peer.example:9333");
     EXPECT_EQ(store->mwebNodeUri.get(), "peer.example:9333");
+
+    // The status follows the proxy's; the switch still stores the choice.
+    EXPECT_EQ(vm.mwebStatus(), QString());
+    proxy.mwebUnavailable.set(QStringLiteral("not served here"));
+    EXPECT_EQ(vm.mwebStatus(), "not served here");
+    vm.setMwebEnabled(false);
+    EXPECT_EQ(proxy.mwebCalls, (QList<bool>{true, false}));
 }
 
 TEST(MwebSettingsViewModel, NeedsTheProxyAndALitecoinWallet) {

@@ -126,7 +126,7 @@ public:
 
     // --- set-up and views -----------------------------------------------------------------------
     QCoro::Task<void> init() override;
-    QCoro::Task<void> init(QList<int> accounts);
+    virtual QCoro::Task<void> init(QList<int> accounts);
     QCoro::Task<void> prepareAccountAddresses(int account, QList<BitcoinAddressType> types,
                                               bool includeLegacy = false);
     void addAddresses(const std::vector<AddressRecordPtr>& records);
@@ -199,6 +199,8 @@ public:
 
 protected:
     btc::Coin coin() const { return m_network->coin; }
+    // The change chain's key (child 1 of the account key), when the book was given one.
+    const std::optional<HdNode>& changeChainKey() const { return m_sideHd; }
     // Bitcoin: the given account; every other coin: 0.
     int accountInUse(int account) const;
     int accountInUse() const;

@@ -8,6 +8,7 @@
 #include "wallets/bitcoin/addresses/bitcoin_mnemonic.h"
 #include "wallets/bitcoin/addresses/bitcoin_receive_page_option.h"
 #include "wallets/bitcoin/engine/electrum_wallet_snapshot.h"
+#include "wallets/bitcoin/engine/wallet_seed.h"
 #include "wallets/bitcoin/hardware/bitcoin_hardware_wallet_service.h"
 #include "wallets/bitcoin/spend/bitcoin_spend_exceptions.h"
 #include "wallets/bitcoin/tx/address_script.h"
@@ -79,12 +80,8 @@ QCoro::Task<std::shared_ptr<BitcoinWallet>> BitcoinWallet::create(
     p.engine.network = &network;
     p.engine.mnemonic = mnemonic;
     p.engine.passphrase = passphrase;
-    if (derivation && derivation->derivationType == DerivationType::bip39) {
-        p.engine.seedBytes = qvcommon::bip39::toSeed(mnemonic.toStdString(), passphrase.toStdString());
-    } else {
-        const QByteArray seed = co_await mnemonicToSeedBytes(mnemonic, passphrase);
-        p.engine.seedBytes = qvcommon::SecureBytes(seed.begin(), seed.end());
-    }
+    p.engine.seedBytes =
+        co_await seedBytesOf(mnemonic, passphrase, derivation ? derivation->derivationType : std::nullopt);
     p.engine.encryptionFileUtils = std::move(encryptionFileUtils);
     p.engine.unspentCoinsInfo = std::move(unspentCoinsInfo);
     p.engine.useLightning = true;
@@ -128,18 +125,7 @@ BitcoinWallet::open(std::shared_ptr<EncryptionFileUtils> encryptionFileUtils, QS
     auto derivation = walletInfo->getDerivationInfo();
     if (!derivation)
         derivation = std::make_shared<DerivationInfo>();
-    if (!derivation->derivationPath)
-        derivation->derivationPath = snapshot ? snapshot->derivationPath : QStringLiteral("m/0'");
-    if (derivation->derivationPath->isEmpty())
-        derivation->derivationPath = QStringLiteral("m/0'");
-    if (!derivation->derivationType)
-        derivation->derivationType = snapshot ? snapshot->derivationType : DerivationType::electrum;
-    if (derivation->derivationType == DerivationType::unknown) {
-        const bool electrum = snapshot && (snapshot->derivationPath == QLatin1String("m/0'") ||
-                                           snapshot->derivationType == DerivationType::electrum);
-        derivation->derivationType = electrum ? DerivationType::electrum : DerivationType::bip39;
-        derivation->derivationPath = electrum ? QStringLiteral("m/0'") : QStringLiteral("m/84'/0'/0'");
-    }
+    repairStoredDerivation(*derivation, snapshot ? &*snapshot : nullptr);
     derivation->save();
 
     BitcoinWalletParams p;
@@ -150,13 +136,11 @@ BitcoinWallet::open(std::shared_ptr<EncryptionFileUtils> encryptionFileUtils, QS
     p.engine.mnemonic = mnemonic;
     p.engine.passphrase = passphrase.value_or(QString());
     if (mnemonic && !mnemonic->isEmpty()) {
-        if (derivation->derivationType == DerivationType::electrum) {
-            const QByteArray seed = co_await mnemonicToSeedBytes(*mnemonic, passphrase.value_or(QString()));
-            p.engine.seedBytes = qvcommon::SecureBytes(seed.begin(), seed.end());
-        } else {
-            p.engine.seedBytes = qvcommon::bip39::toSeed(mnemonic->toStdString(),
-                                                         passphrase.value_or(QString()).toStdString());
-        }
+        // Every type but Electrum's reads the phrase as BIP-39.
+        const DerivationType seedType = derivation->derivationType == DerivationType::electrum
+                                            ? DerivationType::electrum
+                                            : DerivationType::bip39;
+        p.engine.seedBytes = co_await seedBytesOf(*mnemonic, passphrase.value_or(QString()), seedType);
     }
     if (xpub && !xpub->isEmpty())
         p.engine.xpub = convertZpubToXpub(*xpub);
@@ -206,38 +190,6 @@ QString BitcoinWallet::payjoinNetwork() const {
     return network().isTestnet ? QStringLiteral("testnet") : QStringLiteral("bitcoin");
 }
 
-QCoro::Task<qvcommon::PsbtV2> BitcoinWallet::psbtOf(const PendingBitcoinTransaction& pending,
-                                                    const std::vector<OutputInfo>& outputInfos,
-                                                    qvcommon::Bytes fingerprint) {
-    std::vector<btc::UtxoWithOwner> inputs;
-    for (const auto& in : pending.tx().inputs) {
-        const std::string hash = btc::txidToHex(in.prevTxid);
-        for (const auto& u : pending.utxos())
-            if (u.txHash == hash && u.vout == in.prevIndex)
-                inputs.push_back(u);
-    }
-    std::vector<btc::BitcoinOutput> outputs;
-    const auto change = pending.change();
-    for (const auto& out : pending.tx().outputs) {
-        btc::BitcoinOutput o;
-        o.address = addressFromOutputScript(QByteArray(reinterpret_cast<const char*>(out.script.data()),
-                                                       qsizetype(out.script.size())),
-                                            network())
-                        .toStdString();
-        o.script = out.script;
-        o.value = qint64(out.value);
-        for (const auto& d : pending.derivedOutputs())
-            if (d.script == out.script) {
-                o.isSilentPayment = d.isSilentPayment;
-                o.isChange = d.isChange;
-            }
-        outputs.push_back(std::move(o));
-    }
-    (void)change;
-    co_return co_await buildPsbt(outputInfos, std::move(fingerprint), outputs,
-                                 pending.publicKeys().value_or(PublicKeysByHash{}), inputs);
-}
-
 QCoro::Task<std::shared_ptr<PendingTransaction>>
 BitcoinWallet::createTransaction(std::shared_ptr<const TransactionCredentials> credentials) {
     const auto* request = dynamic_cast<const BitcoinTransactionCredentials*>(credentials.get());
@@ -266,7 +218,7 @@ BitcoinWallet::createTransaction(std::shared_ptr<const TransactionCredentials> c
     auto pending = co_await createBitcoinTransaction(*request);
     if (!request->payjoinUri && !pending->isViewOnly())
         co_return pending;
-    auto psbt = co_await psbtOf(*pending, request->outputs, qvcommon::Bytes(4, 0));
+    auto psbt = co_await psbtOfPending(*pending, request->outputs, qvcommon::Bytes(4, 0));
     const qvcommon::Bytes v0 = qvcommon::asPsbtV0(psbt);
     if (pending->isViewOnly()) {
         pending->unsignedPsbt = v0;

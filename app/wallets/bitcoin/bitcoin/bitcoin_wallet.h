@@ -91,11 +91,6 @@ public:
     QCoro::Task<void> newPayjoinReceiver() override { return m_addresses->newPayjoinReceiver(); }
 
 private:
-    // The unsigned PSBT of a pending transaction, in its own input and output order.
-    QCoro::Task<qvcommon::PsbtV2> psbtOf(const PendingBitcoinTransaction& pending,
-                                         const std::vector<OutputInfo>& outputInfos,
-                                         qvcommon::Bytes fingerprint);
-
     std::shared_ptr<BitcoinWalletAddresses> m_addresses;
     std::shared_ptr<LightningWallet> m_lightningWallet;
     std::unique_ptr<payjoin::PayjoinManager> m_payjoinManager;

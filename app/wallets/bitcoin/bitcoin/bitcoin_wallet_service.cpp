@@ -36,30 +36,10 @@ BitcoinWalletService::create(std::shared_ptr<WalletCredentials> credentials, std
     const btc::Network& network = networkFor(isTestnet);
     setNetwork(*info, network);
 
-    auto derivation = info->getDerivationInfo();
-    if (const auto& given = request.derivationInfo) {
-        if (given->derivationType)
-            derivation->derivationType = given->derivationType;
-        if (given->derivationPath)
-            derivation->derivationPath = given->derivationPath;
-        if (given->description)
-            derivation->description = given->description;
-        if (given->scriptType)
-            derivation->scriptType = given->scriptType;
-    }
-    derivation->save();
-
-    QString mnemonic;
-    if (derivation->derivationType == DerivationType::bip39) {
-        mnemonic = mnemonicOrNew(request.mnemonic, request.seedPhraseLength);
-    } else if (request.mnemonic) {
-        // A given phrase is never silently replaced: the user may have written it down.
-        if (!validateMnemonic(*request.mnemonic))
-            throw BitcoinMnemonicIsIncorrectException();
-        mnemonic = *request.mnemonic;
-    } else {
-        mnemonic = co_await generateElectrumMnemonic();
-    }
+    const auto derivation = takeGivenDerivation(*info, request.derivationInfo);
+    const std::function<void()> refuse = [] { throw BitcoinMnemonicIsIncorrectException(); };
+    auto choosing = newWalletMnemonic(request, *derivation, refuse);
+    const QString mnemonic = co_await choosing;
     co_return co_await fromSeed(request, mnemonic, network);
 }
 

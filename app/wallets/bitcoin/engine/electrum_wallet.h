@@ -204,7 +204,7 @@ public:
     WalletInfoAccount loadCurrentAccount() const;
     // Start-up after construction, before the first connection: keys of every stored account, the
     // address book, the history, the seeded balances, a save, and the save every minute.
-    QCoro::Task<void> init();
+    virtual QCoro::Task<void> init();
     // Switches the current account; a new one gets a zero balance, its addresses and, unless a
     // synchronisation runs, its history in the background.
     QCoro::Task<void> setCurrentAccount(int account);

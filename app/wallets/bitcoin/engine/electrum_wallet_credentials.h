@@ -100,6 +100,25 @@ public:
     HardwareAccountData hwAccountData;
 };
 
+// A Litecoin wallet of an extended public key, with the MWEB scan secret and spend public key (hex)
+// that let it see its MWEB coins.
+class LitecoinWalletFromKeysCredentials : public WalletCredentials {
+public:
+    LitecoinWalletFromKeysCredentials(QString name, std::optional<QString> password, QString viewKey,
+                                      QString scanSecret, QString spendPubkey,
+                                      std::optional<HardwareWalletType> hardwareWalletType = std::nullopt)
+        : viewKey(std::move(viewKey)), scanSecret(std::move(scanSecret)),
+          spendPubkey(std::move(spendPubkey)) {
+        this->name = std::move(name);
+        this->password = std::move(password);
+        this->hardwareWalletType = hardwareWalletType;
+    }
+    ~LitecoinWalletFromKeysCredentials() override { wipeSecret(scanSecret); }
+    QString viewKey;
+    QString scanSecret;
+    QString spendPubkey;
+};
+
 #define QV_COIN_CREDENTIALS(Name, Base)                                                                      \
     class Name : public Base {                                                                               \
     public:                                                                                                  \

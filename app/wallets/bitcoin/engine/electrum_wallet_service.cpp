@@ -63,6 +63,36 @@ QString ElectrumWalletService::mnemonicOrNew(const std::optional<QString>& given
     return generateBip39Mnemonic(seedPhraseLength == 24 ? 32 : 16);
 }
 
+std::shared_ptr<DerivationInfo>
+ElectrumWalletService::takeGivenDerivation(WalletInfo& info, const std::shared_ptr<DerivationInfo>& given) {
+    auto derivation = info.getDerivationInfo();
+    if (given) {
+        if (given->derivationType)
+            derivation->derivationType = given->derivationType;
+        if (given->derivationPath)
+            derivation->derivationPath = given->derivationPath;
+        if (given->description)
+            derivation->description = given->description;
+        if (given->scriptType)
+            derivation->scriptType = given->scriptType;
+    }
+    derivation->save();
+    return derivation;
+}
+
+QCoro::Task<QString> ElectrumWalletService::newWalletMnemonic(const ElectrumNewWalletCredentials& request,
+                                                              const DerivationInfo& derivation,
+                                                              std::function<void()> refuse) {
+    if (derivation.derivationType == DerivationType::bip39)
+        co_return mnemonicOrNew(request.mnemonic, request.seedPhraseLength);
+    if (request.mnemonic) {
+        if (!validateMnemonic(*request.mnemonic))
+            refuse();
+        co_return *request.mnemonic;
+    }
+    co_return co_await generateElectrumMnemonic();
+}
+
 std::shared_ptr<WalletInfo> ElectrumWalletService::requireWalletInfo(const WalletCredentials& credentials) {
     if (!credentials.walletInfo)
         throw ArgumentException(QStringLiteral("The credentials carry no wallet record"));

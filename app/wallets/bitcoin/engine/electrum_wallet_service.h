@@ -6,6 +6,7 @@
 #include "core/wallet_service.h"
 #include "wallets/bitcoin/engine/electrum_wallet.h"
 #include "core/unspent_coins_store.h"
+#include "wallets/bitcoin/engine/electrum_wallet_credentials.h"
 
 #include <boxstore/box.h>
 
@@ -75,6 +76,16 @@ protected:
 
     // The given mnemonic, else a new BIP-39 phrase of 24 words when asked for 24, of 12 otherwise.
     static QString mnemonicOrNew(const std::optional<QString>& given, std::optional<int> seedPhraseLength);
+    // The stored derivation of the record with what the credentials set of it (type, path, description,
+    // script type), saved.
+    static std::shared_ptr<DerivationInfo> takeGivenDerivation(WalletInfo& info,
+                                                               const std::shared_ptr<DerivationInfo>& given);
+    // A new wallet's phrase: with derivation type bip39 the given or a new BIP-39 phrase; otherwise the
+    // given one when it is a valid Electrum seed (`refuse` throws the coin's error when it is not), a new
+    // Electrum seed when none is given. A given phrase is never silently replaced.
+    static QCoro::Task<QString> newWalletMnemonic(const ElectrumNewWalletCredentials& request,
+                                                  const DerivationInfo& derivation,
+                                                  std::function<void()> refuse);
     static std::shared_ptr<WalletInfo> requireWalletInfo(const WalletCredentials& credentials);
 
     std::shared_ptr<EncryptionFileUtils> fileUtils() const { return m_files; }

@@ -7,12 +7,12 @@
 
 namespace qv {
 
-void registerBitcoinFamilyProxies() {
+void registerBitcoinFamilyProxies(QVBitcoin::BoxStoreSource boxStore) {
     static bool registered = false;
     if (registered)
         return;
     registered = true;
-    bitcoinGlobal().registerFactory([] { return std::make_unique<QVBitcoin>(); });
+    bitcoinGlobal().registerFactory([boxStore] { return std::make_unique<QVBitcoin>(boxStore); });
     dogecoinGlobal().registerFactory([] { return std::make_unique<QVDogeCoin>(); });
     bitcoinCashGlobal().registerFactory([] { return std::make_unique<QVBitcoinCash>(); });
 }

@@ -1,9 +1,11 @@
 #include "wallets/bitcoin/proxy/qv_bitcoin.h"
 
+#include "core/app_directory.h"
 #include "core/qova_exception.h"
 #include "core_services/block_heights.h"
 #include "core_services/hardware/hardware_wallet_service.h"
 #include "core_services/print_v.h"
+#include "core_services/service_registry.h"
 #include "proxies/output_conversion.h"
 #include "proxies/proxy_guards.h"
 #include "wallets/bitcoin/addresses/bitcoin_receive_page_option.h"
@@ -15,6 +17,9 @@
 #include "wallets/bitcoin/engine/electrum_wallet.h"
 #include "wallets/bitcoin/hardware/bitcoin_hardware_wallet_service.h"
 #include "wallets/bitcoin/lightning/lightning_wallet.h"
+#include "wallets/bitcoin/litecoin/litecoin_wallet.h"
+#include "wallets/bitcoin/litecoin/litecoin_wallet_service.h"
+#include "wallets/bitcoin/mweb/qv_mweb.h"
 #include "wallets/bitcoin/payjoin/payjoin_manager.h"
 #include "wallets/bitcoin/proxy/derivation_discovery.h"
 #include "wallets/bitcoin/proxy/seed_credentials.h"
@@ -31,6 +36,7 @@
 #include <algorithm>
 
 #include <lightning_sdk/lightning_sdk.h>
+#include <prefs/preferences.h>
 
 namespace qv {
 namespace {
@@ -62,10 +68,17 @@ BitcoinWalletAddresses& bitcoinAddresses(WalletBase& wallet) {
     return hardCast<BitcoinWalletAddresses>(electrum(wallet).walletAddresses(), "wallet's address book");
 }
 
-// An operation whose engine part is not in this build yet says so instead of answering.
-[[noreturn]] void waitsFor(const char* operation, const char* missing) {
-    throw UnimplementedError(QStringLiteral("%1 needs %2, which this build does not have yet")
-                                 .arg(QLatin1String(operation), QLatin1String(missing)));
+// The "mwebNodeUri" preference; none before start-up opened the preferences.
+std::optional<QString> storedMwebNode() {
+    ServiceRegistry& services = serviceRegistry();
+    if (!services.isRegistered<qvprefs::Preferences>())
+        return std::nullopt;
+    try {
+        const auto preferences = services.get<qvprefs::Preferences>();
+        return preferences ? preferences->getString(QStringLiteral("mwebNodeUri")) : std::nullopt;
+    } catch (const std::exception&) {
+        return std::nullopt; // still opening
+    }
 }
 
 // Starts a task nobody waits for; a failure escaping it is logged.
@@ -165,8 +178,14 @@ QVBitcoin::createBitcoinWalletService(std::shared_ptr<qvbox::Box> unspentCoinsIn
                                                   walletPasswordDirectInput);
 }
 
-std::unique_ptr<WalletService> QVBitcoin::createLitecoinWalletService(std::shared_ptr<qvbox::Box>, bool) {
-    waitsFor("createLitecoinWalletService", "the Litecoin wallet service");
+std::unique_ptr<WalletService>
+QVBitcoin::createLitecoinWalletService(std::shared_ptr<qvbox::Box> unspentCoinsInfo,
+                                       bool walletPasswordDirectInput) {
+    // The MWEB daemon keeps its data in the application's own directory; the user's MWEB node is read
+    // at each connect, so that a changed setting counts from the next one.
+    return std::make_unique<LitecoinWalletService>(
+        std::move(unspentCoinsInfo), walletPasswordDirectInput, m_boxStore ? m_boxStore() : nullptr,
+        getAppDir().absolutePath(), [] { return storedMwebNode(); });
 }
 
 std::shared_ptr<WalletCredentials>
@@ -191,10 +210,13 @@ QVBitcoin::createBitcoinWalletFromKeys(std::optional<HardwareWalletType> hardwar
                                                               std::move(xpub), hardwareWalletType);
 }
 
-std::shared_ptr<WalletCredentials> QVBitcoin::createLitecoinWalletFromKeys(std::optional<HardwareWalletType>,
-                                                                           QString, QString, QString, QString,
-                                                                           QString) {
-    waitsFor("createLitecoinWalletFromKeys", "the Litecoin wallet");
+std::shared_ptr<WalletCredentials>
+QVBitcoin::createLitecoinWalletFromKeys(std::optional<HardwareWalletType> hardwareWalletType, QString name,
+                                        QString password, QString scanSecret, QString spendPubkey,
+                                        QString xpub) {
+    return std::make_shared<LitecoinWalletFromKeysCredentials>(std::move(name), std::move(password),
+                                                               std::move(xpub), std::move(scanSecret),
+                                                               std::move(spendPubkey), hardwareWalletType);
 }
 
 std::shared_ptr<WalletCredentials>
@@ -316,7 +338,6 @@ const SendOutputs& QVBitcoin::updateOutputs(PendingTransaction& pendingTransacti
 }
 
 QCoro::Task<void> QVBitcoin::commitPsbtUR(WalletBase& wallet, QStringList urParts) {
-    // Litecoin wallets bring their own commit with the Litecoin wallet class.
     co_await spending(wallet).commitPsbtUR(std::move(urParts));
 }
 
@@ -615,17 +636,17 @@ std::optional<QString> QVBitcoin::getSparkSdkError(std::exception_ptr error) {
 // ---- MWEB ----
 
 bool QVBitcoin::getMwebEnabled(WalletBase& wallet) {
-    (void)electrum(wallet);
-    waitsFor("getMwebEnabled", "the Litecoin wallet");
+    return hardCast<LitecoinWallet>(wallet, "wallet").mwebEnabled();
 }
 
-QCoro::Task<void> QVBitcoin::setMwebEnabled(WalletBase& wallet, bool) {
-    (void)electrum(wallet);
-    waitsFor("setMwebEnabled", "the Litecoin wallet");
-    co_return;
+QCoro::Task<void> QVBitcoin::setMwebEnabled(WalletBase& wallet, bool enabled) {
+    co_await hardCast<LitecoinWallet>(wallet, "wallet").setMwebEnabled(enabled);
 }
 
 std::optional<QString> QVBitcoin::getUnusedMwebAddress(WalletBase& wallet) {
+    const auto* litecoin = dynamic_cast<const LitecoinWallet*>(&wallet);
+    if (!litecoin || !litecoin->mwebEnabled() || QvMweb::unavailable().get())
+        return std::nullopt;
     try {
         for (const auto& record : electrum(wallet).walletAddresses().mwebAddressRecords.values()) {
             if (!record->isUsed())
@@ -635,6 +656,10 @@ std::optional<QString> QVBitcoin::getUnusedMwebAddress(WalletBase& wallet) {
         printV(QStringLiteral("getUnusedMwebAddress: ") + QString::fromUtf8(e.what()));
     }
     return std::nullopt;
+}
+
+std::optional<QString> QVBitcoin::getMwebUnavailableReason() {
+    return QvMweb::unavailable().get();
 }
 
 bool QVBitcoin::txIsMweb(TransactionInfo& tx) {
@@ -730,8 +755,17 @@ QCoro::Task<void> QVBitcoin::rescan(WalletBase& wallet, bool doSingleScan, int h
 
 void QVBitcoin::setHardwareWalletService(WalletBase& wallet, std::shared_ptr<HardwareWalletService> service) {
     auto& engine = electrum(wallet);
-    if (engine.type() == WalletType::litecoin)
-        waitsFor("setHardwareWalletService", "the Litecoin wallet");
+    if (engine.type() == WalletType::litecoin) {
+        auto& litecoinWallet = hardCast<LitecoinWallet>(engine, "wallet");
+        std::shared_ptr<btc::LitecoinHardwareWalletService> signer;
+        if (service) {
+            signer = std::dynamic_pointer_cast<btc::LitecoinHardwareWalletService>(service);
+            if (!signer)
+                throw ProxyTypeError("a signing service that cannot sign Litecoin transactions was given");
+        }
+        litecoinWallet.hardwareWalletService = std::move(signer);
+        return;
+    }
     auto& bitcoinWallet = hardCast<BitcoinWallet>(engine, "wallet");
     std::shared_ptr<btc::BitcoinHardwareWalletService> signer;
     if (service) {

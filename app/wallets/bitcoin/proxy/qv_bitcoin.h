@@ -4,10 +4,18 @@
 
 #include "proxies/bitcoin/bitcoin.h"
 
+#include <boxstore/box.h>
+
+#include <functional>
+
 namespace qv {
 
 class QVBitcoin : public Bitcoin {
 public:
+    // Where the Litecoin wallets' MWEB output boxes live: the application's box store once it is open.
+    using BoxStoreSource = std::function<std::shared_ptr<qvbox::BoxStore>()>;
+    explicit QVBitcoin(BoxStoreSource boxStore = {}) : m_boxStore(std::move(boxStore)) {}
+
     std::unique_ptr<WalletService> createBitcoinWalletService(std::shared_ptr<qvbox::Box> unspentCoinsInfo,
                                                               std::shared_ptr<qvbox::Box> payjoinSessions,
                                                               bool walletPasswordDirectInput) override;
@@ -102,6 +110,7 @@ public:
     bool getMwebEnabled(WalletBase& wallet) override;
     QCoro::Task<void> setMwebEnabled(WalletBase& wallet, bool enabled) override;
     std::optional<QString> getUnusedMwebAddress(WalletBase& wallet) override;
+    std::optional<QString> getMwebUnavailableReason() override;
     bool txIsMweb(TransactionInfo& tx) override;
     bool isReceivedSilentPayment(const TransactionInfo& tx) override;
 
@@ -128,6 +137,9 @@ public:
     // Where the heights of getHeightByDate come from when the mempool service is asked; tests point it
     // at a local server.
     static QUrl& heightExplorer();
+
+private:
+    BoxStoreSource m_boxStore;
 };
 
 } // namespace qv

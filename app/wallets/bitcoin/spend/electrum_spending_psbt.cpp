@@ -191,4 +191,35 @@ QCoro::Task<void> ElectrumSpendingWallet::commitPsbtUR(QStringList texts) {
     co_await commitPsbt(toBase64(answer.bytes));
 }
 
+QCoro::Task<qvcommon::PsbtV2>
+ElectrumSpendingWallet::psbtOfPending(const PendingBitcoinTransaction& pending,
+                                      const std::vector<OutputInfo>& outputInfos,
+                                      qvcommon::Bytes fingerprint) {
+    std::vector<btc::UtxoWithOwner> inputs;
+    for (const auto& in : pending.tx().inputs) {
+        const std::string hash = btc::txidToHex(in.prevTxid);
+        for (const auto& u : pending.utxos())
+            if (u.txHash == hash && u.vout == in.prevIndex)
+                inputs.push_back(u);
+    }
+    std::vector<btc::BitcoinOutput> outputs;
+    for (const auto& out : pending.tx().outputs) {
+        btc::BitcoinOutput o;
+        o.address = addressFromOutputScript(QByteArray(reinterpret_cast<const char*>(out.script.data()),
+                                                       qsizetype(out.script.size())),
+                                            network())
+                        .toStdString();
+        o.script = out.script;
+        o.value = qint64(out.value);
+        for (const auto& d : pending.derivedOutputs())
+            if (d.script == out.script) {
+                o.isSilentPayment = d.isSilentPayment;
+                o.isChange = d.isChange;
+            }
+        outputs.push_back(std::move(o));
+    }
+    co_return co_await buildPsbt(outputInfos, std::move(fingerprint), outputs,
+                                 pending.publicKeys().value_or(PublicKeysByHash{}), inputs);
+}
+
 } // namespace qv

@@ -108,10 +108,14 @@ QCoro::Task<bool> ElectrumSpendingWallet::isChangeSufficientForFee(QString txId,
     for (const auto& r : walletAddresses().allAddresses())
         own.insert(r->address);
     qint64 receiver = 0, outputsTotal = 0, inputsTotal = 0;
+    // What is left goes to the change output: Litecoin's nodes relay it only above that script's limit.
+    qvcommon::Bytes changeScript;
     for (const auto& o : bundle->transaction.outputs) {
         outputsTotal += qint64(o.value);
         if (!own.contains(addressOf(o, network())))
             receiver += qint64(o.value);
+        else if (changeScript.empty())
+            changeScript = o.script;
     }
     if (receiver == 0)
         throw RbfException(QStringLiteral("Receiver output not found."));
@@ -129,7 +133,9 @@ QCoro::Task<bool> ElectrumSpendingWallet::isChangeSufficientForFee(QString txId,
     qint64 increase = newFee - (inputsTotal - outputsTotal);
     if (increase < 1)
         increase = newFee;
-    co_return spendable - receiver - increase >= dustAmount();
+    if (changeScript.empty() && network().coin == btc::Coin::litecoin)
+        changeScript = btc::outputScriptOfAddress(walletAddresses().address().toStdString(), network());
+    co_return spendable - receiver - increase >= smallestOutputValue(changeScript);
 }
 
 QCoro::Task<std::shared_ptr<PendingBitcoinTransaction>> ElectrumSpendingWallet::replaceByFee(QString txId,

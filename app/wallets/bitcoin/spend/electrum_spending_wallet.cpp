@@ -166,11 +166,11 @@ qvcommon::Bytes ElectrumSpendingWallet::messageSignature(const QString& message,
                 throw btc::UnsupportedOperation("Cannot sign message with Taproot address");
             const HdNode key = hdForAddressRecord(*r).derive(std::uint32_t(r->index));
             const auto kind = btc::decodeAddress(r->address.toStdString(), network()).kind;
-            return btc::signMessage(message.toUtf8().toStdString(), key.privateKey(), kind);
+            return btc::signMessage(message.toUtf8().toStdString(), key.privateKey(), kind, messagePrefix());
         }
     }
     return btc::signMessage(message.toUtf8().toStdString(), accountHD().derive(0).privateKey(),
-                            btc::OutputKind::p2pkh);
+                            btc::OutputKind::p2pkh, messagePrefix());
 }
 
 qint64 ElectrumSpendingWallet::calculateEstimatedFee(const TransactionPriority& priority,
@@ -198,7 +198,7 @@ QCoro::Task<bool> ElectrumSpendingWallet::verifyMessage(QString message, QString
     if (!address)
         co_return false;
     co_return btc::verifyMessage(message.toUtf8().toStdString(), signature.toStdString(),
-                                 address->toStdString(), network());
+                                 address->toStdString(), network(), messagePrefix());
 }
 
 // ---- coin selection ---------------------------------------------------------------------------

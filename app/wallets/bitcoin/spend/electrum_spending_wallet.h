@@ -10,6 +10,7 @@
 #include "wallets/bitcoin/spend/bitcoin_transaction_credentials.h"
 #include "wallets/bitcoin/spend/pending_bitcoin_transaction.h"
 #include "wallets/bitcoin/tx/coin_selection.h"
+#include "wallets/bitcoin/tx/signed_message.h"
 #include "wallets/bitcoin/tx/transaction_builder.h"
 
 #include "psbt/psbt_v2.h"
@@ -169,6 +170,12 @@ public:
     btc::CoinSelectionOrder coinSelectionKeys;
 
 protected:
+    // What the wallet's signed messages are hashed with.
+    virtual std::string_view messagePrefix() const { return btc::kBitcoinMessagePrefix; }
+    // The unsigned PSBT of a pending transaction, in its own input and output order.
+    QCoro::Task<qvcommon::PsbtV2> psbtOfPending(const PendingBitcoinTransaction& pending,
+                                                const std::vector<OutputInfo>& outputInfos,
+                                                qvcommon::Bytes fingerprint);
     // A plan turned into a signed (or, without keys, unsigned) pending transaction.
     std::shared_ptr<PendingBitcoinTransaction> buildPending(const EstimatedTxResult& plan, qint64 feeRate,
                                                             bool enableRbf);

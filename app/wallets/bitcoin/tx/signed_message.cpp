@@ -14,19 +14,17 @@ namespace qv::btc {
 using qvcommon::Bytes;
 using qvcommon::ByteView;
 
-qvcommon::Hash256 signedMessageHash(std::string_view message) {
-    static constexpr std::string_view kPrefix = "\x18"
-                                                "Bitcoin Signed Message:\n";
+qvcommon::Hash256 signedMessageHash(std::string_view message, std::string_view prefix) {
     qvcommon::BufferWriter w;
-    w.writeSlice(ByteView(reinterpret_cast<const std::uint8_t*>(kPrefix.data()), kPrefix.size()));
+    w.writeSlice(ByteView(reinterpret_cast<const std::uint8_t*>(prefix.data()), prefix.size()));
     w.writeVarSlice(ByteView(reinterpret_cast<const std::uint8_t*>(message.data()), message.size()));
     return qvcommon::doubleSha256(w.buffer());
 }
 
-Bytes signMessage(std::string_view message, ByteView privateKey, OutputKind kind) {
+Bytes signMessage(std::string_view message, ByteView privateKey, OutputKind kind, std::string_view prefix) {
     if (kind == OutputKind::p2tr)
         throw UnsupportedOperation("Cannot sign message with Taproot address");
-    const qvcommon::Hash256 hash = signedMessageHash(message);
+    const qvcommon::Hash256 hash = signedMessageHash(message, prefix);
     const Bytes recoverable = qvcommon::secp256k1::signRecoverable(privateKey, hash);
     // Header 27 + recovery id, + 4 for a compressed key; then r and s.
     Bytes out(65);
@@ -65,7 +63,7 @@ Bytes decodeMessageSignature(std::string_view text) {
 }
 
 bool verifyMessage(std::string_view message, std::string_view signatureText, std::string_view address,
-                   const Network& network) {
+                   const Network& network, std::string_view prefix) {
     const Bytes signature = decodeMessageSignature(signatureText);
     const ByteView rs = ByteView(signature).subspan(signature.size() - 64);
     const ScriptDestination target = decodeAddress(address, network);
@@ -83,7 +81,7 @@ bool verifyMessage(std::string_view message, std::string_view signatureText, std
     default:
         return false;
     }
-    const qvcommon::Hash256 hash = signedMessageHash(message);
+    const qvcommon::Hash256 hash = signedMessageHash(message, prefix);
     for (std::uint8_t id = 0; id < 2; ++id) {
         Bytes recoverable(rs.begin(), rs.end());
         recoverable.push_back(id);

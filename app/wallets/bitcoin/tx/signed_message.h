@@ -18,12 +18,20 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// hash256(0x18 "Bitcoin Signed Message:\n" || varint(len) || message).
-qvcommon::Hash256 signedMessageHash(std::string_view message);
+// The length-prefixed texts every signed message starts with.
+inline constexpr std::string_view kBitcoinMessagePrefix = "\x18"
+                                                          "Bitcoin Signed Message:\n";
+inline constexpr std::string_view kLitecoinMessagePrefix = "\x19"
+                                                           "Litecoin Signed Message:\n";
+
+// hash256(prefix || varint(len) || message).
+qvcommon::Hash256 signedMessageHash(std::string_view message,
+                                    std::string_view prefix = kBitcoinMessagePrefix);
 
 // The 65 signature bytes with the key of an address of the given kind; a Taproot address is an
 // UnsupportedOperation "Cannot sign message with Taproot address".
-qvcommon::Bytes signMessage(std::string_view message, qvcommon::ByteView privateKey, OutputKind kind);
+qvcommon::Bytes signMessage(std::string_view message, qvcommon::ByteView privateKey, OutputKind kind,
+                            std::string_view prefix = kBitcoinMessagePrefix);
 // The same in standard Base64, the text users exchange.
 std::string signMessageBase64(std::string_view message, qvcommon::ByteView privateKey, OutputKind kind);
 
@@ -35,6 +43,6 @@ qvcommon::Bytes decodeMessageSignature(std::string_view text);
 // True when the key recovered with id 0 or 1 gives exactly this address; a 65-byte signature's
 // header byte is not read. P2SH, P2TR and other kinds never verify.
 bool verifyMessage(std::string_view message, std::string_view signatureText, std::string_view address,
-                   const Network& network);
+                   const Network& network, std::string_view prefix = kBitcoinMessagePrefix);
 
 } // namespace qv::btc

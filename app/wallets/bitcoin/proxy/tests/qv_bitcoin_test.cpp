@@ -28,6 +28,7 @@
 #include "wallets/bitcoin/engine/electrum_transaction_info.h"
 #include "wallets/bitcoin/hardware/bitcoin_hardware_wallet_service.h"
 #include "wallets/bitcoin/lightning/lightning_wallet.h"
+#include "wallets/bitcoin/litecoin/litecoin_wallet_service.h"
 #include "wallets/bitcoin/proxy/bitcoin_proxy_registration.h"
 #include "wallets/bitcoin/proxy/qv_bitcoin.h"
 #include "wallets/bitcoin/proxy/qv_bitcoin_cash.h"
@@ -99,8 +100,8 @@ TEST(BitcoinFamilyServices, TheTableMakesEachFamilysService) {
     } catch (const BadWalletTypeException& e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("monero"))) << e.message().toStdString();
     }
-    // Litecoin wallets come with their own wallet class.
-    EXPECT_THROW(requireWalletServiceFor(WalletType::litecoin, in), UnimplementedError);
+    const auto ltc = requireWalletServiceFor(WalletType::litecoin, in);
+    EXPECT_NE(dynamic_cast<LitecoinWalletService*>(ltc.get()), nullptr);
 }
 
 // The records carry what they are given and validate nothing; only Bitcoin's carry a derivation.
@@ -142,8 +143,16 @@ TEST(BitcoinFamilyCredentials, EachRecordCarriesItsInputs) {
     ASSERT_NE(device, nullptr);
     EXPECT_EQ(device->hwAccountData, account);
     EXPECT_EQ(device->hardwareWalletType, std::nullopt) << "the caller sets it";
-    EXPECT_THROW(btc.createLitecoinWalletFromKeys(std::nullopt, "l", "pw", "s", "p", "x"),
-                 UnimplementedError);
+    const auto litecoinKeys =
+        std::dynamic_pointer_cast<LitecoinWalletFromKeysCredentials>(btc.createLitecoinWalletFromKeys(
+            HardwareWalletType::trezor, "l", "pw", "scan", "spend", "xpub-text"));
+    ASSERT_NE(litecoinKeys, nullptr);
+    EXPECT_EQ(litecoinKeys->name, QStringLiteral("l"));
+    EXPECT_EQ(litecoinKeys->password, QStringLiteral("pw"));
+    EXPECT_EQ(litecoinKeys->viewKey, QStringLiteral("xpub-text"));
+    EXPECT_EQ(litecoinKeys->scanSecret, QStringLiteral("scan"));
+    EXPECT_EQ(litecoinKeys->spendPubkey, QStringLiteral("spend"));
+    EXPECT_EQ(litecoinKeys->hardwareWalletType, HardwareWalletType::trezor);
 
     QVDogeCoin doge;
     const auto dogeNew = std::dynamic_pointer_cast<DogeCoinNewWalletCredentials>(
@@ -496,9 +505,10 @@ TEST_F(BitcoinWalletProxyTest, TheHardwareServiceSignsForItsWallet) {
     EXPECT_EQ(wallet->hardwareWalletService, second);
     EXPECT_THROW(proxy.setHardwareWalletService(foreign, first), ProxyTypeError);
     EXPECT_THROW(proxy.setHardwareWalletService(makeWallet(), first), ProxyTypeError);
+    // An engine of the Litecoin type that is no Litecoin wallet.
     EXPECT_THROW(
         proxy.setHardwareWalletService(makeWallet(btc::litecoinMainnet(), WalletType::litecoin), first),
-        UnimplementedError);
+        ProxyTypeError);
 
     proxy.setHardwareWalletService(*wallet, nullptr);
     EXPECT_EQ(wallet->hardwareWalletService, nullptr);

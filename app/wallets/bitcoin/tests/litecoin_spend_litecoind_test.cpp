@@ -1,0 +1,296 @@
+// Litecoin wallets pay through a litecoind node that keeps Litecoin's own relay policy (dust of 30
+// litoshi per byte, 1 litoshi per vbyte relayed): every payment at Slow passes testmempoolaccept, is
+// broadcast, mined and seen confirmed by the wallet's own sync.
+
+#include "core/transaction_exceptions.h"
+#include "wallets/bitcoin/litecoin/litecoin_wallet.h"
+#include "wallets/bitcoin/mweb/mweb_binding.h"
+#include "wallets/bitcoin/mweb/qv_mweb.h"
+#include "wallets/bitcoin/tx/address_script.h"
+
+#include "address_book_test_support.h"
+#include "electrum/litecoind_chain_source.h"
+#include "engine_boxes.h"
+#include "litecoind_suite.h"
+#include "loopback_node.h"
+#include "run_task.h"
+#include "test_electrum_wallet.h"
+
+#include <qvcommon/encoding.h>
+#include <qvcommon/hash.h>
+#include <qvcommon/random.h>
+#include <qvcommon/secp256k1.h>
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+namespace qv::test {
+namespace {
+
+class LitecoinSpendLitecoind : public AddressBookTest {
+protected:
+    static void SetUpTestSuite() {
+        LitecoindOptions options;
+        options.litecoinPolicy = true;
+        startSuiteNode(node, options);
+    }
+    static void TearDownTestSuite() { stopSuiteNode(node); }
+
+    void SetUp() override {
+        AddressBookTest::SetUp();
+        boxes = openEngineBoxes(m_dir.filePath("boxes"));
+        coins = std::make_shared<UnspentCoinsStore>(boxes->openBox("Unspent"));
+        server = std::make_unique<FakeElectrumServer>();
+        chain = std::make_unique<LitecoindChainSource>(*node, *server);
+        chain->sync();
+        const QString name = QStringLiteral("ltc%1").arg(++s_wallets);
+        auto info =
+            WalletInfo::external(WalletBase::idFor(name, WalletType::litecoin), name, WalletType::litecoin,
+                                 false, 0, QDateTime::currentDateTime(), QString(), QString(), false);
+        LitecoinWalletParams p;
+        p.engine.walletInfo = info;
+        p.engine.derivationInfo = info->getDerivationInfo();
+        p.engine.derivationInfo->derivationType = DerivationType::bip39;
+        p.engine.derivationInfo->derivationPath = QStringLiteral("m/84'/1'/0'");
+        p.engine.network = &btc::litecoinRegtest();
+        p.engine.seedBytes = qvcommon::secureRandom(64);
+        p.engine.password = QStringLiteral("pw");
+        p.engine.encryptionFileUtils = std::make_shared<MemoryFiles>();
+        p.engine.unspentCoinsInfo = coins;
+        wallet = std::make_shared<LitecoinWallet>(std::move(p));
+        runTask(wallet->init());
+        runTask(wallet->connectToNode(
+            std::make_shared<Node>(loopbackNode(server->port(), WalletType::litecoin))));
+        ASSERT_TRUE(wallet->electrumClient().isConnected());
+        runTask(wallet->getUpdatedChainTip());
+    }
+    void TearDown() override {
+        if (wallet)
+            runTask(wallet->close(false));
+        wallet.reset();
+        chain.reset();
+        server.reset();
+        coins.reset();
+        boxes.reset();
+        AddressBookTest::TearDown();
+    }
+
+    QString receive(int index) const {
+        for (const auto& r : wallet->walletAddresses().allAddresses())
+            if (r->type == BitcoinAddressType::p2wpkh && !r->isHidden && r->index == index)
+                return r->address;
+        return {};
+    }
+    void fund(const QString& address, double amount) {
+        node->fundScript(QString::fromStdString(qvcommon::toHex(
+                             btc::outputScriptOfAddress(address.toStdString(), btc::litecoinRegtest()))),
+                         amount);
+        mine(1);
+    }
+    void mine(int blocks) {
+        node->mine(blocks);
+        chain->sync();
+        runTask(wallet->getUpdatedChainTip());
+    }
+    static QString nodeAddress(const QString& kind) {
+        return node->rpc("getnewaddress", QJsonArray{QString(), kind}, "fixture").toString();
+    }
+    static QString addressOf(const btc::ScriptDestination& destination) {
+        return QString::fromStdString(btc::encodeAddress(destination, btc::litecoinRegtest()));
+    }
+    static qvcommon::Bytes randomKey() {
+        qvcommon::SecureBytes secret = qvcommon::secureRandom(32);
+        return qvcommon::secp256k1::publicKeyFromPrivate(secret);
+    }
+    static std::string accepted(const QString& hex) {
+        const QJsonObject result =
+            node->rpc("testmempoolaccept", QJsonArray{QJsonArray{hex}}).toArray().first().toObject();
+        return result.value("allowed").toBool() ? std::string("ok")
+                                                : result.value("reject-reason").toString().toStdString();
+    }
+    static OutputInfo output(const QString& address, qint64 amount, bool sendAll = false) {
+        return OutputInfo{Money(amount, walletTypeToCryptoCurrency(WalletType::litecoin)),
+                          address,
+                          {},
+                          sendAll,
+                          false,
+                          {},
+                          {}};
+    }
+    std::shared_ptr<PendingBitcoinTransaction> pay(std::vector<OutputInfo> outputs) {
+        auto c = std::make_shared<BitcoinTransactionCredentials>();
+        c->outputs = std::move(outputs);
+        c->priority = &LitecoinTransactionPriority::slow();
+        auto pending =
+            std::dynamic_pointer_cast<PendingBitcoinTransaction>(runTask(wallet->createTransaction(c)));
+        EXPECT_TRUE(pending);
+        return pending;
+    }
+    // Accepted, broadcast by commit, mined, and listed confirmed by the wallet's sync.
+    void sendAndConfirm(PendingBitcoinTransaction& pending) {
+        ASSERT_EQ(accepted(pending.hex()), "ok");
+        EXPECT_FALSE(pending.isMweb());
+        runTask(pending.commit());
+        mine(1);
+        const int confirmations = node->rpc("getrawtransaction", QJsonArray{pending.id(), true})
+                                      .toObject()
+                                      .value("confirmations")
+                                      .toInt();
+        EXPECT_GE(confirmations, 1);
+        bool seen = false;
+        for (const auto& r : runTask(wallet->fetchTransactions()))
+            if (r->id() == pending.id()) {
+                seen = true;
+                EXPECT_GE(r->confirmations(), 1);
+            }
+        EXPECT_TRUE(seen) << pending.id().toStdString();
+        runTask(wallet->updateAllUnspents());
+    }
+    // The fee paid per vbyte, as the node weighs the transaction.
+    static double feePerVbyte(const PendingBitcoinTransaction& pending) {
+        const QJsonObject decoded = node->rpc("decoderawtransaction", QJsonArray{pending.hex()}).toObject();
+        return double(pending.fee().amount().convert_to<qint64>()) / decoded.value("vsize").toDouble();
+    }
+
+    static LitecoindRegtest* node;
+    static int s_wallets;
+    std::unique_ptr<qvbox::BoxStore> boxes;
+    std::shared_ptr<UnspentCoinsStore> coins;
+    std::unique_ptr<FakeElectrumServer> server;
+    std::unique_ptr<LitecoindChainSource> chain;
+    std::shared_ptr<LitecoinWallet> wallet;
+};
+
+LitecoindRegtest* LitecoinSpendLitecoind::node = nullptr;
+int LitecoinSpendLitecoind::s_wallets = 0;
+
+TEST_F(LitecoinSpendLitecoind, EveryKindOfRecipientAtSlow) {
+    fund(receive(0), 0.01);
+    runTask(wallet->updateAllUnspents());
+    const qvcommon::SecureBytes scriptHash = qvcommon::secureRandom(20);
+    const struct {
+        const char* kind;
+        QString address;
+    } cases[] = {
+        {"P2PKH", nodeAddress(QStringLiteral("legacy"))},
+        {"P2SH-P2WPKH", nodeAddress(QStringLiteral("p2sh-segwit"))},
+        {"P2SH", addressOf(btc::destinationOfScript(btc::p2shScript(scriptHash)))},
+        {"P2WPKH", nodeAddress(QStringLiteral("bech32"))},
+        {"P2WSH", addressOf(btc::p2wshOfKey(randomKey()))},
+        {"P2TR", addressOf(btc::p2trOfKey(randomKey()))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        auto pending = pay({output(c.address, 10000)});
+        ASSERT_TRUE(pending);
+        const double rate = feePerVbyte(*pending);
+        EXPECT_GE(rate, 1.0);
+        EXPECT_LT(rate, 1.5);
+        sendAndConfirm(*pending);
+    }
+}
+
+TEST_F(LitecoinSpendLitecoind, ManyInputsSeveralRecipientsAndSendAll) {
+    for (int i = 1; i <= 5; ++i)
+        node->fundScript(QString::fromStdString(qvcommon::toHex(
+                             btc::outputScriptOfAddress(receive(i).toStdString(), btc::litecoinRegtest()))),
+                         0.0002);
+    mine(1);
+    runTask(wallet->updateAllUnspents());
+    auto several = pay({output(nodeAddress(QStringLiteral("bech32")), 20000),
+                        output(nodeAddress(QStringLiteral("legacy")), 20000),
+                        output(addressOf(btc::p2trOfKey(randomKey())), 20000)});
+    ASSERT_TRUE(several);
+    EXPECT_GE(several->utxos().size(), 4u);
+    sendAndConfirm(*several);
+
+    auto all = pay({output(nodeAddress(QStringLiteral("bech32")), 0, true)});
+    ASSERT_TRUE(all);
+    EXPECT_EQ(all->tx().outputs.size(), 1u);
+    sendAndConfirm(*all);
+    EXPECT_TRUE(wallet->unspentCoins().empty());
+}
+
+TEST_F(LitecoinSpendLitecoind, ChangeTheNodesWouldNotRelayGoesToTheFee) {
+    fund(receive(0), 0.001);
+    runTask(wallet->updateAllUnspents());
+    // One P2WPKH input with a payment and a P2WPKH change is about 141 vbytes: 141 litoshi at Slow. What
+    // is left here (about 2,360) is above the old 546 but under the 2,940 Litecoin's nodes relay.
+    auto pending = pay({output(nodeAddress(QStringLiteral("bech32")), 100000 - 2500)});
+    ASSERT_TRUE(pending);
+    EXPECT_EQ(pending->tx().outputs.size(), 1u);
+    EXPECT_FALSE(pending->hasChange());
+    EXPECT_EQ(pending->fee().amount(), 2500);
+    sendAndConfirm(*pending);
+
+    // About 3,060 left: the change stays.
+    fund(receive(1), 0.001);
+    runTask(wallet->updateAllUnspents());
+    auto kept = pay({output(nodeAddress(QStringLiteral("bech32")), 100000 - 3200)});
+    ASSERT_TRUE(kept);
+    EXPECT_TRUE(kept->hasChange());
+    sendAndConfirm(*kept);
+}
+
+TEST_F(LitecoinSpendLitecoind, AReplacementWithAHigherFeeIsAcceptedAndMined) {
+    fund(receive(0), 0.001);
+    runTask(wallet->updateAllUnspents());
+    auto first = pay({output(nodeAddress(QStringLiteral("bech32")), 30000)});
+    ASSERT_TRUE(first);
+    ASSERT_EQ(accepted(first->hex()), "ok");
+    runTask(first->commit());
+    chain->sync();
+    runTask(wallet->fetchTransactions());
+    const qint64 oldFee = first->fee().amount().convert_to<qint64>();
+    // What a bump leaves is change that Litecoin's nodes must relay: 2,940 litoshi for P2WPKH.
+    runTask(wallet->updateAllUnspents());
+    qint64 spendable = 0;
+    for (const auto& coin : wallet->unspentCoinsForCurrentAccount())
+        if (coin->isSending() && !coin->isFrozen())
+            spendable += coin->value();
+    const qint64 room = spendable - 30000;
+    EXPECT_FALSE(runTask(wallet->isChangeSufficientForFee(first->id(), oldFee + room - 2939)));
+    EXPECT_TRUE(runTask(wallet->isChangeSufficientForFee(first->id(), oldFee + room - 2940)));
+    auto bump = runTask(wallet->replaceByFee(first->id(), oldFee + 500));
+    ASSERT_TRUE(bump);
+    EXPECT_EQ(accepted(bump->hex()), "ok");
+    runTask(bump->commit());
+    mine(1);
+    EXPECT_GE(node->rpc("getrawtransaction", QJsonArray{bump->id(), true})
+                  .toObject()
+                  .value("confirmations")
+                  .toInt(),
+              1);
+}
+
+TEST_F(LitecoinSpendLitecoind, WithMwebOnButNoDaemonServingItTheWalletSyncsAndPaysOverElectrum) {
+    MWebFfi::instance().setLibraryDirectory(QCoreApplication::applicationDirPath() +
+                                            QStringLiteral("/../../../bin"));
+    QvMweb::settings().attemptPause = std::chrono::milliseconds(10);
+    runTask(wallet->setMwebEnabled(true));
+    EXPECT_TRUE(wallet->mwebEnabled());
+    EXPECT_EQ(wallet->alwaysScan.get(), std::optional<bool>(true));
+    const SyncStatusPtr mweb = wallet->mwebSyncStatus.get();
+    ASSERT_TRUE(isSyncStatus<MwebUnavailableSyncStatus>(mweb));
+    EXPECT_EQ(mweb->toString(), QStringLiteral("MWEB light-client sync is not available in this build"));
+    EXPECT_EQ(QvMweb::starts(), 1);
+
+    fund(receive(0), 0.001);
+    runTask(wallet->updateAllUnspents());
+    auto pending = pay({output(nodeAddress(QStringLiteral("bech32")), 20000)});
+    ASSERT_TRUE(pending);
+    sendAndConfirm(*pending);
+    const QString mwebRecipient = wallet->litecoinAddresses().mwebAddrs().at(3);
+    try {
+        pay({output(mwebRecipient, 20000)});
+        ADD_FAILURE() << "paid into MWEB";
+    } catch (const TransactionGenerationException& e) {
+        EXPECT_EQ(e.message(), QLatin1String(kMwebUnavailableText));
+    }
+    // The daemon is never started again.
+    runTask(wallet->startSync());
+    EXPECT_EQ(QvMweb::starts(), 1);
+}
+
+} // namespace
+} // namespace qv::test
