@@ -39,6 +39,9 @@ public:
     virtual bool isTokenAlreadyAdded(WalletBase& wallet, const QString& contractAddress) = 0;
     // The wallet's TRC-20 tokens, enabled or not.
     virtual QList<CryptoCurrency::Ptr> walletTokens(WalletBase& wallet) = 0;
+    // The TronGrid history switched on or off for the wallet: on, its history is read at once and its
+    // refresh timer restarted; off changes nothing until the next read finds the setting off.
+    virtual void updateTronGridUsageState(WalletBase& wallet, bool enabled) = 0;
     // The wallet's fee estimates of a TRX transfer and of a TRC-20 transfer, in TRX; none until its first
     // connection made them.
     virtual std::optional<Money> nativeTxEstimatedFee(WalletBase& wallet) = 0;

@@ -486,6 +486,7 @@ public:
     }
     bool isTokenAlreadyAdded(WalletBase&, const QString&) override { return false; }
     QList<CryptoCurrency::Ptr> walletTokens(WalletBase&) override { return {}; }
+    void updateTronGridUsageState(WalletBase&, bool) override { notInDouble("updateTronGridUsageState"); }
     // A wallet of the double has made no estimate, as one that never connected.
     std::optional<Money> nativeTxEstimatedFee(WalletBase&) override { return std::nullopt; }
     std::optional<Money> trc20EstimatedFee(WalletBase&) override { return std::nullopt; }

@@ -163,6 +163,10 @@ QList<CryptoCurrency::Ptr> QVTron::walletTokens(WalletBase& wallet) {
     return out;
 }
 
+void QVTron::updateTronGridUsageState(WalletBase& wallet, bool enabled) {
+    hard(wallet).updateScanProviderUsageState(enabled);
+}
+
 std::optional<Money> QVTron::nativeTxEstimatedFee(WalletBase& wallet) {
     return hard(wallet).nativeTxEstimatedFee.get();
 }

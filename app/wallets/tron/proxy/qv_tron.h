@@ -34,6 +34,7 @@ public:
     QCoro::Task<void> deleteTronToken(WalletBase& wallet, CryptoCurrency::Ptr token) override;
     bool isTokenAlreadyAdded(WalletBase& wallet, const QString& contractAddress) override;
     QList<CryptoCurrency::Ptr> walletTokens(WalletBase& wallet) override;
+    void updateTronGridUsageState(WalletBase& wallet, bool enabled) override;
     std::optional<Money> nativeTxEstimatedFee(WalletBase& wallet) override;
     std::optional<Money> trc20EstimatedFee(WalletBase& wallet) override;
     QString getTronBase58AddressFromHex(const QString& address) override;

@@ -3,6 +3,7 @@
 #include "core/app_database.h"
 #include "core/wallet_info.h"
 #include "proxies/proxy_guards.h"
+#include "wallets/tron/tron_endpoints.h"
 #include "wallets/tron/tron_transaction_info.h"
 #include "wallets/tron/tron_wallet.h"
 #include "wallets/tron/tron_wallet_service.h"
@@ -10,6 +11,10 @@
 #include "app_directory_scope.h"
 #include "qstring_printer.h"
 #include "run_task.h"
+#include "tron_node/tron_fake_node.h"
+#include "wait_until.h"
+
+#include <QJsonArray>
 
 #include <QTemporaryDir>
 
@@ -109,6 +114,36 @@ TEST_F(QVTronTest, TokensAreFoundExactlyAndAssetsBySymbolInAnyCase) {
     EXPECT_EQ(proxy.getTronBase58AddressFromHex(QStringLiteral("41c8599111f29c1e1e061265b4af93ea1f274ad78a")),
               kAbandonAddress);
     EXPECT_THROW(proxy.getTronBase58AddressFromHex(QStringLiteral("nothing")), std::exception);
+}
+
+TEST_F(QVTronTest, SwitchingTronGridOnReadsTheHistoryAtOnceAndRestartsTheTimer) {
+    qv::test::TronFakeNode node;
+    tronwallet::TronEndpoints::replace({QStringLiteral("http://") + node.hostPort(), QString(), QString()});
+    auto wallet = made(proxy.createTronRestoreWalletFromSeedCredentials(kAbandon, QStringLiteral("grid"),
+                                                                        std::nullopt, QStringLiteral("pw")));
+    auto& engine = static_cast<tronwallet::TronWallet&>(*wallet);
+    const auto explorerReads = [&] {
+        int n = 0;
+        for (const QJsonValue& r :
+             node.state()[QStringLiteral("ledger")][QStringLiteral("requests")].toArray())
+            n += r[QStringLiteral("path")].toString().startsWith(QStringLiteral("/v1/accounts/")) ? 1 : 0;
+        return n;
+    };
+
+    // Off: nothing is read and no timer starts.
+    proxy.updateTronGridUsageState(*wallet, false);
+    EXPECT_FALSE(engine.hasTransactionUpdateTimer());
+    EXPECT_FALSE(engine.hasBackgroundWork());
+    EXPECT_EQ(explorerReads(), 0);
+
+    // On: both lists are read at once, and the refresh timer runs.
+    proxy.updateTronGridUsageState(*wallet, true);
+    EXPECT_TRUE(engine.hasTransactionUpdateTimer());
+    ASSERT_TRUE(qv::test::waitUntil([&] { return !engine.hasBackgroundWork(); }));
+    EXPECT_EQ(explorerReads(), 2);
+    runTask(wallet->close(false));
+    EXPECT_FALSE(engine.hasTransactionUpdateTimer());
+    tronwallet::TronEndpoints::replace({});
 }
 
 } // namespace
