@@ -257,8 +257,22 @@ TEST_F(SolanaTokensTest, BalancesRunInGroupsAndATokenWithoutAccountsReadsZero) {
     }
     token(QStringLiteral("OFF"), node.createMint(6), 6, false, QString(), false, info->name)->save();
     auto t = tokens();
+    // With each answer held back, a group's requests all arrive before any of its answers returns.
+    node.setLatency(200);
+    (void)node.requests();
     runTask(t->updateTokenBalance());
+    node.setLatency(0);
     EXPECT_EQ(saves, 1);
+    // Three groups of 5, 5 and 2: a group's account listings go out together, and the next group's only
+    // once every read of the group has ended.
+    QStringList order;
+    for (const QJsonValue& r : node.requests()) {
+        const QString method = r.toObject().value(QStringLiteral("method")).toString();
+        if (method != QLatin1String("getBalance"))
+            order << (method == QLatin1String("getTokenAccountsByOwner") ? QStringLiteral("L")
+                                                                         : QStringLiteral("B"));
+    }
+    EXPECT_EQ(order.join(QString()), QStringLiteral("LLLLLBBBBBLLLLLBBBBBLLBB"));
     EXPECT_EQ(held(solCurrency()), BigInt(2'000'000'000));
     const auto list = t->splTokenCurrencies();
     for (const auto& tk : list)
