@@ -4,6 +4,7 @@
 #include "wallet2_api_c.h"
 
 #include "drazmel_checksums.h"
+#include "wallet.h"
 #include "wallet2_api.h"
 
 #include <atomic>
@@ -11,8 +12,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <new>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -64,6 +67,14 @@ Monero::WalletManager* manager(void* handle) {
 }
 Monero::Wallet* wallet(void* handle) {
     return static_cast<Monero::Wallet*>(handle);
+}
+
+// The wallet that keeps what an export hands out on its behalf; every wallet of the layer is one.
+Monero::WalletImpl& keeper(void* handle) {
+    auto* impl = dynamic_cast<Monero::WalletImpl*>(wallet(handle));
+    if (impl == nullptr)
+        throw std::invalid_argument("not a wallet of this library");
+    return *impl;
 }
 
 std::string joined(const std::vector<std::string>& items, const std::string& separator) {
@@ -392,8 +403,8 @@ const char* MONERO_WalletManager_resolveOpenAlias(void* wm_ptr, const char* addr
 // The polled listener.
 
 void* MONERO_qv_getWalletListener(void* wallet_ptr) {
-    GUARDED(auto* made = new PolledListener(); wallet(wallet_ptr)->setListener(made);
-            return static_cast<void*>(made););
+    GUARDED(return static_cast<void*>(
+                       keeper(wallet_ptr).keptListener([] { return std::make_unique<PolledListener>(); })););
 }
 uint64_t MONERO_qv_WalletListener_height(void* listener_ptr) {
     return listener(listener_ptr)->m_height;
@@ -796,7 +807,7 @@ bool MONERO_Wallet_importOutputsUR(void* wallet_ptr, const char* input) {
     GUARDED(return wallet(wallet_ptr)->importOutputsUR(input););
 }
 void* MONERO_Wallet_multisig(void* wallet_ptr) {
-    GUARDED(return static_cast<void*>(new Monero::MultisigState(wallet(wallet_ptr)->multisig())););
+    GUARDED(return static_cast<void*>(keeper(wallet_ptr).keptMultisigState()););
 }
 const char* MONERO_Wallet_getMultisigInfo(void* wallet_ptr) {
     GUARDED(return owned(wallet(wallet_ptr)->getMultisigInfo()););

@@ -127,7 +127,8 @@ DRAZMEL_API bool MONERO_WalletManager_stopMining(void* wm_ptr);
 DRAZMEL_API const char* MONERO_WalletManager_resolveOpenAlias(void* wm_ptr, const char* address,
                                                               bool dnssec_valid);
 
-// The polled listener: events only set fields the application reads and resets.
+// The polled listener: events only set fields the application reads and resets. A wallet has one: made
+// and installed on the first call, the same one on every later call, freed when the wallet is closed.
 DRAZMEL_API void* MONERO_qv_getWalletListener(void* wallet_ptr);
 DRAZMEL_API uint64_t MONERO_qv_WalletListener_height(void* listener_ptr);
 DRAZMEL_API bool MONERO_qv_WalletListener_isNewTransactionExist(void* listener_ptr);
@@ -274,6 +275,7 @@ DRAZMEL_API bool MONERO_Wallet_exportOutputs(void* wallet_ptr, const char* filen
 DRAZMEL_API const char* MONERO_Wallet_exportOutputsUR(void* wallet_ptr, size_t max_fragment_length, bool all);
 DRAZMEL_API bool MONERO_Wallet_importOutputs(void* wallet_ptr, const char* filename);
 DRAZMEL_API bool MONERO_Wallet_importOutputsUR(void* wallet_ptr, const char* input);
+// The wallet owns the record: valid until the next call on that wallet or until the wallet is closed.
 DRAZMEL_API void* MONERO_Wallet_multisig(void* wallet_ptr);
 DRAZMEL_API const char* MONERO_Wallet_getMultisigInfo(void* wallet_ptr);
 DRAZMEL_API const char* MONERO_Wallet_makeMultisig(void* wallet_ptr, const char* info,

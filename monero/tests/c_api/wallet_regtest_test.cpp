@@ -221,9 +221,10 @@ TEST_F(DrazmelWalletTest, ARecoveredWalletRefreshesOnTheNodeAndItsListenerHearsI
     ASSERT_TRUE(call<bool>("MONERO_Wallet_store", wallet, ""));
     EXPECT_TRUE(waitFor([&] { return call<bool>("MONERO_qv_WalletListener_isNeedToRefresh", listener); }));
 
-    // A second listener takes the events; the first keeps its last values.
+    // Asking again gives the wallet's one listener, which goes on hearing its events.
     void* second = call<void*>("MONERO_qv_getWalletListener", wallet);
-    call<void>("MONERO_qv_WalletListener_resetNeedToRefresh", listener);
+    EXPECT_EQ(second, listener);
+    call<void>("MONERO_qv_WalletListener_resetNeedToRefresh", second);
     // Blocks that pay the synchronised wallet: the money events set the flag until it is reset.
     node.generateBlocks(2, kAddress);
     ASSERT_TRUE(
@@ -233,9 +234,6 @@ TEST_F(DrazmelWalletTest, ARecoveredWalletRefreshesOnTheNodeAndItsListenerHearsI
     EXPECT_TRUE(call<bool>("MONERO_qv_WalletListener_isNewTransactionExist", second));
     call<void>("MONERO_qv_WalletListener_resetIsNewTransactionExist", second);
     EXPECT_FALSE(call<bool>("MONERO_qv_WalletListener_isNewTransactionExist", second));
-    EXPECT_EQ(call<uint64_t>("MONERO_qv_WalletListener_height", listener), tip - 1);
-    EXPECT_FALSE(call<bool>("MONERO_qv_WalletListener_isNewTransactionExist", listener));
-    EXPECT_FALSE(call<bool>("MONERO_qv_WalletListener_isNeedToRefresh", listener));
     EXPECT_TRUE(call<bool>("MONERO_Wallet_refresh", wallet));
     call<void>("MONERO_Wallet_pauseRefresh", wallet);
     call<void>("MONERO_Wallet_stop", wallet);

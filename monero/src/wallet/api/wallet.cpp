@@ -832,6 +832,22 @@ void WalletImpl::setListener(WalletListener* listener) {
     m_wallet2Callback->setListener(listener);
 }
 
+WalletListener* WalletImpl::keptListener(const std::function<std::unique_ptr<WalletListener>()>& make) {
+    std::lock_guard lock(m_keptMutex);
+    if (!m_keptListener) {
+        m_keptListener = make();
+        setListener(m_keptListener.get());
+    }
+    return m_keptListener.get();
+}
+
+MultisigState* WalletImpl::keptMultisigState() {
+    auto state = std::make_unique<MultisigState>(multisig());
+    std::lock_guard lock(m_keptMutex);
+    m_keptMultisigState = std::move(state);
+    return m_keptMultisigState.get();
+}
+
 // ---- storing and closing ----
 
 void WalletImpl::stop() {

@@ -286,6 +286,12 @@ public:
     bool recoveringFromDevice() const { return m_recoveringFromDevice; }
     bool rebuildWalletCache() const { return m_rebuildWalletCache; }
 
+    // What the C interface hands out on this wallet's behalf lives exactly as long as the wallet: its
+    // one listener, made and installed by `make` on the first ask and returned again after, and the
+    // multisig state of the last ask, freed by the next one.
+    WalletListener* keptListener(const std::function<std::unique_ptr<WalletListener>()>& make);
+    MultisigState* keptMultisigState();
+
 private:
     template <typename Result, typename Call>
     Result multisigCall(const char* logPrefix, const char* statusPrefix, Result failure, Call&& call) const;
@@ -317,6 +323,10 @@ private:
     uint64_t heightAtTime(uint64_t unixTime) const;
 
     std::unique_ptr<monero_wallet::Engine> m_wallet;
+    // Declared before the parts that point at them, so they go after those parts.
+    std::mutex m_keptMutex;
+    std::unique_ptr<WalletListener> m_keptListener;
+    std::unique_ptr<MultisigState> m_keptMultisigState;
     uint64_t m_kdfRounds = 1;
     std::unique_ptr<TransactionHistoryImpl> m_history;
     std::unique_ptr<Wallet2CallbackImpl> m_wallet2Callback;
