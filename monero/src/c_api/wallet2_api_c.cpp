@@ -741,11 +741,10 @@ void* MONERO_Wallet_createTransaction(void* wallet_ptr, const char* dst_addr, co
                                       const char* separator) {
     GUARDED(const Monero::optional<uint64_t> sent =
                 amount == 0 ? Monero::optional<uint64_t>() : Monero::optional<uint64_t>(amount);
-            return static_cast<void*>(wallet(wallet_ptr)
-                                          ->createTransaction(dst_addr, payment_id, sent, mixin_count,
-                                                              priority(pendingTransactionPriority),
-                                                              subaddr_account, {},
-                                                              splitSet(preferredInputs, separator))););
+            Monero::WalletImpl& owner = keeper(wallet_ptr);
+            return static_cast<void*>(owner.keptPending(owner.createTransaction(
+                dst_addr, payment_id, sent, mixin_count, priority(pendingTransactionPriority),
+                subaddr_account, {}, splitSet(preferredInputs, separator)))););
 }
 void* MONERO_Wallet_createTransactionMultDest(void* wallet_ptr, const char* dst_addr_list,
                                               const char* dst_addr_list_separator, const char* payment_id,
@@ -758,11 +757,10 @@ void* MONERO_Wallet_createTransactionMultDest(void* wallet_ptr, const char* dst_
             Monero::optional<std::vector<uint64_t>> amounts;
             if (!amount_sweep_all) amounts =
                 Monero::optional<std::vector<uint64_t>>(splitNumbers(amount_list, amount_list_separator));
-            return static_cast<void*>(
-                wallet(wallet_ptr)
-                    ->createTransactionMultDest(destinations, payment_id, amounts, mixin_count,
-                                                priority(pendingTransactionPriority), subaddr_account, {},
-                                                splitSet(preferredInputs, preferredInputs_separator))););
+            Monero::WalletImpl& owner = keeper(wallet_ptr);
+            return static_cast<void*>(owner.keptPending(owner.createTransactionMultDest(
+                destinations, payment_id, amounts, mixin_count, priority(pendingTransactionPriority),
+                subaddr_account, {}, splitSet(preferredInputs, preferredInputs_separator)))););
 }
 void* MONERO_Wallet_loadUnsignedTx(void* wallet_ptr, const char* unsigned_filename) {
     GUARDED(return static_cast<void*>(wallet(wallet_ptr)->loadUnsignedTx(unsigned_filename)););
@@ -832,7 +830,8 @@ bool MONERO_Wallet_hasMultisigPartialKeyImages(void* wallet_ptr) {
     GUARDED(return wallet(wallet_ptr)->hasMultisigPartialKeyImages(););
 }
 void* MONERO_Wallet_restoreMultisigTransaction(void* wallet_ptr, const char* signData) {
-    GUARDED(return static_cast<void*>(wallet(wallet_ptr)->restoreMultisigTransaction(signData)););
+    GUARDED(Monero::WalletImpl& owner = keeper(wallet_ptr);
+            return static_cast<void*>(owner.keptPending(owner.restoreMultisigTransaction(signData))););
 }
 
 // Background sync, member lists, attributes, notes, keys, signing and options.

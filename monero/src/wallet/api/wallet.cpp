@@ -231,6 +231,14 @@ WalletImpl::~WalletImpl() {
         pauseRefresh();
         close(false);
         stopRefresh();
+        // A pending transaction holds its wallet and must not outlive it.
+        std::set<PendingTransaction*> pending;
+        {
+            std::lock_guard lock(m_keptMutex);
+            pending.swap(m_keptPending);
+        }
+        for (PendingTransaction* each : pending)
+            delete each;
         if (WalletListener* listener = m_wallet2Callback->getListener())
             listener->onSetWallet(nullptr);
         logLine(LogLevel::Info, "~WalletImpl finished");
@@ -839,6 +847,14 @@ WalletListener* WalletImpl::keptListener(const std::function<std::unique_ptr<Wal
         setListener(m_keptListener.get());
     }
     return m_keptListener.get();
+}
+
+PendingTransaction* WalletImpl::keptPending(PendingTransaction* pending) {
+    if (pending != nullptr) {
+        std::lock_guard lock(m_keptMutex);
+        m_keptPending.insert(pending);
+    }
+    return pending;
 }
 
 MultisigState* WalletImpl::keptMultisigState() {

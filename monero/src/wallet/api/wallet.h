@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -291,6 +292,9 @@ public:
     // multisig state of the last ask, freed by the next one.
     WalletListener* keptListener(const std::function<std::unique_ptr<WalletListener>()>& make);
     MultisigState* keptMultisigState();
+    // A pending transaction handed out through the C interface, which exports no release: freed with the
+    // wallet unless disposed of before. Null passes through.
+    PendingTransaction* keptPending(PendingTransaction* pending);
 
 private:
     template <typename Result, typename Call>
@@ -327,6 +331,7 @@ private:
     std::mutex m_keptMutex;
     std::unique_ptr<WalletListener> m_keptListener;
     std::unique_ptr<MultisigState> m_keptMultisigState;
+    std::set<PendingTransaction*> m_keptPending;
     uint64_t m_kdfRounds = 1;
     std::unique_ptr<TransactionHistoryImpl> m_history;
     std::unique_ptr<Wallet2CallbackImpl> m_wallet2Callback;

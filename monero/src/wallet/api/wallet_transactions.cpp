@@ -293,6 +293,10 @@ PendingTransaction* WalletImpl::createSweepUnmixableTransaction() {
 }
 
 void WalletImpl::disposeTransaction(PendingTransaction* transaction) {
+    {
+        std::lock_guard lock(m_keptMutex);
+        m_keptPending.erase(transaction);
+    }
     delete transaction;
 }
 

@@ -9,7 +9,6 @@
 
 #include <cstdlib>
 #include <string>
-#include <vector>
 
 using namespace drazmel_test;
 
@@ -26,11 +25,6 @@ class RecordingWallet final : public Monero::WalletImpl {
 public:
     RecordingWallet()
         : Monero::WalletImpl(std::make_unique<qv::test::FakeMoneroEngine>(script), Monero::MAINNET) {}
-    // The exports hand the pending transactions to the caller, who releases them through the wallet.
-    ~RecordingWallet() override {
-        for (Monero::PendingTransaction* each : made)
-            disposeTransaction(each);
-    }
 
     Monero::PendingTransaction*
     createTransactionMultDest(const std::vector<std::string>& destinations, const std::string& paymentId,
@@ -42,8 +36,8 @@ public:
         seenPriority = priority;
         seenIndices = indices;
         seenPreferred = preferred;
-        return kept(WalletImpl::createTransactionMultDest(destinations, paymentId, amounts, mixinCount,
-                                                          priority, account, indices, preferred));
+        return WalletImpl::createTransactionMultDest(destinations, paymentId, amounts, mixinCount, priority,
+                                                     account, indices, preferred);
     }
     Monero::PendingTransaction* createTransaction(const std::string& destination,
                                                   const std::string& paymentId,
@@ -55,8 +49,8 @@ public:
         seenPriority = priority;
         seenIndices = indices;
         seenPreferred = preferred;
-        return kept(WalletImpl::createTransaction(destination, paymentId, amount, mixinCount, priority,
-                                                  account, indices, preferred));
+        return WalletImpl::createTransaction(destination, paymentId, amount, mixinCount, priority, account,
+                                             indices, preferred);
     }
     bool setupBackgroundSync(BackgroundSyncType type, const std::string& password,
                              const Monero::optional<std::string>& cachePassword) override {
@@ -75,13 +69,6 @@ public:
     std::set<std::string> seenPreferred;
     int seenSyncType = -1;
     Monero::optional<std::string> seenCachePassword;
-
-private:
-    Monero::PendingTransaction* kept(Monero::PendingTransaction* pending) {
-        made.push_back(pending);
-        return pending;
-    }
-    std::vector<Monero::PendingTransaction*> made;
 };
 
 const std::string kImageA(64, 'a');
