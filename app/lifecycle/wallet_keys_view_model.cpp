@@ -13,6 +13,8 @@ namespace qv {
 
 namespace {
 
+using wallet_keys::StandartListItem;
+
 std::shared_ptr<WalletBase> requireCurrentWallet(const AppStore& store) {
     auto wallet = store.wallet.get();
     if (!wallet)

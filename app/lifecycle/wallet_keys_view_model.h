@@ -17,6 +17,10 @@
 
 namespace qv {
 
+namespace wallet_keys {
+
+// In a namespace of its own: the detail pages' plain row has the same name and is another type, and two
+// classes of one name in one program run whichever of their shared code the linker kept on both.
 struct StandartListItem {
     QString title;
     QString value;
@@ -24,8 +28,12 @@ struct StandartListItem {
     bool operator==(const StandartListItem&) const = default;
 };
 
+} // namespace wallet_keys
+
 class WalletKeysViewModel {
 public:
+    using StandartListItem = wallet_keys::StandartListItem;
+
     // A wallet must be current.
     explicit WalletKeysViewModel(std::shared_ptr<AppStore> appStore);
 

@@ -184,7 +184,8 @@ void WalletKeysPage::selectTab(int index) {
     m_tabs[static_cast<size_t>(index)]->setChecked(true);
 }
 
-QWidget* WalletKeysPage::buildRows(reactive::ObservableList<StandartListItem>& list, QWidget* parent) {
+QWidget* WalletKeysPage::buildRows(reactive::ObservableList<WalletKeysViewModel::StandartListItem>& list,
+                                   QWidget* parent) {
     QScrollArea* scroll = plainScrollArea(parent);
     auto* content = new QWidget(scroll);
     auto* rows = new QVBoxLayout(content);
@@ -194,14 +195,14 @@ QWidget* WalletKeysPage::buildRows(reactive::ObservableList<StandartListItem>& l
     scroll->setWidget(content);
     // The rows follow the list; the values are never copied anywhere but into their boxes.
     m_autoruns.push_back(reactive::autorun([this, &list, content, rows] {
-        const std::vector<StandartListItem> items = list.values();
+        const std::vector<WalletKeysViewModel::StandartListItem> items = list.values();
         while (rows->count() > 1) {
             QLayoutItem* old = rows->takeAt(0);
             delete old->widget();
             delete old;
         }
         int at = 0;
-        for (const StandartListItem& item : items) {
+        for (const WalletKeysViewModel::StandartListItem& item : items) {
             auto* box = new kit::TextInfoBox(
                 item.title, item.value,
                 [this, title = item.title, value = item.value](QWidget*) { copy(title, value); }, content);

@@ -35,7 +35,8 @@ protected:
 
 private:
     QWidget* buildTabs(QWidget* parent);
-    QWidget* buildRows(reactive::ObservableList<StandartListItem>& list, QWidget* parent);
+    QWidget* buildRows(reactive::ObservableList<WalletKeysViewModel::StandartListItem>& list,
+                       QWidget* parent);
     QWidget* buildSeedView(bool legacy, QWidget* parent);
     QWidget* buildHeightBox(QWidget* parent);
     QWidget* buildPassphraseBox(QWidget* parent);
