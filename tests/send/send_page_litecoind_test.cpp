@@ -139,6 +139,8 @@ protected:
     }
     void TearDown() override {
         window.reset();
+        // Continue's task waits on the selector until it is popped; it ends on the pass after the window.
+        EXPECT_TRUE(test::passTimersOf(0));
         vm.reset();
         RealWalletsTest::TearDown();
         chain.reset();

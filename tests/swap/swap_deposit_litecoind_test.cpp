@@ -106,6 +106,8 @@ protected:
             test::closeWindowAndDialogs(*window);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         window.reset();
+        // A flow still waiting on a page resumes on the next pass once the page is gone: let it end.
+        EXPECT_TRUE(test::passTimersOf(0));
         trade.reset();
         send.reset();
         dashboard.reset();

@@ -146,6 +146,8 @@ TEST_F(HistoryStoresTest, AnUnreadableBoxGoesToTheErrorLogAndTheStoreKeepsWorkin
     EXPECT_EQ(keysOf(orders->orders), (QStringList{"order_list_item_A_key"}));
     reopened->put(std::string("b"), qvbox::Value::object(order("B")));
     EXPECT_EQ(orders->orders.size(), 2u);
+    // The report's pop-up step waits one pass of the event loop: let it end with the test.
+    EXPECT_TRUE(test::passTimersOf(0));
 }
 
 TEST_F(HistoryStoresTest, OnlyStartedPayjoinSessionsAreListedAndEveryStoreHearsTheBox) {

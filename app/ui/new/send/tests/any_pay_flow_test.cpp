@@ -48,6 +48,8 @@ protected:
     void TearDown() override {
         flow.reset();
         window.reset();
+        // A flow still waiting on a page ends once the navigator is gone: let it end, or its frames leak.
+        EXPECT_TRUE(waitUntil([&] { return running == 0; }));
         evmChainScript()->chains.clear();
         SendViewModelPartsTest::TearDown();
     }
@@ -83,10 +85,12 @@ protected:
     void start(AnyPayEvaluation evaluation) {
         done = false;
         answer.reset();
+        ++running;
         [](AnyPayFlowTest* test, AnyPayEvaluation e) -> QCoro::Task<> {
             auto got = co_await test->flow->handleEvaluation(test->context, std::move(e));
             test->answer = std::move(got);
             test->done = true;
+            --test->running;
         }(this, std::move(evaluation));
     }
     template <class T = QWidget> T* top() const {
@@ -129,6 +133,7 @@ protected:
     QPointer<QWidget> context;
     std::unique_ptr<AnyPayFlow> flow;
     bool done = false;
+    int running = 0;
     std::optional<AnyPayFormFill> answer;
 };
 

@@ -42,6 +42,8 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     }
     void TearDown() override {
+        // Leaving refreshes the coins and closes from the event loop: let that end before the wallet goes.
+        EXPECT_TRUE(passTimersOf(0));
         bitcoinDouble()->unspents.clear();
         SendViewModelPartsTest::TearDown();
     }

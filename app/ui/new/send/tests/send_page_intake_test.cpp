@@ -92,6 +92,8 @@ protected:
     }
     void TearDown() override {
         window.reset();
+        // A payment flow still waiting on a page resumes on the next pass once the page is gone.
+        EXPECT_TRUE(passTimersOf(0));
         evmChainScript()->chains.clear();
         SendViewModelPartsTest::TearDown();
     }
