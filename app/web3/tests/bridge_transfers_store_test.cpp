@@ -6,6 +6,7 @@
 
 #include "app_directory_scope.h"
 #include "qstring_printer.h"
+#include "wait_until.h"
 
 #include <prefs/preferences.h>
 
@@ -178,6 +179,8 @@ TEST_F(BridgeTransfersStoreTest, ADamagedRowFailsTheFirstLoadIntoTheErrorLog) {
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QString logged = QString::fromUtf8(f.readAll());
     EXPECT_TRUE(logged.contains(QStringLiteral("column amount is not text"))) << logged.toStdString();
+    // The report's pop-up step waits one pass of the event loop: let it end with the test.
+    EXPECT_TRUE(test::passTimersOf(0));
     ExceptionHandler::install(ExceptionHandlerEnvironment{});
 }
 
