@@ -63,6 +63,8 @@ protected:
             themes.setTheme(theme);
             take(name);
             closeAll();
+            // A confirmation still awaited ends once its alert is gone, on the next pass of the loop.
+            EXPECT_TRUE(passTimersOf(0));
         }
     }
     void threeAccounts() {
