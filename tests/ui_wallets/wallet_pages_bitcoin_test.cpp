@@ -224,6 +224,9 @@ TEST_F(WalletPagesBitcoinTest, TheEditPageRenamesAndDeletesRealWalletFiles) {
     // The other wallets are where they were.
     EXPECT_EQ(current(), QStringLiteral("Alpha"));
     EXPECT_TRUE(QDir(walletDir(QStringLiteral("Alpha"), WalletType::dogecoin)).exists());
+    // The removal's bar stays a moment after the wallet is gone; the removal ends with it.
+    EXPECT_TRUE(
+        waitUntil([&] { return window.findChild<QWidget*>(QStringLiteral("progress_bar")) == nullptr; }));
 }
 
 // The keys page of a real Bitcoin wallet: its three tabs, the silent-payment spend key the phrase derives

@@ -452,6 +452,9 @@ TEST_F(WalletListPagesTest, DeleteNeedsThePinAndAConfirmationThenTheWalletIsGone
     ASSERT_TRUE(waitUntil([&] { return WalletInfo::getAll().size() == 4u; }));
     EXPECT_FALSE(storedPassword(QStringLiteral("Echo")).has_value());
     EXPECT_TRUE(waitUntil([&] { return !singles(page).contains(QStringLiteral("Echo")); }));
+    // The removal's bar stays a moment after the wallet is gone; the removal ends with it.
+    EXPECT_TRUE(
+        waitUntil([&] { return window.findChild<QWidget*>(QStringLiteral("progress_bar")) == nullptr; }));
 }
 
 } // namespace
