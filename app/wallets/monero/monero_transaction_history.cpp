@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QMetaObject>
+#include <QTimeZone>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <map>
@@ -67,12 +68,14 @@ int firstAddressIndex(void* info) {
     return ok ? first : 0;
 }
 
-Transaction transactionFrom(void* info) {
+// The zone is looked up once per read: a local date-time made from the process's zone settings asks the
+// system for them again on every row.
+Transaction transactionFrom(void* info, const QTimeZone& zone) {
     Transaction t;
     t.displayLabel = takeText(DRAZMEL(MONERO_TransactionInfo_label)(info));
     t.hash = takeText(DRAZMEL(MONERO_TransactionInfo_hash)(info));
     t.timeStamp = QDateTime::fromMSecsSinceEpoch(
-        static_cast<qint64>(DRAZMEL(MONERO_TransactionInfo_timestamp)(info)) * 1000);
+        static_cast<qint64>(DRAZMEL(MONERO_TransactionInfo_timestamp)(info)) * 1000, zone);
     t.isSpend = DRAZMEL(MONERO_TransactionInfo_direction)(info) == outgoingDirection();
     t.amount = DRAZMEL(MONERO_TransactionInfo_amount)(info);
     t.paymentId = takeText(DRAZMEL(MONERO_TransactionInfo_paymentId)(info));
@@ -192,6 +195,7 @@ QCoro::Task<std::vector<Transaction>> getAllTransactions() {
         const QString path = currentWalletPath();
         const int count = DRAZMEL(MONERO_TransactionHistory_count)(history);
         auto& cache = txCache()[path];
+        const QTimeZone zone = QTimeZone::systemTimeZone();
         result.reserve(static_cast<std::size_t>(count));
         g_longestStretch = std::chrono::nanoseconds{0};
         QElapsedTimer stretch;
@@ -210,7 +214,7 @@ QCoro::Task<std::vector<Transaction>> getAllTransactions() {
             void* const info = DRAZMEL(MONERO_TransactionHistory_transaction)(history, i);
             if (info == nullptr)
                 continue;
-            Transaction transaction = transactionFrom(info);
+            Transaction transaction = transactionFrom(info, zone);
             const QString hash = transaction.hash;
             result.push_back(cache.insert(hash, std::move(transaction)).value());
         }
@@ -243,13 +247,16 @@ QCoro::Task<std::vector<Transaction>> getAllTransactions() {
     co_return result;
 }
 
+std::optional<Transaction> cachedTransaction(const QString& hash) {
+    const auto& cache = txCache()[currentWalletKey()];
+    if (const auto found = cache.constFind(hash); found != cache.constEnd())
+        return found.value();
+    return std::nullopt;
+}
+
 QCoro::Task<Transaction> getTransaction(QString hash) {
-    const QString path = currentWalletKey();
-    {
-        const auto& cache = txCache()[path];
-        if (const auto found = cache.constFind(hash); found != cache.constEnd())
-            co_return found.value();
-    }
+    if (std::optional<Transaction> cached = cachedTransaction(hash))
+        co_return *cached;
     AsyncMutex::Lock held = co_await txHistoryMutex().lock();
     void* const history = txhistory();
     if (history == nullptr)
@@ -258,7 +265,7 @@ QCoro::Task<Transaction> getTransaction(QString hash) {
     void* const info = DRAZMEL(MONERO_TransactionHistory_transactionById)(history, id.constData());
     if (info == nullptr)
         throw MoneroWalletException(QStringLiteral("No transaction ") + hash);
-    Transaction transaction = transactionFrom(info);
+    Transaction transaction = transactionFrom(info, QTimeZone::systemTimeZone());
     Transaction stored = txCache()[currentWalletKey()].insert(hash, std::move(transaction)).value();
     co_return stored;
 }

@@ -81,6 +81,8 @@ QCoro::Task<std::vector<Transaction>> getAllTransactions();
 int countOfTransactions();
 // The cached record, else the library's; throws MoneroWalletException when the library has none.
 QCoro::Task<Transaction> getTransaction(QString hash);
+// The cached record of the current wallet, without waiting; none when it was not read yet.
+std::optional<Transaction> cachedTransaction(const QString& hash);
 // Asked of the library once per wallet; empty when it has none.
 QString getTxKey(const QString& hash);
 // The history handle is made again for the next current wallet.

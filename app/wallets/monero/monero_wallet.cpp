@@ -638,6 +638,11 @@ QCoro::Task<void> MoneroWallet::runUpdateUnspent() {
         for (const auto& output : fresh) {
             if (output->hash().isEmpty())
                 continue;
+            // Most are in the history read already: those need no wait.
+            if (const std::optional<Transaction> cached = cachedTransaction(output->hash())) {
+                output->setIsChange(cached->isSpend);
+                continue;
+            }
             try {
                 const Transaction transaction = co_await getTransaction(output->hash());
                 output->setIsChange(transaction.isSpend);
@@ -654,8 +659,13 @@ QCoro::Task<void> MoneroWallet::runUpdateUnspent() {
                 for (const auto& output : fresh)
                     addCoinInfo(*output);
             } else {
-                pairWithRecords(fresh, account);
-                refreshUnspentCoinsInfo(spent);
+                // One read of the wallet's records serves the pairing and the clean-up.
+                std::vector<UnspentCoinsStore::Entry> records;
+                for (auto& entry : m_coinsStore->entriesOf(walletInfo()->id))
+                    if (entry.second->accountIndex == account)
+                        records.push_back(std::move(entry));
+                pairWithRecords(fresh, records, account);
+                refreshUnspentCoinsInfo(spent, records);
             }
         }
         askForUpdateBalance();
@@ -666,11 +676,8 @@ QCoro::Task<void> MoneroWallet::runUpdateUnspent() {
     }
 }
 
-void MoneroWallet::pairWithRecords(const std::vector<std::shared_ptr<MoneroUnspent>>& outputs, int account) {
-    std::vector<UnspentCoinsStore::Entry> records;
-    for (auto& entry : m_coinsStore->entriesOf(walletInfo()->id))
-        if (entry.second->accountIndex == account)
-            records.push_back(std::move(entry));
+void MoneroWallet::pairWithRecords(const std::vector<std::shared_ptr<MoneroUnspent>>& outputs,
+                                   const std::vector<UnspentCoinsStore::Entry>& records, int account) {
     QHash<std::int64_t, const UnspentCoinsInfo*> byKey;
     for (const auto& [key, record] : records)
         byKey.insert(key, record.get());
@@ -700,9 +707,9 @@ void MoneroWallet::pairWithRecords(const std::vector<std::shared_ptr<MoneroUnspe
         m_coinsStore->addAll(added);
 }
 
-void MoneroWallet::refreshUnspentCoinsInfo(const std::vector<std::shared_ptr<MoneroUnspent>>& spent) {
+void MoneroWallet::refreshUnspentCoinsInfo(const std::vector<std::shared_ptr<MoneroUnspent>>& spent,
+                                           const std::vector<UnspentCoinsStore::Entry>& records) {
     try {
-        const int account = m_walletAddresses->currentAccountIndex();
         QSet<QString> current;
         for (const auto& output : m_unspentCoins)
             current.insert(coinIdentity(*output));
@@ -710,9 +717,7 @@ void MoneroWallet::refreshUnspentCoinsInfo(const std::vector<std::shared_ptr<Mon
         for (const auto& output : spent)
             gone.insert(coinIdentity(*output));
         std::vector<std::int64_t> removed;
-        for (const auto& [key, record] : m_coinsStore->entriesOf(walletInfo()->id)) {
-            if (record->accountIndex != account)
-                continue;
+        for (const auto& [key, record] : records) {
             const QString coin = coinIdentity(*record);
             // A record without a current output is kept until its output is seen spent: after a rescan or a
             // skipped refresh the library may not list the output yet, and its frozen flag must survive.

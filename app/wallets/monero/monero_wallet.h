@@ -7,6 +7,7 @@
 
 #include "core/balance.h"
 #include "core/unspent_coins_info.h"
+#include "core/unspent_coins_store.h"
 #include "core/wallet_base.h"
 #include "core_services/hardware/ledger_connection.h"
 #include "wallets/monero/monero_coins.h"
@@ -34,9 +35,6 @@
 
 namespace qvbox {
 class Box;
-}
-namespace qv {
-class UnspentCoinsStore;
 }
 
 namespace qv::monero {
@@ -204,10 +202,13 @@ private:
     QCoro::Task<std::shared_ptr<PendingTransaction>>
     createTransactionOnce(std::shared_ptr<const MoneroTransactionCreationCredentials> credentials);
     QCoro::Task<void> runUpdateUnspent();
-    // Deletes the records of the current account whose output is known to be spent and is no current one.
-    void refreshUnspentCoinsInfo(const std::vector<std::shared_ptr<MoneroUnspent>>& spent);
+    // Deletes those of the current account's `records` whose output is known to be spent and is no current
+    // one.
+    void refreshUnspentCoinsInfo(const std::vector<std::shared_ptr<MoneroUnspent>>& spent,
+                                 const std::vector<UnspentCoinsStore::Entry>& records);
     void addCoinInfo(const MoneroUnspent& output);
-    void pairWithRecords(const std::vector<std::shared_ptr<MoneroUnspent>>& outputs, int account);
+    void pairWithRecords(const std::vector<std::shared_ptr<MoneroUnspent>>& outputs,
+                         const std::vector<UnspentCoinsStore::Entry>& records, int account);
     UnspentCoinsInfo coinInfoFor(const MoneroUnspent& output, int account) const;
     QCoro::Task<void> wait(std::chrono::milliseconds delay);
 

@@ -183,6 +183,10 @@ TEST_F(MoneroPaymentsRegtest, OnePaymentIsPendingUntilItsTenthConfirmationAndThe
     EXPECT_GT(pending->fee().amount(), 0);
     EXPECT_FALSE(pending->shouldCommitUR());
     const QString hash = pending->id();
+    // The wallet's status is shared with its refresh thread: an error left there by an unrelated call must
+    // not turn a broadcast that went through into a failure.
+    takeText(DRAZMEL(MONERO_Wallet_getTxKey)(w, "not a transaction id"));
+    ASSERT_NE(walletStatus(w), 0);
     qv::test::runTask(pending->commit());
     EXPECT_TRUE(inPool(hash));
     ASSERT_TRUE(qv::test::waitUntil([&] { return historyRow(hash) != nullptr; }, 60000));
