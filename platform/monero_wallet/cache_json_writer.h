@@ -275,7 +275,8 @@ template <> struct CacheJsonStream<true> {
     std::set<std::string> skipped;
     std::set<std::string> plainText;
 
-    CacheJsonStream() { m_out.text.reserve(std::size_t(1) << 20); }
+    // Room for the cache of a wallet of a few thousand outputs: growing copies what was written so far.
+    CacheJsonStream() { m_out.text.reserve(std::size_t(1) << 22); }
 
     bool good() const { return m_good; }
     void set_fail() { m_good = false; }

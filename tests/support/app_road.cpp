@@ -625,24 +625,37 @@ bool AppRoad::onDesktopKeyring() {
 }
 
 AppRoad::Options AppRoad::loopbackOptions(const QString& appDir, quint16 port) {
+    return loopbackOptions(appDir, port, {});
+}
+
+AppRoad::Options AppRoad::loopbackOptions(const QString& appDir, quint16 port,
+                                          std::map<WalletType, quint16> nodes) {
     Options o;
     if (onDesktopKeyring())
         o.secureStorage = std::shared_ptr<SecureStorage>(std::shared_ptr<void>(), &secureStorageShared());
     o.appDir = appDir;
-    o.onStep = [port](StartUpStep step) {
+    o.onStep = [port, nodes = std::move(nodes)](StartUpStep step) {
         if (step == StartUpStep::bootstrapOnline)
-            pointEveryCurrentNodeAt(*serviceRegistry().get<SettingsStore>(), port);
+            pointEveryCurrentNodeAt(*serviceRegistry().get<SettingsStore>(), port, nodes);
     };
     return o;
 }
 
 void pointEveryCurrentNodeAt(SettingsStore& settings, quint16 port) {
+    pointEveryCurrentNodeAt(settings, port, {});
+}
+
+void pointEveryCurrentNodeAt(SettingsStore& settings, quint16 port,
+                             const std::map<WalletType, quint16>& nodes) {
     for (const auto& [type, current] : settings.nodes.entries()) {
         if (isEvmWalletType(type))
             continue; // no EVM chain is built in: such a node can be neither chosen nor saved
-        if (current.uriRaw().startsWith(QStringLiteral("127.0.0.1:")))
+        // A node of the family's own server is the one asked for, even over another run's in this process.
+        const auto own = nodes.find(type);
+        if (own != nodes.end() ? current.uriRaw() == QStringLiteral("127.0.0.1:%1").arg(own->second)
+                               : current.uriRaw().startsWith(QStringLiteral("127.0.0.1:")))
             continue; // one the test chose, kept over restarts
-        Node node = loopbackNode(port, type);
+        Node node = loopbackNode(own != nodes.end() ? own->second : port, type);
         node.save();
         settings.saveCurrentNode(node, type);
     }

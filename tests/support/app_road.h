@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -44,6 +45,9 @@ public:
     // The options of a run in `appDir` (none: a temporary one) whose every current node is the loopback
     // server at `port` from start-up on; under Xvfb with the desktop's key store.
     static Options loopbackOptions(const QString& appDir, quint16 port);
+    // The same, with the current node of each wallet type in `nodes` at its own loopback port (a real
+    // node of that family the test started).
+    static Options loopbackOptions(const QString& appDir, quint16 port, std::map<WalletType, quint16> nodes);
 
     explicit AppRoad(Options options);
     AppRoad() : AppRoad(Options{}) {}
@@ -145,5 +149,8 @@ private:
 // Makes a new node tcp://127.0.0.1:port (no TLS) the current node of each wallet type whose current node
 // is not on 127.0.0.1 already, so that nothing the application starts by itself dials a public server.
 void pointEveryCurrentNodeAt(SettingsStore& settings, quint16 port);
+// The same, except that the wallet types in `nodes` get a node at their own port.
+void pointEveryCurrentNodeAt(SettingsStore& settings, quint16 port,
+                             const std::map<WalletType, quint16>& nodes);
 
 } // namespace qv::test

@@ -1,0 +1,232 @@
+// The roads of Monero wallets through the running application, by object name, on a regtest monerod whose
+// pre-mined chain pays a known wallet; every Monero node is that daemon from start-up on, every other
+// current node a closed loopback port. A polyseed wallet made on the create pages: its 16 words shown and
+// verified, the dashboard at Synced, the receive page showing its address. In another installation the
+// known wallet's 25 words restored from a height: the dashboard shows what the chain mined to it and the
+// receive page its address.
+
+#include "app_core/app_store.h"
+#include "core/sync_status.h"
+#include "core/wallet_addresses.h"
+#include "core/wallet_base.h"
+#include "core/wallet_info.h"
+#include "core_services/service_registry.h"
+#include "ui/classic/auth/welcome_pages.h"
+#include "ui/classic/kit/base_text_form_field.h"
+#include "ui/classic/kit/qr_image.h"
+#include "ui/classic/seed/seed_verification_page.h"
+#include "ui/classic/seed/wallet_seed_page.h"
+#include "ui/new/home/coin_action_row.h"
+#include "ui/new/kit/modal_sheet.h"
+#include "ui/new/receive/receive_page.h"
+#include "ui/new/settings/seed_flow_pages.h"
+#include "wallets/monero/proxy/monero_proxy_registration.h"
+
+#include "app_road.h"
+#include "monero_regtest.h"
+#include "wait_until.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QTcpServer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+
+namespace qv {
+namespace {
+
+using test::AppRoad;
+
+const QString kPin = QStringLiteral("2580");
+// The wallet the pre-mined chain pays (made by monero-wallet-rpc): 100 blocks of coinbase.
+const QString kMinedWords = QStringLiteral(
+    "unusual itches wipeout tsunami lipstick layout february smelting attire mops woken educated upon "
+    "adhesive edgy alley code eccentric syringe already bovine directed rejoices runway itches");
+const QString kMinedAddress = QStringLiteral(
+    "44MbreMoKaia5ba4ZifrpGKVepaiZgxQ8QuMZnbqzFhH2Q2g1mT52iyBMPJQ8GHGej5ruuM466wPCYNAemycSaqRJZ229Mf");
+
+quint16 closedPort() {
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    return server.serverPort();
+}
+
+std::shared_ptr<WalletBase> currentWallet() {
+    return serviceRegistry().get<AppStore>()->wallet.get();
+}
+
+class MoneroRoadTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        setMoneroLibraryDirectory(QStringLiteral(QV_DRAZMEL_DIR));
+        registerMoneroProxy();
+    }
+
+    MoneroRoadTest() {
+        // The library keeps its own files below HOME: inside this test's folder.
+        qputenv("HOME", QByteArray::fromStdString(m_nodeDir.path() + "/home"));
+    }
+
+    void SetUp() override { ASSERT_TRUE(m_node.started()) << m_node.error(); }
+
+    AppRoad::Options options() {
+        return AppRoad::loopbackOptions(qEnvironmentVariable("QV_ROAD_WALLET_DIR"), closedPort(),
+                                        {{WalletType::monero, static_cast<quint16>(m_node.rpcPort())}});
+    }
+
+    // The dashboard of the current wallet, named so, its front card in monero, the wallet synchronised.
+    ::testing::AssertionResult syncedDashboard(const QString& name) {
+        if (auto r = road.waitForRoute(QStringLiteral("/dashboard"), 60000); !r)
+            return r << " over the pages " << road.pagesShown().join(QLatin1Char(' ')).toStdString();
+        if (auto r = road.waitForPage(QStringLiteral("new_dashboard_page_key")); !r)
+            return r;
+        if (!test::waitUntil([&] { return road.walletNameShown() == name; }))
+            return ::testing::AssertionFailure()
+                   << "the top bar shows " << road.walletNameShown().toStdString();
+        if (road.frontCardCurrency() != QStringLiteral("XMR"))
+            return ::testing::AssertionFailure()
+                   << "the front card is in " << road.frontCardCurrency().toStdString();
+        if (!test::waitUntil(
+                [&] { return isSyncStatus<SyncedSyncStatus>(currentWallet()->syncStatus.get()); }, 180000))
+            return ::testing::AssertionFailure()
+                   << currentWallet()->syncStatus.get()->toString().toStdString();
+        return ::testing::AssertionSuccess();
+    }
+
+    // The home's Receive opens the receive page in a sheet: the address its code asks to be paid at.
+    QString receiveAddressShown(const QString& shot) {
+        if (!road.tap(newui::CoinActionRow::receiveKey()) ||
+            !road.waitFor(QStringLiteral("new_receive_page")))
+            return {};
+        QTest::qWait(newui::ModalSheet::kSettleMs + 100); // the rise is an animation of that length
+        auto* receive = road.find<newui::NewReceivePage>(QStringLiteral("new_receive_page"));
+        const QString prefix = QStringLiteral("monero:");
+        if (!receive || !test::waitUntil([&] {
+                return receive->qrCode() && receive->qrCode()->data().startsWith(prefix);
+            }))
+            return {};
+        road.shoot(shot);
+        // The sheet is a window of its own over the main one: its own picture too.
+        if (const QString folder = qEnvironmentVariable("QV_ROAD_SHOTS");
+            !folder.isEmpty() && receive->window() != road.window()) {
+            EXPECT_TRUE(
+                receive->window()->grab().save(QDir(folder).filePath(shot + QStringLiteral("_sheet.png"))));
+        }
+        return receive->qrCode()->data().mid(prefix.size()).section(QLatin1Char('?'), 0, 0);
+    }
+
+    qv::test::MoneroTempDir m_nodeDir;
+    qv::test::MoneroRegtest m_node{m_nodeDir.path(), true};
+    AppRoad road{options()};
+};
+
+TEST_F(MoneroRoadTest, APolyseedWalletIsMadeItsWordsVerifiedItSyncsAndShowsItsAddress) {
+    const QString name = QStringLiteral("Mon");
+    ASSERT_TRUE(road.start());
+    ASSERT_TRUE(road.setUpPin(kPin));
+    // Monero is the one wallet type of this run: the type page is passed over.
+    ASSERT_TRUE(road.tap(WelcomePage::createButtonKey()));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("new_wallet_page")));
+    ASSERT_TRUE(road.type(QStringLiteral("new_wallet_page_wallet_name_textformfield_key"), name));
+    road.shoot(QStringLiteral("monero_01_new_wallet"));
+    ASSERT_TRUE(road.tap(QStringLiteral("new_wallet_page_confirm_button_key")));
+
+    // ---- the 16 words, shown and verified ----
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("pre_seed_page"), 60000));
+    for (const QString& key : {newui::PreSeedPage::onlyWayKey(), newui::PreSeedPage::writeDownKey(),
+                               newui::PreSeedPage::neverShareKey()})
+        ASSERT_TRUE(road.tap(key));
+    ASSERT_TRUE(road.tap(newui::PreSeedPage::showPhraseButtonKey()));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("wallet_seed_page")));
+    road.shoot(QStringLiteral("monero_02_words"));
+    EXPECT_EQ(road.labelText(WalletSeedPage::nameKey()), name);
+    const QStringList phrase = road.shownPhrase();
+    ASSERT_EQ(phrase.size(), 16);
+    ASSERT_NE(currentWallet(), nullptr);
+    // Compared without printing: a failure must not put the words in the log.
+    EXPECT_TRUE(currentWallet()->seed() == phrase.join(QLatin1Char(' ')))
+        << "the wallet's words are not those shown";
+    ASSERT_TRUE(road.tap(WalletSeedPage::verifyButtonKey()));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("seed_verification_page")));
+    for (int step = 0; step < 2; ++step) {
+        SCOPED_TRACE(step);
+        ASSERT_TRUE(road.waitFor(SeedVerificationPage::stepViewKey()));
+        road.shoot(QStringLiteral("monero_03_quiz_%1").arg(step + 1));
+        ASSERT_TRUE(road.answerQuizStep(phrase));
+        QTest::qWait(50);
+    }
+    ASSERT_TRUE(road.waitFor(SeedVerificationPage::openWalletButtonKey()));
+    ASSERT_TRUE(road.tap(SeedVerificationPage::openWalletButtonKey()));
+
+    // ---- the dashboard, synchronised with the daemon; the receive page ----
+    ASSERT_TRUE(syncedDashboard(name));
+    EXPECT_EQ(currentWallet()->type(), WalletType::monero);
+    EXPECT_EQ(road.frontCardBalance(), QStringLiteral("0"));
+    road.shoot(QStringLiteral("monero_04_dashboard"));
+    const QString address = currentWallet()->walletAddresses().primaryAddress();
+    ASSERT_EQ(address.size(), 95) << address.toStdString();
+    EXPECT_TRUE(address.startsWith(QLatin1Char('4')));
+    EXPECT_EQ(receiveAddressShown(QStringLiteral("monero_05_receive")), address);
+}
+
+TEST_F(MoneroRoadTest, TheWordsOfAMinedWalletRestoredFromAHeightShowItsBalanceAndAddress) {
+    const QString name = QStringLiteral("Mined");
+    ASSERT_TRUE(road.start());
+    ASSERT_TRUE(road.setUpPin(kPin));
+    ASSERT_TRUE(road.tap(WelcomePage::restoreButtonKey()));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("restore_options_page")));
+    ASSERT_TRUE(road.tap(QStringLiteral("restore_options_from_seeds_or_keys_button_key")));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("wallet_restore_page")));
+    ASSERT_TRUE(road.type(QStringLiteral("wallet_restore_from_seed_wallet_name_textfield_key"), name));
+    // The 25 words are of the legacy kind, picked from the seed types; its height field then shows.
+    {
+        // The field opens its list when its text is clicked, as a user does.
+        auto* field = road.find<kit::BaseTextFormField>(
+            QStringLiteral("wallet_restore_from_seed_seedtype_picker_button_key"));
+        ASSERT_NE(field, nullptr);
+        QTest::mouseClick(field->editor(), Qt::LeftButton, {}, field->editor()->rect().center());
+    }
+    ASSERT_TRUE(road.waitFor(QStringLiteral("wallet_restore_seed_type_picker")));
+    road.shoot(QStringLiteral("monero_10_seed_types"));
+    ASSERT_TRUE(road.tap(QStringLiteral("picker_items_index_Legacy (25 words)_button_key")));
+    ASSERT_TRUE(
+        road.type(QStringLiteral("wallet_restore_from_seed_wallet_seeds_textfield_key"), kMinedWords));
+    ASSERT_TRUE(
+        road.type(QStringLiteral("wallet_restore_from_seed_blockheight_textfield_key"), QStringLiteral("1")));
+    road.shoot(QStringLiteral("monero_11_restore"));
+    ASSERT_TRUE(road.tap(QStringLiteral("wallet_restore_seed_or_key_restore_button_key")));
+
+    ASSERT_TRUE(syncedDashboard(name));
+    ASSERT_EQ(currentWallet()->walletAddresses().primaryAddress(), kMinedAddress);
+    // What the chain mined to it, as the front card draws it: the spendable part (coinbase unlocks after 60
+    // blocks) that monero-wallet-rpc finds for the same words on the same daemon.
+    qv::test::MoneroWalletRpc independent(m_nodeDir.path(), m_node.rpcAddress());
+    ASSERT_TRUE(independent.started()) << independent.error();
+    independent.rpc(
+        "restore_deterministic_wallet",
+        {{"filename", "same"}, {"password", ""}, {"seed", kMinedWords.toStdString()}, {"restore_height", 0}});
+    independent.rpc("refresh", {{"start_height", 0}});
+    const double held = independent.rpc("get_balance")["unlocked_balance"].get<double>() / 1e12;
+    ASSERT_GT(held, 0);
+    const auto shown = [&] { return road.frontCardBalance().remove(QLatin1Char(',')).toDouble(); };
+    EXPECT_TRUE(test::waitUntil([&] { return std::abs(shown() - held) < 1e-8; }, 60000))
+        << road.frontCardBalance().toStdString() << " XMR shown, " << held << " held";
+    road.shoot(QStringLiteral("monero_12_restored_dashboard"));
+    // The receive page offers a fresh subaddress of the wallet's first account (its main address has been
+    // paid), as monero-wallet-rpc reads it for the same words.
+    const QString offered = receiveAddressShown(QStringLiteral("monero_13_restored_receive"));
+    EXPECT_NE(offered, kMinedAddress);
+    const auto index = independent.rpc("get_address_index", {{"address", offered.toStdString()}});
+    ASSERT_TRUE(index.contains("index")) << index.dump();
+    EXPECT_EQ(index["index"]["major"], 0);
+    EXPECT_GT(index["index"]["minor"].get<int>(), 0);
+}
+
+} // namespace
+} // namespace qv
