@@ -156,4 +156,75 @@ TEST_F(MoneroAddresses, ReceivedTotalsAddUpTheIncomingTransactionsOfEachSubaddre
     EXPECT_EQ(rows[1].txCount, 100);
 }
 
+TEST_F(MoneroAddresses, ASubaddressPaidInTwoTransactionsShowsTheirSumAndCount) {
+    QTemporaryDir nodeDir;
+    qv::test::MoneroRegtest node(nodeDir.path().toStdString(), true);
+    ASSERT_TRUE(node.started()) << node.error();
+    const QByteArray daemon = QByteArray::fromStdString(node.rpcAddress());
+    // The payer: the premined wallet in monero-wallet-rpc on the same daemon.
+    qv::test::MoneroWalletRpc payer(nodeDir.path().toStdString(), node.rpcAddress());
+    ASSERT_TRUE(payer.started()) << payer.error();
+    payer.rpc("restore_deterministic_wallet", {{"filename", "payer"},
+                                               {"password", ""},
+                                               {"seed", monero_engine_test::kWords},
+                                               {"restore_height", 0}});
+    payer.rpc("refresh", {{"start_height", 0}});
+
+    // Another wallet of ours open and synchronised in this process first: the paid one is the second.
+    const std::uint64_t start = node.rpc("get_block_count")["count"];
+    void* first = restoreWallet(QStringLiteral("mined"), monero_engine_test::kWords, 0);
+    ASSERT_TRUE(DRAZMEL(MONERO_Wallet_init)(first, daemon.constData(), 0, "", "", false, false, ""));
+    DRAZMEL(MONERO_Wallet_setTrustedDaemon)(first, true);
+    DRAZMEL(MONERO_Wallet_setAutoRefreshInterval)(first, 50);
+    DRAZMEL(MONERO_Wallet_startRefresh)(first);
+    ASSERT_TRUE(qv::test::waitUntil(
+        [&] {
+            return DRAZMEL(MONERO_Wallet_synchronized)(first) &&
+                   DRAZMEL(MONERO_Wallet_blockChainHeight)(first) >= start;
+        },
+        120000));
+
+    // A new wallet of ours, paid twice on one subaddress before it first connects; it scans from the tip
+    // it was made at.
+    void* wallet = createWallet(QStringLiteral("paid"));
+    addSubaddresses(wallet, 2);
+    const std::string subaddress = takeText(DRAZMEL(MONERO_Wallet_address)(wallet, 0, 1)).toStdString();
+    for (const std::uint64_t amount : {1000000000000ull, 500000000000ull}) {
+        const std::string sent =
+            payer.rpc("transfer", {{"destinations", {{{"amount", amount}, {"address", subaddress}}}},
+                                   {"ring_size", 16}})["tx_hash"];
+        ASSERT_TRUE(node.mineTransaction(sent, monero_engine_test::kAddress)) << sent;
+        payer.rpc("refresh");
+    }
+
+    ASSERT_TRUE(DRAZMEL(MONERO_Wallet_init)(wallet, daemon.constData(), 0, "", "", false, false, ""));
+    DRAZMEL(MONERO_Wallet_setTrustedDaemon)(wallet, true);
+    DRAZMEL(MONERO_Wallet_setAutoRefreshInterval)(wallet, 50);
+    // As the engine does once connected: the connection moves a new wallet's start to the node's tip.
+    DRAZMEL(MONERO_Wallet_setRefreshFromBlockHeight)(wallet, start - 1);
+    DRAZMEL(MONERO_Wallet_setRecoveringFromSeed)(wallet, true);
+    const std::uint64_t tip = node.rpc("get_block_count")["count"];
+    DRAZMEL(MONERO_Wallet_startRefresh)(wallet);
+    ASSERT_TRUE(qv::test::waitUntil(
+        [&] {
+            return DRAZMEL(MONERO_Wallet_synchronized)(wallet) &&
+                   DRAZMEL(MONERO_Wallet_blockChainHeight)(wallet) >= tip;
+        },
+        120000))
+        << DRAZMEL(MONERO_Wallet_blockChainHeight)(wallet) << " of " << tip;
+    DRAZMEL(MONERO_Wallet_pauseRefresh)(wallet);
+    DRAZMEL(MONERO_TransactionHistory_refresh)(DRAZMEL(MONERO_Wallet_history)(wallet));
+    ASSERT_EQ(DRAZMEL(MONERO_Wallet_balance)(wallet, 0), 1500000000000ull);
+
+    MoneroSubaddressList list;
+    qv::test::runTask(list.update(0));
+    const auto rows = list.subaddresses.values();
+    ASSERT_EQ(idsOf(rows), (std::vector<int>{2, 0, 1}));
+    EXPECT_EQ(rows[2].balance, toSubaddress(SubaddressSummary{1, 0, 1500000000000ull, 2, {}, {}}).balance);
+    EXPECT_EQ(rows[2].balance, QStringLiteral("1.500000"));
+    EXPECT_EQ(rows[2].txCount, 2);
+    EXPECT_EQ(rows[1].txCount, 0);
+    EXPECT_EQ(rows[0].txCount, 0);
+}
+
 } // namespace
