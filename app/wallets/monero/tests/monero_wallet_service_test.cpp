@@ -12,6 +12,7 @@
 #include "qstring_printer.h"
 #include "run_task.h"
 #include "scripted_trezor_monero.h"
+#include "wait_until.h"
 #include "wallets/monero/monero_exceptions.h"
 #include "wallets/monero/monero_ledger.h"
 #include "wallets/monero/monero_wallet_keys.h"
@@ -320,6 +321,60 @@ TEST_F(MoneroServiceTest, KeysRestoresMakeTheWalletOfTheKeysAndAMismatchedViewKe
         EXPECT_TRUE(name.startsWith("mismatched")) << name.toStdString();
     EXPECT_TRUE(names.contains("mismatched.keys"));
     EXPECT_EQ(takeText(DRAZMEL(MONERO_Wallet_secretSpendKey)(currentWallet())), spendA);
+}
+
+TEST_F(MoneroServiceTest, KeysRestoredHereAndInMoneroWalletRpcAreTheSameWalletWithTheSameBalance) {
+    // The keys of the premined chain's wallet, read from its seed's wallet.
+    restoreSeed("seed", monero_engine_test::kWords);
+    const QString spend = takeText(DRAZMEL(MONERO_Wallet_secretSpendKey)(currentWallet()));
+    const QString view = takeText(DRAZMEL(MONERO_Wallet_secretViewKey)(currentWallet()));
+
+    qv::test::MoneroTempDir nodeDir;
+    qv::test::MoneroRegtest node(nodeDir.path(), true);
+    ASSERT_TRUE(node.started()) << node.error();
+    qv::test::MoneroWalletRpc rpc(nodeDir.path(), node.rpcAddress());
+    ASSERT_TRUE(rpc.started()) << rpc.error();
+    const QByteArray daemon = QByteArray::fromStdString(node.rpcAddress());
+    const std::uint64_t tip = node.rpc("get_block_count")["count"];
+
+    for (const bool viewOnly : {false, true}) {
+        SCOPED_TRACE(viewOnly ? "view-only" : "full");
+        const std::string name = viewOnly ? "view" : "full";
+        auto creds = credentials<MoneroRestoreWalletFromKeysCredentials>(QString::fromStdString(name));
+        creds->spendKey = viewOnly ? QString() : spend;
+        creds->viewKey = view;
+        creds->address = monero_engine_test::kAddress;
+        creds->height = 0;
+        keep(test::runTask(m_service->restoreFromKeys(creds, std::nullopt)));
+        void* w = currentWallet();
+        ASSERT_TRUE(DRAZMEL(MONERO_Wallet_init)(w, daemon.constData(), 0, "", "", false, false, ""));
+        DRAZMEL(MONERO_Wallet_setTrustedDaemon)(w, true);
+        DRAZMEL(MONERO_Wallet_setAutoRefreshInterval)(w, 50);
+        DRAZMEL(MONERO_Wallet_startRefresh)(w);
+        ASSERT_TRUE(test::waitUntil(
+            [&] {
+                return DRAZMEL(MONERO_Wallet_synchronized)(w) &&
+                       DRAZMEL(MONERO_Wallet_blockChainHeight)(w) >= tip;
+            },
+            120000));
+        DRAZMEL(MONERO_Wallet_pauseRefresh)(w);
+
+        nlohmann::json keys = {{"filename", name},
+                               {"address", monero_engine_test::kAddress},
+                               {"viewkey", view.toStdString()},
+                               {"password", ""},
+                               {"restore_height", 0}};
+        if (!viewOnly)
+            keys["spendkey"] = spend.toStdString();
+        rpc.rpc("generate_from_keys", keys);
+        rpc.rpc("refresh", {{"start_height", 0}});
+        EXPECT_EQ(primaryAddress(w).toStdString(), rpc.rpc("get_address")["address"].get<std::string>());
+        const auto there = rpc.rpc("get_balance");
+        EXPECT_EQ(DRAZMEL(MONERO_Wallet_balance)(w, 0), there["balance"].get<std::uint64_t>());
+        EXPECT_GT(DRAZMEL(MONERO_Wallet_balance)(w, 0), 0u);
+        EXPECT_EQ(isViewOnlyBySpendKey(w), viewOnly);
+        rpc.rpc("close_wallet");
+    }
 }
 
 TEST_F(MoneroServiceTest, SeedRestoresGiveTheWalletsTheIndependentWalletFinds) {
