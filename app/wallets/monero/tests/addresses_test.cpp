@@ -129,18 +129,10 @@ TEST_F(MoneroAddresses, ReceivedTotalsAddUpTheIncomingTransactionsOfEachSubaddre
     // The premined wallet: every block's coinbase paid its primary address, nothing was spent.
     void* wallet = restoreWallet(QStringLiteral("mined"), monero_engine_test::kWords, 0);
     addSubaddresses(wallet, 1);
-    ASSERT_TRUE(DRAZMEL(MONERO_Wallet_init)(wallet, daemon.constData(), 0, "", "", false, false, ""));
-    DRAZMEL(MONERO_Wallet_setTrustedDaemon)(wallet, true);
-    DRAZMEL(MONERO_Wallet_setRecoveringFromSeed)(wallet, true);
-    DRAZMEL(MONERO_Wallet_setAutoRefreshInterval)(wallet, 50);
     const std::uint64_t tip = node.rpc("get_block_count")["count"];
-    DRAZMEL(MONERO_Wallet_startRefresh)(wallet);
-    ASSERT_TRUE(qv::test::waitUntil(
-        [&] {
-            return DRAZMEL(MONERO_Wallet_synchronized)(wallet) &&
-                   DRAZMEL(MONERO_Wallet_blockChainHeight)(wallet) >= tip;
-        },
-        120000));
+    ASSERT_TRUE(monero_engine_test::synchronise(wallet, daemon, tip, [&] {
+        DRAZMEL(MONERO_Wallet_setRecoveringFromSeed)(wallet, true);
+    }));
     DRAZMEL(MONERO_Wallet_pauseRefresh)(wallet);
     DRAZMEL(MONERO_TransactionHistory_refresh)(DRAZMEL(MONERO_Wallet_history)(wallet));
     const std::uint64_t balance = DRAZMEL(MONERO_Wallet_balance)(wallet, 0);
@@ -173,16 +165,7 @@ TEST_F(MoneroAddresses, ASubaddressPaidInTwoTransactionsShowsTheirSumAndCount) {
     // Another wallet of ours open and synchronised in this process first: the paid one is the second.
     const std::uint64_t start = node.rpc("get_block_count")["count"];
     void* first = restoreWallet(QStringLiteral("mined"), monero_engine_test::kWords, 0);
-    ASSERT_TRUE(DRAZMEL(MONERO_Wallet_init)(first, daemon.constData(), 0, "", "", false, false, ""));
-    DRAZMEL(MONERO_Wallet_setTrustedDaemon)(first, true);
-    DRAZMEL(MONERO_Wallet_setAutoRefreshInterval)(first, 50);
-    DRAZMEL(MONERO_Wallet_startRefresh)(first);
-    ASSERT_TRUE(qv::test::waitUntil(
-        [&] {
-            return DRAZMEL(MONERO_Wallet_synchronized)(first) &&
-                   DRAZMEL(MONERO_Wallet_blockChainHeight)(first) >= start;
-        },
-        120000));
+    ASSERT_TRUE(monero_engine_test::synchronise(first, daemon, start));
 
     // A new wallet of ours, paid twice on one subaddress before it first connects; it scans from the tip
     // it was made at.
@@ -197,21 +180,11 @@ TEST_F(MoneroAddresses, ASubaddressPaidInTwoTransactionsShowsTheirSumAndCount) {
         payer.rpc("refresh");
     }
 
-    ASSERT_TRUE(DRAZMEL(MONERO_Wallet_init)(wallet, daemon.constData(), 0, "", "", false, false, ""));
-    DRAZMEL(MONERO_Wallet_setTrustedDaemon)(wallet, true);
-    DRAZMEL(MONERO_Wallet_setAutoRefreshInterval)(wallet, 50);
     // As the engine does once connected: the connection moves a new wallet's start to the node's tip.
-    DRAZMEL(MONERO_Wallet_setRefreshFromBlockHeight)(wallet, start - 1);
-    DRAZMEL(MONERO_Wallet_setRecoveringFromSeed)(wallet, true);
-    const std::uint64_t tip = node.rpc("get_block_count")["count"];
-    DRAZMEL(MONERO_Wallet_startRefresh)(wallet);
-    ASSERT_TRUE(qv::test::waitUntil(
-        [&] {
-            return DRAZMEL(MONERO_Wallet_synchronized)(wallet) &&
-                   DRAZMEL(MONERO_Wallet_blockChainHeight)(wallet) >= tip;
-        },
-        120000))
-        << DRAZMEL(MONERO_Wallet_blockChainHeight)(wallet) << " of " << tip;
+    ASSERT_TRUE(monero_engine_test::synchronise(wallet, daemon, node.rpc("get_block_count")["count"], [&] {
+        DRAZMEL(MONERO_Wallet_setRefreshFromBlockHeight)(wallet, start - 1);
+        DRAZMEL(MONERO_Wallet_setRecoveringFromSeed)(wallet, true);
+    }));
     DRAZMEL(MONERO_Wallet_pauseRefresh)(wallet);
     DRAZMEL(MONERO_TransactionHistory_refresh)(DRAZMEL(MONERO_Wallet_history)(wallet));
     ASSERT_EQ(DRAZMEL(MONERO_Wallet_balance)(wallet, 0), 1500000000000ull);

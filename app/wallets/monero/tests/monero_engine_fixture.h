@@ -14,10 +14,15 @@
 #include "wallets/monero/monero_wallet_addresses.h"
 #include "wallets/monero/monero_wallet_api.h"
 
+#include "wait_until.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QTemporaryDir>
+
+#include <cstdint>
+#include <functional>
 
 namespace monero_engine_test {
 
@@ -30,6 +35,29 @@ inline constexpr const char* kWords =
     "adhesive edgy alley code eccentric syringe already bovine directed rejoices runway itches";
 inline constexpr const char* kAddress =
     "44MbreMoKaia5ba4ZifrpGKVepaiZgxQ8QuMZnbqzFhH2Q2g1mT52iyBMPJQ8GHGej5ruuM466wPCYNAemycSaqRJZ229Mf";
+
+// Connects the native wallet to the daemon, trusted, and lets it refresh until it holds the chain up to
+// `tip`; `onceConnected` runs between the two (a start height set before connecting would be moved).
+// The wallet goes on refreshing.
+inline ::testing::AssertionResult synchronise(void* wallet, const QByteArray& daemon, std::uint64_t tip,
+                                              const std::function<void()>& onceConnected = {}) {
+    if (!DRAZMEL(MONERO_Wallet_init)(wallet, daemon.constData(), 0, "", "", false, false, ""))
+        return ::testing::AssertionFailure() << "no connection to " << daemon.toStdString();
+    DRAZMEL(MONERO_Wallet_setTrustedDaemon)(wallet, true);
+    DRAZMEL(MONERO_Wallet_setAutoRefreshInterval)(wallet, 50);
+    if (onceConnected)
+        onceConnected();
+    DRAZMEL(MONERO_Wallet_startRefresh)(wallet);
+    if (!qv::test::waitUntil(
+            [&] {
+                return DRAZMEL(MONERO_Wallet_synchronized)(wallet) &&
+                       DRAZMEL(MONERO_Wallet_blockChainHeight)(wallet) >= tip;
+            },
+            120000))
+        return ::testing::AssertionFailure()
+               << "at " << DRAZMEL(MONERO_Wallet_blockChainHeight)(wallet) << " of " << tip;
+    return ::testing::AssertionSuccess();
+}
 
 class MoneroEngineTest : public ::testing::Test {
 protected:

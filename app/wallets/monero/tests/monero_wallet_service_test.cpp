@@ -347,16 +347,7 @@ TEST_F(MoneroServiceTest, KeysRestoredHereAndInMoneroWalletRpcAreTheSameWalletWi
         creds->height = 0;
         keep(test::runTask(m_service->restoreFromKeys(creds, std::nullopt)));
         void* w = currentWallet();
-        ASSERT_TRUE(DRAZMEL(MONERO_Wallet_init)(w, daemon.constData(), 0, "", "", false, false, ""));
-        DRAZMEL(MONERO_Wallet_setTrustedDaemon)(w, true);
-        DRAZMEL(MONERO_Wallet_setAutoRefreshInterval)(w, 50);
-        DRAZMEL(MONERO_Wallet_startRefresh)(w);
-        ASSERT_TRUE(test::waitUntil(
-            [&] {
-                return DRAZMEL(MONERO_Wallet_synchronized)(w) &&
-                       DRAZMEL(MONERO_Wallet_blockChainHeight)(w) >= tip;
-            },
-            120000));
+        ASSERT_TRUE(monero_engine_test::synchronise(w, daemon, tip));
         DRAZMEL(MONERO_Wallet_pauseRefresh)(w);
 
         nlohmann::json keys = {{"filename", name},
