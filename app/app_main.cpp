@@ -18,6 +18,7 @@
 #include "wallets/bitcoin/proxy/bitcoin_proxy_registration.h"
 #include "wallets/evm/proxy/evm_proxy_registration.h"
 #include "wallets/monero/proxy/monero_proxy_registration.h"
+#include "wallets/solana/proxy/solana_proxy_registration.h"
 #include "wallets/tron/proxy/tron_proxy_registration.h"
 
 #include <QCoreApplication>
@@ -53,6 +54,7 @@ void installProcessHooks(qv::channels::BinaryMessenger* messenger) {
     qv::registerBitcoinFamilyProxies([] { return qv::appBoxStore(); });
     qv::registerEvmProxy();
     qv::registerMoneroProxy();
+    qv::registerSolanaProxy();
     qv::registerTronProxy();
     // Qt SQL's own state is gone by the time the process's static objects are destroyed, so the
     // database is closed while the application object still exists.

@@ -28,6 +28,9 @@ private:
 // the exchange providers.
 class Solana {
 public:
+    // A token's price in US dollars; none when it is unknown.
+    using TokenUsdPrice = std::function<QCoro::Task<std::optional<double>>(CryptoCurrency::Ptr token)>;
+
     virtual ~Solana() = default;
 
     virtual std::unique_ptr<WalletService> createSolanaWalletService(bool walletPasswordDirectInput) = 0;
@@ -67,7 +70,10 @@ public:
                                                    const TransactionInfo& transaction) = 0;
     virtual QString getTokenAddress(const CryptoCurrency& currency) = 0;
     virtual std::optional<QList<int>> getValidationLength(const CryptoCurrency& currency) = 0;
-    virtual QCoro::Task<void> discoverAndAddWalletTokens(WalletBase& wallet) = 0;
+    virtual QList<CryptoCurrency::Ptr> walletTokens(WalletBase& wallet) = 0;
+    // Discovered tokens are added marked as potential scams unless they pass the rules and are worth at
+    // least 0.1 USD, and only those are enabled.
+    virtual QCoro::Task<void> discoverAndAddWalletTokens(WalletBase& wallet, TokenUsdPrice usdPrice) = 0;
 };
 
 } // namespace qv

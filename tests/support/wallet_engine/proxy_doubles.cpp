@@ -435,7 +435,8 @@ public:
             lengths.append(length);
         return lengths;
     }
-    QCoro::Task<void> discoverAndAddWalletTokens(WalletBase&) override { co_return; }
+    QCoro::Task<void> discoverAndAddWalletTokens(WalletBase&, TokenUsdPrice) override { co_return; }
+    QList<CryptoCurrency::Ptr> walletTokens(WalletBase&) override { return {}; }
 };
 
 class TronProxyDouble : public Tron, public TokenFamilyScript {

@@ -79,13 +79,15 @@ EVM::TokenUsdPrice tokenUsdPrice() {
     };
 }
 
-// The token hooks of the reactions: the EVM wallets' through the EVM proxy, a Tron wallet's tokens through
-// the Tron proxy.
+// The token hooks of the reactions: the EVM wallets' through the EVM proxy, a Tron or Solana wallet's tokens
+// through its own proxy.
 void setEvmTokenReactions(AppReactionEnvironment& environment) {
     environment.discoverAndAddWalletTokens = [](std::shared_ptr<WalletBase> wallet) -> QCoro::Task<> {
         EVM* proxy = evm();
         if (wallet && proxy && isEvmWalletType(wallet->type()))
             co_await proxy->discoverAndAddWalletTokens(*wallet, tokenUsdPrice());
+        if (Solana* solanaProxy = solana(); wallet && solanaProxy && wallet->type() == WalletType::solana)
+            co_await solanaProxy->discoverAndAddWalletTokens(*wallet, tokenUsdPrice());
     };
     environment.walletTokens = [](WalletBase& wallet) {
         QList<CryptoCurrency::Ptr> tokens;
@@ -96,6 +98,8 @@ void setEvmTokenReactions(AppReactionEnvironment& environment) {
         }
         if (Tron* tronProxy = tron(); tronProxy && wallet.type() == WalletType::tron)
             tokens = tronProxy->walletTokens(wallet);
+        if (Solana* solanaProxy = solana(); solanaProxy && wallet.type() == WalletType::solana)
+            tokens = solanaProxy->walletTokens(wallet);
         return tokens;
     };
 }
