@@ -1,0 +1,177 @@
+// The road of a new Solana wallet through the running application, by object name, on the local Solana
+// node (tests/fakes/solana_svm, a JSON-RPC server over litesvm that runs the System and token programs and
+// checks every signature): a PIN, the wallet set-up pages, a Solana wallet whose phrase is shown and
+// verified, the dashboard. The node pays the wallet SOL: the asset tile, the incoming row in the history.
+// Part of it is paid back on the send page; the pending row is replaced by the one the poll fetches, and
+// the balance is the node's.
+
+#include "app_core/app_store.h"
+#include "core/sync_status.h"
+#include "core/wallet_addresses.h"
+#include "core/wallet_base.h"
+#include "core_services/service_registry.h"
+#include "proxies/proxy_globals.h"
+#include "ui/classic/auth/welcome_pages.h"
+#include "ui/classic/seed/seed_verification_page.h"
+#include "ui/classic/seed/wallet_seed_page.h"
+#include "ui/new/home/coin_action_row.h"
+#include "ui/new/settings/seed_flow_pages.h"
+#include "wallets/solana/chain/solana_keys.h"
+#include "wallets/solana/proxy/solana_proxy_registration.h"
+
+#include "app_road.h"
+#include "road_home_pages.h"
+#include "solana_svm_node.h"
+#include "wait_until.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace qv {
+namespace {
+
+using test::AppRoad;
+
+const QString kPin = QStringLiteral("2580");
+const QString kName = QStringLiteral("Solar");
+// The built-in USDC mint: the wallet's node health check reads it, so the node has it as the chain does.
+const QString kUsdcMint = QStringLiteral("EPjFWdd5AufqSSqeM2qN1xzybapC8G4wEGGkZwyTDt1v");
+// Until the next tick of the wallet's 30-second timer, with room for a loaded machine.
+constexpr int kTickMs = 90000;
+
+QString payee() {
+    const qvcommon::Bytes secret(32, 0x5a);
+    return QString::fromStdString(solanachain::encodeAddress(solanachain::publicKeyOf(secret)));
+}
+
+class SolanaRoadTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { registerSolanaProxy(); }
+
+    SolanaRoadTest() { node.createMint(6, QStringLiteral("token"), kUsdcMint); }
+
+    static std::shared_ptr<WalletBase> currentWallet() {
+        return serviceRegistry().get<AppStore>()->wallet.get();
+    }
+    // The newest outgoing row of that amount in lamports, pending or not.
+    static QString outgoingRow(const std::shared_ptr<WalletBase>& wallet, qint64 lamports) {
+        for (const auto& [id, row] : wallet->transactionHistory().transactions.entries())
+            if (row->direction() == TransactionDirection::outgoing && row->amount().amount() == lamports)
+                return id;
+        return QString();
+    }
+    ::testing::AssertionResult assetShown(const QString& line) const {
+        if (test::waitUntil([&] { return road.assetLines().contains(line); }, kTickMs))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << road.assetLines().join(u'|').toStdString();
+    }
+
+    test::SolanaSvmNode node;
+    AppRoad road{AppRoad::loopbackOptions(QString(), quint16(node.port()))};
+};
+
+TEST_F(SolanaRoadTest, ASolanaWalletIsPaidAndPaysBack) {
+    ASSERT_TRUE(road.start());
+    ASSERT_TRUE(road.setUpPin(kPin));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("welcome_page")));
+
+    // ---- a Solana wallet: type and name; its node is the current one, the local node ----
+    ASSERT_TRUE(road.tap(WelcomePage::createButtonKey()));
+    // With Solana the only coin of this run, its type is the one there is: no type page to choose on.
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("new_wallet_page")));
+    ASSERT_TRUE(road.type(QStringLiteral("new_wallet_page_wallet_name_textformfield_key"), kName));
+    road.shoot(QStringLiteral("solana_01_wallet_name"));
+    ASSERT_TRUE(road.tap(QStringLiteral("new_wallet_page_confirm_button_key")));
+
+    // ---- the phrase, shown and verified ----
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("pre_seed_page"), 30000));
+    for (const QString& key : {newui::PreSeedPage::onlyWayKey(), newui::PreSeedPage::writeDownKey(),
+                               newui::PreSeedPage::neverShareKey()})
+        ASSERT_TRUE(road.tap(key));
+    ASSERT_TRUE(road.tap(newui::PreSeedPage::showPhraseButtonKey()));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("wallet_seed_page")));
+    road.shoot(QStringLiteral("solana_02_phrase"));
+    const QStringList phrase = road.shownPhrase();
+    ASSERT_FALSE(phrase.isEmpty());
+    ASSERT_NE(currentWallet(), nullptr);
+    EXPECT_TRUE(currentWallet()->seed() == phrase.join(QLatin1Char(' ')))
+        << "the wallet's phrase is not the one shown";
+    ASSERT_TRUE(road.tap(WalletSeedPage::verifyButtonKey()));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("seed_verification_page")));
+    for (int step = 0; step < 2; ++step) {
+        SCOPED_TRACE(step);
+        ASSERT_TRUE(road.waitFor(SeedVerificationPage::stepViewKey()));
+        ASSERT_TRUE(road.answerQuizStep(phrase));
+        QTest::qWait(50);
+    }
+    ASSERT_TRUE(road.tap(SeedVerificationPage::openWalletButtonKey()));
+
+    // ---- the dashboard: the wallet synchronised with the local node, empty ----
+    ASSERT_TRUE(road.waitForRoute(QStringLiteral("/dashboard")));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("new_dashboard_page_key")));
+    const std::shared_ptr<WalletBase> wallet = currentWallet();
+    ASSERT_NE(wallet, nullptr);
+    EXPECT_EQ(wallet->type(), WalletType::solana);
+    const QString address = wallet->walletAddresses().address();
+    ASSERT_EQ(address.size() >= 32 && address.size() <= 44, true) << address.toStdString();
+    ASSERT_TRUE(test::waitUntil([&] { return road.walletNameShown() == kName; }, 30000))
+        << road.walletNameShown().toStdString();
+    EXPECT_TRUE(
+        test::waitUntil([&] { return isSyncStatus<SyncedSyncStatus>(wallet->syncStatus.get()); }, 30000))
+        << wallet->syncStatus.get()->toString().toStdString();
+    EXPECT_TRUE(assetShown(QStringLiteral("0 SOL")));
+    road.shoot(QStringLiteral("solana_03_dashboard"));
+
+    // ---- the node pays the wallet 2 SOL: the tile, then the incoming row ----
+    const QString paid = node.fund(address, 2'000'000'000);
+    ASSERT_EQ(node.lamports(address), 2'000'000'000);
+    EXPECT_TRUE(assetShown(QStringLiteral("2 SOL")));
+    road.shoot(QStringLiteral("solana_04_paid"));
+    ASSERT_TRUE(road.tap(QStringLiteral("line_tab_switcher_1_key"))); // History
+    ASSERT_TRUE(test::waitUntil([&] { return test::historyRows(road) == 1; }, kTickMs))
+        << test::historyTexts(road).join(u'|').toStdString();
+    const auto incoming = wallet->transactionHistory().transactions.get(paid).value_or(nullptr);
+    ASSERT_NE(incoming, nullptr) << paid.toStdString();
+    EXPECT_EQ(incoming->direction(), TransactionDirection::incoming);
+    EXPECT_EQ(incoming->amount().amount(), 2'000'000'000);
+    road.shoot(QStringLiteral("solana_05_history_incoming"));
+
+    // ---- 0.5 SOL paid back on the send page: the node runs it; the fetched row replaces the pending ----
+    const QString to = payee();
+    ASSERT_TRUE(road.tap(QStringLiteral("line_tab_switcher_0_key"))); // Assets
+    ASSERT_TRUE(road.tap(newui::CoinActionRow::sendKey()));
+    ASSERT_TRUE(test::sheetShows(road, QStringLiteral("new_send_page")));
+    ASSERT_NO_FATAL_FAILURE(
+        test::confirmOnSendPage(road, road.find<newui::NewSendPage>(QStringLiteral("new_send_page")), to,
+                                QStringLiteral("0.5"), kPin, QStringLiteral("solana_06_send")));
+    ASSERT_TRUE(test::waitUntil([&] { return node.lamports(to) == 500'000'000; }, 30000));
+    // The amount and the network fee have left the wallet.
+    EXPECT_LT(node.lamports(address), 1'500'000'000);
+    const QString sent = outgoingRow(wallet, 500'000'000);
+    ASSERT_FALSE(sent.isEmpty()) << "no row after the send";
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            const auto row = wallet->transactionHistory().transactions.get(sent).value_or(nullptr);
+            return row && !row->isPending();
+        },
+        kTickMs))
+        << "the fetched row did not replace the pending one";
+    const QString left = QString::number(double(node.lamports(address)) / 1e9, 'g', 12);
+    EXPECT_TRUE(assetShown(left + QStringLiteral(" SOL")));
+    road.shoot(QStringLiteral("solana_07_assets_after"));
+    ASSERT_TRUE(road.tap(QStringLiteral("line_tab_switcher_1_key"))); // History
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            const QStringList texts = test::historyTexts(road);
+            return texts.size() == 2 && texts.first().startsWith(QStringLiteral("Sent")) &&
+                   texts.first().contains(QStringLiteral("0.5 SOL"));
+        },
+        kTickMs))
+        << test::historyTexts(road).join(u'|').toStdString();
+    road.shoot(QStringLiteral("solana_08_history_sent"));
+    EXPECT_TRUE(road.startUpErrors().empty());
+}
+
+} // namespace
+} // namespace qv
