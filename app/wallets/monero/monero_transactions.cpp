@@ -72,10 +72,14 @@ void* requireWallet() {
 }
 
 // A store at once and another once the broadcast has settled: the wallet must not forget what it sent.
+// The later store is for the wallet that sent: once another is open, or none, it has nothing to do.
 void startForcedStores() {
     logFailure(storeSync(true), QStringLiteral("store after commit"));
-    QTimer::singleShot(kSecondStoreDelay, QCoreApplication::instance(),
-                       [] { logFailure(storeSync(true), QStringLiteral("store after commit")); });
+    void* const sender = currentWallet();
+    QTimer::singleShot(kSecondStoreDelay, QCoreApplication::instance(), [sender] {
+        if (sender != nullptr && currentWallet() == sender)
+            logFailure(storeSync(true), QStringLiteral("store after commit"));
+    });
 }
 
 // A broadcast the node refused as a double spend gets the text the send page explains it with.

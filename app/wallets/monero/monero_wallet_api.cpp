@@ -229,6 +229,11 @@ void resetNodeHeightCache() {
 }
 
 QCoro::Task<void> storeSync(bool force) {
+    if (currentWallet() == nullptr)
+        co_return;
+    // Held from the first read to the write: a close waits for it, so the wallet read here is never
+    // freed under the store, and a store queued behind another sees that one's bookkeeping.
+    AsyncMutex::Lock held = co_await storeMutex().lock();
     void* const w = currentWallet();
     if (w == nullptr)
         co_return;
@@ -240,10 +245,8 @@ QCoro::Task<void> storeSync(bool force) {
     const int height = calls.height(handle);
     if (handle == g_lastStoredHandle && height < g_lastStoredHeight + 75000 && !synchronized && !force)
         co_return;
-    // Booked before the lock, so that a store queued behind another is not repeated for the same state.
     g_lastStoredHandle = handle;
     g_lastStoredHeight = height;
-    AsyncMutex::Lock held = co_await storeMutex().lock();
     QFuture<bool> write = QtConcurrent::run([calls, handle] { return calls.store(handle); });
     co_await write;
 }
@@ -311,7 +314,8 @@ bool isViewOnlyBySpendKey(void* wallet) {
 }
 
 QCoro::Task<bool> closeWalletOnWorker(void* manager, void* wallet, bool store) {
-    // A coins or history worker still reading the wallet would read freed memory: it finishes first.
+    // A store, coins or history worker still reading the wallet would read freed memory: it finishes first.
+    AsyncMutex::Lock storing = co_await storeMutex().lock();
     AsyncMutex::Lock coins = co_await coinsMutex().lock();
     AsyncMutex::Lock history = co_await txHistoryMutex().lock();
     const std::uintptr_t m = handleValue(manager), w = handleValue(wallet);

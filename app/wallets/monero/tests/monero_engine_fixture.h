@@ -72,8 +72,10 @@ protected:
         resetStoreBookkeeping();
     }
     void TearDown() override {
-        // Coins and history workers started by an engine finish before their wallet is closed.
-        qv::test::waitUntil([] { return !coinsMutex().isLocked() && !txHistoryMutex().isLocked(); });
+        // Stores, coins and history workers started by an engine finish before their wallet is closed.
+        qv::test::waitUntil([] {
+            return !storeMutex().isLocked() && !coinsMutex().isLocked() && !txHistoryMutex().isLocked();
+        });
         for (auto& [path, wallet] : openedWalletsByPath()) {
             clearWalletCaches(path);
             DRAZMEL(MONERO_WalletManager_closeWallet)(walletManager(), wallet, false);
