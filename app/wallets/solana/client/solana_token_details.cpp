@@ -42,6 +42,9 @@ QUrl apiUrl(const QString& host, const QString& path) {
     return url;
 }
 
+// No mint has more: amounts are scaled by ten to this power, so a larger answer is not believed.
+constexpr int kMaxMintDecimals = 30;
+
 // A JSON "decimals" member: a number's integer part, or a text that is an integer.
 std::optional<int> decimalsOf(const QJsonValue& value) {
     if (value.isDouble()) {
@@ -91,7 +94,7 @@ QCoro::Task<std::optional<int>> SolanaWalletClient::_fetchMintDecimals(QString m
         const QJsonArray params{mint};
         const QJsonValue value = co_await provider->call(QString::fromLatin1("getTokenSupply"), params);
         const auto decimals = decimalsOf(value.toObject().value(QStringLiteral("decimals")));
-        if (!decimals || *decimals < 0 || *decimals > 30)
+        if (!decimals || *decimals < 0 || *decimals > kMaxMintDecimals)
             throw std::invalid_argument("the node's supply has no usable decimals");
         co_return decimals;
     } catch (const std::exception& e) {
@@ -135,7 +138,8 @@ QCoro::Task<std::shared_ptr<SPLToken>> SolanaWalletClient::fetchSPLTokenInfo(QSt
         const QJsonObject body = document.object();
         const QString symbol = memberText(body, "symbol");
         std::optional<int> decimals = decimalsOf(body.value(QStringLiteral("decimals")));
-        if (!decimals || *decimals < 1)
+        // The token API's word is not taken past what the chain itself would be believed for.
+        if (!decimals || *decimals < 1 || *decimals > kMaxMintDecimals)
             decimals = co_await _fetchMintDecimals(mint);
         if (!decimals)
             co_return std::shared_ptr<SPLToken>();

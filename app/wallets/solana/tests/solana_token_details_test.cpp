@@ -59,6 +59,9 @@ TEST_F(SolanaTokenDetailsTest, TheApiAnswerGivesTheDetailsAndItsDecimalsInEither
         QJsonObject{{QStringLiteral("symbol"), QStringLiteral("CAT")}, {QStringLiteral("decimals"), 6}};
     api.metadata[zero] =
         QJsonObject{{QStringLiteral("symbol"), QStringLiteral("ZRO")}, {QStringLiteral("decimals"), 0}};
+    const QString inflated = node.createMint(4);
+    api.metadata[inflated] =
+        QJsonObject{{QStringLiteral("symbol"), QStringLiteral("BIG")}, {QStringLiteral("decimals"), 900000}};
 
     const auto dog = runTask(client.fetchSPLTokenInfo(asText));
     ASSERT_TRUE(dog);
@@ -76,6 +79,10 @@ TEST_F(SolanaTokenDetailsTest, TheApiAnswerGivesTheDetailsAndItsDecimalsInEither
     const auto zro = runTask(client.fetchSPLTokenInfo(zero));
     ASSERT_TRUE(zro);
     EXPECT_EQ(zro->decimal(), 0);
+    // More decimals than any mint has: the chain's mint decides instead of the answer.
+    const auto big = runTask(client.fetchSPLTokenInfo(inflated));
+    ASSERT_TRUE(big);
+    EXPECT_EQ(big->decimal(), 4);
 
     const qv::test::FakeHttpRequest& first = api.requests.front();
     EXPECT_EQ(first.target, QByteArray("/token/mainnet/") + asText.toLatin1() + "/metadata");
