@@ -142,6 +142,38 @@ template <class Curve> SwPoint<Curve> SwPoint<Curve>::operator+(const SwPoint& o
     return SwPoint(x3, y3, z3);
 }
 
+template <class Curve> SwPoint<Curve> SwPoint<Curve>::operator+(const Affine& o) const {
+    const Base& b3 = curve_b3<Base>();
+    const Base &x1 = m_x, &y1 = m_y, &z1 = m_z, &x2 = o.x, &y2 = o.y;
+    Base t0 = x1 * x2;
+    Base t1 = y1 * y2;
+    Base t3 = x2 + y2;
+    Base t4 = x1 + y1;
+    t3 = t3 * t4;
+    t4 = t0 + t1;
+    t3 = t3 - t4;
+    t4 = y2 * z1;
+    t4 = t4 + y1;
+    Base y3 = x2 * z1;
+    y3 = y3 + x1;
+    Base x3 = t0 + t0;
+    t0 = x3 + t0;
+    Base t2 = b3 * z1;
+    Base z3 = t1 + t2;
+    t1 = t1 - t2;
+    y3 = b3 * y3;
+    x3 = t4 * y3;
+    t2 = t3 * t1;
+    x3 = t2 - x3;
+    y3 = y3 * t0;
+    t1 = t1 * z3;
+    y3 = t1 + y3;
+    t0 = t0 * t3;
+    z3 = z3 * t4;
+    z3 = z3 + t0;
+    return SwPoint(x3, y3, z3);
+}
+
 template <class Curve>
 SwPoint<Curve> SwPoint<Curve>::select(const SwPoint& a, const SwPoint& b, std::uint64_t mask) {
     return SwPoint(Base::select(a.m_x, b.m_x, mask), Base::select(a.m_y, b.m_y, mask),

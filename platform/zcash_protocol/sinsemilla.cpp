@@ -43,7 +43,7 @@ PallasPoint sinsemilla_hash_to_point_from(const PallasPoint& q, const Bits& mess
             if (at < message.size())
                 m |= std::size_t(message[at] & 1) << b;
         }
-        acc = (acc + PallasPoint(s[m])) + acc;
+        acc = (acc + s[m]) + acc;
     }
     return acc;
 }

@@ -225,6 +225,12 @@ template <class P> void check_group_laws(const P& g) {
         EXPECT_EQ(g.mul(a).mul(b), g.mul(a * b));
         EXPECT_EQ(g.mul(a) + P(), g.mul(a));
         EXPECT_TRUE((g.mul(a) - g.mul(a)).is_identity());
+        // Mixed addition agrees with full addition, also for doubling and for the identity on the left.
+        const auto q = g.mul(b).to_affine();
+        EXPECT_EQ(g.mul(a) + q, g.mul(a) + P(q));
+        EXPECT_EQ(P(q) + q, P(q).dbl());
+        EXPECT_EQ(P() + q, P(q));
+        EXPECT_TRUE((-P(q) + q).is_identity());
     }
     // The group order annihilates: [order - 1]G = -G.
     EXPECT_EQ(g.mul(-S::one()), -g);
