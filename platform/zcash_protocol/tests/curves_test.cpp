@@ -12,17 +12,12 @@
 using namespace zcash_protocol;
 using zcash_protocol::test::hex;
 using zcash_protocol::test::load_vectors;
+using zcash_protocol::test::random_element;
 using zcash_protocol::test::unhex;
 using zcash_protocol::test::unhex32;
 
 namespace {
 
-template <class F> F random_element(std::mt19937_64& rng) {
-    std::array<std::uint8_t, 64> wide{};
-    for (auto& b : wide)
-        b = std::uint8_t(rng());
-    return F::from_bytes_wide(wide);
-}
 
 template <class F> class FieldLaws : public ::testing::Test {};
 using AllFields = ::testing::Types<BlsScalar, JubjubScalar, PallasBase, PallasScalar>;

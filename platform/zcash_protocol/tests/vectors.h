@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <fstream>
 #include <map>
+#include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -62,6 +64,14 @@ inline std::string hex(std::span<const std::uint8_t> bytes) {
         out += digits[b & 15];
     }
     return out;
+}
+
+// A uniformly random element of a field, from 64 random bytes.
+template <class F> F random_element(std::mt19937_64& rng) {
+    std::array<std::uint8_t, 64> wide{};
+    for (auto& b : wide)
+        b = std::uint8_t(rng());
+    return F::from_bytes_wide(wide);
 }
 
 } // namespace zcash_protocol::test

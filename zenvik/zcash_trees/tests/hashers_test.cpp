@@ -22,10 +22,7 @@ namespace {
 
 // A random canonical element of the hasher's field.
 template <class F> Hash random_hash(std::mt19937_64& rng) {
-    std::array<std::uint8_t, 64> wide{};
-    for (auto& b : wide)
-        b = std::uint8_t(rng());
-    return F::from_bytes_wide(wide).to_bytes();
+    return zcash_protocol::test::random_element<F>(rng).to_bytes();
 }
 
 zcash_protocol::Bits merkle_bits(std::size_t level_bits, std::uint8_t level, const Hash& l, const Hash& r) {
