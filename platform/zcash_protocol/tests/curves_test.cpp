@@ -18,7 +18,6 @@ using zcash_protocol::test::unhex32;
 
 namespace {
 
-
 template <class F> class FieldLaws : public ::testing::Test {};
 using AllFields = ::testing::Types<BlsScalar, JubjubScalar, PallasBase, PallasScalar>;
 TYPED_TEST_SUITE(FieldLaws, AllFields);
