@@ -1,6 +1,7 @@
 #include "wallets/bitcoin/mweb/qv_mweb.h"
 
 #include "core/app_directory.h"
+#include "core/qt_timer_scheduler.h"
 #include "core_services/one_shot.h"
 #include "core_services/print_v.h"
 #include "wallets/bitcoin/mweb/mweb_binding.h"
@@ -12,14 +13,21 @@
 #include <QCoroFuture>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QStringDecoder>
 #include <QThreadPool>
-#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
+
+#ifndef QV_MWEB_BUILTIN_PEER
+#error "QV_MWEB_BUILTIN_PEER: the build sets the built-in Litecoin peer of the MWEB daemon"
+#endif
 
 namespace qv {
 
 namespace {
+
+// The developer log of each operation; the console lines go through printV.
+Q_LOGGING_CATEGORY(lcMweb, "qv.mweb")
 
 struct State {
     std::shared_ptr<grpc::Channel> channel;
@@ -32,7 +40,12 @@ struct State {
     bool everStarted = false;
     int starts = 0;
     int stops = 0;
-    std::unique_ptr<QTimer> logTimer;
+    // Each log tail and channel watch runs while its generation is the current one.
+    std::uint64_t logGeneration = 0;
+    std::uint64_t channelGeneration = 0;
+    // A status check passed on the current channel: it was connected.
+    bool channelProven = false;
+    std::unique_ptr<QtTimerScheduler> ownScheduler;
     reactive::Observable<std::optional<QString>> unavailable;
 };
 
@@ -48,6 +61,15 @@ QThreadPool& rpcPool() {
         return p;
     }();
     return *pool;
+}
+
+reactive::Scheduler& scheduler() {
+    if (auto* given = QvMweb::settings().scheduler)
+        return *given;
+    State& s = state();
+    if (!s.ownScheduler)
+        s.ownScheduler = std::make_unique<QtTimerScheduler>();
+    return *s.ownScheduler;
 }
 
 void console(const QString& line) {
@@ -98,6 +120,28 @@ void markUnavailable(const QString& reason) {
     s.unavailable.set(reason);
 }
 
+// The channel's shutdown handler. gRPC reports no shutdown of a channel's connection, so its state is
+// looked at periodically: once it was ready, a failure (or the channel's end) means the daemon went
+// away, and the next operation starts a fresh one. A channel gone idle is asked to connect again, so a
+// vanished daemon shows as a failure while one that merely idled reconnects.
+void watchChannel(std::shared_ptr<grpc::Channel> channel, std::uint64_t generation, bool wasReady) {
+    scheduler().schedule(QvMweb::settings().channelCheckPeriod, [channel, generation, wasReady] {
+        State& s = state();
+        if (s.channelGeneration != generation || s.channel != channel)
+            return;
+        const grpc_connectivity_state now = channel->GetState(false);
+        const bool ready = wasReady || s.channelProven || now == GRPC_CHANNEL_READY;
+        if (ready && (now == GRPC_CHANNEL_TRANSIENT_FAILURE || now == GRPC_CHANNEL_SHUTDOWN)) {
+            s.rpcClient.reset();
+            console(QStringLiteral("Channel is shutting down!"));
+            return;
+        }
+        if (ready && now == GRPC_CHANNEL_IDLE)
+            channel->GetState(true);
+        watchChannel(channel, generation, ready);
+    });
+}
+
 QCoro::Task<void> initializeClient() {
     State& s = state();
     console(QStringLiteral("_initializeClient() called!"));
@@ -123,9 +167,12 @@ QCoro::Task<void> initializeClient() {
     console(QStringLiteral("Attempting to connect to server on port: %1").arg(port));
     grpc::ChannelArguments arguments;
     arguments.SetInt(GRPC_ARG_KEEPALIVE_PERMIT_WITHOUT_CALLS, 1);
+    arguments.SetInt(GRPC_ARG_CLIENT_IDLE_TIMEOUT_MS, 5 * 60 * 1000);
     s.channel = grpc::CreateCustomChannel("127.0.0.1:" + std::to_string(port),
                                           grpc::InsecureChannelCredentials(), arguments);
     s.rpcClient = std::shared_ptr<Rpc::Stub>(Rpc::NewStub(s.channel));
+    s.channelProven = false;
+    watchChannel(s.channel, ++s.channelGeneration, false);
 }
 
 // One start at a time: callers that find a start under way wait for its outcome.
@@ -156,14 +203,19 @@ QCoro::Task<void> ensureStarted() {
 }
 
 QCoro::Task<void> pause(std::chrono::milliseconds length) {
-    OneShot never;
-    co_await never.wait(length);
+    auto over = std::make_shared<OneShot>();
+    scheduler().schedule(length, [over] { over->fire(); });
+    co_await over->wait(std::chrono::milliseconds(-1));
 }
 
 } // namespace
 
 QvMweb::Settings& QvMweb::settings() {
-    static Settings* s = new Settings();
+    static Settings* s = [] {
+        auto* made = new Settings();
+        made->builtInPeer = QString::fromUtf8(QV_MWEB_BUILTIN_PEER);
+        return made;
+    }();
     return *s;
 }
 
@@ -196,8 +248,10 @@ QCoro::Task<std::shared_ptr<Rpc::Stub>> QvMweb::stub() {
             else if (!checked.status.ok())
                 failure = QStringLiteral("Caught grpc error: ") +
                           QString::fromStdString(checked.status.error_message());
-            else if (checked.response.block_time() != 0)
+            else if (checked.response.block_time() != 0) {
+                s.channelProven = true;
                 co_return client;
+            }
             if (failure.isEmpty() && !s.unavailable.get()) {
                 // No chain yet: a daemon still connecting serves its other methods, one that cannot serve
                 // MWEB says so.
@@ -238,7 +292,10 @@ QCoro::Task<void> QvMweb::stop() {
 QCoro::Task<void> QvMweb::cleanup() {
     State& s = state();
     s.rpcClient.reset();
+    // Open calls hold the channel until they end; dropping it here ends the watch and its connection
+    // once they have.
     s.channel.reset();
+    ++s.channelGeneration;
     s.port.reset();
     co_return;
 }
@@ -250,37 +307,49 @@ QCoro::Task<void> QvMweb::setNodeUriOverride(QString peer) {
         co_await stop();
 }
 
-void QvMweb::readFileWithTimer(QString path) {
-    State& s = state();
-    s.logTimer = std::make_unique<QTimer>();
-    s.logTimer->setInterval(settings().logPeriod);
-    auto position = std::make_shared<qint64>(0);
-    QObject::connect(s.logTimer.get(), &QTimer::timeout, [path, position] {
-        const qint64 length = QFileInfo(path).size();
-        // The daemon rotated its log: the new file is read from its start.
-        if (length < *position)
-            *position = 0;
-        if (length == *position)
+namespace {
+
+// One tick of the log tail: what the file gained since the last read, as one console line.
+void readLogTail(const QString& path, qint64& position) {
+    const qint64 length = QFileInfo(path).size();
+    // The daemon rotated its log: the new file is read from its start.
+    if (length < position)
+        position = 0;
+    if (length == position)
+        return;
+    QFile file(path);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    if (file.open(QIODevice::ReadOnly) && file.seek(position)) {
+        const QByteArray bytes = file.read(length - position);
+        const QString text = decoder.decode(bytes);
+        if (bytes.size() == length - position && !decoder.hasError()) {
+            position = length;
+            console(text);
             return;
-        QFile file(path);
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        QString text;
-        if (file.open(QIODevice::ReadOnly) && file.seek(*position)) {
-            const QByteArray bytes = file.read(length - *position);
-            text = decoder.decode(bytes);
-            if (bytes.size() == length - *position && !decoder.hasError()) {
-                *position = length;
-                console(text);
-                return;
-            }
         }
-        // Read again from the same place on the next tick, when the rest of a character is there.
-        console(QStringLiteral("the MWEB daemon's debug log may not exist yet: ") + path);
+    }
+    // Read again from the same place on the next tick, when the rest of a character is there.
+    console(QStringLiteral("the MWEB daemon's debug log may not exist yet: ") + path);
+}
+
+void scheduleLogTail(QString path, std::shared_ptr<qint64> position, std::uint64_t generation) {
+    scheduler().schedule(QvMweb::settings().logPeriod, [path, position, generation] {
+        if (state().logGeneration != generation)
+            return;
+        readLogTail(path, *position);
+        scheduleLogTail(path, position, generation);
     });
-    s.logTimer->start();
+}
+
+} // namespace
+
+void QvMweb::readFileWithTimer(QString path) {
+    // A new tail replaces the running one and prints the whole file again.
+    scheduleLogTail(std::move(path), std::make_shared<qint64>(0), ++state().logGeneration);
 }
 
 QCoro::Task<StatusResponse> QvMweb::status() {
+    qCDebug(lcMweb) << "mweb.status() called";
     if (state().unavailable.get())
         co_return StatusResponse{};
     try {
@@ -296,6 +365,23 @@ QCoro::Task<StatusResponse> QvMweb::status() {
     co_return StatusResponse{};
 }
 
+QCoro::Task<std::unique_ptr<MwebUtxoStream>> QvMweb::utxos(UtxosRequest request) {
+    qCDebug(lcMweb) << "mweb.utxos() called";
+    if (state().unavailable.get())
+        co_return std::unique_ptr<MwebUtxoStream>();
+    std::shared_ptr<Rpc::Stub> client;
+    try {
+        client = co_await stub();
+    } catch (const std::exception& e) {
+        if (!state().unavailable.get())
+            console(QStringLiteral("Error getting utxos: ") + QString::fromUtf8(e.what()));
+        co_return std::unique_ptr<MwebUtxoStream>();
+    }
+    auto stream = std::make_unique<MwebUtxoStream>(std::move(client), std::move(request));
+    qCDebug(lcMweb) << "got utxo stream";
+    co_return stream;
+}
+
 namespace {
 
 // The unary operations that answer empty on any failure.
@@ -303,6 +389,7 @@ template <class Request, class Response>
 QCoro::Task<Response> emptyOnFailure(grpc::Status (Rpc::Stub::*method)(grpc::ClientContext*, const Request&,
                                                                        Response*),
                                      Request request, const char* name) {
+    qCDebug(lcMweb).noquote() << QStringLiteral("mweb.%1() called").arg(QLatin1String(name));
     if (state().unavailable.get())
         co_return Response{};
     try {
@@ -319,21 +406,32 @@ QCoro::Task<Response> emptyOnFailure(grpc::Status (Rpc::Stub::*method)(grpc::Cli
     co_return Response{};
 }
 
-// The operations whose failures reach the caller.
+// The operations whose failures reach the caller. With an error prefix (broadcast), a gRPC error fails
+// with that prefix and the error's text form and any other failure is written to the console first.
 template <class Request, class Response>
 QCoro::Task<Response> passedOn(grpc::Status (Rpc::Stub::*method)(grpc::ClientContext*, const Request&,
                                                                  Response*),
-                               Request request, const char* errorPrefix = nullptr) {
+                               Request request, const char* name, const char* errorPrefix = nullptr) {
+    qCDebug(lcMweb).noquote() << QStringLiteral("mweb.%1() called").arg(QLatin1String(name));
     if (state().unavailable.get())
         throw MwebConnectionException(QLatin1String(kMwebUnavailableText));
-    const auto client = co_await QvMweb::stub();
-    const auto reply = co_await call(client, method, std::move(request));
-    if (!reply.status.ok()) {
+    std::optional<Reply<Response>> reply;
+    try {
+        const auto client = co_await QvMweb::stub();
+        reply = co_await call(client, method, std::move(request));
+    } catch (const std::exception& e) {
         if (errorPrefix)
-            throw MwebConnectionException(QLatin1String(errorPrefix) + grpcText(reply.status));
-        throw MwebConnectionException(grpcText(reply.status));
+            console(QString::fromUtf8(e.what()));
+        throw;
     }
-    co_return reply.response;
+    if (!reply->status.ok()) {
+        if (!errorPrefix)
+            throw MwebConnectionException(grpcText(reply->status));
+        qCDebug(lcMweb).noquote() << QStringLiteral("Caught grpc error: ") +
+                                         QString::fromStdString(reply->status.error_message());
+        throw MwebConnectionException(QLatin1String(errorPrefix) + grpcText(reply->status));
+    }
+    co_return std::move(reply->response);
 }
 
 } // namespace
@@ -347,27 +445,28 @@ QCoro::Task<CreateResponse> QvMweb::create(CreateRequest request) {
 }
 
 QCoro::Task<BroadcastResponse> QvMweb::broadcast(BroadcastRequest request) {
-    co_return co_await passedOn(&Rpc::Stub::Broadcast, std::move(request), "error from broadcast mweb: ");
+    co_return co_await passedOn(&Rpc::Stub::Broadcast, std::move(request), "broadcast",
+                                "error from broadcast mweb: ");
 }
 
 QCoro::Task<PsbtResponse> QvMweb::psbtCreate(PsbtCreateRequest request) {
-    co_return co_await passedOn(&Rpc::Stub::PsbtCreate, std::move(request));
+    co_return co_await passedOn(&Rpc::Stub::PsbtCreate, std::move(request), "psbtCreate");
 }
 
 QCoro::Task<PsbtResponse> QvMweb::psbtAddInput(PsbtAddInputRequest request) {
-    co_return co_await passedOn(&Rpc::Stub::PsbtAddInput, std::move(request));
+    co_return co_await passedOn(&Rpc::Stub::PsbtAddInput, std::move(request), "psbtAddInput");
 }
 
 QCoro::Task<PsbtResponse> QvMweb::psbtAddRecipient(PsbtAddRecipientRequest request) {
-    co_return co_await passedOn(&Rpc::Stub::PsbtAddRecipient, std::move(request));
+    co_return co_await passedOn(&Rpc::Stub::PsbtAddRecipient, std::move(request), "psbtAddRecipient");
 }
 
 QCoro::Task<PsbtGetRecipientsResponse> QvMweb::psbtGetRecipients(PsbtGetRecipientsRequest request) {
-    co_return co_await passedOn(&Rpc::Stub::PsbtGetRecipients, std::move(request));
+    co_return co_await passedOn(&Rpc::Stub::PsbtGetRecipients, std::move(request), "psbtGetRecipients");
 }
 
 QCoro::Task<CreateResponse> QvMweb::psbtExtract(PsbtExtractRequest request) {
-    co_return co_await passedOn(&Rpc::Stub::PsbtExtract, std::move(request));
+    co_return co_await passedOn(&Rpc::Stub::PsbtExtract, std::move(request), "psbtExtract");
 }
 
 } // namespace qv

@@ -5,14 +5,16 @@
 // with its deadline and failure policy. A daemon that answers that it cannot serve MWEB (the stand-in
 // of this build), or a library that cannot be loaded, makes MWEB unavailable for the rest of the
 // process: the daemon is stopped and never started again. Everything runs on the UI thread; the
-// blocking calls run on worker threads.
+// blocking calls run on worker threads, the pauses and the log tail on a scheduler.
 
 #include "core/qova_exception.h"
 #include "wallets/bitcoin/mweb/mweb_texts.h"
+#include "wallets/bitcoin/mweb/mweb_utxo_stream.h"
 
 #include "mwebd.grpc.pb.h"
 
 #include <qvreactive/observable.h>
+#include <qvreactive/scheduler.h>
 
 #include <QCoroTask>
 #include <QString>
@@ -34,11 +36,16 @@ public:
     struct Settings {
         // None: the application-support directory.
         std::optional<QString> dataDir;
-        // The Litecoin peer used while no override is set.
-        QString builtInPeer = QStringLiteral("ltc-mweb.corvane.app:9333");
+        // The Litecoin peer used while no override is set: the build's setting, a node of the product's
+        // own infrastructure.
+        QString builtInPeer;
         std::chrono::milliseconds attemptPause{3000};
         std::chrono::milliseconds deadline{15000};
         std::chrono::milliseconds logPeriod{1000};
+        // How often the channel is looked at for a daemon that went away.
+        std::chrono::milliseconds channelCheckPeriod{1000};
+        // Where the pauses and ticks run; none: a timer scheduler on the UI thread.
+        reactive::Scheduler* scheduler = nullptr;
         // Where the console lines go; printV unless set.
         std::function<void(const QString&)> console;
     };
@@ -61,6 +68,9 @@ public:
 
     // Never fail: an empty answer when the daemon cannot be reached or MWEB is unavailable.
     static QCoro::Task<StatusResponse> status();
+    // The open stream of the outputs the scan secret finds from the height on, or none. Errors of the
+    // stream itself end it later.
+    static QCoro::Task<std::unique_ptr<MwebUtxoStream>> utxos(UtxosRequest request);
     static QCoro::Task<SpentResponse> spent(SpentRequest request);
     static QCoro::Task<CreateResponse> create(CreateRequest request);
     // A rejection fails "error from broadcast mweb: " and the error; kMwebUnavailableText once unavailable.
