@@ -38,12 +38,14 @@ constexpr std::uint64_t sbb(std::uint64_t a, std::uint64_t b, std::uint64_t& bor
 constexpr Limbs reduce_once(const Limbs& a, std::uint64_t extra, const Limbs& m) {
     Limbs d{};
     std::uint64_t borrow = 0;
+    #pragma GCC unroll 4
     for (int i = 0; i < 4; ++i)
         d[i] = sbb(a[i], m[i], borrow);
     sbb(extra, 0, borrow);
     // borrow = 1: a < m, keep a.
     const std::uint64_t keep = 0 - borrow;
     Limbs r{};
+    #pragma GCC unroll 4
     for (int i = 0; i < 4; ++i)
         r[i] = (a[i] & keep) | (d[i] & ~keep);
     return r;
@@ -52,6 +54,7 @@ constexpr Limbs reduce_once(const Limbs& a, std::uint64_t extra, const Limbs& m)
 constexpr Limbs add_mod(const Limbs& a, const Limbs& b, const Limbs& m) {
     Limbs s{};
     std::uint64_t carry = 0;
+    #pragma GCC unroll 4
     for (int i = 0; i < 4; ++i)
         s[i] = adc(a[i], b[i], carry);
     return reduce_once(s, carry, m);
@@ -60,10 +63,12 @@ constexpr Limbs add_mod(const Limbs& a, const Limbs& b, const Limbs& m) {
 constexpr Limbs sub_mod(const Limbs& a, const Limbs& b, const Limbs& m) {
     Limbs d{};
     std::uint64_t borrow = 0;
+    #pragma GCC unroll 4
     for (int i = 0; i < 4; ++i)
         d[i] = sbb(a[i], b[i], borrow);
     const std::uint64_t mask = 0 - borrow;
     std::uint64_t carry = 0;
+    #pragma GCC unroll 4
     for (int i = 0; i < 4; ++i)
         d[i] = adc(d[i], m[i] & mask, carry);
     return d;
@@ -71,8 +76,10 @@ constexpr Limbs sub_mod(const Limbs& a, const Limbs& b, const Limbs& m) {
 
 constexpr Limbs mont_mul(const Limbs& a, const Limbs& b, const Limbs& m, std::uint64_t inv) {
     std::uint64_t t[6] = {0, 0, 0, 0, 0, 0};
+    #pragma GCC unroll 4
     for (int i = 0; i < 4; ++i) {
         std::uint64_t carry = 0;
+        #pragma GCC unroll 4
         for (int j = 0; j < 4; ++j) {
             const u128 s = u128(a[j]) * b[i] + t[j] + carry;
             t[j] = std::uint64_t(s);
@@ -84,6 +91,7 @@ constexpr Limbs mont_mul(const Limbs& a, const Limbs& b, const Limbs& m, std::ui
         const std::uint64_t k = t[0] * inv;
         s = u128(k) * m[0] + t[0];
         carry = std::uint64_t(s >> 64);
+        #pragma GCC unroll 4
         for (int j = 1; j < 4; ++j) {
             s = u128(k) * m[j] + t[j] + carry;
             t[j - 1] = std::uint64_t(s);
