@@ -8,6 +8,7 @@
 #include "core/node.h"
 #include "core/qova_exception.h"
 #include "core/transaction_exceptions.h"
+#include "core/unspent_coins_store.h"
 #include "core/wallet_base.h"
 #include "wallets/bitcoin/addresses/electrum_wallet_addresses.h"
 #include "wallets/bitcoin/electrum/electrum_client.h"
@@ -18,7 +19,6 @@
 #include "wallets/bitcoin/engine/fee_rates.h"
 #include "wallets/bitcoin/engine/mempool_service.h"
 #include "wallets/bitcoin/engine/parsed_transaction_cache.h"
-#include "core/unspent_coins_store.h"
 #include "wallets/bitcoin/silent_payments/silent_payment_scan_worker.h"
 
 #include <qvreactive/disposer.h>
@@ -264,12 +264,14 @@ public:
     const std::vector<std::shared_ptr<BitcoinUnspent>>& unspentCoins() const { return m_unspentCoins; }
     bool unspentsLoaded() const { return m_unspentsLoaded; }
     std::vector<std::shared_ptr<BitcoinUnspent>> unspentCoinsForCurrentAccount() const;
-    QCoro::Task<void> updateAllUnspents();
+    // A coin class may add coins the Electrum server cannot see (Litecoin's MWEB ones).
+    virtual QCoro::Task<void> updateAllUnspents();
     QCoro::Task<std::optional<std::vector<std::shared_ptr<BitcoinUnspent>>>>
     fetchUnspent(AddressRecordPtr record);
     QCoro::Task<void> updateCoins(std::vector<std::shared_ptr<BitcoinUnspent>> coins);
     void cleanUpDuplicateUnspentCoins();
-    QCoro::Task<ElectrumBalance> fetchBalances();
+    // A coin class may add totals the Electrum server cannot see (Litecoin's MWEB ones).
+    virtual QCoro::Task<ElectrumBalance> fetchBalances();
     QCoro::Task<void> updateBalance() override;
     ElectrumBalance balanceForAccount(int account) const;
     // Account index -> balance; the wallet's own balance entry mirrors the current account's.
@@ -351,6 +353,8 @@ protected:
     void removeUnspentCoinsOf(const QSet<QString>& transactionIds);
     void reportError(const QString& text);
     void setSyncStatus(SyncStatusPtr status);
+    // For coin classes that add coins of their own after the Electrum ones.
+    std::vector<std::shared_ptr<BitcoinUnspent>>& mutableUnspentCoins() { return m_unspentCoins; }
 
 private:
     struct CoinFetch {

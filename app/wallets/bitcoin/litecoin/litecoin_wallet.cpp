@@ -2,6 +2,7 @@
 
 #include "core/mweb_utxo.h"
 #include "core/qova_exception.h"
+#include "core/qt_timer_scheduler.h"
 #include "core/transaction_exceptions.h"
 #include "core/wallet_directories.h"
 #include "core/wallet_keys_file.h"
@@ -75,7 +76,9 @@ QString toBase64(const qvcommon::Bytes& bytes) {
 LitecoinWallet::LitecoinWallet(LitecoinWalletParams params)
     : ElectrumSpendingWallet(engineParams(params)), m_scanSecretOverride(params.scanSecretOverride),
       m_spendPubkeyOverride(params.spendPubkeyOverride), m_boxStore(std::move(params.boxStore)),
-      m_mwebNodeUri(std::move(params.mwebNodeUri)) {
+      m_mwebNodeUri(std::move(params.mwebNodeUri)),
+      m_mweb(params.mwebClient ? std::move(params.mwebClient) : processMwebSyncClient()),
+      m_ownScheduler(std::make_unique<QtTimerScheduler>()), m_scheduler(m_ownScheduler.get()) {
     const bool bothOverrides = hasText(m_scanSecretOverride) && hasText(m_spendPubkeyOverride);
     if (params.engine.seedBytes) {
         m_mwebHd = HdNode::fromSeed(*params.engine.seedBytes).derivePath("m/1000'");
@@ -113,7 +116,9 @@ LitecoinWallet::LitecoinWallet(LitecoinWalletParams params)
                                           [this](const SyncStatusPtr& status) { mirrorMwebStatus(status); });
 }
 
-LitecoinWallet::~LitecoinWallet() = default;
+LitecoinWallet::~LitecoinWallet() {
+    *m_mwebAlive = false;
+}
 
 QCoro::Task<std::shared_ptr<LitecoinWallet>>
 LitecoinWallet::create(std::shared_ptr<DerivationInfo> derivationInfo,
@@ -266,49 +271,6 @@ QCoro::Task<void> LitecoinWallet::connectToNode(std::shared_ptr<Node> node) {
     if (!peer || peer->trimmed().isEmpty())
         peer = QvMweb::settings().builtInPeer;
     co_await QvMweb::setNodeUriOverride(peer->trimmed());
-}
-
-QCoro::Task<void> LitecoinWallet::startSync() {
-    if (!m_mwebEnabled) {
-        auto stopping = QvMweb::stop();
-        co_await stopping;
-    } else {
-        co_await QvMweb::status();
-        if (const auto reason = QvMweb::unavailable().get())
-            mwebSyncStatus.set(std::make_shared<MwebUnavailableSyncStatus>(*reason));
-    }
-    co_await ElectrumSpendingWallet::startSync();
-}
-
-QCoro::Task<void> LitecoinWallet::stopSync() {
-    co_await QvMweb::stop();
-}
-
-QCoro::Task<void> LitecoinWallet::close(bool shouldCleanup) {
-    if (shouldCleanup) {
-        try {
-            co_await stopSync();
-        } catch (const std::exception& e) {
-            printV(QStringLiteral("close: stopping the MWEB side failed: ") + QString::fromUtf8(e.what()));
-        }
-    }
-    co_await ElectrumSpendingWallet::close(shouldCleanup);
-}
-
-void LitecoinWallet::mirrorMwebStatus(const SyncStatusPtr& status) {
-    if (!status)
-        return;
-    const SyncStatus& s = *status;
-    const SyncStatusPtr current = syncStatus.get();
-    if (typeid(s) == typeid(SyncingSyncStatus)) {
-        setSyncStatus(status);
-    } else if (typeid(s) == typeid(SyncronizingSyncStatus)) {
-        if (!current || typeid(*current) != typeid(SyncronizingSyncStatus))
-            setSyncStatus(status);
-    } else if (isSyncStatus<SyncedSyncStatus>(status)) {
-        if (!isSyncStatus<SyncedSyncStatus>(current))
-            setSyncStatus(status);
-    }
 }
 
 // ---- sending ----------------------------------------------------------------------------------

@@ -5,18 +5,24 @@
 
 #include "wallets/bitcoin/hardware/bitcoin_hardware_wallet_service.h"
 #include "wallets/bitcoin/litecoin/litecoin_wallet_addresses.h"
+#include "wallets/bitcoin/litecoin/mweb_sync_client.h"
+#include "wallets/bitcoin/litecoin/scheduled_timer.h"
 #include "wallets/bitcoin/mweb/mweb_texts.h"
 #include "wallets/bitcoin/spend/electrum_spending_wallet.h"
 
+#include "core/mweb_utxo.h"
+#include "core/qova_exception.h"
 #include "core/sync_status.h"
 
 #include <boxstore/box.h>
 #include <qvreactive/disposer.h>
 #include <qvreactive/reaction.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <typeinfo>
 
 namespace qv {
 
@@ -34,6 +40,14 @@ struct LitecoinWalletParams {
     std::shared_ptr<qvbox::BoxStore> boxStore;
     // The user's MWEB node ("host:port"), read at each connect; none or empty: the built-in peer.
     std::function<std::optional<QString>()> mwebNodeUri;
+    // The MWEB daemon the wallet follows; none: the process's one.
+    std::shared_ptr<MwebSyncClient> mwebClient;
+};
+
+// The MWEB daemon gave no output stream.
+class ElectrumResponseException : public QovaException {
+public:
+    using QovaException::QovaException;
 };
 
 // MWEB cannot sync in this process, and why: the wallet goes on with its regular coins.
@@ -54,6 +68,16 @@ inline constexpr const char* kMwebNotEnabledText =
     "MWEB is not enabled! can't calculate fee without starting the mweb server!";
 inline constexpr const char* kCommitFailedText =
     "Transaction commit failed (no peers responded), please try again.";
+inline constexpr const char* kNodeNotConnectedText = "litecoin node isn't connected";
+
+// How often the MWEB side looks at the daemon, how long a burst of incoming outputs keeps it from
+// reporting synced, and how long after a failure it starts again.
+inline constexpr std::chrono::milliseconds kMwebStatusTick{3000};
+inline constexpr std::chrono::milliseconds kMwebFeeRatesTick{60000};
+inline constexpr std::chrono::milliseconds kMwebBurstGuard{2000};
+inline constexpr std::chrono::milliseconds kMwebRestartDelay{5000};
+// The most litoshis an output can hold: every coin there will ever be.
+inline constexpr qint64 kMaxLitoshis = 84'000'000LL * 100'000'000LL;
 
 class LitecoinWallet : public ElectrumSpendingWallet {
     Q_OBJECT
@@ -98,15 +122,45 @@ public:
     QCoro::Task<void> init() override;
     // The Electrum connection, then the MWEB peer for the daemon's next start.
     QCoro::Task<void> connectToNode(std::shared_ptr<Node> node) override;
-    // MWEB off: the daemon is stopped and the regular coins sync. MWEB on: one daemon status first; a
-    // daemon that cannot serve MWEB leaves mwebSyncStatus unsupported, with its reason, and the regular
-    // coins sync as with MWEB off.
+    // MWEB off: the daemon is stopped and the regular coins sync. MWEB on: the wallet follows the
+    // daemon (its outputs, then the history, coins and balance, then a status tick every 3 s); a daemon
+    // that cannot serve MWEB leaves mwebSyncStatus unsupported, with its reason, and the regular coins
+    // sync as with MWEB off. A start that fails leaves a failed MWEB status, which restarts it.
     QCoro::Task<void> startSync() override;
-    // Stops the MWEB daemon.
+    // Stops the tick, the output stream and the fee refresh, then the daemon.
     QCoro::Task<void> stopSync() override;
     // With clean-up, the MWEB side is stopped first (a failure there is ignored).
     QCoro::Task<void> close(bool shouldCleanup) override;
-    using ElectrumWalletBase::rescan;
+    // Forgets the MWEB outputs above `height` (all of them and the history at 0), moves the scan
+    // position there and starts again.
+    QCoro::Task<void> rescan(int height) override;
+    QCoro::Task<void> rescan(int height, bool doSingleScan);
+    // Timers run on this scheduler from now on (a fake clock in tests); the default is the Qt event loop.
+    void useScheduler(reactive::Scheduler& scheduler) { m_scheduler = &scheduler; }
+
+    // ---- MWEB outputs ----
+    // Opens the daemon's output stream from the restore height; ElectrumResponseException "failed to
+    // get utxos stream!" when it gives none.
+    QCoro::Task<void> processMwebUtxos();
+    // The history entry and the address record of one output that is in the box.
+    QCoro::Task<void> handleIncoming(MwebUtxo utxo);
+    // Confirms the wallet's own MWEB sends, deletes settled spends, and records spends seen from outside.
+    QCoro::Task<void> checkMwebUtxosSpent();
+    QCoro::Task<bool> isConfirmed(std::shared_ptr<ElectrumTransactionInfo> entry);
+    QCoro::Task<void> deleteSpentUtxos();
+    // Confirmations of every history entry at the daemon's output-set height.
+    QCoro::Task<void> updateMwebConfirmations(int height);
+    QCoro::Task<void> updateUnspent();
+    // The Electrum coins followed by the unspent MWEB outputs.
+    QCoro::Task<void> updateAllUnspents() override;
+    // The Electrum balance with the MWEB totals in its second amounts.
+    QCoro::Task<ElectrumBalance> fetchBalances() override;
+    // While set, a burst of incoming outputs is being taken in and the tick does not report synced.
+    bool processingUtxos() const { return m_processingUtxos; }
+    // Status ticks that ran to their end, and those that found the previous one still running.
+    int mwebTicksRun() const { return m_ticksRun; }
+    int mwebTicksSkipped() const { return m_ticksSkipped; }
+    bool mwebSyncTimerActive() const { return m_syncTimer.isActive(); }
 
     // ---- sending ----
     // Slow 1, Medium 2, Fast 3 litoshi per vbyte; 0 for any other priority.
@@ -131,6 +185,18 @@ protected:
 
 private:
     void mirrorMwebStatus(const SyncStatusPtr& status);
+    QCoro::Task<void> restartAfterFailure();
+    void onStatusTimer();
+    QCoro::Task<void> statusTick();
+    void onMwebUtxo(const Utxo& item);
+    QCoro::Task<void> takeInMwebUtxo(MwebUtxo utxo);
+    void onMwebStreamError(const QString& error);
+    AddressRecordPtr addressRecordOf(const QString& address) const;
+    // Work started without waiting for it; its failure is written to the console.
+    void runDetached(std::function<QCoro::Task<void>()> work, QString failure);
+    bool isMwebStatus(const std::type_info& kind) const;
+    // MWEB is on and the daemon can serve it: otherwise the wallet keeps to its regular coins.
+    bool followsMweb() const;
 
     std::shared_ptr<LitecoinWalletAddresses> m_addresses;
     std::optional<HdNode> m_mwebHd;
@@ -142,6 +208,21 @@ private:
     std::shared_ptr<qvbox::Box> m_mwebUtxosBox;
     reactive::Disposer m_autoGenerateReaction;
     reactive::Disposer m_mirrorReaction;
+
+    std::shared_ptr<MwebSyncClient> m_mweb;
+    std::unique_ptr<reactive::Scheduler> m_ownScheduler;
+    reactive::Scheduler* m_scheduler = nullptr;
+    ScheduledTimer m_syncTimer;
+    ScheduledTimer m_feeRatesTimer;
+    ScheduledTimer m_processingTimer;
+    ScheduledTimer m_restartTimer;
+    std::shared_ptr<MwebUtxoSubscription> m_utxoSubscription;
+    bool m_processingUtxos = false;
+    bool m_tickRunning = false;
+    int m_ticksRun = 0;
+    int m_ticksSkipped = 0;
+    // Work that resumes after the wallet is gone finds it false.
+    std::shared_ptr<bool> m_mwebAlive = std::make_shared<bool>(true);
 };
 
 } // namespace qv

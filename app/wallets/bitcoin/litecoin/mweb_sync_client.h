@@ -1,0 +1,48 @@
+#pragma once
+// What a Litecoin wallet asks of the MWEB daemon while it follows it: the process-wide client in the
+// application, a scripted one in the engine's tests.
+
+#include "mwebd.grpc.pb.h"
+
+#include <QCoroTask>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace qv {
+
+// An open output stream. Its items and its failure arrive on the UI thread until it is cancelled.
+class MwebUtxoSubscription {
+public:
+    virtual ~MwebUtxoSubscription() = default;
+    // Ends the stream; nothing arrives once it has returned.
+    virtual QCoro::Task<void> cancel() = 0;
+};
+
+struct MwebUtxoHandlers {
+    std::function<void(const Utxo&)> onUtxo;
+    // The stream failed; nothing follows.
+    std::function<void(const QString&)> onError;
+};
+
+class MwebSyncClient {
+public:
+    virtual ~MwebSyncClient() = default;
+    // Never fail: an all-zero answer when the daemon cannot be reached.
+    virtual QCoro::Task<StatusResponse> status() = 0;
+    virtual QCoro::Task<SpentResponse> spent(SpentRequest request) = 0;
+    // Stops the daemon; never fails.
+    virtual QCoro::Task<void> stop() = 0;
+    // None when the stream cannot be opened.
+    virtual QCoro::Task<std::shared_ptr<MwebUtxoSubscription>> utxos(UtxosRequest request,
+                                                                     MwebUtxoHandlers handlers) = 0;
+    // Why MWEB cannot work in this process; none while it may.
+    virtual std::optional<QString> unavailableReason() const = 0;
+};
+
+// The client over the process's one daemon (QvMweb).
+std::shared_ptr<MwebSyncClient> processMwebSyncClient();
+
+} // namespace qv
