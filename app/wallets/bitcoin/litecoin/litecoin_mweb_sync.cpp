@@ -4,6 +4,8 @@
 #include "wallets/bitcoin/litecoin/litecoin_wallet.h"
 
 #include "core_services/print_v.h"
+#include "wallets/bitcoin/spend/bitcoin_spend_exceptions.h"
+#include "wallets/bitcoin/spend/pending_bitcoin_transaction.h"
 
 #include "qvcommon/encoding.h"
 #include "qvcommon/hash.h"
@@ -691,6 +693,92 @@ QCoro::Task<void> LitecoinWallet::updateMwebConfirmations(int height) {
     co_await history().save();
     if (*alive)
         co_await updateTransactions();
+}
+
+// ---- own sends ---------------------------------------------------------------------------------
+
+void LitecoinWallet::addTransactionListener(PendingBitcoinTransaction& pending, QStringList inputAddresses,
+                                            bool isPegIn, bool isPegOut) {
+    // The spent coins' ids: for MWEB coins the output ids, the box's keys.
+    QStringList inputs;
+    for (const auto& in : pending.tx().inputs)
+        inputs.append(QString::fromStdString(btc::txidToHex(in.prevTxid)));
+    inputs.append(inputAddresses);
+    const auto alive = m_mwebAlive;
+    pending.addListener(
+        [this, alive, inputs, isPegIn, isPegOut](std::shared_ptr<ElectrumTransactionInfo> entry) {
+            return recordOwnSend(std::move(entry), *alive ? inputs : QStringList(), isPegIn, isPegOut);
+        });
+}
+
+QCoro::Task<void> LitecoinWallet::recordOwnSend(std::shared_ptr<ElectrumTransactionInfo> entry,
+                                                QStringList inputs, bool isPegIn, bool isPegOut) {
+    if (inputs.isEmpty())
+        co_return; // the wallet is gone
+    QStringList listed = entry->inputAddresses().value_or(QStringList());
+    for (const QString& input : inputs)
+        if (!listed.contains(input))
+            listed.append(input);
+    QStringList spentFrom;
+    if (const auto box = m_mwebUtxosBox)
+        for (const QString& input : inputs) {
+            auto utxo = readUtxo(*box, input.toStdString());
+            if (!utxo)
+                continue;
+            utxo->spent = true;
+            putUtxo(*box, *utxo);
+            // The output is spent whatever became of its address: only the balance step needs the record.
+            if (const AddressRecordPtr record = addressRecordOf(utxo->address))
+                record->balance -= utxo->value;
+            else
+                printV(QStringLiteral("the spent MWEB output %1 pays an address the wallet does not hold: %2")
+                           .arg(utxo->outputId, utxo->address));
+            if (!utxo->address.isEmpty() && !spentFrom.contains(utxo->address))
+                spentFrom.append(utxo->address);
+        }
+    for (const QString& address : spentFrom)
+        if (!listed.contains(address))
+            listed.append(address);
+    entry->setInputAddresses(listed);
+    entry->additionalInfo().insert(QStringLiteral("isPegIn"), isPegIn);
+    entry->additionalInfo().insert(QStringLiteral("isPegOut"), isPegOut);
+    printV(QStringLiteral("own MWEB send %1: isPegIn %2, isPegOut %3")
+               .arg(entry->id())
+               .arg(isPegIn)
+               .arg(isPegOut));
+    history().addOne(entry);
+    const auto alive = m_mwebAlive;
+    co_await updateUnspent();
+    if (*alive)
+        co_await updateBalance();
+}
+
+void LitecoinWallet::broadcastThroughMweb(PendingBitcoinTransaction& pending) {
+    const auto alive = m_mwebAlive;
+    const auto client = m_mweb;
+    pending.mwebBroadcast = [client, alive](qvcommon::Bytes rawTx) -> QCoro::Task<QString> {
+        BroadcastRequest request;
+        request.set_raw_tx(std::string(rawTx.begin(), rawTx.end()));
+        std::optional<QString> failure;
+        BroadcastResponse answer;
+        try {
+            answer = co_await client->broadcast(std::move(request));
+        } catch (const MwebBroadcastRejected& e) {
+            failure = e.reason().isEmpty() ? QStringLiteral("unknown error") : e.reason();
+        } catch (const std::exception& e) {
+            failure = QStringLiteral("Unknown error: ") + what(e);
+        }
+        if (failure)
+            throw BitcoinTransactionCommitFailed(*failure);
+        const QString id = QString::fromStdString(answer.txid());
+        if (!isOutputId(id))
+            // Not a name the history can keep; the text says the daemon took it, so nobody pays again.
+            throw BitcoinTransactionCommitFailed(
+                QStringLiteral(
+                    "Unknown error: the MWEB daemon accepted the transaction but gave the id \"%1\"")
+                    .arg(id.left(80)));
+        co_return id;
+    };
 }
 
 // ---- coins and balances -----------------------------------------------------------------------

@@ -155,6 +155,15 @@ public:
     QCoro::Task<void> updateAllUnspents() override;
     // The Electrum balance with the MWEB totals in its second amounts.
     QCoro::Task<ElectrumBalance> fetchBalances() override;
+    // After the broadcast of an own MWEB send: its spent outputs are marked spent and their
+    // addresses' balances lowered (an output whose address has left the book is still marked), its
+    // entry lists them and says whether it was a peg-in or a peg-out.
+    void addTransactionListener(PendingBitcoinTransaction& pending, QStringList inputAddresses, bool isPegIn,
+                                bool isPegOut);
+    // The send is broadcast through the MWEB daemon, whose id becomes the transaction's: a refusal fails
+    // BitcoinTransactionCommitFailed with the daemon's words ("unknown error" for none), any other
+    // failure with "Unknown error: " and its text.
+    void broadcastThroughMweb(PendingBitcoinTransaction& pending);
     // While set, a burst of incoming outputs is being taken in and the tick does not report synced.
     bool processingUtxos() const { return m_processingUtxos; }
     // Status ticks that ran to their end, and those that found the previous one still running.
@@ -191,6 +200,8 @@ private:
     void onMwebUtxo(const Utxo& item);
     QCoro::Task<void> takeInMwebUtxo(MwebUtxo utxo);
     void onMwebStreamError(const QString& error);
+    QCoro::Task<void> recordOwnSend(std::shared_ptr<ElectrumTransactionInfo> entry, QStringList inputs,
+                                    bool isPegIn, bool isPegOut);
     AddressRecordPtr addressRecordOf(const QString& address) const;
     // Work started without waiting for it; its failure is written to the console.
     void runDetached(std::function<QCoro::Task<void>()> work, QString failure);

@@ -53,6 +53,18 @@ public:
         co_return co_await QvMweb::spent(std::move(request));
     }
     QCoro::Task<void> stop() override { co_await QvMweb::stop(); }
+    QCoro::Task<BroadcastResponse> broadcast(BroadcastRequest request) override {
+        static const QString rejected = QStringLiteral("error from broadcast mweb: ");
+        std::optional<QString> refusal;
+        try {
+            co_return co_await QvMweb::broadcast(std::move(request));
+        } catch (const MwebConnectionException& e) {
+            if (!e.message().startsWith(rejected))
+                throw;
+            refusal = e.message().mid(rejected.size());
+        }
+        throw MwebBroadcastRejected(*refusal);
+    }
     std::optional<QString> unavailableReason() const override { return QvMweb::unavailable().get(); }
 
     QCoro::Task<std::shared_ptr<MwebUtxoSubscription>> utxos(UtxosRequest request,

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 
 namespace qv {
 
@@ -27,6 +28,17 @@ struct MwebUtxoHandlers {
     std::function<void(const QString&)> onError;
 };
 
+// The daemon refused a transaction, in its own words (empty when it gave none).
+class MwebBroadcastRejected : public std::runtime_error {
+public:
+    explicit MwebBroadcastRejected(const QString& reason)
+        : std::runtime_error(reason.toStdString()), m_reason(reason) {}
+    const QString& reason() const { return m_reason; }
+
+private:
+    QString m_reason;
+};
+
 class MwebSyncClient {
 public:
     virtual ~MwebSyncClient() = default;
@@ -38,6 +50,8 @@ public:
     // None when the stream cannot be opened.
     virtual QCoro::Task<std::shared_ptr<MwebUtxoSubscription>> utxos(UtxosRequest request,
                                                                      MwebUtxoHandlers handlers) = 0;
+    // MwebBroadcastRejected when the daemon refuses the transaction; any other failure otherwise.
+    virtual QCoro::Task<BroadcastResponse> broadcast(BroadcastRequest request) = 0;
     // Why MWEB cannot work in this process; none while it may.
     virtual std::optional<QString> unavailableReason() const = 0;
 };

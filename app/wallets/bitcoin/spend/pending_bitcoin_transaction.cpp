@@ -101,10 +101,15 @@ QCoro::Task<void> PendingBitcoinTransaction::commit() {
         co_await commitOverride();
         co_return;
     }
-    if (m_details.isMweb)
-        throw BitcoinTransactionCommitFailed(
-            QStringLiteral("Unknown error: MWEB broadcasting is not available"));
-    co_await commitToElectrum();
+    if (m_details.isMweb) {
+        if (!mwebBroadcast)
+            throw BitcoinTransactionCommitFailed(
+                QStringLiteral("Unknown error: MWEB broadcasting is not available"));
+        const QString id = co_await mwebBroadcast(qvcommon::fromHex(hex().toStdString()));
+        idOverride = id;
+    } else {
+        co_await commitToElectrum();
+    }
     for (const auto& listener : m_listeners)
         co_await listener(transactionInfo());
 }

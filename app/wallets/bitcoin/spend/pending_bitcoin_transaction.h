@@ -99,6 +99,9 @@ public:
     QString hexOverride;
     std::optional<QStringList> outputAddresses;
     std::function<QCoro::Task<void>()> commitOverride;
+    // How an MWEB send is broadcast (the wallet's MWEB daemon): gives the daemon's transaction id, or
+    // fails with BitcoinTransactionCommitFailed.
+    std::function<QCoro::Task<QString>(qvcommon::Bytes rawTx)> mwebBroadcast;
     qvcommon::Bytes unsignedPsbt; // version 0
 
 private:

@@ -7,6 +7,9 @@
 #include "core/wallet_info.h"
 #include "core_services/one_shot.h"
 #include "wallets/bitcoin/litecoin/litecoin_wallet.h"
+#include "wallets/bitcoin/spend/bitcoin_spend_exceptions.h"
+#include "wallets/bitcoin/spend/pending_bitcoin_transaction.h"
+#include "wallets/bitcoin/tx/address_script.h"
 
 #include "address_book_test_support.h"
 #include "electrum/fake_electrum_server.h"
@@ -98,6 +101,16 @@ public:
         handlers = std::move(given);
         co_return std::make_shared<Subscription>(*this);
     }
+    QCoro::Task<BroadcastResponse> broadcast(BroadcastRequest request) override {
+        broadcasts.push_back(request);
+        if (broadcastRefusal)
+            throw MwebBroadcastRejected(*broadcastRefusal);
+        if (broadcastFailure)
+            throw QovaException(*broadcastFailure);
+        BroadcastResponse answer;
+        answer.set_txid(broadcastId);
+        co_return answer;
+    }
     std::optional<QString> unavailableReason() const override { return unavailable; }
 
     bool streamOpen() const { return bool(handlers.onUtxo); }
@@ -119,6 +132,10 @@ public:
     std::shared_ptr<OneShot> statusGate;
     int refuseStreams = 0;
     std::optional<QString> unavailable;
+    std::optional<QString> broadcastRefusal;
+    std::optional<QString> broadcastFailure;
+    std::string broadcastId = std::string(64, 'c');
+    std::vector<BroadcastRequest> broadcasts;
     int statusCalls = 0;
     int stops = 0;
     int cancels = 0;
@@ -627,6 +644,92 @@ TEST_F(LitecoinMwebSyncTest, StopAndCloseEndTheStreamAndEveryTimer) {
     EXPECT_EQ(wallet->mwebTicksRun(), ran);
     // stopSync leaves the MWEB status as it was.
     EXPECT_TRUE(isSyncStatus<SyncedSyncStatus>(wallet->mwebSyncStatus.get()));
+}
+
+TEST_F(LitecoinMwebSyncTest,
+       AnOwnMwebSendIsBroadcastByTheDaemonAndMarksItsOutputsSpentEvenWithoutTheirAddress) {
+    startSynced();
+    const QString gone = QStringLiteral("ltcmweb1anaddressthewalletnolongerholds");
+    // A spend that makes a new MWEB output and pays a regular address: the coins it spends.
+    const auto send = [&](int first) {
+        store(kTip - 3, 4000, mwebAddress(2), outputId(first));
+        store(kTip - 3, 1000, gone, outputId(first + 1));
+        btc::Transaction tx;
+        for (const int n : {first, first + 1})
+            tx.inputs.push_back({btc::txidFromHex(outputId(n)), 2, {}, 0xFFFFFFFFu, {}});
+        tx.outputs.push_back(
+            {3000, btc::outputScriptOfAddress(
+                       wallet->litecoinAddresses().allAddresses().front()->address.toStdString(),
+                       btc::litecoinMainnet())});
+        PendingBitcoinTransaction::Details details;
+        details.isMweb = true;
+        auto pending = std::make_shared<PendingBitcoinTransaction>(
+            tx, std::vector<bool>{false}, WalletType::litecoin, 0, Money(3000, wallet->currency()), nullptr,
+            Money(2000, wallet->currency()), QStringLiteral("1"), false, false, btc::litecoinMainnet(),
+            details);
+        pending->outputAddresses = QStringList{QString::fromStdString(outputId(first + 2))};
+        wallet->addTransactionListener(*pending, {}, false, true);
+        wallet->broadcastThroughMweb(*pending);
+        return pending;
+    };
+
+    auto pending = send(61);
+    runTask(pending->commit());
+    ASSERT_EQ(mweb->broadcasts.size(), 1u);
+    const auto raw = pending->tx().serialize();
+    EXPECT_EQ(mweb->broadcasts[0].raw_tx(), std::string(raw.begin(), raw.end()));
+    EXPECT_EQ(pending->id(), QString(64, QLatin1Char('c')));
+    const auto entry = wallet->history().find(pending->id());
+    ASSERT_TRUE(entry);
+    EXPECT_TRUE(entry->isPending());
+    EXPECT_EQ(entry->direction(), TransactionDirection::outgoing);
+    const QStringList inputs = entry->inputAddresses().value_or(QStringList());
+    for (const QString& expected :
+         {QString::fromStdString(outputId(61)), QString::fromStdString(outputId(62)), mwebAddress(2), gone})
+        EXPECT_TRUE(inputs.contains(expected)) << expected.toStdString();
+    EXPECT_EQ(entry->outputAddresses(), QStringList{QString::fromStdString(outputId(63))});
+    EXPECT_EQ(entry->additionalInfo().value(QStringLiteral("isPegIn")), QVariant(false));
+    EXPECT_EQ(entry->additionalInfo().value(QStringLiteral("isPegOut")), QVariant(true));
+    EXPECT_TRUE(stored(outputId(61))->spent);
+    EXPECT_TRUE(stored(outputId(62))->spent);
+    // Spent while confirmed: counted and offset until the spend is settled.
+    EXPECT_EQ(second(true), 5000);
+    EXPECT_EQ(second(false), -5000);
+
+    struct Case {
+        std::optional<QString> refusal;
+        std::optional<QString> failure;
+        std::string id;
+        QString message;
+    };
+    const Case cases[] = {
+        {QStringLiteral("bad-txns-inputs-missingorspent"), std::nullopt, std::string(64, 'd'),
+         QStringLiteral("bad-txns-inputs-missingorspent")},
+        {QString(), std::nullopt, std::string(64, 'd'), QStringLiteral("unknown error")},
+        {std::nullopt, QStringLiteral("Failed to connect after 3 attempts"), std::string(64, 'd'),
+         QStringLiteral("Unknown error: Failed to connect after 3 attempts")},
+        {std::nullopt, std::nullopt, "not an id",
+         QStringLiteral(
+             "Unknown error: the MWEB daemon accepted the transaction but gave the id \"not an id\"")},
+    };
+    int first = 70;
+    for (const Case& c : cases) {
+        mweb->broadcastRefusal = c.refusal;
+        mweb->broadcastFailure = c.failure;
+        mweb->broadcastId = c.id;
+        const std::size_t entries = wallet->history().records().size();
+        auto failing = send(first);
+        try {
+            runTask(failing->commit());
+            ADD_FAILURE() << c.message.toStdString();
+        } catch (const BitcoinTransactionCommitFailed& e) {
+            EXPECT_EQ(e.message(), c.message);
+        }
+        // Nothing of a send that did not leave is recorded.
+        EXPECT_EQ(wallet->history().records().size(), entries) << c.message.toStdString();
+        EXPECT_FALSE(stored(outputId(first))->spent);
+        first += 10;
+    }
 }
 
 } // namespace
