@@ -375,8 +375,8 @@ QCoro::Task<void> LitecoinWallet::processMwebUtxos() {
 }
 
 void LitecoinWallet::onMwebStreamError(const QString& error) {
+    // The stream has ended; the next start or close lets go of it.
     printV(QStringLiteral("error in utxo stream: ") + error);
-    m_utxoSubscription.reset();
     mwebSyncStatus.set(std::make_shared<FailedSyncStatus>(error));
 }
 

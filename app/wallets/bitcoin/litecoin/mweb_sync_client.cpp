@@ -1,49 +1,47 @@
 #include "wallets/bitcoin/litecoin/mweb_sync_client.h"
 
-#include "core_services/one_shot.h"
-#include "core_services/print_v.h"
 #include "wallets/bitcoin/mweb/qv_mweb.h"
 
 #include <grpcpp/grpcpp.h>
 
-#include <QCoreApplication>
-#include <QMetaObject>
-
-#include <thread>
+#include <QObject>
 
 namespace qv {
 
 namespace {
 
-// What the reading thread and the UI thread share. `active` is read and written on the UI thread only.
-struct StreamState {
-    MwebUtxoHandlers handlers;
-    bool active = true;
-    grpc::ClientContext context;
-    OneShot ended;
-};
-
-void onUiThread(std::function<void()> work) {
-    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
-}
-
-class GrpcUtxoSubscription : public MwebUtxoSubscription {
+class StreamSubscription : public MwebUtxoSubscription {
 public:
-    explicit GrpcUtxoSubscription(std::shared_ptr<StreamState> state) : m_state(std::move(state)) {}
-    ~GrpcUtxoSubscription() override {
-        m_state->active = false;
-        m_state->context.TryCancel();
+    StreamSubscription(std::unique_ptr<MwebUtxoStream> stream, MwebUtxoHandlers handlers)
+        : m_stream(std::move(stream)), m_handlers(std::move(handlers)) {
+        QObject::connect(m_stream.get(), &MwebUtxoStream::received, &m_context, [this](const Utxo& utxo) {
+            if (m_handlers.onUtxo)
+                m_handlers.onUtxo(utxo);
+        });
+        QObject::connect(
+            m_stream.get(), &MwebUtxoStream::finished, &m_context, [this](int code, const QString& message) {
+                if (code == int(grpc::StatusCode::OK) || code == int(grpc::StatusCode::CANCELLED) ||
+                    !m_handlers.onError)
+                    return;
+                const auto onError = m_handlers.onError;
+                m_handlers = {};
+                onError(QStringLiteral("gRPC Error (code: %1, message: %2)").arg(code).arg(message));
+            });
     }
 
     QCoro::Task<void> cancel() override {
-        const auto state = m_state;
-        state->active = false;
-        state->context.TryCancel();
-        co_await state->ended.wait(std::chrono::milliseconds(-1));
+        m_handlers = {};
+        if (m_stream)
+            m_stream->cancel();
+        // Its reader stops as soon as the call is cancelled.
+        m_stream.reset();
+        co_return;
     }
 
 private:
-    std::shared_ptr<StreamState> m_state;
+    QObject m_context;
+    std::unique_ptr<MwebUtxoStream> m_stream;
+    MwebUtxoHandlers m_handlers;
 };
 
 class ProcessMwebSyncClient : public MwebSyncClient {
@@ -69,36 +67,10 @@ public:
 
     QCoro::Task<std::shared_ptr<MwebUtxoSubscription>> utxos(UtxosRequest request,
                                                              MwebUtxoHandlers handlers) override {
-        std::shared_ptr<Rpc::Stub> client;
-        try {
-            client = co_await QvMweb::stub();
-        } catch (const std::exception& e) {
-            printV(QStringLiteral("the MWEB output stream cannot be opened: ") + QString::fromUtf8(e.what()));
+        auto stream = co_await QvMweb::utxos(std::move(request));
+        if (!stream)
             co_return std::shared_ptr<MwebUtxoSubscription>();
-        }
-        auto state = std::make_shared<StreamState>();
-        state->handlers = std::move(handlers);
-        // The stream blocks its reader until the daemon sends or the stream ends: it gets a thread of
-        // its own, and every item is handed to the UI thread.
-        std::thread([client, state, request = std::move(request)] {
-            auto reader = client->Utxos(&state->context, request);
-            Utxo item;
-            while (reader->Read(&item))
-                onUiThread([state, item] {
-                    if (state->active && state->handlers.onUtxo)
-                        state->handlers.onUtxo(item);
-                });
-            const grpc::Status status = reader->Finish();
-            onUiThread([state, status] {
-                if (state->active && !status.ok() && state->handlers.onError)
-                    state->handlers.onError(QStringLiteral("gRPC Error (code: %1, message: %2)")
-                                                .arg(int(status.error_code()))
-                                                .arg(QString::fromStdString(status.error_message())));
-                state->active = false;
-                state->ended.fire();
-            });
-        }).detach();
-        co_return std::make_shared<GrpcUtxoSubscription>(state);
+        co_return std::make_shared<StreamSubscription>(std::move(stream), std::move(handlers));
     }
 };
 
