@@ -217,11 +217,15 @@ BalanceRecord BalanceViewModel::record(const CryptoCurrency::Ptr& currency,
                 ? calculateFiatAmount(unitPrice, balance->secondAvailable()->toString(), true)
                 : QStringLiteral("0.00");
     }
-    r.availableBalance = withLocalSeperator(proxy->asDisplayString(available), language);
+    r.availableBalance = amountText(available);
     if (balance->secondAvailable())
-        r.secondAvailableBalance =
-            withLocalSeperator(proxy->asDisplayString(*balance->secondAvailable()), language);
+        r.secondAvailableBalance = amountText(*balance->secondAvailable());
     return r;
+}
+
+QString BalanceViewModel::amountText(const Money& amount) const {
+    return withLocalSeperator(appStore->amountParsingProxy.get()->asDisplayString(amount),
+                              settingsStore->languageCode.get());
 }
 
 std::vector<BalanceRecord> BalanceViewModel::buildBalances() const {

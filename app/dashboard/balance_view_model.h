@@ -99,6 +99,9 @@ public:
     // the wallet has no entry for.
     Money additionalBalance(const CryptoCurrency::Ptr& currency) const;
     bool hasAdditionalBalance(const CryptoCurrency::Ptr& currency) const;
+    // An amount as the balance cards show it (display digits, the language's grouping): every balance of
+    // the home screen goes through this one formatter.
+    QString amountText(const Money& amount) const;
     std::optional<BalanceRecord> getMainBalanceRecord(bool isLightningMode) const;
     std::optional<QString> getTokenAddressBasedOnWallet(const CryptoCurrency::Ptr& currency) const;
 

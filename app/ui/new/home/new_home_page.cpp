@@ -193,7 +193,7 @@ UnconfirmedBalanceWidget::UnconfirmedBalanceWidget(const HomeServices& services,
             try {
                 shown = balances.hasAdditionalBalance(currency);
                 if (shown) {
-                    m_amount = balances.additionalBalance(currency).toString() + QLatin1Char(' ') +
+                    m_amount = balances.amountText(balances.additionalBalance(currency)) + QLatin1Char(' ') +
                                currency->title();
                     m_iconPath = currency->iconPath().value_or(QString());
                 }
@@ -278,8 +278,9 @@ void UnconfirmedBalanceWidget::open() {
     const CryptoCurrency::Ptr currency = wallet->currency();
     const Money amount = vm.balanceViewModel().additionalBalance(currency);
     const bool migrating = vm.isMigratingToIronwood.get();
-    const QString withTitle = amount.toString() + QLatin1Char(' ') + currency->title();
-    const QString withSymbol = amount.toStringWithSymbol();
+    const QString shown = vm.balanceViewModel().amountText(amount);
+    const QString withTitle = shown + QLatin1Char(' ') + currency->title();
+    const QString withSymbol = shown + QLatin1Char(' ') + amount.getSymbol();
     const QString icon = currency->iconPath().value_or(QString());
     showModalSheet(this, [&](ModalSheet& sheet) -> QWidget* {
         QPointer<ModalSheet> s(&sheet);

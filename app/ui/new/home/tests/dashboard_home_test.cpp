@@ -221,6 +221,48 @@ TEST_F(HomePageTest, TheUnconfirmedRowShowsOnlyAPendingAmountAndExplainsIt) {
     EXPECT_FALSE(row->isVisible());
 }
 
+// The confirming amount reads as the front card reads the same amount: its display digits (cut, not rounded)
+// and the language's grouping, in the row and in the sheet it opens.
+TEST_F(HomePageTest, TheUnconfirmedRowAndItsSheetShowTheAmountAsTheCardDoes) {
+    struct Case {
+        const char* amount;
+        const char* language;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"2075.598833517739", "en", "2,075.59883351"},
+        {"0.25", "en", "0.25"},
+        {"0.000000019999", "en", "0.00000001"},
+        {"1234567.5", "de", "1.234.567,5"},
+    };
+    auto w = open(QStringLiteral("Monero"), WalletType::monero);
+    NewHomePage* page = build();
+    auto* row = page->findChild<newui::UnconfirmedBalanceWidget*>(newui::UnconfirmedBalanceWidget::key());
+    ASSERT_NE(row, nullptr);
+    const auto xmr = w->currency();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.amount);
+        reactive::runInAction([&] { settings->languageCode.set(QString::fromLatin1(c.language)); });
+        const Money amount = Money::parse(QString::fromLatin1(c.amount), xmr);
+        w->setBalance(xmr, std::make_shared<Balance>(amount, amount));
+        ASSERT_TRUE(row->isVisible());
+        const QString shown = QString::fromLatin1(c.shown);
+        EXPECT_EQ(row->amountText(), shown + QStringLiteral(" XMR"));
+        const auto card = viewModel->balanceViewModel().getMainBalanceRecord(false);
+        ASSERT_TRUE(card);
+        EXPECT_EQ(card->availableBalance, shown);
+        QTest::mouseClick(row, Qt::LeftButton);
+        EXPECT_TRUE(waitUntil([&] {
+            auto* text = shownWidget<QLabel>(QStringLiteral("unconfirmed_balance_text"));
+            return text &&
+                   text->text().startsWith(shown + QStringLiteral(" XMR is currently being confirmed"));
+        })) << shown.toStdString();
+        closeWindowAndDialogs(window);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+}
+
 TEST_F(HomePageTest, TheZcashNoticeShowsOncePerInstallation) {
     auto w = open(QStringLiteral("Zcash"), WalletType::zcash);
     const auto zec = w->currency();
