@@ -20,6 +20,7 @@
 
 #include "dashboard_boxes.h"
 #include "electrum/litecoind_chain_source.h"
+#include "home_front.h"
 #include "litecoind_suite.h"
 #include "real_wallets_test.h"
 #include "run_task.h"
@@ -512,7 +513,6 @@ TEST_F(HomeHistoryLitecoindTest, TheHistorySheetsShowWhatTheNodeListsAndBumpFeeE
 class HomeCardsLitecoindTest : public HomeHistoryLitecoindTest {
 protected:
     using BalanceCard = newui::BalanceCard;
-    using CardsView = newui::CardsView;
 
     static constexpr int kRange = 40;
 
@@ -559,29 +559,16 @@ protected:
         s.appStore = appStore;
         s.settings = settings;
         s.scheduler = &clock;
-        home = std::make_unique<QWidget>();
-        home->resize(420, 700);
-        cards = new CardsView(s, {}, {}, home.get());
-        cards->setGeometry(0, 0, 420, cards->heightForWidth(420));
-        unconfirmed = new newui::UnconfirmedBalanceWidget(s, home.get());
-        unconfirmed->setGeometry(0, cards->height() + 12, 420, 48);
-        home->show();
-        QApplication::processEvents();
+        front.build(s);
     }
-    const BalanceCard* frontCard() const {
-        for (const BalanceCard* card : cards->findChildren<BalanceCard*>()) {
-            if (card->isVisible() && card->data().isSelected)
-                return card;
-        }
-        return nullptr;
-    }
+
     qint64 shownOn(const QString& text) const {
         return Money::parse(text, wallet->currency()).amount().convert_to<qint64>();
     }
     void expectHomeAsTheNodeSees() {
         QApplication::processEvents();
         const Balances expected = nodeCoins();
-        const BalanceCard* card = frontCard();
+        const BalanceCard* card = front.frontCard();
         ASSERT_NE(card, nullptr);
         EXPECT_EQ(card->data().shownAssetText(), QStringLiteral("BTC"));
         EXPECT_EQ(shownOn(card->data().mainAmount()), expected.trusted)
@@ -590,7 +577,7 @@ protected:
                   expected.pending);
         // The pending amount stands in the home's rows of unconfirmed payments; the unconfirmed-balance row
         // under the cards is only for coins that mature (Monero and the like), never for Bitcoin.
-        EXPECT_FALSE(unconfirmed->isVisible());
+        EXPECT_FALSE(front.unconfirmed->isVisible());
         const newui::HistorySection shortList(dashboard, nullptr, newui::HistorySectionOptions{});
         const auto* model = shortList.list()->historyModel();
         qint64 pendingRows = 0;
@@ -606,13 +593,11 @@ protected:
     }
 
     void TearDown() override {
-        home.reset();
+        front.window.reset();
         HomeHistoryLitecoindTest::TearDown();
     }
 
-    std::unique_ptr<QWidget> home;
-    CardsView* cards = nullptr;
-    newui::UnconfirmedBalanceWidget* unconfirmed = nullptr;
+    test::HomeFront front;
 };
 
 TEST_F(HomeCardsLitecoindTest, TheFrontCardAndThePendingRowsShowTheNodesViewOfTheCoins) {

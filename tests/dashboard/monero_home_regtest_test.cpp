@@ -27,6 +27,7 @@
 
 #include "dashboard_boxes.h"
 #include "engine_boxes.h"
+#include "home_front.h"
 #include "installation_test.h"
 #include "monero_regtest.h"
 #include "run_task.h"
@@ -115,7 +116,7 @@ protected:
         reactive::runInAction([&] { settings->languageCode.set(QStringLiteral("en")); });
     }
     void TearDown() override {
-        home.reset();
+        front.window.reset();
         list.reset();
         dashboard.reset();
         balances.reset();
@@ -309,20 +310,7 @@ protected:
         s.appStore = appStore;
         s.settings = settings;
         s.scheduler = &clock;
-        home = std::make_unique<QWidget>();
-        home->resize(420, 700);
-        cards = new newui::CardsView(s, {}, {}, home.get());
-        cards->setGeometry(0, 0, 420, cards->heightForWidth(420));
-        unconfirmed = new newui::UnconfirmedBalanceWidget(s, home.get());
-        unconfirmed->setGeometry(0, cards->height() + 12, 420, 48);
-        home->show();
-        QApplication::processEvents();
-    }
-    const newui::BalanceCard* frontCard() const {
-        for (const newui::BalanceCard* card : cards->findChildren<newui::BalanceCard*>())
-            if (card->isVisible() && card->data().isSelected)
-                return card;
-        return nullptr;
+        front.build(s);
     }
 
     // The library's own frozen mark of the coin with this key image; none when it has no such coin.
@@ -380,9 +368,7 @@ protected:
     reactive::ManualScheduler clock;
     std::shared_ptr<DashboardViewModel> dashboard;
     std::shared_ptr<UnspentCoinsListViewModel> list;
-    std::unique_ptr<QWidget> home;
-    newui::CardsView* cards = nullptr;
-    newui::UnconfirmedBalanceWidget* unconfirmed = nullptr;
+    test::HomeFront front;
     std::string m_payeeAddress;
     test::MoneroTempDir m_nodeDir;
     std::unique_ptr<test::MoneroRegtest> m_node;
@@ -397,20 +383,20 @@ TEST_F(MoneroHomeRegtest, TheCardTheConfirmingRowAndTheHistoryAreWhatTheRefereeS
     ASSERT_NO_FATAL_FAILURE(buildHome());
     const auto expectHome = [&] {
         QApplication::processEvents();
-        const newui::BalanceCard* card = frontCard();
+        const newui::BalanceCard* card = front.frontCard();
         ASSERT_NE(card, nullptr);
         EXPECT_EQ(card->data().shownAssetText(), QStringLiteral("XMR"));
         EXPECT_EQ(parsed(card->data().mainAmount()), cut(refereeUnlocked()))
             << card->data().mainAmount().toStdString();
         // Young coinbase and change outputs are locked: the row under the cards says how much confirms.
         const std::uint64_t locked = refereeLocked();
-        ASSERT_EQ(unconfirmed->isVisible(), locked > 0);
+        ASSERT_EQ(front.unconfirmed->isVisible(), locked > 0);
         if (locked > 0) {
-            ASSERT_TRUE(unconfirmed->amountText().endsWith(QStringLiteral(" XMR")))
-                << unconfirmed->amountText().toStdString();
-            EXPECT_EQ(parsed(unconfirmed->amountText().chopped(4)), cut(locked))
-                << unconfirmed->amountText().toStdString();
-            EXPECT_EQ(unconfirmed->stateText(), QStringLiteral("confirming"));
+            ASSERT_TRUE(front.unconfirmed->amountText().endsWith(QStringLiteral(" XMR")))
+                << front.unconfirmed->amountText().toStdString();
+            EXPECT_EQ(parsed(front.unconfirmed->amountText().chopped(4)), cut(locked))
+                << front.unconfirmed->amountText().toStdString();
+            EXPECT_EQ(front.unconfirmed->stateText(), QStringLiteral("confirming"));
         }
     };
     const auto expectHistory = [&] {
