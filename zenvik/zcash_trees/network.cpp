@@ -6,42 +6,13 @@ namespace zcash_trees {
 
 namespace {
 
-using Heights = std::array<std::optional<std::uint32_t>, kNetworkUpgradeCount>;
+using Heights = Network::Heights;
 
 // Overwinter to NU6 as published for each network; NU6.1 to NU6.3 fixed by the engine; no NU7 yet.
 const Heights kMainHeights = {347500u,  419200u,  653600u,  903000u,  1046400u,    1687104u,
                               2726400u, 3146400u, 3364600u, 3428143u, std::nullopt};
 const Heights kTestHeights = {207500u,  280000u,  584000u,  903800u,  1028500u,    1842420u,
                               2976000u, 3536500u, 4052000u, 4134000u, std::nullopt};
-
-const NetworkConstants kMain = {133,          "secret-extended-key-main",
-                                "zxviews",    "zs",
-                                {0x1c, 0xb8}, {0x1c, 0xbd},
-                                {0x16, 0x9a}, "tex",
-                                "u",          "uview",
-                                "uivk"};
-const NetworkConstants kTest = {1,
-                                "secret-extended-key-test",
-                                "zxviewtestsapling",
-                                "ztestsapling",
-                                {0x1d, 0x25},
-                                {0x1c, 0xba},
-                                {0x16, 0xb6},
-                                "textest",
-                                "utest",
-                                "uviewtest",
-                                "uivktest"};
-const NetworkConstants kRegtest = {1,
-                                   "secret-extended-key-regtest",
-                                   "zxviewregtestsapling",
-                                   "zregtestsapling",
-                                   {0x1d, 0x25},
-                                   {0x1c, 0xba},
-                                   {0x16, 0xb6},
-                                   "texregtest",
-                                   "uregtest",
-                                   "uviewregtest",
-                                   "uivkregtest"};
 
 bool contains_zsa(std::string_view path) {
     std::string lower(path);
@@ -95,11 +66,6 @@ std::optional<std::uint32_t> Network::activation_height(NetworkUpgrade upgrade) 
     }
 }
 
-bool Network::is_nu_active(NetworkUpgrade upgrade, std::uint32_t height) const {
-    const auto h = activation_height(upgrade);
-    return h && height >= *h;
-}
-
 NetworkType Network::network_type() const {
     switch (kind) {
     case Kind::Main:
@@ -109,21 +75,6 @@ NetworkType Network::network_type() const {
     default:
         return NetworkType::Regtest;
     }
-}
-
-const NetworkConstants& network_constants(NetworkType type) {
-    switch (type) {
-    case NetworkType::Main:
-        return kMain;
-    case NetworkType::Test:
-        return kTest;
-    default:
-        return kRegtest;
-    }
-}
-
-const NetworkConstants& Network::constants() const {
-    return network_constants(network_type());
 }
 
 ConnectOptions get_connect_options(std::string_view path, const std::optional<std::string>& password) {

@@ -2,6 +2,8 @@
 // The consensus parameters of the four kinds of Zcash network the engine works on, and the connect options of
 // an engine database file.
 
+#include "zcash_protocol/consensus.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -12,46 +14,24 @@
 
 namespace zcash_trees {
 
-// Numbered in activation order; the number is how an upgrade is named in queries.
-enum class NetworkUpgrade : std::uint8_t {
-    Overwinter = 0,
-    Sapling = 1,
-    Blossom = 2,
-    Heartwood = 3,
-    Canopy = 4,
-    Nu5 = 5,
-    Nu6 = 6,
-    Nu6_1 = 7,
-    Nu6_2 = 8,
-    Nu6_3 = 9,
-    Nu7 = 10,
-};
-inline constexpr std::size_t kNetworkUpgradeCount = 11;
+using zcash_protocol::kNetworkUpgradeCount;
+using zcash_protocol::network_constants;
+using zcash_protocol::NetworkConstants;
+using zcash_protocol::NetworkType;
+using zcash_protocol::NetworkUpgrade;
 
-enum class NetworkType : std::uint8_t { Main, Test, Regtest };
-
-// The constants that follow the network type: key and address prefixes and the coin type.
-struct NetworkConstants {
-    std::uint32_t coin_type;
-    std::string_view hrp_sapling_extended_spending_key;
-    std::string_view hrp_sapling_extended_full_viewing_key;
-    std::string_view hrp_sapling_payment_address;
-    std::array<std::uint8_t, 2> b58_pubkey_address_prefix;
-    std::array<std::uint8_t, 2> b58_script_address_prefix;
-    std::array<std::uint8_t, 2> b58_sprout_address_prefix;
-    std::string_view hrp_tex_address;
-    std::string_view hrp_unified_address;
-    std::string_view hrp_unified_full_viewing_key;
-    std::string_view hrp_unified_incoming_viewing_key;
-};
-
-struct Network {
+// A plain value, copied freely; also usable through a reference to the protocol code's parameters.
+struct Network : zcash_protocol::ConsensusParameters {
     enum class Kind : std::uint32_t { Main = 0, Test = 1, Regtest = 2, ZsaTest = 3 };
+    using Heights = std::array<std::optional<std::uint32_t>, kNetworkUpgradeCount>;
 
     Kind kind = Kind::Main;
     // Used by the two local kinds only; the public networks have fixed heights.
-    std::array<std::optional<std::uint32_t>, kNetworkUpgradeCount> heights{};
+    Heights heights{};
     bool zsa = false;
+
+    Network() = default;
+    Network(Kind k, const Heights& h, bool assets) : kind(k), heights(h), zsa(assets) {}
 
     static Network main() { return Network{}; }
     static Network test() { return Network{Kind::Test, {}, false}; }
@@ -63,15 +43,11 @@ struct Network {
     // lower-cased path enables assets on the regression-test network). Other numbers give the main network.
     static Network from_coin(std::uint32_t coin, std::string_view db_filepath);
 
-    std::optional<std::uint32_t> activation_height(NetworkUpgrade upgrade) const;
-    bool is_nu_active(NetworkUpgrade upgrade, std::uint32_t height) const;
-    NetworkType network_type() const;
-    const NetworkConstants& constants() const;
+    std::optional<std::uint32_t> activation_height(NetworkUpgrade upgrade) const override;
+    NetworkType network_type() const override;
 
-    bool operator==(const Network&) const = default;
+    bool operator==(const Network& o) const { return kind == o.kind && heights == o.heights && zsa == o.zsa; }
 };
-
-const NetworkConstants& network_constants(NetworkType type);
 
 // What the SQL layer needs to open an engine database; everything not named keeps the layer's default.
 struct ConnectOptions {

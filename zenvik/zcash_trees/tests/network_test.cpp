@@ -66,15 +66,19 @@ TEST(Network, UpgradesActivateAtTheirHeightsAndNotOneBlockEarlier) {
     };
     for (const auto& c : cases) {
         const auto label = ::testing::Message() << int(c.net.kind) << "/" << int(c.upgrade);
-        EXPECT_EQ(c.net.activation_height(c.upgrade), c.height) << label;
+        // Asked the way the protocol code asks, through its parameters interface.
+        const zcash_protocol::ConsensusParameters& params = c.net;
+        EXPECT_EQ(params.activation_height(c.upgrade), c.height) << label;
         if (c.height) {
-            EXPECT_TRUE(c.net.is_nu_active(c.upgrade, *c.height)) << label;
-            EXPECT_TRUE(c.net.is_nu_active(c.upgrade, *c.height + 1000000)) << label;
-            EXPECT_FALSE(c.net.is_nu_active(c.upgrade, *c.height - 1)) << label;
+            EXPECT_TRUE(params.is_nu_active(c.upgrade, *c.height)) << label;
+            EXPECT_TRUE(params.is_nu_active(c.upgrade, *c.height + 1000000)) << label;
+            EXPECT_FALSE(params.is_nu_active(c.upgrade, *c.height - 1)) << label;
         } else {
-            EXPECT_FALSE(c.net.is_nu_active(c.upgrade, 0xffffffff)) << label;
+            EXPECT_FALSE(params.is_nu_active(c.upgrade, 0xffffffff)) << label;
         }
     }
+    // An upgrade number outside the table has no height.
+    EXPECT_EQ(Network::main().activation_height(NetworkUpgrade(11)), std::nullopt);
     // Heights stored in a public network's record are not consulted.
     Network odd = Network::main();
     odd.heights[std::size_t(NetworkUpgrade::Nu7)] = 5;
