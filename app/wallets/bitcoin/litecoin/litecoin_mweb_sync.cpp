@@ -47,19 +47,27 @@ std::optional<MwebUtxo> readUtxo(const qvbox::Box& box, const std::string& key) 
     return out;
 }
 
-std::vector<MwebUtxo> readAllUtxos(const qvbox::Box& box) {
-    std::vector<MwebUtxo> out;
-    for (const auto& value : box.values())
-        if (const auto record = value.as<MwebUtxo>())
-            out.push_back(*record);
-    return out;
-}
-
 void putUtxo(qvbox::Box& box, const MwebUtxo& utxo) {
     box.put(utxo.outputId.toStdString(), qvbox::Value::object(utxo));
 }
 
 } // namespace
+
+std::shared_ptr<const std::vector<MwebUtxo>> LitecoinWallet::mwebUtxos() const {
+    const auto& box = m_mwebUtxosBox;
+    if (!box)
+        return std::make_shared<const std::vector<MwebUtxo>>();
+    // Decoding thousands of records is most of a balance update's work: they are decoded again only
+    // once the box has changed.
+    if (m_utxoCache.records && m_utxoCache.box == box.get() && m_utxoCache.revision == box->revision())
+        return m_utxoCache.records;
+    auto records = std::make_shared<std::vector<MwebUtxo>>();
+    for (const auto& value : box->values())
+        if (const auto record = value.as<MwebUtxo>())
+            records->push_back(*record);
+    m_utxoCache = {box.get(), box->revision(), records};
+    return records;
+}
 
 bool LitecoinWallet::followsMweb() const {
     return m_mwebEnabled && !m_mweb->unavailableReason();
@@ -79,6 +87,17 @@ void LitecoinWallet::runDetached(std::function<QCoro::Task<void>()> work, QStrin
             printV(f + what(e));
         }
     }(std::move(work), std::move(failure));
+}
+
+QHash<QString, AddressRecordPtr> LitecoinWallet::addressRecordsByText() const {
+    // The first record of each address, as a scan of the list in order would find it.
+    QHash<QString, AddressRecordPtr> out;
+    const auto records = m_addresses->allAddresses();
+    out.reserve(qsizetype(records.size()));
+    for (const auto& record : records)
+        if (!out.contains(record->address))
+            out.insert(record->address, record);
+    return out;
 }
 
 AddressRecordPtr LitecoinWallet::addressRecordOf(const QString& address) const {
@@ -310,7 +329,8 @@ QCoro::Task<void> LitecoinWallet::rescan(int height) {
     if (m_mwebUtxosBox) {
         if (height != 0) {
             std::vector<qvbox::Key> above;
-            for (const auto& utxo : readAllUtxos(*m_mwebUtxosBox))
+            const auto utxos = mwebUtxos();
+            for (const auto& utxo : *utxos)
                 if (utxo.height > height)
                     above.emplace_back(utxo.outputId.toStdString());
             m_mwebUtxosBox->removeAll(above);
@@ -522,7 +542,8 @@ QCoro::Task<void> LitecoinWallet::checkMwebUtxosSpent() {
     if (!*alive || !box)
         co_return;
     SpentRequest request;
-    for (const auto& utxo : readAllUtxos(*box))
+    const auto utxos = mwebUtxos();
+    for (const auto& utxo : *utxos)
         if (utxo.height > 0 && !utxo.spent)
             request.add_output_id(utxo.outputId.toStdString());
     if (request.output_id_size() == 0)
@@ -652,7 +673,8 @@ QCoro::Task<void> LitecoinWallet::deleteSpentUtxos() {
         co_return;
     SpentRequest request;
     std::set<std::string> asked;
-    for (const auto& utxo : readAllUtxos(*box))
+    const auto utxos = mwebUtxos();
+    for (const auto& utxo : *utxos)
         if (utxo.spent && tip - utxo.height >= 2) {
             request.add_output_id(utxo.outputId.toStdString());
             asked.insert(utxo.outputId.toStdString());
@@ -796,19 +818,25 @@ QCoro::Task<void> LitecoinWallet::updateAllUnspents() {
         co_return;
     }
     const auto alive = m_mwebAlive;
+    const auto records = addressRecordsByText();
+    // Each MWEB address's first place in the list: the daemon's address index.
+    QHash<QString, int> indexes;
     const auto& mine = m_addresses->mwebAddrs();
+    for (std::size_t i = 0; i < mine.size(); ++i)
+        if (!indexes.contains(mine[i]))
+            indexes.insert(mine[i], int(i));
     std::vector<std::shared_ptr<BitcoinUnspent>> coins;
-    for (const auto& utxo : readAllUtxos(*m_mwebUtxosBox)) {
+    const auto utxos = mwebUtxos();
+    for (const auto& utxo : *utxos) {
         if (utxo.spent || utxo.address.isEmpty())
             continue;
-        const AddressRecordPtr record = addressRecordOf(utxo.address);
-        const auto at = std::find(mine.begin(), mine.end(), utxo.address);
-        if (!record || at == mine.end()) {
+        const auto record = records.constFind(utxo.address);
+        const auto index = indexes.constFind(utxo.address);
+        if (record == records.constEnd() || index == indexes.constEnd()) {
             printV(QStringLiteral("utxo contains an address that is not in the wallet: ") + utxo.address);
             continue;
         }
-        auto coin =
-            std::make_shared<BitcoinUnspent>(record, utxo.outputId, utxo.value, int(at - mine.begin()));
+        auto coin = std::make_shared<BitcoinUnspent>(*record, utxo.outputId, utxo.value, *index);
         coin->setIsChange(coin->vout() == 0);
         coins.push_back(std::move(coin));
     }
@@ -834,17 +862,17 @@ QCoro::Task<ElectrumBalance> LitecoinWallet::fetchBalances() {
     qint64 mwebConfirmed = 0;
     qint64 mwebUnconfirmed = 0;
     try {
-        if (m_mwebUtxosBox)
-            for (const auto& utxo : readAllUtxos(*m_mwebUtxosBox)) {
-                if (utxo.height > 0) {
-                    mwebConfirmed += utxo.value;
-                    // Spent by the wallet and not yet deleted: offset until the spend settles.
-                    if (utxo.spent)
-                        mwebUnconfirmed -= utxo.value;
-                } else if (!utxo.spent) {
-                    mwebUnconfirmed += utxo.value;
-                }
+        const auto utxos = mwebUtxos();
+        for (const auto& utxo : *utxos) {
+            if (utxo.height > 0) {
+                mwebConfirmed += utxo.value;
+                // Spent by the wallet and not yet deleted: offset until the spend settles.
+                if (utxo.spent)
+                    mwebUnconfirmed -= utxo.value;
+            } else if (!utxo.spent) {
+                mwebUnconfirmed += utxo.value;
             }
+        }
     } catch (const std::exception& e) {
         printV(QStringLiteral("the MWEB outputs cannot be read: ") + what(e));
         mwebConfirmed = 0;
@@ -857,18 +885,34 @@ QCoro::Task<ElectrumBalance> LitecoinWallet::fetchBalances() {
         record->txCount = 0;
     }
     std::vector<std::shared_ptr<BitcoinUnspent>> unrecorded;
-    const auto stored = unspentCoinsStore().entriesOf(walletInfo()->id);
+    const QString walletId = walletInfo()->id;
+    const auto stored = unspentCoinsStore().entriesOf(walletId);
+    const auto matches = [&](const UnspentCoinsInfo& info, const BitcoinUnspent& coin) {
+        return info.walletId.contains(walletId) && info.hash().contains(coin.hash()) &&
+               info.vout() == coin.vout();
+    };
+    // A coin's record by its exact key, at once; only a coin without one is looked for by the rule's wider
+    // match (a record whose texts merely contain the coin's), which takes a scan.
+    QHash<QString, const UnspentCoinsInfo*> exact;
+    for (const auto& [_, info] : stored) {
+        const QString key = info->hash() + QLatin1Char(':') + QString::number(info->vout());
+        if (!exact.contains(key) && info->walletId.contains(walletId))
+            exact.insert(key, info.get());
+    }
     for (const auto& coin : unspentCoins()) {
-        const auto match = std::ranges::find_if(stored, [&](const auto& e) {
-            const auto& info = *e.second;
-            return info.walletId.contains(walletInfo()->id) && info.hash().contains(coin->hash()) &&
-                   info.vout() == coin->vout();
-        });
-        if (match == stored.end()) {
+        const auto quick = exact.constFind(coin->hash() + QLatin1Char(':') + QString::number(coin->vout()));
+        const UnspentCoinsInfo* found = quick != exact.constEnd() ? *quick : nullptr;
+        if (!found)
+            for (const auto& [_, info] : stored)
+                if (matches(*info, *coin)) {
+                    found = info.get();
+                    break;
+                }
+        if (!found) {
             unrecorded.push_back(coin);
             continue;
         }
-        const auto& info = *match->second;
+        const auto& info = *found;
         coin->setIsFrozen(info.isFrozen);
         coin->setIsSending(info.isSending);
         coin->setNote(info.note);
@@ -879,12 +923,7 @@ QCoro::Task<ElectrumBalance> LitecoinWallet::fetchBalances() {
         co_await updateCoins(unrecorded);
     if (!*alive)
         co_return balance;
-    // The first record of each address, as a scan of the list in order would find it.
-    QHash<QString, AddressRecordPtr> byAddress;
-    byAddress.reserve(qsizetype(records.size()));
-    for (const auto& record : records)
-        if (!byAddress.contains(record->address))
-            byAddress.insert(record->address, record);
+    const auto byAddress = addressRecordsByText();
     for (const auto& entry : history().records()) {
         if (!entry->inputAddresses() || !entry->outputAddresses())
             continue;

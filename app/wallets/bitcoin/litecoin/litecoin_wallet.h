@@ -14,6 +14,7 @@
 #include "core/qova_exception.h"
 #include "core/sync_status.h"
 
+#include <QHash>
 #include <boxstore/box.h>
 #include <qvreactive/disposer.h>
 #include <qvreactive/reaction.h>
@@ -203,6 +204,9 @@ private:
     QCoro::Task<void> recordOwnSend(std::shared_ptr<ElectrumTransactionInfo> entry, QStringList inputs,
                                     bool isPegIn, bool isPegOut);
     AddressRecordPtr addressRecordOf(const QString& address) const;
+    QHash<QString, AddressRecordPtr> addressRecordsByText() const;
+    // The records of the MWEB output box, as of its current revision.
+    std::shared_ptr<const std::vector<MwebUtxo>> mwebUtxos() const;
     // Work started without waiting for it; its failure is written to the console.
     void runDetached(std::function<QCoro::Task<void>()> work, QString failure);
     bool isMwebStatus(const std::type_info& kind) const;
@@ -228,6 +232,12 @@ private:
     ScheduledTimer m_processingTimer;
     ScheduledTimer m_restartTimer;
     std::shared_ptr<MwebUtxoSubscription> m_utxoSubscription;
+    struct UtxoCache {
+        const qvbox::Box* box = nullptr;
+        std::uint64_t revision = 0;
+        std::shared_ptr<const std::vector<MwebUtxo>> records;
+    };
+    mutable UtxoCache m_utxoCache;
     bool m_processingUtxos = false;
     bool m_tickRunning = false;
     int m_ticksRun = 0;
