@@ -171,7 +171,8 @@ template <class Curve> SwPoint<Curve> SwPoint<Curve>::operator+(const Affine& o)
     t0 = t0 * t3;
     z3 = z3 * t4;
     z3 = z3 + t0;
-    return SwPoint(x3, y3, z3);
+    // The formula has no affine identity; adding one leaves the point as it is.
+    return select(SwPoint(x3, y3, z3), *this, 0 - std::uint64_t(o.infinity));
 }
 
 template <class Curve>

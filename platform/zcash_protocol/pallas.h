@@ -59,7 +59,7 @@ public:
     SwPoint(const Base& x, const Base& y, const Base& z) : m_x(x), m_y(y), m_z(z) {}
 
     SwPoint operator+(const SwPoint& o) const;
-    // Mixed addition with a point in affine form, which must not be the identity.
+    // Mixed addition with a point in affine form.
     SwPoint operator+(const Affine& o) const;
     SwPoint operator-() const { return SwPoint(m_x, -m_y, m_z); }
     SwPoint operator-(const SwPoint& o) const { return *this + -o; }

@@ -225,6 +225,7 @@ template <class P> void check_group_laws(const P& g) {
         EXPECT_EQ(P(q) + q, P(q).dbl());
         EXPECT_EQ(P() + q, P(q));
         EXPECT_TRUE((-P(q) + q).is_identity());
+        EXPECT_EQ(g.mul(a) + typename P::Affine{}, g.mul(a));
     }
     // The group order annihilates: [order - 1]G = -G.
     EXPECT_EQ(g.mul(-S::one()), -g);
