@@ -11,6 +11,19 @@ std::span<const std::uint8_t> as_bytes(std::string_view s) {
     return std::span(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
 }
 
+// Messages may hold secrets (viewing keys, note contents): every entry is read, and the one wanted is kept by
+// a mask, so the memory touched does not depend on the chunk.
+PallasAffine lookup(const std::vector<PallasAffine>& table, std::size_t m) {
+    PallasAffine out = table[0];
+    for (std::size_t j = 1; j < table.size(); ++j) {
+        const std::uint64_t diff = std::uint64_t(j ^ m);
+        const std::uint64_t take = ((diff | (0 - diff)) >> 63) - 1; // all ones when j == m
+        out.x = PallasBase::select(out.x, table[j].x, take);
+        out.y = PallasBase::select(out.y, table[j].y, take);
+    }
+    return out;
+}
+
 } // namespace
 
 const std::vector<PallasAffine>& sinsemilla_generators() {
@@ -43,7 +56,7 @@ PallasPoint sinsemilla_hash_to_point_from(const PallasPoint& q, const Bits& mess
             if (at < message.size())
                 m |= std::size_t(message[at] & 1) << b;
         }
-        acc = (acc + s[m]) + acc;
+        acc = (acc + lookup(s, m)) + acc;
     }
     return acc;
 }

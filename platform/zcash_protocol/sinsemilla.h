@@ -21,7 +21,7 @@ const std::vector<PallasAffine>& sinsemilla_generators();
 PallasPoint sinsemilla_q(std::string_view domain);
 
 // Starting from q, acc = (acc + S(m)) + acc for each 10-bit chunk m of the zero-padded message. At most 253
-// chunks.
+// chunks. The generators are looked up without a data-dependent memory access, for secret messages.
 PallasPoint sinsemilla_hash_to_point_from(const PallasPoint& q, const Bits& message);
 PallasPoint sinsemilla_hash_to_point(std::string_view domain, const Bits& message);
 // The x coordinate (0 for the identity), little-endian.
