@@ -172,8 +172,11 @@ void ParseAgainstDecoding1000Answers(benchmark::State& state) {
         decodeNs += double(clock.nsecsElapsed());
         clock.restart();
         rows = 0;
+        // As a history run does: the zone once for all its answers.
+        const QTimeZone zone = QTimeZone::systemTimeZone();
         for (const QJsonObject& answer : answers) {
-            const auto parsed = qv::bench::result(client.parseTransaction(nullptr, answer, walletAddress()));
+            const auto parsed =
+                qv::bench::result(client.parseTransaction(nullptr, answer, walletAddress(), zone));
             rows += parsed && *parsed ? (*parsed)->size() : 0;
         }
         parseNs += double(clock.nsecsElapsed());

@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& splToken :
          {std::shared_ptr<const qv::SPLToken>(), std::shared_ptr<const qv::SPLToken>(token)}) {
         try {
-            check(qv::solanaparse::parseTransaction(splToken, answer, wallet, unknown));
+            check(qv::solanaparse::parseTransaction(splToken, answer, wallet, unknown, QTimeZone::utc()));
         } catch (const std::exception&) {
             // A refusal of a malformed answer.
         }

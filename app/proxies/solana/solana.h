@@ -50,6 +50,8 @@ public:
                                                                 TransactionDirection direction, Money fee,
                                                                 QString sender, QString id, bool isPending,
                                                                 QString recipient) = 0;
+    // The wallet's own estimate of a transfer's fee; none before its first refresh.
+    virtual std::optional<Money> estimatedFee(WalletBase& wallet) = 0;
     virtual QCoro::Task<void> updateTokenBalances(WalletBase& wallet, QStringList tokenMints) = 0;
     virtual QCoro::Task<void> pollForTransaction(WalletBase& wallet, QString signature) = 0;
     // A transfer of one NFT (a token whose supply is exactly one) that closes the sender's token account

@@ -300,6 +300,11 @@ QCoro::Task<void> Output::calculateEstimatedFee() {
         case WalletType::zcash:
             fee = Money(base, currency);
             break;
+        case WalletType::solana:
+            if (solana())
+                fee = solana()->estimatedFee(*wallet).value_or(
+                    Money::zero(walletTypeToCryptoCurrency(WalletType::solana)));
+            break;
         case WalletType::tron:
             if (tron()) {
                 // A token's transfer is a contract call, priced apart from a plain TRX transfer.
@@ -310,8 +315,8 @@ QCoro::Task<void> Output::calculateEstimatedFee() {
             }
             break;
         default:
-            // EVM and Solana estimates are the engines' own observables, read once those engines are
-            // built in; Haven, Nano, Banano and none keep their estimate.
+            // EVM estimates are the engine's own observables, read once that engine is built in; Haven,
+            // Nano, Banano and none keep their estimate.
             break;
         }
         if (fee && *alive)

@@ -49,6 +49,10 @@ QCoro::Task<void> SolanaTransactionHistory::init() {
 
 QCoro::Task<bool> SolanaTransactionHistory::saveAndConfirm() {
     const auto turn = co_await m_saveQueue.lock();
+    if (m_closed) {
+        printV(QStringLiteral("Not saving the history of the closed solana wallet ") + m_walletInfo->name);
+        co_return false;
+    }
     try {
         QJsonObject rows;
         for (const auto& [id, info] : transactions.entries())

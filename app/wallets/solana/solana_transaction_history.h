@@ -21,6 +21,9 @@ public:
     QCoro::Task<void> init();
     // True when this write succeeded; a failure is logged and does not stop later writes.
     QCoro::Task<bool> saveAndConfirm();
+    // Writes asked for from now on write nothing and answer false: the wallet is closed, and may be
+    // removed.
+    void close() { m_closed = true; }
     QCoro::Task<void> save() override;
     void addOne(std::shared_ptr<TransactionInfo> transaction) override;
     void addMany(const std::vector<std::shared_ptr<TransactionInfo>>& transactions) override;
@@ -33,6 +36,7 @@ private:
     QString m_password;
     std::shared_ptr<EncryptionFileUtils> m_encryptionFileUtils;
     AsyncMutex m_saveQueue;
+    bool m_closed = false;
 };
 
 } // namespace qv

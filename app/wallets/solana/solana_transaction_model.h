@@ -14,10 +14,9 @@ namespace qv {
 
 struct SolanaTransactionModel {
     SolanaTransactionModel(QString id, QString from, QString to, Money amount, bool isOutgoing,
-                           qint64 blockTimeSeconds, Money fee)
+                           QDateTime blockTime, Money fee)
         : id(std::move(id)), from(std::move(from)), to(std::move(to)), amount(std::move(amount)),
-          isOutgoing(isOutgoing), blockTime(QDateTime::fromSecsSinceEpoch(blockTimeSeconds)),
-          fee(std::move(fee)) {}
+          isOutgoing(isOutgoing), blockTime(std::move(blockTime)), fee(std::move(fee)) {}
 
     QString id;
     QString from;

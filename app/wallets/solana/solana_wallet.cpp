@@ -247,6 +247,10 @@ QString SolanaWallet::toJSON() const {
 }
 
 QCoro::Task<void> SolanaWallet::save() {
+    if (m_closed) {
+        printV(QStringLiteral("Not saving the closed solana wallet ") + walletInfo()->name);
+        co_return;
+    }
     if (!WalletKeysFile::hasKeysFile(walletInfo()->name, type())) {
         co_await WalletKeysFile::saveKeysFile(*this, m_password, m_encryption);
         co_await WalletKeysFile::saveKeysFile(*this, m_password, m_encryption, true);
@@ -260,6 +264,8 @@ QCoro::Task<void> SolanaWallet::save() {
 }
 
 QCoro::Task<void> SolanaWallet::close(bool) {
+    m_closed = true;
+    m_history->close();
     m_client.stop();
     m_timerStopped = true;
     co_return;

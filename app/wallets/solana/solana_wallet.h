@@ -191,6 +191,9 @@ private:
     reactive::Scheduler* m_scheduler = nullptr;
     quint64 m_timerGeneration = 0;
     bool m_timerStopped = true;
+    // Once closed, nothing is written: a refresh or a send's follow-up still running would otherwise
+    // write the wallet's files again, also after the wallet was removed.
+    bool m_closed = false;
     std::shared_ptr<SharedRefresh> m_refreshInProgress;
 };
 

@@ -389,6 +389,7 @@ public:
                                                         QString, QString, bool, QString) override {
         notInDouble("getTransactionInfo");
     }
+    std::optional<Money> estimatedFee(WalletBase&) override { return std::nullopt; }
     QCoro::Task<void> updateTokenBalances(WalletBase&, QStringList) override { co_return; }
     QCoro::Task<void> pollForTransaction(WalletBase&, QString signature) override {
         polled << signature;

@@ -7,6 +7,7 @@
 #include "wallets/solana/solana_clock.h"
 
 #include <QJsonArray>
+#include <QTimeZone>
 #include <QTimer>
 
 #include <coroutine>
@@ -36,7 +37,7 @@ bool SolanaWalletClient::_isSwapTransaction(const QJsonObject& transaction, cons
 
 QCoro::Task<std::optional<QList<SolanaTransactionModel>>>
 SolanaWalletClient::parseTransaction(std::shared_ptr<const SPLToken> splToken, QJsonObject transaction,
-                                     QString walletAddress) {
+                                     QString walletAddress, QTimeZone zone) {
     // The parse asks for the details of each mint it names a row in; one it has not seen yet is looked up
     // (the web services, then the chain) and the parse starts again. A transaction names few mints.
     QHash<QString, std::shared_ptr<const SPLToken>> known;
@@ -51,7 +52,7 @@ SolanaWalletClient::parseTransaction(std::shared_ptr<const SPLToken> splToken, Q
     for (int round = 0; round < 64; ++round) {
         QString needed;
         try {
-            auto rows = solanaparse::parseTransaction(splToken, transaction, walletAddress, details);
+            auto rows = solanaparse::parseTransaction(splToken, transaction, walletAddress, details, zone);
             co_return rows;
         } catch (const TokenDetailsNeeded& need) {
             needed = need.mint;
@@ -156,6 +157,7 @@ QCoro::Task<TransactionSyncResult> SolanaWalletClient::fetchTransactions(
             co_return result;
         const auto provider = requireProvider();
         const QString owner = walletAddress.value_or(address);
+        const QTimeZone zone = QTimeZone::systemTimeZone();
         bool failed = false;
         for (qsizetype start = 0; start < signatures.size(); start += kTransactionBatch) {
             if (m_isStopped)
@@ -178,7 +180,7 @@ QCoro::Task<TransactionSyncResult> SolanaWalletClient::fetchTransactions(
                     failed = true;
                     continue;
                 }
-                const auto parsed = co_await parseTransaction(splToken, answer.toObject(), owner);
+                const auto parsed = co_await parseTransaction(splToken, answer.toObject(), owner, zone);
                 if (parsed)
                     rows += *parsed;
             }
@@ -233,7 +235,8 @@ SolanaWalletClient::fetchTransactionBySignature(QString signature, QString walle
         const QJsonObject transaction = answer.toObject();
         TransactionFetchResult result;
         result.mints = solanaparse::tokenMintsOf(transaction.value(QStringLiteral("meta")).toObject());
-        const auto rows = co_await parseTransaction(nullptr, transaction, walletAddress);
+        const auto rows =
+            co_await parseTransaction(nullptr, transaction, walletAddress, QTimeZone::systemTimeZone());
         if (!rows)
             co_return std::nullopt;
         result.transactions = *rows;

@@ -67,6 +67,14 @@ QString memberText(const QJsonObject& object, const char* name) {
     return value.isString() ? value.toString() : QString();
 }
 
+// The token API's name and symbol are shown and stored as they come: as for the other chains' token API,
+// at most this many UTF-8 bytes are believed.
+constexpr qsizetype kMaxTokenTextBytes = 256;
+
+bool isBoundedTokenText(const QString& text) {
+    return text.toUtf8().size() <= kMaxTokenTextBytes;
+}
+
 // A GET of the token-metadata API with its key.
 QCoro::Task<HttpResponse> tokenApiGet(QString path) {
     const SolanaEndpoints& endpoints = SolanaEndpoints::current();
@@ -137,6 +145,10 @@ QCoro::Task<std::shared_ptr<SPLToken>> SolanaWalletClient::fetchSPLTokenInfo(QSt
             throw std::runtime_error("the token metadata is not a JSON object");
         const QJsonObject body = document.object();
         const QString symbol = memberText(body, "symbol");
+        const QString name = memberText(body, "name");
+        // An answer that does not fit is not used at all: the chain's metadata account speaks instead.
+        if (!isBoundedTokenText(symbol) || !isBoundedTokenText(name))
+            throw std::runtime_error("the token metadata's name or symbol is too long");
         std::optional<int> decimals = decimalsOf(body.value(QStringLiteral("decimals")));
         // The token API's word is not taken past what the chain itself would be believed for.
         if (!decimals || *decimals < 1 || *decimals > kMaxMintDecimals)
@@ -147,7 +159,7 @@ QCoro::Task<std::shared_ptr<SPLToken>> SolanaWalletClient::fetchSPLTokenInfo(QSt
         args.decimal = *decimals;
         args.mint = symbol;
         args.mintAddress = mint;
-        args.name = memberText(body, "name");
+        args.name = name;
         args.symbol = utf8(sc::cleanSymbol(symbol.toStdString()));
         args.iconPath = memberText(body, "logo");
         co_return std::make_shared<SPLToken>(std::move(args));

@@ -9,6 +9,7 @@
 
 #include <QHash>
 #include <QJsonArray>
+#include <QTimeZone>
 
 #include <algorithm>
 #include <stdexcept>
@@ -82,7 +83,7 @@ std::optional<BigInt> integerText(const QJsonValue& value) {
 }
 
 struct Answer {
-    qint64 blockTime = 0;
+    QDateTime blockTime;
     BigInt fee = 0;
     QString signature;
     QStringList keys;
@@ -90,10 +91,13 @@ struct Answer {
     QJsonObject meta;
 };
 
-Answer readAnswer(const QJsonObject& transaction) {
+// The zone is the caller's, looked up once for a whole run: a local time made from the process's zone
+// settings asks the system for them again on every row.
+Answer readAnswer(const QJsonObject& transaction, const QTimeZone& zone) {
     Answer a;
     a.meta = transaction.value(QStringLiteral("meta")).toObject();
-    a.blockTime = transaction.value(QStringLiteral("blockTime")).toInteger(0);
+    a.blockTime =
+        QDateTime::fromSecsSinceEpoch(transaction.value(QStringLiteral("blockTime")).toInteger(0), zone);
     const QJsonValue fee = a.meta.value(QStringLiteral("fee"));
     if (!fee.isDouble() || fee.toInteger(-1) < 0)
         throw MalformedAnswer("the fee is not a lamport amount");
@@ -303,15 +307,15 @@ CryptoCurrency::Ptr currencyForRawAmount(const std::shared_ptr<const SPLToken>& 
 
 bool isSwapTransaction(const QJsonObject& transaction, const QString& walletAddress) {
     try {
-        return isSwap(readAnswer(transaction), walletAddress);
+        return isSwap(readAnswer(transaction, QTimeZone::utc()), walletAddress);
     } catch (const std::exception&) {
         return false;
     }
 }
 
 QList<SolanaTransactionModel> parseSwapTransaction(const QJsonObject& transaction, const QString& wallet,
-                                                   const TokenDetails& details) {
-    const Answer a = readAnswer(transaction);
+                                                   const TokenDetails& details, const QTimeZone& zone) {
+    const Answer a = readAnswer(transaction, zone);
     const std::size_t keyCount = std::size_t(a.keys.size());
     const BigInt feePaid = !a.keys.isEmpty() && a.keys.first() == wallet ? a.fee : BigInt(0);
     const auto pre = tokenBalances(a.meta, "preTokenBalances");
@@ -436,16 +440,15 @@ QList<SolanaTransactionModel> parseSwapTransaction(const QJsonObject& transactio
     return rows;
 }
 
-std::optional<QList<SolanaTransactionModel>> parseTransaction(const std::shared_ptr<const SPLToken>& splToken,
-                                                              const QJsonObject& transaction,
-                                                              const QString& walletAddress,
-                                                              const TokenDetails& details) {
+std::optional<QList<SolanaTransactionModel>>
+parseTransaction(const std::shared_ptr<const SPLToken>& splToken, const QJsonObject& transaction,
+                 const QString& walletAddress, const TokenDetails& details, const QTimeZone& zone) {
     {
         if (!transaction.value(QStringLiteral("meta")).isObject())
             return std::nullopt;
-        const Answer a = readAnswer(transaction);
+        const Answer a = readAnswer(transaction, zone);
         if (isSwap(a, walletAddress)) {
-            auto swapRows = parseSwapTransaction(transaction, walletAddress, details);
+            auto swapRows = parseSwapTransaction(transaction, walletAddress, details, zone);
             if (!swapRows.isEmpty())
                 return swapRows;
         }

@@ -11,6 +11,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTimeZone>
 
 #include <exception>
 #include <functional>
@@ -39,16 +40,15 @@ using TokenDetails = std::function<std::shared_ptr<const SPLToken>(const QString
 
 namespace solanaparse {
 
-// Absent when the answer gives no row.
-std::optional<QList<SolanaTransactionModel>> parseTransaction(const std::shared_ptr<const SPLToken>& splToken,
-                                                              const QJsonObject& transaction,
-                                                              const QString& walletAddress,
-                                                              const TokenDetails& details);
+// Absent when the answer gives no row. Block times are read as instants in `zone`.
+std::optional<QList<SolanaTransactionModel>>
+parseTransaction(const std::shared_ptr<const SPLToken>& splToken, const QJsonObject& transaction,
+                 const QString& walletAddress, const TokenDetails& details, const QTimeZone& zone);
 // Whether the wallet both gave and got an asset (its balances only); false for a malformed answer.
 bool isSwapTransaction(const QJsonObject& transaction, const QString& walletAddress);
 // The outgoing and incoming rows of a swap; either may be missing.
 QList<SolanaTransactionModel> parseSwapTransaction(const QJsonObject& transaction, const QString& wallet,
-                                                   const TokenDetails& details);
+                                                   const TokenDetails& details, const QTimeZone& zone);
 // The token itself when its decimals match; else a currency of its title ("TOKEN" without one).
 CryptoCurrency::Ptr currencyForRawAmount(const std::shared_ptr<const SPLToken>& splToken, int decimals);
 // Distinct mints of the pre- then post-token balances, first-seen order, wrapped SOL left out.

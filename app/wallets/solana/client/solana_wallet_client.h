@@ -22,6 +22,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTimeZone>
 #include <QUrl>
 
 #include <functional>
@@ -114,10 +115,10 @@ public:
     QCoro::Task<std::optional<TransactionFetchResult>> fetchTransactionBySignature(QString signature,
                                                                                    QString walletAddress);
     // Rows of one getTransaction answer: a swap's rows, one SOL or SPL transfer row, or nothing. Never
-    // raises.
+    // raises. Block times are instants in `zone`, which a run of many answers looks up once.
     QCoro::Task<std::optional<QList<SolanaTransactionModel>>>
-    parseTransaction(std::shared_ptr<const SPLToken> splToken, QJsonObject transaction,
-                     QString walletAddress);
+    parseTransaction(std::shared_ptr<const SPLToken> splToken, QJsonObject transaction, QString walletAddress,
+                     QTimeZone zone);
     // Whether the wallet both gave and got an asset in the transaction (its balances only).
     static bool _isSwapTransaction(const QJsonObject& transaction, const QString& walletAddress);
     // The token itself when its decimals match; else a currency of its title ("TOKEN" without one).

@@ -94,6 +94,10 @@ std::shared_ptr<TransactionInfo> QVSolana::getTransactionInfo(Money amount, QDat
                                                    QString(), QString());
 }
 
+std::optional<Money> QVSolana::estimatedFee(WalletBase& wallet) {
+    return hard(wallet).estimatedFee.get();
+}
+
 QCoro::Task<void> QVSolana::updateTokenBalances(WalletBase& wallet, QStringList tokenMints) {
     SolanaWallet& engine = hard(wallet);
     auto update = engine.updateTokenBalance(std::move(tokenMints));

@@ -24,6 +24,7 @@ public:
                                                         TransactionDirection direction, Money fee,
                                                         QString sender, QString id, bool isPending,
                                                         QString recipient) override;
+    std::optional<Money> estimatedFee(WalletBase& wallet) override;
     QCoro::Task<void> updateTokenBalances(WalletBase& wallet, QStringList tokenMints) override;
     QCoro::Task<void> pollForTransaction(WalletBase& wallet, QString signature) override;
     QCoro::Task<std::shared_ptr<PendingTransaction>> sendNFT(WalletBase& wallet, QString recipientAddress,

@@ -86,10 +86,13 @@ QJsonObject answer(const QString& signature, const QStringList& keys, const QLis
     return result;
 }
 
+// A zone of its own (UTC+5:45), so that a row's local time shows which zone it was read in.
+const QTimeZone kZone(5 * 3600 + 45 * 60);
+
 std::optional<QList<SolanaTransactionModel>> parse(const QJsonObject& transaction,
                                                    std::shared_ptr<const SPLToken> token = nullptr) {
     SolanaWalletClient client{QStringList{}};
-    return runTask(client.parseTransaction(std::move(token), transaction, kWallet));
+    return runTask(client.parseTransaction(std::move(token), transaction, kWallet, kZone));
 }
 
 TEST(SolanaHistoryParsing, SolRowsFollowTheWalletsBalanceChange) {
@@ -106,6 +109,10 @@ TEST(SolanaHistoryParsing, SolRowsFollowTheWalletsBalanceChange) {
     EXPECT_EQ(rows->at(0).fee, lamports(5000));
     EXPECT_EQ(rows->at(0).id, QStringLiteral("s1"));
     EXPECT_EQ(rows->at(0).blockTime.toSecsSinceEpoch(), 1'700'000'000);
+    // 22:13:20 UTC, in the zone the caller gave.
+    EXPECT_EQ(rows->at(0).blockTime.timeZone(), kZone);
+    EXPECT_EQ(rows->at(0).blockTime.time(), QTime(3, 58, 20));
+    EXPECT_EQ(rows->at(0).blockTime.date(), QDate(2023, 11, 15));
     // 29 lamports are below what is listed; the fee alone moves nothing.
     EXPECT_FALSE(
         parse(answer(QStringLiteral("s2"), keys, transfer, {1'000'000, 0, 0, 1}, {994'971, 29, 0, 1})));
@@ -356,7 +363,7 @@ TEST(SolanaSwapRecognition, SwapsBecomeAnOutgoingAndAnIncomingRow) {
     const QList<Ix> swapIx{{6, {3, 1, 2}}};
     SolanaWalletClient client{QStringList{}};
     const auto run = [&](const QJsonObject& transaction) {
-        return runTask(client.parseTransaction(nullptr, transaction, me));
+        return runTask(client.parseTransaction(nullptr, transaction, me, kZone));
     };
     const QList<qint64> zeros{0, 0, 0, 0, 0, 0, 0};
     const auto with = [](qint64 first, QList<qint64> rest) {

@@ -119,6 +119,53 @@ TEST_F(SolanaTokenDetailsTest, AFailingApiFallsBackToTheMetadataAccountAndUnknow
     EXPECT_EQ(api.requests.size(), asked + 2);
 }
 
+// The API's name and symbol are believed up to 256 UTF-8 bytes each; a longer one leaves the whole answer
+// unused, and the chain's metadata account gives the details.
+TEST_F(SolanaTokenDetailsTest, AnOverLongNameOrSymbolFromTheApiLeavesTheDetailsToTheChain) {
+    const QString letters256(256, u'a');
+    const QString accents256(128, QChar(0x00e9));                                // two bytes each
+    const QString faces256 = QString::fromUtf8("\xF0\x9F\x98\x80").repeated(64); // four bytes each
+    struct Case {
+        const char* what;
+        QString name;
+        QString symbol;
+        bool fromApi;
+    };
+    const std::vector<Case> cases = {
+        {"a name of 256 bytes", accents256, QStringLiteral("ACC"), true},
+        {"a name of 257 bytes", accents256 + u'a', QStringLiteral("ACC"), false},
+        {"a name of 64 four-byte characters", faces256, QStringLiteral("FACE"), true},
+        {"a name of 64 four-byte characters and one more", faces256 + u'a', QStringLiteral("FACE"), false},
+        {"a symbol of 256 bytes", QStringLiteral("Long"), letters256, true},
+        {"a symbol of 257 bytes", QStringLiteral("Long"), letters256 + u'a', false},
+        {"a symbol of 256 bytes with its dollar sign", QStringLiteral("Long"), u'$' + letters256.left(255),
+         true},
+        {"both too long", letters256 + u'a', letters256 + u'a', false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString mint = node.createMint(3);
+        node.setMetadata(mint, QStringLiteral("Chain Token"), QStringLiteral("$CHN"), QString());
+        api.metadata[mint] = QJsonObject{{QStringLiteral("name"), c.name},
+                                         {QStringLiteral("symbol"), c.symbol},
+                                         {QStringLiteral("decimals"), 6}};
+        const auto found = runTask(client.fetchSPLTokenInfo(mint));
+        ASSERT_TRUE(found);
+        EXPECT_EQ(found->mintAddress(), mint);
+        if (c.fromApi) {
+            EXPECT_EQ(found->decimal(), 6);
+            EXPECT_EQ(found->name(), c.name);
+            EXPECT_EQ(found->mint(), c.symbol);
+            EXPECT_EQ(found->symbol(), c.symbol.startsWith(u'$') ? c.symbol.mid(1) : c.symbol);
+        } else {
+            EXPECT_EQ(found->decimal(), 3);
+            EXPECT_EQ(found->name(), QStringLiteral("Chain Token"));
+            EXPECT_EQ(found->symbol(), QStringLiteral("CHN"));
+        }
+    }
+    EXPECT_EQ(api.requestsTo(QStringLiteral("/token/mainnet/")), int(cases.size()));
+}
+
 TEST_F(SolanaTokenDetailsTest, HeldMintsAndSupplyOfOne) {
     node.fund(owner.address, 1'000'000'000);
     const QString classic = node.createMint(6);
@@ -233,12 +280,13 @@ TEST_F(SolanaTokenDetailsTest, HistoryRowsAreNamedByTheDetailsOfTheirMint) {
                                            {QStringLiteral("programIdIndex"), 4},
                                            {QStringLiteral("accounts"), QJsonArray{1, 3, 2, 0}}}}}}}}}};
     };
-    const auto rows = runTask(client.parseTransaction(nullptr, transfer(named), wallet));
+    const auto rows = runTask(client.parseTransaction(nullptr, transfer(named), wallet, QTimeZone::utc()));
     ASSERT_TRUE(rows && rows->size() == 1);
     EXPECT_EQ(rows->at(0).amount.currency()->title(), QStringLiteral("DOG"));
     EXPECT_EQ(rows->at(0).amount.amount(), BigInt(500));
     EXPECT_TRUE(client.tokenInfoCache.contains(named));
-    const auto unknownRows = runTask(client.parseTransaction(nullptr, transfer(unnamed), wallet));
+    const auto unknownRows =
+        runTask(client.parseTransaction(nullptr, transfer(unnamed), wallet, QTimeZone::utc()));
     ASSERT_TRUE(unknownRows && unknownRows->size() == 1);
     EXPECT_EQ(unknownRows->at(0).amount.currency()->title(), QStringLiteral("TOKEN"));
 }

@@ -218,4 +218,21 @@ TEST_F(SolanaServiceTest, RemoveLooksTheRecordUpFirstAndForgetsThePositions) {
     EXPECT_TRUE(preferences->containsKey(QStringLiteral("solana_scam_check_v2_done_w")));
 }
 
+// A refresh or a send's follow-up can still be running when the wallet is closed and removed: what it then
+// asks to write is not written, so no file of the removed wallet comes back.
+TEST_F(SolanaServiceTest, AClosedWalletWritesNothingAfterItsRemoval) {
+    auto c = credentials<SolanaNewWalletCredentials>(QStringLiteral("gone"));
+    c->mnemonic = kAbandon;
+    auto wallet = std::dynamic_pointer_cast<SolanaWallet>(runTask(service.create(c, std::nullopt)));
+    ASSERT_NE(wallet, nullptr);
+    runTask(wallet->close(false));
+    runTask(service.remove(QStringLiteral("gone")));
+    ASSERT_FALSE(QFileInfo::exists(dirOf(QStringLiteral("gone"))));
+
+    runTask(wallet->save());
+    runTask(wallet->updateBalance()); // the balance refresh ends with a save
+    EXPECT_FALSE(runTask(wallet->history()->saveAndConfirm()));
+    EXPECT_FALSE(QFileInfo::exists(dirOf(QStringLiteral("gone"))));
+}
+
 } // namespace

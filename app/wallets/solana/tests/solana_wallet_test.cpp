@@ -286,8 +286,8 @@ TEST_F(SolanaWalletTest, ASwapRowPairReplacesThePlainRowOfItsSignature) {
     auto wallet = walletOf(party);
     const Money one = lamports(1000);
     const auto row = [&](const QString& id, bool out) {
-        return SolanaTransactionModel(id, party.address, other.address, one, out, 1'700'000'000,
-                                      lamports(5000));
+        return SolanaTransactionModel(id, party.address, other.address, one, out,
+                                      QDateTime::fromSecsSinceEpoch(1'700'000'000), lamports(5000));
     };
     runTask(wallet->addTransactionsToTransactionHistory({row(QStringLiteral("sig"), true)}));
     runTask(wallet->addTransactionsToTransactionHistory(
