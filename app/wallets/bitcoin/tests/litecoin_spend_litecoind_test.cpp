@@ -8,14 +8,20 @@
 #include "wallets/bitcoin/mweb/qv_mweb.h"
 #include "wallets/bitcoin/tx/address_script.h"
 
+#include "wallets/bitcoin/hardware/trezor_services.h"
+#include "wallets/bitcoin/tx/script_templates.h"
+#include "wallets/bitcoin/tx/sighash.h"
+
 #include "address_book_test_support.h"
 #include "electrum/litecoind_chain_source.h"
 #include "engine_boxes.h"
+#include "hardware_fakes.h"
 #include "litecoind_suite.h"
 #include "loopback_node.h"
 #include "run_task.h"
 #include "test_electrum_wallet.h"
 
+#include <psbt/bip_path.h>
 #include <qvcommon/encoding.h>
 #include <qvcommon/hash.h>
 #include <qvcommon/random.h>
@@ -43,26 +49,38 @@ protected:
         server = std::make_unique<FakeElectrumServer>();
         chain = std::make_unique<LitecoindChainSource>(*node, *server);
         chain->sync();
+        LitecoinWalletParams p = paramsFor(QStringLiteral("m/84'/1'/0'"));
+        p.engine.seedBytes = qvcommon::secureRandom(64);
+        wallet = openWallet(std::move(p));
+    }
+    LitecoinWalletParams paramsFor(const QString& derivationPath,
+                                   std::optional<HardwareWalletType> device = std::nullopt) {
         const QString name = QStringLiteral("ltc%1").arg(++s_wallets);
         auto info =
             WalletInfo::external(WalletBase::idFor(name, WalletType::litecoin), name, WalletType::litecoin,
                                  false, 0, QDateTime::currentDateTime(), QString(), QString(), false);
+        if (device)
+            info->hardwareWalletType = *device;
         LitecoinWalletParams p;
         p.engine.walletInfo = info;
         p.engine.derivationInfo = info->getDerivationInfo();
         p.engine.derivationInfo->derivationType = DerivationType::bip39;
-        p.engine.derivationInfo->derivationPath = QStringLiteral("m/84'/1'/0'");
+        p.engine.derivationInfo->derivationPath = derivationPath;
         p.engine.network = &btc::litecoinRegtest();
-        p.engine.seedBytes = qvcommon::secureRandom(64);
         p.engine.password = QStringLiteral("pw");
         p.engine.encryptionFileUtils = std::make_shared<MemoryFiles>();
         p.engine.unspentCoinsInfo = coins;
-        wallet = std::make_shared<LitecoinWallet>(std::move(p));
-        runTask(wallet->init());
-        runTask(wallet->connectToNode(
+        return p;
+    }
+    // Opened, connected to the chain's server and at its tip.
+    std::shared_ptr<LitecoinWallet> openWallet(LitecoinWalletParams p) {
+        auto opened = std::make_shared<LitecoinWallet>(std::move(p));
+        runTask(opened->init());
+        runTask(opened->connectToNode(
             std::make_shared<Node>(loopbackNode(server->port(), WalletType::litecoin))));
-        ASSERT_TRUE(wallet->electrumClient().isConnected());
-        runTask(wallet->getUpdatedChainTip());
+        EXPECT_TRUE(opened->electrumClient().isConnected());
+        runTask(opened->getUpdatedChainTip());
+        return opened;
     }
     void TearDown() override {
         if (wallet)
@@ -160,6 +178,44 @@ protected:
     std::unique_ptr<LitecoindChainSource> chain;
     std::shared_ptr<LitecoinWallet> wallet;
 };
+
+// What the device makes of a sign request: the transaction of its inputs and outputs, each input signed
+// with the key at its path (native segwit only, as the wallet asks).
+std::string signAsTrezor(const SoftwareKeys& keys, const QJsonObject& params) {
+    const auto pathOf = [](const QJsonArray& levels) {
+        std::vector<std::uint32_t> path;
+        for (const QJsonValue& l : levels)
+            path.push_back(std::uint32_t(l.toInteger()));
+        return qvcommon::BIPPath(path).toString();
+    };
+    btc::Transaction tx;
+    std::vector<std::pair<std::string, std::uint64_t>> signing;
+    for (const QJsonValue& in : params["inputs"].toArray()) {
+        btc::TxInput input;
+        input.prevTxid = btc::txidFromHex(in["prev_hash"].toString().toStdString());
+        input.prevIndex = std::uint32_t(in["prev_index"].toInteger());
+        tx.inputs.push_back(input);
+        signing.emplace_back(pathOf(in["address_n"].toArray()), in["amount"].toString().toULongLong());
+    }
+    for (const QJsonValue& out : params["outputs"].toArray()) {
+        btc::TxOutput output;
+        output.value = out["amount"].toString().toULongLong();
+        output.script =
+            out.toObject().contains("address_n")
+                ? btc::p2wpkhScriptOfKey(keys.root.derivePath(pathOf(out["address_n"].toArray())).publicKey())
+                : btc::outputScriptOfAddress(out["address"].toString().toStdString(), btc::litecoinRegtest());
+        tx.outputs.push_back(output);
+    }
+    btc::SignatureHasher hasher(tx);
+    for (std::size_t i = 0; i < tx.inputs.size(); ++i) {
+        const auto key = keys.root.derivePath(signing[i].first);
+        const auto hash = hasher.witnessV0(i, btc::p2pkhScriptOfKey(key.publicKey()), signing[i].second, 1);
+        qvcommon::Bytes sig = qvcommon::secp256k1::signDer(key.privateKey(), hash);
+        sig.push_back(0x01);
+        tx.inputs[i].witness = {sig, key.publicKey()};
+    }
+    return qvcommon::toHex(tx.serialize());
+}
 
 LitecoindRegtest* LitecoinSpendLitecoind::node = nullptr;
 int LitecoinSpendLitecoind::s_wallets = 0;
@@ -290,6 +346,124 @@ TEST_F(LitecoinSpendLitecoind, WithMwebOnButNoDaemonServingItTheWalletSyncsAndPa
     // The daemon is never started again.
     runTask(wallet->startSync());
     EXPECT_EQ(QvMweb::starts(), 1);
+}
+
+// A wallet kept on a device pays through the device: the Trezor stand-in signs what the wallet asks
+// for with the device's keys, and the node accepts the result.
+TEST_F(LitecoinSpendLitecoind, ADeviceWalletSignsOnTheDeviceAndTheNodeAcceptsIt) {
+    const SoftwareKeys keys;
+    // The account of the test networks' coin type, whose paths the wallet names to the device.
+    const std::string account = "m/84'/1'/0'";
+    LitecoinWalletParams p = paramsFor(QString::fromStdString(account), HardwareWalletType::trezor);
+    // The test networks read their extended keys in the "tpub" version.
+    p.engine.xpub = QString::fromStdString(keys.xpub(account, 0x043587CFu));
+    runTask(wallet->close(false));
+    wallet = openWallet(std::move(p));
+    auto device = wallet;
+    auto suite = std::make_shared<FakeTrezorConnect>();
+    suite->answer = [&keys](const QString& method, const QJsonObject& params) -> std::optional<QJsonValue> {
+        if (method != QLatin1String("signTransaction") || params["coin"].toString() != QLatin1String("LTC"))
+            return std::nullopt;
+        return QJsonObject{{"serializedTx", QString::fromStdString(signAsTrezor(keys, params))}};
+    };
+    device->hardwareWalletService = std::make_shared<btc::LitecoinTrezorService>(suite);
+    ASSERT_TRUE(device->isHardwareWallet());
+
+    fund(receive(0), 0.001);
+    runTask(device->updateAllUnspents());
+    auto pending = pay({output(nodeAddress(QStringLiteral("bech32")), 40000)});
+    ASSERT_TRUE(pending);
+    ASSERT_EQ(suite->requests.size(), 1u);
+    // The device is told the path of the key of each input and of the change.
+    const QJsonObject request = suite->requests[0].second;
+    EXPECT_EQ(request["inputs"].toArray().at(0)["address_n"].toArray().size(), 5);
+    bool changeByPath = false;
+    for (const QJsonValue& out : request["outputs"].toArray())
+        changeByPath = changeByPath || out.toObject().contains("address_n");
+    EXPECT_EQ(changeByPath, pending->hasChange());
+    sendAndConfirm(*pending);
+}
+
+// The same wallet on a node where MWEB is active: a peg-out from a litecoind wallet holding MWEB coins
+// pays our address through the block's integrating transaction, whose outputs the nodes let no one
+// spend before six blocks. The wallet keeps that rule with MWEB off.
+class LitecoinPegOutLitecoind : public LitecoinSpendLitecoind {
+protected:
+    static void SetUpTestSuite() {
+        LitecoindOptions options;
+        options.litecoinPolicy = true;
+        options.mwebInactive = false;
+        startSuiteNode(node, options);
+    }
+    static void TearDownTestSuite() { stopSuiteNode(node); }
+
+    static QString inMwebWallet(const QString& method, const QJsonArray& params) {
+        return node->rpc(method, params, QStringLiteral("mwebonly")).toString();
+    }
+};
+
+TEST_F(LitecoinPegOutLitecoind, ACoinFromAPegOutIsSpentOnlyFromItsSixthConfirmation) {
+    // MWEB activates past height 431; its first block needs a peg-in, which fills a wallet of MWEB
+    // coins only.
+    node->mine(431 - node->rpc("getblockcount").toInt());
+    node->rpc("createwallet", QJsonArray{QStringLiteral("mwebonly")});
+    const QString mwebAddress = inMwebWallet("getnewaddress", QJsonArray{QString(), QStringLiteral("mweb")});
+    node->rpc("sendtoaddress", QJsonArray{mwebAddress, 2.0}, "fixture");
+    mine(1);
+    const QString nodeOwn = inMwebWallet("getnewaddress", QJsonArray{QString(), QStringLiteral("bech32")});
+    // Two peg-outs (the node's wallet makes no peg-out of several outputs); one block pays both.
+    const QString pegOut = inMwebWallet("sendtoaddress", QJsonArray{receive(0), 0.5});
+    ASSERT_FALSE(pegOut.isEmpty());
+    ASSERT_FALSE(inMwebWallet("sendtoaddress", QJsonArray{nodeOwn, 0.3}).isEmpty());
+    mine(1);
+
+    // The wallet's coin is the integrating transaction's output, marked as such.
+    runTask(wallet->fetchTransactions());
+    runTask(wallet->updateAllUnspents());
+    ASSERT_EQ(wallet->unspentCoins().size(), 1u);
+    const auto coin = wallet->unspentCoins().front();
+    EXPECT_EQ(coin->isHogEx, std::optional<bool>(true));
+    EXPECT_EQ(coin->value(), 50000000);
+    const QString hogEx = coin->hash();
+    EXPECT_NE(hogEx, pegOut);
+
+    mine(4);
+    runTask(wallet->updateAllUnspents());
+    EXPECT_EQ(wallet->unspentCoins().front()->confirmations, std::optional<int>(5));
+    try {
+        pay({output(nodeAddress(QStringLiteral("bech32")), 100000)});
+        ADD_FAILURE() << "spent a peg-out at 5 confirmations";
+    } catch (const TransactionGenerationException& e) {
+        EXPECT_EQ(e.message(), QLatin1String(kPegOutImmatureText));
+    }
+    // The nodes refuse the same for the node's own output of that transaction.
+    const QJsonArray hogExOutputs =
+        node->rpc("getrawtransaction", QJsonArray{hogEx, true}).toObject().value("vout").toArray();
+    int nodeVout = -1;
+    for (const QJsonValue& o : hogExOutputs)
+        if (o.toObject().value("scriptPubKey").toObject().value("addresses").toArray().contains(nodeOwn) ||
+            o.toObject().value("scriptPubKey").toObject().value("address").toString() == nodeOwn)
+            nodeVout = o.toObject().value("n").toInt();
+    ASSERT_GE(nodeVout, 0);
+    const QString spendNodeOwn =
+        node->rpc("createrawtransaction",
+                  QJsonArray{QJsonArray{QJsonObject{{"txid", hogEx}, {"vout", nodeVout}}},
+                             QJsonObject{{nodeAddress(QStringLiteral("bech32")), 0.29}}})
+            .toString();
+    const QString signedNodeOwn =
+        node->rpc("signrawtransactionwithwallet", QJsonArray{spendNodeOwn}, QStringLiteral("mwebonly"))
+            .toObject()
+            .value("hex")
+            .toString();
+    EXPECT_EQ(accepted(signedNodeOwn), "bad-txns-premature-spend-of-pegout");
+
+    mine(1);
+    runTask(wallet->updateAllUnspents());
+    auto pending = pay({output(nodeAddress(QStringLiteral("bech32")), 100000)});
+    ASSERT_TRUE(pending);
+    ASSERT_EQ(pending->tx().inputs.size(), 1u);
+    EXPECT_EQ(QString::fromStdString(btc::txidToHex(pending->tx().inputs[0].prevTxid)), hogEx);
+    sendAndConfirm(*pending);
 }
 
 } // namespace
