@@ -464,6 +464,11 @@ QCoro::Task<void> ElectrumWalletBase::subscribeForUpdates() {
                     co_await w->updateBalance();
                     if (!*alive)
                         co_return;
+                    // A status changes when a block takes the address's transaction: its confirmations
+                    // count from that block, which the tip of the last sync does not know yet.
+                    co_await w->getUpdatedChainTip();
+                    if (!*alive)
+                        co_return;
                     co_await w->fetchAddressHistory(record, w->getCurrentChainTip());
                     if (!*alive)
                         co_return;

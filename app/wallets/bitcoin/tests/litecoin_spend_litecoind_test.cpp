@@ -20,6 +20,7 @@
 #include "loopback_node.h"
 #include "run_task.h"
 #include "test_electrum_wallet.h"
+#include "wait_until.h"
 
 #include <psbt/bip_path.h>
 #include <qvcommon/encoding.h>
@@ -346,6 +347,28 @@ TEST_F(LitecoinSpendLitecoind, WithMwebOnButNoDaemonServingItTheWalletSyncsAndPa
     // The daemon is never started again.
     runTask(wallet->startSync());
     EXPECT_EQ(QvMweb::starts(), 1);
+}
+
+// A payment mined after the wallet's last sync is confirmed by the server's notice alone: its
+// confirmations count from the block that took it, not from the tip that sync knew.
+TEST_F(LitecoinSpendLitecoind, APaymentMinedAfterTheLastSyncIsConfirmedByTheServersNotice) {
+    fund(receive(0), 0.001);
+    runTask(wallet->startSync());
+    ASSERT_TRUE(isSyncStatus<SyncedSyncStatus>(wallet->syncStatus.get()));
+    auto pending = pay({output(nodeAddress(QStringLiteral("bech32")), 30000)});
+    ASSERT_TRUE(pending);
+    runTask(pending->commit());
+    chain->sync();
+    node->mine(1);
+    chain->sync();
+    const auto row = [&] {
+        return wallet->transactionHistory().transactions.get(pending->id()).value_or(nullptr);
+    };
+    EXPECT_TRUE(test::waitUntil([&] { return row() && row()->confirmations() == 1; }))
+        << (row() ? row()->confirmations() : -1);
+    ASSERT_TRUE(row());
+    EXPECT_FALSE(row()->isPending());
+    EXPECT_EQ(row()->height(), std::optional<int>(int(chain->height())));
 }
 
 // A wallet kept on a device pays through the device: the Trezor stand-in signs what the wallet asks
