@@ -381,7 +381,9 @@ QCoro::Task<void> ElectrumWalletBase::startSync() {
             if (!*alive)
                 co_return;
         }
-        if (alwaysScan.get().value_or(false)) {
+        // Litecoin keeps its MWEB switch in the same flag; only a wallet that scans for silent payments
+        // hands its statuses to the scan.
+        if (alwaysScan.get().value_or(false) && hasSilentPaymentsScanning()) {
             // The scan sets the statuses from here on.
             setSilentPaymentsScanning(true);
         } else if (isSyncStatus<LostConnectionSyncStatus>(syncStatus.get())) {

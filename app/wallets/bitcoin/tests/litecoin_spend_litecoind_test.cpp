@@ -331,6 +331,9 @@ TEST_F(LitecoinSpendLitecoind, WithMwebOnButNoDaemonServingItTheWalletSyncsAndPa
     ASSERT_TRUE(isSyncStatus<MwebUnavailableSyncStatus>(mweb));
     EXPECT_EQ(mweb->toString(), QStringLiteral("MWEB light-client sync is not available in this build"));
     EXPECT_EQ(QvMweb::starts(), 1);
+    // The regular coins synced: the wallet is not left scanning for what MWEB would have found.
+    EXPECT_TRUE(isSyncStatus<SyncedSyncStatus>(wallet->syncStatus.get()))
+        << wallet->syncStatus.get()->toString().toStdString();
 
     fund(receive(0), 0.001);
     runTask(wallet->updateAllUnspents());
