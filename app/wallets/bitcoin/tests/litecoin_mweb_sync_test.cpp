@@ -732,5 +732,27 @@ TEST_F(LitecoinMwebSyncTest,
     }
 }
 
+TEST_F(LitecoinMwebSyncTest, WhileTheDaemonCannotServeMwebTheWalletKeepsToItsRegularCoins) {
+    store(kTip - 3, 5, mwebAddress(1), outputId(81));
+    store(kTip - 3, 2, mwebAddress(1), outputId(82), true);
+    mweb->unavailable = QStringLiteral("MWEB light-client sync is not available in this build");
+    runTask(wallet->startSync());
+    EXPECT_TRUE(isSyncStatus<MwebUnavailableSyncStatus>(wallet->mwebSyncStatus.get()));
+    EXPECT_TRUE(isSyncStatus<SyncedSyncStatus>(wallet->syncStatus.get()))
+        << wallet->syncStatus.get()->toString().toStdString();
+    EXPECT_TRUE(mweb->utxoRequests.empty());
+    EXPECT_FALSE(wallet->mwebSyncTimerActive());
+
+    const auto balance = runTask(wallet->fetchBalances());
+    EXPECT_EQ(balance.secondConfirmed().value_or(Money(0, wallet->currency())).amount().convert_to<qint64>(),
+              0);
+    runTask(wallet->updateAllUnspents());
+    EXPECT_TRUE(wallet->unspentCoins().empty());
+    mweb->spentIds = {outputId(81), outputId(82)};
+    runTask(wallet->checkMwebUtxosSpent());
+    EXPECT_TRUE(mweb->spentRequests.empty());
+    EXPECT_TRUE(stored(outputId(81)));
+}
+
 } // namespace
 } // namespace qv
