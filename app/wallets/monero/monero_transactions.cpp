@@ -256,6 +256,15 @@ QCoro::Task<void> PendingMoneroTransaction::commit() {
         m_wallet->hardwareWalletType() == HardwareWalletType::trezor) {
         void* const pending = handleFrom(m_description.pointerAddress);
         const QString unsignedTx = takeText(DRAZMEL(MONERO_PendingTransaction_commitTrezor)(pending, 0));
+        // A refused device commit answers no text; going on would have the device sign nothing and report
+        // the payment as sent.
+        if (DRAZMEL(MONERO_PendingTransaction_status)(pending) != 0 || unsignedTx.isEmpty()) {
+            QString error = takeText(DRAZMEL(MONERO_PendingTransaction_errorString)(pending));
+            if (error.isEmpty())
+                error = QStringLiteral("The transaction was not committed.");
+            printV(QStringLiteral("commitTrezor: ") + error);
+            throw CreationTransactionException(formatTransactionError(error));
+        }
         const QString signedTx = co_await m_wallet->signTrezorTransaction(unsignedTx);
         void* const w = requireWallet();
         const QByteArray hex = signedTx.toUtf8();

@@ -173,6 +173,24 @@ protected:
             return {};
         return pool["transactions"][0]["id_hash"];
     }
+    // The engine's pending transaction over a payment the library built.
+    std::shared_ptr<PendingMoneroTransaction> pendingOf(void* pending) {
+        PendingTransactionDescription description;
+        description.amount = DRAZMEL(MONERO_PendingTransaction_amount)(pending);
+        description.fee = DRAZMEL(MONERO_PendingTransaction_fee)(pending);
+        description.hash = takeText(DRAZMEL(MONERO_PendingTransaction_txid)(pending, ""));
+        description.pointerAddress = handleValue(pending);
+        description.txCount = DRAZMEL(MONERO_PendingTransaction_txCount)(pending);
+        return std::make_shared<PendingMoneroTransaction>(description, m_engine.get());
+    }
+    // One XMR to the other address, built by the library from the wallet's own outputs.
+    static void* oneXmrPayment(void* wallet) {
+        void* pending =
+            DRAZMEL(MONERO_Wallet_createTransaction)(wallet, kOtherAddress, "", kOneXmr, 15, 1, 0, "", "");
+        EXPECT_EQ(DRAZMEL(MONERO_PendingTransaction_status)(pending), 0)
+            << takeText(DRAZMEL(MONERO_PendingTransaction_errorString)(pending)).toStdString();
+        return pending;
+    }
     static Money xmr(std::uint64_t piconero) {
         return Money::fromInt(BigInt(piconero), walletTypeToCryptoCurrency(WalletType::monero));
     }
@@ -264,14 +282,11 @@ TEST_F(MoneroHardwareRegtest, ASoftwareTrezorsKeyImagesMakeTheSpentStateRightAnd
     full.rpc("refresh");
     const std::uint64_t fullBalance = full.rpc("get_balance", {{"account_index", 0}})["balance"];
 
-    void* view = viewOnlyWallet(QStringLiteral("trezor"));
+    void* view = viewOnlyWallet(QStringLiteral("trezor"), HardwareWalletType::trezor);
     ASSERT_TRUE(synchronise(view));
     // The library writes a device commit only while no output has been handed out and no key image
     // imported, so the payment is built before the sync.
-    void* pending =
-        DRAZMEL(MONERO_Wallet_createTransaction)(view, kOtherAddress, "", kOneXmr, 15, 1, 0, "", "");
-    ASSERT_EQ(DRAZMEL(MONERO_PendingTransaction_status)(pending), 0)
-        << takeText(DRAZMEL(MONERO_PendingTransaction_errorString)(pending)).toStdString();
+    void* pending = oneXmrPayment(view);
     const QString commit = takeText(DRAZMEL(MONERO_PendingTransaction_commitTrezor)(pending, 0));
     ASSERT_EQ(DRAZMEL(MONERO_PendingTransaction_status)(pending), 0)
         << takeText(DRAZMEL(MONERO_PendingTransaction_errorString)(pending)).toStdString();
@@ -319,6 +334,42 @@ TEST_F(MoneroHardwareRegtest, ASoftwareTrezorsKeyImagesMakeTheSpentStateRightAnd
     const QByteArray signedInput = signedHex.toUtf8();
     ASSERT_TRUE(DRAZMEL(MONERO_Wallet_submitTransactionHex)(view, signedInput.constData()))
         << walletErrorString(view).toStdString();
+    EXPECT_EQ(onlyPoolTransaction(), device->signedHash);
+    EXPECT_TRUE(m_node->mineTransaction(device->signedHash, kOtherAddress));
+
+    // With the key images imported the library writes no device commit: the wallet's commit fails with the
+    // library's reason, and the device is never asked to sign.
+    device->commit = QJsonObject();
+    try {
+        qv::test::runTask(pendingOf(oneXmrPayment(view))->commit());
+        ADD_FAILURE() << "a payment the library wrote no device commit for was reported as sent";
+    } catch (const CreationTransactionException& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Unsupported unsigned transaction transfer offset"));
+    }
+    EXPECT_TRUE(device->commit.isEmpty());
+    const json pool = m_node->call("/get_transaction_pool");
+    EXPECT_FALSE(pool.contains("transactions") && !pool["transactions"].empty()) << pool.dump();
+}
+
+TEST_F(MoneroHardwareRegtest, ATrezorWalletsCommitHasTheDeviceSignWhatTheWalletBuiltAndSubmitsIt) {
+    qv::test::MoneroWalletRpc full(m_nodeDir.path().toStdString(), m_node->rpcAddress());
+    ASSERT_TRUE(full.started()) << full.error();
+    full.rpc("restore_deterministic_wallet", {{"filename", "device"},
+                                              {"password", ""},
+                                              {"seed", monero_engine_test::kWords},
+                                              {"restore_height", 0}});
+    full.rpc("refresh", {{"start_height", 0}});
+    void* view = viewOnlyWallet(QStringLiteral("device"), HardwareWalletType::trezor);
+    ASSERT_TRUE(synchronise(view));
+    auto device = std::make_shared<SoftwareTrezor>(full);
+    m_engine->setHardwareWalletService(std::make_shared<MoneroTrezorService>(device));
+
+    const std::shared_ptr<PendingMoneroTransaction> payment = pendingOf(oneXmrPayment(view));
+    // A view-only wallet with a Trezor commits through the device, not through the signer's codes.
+    EXPECT_FALSE(payment->shouldCommitUR());
+    qv::test::runTask(payment->commit());
+    EXPECT_EQ(device->commit.value(QStringLiteral("path")).toString(), QStringLiteral("m/44'/128'/0'"));
+    ASSERT_FALSE(device->signedHash.empty());
     EXPECT_EQ(onlyPoolTransaction(), device->signedHash);
     EXPECT_TRUE(m_node->mineTransaction(device->signedHash, kOtherAddress));
 }

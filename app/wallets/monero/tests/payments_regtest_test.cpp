@@ -228,6 +228,22 @@ TEST_F(MoneroPaymentsRegtest, OnePaymentIsPendingUntilItsTenthConfirmationAndThe
 TEST_F(MoneroPaymentsRegtest, SeveralDestinationsAndASendAllOfTheChosenCoinsReachThePeer) {
     const QString sub =
         QString::fromStdString(m_rpc->rpc("create_address", {{"account_index", 0}})["address"]);
+    // More destinations than one transaction can pay: the library splits the payment, which is refused
+    // with the count, and nothing reaches the node.
+    {
+        std::vector<std::pair<QString, qint64>> many;
+        for (int i = 0; i < 20; ++i)
+            many.emplace_back(i % 2 ? peer() : sub, kXmr / 10 + i);
+        try {
+            build(many);
+            ADD_FAILURE() << "a payment the library split was built";
+        } catch (const MoneroTransactionCreationException& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("This payment would be split into 2 transactions. Send "
+                                                  "smaller transaction to yourself first."));
+        }
+        const json pool = m_node->call("/get_transaction_pool");
+        EXPECT_FALSE(pool.contains("transactions") && !pool["transactions"].empty()) << pool.dump();
+    }
     const auto multi = build({{peer(), kXmr + kXmr / 2}, {sub, kXmr / 4}});
     const QString multiHash = multi->id();
     qv::test::runTask(multi->commit());

@@ -11,7 +11,18 @@
 #include "wallets/monero/monero_exceptions.h"
 #include "wallets/monero/monero_wallet.h"
 
+#include "scripted_trezor_monero.h"
+#include "wallets/monero/monero_trezor.h"
+
 #include <boxstore/box.h>
+#include <qvreactive/scheduler.h>
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -201,6 +212,97 @@ TEST_F(MoneroPaymentChecks, RecordsWhoseOutputsTheLibraryDoesNotListKeepTheirFro
     store.put(records[0].first, UnspentCoinsInfo(id, QStringLiteral("aa"), true, true, QString(),
                                                  QStringLiteral("addr"), 5000, 0, false, 0));
     EXPECT_EQ(m_wallet->frozenBalance(), 0u);
+}
+
+// A clock that notes each wait and lets it pass at the next turn of the event loop.
+class NotingScheduler : public reactive::Scheduler {
+public:
+    void schedule(std::chrono::milliseconds delay, std::function<void()> task) override {
+        delays.push_back(delay);
+        if (onWait)
+            onWait(delays.size());
+        QTimer::singleShot(0, QCoreApplication::instance(), std::move(task));
+    }
+    std::vector<std::chrono::milliseconds> delays;
+    std::function<void(std::size_t)> onWait;
+};
+
+TEST_F(MoneroPaymentChecks, ATrezorWalletTriesAFailedBuildThreeTimesSavingAndWaitingBetween) {
+    using std::chrono::milliseconds;
+    std::atomic<int> stores{0};
+    setWalletCalls(WalletCalls{[](std::uintptr_t) { return true; },
+                               {},
+                               [&](std::uintptr_t) {
+                                   ++stores;
+                                   return true;
+                               },
+                               {}});
+    const QString notSynced = QStringLiteral("The wallet is not synced.");
+    const QString noInputs = QStringLiteral("No inputs provided, transaction cannot be constructed");
+    struct Case {
+        const char* what;
+        std::optional<HardwareWalletType> device;
+        bool syncedAtFirstWait;
+        std::vector<milliseconds> waits;
+        QString failure;
+    };
+    const std::vector<Case> cases = {
+        {"a wallet of its own keys builds once", std::nullopt, false, {}, notSynced},
+        {"a Trezor wallet tries three times",
+         HardwareWalletType::trezor,
+         false,
+         {milliseconds(0), milliseconds(1000)},
+         notSynced},
+        // Synced after its first failure, it fails on for want of coins: the last failure is the one
+        // reported.
+        {"the third failure is passed on",
+         HardwareWalletType::trezor,
+         true,
+         {milliseconds(0), milliseconds(1000)},
+         noInputs},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NotingScheduler clock;
+        auto record = info(QStringLiteral("checks"));
+        record->hardwareWalletType = c.device;
+        MoneroWallet::Options options;
+        options.scheduler = &clock;
+        MoneroWallet wallet(record, m_box, QStringLiteral("pw"), std::make_shared<DerivationInfo>(), options);
+        wallet.setHardwareWalletService(std::make_shared<MoneroTrezorService>(
+            std::make_shared<qv::test::ScriptedTrezorMonero>(MoneroWatchCredentials{})));
+        clock.onWait = [&](std::size_t count) {
+            if (c.syncedAtFirstWait && count == 1)
+                wallet.syncStatus.set(std::make_shared<SyncedSyncStatus>());
+        };
+        stores = 0;
+        auto credentials = std::make_shared<MoneroTransactionCreationCredentials>();
+        credentials->outputs = {output(1000)};
+        credentials->priority = &MoneroTransactionPriority::medium();
+        testing::internal::CaptureStdout();
+        QString failure;
+        try {
+            qv::test::runTask(wallet.createTransaction(credentials));
+        } catch (const MoneroTransactionCreationException& e) {
+            failure = e.message();
+        }
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(failure, c.failure);
+        EXPECT_EQ(clock.delays, c.waits);
+        // Each failed attempt but the last is logged and followed by a save.
+        const std::size_t retries = c.waits.size();
+        EXPECT_EQ(stores, static_cast<int>(retries));
+        for (std::size_t attempt = 1; attempt <= 3; ++attempt) {
+            const std::string line = "createTransaction attempt " + std::to_string(attempt) + " failed: ";
+            EXPECT_EQ(log.find(line) != std::string::npos, attempt <= retries) << line << "\n" << log;
+        }
+        if (retries > 0) {
+            EXPECT_NE(log.find("createTransaction attempt 1 failed: The wallet is not synced."),
+                      std::string::npos)
+                << log;
+        }
+    }
+    setWalletCalls({});
 }
 
 } // namespace
