@@ -3,10 +3,15 @@
 // current node a closed loopback port. A polyseed wallet made on the create pages: its 16 words shown and
 // verified, the dashboard at Synced, the receive page showing its address. In another installation the
 // known wallet's 25 words restored from a height: the dashboard shows what the chain mined to it and the
-// receive page its address.
+// receive page its address; part of it is paid on the send page to a wallet monero-wallet-rpc holds, which
+// receives it; the outgoing row is pending until its tenth confirmation and the balance falls by the amount
+// and the fee.
 
 #include "app_core/app_store.h"
+#include "core/balance.h"
 #include "core/sync_status.h"
+#include "core/transaction_history.h"
+#include "core/transaction_info.h"
 #include "core/wallet_addresses.h"
 #include "core/wallet_base.h"
 #include "core/wallet_info.h"
@@ -19,15 +24,18 @@
 #include "ui/new/home/coin_action_row.h"
 #include "ui/new/kit/modal_sheet.h"
 #include "ui/new/receive/receive_page.h"
+#include "ui/new/send/new_send_page.h"
 #include "ui/new/settings/seed_flow_pages.h"
 #include "wallets/monero/proxy/monero_proxy_registration.h"
 
 #include "app_road.h"
 #include "monero_regtest.h"
+#include "road_home_pages.h"
 #include "wait_until.h"
 
 #include <QDir>
 #include <QLabel>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTest>
 
@@ -44,6 +52,8 @@ namespace {
 using test::AppRoad;
 
 const QString kPin = QStringLiteral("2580");
+// What the restored wallet pays on the send page, in piconero: 12.5 XMR.
+constexpr std::uint64_t kPaid = 12'500'000'000'000u;
 // The wallet the pre-mined chain pays (made by monero-wallet-rpc): 100 blocks of coinbase.
 const QString kMinedWords = QStringLiteral(
     "unusual itches wipeout tsunami lipstick layout february smelting attire mops woken educated upon "
@@ -119,6 +129,39 @@ protected:
                 receive->window()->grab().save(QDir(folder).filePath(shot + QStringLiteral("_sheet.png"))));
         }
         return receive->qrCode()->data().mid(prefix.size()).section(QLatin1Char('?'), 0, 0);
+    }
+
+    // The one transaction in the node's pool; empty while there is none (or more than one).
+    std::string onlyPoolTransaction() const {
+        const auto pool = m_node.call("/get_transaction_pool");
+        if (!pool.contains("transactions") || pool["transactions"].size() != 1)
+            return {};
+        return pool["transactions"][0]["id_hash"];
+    }
+    // What `txid` pays the payee, as its wallet lists it under `kind` ("pool" or "in"); 0 when not listed.
+    static std::uint64_t incomingOf(const qv::test::MoneroWalletRpc& payee, const std::string& txid,
+                                    const char* kind) {
+        const auto transfers = payee.rpc("get_transfers", {{kind, true}});
+        std::uint64_t amount = 0;
+        if (transfers.contains(kind))
+            for (const auto& transfer : transfers[kind])
+                if (transfer["txid"] == txid)
+                    amount += transfer["amount"].get<std::uint64_t>();
+        return amount;
+    }
+    static std::shared_ptr<TransactionInfo> outgoingRow(const std::shared_ptr<WalletBase>& wallet,
+                                                        const std::string& txid) {
+        for (const auto& [id, row] : wallet->transactionHistory().transactions.entries())
+            if (row->direction() == TransactionDirection::outgoing && row->txHash().toStdString() == txid)
+                return row;
+        return nullptr;
+    }
+    // Everything the wallet holds, locked or not, in piconero.
+    static std::uint64_t fullBalance(const std::shared_ptr<WalletBase>& wallet) {
+        const auto balance = wallet->balance.get(wallet->currency()).value_or(nullptr);
+        if (!balance)
+            return 0;
+        return (balance->available().amount() + balance->additional().amount()).convert_to<std::uint64_t>();
     }
 
     qv::test::MoneroTempDir m_nodeDir;
@@ -226,6 +269,73 @@ TEST_F(MoneroRoadTest, TheWordsOfAMinedWalletRestoredFromAHeightShowItsBalanceAn
     ASSERT_TRUE(index.contains("index")) << index.dump();
     EXPECT_EQ(index["index"]["major"], 0);
     EXPECT_GT(index["index"]["minor"].get<int>(), 0);
+
+    {
+        QPointer<newui::ModalSheet> sheet =
+            newui::ModalSheet::of(road.find(QStringLiteral("new_receive_page")));
+        ASSERT_TRUE(sheet);
+        sheet->close();
+        ASSERT_TRUE(test::waitUntil([&] { return sheet.isNull() || !sheet->isVisible(); }));
+    }
+
+    // ---- part of it paid on the send page to a wallet monero-wallet-rpc holds ----
+    qv::test::MoneroWalletRpc payee(m_nodeDir.path() + "/payee", m_node.rpcAddress());
+    ASSERT_TRUE(payee.started()) << payee.error();
+    payee.rpc("create_wallet", {{"filename", "payee"}, {"password", ""}, {"language", "English"}});
+    const std::string payeeAddress = payee.rpc("get_address", {{"account_index", 0}})["address"];
+    const std::shared_ptr<WalletBase> wallet = currentWallet();
+    const std::uint64_t before = fullBalance(wallet);
+    ASSERT_GT(before, kPaid);
+    ASSERT_TRUE(road.tap(newui::CoinActionRow::sendKey()));
+    ASSERT_TRUE(test::sheetShows(road, QStringLiteral("new_send_page")));
+    ASSERT_NO_FATAL_FAILURE(test::confirmOnSendPage(
+        road, road.find<newui::NewSendPage>(QStringLiteral("new_send_page")),
+        QString::fromStdString(payeeAddress), QStringLiteral("12.5"), kPin, QStringLiteral("monero_14")));
+
+    // The node holds it; the payee sees it coming, then mined.
+    std::string txid;
+    ASSERT_TRUE(test::waitUntil([&] { return !(txid = onlyPoolTransaction()).empty(); }, 60000));
+    ASSERT_TRUE(test::waitUntil([&] { return incomingOf(payee, txid, "pool") == kPaid; }, 60000))
+        << "the payee does not see the payment in the pool";
+    // Blocks go to the payee, so that nothing but the payment moves the wallet's balance.
+    ASSERT_TRUE(m_node.mineTransaction(txid, payeeAddress));
+    payee.rpc("refresh");
+    EXPECT_EQ(incomingOf(payee, txid, "in"), kPaid);
+
+    // The wallet's outgoing row: pending until its tenth confirmation, then confirmed; the balance fell by
+    // the amount and the fee, as monero-wallet-rpc reads it for the same words.
+    std::shared_ptr<TransactionInfo> sent;
+    ASSERT_TRUE(test::waitUntil([&] { return (sent = outgoingRow(wallet, txid)) != nullptr; }, 60000))
+        << "no outgoing row for " << txid;
+    EXPECT_EQ(sent->amount().amount(), BigInt(kPaid));
+    ASSERT_TRUE(sent->fee().has_value());
+    const BigInt fee = sent->fee()->amount();
+    EXPECT_GT(fee, BigInt(0));
+    EXPECT_TRUE(sent->isPending());
+    // Without tokens the home shows the history at once, newest first.
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            const QStringList texts = test::historyTexts(road);
+            return !texts.isEmpty() && texts.first().contains(QStringLiteral("12.5"));
+        },
+        60000))
+        << test::historyTexts(road).join(u'|').toStdString();
+    road.shoot(QStringLiteral("monero_15_history_pending"));
+    m_node.generateBlocks(9, payeeAddress);
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            const auto row = outgoingRow(wallet, txid);
+            return row && !row->isPending();
+        },
+        120000))
+        << "the row is still pending after ten confirmations";
+    const std::uint64_t after = before - kPaid - fee.convert_to<std::uint64_t>();
+    EXPECT_TRUE(test::waitUntil([&] { return fullBalance(wallet) == after; }, 60000))
+        << fullBalance(wallet) << " held, " << after << " expected";
+    independent.rpc("refresh");
+    EXPECT_EQ(independent.rpc("get_balance")["balance"].get<std::uint64_t>(), after);
+    road.shoot(QStringLiteral("monero_16_history_confirmed"));
+    EXPECT_TRUE(road.startUpErrors().empty());
 }
 
 } // namespace
