@@ -24,6 +24,9 @@ struct Context {
     bool runningReactions = false;
     ErrorHandler errorHandler;
     Scheduler* scheduler = nullptr;
+    Spy spy;
+    // True while the spy runs: what it does itself is not reported to it.
+    bool spying = false;
 };
 
 Context& context();

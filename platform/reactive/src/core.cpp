@@ -218,6 +218,8 @@ void Graph::endBatch() {
 
 Atom::Atom() : m_owner(std::this_thread::get_id()) {}
 
+Atom::Atom(Name name) : m_name(name.text()), m_owner(std::this_thread::get_id()) {}
+
 Atom::~Atom() {
     for (Derivation* d : m_observers) {
         auto it = std::find(d->m_observing.begin(), d->m_observing.end(), this);
@@ -241,6 +243,8 @@ void Atom::checkThread() const {
 
 void Atom::reportObserved() const {
     checkThread();
+    if (m_name != nullptr)
+        reportToSpy(SpyKind::read, m_name);
     Derivation* d = context().tracking;
     if (d == nullptr || m_lastAccessedBy == d->m_runId)
         return;
@@ -256,6 +260,8 @@ void Atom::checkWritable() const {
 
 void Atom::reportChanged() {
     checkWritable();
+    if (m_name != nullptr)
+        reportToSpy(SpyKind::write, m_name);
     Batch batch;
     Graph::propagateChanged(*this);
 }
@@ -272,6 +278,10 @@ Derivation::~Derivation() {
 // ---- ComputedBase ------------------------------------------------------------------------------
 
 ComputedBase::ComputedBase() {
+    m_isComputed = true;
+}
+
+ComputedBase::ComputedBase(Name name) : Atom(name) {
     m_isComputed = true;
 }
 
@@ -327,6 +337,38 @@ Untracked::~Untracked() {
 
 bool inBatch() {
     return context().batchDepth > 0;
+}
+
+ActionSpyScope::ActionSpyScope(Name name) : m_name(name.text()) {
+    reportToSpy(SpyKind::actionStart, m_name);
+}
+
+ActionSpyScope::~ActionSpyScope() {
+    // A coroutine frame holding an action can be destroyed after its thread's context.
+    if (m_name != nullptr && contextAlive())
+        reportToSpy(SpyKind::actionEnd, m_name);
+}
+
+// ---- spy ---------------------------------------------------------------------------------------
+
+Spy setSpy(Spy spy) {
+    Spy previous = std::move(context().spy);
+    context().spy = std::move(spy);
+    return previous;
+}
+
+void reportToSpy(SpyKind kind, const char* name) {
+    Context& ctx = context();
+    if (!ctx.spy || ctx.spying || name == nullptr)
+        return;
+    ctx.spying = true;
+    try {
+        ctx.spy(SpyEvent{kind, std::string_view(name)});
+    } catch (...) {
+        // Reads, writes and action ends must not fail because of a diagnostic.
+        reportError(std::current_exception(), "spy");
+    }
+    ctx.spying = false;
 }
 
 // ---- errors ------------------------------------------------------------------------------------

@@ -17,6 +17,7 @@ namespace qv::reactive {
 template <class T, class Equals = DefaultEquals<T>> class Computed {
 public:
     explicit Computed(std::function<T()> fn) : m_node(std::move(fn)) {}
+    Computed(Name name, std::function<T()> fn) : m_node(name, std::move(fn)) {}
     Computed(const Computed&) = delete;
     Computed& operator=(const Computed&) = delete;
 
@@ -27,10 +28,12 @@ public:
         return *m_node.value;
     }
     const T& operator()() const { return get(); }
+    std::string_view name() const { return m_node.name(); }
 
 private:
     struct Node : ComputedBase {
         explicit Node(std::function<T()> f) : fn(std::move(f)) {}
+        Node(Name name, std::function<T()> f) : ComputedBase(name), fn(std::move(f)) {}
         void refreshValue() {
             refresh();
             rethrowIfFailed();

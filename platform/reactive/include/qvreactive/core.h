@@ -1,5 +1,6 @@
 #pragma once
-// Stands in for a reactive state library; does not do cross-thread use, async actions or deep observation.
+// Stands in for a reactive state library; does not do cross-thread use or deep observation, and an
+// asynchronous action is only a named span for the spy (its writes are not batched).
 // Observables, computed values, reactions and actions; the collections and schedulers sit beside this.
 //
 // Threading: single-threaded by design. Every thread has its own reactive context; an observable,
@@ -20,6 +21,31 @@ namespace qv::reactive {
 class Derivation;
 class ComputedBase;
 
+// The name of an observable value, a computed value, a collection or an action, as diagnostics and the
+// spy show it. Only a compile-time text (a literal) can make one, so a name never dangles.
+class Name {
+public:
+    consteval explicit Name(const char* text) : m_text(text) {}
+    constexpr const char* text() const { return m_text; }
+
+private:
+    const char* m_text;
+};
+
+// What the spy is told: a named cell read or really changed, a named action started or ended. Unnamed
+// cells and actions tell it nothing.
+enum class SpyKind { read, write, actionStart, actionEnd };
+struct SpyEvent {
+    SpyKind kind;
+    std::string_view name;
+};
+using Spy = std::function<void(const SpyEvent& event)>;
+// Installs the spy for the calling thread and returns the previous one; an empty one stops spying.
+// Events the spy itself causes (reading a named cell) are not reported to it again; an exception it
+// throws goes to the error handler.
+Spy setSpy(Spy spy);
+void reportToSpy(SpyKind kind, const char* name);
+
 // How fresh a derivation's view of its dependencies is. Ordered: a higher value is staler.
 enum class DerivationState : std::int8_t { notTracking = -1, upToDate = 0, possiblyStale = 1, stale = 2 };
 
@@ -27,6 +53,7 @@ enum class DerivationState : std::int8_t { notTracking = -1, upToDate = 0, possi
 class Atom {
 public:
     Atom();
+    explicit Atom(Name name);
     virtual ~Atom();
     Atom(const Atom&) = delete;
     Atom& operator=(const Atom&) = delete;
@@ -40,10 +67,18 @@ public:
     void checkWritable() const;
 
     bool isObserved() const { return !m_observers.empty(); }
+    std::string_view name() const {
+        return m_name != nullptr ? std::string_view(m_name) : std::string_view();
+    }
+    // For a cell whose owner could not name it when it was made (a base class made it).
+    void setName(Name name) { m_name = name.text(); }
+    void setNameAs(const Atom& other) { m_name = other.m_name; }
 
 private:
     friend struct Graph;
     void checkThread() const;
+
+    const char* m_name = nullptr;
 
     mutable std::vector<Derivation*> m_observers;
     mutable DerivationState m_lowestObserverState = DerivationState::upToDate;
@@ -86,6 +121,7 @@ private:
 class ComputedBase : public Atom, public Derivation {
 public:
     ComputedBase();
+    explicit ComputedBase(Name name);
     ~ComputedBase() override;
 
 protected:
@@ -127,21 +163,57 @@ private:
     Derivation* m_previous;
 };
 
+// Tells the spy that a named action started when made and that it ended when destroyed; nothing for an
+// unnamed one.
+class ActionSpyScope {
+public:
+    ActionSpyScope() = default;
+    explicit ActionSpyScope(Name name);
+    ~ActionSpyScope();
+    ActionSpyScope(const ActionSpyScope&) = delete;
+    ActionSpyScope& operator=(const ActionSpyScope&) = delete;
+
+private:
+    const char* m_name = nullptr;
+};
+
 // An action: a batch whose reads are not tracked. Writes inside it reach reactions once, when the
-// outermost action ends. Nested actions join the outer one.
+// outermost action ends. Nested actions join the outer one. A named one ends for the spy after the
+// reactions its writes woke have run.
 class Action {
 public:
     Action() = default;
+    explicit Action(Name name) : m_spy(name) {}
     Action(const Action&) = delete;
     Action& operator=(const Action&) = delete;
 
 private:
+    ActionSpyScope m_spy;
     Batch m_batch;
     Untracked m_untracked;
 };
 
+// The named action of a coroutine, held in its frame from its start to its end. A batch cannot stay
+// open across a suspension, so its writes are not batched: each notifies at once, as outside an
+// action. The spy sees the action start and, once the coroutine has finished or was destroyed, end;
+// whatever else ran while it was suspended shows between the two.
+class AsyncAction {
+public:
+    explicit AsyncAction(Name name) : m_spy(name) {}
+    AsyncAction(const AsyncAction&) = delete;
+    AsyncAction& operator=(const AsyncAction&) = delete;
+
+private:
+    ActionSpyScope m_spy;
+};
+
 template <class F> decltype(auto) runInAction(F&& fn) {
     Action action;
+    return std::forward<F>(fn)();
+}
+
+template <class F> decltype(auto) runInAction(Name name, F&& fn) {
+    Action action(name);
     return std::forward<F>(fn)();
 }
 

@@ -14,6 +14,8 @@ template <class T, class Equals = DefaultEquals<T>> class Observable {
 public:
     Observable() requires std::default_initializable<T> : m_value{} {}
     explicit Observable(T value) : m_value(std::move(value)) {}
+    explicit Observable(Name name) requires std::default_initializable<T> : m_atom(name), m_value{} {}
+    Observable(Name name, T value) : m_atom(name), m_value(std::move(value)) {}
     Observable(const Observable&) = delete;
     Observable& operator=(const Observable&) = delete;
 
@@ -34,6 +36,10 @@ public:
         set(std::move(value));
         return *this;
     }
+
+    std::string_view name() const { return m_atom.name(); }
+    // For a value a base class made: named by the class that knows what it is.
+    void setName(Name name) { m_atom.setName(name); }
 
 private:
     Atom m_atom;

@@ -30,6 +30,7 @@ template <class T, class Equals = DefaultEquals<T>> class ObservableList {
 public:
     ObservableList() = default;
     explicit ObservableList(std::vector<T> items) : m_items(std::move(items)) {}
+    explicit ObservableList(Name name) : m_atom(name) {}
     ObservableList(const ObservableList&) = delete;
     ObservableList& operator=(const ObservableList&) = delete;
 
@@ -130,6 +131,9 @@ public:
         m_listeners.notify(ListChange<T>{ListChangeType::splice, index, removed, std::move(items)});
         return removed;
     }
+
+    std::string_view name() const { return m_atom.name(); }
+    void setName(Name name) { m_atom.setName(name); }
 
     Disposer observe(typename Listeners<ListChange<T>>::Listener listener) {
         return m_listeners.add(std::move(listener));

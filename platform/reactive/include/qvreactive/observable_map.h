@@ -36,6 +36,8 @@ public:
     using Change = MapChange<K, V>;
 
     ObservableMap() = default;
+    // The name is the keys' and every entry's: the spy sees any read or change of the map under it.
+    explicit ObservableMap(Name name) : m_keysAtom(name) {}
     ObservableMap(const ObservableMap&) = delete;
     ObservableMap& operator=(const ObservableMap&) = delete;
 
@@ -104,7 +106,9 @@ public:
             return;
         }
         Batch batch;
-        m_entries.push_back(Entry{key, std::move(value), std::make_unique<Atom>()});
+        auto atom = std::make_unique<Atom>();
+        atom->setNameAs(m_keysAtom);
+        m_entries.push_back(Entry{key, std::move(value), std::move(atom)});
         m_index.emplace(key, std::prev(m_entries.end()));
         m_keysAtom.reportChanged();
         if (!m_listeners.empty())
@@ -143,6 +147,14 @@ public:
         Batch batch;
         while (!m_entries.empty())
             remove(m_entries.front().key);
+    }
+
+    std::string_view name() const { return m_keysAtom.name(); }
+    // For a map a base class made: named by the class that knows what it is.
+    void setName(Name name) {
+        m_keysAtom.setName(name);
+        for (Entry& e : m_entries)
+            e.atom->setName(name);
     }
 
     Disposer observe(typename Listeners<Change>::Listener listener) {

@@ -117,6 +117,7 @@ template <class T> struct SetChange {
 template <class T, class Hash = std::hash<T>, class Equals = std::equal_to<T>> class ObservableSet {
 public:
     ObservableSet() = default;
+    explicit ObservableSet(Name name) : m_atom(name) {}
     ObservableSet(const ObservableSet&) = delete;
     ObservableSet& operator=(const ObservableSet&) = delete;
 
@@ -182,6 +183,9 @@ public:
         for (T& v : values)
             add(std::move(v));
     }
+
+    std::string_view name() const { return m_atom.name(); }
+    void setName(Name name) { m_atom.setName(name); }
 
     Disposer observe(typename Listeners<SetChange<T>>::Listener listener) {
         return m_listeners.add(std::move(listener));

@@ -1,5 +1,6 @@
 #pragma once
-// Stands in for a reactive state library; does not do cross-thread use, async actions or deep observation.
+// Stands in for a reactive state library; does not do cross-thread use or deep observation, and an
+// asynchronous action is only a named span for the spy (its writes are not batched).
 
 #include <qvreactive/computed.h>
 #include <qvreactive/core.h>
