@@ -106,9 +106,12 @@ EVMChainWallet::EVMChainWallet(std::shared_ptr<WalletInfo> walletInfo, Keys keys
                                std::shared_ptr<EncryptionFileUtils> encryption, int chainId,
                                std::optional<BigInt> initialBalance)
     : WalletBase(walletInfo, walletInfo->derivationInfo, walletInfo->type, walletInfo->hardwareWalletType),
-      selectedChainId(chainId), m_keys(std::move(keys)), m_password(std::move(password)),
-      m_encryption(std::move(encryption)), m_client(EVMChainClientFactory::createClient(chainId)),
+      selectedChainId(reactive::Name("EVMChainWalletBase.selectedChainId"), chainId), m_keys(std::move(keys)),
+      m_password(std::move(password)), m_encryption(std::move(encryption)),
+      m_client(EVMChainClientFactory::createClient(chainId)),
       m_addresses(walletInfo, [this] { return selectedChainId.get(); }) {
+    syncStatus.setName(reactive::Name("EVMChainWalletBase.syncStatus"));
+    balance.setName(reactive::Name("EVMChainWalletBase.balance"));
     syncStatus.set(std::make_shared<NotConnectedSyncStatus>());
     balance.set(currency(), balanceOf(initialBalance.value_or(0), currency()));
     m_history = std::make_shared<EVMChainTransactionHistory>(walletInfo, m_password, m_encryption,
@@ -290,6 +293,7 @@ QCoro::Task<void> EVMChainWallet::changePassword(QString password) {
 // ---- connection and sync ----
 
 QCoro::Task<void> EVMChainWallet::connectToNode(std::shared_ptr<Node> node) {
+    const reactive::AsyncAction action(reactive::Name("EVMChainWalletBase.connectToNode"));
     reactive::runInAction([&] { syncStatus.set(std::make_shared<ConnectingSyncStatus>()); });
     const bool connected = node && m_client && m_client->connect(*node);
     if (connected)
@@ -304,6 +308,7 @@ QCoro::Task<void> EVMChainWallet::connectToNode(std::shared_ptr<Node> node) {
 }
 
 QCoro::Task<void> EVMChainWallet::startSync() {
+    const reactive::AsyncAction action(reactive::Name("EVMChainWalletBase.startSync"));
     reactive::runInAction([&] { syncStatus.set(std::make_shared<AttemptingSyncStatus>()); });
     bool synced = false;
     try {
@@ -401,6 +406,7 @@ QCoro::Task<void> EVMChainWallet::updateBalance() {
 }
 
 QCoro::Task<void> EVMChainWallet::selectChain(int chainId, std::shared_ptr<Node> node) {
+    const reactive::AsyncAction action(reactive::Name("EVMChainWalletBase.selectChain"));
     if (!EvmChainRegistry::instance().getChainConfig(chainId))
         throw BadChainIdException(QStringLiteral("Chain config not found for chainId: %1").arg(chainId));
     if (chainId == selectedChainId.get())

@@ -85,7 +85,8 @@ class EVMChainWalletAddresses final : public WalletAddresses {
 public:
     EVMChainWalletAddresses(std::shared_ptr<WalletInfo> walletInfo, std::function<int()> chainId);
 
-    reactive::Observable<QString> addressValue{QString()};
+    reactive::Observable<QString> addressValue{reactive::Name("EVMChainWalletAddressesBase.address"),
+                                               QString()};
 
     QString address() const override { return addressValue.get(); }
     void setAddress(const QString& address) override;
@@ -119,8 +120,10 @@ public:
     static qvcommon::SecureBytes getPrivateKey(const Keys& keys);
 
     reactive::Observable<int> selectedChainId;
-    reactive::Observable<std::optional<QString>> nativeTxEstimatedFee{std::nullopt};
-    reactive::Observable<std::optional<QString>> erc20TxEstimatedFee{std::nullopt};
+    reactive::Observable<std::optional<QString>> nativeTxEstimatedFee{
+        reactive::Name("EVMChainWalletBase.nativeTxEstimatedFee"), std::nullopt};
+    reactive::Observable<std::optional<QString>> erc20TxEstimatedFee{
+        reactive::Name("EVMChainWalletBase.erc20TxEstimatedFee"), std::nullopt};
     reactive::Observable<EvmHistoryStatus> historyStatus{EvmHistoryStatus::idle};
     reactive::Observable<bool> historyHasMore{false};
     reactive::Observable<std::optional<EvmHistoryFailure>> historyFailure{std::nullopt};

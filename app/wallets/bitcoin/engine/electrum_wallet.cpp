@@ -30,6 +30,8 @@ ElectrumWalletBase::ElectrumWalletBase(ElectrumWalletParams p)
                                                      p.encryptionFileUtils, p.password, p.walletInfo)),
       m_coinsStore(std::move(p.unspentCoinsInfo)), m_mempoolGet(std::move(p.mempoolGet)),
       m_mempoolApiEnabled(std::move(p.mempoolApiEnabled)), m_client(std::make_unique<ElectrumClient>()) {
+    syncStatus.setName(reactive::Name("ElectrumWalletBase.syncStatus"));
+    balance.setName(reactive::Name("ElectrumWalletBase.balance"));
     if (!m_network)
         throw ArgumentException(QStringLiteral("A wallet engine needs a network"));
     if (!m_currency)
@@ -100,6 +102,7 @@ ElectrumBalance ElectrumWalletBase::currentBalance() const {
 // ---- connection ----
 
 QCoro::Task<void> ElectrumWalletBase::connectToNode(std::shared_ptr<Node> node) {
+    const reactive::AsyncAction action(reactive::Name("ElectrumWalletBase.connectToNode"));
     m_node = std::move(node);
     batchSupported.reset();
     if (isSyncStatus<ConnectingSyncStatus>(syncStatus.get()))
@@ -117,6 +120,7 @@ QCoro::Task<void> ElectrumWalletBase::connectToNode(std::shared_ptr<Node> node) 
 }
 
 void ElectrumWalletBase::onConnectionStatusChange(ConnectionStatus status) {
+    const reactive::Action action(reactive::Name("ElectrumWalletBase._onConnectionStatusChange"));
     const SyncStatusPtr current = syncStatus.get();
     const bool connecting = isSyncStatus<ConnectingSyncStatus>(current);
     switch (status) {
@@ -330,6 +334,7 @@ QCoro::Task<std::optional<qint64>> ElectrumWalletBase::getUpdatedChainTip() {
 }
 
 QCoro::Task<void> ElectrumWalletBase::startSync() {
+    const reactive::AsyncAction action(reactive::Name("ElectrumWalletBase.startSync"));
     const QDateTime started = now();
     if (m_syncInProgress) {
         if (!m_lastSyncStart || m_lastSyncStart->msecsTo(started) <= timings.stuckSync.count()) {
@@ -439,6 +444,10 @@ QCoro::Task<void> ElectrumWalletBase::settleRebuiltState() {
 }
 
 QCoro::Task<void> ElectrumWalletBase::subscribeForUpdates() {
+    // Only the Bitcoin engine names this one.
+    std::optional<reactive::AsyncAction> action;
+    if (type() == WalletType::bitcoin)
+        action.emplace(reactive::Name("BitcoinWalletBase.subscribeForUpdates"));
     for (const AddressRecordPtr& record : m_addresses->allAddresses()) {
         if (record->type == BitcoinAddressType::mweb)
             continue;
@@ -603,6 +612,7 @@ bool ElectrumWalletBase::mempoolEnabled() const {
 }
 
 QCoro::Task<void> ElectrumWalletBase::updateFeeRates() {
+    const reactive::AsyncAction action(reactive::Name("ElectrumWalletBase.updateFeeRates"));
     FeeRateSource::Inputs inputs;
     inputs.mempoolAllowed = mempoolEnabled() && type() == WalletType::bitcoin;
     inputs.isTestnet = isTestnet();

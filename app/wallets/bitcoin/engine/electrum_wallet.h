@@ -172,8 +172,9 @@ public:
     void setUseLightning(bool value) { m_useLightning.set(value); }
     CryptoCurrency::Ptr currency() const override { return m_currency; }
 
-    reactive::Observable<std::optional<bool>> alwaysScan;
-    reactive::Observable<bool> silentPaymentsScanningActive{false};
+    reactive::Observable<std::optional<bool>> alwaysScan{reactive::Name("ElectrumWalletBase.alwaysScan")};
+    reactive::Observable<bool> silentPaymentsScanningActive{
+        reactive::Name("ElectrumWalletBase.silentPaymentsScanningActive"), false};
     bool isEnabledAutoGenerateSubaddress() const override { return m_autoGenerateSubaddress.get(); }
     void setEnabledAutoGenerateSubaddress(bool value) override { m_autoGenerateSubaddress.set(value); }
 
@@ -275,7 +276,8 @@ public:
     QCoro::Task<void> updateBalance() override;
     ElectrumBalance balanceForAccount(int account) const;
     // Account index -> balance; the wallet's own balance entry mirrors the current account's.
-    reactive::ObservableMap<int, ElectrumBalance> accountBalances;
+    reactive::ObservableMap<int, ElectrumBalance> accountBalances{
+        reactive::Name("ElectrumWalletBase.accountBalances")};
     ElectrumBalance currentBalance() const;
 
     // ---- fees ----
@@ -450,8 +452,9 @@ private:
     std::optional<QString> m_passphrase;
     std::optional<HdNode> m_masterHd;
     std::optional<HdNode> m_accountHd;
-    reactive::Observable<bool> m_useLightning{true};
-    reactive::Observable<bool> m_autoGenerateSubaddress{true};
+    reactive::Observable<bool> m_useLightning{reactive::Name("ElectrumWalletBase._useLightning"), true};
+    reactive::Observable<bool> m_autoGenerateSubaddress{
+        reactive::Name("ElectrumWalletBase.isEnabledAutoGenerateSubaddress"), true};
     std::shared_ptr<EncryptionFileUtils> m_files;
     // Shared with the write in flight, which may end after the engine is gone.
     std::shared_ptr<CoalescingWriter> m_walletFileWriter = std::make_shared<CoalescingWriter>();

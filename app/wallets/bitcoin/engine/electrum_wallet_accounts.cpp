@@ -90,6 +90,7 @@ void ElectrumWalletBase::seedAccountBalancesFromAddressRecords() {
 }
 
 QCoro::Task<void> ElectrumWalletBase::setCurrentAccount(int account) {
+    const reactive::AsyncAction action(reactive::Name("ElectrumWalletBase.setCurrentAccount"));
     const auto alive = m_alive;
     ElectrumWalletAddresses& book = walletAddresses();
     const bool isNew = !book.accountIndexes.contains(account);

@@ -185,6 +185,7 @@ ElectrumWalletBase::fetchUnspentsBatch(std::vector<AddressRecordPtr> records) {
 }
 
 QCoro::Task<void> ElectrumWalletBase::updateAllUnspents() {
+    const reactive::AsyncAction action(reactive::Name("ElectrumWalletBase.updateAllUnspents"));
     std::vector<std::shared_ptr<BitcoinUnspent>> gathered;
     std::vector<std::shared_ptr<BitcoinUnspent>> previous;
     for (const auto& coin : m_unspentCoins) {
@@ -317,6 +318,7 @@ QSet<QString> ElectrumWalletBase::storedCoinKeys() const {
 }
 
 void ElectrumWalletBase::addCoinInfo(const BitcoinUnspent& coin) {
+    const reactive::Action action(reactive::Name("ElectrumWalletBase.addCoinInfo"));
     auto known = storedCoinKeys();
     addCoinInfos({std::make_shared<BitcoinUnspent>(coin)}, known);
 }

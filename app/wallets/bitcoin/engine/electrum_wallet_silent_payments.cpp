@@ -84,6 +84,7 @@ void ElectrumWalletBase::killScanWorker() {
 }
 
 QCoro::Task<void> ElectrumWalletBase::setSilentPaymentsScanning(bool active) {
+    const reactive::AsyncAction action(reactive::Name("ElectrumWalletBase.setSilentPaymentsScanning"));
     silentPaymentsScanningActive.set(active);
     if (!active) {
         alwaysScan.set(false);
@@ -113,6 +114,7 @@ QCoro::Task<void> ElectrumWalletBase::setSilentPaymentsScanning(bool active) {
 
 QCoro::Task<void> ElectrumWalletBase::setListeners(int height, std::optional<int> chainTipParam,
                                                    bool doSingleScan, QList<int> rescanHeights) {
+    const reactive::AsyncAction action(reactive::Name("ElectrumWalletBase._setListeners"));
     const auto owner = m_addresses->silentAddress.get();
     const auto& master = masterHd();
     if (!isBitcoin() || isHardwareWallet() || mnemonic().value_or(QString()).isEmpty() || !owner || !master ||
@@ -296,6 +298,7 @@ void ElectrumWalletBase::updateSilentAddressRecord(const BitcoinSilentPaymentsUn
 }
 
 QCoro::Task<void> ElectrumWalletBase::rescan(int height, bool doSingleScan) {
+    const reactive::AsyncAction action(reactive::Name("ElectrumWalletBase.rescan"));
     if (!hasSilentPaymentsScanning())
         co_return;
     silentPaymentsScanningActive.set(true);

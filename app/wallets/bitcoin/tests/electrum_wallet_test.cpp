@@ -3,6 +3,7 @@
 
 #include "electrum/hostile_electrum_server.h"
 #include "electrum_wallet_test_support.h"
+#include "spy_log.h"
 
 #include "core/wallet_folders.h"
 #include "core_services/socket_health_logger.h"
@@ -166,6 +167,23 @@ TEST_F(EngineTest, TheFirstChangeOfASubscribedAddressRefreshesIt) {
     fund(record, 3000, 100, 2);
     server.setStatus(record->getScriptHash(btc::bitcoinMainnet()), QStringLiteral("changed"));
     EXPECT_TRUE(waitUntil([&] { return confirmed() == 53000; }));
+}
+
+TEST_F(EngineTest, ItsValuesAndActionsReachTheSpyUnderTheirNames) {
+    SpyLog spy;
+    makeWallet();
+    setTip(100);
+    fund(receive(BitcoinAddressType::p2wpkh), 50000, 90);
+    connect(server.port());
+    sync();
+    EXPECT_TRUE(
+        spy.hasInOrder({"start ElectrumWalletBase.connectToNode", "write ElectrumWalletBase.syncStatus",
+                        "end ElectrumWalletBase.connectToNode", "start ElectrumWalletBase.startSync",
+                        "start BitcoinWalletBase.subscribeForUpdates", "write ElectrumWalletBase.balance",
+                        "write ElectrumWalletBase.syncStatus", "end ElectrumWalletBase.startSync"}))
+        << ::testing::PrintToString(spy.events());
+    EXPECT_TRUE(spy.has("start ElectrumWalletBase._onConnectionStatusChange"));
+    EXPECT_TRUE(spy.has("write ElectrumWalletBase.accountBalances"));
 }
 
 TEST_F(EngineTest, SyncFindsHistoryCoinsAndBalancesAlikeInBothModes) {

@@ -13,6 +13,7 @@
 #include "qvcommon/abi.h"
 #include "qvcommon/encoding.h"
 #include "run_task.h"
+#include "spy_log.h"
 #include "test_certificate.h"
 #include "wait_until.h"
 #include "wallets/evm/evm_chain_exceptions.h"
@@ -294,6 +295,26 @@ TEST_F(EvmWalletTest, SyncsAndSendsOnANode) {
               amount.amount());
     // The fee shown is what the buffered price allows at most.
     EXPECT_GE(pending->fee().amount(), spent);
+}
+
+TEST_F(EvmWalletTest, ItsValuesAndActionsReachTheSpyUnderTheirNames) {
+    GanacheNode ganache(funded(1));
+    placeUsdc(ganache, 1);
+    qv::test::SpyLog spy;
+    auto& wallet = make(QStringLiteral("names"), {std::nullopt, kKey, std::nullopt});
+    EXPECT_TRUE(spy.has("write EVMChainWalletAddressesBase.address"));
+    runTask(wallet.connectToNode(nodeOf(ganache)));
+    runTask(wallet.startSync());
+    runTask(wallet.selectChain(1, nodeOf(ganache)));
+    EXPECT_TRUE(
+        spy.hasInOrder({"start EVMChainWalletBase.connectToNode", "write EVMChainWalletBase.syncStatus",
+                        "end EVMChainWalletBase.connectToNode", "start EVMChainWalletBase.startSync",
+                        "write EVMChainWalletBase.balance", "write EVMChainWalletBase.nativeTxEstimatedFee",
+                        "write EVMChainWalletBase.syncStatus", "end EVMChainWalletBase.startSync",
+                        "start EVMChainWalletBase.selectChain", "read EVMChainWalletBase.selectedChainId",
+                        "end EVMChainWalletBase.selectChain"}))
+        << ::testing::PrintToString(spy.events());
+    EXPECT_TRUE(spy.has("write EVMChainWalletBase.erc20TxEstimatedFee"));
 }
 
 TEST_F(EvmWalletTest, SendAllOnBaseKeepsTheBuffer) {
