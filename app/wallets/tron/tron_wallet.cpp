@@ -34,6 +34,11 @@ std::string utf8(const QString& s) {
     return s.toStdString();
 }
 
+// What a history row shows for a token when the engine is gone before its details were read.
+QCoro::Task<CryptoCurrency::Ptr> unreadCurrency() {
+    co_return TronTransactionInfo::plainCurrency(QString(), 6);
+}
+
 } // namespace
 
 void TronWallet::detach(std::function<QCoro::Task<void>()> work, QString failure) {
@@ -86,8 +91,10 @@ TronWallet::TronWallet(std::shared_ptr<WalletInfo> walletInfo, Keys keys, QStrin
                        std::optional<TronBalance> initialBalance, std::shared_ptr<HttpRequestClient> http)
     : WalletBase(walletInfo, walletInfo->derivationInfo, walletInfo->type, walletInfo->hardwareWalletType),
       m_keys(std::move(keys)), m_password(std::move(password)), m_encryption(std::move(encryption)),
-      m_client(std::move(http)), m_addresses(walletInfo),
+      m_client(std::make_shared<TronClient>(std::move(http))), m_addresses(walletInfo),
       m_ownScheduler(std::make_unique<QtTimerScheduler>()), m_scheduler(m_ownScheduler.get()) {
+    syncStatus.setName(reactive::Name("TronWalletBase.syncStatus"));
+    balance.setName(reactive::Name("TronWalletBase.balance"));
     syncStatus.set(std::make_shared<NotConnectedSyncStatus>());
     balance.set(trx(),
                 std::make_shared<TronBalance>(initialBalance.value_or(TronBalance(Money::zero(trx())))));
@@ -189,15 +196,26 @@ QString TronWallet::toJSON() const {
 }
 
 QCoro::Task<void> TronWallet::save() {
+    const auto alive = m_alive;
+    const auto encryption = m_encryption;
+    const auto history = m_history;
     if (!WalletKeysFile::hasKeysFile(walletInfo()->name, type())) {
-        co_await WalletKeysFile::saveKeysFile(*this, m_password, m_encryption);
-        co_await WalletKeysFile::saveKeysFile(*this, m_password, m_encryption, true);
+        co_await WalletKeysFile::saveKeysFile(*this, m_password, encryption);
+        if (!*alive)
+            co_return;
+        co_await WalletKeysFile::saveKeysFile(*this, m_password, encryption, true);
+        if (!*alive)
+            co_return;
     }
     co_await m_addresses.updateAddressesInBox();
+    if (!*alive)
+        co_return;
     const QString path = pathForWallet(walletInfo()->name, type());
     const QString content = toJSON();
-    co_await m_encryption->write(path, m_password, content);
-    co_await m_history->save();
+    co_await encryption->write(path, m_password, content);
+    if (!*alive)
+        co_return;
+    co_await history->save();
 }
 
 QString TronWallet::toString() const {
@@ -219,9 +237,10 @@ QString TronWallet::toString() const {
 // ---- connection, sync, balances ----
 
 QCoro::Task<void> TronWallet::connectToNode(std::shared_ptr<Node> node) {
+    const reactive::AsyncAction action(reactive::Name("TronWalletBase.connectToNode"));
     try {
         syncStatus.set(std::make_shared<ConnectingSyncStatus>());
-        if (!node || !m_client.connect(*node)) {
+        if (!node || !m_client->connect(*node)) {
             syncStatus.set(std::make_shared<FailedSyncStatus>());
             co_return;
         }
@@ -241,11 +260,16 @@ QCoro::Task<void> TronWallet::connectToNode(std::shared_ptr<Node> node) {
 }
 
 QCoro::Task<bool> TronWallet::checkNodeHealth() {
+    const auto alive = m_alive;
+    const auto client = m_client;
+    const QString address = m_tronAddress;
     try {
-        const qint64 sun = co_await m_client.getBalance(m_tronAddress, true);
+        const qint64 sun = co_await client->getBalance(address, true);
         (void)sun;
-        const TronBalance usdt = co_await m_client.fetchTronTokenBalances(
-            m_tronAddress, DefaultTronTokens::usdt()->contractAddress(),
+        if (!*alive)
+            co_return false;
+        const TronBalance usdt = co_await client->fetchTronTokenBalances(
+            address, DefaultTronTokens::usdt()->contractAddress(),
             CryptoCurrency::deserialize(currency_raw::usdttrc20), true);
         (void)usdt;
         co_return true;
@@ -256,18 +280,25 @@ QCoro::Task<bool> TronWallet::checkNodeHealth() {
 }
 
 QCoro::Task<void> TronWallet::startSync() {
+    const reactive::AsyncAction action(reactive::Name("TronWalletBase.startSync"));
+    const auto alive = m_alive;
     try {
         syncStatus.set(std::make_shared<AttemptingSyncStatus>());
         const bool healthy = co_await checkNodeHealth();
+        if (!*alive)
+            co_return;
         if (!healthy) {
             syncStatus.set(std::make_shared<FailedSyncStatus>());
             co_return;
         }
         co_await updateBalance();
+        if (!*alive)
+            co_return;
         try {
             const auto rows = co_await fetchTransactions();
             (void)rows;
-            auto alive = m_alive;
+            if (!*alive)
+                co_return;
             detach(
                 [this, alive]() -> QCoro::Task<void> {
                     if (*alive)
@@ -277,35 +308,53 @@ QCoro::Task<void> TronWallet::startSync() {
         } catch (const std::exception& e) {
             printV(QStringLiteral("Failed to fetch the Tron transaction history: %1").arg(text(e)));
         }
+        if (!*alive)
+            co_return;
         syncStatus.set(std::make_shared<SyncedSyncStatus>());
     } catch (const std::exception& e) {
         printV(QStringLiteral("Tron sync failed: %1").arg(text(e)));
-        syncStatus.set(std::make_shared<FailedSyncStatus>());
+        if (*alive)
+            syncStatus.set(std::make_shared<FailedSyncStatus>());
     }
 }
 
 QCoro::Task<void> TronWallet::updateBalance() {
+    const auto alive = m_alive;
+    const auto client = m_client;
     try {
-        const qint64 sun = co_await m_client.getBalance(m_tronAddress, true);
+        const qint64 sun = co_await client->getBalance(m_tronAddress, true);
+        if (!*alive)
+            co_return;
         balance.set(trx(), std::make_shared<TronBalance>(Money::fromInt(sun, trx())));
     } catch (const std::exception& e) {
         // A failed read is no zero balance: the last known one stays, and is what is saved.
         printV(QStringLiteral("Tron balance not refreshed, the last known one stays: %1").arg(text(e)));
     }
+    if (!*alive)
+        co_return;
     co_await fetchTrc20Balances();
+    if (!*alive)
+        co_return;
     co_await save();
 }
 
 QCoro::Task<void> TronWallet::fetchTrc20Balances() {
+    const auto alive = m_alive;
+    const auto client = m_client;
+    const QString address = m_tronAddress;
     const QList<std::shared_ptr<TronToken>> tokens = m_tokens;
     for (const auto& token : tokens) {
+        if (!*alive)
+            co_return;
         if (!token->enabled()) {
             balance.remove(token);
             continue;
         }
         try {
-            const TronBalance amount = co_await m_client.fetchTronTokenBalances(
-                m_tronAddress, token->contractAddress(), token, true);
+            const TronBalance amount =
+                co_await client->fetchTronTokenBalances(address, token->contractAddress(), token, true);
+            if (!*alive)
+                co_return;
             balance.set(token, std::make_shared<TronBalance>(amount));
         } catch (const std::exception& e) {
             printV(QStringLiteral("Balance of %1 not refreshed, the last known one stays: %2")
@@ -350,7 +399,8 @@ QCoro::Task<void> TronWallet::transactionUpdateTick() {
     try {
         const auto rows = co_await fetchTransactions();
         (void)rows;
-        co_await fetchTrc20ExcludedTransactions();
+        if (*alive)
+            co_await fetchTrc20ExcludedTransactions();
     } catch (const std::exception& e) {
         printV(QStringLiteral("Failed to update the Tron transaction history: %1").arg(text(e)));
     }
@@ -366,18 +416,25 @@ QCoro::Task<void> TronWallet::close(bool) {
 // ---- fees and transfers ----
 
 QCoro::Task<void> TronWallet::getEstimatedFees() {
+    const auto alive = m_alive;
+    const auto client = m_client;
+    const QString address = m_tronAddress;
     qint64 native = 0;
     qint64 token = 0;
     try {
-        native = co_await m_client.getEstimatedFee(m_tronAddress);
+        native = co_await client->getEstimatedFee(address);
     } catch (const std::exception& e) {
         printV(QStringLiteral("Tron native fee estimate failed: %1").arg(text(e)));
     }
+    if (!*alive)
+        co_return;
     try {
-        token = co_await m_client.getTRCEstimatedFee(m_tronAddress);
+        token = co_await client->getTRCEstimatedFee(address);
     } catch (const std::exception& e) {
         printV(QStringLiteral("Tron TRC20 fee estimate failed: %1").arg(text(e)));
     }
+    if (!*alive)
+        co_return;
     nativeTxEstimatedFee.set(Money::fromInt(native, trx()));
     trc20EstimatedFee.set(Money::fromInt(token, trx()));
     printV(QStringLiteral("Native Estimated Fee: %1")
@@ -414,8 +471,9 @@ TronWallet::createTransaction(std::shared_ptr<const TransactionCredentials> cred
     const BigInt trxSun = trxEntry ? (*trxEntry)->available().amount() : BigInt(0);
     const QString destination =
         output.isParsedAddress && output.extractedAddress ? *output.extractedAddress : output.address;
-    const auto pending = co_await m_client.signTransaction(amount, m_privateKey, output.sendAll, destination,
-                                                           static_cast<qint64>(trxSun));
+    const auto client = m_client;
+    const auto pending = co_await client->signTransaction(amount, m_privateKey, output.sendAll, destination,
+                                                          static_cast<qint64>(trxSun));
     co_return pending;
 }
 
@@ -435,45 +493,65 @@ bool TronWallet::checkIfScanProviderIsEnabled() const {
 QCoro::Task<CryptoCurrency::Ptr> TronWallet::trc20Currency(QString contractAddress) {
     if (m_trc20Currencies.contains(contractAddress))
         co_return m_trc20Currencies.value(contractAddress);
+    const auto alive = m_alive;
+    const auto client = m_client;
+    const QString address = m_tronAddress;
     QString contract = contractAddress;
     if (tronchain::isValidAddress(utf8(contractAddress)))
         contract = getTronBase58AddressFromHex(contractAddress);
-    const auto symbol = co_await m_client.getTokenDetail(QStringLiteral("symbol"), QStringLiteral("string"),
-                                                         m_tronAddress, contract);
-    const auto decimals = co_await m_client.getTokenDetail(
-        QStringLiteral("decimals"), QStringLiteral("uint256"), m_tronAddress, contract);
+    const auto symbol = co_await client->getTokenDetail(QStringLiteral("symbol"), QStringLiteral("string"),
+                                                        address, contract);
+    const auto decimals = co_await client->getTokenDetail(QStringLiteral("decimals"),
+                                                          QStringLiteral("uint256"), address, contract);
     const int places = decimals && decimals->asInteger() <= 77 ? static_cast<int>(decimals->asInteger()) : 6;
     auto currency = TronTransactionInfo::plainCurrency(
         symbol ? QString::fromStdString(symbol->asText()) : QString(), places);
-    if (symbol && decimals && decimals->asInteger() <= 77)
+    if (*alive && symbol && decimals && decimals->asInteger() <= 77)
         m_trc20Currencies.insert(contractAddress, currency);
     co_return currency;
 }
 
 QCoro::Task<std::vector<std::shared_ptr<TransactionInfo>>> TronWallet::fetchTransactions() {
+    const auto alive = m_alive;
+    const auto client = m_client;
+    const auto history = m_history;
+    const QString address = m_tronAddress;
     if (checkIfScanProviderIsEnabled()) {
-        TronGridPage page = co_await m_client.fetchTransactions(m_tronAddress);
-        auto alive = m_alive;
-        const auto rows =
-            co_await rowsOfTransactions(std::move(page), m_tronAddress, [this](QString contract) {
-                return trc20Currency(std::move(contract));
-            });
+        TronGridPage page = co_await client->fetchTransactions(address);
         if (!*alive)
             co_return {};
-        m_history->addMany(rows);
-        co_await m_history->save();
+        const Trc20CurrencyLookup lookup = [this,
+                                            alive](QString contract) -> QCoro::Task<CryptoCurrency::Ptr> {
+            if (!*alive)
+                return unreadCurrency();
+            return trc20Currency(std::move(contract));
+        };
+        auto reading = rowsOfTransactions(std::move(page), address, lookup);
+        const auto rows = co_await reading;
+        if (!*alive)
+            co_return {};
+        history->addMany(rows);
+        co_await history->save();
+        if (!*alive)
+            co_return {};
     }
-    co_return m_history->transactions.values();
+    co_return history->transactions.values();
 }
 
 QCoro::Task<void> TronWallet::fetchTrc20ExcludedTransactions() {
     if (!checkIfScanProviderIsEnabled())
         co_return;
-    const TronGridPage page = co_await m_client.fetchTrc20ExcludedTransactions(m_tronAddress);
+    const auto alive = m_alive;
+    const auto client = m_client;
+    const auto history = m_history;
+    const QString address = m_tronAddress;
+    const TronGridPage page = co_await client->fetchTrc20ExcludedTransactions(address);
+    if (!*alive)
+        co_return;
     // Looked up and merged in one step, so a row the general list brought meanwhile is not replaced.
-    m_history->addMany(rowsOfTrc20(
-        page, m_tronAddress, [this](const QString& id) { return m_history->transactions.contains(id); }));
-    co_await m_history->save();
+    history->addMany(rowsOfTrc20(
+        page, address, [&history](const QString& id) { return history->transactions.contains(id); }));
+    co_await history->save();
 }
 
 QCoro::Task<void> TronWallet::updateTransactionsHistory() {
@@ -574,9 +652,13 @@ QCoro::Task<void> TronWallet::addTronToken(std::shared_ptr<const TronToken> toke
         balance.remove(stored);
         co_return;
     }
+    const auto alive = m_alive;
+    const auto client = m_client;
     try {
         const TronBalance amount =
-            co_await m_client.fetchTronTokenBalances(m_tronAddress, stored->contractAddress(), token, true);
+            co_await client->fetchTronTokenBalances(m_tronAddress, stored->contractAddress(), token, true);
+        if (!*alive)
+            co_return;
         balance.set(stored, std::make_shared<TronBalance>(amount));
     } catch (const std::exception& e) {
         printV(QStringLiteral("Balance of %1 not read: %2").arg(stored->title(), text(e)));
@@ -590,8 +672,11 @@ QCoro::Task<void> TronWallet::deleteTronToken(std::shared_ptr<const TronToken> t
     });
     balance.remove(token);
     m_history->removeBySymbol(token->title());
-    co_await m_history->save();
-    auto alive = m_alive;
+    const auto alive = m_alive;
+    const auto history = m_history;
+    co_await history->save();
+    if (!*alive)
+        co_return;
     detach(
         [this, alive]() -> QCoro::Task<void> {
             if (*alive)
@@ -601,7 +686,8 @@ QCoro::Task<void> TronWallet::deleteTronToken(std::shared_ptr<const TronToken> t
 }
 
 QCoro::Task<std::shared_ptr<TronToken>> TronWallet::getTronToken(QString contractAddress) {
-    auto token = co_await m_client.getTronToken(std::move(contractAddress), m_tronAddress);
+    const auto client = m_client;
+    auto token = co_await client->getTronToken(std::move(contractAddress), m_tronAddress);
     co_return token;
 }
 

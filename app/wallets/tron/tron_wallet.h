@@ -44,7 +44,7 @@ class TronWalletAddresses final : public WalletAddresses {
 public:
     explicit TronWalletAddresses(std::shared_ptr<WalletInfo> walletInfo)
         : WalletAddresses(std::move(walletInfo)) {}
-    reactive::Observable<QString> addressValue{QString()};
+    reactive::Observable<QString> addressValue{reactive::Name("TronWalletAddressesBase.address"), QString()};
     QString address() const override { return addressValue.get(); }
     void setAddress(const QString& address) override;
     QCoro::Task<void> init() override;
@@ -79,8 +79,10 @@ public:
     // The Base58Check form of an address in hex (with its 41) or Base58; a CryptoError for anything else.
     static QString getTronBase58AddressFromHex(const QString& address);
 
-    reactive::Observable<std::optional<Money>> nativeTxEstimatedFee{std::nullopt};
-    reactive::Observable<std::optional<Money>> trc20EstimatedFee{std::nullopt};
+    reactive::Observable<std::optional<Money>> nativeTxEstimatedFee{
+        reactive::Name("TronWalletBase.nativeTxEstimatedFee"), std::nullopt};
+    reactive::Observable<std::optional<Money>> trc20EstimatedFee{
+        reactive::Name("TronWalletBase.trc20EstimatedFee"), std::nullopt};
     // Reads a stored boolean preference ("use_trongrid"); none or no reader: switched on.
     std::function<std::optional<bool>(const QString& key)> preferenceReader;
 
@@ -92,7 +94,7 @@ public:
     QString toString() const;
 
     WalletAddresses& walletAddresses() override { return m_addresses; }
-    TronClient& client() { return m_client; }
+    TronClient& client() { return *m_client; }
     const QString& tronAddress() const { return m_tronAddress; }
     QString seed() const override { return m_keys.mnemonic.value_or(QString()); }
     QString passphrase() const override { return m_keys.passphrase.value_or(QString()); }
@@ -113,6 +115,8 @@ public:
     bool isHistoryUpdating() const { return m_isHistoryUpdating; }
     // True while work the engine started without waiting for it (refreshes, estimates) still runs.
     bool hasBackgroundWork() const { return *m_backgroundWork > 0; }
+    // For tests: expires once the last of that work has ended, which may be after the engine.
+    std::weak_ptr<const int> backgroundWork() const { return m_backgroundWork; }
     // For tests: the clock of the timer, in place of the Qt event loop's; it must outlive the engine.
     void useScheduler(reactive::Scheduler& scheduler) { m_scheduler = &scheduler; }
 
@@ -154,12 +158,14 @@ private:
     void scheduleTransactionUpdate(quint64 generation);
     void replaceToken(const std::shared_ptr<TronToken>& token);
 
+    // Work that outlives a suspension holds copies of these: false once the engine is gone, after which it
+    // touches nothing of the engine. The client and the history stay alive for their own suspended calls.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     std::shared_ptr<int> m_backgroundWork = std::make_shared<int>(0);
     Keys m_keys;
     QString m_password;
     std::shared_ptr<EncryptionFileUtils> m_encryption;
-    TronClient m_client;
+    std::shared_ptr<TronClient> m_client;
     TronWalletAddresses m_addresses;
     std::shared_ptr<TronTransactionHistory> m_history;
     qvcommon::SecureBytes m_privateKey;

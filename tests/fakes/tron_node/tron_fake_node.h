@@ -66,9 +66,10 @@ public:
     // Replaces the ledger: "accounts", "tokens", "chainParameters", "block", "advanceBlocks" (see
     // tron_node.js).
     void setLedger(const QJsonObject& ledger) { control("control/ledger", ledger); }
-    // "emptyAccount", "nodeError" (text), "delayMs", "malformed" (a body), "hostileCall" (an address).
+    // "emptyAccount", "nodeError" (text), "delayMs", "malformed" (a body), "hostileCall" (an address), "hold"
+    // (requests wait unanswered until switches without it are set).
     void setSwitches(const QJsonObject& switches) { control("control/switches", switches); }
-    // {"ledger", "transfers", "refusals"}; the ledger's "requests" lists what the wallet asked.
+    // {"ledger", "transfers", "refusals", "held"}; the ledger's "requests" lists what the wallet asked.
     QJsonObject state() { return control("control/state", std::nullopt); }
 
 private:

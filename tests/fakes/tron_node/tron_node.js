@@ -9,7 +9,9 @@
 // (which stand for what a test wants listed besides, such as TRC-10 or failed transactions).
 //
 // Control (the test's own requests): POST /control/ledger replaces the ledger, POST /control/switches sets
-// switches, GET /control/state answers the ledger, the accepted transfers and the refusals.
+// switches, GET /control/state answers the ledger, the accepted transfers, the refusals and how many
+// requests are held. With the switch "hold" the wallet's requests wait unanswered until switches without it
+// are set.
 'use strict';
 const http = require('http');
 const path = require('path');
@@ -23,6 +25,7 @@ let ledger = emptyLedger();
 let switches = {};
 let transfers = [];
 let refusals = [];
+let held = []; // requests of the wallet waiting for "hold" to end
 const servedBlocks = new Map(); // ref_block_bytes + ref_block_hash -> block number
 
 function emptyLedger() {
@@ -272,11 +275,18 @@ function route(req, res, body) {
     if (p === 'control/switches') {
         switches = body;
         res.writeHead(200);
-        return res.end('{}');
+        res.end('{}');
+        if (!switches.hold) {
+            const waiting = held;
+            held = [];
+            for (const h of waiting)
+                answer(h.req, h.res, h.body);
+        }
+        return;
     }
     if (p === 'control/state') {
         res.writeHead(200, { 'Content-Type': 'application/json' });
-        return res.end(JSON.stringify({ ledger, transfers, refusals }));
+        return res.end(JSON.stringify({ ledger, transfers, refusals, held: held.length }));
     }
     const grid = p.match(/^v1\/accounts\/([^/]+)\/transactions(\/trc20)?$/);
     if (grid) {
@@ -323,16 +333,20 @@ const server = http.createServer((req, res) => {
         if (!req.url.startsWith('/control/'))
             (ledger.requests = ledger.requests || []).push({ path: req.url.split('?')[0], query: req.url.split('?')[1] || '', method: req.method, body,
                 headers: { 'tron-pro-api-key': req.headers['tron-pro-api-key'], 'api-key': req.headers['api-key'] } });
-        const delay = req.url.startsWith('/control/') ? 0 : (switches.delayMs || 0);
-        setTimeout(() => {
-            try {
-                route(req, res, body);
-            } catch (e) {
-                res.writeHead(500, { 'Content-Type': 'application/json' });
-                res.end(JSON.stringify({ Error: 'class java.lang.RuntimeException : ' + e.message }));
-            }
-        }, delay);
+        const control = req.url.startsWith('/control/');
+        if (!control && switches.hold)
+            return held.push({ req, res, body });
+        setTimeout(() => answer(req, res, body), control ? 0 : (switches.delayMs || 0));
     });
 });
+
+function answer(req, res, body) {
+    try {
+        route(req, res, body);
+    } catch (e) {
+        res.writeHead(500, { 'Content-Type': 'application/json' });
+        res.end(JSON.stringify({ Error: 'class java.lang.RuntimeException : ' + e.message }));
+    }
+}
 server.listen(0, '127.0.0.1', () => process.stdout.write(`PORT ${server.address().port}\n`));
 process.on('SIGTERM', () => server.close(() => process.exit(0)));

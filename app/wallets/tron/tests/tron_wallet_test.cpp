@@ -12,6 +12,7 @@
 #include "app_directory_scope.h"
 #include "qstring_printer.h"
 #include "run_task.h"
+#include "spy_log.h"
 #include "tron_node/tron_fake_node.h"
 #include "wait_until.h"
 
@@ -391,6 +392,66 @@ TEST_F(TronWalletTest, ADamagedWalletFileOpensFromTheKeysFileAtZero) {
     EXPECT_EQ(opened.walletAddresses().address(), kAbandonAddress);
     EXPECT_EQ(opened.seed(), kAbandon);
     EXPECT_EQ(amountOf(opened, trx()), BigInt(0));
+}
+
+TEST_F(TronWalletTest, ItsValuesAndActionsReachTheSpyUnderTheirNames) {
+    qv::test::SpyLog spy;
+    TronWallet& wallet = make(QStringLiteral("names"), {kAbandon, std::nullopt, std::nullopt});
+    EXPECT_TRUE(spy.has("write TronWalletAddressesBase.address"));
+    runTask(wallet.connectToNode(localNode()));
+    ASSERT_TRUE(qv::test::waitUntil([&] { return !wallet.hasBackgroundWork(); }));
+    runTask(wallet.startSync());
+    ASSERT_TRUE(qv::test::waitUntil([&] { return !wallet.hasBackgroundWork(); }));
+    EXPECT_TRUE(spy.hasInOrder(
+        {"start TronWalletBase.connectToNode", "write TronWalletBase.syncStatus",
+         "end TronWalletBase.connectToNode", "write TronWalletBase.nativeTxEstimatedFee",
+         "write TronWalletBase.trc20EstimatedFee", "start TronWalletBase.startSync",
+         "write TronWalletBase.balance", "write TronWalletBase.syncStatus", "end TronWalletBase.startSync"}))
+        << ::testing::PrintToString(spy.events());
+    spy.clear();
+    (void)wallet.toString();
+    EXPECT_TRUE(spy.has("read TronWalletBase.balance"));
+    EXPECT_TRUE(spy.has("read TronWalletBase.syncStatus"));
+    runTask(wallet.close(false));
+}
+
+TEST_F(TronWalletTest, AnEngineDestroyedWhileItsRefreshWaitsOnTheNodeIsLeftAlone) {
+    using std::chrono::seconds;
+    reactive::ManualScheduler clock;
+    auto wallet = std::make_unique<TronWallet>(info(QStringLiteral("gone")),
+                                               TronWallet::Keys{kAbandon, std::nullopt, std::nullopt},
+                                               QStringLiteral("pw"), files);
+    runTask(wallet->init());
+    wallet->addInitialTokens();
+    wallet->useScheduler(clock);
+    runTask(wallet->connectToNode(localNode()));
+    ASSERT_TRUE(qv::test::waitUntil([&] { return !wallet->hasBackgroundWork(); }));
+    const auto fileBytes = [] {
+        QFile file(pathForWallet(QStringLiteral("gone"), WalletType::tron));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray before = fileBytes();
+    ASSERT_FALSE(before.isEmpty());
+
+    // A timer tick (balances and history) and a sync, all three waiting on the node.
+    node.setSwitches(QJsonObject{{QStringLiteral("hold"), true}});
+    clock.advance(seconds(30));
+    auto sync = wallet->startSync();
+    ASSERT_TRUE(qv::test::waitUntil([&] { return node.state()[QStringLiteral("held")].toInt() >= 3; }));
+    const int requestsBefore =
+        node.state()[QStringLiteral("ledger")][QStringLiteral("requests")].toArray().size();
+    const std::weak_ptr<const int> work = wallet->backgroundWork();
+
+    qv::test::SpyLog spy;
+    wallet.reset();
+    node.setSwitches(QJsonObject()); // the answers arrive
+    runTask(std::move(sync));
+    ASSERT_TRUE(qv::test::waitUntil([&] { return work.expired(); }));
+    EXPECT_EQ(spy.only("write"), std::vector<std::string>{});
+    EXPECT_EQ(fileBytes(), before) << "nothing was saved";
+    EXPECT_EQ(node.state()[QStringLiteral("ledger")][QStringLiteral("requests")].toArray().size(),
+              requestsBefore)
+        << "nothing more was asked of the node";
 }
 
 } // namespace
