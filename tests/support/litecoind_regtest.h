@@ -59,6 +59,8 @@ public:
     // The node's -datadir (its chain is in the "regtest" folder below).
     QString dataDir() const;
     int rpcPort() const { return m_rpcPort; }
+    // "user:password" of the node's RPC, for a peer of the tests that calls it itself.
+    QByteArray rpcCredentials() const { return m_rpcAuth; }
 
 private:
     void start(const LitecoindOptions& options);

@@ -21,6 +21,9 @@ using qv::test::MwebMethod;
 using qv::test::MwebRequest;
 using qv::test::ScriptedMweb;
 
+// How often a stream following a chain asks the node for new blocks.
+constexpr auto kFollowPoll = std::chrono::milliseconds(200);
+
 ScriptedMweb& control() {
     return ScriptedMweb::instance();
 }
@@ -75,12 +78,17 @@ public:
         const int stream = control().openStream();
         grpc::Status end(grpc::StatusCode::CANCELLED, "cancelled");
         for (;;) {
-            const ScriptedMweb::StreamEvent event = control().nextStreamEvent(stream, cancelled);
+            if (answer.follow && !followOnce(answer.follow, writer, end))
+                break;
+            const ScriptedMweb::StreamEvent event = control().nextStreamEvent(
+                stream, cancelled, answer.follow ? std::optional(kFollowPoll) : std::nullopt);
             if (event.item) {
                 if (write(writer, *event.item))
                     continue;
             } else if (event.end) {
                 end = *event.end;
+            } else if (answer.follow && !cancelled()) {
+                continue;
             }
             break;
         }
@@ -114,6 +122,23 @@ private:
         if (!response->ParseFromString(answer.reply))
             return {grpc::StatusCode::INTERNAL, "the scripted reply does not parse"};
         return grpc::Status::OK;
+    }
+
+    // Sends what the follower finds; false when the stream ends, with `end` set.
+    bool followOnce(const std::function<std::vector<std::string>()>& follow, grpc::ServerWriter<Utxo>* writer,
+                    grpc::Status& end) {
+        std::vector<std::string> items;
+        try {
+            items = follow();
+        } catch (const std::exception& e) {
+            m_log.debug(std::string("Utxos: the chain cannot be followed: ") + e.what());
+            end = grpc::Status(grpc::StatusCode::UNAVAILABLE, e.what());
+            return false;
+        }
+        for (const std::string& bytes : items)
+            if (!write(writer, bytes))
+                return false;
+        return true;
     }
 
     static bool write(grpc::ServerWriter<Utxo>* writer, const std::string& bytes) {

@@ -1,5 +1,9 @@
 #include "scripted_mweb.h"
 
+#include "qvcommon/mweb_address.h"
+
+#include <memory>
+
 namespace qv::test {
 
 namespace {
@@ -112,6 +116,72 @@ void ScriptedMweb::setHandler(MwebMethod method, Handler handler) {
 void ScriptedMweb::pushStart(MwebStartScript script) {
     const std::lock_guard lock(m_mutex);
     m_startScripts.push_back(std::move(script));
+}
+
+void ScriptedMweb::followChain(MwebChainNode node) {
+    auto chain = std::make_shared<MwebChain>(std::move(node));
+    const auto unavailable = [](const std::exception& e) {
+        return MwebAnswer::error(grpc::StatusCode::UNAVAILABLE, e.what());
+    };
+    setHandler(MwebMethod::Status, [chain, unavailable](const MwebRequest&) -> std::optional<MwebAnswer> {
+        try {
+            return MwebAnswer::of(chain->status());
+        } catch (const std::exception& e) {
+            return unavailable(e);
+        }
+    });
+    setHandler(MwebMethod::Utxos,
+               [this, chain, unavailable](const MwebRequest& r) -> std::optional<MwebAnswer> {
+                   UtxosRequest asked;
+                   asked.ParseFromString(r.request);
+                   const std::vector<MwebStart> started = startRecords();
+                   const std::string hrp(started.empty() || started.back().chain == "mainnet"
+                                             ? qvcommon::mweb::kMainnetHrp
+                                             : qvcommon::mweb::kTestnetHrp);
+                   try {
+                       const int tip = chain->tipHeight();
+                       MwebAnswer answer = MwebAnswer::stream(
+                           chain->ownedOutputs(asked.from_height(), tip, asked.scan_secret(), hrp));
+                       answer.follow = [chain, hrp, secret = asked.scan_secret(), next = tip + 1]() mutable {
+                           const int now = chain->tipHeight();
+                           std::vector<std::string> items;
+                           for (const Utxo& utxo : chain->ownedOutputs(next, now, secret, hrp))
+                               items.push_back(utxo.SerializeAsString());
+                           next = std::max(next, now + 1);
+                           return items;
+                       };
+                       return answer;
+                   } catch (const std::exception& e) {
+                       return unavailable(e);
+                   }
+               });
+    setHandler(MwebMethod::Spent, [chain, unavailable](const MwebRequest& r) -> std::optional<MwebAnswer> {
+        SpentRequest asked;
+        asked.ParseFromString(r.request);
+        try {
+            SpentResponse answer;
+            for (const std::string& id :
+                 chain->spent(std::vector<std::string>(asked.output_id().begin(), asked.output_id().end())))
+                answer.add_output_id(id);
+            return MwebAnswer::of(answer);
+        } catch (const std::exception& e) {
+            return unavailable(e);
+        }
+    });
+    setHandler(MwebMethod::Broadcast,
+               [chain, unavailable](const MwebRequest& r) -> std::optional<MwebAnswer> {
+                   BroadcastRequest asked;
+                   asked.ParseFromString(r.request);
+                   try {
+                       BroadcastResponse answer;
+                       answer.set_txid(chain->broadcast(asked.raw_tx()));
+                       return MwebAnswer::of(answer);
+                   } catch (const MwebChain::NodeRefusal& e) {
+                       return MwebAnswer::error(grpc::StatusCode::INVALID_ARGUMENT, e.what());
+                   } catch (const std::exception& e) {
+                       return unavailable(e);
+                   }
+               });
 }
 
 void ScriptedMweb::feedUtxo(const Utxo& item) {
@@ -246,9 +316,11 @@ int ScriptedMweb::openStream() {
     return id;
 }
 
-ScriptedMweb::StreamEvent ScriptedMweb::nextStreamEvent(int stream, const std::function<bool()>& cancelled) {
+ScriptedMweb::StreamEvent ScriptedMweb::nextStreamEvent(int stream, const std::function<bool()>& cancelled,
+                                                        std::optional<std::chrono::milliseconds> within) {
+    const auto until = within ? std::optional(std::chrono::steady_clock::now() + *within) : std::nullopt;
     std::unique_lock lock(m_mutex);
-    while (!cancelled()) {
+    while (!cancelled() && !(until && std::chrono::steady_clock::now() >= *until)) {
         Stream& s = m_streams[stream];
         if (!s.items.empty()) {
             StreamEvent event;

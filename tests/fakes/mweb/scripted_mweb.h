@@ -6,6 +6,7 @@
 // stops, and each daemon writes its debug log into its data directory as the real one does. It
 // contacts no peer and knows no chain beyond what it is told to answer.
 
+#include "mweb_chain.h"
 #include "mwebd.pb.h"
 
 #include <grpcpp/support/status.h>
@@ -47,6 +48,9 @@ struct MwebAnswer {
     // `keepOpen` stays open for items fed later until it is ended, cancelled or the service stops.
     std::vector<std::string> items;
     bool keepOpen = false;
+    // Utxos with `keepOpen`: asked again and again while the stream is open; the items it gives are sent.
+    // A throw ends the stream UNAVAILABLE with its text.
+    std::function<std::vector<std::string>()> follow;
     // Waited before answering; a call cancelled meanwhile (deadline, client gone, service stopped)
     // ends at once.
     std::chrono::milliseconds delay{0};
@@ -98,6 +102,11 @@ public:
     // Scripts the next start; unscripted starts succeed at once.
     void pushStart(MwebStartScript script);
 
+    // Chain mode: Status, Utxos, Spent and Broadcast answer from this litecoind (see mweb_chain.h), as
+    // handlers, so that queued answers still come first; Utxos streams follow the node's new blocks.
+    // Output addresses take the prefix of the last start's chain. Ends with reset().
+    void followChain(MwebChainNode node);
+
     // Every open Utxos stream receives the item, or ends with the status.
     void feedUtxo(const Utxo& item);
     void endStreams(grpc::Status status);
@@ -137,13 +146,15 @@ public:
     void daemonStopped(int index);
     // The answer to a request; records it first.
     MwebAnswer answerFor(MwebRequest request);
-    // An open stream's next event: an item, its end (a status), or nothing when `cancelled` turned true.
+    // An open stream's next event: an item, its end (a status), or nothing when `cancelled` turned true or
+    // `within` passed.
     struct StreamEvent {
         std::optional<std::string> item;
         std::optional<grpc::Status> end;
     };
     int openStream();
-    StreamEvent nextStreamEvent(int stream, const std::function<bool()>& cancelled);
+    StreamEvent nextStreamEvent(int stream, const std::function<bool()>& cancelled,
+                                std::optional<std::chrono::milliseconds> within = std::nullopt);
     void closeStream(int stream);
     // Waits for `delay` or until `cancelled` turns true; false when cancelled.
     bool wait(std::chrono::milliseconds delay, const std::function<bool()>& cancelled);

@@ -1,0 +1,218 @@
+// A Litecoin wallet with MWEB on, its MWEB side on the scripted daemon library following a real
+// MWEB-active litecoind: the node pays the wallet's MWEB address and its own ids and amounts are what
+// the box, the history and the balance must show. The Electrum side is the scripted server. The
+// client's state is the process's, so each test runs in a process of its own.
+
+#include "core/mweb_utxo.h"
+#include "core/unspent_coins_info.h"
+#include "wallets/bitcoin/litecoin/litecoin_wallet.h"
+#include "wallets/bitcoin/mweb/mweb_binding.h"
+#include "wallets/bitcoin/mweb/qv_mweb.h"
+
+#include "address_book_test_support.h"
+#include "electrum/fake_electrum_server.h"
+#include "litecoind_regtest.h"
+#include "loopback_node.h"
+#include "run_task.h"
+#include "scripted_mweb.h"
+#include "test_electrum_wallet.h"
+#include "wait_until.h"
+
+#include <boxstore/box.h>
+#include <qvcommon/bip39.h>
+#include <qvcommon/mweb_address.h>
+#include <qvreactive/scheduler.h>
+
+#include <QJsonObject>
+
+namespace qv {
+namespace {
+
+using namespace std::chrono_literals;
+using test::runTask;
+using test::ScriptedMweb;
+using test::waitUntil;
+
+// Blocks mined before the first peg-in: the node activates MWEB with the block that carries it.
+constexpr int kBeforeMweb = 431;
+
+class LitecoinMwebChain : public test::AddressBookTest {
+protected:
+    void SetUp() override {
+        AddressBookTest::SetUp();
+        test::LitecoindOptions options;
+        options.mwebInactive = false;
+        node = std::make_unique<test::LitecoindRegtest>(options);
+        ASSERT_TRUE(node->started()) << node->error().toStdString();
+        node->mine(kBeforeMweb);
+
+        daemon.reset();
+        const QByteArray credentials = node->rpcCredentials();
+        const qsizetype colon = credentials.indexOf(':');
+        daemon.followChain({node->rpcPort(), credentials.left(colon).toStdString(),
+                            credentials.mid(colon + 1).toStdString()});
+        MWebFfi::instance().setLibraryDirectory(QString::fromStdString(ScriptedMweb::libraryDirectory()));
+        auto& s = QvMweb::settings();
+        s.dataDir = m_dir.filePath(QStringLiteral("support"));
+        s.scheduler = &clientClock;
+
+        qvbox::BoxStore::setWarningHandler([](const std::string&) {});
+        boxes = std::make_shared<qvbox::BoxStore>(m_dir.filePath(QStringLiteral("boxes")).toStdString());
+        boxes->registerAdapter(std::make_shared<UnspentCoinsInfoAdapter>());
+        boxes->registerAdapter(std::make_shared<MwebUtxoAdapter>());
+        coins = std::make_shared<UnspentCoinsStore>(boxes->openBox("Unspent"));
+        server.setTip(kBeforeMweb, QStringLiteral("00"));
+
+        LitecoinWalletParams p;
+        p.engine.seedBytes = qvcommon::bip39::toSeed(test::kTestMnemonic);
+        p.engine.mnemonic = QString::fromLatin1(test::kTestMnemonic);
+        p.engine.alwaysScan = true;
+        p.engine.walletInfo = WalletInfo::external(
+            WalletBase::idFor(QStringLiteral("chain"), WalletType::litecoin), QStringLiteral("chain"),
+            WalletType::litecoin, false, 0, QDateTime::currentDateTime(), QString(), QString(), false);
+        p.engine.walletInfo->restoreHeight = kBeforeMweb;
+        p.engine.derivationInfo = p.engine.walletInfo->getDerivationInfo();
+        p.engine.derivationInfo->derivationType = DerivationType::bip39;
+        p.engine.derivationInfo->derivationPath = QStringLiteral("m/84'/2'/0'");
+        p.engine.password = QStringLiteral("pw");
+        p.engine.encryptionFileUtils = std::make_shared<test::MemoryFiles>();
+        p.engine.unspentCoinsInfo = coins;
+        p.boxStore = boxes;
+        wallet = std::make_shared<LitecoinWallet>(std::move(p));
+        wallet->useScheduler(walletClock);
+        runTask(wallet->init());
+        runTask(wallet->connectToNode(
+            std::make_shared<Node>(test::loopbackNode(server.port(), WalletType::litecoin))));
+    }
+    void TearDown() override {
+        if (wallet)
+            runTask(wallet->close(false));
+        walletClock.advance(10s);
+        wallet.reset();
+        runTask(QvMweb::stop());
+        QvMweb::settings().scheduler = nullptr;
+        daemon.reset();
+        coins.reset();
+        boxes.reset();
+        node.reset();
+        AddressBookTest::TearDown();
+    }
+
+    std::optional<MwebUtxo> stored(const QString& id) const {
+        const auto value = wallet->mwebUtxosBox()->get(id.toStdString());
+        if (!value)
+            return std::nullopt;
+        return *value->as<MwebUtxo>();
+    }
+    // Receive address i of the wallet and the same keys as the node's regtest wallet writes them.
+    QString receiveAddress(std::size_t i) const { return wallet->litecoinAddresses().mwebAddrs().at(i + 1); }
+    QString forTheNode(const QString& address) const {
+        const auto payload =
+            qvcommon::mweb::decodeStealthAddress(qvcommon::mweb::kMainnetHrp, address.toStdString());
+        return QString::fromStdString(
+            qvcommon::mweb::encodeStealthAddress(qvcommon::mweb::kTestnetHrp, payload));
+    }
+    // Pays an MWEB address from the node's wallet: the id of the MWEB output the node made.
+    QString pegIn(const QString& address, double ltc) const {
+        const QString txid =
+            node->rpc(QStringLiteral("sendtoaddress"), QJsonArray{address, ltc}, QStringLiteral("fixture"))
+                .toString();
+        const QJsonObject tx =
+            node->rpc(QStringLiteral("gettransaction"), QJsonArray{txid}, QStringLiteral("fixture"))
+                .toObject();
+        for (const QJsonValue& detail : tx.value(QStringLiteral("details")).toArray())
+            if (detail[QStringLiteral("address")].toString() == address)
+                return detail[QStringLiteral("mweb_out")].toString();
+        return {};
+    }
+    int nodeHeight() const { return node->rpc(QStringLiteral("getblockcount")).toInt(); }
+    // Runs the wallet's ticks until the condition holds.
+    bool tickUntil(const std::function<bool()>& condition) {
+        return waitUntil([&] {
+            walletClock.advance(3s);
+            return condition();
+        });
+    }
+
+    ScriptedMweb& daemon = ScriptedMweb::instance();
+    std::unique_ptr<test::LitecoindRegtest> node;
+    reactive::ManualScheduler clientClock;
+    reactive::ManualScheduler walletClock;
+    test::FakeElectrumServer server;
+    std::shared_ptr<qvbox::BoxStore> boxes;
+    std::shared_ptr<UnspentCoinsStore> coins;
+    std::shared_ptr<LitecoinWallet> wallet;
+};
+
+TEST_F(LitecoinMwebChain, ThePegInOfTheNodeIsTheBoxRecordAndTheIncomingEntryConfirmedAsBlocksFollow) {
+    runTask(wallet->startSync());
+    ASSERT_TRUE(waitUntil([&] { return daemon.openStreams() == 1; }));
+
+    const QString id = pegIn(forTheNode(receiveAddress(0)), 1.25);
+    ASSERT_EQ(id.size(), 64) << "the node names no MWEB output of its peg-in";
+    // A second output the wallet does not own: the node's own MWEB address.
+    const QString theirs = node->rpc(QStringLiteral("getnewaddress"),
+                                     QJsonArray{QString(), QStringLiteral("mweb")}, QStringLiteral("fixture"))
+                               .toString();
+    const QString notOurs = pegIn(theirs, 0.5);
+    ASSERT_EQ(notOurs.size(), 64);
+    node->mine(1);
+    const int mined = nodeHeight();
+    server.setTip(mined, QStringLiteral("00"));
+
+    ASSERT_TRUE(waitUntil([&] { return stored(id) && wallet->history().find(id); }));
+    const MwebUtxo utxo = *stored(id);
+    EXPECT_EQ(utxo.value, 125'000'000);
+    EXPECT_EQ(utxo.height, mined);
+    EXPECT_EQ(utxo.address, receiveAddress(0));
+    EXPECT_FALSE(stored(notOurs));
+    const auto entry = wallet->history().find(id);
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->direction(), TransactionDirection::incoming);
+    EXPECT_EQ(entry->amount().amount().convert_to<qint64>(), 125'000'000);
+    EXPECT_EQ(runTask(wallet->fetchBalances()).secondConfirmed()->amount().convert_to<qint64>(), 125'000'000);
+
+    // Blocks that follow: the entry counts them.
+    node->mine(5);
+    server.setTip(mined + 5, QStringLiteral("00"));
+    ASSERT_TRUE(tickUntil([&] {
+        runTask(wallet->handleIncoming(*stored(id)));
+        return wallet->history().find(id)->confirmations() == 6;
+    }));
+    EXPECT_EQ(wallet->history().find(id)->height(), mined);
+    EXPECT_EQ(wallet->mwebUtxosBox()->size(), 1u);
+}
+
+TEST_F(LitecoinMwebChain, ARescanFromZeroAndFromAHeightFindsWhatTheChainHoldsAboveIt) {
+    runTask(wallet->startSync());
+    ASSERT_TRUE(waitUntil([&] { return daemon.openStreams() == 1; }));
+    const QString first = pegIn(forTheNode(receiveAddress(0)), 2.0);
+    node->mine(1);
+    const int firstHeight = nodeHeight();
+    const QString second = pegIn(forTheNode(receiveAddress(1)), 0.75);
+    node->mine(1);
+    server.setTip(firstHeight + 1, QStringLiteral("00"));
+    ASSERT_TRUE(waitUntil([&] { return stored(first) && stored(second); }));
+
+    // From the first peg-in's block: the first stays, the second is forgotten and found again.
+    ASSERT_TRUE(tickUntil([&] { return isSyncStatus<SyncedSyncStatus>(wallet->mwebSyncStatus.get()); }));
+    runTask(wallet->rescan(firstHeight));
+    EXPECT_EQ(daemon.requestsOf<UtxosRequest>(test::MwebMethod::Utxos).back().from_height(), firstHeight);
+    ASSERT_TRUE(waitUntil([&] { return stored(second).has_value(); }));
+    EXPECT_EQ(stored(second)->value, 75'000'000);
+    EXPECT_EQ(stored(second)->height, firstHeight + 1);
+    EXPECT_TRUE(stored(first));
+
+    // From 0: everything forgotten, and the whole chain gives back both outputs with their blocks.
+    ASSERT_TRUE(tickUntil([&] { return isSyncStatus<SyncedSyncStatus>(wallet->mwebSyncStatus.get()); }));
+    runTask(wallet->rescan(0));
+    EXPECT_EQ(daemon.requestsOf<UtxosRequest>(test::MwebMethod::Utxos).back().from_height(), 0);
+    ASSERT_TRUE(waitUntil([&] { return stored(first) && stored(second); }, 60000));
+    EXPECT_EQ(stored(first)->height, firstHeight);
+    EXPECT_EQ(stored(first)->value, 200'000'000);
+    EXPECT_EQ(wallet->mwebUtxosBox()->size(), 2u);
+    EXPECT_EQ(runTask(wallet->fetchBalances()).secondConfirmed()->amount().convert_to<qint64>(), 275'000'000);
+}
+
+} // namespace
+} // namespace qv
