@@ -23,7 +23,14 @@
 #include <qvcommon/mweb_address.h>
 #include <qvreactive/scheduler.h>
 
+#include <qvcommon/bip32.h>
+#include <qvcommon/encoding.h>
+#include <qvcommon/hash.h>
+#include <qvcommon/secp256k1.h>
+
+#include <QFile>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 namespace qv {
 namespace {
@@ -62,10 +69,23 @@ protected:
         boxes->registerAdapter(std::make_shared<MwebUtxoAdapter>());
         coins = std::make_shared<UnspentCoinsStore>(boxes->openBox("Unspent"));
         server.setTip(kBeforeMweb, QStringLiteral("00"));
+    }
+    void TearDown() override {
+        if (wallet)
+            runTask(wallet->close(false));
+        walletClock.advance(10s);
+        wallet.reset();
+        runTask(QvMweb::stop());
+        QvMweb::settings().scheduler = nullptr;
+        daemon.reset();
+        coins.reset();
+        boxes.reset();
+        node.reset();
+        AddressBookTest::TearDown();
+    }
 
-        LitecoinWalletParams p;
-        p.engine.seedBytes = qvcommon::bip39::toSeed(test::kTestMnemonic);
-        p.engine.mnemonic = QString::fromLatin1(test::kTestMnemonic);
+    // The wallet on these keys (our test words when none given), MWEB on, restored at kBeforeMweb.
+    void open(LitecoinWalletParams p = seeded()) {
         p.engine.alwaysScan = true;
         p.engine.walletInfo = WalletInfo::external(
             WalletBase::idFor(QStringLiteral("chain"), WalletType::litecoin), QStringLiteral("chain"),
@@ -83,19 +103,13 @@ protected:
         runTask(wallet->init());
         runTask(wallet->connectToNode(
             std::make_shared<Node>(test::loopbackNode(server.port(), WalletType::litecoin))));
+        runTask(wallet->startSync());
     }
-    void TearDown() override {
-        if (wallet)
-            runTask(wallet->close(false));
-        walletClock.advance(10s);
-        wallet.reset();
-        runTask(QvMweb::stop());
-        QvMweb::settings().scheduler = nullptr;
-        daemon.reset();
-        coins.reset();
-        boxes.reset();
-        node.reset();
-        AddressBookTest::TearDown();
+    static LitecoinWalletParams seeded() {
+        LitecoinWalletParams p;
+        p.engine.seedBytes = qvcommon::bip39::toSeed(test::kTestMnemonic);
+        p.engine.mnemonic = QString::fromLatin1(test::kTestMnemonic);
+        return p;
     }
 
     std::optional<MwebUtxo> stored(const QString& id) const {
@@ -106,7 +120,7 @@ protected:
     }
     // Receive address i of the wallet and the same keys as the node's regtest wallet writes them.
     QString receiveAddress(std::size_t i) const { return wallet->litecoinAddresses().mwebAddrs().at(i + 1); }
-    QString forTheNode(const QString& address) const {
+    static QString forTheNode(const QString& address) {
         const auto payload =
             qvcommon::mweb::decodeStealthAddress(qvcommon::mweb::kMainnetHrp, address.toStdString());
         return QString::fromStdString(
@@ -124,6 +138,12 @@ protected:
             if (detail[QStringLiteral("address")].toString() == address)
                 return detail[QStringLiteral("mweb_out")].toString();
         return {};
+    }
+    static QString forTheWallet(const QString& address) {
+        const auto payload =
+            qvcommon::mweb::decodeStealthAddress(qvcommon::mweb::kTestnetHrp, address.toStdString());
+        return QString::fromStdString(
+            qvcommon::mweb::encodeStealthAddress(qvcommon::mweb::kMainnetHrp, payload));
     }
     int nodeHeight() const { return node->rpc(QStringLiteral("getblockcount")).toInt(); }
     // Runs the wallet's ticks until the condition holds.
@@ -145,7 +165,7 @@ protected:
 };
 
 TEST_F(LitecoinMwebChain, ThePegInOfTheNodeIsTheBoxRecordAndTheIncomingEntryConfirmedAsBlocksFollow) {
-    runTask(wallet->startSync());
+    open();
     ASSERT_TRUE(waitUntil([&] { return daemon.openStreams() == 1; }));
 
     const QString id = pegIn(forTheNode(receiveAddress(0)), 1.25);
@@ -184,7 +204,7 @@ TEST_F(LitecoinMwebChain, ThePegInOfTheNodeIsTheBoxRecordAndTheIncomingEntryConf
 }
 
 TEST_F(LitecoinMwebChain, ARescanFromZeroAndFromAHeightFindsWhatTheChainHoldsAboveIt) {
-    runTask(wallet->startSync());
+    open();
     ASSERT_TRUE(waitUntil([&] { return daemon.openStreams() == 1; }));
     const QString first = pegIn(forTheNode(receiveAddress(0)), 2.0);
     node->mine(1);
@@ -212,6 +232,67 @@ TEST_F(LitecoinMwebChain, ARescanFromZeroAndFromAHeightFindsWhatTheChainHoldsAbo
     EXPECT_EQ(stored(first)->value, 200'000'000);
     EXPECT_EQ(wallet->mwebUtxosBox()->size(), 2u);
     EXPECT_EQ(runTask(wallet->fetchBalances()).secondConfirmed()->amount().convert_to<qint64>(), 275'000'000);
+}
+
+TEST_F(LitecoinMwebChain, APegOutOfTheNodesOwnMwebCoinsIsOneOutgoingEntryAndTheBalanceFollowsTheNode) {
+    // A wallet of the node whose only coins will be MWEB ones, and ours restored from its MWEB keys.
+    const QString theirs = QStringLiteral("mweb");
+    node->rpc(QStringLiteral("createwallet"), QJsonArray{theirs});
+    const QString address =
+        node->rpc(QStringLiteral("getnewaddress"), QJsonArray{QString(), QStringLiteral("mweb")}, theirs)
+            .toString();
+    const QString dumpPath = node->dataDir() + QStringLiteral("/mweb-dump.txt");
+    node->rpc(QStringLiteral("dumpwallet"), QJsonArray{dumpPath}, theirs);
+    QFile dump(dumpPath);
+    ASSERT_TRUE(dump.open(QIODevice::ReadOnly));
+    const auto master = QRegularExpression(QStringLiteral("extended private masterkey: (tprv\\w+)"))
+                            .match(QString::fromUtf8(dump.readAll()));
+    ASSERT_TRUE(master.hasMatch());
+    const auto root =
+        qvcommon::bip32::ExtendedKey::parse(master.captured(1).toStdString(), 0x04358394u, 0x043587CFu);
+    LitecoinWalletParams p;
+    p.engine.xpub = QString::fromStdString(root.derivePath("m/84'/2'/0'").neutered().toXpub());
+    p.scanSecretOverride =
+        QString::fromStdString(qvcommon::toHex(root.derivePath("m/0'/100'/0'").privateKey()));
+    p.spendPubkeyOverride = QString::fromStdString(qvcommon::toHex(
+        qvcommon::secp256k1::publicKeyFromPrivate(root.derivePath("m/0'/100'/1'").privateKey())));
+    open(std::move(p));
+    ASSERT_TRUE(waitUntil([&] { return daemon.openStreams() == 1; }));
+
+    const QString id = pegIn(address, 5.0);
+    node->mine(1);
+    server.setTip(nodeHeight(), QStringLiteral("00"));
+    ASSERT_TRUE(waitUntil([&] { return stored(id) && wallet->history().find(id); }));
+    EXPECT_EQ(stored(id)->address, forTheWallet(address));
+    EXPECT_EQ(stored(id)->value, 500'000'000);
+
+    // The node pegs out from its MWEB coins; its change comes back to an MWEB address of the same keys.
+    const QString payee =
+        node->rpc(QStringLiteral("getnewaddress"), {}, QStringLiteral("fixture")).toString();
+    node->rpc(QStringLiteral("sendtoaddress"), QJsonArray{payee, 2.0}, theirs);
+    node->mine(3);
+    server.setTip(nodeHeight(), QStringLiteral("00"));
+    const QString digest =
+        QString::fromStdString(qvcommon::toHex(qvcommon::sha256(qvcommon::fromHex(id.toStdString()))));
+    ASSERT_TRUE(tickUntil([&] { return !stored(id) && wallet->history().find(digest); }));
+    const auto entry = wallet->history().find(digest);
+    EXPECT_EQ(entry->direction(), TransactionDirection::outgoing);
+    EXPECT_EQ(entry->amount().amount().convert_to<qint64>(), 500'000'000);
+    EXPECT_EQ(entry->inputAddresses(), QStringList{forTheWallet(address)});
+    int outgoing = 0;
+    for (const auto& record : wallet->history().records())
+        outgoing += record->direction() == TransactionDirection::outgoing;
+    EXPECT_EQ(outgoing, 1);
+
+    // What is left is the node's MWEB change, to the litoshi.
+    const double left = node->rpc(QStringLiteral("getbalance"), {}, theirs).toDouble();
+    const auto expected = qint64(std::llround(left * 1e8));
+    EXPECT_GT(expected, 0);
+    EXPECT_LT(expected, 300'000'000);
+    ASSERT_TRUE(tickUntil([&] {
+        return runTask(wallet->fetchBalances()).secondConfirmed()->amount().convert_to<qint64>() == expected;
+    }));
+    EXPECT_EQ(wallet->mwebUtxosBox()->size(), 1u);
 }
 
 } // namespace
