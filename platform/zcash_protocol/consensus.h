@@ -46,6 +46,13 @@ struct NetworkConstants {
 
 const NetworkConstants& network_constants(NetworkType type);
 
+// The consensus branch id an upgrade starts; 0 is the branch before Overwinter. NU6.2 and NU7 have no
+// published id, so theirs are constants of our own (one table in consensus.cpp).
+inline constexpr std::uint32_t kSproutBranchId = 0;
+std::uint32_t branch_id(NetworkUpgrade upgrade);
+// The network upgrade whose branch id this is, if any.
+std::optional<NetworkUpgrade> upgrade_of_branch(std::uint32_t branch_id);
+
 class ConsensusParameters {
 public:
     virtual ~ConsensusParameters() = default;
@@ -60,6 +67,9 @@ public:
         return h && height >= *h;
     }
     const NetworkConstants& constants() const { return network_constants(network_type()); }
+
+    // The branch id of the latest upgrade active at `height`, or the Sprout branch before all of them.
+    std::uint32_t consensus_branch_id(std::uint32_t height) const;
 };
 
 } // namespace zcash_protocol

@@ -1,0 +1,151 @@
+#include "vectors.h"
+
+#include "zcash_protocol/consensus.h"
+#include "zcash_protocol/transaction.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace zcash_protocol;
+using namespace zcash_protocol::test;
+
+namespace {
+
+SpentOutputs spent_of(const Row& row) {
+    SpentOutputs spent;
+    for (const auto& a : row.at("amounts"))
+        spent.amounts.push_back(a.get<std::int64_t>());
+    for (const auto& s : row.at("script_pubkeys"))
+        spent.script_pubkeys.push_back(unhex(s.get<std::string>()));
+    return spent;
+}
+
+const std::map<std::string, std::uint8_t> kHashTypes = {
+    {"sighash_all", 0x01},        {"sighash_none", 0x02},        {"sighash_single", 0x03},
+    {"sighash_all_anyone", 0x81}, {"sighash_none_anyone", 0x82}, {"sighash_single_anyone", 0x83},
+};
+
+} // namespace
+
+TEST(V5Transactions, RoundTripAndReproduceTxidAuthDigestAndEverySighash) {
+    for (const auto& row : load_vectors("zip_0244")) {
+        const auto bytes = unhex(row.at("tx").get<std::string>());
+        const auto tx = read_transaction(bytes, 0);
+        EXPECT_EQ(write_transaction(tx), bytes);
+        EXPECT_EQ(hex(txid(tx)), row.at("txid").get<std::string>());
+        EXPECT_EQ(hex(auth_digest(tx)), row.at("auth_digest").get<std::string>());
+        const auto spent = spent_of(row);
+        EXPECT_EQ(hex(signature_digest(tx, kSighashAll, std::nullopt, spent)),
+                  row.at("sighash_shielded").get<std::string>());
+        const auto& input = row.at("transparent_input");
+        for (const auto& [field, type] : kHashTypes) {
+            const auto& expected = row.at(field);
+            if (input.is_null()) {
+                EXPECT_TRUE(expected.is_null());
+                continue;
+            }
+            const std::size_t index = input.get<std::size_t>();
+            if (expected.is_null())
+                EXPECT_THROW(signature_digest(tx, type, index, spent), std::invalid_argument) << field;
+            else
+                EXPECT_EQ(hex(signature_digest(tx, type, index, spent)), expected.get<std::string>())
+                    << field;
+        }
+    }
+}
+
+TEST(V5Transactions, EveryCutOrExtendedEncodingIsRefused) {
+    const auto row = load_vectors("zip_0244").at(1);
+    const auto bytes = unhex(row.at("tx").get<std::string>());
+    for (std::size_t n = 0; n < bytes.size(); ++n)
+        EXPECT_THROW(read_transaction(std::span(bytes).first(n), 0), TransactionFormatError) << n;
+    auto longer = bytes;
+    longer.push_back(0);
+    EXPECT_THROW(read_transaction(longer, 0), TransactionFormatError);
+}
+
+TEST(V5Transactions, MalformedFieldsAreRefusedWithTheirReason) {
+    // A v5 header, no transparent part, then the Sapling counts.
+    const Bytes head = {0x05, 0x00, 0x00, 0x80, 0x0a, 0x27, 0xa7, 0x26, 0xb4, 0xd0, 0xd6,
+                        0xc2, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+    struct Case {
+        Bytes tail;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {{0x00, 0x00, 0x00}, ""},
+        // A count of 1 written in three bytes.
+        {{0xfd, 0x01, 0x00, 0x00, 0x00}, "non-canonical size of Sapling spends"},
+        // A count the remaining bytes cannot back: refused before anything is allocated.
+        {{0xfe, 0x01, 0x00, 0x00, 0x02, 0x00, 0x00}, "size too large for Sapling spends"},
+        {{0xfd, 0xff, 0xff, 0x00, 0x00}, "truncated Sapling spends"},
+        {{0x00, 0x00, 0x01}, "truncated Orchard actions"},
+    };
+    for (const auto& c : cases) {
+        Bytes bytes = head;
+        bytes.insert(bytes.end(), c.tail.begin(), c.tail.end());
+        if (c.reason.empty()) {
+            const auto tx = read_transaction(bytes, 0);
+            EXPECT_FALSE(tx.sapling || tx.orchard);
+            EXPECT_EQ(write_transaction(tx), bytes);
+            continue;
+        }
+        try {
+            read_transaction(bytes, 0);
+            ADD_FAILURE() << c.reason;
+        } catch (const TransactionFormatError& e) {
+            EXPECT_EQ(std::string(e.what()), c.reason);
+        }
+    }
+    auto version4 = head;
+    version4[0] = 4;
+    EXPECT_THROW(read_transaction(version4, 0), TransactionFormatError);
+    auto group = head;
+    group[4] ^= 1;
+    EXPECT_THROW(read_transaction(group, 0), TransactionFormatError);
+}
+
+TEST(V5Transactions, ReservedOrchardFlagsAndUndefinedHashTypesAreRefused) {
+    for (const auto& row : load_vectors("zip_0244")) {
+        auto tx = read_transaction(unhex(row.at("tx").get<std::string>()), 0);
+        for (const std::uint8_t type : {0x00, 0x04, 0x41, 0x80, 0x84})
+            EXPECT_THROW(signature_digest(tx, type, std::nullopt, {}), std::invalid_argument) << int(type);
+        EXPECT_THROW(signature_digest(tx, kSighashNone, std::nullopt, {}), std::invalid_argument);
+        if (!tx.orchard)
+            continue;
+        tx.orchard->flags = 0x04;
+        EXPECT_THROW(read_transaction(write_transaction(tx), 0), TransactionFormatError);
+    }
+}
+
+TEST(ConsensusBranches, TheBranchOfAHeightIsThatOfTheLatestActiveUpgrade) {
+    struct Heights : ConsensusParameters {
+        std::optional<std::uint32_t> activation_height(NetworkUpgrade u) const override {
+            switch (u) {
+            case NetworkUpgrade::Overwinter:
+                return 10;
+            case NetworkUpgrade::Sapling:
+                return 20;
+            case NetworkUpgrade::Nu5:
+                return 30;
+            case NetworkUpgrade::Nu6_3:
+                return 40;
+            default:
+                return std::nullopt;
+            }
+        }
+        NetworkType network_type() const override { return NetworkType::Regtest; }
+    } params;
+    const std::vector<std::pair<std::uint32_t, std::uint32_t>> cases = {
+        {0, 0},           {9, 0},           {10, 0x5ba81b19}, {19, 0x5ba81b19},
+        {20, 0x76b809bb}, {30, 0xc2d6d0b4}, {39, 0xc2d6d0b4}, {40, 0x37a5165b},
+    };
+    for (const auto& [height, branch] : cases)
+        EXPECT_EQ(params.consensus_branch_id(height), branch) << height;
+    for (std::size_t i = 0; i < kNetworkUpgradeCount; ++i) {
+        const auto u = static_cast<NetworkUpgrade>(i);
+        EXPECT_EQ(upgrade_of_branch(branch_id(u)), u);
+    }
+    EXPECT_FALSE(upgrade_of_branch(0));
+}

@@ -1,0 +1,571 @@
+#include "transaction.h"
+
+#include "blake2.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+namespace zcash_protocol {
+
+namespace {
+
+// Largest count a CompactSize may give, as the node's own encoding limit.
+constexpr std::uint64_t kMaxCompactSize = 0x02000000;
+
+class Reader {
+public:
+    explicit Reader(std::span<const std::uint8_t> bytes) : m_bytes(bytes) {}
+
+    std::size_t remaining() const { return m_bytes.size() - m_pos; }
+
+    std::span<const std::uint8_t> take(std::size_t n, const char* what) {
+        if (n > remaining())
+            throw TransactionFormatError(std::string("truncated ") + what);
+        const auto out = m_bytes.subspan(m_pos, n);
+        m_pos += n;
+        return out;
+    }
+    template <std::size_t N> void fill(std::array<std::uint8_t, N>& to, const char* what) {
+        const auto b = take(N, what);
+        std::copy(b.begin(), b.end(), to.begin());
+    }
+    std::uint64_t le(std::size_t n, const char* what) {
+        const auto b = take(n, what);
+        std::uint64_t v = 0;
+        for (std::size_t i = n; i-- > 0;)
+            v = (v << 8) | b[i];
+        return v;
+    }
+    std::uint8_t u8(const char* what) { return std::uint8_t(le(1, what)); }
+    std::uint32_t u32(const char* what) { return std::uint32_t(le(4, what)); }
+    std::int64_t i64(const char* what) { return std::int64_t(le(8, what)); }
+
+    std::uint64_t compact_size(const char* what) {
+        const std::uint8_t first = u8(what);
+        std::uint64_t v = first;
+        std::uint64_t least = 0;
+        if (first == 0xfd) {
+            v = le(2, what);
+            least = 0xfd;
+        } else if (first == 0xfe) {
+            v = le(4, what);
+            least = 0x10000;
+        } else if (first == 0xff) {
+            v = le(8, what);
+            least = 0x100000000;
+        }
+        if (v < least)
+            throw TransactionFormatError(std::string("non-canonical size of ") + what);
+        if (v > kMaxCompactSize)
+            throw TransactionFormatError(std::string("size too large for ") + what);
+        return v;
+    }
+    // A count of elements at least `min_size` bytes each, refused when the rest could not hold them, so no
+    // allocation follows a count the bytes do not back.
+    std::size_t count(std::size_t min_size, const char* what) {
+        const auto n = compact_size(what);
+        if (n * min_size > remaining())
+            throw TransactionFormatError(std::string("truncated ") + what);
+        return std::size_t(n);
+    }
+    Bytes var_bytes(const char* what) {
+        const auto n = count(1, what);
+        const auto b = take(n, what);
+        return Bytes(b.begin(), b.end());
+    }
+
+private:
+    std::span<const std::uint8_t> m_bytes;
+    std::size_t m_pos = 0;
+};
+
+class Writer {
+public:
+    Bytes out;
+
+    void bytes(std::span<const std::uint8_t> b) { out.insert(out.end(), b.begin(), b.end()); }
+    void le(std::uint64_t v, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i)
+            out.push_back(std::uint8_t(v >> (8 * i)));
+    }
+    void u8(std::uint8_t v) { out.push_back(v); }
+    void u32(std::uint32_t v) { le(v, 4); }
+    void i64(std::int64_t v) { le(std::uint64_t(v), 8); }
+    void compact_size(std::uint64_t v) {
+        if (v < 0xfd) {
+            u8(std::uint8_t(v));
+        } else if (v <= 0xffff) {
+            u8(0xfd);
+            le(v, 2);
+        } else if (v <= 0xffffffff) {
+            u8(0xfe);
+            le(v, 4);
+        } else {
+            u8(0xff);
+            le(v, 8);
+        }
+    }
+    void var_bytes(std::span<const std::uint8_t> b) {
+        compact_size(b.size());
+        bytes(b);
+    }
+};
+
+// --- transparent part, the same in every version ---
+
+void read_transparent(Reader& r, Transaction& tx) {
+    // An input is at least 41 bytes (outpoint, empty script, sequence), an output 9.
+    tx.vin.resize(r.count(41, "transparent inputs"));
+    for (auto& in : tx.vin) {
+        r.fill(in.prevout.hash, "outpoint");
+        in.prevout.index = r.u32("outpoint");
+        in.script_sig = r.var_bytes("script_sig");
+        in.sequence = r.u32("sequence");
+    }
+    tx.vout.resize(r.count(9, "transparent outputs"));
+    for (auto& out : tx.vout) {
+        out.value = r.i64("output value");
+        out.script_pubkey = r.var_bytes("script_pubkey");
+    }
+}
+
+void write_outpoint(Writer& w, const OutPoint& p) {
+    w.bytes(p.hash);
+    w.u32(p.index);
+}
+
+void write_txout(Writer& w, const TxOut& out) {
+    w.i64(out.value);
+    w.var_bytes(out.script_pubkey);
+}
+
+void write_transparent(Writer& w, const Transaction& tx) {
+    w.compact_size(tx.vin.size());
+    for (const auto& in : tx.vin) {
+        write_outpoint(w, in.prevout);
+        w.var_bytes(in.script_sig);
+        w.u32(in.sequence);
+    }
+    w.compact_size(tx.vout.size());
+    for (const auto& out : tx.vout)
+        write_txout(w, out);
+}
+
+// --- v5 ---
+
+constexpr std::size_t kV5SpendSize = 96;
+constexpr std::size_t kV5OutputSize = 756;
+constexpr std::size_t kActionSize = 820;
+
+void read_sapling_v5(Reader& r, Transaction& tx) {
+    SaplingBundle b;
+    b.spends.resize(r.count(kV5SpendSize, "Sapling spends"));
+    for (auto& s : b.spends) {
+        r.fill(s.cv, "Sapling spend");
+        r.fill(s.nullifier, "Sapling spend");
+        r.fill(s.rk, "Sapling spend");
+    }
+    b.outputs.resize(r.count(kV5OutputSize, "Sapling outputs"));
+    for (auto& o : b.outputs) {
+        r.fill(o.cv, "Sapling output");
+        r.fill(o.cmu, "Sapling output");
+        r.fill(o.ephemeral_key, "Sapling output");
+        r.fill(o.enc_ciphertext, "Sapling output");
+        r.fill(o.out_ciphertext, "Sapling output");
+    }
+    if (b.spends.empty() && b.outputs.empty())
+        return;
+    b.value_balance = r.i64("Sapling value balance");
+    if (!b.spends.empty()) {
+        Hash32 anchor;
+        r.fill(anchor, "Sapling anchor");
+        for (auto& s : b.spends)
+            s.anchor = anchor;
+    }
+    for (auto& s : b.spends)
+        r.fill(s.zkproof, "Sapling spend proofs");
+    for (auto& s : b.spends)
+        r.fill(s.spend_auth_sig, "Sapling spend signatures");
+    for (auto& o : b.outputs)
+        r.fill(o.zkproof, "Sapling output proofs");
+    r.fill(b.binding_sig, "Sapling binding signature");
+    tx.sapling = std::move(b);
+}
+
+void write_sapling_v5(Writer& w, const std::optional<SaplingBundle>& bundle) {
+    if (!bundle || (bundle->spends.empty() && bundle->outputs.empty())) {
+        w.compact_size(0);
+        w.compact_size(0);
+        return;
+    }
+    const auto& b = *bundle;
+    for (const auto& s : b.spends)
+        if (s.anchor != b.spends.front().anchor)
+            throw TransactionFormatError("v5 Sapling spends with differing anchors");
+    w.compact_size(b.spends.size());
+    for (const auto& s : b.spends) {
+        w.bytes(s.cv);
+        w.bytes(s.nullifier);
+        w.bytes(s.rk);
+    }
+    w.compact_size(b.outputs.size());
+    for (const auto& o : b.outputs) {
+        w.bytes(o.cv);
+        w.bytes(o.cmu);
+        w.bytes(o.ephemeral_key);
+        w.bytes(o.enc_ciphertext);
+        w.bytes(o.out_ciphertext);
+    }
+    w.i64(b.value_balance);
+    if (!b.spends.empty())
+        w.bytes(b.spends.front().anchor);
+    for (const auto& s : b.spends)
+        w.bytes(s.zkproof);
+    for (const auto& s : b.spends)
+        w.bytes(s.spend_auth_sig);
+    for (const auto& o : b.outputs)
+        w.bytes(o.zkproof);
+    w.bytes(b.binding_sig);
+}
+
+void read_orchard_v5(Reader& r, Transaction& tx) {
+    OrchardBundle b;
+    b.actions.resize(r.count(kActionSize, "Orchard actions"));
+    if (b.actions.empty())
+        return;
+    for (auto& a : b.actions) {
+        r.fill(a.cv, "Orchard action");
+        r.fill(a.nullifier, "Orchard action");
+        r.fill(a.rk, "Orchard action");
+        r.fill(a.cmx, "Orchard action");
+        r.fill(a.ephemeral_key, "Orchard action");
+        r.fill(a.enc_ciphertext, "Orchard action");
+        r.fill(a.out_ciphertext, "Orchard action");
+    }
+    b.flags = r.u8("Orchard flags");
+    // Only the spends and outputs flags are defined; reserved bits set are refused.
+    if (b.flags & ~0x03u)
+        throw TransactionFormatError("reserved Orchard flags set");
+    b.value_balance = r.i64("Orchard value balance");
+    r.fill(b.anchor, "Orchard anchor");
+    b.proof = r.var_bytes("Orchard proof");
+    for (auto& a : b.actions)
+        r.fill(a.spend_auth_sig, "Orchard spend signatures");
+    r.fill(b.binding_sig, "Orchard binding signature");
+    tx.orchard = std::move(b);
+}
+
+void write_orchard_v5(Writer& w, const std::optional<OrchardBundle>& bundle) {
+    if (!bundle || bundle->actions.empty()) {
+        w.compact_size(0);
+        return;
+    }
+    const auto& b = *bundle;
+    w.compact_size(b.actions.size());
+    for (const auto& a : b.actions) {
+        w.bytes(a.cv);
+        w.bytes(a.nullifier);
+        w.bytes(a.rk);
+        w.bytes(a.cmx);
+        w.bytes(a.ephemeral_key);
+        w.bytes(a.enc_ciphertext);
+        w.bytes(a.out_ciphertext);
+    }
+    w.u8(b.flags);
+    w.i64(b.value_balance);
+    w.bytes(b.anchor);
+    w.var_bytes(b.proof);
+    for (const auto& a : b.actions)
+        w.bytes(a.spend_auth_sig);
+    w.bytes(b.binding_sig);
+}
+
+// --- ZIP-244 digests ---
+
+using Personal = std::array<std::uint8_t, 16>;
+
+Personal personal(std::string_view text) {
+    Personal p{};
+    std::memcpy(p.data(), text.data(), std::min(text.size(), p.size()));
+    return p;
+}
+
+Personal personal_with_branch(std::string_view prefix, std::uint32_t branch) {
+    Personal p = personal(prefix);
+    for (std::size_t i = 0; i < 4; ++i)
+        p[12 + i] = std::uint8_t(branch >> (8 * i));
+    return p;
+}
+
+Hash32 hash(const Personal& p, std::span<const std::uint8_t> data) {
+    const auto v = blake2b(32, p, {data});
+    Hash32 out{};
+    std::copy(v.begin(), v.end(), out.begin());
+    return out;
+}
+
+Hash32 hash(std::string_view p, std::span<const std::uint8_t> data) {
+    return hash(personal(p), data);
+}
+
+Hash32 header_digest(const Transaction& tx) {
+    Writer w;
+    w.u32(tx.header());
+    w.u32(tx.version_group_id);
+    w.u32(tx.consensus_branch_id);
+    w.u32(tx.lock_time);
+    w.u32(tx.expiry_height);
+    return hash("ZTxIdHeadersHash", w.out);
+}
+
+Hash32 prevouts_digest(const Transaction& tx) {
+    Writer w;
+    for (const auto& in : tx.vin)
+        write_outpoint(w, in.prevout);
+    return hash("ZTxIdPrevoutHash", w.out);
+}
+
+Hash32 sequence_digest(const Transaction& tx) {
+    Writer w;
+    for (const auto& in : tx.vin)
+        w.u32(in.sequence);
+    return hash("ZTxIdSequencHash", w.out);
+}
+
+Hash32 outputs_digest(std::span<const TxOut> outs) {
+    Writer w;
+    for (const auto& out : outs)
+        write_txout(w, out);
+    return hash("ZTxIdOutputsHash", w.out);
+}
+
+Hash32 transparent_digest(const Transaction& tx) {
+    if (tx.vin.empty() && tx.vout.empty())
+        return hash("ZTxIdTranspaHash", {});
+    Writer w;
+    w.bytes(prevouts_digest(tx));
+    w.bytes(sequence_digest(tx));
+    w.bytes(outputs_digest(tx.vout));
+    return hash("ZTxIdTranspaHash", w.out);
+}
+
+Hash32 sapling_digest(const Transaction& tx) {
+    if (!tx.sapling || (tx.sapling->spends.empty() && tx.sapling->outputs.empty()))
+        return hash("ZTxIdSaplingHash", {});
+    const auto& b = *tx.sapling;
+    Writer spends;
+    if (!b.spends.empty()) {
+        Writer compact, noncompact;
+        for (const auto& s : b.spends) {
+            compact.bytes(s.nullifier);
+            noncompact.bytes(s.cv);
+            noncompact.bytes(s.anchor);
+            noncompact.bytes(s.rk);
+        }
+        spends.bytes(hash("ZTxIdSSpendCHash", compact.out));
+        spends.bytes(hash("ZTxIdSSpendNHash", noncompact.out));
+    }
+    Writer outputs;
+    if (!b.outputs.empty()) {
+        Writer compact, memos, noncompact;
+        for (const auto& o : b.outputs) {
+            compact.bytes(o.cmu);
+            compact.bytes(o.ephemeral_key);
+            compact.bytes(std::span(o.enc_ciphertext).first(52));
+            memos.bytes(std::span(o.enc_ciphertext).subspan(52, 512));
+            noncompact.bytes(o.cv);
+            noncompact.bytes(std::span(o.enc_ciphertext).subspan(564));
+            noncompact.bytes(o.out_ciphertext);
+        }
+        outputs.bytes(hash("ZTxIdSOutC__Hash", compact.out));
+        outputs.bytes(hash("ZTxIdSOutM__Hash", memos.out));
+        outputs.bytes(hash("ZTxIdSOutN__Hash", noncompact.out));
+    }
+    Writer w;
+    w.bytes(hash("ZTxIdSSpendsHash", spends.out));
+    w.bytes(hash("ZTxIdSOutputHash", outputs.out));
+    w.i64(b.value_balance);
+    return hash("ZTxIdSaplingHash", w.out);
+}
+
+Hash32 orchard_digest(const Transaction& tx) {
+    if (!tx.orchard || tx.orchard->actions.empty())
+        return hash("ZTxIdOrchardHash", {});
+    const auto& b = *tx.orchard;
+    Writer compact, memos, noncompact;
+    for (const auto& a : b.actions) {
+        compact.bytes(a.nullifier);
+        compact.bytes(a.cmx);
+        compact.bytes(a.ephemeral_key);
+        compact.bytes(std::span(a.enc_ciphertext).first(52));
+        memos.bytes(std::span(a.enc_ciphertext).subspan(52, 512));
+        noncompact.bytes(a.cv);
+        noncompact.bytes(a.rk);
+        noncompact.bytes(std::span(a.enc_ciphertext).subspan(564));
+        noncompact.bytes(a.out_ciphertext);
+    }
+    Writer w;
+    w.bytes(hash("ZTxIdOrcActCHash", compact.out));
+    w.bytes(hash("ZTxIdOrcActMHash", memos.out));
+    w.bytes(hash("ZTxIdOrcActNHash", noncompact.out));
+    w.u8(b.flags);
+    w.i64(b.value_balance);
+    w.bytes(b.anchor);
+    return hash("ZTxIdOrchardHash", w.out);
+}
+
+Hash32 v5_top(const Transaction& tx, const Hash32& transparent) {
+    Writer w;
+    w.bytes(header_digest(tx));
+    w.bytes(transparent);
+    w.bytes(sapling_digest(tx));
+    w.bytes(orchard_digest(tx));
+    return hash(personal_with_branch("ZcashTxHash_", tx.consensus_branch_id), w.out);
+}
+
+void require_v5(const Transaction& tx) {
+    if (!tx.overwintered || tx.version != 5)
+        throw TransactionFormatError("transaction version " + std::to_string(tx.version) +
+                                     " has no digest here");
+}
+
+bool defined_hash_type(std::uint8_t t) {
+    const std::uint8_t base = t & ~kSighashAnyoneCanPay;
+    return base >= kSighashAll && base <= kSighashSingle;
+}
+
+} // namespace
+
+bool Transaction::is_coinbase() const {
+    return vin.size() == 1 && vin[0].prevout.hash == Hash32{} && vin[0].prevout.index == 0xffffffff;
+}
+
+Transaction read_transaction(std::span<const std::uint8_t> bytes, std::uint32_t branch_id) {
+    Reader r(bytes);
+    Transaction tx;
+    const std::uint32_t header = r.u32("header");
+    tx.overwintered = (header >> 31) != 0;
+    tx.version = header & 0x7fffffff;
+    tx.consensus_branch_id = branch_id;
+    if (!tx.overwintered || tx.version != 5)
+        throw TransactionFormatError("unsupported transaction version " + std::to_string(tx.version));
+    tx.version_group_id = r.u32("version group id");
+    if (tx.version_group_id != kV5VersionGroupId)
+        throw TransactionFormatError("unknown version group id");
+    tx.consensus_branch_id = r.u32("consensus branch id");
+    tx.lock_time = r.u32("lock time");
+    tx.expiry_height = r.u32("expiry height");
+    read_transparent(r, tx);
+    read_sapling_v5(r, tx);
+    read_orchard_v5(r, tx);
+    if (r.remaining() != 0)
+        throw TransactionFormatError("bytes after the transaction");
+    return tx;
+}
+
+Bytes write_transaction(const Transaction& tx) {
+    require_v5(tx);
+    Writer w;
+    w.u32(tx.header());
+    w.u32(tx.version_group_id);
+    w.u32(tx.consensus_branch_id);
+    w.u32(tx.lock_time);
+    w.u32(tx.expiry_height);
+    write_transparent(w, tx);
+    write_sapling_v5(w, tx.sapling);
+    write_orchard_v5(w, tx.orchard);
+    return std::move(w.out);
+}
+
+Hash32 txid(const Transaction& tx) {
+    require_v5(tx);
+    return v5_top(tx, transparent_digest(tx));
+}
+
+Hash32 auth_digest(const Transaction& tx) {
+    require_v5(tx);
+    Writer scripts;
+    for (const auto& in : tx.vin)
+        scripts.var_bytes(in.script_sig);
+    Writer sapling;
+    if (tx.sapling && !(tx.sapling->spends.empty() && tx.sapling->outputs.empty())) {
+        for (const auto& s : tx.sapling->spends)
+            sapling.bytes(s.zkproof);
+        for (const auto& s : tx.sapling->spends)
+            sapling.bytes(s.spend_auth_sig);
+        for (const auto& o : tx.sapling->outputs)
+            sapling.bytes(o.zkproof);
+        sapling.bytes(tx.sapling->binding_sig);
+    }
+    Writer orchard;
+    if (tx.orchard && !tx.orchard->actions.empty()) {
+        orchard.bytes(tx.orchard->proof);
+        for (const auto& a : tx.orchard->actions)
+            orchard.bytes(a.spend_auth_sig);
+        orchard.bytes(tx.orchard->binding_sig);
+    }
+    Writer w;
+    w.bytes(hash("ZTxAuthTransHash", scripts.out));
+    w.bytes(hash("ZTxAuthSapliHash", sapling.out));
+    w.bytes(hash("ZTxAuthOrchaHash", orchard.out));
+    return hash(personal_with_branch("ZTxAuthHash_", tx.consensus_branch_id), w.out);
+}
+
+Hash32 signature_digest(const Transaction& tx, std::uint8_t hash_type, std::optional<std::size_t> input,
+                        const SpentOutputs& spent) {
+    require_v5(tx);
+    if (!defined_hash_type(hash_type))
+        throw std::invalid_argument("undefined hash type");
+    if (!input && hash_type != kSighashAll)
+        throw std::invalid_argument("a shielded signature commits with SIGHASH_ALL");
+    if (tx.vin.empty() || tx.is_coinbase()) {
+        if (input)
+            throw std::invalid_argument("no transparent input to sign");
+        return v5_top(tx, transparent_digest(tx));
+    }
+    if (input && *input >= tx.vin.size())
+        throw std::invalid_argument("input out of range");
+    if (spent.amounts.size() != tx.vin.size() || spent.script_pubkeys.size() != tx.vin.size())
+        throw std::invalid_argument("spent outputs do not match the inputs");
+    const bool anyone = (hash_type & kSighashAnyoneCanPay) != 0;
+    const std::uint8_t base = hash_type & 0x1f;
+    if (input && base == kSighashSingle && *input >= tx.vout.size())
+        throw std::invalid_argument("SIGHASH_SINGLE without a corresponding output");
+
+    Writer amounts, scripts;
+    if (!anyone) {
+        for (const auto a : spent.amounts)
+            amounts.i64(a);
+        for (const auto& s : spent.script_pubkeys)
+            scripts.var_bytes(s);
+    }
+    Hash32 outputs;
+    if (base == kSighashSingle)
+        outputs = outputs_digest(std::span(tx.vout).subspan(*input, 1));
+    else if (base == kSighashNone)
+        outputs = hash("ZTxIdOutputsHash", {});
+    else
+        outputs = outputs_digest(tx.vout);
+    // A shielded signature over a transaction with transparent inputs commits to no input of its own.
+    Writer txin;
+    if (input) {
+        const auto& in = tx.vin[*input];
+        write_outpoint(txin, in.prevout);
+        txin.i64(spent.amounts[*input]);
+        txin.var_bytes(spent.script_pubkeys[*input]);
+        txin.u32(in.sequence);
+    }
+
+    Writer w;
+    w.u8(hash_type);
+    w.bytes(anyone ? hash("ZTxIdPrevoutHash", {}) : prevouts_digest(tx));
+    w.bytes(hash("ZTxTrAmountsHash", amounts.out));
+    w.bytes(hash("ZTxTrScriptsHash", scripts.out));
+    w.bytes(anyone ? hash("ZTxIdSequencHash", {}) : sequence_digest(tx));
+    w.bytes(outputs);
+    w.bytes(hash("Zcash___TxInHash", txin.out));
+    return v5_top(tx, hash("ZTxIdTranspaHash", w.out));
+}
+
+} // namespace zcash_protocol

@@ -1,0 +1,139 @@
+#pragma once
+// Stands in for the Zcash protocol libraries (transactions); creates no proofs and verifies none.
+//
+// Transactions read from and written to their consensus encoding. Bundles are held as their fields, proofs
+// and signatures as bytes; nothing here checks a proof, a signature or a value balance. The reader refuses
+// anything whose lengths do not add up, bytes left over included.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace zcash_protocol {
+
+using Hash32 = std::array<std::uint8_t, 32>;
+using Bytes = std::vector<std::uint8_t>;
+
+class TransactionFormatError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+inline constexpr std::uint32_t kV5VersionGroupId = 0x26a7270a;
+
+struct OutPoint {
+    Hash32 hash{};
+    std::uint32_t index = 0;
+};
+
+struct TxIn {
+    OutPoint prevout;
+    Bytes script_sig;
+    std::uint32_t sequence = 0;
+};
+
+struct TxOut {
+    std::int64_t value = 0;
+    Bytes script_pubkey;
+};
+
+struct SaplingSpend {
+    Hash32 cv{};
+    // Each spend's own anchor; in v5 the bundle shares one, so all spends of a v5 bundle carry the same.
+    Hash32 anchor{};
+    Hash32 nullifier{};
+    Hash32 rk{};
+    std::array<std::uint8_t, 192> zkproof{};
+    std::array<std::uint8_t, 64> spend_auth_sig{};
+};
+
+struct SaplingOutput {
+    Hash32 cv{};
+    Hash32 cmu{};
+    Hash32 ephemeral_key{};
+    std::array<std::uint8_t, 580> enc_ciphertext{};
+    std::array<std::uint8_t, 80> out_ciphertext{};
+    std::array<std::uint8_t, 192> zkproof{};
+};
+
+struct SaplingBundle {
+    std::vector<SaplingSpend> spends;
+    std::vector<SaplingOutput> outputs;
+    std::int64_t value_balance = 0;
+    std::array<std::uint8_t, 64> binding_sig{};
+};
+
+struct OrchardAction {
+    Hash32 cv{};
+    Hash32 nullifier{};
+    Hash32 rk{};
+    Hash32 cmx{};
+    Hash32 ephemeral_key{};
+    std::array<std::uint8_t, 580> enc_ciphertext{};
+    std::array<std::uint8_t, 80> out_ciphertext{};
+    std::array<std::uint8_t, 64> spend_auth_sig{};
+};
+
+struct OrchardBundle {
+    std::vector<OrchardAction> actions;
+    std::uint8_t flags = 0;
+    std::int64_t value_balance = 0;
+    Hash32 anchor{};
+    Bytes proof;
+    std::array<std::uint8_t, 64> binding_sig{};
+};
+
+struct Transaction {
+    std::uint32_t version = 0;
+    bool overwintered = false;
+    std::uint32_t version_group_id = 0;
+    std::uint32_t consensus_branch_id = 0;
+    std::uint32_t lock_time = 0;
+    std::uint32_t expiry_height = 0;
+    std::vector<TxIn> vin;
+    std::vector<TxOut> vout;
+    // Absent when the transaction has no spends and no outputs (no actions for Orchard).
+    std::optional<SaplingBundle> sapling;
+    std::optional<OrchardBundle> orchard;
+
+    // The first 4 bytes of the encoding: the version with the Overwinter flag in the top bit.
+    std::uint32_t header() const { return version | (overwintered ? 0x80000000u : 0u); }
+    bool is_coinbase() const;
+};
+
+// Reads a whole transaction. `branch_id` is the consensus branch of the height it is read for; formats that
+// carry their own (v5) keep theirs. Throws TransactionFormatError with the reason.
+Transaction read_transaction(std::span<const std::uint8_t> bytes, std::uint32_t branch_id);
+// Throws TransactionFormatError when the transaction cannot be encoded (a version it does not know, or v5
+// Sapling spends with differing anchors).
+Bytes write_transaction(const Transaction& tx);
+
+// The identifier in the byte order it is hashed in; the display form reverses it.
+Hash32 txid(const Transaction& tx);
+// The commitment to the authorizing data (v5 on); 32 bytes of 0xFF for earlier versions.
+Hash32 auth_digest(const Transaction& tx);
+
+inline constexpr std::uint8_t kSighashAll = 0x01;
+inline constexpr std::uint8_t kSighashNone = 0x02;
+inline constexpr std::uint8_t kSighashSingle = 0x03;
+inline constexpr std::uint8_t kSighashAnyoneCanPay = 0x80;
+
+// The coins the transparent inputs spend, one per input in input order.
+struct SpentOutputs {
+    std::vector<std::int64_t> amounts;
+    std::vector<Bytes> script_pubkeys;
+};
+
+// The digest a signature commits to. `input`: the transparent input being signed, or none for a shielded
+// signature (then `hash_type` must be SIGHASH_ALL; with transparent inputs present it still commits to their
+// spent outputs). Throws std::invalid_argument for an undefined hash
+// type, SIGHASH_SINGLE without a corresponding output, an input out of range or spent outputs that do not
+// match the inputs.
+Hash32 signature_digest(const Transaction& tx, std::uint8_t hash_type, std::optional<std::size_t> input,
+                        const SpentOutputs& spent);
+
+} // namespace zcash_protocol
