@@ -3,6 +3,7 @@
 
 #include "zcash_protocol/transaction.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

@@ -1,6 +1,9 @@
 #include "transaction.h"
 
 #include "blake2.h"
+#include "block_header.h"
+
+#include <openssl/sha.h>
 
 #include <algorithm>
 #include <cstring>
@@ -281,6 +284,127 @@ void write_orchard_v5(Writer& w, const std::optional<OrchardBundle>& bundle) {
     w.bytes(b.binding_sig);
 }
 
+// --- v3 and v4 ---
+
+constexpr std::size_t kV4SpendSize = 384;
+constexpr std::size_t kV4OutputSize = 948;
+constexpr std::size_t kJoinSplitSizeV4 = 1698;
+constexpr std::size_t kJoinSplitSizeV3 = 1802;
+
+void read_sapling_v4(Reader& r, SaplingBundle& b) {
+    b.value_balance = r.i64("Sapling value balance");
+    b.spends.resize(r.count(kV4SpendSize, "Sapling spends"));
+    for (auto& s : b.spends) {
+        r.fill(s.cv, "Sapling spend");
+        r.fill(s.anchor, "Sapling spend");
+        r.fill(s.nullifier, "Sapling spend");
+        r.fill(s.rk, "Sapling spend");
+        r.fill(s.zkproof, "Sapling spend");
+        r.fill(s.spend_auth_sig, "Sapling spend");
+    }
+    b.outputs.resize(r.count(kV4OutputSize, "Sapling outputs"));
+    for (auto& o : b.outputs) {
+        r.fill(o.cv, "Sapling output");
+        r.fill(o.cmu, "Sapling output");
+        r.fill(o.ephemeral_key, "Sapling output");
+        r.fill(o.enc_ciphertext, "Sapling output");
+        r.fill(o.out_ciphertext, "Sapling output");
+        r.fill(o.zkproof, "Sapling output");
+    }
+}
+
+void write_spend_v4(Writer& w, const SaplingSpend& s, bool with_sig) {
+    w.bytes(s.cv);
+    w.bytes(s.anchor);
+    w.bytes(s.nullifier);
+    w.bytes(s.rk);
+    w.bytes(s.zkproof);
+    if (with_sig)
+        w.bytes(s.spend_auth_sig);
+}
+
+void write_output_v4(Writer& w, const SaplingOutput& o) {
+    w.bytes(o.cv);
+    w.bytes(o.cmu);
+    w.bytes(o.ephemeral_key);
+    w.bytes(o.enc_ciphertext);
+    w.bytes(o.out_ciphertext);
+    w.bytes(o.zkproof);
+}
+
+std::size_t joinsplit_size(const Transaction& tx) {
+    return tx.version >= 4 ? kJoinSplitSizeV4 : kJoinSplitSizeV3;
+}
+
+void read_joinsplits(Reader& r, Transaction& tx) {
+    const std::size_t size = joinsplit_size(tx);
+    tx.joinsplits.resize(r.count(size, "JoinSplits"));
+    for (auto& js : tx.joinsplits) {
+        const auto b = r.take(size, "JoinSplit");
+        js.bytes.assign(b.begin(), b.end());
+    }
+    if (!tx.joinsplits.empty()) {
+        r.fill(tx.joinsplit_pubkey, "JoinSplit key");
+        r.fill(tx.joinsplit_sig, "JoinSplit signature");
+    }
+}
+
+void write_joinsplits(Writer& w, const Transaction& tx) {
+    w.compact_size(tx.joinsplits.size());
+    for (const auto& js : tx.joinsplits) {
+        if (js.bytes.size() != joinsplit_size(tx))
+            throw TransactionFormatError("JoinSplit of the wrong size for the version");
+        w.bytes(js.bytes);
+    }
+    if (!tx.joinsplits.empty()) {
+        w.bytes(tx.joinsplit_pubkey);
+        w.bytes(tx.joinsplit_sig);
+    }
+}
+
+void read_legacy(Reader& r, Transaction& tx) {
+    read_transparent(r, tx);
+    tx.lock_time = r.u32("lock time");
+    tx.expiry_height = r.u32("expiry height");
+    if (tx.version == 4) {
+        SaplingBundle b;
+        read_sapling_v4(r, b);
+        read_joinsplits(r, tx);
+        if (!b.spends.empty() || !b.outputs.empty()) {
+            r.fill(b.binding_sig, "Sapling binding signature");
+            tx.sapling = std::move(b);
+        } else if (b.value_balance != 0) {
+            // Nothing to balance: a value here would be created or destroyed unseen.
+            throw TransactionFormatError("Sapling value balance without spends or outputs");
+        }
+    } else {
+        read_joinsplits(r, tx);
+    }
+}
+
+void write_legacy(Writer& w, const Transaction& tx) {
+    write_transparent(w, tx);
+    w.u32(tx.lock_time);
+    w.u32(tx.expiry_height);
+    const bool sapling = tx.sapling && (!tx.sapling->spends.empty() || !tx.sapling->outputs.empty());
+    if (tx.version == 4) {
+        w.i64(sapling ? tx.sapling->value_balance : 0);
+        w.compact_size(sapling ? tx.sapling->spends.size() : 0);
+        if (sapling)
+            for (const auto& s : tx.sapling->spends)
+                write_spend_v4(w, s, true);
+        w.compact_size(sapling ? tx.sapling->outputs.size() : 0);
+        if (sapling)
+            for (const auto& o : tx.sapling->outputs)
+                write_output_v4(w, o);
+    } else if (sapling) {
+        throw TransactionFormatError("a v3 transaction has no Sapling part");
+    }
+    write_joinsplits(w, tx);
+    if (sapling)
+        w.bytes(tx.sapling->binding_sig);
+}
+
 // --- ZIP-244 digests ---
 
 using Personal = std::array<std::uint8_t, 16>;
@@ -430,6 +554,21 @@ void require_v5(const Transaction& tx) {
                                      " has no digest here");
 }
 
+std::uint32_t version_group_of(std::uint32_t version) {
+    return version == 3 ? kV3VersionGroupId : version == 4 ? kV4VersionGroupId : kV5VersionGroupId;
+}
+
+bool is_legacy(const Transaction& tx) {
+    return tx.overwintered && (tx.version == 3 || tx.version == 4);
+}
+
+Hash32 sha256d(std::span<const std::uint8_t> data) {
+    Hash32 once{}, twice{};
+    SHA256(data.data(), data.size(), once.data());
+    SHA256(once.data(), once.size(), twice.data());
+    return twice;
+}
+
 bool defined_hash_type(std::uint8_t t) {
     const std::uint8_t base = t & ~kSighashAnyoneCanPay;
     return base >= kSighashAll && base <= kSighashSingle;
@@ -448,11 +587,17 @@ Transaction read_transaction(std::span<const std::uint8_t> bytes, std::uint32_t 
     tx.overwintered = (header >> 31) != 0;
     tx.version = header & 0x7fffffff;
     tx.consensus_branch_id = branch_id;
-    if (!tx.overwintered || tx.version != 5)
+    if (!tx.overwintered || tx.version < 3 || tx.version > 5)
         throw TransactionFormatError("unsupported transaction version " + std::to_string(tx.version));
     tx.version_group_id = r.u32("version group id");
-    if (tx.version_group_id != kV5VersionGroupId)
+    if (tx.version_group_id != version_group_of(tx.version))
         throw TransactionFormatError("unknown version group id");
+    if (tx.version < 5) {
+        read_legacy(r, tx);
+        if (r.remaining() != 0)
+            throw TransactionFormatError("bytes after the transaction");
+        return tx;
+    }
     tx.consensus_branch_id = r.u32("consensus branch id");
     tx.lock_time = r.u32("lock time");
     tx.expiry_height = r.u32("expiry height");
@@ -465,10 +610,15 @@ Transaction read_transaction(std::span<const std::uint8_t> bytes, std::uint32_t 
 }
 
 Bytes write_transaction(const Transaction& tx) {
-    require_v5(tx);
+    if (!tx.overwintered || tx.version < 3 || tx.version > 5)
+        throw TransactionFormatError("unsupported transaction version " + std::to_string(tx.version));
     Writer w;
     w.u32(tx.header());
     w.u32(tx.version_group_id);
+    if (tx.version < 5) {
+        write_legacy(w, tx);
+        return std::move(w.out);
+    }
     w.u32(tx.consensus_branch_id);
     w.u32(tx.lock_time);
     w.u32(tx.expiry_height);
@@ -479,11 +629,18 @@ Bytes write_transaction(const Transaction& tx) {
 }
 
 Hash32 txid(const Transaction& tx) {
+    if (is_legacy(tx))
+        return sha256d(write_transaction(tx));
     require_v5(tx);
     return v5_top(tx, transparent_digest(tx));
 }
 
 Hash32 auth_digest(const Transaction& tx) {
+    if (is_legacy(tx)) {
+        Hash32 none;
+        none.fill(0xff);
+        return none;
+    }
     require_v5(tx);
     Writer scripts;
     for (const auto& in : tx.vin)
@@ -566,6 +723,105 @@ Hash32 signature_digest(const Transaction& tx, std::uint8_t hash_type, std::opti
     w.bytes(outputs);
     w.bytes(hash("Zcash___TxInHash", txin.out));
     return v5_top(tx, hash("ZTxIdTranspaHash", w.out));
+}
+
+BlockHeader read_block_header(std::span<const std::uint8_t> bytes, std::size_t& consumed) {
+    Reader r(bytes);
+    BlockHeader h;
+    h.version = std::int32_t(r.u32("block version"));
+    r.fill(h.prev_block, "previous block hash");
+    r.fill(h.merkle_root, "merkle root");
+    r.fill(h.commitments, "block commitments");
+    h.time = r.u32("block time");
+    h.bits = r.u32("block bits");
+    r.fill(h.nonce, "block nonce");
+    h.solution = r.var_bytes("Equihash solution");
+    consumed = bytes.size() - r.remaining();
+    return h;
+}
+
+Bytes write_block_header(const BlockHeader& h) {
+    Writer w;
+    w.u32(std::uint32_t(h.version));
+    w.bytes(h.prev_block);
+    w.bytes(h.merkle_root);
+    w.bytes(h.commitments);
+    w.u32(h.time);
+    w.u32(h.bits);
+    w.bytes(h.nonce);
+    w.var_bytes(h.solution);
+    return std::move(w.out);
+}
+
+Hash32 block_hash(const BlockHeader& header) {
+    return sha256d(write_block_header(header));
+}
+
+Hash32 legacy_signature_digest(const Transaction& tx, std::uint32_t hash_type,
+                               const std::optional<LegacyInput>& input) {
+    if (!is_legacy(tx))
+        throw std::invalid_argument("not a v3 or v4 transaction");
+    if (input && input->index >= tx.vin.size())
+        throw std::invalid_argument("input out of range");
+    const bool anyone = (hash_type & kSighashAnyoneCanPay) != 0;
+    const std::uint32_t base = hash_type & 0x1f;
+    const Hash32 zero{};
+
+    Writer prevouts, sequences, outputs;
+    for (const auto& in : tx.vin) {
+        write_outpoint(prevouts, in.prevout);
+        sequences.u32(in.sequence);
+    }
+    if (base != kSighashSingle && base != kSighashNone)
+        for (const auto& out : tx.vout)
+            write_txout(outputs, out);
+    else if (base == kSighashSingle && input && input->index < tx.vout.size())
+        write_txout(outputs, tx.vout[input->index]);
+    const bool with_outputs = (base != kSighashSingle && base != kSighashNone) ||
+                              (base == kSighashSingle && input && input->index < tx.vout.size());
+
+    Writer w;
+    w.u32(tx.header());
+    w.u32(tx.version_group_id);
+    w.bytes(anyone ? zero : hash("ZcashPrevoutHash", prevouts.out));
+    w.bytes(anyone || base == kSighashSingle || base == kSighashNone
+                ? zero
+                : hash("ZcashSequencHash", sequences.out));
+    w.bytes(with_outputs ? hash("ZcashOutputsHash", outputs.out) : zero);
+    if (tx.joinsplits.empty()) {
+        w.bytes(zero);
+    } else {
+        Writer js;
+        for (const auto& j : tx.joinsplits)
+            js.bytes(j.bytes);
+        js.bytes(tx.joinsplit_pubkey);
+        w.bytes(hash("ZcashJSplitsHash", js.out));
+    }
+    const bool sapling = tx.sapling && (!tx.sapling->spends.empty() || !tx.sapling->outputs.empty());
+    if (tx.version == 4) {
+        Writer spends, outs;
+        if (sapling) {
+            for (const auto& s : tx.sapling->spends)
+                write_spend_v4(spends, s, false);
+            for (const auto& o : tx.sapling->outputs)
+                write_output_v4(outs, o);
+        }
+        w.bytes(spends.out.empty() ? zero : hash("ZcashSSpendsHash", spends.out));
+        w.bytes(outs.out.empty() ? zero : hash("ZcashSOutputHash", outs.out));
+    }
+    w.u32(tx.lock_time);
+    w.u32(tx.expiry_height);
+    if (tx.version == 4)
+        w.i64(sapling ? tx.sapling->value_balance : 0);
+    w.u32(hash_type);
+    if (input) {
+        const auto& in = tx.vin[input->index];
+        write_outpoint(w, in.prevout);
+        w.var_bytes(input->script_code);
+        w.i64(input->amount);
+        w.u32(in.sequence);
+    }
+    return hash(personal_with_branch("ZcashSigHash", tx.consensus_branch_id), w.out);
 }
 
 } // namespace zcash_protocol

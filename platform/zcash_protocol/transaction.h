@@ -23,6 +23,8 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+inline constexpr std::uint32_t kV3VersionGroupId = 0x03c48270;
+inline constexpr std::uint32_t kV4VersionGroupId = 0x892f2085;
 inline constexpr std::uint32_t kV5VersionGroupId = 0x26a7270a;
 
 struct OutPoint {
@@ -87,6 +89,11 @@ struct OrchardBundle {
     std::array<std::uint8_t, 64> binding_sig{};
 };
 
+// A Sprout JoinSplit description as its encoding: 1698 bytes in v4 (Groth16 proof), 1802 in v3 (PHGR13).
+struct JoinSplit {
+    Bytes bytes;
+};
+
 struct Transaction {
     std::uint32_t version = 0;
     bool overwintered = false;
@@ -99,20 +106,26 @@ struct Transaction {
     // Absent when the transaction has no spends and no outputs (no actions for Orchard).
     std::optional<SaplingBundle> sapling;
     std::optional<OrchardBundle> orchard;
+    // v3 and v4 only; the key and signature are present when there are JoinSplits.
+    std::vector<JoinSplit> joinsplits;
+    Hash32 joinsplit_pubkey{};
+    std::array<std::uint8_t, 64> joinsplit_sig{};
 
     // The first 4 bytes of the encoding: the version with the Overwinter flag in the top bit.
     std::uint32_t header() const { return version | (overwintered ? 0x80000000u : 0u); }
     bool is_coinbase() const;
 };
 
-// Reads a whole transaction. `branch_id` is the consensus branch of the height it is read for; formats that
-// carry their own (v5) keep theirs. Throws TransactionFormatError with the reason.
+// Reads a whole transaction of version 3 (Overwinter), 4 (Sapling) or 5. `branch_id` is the consensus
+// branch of the height it is read for, kept for the digests of v3 and v4; v5 carries its own. Throws
+// TransactionFormatError with the reason.
 Transaction read_transaction(std::span<const std::uint8_t> bytes, std::uint32_t branch_id);
 // Throws TransactionFormatError when the transaction cannot be encoded (a version it does not know, or v5
 // Sapling spends with differing anchors).
 Bytes write_transaction(const Transaction& tx);
 
-// The identifier in the byte order it is hashed in; the display form reverses it.
+// The identifier in the byte order it is hashed in (v3/v4: double SHA-256 of the encoding); the display
+// form reverses it.
 Hash32 txid(const Transaction& tx);
 // The commitment to the authorizing data (v5 on); 32 bytes of 0xFF for earlier versions.
 Hash32 auth_digest(const Transaction& tx);
@@ -135,5 +148,20 @@ struct SpentOutputs {
 // match the inputs.
 Hash32 signature_digest(const Transaction& tx, std::uint8_t hash_type, std::optional<std::size_t> input,
                         const SpentOutputs& spent);
+
+// The input a v3 or v4 signature is for: its script code and the amount of the coin it spends are all the
+// digest takes of the coins spent.
+struct LegacyInput {
+    std::size_t index = 0;
+    Bytes script_code;
+    std::int64_t amount = 0;
+};
+
+// The v3 and v4 signature digest, under the transaction's consensus branch. `hash_type` is the 4-byte value
+// committed to; its low 5 bits select the outputs and inputs as for v5, and a value that is neither NONE nor
+// SINGLE there commits as ALL does. `input` none: the digest of the shielded and JoinSplit signatures. Throws
+// std::invalid_argument for an input out of range or a transaction of another version.
+Hash32 legacy_signature_digest(const Transaction& tx, std::uint32_t hash_type,
+                               const std::optional<LegacyInput>& input);
 
 } // namespace zcash_protocol

@@ -1,5 +1,6 @@
 #include "vectors.h"
 
+#include "zcash_protocol/block_header.h"
 #include "zcash_protocol/consensus.h"
 #include "zcash_protocol/transaction.h"
 
@@ -148,4 +149,97 @@ TEST(ConsensusBranches, TheBranchOfAHeightIsThatOfTheLatestActiveUpgrade) {
         EXPECT_EQ(upgrade_of_branch(branch_id(u)), u);
     }
     EXPECT_FALSE(upgrade_of_branch(0));
+}
+
+TEST(LegacyTransactions, V4AndV3RoundTripAndReproduceEverySighash) {
+    for (const std::string name : {"zip_0243", "zip_0143"}) {
+        for (const auto& row : load_vectors(name)) {
+            const auto bytes = unhex(row.at("tx").get<std::string>());
+            const auto branch = row.at("consensus_branch_id").get<std::uint32_t>();
+            const auto tx = read_transaction(bytes, branch);
+            EXPECT_EQ(tx.version, name == "zip_0243" ? 4u : 3u);
+            EXPECT_EQ(write_transaction(tx), bytes) << name;
+            std::optional<LegacyInput> input;
+            if (const auto index = row.at("transparent_input").get<int>(); index >= 0)
+                input = LegacyInput{std::size_t(index), unhex(row.at("script_code").get<std::string>()),
+                                    row.at("amount").get<std::int64_t>()};
+            EXPECT_EQ(hex(legacy_signature_digest(tx, row.at("hash_type").get<std::uint32_t>(), input)),
+                      row.at("sighash").get<std::string>())
+                << name;
+            Hash32 none;
+            none.fill(0xff);
+            EXPECT_EQ(auth_digest(tx), none);
+            for (std::size_t n = 0; n < bytes.size(); n += 1 + n / 64)
+                EXPECT_THROW(read_transaction(std::span(bytes).first(n), branch), TransactionFormatError)
+                    << n;
+        }
+    }
+}
+
+TEST(BlockHeaders, AHeaderRoundTripsLeavesWhatFollowsAndRefusesEveryCut) {
+    BlockHeader h;
+    h.version = 4;
+    h.prev_block.fill(0x11);
+    h.merkle_root.fill(0x22);
+    h.commitments.fill(0x33);
+    h.time = 0x5e0a1b2c;
+    h.bits = 0x1d00ffff;
+    h.nonce.fill(0x44);
+    h.solution.assign(1344, 0x55);
+    auto bytes = write_block_header(h);
+    // 140 fixed bytes, then the 1344-byte solution behind its three-byte size.
+    ASSERT_EQ(bytes.size(), 140u + 3 + 1344);
+    const std::size_t header_size = bytes.size();
+    bytes.push_back(0x01); // the first byte of the block's transaction count
+    std::size_t consumed = 0;
+    const auto back = read_block_header(bytes, consumed);
+    EXPECT_EQ(consumed, header_size);
+    EXPECT_EQ(write_block_header(back), std::vector(bytes.begin(), bytes.end() - 1));
+    EXPECT_EQ(block_hash(back), block_hash(h));
+    auto other = h;
+    other.nonce[0] ^= 1;
+    EXPECT_NE(block_hash(other), block_hash(h));
+    for (std::size_t n = 0; n < header_size; n += 1 + n / 16)
+        EXPECT_THROW(read_block_header(std::span(bytes).first(n), consumed), TransactionFormatError) << n;
+}
+
+TEST(LegacyTransactions, MalformedFieldsAreRefusedWithTheirReason) {
+    // v4 header and group, no transparent part, lock time and expiry, then the value balance onwards.
+    const Bytes v4 = {0x04, 0x00, 0x00, 0x80, 0x85, 0x20, 0x2f, 0x89, 0x00,
+                      0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+    const Bytes v3 = {0x03, 0x00, 0x00, 0x80, 0x70, 0x82, 0xc4, 0x03, 0x00,
+                      0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+    struct Case {
+        Bytes head;
+        Bytes tail;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {v4, {0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x00, 0x00}, ""},
+        {v3, {0x00}, ""},
+        {v4, {1, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x00, 0x00}, "Sapling value balance without spends or outputs"},
+        {v4, {0, 0, 0, 0, 0, 0, 0, 0, 0x01, 0x00, 0x00}, "truncated Sapling spends"},
+        {v4, {0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x00, 0x01}, "truncated JoinSplits"},
+        {v3, {0x00, 0x00}, "bytes after the transaction"},
+        // A v3 header under the v4 version group.
+        {{0x03, 0x00, 0x00, 0x80, 0x85, 0x20, 0x2f, 0x89}, {}, "unknown version group id"},
+        // Without the Overwinter flag.
+        {{0x04, 0x00, 0x00, 0x00, 0x85, 0x20, 0x2f, 0x89}, {}, "unsupported transaction version 4"},
+    };
+    for (const auto& c : cases) {
+        Bytes bytes = c.head;
+        bytes.insert(bytes.end(), c.tail.begin(), c.tail.end());
+        if (c.reason.empty()) {
+            const auto tx = read_transaction(bytes, 0x76b809bb);
+            EXPECT_FALSE(tx.sapling);
+            EXPECT_EQ(write_transaction(tx), bytes);
+            continue;
+        }
+        try {
+            read_transaction(bytes, 0x76b809bb);
+            ADD_FAILURE() << c.reason;
+        } catch (const TransactionFormatError& e) {
+            EXPECT_EQ(std::string(e.what()), c.reason);
+        }
+    }
 }
