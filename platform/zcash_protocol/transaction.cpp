@@ -232,34 +232,35 @@ void write_sapling_v5(Writer& w, const std::optional<SaplingBundle>& bundle) {
     w.bytes(b.binding_sig);
 }
 
-void read_orchard_v5(Reader& r, Transaction& tx) {
+// Orchard in v5 and v6, and Ironwood in v6: the same form. `flag_mask`: the flags defined for it.
+std::optional<OrchardBundle> read_actions(Reader& r, const std::string& pool, std::uint8_t flag_mask) {
     OrchardBundle b;
-    b.actions.resize(r.count(kActionSize, "Orchard actions"));
+    const std::string action = pool + " action";
+    b.actions.resize(r.count(kActionSize, (pool + " actions").c_str()));
     if (b.actions.empty())
-        return;
+        return std::nullopt;
     for (auto& a : b.actions) {
-        r.fill(a.cv, "Orchard action");
-        r.fill(a.nullifier, "Orchard action");
-        r.fill(a.rk, "Orchard action");
-        r.fill(a.cmx, "Orchard action");
-        r.fill(a.ephemeral_key, "Orchard action");
-        r.fill(a.enc_ciphertext, "Orchard action");
-        r.fill(a.out_ciphertext, "Orchard action");
+        r.fill(a.cv, action.c_str());
+        r.fill(a.nullifier, action.c_str());
+        r.fill(a.rk, action.c_str());
+        r.fill(a.cmx, action.c_str());
+        r.fill(a.ephemeral_key, action.c_str());
+        r.fill(a.enc_ciphertext, action.c_str());
+        r.fill(a.out_ciphertext, action.c_str());
     }
-    b.flags = r.u8("Orchard flags");
-    // Only the spends and outputs flags are defined; reserved bits set are refused.
-    if (b.flags & ~0x03u)
-        throw TransactionFormatError("reserved Orchard flags set");
-    b.value_balance = r.i64("Orchard value balance");
-    r.fill(b.anchor, "Orchard anchor");
-    b.proof = r.var_bytes("Orchard proof");
+    b.flags = r.u8((pool + " flags").c_str());
+    if (b.flags & ~flag_mask)
+        throw TransactionFormatError("reserved " + pool + " flags set");
+    b.value_balance = r.i64((pool + " value balance").c_str());
+    r.fill(b.anchor, (pool + " anchor").c_str());
+    b.proof = r.var_bytes((pool + " proof").c_str());
     for (auto& a : b.actions)
-        r.fill(a.spend_auth_sig, "Orchard spend signatures");
-    r.fill(b.binding_sig, "Orchard binding signature");
-    tx.orchard = std::move(b);
+        r.fill(a.spend_auth_sig, (pool + " spend signatures").c_str());
+    r.fill(b.binding_sig, (pool + " binding signature").c_str());
+    return b;
 }
 
-void write_orchard_v5(Writer& w, const std::optional<OrchardBundle>& bundle) {
+void write_actions(Writer& w, const std::optional<OrchardBundle>& bundle) {
     if (!bundle || bundle->actions.empty()) {
         w.compact_size(0);
         return;
@@ -282,6 +283,70 @@ void write_orchard_v5(Writer& w, const std::optional<OrchardBundle>& bundle) {
     for (const auto& a : b.actions)
         w.bytes(a.spend_auth_sig);
     w.bytes(b.binding_sig);
+}
+
+// --- v6 issuance ---
+
+constexpr std::size_t kIssueNoteSize = 115;
+
+void write_issue_note(Writer& w, const IssueNote& n) {
+    w.bytes(n.recipient);
+    w.le(n.value, 8);
+    w.bytes(n.rho);
+    w.bytes(n.rseed);
+}
+
+std::optional<IssuanceBundle> read_issuance(Reader& r) {
+    IssuanceBundle b;
+    b.issuer = r.var_bytes("issuer");
+    // An action is at least its hash, an empty note count and its flags.
+    b.actions.resize(r.count(34, "issue actions"));
+    if (b.actions.empty()) {
+        if (!b.issuer.empty())
+            throw TransactionFormatError("issuer without issue actions");
+        return std::nullopt;
+    }
+    for (auto& a : b.actions) {
+        r.fill(a.asset_desc_hash, "issue action");
+        a.notes.resize(r.count(kIssueNoteSize, "issue notes"));
+        for (auto& n : a.notes) {
+            r.fill(n.recipient, "issue note");
+            n.value = r.le(8, "issue note");
+            r.fill(n.rho, "issue note");
+            r.fill(n.rseed, "issue note");
+        }
+        const std::uint8_t flags = r.u8("issuance flags");
+        if (flags & ~0x01u)
+            throw TransactionFormatError("reserved issuance flags set");
+        a.finalize = (flags & 1) != 0;
+    }
+    b.sighash_info = r.var_bytes("issuance sighash info");
+    b.signature = r.var_bytes("issuance signature");
+    return b;
+}
+
+void write_issuance_auth(Writer& w, const IssuanceBundle& b) {
+    w.var_bytes(b.sighash_info);
+    w.var_bytes(b.signature);
+}
+
+void write_issuance(Writer& w, const std::optional<IssuanceBundle>& bundle) {
+    if (!bundle || bundle->actions.empty()) {
+        w.compact_size(0);
+        w.compact_size(0);
+        return;
+    }
+    const auto& b = *bundle;
+    w.var_bytes(b.issuer);
+    w.compact_size(b.actions.size());
+    for (const auto& a : b.actions) {
+        w.bytes(a.asset_desc_hash);
+        w.compact_size(a.notes.size());
+        for (const auto& n : a.notes)
+            write_issue_note(w, n);
+        w.u8(a.finalize ? 1 : 0);
+    }
+    write_issuance_auth(w, b);
 }
 
 // --- v3 and v4 ---
@@ -478,17 +543,20 @@ Hash32 sapling_digest(const Transaction& tx) {
     if (!tx.sapling || (tx.sapling->spends.empty() && tx.sapling->outputs.empty()))
         return hash("ZTxIdSaplingHash", {});
     const auto& b = *tx.sapling;
+    // v6 moves the anchor to the authorizing data.
+    const bool v6 = tx.version == 6;
     Writer spends;
     if (!b.spends.empty()) {
         Writer compact, noncompact;
         for (const auto& s : b.spends) {
             compact.bytes(s.nullifier);
             noncompact.bytes(s.cv);
-            noncompact.bytes(s.anchor);
+            if (!v6)
+                noncompact.bytes(s.anchor);
             noncompact.bytes(s.rk);
         }
         spends.bytes(hash("ZTxIdSSpendCHash", compact.out));
-        spends.bytes(hash("ZTxIdSSpendNHash", noncompact.out));
+        spends.bytes(hash(v6 ? "ZTxIdSSpendNH_v6" : "ZTxIdSSpendNHash", noncompact.out));
     }
     Writer outputs;
     if (!b.outputs.empty()) {
@@ -513,10 +581,26 @@ Hash32 sapling_digest(const Transaction& tx) {
     return hash("ZTxIdSaplingHash", w.out);
 }
 
-Hash32 orchard_digest(const Transaction& tx) {
-    if (!tx.orchard || tx.orchard->actions.empty())
-        return hash("ZTxIdOrchardHash", {});
-    const auto& b = *tx.orchard;
+// The personalisations of an action bundle's digests: Orchard in v5 and v6, Ironwood in v6.
+struct ActionNames {
+    const char* top;
+    const char* compact;
+    const char* memos;
+    const char* noncompact;
+    const char* auth;
+    bool anchor_in_auth;
+};
+constexpr ActionNames kOrchardV5 = {"ZTxIdOrchardHash", "ZTxIdOrcActCHash", "ZTxIdOrcActMHash",
+                                    "ZTxIdOrcActNHash", "ZTxAuthOrchaHash", false};
+constexpr ActionNames kOrchardV6 = {"ZTxIdOrchardH_v6", "ZTxIdOrcActCHash", "ZTxIdOrcActMHash",
+                                    "ZTxIdOrcActNHash", "ZTxAuthOrchaH_v6", true};
+constexpr ActionNames kIronwood = {"ZTxIdIronwd_H_v6", "ZTxIdIrnActCH_v6", "ZTxIdIrnActMH_v6",
+                                   "ZTxIdIrnActNH_v6", "ZTxAuthIrnwdH_v6", true};
+
+Hash32 actions_digest(const std::optional<OrchardBundle>& bundle, const ActionNames& names) {
+    if (!bundle || bundle->actions.empty())
+        return hash(names.top, {});
+    const auto& b = *bundle;
     Writer compact, memos, noncompact;
     for (const auto& a : b.actions) {
         compact.bytes(a.nullifier);
@@ -530,13 +614,45 @@ Hash32 orchard_digest(const Transaction& tx) {
         noncompact.bytes(a.out_ciphertext);
     }
     Writer w;
-    w.bytes(hash("ZTxIdOrcActCHash", compact.out));
-    w.bytes(hash("ZTxIdOrcActMHash", memos.out));
-    w.bytes(hash("ZTxIdOrcActNHash", noncompact.out));
+    w.bytes(hash(names.compact, compact.out));
+    w.bytes(hash(names.memos, memos.out));
+    w.bytes(hash(names.noncompact, noncompact.out));
     w.u8(b.flags);
     w.i64(b.value_balance);
-    w.bytes(b.anchor);
-    return hash("ZTxIdOrchardHash", w.out);
+    if (!names.anchor_in_auth)
+        w.bytes(b.anchor);
+    return hash(names.top, w.out);
+}
+
+Hash32 actions_auth_digest(const std::optional<OrchardBundle>& bundle, const ActionNames& names) {
+    Writer w;
+    if (bundle && !bundle->actions.empty()) {
+        w.bytes(bundle->proof);
+        for (const auto& a : bundle->actions)
+            w.bytes(a.spend_auth_sig);
+        w.bytes(bundle->binding_sig);
+        if (names.anchor_in_auth)
+            w.bytes(bundle->anchor);
+    }
+    return hash(names.auth, w.out);
+}
+
+Hash32 issuance_digest(const std::optional<IssuanceBundle>& bundle) {
+    if (!bundle || bundle->actions.empty())
+        return hash("ZTxIdSAIssueHash", {});
+    Writer actions;
+    for (const auto& a : bundle->actions) {
+        Writer notes;
+        for (const auto& n : a.notes)
+            write_issue_note(notes, n);
+        actions.bytes(a.asset_desc_hash);
+        actions.bytes(hash("ZTxIdIAcNoteHash", notes.out));
+        actions.u8(a.finalize ? 1 : 0);
+    }
+    Writer w;
+    w.var_bytes(bundle->issuer);
+    w.bytes(hash("ZTxIdIssuActHash", actions.out));
+    return hash("ZTxIdSAIssueHash", w.out);
 }
 
 Hash32 v5_top(const Transaction& tx, const Hash32& transparent) {
@@ -544,18 +660,33 @@ Hash32 v5_top(const Transaction& tx, const Hash32& transparent) {
     w.bytes(header_digest(tx));
     w.bytes(transparent);
     w.bytes(sapling_digest(tx));
-    w.bytes(orchard_digest(tx));
+    if (tx.version == 6) {
+        w.bytes(actions_digest(tx.orchard, kOrchardV6));
+        w.bytes(actions_digest(tx.ironwood, kIronwood));
+        w.bytes(issuance_digest(tx.issuance));
+    } else {
+        w.bytes(actions_digest(tx.orchard, kOrchardV5));
+    }
     return hash(personal_with_branch("ZcashTxHash_", tx.consensus_branch_id), w.out);
 }
 
 void require_v5(const Transaction& tx) {
-    if (!tx.overwintered || tx.version != 5)
+    if (!tx.overwintered || (tx.version != 5 && tx.version != 6))
         throw TransactionFormatError("transaction version " + std::to_string(tx.version) +
                                      " has no digest here");
 }
 
 std::uint32_t version_group_of(std::uint32_t version) {
-    return version == 3 ? kV3VersionGroupId : version == 4 ? kV4VersionGroupId : kV5VersionGroupId;
+    switch (version) {
+    case 3:
+        return kV3VersionGroupId;
+    case 4:
+        return kV4VersionGroupId;
+    case 5:
+        return kV5VersionGroupId;
+    default:
+        return kV6VersionGroupId;
+    }
 }
 
 bool is_legacy(const Transaction& tx) {
@@ -587,7 +718,7 @@ Transaction read_transaction(std::span<const std::uint8_t> bytes, std::uint32_t 
     tx.overwintered = (header >> 31) != 0;
     tx.version = header & 0x7fffffff;
     tx.consensus_branch_id = branch_id;
-    if (!tx.overwintered || tx.version < 3 || tx.version > 5)
+    if (!tx.overwintered || tx.version < 3 || tx.version > 6)
         throw TransactionFormatError("unsupported transaction version " + std::to_string(tx.version));
     tx.version_group_id = r.u32("version group id");
     if (tx.version_group_id != version_group_of(tx.version))
@@ -603,14 +734,20 @@ Transaction read_transaction(std::span<const std::uint8_t> bytes, std::uint32_t 
     tx.expiry_height = r.u32("expiry height");
     read_transparent(r, tx);
     read_sapling_v5(r, tx);
-    read_orchard_v5(r, tx);
+    // v6 defines the cross-address bit of the flags.
+    const std::uint8_t flag_mask = tx.version == 6 ? 0x07 : 0x03;
+    tx.orchard = read_actions(r, "Orchard", flag_mask);
+    if (tx.version == 6) {
+        tx.ironwood = read_actions(r, "Ironwood", flag_mask);
+        tx.issuance = read_issuance(r);
+    }
     if (r.remaining() != 0)
         throw TransactionFormatError("bytes after the transaction");
     return tx;
 }
 
 Bytes write_transaction(const Transaction& tx) {
-    if (!tx.overwintered || tx.version < 3 || tx.version > 5)
+    if (!tx.overwintered || tx.version < 3 || tx.version > 6)
         throw TransactionFormatError("unsupported transaction version " + std::to_string(tx.version));
     Writer w;
     w.u32(tx.header());
@@ -624,7 +761,13 @@ Bytes write_transaction(const Transaction& tx) {
     w.u32(tx.expiry_height);
     write_transparent(w, tx);
     write_sapling_v5(w, tx.sapling);
-    write_orchard_v5(w, tx.orchard);
+    write_actions(w, tx.orchard);
+    if (tx.version == 6) {
+        write_actions(w, tx.ironwood);
+        write_issuance(w, tx.issuance);
+    } else if (tx.ironwood || tx.issuance) {
+        throw TransactionFormatError("Ironwood and issuance bundles need a v6 transaction");
+    }
     return std::move(w.out);
 }
 
@@ -645,6 +788,7 @@ Hash32 auth_digest(const Transaction& tx) {
     Writer scripts;
     for (const auto& in : tx.vin)
         scripts.var_bytes(in.script_sig);
+    const bool v6 = tx.version == 6;
     Writer sapling;
     if (tx.sapling && !(tx.sapling->spends.empty() && tx.sapling->outputs.empty())) {
         for (const auto& s : tx.sapling->spends)
@@ -654,18 +798,22 @@ Hash32 auth_digest(const Transaction& tx) {
         for (const auto& o : tx.sapling->outputs)
             sapling.bytes(o.zkproof);
         sapling.bytes(tx.sapling->binding_sig);
-    }
-    Writer orchard;
-    if (tx.orchard && !tx.orchard->actions.empty()) {
-        orchard.bytes(tx.orchard->proof);
-        for (const auto& a : tx.orchard->actions)
-            orchard.bytes(a.spend_auth_sig);
-        orchard.bytes(tx.orchard->binding_sig);
+        if (v6 && !tx.sapling->spends.empty())
+            sapling.bytes(tx.sapling->spends.front().anchor);
     }
     Writer w;
     w.bytes(hash("ZTxAuthTransHash", scripts.out));
-    w.bytes(hash("ZTxAuthSapliHash", sapling.out));
-    w.bytes(hash("ZTxAuthOrchaHash", orchard.out));
+    w.bytes(hash(v6 ? "ZTxAuthSapliH_v6" : "ZTxAuthSapliHash", sapling.out));
+    if (v6) {
+        w.bytes(actions_auth_digest(tx.orchard, kOrchardV6));
+        w.bytes(actions_auth_digest(tx.ironwood, kIronwood));
+        Writer issuance;
+        if (tx.issuance && !tx.issuance->actions.empty())
+            write_issuance_auth(issuance, *tx.issuance);
+        w.bytes(hash("ZTxAuthZSAOrHash", issuance.out));
+    } else {
+        w.bytes(actions_auth_digest(tx.orchard, kOrchardV5));
+    }
     return hash(personal_with_branch("ZTxAuthHash_", tx.consensus_branch_id), w.out);
 }
 

@@ -26,6 +26,8 @@ public:
 inline constexpr std::uint32_t kV3VersionGroupId = 0x03c48270;
 inline constexpr std::uint32_t kV4VersionGroupId = 0x892f2085;
 inline constexpr std::uint32_t kV5VersionGroupId = 0x26a7270a;
+// No v6 version group id is published yet: ours, until it is (see V6.md).
+inline constexpr std::uint32_t kV6VersionGroupId = 0x7a6c2e06;
 
 struct OutPoint {
     Hash32 hash{};
@@ -94,6 +96,28 @@ struct JoinSplit {
     Bytes bytes;
 };
 
+// An issued-asset note as an issuance action creates it in the clear.
+struct IssueNote {
+    std::array<std::uint8_t, 43> recipient{};
+    std::uint64_t value = 0;
+    Hash32 rho{};
+    Hash32 rseed{};
+};
+
+struct IssueAction {
+    Hash32 asset_desc_hash{};
+    std::vector<IssueNote> notes;
+    bool finalize = false;
+};
+
+struct IssuanceBundle {
+    Bytes issuer;
+    std::vector<IssueAction> actions;
+    // The authorization: the sighash version byte and its data, then the signature with its scheme byte.
+    Bytes sighash_info;
+    Bytes signature;
+};
+
 struct Transaction {
     std::uint32_t version = 0;
     bool overwintered = false;
@@ -106,6 +130,10 @@ struct Transaction {
     // Absent when the transaction has no spends and no outputs (no actions for Orchard).
     std::optional<SaplingBundle> sapling;
     std::optional<OrchardBundle> orchard;
+    // v6 only: the Ironwood pool's bundle (the Orchard action form) and the issuance bundle, absent
+    // when it has no actions.
+    std::optional<OrchardBundle> ironwood;
+    std::optional<IssuanceBundle> issuance;
     // v3 and v4 only; the key and signature are present when there are JoinSplits.
     std::vector<JoinSplit> joinsplits;
     Hash32 joinsplit_pubkey{};
@@ -116,9 +144,9 @@ struct Transaction {
     bool is_coinbase() const;
 };
 
-// Reads a whole transaction of version 3 (Overwinter), 4 (Sapling) or 5. `branch_id` is the consensus
-// branch of the height it is read for, kept for the digests of v3 and v4; v5 carries its own. Throws
-// TransactionFormatError with the reason.
+// Reads a whole transaction of version 3 (Overwinter), 4 (Sapling), 5 or 6 (see V6.md). `branch_id` is the
+// consensus branch of the height it is read for, kept for the digests of v3 and v4; v5 carries its own.
+// Throws TransactionFormatError with the reason.
 Transaction read_transaction(std::span<const std::uint8_t> bytes, std::uint32_t branch_id);
 // Throws TransactionFormatError when the transaction cannot be encoded (a version it does not know, or v5
 // Sapling spends with differing anchors).
@@ -127,7 +155,8 @@ Bytes write_transaction(const Transaction& tx);
 // The identifier in the byte order it is hashed in (v3/v4: double SHA-256 of the encoding); the display
 // form reverses it.
 Hash32 txid(const Transaction& tx);
-// The commitment to the authorizing data (v5 on); 32 bytes of 0xFF for earlier versions.
+// The commitment to the authorizing data (v5 on; in v6 the anchors are authorizing data); 32 bytes of 0xFF
+// for earlier versions.
 Hash32 auth_digest(const Transaction& tx);
 
 inline constexpr std::uint8_t kSighashAll = 0x01;

@@ -243,3 +243,173 @@ TEST(LegacyTransactions, MalformedFieldsAreRefusedWithTheirReason) {
         }
     }
 }
+
+namespace {
+
+// A v6 transaction from a v5 one with Sapling spends and Orchard actions, with an Ironwood bundle and an
+// issuance bundle of two actions added.
+Transaction v6_transaction() {
+    for (const auto& row : load_vectors("zip_0244")) {
+        auto tx = read_transaction(unhex(row.at("tx").get<std::string>()), 0);
+        if (!tx.sapling || tx.sapling->spends.empty() || tx.sapling->outputs.empty() || !tx.orchard ||
+            tx.vin.empty())
+            continue;
+        tx.version = 6;
+        tx.version_group_id = kV6VersionGroupId;
+        tx.consensus_branch_id = branch_id(NetworkUpgrade::Nu6_3);
+        tx.orchard->flags = 0x07;
+        tx.ironwood = tx.orchard;
+        for (auto& a : tx.ironwood->actions)
+            a.cmx[0] ^= 0x5a;
+        tx.ironwood->anchor.fill(0x77);
+        IssuanceBundle issuance;
+        issuance.issuer = Bytes(33, 0x02);
+        for (int i = 0; i < 2; ++i) {
+            IssueAction action;
+            action.asset_desc_hash.fill(std::uint8_t(0x10 + i));
+            action.finalize = i == 1;
+            for (int n = 0; n < 2 - i; ++n) {
+                IssueNote note;
+                note.recipient.fill(std::uint8_t(0x20 + n));
+                note.value = 1000 + n;
+                note.rho.fill(0x30);
+                note.rseed.fill(0x40);
+                action.notes.push_back(note);
+            }
+            issuance.actions.push_back(action);
+        }
+        issuance.sighash_info = {0x00};
+        issuance.signature = Bytes(65, 0x00);
+        issuance.signature[1] = 0x99;
+        tx.issuance = issuance;
+        return tx;
+    }
+    ADD_FAILURE() << "no v5 case with Sapling spends, outputs and Orchard actions";
+    return {};
+}
+
+} // namespace
+
+TEST(V6Transactions, IronwoodAndIssuanceBundlesRoundTrip) {
+    const auto tx = v6_transaction();
+    const auto bytes = write_transaction(tx);
+    const auto back = read_transaction(bytes, 0);
+    EXPECT_EQ(write_transaction(back), bytes);
+    ASSERT_TRUE(back.ironwood && back.issuance);
+    EXPECT_EQ(back.ironwood->anchor, tx.ironwood->anchor);
+    EXPECT_EQ(back.issuance->actions.size(), 2u);
+    EXPECT_TRUE(back.issuance->actions[1].finalize);
+    EXPECT_EQ(back.issuance->actions[0].notes[1].value, 1001u);
+    EXPECT_EQ(txid(back), txid(tx));
+    EXPECT_EQ(auth_digest(back), auth_digest(tx));
+    // The shielded signature over a transaction with transparent inputs still commits to the spent coins.
+    SpentOutputs spent;
+    for (std::size_t i = 0; i < tx.vin.size(); ++i) {
+        spent.amounts.push_back(std::int64_t(i) + 5);
+        spent.script_pubkeys.push_back({0x51});
+    }
+    const auto shielded = signature_digest(tx, kSighashAll, std::nullopt, spent);
+    spent.amounts[0] += 1;
+    EXPECT_NE(signature_digest(tx, kSighashAll, std::nullopt, spent), shielded);
+    for (std::size_t n = 0; n < bytes.size(); n += 1 + n / 32)
+        EXPECT_THROW(read_transaction(std::span(bytes).first(n), 0), TransactionFormatError) << n;
+}
+
+TEST(V6Transactions, TheTxidFollowsEffectingFieldsAndTheAuthDigestProofsSignaturesAndAnchors) {
+    using Change = void (*)(Transaction&);
+    struct Case {
+        const char* field;
+        Change change;
+        bool effecting;
+    };
+    const std::vector<Case> cases = {
+        {"lock time", [](Transaction& t) { t.lock_time ^= 1; }, true},
+        {"expiry height", [](Transaction& t) { t.expiry_height ^= 1; }, true},
+        {"branch", [](Transaction& t) { t.consensus_branch_id ^= 1; }, true},
+        {"transparent output",
+         [](Transaction& t) {
+             t.vout.push_back({1, {0x51}});
+         },
+         true},
+        {"Sapling nullifier", [](Transaction& t) { t.sapling->spends[0].nullifier[0] ^= 1; }, true},
+        {"Sapling memo", [](Transaction& t) { t.sapling->outputs[0].enc_ciphertext[100] ^= 1; }, true},
+        {"Sapling value balance", [](Transaction& t) { t.sapling->value_balance ^= 1; }, true},
+        {"Orchard flags", [](Transaction& t) { t.orchard->flags ^= 4; }, true},
+        {"Orchard rk", [](Transaction& t) { t.orchard->actions[0].rk[0] ^= 1; }, true},
+        {"Ironwood cmx", [](Transaction& t) { t.ironwood->actions[0].cmx[0] ^= 1; }, true},
+        {"Ironwood out ciphertext", [](Transaction& t) { t.ironwood->actions[0].out_ciphertext[3] ^= 1; },
+         true},
+        {"Ironwood value balance", [](Transaction& t) { t.ironwood->value_balance ^= 1; }, true},
+        {"Ironwood flags", [](Transaction& t) { t.ironwood->flags ^= 1; }, true},
+        {"issuer", [](Transaction& t) { t.issuance->issuer[5] ^= 1; }, true},
+        {"asset description", [](Transaction& t) { t.issuance->actions[0].asset_desc_hash[0] ^= 1; }, true},
+        {"issued value", [](Transaction& t) { t.issuance->actions[0].notes[1].value ^= 1; }, true},
+        {"finalize", [](Transaction& t) { t.issuance->actions[0].finalize ^= true; }, true},
+        {"script sig", [](Transaction& t) { t.vin[0].script_sig.push_back(0x00); }, false},
+        {"Sapling anchor",
+         [](Transaction& t) {
+             for (auto& s : t.sapling->spends)
+                 s.anchor[0] ^= 1;
+         },
+         false},
+        {"Sapling spend proof", [](Transaction& t) { t.sapling->spends[0].zkproof[0] ^= 1; }, false},
+        {"Sapling output proof", [](Transaction& t) { t.sapling->outputs[0].zkproof[9] ^= 1; }, false},
+        {"Sapling binding signature", [](Transaction& t) { t.sapling->binding_sig[0] ^= 1; }, false},
+        {"Orchard anchor", [](Transaction& t) { t.orchard->anchor[0] ^= 1; }, false},
+        {"Orchard proof", [](Transaction& t) { t.orchard->proof.back() ^= 1; }, false},
+        {"Orchard spend signature", [](Transaction& t) { t.orchard->actions[0].spend_auth_sig[0] ^= 1; },
+         false},
+        {"Ironwood anchor", [](Transaction& t) { t.ironwood->anchor[0] ^= 1; }, false},
+        {"Ironwood proof", [](Transaction& t) { t.ironwood->proof[0] ^= 1; }, false},
+        {"Ironwood binding signature", [](Transaction& t) { t.ironwood->binding_sig[0] ^= 1; }, false},
+        {"issuance signature", [](Transaction& t) { t.issuance->signature[1] ^= 1; }, false},
+        {"issuance sighash info", [](Transaction& t) { t.issuance->sighash_info.push_back(0); }, false},
+    };
+    const auto base = v6_transaction();
+    const auto id = txid(base);
+    const auto auth = auth_digest(base);
+    for (const auto& c : cases) {
+        auto tx = base;
+        c.change(tx);
+        // Still a transaction that reads back as itself.
+        EXPECT_EQ(write_transaction(read_transaction(write_transaction(tx), 0)), write_transaction(tx))
+            << c.field;
+        EXPECT_EQ(txid(tx) != id, c.effecting) << c.field;
+        EXPECT_EQ(auth_digest(tx) != auth, !c.effecting || std::string(c.field) == "branch") << c.field;
+    }
+}
+
+TEST(V6Transactions, MalformedBundlesAreRefused) {
+    const auto bytes = write_transaction(v6_transaction());
+    // The end: the last action's flags, then the sighash info (1 byte) and the 65-byte signature with sizes.
+    const std::size_t flags_at = bytes.size() - 65 - 1 - 1 - 1 - 1;
+    ASSERT_EQ(bytes[flags_at], 0x01);
+    auto reserved = bytes;
+    reserved[flags_at] = 0x03;
+    try {
+        read_transaction(reserved, 0);
+        ADD_FAILURE();
+    } catch (const TransactionFormatError& e) {
+        EXPECT_EQ(std::string(e.what()), "reserved issuance flags set");
+    }
+    auto ironwood = v6_transaction();
+    ironwood.ironwood->flags = 0x08;
+    EXPECT_THROW(read_transaction(write_transaction(ironwood), 0), TransactionFormatError);
+    // An issuer without issue actions.
+    auto lone = v6_transaction();
+    lone.issuance.reset();
+    auto lone_bytes = write_transaction(lone);
+    lone_bytes.resize(lone_bytes.size() - 2);
+    lone_bytes.insert(lone_bytes.end(), {0x01, 0x02, 0x00});
+    try {
+        read_transaction(lone_bytes, 0);
+        ADD_FAILURE();
+    } catch (const TransactionFormatError& e) {
+        EXPECT_EQ(std::string(e.what()), "issuer without issue actions");
+    }
+    // A v5 transaction cannot carry the v6 bundles.
+    auto v5 = v6_transaction();
+    v5.version = 5;
+    v5.version_group_id = kV5VersionGroupId;
+    EXPECT_THROW(write_transaction(v5), TransactionFormatError);
+}
