@@ -161,6 +161,23 @@ constexpr std::size_t kV5SpendSize = 96;
 constexpr std::size_t kV5OutputSize = 756;
 constexpr std::size_t kActionSize = 820;
 
+// An output's fields other than its proof, in the order every version has them.
+void read_output_effects(Reader& r, SaplingOutput& o) {
+    r.fill(o.cv, "Sapling output");
+    r.fill(o.cmu, "Sapling output");
+    r.fill(o.ephemeral_key, "Sapling output");
+    r.fill(o.enc_ciphertext, "Sapling output");
+    r.fill(o.out_ciphertext, "Sapling output");
+}
+
+void write_output_effects(Writer& w, const SaplingOutput& o) {
+    w.bytes(o.cv);
+    w.bytes(o.cmu);
+    w.bytes(o.ephemeral_key);
+    w.bytes(o.enc_ciphertext);
+    w.bytes(o.out_ciphertext);
+}
+
 void read_sapling_v5(Reader& r, Transaction& tx) {
     SaplingBundle b;
     b.spends.resize(r.count(kV5SpendSize, "Sapling spends"));
@@ -171,11 +188,7 @@ void read_sapling_v5(Reader& r, Transaction& tx) {
     }
     b.outputs.resize(r.count(kV5OutputSize, "Sapling outputs"));
     for (auto& o : b.outputs) {
-        r.fill(o.cv, "Sapling output");
-        r.fill(o.cmu, "Sapling output");
-        r.fill(o.ephemeral_key, "Sapling output");
-        r.fill(o.enc_ciphertext, "Sapling output");
-        r.fill(o.out_ciphertext, "Sapling output");
+        read_output_effects(r, o);
     }
     if (b.spends.empty() && b.outputs.empty())
         return;
@@ -214,11 +227,7 @@ void write_sapling_v5(Writer& w, const std::optional<SaplingBundle>& bundle) {
     }
     w.compact_size(b.outputs.size());
     for (const auto& o : b.outputs) {
-        w.bytes(o.cv);
-        w.bytes(o.cmu);
-        w.bytes(o.ephemeral_key);
-        w.bytes(o.enc_ciphertext);
-        w.bytes(o.out_ciphertext);
+        write_output_effects(w, o);
     }
     w.i64(b.value_balance);
     if (!b.spends.empty())
@@ -369,11 +378,7 @@ void read_sapling_v4(Reader& r, SaplingBundle& b) {
     }
     b.outputs.resize(r.count(kV4OutputSize, "Sapling outputs"));
     for (auto& o : b.outputs) {
-        r.fill(o.cv, "Sapling output");
-        r.fill(o.cmu, "Sapling output");
-        r.fill(o.ephemeral_key, "Sapling output");
-        r.fill(o.enc_ciphertext, "Sapling output");
-        r.fill(o.out_ciphertext, "Sapling output");
+        read_output_effects(r, o);
         r.fill(o.zkproof, "Sapling output");
     }
 }
@@ -389,11 +394,7 @@ void write_spend_v4(Writer& w, const SaplingSpend& s, bool with_sig) {
 }
 
 void write_output_v4(Writer& w, const SaplingOutput& o) {
-    w.bytes(o.cv);
-    w.bytes(o.cmu);
-    w.bytes(o.ephemeral_key);
-    w.bytes(o.enc_ciphertext);
-    w.bytes(o.out_ciphertext);
+    write_output_effects(w, o);
     w.bytes(o.zkproof);
 }
 
