@@ -237,6 +237,19 @@ Money SolanaWallet::solBalance() const {
     return entry ? (*entry)->available() : Money::zero(solCurrency());
 }
 
+QString SolanaWallet::toString() const {
+    const std::optional<Money> fee = estimatedFee.get();
+    QStringList entries;
+    for (const auto& [currency, amount] : balance.entries()) {
+        const auto* sol = dynamic_cast<const SolanaBalance*>(amount.get());
+        entries << currency->title() + QStringLiteral(": ") +
+                       (sol ? sol->toJSON() : amount->available().toString());
+    }
+    return QStringLiteral("estimatedFee: ") + (fee ? fee->toString() : QStringLiteral("null")) +
+           QStringLiteral(",\nsyncStatus: ") + syncStatus.get()->toString() +
+           QStringLiteral(",\nbalance: {") + entries.join(QStringLiteral(", ")) + QStringLiteral("}\n");
+}
+
 QString SolanaWallet::toJSON() const {
     const auto optional = [](const std::optional<QString>& v) { return v ? QJsonValue(*v) : QJsonValue(); };
     const QJsonObject object{{QStringLiteral("mnemonic"), optional(m_keys.mnemonic)},

@@ -97,6 +97,8 @@ public:
     QCoro::Task<void> save() override;
     // The wallet file's content.
     QString toJSON() const;
+    // The observable state as text, for diagnostics: the fee estimate, the sync status, the balances.
+    QString toString() const;
 
     WalletAddresses& walletAddresses() override { return m_addresses; }
     SolanaWalletClient& client() { return m_client; }

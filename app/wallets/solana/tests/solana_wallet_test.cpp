@@ -215,6 +215,8 @@ TEST_F(SolanaWalletTest, ConnectingStartsOneThirtySecondTimerAndARefusedNodeKeep
 
 TEST_F(SolanaWalletTest, SyncReadsBalanceHistoryAndFeeAndSharesARunningRefresh) {
     auto wallet = walletOf(party);
+    EXPECT_EQ(wallet->toString().toStdString(),
+              "estimatedFee: null,\nsyncStatus: Not Connected,\nbalance: {SOL: {\"balance\":\"0\"}}\n");
     node.fund(party.address, 2'000'000'000);
     runTask(wallet->connectToNode(std::make_shared<Node>(nodeAt(node.hostPort()))));
     (void)node.requests();
@@ -244,6 +246,8 @@ TEST_F(SolanaWalletTest, SyncReadsBalanceHistoryAndFeeAndSharesARunningRefresh) 
 
     runOnClock(finished(wallet->startSync()), clock, std::chrono::milliseconds(100));
     EXPECT_TRUE(isSyncStatus<SyncedSyncStatus>(wallet->syncStatus.get()));
+    EXPECT_EQ(wallet->toString().toStdString(),
+              "estimatedFee: 0.000005,\nsyncStatus: Synced,\nbalance: {SOL: {\"balance\":\"2\"}}\n");
 }
 
 TEST_F(SolanaWalletTest, HealthCheckNeedsBothReadsToAnswer) {
