@@ -116,6 +116,9 @@ SolanaWallet::SolanaWallet(std::shared_ptr<WalletInfo> walletInfo, Keys keys, QS
     : WalletBase(walletInfo, walletInfo->derivationInfo, walletInfo->type, walletInfo->hardwareWalletType),
       m_keys(std::move(keys)), m_password(std::move(password)), m_encryption(std::move(encryption)),
       m_preferences(std::move(preferences)), m_addresses(walletInfo) {
+    // The base class made these cells; the diagnostics and the spy know them by the engine's names.
+    syncStatus.setName(reactive::Name("SolanaWalletBase.syncStatus"));
+    balance.setName(reactive::Name("SolanaWalletBase.balance"));
     syncStatus.set(std::make_shared<NotConnectedSyncStatus>());
     balance.set(solCurrency(),
                 std::make_shared<SolanaBalance>(initialBalance.value_or(SolanaBalance::zero(solCurrency()))));
@@ -287,6 +290,7 @@ QCoro::Task<void> SolanaWallet::close(bool) {
 // ---- connection, refresh, health ----
 
 QCoro::Task<void> SolanaWallet::connectToNode(std::shared_ptr<Node> node) {
+    const reactive::AsyncAction action(reactive::Name("SolanaWalletBase.connectToNode"));
     try {
         syncStatus.set(std::make_shared<ConnectingSyncStatus>());
         if (!node || !m_client.connect(*node)) {
@@ -323,6 +327,7 @@ QCoro::Task<void> SolanaWallet::refreshTick() {
 }
 
 QCoro::Task<void> SolanaWallet::startSync() {
+    const reactive::AsyncAction action(reactive::Name("SolanaWalletBase.startSync"));
     try {
         syncStatus.set(std::make_shared<AttemptingSyncStatus>());
         const bool healthy = co_await checkNodeHealth();

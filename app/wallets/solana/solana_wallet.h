@@ -87,7 +87,8 @@ public:
     // when none is set. Set before connecting.
     void setScheduler(reactive::Scheduler* scheduler);
 
-    reactive::Observable<std::optional<Money>> estimatedFee{std::nullopt};
+    reactive::Observable<std::optional<Money>> estimatedFee{reactive::Name("SolanaWalletBase.estimatedFee"),
+                                                            std::nullopt};
 
     // Runs once: loads the tokens (marking suspicious ones once), derives the keys, loads the history,
     // saves.

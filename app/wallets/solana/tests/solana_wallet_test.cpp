@@ -14,6 +14,7 @@
 #include "run_task.h"
 #include "solana_svm_node.h"
 #include "solana_test_parties.h"
+#include "spy_log.h"
 
 #include <prefs/preferences.h>
 
@@ -248,6 +249,27 @@ TEST_F(SolanaWalletTest, SyncReadsBalanceHistoryAndFeeAndSharesARunningRefresh) 
     EXPECT_TRUE(isSyncStatus<SyncedSyncStatus>(wallet->syncStatus.get()));
     EXPECT_EQ(wallet->toString().toStdString(),
               "estimatedFee: 0.000005,\nsyncStatus: Synced,\nbalance: {SOL: {\"balance\":\"2\"}}\n");
+}
+
+// Diagnostics know the engine's cells and actions by name: what connecting and synchronising change is
+// heard inside the action that changed it.
+TEST_F(SolanaWalletTest, ConnectingAndSynchronisingAreNamedActionsOverNamedCells) {
+    auto wallet = walletOf(party);
+    node.fund(party.address, 1'000'000'000);
+    test::SpyLog spy;
+    runTask(wallet->connectToNode(std::make_shared<Node>(nodeAt(node.hostPort()))));
+    EXPECT_EQ(spy.only("start"), std::vector<std::string>{"start SolanaWalletBase.connectToNode"});
+    EXPECT_TRUE(spy.hasInOrder({"start SolanaWalletBase.connectToNode", "write SolanaWalletBase.syncStatus",
+                                "write SolanaWalletBase.syncStatus", "end SolanaWalletBase.connectToNode"}));
+    spy.clear();
+    runOnClock(finished(wallet->startSync()), clock, std::chrono::milliseconds(100));
+    EXPECT_TRUE(isSyncStatus<SyncedSyncStatus>(wallet->syncStatus.get()));
+    for (const char* cell : {"balance", "estimatedFee", "syncStatus"}) {
+        SCOPED_TRACE(cell);
+        EXPECT_TRUE(
+            spy.hasInOrder({"start SolanaWalletBase.startSync", std::string("write SolanaWalletBase.") + cell,
+                            "end SolanaWalletBase.startSync"}));
+    }
 }
 
 TEST_F(SolanaWalletTest, HealthCheckNeedsBothReadsToAnswer) {
