@@ -18,11 +18,8 @@
 #include "settings/settings_store.h"
 #include "ui/classic/auth/setup_pin_code_page.h"
 #include "ui/classic/auth/welcome_pages.h"
-#include "ui/classic/seed/seed_verification_page.h"
-#include "ui/classic/seed/wallet_seed_page.h"
 #include "ui/new/home/coin_action_row.h"
 #include "ui/new/send/new_send_page.h"
-#include "ui/new/settings/seed_flow_pages.h"
 #include "wallets/evm/evm_chain_wallet.h"
 #include "wallets/evm/evm_endpoints.h"
 #include "wallets/evm/proxy/evm_proxy_registration.h"
@@ -32,6 +29,7 @@
 #include "evm_fixtures.h"
 #include "evm_token_api/fake_token_api.h"
 #include "ganache_node.h"
+#include "road_create_pages.h"
 #include "road_home_pages.h"
 #include "test_certificate.h"
 #include "wait_until.h"
@@ -198,27 +196,9 @@ TEST_F(EvmRoadTest, AnEthereumWalletIsPaidAndPaysBack) {
     ASSERT_TRUE(road.tap(QStringLiteral("new_wallet_page_confirm_button_key")));
 
     // ---- the phrase, shown and verified ----
-    ASSERT_TRUE(road.waitForPage(QStringLiteral("pre_seed_page"), 30000));
-    for (const QString& key : {newui::PreSeedPage::onlyWayKey(), newui::PreSeedPage::writeDownKey(),
-                               newui::PreSeedPage::neverShareKey()})
-        ASSERT_TRUE(road.tap(key));
-    ASSERT_TRUE(road.tap(newui::PreSeedPage::showPhraseButtonKey()));
-    ASSERT_TRUE(road.waitForPage(QStringLiteral("wallet_seed_page")));
-    road.shoot(QStringLiteral("evm_04_phrase"));
-    const QStringList phrase = road.shownPhrase();
-    ASSERT_EQ(phrase.size(), 12);
-    ASSERT_NE(currentWallet(), nullptr);
-    EXPECT_TRUE(currentWallet()->seed() == phrase.join(QLatin1Char(' ')))
-        << "the wallet's phrase is not the one shown";
-    ASSERT_TRUE(road.tap(WalletSeedPage::verifyButtonKey()));
-    ASSERT_TRUE(road.waitForPage(QStringLiteral("seed_verification_page")));
-    for (int step = 0; step < 2; ++step) {
-        SCOPED_TRACE(step);
-        ASSERT_TRUE(road.waitFor(SeedVerificationPage::stepViewKey()));
-        ASSERT_TRUE(road.answerQuizStep(phrase));
-        QTest::qWait(50);
-    }
-    ASSERT_TRUE(road.tap(SeedVerificationPage::openWalletButtonKey()));
+    QStringList phrase;
+    ASSERT_NO_FATAL_FAILURE(test::showAndVerifyPhrase(road, QStringLiteral("evm_04_phrase"), &phrase));
+    EXPECT_EQ(phrase.size(), 12);
 
     // ---- the dashboard: the wallet synchronised with the local node, empty ----
     ASSERT_TRUE(road.waitForRoute(QStringLiteral("/dashboard")));

@@ -16,16 +16,14 @@
 #include "core_services/service_registry.h"
 #include "proxies/proxy_globals.h"
 #include "ui/classic/auth/welcome_pages.h"
-#include "ui/classic/seed/seed_verification_page.h"
-#include "ui/classic/seed/wallet_seed_page.h"
 #include "ui/new/home/coin_action_row.h"
 #include "ui/new/send/new_send_page.h"
-#include "ui/new/settings/seed_flow_pages.h"
 #include "wallets/solana/chain/solana_keys.h"
 #include "wallets/solana/chain/solana_programs.h"
 #include "wallets/solana/proxy/solana_proxy_registration.h"
 
 #include "app_road.h"
+#include "road_create_pages.h"
 #include "road_home_pages.h"
 #include "solana_svm_node.h"
 #include "wait_until.h"
@@ -116,27 +114,7 @@ TEST_F(SolanaRoadTest, ASolanaWalletIsPaidAndPaysBack) {
     ASSERT_TRUE(road.tap(QStringLiteral("new_wallet_page_confirm_button_key")));
 
     // ---- the phrase, shown and verified ----
-    ASSERT_TRUE(road.waitForPage(QStringLiteral("pre_seed_page"), 30000));
-    for (const QString& key : {newui::PreSeedPage::onlyWayKey(), newui::PreSeedPage::writeDownKey(),
-                               newui::PreSeedPage::neverShareKey()})
-        ASSERT_TRUE(road.tap(key));
-    ASSERT_TRUE(road.tap(newui::PreSeedPage::showPhraseButtonKey()));
-    ASSERT_TRUE(road.waitForPage(QStringLiteral("wallet_seed_page")));
-    road.shoot(QStringLiteral("solana_02_phrase"));
-    const QStringList phrase = road.shownPhrase();
-    ASSERT_FALSE(phrase.isEmpty());
-    ASSERT_NE(currentWallet(), nullptr);
-    EXPECT_TRUE(currentWallet()->seed() == phrase.join(QLatin1Char(' ')))
-        << "the wallet's phrase is not the one shown";
-    ASSERT_TRUE(road.tap(WalletSeedPage::verifyButtonKey()));
-    ASSERT_TRUE(road.waitForPage(QStringLiteral("seed_verification_page")));
-    for (int step = 0; step < 2; ++step) {
-        SCOPED_TRACE(step);
-        ASSERT_TRUE(road.waitFor(SeedVerificationPage::stepViewKey()));
-        ASSERT_TRUE(road.answerQuizStep(phrase));
-        QTest::qWait(50);
-    }
-    ASSERT_TRUE(road.tap(SeedVerificationPage::openWalletButtonKey()));
+    ASSERT_NO_FATAL_FAILURE(test::showAndVerifyPhrase(road, QStringLiteral("solana_02_phrase")));
 
     // ---- the dashboard: the wallet synchronised with the local node, empty ----
     ASSERT_TRUE(road.waitForRoute(QStringLiteral("/dashboard")));

@@ -15,16 +15,14 @@
 #include "core_services/service_registry.h"
 #include "proxies/proxy_globals.h"
 #include "ui/classic/auth/welcome_pages.h"
-#include "ui/classic/seed/seed_verification_page.h"
-#include "ui/classic/seed/wallet_seed_page.h"
 #include "ui/new/home/coin_action_row.h"
-#include "ui/new/settings/seed_flow_pages.h"
 #include "wallets/tron/chain/tron_keys.h"
 #include "wallets/tron/clients/tron_client.h"
 #include "wallets/tron/proxy/tron_proxy_registration.h"
 #include "wallets/tron/tron_endpoints.h"
 
 #include "app_road.h"
+#include "road_create_pages.h"
 #include "road_home_pages.h"
 #include "run_task.h"
 #include "tron_node/tron_fake_node.h"
@@ -159,27 +157,7 @@ TEST_F(TronRoadTest, ATronWalletIsPaidAndPaysBack) {
     ASSERT_TRUE(road.tap(QStringLiteral("new_wallet_page_confirm_button_key")));
 
     // ---- the phrase, shown and verified ----
-    ASSERT_TRUE(road.waitForPage(QStringLiteral("pre_seed_page"), 30000));
-    for (const QString& key : {newui::PreSeedPage::onlyWayKey(), newui::PreSeedPage::writeDownKey(),
-                               newui::PreSeedPage::neverShareKey()})
-        ASSERT_TRUE(road.tap(key));
-    ASSERT_TRUE(road.tap(newui::PreSeedPage::showPhraseButtonKey()));
-    ASSERT_TRUE(road.waitForPage(QStringLiteral("wallet_seed_page")));
-    road.shoot(QStringLiteral("tron_03_phrase"));
-    const QStringList phrase = road.shownPhrase();
-    ASSERT_FALSE(phrase.isEmpty());
-    ASSERT_NE(currentWallet(), nullptr);
-    EXPECT_TRUE(currentWallet()->seed() == phrase.join(QLatin1Char(' ')))
-        << "the wallet's phrase is not the one shown";
-    ASSERT_TRUE(road.tap(WalletSeedPage::verifyButtonKey()));
-    ASSERT_TRUE(road.waitForPage(QStringLiteral("seed_verification_page")));
-    for (int step = 0; step < 2; ++step) {
-        SCOPED_TRACE(step);
-        ASSERT_TRUE(road.waitFor(SeedVerificationPage::stepViewKey()));
-        ASSERT_TRUE(road.answerQuizStep(phrase));
-        QTest::qWait(50);
-    }
-    ASSERT_TRUE(road.tap(SeedVerificationPage::openWalletButtonKey()));
+    ASSERT_NO_FATAL_FAILURE(test::showAndVerifyPhrase(road, QStringLiteral("tron_03_phrase")));
 
     // ---- the dashboard: the wallet synchronised with the fake node, empty ----
     ASSERT_TRUE(road.waitForRoute(QStringLiteral("/dashboard")));

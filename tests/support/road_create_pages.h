@@ -1,0 +1,51 @@
+#pragma once
+// What the coin roads do on the wallet set-up pages once a new wallet is made: the phrase shown and
+// verified as a user does it. Links: qv_app_road and the set-up pages' modules (the seed pages and the
+// newer interface's settings pages).
+
+#include "app_core/app_store.h"
+#include "core/wallet_base.h"
+#include "core_services/service_registry.h"
+#include "ui/classic/seed/seed_verification_page.h"
+#include "ui/classic/seed/wallet_seed_page.h"
+#include "ui/new/settings/seed_flow_pages.h"
+
+#include "app_road.h"
+
+#include <QStringList>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace qv::test {
+
+// From the pre-seed page: its three acknowledgements, the phrase shown (a picture named `shot`) and
+// checked against the new wallet's own, the quiz answered as a user holding the written phrase, and the
+// wallet opened. The phrase read off the page lands in *phrase.
+inline void showAndVerifyPhrase(const AppRoad& road, const QString& shot, QStringList* phrase = nullptr) {
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("pre_seed_page"), 30000));
+    for (const QString& key : {newui::PreSeedPage::onlyWayKey(), newui::PreSeedPage::writeDownKey(),
+                               newui::PreSeedPage::neverShareKey()})
+        ASSERT_TRUE(road.tap(key));
+    ASSERT_TRUE(road.tap(newui::PreSeedPage::showPhraseButtonKey()));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("wallet_seed_page")));
+    road.shoot(shot);
+    const QStringList shown = road.shownPhrase();
+    ASSERT_FALSE(shown.isEmpty());
+    const std::shared_ptr<WalletBase> wallet = serviceRegistry().get<AppStore>()->wallet.get();
+    ASSERT_NE(wallet, nullptr);
+    EXPECT_TRUE(wallet->seed() == shown.join(QLatin1Char(' '))) << "the wallet's phrase is not the one shown";
+    ASSERT_TRUE(road.tap(WalletSeedPage::verifyButtonKey()));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("seed_verification_page")));
+    for (int step = 0; step < 2; ++step) {
+        SCOPED_TRACE(step);
+        ASSERT_TRUE(road.waitFor(SeedVerificationPage::stepViewKey()));
+        ASSERT_TRUE(road.answerQuizStep(shown));
+        QTest::qWait(50);
+    }
+    ASSERT_TRUE(road.tap(SeedVerificationPage::openWalletButtonKey()));
+    if (phrase)
+        *phrase = shown;
+}
+
+} // namespace qv::test
