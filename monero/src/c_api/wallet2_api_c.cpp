@@ -763,10 +763,12 @@ void* MONERO_Wallet_createTransactionMultDest(void* wallet_ptr, const char* dst_
                 subaddr_account, {}, splitSet(preferredInputs, preferredInputs_separator)))););
 }
 void* MONERO_Wallet_loadUnsignedTx(void* wallet_ptr, const char* unsigned_filename) {
-    GUARDED(return static_cast<void*>(wallet(wallet_ptr)->loadUnsignedTx(unsigned_filename)););
+    GUARDED(Monero::WalletImpl& owner = keeper(wallet_ptr);
+            return static_cast<void*>(owner.keptUnsigned(owner.loadUnsignedTx(unsigned_filename))););
 }
 void* MONERO_Wallet_loadUnsignedTxUR(void* wallet_ptr, const char* input) {
-    GUARDED(return static_cast<void*>(wallet(wallet_ptr)->loadUnsignedTxUR(input)););
+    GUARDED(Monero::WalletImpl& owner = keeper(wallet_ptr);
+            return static_cast<void*>(owner.keptUnsigned(owner.loadUnsignedTxUR(input))););
 }
 bool MONERO_Wallet_submitTransaction(void* wallet_ptr, const char* fileName) {
     GUARDED(return wallet(wallet_ptr)->submitTransaction(fileName););

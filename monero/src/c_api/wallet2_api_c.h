@@ -249,8 +249,8 @@ DRAZMEL_API const char* MONERO_SubaddressAccountRow_getBalance(void* subaddressA
 DRAZMEL_API const char* MONERO_SubaddressAccountRow_getUnlockedBalance(void* subaddressAccountRow_ptr);
 DRAZMEL_API const char* MONERO_SubaddressAccountRow_extra(void* subaddressAccountRow_ptr);
 
-// Transactions, prepared and signed sets, key images, outputs and multisig. A pending transaction handle
-// belongs to its wallet: valid until the wallet is closed, then freed with it.
+// Transactions, prepared and signed sets, key images, outputs and multisig. A pending transaction or
+// unsigned set handle belongs to its wallet: valid until the wallet is closed, then freed with it.
 DRAZMEL_API void* MONERO_Wallet_createTransaction(void* wallet_ptr, const char* dst_addr,
                                                   const char* payment_id, uint64_t amount,
                                                   uint32_t mixin_count, int pendingTransactionPriority,

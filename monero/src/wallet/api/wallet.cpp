@@ -231,14 +231,17 @@ WalletImpl::~WalletImpl() {
         pauseRefresh();
         close(false);
         stopRefresh();
-        // A pending transaction holds its wallet and must not outlive it.
+        // Pending transactions and unsigned sets hold their wallet and must not outlive it.
         std::set<PendingTransaction*> pending;
+        std::vector<std::unique_ptr<UnsignedTransaction>> unsignedSets;
         {
             std::lock_guard lock(m_keptMutex);
             pending.swap(m_keptPending);
+            unsignedSets.swap(m_keptUnsigned);
         }
         for (PendingTransaction* each : pending)
             delete each;
+        unsignedSets.clear();
         if (WalletListener* listener = m_wallet2Callback->getListener())
             listener->onSetWallet(nullptr);
         logLine(LogLevel::Info, "~WalletImpl finished");
@@ -855,6 +858,15 @@ PendingTransaction* WalletImpl::keptPending(PendingTransaction* pending) {
         m_keptPending.insert(pending);
     }
     return pending;
+}
+
+UnsignedTransaction* WalletImpl::keptUnsigned(UnsignedTransaction* transaction) {
+    if (transaction != nullptr) {
+        std::unique_ptr<UnsignedTransaction> owned(transaction);
+        std::lock_guard lock(m_keptMutex);
+        m_keptUnsigned.push_back(std::move(owned));
+    }
+    return transaction;
 }
 
 MultisigState* WalletImpl::keptMultisigState() {

@@ -20,6 +20,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace Monero {
 
@@ -295,6 +296,9 @@ public:
     // A pending transaction handed out through the C interface, which exports no release: freed with the
     // wallet unless disposed of before. Null passes through.
     PendingTransaction* keptPending(PendingTransaction* pending);
+    // An unsigned set loaded through the C interface, which exports no release either: freed with the
+    // wallet, which it points at. Null passes through.
+    UnsignedTransaction* keptUnsigned(UnsignedTransaction* transaction);
 
 private:
     template <typename Result, typename Call>
@@ -332,6 +336,7 @@ private:
     std::unique_ptr<WalletListener> m_keptListener;
     std::unique_ptr<MultisigState> m_keptMultisigState;
     std::set<PendingTransaction*> m_keptPending;
+    std::vector<std::unique_ptr<UnsignedTransaction>> m_keptUnsigned;
     uint64_t m_kdfRounds = 1;
     std::unique_ptr<TransactionHistoryImpl> m_history;
     std::unique_ptr<Wallet2CallbackImpl> m_wallet2Callback;
