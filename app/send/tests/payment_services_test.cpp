@@ -9,12 +9,12 @@
 
 #include "payment_services/fake_payment_services.h"
 #include "qstring_printer.h"
-#include "send_view_model_support.h"
 #include "run_task.h"
-#include "wait_until.h"
+#include "send_view_model_support.h"
 #include "socks5/fake_socks5_server.h"
 #include "started_tor.h"
 #include "test_certificate.h"
+#include "wait_until.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -294,7 +294,8 @@ protected:
 };
 
 TEST_F(SendOpenCryptoPayTest, ABitcoinPaymentGoesToTheMerchantUnbroadcast) {
-    merchant.paymentUris.insert(QStringLiteral("Bitcoin/BTC"), QStringLiteral("bitcoin:bc1qmerchant?amount=0.00012"));
+    merchant.paymentUris.insert(QStringLiteral("Bitcoin/BTC"),
+                                QStringLiteral("bitcoin:bc1qmerchant?amount=0.00012"));
     auto wallet = useWallet(WalletType::bitcoin);
     auto vm = make();
     ASSERT_NO_FATAL_FAILURE(readAndBuild(*vm));
@@ -310,7 +311,8 @@ TEST_F(SendOpenCryptoPayTest, ABitcoinPaymentGoesToTheMerchantUnbroadcast) {
 }
 
 TEST_F(SendOpenCryptoPayTest, AMoneroPaymentIsBroadcastThenReported) {
-    merchant.paymentUris.insert(QStringLiteral("Monero/XMR"), QStringLiteral("monero:4merchant?tx_amount=0.05"));
+    merchant.paymentUris.insert(QStringLiteral("Monero/XMR"),
+                                QStringLiteral("monero:4merchant?tx_amount=0.05"));
     auto wallet = useWallet(WalletType::monero);
     auto vm = make();
     ASSERT_NO_FATAL_FAILURE(readAndBuild(*vm));
@@ -320,6 +322,8 @@ TEST_F(SendOpenCryptoPayTest, AMoneroPaymentIsBroadcastThenReported) {
     EXPECT_EQ(wallet->made.back()->commits, 1);
     ASSERT_EQ(merchant.requests.size(), asked + 1);
     EXPECT_EQ(merchant.requests.last().query.value("method"), QStringLiteral("Monero"));
+    // The note is written a moment after the broadcast, once the engine has filed the transaction.
+    clock.advance(4s);
 
     // Once broadcast, a merchant that refuses the report does not make the payment look failed.
     ASSERT_NO_FATAL_FAILURE(readAndBuild(*vm));
@@ -327,6 +331,7 @@ TEST_F(SendOpenCryptoPayTest, AMoneroPaymentIsBroadcastThenReported) {
     runTask(vm->commitTransaction());
     EXPECT_EQ(vm->state.get().kind, ExecutionState::Kind::transactionCommitted);
     EXPECT_EQ(wallet->made.back()->commits, 1);
+    clock.advance(4s);
 }
 
 TEST_F(SendOpenCryptoPayTest, AnUnsupportedCodeIsSilentForBitcoinAndADismissalCancelsTheRequest) {
@@ -342,7 +347,8 @@ TEST_F(SendOpenCryptoPayTest, AnUnsupportedCodeIsSilentForBitcoinAndADismissalCa
     EXPECT_EQ(monero->state.get().kind, ExecutionState::Kind::failure);
     EXPECT_EQ(monero->state.get().text, QStringLiteral("shop.test:8443 does not support Open CryptoPay"));
 
-    merchant.paymentUris.insert(QStringLiteral("Monero/XMR"), QStringLiteral("monero:4merchant?tx_amount=0.05"));
+    merchant.paymentUris.insert(QStringLiteral("Monero/XMR"),
+                                QStringLiteral("monero:4merchant?tx_amount=0.05"));
     ASSERT_TRUE(runTask(monero->getOpenCryptoPayRequest(merchant.lnurl())));
     monero->addOutput();
     runTask(monero->dismissTransaction());

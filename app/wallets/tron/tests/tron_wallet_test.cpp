@@ -75,6 +75,9 @@ protected:
         node.setLedger(ledger());
     }
     void TearDown() override {
+        // Work a wallet started in the background ends before the wallet and its node go.
+        for (const auto& wallet : m_wallets)
+            EXPECT_TRUE(qv::test::waitUntil([&] { return !wallet->hasBackgroundWork(); }));
         m_wallets.clear();
         TronEndpoints::replace({});
         closeAppDatabase();
