@@ -63,8 +63,10 @@ protected:
             themes.setTheme(theme);
             take(name);
             closeAll();
-            // A confirmation still awaited ends once its alert is gone, on the next pass of the loop.
-            EXPECT_TRUE(passTimersOf(0));
+            // A confirmation still awaited ends once its alert is gone. The alerts were only marked for
+            // deletion, which no loop run from here carries out, so they are deleted now.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_TRUE(drainPostedEvents());
         }
     }
     void threeAccounts() {
