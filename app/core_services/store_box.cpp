@@ -33,33 +33,51 @@ std::vector<std::pair<qvbox::Key, qvbox::Value>> StoreBox::keyedValues() const {
 }
 
 reactive::Disposer StoreBox::watch(std::function<void(const BoxEvent&)> listener) {
-    // The context lives on the subscribing thread; a queued call to it is dropped once it is gone.
-    // Whichever thread lets go of it last, it is deleted on its own thread.
-    std::shared_ptr<QObject> context(new QObject, [](QObject* object) { object->deleteLater(); });
-    auto shared = std::make_shared<std::function<void(const BoxEvent&)>>(std::move(listener));
-    // Ended on the subscribing thread: a call queued before the end is not delivered after it.
-    auto alive = std::make_shared<std::atomic<bool>>(true);
+    struct State {
+        std::function<void(const BoxEvent&)> listener;
+        // Ended on the subscribing thread: a call queued before the end is not delivered after it.
+        std::atomic<bool> alive{true};
+        // Queued calls being delivered now; touched only on the subscribing thread.
+        int delivering = 0;
+    };
+    auto state = std::make_shared<State>();
+    state->listener = std::move(listener);
+    // The context lives on the subscribing thread; a queued call to it is dropped once it is gone. Let go
+    // of there, it goes at once, so that nothing waits on a later turn of a loop that may never come (the
+    // end of the program); let go of elsewhere, or from inside a call delivered to it, it goes later.
+    std::shared_ptr<QObject> context(new QObject, [state](QObject* object) {
+        if (QThread::currentThread() == object->thread() && state->delivering == 0)
+            delete object;
+        else
+            object->deleteLater();
+    });
     std::weak_ptr<QObject> weakContext = context;
-    const std::uint64_t id = m_box->watch([weakContext, shared, alive](const qvbox::BoxChange& change) {
+    const std::uint64_t id = m_box->watch([weakContext, state](const qvbox::BoxChange& change) {
         const std::shared_ptr<QObject> target = weakContext.lock();
         if (!target)
             return;
         BoxEvent event{change.key, change.deleted, change.value};
         if (QThread::currentThread() == target->thread()) {
-            if (*alive)
-                (*shared)(event);
+            if (state->alive)
+                state->listener(event);
             return;
         }
         QMetaObject::invokeMethod(
             target.get(),
-            [shared, alive, event = std::move(event)] {
-                if (*alive)
-                    (*shared)(event);
+            [state, event = std::move(event)] {
+                if (!state->alive)
+                    return;
+                struct Delivering {
+                    int& count;
+                    explicit Delivering(int& c) : count(c) { ++count; }
+                    ~Delivering() { --count; }
+                } delivering(state->delivering);
+                state->listener(event);
             },
             Qt::QueuedConnection);
     });
-    return reactive::Disposer([box = m_box, id, context, alive]() mutable {
-        *alive = false;
+    return reactive::Disposer([box = m_box, id, context, state]() mutable {
+        state->alive = false;
         box->unwatch(id);
         context.reset();
     });
