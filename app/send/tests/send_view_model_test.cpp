@@ -210,6 +210,11 @@ TEST_F(SendViewModelTest, OutputsFollowAWalletSwitchAndTheLastOneStays) {
     EXPECT_EQ(vm->outputs[0]->address.get(), "bc1qfirst") << "outputs stay, rebound";
     EXPECT_EQ(vm->outputs[0]->_wallet.get(), next);
     EXPECT_TRUE(CryptoCurrencyPtrEqual{}(vm->selectedCryptoCurrency.get(), currency(cr::doge)));
+
+    // The wallet closed, none current: the send stays as it was.
+    reactive::runInAction([&] { appStore->wallet.set(nullptr); });
+    EXPECT_EQ(vm->outputs[0]->address.get(), "bc1qfirst");
+    EXPECT_TRUE(CryptoCurrencyPtrEqual{}(vm->selectedCryptoCurrency.get(), currency(cr::doge)));
 }
 
 TEST_F(SendViewModelTest, AnEvmChainSwitchSelectsTheNewCoinUnlessTheUserPickedOneMeanwhile) {

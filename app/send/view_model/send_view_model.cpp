@@ -474,6 +474,8 @@ QCoro::Task<void> SendViewModel::updateWalletBalance() {
 }
 
 void SendViewModel::onWalletChange(const std::shared_ptr<WalletBase>& newWallet) {
+    if (!newWallet)
+        return; // the wallet closed: the send stays as it was until another one is current
     reactive::runInAction([&] {
         currencies = balanceKeys(*newWallet);
         selectedCryptoCurrency.set(coinTypeToSpendFrom.get() == UnspentCoinType::lightning

@@ -84,8 +84,11 @@ protected:
         return opened;
     }
     void TearDown() override {
-        if (wallet)
+        if (wallet) {
             runTask(wallet->close(false));
+            // The close ends every request still waiting; what awaited them resumes on the next pass.
+            EXPECT_TRUE(passTimersOf(0));
+        }
         wallet.reset();
         chain.reset();
         server.reset();

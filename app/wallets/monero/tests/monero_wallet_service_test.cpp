@@ -230,6 +230,11 @@ TEST_F(MoneroServiceTest, AWrongPasswordFailsAndChangesNoByteOfAnyFile) {
 }
 
 TEST_F(MoneroServiceTest, AFailedOpenSetsTheFilesAsideThenRetriesFromTheCopiesAndWithoutTheCache) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The library's archive reader sizes a buffer from the damaged bytes (0x7878...): a normal build
+    // throws bad_alloc, which the library handles, but the sanitizer's allocator ends the process.
+    GTEST_SKIP() << "the damaged cache makes the library ask for exabytes, fatal under AddressSanitizer";
+#endif
     createNew("w", SeedType::legacy);
     const QString address = primaryAddress(currentWallet());
     // The copies of the files this library writes, the cache and the keys, are all a retry needs.

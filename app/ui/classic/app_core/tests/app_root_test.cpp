@@ -87,6 +87,9 @@ protected:
         ASSERT_TRUE(test::nameAppDirectory(dir.filePath(QStringLiteral("wallet"))));
     }
     void TearDown() override {
+        // What the test's last changes started waits for a turn of the loop (an error report, the
+        // reactions to the current wallet): it ends here, with the window gone, before its storage goes.
+        EXPECT_TRUE(test::passTimersOf(0));
         if (std::shared_ptr<qvbox::BoxStore> store = appBoxStore())
             store->closeAll();
         closeAppDatabase();
