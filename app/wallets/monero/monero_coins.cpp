@@ -2,12 +2,12 @@
 
 #include "core_services/print_v.h"
 #include "wallets/monero/drazmel.h"
+#include "wallets/monero/library_pool.h"
 #include "wallets/monero/monero_wallet_api.h"
 
 #include <QCoroFuture>
 #include <QHash>
 #include <QSet>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace qv::monero {
 
@@ -38,7 +38,7 @@ QCoro::Task<void> onWorker(void (*call)(void*, int), int index) {
     if (handle == nullptr || index < 0 || index >= DRAZMEL(MONERO_Coins_count)(handle))
         co_return;
     const std::uintptr_t value = handleValue(handle);
-    QFuture<void> run = QtConcurrent::run([call, value, index] { call(handleFrom(value), index); });
+    QFuture<void> run = runLibraryCall([call, value, index] { call(handleFrom(value), index); });
     co_await run;
 }
 
@@ -72,7 +72,7 @@ QCoro::Task<void> refreshCoins() {
     coinsHandle() = CoinsHandle{w, DRAZMEL(MONERO_Wallet_coins)(w)};
     AsyncMutex::Lock held = co_await coinsMutex().lock();
     const std::uintptr_t value = handleValue(coinsHandle().coins);
-    QFuture<void> run = QtConcurrent::run([value] { DRAZMEL(MONERO_Coins_refresh)(handleFrom(value)); });
+    QFuture<void> run = runLibraryCall([value] { DRAZMEL(MONERO_Coins_refresh)(handleFrom(value)); });
     co_await run;
 }
 

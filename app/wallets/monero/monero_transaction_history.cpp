@@ -3,6 +3,7 @@
 #include "core/money.h"
 #include "core_services/print_v.h"
 #include "wallets/monero/drazmel.h"
+#include "wallets/monero/library_pool.h"
 #include "wallets/monero/monero_exceptions.h"
 #include "wallets/monero/monero_wallet_addresses.h"
 #include "wallets/monero/monero_wallet_api.h"
@@ -13,7 +14,6 @@
 #include <QHash>
 #include <QMetaObject>
 #include <QTimeZone>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <map>
 
@@ -168,7 +168,7 @@ QCoro::Task<void> refreshTransactions() {
     }
     AsyncMutex::Lock held = co_await txHistoryMutex().lock();
     const std::uintptr_t handle = handleValue(history);
-    QFuture<void> refresh = QtConcurrent::run([handle] {
+    QFuture<void> refresh = runLibraryCall([handle] {
         DRAZMEL(MONERO_TransactionHistory_refresh)
         (handleFrom(handle));
     });

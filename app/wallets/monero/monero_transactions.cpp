@@ -5,6 +5,7 @@
 #include "core/wallet_info.h"
 #include "core_services/print_v.h"
 #include "wallets/monero/drazmel.h"
+#include "wallets/monero/library_pool.h"
 #include "wallets/monero/monero_exceptions.h"
 #include "wallets/monero/monero_wallet.h"
 #include "wallets/monero/monero_wallet_api.h"
@@ -13,7 +14,6 @@
 #include <QCoroFuture>
 #include <QRegularExpression>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace qv::monero {
 
@@ -132,7 +132,7 @@ QCoro::Task<PendingTransactionDescription> createTransactionSync(int accountInde
     const QByteArray destination = address.toUtf8(), joined = inputs.join(QLatin1Char('|')).toUtf8();
     const auto account = static_cast<std::uint32_t>(accountIndex);
     QFuture<std::uintptr_t> build =
-        QtConcurrent::run([wallet, destination, joined, piconero, priority, account] {
+        runLibraryCall([wallet, destination, joined, piconero, priority, account] {
             return handleValue(DRAZMEL(MONERO_Wallet_createTransaction)(
                 handleFrom(wallet), destination.constData(), "", piconero, 1, priority, account,
                 joined.constData(), "|"));
@@ -158,7 +158,7 @@ createTransactionMultDest(int accountIndex, std::vector<MoneroOutput> outputs, i
     const QByteArray destinations = addresses.join(QLatin1Char('|')).toUtf8(),
                      values = amounts.join(QLatin1Char('|')).toUtf8();
     const auto account = static_cast<std::uint32_t>(accountIndex);
-    QFuture<std::uintptr_t> build = QtConcurrent::run([wallet, destinations, values, priority, account] {
+    QFuture<std::uintptr_t> build = runLibraryCall([wallet, destinations, values, priority, account] {
         return handleValue(DRAZMEL(MONERO_Wallet_createTransactionMultDest)(
             handleFrom(wallet), destinations.constData(), "|", "", false, values.constData(), "|", 0,
             priority, account, "", "|"));
@@ -179,7 +179,7 @@ QCoro::Task<std::optional<QString>> commitTransactionFromPointerAddress(std::uin
         // An empty text with a good status is no failure: the caller shows nothing to scan.
         committed = true;
     } else {
-        QFuture<bool> commit = QtConcurrent::run(
+        QFuture<bool> commit = runLibraryCall(
             [address] { return DRAZMEL(MONERO_PendingTransaction_commit)(handleFrom(address), "", false); });
         committed = co_await commit;
     }

@@ -2,12 +2,12 @@
 
 #include "core_services/print_v.h"
 #include "wallets/monero/drazmel.h"
+#include "wallets/monero/library_pool.h"
 #include "wallets/monero/monero_coins.h"
 #include "wallets/monero/monero_exceptions.h"
 #include "wallets/monero/monero_transaction_history.h"
 
 #include <QCoroFuture>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <optional>
@@ -113,7 +113,7 @@ QCoro::Task<bool> setupNodeSync(QString address, QString login, QString password
     const std::uintptr_t handle = handleValue(wallet);
     const QByteArray daemon = address.toUtf8(), user = login.toUtf8(), secret = password.toUtf8(),
                      proxy = proxyAddress.toUtf8();
-    QFuture<bool> call = QtConcurrent::run([handle, daemon, user, secret, proxy, useSSL] {
+    QFuture<bool> call = runLibraryCall([handle, daemon, user, secret, proxy, useSSL] {
         return DRAZMEL(MONERO_Wallet_init)(handleFrom(handle), daemon.constData(), 0, user.constData(),
                                            secret.constData(), useSSL, false, proxy.constData());
     });
@@ -172,7 +172,7 @@ QCoro::Task<int> refreshNodeHeight() {
             const std::uintptr_t handle = handleValue(w);
             const auto read = walletCalls().daemonHeight;
             ++g_nodeHeightReadNumber;
-            g_nodeHeightRead = QtConcurrent::run([handle, read]() -> std::optional<std::uint64_t> {
+            g_nodeHeightRead = runLibraryCall([handle, read]() -> std::optional<std::uint64_t> {
                 try {
                     return read(handle);
                 } catch (...) {
@@ -239,15 +239,14 @@ QCoro::Task<void> storeSync(bool force) {
         co_return;
     const std::uintptr_t handle = handleValue(w);
     const WalletCalls calls = walletCalls();
-    QFuture<bool> synchronizedRead =
-        QtConcurrent::run([calls, handle] { return calls.synchronized(handle); });
+    QFuture<bool> synchronizedRead = runLibraryCall([calls, handle] { return calls.synchronized(handle); });
     const bool synchronized = co_await synchronizedRead;
     const int height = calls.height(handle);
     if (handle == g_lastStoredHandle && height < g_lastStoredHeight + 75000 && !synchronized && !force)
         co_return;
     g_lastStoredHandle = handle;
     g_lastStoredHeight = height;
-    QFuture<bool> write = QtConcurrent::run([calls, handle] { return calls.store(handle); });
+    QFuture<bool> write = runLibraryCall([calls, handle] { return calls.store(handle); });
     co_await write;
 }
 
@@ -319,7 +318,7 @@ QCoro::Task<bool> closeWalletOnWorker(void* manager, void* wallet, bool store) {
     AsyncMutex::Lock coins = co_await coinsMutex().lock();
     AsyncMutex::Lock history = co_await txHistoryMutex().lock();
     const std::uintptr_t m = handleValue(manager), w = handleValue(wallet);
-    QFuture<bool> call = QtConcurrent::run([m, w, store] {
+    QFuture<bool> call = runLibraryCall([m, w, store] {
         const bool closed = DRAZMEL(MONERO_WalletManager_closeWallet)(handleFrom(m), handleFrom(w), store);
         takeText(DRAZMEL(MONERO_WalletManager_errorString)(handleFrom(m)));
         return closed;

@@ -2,6 +2,7 @@
 
 #include "core_services/print_v.h"
 #include "wallets/monero/drazmel.h"
+#include "wallets/monero/library_pool.h"
 #include "wallets/monero/monero_exceptions.h"
 #include "wallets/monero/monero_ledger.h"
 #include "wallets/monero/monero_trezor.h"
@@ -9,7 +10,6 @@
 #include "wallets/monero/monero_wallet_api.h"
 
 #include <QCoroFuture>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace qv::monero {
 
@@ -161,7 +161,7 @@ QCoro::Task<void> MoneroWallet::stopBackgroundSync(QString password) {
     const std::uintptr_t handle = handleValue(wallet);
     const QByteArray secret = password.toUtf8();
     auto guard = co_await storeMutex().lock();
-    QFuture<bool> call = QtConcurrent::run([handle, secret] {
+    QFuture<bool> call = runLibraryCall([handle, secret] {
         void* const w = handleFrom(handle);
         DRAZMEL(MONERO_Wallet_store)(w, "");
         const bool stopped = DRAZMEL(MONERO_Wallet_stopBackgroundSync)(w, secret.constData());

@@ -2,6 +2,7 @@
 
 #include "core_services/print_v.h"
 #include "wallets/monero/drazmel.h"
+#include "wallets/monero/library_pool.h"
 #include "wallets/monero/monero_exceptions.h"
 #include "wallets/monero/monero_wallet_api.h"
 #include "wallets/monero/monero_wallet_keys.h"
@@ -12,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -75,11 +75,11 @@ QCoro::Task<void> loadWallet(QString password, QString path) {
     if (void* const previous = currentWallet()) {
         // Nobody waits for it: the next open goes ahead at once.
         const std::uintptr_t handle = handleValue(previous);
-        (void)QtConcurrent::run([handle] { DRAZMEL(MONERO_Wallet_store)(handleFrom(handle), ""); });
+        (void)runLibraryCall([handle] { DRAZMEL(MONERO_Wallet_store)(handleFrom(handle), ""); });
     }
     const std::uintptr_t manager = handleValue(walletManager());
     const QByteArray file = path.toUtf8(), secret = password.toUtf8();
-    QFuture<std::uintptr_t> call = QtConcurrent::run([manager, file, secret] {
+    QFuture<std::uintptr_t> call = runLibraryCall([manager, file, secret] {
         return handleValue(DRAZMEL(MONERO_WalletManager_openWallet)(handleFrom(manager), file.constData(),
                                                                     secret.constData(), kMainNetwork));
     });
@@ -187,7 +187,7 @@ QCoro::Task<void> restoreWalletFromPolyseedWithOffset(QString password, QString 
 
 QCoro::Task<void> restoreWalletFromHardwareWallet(QString password, QString path, int height) {
     const QByteArray file = path.toUtf8(), secret = password.toUtf8();
-    QFuture<std::uintptr_t> call = QtConcurrent::run([file, secret, height] {
+    QFuture<std::uintptr_t> call = runLibraryCall([file, secret, height] {
         void* const manager = DRAZMEL(MONERO_WalletManagerFactory_getWalletManager)();
         return handleValue(DRAZMEL(MONERO_WalletManager_createWalletFromDevice)(
             manager, file.constData(), secret.constData(), kMainNetwork, "Ledger",

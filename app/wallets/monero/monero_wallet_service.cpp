@@ -9,6 +9,7 @@
 #include "core_services/monero_wallet_files.h"
 #include "core_services/print_v.h"
 #include "wallets/monero/drazmel.h"
+#include "wallets/monero/library_pool.h"
 #include "wallets/monero/monero_exceptions.h"
 #include "wallets/monero/monero_ledger.h"
 #include "wallets/monero/monero_wallet_api.h"
@@ -25,7 +26,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <stdexcept>
@@ -438,7 +438,7 @@ QCoro::Task<QString> MoneroWalletService::getSeeds(QString name, QString passwor
             // Opened beside the current wallet, which stays current; closed again below.
             const std::uintptr_t manager = handleValue(walletManager());
             const QByteArray file = path.toUtf8(), secret = password.toUtf8();
-            QFuture<std::uintptr_t> call = QtConcurrent::run([manager, file, secret] {
+            QFuture<std::uintptr_t> call = runLibraryCall([manager, file, secret] {
                 return handleValue(DRAZMEL(MONERO_WalletManager_openWallet)(
                     handleFrom(manager), file.constData(), secret.constData(), 0));
             });
