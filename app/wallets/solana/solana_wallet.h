@@ -43,7 +43,8 @@ class SolanaWalletAddresses final : public WalletAddresses {
 public:
     explicit SolanaWalletAddresses(std::shared_ptr<WalletInfo> walletInfo)
         : WalletAddresses(std::move(walletInfo)) {}
-    reactive::Observable<QString> addressValue{QString()};
+    reactive::Observable<QString> addressValue{reactive::Name("SolanaWalletAddressesBase.address"),
+                                               QString()};
     QString address() const override { return addressValue.get(); }
     void setAddress(const QString& address) override;
     QCoro::Task<void> init() override;

@@ -254,9 +254,11 @@ TEST_F(SolanaWalletTest, SyncReadsBalanceHistoryAndFeeAndSharesARunningRefresh) 
 // Diagnostics know the engine's cells and actions by name: what connecting and synchronising change is
 // heard inside the action that changed it.
 TEST_F(SolanaWalletTest, ConnectingAndSynchronisingAreNamedActionsOverNamedCells) {
-    auto wallet = walletOf(party);
-    node.fund(party.address, 1'000'000'000);
     test::SpyLog spy;
+    auto wallet = walletOf(party);
+    EXPECT_TRUE(spy.has("write SolanaWalletAddressesBase.address"));
+    spy.clear();
+    node.fund(party.address, 1'000'000'000);
     runTask(wallet->connectToNode(std::make_shared<Node>(nodeAt(node.hostPort()))));
     EXPECT_EQ(spy.only("start"), std::vector<std::string>{"start SolanaWalletBase.connectToNode"});
     EXPECT_TRUE(spy.hasInOrder({"start SolanaWalletBase.connectToNode", "write SolanaWalletBase.syncStatus",
