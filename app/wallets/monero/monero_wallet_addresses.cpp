@@ -14,7 +14,11 @@
 
 #include <QHash>
 
+#include <algorithm>
+#include <charconv>
 #include <map>
+#include <string_view>
+#include <vector>
 
 namespace qv::monero {
 
@@ -30,15 +34,10 @@ std::map<QString, std::vector<MoneroAccount>>& cachedAccounts() {
     return cache;
 }
 
-// One incoming transaction: the addresses it paid and its amount.
-struct TinyTransactionDetails {
-    QSet<QString> addresses;
-    std::uint64_t amount = 0;
-};
+// What each subaddress received over the incoming rows, by (account, index): the row names its
+// subaddresses by index, and their address texts are needed only for the ones listed.
 struct TransactionDetails {
-    std::vector<TinyTransactionDetails> rows;
-    // What each address received over the rows, so that a listing does not walk every row per address.
-    QHash<QString, std::pair<std::uint64_t, int>> totals;
+    QHash<quint64, std::pair<std::uint64_t, int>> totals;
     int count = -1;
     QString walletKey;
 };
@@ -51,8 +50,35 @@ int& listedAccount() {
     return account;
 }
 
+quint64 subaddressKey(std::uint32_t account, std::uint32_t index) {
+    return (quint64(account) << 32) | index;
+}
+
 QString summaryLabel(int index, const QString& stored) {
     return subaddressDisplayLabel(index, stored);
+}
+
+// The subaddress indices of a row ("0", "2,5"), each once; a part that is no index counts as the primary
+// address, as does an empty list.
+void parseSubaddressIndices(std::string_view text, std::vector<std::uint32_t>& indices) {
+    indices.clear();
+    while (true) {
+        const std::size_t comma = text.find(',');
+        std::string_view part = text.substr(0, comma);
+        while (!part.empty() && part.front() == ' ')
+            part.remove_prefix(1);
+        while (!part.empty() && part.back() == ' ')
+            part.remove_suffix(1);
+        std::uint32_t index = 0;
+        const auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), index);
+        if (error != std::errc() || end != part.data() + part.size() || index > 0x7fffffffu)
+            index = 0;
+        if (std::find(indices.begin(), indices.end(), index) == indices.end())
+            indices.push_back(index);
+        if (comma == std::string_view::npos)
+            break;
+        text.remove_prefix(comma + 1);
+    }
 }
 
 void rebuildTransactionDetails(void* wallet) {
@@ -62,32 +88,26 @@ void rebuildTransactionDetails(void* wallet) {
     const QString key = currentWalletKey();
     if (count == details.count && key == details.walletKey)
         return;
-    std::vector<TinyTransactionDetails> rows;
+    QHash<quint64, std::pair<std::uint64_t, int>> totals;
+    std::vector<std::uint32_t> indices;
     const int outgoing = *Drazmel::resolve<const int*>("MONERO_TransactionInfoDirection_Out");
     for (int i = 0; i < count; ++i) {
         void* const info = DRAZMEL(MONERO_TransactionHistory_transaction)(history, i);
         if (info == nullptr || DRAZMEL(MONERO_TransactionInfo_direction)(info) == outgoing)
             continue;
-        const QString indices = takeText(DRAZMEL(MONERO_TransactionInfo_subaddrIndex)(info, ","));
-        const int account = static_cast<int>(DRAZMEL(MONERO_TransactionInfo_subaddrAccount)(info));
-        TinyTransactionDetails row;
-        row.amount = DRAZMEL(MONERO_TransactionInfo_amount)(info);
-        for (const QString& part : indices.split(QLatin1Char(','))) {
-            bool ok = false;
-            const int index = part.trimmed().toInt(&ok);
-            row.addresses.insert(getAddress(account, ok ? index : 0));
-        }
-        rows.push_back(std::move(row));
-    }
-    details.totals.clear();
-    for (const TinyTransactionDetails& row : rows) {
-        for (const QString& address : row.addresses) {
-            auto& total = details.totals[address];
-            total.first += row.amount;
+        const char* const text = DRAZMEL(MONERO_TransactionInfo_subaddrIndex)(info, ",");
+        parseSubaddressIndices(text == nullptr ? std::string_view() : std::string_view(text), indices);
+        if (text != nullptr)
+            DRAZMEL(MONERO_free)(const_cast<char*>(text));
+        const auto account = static_cast<std::uint32_t>(DRAZMEL(MONERO_TransactionInfo_subaddrAccount)(info));
+        const std::uint64_t amount = DRAZMEL(MONERO_TransactionInfo_amount)(info);
+        for (const std::uint32_t index : indices) {
+            auto& total = totals[subaddressKey(account, index)];
+            total.first += amount;
             ++total.second;
         }
     }
-    details.rows = std::move(rows);
+    details.totals = std::move(totals);
     details.count = count;
     details.walletKey = key;
 }
@@ -186,7 +206,8 @@ std::vector<SubaddressSummary> getAllSubaddresses() {
             summary.addressIndex = i;
             summary.accountIndex = account;
             summary.address = getAddress(account, i);
-            if (const auto total = ttDetails().totals.constFind(summary.address);
+            if (const auto total = ttDetails().totals.constFind(
+                    subaddressKey(static_cast<std::uint32_t>(account), static_cast<std::uint32_t>(i)));
                 total != ttDetails().totals.cend()) {
                 summary.received = total->first;
                 summary.txCount = total->second;
