@@ -11,6 +11,7 @@
 #include "proxies/proxy_globals.h"
 
 #include <atomic_file/atomic_file.h>
+#include <polyseed/polyseed.h>
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -20,6 +21,9 @@
 namespace qv {
 
 namespace {
+
+// The coin a Monero Polyseed phrase is bound to.
+constexpr std::uint32_t kMoneroPolyseedCoin = 0;
 
 DerivationInfo derivation(DerivationType type, std::optional<QString> path = std::nullopt,
                           std::optional<QString> script = std::nullopt,
@@ -58,7 +62,20 @@ WalletCreationVM::WalletCreationVM(std::shared_ptr<AppStore> appStore,
                                    bool isRecovery)
     : state(ExecutionState::initialState()), m_appStore(std::move(appStore)),
       m_creationService(std::move(creationService)), m_seedSettings(std::move(seedSettings)), m_type(type),
-      m_isRecovery(isRecovery) {}
+      m_isRecovery(isRecovery) {
+    // The format's own check, as the Monero restore itself decides: a typed phrase is taken for a
+    // Polyseed from its sixteenth word, whatever the seed type field said before.
+    if (type == WalletType::monero)
+        polyseedCheck = [](const QString& phrase) {
+            const QByteArray text = phrase.trimmed().toUtf8();
+            qvcommon::polyseed::Seed seed;
+            const qvcommon::polyseed::Language* language = nullptr;
+            return qvcommon::polyseed::Seed::decode(
+                       std::string_view(text.constData(), std::size_t(text.size())), kMoneroPolyseedCoin,
+                       seed, &language) == qvcommon::polyseed::Status::Ok &&
+                   language != nullptr;
+        };
+}
 
 void WalletCreationVM::toggleUseTestnet(std::optional<bool> value) {
     reactive::runInAction([&] { _useTestnet.set(value ? *value : !_useTestnet.get()); });

@@ -56,7 +56,8 @@ public:
     std::optional<DerivationInfo> getCommonRestoreDerivation() const;
     bool isPolyseed(const QString& phrase) const;
 
-    // The Polyseed format's own check of a phrase; without one, only the 14-word rule applies.
+    // The Polyseed format's own check of a phrase (set for Monero); without one, only the 14-word rule
+    // applies.
     std::function<bool(const QString&)> polyseedCheck;
 
 protected:

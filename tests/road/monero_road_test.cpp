@@ -1,11 +1,11 @@
 // The roads of Monero wallets through the running application, by object name, on a regtest monerod whose
 // pre-mined chain pays a known wallet; every Monero node is that daemon from start-up on, every other
 // current node a closed loopback port. A polyseed wallet made on the create pages: its 16 words shown and
-// verified, the dashboard at Synced, the receive page showing its address. In another installation the
-// known wallet's 25 words restored from a height: the dashboard shows what the chain mined to it and the
-// receive page its address; part of it is paid on the send page to a wallet monero-wallet-rpc holds, which
-// receives it; the outgoing row is pending until its tenth confirmation and the balance falls by the amount
-// and the fee.
+// verified, the dashboard at Synced, the receive page showing its address; the words restored under another
+// name from the wallets tab give the same wallet. In another installation the known wallet's 25 words
+// restored from a height: the dashboard shows what the chain mined to it and the receive page its address;
+// part of it is paid on the send page to a wallet monero-wallet-rpc holds, which receives it; the outgoing
+// row is pending until its tenth confirmation and the balance falls by the amount and the fee.
 
 #include "app_core/app_store.h"
 #include "core/balance.h"
@@ -22,6 +22,8 @@
 #include "ui/classic/seed/seed_verification_page.h"
 #include "ui/classic/seed/wallet_seed_page.h"
 #include "ui/new/home/coin_action_row.h"
+#include "ui/new/home/home_rules.h"
+#include "ui/new/home/new_dashboard.h"
 #include "ui/new/kit/modal_sheet.h"
 #include "ui/new/receive/receive_page.h"
 #include "ui/new/send/new_send_page.h"
@@ -216,6 +218,45 @@ TEST_F(MoneroRoadTest, APolyseedWalletIsMadeItsWordsVerifiedItSyncsAndShowsItsAd
     ASSERT_EQ(address.size(), 95) << address.toStdString();
     EXPECT_TRUE(address.startsWith(QLatin1Char('4')));
     EXPECT_EQ(receiveAddressShown(QStringLiteral("monero_05_receive")), address);
+    {
+        QPointer<newui::ModalSheet> sheet =
+            newui::ModalSheet::of(road.find<QWidget>(QStringLiteral("new_receive_page")));
+        ASSERT_TRUE(sheet);
+        sheet->close();
+        ASSERT_TRUE(test::waitUntil([&] { return sheet.isNull() || !sheet->isVisible(); }));
+    }
+
+    // ---- the 16 words restored under another name, from the wallets tab: the same wallet ----
+    const QString again = QStringLiteral("Mon again");
+    {
+        auto* dashboard = road.find<newui::NewDashboard>(newui::NewDashboard::key());
+        ASSERT_NE(dashboard, nullptr);
+        QTest::mouseClick(dashboard->navBar()->entry(main_tab::wallets), Qt::LeftButton);
+    }
+    ASSERT_TRUE(road.tap(QStringLiteral("wallet_list_page_restore_wallet_button_key")));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("restore_options_page")));
+    ASSERT_TRUE(road.tap(QStringLiteral("restore_options_from_seeds_or_keys_button_key")));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("wallet_restore_page")));
+    ASSERT_TRUE(road.type(QStringLiteral("wallet_restore_from_seed_wallet_name_textfield_key"), again));
+    ASSERT_TRUE(road.type(QStringLiteral("wallet_restore_from_seed_wallet_seeds_textfield_key"),
+                          phrase.join(QLatin1Char(' '))));
+    // The words tell their kind: the seed type reads Polyseed, and no height is asked for (the words hold
+    // the wallet's birthday).
+    {
+        auto* seedType = road.find<kit::BaseTextFormField>(
+            QStringLiteral("wallet_restore_from_seed_seedtype_picker_button_key"));
+        ASSERT_NE(seedType, nullptr);
+        EXPECT_EQ(seedType->text(), QStringLiteral("Polyseed (16 words)"));
+        auto* height =
+            road.find<QWidget>(QStringLiteral("wallet_restore_from_seed_blockheight_textfield_key"));
+        EXPECT_TRUE(height == nullptr || !height->isVisible());
+    }
+    road.shoot(QStringLiteral("monero_06_restore_words"));
+    ASSERT_TRUE(road.tap(QStringLiteral("wallet_restore_seed_or_key_restore_button_key")));
+    ASSERT_TRUE(syncedDashboard(again));
+    EXPECT_EQ(currentWallet()->walletInfo()->name, again);
+    EXPECT_EQ(currentWallet()->walletAddresses().primaryAddress(), address);
+    road.shoot(QStringLiteral("monero_07_restored_dashboard"));
 }
 
 TEST_F(MoneroRoadTest, TheWordsOfAMinedWalletRestoredFromAHeightShowItsBalanceAndAddress) {

@@ -333,6 +333,22 @@ TEST_F(WalletRestoreTest, WordListsAndNormalization) {
     EXPECT_FALSE(restoreVm(WalletType::bitcoin)
                      ->isPolyseed(QStringList(14, QStringLiteral("w")).join(QLatin1Char(' '))));
 
+    // A Monero phrase is a Polyseed by the format's own check, typed in full; a check word that does not fit,
+    // a phrase cut short or another coin's words are not.
+    const QString polyseed = QStringLiteral("raven tail swear infant grief assist regular lamp duck valid "
+                                            "someone little harsh puppy airport language");
+    const std::tuple<const char*, QString, WalletType, bool> polyseeds[] = {
+        {"a Polyseed phrase", polyseed, WalletType::monero, true},
+        {"with blanks around it", QStringLiteral("  ") + polyseed + QStringLiteral(" "), WalletType::monero,
+         true},
+        {"its last word changed", polyseed.section(QLatin1Char(' '), 0, 14) + QStringLiteral(" abandon"),
+         WalletType::monero, false},
+        {"its first twelve words", polyseed.section(QLatin1Char(' '), 0, 11), WalletType::monero, false},
+        {"for Bitcoin", polyseed, WalletType::bitcoin, false},
+    };
+    for (const auto& [what, text, type, expected] : polyseeds)
+        EXPECT_EQ(restoreVm(type)->isPolyseed(text), expected) << what;
+
     WalletRestoreChooseDerivationViewModel empty({});
     EXPECT_TRUE(runTask(empty.derivations()).isEmpty());
     EXPECT_EQ(empty.mode.get(), WalletRestoreMode::seed);
