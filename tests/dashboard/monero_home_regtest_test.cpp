@@ -259,7 +259,9 @@ protected:
             return true;
         };
         const auto record = [&] { return balances->getMainBalanceRecord(false); };
-        ASSERT_TRUE(test::waitUntil(caughtUp, 180000))
+        // Long: a refresh of the library whose request the node leaves unanswered waits out the library's
+        // own RPC timeout (three and a half minutes) before it goes on.
+        ASSERT_TRUE(test::waitUntil(caughtUp, 300000))
             << "the wallet did not catch up with the referee: at " << monero::getSyncingHeight() << " of "
             << height << ", " << wallet->syncStatus.get()->toString().toStdString() << ", "
             << (record() ? record()->balance->available().toString().toStdString()

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTimer>
@@ -46,11 +47,18 @@ const QStringList& standardAccountPaths() {
     return paths;
 }
 
+constexpr int kScrollBarGap = 12;
+
 QScrollArea* scrolled(QWidget* content, QWidget* parent) {
     auto* scroll = new QScrollArea(parent);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(content);
+    // While the form scrolls, its fields keep a gap from the bar instead of running into it.
+    QObject::connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, content,
+                     [content](int minimum, int maximum) {
+                         content->setContentsMargins(0, 0, maximum > minimum ? kScrollBarGap : 0, 0);
+                     });
     return scroll;
 }
 

@@ -39,6 +39,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -606,6 +608,33 @@ TEST_F(RestorePagesTest, WordsOutsideTheListAreMarkedAndRefused) {
     EXPECT_FALSE(buttonEnabled(page));
     typeSeed(page, kBip39Phrase);
     EXPECT_TRUE(buttonEnabled(page));
+}
+
+// A form taller than the window scrolls with its bar beside the fields, never over their right edge; one that
+// fits uses the whole width.
+TEST_F(RestorePagesTest, TheFormsScrollBarStandsBesideTheFields) {
+    seedSettings()->setMoneroSeedType(&MoneroSeedType::legacy());
+    WalletRestorePage* page = openRestore(WalletType::monero);
+    WalletRestoreFromSeedForm* form = page->seedForm();
+    auto* scroll = qobject_cast<QScrollArea*>(form->parentWidget()->parentWidget());
+    ASSERT_NE(scroll, nullptr);
+    const auto fieldRight = [&] {
+        QWidget* field = form->nameField();
+        return field->mapTo(scroll, QPoint(field->width(), 0)).x();
+    };
+    for (const int height : {560, 1600}) {
+        SCOPED_TRACE(height);
+        window.resize(420, height);
+        navigator->resize(420, height);
+        QApplication::processEvents();
+        const QScrollBar* bar = scroll->verticalScrollBar();
+        ASSERT_TRUE(waitUntil([&] { return bar->isVisible() == (height < 900); }));
+        QApplication::processEvents();
+        if (bar->isVisible())
+            EXPECT_LE(fieldRight(), bar->mapTo(scroll, QPoint(0, 0)).x() - 8);
+        else
+            EXPECT_EQ(fieldRight(), scroll->viewport()->geometry().right() + 1);
+    }
 }
 
 TEST_F(RestorePagesTest, MoneroSeedTypeAndLanguageFollowThePhrase) {
