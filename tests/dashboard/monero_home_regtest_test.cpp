@@ -241,8 +241,9 @@ protected:
         const auto caughtUp = [&] {
             clock.advance(std::chrono::milliseconds(300));
             QApplication::processEvents();
-            if (monero::getSyncingHeight() < height ||
-                !isSyncStatus<SyncedSyncStatus>(wallet->syncStatus.get()))
+            // Only what the engine has published is read here: a read of the library at every poll would
+            // stop its refresh at each block to let the reader in, and the wallet would not get there.
+            if (!isSyncStatus<SyncedSyncStatus>(wallet->syncStatus.get()))
                 return false;
             const auto record = balances->getMainBalanceRecord(false);
             if (!record || record->balance->available().amount() != BigInt(unlocked) ||
@@ -259,9 +260,7 @@ protected:
             return true;
         };
         const auto record = [&] { return balances->getMainBalanceRecord(false); };
-        // Long: a refresh of the library whose request the node leaves unanswered waits out the library's
-        // own RPC timeout (three and a half minutes) before it goes on.
-        ASSERT_TRUE(test::waitUntil(caughtUp, 300000))
+        ASSERT_TRUE(test::waitUntil(caughtUp, 180000))
             << "the wallet did not catch up with the referee: at " << monero::getSyncingHeight() << " of "
             << height << ", " << wallet->syncStatus.get()->toString().toStdString() << ", "
             << (record() ? record()->balance->available().toString().toStdString()
