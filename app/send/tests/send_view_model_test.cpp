@@ -215,6 +215,12 @@ TEST_F(SendViewModelTest, OutputsFollowAWalletSwitchAndTheLastOneStays) {
     reactive::runInAction([&] { appStore->wallet.set(nullptr); });
     EXPECT_EQ(vm->outputs[0]->address.get(), "bc1qfirst");
     EXPECT_TRUE(CryptoCurrencyPtrEqual{}(vm->selectedCryptoCurrency.get(), currency(cr::doge)));
+    // What the open send page reads keeps answering for the last wallet.
+    EXPECT_EQ(vm->wallet.get(), next);
+    EXPECT_FALSE(vm->hasMemos.get());
+    EXPECT_TRUE(vm->isElectrumWallet.get());
+    EXPECT_FALSE(vm->isMwebAvailable());
+    EXPECT_TRUE(CryptoCurrencyPtrEqual{}(vm->currency(), currency(cr::doge)));
 }
 
 TEST_F(SendViewModelTest, AnEvmChainSwitchSelectsTheNewCoinUnlessTheUserPickedOneMeanwhile) {
