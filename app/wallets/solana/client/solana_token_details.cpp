@@ -75,6 +75,19 @@ bool isBoundedTokenText(const QString& text) {
     return text.toUtf8().size() <= kMaxTokenTextBytes;
 }
 
+// The logo is fetched and shown wherever the token is: as for the other chains' token API, only an https
+// link of a sane length is kept, else the token goes without one.
+constexpr qsizetype kMaxLogoChars = 2048;
+
+QString logoLink(const QString& text) {
+    if (text.isEmpty() || text.size() > kMaxLogoChars)
+        return QString();
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty())
+        return QString();
+    return text;
+}
+
 // A GET of the token-metadata API with its key.
 QCoro::Task<HttpResponse> tokenApiGet(QString path) {
     const SolanaEndpoints& endpoints = SolanaEndpoints::current();
@@ -161,7 +174,7 @@ QCoro::Task<std::shared_ptr<SPLToken>> SolanaWalletClient::fetchSPLTokenInfo(QSt
         args.mintAddress = mint;
         args.name = name;
         args.symbol = utf8(sc::cleanSymbol(symbol.toStdString()));
-        args.iconPath = memberText(body, "logo");
+        args.iconPath = logoLink(memberText(body, "logo"));
         co_return std::make_shared<SPLToken>(std::move(args));
     } catch (const std::exception& e) {
         printV(QStringLiteral("Error fetching token info: ") + QString::fromUtf8(e.what()) +

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 using namespace qv;
@@ -62,6 +65,20 @@ TEST_F(SolanaTokenDetailsTest, TheApiAnswerGivesTheDetailsAndItsDecimalsInEither
     const QString inflated = node.createMint(4);
     api.metadata[inflated] =
         QJsonObject{{QStringLiteral("symbol"), QStringLiteral("BIG")}, {QStringLiteral("decimals"), 900000}};
+    // Logos the wallet would fetch and show: only an https link of a sane length is kept.
+    const std::vector<std::pair<QString, QString>> logos{
+        {QStringLiteral("http://logo.test/p.png"), QString()},
+        {QStringLiteral("file:///etc/passwd"), QString()},
+        {QStringLiteral("https://logo.test/") + QString(3000, QLatin1Char('a')), QString()},
+        {QStringLiteral("https:///nohost.png"), QString()},
+        {QStringLiteral("https://logo.test/ok.png"), QStringLiteral("https://logo.test/ok.png")}};
+    std::vector<QString> logoMints;
+    for (std::size_t i = 0; i < logos.size(); ++i) {
+        logoMints.push_back(Party(std::uint8_t(60 + i)).address);
+        api.metadata[logoMints.back()] = QJsonObject{{QStringLiteral("symbol"), QStringLiteral("LG")},
+                                                     {QStringLiteral("decimals"), 6},
+                                                     {QStringLiteral("logo"), logos[i].first}};
+    }
 
     const auto dog = runTask(client.fetchSPLTokenInfo(asText));
     ASSERT_TRUE(dog);
@@ -83,6 +100,11 @@ TEST_F(SolanaTokenDetailsTest, TheApiAnswerGivesTheDetailsAndItsDecimalsInEither
     const auto big = runTask(client.fetchSPLTokenInfo(inflated));
     ASSERT_TRUE(big);
     EXPECT_EQ(big->decimal(), 4);
+    for (std::size_t i = 0; i < logos.size(); ++i) {
+        const auto token = runTask(client.fetchSPLTokenInfo(logoMints[i]));
+        ASSERT_TRUE(token) << logos[i].first.left(40).toStdString();
+        EXPECT_EQ(token->iconPath(), logos[i].second) << logos[i].first.left(40).toStdString();
+    }
 
     const qv::test::FakeHttpRequest& first = api.requests.front();
     EXPECT_EQ(first.target, QByteArray("/token/mainnet/") + asText.toLatin1() + "/metadata");
