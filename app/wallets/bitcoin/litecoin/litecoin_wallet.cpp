@@ -17,7 +17,6 @@
 #include "wallets/bitcoin/tx/address_script.h"
 #include "wallets/bitcoin/tx/signed_message.h"
 
-#include "psbt/psbt_conversion.h"
 #include "qvcommon/bip39.h"
 #include "qvcommon/encoding.h"
 #include "qvcommon/mweb_address.h"
@@ -33,7 +32,6 @@ namespace qv {
 namespace {
 
 constexpr std::uint32_t kHardened = 0x80000000u;
-constexpr const char* kPublicOnlyText = "Public-only deterministic keys have no private half";
 
 ElectrumWalletParams engineParams(const LitecoinWalletParams& p) {
     ElectrumWalletParams e = p.engine;
@@ -41,12 +39,6 @@ ElectrumWalletParams engineParams(const LitecoinWalletParams& p) {
         e.network = &btc::litecoinMainnet();
     e.useLightning = false;
     return e;
-}
-
-// Main-network MWEB addresses, and those of the test networks.
-bool isMwebText(const QString& address) {
-    const QString text = address.trimmed().toLower();
-    return text.startsWith(QLatin1String("ltcmweb")) || text.startsWith(QLatin1String("tmweb1"));
 }
 
 bool hasText(const std::optional<QString>& text) {
@@ -220,7 +212,7 @@ qvcommon::SecureBytes LitecoinWallet::scanSecret() const {
     }
     if (m_mwebHd) {
         if (!m_mwebHd->isPrivate())
-            throw WalletKeysException(QLatin1String(kPublicOnlyText));
+            throw WalletKeysException(QLatin1String(kPublicOnlyKeyText));
         return m_mwebHd->derive(kHardened).privateKey();
     }
     return qvcommon::SecureBytes(32, 0);
@@ -230,7 +222,7 @@ qvcommon::SecureBytes LitecoinWallet::spendSecret() const {
     if (!m_mwebHd)
         return qvcommon::SecureBytes(32, 0);
     if (!m_mwebHd->isPrivate())
-        throw WalletKeysException(QLatin1String(kPublicOnlyText));
+        throw WalletKeysException(QLatin1String(kPublicOnlyKeyText));
     return m_mwebHd->derive(kHardened | 1u).privateKey();
 }
 
@@ -283,51 +275,6 @@ int LitecoinWallet::priorityFeeRate(const TransactionPriority& priority) const {
     if (&priority == &LitecoinTransactionPriority::fast())
         return 3;
     return 0;
-}
-
-QCoro::Task<std::shared_ptr<PendingTransaction>>
-LitecoinWallet::createTransaction(std::shared_ptr<const TransactionCredentials> credentials) {
-    const auto* request = dynamic_cast<const BitcoinTransactionCredentials*>(credentials.get());
-    if (!request)
-        throw ArgumentException(QStringLiteral("Not a Litecoin transaction request"));
-    for (const OutputInfo& output : request->outputs) {
-        if (!isMwebText(output.address) && !(output.extractedAddress && isMwebText(*output.extractedAddress)))
-            continue;
-        if (!m_mwebEnabled)
-            throw ArgumentException(QLatin1String(kMwebNotEnabledText));
-        // Sends into MWEB need a daemon that serves MWEB: the one of this build does not.
-        throw TransactionGenerationException(QLatin1String(kMwebUnavailableText));
-    }
-    BitcoinTransactionCredentials regular = *request;
-    regular.coinTypeToSpendFrom = UnspentCoinType::nonMweb;
-    std::shared_ptr<PendingBitcoinTransaction> pending;
-    try {
-        pending = co_await createBitcoinTransaction(std::move(regular));
-    } catch (const std::exception& e) {
-        if (QString::fromUtf8(e.what()).contains(QLatin1String("commit failed")))
-            throw TransactionSendingException(QLatin1String(kCommitFailedText));
-        throw;
-    }
-    // A peg-out's coins are final only after six blocks, whether MWEB is on or not: the nodes refuse
-    // an earlier spend.
-    for (const auto& input : pending->tx().inputs) {
-        const QString hash = QString::fromStdString(btc::txidToHex(input.prevTxid));
-        const auto& coins = unspentCoins();
-        const auto coin = std::find_if(coins.begin(), coins.end(), [&](const auto& c) {
-            return c->hash() == hash && c->vout() == int(input.prevIndex);
-        });
-        if (coin == coins.end())
-            throw ArgumentException(QStringLiteral("The input %1:%2 is not one of the wallet's coins")
-                                        .arg(hash)
-                                        .arg(input.prevIndex));
-        if ((*coin)->isHogEx.value_or(false) && (*coin)->confirmations.value_or(0) < 6)
-            throw TransactionGenerationException(QLatin1String(kPegOutImmatureText));
-    }
-    if (pending->isViewOnly() && !isHardwareWallet()) {
-        auto psbt = co_await psbtOfPending(*pending, request->outputs, qvcommon::Bytes(4, 0));
-        pending->unsignedPsbt = qvcommon::asPsbtV0(psbt);
-    }
-    co_return pending;
 }
 
 QCoro::Task<btc::Transaction> LitecoinWallet::buildHardwareWalletTransaction(const EstimatedTxResult& plan) {
@@ -386,7 +333,7 @@ std::string_view LitecoinWallet::messagePrefix() const {
 
 QCoro::Task<QString> LitecoinWallet::signMessage(QString message, std::optional<QString> address) {
     if (!accountHD().isPrivate())
-        throw WalletKeysException(QLatin1String(kPublicOnlyText));
+        throw WalletKeysException(QLatin1String(kPublicOnlyKeyText));
     HdNode key = accountHD().derive(0);
     if (address) {
         AddressRecordPtr found;

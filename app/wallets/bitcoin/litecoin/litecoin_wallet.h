@@ -1,7 +1,9 @@
 #pragma once
 // The Litecoin wallet: the shared spending engine on the Litecoin network with P2WPKH addresses, fixed
 // fee rates, the MWEB keys and switch, the wallet's MWEB output box, Litecoin's signed messages and
-// its device signing. MWEB coins are never spent here: a send spends regular coins only.
+// its device signing. With MWEB on and a daemon that serves it, sends may pay MWEB addresses and spend
+// MWEB coins: the daemon prices them by a dry run and completes them, and the wallet signs the regular
+// inputs of what it gives back.
 
 #include "wallets/bitcoin/hardware/bitcoin_hardware_wallet_service.h"
 #include "wallets/bitcoin/litecoin/litecoin_wallet_addresses.h"
@@ -45,6 +47,10 @@ struct LitecoinWalletParams {
     std::shared_ptr<MwebSyncClient> mwebClient;
 };
 
+// The private key of the node's child at `index` (not hardened); WalletKeysException "Public-only
+// deterministic keys have no private half" for a node without its private half.
+qvcommon::SecureBytes generateECPrivate(const HdNode& node, std::uint32_t index);
+
 // The MWEB daemon gave no output stream.
 class ElectrumResponseException : public QovaException {
 public:
@@ -70,6 +76,7 @@ inline constexpr const char* kMwebNotEnabledText =
 inline constexpr const char* kCommitFailedText =
     "Transaction commit failed (no peers responded), please try again.";
 inline constexpr const char* kNodeNotConnectedText = "litecoin node isn't connected";
+inline constexpr const char* kPublicOnlyKeyText = "Public-only deterministic keys have no private half";
 
 // How often the MWEB side looks at the daemon, how long a burst of incoming outputs keeps it from
 // reporting synced, and how long after a failure it starts again.
@@ -175,10 +182,30 @@ public:
     // ---- sending ----
     // Slow 1, Medium 2, Fast 3 litoshi per vbyte; 0 for any other priority.
     int priorityFeeRate(const TransactionPriority& priority) const override;
-    // MWEB recipients fail before coin selection; regular coins only; a peg-out coin needs 6
-    // confirmations; a watch-only wallet gets the unsigned PSBT.
+    // MWEB off: regular coins only, MWEB recipients refused. MWEB on: the engine chooses the coins
+    // allowed, a peg-out coin needs 6 confirmations; a send touching MWEB is completed by the daemon's
+    // Create and its regular inputs signed again, then broadcast through the daemon; a watch-only
+    // wallet gets the unsigned PSBT instead. An error mentioning "commit failed" becomes
+    // TransactionSendingException kCommitFailedText.
     QCoro::Task<std::shared_ptr<PendingTransaction>>
     createTransaction(std::shared_ptr<const TransactionCredentials> credentials) override;
+    // MWEB coins are chosen only while the wallet follows the daemon.
+    UnspentCoinType spendableCoinType(UnspentCoinType requested) const override;
+    // A plan that spends or pays MWEB takes the fee of the daemon's dry run, and its change (or its
+    // send-all amount) follows.
+    QCoro::Task<void> repricePlan(EstimatedTxResult& plan, qint64 feeRate) override;
+    using ElectrumSpendingWallet::calcFee;
+    // The fee of these outputs over these inputs at `rate` per vbyte: the size-based one when nothing
+    // touches MWEB, else from the daemon's dry run. ArgumentException kMwebNotEnabledText for MWEB
+    // coins or outputs while MWEB is off.
+    QCoro::Task<qint64> calcFee(qint64 rate, std::optional<QString> memo, std::vector<PlanOutput> outputs,
+                                std::vector<SpendInput> inputs);
+    // The unsigned PSBT of a send, made by the daemon: its regular inputs with the outputs they spend,
+    // its MWEB inputs, and with isMweb its recipients (MWEB ones as "ltcmweb" addresses).
+    QCoro::Task<qvcommon::Bytes> buildPsbt(const PendingBitcoinTransaction& pending, bool isMweb);
+    // Broadcasts the PSBT an air-gapped signer gave back, through the daemon; parts without "ur:psbt/"
+    // do nothing; none fails ScanValueException "No QR code got scanned".
+    QCoro::Task<void> commitPsbtUR(QStringList parts) override;
     QCoro::Task<btc::Transaction> buildHardwareWalletTransaction(const EstimatedTxResult& plan) override;
     // Set by the coin proxy for device wallets.
     std::shared_ptr<btc::LitecoinHardwareWalletService> hardwareWalletService;
@@ -194,6 +221,10 @@ protected:
     std::string_view messagePrefix() const override;
 
 private:
+    QCoro::Task<std::shared_ptr<PendingTransaction>>
+    createLitecoinTransaction(BitcoinTransactionCredentials request);
+    // The daemon's completion of an MWEB send: Create, the regular inputs signed again, the output ids.
+    QCoro::Task<void> completeWithMweb(PendingBitcoinTransaction& pending, bool isPegIn, bool isPegOut);
     void mirrorMwebStatus(const SyncStatusPtr& status);
     QCoro::Task<void> restartAfterFailure();
     void onStatusTimer();

@@ -64,6 +64,24 @@ public:
         throw MwebBroadcastRejected(*refusal);
     }
     std::optional<QString> unavailableReason() const override { return QvMweb::unavailable().get(); }
+    QCoro::Task<CreateResponse> create(CreateRequest request) override {
+        co_return co_await QvMweb::create(std::move(request));
+    }
+    QCoro::Task<PsbtResponse> psbtCreate(PsbtCreateRequest request) override {
+        co_return co_await QvMweb::psbtCreate(std::move(request));
+    }
+    QCoro::Task<PsbtResponse> psbtAddInput(PsbtAddInputRequest request) override {
+        co_return co_await QvMweb::psbtAddInput(std::move(request));
+    }
+    QCoro::Task<PsbtResponse> psbtAddRecipient(PsbtAddRecipientRequest request) override {
+        co_return co_await QvMweb::psbtAddRecipient(std::move(request));
+    }
+    QCoro::Task<PsbtGetRecipientsResponse> psbtGetRecipients(PsbtGetRecipientsRequest request) override {
+        co_return co_await QvMweb::psbtGetRecipients(std::move(request));
+    }
+    QCoro::Task<CreateResponse> psbtExtract(PsbtExtractRequest request) override {
+        co_return co_await QvMweb::psbtExtract(std::move(request));
+    }
 
     QCoro::Task<std::shared_ptr<MwebUtxoSubscription>> utxos(UtxosRequest request,
                                                              MwebUtxoHandlers handlers) override {
@@ -74,7 +92,36 @@ public:
     }
 };
 
+[[noreturn]] void cannotBuild() {
+    throw std::runtime_error("This MWEB daemon client cannot build transactions");
+}
+
 } // namespace
+
+QCoro::Task<CreateResponse> MwebSyncClient::create(CreateRequest) {
+    cannotBuild();
+    co_return CreateResponse();
+}
+QCoro::Task<PsbtResponse> MwebSyncClient::psbtCreate(PsbtCreateRequest) {
+    cannotBuild();
+    co_return PsbtResponse();
+}
+QCoro::Task<PsbtResponse> MwebSyncClient::psbtAddInput(PsbtAddInputRequest) {
+    cannotBuild();
+    co_return PsbtResponse();
+}
+QCoro::Task<PsbtResponse> MwebSyncClient::psbtAddRecipient(PsbtAddRecipientRequest) {
+    cannotBuild();
+    co_return PsbtResponse();
+}
+QCoro::Task<PsbtGetRecipientsResponse> MwebSyncClient::psbtGetRecipients(PsbtGetRecipientsRequest) {
+    cannotBuild();
+    co_return PsbtGetRecipientsResponse();
+}
+QCoro::Task<CreateResponse> MwebSyncClient::psbtExtract(PsbtExtractRequest) {
+    cannotBuild();
+    co_return CreateResponse();
+}
 
 std::shared_ptr<MwebSyncClient> processMwebSyncClient() {
     static const auto client = std::make_shared<ProcessMwebSyncClient>();

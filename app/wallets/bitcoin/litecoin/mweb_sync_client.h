@@ -52,6 +52,14 @@ public:
                                                                      MwebUtxoHandlers handlers) = 0;
     // MwebBroadcastRejected when the daemon refuses the transaction; any other failure otherwise.
     virtual QCoro::Task<BroadcastResponse> broadcast(BroadcastRequest request) = 0;
+    // Completing, pricing and exchanging MWEB transactions. A client that only follows the daemon
+    // (the engine's sync tests) fails them.
+    virtual QCoro::Task<CreateResponse> create(CreateRequest request);
+    virtual QCoro::Task<PsbtResponse> psbtCreate(PsbtCreateRequest request);
+    virtual QCoro::Task<PsbtResponse> psbtAddInput(PsbtAddInputRequest request);
+    virtual QCoro::Task<PsbtResponse> psbtAddRecipient(PsbtAddRecipientRequest request);
+    virtual QCoro::Task<PsbtGetRecipientsResponse> psbtGetRecipients(PsbtGetRecipientsRequest request);
+    virtual QCoro::Task<CreateResponse> psbtExtract(PsbtExtractRequest request);
     // Why MWEB cannot work in this process; none while it may.
     virtual std::optional<QString> unavailableReason() const = 0;
 };

@@ -59,6 +59,13 @@ SignerAnswer readSignerAnswer(const std::vector<std::string>& texts) {
         (void)Transaction::parse(answer.bytes);
         return answer;
     }
+    const qvcommon::Bytes bytes = readPsbtUr(texts);
+    qvcommon::PsbtV2 psbt;
+    PsbtSigner::deserializeV0(psbt, bytes);
+    return {false, qvcommon::asPsbtV0(psbt)};
+}
+
+qvcommon::Bytes readPsbtUr(const std::vector<std::string>& texts) {
     qvcommon::ur::URDecoder decoder;
     for (const auto& text : texts)
         decoder.receivePart(text);
@@ -66,9 +73,7 @@ SignerAnswer readSignerAnswer(const std::vector<std::string>& texts) {
         throw ScanValueException("The scanned QR codes do not hold a complete PSBT");
     qvcommon::ur::CBORDecoder cbor(decoder.resultMessage().cbor());
     const qvcommon::ByteView bytes = cbor.decodeBytes();
-    qvcommon::PsbtV2 psbt;
-    PsbtSigner::deserializeV0(psbt, bytes);
-    return {false, qvcommon::asPsbtV0(psbt)};
+    return qvcommon::Bytes(bytes.begin(), bytes.end());
 }
 
 } // namespace qv::btc

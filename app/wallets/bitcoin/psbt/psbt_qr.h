@@ -37,5 +37,8 @@ struct SignerAnswer {
 // complete with a "psbt" resource (else a ScanValueException). Bad hex, a malformed transaction or
 // PSBT fail with their reader's error.
 SignerAnswer readSignerAnswer(const std::vector<std::string>& texts);
+// The PSBT bytes of animated "ur:psbt/" parts, exactly as the signer encoded them; every text goes, in
+// order, to one UR decoder, which must complete with a "psbt" resource (else a ScanValueException).
+qvcommon::Bytes readPsbtUr(const std::vector<std::string>& texts);
 
 } // namespace qv::btc

@@ -39,6 +39,8 @@ btc::UtxoScriptType scriptTypeOf(btc::SpendKind kind) {
         return btc::UtxoScriptType::p2wsh;
     case btc::SpendKind::p2tr:
         return btc::UtxoScriptType::p2tr;
+    case btc::SpendKind::mweb:
+        break;
     }
     return btc::UtxoScriptType::unknown;
 }
@@ -68,6 +70,8 @@ QString hexOf(qvcommon::ByteView b) {
 int outputSizeOf(const PlanOutput& out) {
     if (out.isSilentPayment())
         return estimatedOutputSize(BitcoinAddressType::p2sp);
+    if (btc::isMwebScript(out.script))
+        return int(8 + 1 + out.script.size());
     switch (btc::destinationOfScript(out.script).kind) {
     case btc::OutputKind::p2pkh:
         return estimatedOutputSize(BitcoinAddressType::p2pkh);
@@ -88,6 +92,8 @@ int outputSizeOf(const PlanOutput& out) {
 // ---- keys -------------------------------------------------------------------------------------
 
 btc::SpendKind ElectrumSpendingWallet::spendKindOf(const QString& address) const {
+    if (btc::mwebScriptOfAddress(address.toStdString(), network()))
+        return btc::SpendKind::mweb;
     switch (btc::decodeAddress(address.toStdString(), network()).kind) {
     case btc::OutputKind::p2pkh:
         return btc::SpendKind::p2pkh;
@@ -218,7 +224,8 @@ SpendInput ElectrumSpendingWallet::spendInputOf(const std::shared_ptr<BitcoinUns
     if (const auto memo = m_inputMemo.find(coin.get()); memo != m_inputMemo.end()) {
         details.spendsSilentPayment = details.spendsSilentPayment || memo->second.input.utxo.isSilentPayment;
         details.spendsUnconfirmed = details.spendsUnconfirmed || isUnconfirmed(*coin);
-        details.publicKeys[memo->second.keyHash] = memo->second.key;
+        if (!memo->second.keyHash.isEmpty())
+            details.publicKeys[memo->second.keyHash] = memo->second.key;
         return memo->second.input;
     }
     SpendInput in;
@@ -239,6 +246,12 @@ SpendInput ElectrumSpendingWallet::spendInputOf(const std::shared_ptr<BitcoinUns
     in.utxo.ownerAddress = address.toStdString();
     if (!record)
         throw ArgumentException(QStringLiteral("The coin %1 has no address record").arg(coin->identity()));
+    if (in.kind == btc::SpendKind::mweb) {
+        // No key of the regular chains owns it: the MWEB daemon spends it with the MWEB keys.
+        in.utxo.ownerScript = *btc::mwebScriptOfAddress(in.utxo.ownerAddress, network());
+        m_inputMemo.insert_or_assign(coin.get(), InputMemo{in, QString(), {}});
+        return in;
+    }
     in.utxo.ownerScript = btc::outputScriptOfAddress(in.utxo.ownerAddress, network());
     in.privateKey = privateKeyOf(*record);
     // The key derived with the private one, kept for the later rounds of this transaction.
@@ -381,14 +394,14 @@ void ElectrumSpendingWallet::beginTransaction() {
 bool ElectrumSpendingWallet::isBelowDust(qint64 amount, qvcommon::ByteView script) const {
     if (network().name == "bitcoinTestnet")
         return false;
-    if (network().coin == btc::Coin::litecoin && !script.empty())
+    if (network().coin == btc::Coin::litecoin && !script.empty() && !btc::isMwebScript(script))
         return amount < 0 ||
                std::uint64_t(amount) < btc::relayDustThreshold(script, btc::kLitecoinDustRelayFeePerKvB);
     return amount <= dustAmount();
 }
 
 qint64 ElectrumSpendingWallet::smallestOutputValue(qvcommon::ByteView script) const {
-    if (network().coin == btc::Coin::litecoin && !script.empty())
+    if (network().coin == btc::Coin::litecoin && !script.empty() && !btc::isMwebScript(script))
         return qint64(btc::relayDustThreshold(script, btc::kLitecoinDustRelayFeePerKvB));
     return dustAmount();
 }
@@ -495,9 +508,7 @@ ElectrumSpendingWallet::estimateRound(qint64 amount, std::vector<PlanOutput> out
                                       UtxoDetails* previous) {
     if (isBelowDust(amount))
         throw BitcoinTransactionNoDustException();
-    // MWEB coins are spent by the MWEB path only.
-    if (network().coin == btc::Coin::litecoin)
-        coinType = UnspentCoinType::nonMweb;
+    coinType = spendableCoinType(coinType);
     // A round that adds one more input has the first round's coins: its answer stands.
     if (outputs.size() == 1 && !inputsCount) {
         const qint64 max = maxSpendableNoChangeAmount(coinType, feeRate, outputs[0], memo);
@@ -790,6 +801,8 @@ ElectrumSpendingWallet::createBitcoinTransaction(BitcoinTransactionCredentials c
                 throw ArgumentException(QStringLiteral("The silent-payment address is for another network"));
             out.silentPayment = std::move(decoded);
             paysToSilentPayment = true;
+        } else if (auto mweb = btc::mwebScriptOfAddress(text, network())) {
+            out.script = std::move(*mweb);
         } else {
             out.script = btc::outputScriptOfAddress(text, network());
             if (!sendAll && isBelowDust(amount, out.script))
@@ -810,6 +823,7 @@ ElectrumSpendingWallet::createBitcoinTransaction(BitcoinTransactionCredentials c
     else
         estimate = co_await estimateTxForAmount(total, outputs, rate, credentials.coinTypeToSpendFrom,
                                                 paysToSilentPayment, memo);
+    co_await repricePlan(*estimate, rate);
     const EstimatedTxResult& plan = *estimate;
     for (const auto& out : plan.outputs)
         if (out.isSilentPayment() && out.value <= 1000)
@@ -876,6 +890,15 @@ QCoro::Task<void> ElectrumSpendingWallet::recordSent(std::shared_ptr<ElectrumTra
     if (!self)
         co_return;
     co_await updateBalance();
+}
+
+UnspentCoinType ElectrumSpendingWallet::spendableCoinType(UnspentCoinType requested) const {
+    // Only the Litecoin wallet can spend MWEB coins, through its MWEB daemon.
+    return network().coin == btc::Coin::litecoin ? UnspentCoinType::nonMweb : requested;
+}
+
+QCoro::Task<void> ElectrumSpendingWallet::repricePlan(EstimatedTxResult&, qint64) {
+    co_return;
 }
 
 std::shared_ptr<PendingBitcoinTransaction> ElectrumSpendingWallet::pendingOf(btc::Transaction tx) {

@@ -164,7 +164,7 @@ public:
     btc::UtxoWithPrivateKey utxoWithPrivateKeyFromUnspent(const BitcoinUnspent& coin) const;
     // The id of the broadcast transaction.
     QCoro::Task<QString> commitPsbt(QString base64);
-    QCoro::Task<void> commitPsbtUR(QStringList texts);
+    virtual QCoro::Task<void> commitPsbtUR(QStringList texts);
 
     // What the coin selection order draws from; emptied by every createTransaction.
     btc::CoinSelectionOrder coinSelectionKeys;
@@ -186,8 +186,14 @@ protected:
     // The outgoing record's bookkeeping after a broadcast.
     QCoro::Task<void> recordSent(std::shared_ptr<ElectrumTransactionInfo> record, QSet<QString> spentTxids,
                                  bool spendsSilentPayment);
-    // The kind of input an address of this network is spent as; ArgumentException for MWEB.
+    // The kind of input an address of this network is spent as (mweb for a Litecoin MWEB address).
     btc::SpendKind spendKindOf(const QString& address) const;
+    // The coins an estimate for an amount may choose from, given the requested kind: Litecoin's MWEB
+    // coins only where the wallet says it can spend them.
+    virtual UnspentCoinType spendableCoinType(UnspentCoinType requested) const;
+    // Called with every estimate before it is built: a wallet whose transactions are priced elsewhere
+    // sets the fee and the change (or the send-all amount) here. Nothing by default.
+    virtual QCoro::Task<void> repricePlan(EstimatedTxResult& plan, qint64 feeRate);
     // The key of an owned address record, as it signs; none for a wallet without private keys.
     std::optional<qvcommon::SecureBytes> privateKeyOf(const BaseBitcoinAddressRecord& record) const;
     qvcommon::Bytes publicKeyOf(const BaseBitcoinAddressRecord& record) const;

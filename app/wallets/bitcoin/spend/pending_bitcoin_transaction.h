@@ -73,6 +73,7 @@ public:
     bool isSendAll() const { return m_details.isSendAll; }
     bool hasTaprootInputs() const { return m_details.hasTaprootInputs; }
     bool isMweb() const { return m_details.isMweb; }
+    void setIsMweb(bool isMweb) { m_details.isMweb = isMweb; }
     int accountIndex() const { return m_accountIndex; }
     const btc::Transaction& tx() const { return m_tx; }
     const btc::Network& network() const { return *m_network; }

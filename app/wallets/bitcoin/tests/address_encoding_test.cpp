@@ -5,6 +5,8 @@
 
 #include <qvcommon/encoding.h>
 #include <qvcommon/hash.h>
+#include <qvcommon/mweb_address.h>
+#include <qvcommon/secp256k1.h>
 
 #include <gtest/gtest.h>
 
@@ -157,6 +159,52 @@ TEST(AddressEncodings, AddressOfScripts) {
     EXPECT_EQ(addressFromOutputScript(bytes("0014751e76e8199196d454941c45d1b3a323f1433bd6"),
                                       btc::dogecoinMainnet()),
               QString());
+}
+
+TEST(AddressEncodings, AnMwebAddressPaysItsSixtySixBytesOnLitecoinOnly) {
+    const qvcommon::Bytes payload = qvcommon::mweb::stealthAddressPayload(
+        qvcommon::Bytes(32, 0x11), qvcommon::secp256k1::publicKeyFromPrivate(qvcommon::Bytes(32, 0x22)), 7);
+    ASSERT_EQ(payload.size(), btc::kMwebScriptSize);
+    const std::string main = qvcommon::mweb::encodeStealthAddress(qvcommon::mweb::kMainnetHrp, payload);
+    const std::string test = qvcommon::mweb::encodeStealthAddress(qvcommon::mweb::kTestnetHrp, payload);
+    std::string capitals = main;
+    std::transform(capitals.begin(), capitals.end(), capitals.begin(),
+                   [](unsigned char c) { return std::toupper(c); });
+    struct Case {
+        const char* name;
+        std::string address;
+        const btc::Network& network;
+        bool pays;
+    };
+    const Case cases[] = {
+        {"main network", main, btc::litecoinMainnet(), true},
+        {"in capitals", capitals, btc::litecoinMainnet(), true},
+        {"test network", test, btc::litecoinTestnet(), true},
+        {"a test address on the main network", test, btc::litecoinMainnet(), false},
+        {"another coin", main, btc::bitcoinMainnet(), false},
+        {"a regular address", "ltc1qw508d6qejxtdg4y5r3zarvary0c5xw7kgmn4n9", btc::litecoinMainnet(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto script = btc::mwebScriptOfAddress(c.address, c.network);
+        EXPECT_EQ(script.has_value(), c.pays);
+        if (script) {
+            EXPECT_EQ(*script, payload);
+        }
+    }
+    // A text with the prefix that does not decode is refused, not taken for another kind.
+    std::string broken = main;
+    broken.back() = broken.back() == 'q' ? 'p' : 'q';
+    EXPECT_THROW(btc::mwebScriptOfAddress(broken, btc::litecoinMainnet()), qvcommon::CryptoError);
+
+    // The script is no standard one, and reads back as the main network's text.
+    EXPECT_TRUE(btc::isMwebScript(payload));
+    EXPECT_THROW(btc::destinationOfScript(payload), std::invalid_argument);
+    EXPECT_EQ(btc::mwebAddressOfScript(payload), main);
+    const auto regular =
+        btc::outputScriptOfAddress("ltc1qw508d6qejxtdg4y5r3zarvary0c5xw7kgmn4n9", btc::litecoinMainnet());
+    EXPECT_FALSE(btc::isMwebScript(regular));
+    EXPECT_THROW(btc::mwebAddressOfScript(regular), std::invalid_argument);
 }
 
 TEST(AddressEncodings, ElectrumScriptHashIsTheReversedSha256OfTheScript) {

@@ -3,6 +3,7 @@
 
 #include "wallets/bitcoin/tx/script_templates.h"
 #include "wallets/bitcoin/tx/sighash.h"
+#include "wallets/bitcoin/tx/transaction_builder.h"
 
 #include "psbt/buffer.h"
 #include "qvcommon/encoding.h"
@@ -203,6 +204,52 @@ TEST(TransactionTest, MalformedLitecoinMwebFormsAreRefused) {
             EXPECT_STREQ(e.what(), error);
         }
     }
+}
+
+TEST(TransactionTest, AnMwebInputIsLeftToTheDaemonAndWeighsNothingInTheEstimate) {
+    const Bytes key = Bytes(32, 0x42);
+    const Bytes publicKey = secp256k1::publicKeyFromPrivate(key);
+    BuildRequest request;
+    PlannedInput regular;
+    regular.prevTxid = Bytes(32, 0xaa);
+    regular.value = 30'000;
+    regular.kind = SpendKind::p2wpkh;
+    regular.publicKey = publicKey;
+    regular.spentScript = p2wpkhScriptOfKey(publicKey);
+    PlannedInput mweb;
+    mweb.prevTxid = Bytes(32, 0xcc);
+    mweb.vout = 3;
+    mweb.value = 80'000;
+    mweb.kind = SpendKind::mweb;
+    request.inputs = {regular, mweb};
+    request.outputs = {{Bytes(66, 0x05), 100'000, false, false},
+                       {p2wpkhScriptOfKey(publicKey), 9'000, true, false}};
+    request.fee = 1'000;
+    request.shuffleInputs = false;
+    request.shuffleOutputs = false;
+    TransactionBuilder builder(request);
+    int signatures = 0;
+    const BuiltTransaction built =
+        builder.build([&](const Hash256& digest, const PlannedInput& input, std::uint8_t hashType) {
+            ++signatures;
+            EXPECT_EQ(input.kind, SpendKind::p2wpkh);
+            Bytes sig = secp256k1::signDer(key, digest);
+            sig.push_back(hashType);
+            return sig;
+        });
+    EXPECT_EQ(signatures, 1);
+    EXPECT_FALSE(built.isSigned);
+    ASSERT_EQ(built.tx.inputs.size(), 2u);
+    EXPECT_EQ(built.tx.inputs[0].witness.size(), 2u);
+    EXPECT_EQ(built.tx.inputs[1].prevTxid, Bytes(32, 0xcc));
+    EXPECT_EQ(built.tx.inputs[1].prevIndex, 3u);
+    EXPECT_TRUE(built.tx.inputs[1].witness.empty());
+    EXPECT_TRUE(built.tx.inputs[1].scriptSig.empty());
+    EXPECT_EQ(built.tx.outputs[0].script, Bytes(66, 0x05));
+
+    const std::vector<std::size_t> sizes{66, 22};
+    EXPECT_EQ(estimateVSize({SpendKind::p2wpkh, SpendKind::mweb}, sizes),
+              estimateVSize({SpendKind::p2wpkh}, sizes));
 }
 
 TEST(TransactionTest, RelayDustThresholdIsTheFeeOfTheOutputAndItsSpend) {

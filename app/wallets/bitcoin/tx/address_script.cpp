@@ -5,6 +5,7 @@
 
 #include <qvcommon/encoding.h>
 #include <qvcommon/hash.h>
+#include <qvcommon/mweb_address.h>
 #include <qvcommon/secp256k1.h>
 
 #include <algorithm>
@@ -189,6 +190,34 @@ ScriptDestination destinationOfScript(ByteView s) {
             return {OutputKind::p2tr, program};
     }
     throw std::invalid_argument("Invalid script");
+}
+
+bool isMwebScript(ByteView script) {
+    return script.size() == kMwebScriptSize;
+}
+
+std::optional<Bytes> mwebScriptOfAddress(std::string_view address, const Network& network) {
+    if (network.coin != Coin::litecoin)
+        return std::nullopt;
+    const std::string_view hrp =
+        network.isTestnet ? qvcommon::mweb::kTestnetHrp : qvcommon::mweb::kMainnetHrp;
+    if (address.size() <= hrp.size() || address[hrp.size()] != '1')
+        return std::nullopt;
+    std::string lower(address);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    if (lower.compare(0, hrp.size(), hrp) != 0)
+        return std::nullopt;
+    Bytes payload = qvcommon::mweb::decodeStealthAddress(hrp, lower);
+    if (payload.size() != kMwebScriptSize)
+        throw CryptoError("An MWEB address holds 66 bytes");
+    return payload;
+}
+
+std::string mwebAddressOfScript(ByteView script) {
+    if (!isMwebScript(script))
+        throw std::invalid_argument("Invalid script");
+    return qvcommon::mweb::encodeStealthAddress(qvcommon::mweb::kMainnetHrp, script);
 }
 
 std::string electrumScriptHash(ByteView outputScript) {

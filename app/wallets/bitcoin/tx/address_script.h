@@ -6,6 +6,7 @@
 
 #include <qvcommon/bytes.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -46,6 +47,17 @@ qvcommon::Bytes outputScriptOfAddress(std::string_view address, const Network& n
 // P2PKH, P2SH, witness v0 of 20 or 32 bytes, witness v1 of 32 bytes; std::invalid_argument
 // "Invalid script" for anything else.
 ScriptDestination destinationOfScript(qvcommon::ByteView script);
+
+// Litecoin's MWEB addresses. An output paying one carries the address's 66-byte payload as its script
+// (the daemon that completes the transaction moves it into MWEB); no standard script has that size.
+inline constexpr std::size_t kMwebScriptSize = 66;
+bool isMwebScript(qvcommon::ByteView script);
+// The script of an MWEB address text of the network ("ltcmweb" on the main network, "tmweb" on the
+// others, in either case); none for a text of another kind or a network other than Litecoin's. A text
+// with the MWEB prefix that does not decode is a CryptoError.
+std::optional<qvcommon::Bytes> mwebScriptOfAddress(std::string_view address, const Network& network);
+// The main-network address text of an MWEB script (the daemon's PSBT recipients are always written so).
+std::string mwebAddressOfScript(qvcommon::ByteView script);
 
 // SHA-256 of the output script, bytes reversed, lower-case hex.
 std::string electrumScriptHash(qvcommon::ByteView outputScript);

@@ -146,7 +146,14 @@ BuiltTransaction TransactionBuilder::build(const InputSigner& signer) {
                 digest = hasher.taprootKeyPath(k, hashType);
                 built.hasTaprootInputs = true;
                 break;
+            case SpendKind::mweb:
+                break;
             }
+        }
+        if (in.kind == SpendKind::mweb) {
+            // Signed by the MWEB daemon once it has replaced the input.
+            built.isSigned = false;
+            continue;
         }
         const Bytes signature = signer(digest, in, hashType);
         if (in.kind == SpendKind::p2shP2wpkh)
@@ -172,6 +179,8 @@ BuiltTransaction TransactionBuilder::build(const InputSigner& signer) {
         case SpendKind::p2tr:
             txIn.witness = {signature};
             break;
+        case SpendKind::mweb:
+            break;
         }
     }
     return built;
@@ -185,6 +194,8 @@ std::size_t estimateVSize(const std::vector<SpendKind>& inputs,
     std::size_t witness = 0;
     bool segwit = false;
     for (const SpendKind kind : inputs) {
+        if (kind == SpendKind::mweb)
+            continue;
         std::size_t scriptSig = 0;
         switch (kind) {
         case SpendKind::p2pkh:
@@ -206,6 +217,8 @@ std::size_t estimateVSize(const std::vector<SpendKind>& inputs,
         case SpendKind::p2tr:
             witness += 1 + 1 + kSchnorr;
             segwit = true;
+            break;
+        case SpendKind::mweb:
             break;
         }
         base += 32 + 4 + 4 + varIntSize(scriptSig) + scriptSig;

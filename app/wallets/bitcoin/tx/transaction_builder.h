@@ -15,7 +15,9 @@
 
 namespace qv::btc {
 
-enum class SpendKind { p2pkh, p2shP2wpkh, p2wpkh, p2wsh, p2tr };
+// mweb: a Litecoin MWEB coin, an input the MWEB daemon replaces when it completes the transaction; it
+// is never signed here and weighs nothing in the estimate of the regular part.
+enum class SpendKind { p2pkh, p2shP2wpkh, p2wpkh, p2wsh, p2tr, mweb };
 
 struct PlannedInput {
     qvcommon::Bytes prevTxid; // 32 bytes, internal order
