@@ -344,7 +344,8 @@ TEST_F(LitecoinMwebSend, APegInIsPricedByADryRunCompletedByCreateSignedAgainAndB
     ASSERT_TRUE(sent.hasMwebFlag);
     EXPECT_EQ(sent.mwebBody, std::optional<Bytes>(mwebBody()));
     ASSERT_EQ(sent.inputs.size(), 1u);
-    EXPECT_EQ(sent.inputs[0].prevTxid, Bytes(funding.txid().begin(), funding.txid().end()));
+    const auto fundingId = funding.txid();
+    EXPECT_EQ(sent.inputs[0].prevTxid, Bytes(fundingId.begin(), fundingId.end()));
     ASSERT_EQ(sent.inputs[0].witness.size(), 2u);
     const Bytes& publicKey = sent.inputs[0].witness[1];
     const auto keyHash = qvcommon::hash160(publicKey);
@@ -372,6 +373,36 @@ TEST_F(LitecoinMwebSend, APegInIsPricedByADryRunCompletedByCreateSignedAgainAndB
     EXPECT_EQ(entry->additionalInfo().value(QStringLiteral("isPegOut")), QVariant(false));
     EXPECT_EQ(entry->outputAddresses(),
               std::optional<QStringList>(QStringList{QString::fromStdString(outputId('d'))}));
+}
+
+TEST_F(LitecoinMwebSend, ASendOfEverythingIntoMwebTakesTheFeeOfTheDryRunOfAllItsCoins) {
+    fund(receive(0), 200'000, 1);
+    const QString recipient = strangerMwebAddress();
+    auto credentials = payTo(recipient, 0);
+    credentials->outputs.front().sendAll = true;
+    const auto pending = create(credentials);
+    ASSERT_TRUE(pending);
+
+    // The dry run priced one output worth every input; the daemon pegs it in with its fee on top, so
+    // the fee is that, the allowance of an output and the regular part's size.
+    const auto asked = daemon.requestsOf<CreateRequest>(MwebMethod::Create);
+    ASSERT_GE(asked.size(), 2u);
+    const auto priced =
+        btc::Transaction::parse(qvcommon::view(asked.front().raw_tx()), btc::TxEncoding::litecoin);
+    ASSERT_EQ(priced.outputs.size(), 1u);
+    EXPECT_EQ(priced.outputs[0].value, 200'000u);
+    const qint64 fee =
+        kMwebFee + 2 * 41 +
+        wallet->calcFee(2, std::nullopt, {PlanOutput{QString(), pegInScript(), std::nullopt, 0, false}},
+                        {btc::SpendKind::p2wpkh});
+    EXPECT_EQ(pending->fee().amount().convert_to<qint64>(), fee);
+    EXPECT_EQ(pending->amount().amount().convert_to<qint64>(), 200'000 - fee);
+    const auto completed =
+        btc::Transaction::parse(qvcommon::view(asked.back().raw_tx()), btc::TxEncoding::litecoin);
+    ASSERT_EQ(completed.outputs.size(), 1u);
+    EXPECT_EQ(completed.outputs[0].value, std::uint64_t(200'000 - fee));
+    EXPECT_EQ(completed.outputs[0].script,
+              *btc::mwebScriptOfAddress(recipient.toStdString(), btc::litecoinMainnet()));
 }
 
 TEST_F(LitecoinMwebSend, TheKindOfASendFollowsItsCoinsAndRecipients) {
