@@ -24,6 +24,7 @@ QString NativeLibrary::fileNameFor(const QString& libraryName) {
         {"spekra.framework/spekra", "libspekra.so"},
         {"sekdrov.framework/sekdrov", "libsekdrov.so"},
         {"drazmel.dylib", "libdrazmel.so"},
+        {"zenvik.framework/zenvik", "libzenvik.so"},
     };
     for (const auto& entry : kMap)
         if (libraryName == QLatin1String(entry.name))
@@ -36,6 +37,10 @@ NativeLibrary NativeLibrary::open(const QString& libraryName, const QString& dir
     if (file.isEmpty())
         throw NativeLibraryError("no native library is known as " + libraryName.toStdString());
     auto library = std::make_shared<QLibrary>(QDir(directory).filePath(file));
+    // The Zcash engine brings SQLCipher, whose functions carry the same names as the plain SQLite of this
+    // process: the engine and its libraries look up their own first.
+    if (libraryName == QLatin1String("zenvik.framework/zenvik"))
+        library->setLoadHints(QLibrary::DeepBindHint);
     if (!library->load())
         throw NativeLibraryError(library->errorString().toStdString());
     return NativeLibrary(std::move(library));

@@ -1,7 +1,7 @@
 #pragma once
 // Opens the native support libraries by the names the application knows them by ("mweb.dylib",
-// "spekra.framework/spekra", "sekdrov.framework/sekdrov", "drazmel.dylib") from our shared objects beside
-// App.
+// "spekra.framework/spekra", "sekdrov.framework/sekdrov", "drazmel.dylib", "zenvik.framework/zenvik") from
+// our shared objects beside App.
 
 #include <QLibrary>
 #include <QString>

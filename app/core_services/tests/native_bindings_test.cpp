@@ -26,6 +26,7 @@ TEST(NativeLibrary, MapsTheLibraryNamesToOurFiles) {
     EXPECT_EQ(NativeLibrary::fileNameFor("spekra.framework/spekra"), "libspekra.so");
     EXPECT_EQ(NativeLibrary::fileNameFor("sekdrov.framework/sekdrov"), "libsekdrov.so");
     EXPECT_EQ(NativeLibrary::fileNameFor("drazmel.dylib"), "libdrazmel.so");
+    EXPECT_EQ(NativeLibrary::fileNameFor("zenvik.framework/zenvik"), "libzenvik.so");
     EXPECT_EQ(NativeLibrary::fileNameFor("libc.so.6"), "");
     EXPECT_THROW(NativeLibrary::open("libc.so.6", libDir()), NativeLibraryError);
 }

@@ -1,0 +1,136 @@
+// 10,000 trivial asynchronous engine calls through the whole bridge (encode, engine, post, Qt loop,
+// decode) against the same calls handed straight to the engine's dispatcher in-process; and the history
+// query of 10,000 rows against stepping its bare statement on the same connection.
+#include "bench_event_loop.h"
+#include "db/queries.h"
+#include "db/schema.h"
+#include "wallets/zcash/zenvik_api/zenvik_lib.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+extern "C" {
+void bridge_dispatch_async(std::int32_t id, std::int64_t port, std::uint8_t* data, std::int32_t capacity,
+                           std::int32_t length);
+std::uint8_t* bridge_buffer_grow(std::uint8_t* data, std::int32_t capacity);
+void bridge_register_post(bool (*post)(std::int64_t, const std::uint8_t*, std::int32_t));
+}
+
+namespace {
+
+constexpr int kCalls = 10000;
+
+// The whole bridge: the application's API over the engine library opened as the application opens it.
+void BM_BridgeAsyncCalls_WholeBridge(benchmark::State& state) {
+    using namespace qv::zenvik;
+    if (!ZenvikLib::instance().isInitialised() &&
+        !qv::bench::finish(ZenvikLib::instance().init(QStringLiteral(QV_ZENVIK_DIR)))) {
+        state.SkipWithError("the engine did not start");
+        return;
+    }
+    const Coin ctx = api::coin::newCoin(std::nullopt);
+    for (auto _ : state) {
+        int done = 0;
+        for (int i = 0; i < kCalls; ++i)
+            [](Coin c, int* n) -> QCoro::Task<> {
+                co_await api::coin::setUseTor(c, true);
+                ++*n;
+            }(ctx, &done);
+        qv::bench::spinUntil([&] { return done == kCalls; });
+    }
+    state.SetItemsProcessed(state.iterations() * kCalls);
+}
+BENCHMARK(BM_BridgeAsyncCalls_WholeBridge)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The engine's dispatcher in this process, its replies counted by a plain callback.
+std::mutex g_mutex;
+std::condition_variable g_cv;
+int g_replies = 0;
+bool count_reply(std::int64_t, const std::uint8_t*, std::int32_t) {
+    std::lock_guard lock(g_mutex);
+    ++g_replies;
+    g_cv.notify_all();
+    return true;
+}
+
+void BM_BridgeAsyncCalls_DispatcherInProcess(benchmark::State& state) {
+    bridge_register_post(&count_reply);
+    const zenvik::wire::Coin ctx{};
+    for (auto _ : state) {
+        {
+            std::lock_guard lock(g_mutex);
+            g_replies = 0;
+        }
+        for (int i = 0; i < kCalls; ++i) {
+            zenvik::wire::Writer w(&bridge_buffer_grow, 64);
+            write(w, ctx);
+            write(w, true);
+            const auto cap = w.capacity(), len = w.length();
+            bridge_dispatch_async(28, i + 1, w.release(), cap, len);
+        }
+        std::unique_lock lock(g_mutex);
+        g_cv.wait(lock, [] { return g_replies == kCalls; });
+    }
+    state.SetItemsProcessed(state.iterations() * kCalls);
+}
+BENCHMARK(BM_BridgeAsyncCalls_DispatcherInProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+struct History {
+    QTemporaryDir dir;
+    zenvik::db::Connection c{[&] {
+        zenvik::db::OpenOptions o;
+        o.filename = dir.filePath("h.db").toStdString();
+        return o;
+    }()};
+    History() {
+        zenvik::db::create_schema(c);
+        c.exec("BEGIN");
+        auto insert = c.prepare("INSERT INTO transactions(txid, height, account, time, tpe, value, fee) "
+                                "VALUES (?, ?, 1, ?, 1, ?, 1000)");
+        for (int i = 0; i < 10000; ++i) {
+            std::vector<std::uint8_t> txid(32, static_cast<std::uint8_t>(i));
+            txid[0] = static_cast<std::uint8_t>(i >> 8);
+            insert.bind_all(txid, i, 1700000000 + i, static_cast<std::int64_t>(i) * 1000).run();
+            insert.reset();
+        }
+        c.exec("COMMIT");
+    }
+};
+
+void BM_FetchTxs_10000Rows(benchmark::State& state) {
+    History h;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(zenvik::db::fetch_txs(h.c, 1));
+}
+BENCHMARK(BM_FetchTxs_10000Rows)->Unit(benchmark::kMillisecond);
+
+// The bare statement over the same rows: no joins' output mapped, nothing kept.
+void BM_FetchTxs_BareStatement(benchmark::State& state) {
+    History h;
+    for (auto _ : state) {
+        auto s = h.c.prepare(
+            "SELECT id_tx, txid, height, time, value, fee, tpe FROM transactions WHERE account = ? "
+            "ORDER BY height DESC");
+        s.bind(1, 1);
+        std::int64_t sum = 0;
+        while (s.step())
+            sum += sqlite3_column_int64(s.raw(), 0);
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_FetchTxs_BareStatement)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,89 @@
+#include "bridge/dispatch.h"
+#include "bridge_content_hash.h"
+#include "bridge_harness.h"
+
+#include <gtest/gtest.h>
+
+using namespace zenvik::test;
+using namespace zenvik::wire;
+
+namespace {
+
+TEST(EngineDispatch, TheContentHashIsTheGeneratedOne) {
+    EXPECT_EQ(bridge_content_hash(), zenvik::bridge::kContentHash);
+}
+
+TEST(EngineDispatch, SynchronousAndAsynchronousCallsReplyOnTheirWay) {
+    // coin_new with an absent network: one byte of arguments.
+    Coin fresh = success<Coin>(call_sync(23, Args() << std::optional<std::uint8_t>{}));
+    EXPECT_EQ(fresh, Coin{});
+    Coin regtest = success<Coin>(call_sync(23, Args() << std::optional<std::uint8_t>{2}));
+    EXPECT_EQ(regtest.coin, 2);
+
+    Coin lwd = success<Coin>(
+        call_sync(26, Args() << regtest << std::uint8_t{0} << std::string("http://127.0.0.1:9067")));
+    EXPECT_EQ(lwd.url, "http://127.0.0.1:9067");
+    EXPECT_EQ(lwd.coin, 2);
+    Coin proxied = success<Coin>(call_sync(27, Args() << lwd << std::string("127.0.0.1:9050")));
+    EXPECT_EQ(proxied.proxy, "127.0.0.1:9050");
+
+    Coin tor = success<Coin>(call_async(28, Args() << proxied << true));
+    EXPECT_TRUE(tor.useTor);
+    EXPECT_EQ(tor.url, lwd.url) << "a setter changes its own field only";
+
+    success_void(call_async(22, Args() << Coin{}));
+    Coin unknown;
+    unknown.coin = 4;
+    EXPECT_EQ(failure(call_async(22, Args() << unknown)), std::make_pair(1, std::string("not implemented")));
+}
+
+TEST(EngineDispatch, IdsWithoutAnEngineFunctionAndMisdirectedCallsAreFaults) {
+    const struct {
+        std::int32_t id;
+        bool sync;
+        const char* text;
+    } cases[] = {
+        {13, false, "not implemented: 13"},  // defined, built later
+        {160, true, "not implemented: 160"}, // synchronous, built later
+        {20, true, "not implemented: 20"},   // not in the definition
+        {999, false, "not implemented: 999"},
+        {23, false, "function 23 is not dispatched asynchronously"},
+        {28, true, "function 28 is not dispatched synchronously"},
+    };
+    for (const auto& c : cases) {
+        const auto reply = c.sync ? call_sync(c.id) : call_async(c.id);
+        EXPECT_EQ(failure(reply), std::make_pair(3, std::string(c.text))) << c.id;
+    }
+}
+
+TEST(EngineDispatch, ArgumentsTooShortForTheOperationAreAFault) {
+    const auto reply = call_sync(26, Args() << std::uint8_t{0});
+    const auto [action, text] = failure(reply);
+    EXPECT_EQ(action, 3);
+    EXPECT_NE(text.find("bridge message ends"), std::string::npos) << text;
+}
+
+} // namespace
+
+extern "C" {
+void bridge_retain_Mempool(void*);
+void bridge_release_Mempool(void*);
+void bridge_release_TransparentScanner(void*);
+}
+
+namespace {
+
+TEST(EngineObjects, AnObjectLivesUntilItsLastReferenceIsReleased) {
+    auto object = std::make_shared<int>(7);
+    std::weak_ptr<int> watch = object;
+    const std::uint64_t handle = zenvik::bridge::adopt_object(std::move(object));
+    void* h = reinterpret_cast<void*>(static_cast<std::uintptr_t>(handle));
+    bridge_retain_Mempool(h); // a call takes its own reference
+    EXPECT_EQ(*std::static_pointer_cast<int>(zenvik::bridge::object_of(handle)), 7);
+    bridge_release_Mempool(h); // the application's finalizer
+    EXPECT_FALSE(watch.expired()) << "the call still holds it";
+    bridge_release_TransparentScanner(h); // the call ends
+    EXPECT_TRUE(watch.expired());
+}
+
+} // namespace

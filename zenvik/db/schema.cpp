@@ -1,0 +1,258 @@
+#include "db/schema.h"
+
+#include "init/log.h"
+
+#include <charconv>
+
+namespace zenvik::db {
+
+const DefaultCategory kDefaultCategories[15] = {
+    {"Salary", true},
+    {"Investment Income/Mining", true},
+    {"Rental/Property Income", true},
+    {"Other Income", true},
+    {"Housing & Utilities", false},
+    {"Food & Groceries", false},
+    {"Restaurants & Coffee", false},
+    {"Transportation & Hotels", false},
+    {"Health & Insurance", false},
+    {"Debt & Financial Obligations", false},
+    {"Education & Training", false},
+    {"Entertainment & Lifestyle", false},
+    {"Personal & Family Care", false},
+    {"Savings & Investments", false},
+    {"Other Expenses", false},
+};
+
+std::optional<std::string> get_prop(Connection& c, const std::string& key) {
+    auto s = c.prepare("SELECT value FROM props WHERE key = ?");
+    s.bind(1, key);
+    if (!s.step())
+        return std::nullopt;
+    return s.text(0);
+}
+
+void put_prop(Connection& c, const std::string& key, const std::string& value) {
+    c.prepare("INSERT OR REPLACE INTO props(key, value) VALUES (?, ?)").bind_all(key, value).run();
+}
+
+namespace {
+
+// A column addition fails on a database that has the column already; that failure is expected.
+void tolerant(Connection& c, const char* sql) {
+    try {
+        c.exec(sql);
+    } catch (const SqlError&) {
+    }
+}
+
+bool table_exists(Connection& c, const char* name) {
+    auto s = c.prepare("SELECT 1 FROM sqlite_master WHERE type='table' AND name=?");
+    s.bind(1, name);
+    return s.step();
+}
+
+// The stored version, refused when it is not a 16-bit decimal number or is newer than this engine's.
+void check_stored_version(Connection& c) {
+    if (!table_exists(c, "props"))
+        return;
+    const auto stored = get_prop(c, "version");
+    if (!stored)
+        return;
+    std::uint16_t version = 0;
+    const char* begin = stored->data();
+    const char* end = begin + stored->size();
+    const auto res = std::from_chars(begin, end, version);
+    if (stored->empty())
+        throw bridge::EngineError("cannot parse integer from empty string");
+    if (res.ec == std::errc::result_out_of_range)
+        throw bridge::EngineError("number too large to fit in target type");
+    if (res.ec != std::errc{} || res.ptr != end)
+        throw bridge::EngineError("invalid digit found in string");
+    if (version > kSchemaVersion)
+        throw bridge::EngineError("This app version only supports up to db version " +
+                                  std::to_string(kSchemaVersion));
+}
+
+} // namespace
+
+void create_schema(Connection& c) {
+    // Read before anything is written: a newer database must leave this engine untouched.
+    check_stored_version(c);
+
+    c.exec("CREATE TABLE IF NOT EXISTS props(key TEXT PRIMARY KEY, VALUE TEXT NOT NULL)");
+    c.exec(
+        "CREATE TABLE IF NOT EXISTS accounts(id_account INTEGER PRIMARY KEY, name TEXT NOT NULL, seed TEXT, "
+        "passphrase TEXT NOT NULL DEFAULT '', seed_fingerprint BLOB, aindex INTEGER NOT NULL, "
+        "dindex INTEGER NOT NULL, def_dindex INTEGER NOT NULL, icon BLOB, birth INTEGER NOT NULL, "
+        "position INTEGER NOT NULL, use_internal BOOL NOT NULL, hidden BOOL NOT NULL, saved BOOL NOT NULL, "
+        "enabled BOOL NOT NULL DEFAULT 1, internal BOOL NOT NULL DEFAULT 0)");
+    c.exec(
+        "CREATE TABLE IF NOT EXISTS transparent_accounts(account INTEGER PRIMARY KEY, xsk BLOB, xvk BLOB)");
+    c.exec("CREATE TABLE IF NOT EXISTS transparent_address_accounts(id_taddress INTEGER PRIMARY KEY, "
+           "account INTEGER NOT NULL, scope INTEGER NOT NULL, dindex INTEGER NOT NULL, sk BLOB, pk BLOB NOT "
+           "NULL, "
+           "address TEXT NOT NULL, UNIQUE (account, scope, dindex))");
+    tolerant(c, "ALTER TABLE transparent_address_accounts ADD COLUMN uncompressed BOOL NOT NULL DEFAULT 0");
+
+    c.exec("CREATE TABLE IF NOT EXISTS sapling_accounts(account INTEGER PRIMARY KEY, xsk BLOB, xvk BLOB NOT "
+           "NULL)");
+    tolerant(c, "ALTER TABLE sapling_accounts ADD COLUMN address BLOB NOT NULL DEFAULT('')");
+
+    c.exec("CREATE TABLE IF NOT EXISTS orchard_accounts(account INTEGER PRIMARY KEY, xsk BLOB, xvk BLOB NOT "
+           "NULL)");
+    c.exec("CREATE TABLE IF NOT EXISTS sync_heights(account INTEGER, pool INTEGER NOT NULL, height INTEGER "
+           "NOT NULL, "
+           "PRIMARY KEY (account, pool))");
+    c.exec("CREATE TABLE IF NOT EXISTS headers(height INTEGER PRIMARY KEY, hash BLOB NOT NULL, time INTEGER "
+           "NOT NULL)");
+    c.exec("CREATE TABLE IF NOT EXISTS notes(id_note INTEGER PRIMARY KEY, height INTEGER NOT NULL, "
+           "account INTEGER NOT NULL, pool INTEGER NOT NULL, scope INTEGER, nullifier BLOB NOT NULL, "
+           "tx INTEGER NOT NULL, value INTEGER NOT NULL, cmx BLOB, taddress INTEGER, position INTEGER, "
+           "diversifier BLOB, rcm BLOB, rho BLOB, locked BOOL NOT NULL DEFAULT 0, id_asset INTEGER, "
+           "diversifier_index INTEGER, UNIQUE(account, nullifier))");
+    c.exec("CREATE TABLE IF NOT EXISTS spends(id_note INTEGER PRIMARY KEY, height INTEGER NOT NULL, "
+           "account INTEGER NOT NULL, pool INTEGER NOT NULL, tx INTEGER NOT NULL, value INTEGER NOT NULL)");
+    c.exec(
+        "CREATE TABLE IF NOT EXISTS transactions(id_tx INTEGER PRIMARY KEY, txid BLOB NOT NULL, "
+        "height INTEGER NOT NULL, account INTEGER NOT NULL, time INTEGER, details BOOL NOT NULL DEFAULT 0, "
+        "tpe INTEGER, value INTEGER NOT NULL DEFAULT 0, fee INTEGER NOT NULL DEFAULT 0, UNIQUE (account, "
+        "txid))");
+    c.exec("CREATE TABLE IF NOT EXISTS witnesses(id_witness INTEGER PRIMARY KEY, account INTEGER NOT NULL, "
+           "note INTEGER NOT NULL, height INTEGER NOT NULL, witness BLOB NOT NULL, UNIQUE (note, height))");
+    c.exec("CREATE TABLE IF NOT EXISTS outputs(id_output INTEGER PRIMARY KEY, account INTEGER NOT NULL, "
+           "height INTEGER NOT NULL, tx INTEGER NOT NULL, pool INTEGER NOT NULL, vout INTEGER NOT NULL, "
+           "value INTEGER NOT NULL, address TEXT NOT NULL, UNIQUE (tx, pool, vout))");
+    c.exec("CREATE TABLE IF NOT EXISTS memos(id_memo INTEGER PRIMARY KEY, account INTEGER NOT NULL, "
+           "height INTEGER NOT NULL, tx INTEGER NOT NULL, pool INTEGER NOT NULL, vout INTEGER NOT NULL, note "
+           "INTEGER, "
+           "output INTEGER, memo_text TEXT, memo_bytes BLOB NOT NULL, UNIQUE (tx, pool, vout))");
+    c.exec("CREATE TABLE IF NOT EXISTS user_memos(account INTEGER NOT NULL, id_tx INTEGER NOT NULL, "
+           "user_memo TEXT NOT NULL, UNIQUE(account, id_tx))");
+    log::emit(log::Level::debug, "zenvik::db", "create_schema: user_memos table ready");
+
+    c.exec("CREATE TABLE IF NOT EXISTS assets(id_asset INTEGER PRIMARY KEY, asset_desc_hash BLOB NOT NULL, "
+           "ik BLOB NOT NULL, asset_base BLOB NOT NULL, finalized BOOL NOT NULL DEFAULT 0, "
+           "first_seen_height INTEGER NOT NULL, UNIQUE (asset_desc_hash, ik), UNIQUE (asset_base))");
+    tolerant(c, "ALTER TABLE notes ADD COLUMN id_asset INTEGER REFERENCES assets(id_asset)");
+    tolerant(c, "ALTER TABLE notes ADD COLUMN diversifier_index INTEGER");
+    tolerant(c, "ALTER TABLE assets ADD COLUMN asset_name TEXT");
+    tolerant(c, "CREATE UNIQUE INDEX IF NOT EXISTS idx_assets_asset_base ON assets(asset_base)");
+
+    c.exec("CREATE TABLE IF NOT EXISTS dkg_params(account INTEGER PRIMARY KEY, id INTEGER NOT NULL, n "
+           "INTEGER NOT NULL, "
+           "t INTEGER NOT NULL, seed TEXT NOT NULL, birth_height INTEGER NOT NULL, name TEXT NOT NULL "
+           "DEFAULT(''))");
+    c.exec("CREATE TABLE IF NOT EXISTS dkg_packages(id_dkg_package INTEGER PRIMARY KEY, account INTEGER NOT "
+           "NULL, "
+           "public BOOL NOT NULL, round INTEGER NOT NULL, from_id INTEGER NOT NULL, data BLOB NOT NULL, "
+           "UNIQUE (account, public, round, from_id))");
+    c.exec("CREATE TABLE IF NOT EXISTS dkg_addresses(account INTEGER NOT NULL, from_id INTEGER NOT NULL, "
+           "address TEXT NOT NULL, PRIMARY KEY (account, from_id))");
+    c.exec("CREATE TABLE IF NOT EXISTS dkg_state(account INTEGER PRIMARY KEY, spkg1 BLOB, spkg2 BLOB, "
+           "key_pkg BLOB)");
+    c.exec("CREATE TABLE IF NOT EXISTS dkg_peers(account INTEGER NOT NULL, round INTEGER NOT NULL, "
+           "from_id INTEGER NOT NULL, data BLOB NOT NULL, PRIMARY KEY (account, round, from_id))");
+    c.exec(
+        "CREATE TABLE IF NOT EXISTS frost_signatures(id_signature INTEGER PRIMARY KEY, account INTEGER NOT "
+        "NULL, "
+        "sighash BLOB NOT NULL, idx INTEGER NOT NULL, nonce BLOB NOT NULL, sigpackage BLOB, randomizer BLOB, "
+        "sigshare BLOB, signature BLOB, UNIQUE (account, sighash, idx))");
+    c.exec("CREATE TABLE IF NOT EXISTS frost_commitments(id_nonce INTEGER PRIMARY KEY, account INTEGER NOT "
+           "NULL, "
+           "sighash BLOB NOT NULL, idx INTEGER NOT NULL, from_id INTEGER NOT NULL, commitment BLOB NOT NULL, "
+           "sigshare BLOB, UNIQUE (account, sighash, idx, from_id))");
+
+    tolerant(c, "ALTER TABLE accounts ADD COLUMN folder INTEGER");
+    c.exec("CREATE TABLE IF NOT EXISTS folders(id_folder INTEGER PRIMARY KEY, name TEXT NOT NULL)");
+
+    tolerant(c, "ALTER TABLE transactions ADD COLUMN category INTEGER");
+    tolerant(c, "ALTER TABLE transactions ADD COLUMN price REAL");
+    tolerant(c, "ALTER TABLE transactions ADD COLUMN zsa_value INTEGER NOT NULL DEFAULT 0");
+    tolerant(c, "ALTER TABLE transactions ADD COLUMN asset_id INTEGER REFERENCES assets(id_asset)");
+
+    // The defaults go only into a new table: categories the user deleted stay deleted.
+    if (!table_exists(c, "categories")) {
+        c.exec("CREATE TABLE IF NOT EXISTS categories(id_category INTEGER PRIMARY KEY, name TEXT NOT NULL, "
+               "income BOOL NOT NULL, UNIQUE (name))");
+        auto insert = c.prepare("INSERT OR REPLACE INTO categories(name, income) VALUES (?, ?)");
+        for (const auto& category : kDefaultCategories) {
+            insert.bind_all(category.name, category.income).run();
+            insert.reset();
+        }
+    }
+
+    c.exec(
+        "CREATE TABLE IF NOT EXISTS pending_txs(id_pending_tx INTEGER PRIMARY KEY, account INTEGER NOT NULL, "
+        "txid BLOB NOT NULL, height INTEGER NOT NULL, price REAL, category INTEGER, UNIQUE (account, txid))");
+    c.exec("CREATE TABLE IF NOT EXISTS contacts(id_contact INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE, "
+           "notes TEXT NOT NULL DEFAULT '')");
+    c.exec("CREATE TABLE IF NOT EXISTS contact_addresses(id_address INTEGER PRIMARY KEY, "
+           "contact_id INTEGER NOT NULL REFERENCES contacts(id_contact) ON DELETE CASCADE, address TEXT NOT "
+           "NULL, "
+           "receiver TEXT NOT NULL, pool INTEGER NOT NULL, ordinal INTEGER NOT NULL DEFAULT 0)");
+    tolerant(c, "CREATE INDEX IF NOT EXISTS idx_contact_receiver ON contact_addresses(receiver, pool)");
+    c.exec(
+        "CREATE TABLE IF NOT EXISTS plugins(id TEXT PRIMARY KEY, name TEXT NOT NULL, version TEXT NOT NULL, "
+        "author TEXT, description TEXT, min_app_version TEXT NOT NULL, types TEXT NOT NULL, "
+        "enabled INTEGER NOT NULL DEFAULT 1, install_dir TEXT NOT NULL, script TEXT NOT NULL, "
+        "manifest_json TEXT NOT NULL)");
+
+    tolerant(c, "ALTER TABLE accounts ADD COLUMN hw INTEGER NOT NULL DEFAULT(0)");
+    tolerant(c, "ALTER TABLE dkg_params ADD COLUMN name TEXT NOT NULL DEFAULT('')");
+    tolerant(c, "ALTER TABLE dkg_state ADD COLUMN signing_keypair BLOB");
+
+    // Key-generation packages of the single table move into their own tables; run at every open.
+    c.exec("INSERT OR IGNORE INTO dkg_addresses(account, from_id, address) "
+           "SELECT account, from_id, CAST(data AS TEXT) FROM dkg_packages WHERE round = 0 AND public = 1");
+    c.exec("INSERT OR IGNORE INTO dkg_state(account) "
+           "SELECT DISTINCT account FROM dkg_packages WHERE public = 0 AND round IN (1, 2, 3)");
+    for (const auto& [column, round] :
+         {std::pair{"spkg1", 1}, std::pair{"spkg2", 2}, std::pair{"key_pkg", 3}})
+        c.exec(std::string("UPDATE dkg_state SET ") + column +
+               " = (SELECT data FROM dkg_packages p WHERE p.account = dkg_state.account AND p.round = " +
+               std::to_string(round) + " AND p.public = 0) WHERE " + column + " IS NULL");
+    c.exec("INSERT OR IGNORE INTO dkg_peers(account, round, from_id, data) "
+           "SELECT account, round, from_id, data FROM dkg_packages WHERE public = 1 AND round IN (1, 2, 3)");
+
+    put_prop(c, "version", std::to_string(kSchemaVersion));
+}
+
+void migrate_sapling_addresses(const zcash_trees::Network& /*network*/, Connection& c) {
+    auto s = c.prepare("SELECT a.id_account, a.dindex, s.xvk FROM accounts a JOIN sapling_accounts s "
+                       "ON a.id_account = s.account WHERE s.address = ''");
+    std::vector<std::uint32_t> pending;
+    while (s.step())
+        pending.push_back(s.u32(0));
+    // Deriving the address needs the Sapling key code, which this engine does not carry yet: the rows keep
+    // their empty address and are filled at a later open.
+    if (!pending.empty())
+        log::emit(log::Level::warn, "zenvik::db", "Sapling addresses left to fill",
+                  {log::field("accounts", static_cast<long long>(pending.size()))});
+}
+
+void backfill_diversifier_index(Connection& c) {
+    if (get_prop(c, "backfilled_diversifier_index"))
+        return;
+    auto count = c.prepare("SELECT COUNT(*) FROM notes WHERE pool IN (1, 2) AND diversifier IS NOT NULL "
+                           "AND diversifier_index IS NULL");
+    count.step();
+    const std::int64_t n = count.i64(0);
+    if (n == 0) {
+        put_prop(c, "backfilled_diversifier_index", "1");
+        return;
+    }
+    log::emit(log::Level::debug, "zenvik::db",
+              "Backfilling diversifier_index for " + std::to_string(n) + " notes");
+    // Resolving an index needs the viewing-key code, which this engine does not carry yet: the flag stays
+    // unwritten so that the backfill runs at a later open.
+    log::emit(log::Level::warn, "zenvik::db", "diversifier index backfill postponed");
+}
+
+void update_dindex(Connection& c, std::uint32_t account, std::uint32_t dindex, bool also_default) {
+    c.prepare("UPDATE accounts SET dindex = ? WHERE id_account = ?").bind_all(dindex, account).run();
+    if (also_default)
+        c.prepare("UPDATE accounts SET def_dindex = ? WHERE id_account = ?").bind_all(dindex, account).run();
+}
+
+} // namespace zenvik::db

@@ -1,0 +1,169 @@
+#pragma once
+// A small RAII layer over SQLCipher: connections, prepared statements with bound parameters, and the
+// error that carries SQLite's own message.
+
+#include "bridge/dispatch.h"
+
+#include <sqlcipher/sqlite3.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace zenvik::db {
+
+// SQLite's message, passed on unchanged as the operation's error text.
+class SqlError : public bridge::EngineError {
+public:
+    SqlError(int code, const std::string& message) : bridge::EngineError(message), m_code(code) {}
+    int code() const { return m_code; }
+
+private:
+    int m_code;
+};
+
+// A row that was expected and is not there.
+class NoRows : public SqlError {
+public:
+    NoRows()
+        : SqlError(SQLITE_DONE, "no rows returned by a query that expected to return at least one row") {}
+};
+
+// A value that does not read as the field's type.
+class DecodeError : public bridge::EngineError {
+public:
+    using bridge::EngineError::EngineError;
+};
+
+struct OpenOptions {
+    std::string filename;
+    bool create_if_missing = true;
+    // The SQLCipher key as an SQL string literal (quotes included), run first; none for a plain file.
+    std::optional<std::string> key_literal;
+    int busy_timeout_ms = 5000;
+    bool foreign_keys = true;
+};
+
+class Statement;
+
+class Connection {
+public:
+    // Opens and applies the key first, then the foreign-key setting and the busy time-out.
+    explicit Connection(const OpenOptions& options);
+    Connection(Connection&& o) noexcept : m_db(std::exchange(o.m_db, nullptr)) {}
+    Connection& operator=(Connection&&) = delete;
+    Connection(const Connection&) = delete;
+    ~Connection();
+
+    void exec(const std::string& sql);
+    Statement prepare(std::string_view sql);
+    sqlite3* raw() const { return m_db; }
+    std::int64_t last_insert_rowid() const { return sqlite3_last_insert_rowid(m_db); }
+    int changes() const { return sqlite3_changes(m_db); }
+    // A cheap statement that touches the file: fails on a broken or wrongly keyed connection.
+    bool is_healthy();
+
+    [[noreturn]] void fail(int code) const;
+
+private:
+    sqlite3* m_db = nullptr;
+};
+
+// One value bound to a parameter.
+struct Null {};
+
+class Statement {
+public:
+    Statement(Connection& c, sqlite3_stmt* s) : m_conn(&c), m_stmt(s) {}
+    Statement(Statement&& o) noexcept : m_conn(o.m_conn), m_stmt(std::exchange(o.m_stmt, nullptr)) {}
+    Statement(const Statement&) = delete;
+    ~Statement() { sqlite3_finalize(m_stmt); }
+
+    Statement& bind(int index, std::int64_t v);
+    Statement& bind(int index, std::uint32_t v) { return bind(index, static_cast<std::int64_t>(v)); }
+    Statement& bind(int index, int v) { return bind(index, static_cast<std::int64_t>(v)); }
+    Statement& bind(int index, bool v) { return bind(index, static_cast<std::int64_t>(v ? 1 : 0)); }
+    Statement& bind(int index, double v);
+    Statement& bind(int index, std::string_view v);
+    Statement& bind(int index, const char* v) { return bind(index, std::string_view(v)); }
+    Statement& bind(int index, const std::string& v) { return bind(index, std::string_view(v)); }
+    Statement& bind(int index, const std::vector<std::uint8_t>& v);
+    Statement& bind(int index, Null);
+    template <class T> Statement& bind(int index, const std::optional<T>& v) {
+        return v ? bind(index, *v) : bind(index, Null{});
+    }
+    template <class... Ts> Statement& bind_all(const Ts&... values) {
+        int i = 1;
+        (bind(i++, values), ...);
+        return *this;
+    }
+
+    // True while there is a row.
+    bool step();
+    // Runs a statement that returns no rows.
+    void run() {
+        while (step()) {
+        }
+    }
+    void reset() {
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
+    }
+
+    bool is_null(int col) const { return sqlite3_column_type(m_stmt, col) == SQLITE_NULL; }
+    // Reading rule: NULL into a plain field is 0, false, '' or no bytes; a value of another type fails.
+    std::int64_t i64(int col) const;
+    std::uint32_t u32(int col) const;
+    std::uint8_t u8(int col) const;
+    bool boolean(int col) const { return i64(col) != 0; }
+    double f64(int col) const;
+    std::string text(int col) const;
+    std::vector<std::uint8_t> blob(int col) const;
+    std::optional<std::int64_t> opt_i64(int col) const {
+        return is_null(col) ? std::nullopt : std::optional(i64(col));
+    }
+    std::optional<std::uint32_t> opt_u32(int col) const {
+        return is_null(col) ? std::nullopt : std::optional(u32(col));
+    }
+    std::optional<std::string> opt_text(int col) const {
+        return is_null(col) ? std::nullopt : std::optional(text(col));
+    }
+    std::optional<std::vector<std::uint8_t>> opt_blob(int col) const {
+        return is_null(col) ? std::nullopt : std::optional(blob(col));
+    }
+    std::optional<double> opt_f64(int col) const {
+        return is_null(col) ? std::nullopt : std::optional(f64(col));
+    }
+
+    sqlite3_stmt* raw() const { return m_stmt; }
+
+private:
+    Connection* m_conn;
+    sqlite3_stmt* m_stmt;
+};
+
+// The SQL string literal of a text: single quotes around it, each quote inside doubled.
+std::string quote_literal(std::string_view text);
+
+// Runs fn inside BEGIN IMMEDIATE … COMMIT; rolls back when fn throws.
+template <class F> auto in_transaction(Connection& c, F&& fn) {
+    c.exec("BEGIN IMMEDIATE");
+    try {
+        if constexpr (std::is_void_v<decltype(fn())>) {
+            fn();
+            c.exec("COMMIT");
+        } else {
+            auto result = fn();
+            c.exec("COMMIT");
+            return result;
+        }
+    } catch (...) {
+        sqlite3_exec(c.raw(), "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+} // namespace zenvik::db

@@ -1,0 +1,207 @@
+// The schema of a new database, its upgrades and the version check, read back by Debian's sqlcipher.
+
+#include "bridge_ops.h"
+#include "coin/coin.h"
+#include "db/schema.h"
+#include "sqlcipher_cli.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+using namespace zenvik::test;
+using namespace zenvik::wire;
+namespace api = zenvik::api;
+namespace db = zenvik::db;
+
+namespace {
+
+std::string expected_categories() {
+    std::string out;
+    int id = 1;
+    for (const auto& c : db::kDefaultCategories)
+        out += std::to_string(id++) + "|" + c.name + "|" + (c.income ? "1" : "0") + "\n";
+    return out;
+}
+
+// The column names of a table, comma-separated, as the sqlcipher program reports them.
+std::string columns(const std::string& path, const std::string& table, const std::string& key) {
+    const std::string out = sqlcipher(path, "PRAGMA table_info(" + table + ");", key).output;
+    std::string names;
+    std::size_t at = 0;
+    while (at < out.size()) {
+        const std::size_t end = out.find('\n', at);
+        const std::string line = out.substr(at, end - at);
+        const std::size_t a = line.find('|');
+        const std::size_t b = line.find('|', a + 1);
+        names += (names.empty() ? "" : ",") + line.substr(a + 1, b - a - 1);
+        at = end == std::string::npos ? out.size() : end + 1;
+    }
+    return names;
+}
+
+Coin open_keyed(const std::string& path) {
+    return api::coin::coin_open_database(api::coin::coin_new(std::nullopt), path, std::string("k3y"));
+}
+
+db::Connection plain(const std::string& path) {
+    db::OpenOptions o;
+    o.filename = path;
+    return db::Connection(o);
+}
+
+TEST(EngineSchema, ANewDatabaseHasEveryTableTheDefaultsAndVersionNine) {
+    const TempDir dir;
+    const std::string path = dir.file("zec.regtest.v2.db");
+    open_keyed(path);
+
+    const auto tables = sqlcipher(path, "SELECT count(*) FROM sqlite_master WHERE type='table';", "k3y");
+    EXPECT_EQ(tables.output, "29\n");
+    const auto indexes = sqlcipher(
+        path, "SELECT name FROM sqlite_master WHERE type='index' AND name NOT LIKE 'sqlite_%' ORDER BY name;",
+        "k3y");
+    EXPECT_EQ(indexes.output, "idx_assets_asset_base\nidx_contact_receiver\n");
+    EXPECT_EQ(sqlcipher(path, "SELECT value FROM props WHERE key='version';", "k3y").output, "9\n");
+    EXPECT_EQ(sqlcipher(path, "SELECT * FROM categories ORDER BY id_category;", "k3y").output,
+              expected_categories());
+    EXPECT_EQ(columns(path, "accounts", "k3y"),
+              "id_account,name,seed,passphrase,seed_fingerprint,aindex,dindex,def_dindex,icon,birth,position,"
+              "use_internal,hidden,saved,enabled,internal,folder,hw");
+    EXPECT_EQ(columns(path, "transactions", "k3y"),
+              "id_tx,txid,height,account,time,details,tpe,value,fee,category,price,zsa_value,asset_id");
+
+    const auto without_key = sqlcipher(path, "SELECT count(*) FROM sqlite_master;");
+    EXPECT_NE(without_key.output.find("file is encrypted or is not a database"), std::string::npos)
+        << without_key.output;
+}
+
+TEST(EngineSchema, ReopeningChangesNothingAndDeletedCategoriesStayDeleted) {
+    const TempDir dir;
+    const std::string path = dir.file("zec.v2.db");
+    Coin c = open_keyed(path);
+    {
+        auto conn = zenvik::coin::get_connection(c);
+        conn->exec("DELETE FROM categories");
+        conn->exec("UPDATE props SET value = '0' WHERE key = 'version'");
+    }
+    c = open_keyed(path);
+    auto conn = zenvik::coin::get_connection(c);
+    EXPECT_EQ(db::get_prop(*conn, "version"), "9");
+    auto n = conn->prepare("SELECT count(*) FROM categories");
+    n.step();
+    EXPECT_EQ(n.i64(0), 0);
+}
+
+TEST(EngineSchema, TheStoredVersionIsCheckedBeforeAnythingIsWritten) {
+    const TempDir dir;
+    const struct {
+        const char* stored;
+        const char* error; // nullptr: accepted
+    } cases[] = {
+        {"9", nullptr},
+        {"0", nullptr},
+        {"10", "This app version only supports up to db version 9"},
+        {"65535", "This app version only supports up to db version 9"},
+        {"65536", "number too large to fit in target type"},
+        {"-1", "invalid digit found in string"},
+        {"abc", "invalid digit found in string"},
+        {"", "cannot parse integer from empty string"},
+    };
+    int i = 0;
+    for (const auto& c : cases) {
+        const std::string path = dir.file("v" + std::to_string(i++) + ".db");
+        {
+            // A database of that version holding only its properties.
+            auto conn = plain(path);
+            conn.exec("CREATE TABLE props(key TEXT PRIMARY KEY, VALUE TEXT NOT NULL)");
+            conn.prepare("INSERT INTO props(key, value) VALUES ('version', ?)")
+                .bind_all(std::string(c.stored))
+                .run();
+        }
+        const auto before = file_bytes(path);
+        try {
+            const Coin bound = api::coin::coin_open_database(Coin{}, path, std::nullopt);
+            EXPECT_EQ(c.error, nullptr) << c.stored << " was accepted";
+            auto conn = zenvik::coin::get_connection(bound);
+            EXPECT_EQ(db::get_prop(*conn, "version"), "9") << c.stored;
+        } catch (const zenvik::bridge::EngineError& e) {
+            ASSERT_NE(c.error, nullptr) << c.stored << ": " << e.what();
+            EXPECT_EQ(std::string(e.what()), c.error) << c.stored;
+            EXPECT_EQ(file_bytes(path), before) << c.stored << ": the refused file is unchanged";
+            EXPECT_EQ(sqlcipher(path, "SELECT count(*) FROM sqlite_master WHERE type='table';").output,
+                      "1\n");
+        }
+    }
+}
+
+TEST(EngineSchema, AnOlderDatabaseGainsTheAddedColumns) {
+    const TempDir dir;
+    const std::string path = dir.file("old.db");
+    {
+        auto conn = plain(path);
+        conn.exec("CREATE TABLE accounts(id_account INTEGER PRIMARY KEY, name TEXT NOT NULL, seed TEXT, "
+                  "passphrase TEXT NOT NULL DEFAULT '', seed_fingerprint BLOB, aindex INTEGER NOT NULL, "
+                  "dindex INTEGER NOT NULL, def_dindex INTEGER NOT NULL, icon BLOB, birth INTEGER NOT NULL, "
+                  "position INTEGER NOT NULL, use_internal BOOL NOT NULL, hidden BOOL NOT NULL, saved BOOL "
+                  "NOT NULL, "
+                  "enabled BOOL NOT NULL DEFAULT TRUE, internal BOOL NOT NULL DEFAULT FALSE)");
+        conn.exec("INSERT INTO accounts(name, aindex, dindex, def_dindex, birth, position, use_internal, "
+                  "hidden, saved) "
+                  "VALUES ('a', 0, 3, 3, 1, 1, 1, 0, 0)");
+        conn.exec(
+            "CREATE TABLE dkg_packages(id_dkg_package INTEGER PRIMARY KEY, account INTEGER NOT NULL, "
+            "public BOOL NOT NULL, round INTEGER NOT NULL, from_id INTEGER NOT NULL, data BLOB NOT NULL, "
+            "UNIQUE (account, public, round, from_id))");
+        conn.exec("INSERT INTO dkg_packages(account, public, round, from_id, data) VALUES "
+                  "(1, 1, 0, 2, CAST('u1peer' AS BLOB)), (1, 0, 1, 1, x'01'), (1, 0, 2, 1, x'02'), "
+                  "(1, 0, 3, 1, x'03'), (1, 1, 1, 2, x'11')");
+    }
+    for (int open = 0; open < 2; ++open) // the copies are idempotent
+        api::coin::coin_open_database(Coin{}, path, std::nullopt);
+    EXPECT_EQ(sqlcipher(path, "SELECT hw, folder IS NULL FROM accounts;").output, "0|1\n");
+    EXPECT_EQ(sqlcipher(path, "SELECT account, from_id, address FROM dkg_addresses;").output, "1|2|u1peer\n");
+    EXPECT_EQ(sqlcipher(path, "SELECT account, hex(spkg1), hex(spkg2), hex(key_pkg) FROM dkg_state;").output,
+              "1|01|02|03\n");
+    EXPECT_EQ(sqlcipher(path, "SELECT account, round, from_id, hex(data) FROM dkg_peers;").output,
+              "1|1|2|11\n");
+}
+
+TEST(EngineSchema, TheBackfillRunsOnceAndOnlyWhenNotesNeedIt) {
+    const TempDir dir;
+    const std::string path = dir.file("b.db");
+    Coin c = api::coin::coin_open_database(Coin{}, path, std::nullopt);
+    {
+        auto conn = zenvik::coin::get_connection(c);
+        EXPECT_EQ(db::get_prop(*conn, "backfilled_diversifier_index"), "1") << "no notes: written at once";
+        conn->exec("DELETE FROM props WHERE key = 'backfilled_diversifier_index'");
+        conn->exec("INSERT INTO notes(height, account, pool, scope, nullifier, tx, value, diversifier) "
+                   "VALUES (1, 1, 1, 0, x'00', 1, 5, x'0102030405060708090a')");
+    }
+    c = api::coin::coin_open_database(Coin{}, path, std::nullopt);
+    auto conn = zenvik::coin::get_connection(c);
+    EXPECT_EQ(db::get_prop(*conn, "backfilled_diversifier_index"), std::nullopt)
+        << "notes still without an index: the backfill runs again at the next open";
+    auto s = conn->prepare("SELECT diversifier_index FROM notes");
+    ASSERT_TRUE(s.step());
+    EXPECT_TRUE(s.is_null(0)) << "a 10-byte diversifier keeps no index";
+}
+
+TEST(EngineSchema, UpdatingTheDiversifierIndexTouchesTheDefaultOnlyWhenAsked) {
+    const TempDir dir;
+    Coin c = api::coin::coin_open_database(Coin{}, dir.file("d.db"), std::nullopt);
+    auto conn = zenvik::coin::get_connection(c);
+    conn->exec(
+        "INSERT INTO accounts(id_account, name, aindex, dindex, def_dindex, birth, position, use_internal, "
+        "hidden, saved) VALUES (1, 'a', 0, 0, 0, 1, 1, 1, 0, 0)");
+    db::update_dindex(*conn, 1, 5, false);
+    auto s = conn->prepare("SELECT dindex, def_dindex FROM accounts");
+    ASSERT_TRUE(s.step());
+    EXPECT_EQ(s.i64(0), 5);
+    EXPECT_EQ(s.i64(1), 0);
+    db::update_dindex(*conn, 1, 6, true);
+    s.reset();
+    ASSERT_TRUE(s.step());
+    EXPECT_EQ(s.i64(0), 6);
+    EXPECT_EQ(s.i64(1), 6);
+}
+
+} // namespace
