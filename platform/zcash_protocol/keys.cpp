@@ -257,10 +257,10 @@ SaplingIncomingViewingKey::find_address(const DiversifierIndex& j) const {
 
 std::optional<DiversifierIndex>
 SaplingIncomingViewingKey::decrypt_diversifier(const SaplingPaymentAddress& addr) const {
-    const DiversifierIndex j = index_of_diversifier(dk, addr.d);
-    if (address_for_diversifier(addr.d) != addr)
+    const auto gd = sapling_diversify_hash(addr.d);
+    if (!gd || !(gd->mul(ivk) == addr.pk_d))
         return std::nullopt;
-    return j;
+    return index_of_diversifier(dk, addr.d);
 }
 
 std::array<std::uint8_t, 128> SaplingDiversifiableFullViewingKey::to_bytes() const {

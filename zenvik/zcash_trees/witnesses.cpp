@@ -5,6 +5,12 @@
 
 namespace zcash_trees::ruze {
 
+Edge::Edge(const Edge& o) : entries(o.entries) {}
+Edge& Edge::operator=(const Edge& o) {
+    entries = o.entries;
+    return *this;
+}
+
 namespace {
 
 constexpr std::size_t kWitnessFixed = 32 + 4 + kTreeDepth + 32;

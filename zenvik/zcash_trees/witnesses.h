@@ -26,6 +26,13 @@ struct Edge {
     // left of the next free position's path.
     std::array<std::optional<Hash>, kTreeDepth> entries{};
 
+    // Copies are compiled in the library only: g++ 12.2 at -O2 reads a stale entry when it inlines the
+    // copy of this array of optionals into a caller that assigns one Edge over a live one (a returned
+    // CommitmentTreeFrontier::to_edge, say). Out of line, the callers stay correct at any flags.
+    Edge() = default;
+    Edge(const Edge& o);
+    Edge& operator=(const Edge& o);
+
     std::uint64_t size() const;
 
     template <Hasher H> Hash root(const H& hasher) const { return to_auth_path_and_root(hasher).second; }
