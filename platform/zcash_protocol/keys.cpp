@@ -340,6 +340,28 @@ std::uint8_t child_depth(std::uint8_t depth) {
     return static_cast<std::uint8_t>(depth + 1);
 }
 
+// m / purpose' / coin_type' / account'.
+std::array<std::uint32_t, 3> account_path(std::uint32_t purpose, std::uint32_t coin_type,
+                                          std::uint32_t account) {
+    if (coin_type >= kHardenedIndex || account >= kHardenedIndex)
+        throw KeyError("coin type and account are below 2^31");
+    return {purpose | kHardenedIndex, coin_type | kHardenedIndex, account | kHardenedIndex};
+}
+
+template <class K> K derive_along(K k, std::span<const std::uint32_t> path) {
+    for (const auto i : path)
+        k = k.derive_child(i);
+    return k;
+}
+
+// depth || parent tag || index || chain code, the first 41 bytes of every extended key.
+template <class K> void read_header(K& k, std::span<const std::uint8_t> bytes) {
+    k.depth = bytes[0];
+    std::copy_n(bytes.begin() + 1, 4, k.parent_fvk_tag.begin());
+    k.child_index = read_le32(bytes, 5);
+    k.chain_code = take32(bytes, 9);
+}
+
 template <std::size_t N>
 void put_header(std::array<std::uint8_t, N>& out, std::uint8_t depth, const Bytes4& tag, std::uint32_t index,
                 const Bytes32& c) {
@@ -388,10 +410,7 @@ std::array<std::uint8_t, 169> SaplingExtendedFullViewingKey::to_bytes() const {
 SaplingExtendedFullViewingKey SaplingExtendedFullViewingKey::from_bytes(std::span<const std::uint8_t> bytes) {
     check_length(bytes, 169, "a Sapling extended full viewing key");
     SaplingExtendedFullViewingKey k;
-    k.depth = bytes[0];
-    std::copy_n(bytes.begin() + 1, 4, k.parent_fvk_tag.begin());
-    k.child_index = read_le32(bytes, 5);
-    k.chain_code = take32(bytes, 9);
+    read_header(k, bytes);
     const auto d = SaplingDiversifiableFullViewingKey::from_bytes(bytes.subspan(41));
     k.fvk = d.fvk;
     k.dk = d.dk;
@@ -435,19 +454,13 @@ SaplingExtendedSpendingKey SaplingExtendedSpendingKey::derive_child(std::uint32_
 
 SaplingExtendedSpendingKey
 SaplingExtendedSpendingKey::derive_path(std::span<const std::uint32_t> path) const {
-    SaplingExtendedSpendingKey k = *this;
-    for (const auto i : path)
-        k = k.derive_child(i);
-    return k;
+    return derive_along(*this, path);
 }
 
 SaplingExtendedSpendingKey SaplingExtendedSpendingKey::account(std::span<const std::uint8_t> seed,
                                                                std::uint32_t coin_type,
                                                                std::uint32_t account) {
-    if (coin_type >= kHardenedIndex || account >= kHardenedIndex)
-        throw KeyError("coin type and account are below 2^31");
-    const std::array<std::uint32_t, 3> path = {32 | kHardenedIndex, coin_type | kHardenedIndex,
-                                               account | kHardenedIndex};
+    const auto path = account_path(32, coin_type, account);
     return master(seed).derive_path(path);
 }
 
@@ -485,10 +498,7 @@ std::array<std::uint8_t, 169> SaplingExtendedSpendingKey::to_bytes() const {
 SaplingExtendedSpendingKey SaplingExtendedSpendingKey::from_bytes(std::span<const std::uint8_t> bytes) {
     check_length(bytes, 169, "a Sapling extended spending key");
     SaplingExtendedSpendingKey k;
-    k.depth = bytes[0];
-    std::copy_n(bytes.begin() + 1, 4, k.parent_fvk_tag.begin());
-    k.child_index = read_le32(bytes, 5);
-    k.chain_code = take32(bytes, 9);
+    read_header(k, bytes);
     const auto ask = canonical<JubjubScalar>(bytes, 41);
     const auto nsk = canonical<JubjubScalar>(bytes, 73);
     if (!ask || !nsk || ask->is_zero())
@@ -683,19 +693,13 @@ OrchardExtendedSpendingKey OrchardExtendedSpendingKey::derive_child(std::uint32_
 
 OrchardExtendedSpendingKey
 OrchardExtendedSpendingKey::derive_path(std::span<const std::uint32_t> path) const {
-    OrchardExtendedSpendingKey k = *this;
-    for (const auto i : path)
-        k = k.derive_child(i);
-    return k;
+    return derive_along(*this, path);
 }
 
 OrchardExtendedSpendingKey OrchardExtendedSpendingKey::account(std::span<const std::uint8_t> seed,
                                                                std::uint32_t coin_type,
                                                                std::uint32_t account) {
-    if (coin_type >= kHardenedIndex || account >= kHardenedIndex)
-        throw KeyError("coin type and account are below 2^31");
-    const std::array<std::uint32_t, 3> path = {32 | kHardenedIndex, coin_type | kHardenedIndex,
-                                               account | kHardenedIndex};
+    const auto path = account_path(32, coin_type, account);
     return master(seed).derive_path(path);
 }
 
@@ -716,10 +720,7 @@ std::array<std::uint8_t, 73> OrchardExtendedSpendingKey::to_bytes() const {
 OrchardExtendedSpendingKey OrchardExtendedSpendingKey::from_bytes(std::span<const std::uint8_t> bytes) {
     check_length(bytes, 73, "an Orchard extended spending key");
     OrchardExtendedSpendingKey k;
-    k.depth = bytes[0];
-    std::copy_n(bytes.begin() + 1, 4, k.parent_fvk_tag.begin());
-    k.child_index = read_le32(bytes, 5);
-    k.chain_code = take32(bytes, 9);
+    read_header(k, bytes);
     k.sk = take32(bytes, 41);
     if (!OrchardFullViewingKey::from_spending_key(k.sk))
         throw KeyError("the Orchard spending key is unusable");
@@ -832,10 +833,7 @@ TransparentKey from_extended(const qvcommon::bip32::ExtendedKey& k) {
 
 qvcommon::bip32::ExtendedKey transparent_account(std::span<const std::uint8_t> seed, std::uint32_t coin_type,
                                                  std::uint32_t account) {
-    if (coin_type >= kHardenedIndex || account >= kHardenedIndex)
-        throw KeyError("coin type and account are below 2^31");
-    const std::array<std::uint32_t, 3> path = {44 | kHardenedIndex, coin_type | kHardenedIndex,
-                                               account | kHardenedIndex};
+    const auto path = account_path(44, coin_type, account);
     return qvcommon::bip32::ExtendedKey::fromSeed(seed).derivePath(path);
 }
 

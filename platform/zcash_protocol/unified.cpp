@@ -214,37 +214,41 @@ UnifiedAddress UnifiedAddress::decode(std::string_view text, NetworkType network
     return a;
 }
 
-std::string UnifiedIncomingViewingKey::encode(NetworkType network) const {
-    if (!sapling && !orchard)
+namespace {
+
+// Full and incoming viewing keys share their layout: a transparent, a Sapling and an Orchard key.
+template <class K> std::string encode_viewing_key(const K& k, std::string_view hrp) {
+    if (!k.sapling && !k.orchard)
         throw AddressError("a unified viewing key needs a shielded key");
     ItemList list;
-    if (transparent)
-        list.add(0, vec(transparent->to_bytes()));
-    if (sapling)
-        list.add(2, vec(sapling->to_bytes()));
-    if (orchard)
-        list.add(3, vec(orchard->to_bytes()));
-    for (const auto& u : unknown)
+    if (k.transparent)
+        list.add(0, vec(k.transparent->to_bytes()));
+    if (k.sapling)
+        list.add(2, vec(k.sapling->to_bytes()));
+    if (k.orchard)
+        list.add(3, vec(k.orchard->to_bytes()));
+    for (const auto& u : k.unknown)
         if (u.typecode == 0 || u.typecode == 2 || u.typecode == 3)
             throw AddressError("an unknown item with a known typecode");
-    list.add_unknown(unknown);
-    return encode_unified_items(list.sorted(), network_constants(network).hrp_unified_incoming_viewing_key);
+    list.add_unknown(k.unknown);
+    return encode_unified_items(list.sorted(), hrp);
 }
 
-UnifiedIncomingViewingKey UnifiedIncomingViewingKey::decode(std::string_view text, NetworkType network) {
-    const auto items =
-        decode_unified_items(text, network_constants(network).hrp_unified_incoming_viewing_key);
-    UnifiedIncomingViewingKey k;
+template <class K> K decode_viewing_key(std::string_view text, std::string_view hrp) {
+    using Sapling = typename decltype(K::sapling)::value_type;
+    using Orchard = typename decltype(K::orchard)::value_type;
+    const auto items = decode_unified_items(text, hrp);
+    K k;
     for (const auto& i : items.items) {
         switch (i.typecode) {
         case 0:
             k.transparent = item([&] { return TransparentKey::from_bytes(i.data); }, "transparent key");
             break;
         case 2:
-            k.sapling = item([&] { return SaplingIncomingViewingKey::from_bytes(i.data); }, "Sapling key");
+            k.sapling = item([&] { return Sapling::from_bytes(i.data); }, "Sapling key");
             break;
         case 3:
-            k.orchard = item([&] { return OrchardIncomingViewingKey::from_bytes(i.data); }, "Orchard key");
+            k.orchard = item([&] { return Orchard::from_bytes(i.data); }, "Orchard key");
             break;
         default:
             // P2SH viewing items have no meaning in this revision: kept as unknown.
@@ -256,6 +260,17 @@ UnifiedIncomingViewingKey UnifiedIncomingViewingKey::decode(std::string_view tex
     if (!k.sapling && !k.orchard)
         throw AddressError("a unified viewing key needs a shielded key");
     return k;
+}
+
+} // namespace
+
+std::string UnifiedIncomingViewingKey::encode(NetworkType network) const {
+    return encode_viewing_key(*this, network_constants(network).hrp_unified_incoming_viewing_key);
+}
+
+UnifiedIncomingViewingKey UnifiedIncomingViewingKey::decode(std::string_view text, NetworkType network) {
+    return decode_viewing_key<UnifiedIncomingViewingKey>(
+        text, network_constants(network).hrp_unified_incoming_viewing_key);
 }
 
 std::optional<UnifiedAddress> UnifiedIncomingViewingKey::address(const DiversifierIndex& j) const {
@@ -279,46 +294,12 @@ std::optional<UnifiedAddress> UnifiedIncomingViewingKey::address(const Diversifi
 }
 
 std::string UnifiedFullViewingKey::encode(NetworkType network) const {
-    if (!sapling && !orchard)
-        throw AddressError("a unified viewing key needs a shielded key");
-    ItemList list;
-    if (transparent)
-        list.add(0, vec(transparent->to_bytes()));
-    if (sapling)
-        list.add(2, vec(sapling->to_bytes()));
-    if (orchard)
-        list.add(3, vec(orchard->to_bytes()));
-    for (const auto& u : unknown)
-        if (u.typecode == 0 || u.typecode == 2 || u.typecode == 3)
-            throw AddressError("an unknown item with a known typecode");
-    list.add_unknown(unknown);
-    return encode_unified_items(list.sorted(), network_constants(network).hrp_unified_full_viewing_key);
+    return encode_viewing_key(*this, network_constants(network).hrp_unified_full_viewing_key);
 }
 
 UnifiedFullViewingKey UnifiedFullViewingKey::decode(std::string_view text, NetworkType network) {
-    const auto items = decode_unified_items(text, network_constants(network).hrp_unified_full_viewing_key);
-    UnifiedFullViewingKey k;
-    for (const auto& i : items.items) {
-        switch (i.typecode) {
-        case 0:
-            k.transparent = item([&] { return TransparentKey::from_bytes(i.data); }, "transparent key");
-            break;
-        case 2:
-            k.sapling =
-                item([&] { return SaplingDiversifiableFullViewingKey::from_bytes(i.data); }, "Sapling key");
-            break;
-        case 3:
-            k.orchard = item([&] { return OrchardFullViewingKey::from_bytes(i.data); }, "Orchard key");
-            break;
-        default:
-            if (is_must_understand_metadata(i.typecode))
-                throw AddressError("a unified viewing key with metadata this wallet does not understand");
-            k.unknown.push_back(i);
-        }
-    }
-    if (!k.sapling && !k.orchard)
-        throw AddressError("a unified viewing key needs a shielded key");
-    return k;
+    return decode_viewing_key<UnifiedFullViewingKey>(text,
+                                                     network_constants(network).hrp_unified_full_viewing_key);
 }
 
 UnifiedIncomingViewingKey UnifiedFullViewingKey::to_uivk() const {

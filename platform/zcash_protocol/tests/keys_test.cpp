@@ -299,49 +299,19 @@ TEST(SaplingZip32, TheKeysOfTheSeedMatchThePublishedTrees) {
             EXPECT_EQ(hex(k.dk), field(row, "dk"));
             EXPECT_EQ(hex(k.chain_code), field(row, "c"));
             EXPECT_EQ(hex(k.to_bytes()), field(row, "xsk"));
+            // Its viewing key, addresses and internal viewing key.
             const auto xfvk = k.to_extended_full_viewing_key();
-            EXPECT_EQ(hex(xfvk.fvk.ak.to_bytes()), field(row, "ak"));
-            EXPECT_EQ(hex(xfvk.fvk.nk.to_bytes()), field(row, "nk"));
-            EXPECT_EQ(hex(xfvk.fvk.ivk()), field(row, "ivk"));
-            EXPECT_EQ(hex(xfvk.to_bytes()), field(row, "xfvk"));
-            EXPECT_EQ(hex(xfvk.fvk.fingerprint()), field(row, "fp"));
-
-            // Diversifiers at 0, 1, 2 and the last index; null where the diversifier is invalid.
-            const auto ivk = k.to_dfvk().to_ivk();
-            const std::pair<const char*, DiversifierIndex> indexes[] = {{"d0", diversifier_index(0)},
-                                                                        {"d1", diversifier_index(1)},
-                                                                        {"d2", diversifier_index(2)},
-                                                                        {"dmax", max_index()}};
-            for (const auto& [name, j] : indexes) {
-                const auto a = ivk.address(j);
-                if (row.at(name).is_null()) {
-                    EXPECT_FALSE(a.has_value()) << name;
-                } else {
-                    ASSERT_TRUE(a.has_value()) << name;
-                    EXPECT_EQ(hex(a->d), field(row, name));
-                    EXPECT_EQ(ivk.decrypt_diversifier(*a), j);
-                }
-            }
+            check_viewing_key(row, xfvk);
 
             const auto internal = k.derive_internal();
             EXPECT_EQ(hex(internal.expsk.nsk.to_bytes()), field(row, "internal_nsk"));
             EXPECT_EQ(hex(internal.expsk.ovk), field(row, "internal_ovk"));
             EXPECT_EQ(hex(internal.dk), field(row, "internal_dk"));
             EXPECT_EQ(hex(internal.to_bytes()), field(row, "internal_xsk"));
-            const auto internal_fvk = internal.to_extended_full_viewing_key();
-            EXPECT_EQ(hex(internal_fvk.fvk.nk.to_bytes()), field(row, "internal_nk"));
-            EXPECT_EQ(hex(internal_fvk.fvk.ivk()), field(row, "internal_ivk"));
-            EXPECT_EQ(hex(internal_fvk.to_bytes()), field(row, "internal_xfvk"));
-            EXPECT_EQ(hex(internal_fvk.fvk.fingerprint()), field(row, "internal_fp"));
-            // The viewing side derives the same internal key without the spending key.
-            EXPECT_EQ(hex(xfvk.derive_internal().to_bytes()), field(row, "internal_xfvk"));
-
-            // Both encodings read back.
+            // The spending side gives the internal viewing key the viewing side derives on its own.
+            EXPECT_EQ(hex(internal.to_extended_full_viewing_key().to_bytes()), field(row, "internal_xfvk"));
             EXPECT_EQ(hex(SaplingExtendedSpendingKey::from_bytes(k.to_bytes()).to_bytes()),
                       field(row, "xsk"));
-            EXPECT_EQ(hex(SaplingExtendedFullViewingKey::from_bytes(xfvk.to_bytes()).to_bytes()),
-                      field(row, "xfvk"));
-            check_viewing_key(row, xfvk);
         }
         // Normal children of a viewing key equal the viewing keys of the spending key's normal children.
         for (const auto& k : keys) {
