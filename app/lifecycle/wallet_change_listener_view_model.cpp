@@ -19,10 +19,6 @@ WalletChangeListenerViewModel::WalletChangeListenerViewModel(std::shared_ptr<App
     : _wallet(requireWallet(*appStore)) {
     m_reaction = reactive::reaction([appStore] { return appStore->wallet.get(); },
                                     [this](const std::shared_ptr<WalletBase>& next) {
-                                        // A wallet closing leaves no current one for a moment: the view
-                                        // model keeps the last wallet, whose cells its pages still read.
-                                        if (!next)
-                                            return;
                                         _wallet.set(next);
                                         onWalletChange(next);
                                     },

@@ -1,7 +1,6 @@
 #pragma once
 // The base of view models that work on the current wallet: it mirrors AppStore.wallet and calls
-// onWalletChange after each switch, for as long as the view model lives. While no wallet is current
-// it keeps showing the last one, so `wallet` is never null.
+// onWalletChange after each switch, for as long as the view model lives.
 
 #include "app_core/app_store.h"
 #include "core/wallet_base.h"

@@ -184,15 +184,6 @@ TEST_F(WalletGroupsTest, ChangeListenerFollowsEachRealSwitchOnce) {
     ASSERT_EQ(listener.changes.size(), 1u);
     EXPECT_EQ(listener.changes[0], second);
     EXPECT_EQ(listener.wallet.get(), second);
-
-    // The current wallet closing: the listener keeps the last one, and hears the next real switch.
-    reactive::runInAction([&] { appStore->wallet.set(nullptr); });
-    EXPECT_EQ(listener.wallet.get(), second);
-    EXPECT_EQ(listener.changes.size(), 1u);
-    reactive::runInAction([&] { appStore->wallet.set(first); });
-    ASSERT_EQ(listener.changes.size(), 2u);
-    EXPECT_EQ(listener.changes[1], first);
-    EXPECT_EQ(listener.wallet.get(), first);
 }
 
 } // namespace

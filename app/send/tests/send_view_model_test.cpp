@@ -216,11 +216,18 @@ TEST_F(SendViewModelTest, OutputsFollowAWalletSwitchAndTheLastOneStays) {
     EXPECT_EQ(vm->outputs[0]->address.get(), "bc1qfirst");
     EXPECT_TRUE(CryptoCurrencyPtrEqual{}(vm->selectedCryptoCurrency.get(), currency(cr::doge)));
     // What the open send page reads keeps answering for the last wallet.
-    EXPECT_EQ(vm->wallet.get(), next);
+    EXPECT_EQ(vm->sendWallet.get(), next);
     EXPECT_FALSE(vm->hasMemos.get());
     EXPECT_TRUE(vm->isElectrumWallet.get());
     EXPECT_FALSE(vm->isMwebAvailable());
+    EXPECT_TRUE(vm->hasMultiRecipient());
+    EXPECT_FALSE(vm->transactionInfo.get());
     EXPECT_TRUE(CryptoCurrencyPtrEqual{}(vm->currency(), currency(cr::doge)));
+
+    // The next wallet is the send's again.
+    auto third = useWallet(WalletType::litecoin, QStringLiteral("Ltc"));
+    EXPECT_EQ(vm->sendWallet.get(), third);
+    EXPECT_TRUE(CryptoCurrencyPtrEqual{}(vm->currency(), currency(cr::ltc)));
 }
 
 TEST_F(SendViewModelTest, AnEvmChainSwitchSelectsTheNewCoinUnlessTheUserPickedOneMeanwhile) {

@@ -68,10 +68,11 @@ CryptoCurrency::Ptr SendViewModel::lightningCurrency() {
 
 SendViewModel::SendViewModel(SendViewModelCollaborators collaborators,
                              std::optional<UnspentCoinType> coinType)
-    : WalletChangeListenerViewModel(collaborators.appStore), state(ExecutionState::initialState()),
+    : WalletChangeListenerViewModel(collaborators.appStore), sendWallet(_wallet.get()),
+      state(ExecutionState::initialState()),
       coinTypeToSpendFrom(coinType.value_or(UnspentCoinType::nonMweb)),
       isBatchSending([this] { return outputs.size() >= 2; }), balance([this] {
-          const auto w = wallet.get();
+          const auto w = sendWallet.get();
           const UnspentCoinType coinType = coinTypeToSpendFrom.get();
           if (w->type() == WalletType::litecoin &&
               (coinType == UnspentCoinType::mweb || coinType == UnspentCoinType::nonMweb) &&
@@ -109,7 +110,7 @@ SendViewModel::SendViewModel(SendViewModelCollaborators collaborators,
           if (!pending)
               return QStringLiteral("0.00");
           try {
-              const auto w = wallet.get();
+              const auto w = sendWallet.get();
               const WalletType type = w->type();
               const bool nativeFee = type == WalletType::bitcoin || isEvmWalletType(type) ||
                                      type == WalletType::solana || type == WalletType::tron;
@@ -137,20 +138,20 @@ SendViewModel::SendViewModel(SendViewModelCollaborators collaborators,
                  (fiat ? fiat->title() : QString());
       }),
       isReadyForSend([this] {
-          const auto w = wallet.get();
+          const auto w = sendWallet.get();
           const SyncStatusPtr status = w->syncStatus.get();
           if (isSyncStatus<SyncedSyncStatus>(status))
               return true;
           return w->type() == WalletType::bitcoin && status && typeid(*status) == typeid(SyncingSyncStatus);
       }),
       hasCoinControl([this] {
-          return wallet.get()->hasCoinControl() && coinTypeToSpendFrom.get() != UnspentCoinType::lightning;
+          return sendWallet.get()->hasCoinControl() && coinTypeToSpendFrom.get() != UnspentCoinType::lightning;
       }),
       hasFees([this] {
           return (!m_c.feesViewModel || m_c.feesViewModel->hasFees.get()) &&
                  coinTypeToSpendFrom.get() != UnspentCoinType::lightning;
       }),
-      isElectrumWallet([this] { return isElectrumWalletType(wallet.get()->type()); }),
+      isElectrumWallet([this] { return isElectrumWalletType(sendWallet.get()->type()); }),
       selectedCryptoCurrencySymbol([this] {
           const auto proxy = amountParsingProxy.get();
           const CryptoCurrency::Ptr selected = selectedCryptoCurrency.get();
@@ -194,7 +195,7 @@ SendViewModel::SendViewModel(SendViewModelCollaborators collaborators,
           const auto pending = pendingTransaction.get();
           if (!pending)
               return nullptr;
-          const auto w = wallet.get();
+          const auto w = sendWallet.get();
           try {
               auto& transactions = w->transactionHistory().transactions;
               const QString id = pending->id();
@@ -220,8 +221,8 @@ SendViewModel::SendViewModel(SendViewModelCollaborators collaborators,
               return nullptr;
           }
       }),
-      hasMemos([this] { return wallet.get()->type() == WalletType::zcash; }),
-      maxMemoLength([this] { return wallet.get()->type() == WalletType::zcash ? 512 : 9999999; }),
+      hasMemos([this] { return sendWallet.get()->type() == WalletType::zcash; }),
+      maxMemoLength([this] { return sendWallet.get()->type() == WalletType::zcash ? 512 : 9999999; }),
       usePayjoin([this] { return m_c.appStore->settingsStore->usePayjoin.get(); }),
       m_c(std::move(collaborators)) {
     if (!m_c.ocpService)
@@ -231,7 +232,7 @@ SendViewModel::SendViewModel(SendViewModelCollaborators collaborators,
         m_ownScheduler = std::make_unique<QtTimerScheduler>();
         m_scheduler = m_ownScheduler.get();
     }
-    const auto w = wallet.get();
+    const auto w = sendWallet.get();
     reactive::runInAction([&] {
         currencies = balanceKeys(*w);
         selectedCryptoCurrency.set(
@@ -254,7 +255,7 @@ SendViewModel::SendViewModel(SendViewModelCollaborators collaborators,
     // wait wins over it.
     m_chainReaction = reactive::reaction(
         [this]() -> CryptoCurrency::Ptr {
-            const auto current = wallet.get();
+            const auto current = sendWallet.get();
             return current && isEvmWalletType(current->type()) ? current->currency() : nullptr;
         },
         [this](const CryptoCurrency::Ptr&) {
@@ -264,7 +265,7 @@ SendViewModel::SendViewModel(SendViewModelCollaborators collaborators,
                 if (!*alive)
                     return;
                 reactive::runInAction([&] {
-                    const auto current = wallet.get();
+                    const auto current = sendWallet.get();
                     currencies = balanceKeys(*current);
                     if (sameCurrency(selectedCryptoCurrency.get(), remembered))
                         selectedCryptoCurrency.set(current->currency());
@@ -285,7 +286,7 @@ void SendViewModel::schedule(std::chrono::milliseconds delay, std::function<void
 }
 
 std::shared_ptr<WalletBase> SendViewModel::currentWallet() const {
-    return reactive::untracked([&] { return wallet.get(); });
+    return reactive::untracked([&] { return sendWallet.get(); });
 }
 
 std::shared_ptr<Output> SendViewModel::makeOutput() {
@@ -314,7 +315,7 @@ bool SendViewModel::isEVMWallet() const {
 
 CryptoCurrency::Ptr SendViewModel::currency() const {
     const CryptoCurrency::Ptr selected = selectedCryptoCurrency.get();
-    return sameCurrency(selected, lightningCurrency()) ? lightningCurrency() : wallet.get()->currency();
+    return sameCurrency(selected, lightningCurrency()) ? lightningCurrency() : sendWallet.get()->currency();
 }
 
 QString SendViewModel::currencySymbol() const {
@@ -328,12 +329,12 @@ bool SendViewModel::isMwebEnabled() const {
 }
 
 bool SendViewModel::isMwebAvailable() const {
-    return sameCurrency(wallet.get()->currency(), CryptoCurrency::deserialize(currency_raw::ltc)) &&
+    return sameCurrency(sendWallet.get()->currency(), CryptoCurrency::deserialize(currency_raw::ltc)) &&
            isMwebEnabled();
 }
 
 bool SendViewModel::hasMultiRecipient() const {
-    const WalletType type = wallet.get()->type();
+    const WalletType type = sendWallet.get()->type();
     if (type == WalletType::haven || type == WalletType::solana || type == WalletType::tron ||
         isEvmWalletType(type))
         return false;
@@ -341,7 +342,7 @@ bool SendViewModel::hasMultiRecipient() const {
 }
 
 AddressValidator SendViewModel::addressValidator() const {
-    const auto w = wallet.get();
+    const auto w = sendWallet.get();
     return AddressValidator(selectedCryptoCurrency.get(), w->isTestnet(), w->walletInfo()->network);
 }
 
@@ -356,11 +357,11 @@ TextValidator SendViewModel::textValidator() const {
 AmountValidator SendViewModel::amountValidator(const Output& output) const {
     const std::optional<QString> minimum =
         isSendToSilentPayments(output) ? std::optional<QString>(QStringLiteral("0.00001")) : std::nullopt;
-    return AmountValidator(amountParsingProxy.get(), wallet.get()->currency(), minimum);
+    return AmountValidator(amountParsingProxy.get(), sendWallet.get()->currency(), minimum);
 }
 
 bool SendViewModel::isSendToSilentPayments(const Output& output) const {
-    if (wallet.get()->type() != WalletType::bitcoin)
+    if (sendWallet.get()->type() != WalletType::bitcoin)
         return false;
     static const QRegularExpression silentPayment(QStringLiteral("sp1[0-9a-zA-Z]{113}"));
     const QString extracted = output.extractedAddress.get();
@@ -477,6 +478,7 @@ void SendViewModel::onWalletChange(const std::shared_ptr<WalletBase>& newWallet)
     if (!newWallet)
         return; // the wallet closed: the send stays as it was until another one is current
     reactive::runInAction([&] {
+        sendWallet.set(newWallet);
         currencies = balanceKeys(*newWallet);
         selectedCryptoCurrency.set(coinTypeToSpendFrom.get() == UnspentCoinType::lightning
                                        ? lightningCurrency()

@@ -83,6 +83,9 @@ public:
     }
 
     // ---- observable fields; the pages read and write them directly ----
+    // The wallet this send is for: the current one, and while none is current (the wallet closed) the
+    // last one, so that the send and what its page reads stay as they were until another one is current.
+    reactive::Observable<std::shared_ptr<WalletBase>> sendWallet;
     reactive::Observable<ExecutionState> state;
     reactive::Observable<UnspentCoinType> coinTypeToSpendFrom;
     reactive::Observable<std::shared_ptr<PendingTransaction>> pendingTransaction;

@@ -177,7 +177,7 @@ NewSendPage::NewSendPage(NewSendPageArgs args, QWidget* parent)
             SendViewModel& v = *m_args.sendViewModel;
             return std::tuple{m_selected.get(), v.isReadyForSend.get(), int(v.outputs.size()),
                               v.state.get().kind,
-                              v.wallet.get() ? v.wallet.get()->syncStatus.get() : nullptr};
+                              v.sendWallet.get()->syncStatus.get()};
         },
         [this](const auto&) { rebuildBottom(); });
     rebuildBottom();
@@ -741,7 +741,7 @@ void NewSendPage::rebuildBottom() {
     reactive::untracked([&] {
         const bool ready = vm.isReadyForSend.get();
         if (!ready) {
-            auto* pill = new SendSyncingIndicator(vm.wallet.get()->syncStatus.get(), m_bottom);
+            auto* pill = new SendSyncingIndicator(vm.sendWallet.get()->syncStatus.get(), m_bottom);
             pill->setObjectName(QStringLiteral("send_syncing_indicator"));
             column->addWidget(pill, 0, Qt::AlignHCenter);
         }
