@@ -13,9 +13,19 @@ int Pool::open_connections() const {
     return m_open;
 }
 
+int Pool::waiting() const {
+    std::lock_guard lock(m_mutex);
+    return m_waiting;
+}
+
 PooledConnection Pool::acquire() {
     std::unique_lock lock(m_mutex);
     const std::uint64_t ticket = m_next_ticket++;
+    ++m_waiting;
+    struct Waiting {
+        int& count;
+        ~Waiting() { --count; } // under the lock: every exit below holds it
+    } waiting{m_waiting};
     const auto deadline = Clock::now() + m_settings.acquire_timeout;
     struct Turn {
         Pool* pool;

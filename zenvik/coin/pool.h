@@ -51,6 +51,8 @@ public:
     PooledConnection acquire();
     const db::OpenOptions& options() const { return m_options; }
     int open_connections() const;
+    // Requests waiting for a connection now.
+    int waiting() const;
 
 private:
     friend class PooledConnection;
@@ -67,7 +69,8 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_cv;
     std::deque<Idle> m_idle;
-    int m_open = 0; // connections that exist, idle or on loan
+    int m_open = 0;    // connections that exist, idle or on loan
+    int m_waiting = 0; // requests inside acquire
     std::uint64_t m_next_ticket = 0;
     std::uint64_t m_serving = 0;          // the ticket whose turn it is
     std::vector<std::uint64_t> m_skipped; // tickets of waiters that timed out before their turn

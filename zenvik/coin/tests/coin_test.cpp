@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 using namespace zenvik::test;
@@ -225,6 +226,34 @@ TEST(ConnectionPool, ASixthRequestWaitsForAReleaseAndGivesUpAfterItsTime) {
     auto sixth = pool->acquire(); // served by the released one
     releaser.join();
     EXPECT_EQ(pool->open_connections(), 5);
+}
+
+TEST(ConnectionPool, WaitingRequestsAreServedInTheirOrderOfArrival) {
+    const TempDir dir;
+    zenvik::db::OpenOptions o;
+    o.filename = dir.file("order.db");
+    zenvik::coin::PoolSettings settings;
+    settings.max_connections = 1;
+    auto pool = zenvik::coin::Pool::create(o, settings);
+    std::optional<zenvik::coin::PooledConnection> held(pool->acquire());
+    std::mutex m;
+    std::vector<int> served;
+    std::vector<std::thread> waiters;
+    for (int i = 0; i < 4; ++i) {
+        waiters.emplace_back([&, i] {
+            auto conn = pool->acquire();
+            std::lock_guard lock(m);
+            served.push_back(i);
+        });
+        // The next one arrives only once this one waits.
+        while (pool->waiting() != i + 1)
+            std::this_thread::yield();
+    }
+    held.reset();
+    for (auto& t : waiters)
+        t.join();
+    EXPECT_EQ(served, (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(pool->waiting(), 0);
 }
 
 TEST(ConnectionPool, ARemovedPoolKeepsServingWhoHoldsIt) {
