@@ -669,6 +669,70 @@ TEST_F(LitecoinMwebSend, TheDaemonBuildsThePsbtOfASendInItsCallOrder) {
     }
 }
 
+TEST_F(LitecoinMwebSend, AViewOnlyWalletGetsTheDaemonsPsbtOfItsPegInAndNothingIsCompleted) {
+    // The same account and MWEB keys without any private key: the same coins, nothing to sign with.
+    LitecoinWalletParams p;
+    p.engine.xpub = QString::fromStdString(HdNode::fromSeed(qvcommon::bip39::toSeed(test::kTestMnemonic))
+                                               .derivePath("m/84'/2'/0'")
+                                               .neutered()
+                                               .toXpub());
+    const auto scan = wallet->scanSecret();
+    p.scanSecretOverride = QString::fromStdString(qvcommon::toHex(Bytes(scan.begin(), scan.end())));
+    p.spendPubkeyOverride = QString::fromStdString(
+        qvcommon::toHex(qvcommon::secp256k1::publicKeyFromPrivate(wallet->spendSecret())));
+    p.engine.alwaysScan = true;
+    p.engine.walletInfo = WalletInfo::external(
+        WalletBase::idFor(QStringLiteral("viewer"), WalletType::litecoin), QStringLiteral("viewer"),
+        WalletType::litecoin, false, 0, QDateTime::currentDateTime(), QString(), QString(), false);
+    p.engine.derivationInfo = p.engine.walletInfo->getDerivationInfo();
+    p.engine.derivationInfo->derivationType = DerivationType::bip39;
+    p.engine.derivationInfo->derivationPath = QStringLiteral("m/84'/2'/0'");
+    p.engine.password = QStringLiteral("pw");
+    p.engine.encryptionFileUtils = std::make_shared<test::MemoryFiles>();
+    p.engine.unspentCoinsInfo = coins;
+    p.boxStore = boxes;
+    auto viewer = std::make_shared<LitecoinWallet>(std::move(p));
+    viewer->useScheduler(walletClock);
+    runTask(viewer->init());
+    runTask(viewer->connectToNode(
+        std::make_shared<Node>(test::loopbackNode(server.port(), WalletType::litecoin))));
+    ASSERT_TRUE(viewer->mwebEnabled());
+    const btc::Transaction funding = fund(receive(0), 200'000, 1);
+
+    for (const char* step : {"created", "first recipient", "second recipient"}) {
+        PsbtResponse r;
+        r.set_psbt_b64(QByteArray(step).toBase64().toStdString());
+        daemon.push(step == std::string("created") ? MwebMethod::PsbtCreate : MwebMethod::PsbtAddRecipient,
+                    MwebAnswer::of(r));
+    }
+    auto credentials = payTo(strangerMwebAddress(), 50'000);
+    const auto pending =
+        std::dynamic_pointer_cast<PendingBitcoinTransaction>(runTask(viewer->createTransaction(credentials)));
+    ASSERT_TRUE(pending);
+    EXPECT_TRUE(pending->isViewOnly());
+    EXPECT_EQ(text(pending->unsignedPsbt), "second recipient");
+    for (const auto& asked : daemon.requestsOf<CreateRequest>(MwebMethod::Create))
+        EXPECT_TRUE(asked.dry_run());
+    const auto created = daemon.requestsOf<PsbtCreateRequest>(MwebMethod::PsbtCreate);
+    ASSERT_EQ(created.size(), 1u);
+    const auto regular =
+        btc::Transaction::parse(qvcommon::view(created[0].raw_tx()), btc::TxEncoding::litecoin);
+    ASSERT_EQ(regular.inputs.size(), 1u);
+    const auto fundingId = funding.txid();
+    EXPECT_EQ(regular.inputs[0].prevTxid, Bytes(fundingId.begin(), fundingId.end()));
+    EXPECT_TRUE(regular.outputs.empty());
+    const auto recipients = daemon.requestsOf<PsbtAddRecipientRequest>(MwebMethod::PsbtAddRecipient);
+    ASSERT_EQ(recipients.size(), 2u);
+    const bool mwebFirst = QString::fromStdString(recipients[0].recipient().address()).startsWith("ltcmweb1");
+    const auto& toMweb = recipients[mwebFirst ? 0 : 1].recipient();
+    EXPECT_EQ(toMweb.address(), strangerMwebAddress().toStdString());
+    EXPECT_EQ(toMweb.value(), 50'000);
+    EXPECT_TRUE(
+        QString::fromStdString(recipients[mwebFirst ? 1 : 0].recipient().address()).startsWith("ltc1"));
+    EXPECT_TRUE(daemon.requests(MwebMethod::Broadcast).empty());
+    runTask(viewer->close(false));
+}
+
 TEST_F(LitecoinMwebSend, ASignedPsbtIsBroadcastThroughTheDaemonAndRecordedByItsKind) {
     receiveMweb(outputId('c'), 90'000, 3);
     const QString spentFrom = wallet->litecoinAddresses().mwebAddrs().at(3);
