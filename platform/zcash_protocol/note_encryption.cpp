@@ -230,7 +230,7 @@ std::optional<SaplingDecryptedNote> sapling_finish(Zip212 enforcement, std::span
     const auto p = parse_note_plaintext(plaintext);
     if (!p || p->asset_base)
         return std::nullopt;
-    const auto g_d = detail::note_sapling_g_d(p->d);
+    const auto g_d = sapling_diversify_hash(p->d);
     if (!g_d)
         return std::nullopt;
     // A seed-derived note's ephemeral key is the one its seed fixes: the sender could not pick another.
@@ -279,7 +279,7 @@ std::optional<EncryptedNote> sapling_encrypt_note(const SaplingNote& note, const
                                                   const std::optional<Bytes32>& ovk,
                                                   std::span<const std::uint8_t, 32> cv,
                                                   const std::optional<JubjubScalar>& esk_given) {
-    const auto g_d = detail::note_sapling_g_d(note.d);
+    const auto g_d = sapling_diversify_hash(note.d);
     const auto pk_d = JubjubPoint::from_bytes(note.pk_d);
     const auto cmu = sapling_cmu(note);
     if (!g_d || !pk_d || !cmu)
@@ -390,7 +390,7 @@ std::optional<OrchardDecryptedNote> orchard_finish(Zip212 enforcement, std::span
     const auto p = parse_note_plaintext(plaintext);
     if (!p)
         return std::nullopt;
-    const PallasPoint g_d = detail::note_orchard_g_d(p->d);
+    const PallasPoint g_d = orchard_diversify_hash(p->d);
     if (check_ephemeral_key) {
         if (esk && p->lead_byte != 1 && !(orchard_esk(p->rseed, rho) == *esk))
             return std::nullopt;
@@ -452,7 +452,7 @@ std::optional<EncryptedNote> orchard_encrypt_note(const OrchardNote& note, const
         return std::nullopt;
     const PallasScalar esk = orchard_esk(note.rseed, note.rho);
     EncryptedNote out;
-    out.ephemeral_key = detail::note_orchard_g_d(note.d).mul(esk).to_bytes();
+    out.ephemeral_key = orchard_diversify_hash(note.d).mul(esk).to_bytes();
     Wiped shared, key;
     shared.bytes = pk_d->mul(esk).to_bytes();
     key.bytes = orchard_kdf(shared.bytes, out.ephemeral_key);

@@ -14,20 +14,13 @@ namespace zcash_protocol {
 
 namespace {
 
-constexpr std::array<std::uint8_t, 16> kExpandSeed = {'Z', 'c', 'a', 's', 'h', '_', 'E', 'x',
-                                                      'p', 'a', 'n', 'd', 'S', 'e', 'e', 'd'};
-
-// PRF^expand: BLAKE2b-512 personalised "Zcash_ExpandSeed" over the key, the tag and the rest.
-std::array<std::uint8_t, 64> expand(std::span<const std::uint8_t, 32> key, std::uint8_t tag,
-                                    std::span<const std::uint8_t> more = {}) {
+// PRF^expand over a one-byte domain tag and the rest.
+Bytes64 expand(std::span<const std::uint8_t, 32> key, std::uint8_t tag, std::span<const std::uint8_t> more = {}) {
     const std::uint8_t t[1] = {tag};
-    const auto h = blake2b(64, kExpandSeed, {key, t, more});
-    std::array<std::uint8_t, 64> out{};
-    std::copy(h.begin(), h.end(), out.begin());
-    return out;
+    return prf_expand(key, {t, more});
 }
 
-template <class F> F wide(std::array<std::uint8_t, 64>& bytes) {
+template <class F> F wide(Bytes64& bytes) {
     const F f = F::from_bytes_wide(bytes);
     sodium_memzero(bytes.data(), bytes.size());
     return f;
@@ -40,14 +33,6 @@ Bits value_bits(std::uint64_t v) {
 } // namespace
 
 // ---- Sapling ----
-
-std::optional<JubjubPoint> detail::note_sapling_g_d(std::span<const std::uint8_t, 11> d) {
-    static constexpr std::array<std::uint8_t, 8> domain = {'Z', 'c', 'a', 's', 'h', '_', 'g', 'd'};
-    auto g = group_hash_jubjub(domain, d);
-    if (!g || g->is_identity())
-        return std::nullopt;
-    return g;
-}
 
 std::optional<JubjubScalar> sapling_rcm(std::uint8_t lead_byte, std::span<const std::uint8_t, 32> rseed) {
     if (lead_byte == 1)
@@ -65,7 +50,7 @@ JubjubScalar sapling_esk(std::span<const std::uint8_t, 32> rseed) {
 }
 
 std::optional<JubjubPoint> sapling_note_commitment(const SaplingNote& note) {
-    const auto g_d = detail::note_sapling_g_d(note.d);
+    const auto g_d = sapling_diversify_hash(note.d);
     const auto rcm = sapling_rcm(note.lead_byte, note.rseed);
     if (!g_d || !rcm)
         return std::nullopt;
@@ -102,13 +87,6 @@ const JubjubPoint& sapling_value_commitment_randomness_base() {
 }
 
 // ---- Orchard family ----
-
-PallasPoint detail::note_orchard_g_d(std::span<const std::uint8_t, 11> d) {
-    const PallasPoint g = group_hash_pallas("z.cash:Orchard-gd", d);
-    if (g.is_identity())
-        return group_hash_pallas("z.cash:Orchard-gd", std::span<const std::uint8_t>{});
-    return g;
-}
 
 const PallasPoint& orchard_native_asset_base() {
     static const PallasPoint v = group_hash_pallas("z.cash:Orchard-cv", std::array<std::uint8_t, 1>{'v'});
@@ -163,7 +141,7 @@ std::optional<PallasPoint> orchard_note_commitment(const OrchardNote& note) {
         if (!asset || asset->is_identity() || *asset == orchard_native_asset_base())
             return std::nullopt;
     }
-    const Bytes32 g_d = detail::note_orchard_g_d(note.d).to_bytes();
+    const Bytes32 g_d = orchard_diversify_hash(note.d).to_bytes();
     const PallasBase psi = orchard_psi(note.rseed, note.rho);
     const auto rcm = orchard_rcm(note, g_d, psi);
     if (!rcm)

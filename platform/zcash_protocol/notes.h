@@ -5,8 +5,7 @@
 // value commitments. Orchard-family notes also cover the Ironwood pool (lead byte 3, whose trapdoor binds
 // every note field) and notes of issued assets (an asset base other than the native one).
 
-#include "jubjub.h"
-#include "pallas.h"
+#include "keys.h"
 
 #include <array>
 #include <cstdint>
@@ -14,8 +13,6 @@
 #include <span>
 
 namespace zcash_protocol {
-
-using Diversifier = std::array<std::uint8_t, 11>;
 
 // A value given as magnitude and sign, as a scalar: the net values of value commitments span
 // -(2^64 - 1) .. 2^64 - 1, which no built-in integer holds.
@@ -26,12 +23,6 @@ template <class Scalar> Scalar signed_value(std::uint64_t magnitude, bool negati
 
 // ---- Sapling ----
 
-namespace detail {
-// The diversified bases: GroupHash("Zcash_gd", d), nullopt for a diversifier without one (about half of
-// them); GroupHash^P("z.cash:Orchard-gd", d), or that of the empty string when d maps to the identity.
-std::optional<JubjubPoint> note_sapling_g_d(std::span<const std::uint8_t, 11> d);
-PallasPoint note_orchard_g_d(std::span<const std::uint8_t, 11> d);
-} // namespace detail
 
 struct SaplingNote {
     Diversifier d{};

@@ -97,8 +97,7 @@ std::optional<Bytes32> randomize_with(const typename S::Point& base, std::span<c
 namespace redjubjub {
 
 const JubjubPoint& base(SigKind kind) {
-    static const JubjubPoint spend = *find_group_hash_jubjub("Zcash_G_", std::span<const std::uint8_t>{});
-    return kind == SigKind::SpendAuth ? spend : sapling_value_commitment_randomness_base();
+    return kind == SigKind::SpendAuth ? sapling_spend_auth_base() : sapling_value_commitment_randomness_base();
 }
 
 Bytes32 verification_key(SigKind kind, const JubjubScalar& sk) {
@@ -128,8 +127,7 @@ bool verify(SigKind kind, std::span<const std::uint8_t> vk, std::span<const std:
 namespace redpallas {
 
 const PallasPoint& base(SigKind kind) {
-    static const PallasPoint spend = group_hash_pallas("z.cash:Orchard", std::array<std::uint8_t, 1>{'G'});
-    return kind == SigKind::SpendAuth ? spend : orchard_value_commitment_randomness_base();
+    return kind == SigKind::SpendAuth ? orchard_spend_auth_base() : orchard_value_commitment_randomness_base();
 }
 
 Bytes32 verification_key(SigKind kind, const PallasScalar& sk) {

@@ -245,7 +245,7 @@ TEST(SaplingNoteEncryption, SeededNotesRoundTripAndTheirEphemeralKeyIsChecked) {
     // The same plaintext sent under an ephemeral secret the seed does not fix: full decryption refuses it,
     // the compact trial (which does not re-derive it) still finds the note by its commitment.
     const JubjubScalar esk = JubjubScalar::from_u64(123456789);
-    const auto g_d = *detail::note_sapling_g_d(s.note.d);
+    const auto g_d = *sapling_diversify_hash(s.note.d);
     const Bytes32 epk = g_d.mul(esk).to_bytes();
     const Bytes32 shared = JubjubPoint::from_bytes(s.note.pk_d)->mul(esk).mul_by_cofactor().to_bytes();
     const Bytes32 key = sapling_kdf(shared, epk);
@@ -323,7 +323,7 @@ TEST(OrchardNoteEncryption, RecoverableAndIssuedAssetNotesRoundTripInTheirOwnFor
     const auto cmx = *orchard_cmx(c.note);
     NotePlaintext p{3, c.note.d, c.note.value, c.note.rseed, orchard_native_asset_base().to_bytes(), Memo{}};
     const PallasScalar esk = orchard_esk(c.note.rseed, c.note.rho);
-    const Bytes32 ek = detail::note_orchard_g_d(c.note.d).mul(esk).to_bytes();
+    const Bytes32 ek = orchard_diversify_hash(c.note.d).mul(esk).to_bytes();
     const Bytes32 key = orchard_kdf(PallasPoint::from_bytes(c.note.pk_d)->mul(esk).to_bytes(), ek);
     const auto plain = encode_note_plaintext(p);
     std::vector<std::uint8_t> ct(plain.size() + 16);

@@ -74,7 +74,7 @@ TEST(SaplingNotes, CommitmentsAndNullifiersMatchThePublishedNotes) {
 TEST(SaplingNotes, InvalidTrapdoorsAndDiversifiersGiveNoCommitment) {
     SaplingNote n;
     n.d = diversifier("f19d9b797e39f337445839");
-    ASSERT_TRUE(detail::note_sapling_g_d(n.d).has_value());
+    ASSERT_TRUE(sapling_diversify_hash(n.d).has_value());
     n.lead_byte = 1;
     n.rseed.fill(0xff); // not below the subgroup order
     EXPECT_FALSE(sapling_cmu(n).has_value());
@@ -90,7 +90,7 @@ TEST(SaplingNotes, InvalidTrapdoorsAndDiversifiersGiveNoCommitment) {
     for (int i = 0; i < 16; ++i) {
         n.d = Diversifier{};
         n.d[0] = std::uint8_t(i);
-        if (!detail::note_sapling_g_d(n.d)) {
+        if (!sapling_diversify_hash(n.d)) {
             ++without;
             EXPECT_FALSE(sapling_cmu(n).has_value()) << i;
         }
@@ -126,7 +126,7 @@ TEST(OrchardNotes, CommitmentsAndNullifiersMatchThePublishedNotes) {
 TEST(OrchardNotes, TheRecoverableTrapdoorBindsEveryNoteField) {
     const auto row = load_vectors("orchard_key_components").at(0);
     OrchardNote n = orchard_note(row, "default_d", "default_pk_d", "note_v", "note_rho", "note_rseed");
-    const Bytes32 g_d = detail::note_orchard_g_d(n.d).to_bytes();
+    const Bytes32 g_d = orchard_diversify_hash(n.d).to_bytes();
     const PallasBase psi = orchard_psi(n.rseed, n.rho);
     n.lead_byte = 3;
     std::set<std::string> seen;
