@@ -102,6 +102,18 @@ std::array<std::uint8_t, kOutCiphertextSize> seal_out(const std::optional<Bytes3
     return out;
 }
 
+// The note ciphertext under the symmetric key, and the recovery ciphertext under ock (or unrecoverable
+// without one). The plaintext and esk are wiped here.
+void seal_note(EncryptedNote& out, const Bytes32& key, NotePlaintext p, const std::optional<Bytes32>& ock,
+               std::span<const std::uint8_t, 32> pk_d, Bytes32 esk) {
+    WipedVector plaintext;
+    plaintext.bytes = encode_note_plaintext(p);
+    sodium_memzero(p.rseed.data(), p.rseed.size());
+    out.enc_ciphertext = aead_encrypt(key, plaintext.bytes);
+    out.out_ciphertext = seal_out(ock, pk_d, esk);
+    sodium_memzero(esk.data(), esk.size());
+}
+
 // What the recovery plaintext holds once its tag checked.
 template <class Scalar> struct Recovered {
     Bytes32 pk_d{};
@@ -292,22 +304,11 @@ std::optional<EncryptedNote> sapling_encrypt_note(const SaplingNote& note, const
     Wiped shared, key;
     shared.bytes = pk_d->mul(esk).mul_by_cofactor().to_bytes();
     key.bytes = sapling_kdf(shared.bytes, out.ephemeral_key);
-    NotePlaintext p;
-    p.lead_byte = note.lead_byte;
-    p.d = note.d;
-    p.value = note.value;
-    p.rseed = note.rseed;
-    p.memo = memo;
-    WipedVector plaintext;
-    plaintext.bytes = encode_note_plaintext(p);
-    sodium_memzero(p.rseed.data(), p.rseed.size());
-    out.enc_ciphertext = aead_encrypt(key.bytes, plaintext.bytes);
     std::optional<Bytes32> ock;
     if (ovk)
         ock = sapling_ock(*ovk, cv, *cmu, out.ephemeral_key);
-    Wiped esk_bytes;
-    esk_bytes.bytes = esk.to_bytes();
-    out.out_ciphertext = seal_out(ock, note.pk_d, esk_bytes.bytes);
+    seal_note(out, key.bytes, {note.lead_byte, note.d, note.value, note.rseed, std::nullopt, memo}, ock,
+              note.pk_d, esk.to_bytes());
     return out;
 }
 
@@ -456,23 +457,11 @@ std::optional<EncryptedNote> orchard_encrypt_note(const OrchardNote& note, const
     Wiped shared, key;
     shared.bytes = pk_d->mul(esk).to_bytes();
     key.bytes = orchard_kdf(shared.bytes, out.ephemeral_key);
-    NotePlaintext p;
-    p.lead_byte = note.lead_byte;
-    p.d = note.d;
-    p.value = note.value;
-    p.rseed = note.rseed;
-    p.asset_base = note.asset_base;
-    p.memo = memo;
-    WipedVector plaintext;
-    plaintext.bytes = encode_note_plaintext(p);
-    sodium_memzero(p.rseed.data(), p.rseed.size());
-    out.enc_ciphertext = aead_encrypt(key.bytes, plaintext.bytes);
     std::optional<Bytes32> ock;
     if (ovk)
         ock = orchard_ock(*ovk, cv, *cmx, out.ephemeral_key);
-    Wiped esk_bytes;
-    esk_bytes.bytes = esk.to_bytes();
-    out.out_ciphertext = seal_out(ock, note.pk_d, esk_bytes.bytes);
+    seal_note(out, key.bytes, {note.lead_byte, note.d, note.value, note.rseed, note.asset_base, memo}, ock,
+              note.pk_d, esk.to_bytes());
     return out;
 }
 
