@@ -8,10 +8,13 @@
 #include "psbt/buffer.h"
 #include "qvcommon/encoding.h"
 #include "qvcommon/secp256k1.h"
+#include "witness_signature_check.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
+
+#include "litecoind_peg_in.inc"
 
 namespace {
 
@@ -173,7 +176,8 @@ TEST(TransactionTest, LitecoinMwebFormsKeepTheirBodyAndTheCanonicalTxid) {
         EXPECT_EQ(toHex(tx.serialize()), c.hex);
         EXPECT_EQ(toHex(tx.serialize(false)), legacy);
         EXPECT_EQ(tx.txid(), canonical.txid());
-        EXPECT_EQ(tx.wtxid(), doubleSha256(raw));
+        // The witness hash leaves the MWEB part out, as litecoind's does.
+        EXPECT_EQ(tx.wtxid(), c.witness ? doubleSha256(fromHex(form("0001", "0102abcd"))) : canonical.txid());
         // The MWEB part is weighed by its own rules, not as witness bytes.
         if (!c.witness) {
             EXPECT_EQ(tx.weight(), legacy.size() / 2 * 4);
@@ -184,6 +188,48 @@ TEST(TransactionTest, LitecoinMwebFormsKeepTheirBodyAndTheCanonicalTxid) {
     EXPECT_FALSE(Transaction::parse(fromHex(legacy), TxEncoding::litecoin).hasMwebFlag);
     EXPECT_EQ(encodingOf(litecoinRegtest()), TxEncoding::litecoin);
     EXPECT_EQ(encodingOf(bitcoinMainnet()), TxEncoding::standard);
+}
+
+// litecoind's own peg-in, as its wallet stores it: the MWEB body rides along untouched, the ids are the
+// node's, and every input's signature verifies under our BIP-143 digest of the canonical part.
+TEST(TransactionTest, LitecoindsPegInReadsBackByteForByteAndItsSignaturesVerify) {
+    const Bytes raw = fromHex(kLitecoindPegInHex);
+    ASSERT_EQ(raw.at(4), 0x00); // the extended form's marker, then its flags: witness and MWEB
+    ASSERT_EQ(raw.at(5), 0x09);
+    const Transaction tx = Transaction::parse(raw, TxEncoding::litecoin);
+    EXPECT_TRUE(tx.hasMwebFlag);
+    ASSERT_TRUE(tx.mwebBody.has_value());
+    EXPECT_GT(tx.mwebBody->size(), 1000u);
+    EXPECT_EQ(tx.serialize(), raw);
+    EXPECT_EQ(tx.txidHex(), kLitecoindPegInTxid);
+    EXPECT_EQ(tx.wtxidHex(), kLitecoindPegInWtxid);
+    EXPECT_EQ(tx.locktime, 431u);
+
+    // The canonical part pays the peg-in kernel's witness program (version 9, the kernel id).
+    ASSERT_EQ(tx.outputs.size(), 1u);
+    EXPECT_EQ(toHex(tx.outputs[0].script), kLitecoindPegInKernelScript);
+    EXPECT_EQ(tx.outputs[0].value, kLitecoindPegInValue);
+
+    ASSERT_EQ(tx.inputs.size(), std::size(kLitecoindPegInCoins));
+    for (std::size_t i = 0; i < tx.inputs.size(); ++i) {
+        SCOPED_TRACE(i);
+        const LitecoindPegInCoin& coin = kLitecoindPegInCoins[i];
+        EXPECT_EQ(txidToHex(tx.inputs[i].prevTxid), coin.txid);
+        EXPECT_EQ(tx.inputs[i].prevIndex, coin.vout);
+        EXPECT_TRUE(qv::test::p2wpkhSignatureVerifies(tx, i, coin.amount, fromHex(coin.script)));
+        // The digest commits to the spent amount.
+        EXPECT_FALSE(qv::test::p2wpkhSignatureVerifies(tx, i, coin.amount + 1, fromHex(coin.script)));
+    }
+
+    // Neither the ids nor any signature cover the MWEB body.
+    Bytes body = *tx.mwebBody;
+    body.back() ^= 0x01;
+    Transaction altered = tx;
+    altered.mwebBody = std::move(body);
+    EXPECT_EQ(altered.txidHex(), kLitecoindPegInTxid);
+    EXPECT_EQ(altered.wtxidHex(), kLitecoindPegInWtxid);
+    EXPECT_TRUE(qv::test::p2wpkhSignatureVerifies(altered, 0, kLitecoindPegInCoins[0].amount,
+                                                  fromHex(kLitecoindPegInCoins[0].script)));
 }
 
 TEST(TransactionTest, MalformedLitecoinMwebFormsAreRefused) {

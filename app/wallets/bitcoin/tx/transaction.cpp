@@ -156,7 +156,8 @@ std::string Transaction::txidHex() const {
 }
 
 qvcommon::Hash256 Transaction::wtxid() const {
-    return qvcommon::doubleSha256(serialize(true));
+    // litecoind's witness hash leaves the MWEB part out, as the weight does.
+    return qvcommon::doubleSha256(serializeAs(*this, true, false));
 }
 
 std::string Transaction::wtxidHex() const {

@@ -53,7 +53,8 @@ struct Transaction {
     qvcommon::Hash256 txid() const;
     // The id as shown to users: byte-reversed, lower-case hex.
     std::string txidHex() const;
-    // Double SHA-256 of the segwit form (the txid for a transaction without witnesses).
+    // Double SHA-256 of the segwit form without any MWEB part (the txid for a transaction without
+    // witnesses), as litecoind reports it.
     qvcommon::Hash256 wtxid() const;
     std::string wtxidHex() const;
     // Weight units: three times the legacy size plus the size with witnesses (the MWEB part, weighed
