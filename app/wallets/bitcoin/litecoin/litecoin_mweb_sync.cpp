@@ -110,6 +110,7 @@ AddressRecordPtr LitecoinWallet::addressRecordOf(const QString& address) const {
 // ---- following the daemon ---------------------------------------------------------------------
 
 QCoro::Task<void> LitecoinWallet::startSync() {
+    const reactive::AsyncAction action(reactive::Name("LitecoinWalletBase.startSync"));
     if (!m_mwebEnabled) {
         auto stopping = m_mweb->stop();
         co_await stopping;
@@ -293,6 +294,7 @@ QCoro::Task<void> LitecoinWallet::restartAfterFailure() {
 }
 
 QCoro::Task<void> LitecoinWallet::stopSync() {
+    const reactive::AsyncAction action(reactive::Name("LitecoinWalletBase.stopSync"));
     m_syncTimer.cancel();
     if (auto subscription = std::exchange(m_utxoSubscription, nullptr))
         runDetached([subscription] { return subscription->cancel(); }, QStringLiteral("utxo stream: "));
@@ -324,6 +326,7 @@ QCoro::Task<void> LitecoinWallet::rescan(int height, bool) {
 }
 
 QCoro::Task<void> LitecoinWallet::rescan(int height) {
+    const reactive::AsyncAction action(reactive::Name("LitecoinWalletBase.rescan"));
     m_syncTimer.cancel();
     walletInfo()->updateRestoreHeight(height);
     if (m_mwebUtxosBox) {
@@ -813,6 +816,7 @@ QCoro::Task<void> LitecoinWallet::updateUnspent() {
 }
 
 QCoro::Task<void> LitecoinWallet::updateAllUnspents() {
+    const reactive::AsyncAction action(reactive::Name("LitecoinWalletBase.updateAllUnspents"));
     if (!followsMweb() || !m_mwebUtxosBox) {
         co_await ElectrumSpendingWallet::updateAllUnspents();
         co_return;

@@ -242,6 +242,10 @@ QCoro::Task<void> LitecoinWallet::setMwebEnabled(bool enabled) {
     co_await startSync();
 }
 
+QString LitecoinWallet::toString() const {
+    return QStringLiteral("mwebSyncStatus: ") + mwebSyncStatus.get()->toString() + QStringLiteral("\n");
+}
+
 WalletKeysData LitecoinWallet::walletKeysData() const {
     WalletKeysData data = ElectrumSpendingWallet::walletKeysData();
     data.scanSecret = m_scanSecretOverride;
@@ -258,6 +262,7 @@ QCoro::Task<void> LitecoinWallet::init() {
 }
 
 QCoro::Task<void> LitecoinWallet::connectToNode(std::shared_ptr<Node> node) {
+    const reactive::AsyncAction action(reactive::Name("LitecoinWalletBase.connectToNode"));
     co_await ElectrumSpendingWallet::connectToNode(std::move(node));
     std::optional<QString> peer = m_mwebNodeUri ? m_mwebNodeUri() : std::nullopt;
     if (!peer || peer->trimmed().isEmpty())

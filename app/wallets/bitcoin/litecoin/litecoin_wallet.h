@@ -120,11 +120,14 @@ public:
     bool mwebEnabled() const { return m_mwebEnabled; }
     // Saves the choice (as "alwaysScan") and restarts synchronisation when it changes anything.
     QCoro::Task<void> setMwebEnabled(bool enabled);
-    reactive::Observable<SyncStatusPtr> mwebSyncStatus{std::make_shared<NotConnectedSyncStatus>()};
+    reactive::Observable<SyncStatusPtr> mwebSyncStatus{reactive::Name("LitecoinWalletBase.mwebSyncStatus"),
+                                                       std::make_shared<NotConnectedSyncStatus>()};
     // The wallet's MWEB output box once init opened it.
     const std::shared_ptr<qvbox::Box>& mwebUtxosBox() const { return m_mwebUtxosBox; }
 
     WalletKeysData walletKeysData() const override;
+    // "mwebSyncStatus: " and the MWEB status.
+    QString toString() const;
 
     // ---- life cycle ----
     QCoro::Task<void> init() override;

@@ -28,7 +28,13 @@ bool isSendableMwebCoin(const BitcoinUnspent& coin) {
 
 LitecoinWalletAddresses::LitecoinWalletAddresses(LitecoinWalletAddressesParams params)
     : ElectrumWalletAddresses(std::move(params.book)), mwebEnabled(params.mwebEnabled),
-      m_mwebKeys(std::move(params.mwebKeys)) {
+      m_mwebKeys(std::move(params.mwebKeys)),
+      m_allAddresses(reactive::Name("LitecoinWalletAddressesBase.allAddresses"), [this] {
+          std::vector<AddressRecordPtr> all = ElectrumWalletAddresses::allAddresses();
+          const auto mweb = mwebAddressRecords.values();
+          all.insert(all.end(), mweb.begin(), mweb.end());
+          return all;
+      }) {
     for (const auto& record : mwebAddressRecords.values())
         m_mwebAddrs.push_back(record->address);
     printV(QStringLiteral("initialized with %1 mweb addresses").arg(m_mwebAddrs.size()));
@@ -104,6 +110,7 @@ QCoro::Task<QString> LitecoinWalletAddresses::getAddressAsync(BitcoinAddressType
 QCoro::Task<AddressRecordPtr>
 LitecoinWalletAddresses::getChangeAddress(const std::vector<std::shared_ptr<BitcoinUnspent>>* inputs,
                                           bool outputsGiven, UnspentCoinType coinTypeToSpendFrom) {
+    const reactive::AsyncAction action(reactive::Name("LitecoinWalletAddressesBase.getChangeAddress"));
     if (mwebEnabled && coinTypeToSpendFrom != UnspentCoinType::nonMweb) {
         const bool spendsMweb = inputs && std::any_of(inputs->begin(), inputs->end(), [](const auto& coin) {
                                     return coin && isSendableMwebCoin(*coin);
@@ -143,10 +150,7 @@ QString LitecoinWalletAddresses::addressForExchange() const {
 }
 
 std::vector<AddressRecordPtr> LitecoinWalletAddresses::allAddresses() const {
-    std::vector<AddressRecordPtr> all = ElectrumWalletAddresses::allAddresses();
-    const auto mweb = mwebAddressRecords.values();
-    all.insert(all.end(), mweb.begin(), mweb.end());
-    return all;
+    return m_allAddresses.get();
 }
 
 QString LitecoinWalletAddresses::toString() const {

@@ -10,6 +10,8 @@
 #include "core/wallet_enums.h"
 #include "qvcommon/bytes.h"
 
+#include <qvreactive/computed.h>
+
 #include <optional>
 #include <vector>
 
@@ -80,6 +82,8 @@ private:
     std::optional<MwebAddressKeys> m_mwebKeys;
     std::vector<QString> m_mwebAddrs;
     AsyncMutex m_deriving;
+    // Cached until a record list changes: the engine walks the whole book on every sync step.
+    reactive::Computed<std::vector<AddressRecordPtr>> m_allAddresses;
 };
 
 } // namespace qv

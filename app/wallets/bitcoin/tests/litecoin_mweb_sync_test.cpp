@@ -15,6 +15,7 @@
 #include "electrum/fake_electrum_server.h"
 #include "loopback_node.h"
 #include "run_task.h"
+#include "spy_log.h"
 #include "test_electrum_wallet.h"
 #include "wait_until.h"
 
@@ -752,6 +753,54 @@ TEST_F(LitecoinMwebSyncTest, WhileTheDaemonCannotServeMwebTheWalletKeepsToItsReg
     runTask(wallet->checkMwebUtxosSpent());
     EXPECT_TRUE(mweb->spentRequests.empty());
     EXPECT_TRUE(stored(outputId(81)));
+}
+
+TEST_F(LitecoinMwebSyncTest, TheEngineAndItsAddressBookReportTheirNamesAndTextForms) {
+    test::SpyLog spy;
+    runTask(wallet->connectToNode(
+        std::make_shared<Node>(test::loopbackNode(server.port(), WalletType::litecoin))));
+    runTask(wallet->startSync());
+    tick();
+    runTask(wallet->rescan(kTip - 5));
+    runTask(wallet->updateAllUnspents());
+    runTask(wallet->stopSync());
+    EXPECT_TRUE(
+        spy.hasInOrder({"start LitecoinWalletBase.connectToNode", "end LitecoinWalletBase.connectToNode",
+                        "start LitecoinWalletBase.startSync", "write LitecoinWalletBase.mwebSyncStatus",
+                        "end LitecoinWalletBase.startSync", "start LitecoinWalletBase.rescan",
+                        "start LitecoinWalletBase.startSync", "end LitecoinWalletBase.startSync",
+                        "end LitecoinWalletBase.rescan", "start LitecoinWalletBase.updateAllUnspents",
+                        "end LitecoinWalletBase.updateAllUnspents", "start LitecoinWalletBase.stopSync",
+                        "end LitecoinWalletBase.stopSync"}))
+        << ::testing::PrintToString(spy.events());
+
+    spy.clear();
+    reactive::runInAction([&] { wallet->mwebSyncStatus.set(std::make_shared<SyncedSyncStatus>()); });
+    EXPECT_EQ(wallet->toString(), QStringLiteral("mwebSyncStatus: Synced\n"));
+    EXPECT_TRUE(spy.has("read LitecoinWalletBase.mwebSyncStatus"));
+
+    // The book's list of every address is a named, cached value that follows the records it is made of.
+    auto& book = wallet->litecoinAddresses();
+    spy.clear();
+    const auto all = book.allAddresses();
+    EXPECT_TRUE(spy.has("read LitecoinWalletAddressesBase.allAddresses"));
+    ASSERT_EQ(all.size(), book.addressRecords.size() + book.mwebAddressRecords.size());
+    EXPECT_EQ(all.back()->address, book.mwebAddrs().back());
+    runTask(book.ensureMwebAddressUpToIndexExists(int(book.mwebAddrs().size()) + 4));
+    const auto grown = book.allAddresses();
+    EXPECT_EQ(grown.size(), all.size() + 5);
+    EXPECT_EQ(grown.back()->address, book.mwebAddrs().back());
+    const QString text = book.toString();
+    EXPECT_TRUE(
+        text.startsWith(QStringLiteral("allAddresses: [") + all.front()->address + QStringLiteral(", ")));
+    EXPECT_TRUE(text.endsWith(book.mwebAddrs().back() + QStringLiteral("]\n")));
+
+    spy.clear();
+    const auto change = runTask(book.getChangeAddress(nullptr, false, UnspentCoinType::any));
+    EXPECT_EQ(change->address, book.mwebAddrs().front());
+    EXPECT_TRUE(spy.hasInOrder({"start LitecoinWalletAddressesBase.getChangeAddress",
+                                "end LitecoinWalletAddressesBase.getChangeAddress"}))
+        << ::testing::PrintToString(spy.events());
 }
 
 } // namespace
