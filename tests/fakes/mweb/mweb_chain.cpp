@@ -1,7 +1,9 @@
 #include "mweb_chain.h"
 
+#include "psbt/buffer.h"
 #include "qvcommon/blake3.h"
 #include "qvcommon/encoding.h"
+#include "qvcommon/hash.h"
 #include "qvcommon/mweb_address.h"
 #include "qvcommon/secp256k1.h"
 
@@ -254,6 +256,111 @@ std::vector<std::string> MwebChain::spent(const std::vector<std::string>& ids) {
         if (m_spent.contains(id))
             found.push_back(id);
     return found;
+}
+
+CreateResponse emulatedPegIn(const std::string& rawTx, const std::string& payeeScript) {
+    constexpr std::uint8_t kWitnessFlag = 0x01;
+    constexpr std::uint8_t kMwebFlag = 0x08;
+    constexpr std::size_t kMwebScriptSize = 66;
+    const ByteView raw(reinterpret_cast<const std::uint8_t*>(rawTx.data()), rawTx.size());
+    const ByteView payee(reinterpret_cast<const std::uint8_t*>(payeeScript.data()), payeeScript.size());
+    struct Input {
+        ByteView prevout, script;
+        std::uint32_t sequence = 0;
+        std::vector<ByteView> witness;
+    };
+    std::vector<Input> inputs;
+    std::vector<std::pair<std::uint64_t, Bytes>> outputs;
+    std::vector<std::size_t> replaced;
+    std::uint32_t version = 0;
+    std::uint32_t locktime = 0;
+    try {
+        qvcommon::BufferReader r(raw);
+        version = r.readUInt32();
+        std::uint8_t flags = 0;
+        if (r.remaining() >= 2 && raw[r.offset()] == 0x00) {
+            r.readUInt8();
+            flags = r.readUInt8();
+            if (flags == 0 || (flags & ~(kWitnessFlag | kMwebFlag)) != 0)
+                throw std::invalid_argument("unknown transaction flags");
+        }
+        const std::uint64_t inputCount = r.readVarInt();
+        if (inputCount == 0 || inputCount > r.remaining() / 41)
+            throw std::invalid_argument("bad input count");
+        for (std::uint64_t i = 0; i < inputCount; ++i) {
+            Input in;
+            in.prevout = r.readView(36);
+            in.script = r.readVarView();
+            in.sequence = r.readUInt32();
+            inputs.push_back(in);
+        }
+        const std::uint64_t outputCount = r.readVarInt();
+        if (outputCount > r.remaining() / 9)
+            throw std::invalid_argument("bad output count");
+        for (std::uint64_t i = 0; i < outputCount; ++i) {
+            const std::uint64_t value = r.readUInt64();
+            const ByteView script = r.readVarView();
+            if (script.size() == kMwebScriptSize) {
+                replaced.push_back(std::size_t(i));
+                outputs.emplace_back(value, Bytes(payee.begin(), payee.end()));
+            } else {
+                outputs.emplace_back(value, Bytes(script.begin(), script.end()));
+            }
+        }
+        if (flags & kWitnessFlag)
+            for (Input& in : inputs) {
+                const std::uint64_t items = r.readVarInt();
+                if (items > r.remaining())
+                    throw std::invalid_argument("bad witness count");
+                for (std::uint64_t k = 0; k < items; ++k)
+                    in.witness.push_back(r.readVarView());
+            }
+        // What the wallet hands over carries no MWEB part of its own; one that does is dropped.
+        if ((flags & kMwebFlag) && r.remaining() > 4)
+            r.readView(r.remaining() - 4);
+        locktime = r.readUInt32();
+        if (r.remaining() != 0)
+            throw std::invalid_argument("bytes after the lock time");
+    } catch (const qvcommon::PsbtError& e) {
+        throw std::invalid_argument(std::string("not a transaction: ") + e.what());
+    }
+
+    CreateResponse answer;
+    for (const std::size_t i : replaced) {
+        // Made up: nothing on the chain will ever carry these ids.
+        Bytes seed(raw.begin(), raw.end());
+        seed.push_back(std::uint8_t(i));
+        answer.add_output_id(qvcommon::toHex(qvcommon::sha256(seed)));
+    }
+    const bool withWitness =
+        std::any_of(inputs.begin(), inputs.end(), [](const Input& in) { return !in.witness.empty(); });
+    qvcommon::BufferWriter w;
+    w.writeUInt32(version);
+    if (withWitness) {
+        w.writeUInt8(0x00);
+        w.writeUInt8(kWitnessFlag);
+    }
+    w.writeVarInt(inputs.size());
+    for (const Input& in : inputs) {
+        w.writeSlice(in.prevout);
+        w.writeVarSlice(in.script);
+        w.writeUInt32(in.sequence);
+    }
+    w.writeVarInt(outputs.size());
+    for (const auto& [value, script] : outputs) {
+        w.writeUInt64(value);
+        w.writeVarSlice(script);
+    }
+    if (withWitness)
+        for (const Input& in : inputs) {
+            w.writeVarInt(in.witness.size());
+            for (const ByteView item : in.witness)
+                w.writeVarSlice(item);
+        }
+    w.writeUInt32(locktime);
+    const Bytes out = w.take();
+    answer.set_raw_tx(std::string(out.begin(), out.end()));
+    return answer;
 }
 
 std::string MwebChain::broadcast(const std::string& rawTx) const {

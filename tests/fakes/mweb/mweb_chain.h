@@ -2,7 +2,7 @@
 // Chain mode of the scripted MWEB daemon: Status, Utxos, Spent and Broadcast answered from a litecoind
 // on 127.0.0.1 through its JSON-RPC, so that the node's own MWEB outputs and ids are the oracle. Outputs
 // are found with the scan secret by the receiver rule of MWEB stealth outputs; only mined blocks count.
-// It cannot build MWEB transactions.
+// It cannot build MWEB transactions: a non-dry Create is answered by an emulated peg-in instead.
 
 #include "mwebd.pb.h"
 
@@ -20,7 +20,16 @@ struct MwebChainNode {
     int rpcPort = 0;
     std::string rpcUser;
     std::string rpcPassword;
+    // The output script (a P2WPKH one the test owns) that an emulated peg-in pays; empty: Create is
+    // answered as scripted.
+    std::string emulatedPegInPayee;
 };
+
+// The answer of a non-dry Create in chain mode, which cannot build MWEB parts: the transaction with each
+// output to a 66-byte MWEB script paid instead, with the same value, to `payeeScript`; no MWEB part;
+// inputs, witnesses, version and lock time unchanged; one made-up output id per such output. Throws
+// std::invalid_argument for bytes that are not one transaction.
+CreateResponse emulatedPegIn(const std::string& rawTx, const std::string& payeeScript);
 
 // The value, the nonce and the address (bech32 of A_i || B_i with hrp) of an MWEB output that the scan
 // secret owns, from its "message" and receiver key; nothing when it is not ours or does not parse.

@@ -119,6 +119,19 @@ void ScriptedMweb::pushStart(MwebStartScript script) {
 }
 
 void ScriptedMweb::followChain(MwebChainNode node) {
+    if (!node.emulatedPegInPayee.empty())
+        setHandler(MwebMethod::Create,
+                   [payee = node.emulatedPegInPayee](const MwebRequest& r) -> std::optional<MwebAnswer> {
+                       CreateRequest asked;
+                       asked.ParseFromString(r.request);
+                       if (asked.dry_run())
+                           return std::nullopt;
+                       try {
+                           return MwebAnswer::of(emulatedPegIn(asked.raw_tx(), payee));
+                       } catch (const std::invalid_argument& e) {
+                           return MwebAnswer::error(grpc::StatusCode::INVALID_ARGUMENT, e.what());
+                       }
+                   });
     auto chain = std::make_shared<MwebChain>(std::move(node));
     const auto unavailable = [](const std::exception& e) {
         return MwebAnswer::error(grpc::StatusCode::UNAVAILABLE, e.what());

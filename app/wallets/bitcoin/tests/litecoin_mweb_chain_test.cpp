@@ -8,6 +8,10 @@
 #include "wallets/bitcoin/litecoin/litecoin_wallet.h"
 #include "wallets/bitcoin/mweb/mweb_binding.h"
 #include "wallets/bitcoin/mweb/qv_mweb.h"
+#include "wallets/bitcoin/tx/address_script.h"
+#include "wallets/bitcoin/tx/script_templates.h"
+#include "wallets/bitcoin/tx/sighash.h"
+#include "wallets/bitcoin/tx/transaction.h"
 
 #include "address_book_test_support.h"
 #include "electrum/fake_electrum_server.h"
@@ -57,7 +61,7 @@ protected:
         const QByteArray credentials = node->rpcCredentials();
         const qsizetype colon = credentials.indexOf(':');
         daemon.followChain({node->rpcPort(), credentials.left(colon).toStdString(),
-                            credentials.mid(colon + 1).toStdString()});
+                            credentials.mid(colon + 1).toStdString(), std::string()});
         MWebFfi::instance().setLibraryDirectory(QString::fromStdString(ScriptedMweb::libraryDirectory()));
         auto& s = QvMweb::settings();
         s.dataDir = m_dir.filePath(QStringLiteral("support"));
@@ -293,6 +297,96 @@ TEST_F(LitecoinMwebChain, APegOutOfTheNodesOwnMwebCoinsIsOneOutgoingEntryAndTheB
         return runTask(wallet->fetchBalances()).secondConfirmed()->amount().convert_to<qint64>() == expected;
     }));
     EXPECT_EQ(wallet->mwebUtxosBox()->size(), 1u);
+}
+
+// Nothing here can build MWEB parts, so in chain mode a send's Create is emulated: its MWEB outputs are
+// paid to a plain script instead, and litecoind judges the inputs signed after it and the broadcast.
+TEST_F(LitecoinMwebChain, AnEmulatedPegInPaysItsMwebOutputsToThePayeeAndTheNodeMinesItOnceSigned) {
+    // The first MWEB block needs a real peg-in.
+    const QString nodeMweb =
+        node->rpc(QStringLiteral("getnewaddress"), QJsonArray{QString(), QStringLiteral("mweb")},
+                  QStringLiteral("fixture"))
+            .toString();
+    pegIn(nodeMweb, 0.1);
+    node->mine(1);
+
+    const qvcommon::Bytes ours(32, 0x11);
+    const qvcommon::Bytes payeeKey(32, 0x22);
+    const auto ourPub = qvcommon::secp256k1::publicKeyFromPrivate(ours);
+    const auto ourScript = btc::p2wpkhScriptOfKey(ourPub);
+    const auto payeeScript = btc::p2wpkhScriptOfKey(qvcommon::secp256k1::publicKeyFromPrivate(payeeKey));
+    const QString ourAddress = QString::fromStdString(
+        btc::encodeAddress(btc::destinationOfScript(ourScript), btc::litecoinRegtest()));
+    const QString funding =
+        node->rpc(QStringLiteral("sendtoaddress"), QJsonArray{ourAddress, 2.0}, QStringLiteral("fixture"))
+            .toString();
+    node->mine(1);
+    const QJsonObject fundingTx =
+        node->rpc(QStringLiteral("getrawtransaction"), QJsonArray{funding, true}).toObject();
+    std::uint32_t vout = 0;
+    for (const QJsonValue& out : fundingTx.value(QStringLiteral("vout")).toArray())
+        if (out[QStringLiteral("scriptPubKey")][QStringLiteral("hex")].toString().toStdString() ==
+            qvcommon::toHex(ourScript))
+            vout = std::uint32_t(out[QStringLiteral("n")].toInt());
+
+    const QByteArray credentials = node->rpcCredentials();
+    const qsizetype colon = credentials.indexOf(':');
+    daemon.followChain({node->rpcPort(), credentials.left(colon).toStdString(),
+                        credentials.mid(colon + 1).toStdString(),
+                        std::string(payeeScript.begin(), payeeScript.end())});
+
+    // To an MWEB address (its 66-byte script: scan key, spend key) and back to our change.
+    const auto mwebScript =
+        qvcommon::mweb::decodeStealthAddress(qvcommon::mweb::kTestnetHrp, nodeMweb.toStdString());
+    ASSERT_EQ(mwebScript.size(), 66u);
+    btc::Transaction asked;
+    asked.inputs.push_back({btc::txidFromHex(funding.toStdString()), vout, {}, 0xFFFFFFFDu, {}});
+    asked.outputs.push_back({120'000'000, mwebScript});
+    asked.outputs.push_back({79'990'000, ourScript});
+    const auto askedBytes = asked.serialize();
+
+    CreateRequest dry;
+    dry.set_raw_tx(std::string(askedBytes.begin(), askedBytes.end()));
+    dry.set_dry_run(true);
+    CreateResponse scripted;
+    scripted.set_raw_tx("scripted");
+    daemon.setStanding(test::MwebMethod::Create, test::MwebAnswer::of(scripted));
+    EXPECT_EQ(runTask(QvMweb::create(dry)).raw_tx(), "scripted") << "a dry run answers as scripted";
+
+    CreateRequest request = dry;
+    request.set_dry_run(false);
+    const CreateResponse answer = runTask(QvMweb::create(request));
+    const auto answered = qvcommon::Bytes(answer.raw_tx().begin(), answer.raw_tx().end());
+    btc::Transaction tx = btc::Transaction::parse(answered, btc::TxEncoding::litecoin);
+    EXPECT_FALSE(tx.hasMwebFlag);
+    ASSERT_EQ(tx.outputs.size(), 2u);
+    EXPECT_EQ(tx.outputs[0].script, payeeScript);
+    EXPECT_EQ(tx.outputs[0].value, 120'000'000u);
+    EXPECT_EQ(tx.outputs[1].script, ourScript);
+    ASSERT_EQ(tx.inputs.size(), 1u);
+    EXPECT_EQ(tx.inputs[0].prevTxid, asked.inputs[0].prevTxid);
+    ASSERT_EQ(answer.output_id_size(), 1);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{64}$"))
+                    .match(QString::fromStdString(answer.output_id(0)))
+                    .hasMatch());
+
+    // Signed after the answer, as the wallet re-signs it; broadcast through the daemon to the node.
+    const auto digest =
+        btc::SignatureHasher(tx).witnessV0(0, btc::p2pkhScriptOfKey(ourPub), 200'000'000, btc::kSighashAll);
+    auto signature = qvcommon::secp256k1::signDer(ours, digest);
+    signature.push_back(btc::kSighashAll);
+    tx.inputs[0].witness = {signature, ourPub};
+    const auto signedBytes = tx.serialize();
+    BroadcastRequest broadcast;
+    broadcast.set_raw_tx(std::string(signedBytes.begin(), signedBytes.end()));
+    EXPECT_EQ(runTask(QvMweb::broadcast(broadcast)).txid(), tx.txidHex());
+    node->mine(1);
+    const QJsonObject paid =
+        node->rpc(QStringLiteral("gettxout"), QJsonArray{QString::fromStdString(tx.txidHex()), 0}).toObject();
+    EXPECT_EQ(paid.value(QStringLiteral("confirmations")).toInt(), 1);
+    EXPECT_EQ(qRound64(paid.value(QStringLiteral("value")).toDouble() * 1e8), 120'000'000);
+    EXPECT_EQ(paid[QStringLiteral("scriptPubKey")][QStringLiteral("hex")].toString().toStdString(),
+              qvcommon::toHex(payeeScript));
 }
 
 } // namespace
