@@ -2,6 +2,9 @@
 
 #include "init/log.h"
 
+#include "zcash_protocol/address.h"
+
+#include <algorithm>
 #include <charconv>
 
 namespace zenvik::db {
@@ -218,17 +221,90 @@ void create_schema(Connection& c) {
     put_prop(c, "version", std::to_string(kSchemaVersion));
 }
 
-void migrate_sapling_addresses(const zcash_trees::Network& /*network*/, Connection& c) {
-    auto s = c.prepare("SELECT a.id_account, a.dindex, s.xvk FROM accounts a JOIN sapling_accounts s "
-                       "ON a.id_account = s.account WHERE s.address = ''");
-    std::vector<std::uint32_t> pending;
-    while (s.step())
-        pending.push_back(s.u32(0));
-    // Deriving the address needs the Sapling key code, which this engine does not carry yet: the rows keep
-    // their empty address and are filled at a later open.
-    if (!pending.empty())
-        log::emit(log::Level::warn, "zenvik::db", "Sapling addresses left to fill",
-                  {log::field("accounts", static_cast<long long>(pending.size()))});
+namespace {
+
+zcash_protocol::DiversifierIndex index_of(std::uint64_t n) {
+    zcash_protocol::DiversifierIndex j{};
+    for (std::size_t i = 0; i < 8; ++i)
+        j[i] = static_cast<std::uint8_t>(n >> (8 * i));
+    return j;
+}
+
+std::optional<std::uint64_t> as_u64(const zcash_protocol::DiversifierIndex& j) {
+    for (std::size_t i = 8; i < j.size(); ++i)
+        if (j[i] != 0)
+            return std::nullopt;
+    std::uint64_t n = 0;
+    for (std::size_t i = 0; i < 8; ++i)
+        n |= static_cast<std::uint64_t>(j[i]) << (8 * i);
+    return n;
+}
+
+std::optional<zcash_protocol::Diversifier> diversifier_of(const std::vector<std::uint8_t>& bytes) {
+    if (bytes.size() != 11)
+        return std::nullopt;
+    zcash_protocol::Diversifier d{};
+    std::copy(bytes.begin(), bytes.end(), d.begin());
+    return d;
+}
+
+} // namespace
+
+std::optional<std::uint64_t>
+resolve_sapling_diversifier_index(const zcash_protocol::SaplingDiversifiableFullViewingKey& key,
+                                  std::int64_t scope, const std::vector<std::uint8_t>& diversifier) {
+    const auto d = diversifier_of(diversifier);
+    if (!d || !zcash_protocol::sapling_diversify_hash(*d))
+        return std::nullopt;
+    const auto ivk = (scope == 0 ? key : key.derive_internal()).to_ivk();
+    const auto index = ivk.decrypt_diversifier(ivk.address_for_diversifier(*d));
+    return index ? as_u64(*index) : std::nullopt;
+}
+
+std::optional<std::uint64_t>
+resolve_orchard_diversifier_index(const zcash_protocol::OrchardFullViewingKey& key, std::int64_t scope,
+                                  const std::vector<std::uint8_t>& diversifier) {
+    const auto d = diversifier_of(diversifier);
+    if (!d)
+        return std::nullopt;
+    const auto ivk =
+        key.to_ivk(scope == 0 ? zcash_protocol::Scope::External : zcash_protocol::Scope::Internal);
+    const auto index = ivk.decrypt_diversifier(ivk.address_for_diversifier(*d));
+    return index ? as_u64(*index) : std::nullopt;
+}
+
+void migrate_sapling_addresses(const zcash_trees::Network& network, Connection& c) {
+    struct Row {
+        std::uint32_t account;
+        std::uint32_t dindex;
+        std::vector<std::uint8_t> xvk;
+    };
+    std::vector<Row> rows;
+    {
+        auto s = c.prepare("SELECT a.id_account, a.dindex, s.xvk FROM accounts a JOIN sapling_accounts s "
+                           "ON a.id_account = s.account WHERE s.address = ''");
+        while (s.step())
+            rows.push_back({s.u32(0), s.u32(1), s.blob(2)});
+    }
+    auto update = c.prepare("UPDATE sapling_accounts SET address = ?2 WHERE account = ?1");
+    for (const auto& row : rows) {
+        std::optional<std::string> address;
+        try {
+            const auto key = zcash_protocol::SaplingDiversifiableFullViewingKey::from_bytes(row.xvk);
+            if (const auto pa = key.to_ivk().address(index_of(row.dindex)))
+                address = zcash_protocol::encode_sapling_address(*pa, network.network_type());
+        } catch (const std::exception&) {
+            // A key that does not decode (the placeholder of an account still being made) keeps its row as it
+            // is.
+        }
+        if (!address) {
+            log::emit(log::Level::warn, "zenvik::db", "no Sapling address for the account",
+                      {log::field("account", static_cast<long long>(row.account))});
+            continue;
+        }
+        update.bind_all(row.account, *address).run();
+        update.reset();
+    }
 }
 
 void backfill_diversifier_index(Connection& c) {
@@ -244,9 +320,63 @@ void backfill_diversifier_index(Connection& c) {
     }
     log::emit(log::Level::debug, "zenvik::db",
               "Backfilling diversifier_index for " + std::to_string(n) + " notes");
-    // Resolving an index needs the viewing-key code, which this engine does not carry yet: the flag stays
-    // unwritten so that the backfill runs at a later open.
-    log::emit(log::Level::warn, "zenvik::db", "diversifier index backfill postponed");
+
+    std::vector<std::uint32_t> accounts;
+    {
+        auto s =
+            c.prepare("SELECT DISTINCT account FROM notes WHERE pool IN (1, 2) AND diversifier IS NOT NULL "
+                      "AND diversifier_index IS NULL");
+        while (s.step())
+            accounts.push_back(s.u32(0));
+    }
+    auto update = c.prepare("UPDATE notes SET diversifier_index = ? WHERE id_note = ?");
+    for (const std::uint32_t account : accounts) {
+        std::optional<zcash_protocol::SaplingDiversifiableFullViewingKey> sapling;
+        std::optional<zcash_protocol::OrchardFullViewingKey> orchard;
+        try {
+            auto s = c.prepare("SELECT xvk FROM sapling_accounts WHERE account = ?");
+            s.bind(1, account);
+            if (s.step())
+                sapling = zcash_protocol::SaplingDiversifiableFullViewingKey::from_bytes(s.blob(0));
+        } catch (const zcash_protocol::KeyError&) {
+            // A key that does not decode resolves nothing: its notes keep no index.
+        }
+        try {
+            auto s = c.prepare("SELECT xvk FROM orchard_accounts WHERE account = ?");
+            s.bind(1, account);
+            if (s.step())
+                orchard = zcash_protocol::OrchardFullViewingKey::from_bytes(s.blob(0));
+        } catch (const zcash_protocol::KeyError&) {
+        }
+        struct Note {
+            std::int64_t id;
+            std::int64_t pool;
+            std::int64_t scope;
+            std::vector<std::uint8_t> diversifier;
+        };
+        std::vector<Note> notes;
+        {
+            auto s = c.prepare(
+                "SELECT id_note, pool, scope, diversifier FROM notes WHERE account = ? AND pool IN (1, 2) "
+                "AND diversifier IS NOT NULL AND diversifier_index IS NULL");
+            s.bind(1, account);
+            while (s.step())
+                notes.push_back({s.i64(0), s.i64(1), s.i64(2), s.blob(3)});
+        }
+        for (const auto& note : notes) {
+            std::optional<std::uint64_t> index;
+            if (note.pool == 1 && sapling)
+                index = resolve_sapling_diversifier_index(*sapling, note.scope, note.diversifier);
+            else if (note.pool == 2 && orchard)
+                index = resolve_orchard_diversifier_index(*orchard, note.scope, note.diversifier);
+            if (!index)
+                continue;
+            update.bind_all(static_cast<std::int64_t>(*index), note.id).run();
+            update.reset();
+        }
+    }
+    log::emit(log::Level::debug, "zenvik::db", "Backfill diversifier_index complete");
+    put_prop(c, "backfilled_diversifier_index", "1");
 }
 
 void update_dindex(Connection& c, std::uint32_t account, std::uint32_t dindex, bool also_default) {

@@ -3,6 +3,7 @@
 
 #include "db/sqlite.h"
 
+#include "zcash_protocol/keys.h"
 #include "zcash_trees/network.h"
 
 #include <cstdint>
@@ -21,6 +22,16 @@ void create_schema(Connection& c);
 void migrate_sapling_addresses(const zcash_trees::Network& network, Connection& c);
 // Fills the diversifier index of shielded notes without one, once per database.
 void backfill_diversifier_index(Connection& c);
+
+// The diversifier index of an address of the account with this diversifier (11 bytes) and scope (0
+// external, else internal); nothing when the bytes are no diversifier of the key or the index exceeds 64
+// bits.
+std::optional<std::uint64_t>
+resolve_sapling_diversifier_index(const zcash_protocol::SaplingDiversifiableFullViewingKey& key,
+                                  std::int64_t scope, const std::vector<std::uint8_t>& diversifier);
+std::optional<std::uint64_t>
+resolve_orchard_diversifier_index(const zcash_protocol::OrchardFullViewingKey& key, std::int64_t scope,
+                                  const std::vector<std::uint8_t>& diversifier);
 
 // Sets an account's diversifier index and, when `also_default`, its default one too.
 void update_dindex(Connection& c, std::uint32_t account, std::uint32_t dindex, bool also_default);

@@ -5,6 +5,7 @@
 #include "db/schema.h"
 #include "sqlcipher_cli.h"
 #include "temp_dir.h"
+#include "zcash_protocol/address.h"
 
 #include <gtest/gtest.h>
 
@@ -178,11 +179,81 @@ TEST(EngineSchema, TheBackfillRunsOnceAndOnlyWhenNotesNeedIt) {
     }
     c = api::coin::coin_open_database(Coin{}, path, std::nullopt);
     auto conn = zenvik::coin::get_connection(c);
-    EXPECT_EQ(db::get_prop(*conn, "backfilled_diversifier_index"), std::nullopt)
-        << "notes still without an index: the backfill runs again at the next open";
+    EXPECT_EQ(db::get_prop(*conn, "backfilled_diversifier_index"), "1")
+        << "notes whose index cannot be found keep none, and the backfill does not run again";
     auto s = conn->prepare("SELECT diversifier_index FROM notes");
     ASSERT_TRUE(s.step());
     EXPECT_TRUE(s.is_null(0)) << "a 10-byte diversifier keeps no index";
+}
+
+TEST(EngineSchema, OpeningFillsSaplingAddressesAndTheDiversifierIndicesOfNotes) {
+    namespace zp = zcash_protocol;
+    const TempDir dir;
+    const std::string path = dir.file("keys.db");
+    std::vector<std::uint8_t> seed(32);
+    for (std::size_t i = 0; i < seed.size(); ++i)
+        seed[i] = static_cast<std::uint8_t>(i);
+    const auto sapling = zp::SaplingExtendedSpendingKey::master(seed).to_dfvk();
+    const auto [first, first_address] = sapling.default_address();
+    std::uint32_t dindex = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        dindex |= static_cast<std::uint32_t>(first[i]) << (8 * i);
+    const auto internal = sapling.derive_internal().to_ivk().find_address(first);
+    ASSERT_TRUE(internal.has_value());
+    const auto orchard = zp::OrchardExtendedSpendingKey::master(seed).to_full_viewing_key();
+    zp::DiversifierIndex five{};
+    five[0] = 5;
+    const auto orchard_change = orchard.address(five, zp::Scope::Internal);
+    auto blob = [](const auto& a) { return std::vector<std::uint8_t>(a.begin(), a.end()); };
+
+    {
+        Coin c = api::coin::coin_open_database(Coin{}, path, std::nullopt);
+        auto conn = zenvik::coin::get_connection(c);
+        conn->prepare("INSERT INTO accounts(id_account, name, aindex, dindex, def_dindex, birth, position, "
+                      "use_internal, hidden, saved) VALUES (1, 'a', 0, ?, ?, 1, 1, 1, 0, 0)")
+            .bind_all(dindex, dindex)
+            .run();
+        conn->prepare("INSERT INTO sapling_accounts(account, xvk) VALUES (1, ?)")
+            .bind_all(blob(sapling.to_bytes()))
+            .run();
+        conn->prepare("INSERT INTO orchard_accounts(account, xvk) VALUES (1, ?)")
+            .bind_all(blob(orchard.to_bytes()))
+            .run();
+        auto note =
+            conn->prepare("INSERT INTO notes(id_note, height, account, pool, scope, nullifier, tx, value, "
+                          "diversifier) VALUES (?, 1, 1, ?, ?, ?, 1, 5, ?)");
+        const struct {
+            int id, pool, scope;
+            std::vector<std::uint8_t> d;
+        } notes[] = {
+            {1, 1, 0, blob(first_address.d)},
+            {2, 1, 1, blob(internal->second.d)},
+            {3, 2, 1, blob(orchard_change.d)},
+            {4, 2, 0, std::vector<std::uint8_t>(12, 1)},
+        };
+        for (const auto& n : notes) {
+            note.bind_all(n.id, n.pool, n.scope, std::vector<std::uint8_t>{static_cast<std::uint8_t>(n.id)},
+                          n.d)
+                .run();
+            note.reset();
+        }
+        conn->exec("DELETE FROM props WHERE key = 'backfilled_diversifier_index'");
+    }
+    Coin c = api::coin::coin_open_database(Coin{}, path, std::nullopt);
+    auto conn = zenvik::coin::get_connection(c);
+    auto address = conn->prepare("SELECT address FROM sapling_accounts WHERE account = 1");
+    ASSERT_TRUE(address.step());
+    EXPECT_EQ(address.text(0), zp::encode_sapling_address(first_address, zp::NetworkType::Main));
+    auto indices = conn->prepare("SELECT diversifier_index FROM notes ORDER BY id_note");
+    std::vector<std::optional<std::int64_t>> got;
+    while (indices.step())
+        got.push_back(indices.opt_i64(0));
+    const auto first_index = static_cast<std::int64_t>(dindex);
+    std::int64_t internal_index = 0;
+    for (std::size_t i = 0; i < 8; ++i)
+        internal_index |= static_cast<std::int64_t>(internal->first[i]) << (8 * i);
+    EXPECT_EQ(got, (std::vector<std::optional<std::int64_t>>{first_index, internal_index, 5, std::nullopt}));
+    EXPECT_EQ(db::get_prop(*conn, "backfilled_diversifier_index"), "1");
 }
 
 TEST(EngineSchema, UpdatingTheDiversifierIndexTouchesTheDefaultOnlyWhenAsked) {
