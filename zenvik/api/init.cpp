@@ -9,15 +9,24 @@
 namespace zenvik::api::init {
 namespace {
 
-std::mutex g_sink_mutex;
-std::optional<Sink<LogMessage>> g_log_sink; // LOG_SINK: the first stream attached, for good
+// LOG_SINK: the first stream attached, for good. Never destroyed: engine threads may log until the
+// process is gone.
+struct LogSink {
+    std::mutex mutex;
+    std::optional<Sink<LogMessage>> sink;
+};
+LogSink& log_sink() {
+    static auto* s = new LogSink();
+    return *s;
+}
 
 void forward(const log::Record& record) {
-    std::lock_guard lock(g_sink_mutex);
-    if (!g_log_sink)
+    LogSink& s = log_sink();
+    std::lock_guard lock(s.mutex);
+    if (!s.sink)
         return;
     // A failed post is ignored: the application may have stopped listening.
-    g_log_sink->add(LogMessage{static_cast<std::uint8_t>(record.level), record.message, record.span});
+    s.sink->add(LogMessage{static_cast<std::uint8_t>(record.level), record.message, record.span});
 }
 
 } // namespace
@@ -32,9 +41,10 @@ void init_app() {
 void set_log_stream(Sink<LogMessage> sink) {
     std::fputs("Setting log stream\n", stdout);
     std::fflush(stdout);
-    std::lock_guard lock(g_sink_mutex);
-    if (!g_log_sink)
-        g_log_sink.emplace(std::move(sink));
+    LogSink& s = log_sink();
+    std::lock_guard lock(s.mutex);
+    if (!s.sink)
+        s.sink.emplace(std::move(sink));
     // Otherwise the given stream is dropped here, which ends it at once.
 }
 

@@ -9,11 +9,18 @@
 namespace zenvik::log {
 namespace {
 
-std::mutex g_mutex;
-bool g_installed = false;
-std::shared_ptr<const Filter> g_filter;
-std::shared_ptr<const std::function<void(const Record&)>> g_forward;
-std::shared_ptr<spdlog::logger> g_console;
+// Never destroyed: engine threads may log until the process is gone.
+struct State {
+    std::mutex mutex;
+    bool installed = false;
+    std::shared_ptr<const Filter> filter;
+    std::shared_ptr<const std::function<void(const Record&)>> forward;
+    std::shared_ptr<spdlog::logger> console;
+};
+State& state() {
+    static auto* s = new State();
+    return *s;
+}
 thread_local std::vector<std::string> t_spans;
 
 int parse_level(std::string_view s) {
@@ -91,31 +98,36 @@ Filter expert_filter() {
 }
 
 bool install(Filter filter) {
-    std::lock_guard lock(g_mutex);
-    if (g_installed)
+    State& st = state();
+    std::lock_guard lock(st.mutex);
+    if (st.installed)
         return false;
-    g_filter = std::make_shared<const Filter>(std::move(filter));
-    g_console = std::make_shared<spdlog::logger>("zenvik", std::make_shared<spdlog::sinks::stdout_sink_mt>());
-    g_console->set_pattern("%Y-%m-%dT%H:%M:%S.%e %l %v");
-    g_console->set_level(spdlog::level::trace);
-    g_installed = true;
+    st.filter = std::make_shared<const Filter>(std::move(filter));
+    st.console =
+        std::make_shared<spdlog::logger>("zenvik", std::make_shared<spdlog::sinks::stdout_sink_mt>());
+    st.console->set_pattern("%Y-%m-%dT%H:%M:%S.%e %l %v");
+    st.console->set_level(spdlog::level::trace);
+    st.installed = true;
     return true;
 }
 
 bool installed() {
-    std::lock_guard lock(g_mutex);
-    return g_installed;
+    State& st = state();
+    std::lock_guard lock(st.mutex);
+    return st.installed;
 }
 
 void set_filter(Filter filter) {
-    std::lock_guard lock(g_mutex);
-    if (g_installed)
-        g_filter = std::make_shared<const Filter>(std::move(filter));
+    State& st = state();
+    std::lock_guard lock(st.mutex);
+    if (st.installed)
+        st.filter = std::make_shared<const Filter>(std::move(filter));
 }
 
 void set_forwarder(std::function<void(const Record&)> forward) {
-    std::lock_guard lock(g_mutex);
-    g_forward = std::make_shared<const std::function<void(const Record&)>>(std::move(forward));
+    State& st = state();
+    std::lock_guard lock(st.mutex);
+    st.forward = std::make_shared<const std::function<void(const Record&)>>(std::move(forward));
 }
 
 void emit(Level level, std::string_view target, std::string_view message,
@@ -124,10 +136,11 @@ void emit(Level level, std::string_view target, std::string_view message,
     std::shared_ptr<const std::function<void(const Record&)>> forward;
     std::shared_ptr<spdlog::logger> console;
     {
-        std::lock_guard lock(g_mutex);
-        filter = g_filter;
-        forward = g_forward;
-        console = g_console;
+        State& st = state();
+        std::lock_guard lock(st.mutex);
+        filter = st.filter;
+        forward = st.forward;
+        console = st.console;
     }
     if (!filter || !filter->enabled(target, level))
         return;
