@@ -22,6 +22,15 @@ std::span<const std::uint8_t> take(std::span<const std::uint8_t>& in, std::size_
     return out;
 }
 
+Bytes32 bytes32(const char* hex) {
+    Bytes32 out{};
+    for (int i = 0; i < 32; ++i) {
+        auto nibble = [](char c) { return c <= '9' ? c - '0' : c - 'a' + 10; };
+        out[i] = std::uint8_t(nibble(hex[2 * i]) * 16 + nibble(hex[2 * i + 1]));
+    }
+    return out;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -29,9 +38,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     std::span<const std::uint8_t> in(data + 1, size - 1);
     const auto e = Zip212(data[0] % 3);
-    static const PallasScalar orchard_ivk = PallasScalar::from_u64(0x1234567);
-    static const JubjubScalar sapling_ivk = JubjubScalar::from_u64(0x7654321);
-    static const Bytes32 ovk{};
+    // The keys of the first published note-encryption cases, so that the seeds (those cases) decrypt and the
+    // fuzzer mutates plaintexts that get past the key agreement.
+    static const PallasScalar orchard_ivk =
+        *PallasScalar::from_bytes(bytes32("43106de9a7ec54dd36dfa70bdbd9072dbddab5e066aaeffcf9bba320d4fff712"));
+    static const Bytes32 orchard_ovk = bytes32("5d7a8f739a2d9e945b0ce152a8049e294c4d6e66b164939daffa2ef6ee692148");
+    static const JubjubScalar sapling_ivk =
+        *JubjubScalar::from_bytes(bytes32("b70b7cd0ed03cbdfd7ada9502ee245b13e569d54a5719d2daa0f5f1451479204"));
+    static const Bytes32 sapling_ovk = bytes32("98d16913d99b04177caba44f6e4d224e03b5ac031d7ce45e865138e1b996d63b");
     switch ((data[0] / 3) % 6) {
     case 0:
         if (const auto p = parse_note_plaintext(in); p && encode_note_plaintext(*p).size() < 52)
@@ -59,14 +73,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto rho = take(in, 32), ek = take(in, 32), cmx = take(in, 32), cv = take(in, 32);
         const auto out = take(in, kOutCiphertextSize);
         (void)orchard_decrypt_note(orchard_ivk, e, rho, ek, cmx, in);
-        (void)orchard_recover_output(ovk, e, rho, cv, cmx, ek, in, out);
+        (void)orchard_recover_output(orchard_ovk, e, rho, cv, cmx, ek, in, out);
         break;
     }
     case 4: {
         const auto epk = take(in, 32), cmu = take(in, 32), cv = take(in, 32);
         const auto out = take(in, kOutCiphertextSize);
         (void)sapling_decrypt_note(sapling_ivk, e, epk, cmu, in);
-        (void)sapling_recover_output(ovk, e, cv, cmu, epk, in, out);
+        (void)sapling_recover_output(sapling_ovk, e, cv, cmu, epk, in, out);
         break;
     }
     default: {
