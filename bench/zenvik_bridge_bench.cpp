@@ -109,13 +109,11 @@ void BM_FetchTxs_10000Rows(benchmark::State& state) {
 }
 BENCHMARK(BM_FetchTxs_10000Rows)->Unit(benchmark::kMillisecond);
 
-// The bare statement over the same rows: no joins' output mapped, nothing kept.
+// The same statement stepped bare on the same connection: no row mapped, nothing kept.
 void BM_FetchTxs_BareStatement(benchmark::State& state) {
     History h;
     for (auto _ : state) {
-        auto s = h.c.prepare(
-            "SELECT id_tx, txid, height, time, value, fee, tpe FROM transactions WHERE account = ? "
-            "ORDER BY height DESC");
+        auto s = h.c.prepare(zenvik::db::kFetchTxsStatement);
         s.bind(1, 1);
         std::int64_t sum = 0;
         while (s.step())

@@ -56,21 +56,23 @@ std::string asset_display(const std::optional<std::int64_t>& asset_id, const std
     return hex(desc_hash->data(), std::min<std::size_t>(8, desc_hash->size()), false);
 }
 
+// One contact per transaction: the name that sorts first among those its outputs paid.
+const char* const kFetchTxsStatement =
+    "SELECT t.id_tx, t.txid, t.height, t.time, t.value, t.fee, t.tpe, cat.name, t.zsa_value, t.price, "
+    "t.asset_id, a.asset_name, a.asset_desc_hash, um.user_memo, "
+    "(um.user_memo IS NOT NULL AND um.user_memo <> ''), ct.contact_name "
+    "FROM transactions t "
+    "LEFT JOIN categories cat ON cat.id_category = t.category "
+    "LEFT JOIN assets a ON a.id_asset = t.asset_id "
+    "LEFT JOIN user_memos um ON um.id_tx = t.id_tx AND um.account = t.account "
+    "LEFT JOIN (SELECT o.tx AS tx, MIN(k.name) AS contact_name FROM outputs o "
+    "  JOIN contact_addresses ca ON ca.receiver = o.address AND ca.pool = o.pool "
+    "  JOIN contacts k ON k.id_contact = ca.contact_id GROUP BY o.tx) ct ON ct.tx = t.id_tx "
+    "WHERE t.account = ?1 ORDER BY t.height DESC";
+
 std::vector<wire::Tx> fetch_txs(Connection& c, std::uint32_t account) {
     log::emit(log::Level::debug, "zenvik::db", "fetch_txs: starting for account " + std::to_string(account));
-    // One contact per transaction: the name that sorts first among those its outputs paid.
-    auto s = c.prepare(
-        "SELECT t.id_tx, t.txid, t.height, t.time, t.value, t.fee, t.tpe, cat.name, t.zsa_value, t.price, "
-        "t.asset_id, a.asset_name, a.asset_desc_hash, um.user_memo, "
-        "(um.user_memo IS NOT NULL AND um.user_memo <> ''), ct.contact_name "
-        "FROM transactions t "
-        "LEFT JOIN categories cat ON cat.id_category = t.category "
-        "LEFT JOIN assets a ON a.id_asset = t.asset_id "
-        "LEFT JOIN user_memos um ON um.id_tx = t.id_tx AND um.account = t.account "
-        "LEFT JOIN (SELECT o.tx AS tx, MIN(k.name) AS contact_name FROM outputs o "
-        "  JOIN contact_addresses ca ON ca.receiver = o.address AND ca.pool = o.pool "
-        "  JOIN contacts k ON k.id_contact = ca.contact_id GROUP BY o.tx) ct ON ct.tx = t.id_tx "
-        "WHERE t.account = ?1 ORDER BY t.height DESC");
+    auto s = c.prepare(kFetchTxsStatement);
     s.bind(1, account);
     std::vector<wire::Tx> txs;
     while (s.step()) {

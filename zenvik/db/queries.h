@@ -20,6 +20,8 @@ std::string asset_display(const std::optional<std::int64_t>& asset_id, const std
 // The account's history, highest first; a transaction paying several contacts is one row, with the
 // contact name that sorts first.
 std::vector<wire::Tx> fetch_txs(Connection& c, std::uint32_t account);
+// Its statement, the account as parameter 1.
+extern const char* const kFetchTxsStatement;
 
 // Per pool (0 to 3) the native-asset notes and spends up to the height (all when absent).
 std::array<std::uint64_t, 4> calculate_balance(Connection& c, std::uint32_t account,
