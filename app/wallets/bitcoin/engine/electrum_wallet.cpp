@@ -8,7 +8,7 @@
 
 #include <qvreactive/reaction.h>
 
-#include <QCoroSignal>
+#include <QCoreApplication>
 #include <QCoroTimer>
 #include <QPointer>
 
@@ -76,6 +76,9 @@ ElectrumWalletBase::~ElectrumWalletBase() {
     *m_alive = false;
     killScanWorker();
     m_client->close();
+    // Callers joined to a drain this wallet will never finish go on, and find it gone.
+    if (!m_drainWaiters->empty())
+        resumeDrainWaitersLater(std::move(m_drainWaiters));
     m_updateTimer.reset();
     m_autoSaveTimer.reset();
     wipeSecret(m_mnemonic);
@@ -547,7 +550,9 @@ QCoro::Task<void> ElectrumWalletBase::updateTransactions() {
 
 QCoro::Task<void> ElectrumWalletBase::resolveQueuedTransactionDetails() {
     if (m_draining) {
-        co_await qCoro(this, &ElectrumWalletBase::drainEnded);
+        // Named: g++ 12 destroys a co_await expression's temporaries twice.
+        DrainWaiter waiter{m_drainWaiters};
+        co_await waiter;
         co_return;
     }
     if (m_missingHistoryQueue.empty())
@@ -563,7 +568,39 @@ QCoro::Task<void> ElectrumWalletBase::resolveQueuedTransactionDetails() {
     if (!*alive)
         co_return;
     m_draining = false;
-    emit drainEnded();
+    // Those who wait from now on wait for the next drain.
+    if (!m_drainWaiters->empty())
+        resumeDrainWaitersLater(std::exchange(m_drainWaiters, std::make_shared<DrainWaitList>()));
+}
+
+void ElectrumWalletBase::DrainWaiter::await_suspend(std::coroutine_handle<> h) {
+    handle = h;
+    entry = list->insert(list->end(), this);
+    listed = true;
+}
+
+ElectrumWalletBase::DrainWaiter::~DrainWaiter() {
+    if (listed)
+        list->erase(entry);
+}
+
+void ElectrumWalletBase::resumeDrainWaitersLater(std::shared_ptr<DrainWaitList> waiters) {
+    // The application object outlives every wallet, so the resumption still comes when the wallet is
+    // destroyed meanwhile. Resuming one may destroy another waiting frame, which leaves the list itself.
+    QCoreApplication* const app = QCoreApplication::instance();
+    if (!app)
+        return; // no event loop: nothing would ever resume them
+    QMetaObject::invokeMethod(
+        app,
+        [waiters = std::move(waiters)] {
+            while (!waiters->empty()) {
+                DrainWaiter* waiter = waiters->front();
+                waiters->pop_front();
+                waiter->listed = false;
+                waiter->handle.resume();
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 std::vector<std::shared_ptr<ElectrumTransactionInfo>>

@@ -34,7 +34,9 @@
 #include <QTimer>
 
 #include <chrono>
+#include <coroutine>
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -482,6 +484,25 @@ private:
     // copy again.
     QCoro::Task<void> settleRebuiltState();
     bool m_draining = false;
+    // A caller waiting for the running drain to end. It lives in the caller's coroutine frame and
+    // leaves its list when that frame goes. The list is shared with the wallet, so the callers still
+    // waiting when the wallet goes are resumed after it, and see it gone.
+    struct DrainWaiter;
+    using DrainWaitList = std::list<DrainWaiter*>;
+    struct DrainWaiter {
+        std::shared_ptr<DrainWaitList> list;
+        std::coroutine_handle<> handle = {};
+        DrainWaitList::iterator entry = {};
+        bool listed = false;
+
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> h);
+        void await_resume() const noexcept {}
+        ~DrainWaiter();
+    };
+    // From the event loop, never inside the drain that ends nor inside the wallet's destructor.
+    static void resumeDrainWaitersLater(std::shared_ptr<DrainWaitList> waiters);
+    std::shared_ptr<DrainWaitList> m_drainWaiters = std::make_shared<DrainWaitList>();
     std::unique_ptr<QTimer> m_updateTimer;
     std::unique_ptr<QTimer> m_autoSaveTimer;
     std::map<QString, std::shared_ptr<ElectrumSubject>> m_scripthashesUpdateSubject;
@@ -515,9 +536,6 @@ private:
 
     reactive::Disposer m_statusReaction;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
-
-signals:
-    void drainEnded();
 };
 
 } // namespace qv

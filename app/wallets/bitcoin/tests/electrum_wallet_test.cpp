@@ -169,6 +169,42 @@ TEST_F(EngineTest, TheFirstChangeOfASubscribedAddressRefreshesIt) {
     EXPECT_TRUE(waitUntil([&] { return confirmed() == 53000; }));
 }
 
+// A caller joined to the drain of deferred transactions goes on when the wallet is destroyed before
+// that drain ends, instead of staying suspended for good.
+TEST_F(EngineTest, ACallerJoinedToADrainGoesOnWhenTheWalletIsDestroyedMidDrain) {
+    server.batchesSupported = false;
+    makeWallet();
+    setTip(100);
+    const auto record = receive(BitcoinAddressType::p2wpkh);
+    fund(record, 50000, 90, 1);
+    connect(server.port());
+    sync();
+    // A history entry whose transaction the server never serves: the drain its notification starts
+    // waits. Its coin is left unlisted, so only the drain asks for it.
+    const QString sh = record->getScriptHash(btc::bitcoinMainnet());
+    const QJsonArray coinsBefore = server.unspent(sh);
+    const Funding late = fund(record, 3000, 100, 2);
+    server.setUnspent(sh, coinsBefore);
+    server.setBalance(sh, 50000, 0);
+    server.silent = [&](const FakeElectrumServer::Request& r) {
+        return r.method == "blockchain.transaction.get" && r.params.at(0).toString() == late.txid;
+    };
+    const auto askedForLate = [&] {
+        return std::ranges::any_of(server.requestsFor(QStringLiteral("blockchain.transaction.get")),
+                                   [&](const auto& r) { return r.params.at(0).toString() == late.txid; });
+    };
+    server.setStatus(sh, QStringLiteral("changed"));
+    ASSERT_TRUE(waitUntil(askedForLate));
+    auto joined = std::make_shared<bool>(false);
+    [](TestElectrumWallet* w, std::shared_ptr<bool> done) -> QCoro::Task<void> {
+        co_await w->resolveQueuedTransactionDetails();
+        *done = true;
+    }(wallet.get(), joined);
+    ASSERT_FALSE(*joined) << "the drain ended before the wallet went";
+    wallet.reset();
+    EXPECT_TRUE(waitUntil([&] { return *joined; }, std::chrono::milliseconds(5000)));
+}
+
 TEST_F(EngineTest, ItsValuesAndActionsReachTheSpyUnderTheirNames) {
     SpyLog spy;
     makeWallet();
