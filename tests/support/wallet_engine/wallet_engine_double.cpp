@@ -194,7 +194,10 @@ DoubleWallet::DoubleWallet(std::shared_ptr<WalletEngineDouble> engine, std::shar
                            WalletType type, Contents contents, QString password)
     : WalletBase(info, nullptr, type, info ? info->hardwareWalletType : std::nullopt), m_engine(engine),
       m_name(info ? info->name : QString()), m_contents(std::move(contents)), m_password(std::move(password)),
-      m_addresses(info, m_contents.address) {}
+      m_addresses(info, m_contents.address) {
+    // As every engine, from the start: the pages that list a wallet's transactions read it at once.
+    setTransactionHistory(std::make_shared<StubHistory>());
+}
 
 WalletKeysData DoubleWallet::walletKeysData() const {
     WalletKeysData data;

@@ -10,6 +10,7 @@
 #include "auth/reset_service.h"
 #include "core/app_database.h"
 #include "core/app_directory.h"
+#include "core/qt_timer_scheduler.h"
 #include "core/wallet_base.h"
 #include "core/wallet_directories.h"
 #include "core/wallet_info.h"
@@ -85,6 +86,8 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         ASSERT_TRUE(test::nameAppDirectory(dir.filePath(QStringLiteral("wallet"))));
+        // Delayed reactions run on the event loop, as the program's own start sets up.
+        m_previousScheduler = reactive::setDefaultScheduler(&m_scheduler);
     }
     void TearDown() override {
         // What the test's last changes started waits for a turn of the loop (an error report, the
@@ -95,6 +98,7 @@ protected:
         closeAppDatabase();
         test::leaveAppDirectory();
         resetAppliedTheme();
+        reactive::setDefaultScheduler(m_previousScheduler);
     }
 
     AppRunOptions options(std::vector<StartUpStep>* steps) {
@@ -113,6 +117,8 @@ protected:
     qvsecure::MemorySecureStore* backend = new qvsecure::MemorySecureStore;
     std::shared_ptr<SecureStorage> secure = std::shared_ptr<SecureStorage>(backend);
     std::vector<QString> reported;
+    QtTimerScheduler m_scheduler;
+    reactive::Scheduler* m_previousScheduler = nullptr;
 };
 
 // The launch page shows at once; once storage is ready the root navigator replaces it on the first
@@ -225,6 +231,13 @@ TEST_F(AppRootTest, AStoredWalletOpensUnderTheLoginPageAndIsCurrentAfterThePin) 
         test::waitUntil([&] { return root->navigator()->currentPage()->objectName() != "auth_page"; }));
     EXPECT_EQ(appStore->wallet.get(), opened);
     EXPECT_TRUE(reported.empty());
+    // The dashboard of the opened wallet, not the notice that it cannot be shown.
+    QWidget* page = root->navigator()->currentPage();
+    EXPECT_EQ(root->navigator()->currentRouteName(), QStringLiteral("/dashboard"));
+    EXPECT_EQ(page->findChild<QWidget*>(QStringLiteral("new_dashboard_error")), nullptr) << [] {
+        QFile file(ExceptionHandler::errorFilePath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string("no error file");
+    }();
 
     // The registry's stores live on in the process: the tests after this one start anew.
     authentication->state.set(AuthenticationState::uninitialized);
