@@ -133,6 +133,21 @@ TEST(BridgeLoading, AMissingLibraryNamesThePathTried) {
     EXPECT_FALSE(ZenvikLib::instance().isInitialised());
 }
 
+TEST(BridgeLoading, ALibraryWithoutTheBridgeExportsIsRefusedWithHowItWasOpened) {
+    // Another library of ours, beside the engine: it has none of the bridge's exports.
+    const auto other =
+        qv::NativeLibrary::open(QStringLiteral("spekra.framework/spekra"), QStringLiteral(QV_ZENVIK_DIR));
+    try {
+        (void)EngineExports::bind(other, QStringLiteral("/the/paths/tried"));
+        FAIL() << "bound a library without the exports";
+    } catch (const std::invalid_argument& e) {
+        const std::string text = e.what();
+        EXPECT_NE(text.find("bridge_content_hash"), std::string::npos) << text;
+        EXPECT_NE(text.find("libspekra.so"), std::string::npos) << text;
+        EXPECT_NE(text.find("/the/paths/tried"), std::string::npos) << text;
+    }
+}
+
 TEST(BridgeCalls, RepliesOfEveryActionBecomeTheirValueOrException) {
     initStub();
     const Stub stub;
