@@ -2,8 +2,8 @@
 // wallet) against the bare C API reads of the same fields of the same rows, in the same run, with the
 // longest stretch the read ran without giving way to the event loop; and the engine's unspent update of
 // the wallet's 2,000 and more outputs against 20,000 stored coin records, against reading the outputs
-// alone. The library is the built libdrazmel, bound by name; the chain is made once per run, offline, on
-// loopback; run the program under scripts/netns-run.
+// alone. The library is the built libdrazmel, bound by name; the chain is mined once per build tree, offline,
+// on loopback, and each run starts its node on a copy of it; run the program under scripts/netns-run.
 
 #include "app_directory_scope.h"
 #include "core/app_database.h"
@@ -62,8 +62,43 @@ void run(QCoro::Task<void> task) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
+// Mining the chain is most of a run's time and none of what is measured: it is mined once into the build
+// tree (beside it first, then moved in, so a half-made chain never looks finished) and each run starts its
+// node on a copy. Returns `folder`, now holding the chain in "monerod".
+std::string withMinedChain(const std::string& folder) {
+    const fs::path kept = QV_BENCH_MONERO_CHAIN;
+    if (kept.empty() || !kept.is_absolute())
+        throw std::runtime_error("the kept chain needs an absolute path");
+    std::error_code error;
+    if (!fs::exists(kept / "fake" / "lmdb" / "data.mdb", error)) {
+        const std::string mining = folder + "/mining";
+        fs::create_directories(mining);
+        qv::test::MoneroRegtest miner(mining, true);
+        if (!miner.started())
+            throw std::runtime_error(miner.error());
+        // In steps: one answer listing thousands of block hashes is more than the helper reads whole.
+        for (std::uint64_t tip = miner.rpc("get_block_count")["count"]; tip <= kRows;
+             tip = miner.rpc("get_block_count")["count"])
+            miner.generateBlocks(100, kAddress);
+        miner.stop();
+        const fs::path staging = kept.string() + ".staging";
+        fs::remove_all(staging, error);
+        fs::copy(mining + "/monerod", staging, fs::copy_options::recursive, error);
+        if (error)
+            throw std::runtime_error("cannot keep the mined chain: " + error.message());
+        fs::remove_all(kept, error);
+        fs::rename(staging, kept, error);
+        if (error)
+            throw std::runtime_error("cannot move the mined chain in place: " + error.message());
+    }
+    fs::copy(kept, folder + "/monerod", fs::copy_options::recursive, error);
+    if (error)
+        throw std::runtime_error("cannot copy the mined chain: " + error.message());
+    return folder;
+}
+
 struct Funded {
-    Funded() : node(dir.path(), true) {
+    Funded() : node(withMinedChain(dir.path())) {
         if (!node.started())
             throw std::runtime_error(node.error());
         setenv("HOME", (dir.path() + "/home").c_str(), 1);
@@ -72,11 +107,9 @@ struct Funded {
             throw std::runtime_error("no application directory");
         initDb();
         Drazmel::setDirectory(QStringLiteral(QV_DRAZMEL_DIR));
-        // In steps: one answer listing thousands of block hashes is more than the helper reads whole.
-        for (std::uint64_t tip = node.rpc("get_block_count")["count"]; tip <= kRows;
-             tip = node.rpc("get_block_count")["count"])
-            node.generateBlocks(100, kAddress);
         const std::uint64_t tip = node.rpc("get_block_count")["count"];
+        if (tip <= kRows)
+            throw std::runtime_error("the kept chain is too short; remove " + std::string(QV_BENCH_MONERO_CHAIN));
         const QString name = QStringLiteral("bench");
         QDir().mkpath(pathForWalletDir(name, WalletType::monero));
         const QByteArray path = pathForWallet(name, WalletType::monero).toUtf8();
