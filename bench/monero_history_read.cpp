@@ -109,7 +109,8 @@ struct Funded {
         Drazmel::setDirectory(QStringLiteral(QV_DRAZMEL_DIR));
         const std::uint64_t tip = node.rpc("get_block_count")["count"];
         if (tip <= kRows)
-            throw std::runtime_error("the kept chain is too short; remove " + std::string(QV_BENCH_MONERO_CHAIN));
+            throw std::runtime_error("the kept chain is too short; remove " +
+                                     std::string(QV_BENCH_MONERO_CHAIN));
         const QString name = QStringLiteral("bench");
         QDir().mkpath(pathForWalletDir(name, WalletType::monero));
         const QByteArray path = pathForWallet(name, WalletType::monero).toUtf8();
@@ -159,9 +160,16 @@ struct Funded {
     std::unique_ptr<MoneroWallet> engine;
 };
 
-Funded& funded() {
-    static Funded made;
+// Made at the first benchmark that needs it, and gone before the application object: the engine, the
+// wallet it holds and the node are torn down while Qt still runs.
+std::unique_ptr<Funded>& fundedSlot() {
+    static std::unique_ptr<Funded> made;
     return made;
+}
+Funded& funded() {
+    if (!fundedSlot())
+        fundedSlot() = std::make_unique<Funded>();
+    return *fundedSlot();
 }
 
 // The fields a history record holds, straight from the C API.
@@ -245,5 +253,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    fundedSlot().reset();
+    // Closed while Qt's SQL driver still stands: left to the exit handlers it crashed the process.
+    closeAppDatabase();
     return 0;
 }
