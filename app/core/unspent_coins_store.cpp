@@ -6,16 +6,20 @@ namespace qv {
 // reader must not see that.
 std::vector<UnspentCoinsStore::Entry> UnspentCoinsStore::entries() const {
     std::vector<Entry> out;
-    for (const auto& [key, record] : decoded())
+    for (const auto& [key, record] : decoded().entries)
         out.emplace_back(key, std::make_shared<UnspentCoinsInfo>(*record));
     return out;
 }
 
-const std::vector<UnspentCoinsStore::Entry>& UnspentCoinsStore::decoded() const {
+const UnspentCoinsStore::Decoded& UnspentCoinsStore::decoded() const {
     const std::uint64_t revision = m_box->revision();
-    if (!m_decoded || m_decoded->revision != revision)
-        m_decoded = Decoded{revision, decode()};
-    return m_decoded->entries;
+    if (!m_decoded || m_decoded->revision != revision) {
+        Decoded made{revision, decode(), {}};
+        for (std::size_t i = 0; i < made.entries.size(); ++i)
+            made.byWallet[made.entries[i].second->walletId].push_back(i);
+        m_decoded = std::move(made);
+    }
+    return *m_decoded;
 }
 
 std::vector<UnspentCoinsStore::Entry> UnspentCoinsStore::decode() const {
@@ -33,11 +37,26 @@ std::vector<UnspentCoinsStore::Entry> UnspentCoinsStore::decode() const {
 
 std::vector<UnspentCoinsStore::Entry> UnspentCoinsStore::entriesOf(const QString& walletId) const {
     std::vector<Entry> out;
-    for (const auto& [key, record] : decoded()) {
-        if (record->walletId == walletId)
-            out.emplace_back(key, std::make_shared<UnspentCoinsInfo>(*record));
+    const Decoded& all = decoded();
+    const auto positions = all.byWallet.constFind(walletId);
+    if (positions == all.byWallet.constEnd())
+        return out;
+    out.reserve(positions->size());
+    for (const std::size_t i : *positions) {
+        const auto& [key, record] = all.entries[i];
+        out.emplace_back(key, std::make_shared<UnspentCoinsInfo>(*record));
     }
     return out;
+}
+
+void UnspentCoinsStore::forEachOf(
+    const QString& walletId, const std::function<void(std::int64_t, const UnspentCoinsInfo&)>& visit) const {
+    const Decoded& all = decoded();
+    const auto positions = all.byWallet.constFind(walletId);
+    if (positions == all.byWallet.constEnd())
+        return;
+    for (const std::size_t i : *positions)
+        visit(all.entries[i].first, *all.entries[i].second);
 }
 
 std::int64_t UnspentCoinsStore::add(const UnspentCoinsInfo& record) {

@@ -6,7 +6,10 @@
 
 #include <boxstore/box.h>
 
+#include <QHash>
+
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -24,6 +27,10 @@ public:
     std::vector<Entry> entries() const;
     // The records of one wallet: `walletId` equal to it.
     std::vector<Entry> entriesOf(const QString& walletId) const;
+    // The same records in the same order, read in place: for a caller that only reads them; `visit` must
+    // not change the store.
+    void forEachOf(const QString& walletId,
+                   const std::function<void(std::int64_t, const UnspentCoinsInfo&)>& visit) const;
     std::int64_t add(const UnspentCoinsInfo& record);
     // As one write: a refresh that finds many new coins waits for the disk once.
     void addAll(const std::vector<UnspentCoinsInfo>& records);
@@ -36,8 +43,11 @@ private:
     struct Decoded {
         std::uint64_t revision = 0;
         std::vector<Entry> entries;
+        // Positions in `entries` by wallet id: the box holds the records of every wallet, and a wallet
+        // with few records must not walk all of them.
+        QHash<QString, std::vector<std::size_t>> byWallet;
     };
-    const std::vector<Entry>& decoded() const;
+    const Decoded& decoded() const;
     std::vector<Entry> decode() const;
 
     std::shared_ptr<qvbox::Box> m_box;

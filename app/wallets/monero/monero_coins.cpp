@@ -8,6 +8,7 @@
 #include <QCoroFuture>
 #include <QHash>
 #include <QSet>
+#include <QVarLengthArray>
 
 namespace qv::monero {
 
@@ -147,15 +148,23 @@ QVariantMap MoneroUnspent::toMap() const {
     return map;
 }
 
-QString coinIdentity(const UnspentComparable& coin) {
-    return coin.hash() + QLatin1Char(':') + coin.address() + QLatin1Char(':') + QString::number(coin.value());
+std::size_t qHash(const CoinIdentity& coin, std::size_t seed) noexcept {
+    // The transaction and value almost always tell coins apart; the long address is left to the equality.
+    return qHashMulti(seed, coin.hash, coin.value);
+}
+
+CoinIdentity coinIdentity(const UnspentComparable& coin) {
+    return CoinIdentity{coin.value(), coin.hash(), coin.address()};
 }
 
 std::vector<std::optional<std::int64_t>>
 pairCoinRecords(const std::vector<std::shared_ptr<MoneroUnspent>>& outputs,
                 const std::vector<std::pair<std::int64_t, std::shared_ptr<UnspentCoinsInfo>>>& records) {
     // Indexed: a wallet's records are looked up once per output, and there can be thousands of both.
-    QHash<QString, std::vector<const std::pair<std::int64_t, std::shared_ptr<UnspentCoinsInfo>>*>> byCoin;
+    // Most coins have one record: kept in place, with no allocation of its own.
+    QHash<CoinIdentity, QVarLengthArray<const std::pair<std::int64_t, std::shared_ptr<UnspentCoinsInfo>>*, 1>>
+        byCoin;
+    byCoin.reserve(static_cast<qsizetype>(records.size()));
     for (const auto& entry : records)
         byCoin[coinIdentity(*entry.second)].push_back(&entry);
     QSet<std::int64_t> paired;

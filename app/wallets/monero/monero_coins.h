@@ -53,8 +53,16 @@ private:
     bool m_isSpent;
 };
 
-// What makes an output the same coin as a stored record: its transaction, address and value.
-QString coinIdentity(const UnspentComparable& coin);
+// What makes an output the same coin as a stored record: its transaction, address and value. Compared
+// and hashed field by field: thousands of coins are paired at each update.
+struct CoinIdentity {
+    qint64 value = 0; // first: coins that differ mostly differ here, and it is the cheapest to compare
+    QString hash;
+    QString address;
+    friend bool operator==(const CoinIdentity&, const CoinIdentity&) = default;
+};
+std::size_t qHash(const CoinIdentity& coin, std::size_t seed = 0) noexcept;
+CoinIdentity coinIdentity(const UnspentComparable& coin);
 
 // For each output in order, the key of the stored record it takes its flags from: among the records of the
 // same coin not taken yet, the one with the output's key image, else the first. None for a new coin.

@@ -254,6 +254,10 @@ std::optional<Transaction> cachedTransaction(const QString& hash) {
     return std::nullopt;
 }
 
+const QHash<QString, Transaction>& cachedTransactions() {
+    return txCache()[currentWalletKey()];
+}
+
 QCoro::Task<Transaction> getTransaction(QString hash) {
     if (std::optional<Transaction> cached = cachedTransaction(hash))
         co_return *cached;

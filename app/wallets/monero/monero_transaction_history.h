@@ -9,6 +9,7 @@
 
 #include <QCoroTask>
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QVariantMap>
 
@@ -83,6 +84,9 @@ int countOfTransactions();
 QCoro::Task<Transaction> getTransaction(QString hash);
 // The cached record of the current wallet, without waiting; none when it was not read yet.
 std::optional<Transaction> cachedTransaction(const QString& hash);
+// All cached records of the current wallet by hash, read in place; valid until the next read or wallet
+// change, so taken again after any wait.
+const QHash<QString, Transaction>& cachedTransactions();
 // Asked of the library once per wallet; empty when it has none.
 QString getTxKey(const QString& hash);
 // The history handle is made again for the next current wallet.

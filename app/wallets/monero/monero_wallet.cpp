@@ -549,9 +549,10 @@ std::uint64_t MoneroWallet::frozenBalance() const {
     const QString id = walletInfo()->id;
     const int account = m_walletAddresses->currentAccountIndex();
     std::uint64_t total = 0;
-    for (const auto& [key, record] : m_coinsStore->entriesOf(id))
-        if (record->accountIndex == account && record->isFrozen && !record->isSending)
-            total += static_cast<std::uint64_t>(record->value());
+    m_coinsStore->forEachOf(id, [&total, account](std::int64_t, const UnspentCoinsInfo& record) {
+        if (record.accountIndex == account && record.isFrozen && !record.isSending)
+            total += static_cast<std::uint64_t>(record.value());
+    });
     return total;
 }
 
@@ -635,11 +636,12 @@ QCoro::Task<void> MoneroWallet::runUpdateUnspent() {
                 (output->isSpent() ? spent : fresh).push_back(std::move(output));
             }
         }
+        const QHash<QString, Transaction>* cache = &cachedTransactions();
         for (const auto& output : fresh) {
             if (output->hash().isEmpty())
                 continue;
             // Most are in the history read already: those need no wait.
-            if (const std::optional<Transaction> cached = cachedTransaction(output->hash())) {
+            if (const auto cached = cache->constFind(output->hash()); cached != cache->constEnd()) {
                 output->setIsChange(cached->isSpend);
                 continue;
             }
@@ -652,6 +654,7 @@ QCoro::Task<void> MoneroWallet::runUpdateUnspent() {
             }
             if (!*alive)
                 co_return;
+            cache = &cachedTransactions();
         }
         m_unspentCoins = fresh;
         if (m_coinsStore) {
@@ -710,18 +713,21 @@ void MoneroWallet::pairWithRecords(const std::vector<std::shared_ptr<MoneroUnspe
 void MoneroWallet::refreshUnspentCoinsInfo(const std::vector<std::shared_ptr<MoneroUnspent>>& spent,
                                            const std::vector<UnspentCoinsStore::Entry>& records) {
     try {
-        QSet<QString> current;
-        for (const auto& output : m_unspentCoins)
-            current.insert(coinIdentity(*output));
-        QSet<QString> gone;
+        // Only a record of an output seen spent may go: with none, there is nothing to look for.
+        if (spent.empty())
+            return;
+        QSet<CoinIdentity> gone;
         for (const auto& output : spent)
             gone.insert(coinIdentity(*output));
+        QSet<CoinIdentity> current;
+        for (const auto& output : m_unspentCoins)
+            current.insert(coinIdentity(*output));
         std::vector<std::int64_t> removed;
         for (const auto& [key, record] : records) {
-            const QString coin = coinIdentity(*record);
+            const CoinIdentity coin = coinIdentity(*record);
             // A record without a current output is kept until its output is seen spent: after a rescan or a
             // skipped refresh the library may not list the output yet, and its frozen flag must survive.
-            if (!current.contains(coin) && gone.contains(coin))
+            if (gone.contains(coin) && !current.contains(coin))
                 removed.push_back(key);
         }
         if (!removed.empty())

@@ -50,5 +50,46 @@ TEST(UnspentCoinsStoreTest, ReadsFollowEveryChangeOfTheBox) {
     EXPECT_ANY_THROW(store.entries());
 }
 
+// The records of one wallet come in box order among other wallets' records, read in place or as copies
+// alike, and follow a record that changes wallet.
+TEST(UnspentCoinsStoreTest, OneWalletsRecordsAmongOthersInBoxOrder) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    qvbox::BoxStore::setWarningHandler([](const std::string&) {});
+    qvbox::BoxStore boxes(dir.filePath(QStringLiteral("boxes")).toStdString());
+    boxes.registerAdapter(std::make_shared<UnspentCoinsInfoAdapter>());
+    UnspentCoinsStore store(boxes.openBox("Unspent"));
+    store.addAll({coinRecord("w1", "a0", 0), coinRecord("w2", "b0", 0), coinRecord("w1", "a1", 1),
+                  coinRecord("w2", "b1", 1), coinRecord("w1", "a2", 2)});
+
+    const auto hashesOf = [&store](const QString& walletId) {
+        QStringList copies, inPlace;
+        for (const auto& [key, record] : store.entriesOf(walletId))
+            copies << record->hash();
+        store.forEachOf(
+            walletId, [&inPlace](std::int64_t, const UnspentCoinsInfo& record) { inPlace << record.hash(); });
+        EXPECT_EQ(copies, inPlace) << walletId.toStdString();
+        return copies;
+    };
+    EXPECT_EQ(hashesOf("w1"), (QStringList{"a0", "a1", "a2"}));
+    EXPECT_EQ(hashesOf("w2"), (QStringList{"b0", "b1"}));
+    EXPECT_TRUE(hashesOf("w3").isEmpty());
+    EXPECT_TRUE(hashesOf(QString()).isEmpty());
+
+    // A record stored under another wallet leaves the first one's records and joins the other's.
+    const auto [key, record] = store.entriesOf("w1")[1];
+    UnspentCoinsInfo moved(QStringLiteral("w2"), record->hash(), false, true, QString(), record->address(),
+                           record->value(), record->vout(), false);
+    store.put(key, moved);
+    EXPECT_EQ(hashesOf("w1"), (QStringList{"a0", "a2"}));
+    EXPECT_EQ(hashesOf("w2"), (QStringList{"b0", "a1", "b1"}));
+    std::int64_t keyOfA1 = 0;
+    store.forEachOf("w2", [&keyOfA1](std::int64_t at, const UnspentCoinsInfo& record) {
+        if (record.hash() == QLatin1String("a1"))
+            keyOfA1 = at;
+    });
+    EXPECT_EQ(keyOfA1, key);
+}
+
 } // namespace
 } // namespace qv
