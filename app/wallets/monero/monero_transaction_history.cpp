@@ -8,6 +8,7 @@
 #include "wallets/monero/monero_wallet_addresses.h"
 #include "wallets/monero/monero_wallet_api.h"
 
+#include <QAnyStringView>
 #include <QCoreApplication>
 #include <QCoroFuture>
 #include <QElapsedTimer>
@@ -15,6 +16,7 @@
 #include <QMetaObject>
 #include <QTimeZone>
 
+#include <limits>
 #include <map>
 
 namespace qv::monero {
@@ -60,32 +62,87 @@ int outgoingDirection() {
     return outgoing;
 }
 
-// The lowest subaddress index the row names; the library lists them in ascending order.
+// The lowest subaddress index the row names; the library lists them in ascending order. Read from the
+// library's text in place: no string is made for it on each row.
 int firstAddressIndex(void* info) {
-    const QString indices = takeText(DRAZMEL(MONERO_TransactionInfo_subaddrIndex)(info, ", "));
-    bool ok = false;
-    const int first = indices.section(QStringLiteral(", "), 0, 0).toInt(&ok);
-    return ok ? first : 0;
+    const char* const indices = DRAZMEL(MONERO_TransactionInfo_subaddrIndex)(info, ", ");
+    if (indices == nullptr)
+        return 0;
+    std::int64_t first = 0;
+    const char* at = indices;
+    for (; *at >= '0' && *at <= '9' && first <= std::numeric_limits<int>::max(); ++at)
+        first = first * 10 + (*at - '0');
+    const bool ok = at != indices && (*at == '\0' || *at == ',') && first <= std::numeric_limits<int>::max();
+    DRAZMEL(MONERO_free)(const_cast<char*>(indices));
+    return ok ? static_cast<int>(first) : 0;
 }
 
-// The zone is looked up once per read: a local date-time made from the process's zone settings asks the
-// system for them again on every row.
-Transaction transactionFrom(void* info, const QTimeZone& zone) {
+// Whether the library's UTF-8 `text` reads as `earlier`, without decoding it: ASCII is compared in place,
+// anything else through the UTF-8 comparison.
+bool sameText(const QString& earlier, const char* text) {
+    const QChar* at = earlier.constData();
+    const QChar* const end = at + earlier.size();
+    for (const char* byte = text;; ++byte, ++at) {
+        const auto value = static_cast<unsigned char>(*byte);
+        if (value == 0)
+            return at == end;
+        if (value >= 0x80)
+            return QAnyStringView::equal(earlier, QUtf8StringView(text));
+        if (at == end || at->unicode() != value)
+            return false;
+    }
+}
+
+// A text of the library's: the earlier read's copy when it reads the same, so that a row read again
+// makes no new string and frees none.
+QString textFrom(const char* text, const QString* earlier) {
+    if (text == nullptr)
+        return {};
+    QString out = earlier != nullptr && sameText(*earlier, text) ? *earlier : QString::fromUtf8(text);
+    DRAZMEL(MONERO_free)(const_cast<char*>(text));
+    return out;
+}
+
+// The tx key of `hash`, asked of the library once per wallet; empty when it has none.
+QString txKeyOf(void* wallet, QHash<QString, QString>& keys, const QString& hash) {
+    if (const auto found = keys.constFind(hash); found != keys.constEnd())
+        return found.value();
+    const QByteArray id = hash.toUtf8();
+    QString key = takeText(DRAZMEL(MONERO_Wallet_getTxKey)(wallet, id.constData()));
+    if (walletStatus(wallet) != 0) {
+        (void)walletErrorString(wallet);
+        key.clear();
+    }
+    keys.insert(hash, key);
+    return key;
+}
+
+// `earlier` is this row as an earlier read made it: what reads the same is taken from it (a date-time
+// is costly to make, a copy is not; an equal text is shared, not made again), and its tx key, which never
+// changes once asked for, is not asked again.
+Transaction transactionFrom(void* info, QString hash, const QTimeZone& zone, const Transaction* earlier,
+                            void* wallet, QHash<QString, QString>& keys) {
     Transaction t;
-    t.displayLabel = takeText(DRAZMEL(MONERO_TransactionInfo_label)(info));
-    t.hash = takeText(DRAZMEL(MONERO_TransactionInfo_hash)(info));
-    t.timeStamp = QDateTime::fromMSecsSinceEpoch(
-        static_cast<qint64>(DRAZMEL(MONERO_TransactionInfo_timestamp)(info)) * 1000, zone);
+    t.displayLabel =
+        textFrom(DRAZMEL(MONERO_TransactionInfo_label)(info), earlier ? &earlier->displayLabel : nullptr);
+    t.hash = std::move(hash);
+    const auto seconds = static_cast<qint64>(DRAZMEL(MONERO_TransactionInfo_timestamp)(info));
+    t.timeStamp = earlier != nullptr && earlier->timeStamp.toSecsSinceEpoch() == seconds &&
+                          earlier->timeStamp.timeZone() == zone
+                      ? earlier->timeStamp
+                      : QDateTime::fromMSecsSinceEpoch(seconds * 1000, zone);
     t.isSpend = DRAZMEL(MONERO_TransactionInfo_direction)(info) == outgoingDirection();
     t.amount = DRAZMEL(MONERO_TransactionInfo_amount)(info);
-    t.paymentId = takeText(DRAZMEL(MONERO_TransactionInfo_paymentId)(info));
+    t.paymentId =
+        textFrom(DRAZMEL(MONERO_TransactionInfo_paymentId)(info), earlier ? &earlier->paymentId : nullptr);
     t.accountIndex = static_cast<int>(DRAZMEL(MONERO_TransactionInfo_subaddrAccount)(info));
     t.addressIndex = firstAddressIndex(info);
     t.blockheight = DRAZMEL(MONERO_TransactionInfo_blockHeight)(info);
     t.confirmations = DRAZMEL(MONERO_TransactionInfo_confirmations)(info);
     t.fee = DRAZMEL(MONERO_TransactionInfo_fee)(info);
-    t.description = takeText(DRAZMEL(MONERO_TransactionInfo_description)(info));
-    t.key = getTxKey(t.hash);
+    t.description = textFrom(DRAZMEL(MONERO_TransactionInfo_description)(info),
+                             earlier ? &earlier->description : nullptr);
+    t.key = earlier != nullptr ? earlier->key : txKeyOf(wallet, keys, t.hash);
     return t;
 }
 
@@ -195,6 +252,9 @@ QCoro::Task<std::vector<Transaction>> getAllTransactions() {
         const QString path = currentWalletPath();
         const int count = DRAZMEL(MONERO_TransactionHistory_count)(history);
         auto& cache = txCache()[path];
+        auto& keys = txKeys()[path];
+        // The zone is looked up once per read: a local date-time made from the process's zone settings
+        // asks the system for them again on every row.
         const QTimeZone zone = QTimeZone::systemTimeZone();
         result.reserve(static_cast<std::size_t>(count));
         g_longestStretch = std::chrono::nanoseconds{0};
@@ -214,9 +274,19 @@ QCoro::Task<std::vector<Transaction>> getAllTransactions() {
             void* const info = DRAZMEL(MONERO_TransactionHistory_transaction)(history, i);
             if (info == nullptr)
                 continue;
-            Transaction transaction = transactionFrom(info, zone);
-            const QString hash = transaction.hash;
-            result.push_back(cache.insert(hash, std::move(transaction)).value());
+            // One look-up per row: the cached record is the earlier form of this one and takes its place.
+            QString hash = takeText(DRAZMEL(MONERO_TransactionInfo_hash)(info));
+            const auto cached = cache.find(hash);
+            const bool known = cached != cache.end();
+            Transaction transaction =
+                transactionFrom(info, std::move(hash), zone, known ? &cached.value() : nullptr, wallet, keys);
+            if (known) {
+                cached.value() = std::move(transaction);
+                result.push_back(cached.value());
+            } else {
+                const QString key = transaction.hash;
+                result.push_back(cache.insert(key, std::move(transaction)).value());
+            }
         }
         if (stretch.isValid())
             g_longestStretch = std::max(g_longestStretch, std::chrono::nanoseconds(stretch.nsecsElapsed()));
@@ -269,7 +339,9 @@ QCoro::Task<Transaction> getTransaction(QString hash) {
     void* const info = DRAZMEL(MONERO_TransactionHistory_transactionById)(history, id.constData());
     if (info == nullptr)
         throw MoneroWalletException(QStringLiteral("No transaction ") + hash);
-    Transaction transaction = transactionFrom(info, QTimeZone::systemTimeZone());
+    Transaction transaction =
+        transactionFrom(info, takeText(DRAZMEL(MONERO_TransactionInfo_hash)(info)),
+                        QTimeZone::systemTimeZone(), nullptr, currentWallet(), txKeys()[currentWalletKey()]);
     Transaction stored = txCache()[currentWalletKey()].insert(hash, std::move(transaction)).value();
     co_return stored;
 }
@@ -278,17 +350,7 @@ QString getTxKey(const QString& hash) {
     void* const w = currentWallet();
     if (w == nullptr)
         return {};
-    auto& keys = txKeys()[currentWalletPath()];
-    if (const auto found = keys.constFind(hash); found != keys.constEnd())
-        return found.value();
-    const QByteArray id = hash.toUtf8();
-    QString key = takeText(DRAZMEL(MONERO_Wallet_getTxKey)(w, id.constData()));
-    if (walletStatus(w) != 0) {
-        (void)walletErrorString(w);
-        key.clear();
-    }
-    keys.insert(hash, key);
-    return key;
+    return txKeyOf(w, txKeys()[currentWalletPath()], hash);
 }
 
 void forgetHistoryHandle() {
