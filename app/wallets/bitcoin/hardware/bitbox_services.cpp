@@ -70,6 +70,14 @@ QCoro::Task<std::vector<HardwareAccountData>> LitecoinBitboxService::getAvailabl
     return bitboxAccounts(m_manager, kLitecoinCoin, index);
 }
 
+QCoro::Task<Bytes> LitecoinBitboxService::getMasterFingerprint() {
+    Bytes fingerprint = co_await m_manager->getMasterFingerprint();
+    // A derivation value needs exactly four bytes; a device that answers nothing keeps the zero default.
+    if (fingerprint.size() != 4)
+        fingerprint.assign(4, 0);
+    co_return fingerprint;
+}
+
 QCoro::Task<std::string>
 LitecoinBitboxService::signLitecoinTransaction(std::vector<PSBTReadyUtxoWithAddress> inputs,
                                                std::vector<PSBTReadyBitcoinOutput> outputs,

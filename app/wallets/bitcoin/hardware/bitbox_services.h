@@ -28,6 +28,9 @@ public:
     explicit LitecoinBitboxService(std::shared_ptr<BitboxManager> manager) : m_manager(std::move(manager)) {}
 
     QCoro::Task<std::vector<HardwareAccountData>> getAvailableAccounts(int index = 0) override;
+    // The device signs only the inputs whose derivation carries its own master fingerprint, so the
+    // PSBT it is sent must carry the device's, not the zero default.
+    QCoro::Task<qvcommon::Bytes> getMasterFingerprint() override;
     QCoro::Task<std::string>
     signLitecoinTransaction(std::vector<PSBTReadyUtxoWithAddress> inputs,
                             std::vector<PSBTReadyBitcoinOutput> outputs,

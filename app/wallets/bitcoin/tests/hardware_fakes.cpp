@@ -143,7 +143,7 @@ QCoro::Task<std::string> FakeBitbox::getBTCXPub(int coin, std::string keypath) {
 }
 
 QCoro::Task<Bytes> FakeBitbox::getMasterFingerprint() {
-    co_return keys.fingerprint();
+    co_return fingerprintAnswer.value_or(keys.fingerprint());
 }
 
 QCoro::Task<std::string> FakeBitbox::signBTCPsbt(int coin, std::string psbtBase64) {

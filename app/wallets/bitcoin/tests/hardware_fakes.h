@@ -17,6 +17,7 @@
 #include <QJsonObject>
 
 #include <functional>
+#include <optional>
 
 namespace qv::test {
 
@@ -113,6 +114,7 @@ public:
     std::vector<int> coins;
     std::vector<std::string> receivedPsbts; // Base64 as sent
     std::vector<std::string> messagePaths;
+    std::optional<qvcommon::Bytes> fingerprintAnswer; // set: the device answers this instead of its own
 
     QCoro::Task<std::string> getBTCXPub(int coin, std::string keypath) override;
     QCoro::Task<qvcommon::Bytes> getMasterFingerprint() override;

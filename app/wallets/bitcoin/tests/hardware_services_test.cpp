@@ -128,7 +128,15 @@ TEST(HardwareServicesTest, FingerprintsOfEachDevice) {
         zero);
     EXPECT_EQ(runTask(LitecoinTrezorService(std::make_shared<FakeTrezorConnect>()).getMasterFingerprint()),
               zero);
-    EXPECT_EQ(runTask(LitecoinBitboxService(std::make_shared<FakeBitbox>()).getMasterFingerprint()), zero);
+    // The BitBox finds its inputs in a PSBT by its own fingerprint, so the Litecoin service gives the
+    // device's; a device that answers nothing, or not four bytes, leaves the zero default.
+    auto bitbox = std::make_shared<FakeBitbox>();
+    LitecoinBitboxService litecoinBitbox(bitbox);
+    EXPECT_EQ(runTask(litecoinBitbox.getMasterFingerprint()), keys.fingerprint());
+    for (const Bytes& answer : {Bytes{}, Bytes{1, 2, 3}, Bytes{1, 2, 3, 4, 5}}) {
+        bitbox->fingerprintAnswer = answer;
+        EXPECT_EQ(runTask(litecoinBitbox.getMasterFingerprint()), zero) << answer.size();
+    }
 }
 
 TEST(HardwareServicesTest, MessagesAreSignedAtTheGivenOrDefaultPath) {

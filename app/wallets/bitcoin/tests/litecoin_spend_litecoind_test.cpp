@@ -8,6 +8,8 @@
 #include "wallets/bitcoin/mweb/qv_mweb.h"
 #include "wallets/bitcoin/tx/address_script.h"
 
+#include "wallets/bitcoin/hardware/bitbox_services.h"
+#include "wallets/bitcoin/hardware/hardware_support.h"
 #include "wallets/bitcoin/hardware/trezor_services.h"
 #include "wallets/bitcoin/tx/script_templates.h"
 #include "wallets/bitcoin/tx/sighash.h"
@@ -410,6 +412,32 @@ TEST_F(LitecoinSpendLitecoind, ADeviceWalletSignsOnTheDeviceAndTheNodeAcceptsIt)
     for (const QJsonValue& out : request["outputs"].toArray())
         changeByPath = changeByPath || out.toObject().contains("address_n");
     EXPECT_EQ(changeByPath, pending->hasChange());
+    sendAndConfirm(*pending);
+}
+
+// A wallet kept on a BitBox is signed from a PSBT: the device signs only the inputs whose derivation
+// carries its own master fingerprint, so the wallet must put the device's there.
+TEST_F(LitecoinSpendLitecoind, ABitboxWalletSignsItsPsbtOnTheDeviceAndTheNodeAcceptsIt) {
+    const std::string account = "m/84'/1'/0'";
+    auto bitbox = std::make_shared<FakeBitbox>();
+    LitecoinWalletParams p = paramsFor(QString::fromStdString(account), HardwareWalletType::bitbox);
+    p.engine.xpub = QString::fromStdString(bitbox->keys.xpub(account, 0x043587CFu));
+    runTask(wallet->close(false));
+    wallet = openWallet(std::move(p));
+    wallet->hardwareWalletService = std::make_shared<btc::LitecoinBitboxService>(bitbox);
+    ASSERT_TRUE(wallet->isHardwareWallet());
+
+    fund(receive(0), 0.001);
+    runTask(wallet->updateAllUnspents());
+    auto pending = pay({output(nodeAddress(QStringLiteral("bech32")), 40000)});
+    ASSERT_TRUE(pending);
+    ASSERT_EQ(bitbox->receivedPsbts.size(), 1u);
+    EXPECT_EQ(bitbox->coins.back(), 2);
+    const qvcommon::PsbtV2 sent =
+        btc::psbtV0FromBase64(QString::fromStdString(bitbox->receivedPsbts[0]));
+    const auto derived = sent.getInputKeyDatas(0, qvcommon::PSBTIn::bip32Derivation);
+    ASSERT_EQ(derived.size(), 1u);
+    EXPECT_EQ(sent.getInputBip32Derivation(0, derived[0])->fingerprint, bitbox->keys.fingerprint());
     sendAndConfirm(*pending);
 }
 
