@@ -20,23 +20,10 @@ const QString kPhrase12 =
     QStringLiteral("abandon abandon abandon abandon abandon abandon abandon abandon abandon "
                    "abandon abandon about");
 
-class MemoryHistory : public TransactionHistoryBase {
-public:
-    void addOne(std::shared_ptr<TransactionInfo> transaction) override {
-        transactions.set(transaction->id(), transaction);
-    }
-    void addMany(const std::vector<std::shared_ptr<TransactionInfo>>& list) override {
-        for (const auto& t : list)
-            addOne(t);
-    }
-    QCoro::Task<void> save() override { co_return; }
-};
-
-// A wallet with a history of its own that records the heights it was asked to rescan from.
+// A wallet that records the heights it was asked to rescan from.
 class RescanWallet : public DoubleWallet {
 public:
     using DoubleWallet::DoubleWallet;
-    void attachHistory() { setTransactionHistory(std::make_shared<MemoryHistory>()); }
     QCoro::Task<void> rescan(int height) override {
         rescannedFrom.append(height);
         co_return;
@@ -191,7 +178,6 @@ TEST_F(WalletRecoveryTest, RescanFlagsAndCalls) {
     auto litecoin = std::make_shared<RescanWallet>(
         engine, info, WalletType::litecoin, DoubleWallet::Contents{kPhrase12, std::nullopt, std::nullopt, {}},
         QStringLiteral("pw"));
-    litecoin->attachHistory();
     RescanViewModel ltc(litecoin);
     EXPECT_FALSE(ltc.isSilentPaymentsScan());
     EXPECT_TRUE(ltc.isMwebScan());
