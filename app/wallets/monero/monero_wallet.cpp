@@ -63,6 +63,28 @@ MoneroBalance::MoneroBalance(std::uint64_t fullBalance, std::uint64_t unlockedBa
               Money::fromInt(BigInt(frozenBalance), walletTypeToCryptoCurrency(WalletType::monero))),
       m_full(fullBalance), m_unlocked(unlockedBalance), m_frozen(frozenBalance) {}
 
+QString MoneroWallet::toString() const {
+    const auto xmr = [](std::uint64_t piconero) {
+        return Money::fromInt(BigInt(piconero), walletTypeToCryptoCurrency(WalletType::monero)).toString();
+    };
+    // Read in the order listed.
+    const bool autoGenerate = autoGenerateSubaddress.get();
+    const SyncStatusPtr status = syncStatus.get();
+    QStringList entries;
+    for (const auto& [currency, amount] : balance.entries()) {
+        const auto* monero = dynamic_cast<const MoneroBalance*>(amount.get());
+        entries << currency->title() + QStringLiteral(": ") +
+                       (monero ? QStringLiteral("full %1, unlocked %2, frozen %3")
+                                     .arg(xmr(monero->fullBalance()), xmr(monero->unlockedBalance()),
+                                          xmr(monero->frozenBalance()))
+                               : amount->available().toString());
+    }
+    return QStringLiteral("isEnabledAutoGenerateSubaddress: ") +
+           (autoGenerate ? QStringLiteral("true") : QStringLiteral("false")) +
+           QStringLiteral("\nsyncStatus: ") + (status ? status->toString() : QStringLiteral("null")) +
+           QStringLiteral("\nbalance: {") + entries.join(QStringLiteral(", ")) + QStringLiteral("}\n");
+}
+
 void MoneroTransactionHistory::addOne(std::shared_ptr<TransactionInfo> transaction) {
     if (!transaction)
         return;
@@ -90,6 +112,8 @@ MoneroWallet::MoneroWallet(std::shared_ptr<WalletInfo> walletInfo,
     } else {
         m_scheduler = m_options.scheduler;
     }
+    syncStatus.setName(reactive::Name("MoneroWalletBase.syncStatus"));
+    balance.setName(reactive::Name("MoneroWalletBase.balance"));
     syncStatus.set(std::make_shared<NotConnectedSyncStatus>());
     m_history = std::make_shared<MoneroTransactionHistory>();
     m_walletAddresses = std::make_unique<MoneroWalletAddresses>(this->walletInfo(), m_history);

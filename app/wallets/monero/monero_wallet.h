@@ -99,7 +99,10 @@ public:
     bool hasCoinControl() const override { return true; }
     bool isEnabledAutoGenerateSubaddress() const override { return autoGenerateSubaddress.get(); }
     void setEnabledAutoGenerateSubaddress(bool enabled) override { autoGenerateSubaddress.set(enabled); }
-    reactive::Observable<bool> autoGenerateSubaddress{true};
+    reactive::Observable<bool> autoGenerateSubaddress{
+        reactive::Name("MoneroWalletBase.isEnabledAutoGenerateSubaddress"), true};
+    // The observable fields, one per line as "name: value"; no key or seed is part of it.
+    QString toString() const;
 
     // ---- keys, seeds and messages ----
     MoneroWalletKeys keys() const;

@@ -74,7 +74,7 @@ MoneroSubaddress toSubaddress(const SubaddressSummary& summary);
 class MoneroAccountList {
 public:
     MoneroAccountList();
-    reactive::ObservableList<MoneroAccount> accounts;
+    reactive::ObservableList<MoneroAccount> accounts{reactive::Name("MoneroAccountListBase.accounts")};
 
     void refresh();
     std::vector<MoneroAccount> getAll();
@@ -90,7 +90,8 @@ private:
 
 class MoneroSubaddressList {
 public:
-    reactive::ObservableList<MoneroSubaddress> subaddresses;
+    reactive::ObservableList<MoneroSubaddress> subaddresses{
+        reactive::Name("MoneroSubaddressListBase.subaddresses")};
 
     std::vector<MoneroSubaddress> getAll();
     QCoro::Task<void> update(int accountIndex);
@@ -110,9 +111,12 @@ public:
     MoneroWalletAddresses(std::shared_ptr<WalletInfo> walletInfo,
                           std::shared_ptr<TransactionHistoryBase> history);
 
-    reactive::Observable<QString> addressValue{QString()};
-    reactive::Observable<std::optional<MoneroAccount>> account{std::nullopt};
-    reactive::Observable<std::optional<MoneroSubaddress>> subaddress{std::nullopt};
+    reactive::Observable<QString> addressValue{reactive::Name("MoneroWalletAddressesBase.address"),
+                                               QString()};
+    reactive::Observable<std::optional<MoneroAccount>> account{
+        reactive::Name("MoneroWalletAddressesBase.account"), std::nullopt};
+    reactive::Observable<std::optional<MoneroSubaddress>> subaddress{
+        reactive::Name("MoneroWalletAddressesBase.subaddress"), std::nullopt};
     MoneroAccountList accountList;
     MoneroSubaddressList subaddressList;
 

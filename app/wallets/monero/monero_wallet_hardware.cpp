@@ -154,6 +154,7 @@ QCoro::Task<void> MoneroWallet::startBackgroundSync() {
 }
 
 QCoro::Task<void> MoneroWallet::stopBackgroundSync(QString password) {
+    const reactive::AsyncAction action(reactive::Name("MoneroWalletBase.stopBackgroundSync"));
     if (!m_backgroundSyncRunning)
         co_return;
     printV(QStringLiteral("Stopping background sync"));

@@ -2,6 +2,7 @@
 
 #include "core/sync_status.h"
 #include "run_task.h"
+#include "spy_log.h"
 #include "wait_until.h"
 #include "wallets/monero/monero_exceptions.h"
 #include "wallets/monero/monero_wallet.h"
@@ -174,6 +175,41 @@ TEST_F(MoneroEngine, ClosingASoftwareWalletStopsTheEngineButLeavesTheNativeWalle
     // The auto-save timer is gone with the listener.
     m_clock.advance(MoneroWallet::kAutoSaveInterval * 3);
     EXPECT_EQ(m_clock.pendingCount(), 0u);
+}
+
+TEST_F(MoneroEngine, ItsValuesAndItsBackgroundSyncStopReachTheSpyUnderTheirNames) {
+    createWallet(QStringLiteral("names"));
+    qv::test::SpyLog spy;
+    MoneroWallet& wallet = make(info(QStringLiteral("names")));
+    qv::test::runTask(wallet.init());
+    EXPECT_TRUE(spy.has("write MoneroWalletBase.syncStatus")) << ::testing::PrintToString(spy.events());
+    EXPECT_TRUE(spy.has("write MoneroWalletBase.balance"));
+    for (const char* name : {"MoneroWalletAddressesBase.address", "MoneroWalletAddressesBase.account",
+                             "MoneroWalletAddressesBase.subaddress", "MoneroAccountListBase.accounts",
+                             "MoneroSubaddressListBase.subaddresses"})
+        EXPECT_TRUE(spy.has(std::string("write ") + name)) << name << ::testing::PrintToString(spy.events());
+
+    spy.clear();
+    wallet.setEnabledAutoGenerateSubaddress(false);
+    EXPECT_TRUE(spy.has("write MoneroWalletBase.isEnabledAutoGenerateSubaddress"))
+        << ::testing::PrintToString(spy.events());
+    spy.clear();
+    qv::test::runTask(wallet.stopBackgroundSync(QStringLiteral("pw")));
+    EXPECT_TRUE(spy.hasInOrder(
+        {"start MoneroWalletBase.stopBackgroundSync", "end MoneroWalletBase.stopBackgroundSync"}))
+        << ::testing::PrintToString(spy.events());
+
+    spy.clear();
+    const auto xmr = walletTypeToCryptoCurrency(WalletType::monero);
+    wallet.balance.set(xmr, std::make_shared<MoneroBalance>(1500000000000u, 250000000000u, 1u));
+    EXPECT_EQ(wallet.toString(),
+              QStringLiteral("isEnabledAutoGenerateSubaddress: false\n"
+                             "syncStatus: Not Connected\n"
+                             "balance: {XMR: full 1.5, unlocked 0.25, frozen 0.000000000001}\n"));
+    EXPECT_TRUE(spy.hasInOrder({"read MoneroWalletBase.isEnabledAutoGenerateSubaddress",
+                                "read MoneroWalletBase.syncStatus", "read MoneroWalletBase.balance"}))
+        << ::testing::PrintToString(spy.events());
+    qv::test::runTask(wallet.close(false));
 }
 
 class MoneroRename : public MoneroEngine {
