@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 using Monero::Wallet;
@@ -112,6 +113,38 @@ TEST_F(MoneroRefreshRegtest, ReadsFromAnotherThreadDuringARefreshWaitForABatchAt
     EXPECT_GT(reads, 1);
     EXPECT_FALSE(heightWentBack);
     EXPECT_GT(wallet->balance(0), 0u);
+    EXPECT_TRUE(m_manager->closeWallet(wallet, false));
+}
+
+TEST_F(MoneroRefreshRegtest, AStreamOfReadsFromOtherThreadsDoesNotKeepTheRefreshFromTheTip) {
+    qv::test::MoneroRegtest node(m_dir.path(), true);
+    ASSERT_TRUE(node.started()) << node.error();
+    // Every block of the scan is a chance for the readers to stop it.
+    const uint64_t tip = node.rpc("get_block_count")["count"];
+    Wallet* wallet = m_manager->recoveryWallet(at("w"), "", kWords, Monero::MAINNET, 0, 1, "");
+    ASSERT_TRUE(wallet->init(node.rpcAddress()));
+
+    // Readers that wait for the wallet's data, one right after the other, with no pause between them.
+    std::atomic<bool> done{false};
+    std::atomic<int> reads{0};
+    std::vector<std::thread> readers;
+    for (int i = 0; i < 4; ++i)
+        readers.emplace_back([&] {
+            while (!done) {
+                (void)wallet->numSubaddressAccounts();
+                (void)wallet->getSubaddressLabel(0, 0);
+                (void)wallet->address(0, 0);
+                ++reads;
+            }
+        });
+    PassCounter passes;
+    const bool synchronised = synchronise(wallet, passes, tip);
+    done = true;
+    for (std::thread& reader : readers)
+        reader.join();
+    ASSERT_TRUE(synchronised) << "at " << wallet->blockChainHeight() << " of " << tip;
+    EXPECT_EQ(wallet->blockChainHeight(), tip);
+    EXPECT_GT(reads, 4);
     EXPECT_TRUE(m_manager->closeWallet(wallet, false));
 }
 

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include <fstream>
 #include <limits>
 #include <list>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -370,26 +372,34 @@ public:
     bool refreshEnabled() const override { return m_refreshEnabled; }
     void refresh(bool trustedDaemon) override {
         // The library scans to the tip in one call; stopping it after a batch and calling again lets a
-        // waiting reader in between, so that no reader waits for a whole pass.
+        // waiting reader in between, so that no reader waits for a whole pass. Each pass keeps the data for
+        // its share of time first, and after a stop lets in only the readers that were waiting then: a
+        // stream of readers cannot keep the scan from going on.
         while (m_refreshEnabled) {
             {
                 std::unique_lock lock(m_dataLock);
                 m_yieldAsked = false;
+                m_passStarted = steadyNanoseconds();
                 m_refreshingThread = std::this_thread::get_id();
                 struct Done {
                     Wallet2Engine& engine;
-                    ~Done() { engine.m_refreshingThread = std::thread::id(); }
+                    ~Done() {
+                        engine.publishHeight();
+                        engine.republishBalances();
+                        engine.m_refreshingThread = std::thread::id();
+                    }
                 } done{*this};
                 guarded([&] { m_wallet->refresh(trustedDaemon); });
             }
             if (!m_yieldAsked)
                 return;
+            const std::uint64_t arrived = m_readersArrived;
             std::unique_lock wait(m_readersMutex);
-            m_readersDone.wait(wait, [&] { return m_readersWaiting == 0; });
+            m_readersDone.wait(wait, [&] { return m_readersLeft >= arrived || !m_refreshEnabled; });
         }
     }
     void rescanBlockchain(bool hard, bool refresh, bool keepKeyImages) override {
-        DataLock lock(*this);
+        WriteLock lock(*this);
         guarded([&] { m_wallet->rescan_blockchain(hard, refresh, keepKeyImages); });
     }
     void setEvents(EngineEvents* events) override { m_events = events; }
@@ -563,7 +573,7 @@ public:
         });
     }
     void rescanSpent() override {
-        DataLock lock(*this);
+        WriteLock lock(*this);
         guarded([&] { m_wallet->rescan_spent(); });
     }
     void setOffline(bool offline) override {
@@ -758,11 +768,11 @@ public:
     }
 
     void freezeByPublicKey(const Key& outputKey) override {
-        DataLock lock(*this);
+        WriteLock lock(*this);
         guarded([&] { m_wallet->freeze(indexOf(outputKey)); });
     }
     void thawByPublicKey(const Key& outputKey) override {
-        DataLock lock(*this);
+        WriteLock lock(*this);
         guarded([&] { m_wallet->thaw(indexOf(outputKey)); });
     }
     bool frozenByPublicKey(const Key& outputKey) const override {
@@ -771,11 +781,11 @@ public:
     }
 
     void freezeByIndex(std::uint64_t index) override {
-        DataLock lock(*this);
+        WriteLock lock(*this);
         guarded([&] { m_wallet->freeze(index); });
     }
     void thawByIndex(std::uint64_t index) override {
-        DataLock lock(*this);
+        WriteLock lock(*this);
         guarded([&] { m_wallet->thaw(index); });
     }
     bool transferUnlocked(std::uint64_t unlockTime, std::uint64_t blockHeight) override {
@@ -891,7 +901,7 @@ public:
         });
     }
     KeyImageImport importKeyImages(const SignedKeyImages& images, bool checkSpent) override {
-        DataLock lock(*this);
+        WriteLock lock(*this);
         return guarded([&] {
             std::vector<std::pair<crypto::key_image, crypto::signature>> pairs(images.size());
             for (size_t i = 0; i < images.size(); ++i) {
@@ -934,7 +944,7 @@ public:
         return guarded([&] { return m_wallet->export_outputs_to_str(all); });
     }
     std::size_t importOutputs(const std::string& payload) override {
-        DataLock lock(*this);
+        WriteLock lock(*this);
         return guarded([&] { return m_wallet->import_outputs_from_str(payload); });
     }
     bool saveFile(const std::string& path, const std::string& payload) const override {
@@ -961,7 +971,7 @@ public:
         return importKeyImagesFile(file.path());
     }
     KeyImageImport importKeyImagesFile(const std::string& path) override {
-        DataLock lock(*this);
+        WriteLock lock(*this);
         return guarded([&] {
             KeyImageImport result;
             result.height = m_wallet->import_key_images(path, result.spent, result.unspent);
@@ -1208,17 +1218,29 @@ public:
                 throw EngineError(EngineError::Kind::Wallet, "failed to set the daemon " + address);
         });
     }
+    // The balances and the height are what the window polls: while a refresh pass on another thread holds
+    // the data (it may wait long on a slow node) they answer what was last read, and the pass goes on.
     std::uint64_t balance(std::uint32_t account) override {
+        if (const std::optional<std::uint64_t> known = publishedWhileRefreshing(m_publishedFull, account))
+            return *known;
         DataLock lock(*this);
-        return guarded([&] { return m_wallet->balance(account, false); });
+        const std::uint64_t value = guarded([&] { return m_wallet->balance(account, false); });
+        publish(m_publishedFull, account, value);
+        return value;
     }
     std::uint64_t unlockedBalance(std::uint32_t account) override {
+        if (const std::optional<std::uint64_t> known = publishedWhileRefreshing(m_publishedUnlocked, account))
+            return *known;
         DataLock lock(*this);
-        return guarded([&] { return m_wallet->unlocked_balance(account, false); });
+        const std::uint64_t value = guarded([&] { return m_wallet->unlocked_balance(account, false); });
+        publish(m_publishedUnlocked, account, value);
+        return value;
     }
     std::uint64_t scannedHeight() const override {
+        if (refreshingElsewhere())
+            return m_publishedHeight;
         DataLock lock(*this);
-        return m_wallet->get_blockchain_current_height();
+        return publishHeight();
     }
     std::vector<Output> outputs() const override {
         DataLock lock(*this);
@@ -1461,7 +1483,7 @@ public:
             if (pending.empty())
                 return;
             {
-                DataLock lock(*this);
+                WriteLock lock(*this);
                 m_wallet->commit_tx(pending.back());
             }
             transactions.dropLast();
@@ -1606,6 +1628,7 @@ private:
     public:
         explicit Callback(Wallet2Engine& engine) : m_engine(engine) {}
         void on_new_block(uint64_t height, const cryptonote::block&) override {
+            m_engine.m_publishedHeight = height + 1;
             m_engine.yieldIfAsked();
             if (EngineEvents* events = m_engine.m_events)
                 events->newBlock(height);
@@ -1674,11 +1697,47 @@ private:
     };
 
     void yieldIfAsked() {
-        if (!m_refreshEnabled || m_readersWaiting > 0) {
-            if (m_readersWaiting > 0)
-                m_yieldAsked = true;
+        if (!m_refreshEnabled) {
+            m_wallet->stop();
+        } else if (m_readersWaiting > 0 && passHadItsShare()) {
+            m_yieldAsked = true;
             m_wallet->stop();
         }
+    }
+
+    // How long a refresh pass keeps the data before it stops for waiting readers.
+    static constexpr std::chrono::milliseconds kRefreshShare{100};
+    static std::int64_t steadyNanoseconds() {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+    bool passHadItsShare() const {
+        return steadyNanoseconds() - m_passStarted.load() >=
+               std::chrono::duration_cast<std::chrono::nanoseconds>(kRefreshShare).count();
+    }
+    bool refreshingElsewhere() const {
+        const std::thread::id refreshing = m_refreshingThread.load();
+        return refreshing != std::thread::id() && refreshing != std::this_thread::get_id();
+    }
+    // Called with the data held.
+    std::uint64_t publishHeight() const {
+        const std::uint64_t height = m_wallet->get_blockchain_current_height();
+        m_publishedHeight = height;
+        return height;
+    }
+    using Published = std::map<std::uint32_t, std::uint64_t>;
+    std::optional<std::uint64_t> publishedWhileRefreshing(const Published& values,
+                                                          std::uint32_t account) const {
+        if (!refreshingElsewhere())
+            return std::nullopt;
+        std::lock_guard lock(m_publishedMutex);
+        const auto found = values.find(account);
+        return found == values.end() ? std::nullopt : std::optional<std::uint64_t>(found->second);
+    }
+    void publish(Published& values, std::uint32_t account, std::uint64_t value) const {
+        std::lock_guard lock(m_publishedMutex);
+        values[account] = value;
     }
 
     // Holds the engine's data for a reader; a refresh in progress stops after its batch to let it in. The
@@ -1692,16 +1751,21 @@ private:
             }
             m_counted = true;
             ++engine.m_readersWaiting;
-            if (engine.m_refreshingThread.load() != std::thread::id()) {
+            ++engine.m_readersArrived;
+            if (engine.m_refreshingThread.load() != std::thread::id() && engine.passHadItsShare()) {
                 engine.m_yieldAsked = true;
                 engine.m_wallet->stop();
             }
             m_lock = std::unique_lock(engine.m_dataLock);
         }
         ~DataLock() {
+            // What the data says now, for the readers that do not wait on a refresh pass.
+            m_engine.publishHeight();
             m_lock.unlock();
-            if (m_counted && --m_engine.m_readersWaiting == 0) {
+            if (m_counted) {
+                --m_engine.m_readersWaiting;
                 std::lock_guard wake(m_engine.m_readersMutex);
+                ++m_engine.m_readersLeft;
                 m_engine.m_readersDone.notify_all();
             }
         }
@@ -1714,8 +1778,43 @@ private:
         bool m_counted = false;
     };
 
+    // Holds the data for a change that moves the balances: what was published is read again before it goes.
+    class WriteLock {
+    public:
+        explicit WriteLock(Wallet2Engine& engine) : m_engine(engine), m_lock(engine) {}
+        ~WriteLock() { m_engine.republishBalances(); }
+        WriteLock(const WriteLock&) = delete;
+        WriteLock& operator=(const WriteLock&) = delete;
+
+    private:
+        Wallet2Engine& m_engine;
+        DataLock m_lock;
+    };
+    // Called with the data held: the published balances become what the data says now.
+    void republishBalances() const {
+        std::lock_guard lock(m_publishedMutex);
+        try {
+            for (auto& [account, value] : m_publishedFull)
+                value = m_wallet->balance(account, false);
+            for (auto& [account, value] : m_publishedUnlocked)
+                value = m_wallet->unlocked_balance(account, false);
+        } catch (...) {
+            // An account the wallet no longer has: nothing is published until it is read again.
+            m_publishedFull.clear();
+            m_publishedUnlocked.clear();
+        }
+    }
+
     mutable std::recursive_mutex m_dataLock;
     mutable std::atomic<int> m_readersWaiting{0};
+    // Counted readers so far, and those of them that have had their turn.
+    mutable std::atomic<std::uint64_t> m_readersArrived{0};
+    mutable std::uint64_t m_readersLeft = 0; // under m_readersMutex
+    std::atomic<std::int64_t> m_passStarted{0};
+    mutable std::atomic<std::uint64_t> m_publishedHeight{0};
+    mutable std::mutex m_publishedMutex;
+    mutable Published m_publishedFull;
+    mutable Published m_publishedUnlocked;
     mutable std::atomic<bool> m_yieldAsked{false};
     mutable std::mutex m_readersMutex;
     mutable std::condition_variable m_readersDone;

@@ -8,15 +8,18 @@
 #include "core_services/payment_uri.h"
 #include "core_services/print_v.h"
 #include "wallets/monero/drazmel.h"
+#include "wallets/monero/library_pool.h"
 #include "wallets/monero/monero_exceptions.h"
 #include "wallets/monero/monero_transaction_history.h"
 #include "wallets/monero/monero_wallet_api.h"
 
+#include <QCoroFuture>
 #include <QHash>
 
 #include <algorithm>
 #include <charconv>
 #include <map>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -81,13 +84,8 @@ void parseSubaddressIndices(std::string_view text, std::vector<std::uint32_t>& i
     }
 }
 
-void rebuildTransactionDetails(void* wallet) {
-    void* const history = DRAZMEL(MONERO_Wallet_history)(wallet);
-    const int count = history == nullptr ? 0 : DRAZMEL(MONERO_TransactionHistory_count)(history);
-    TransactionDetails& details = ttDetails();
-    const QString key = currentWalletKey();
-    if (count == details.count && key == details.walletKey)
-        return;
+// What the incoming rows of `history` paid to each subaddress; thread-agnostic.
+QHash<quint64, std::pair<std::uint64_t, int>> readTransactionTotals(void* history, int count) {
     QHash<quint64, std::pair<std::uint64_t, int>> totals;
     std::vector<std::uint32_t> indices;
     const int outgoing = *Drazmel::resolve<const int*>("MONERO_TransactionInfoDirection_Out");
@@ -107,9 +105,34 @@ void rebuildTransactionDetails(void* wallet) {
             ++total.second;
         }
     }
-    details.totals = std::move(totals);
+    return totals;
+}
+
+void rebuildTransactionDetails(void* wallet) {
+    void* const history = DRAZMEL(MONERO_Wallet_history)(wallet);
+    const int count = history == nullptr ? 0 : DRAZMEL(MONERO_TransactionHistory_count)(history);
+    TransactionDetails& details = ttDetails();
+    const QString key = currentWalletKey();
+    if (count == details.count && key == details.walletKey)
+        return;
+    details.totals = readTransactionTotals(history, count);
     details.count = count;
     details.walletKey = key;
+}
+
+SubaddressSummary summaryOf(int account, int index, const QString& storedLabel) {
+    SubaddressSummary summary;
+    summary.addressIndex = index;
+    summary.accountIndex = account;
+    summary.address = getAddress(account, index);
+    if (const auto total = ttDetails().totals.constFind(
+            subaddressKey(static_cast<std::uint32_t>(account), static_cast<std::uint32_t>(index)));
+        total != ttDetails().totals.cend()) {
+        summary.received = total->first;
+        summary.txCount = total->second;
+    }
+    summary.label = summaryLabel(index, storedLabel);
+    return summary;
 }
 
 } // namespace
@@ -201,20 +224,8 @@ std::vector<SubaddressSummary> getAllSubaddresses() {
     if (w != nullptr) {
         rebuildTransactionDetails(w);
         const int count = numSubaddresses(account);
-        for (int i = count - 1; i >= 0; --i) {
-            SubaddressSummary summary;
-            summary.addressIndex = i;
-            summary.accountIndex = account;
-            summary.address = getAddress(account, i);
-            if (const auto total = ttDetails().totals.constFind(
-                    subaddressKey(static_cast<std::uint32_t>(account), static_cast<std::uint32_t>(i)));
-                total != ttDetails().totals.cend()) {
-                summary.received = total->first;
-                summary.txCount = total->second;
-            }
-            summary.label = summaryLabel(i, getSubaddressLabel(account, i));
-            summaries.push_back(std::move(summary));
-        }
+        for (int i = count - 1; i >= 0; --i)
+            summaries.push_back(summaryOf(account, i, getSubaddressLabel(account, i)));
     }
     if (summaries.empty()) {
         SubaddressSummary empty;
@@ -224,6 +235,93 @@ std::vector<SubaddressSummary> getAllSubaddresses() {
         summaries.push_back(std::move(empty));
     }
     return summaries;
+}
+
+QCoro::Task<std::vector<SubaddressSummary>> listSubaddressesOnWorker(int account) {
+    // The listed account is process-wide; it is set again before each read of it below.
+    const auto onTheWindowsThread = [account] {
+        listedAccount() = account;
+        return getAllSubaddresses();
+    };
+    listedAccount() = account;
+    void* const w = currentWallet();
+    if (w == nullptr || account < 0)
+        co_return onTheWindowsThread();
+    // The reads wait while the library's refresh holds the wallet, which a slow node can make long; the
+    // window's thread only puts the answers together. A close waits for this lock.
+    AsyncMutex::Lock held = co_await txHistoryMutex().lock();
+    const QString key = currentWalletKey();
+    if (currentWallet() != w || key.isEmpty())
+        co_return onTheWindowsThread();
+    const auto& cachedAddresses = addressCache()[key][account];
+    std::vector<int> known;
+    for (const auto& [index, address] : cachedAddresses)
+        known.push_back(index);
+    const int knownCount = ttDetails().walletKey == key ? ttDetails().count : -1;
+    struct Book {
+        int count = 0;
+        std::vector<QString> labels;
+        std::map<int, QString> addresses;
+        int historyCount = 0;
+        std::optional<QHash<quint64, std::pair<std::uint64_t, int>>> totals;
+    };
+    const std::uintptr_t handle = handleValue(w);
+    QFuture<Book> read = runLibraryCall([handle, account, known, knownCount] {
+        void* const wallet = handleFrom(handle);
+        Book book;
+        void* const history = DRAZMEL(MONERO_Wallet_history)(wallet);
+        book.historyCount = history == nullptr ? 0 : DRAZMEL(MONERO_TransactionHistory_count)(history);
+        if (book.historyCount != knownCount)
+            book.totals = readTransactionTotals(history, book.historyCount);
+        // An account the wallet lacks is left to the window's path, which adds it as a read would.
+        if (static_cast<std::size_t>(account) >= DRAZMEL(MONERO_Wallet_numSubaddressAccounts)(wallet))
+            return book;
+        const auto index = static_cast<std::uint32_t>(account);
+        book.count = static_cast<int>(DRAZMEL(MONERO_Wallet_numSubaddresses)(wallet, index));
+        for (int i = 0; i < book.count; ++i) {
+            const auto at = static_cast<std::uint32_t>(i);
+            book.labels.push_back(takeText(DRAZMEL(MONERO_Wallet_getSubaddressLabel)(wallet, index, at)));
+            if (!std::binary_search(known.begin(), known.end(), i))
+                book.addresses[i] = takeText(DRAZMEL(MONERO_Wallet_address)(wallet, index, at));
+        }
+        return book;
+    });
+    const Book book = co_await read;
+    if (currentWallet() != w || currentWalletKey() != key)
+        co_return onTheWindowsThread();
+    if (book.totals) {
+        TransactionDetails& details = ttDetails();
+        details.totals = *book.totals;
+        details.count = book.historyCount;
+        details.walletKey = key;
+    }
+    auto& addresses = addressCache()[key][account];
+    for (const auto& [index, address] : book.addresses)
+        if (!address.isEmpty())
+            addresses[index] = address;
+    if (book.count == 0)
+        co_return onTheWindowsThread();
+    std::vector<SubaddressSummary> summaries;
+    for (int i = book.count - 1; i >= 0; --i)
+        summaries.push_back(summaryOf(account, i, book.labels[static_cast<std::size_t>(i)]));
+    co_return summaries;
+}
+
+QCoro::Task<void> addSubaddressOnWorker(int accountIndex, QString label) {
+    listedAccount() = accountIndex;
+    void* const w = currentWallet();
+    if (w == nullptr || accountIndex < 0)
+        co_return;
+    AsyncMutex::Lock held = co_await txHistoryMutex().lock();
+    if (currentWallet() != w)
+        co_return;
+    const std::uintptr_t handle = handleValue(w);
+    const QByteArray text = label.toUtf8();
+    QFuture<void> add = runLibraryCall([handle, accountIndex, text] {
+        DRAZMEL(MONERO_Wallet_addSubaddress)
+        (handleFrom(handle), static_cast<std::uint32_t>(accountIndex), text.constData());
+    });
+    co_await add;
 }
 
 MoneroSubaddress toSubaddress(const SubaddressSummary& summary) {
@@ -291,20 +389,56 @@ std::vector<MoneroAccount> MoneroAccountList::getAll() {
     return cached;
 }
 
+QCoro::Task<std::vector<MoneroAccount>> MoneroAccountList::readOnWorker() {
+    const std::shared_ptr<bool> alive = m_alive;
+    void* const w = currentWallet();
+    if (w == nullptr)
+        co_return getAll();
+    // Read straight from the wallet rather than through the shared account-list object, which the
+    // window's thread may refresh meanwhile; a refresh of the library holding the wallet makes these wait.
+    m_accountList = DRAZMEL(MONERO_Wallet_subaddressAccount)(w);
+    AsyncMutex::Lock held = co_await txHistoryMutex().lock();
+    if (!*alive)
+        co_return {};
+    if (currentWallet() != w)
+        co_return getAll();
+    const std::uintptr_t handle = handleValue(w);
+    QFuture<std::vector<MoneroAccount>> read = runLibraryCall([handle] {
+        void* const wallet = handleFrom(handle);
+        std::vector<MoneroAccount> rows;
+        const auto count = static_cast<std::uint32_t>(DRAZMEL(MONERO_Wallet_numSubaddressAccounts)(wallet));
+        for (std::uint32_t i = 0; i < count; ++i)
+            rows.push_back(MoneroAccount{static_cast<int>(i),
+                                         takeText(DRAZMEL(MONERO_Wallet_getSubaddressLabel)(wallet, i, 0)),
+                                         moneroAmountToString(static_cast<qint64>(
+                                             DRAZMEL(MONERO_Wallet_unlockedBalance)(wallet, i)))});
+        return rows;
+    });
+    std::vector<MoneroAccount> rows = co_await read;
+    if (!*alive)
+        co_return {};
+    if (currentWallet() != w)
+        co_return getAll();
+    if (rows.empty())
+        co_return getAll();
+    auto& cached = cachedAccounts()[currentWalletKey()];
+    if (cached.size() != rows.size())
+        cached = std::move(rows);
+    co_return cached;
+}
+
 QCoro::Task<void> MoneroAccountList::update() {
-    if (m_updating)
+    // A caller that comes while one update runs waits for a read of its own, which sees what it changed.
+    const std::shared_ptr<bool> alive = m_alive;
+    const std::shared_ptr<AsyncMutex> busy = m_busy;
+    AsyncMutex::Lock turn = co_await busy->lock();
+    if (!*alive)
         co_return;
-    m_updating = true;
-    try {
-        refresh();
-        std::vector<MoneroAccount> all = getAll();
-        if (!all.empty())
-            accounts.replace(std::move(all));
-    } catch (...) {
-        m_updating = false;
-        throw;
-    }
-    m_updating = false;
+    std::vector<MoneroAccount> all = co_await readOnWorker();
+    if (!*alive)
+        co_return;
+    if (!all.empty())
+        accounts.replace(std::move(all));
 }
 
 QCoro::Task<void> MoneroAccountList::addAccount(QString label) {
@@ -327,7 +461,11 @@ QCoro::Task<void> MoneroAccountList::setLabelAccount(int accountIndex, QString l
 // ---- subaddresses ----
 
 std::vector<MoneroSubaddress> MoneroSubaddressList::getAll() {
-    const std::vector<SubaddressSummary> summaries = getAllSubaddresses();
+    return inListingOrder(getAllSubaddresses());
+}
+
+std::vector<MoneroSubaddress>
+MoneroSubaddressList::inListingOrder(const std::vector<SubaddressSummary>& summaries) {
     std::vector<MoneroSubaddress> result;
     result.reserve(summaries.size());
     if (summaries.size() > 2) {
@@ -343,17 +481,16 @@ std::vector<MoneroSubaddress> MoneroSubaddressList::getAll() {
 }
 
 QCoro::Task<void> MoneroSubaddressList::update(int accountIndex) {
-    if (m_updating)
+    // Callers that come while one update runs wait for their own turn: each sees its account listed.
+    const std::shared_ptr<bool> alive = m_alive;
+    const std::shared_ptr<AsyncMutex> busy = m_busy;
+    AsyncMutex::Lock turn = co_await busy->lock();
+    if (!*alive)
         co_return;
-    m_updating = true;
-    try {
-        refreshSubaddresses(accountIndex);
-        subaddresses.replace(getAll());
-    } catch (...) {
-        m_updating = false;
-        throw;
-    }
-    m_updating = false;
+    std::vector<SubaddressSummary> summaries = co_await listSubaddressesOnWorker(accountIndex);
+    if (!*alive)
+        co_return;
+    subaddresses.replace(inListingOrder(summaries));
 }
 
 QCoro::Task<void> MoneroSubaddressList::addSubaddress(int accountIndex, QString label) {
@@ -372,18 +509,19 @@ QCoro::Task<void> MoneroSubaddressList::setLabelSubaddress(int accountIndex, int
     co_await update(accountIndex);
 }
 
-std::vector<MoneroSubaddress> MoneroSubaddressList::freshAddressListing(int accountIndex,
-                                                                        const QString& label) {
-    const std::vector<SubaddressSummary> first = getAllSubaddresses();
+QCoro::Task<std::vector<MoneroSubaddress>> MoneroSubaddressList::freshAddressListing(int accountIndex,
+                                                                                     QString label) {
+    const std::vector<SubaddressSummary> first = co_await listSubaddressesOnWorker(accountIndex);
     std::vector<SubaddressSummary> current = first;
+    const std::shared_ptr<bool> alive = m_alive;
     // Bounded: each round adds one subaddress, and a new one is unused unless the used set names it.
-    for (int round = 0; round < 1000; ++round) {
+    for (int round = 0; round < 1000 && *alive; ++round) {
         if (!current.empty() && !m_usedAddresses.contains(current.front().address))
             break;
         if (currentWallet() == nullptr)
             break;
-        addSubaddressNative(accountIndex, label);
-        current = getAllSubaddresses();
+        co_await addSubaddressOnWorker(accountIndex, label);
+        current = co_await listSubaddressesOnWorker(accountIndex);
         bool anyUnused = false;
         for (const SubaddressSummary& summary : current)
             anyUnused = anyUnused || !m_usedAddresses.contains(summary.address);
@@ -393,7 +531,7 @@ std::vector<MoneroSubaddress> MoneroSubaddressList::freshAddressListing(int acco
     std::vector<MoneroSubaddress> result;
     for (auto it = first.rbegin(); it != first.rend(); ++it)
         result.push_back(toSubaddress(*it));
-    return result;
+    co_return result;
 }
 
 QCoro::Task<void> MoneroSubaddressList::updateWithAutoGenerate(int accountIndex, QString defaultLabel,
@@ -401,18 +539,16 @@ QCoro::Task<void> MoneroSubaddressList::updateWithAutoGenerate(int accountIndex,
     for (const QString& address : usedAddresses)
         if (!m_usedAddresses.contains(address))
             m_usedAddresses.push_back(address);
-    if (m_updating)
+    const std::shared_ptr<bool> alive = m_alive;
+    const std::shared_ptr<AsyncMutex> busy = m_busy;
+    AsyncMutex::Lock turn = co_await busy->lock();
+    if (!*alive)
         co_return;
-    m_updating = true;
-    try {
-        refreshSubaddresses(accountIndex);
-        subaddresses.clear();
-        subaddresses.replace(freshAddressListing(accountIndex, defaultLabel));
-    } catch (...) {
-        m_updating = false;
-        throw;
-    }
-    m_updating = false;
+    std::vector<MoneroSubaddress> listing = co_await freshAddressListing(accountIndex, defaultLabel);
+    if (!*alive)
+        co_return;
+    subaddresses.clear();
+    subaddresses.replace(std::move(listing));
 }
 
 // ---- the wallet's addresses ----
@@ -422,18 +558,26 @@ MoneroWalletAddresses::MoneroWalletAddresses(std::shared_ptr<WalletInfo> walletI
     : WalletAddresses(std::move(walletInfo)), m_history(std::move(history)) {}
 
 QCoro::Task<void> MoneroWalletAddresses::init() {
+    const std::shared_ptr<bool> alive = m_alive;
     co_await accountList.update();
+    if (!*alive)
+        co_return;
     // No conditional expressions over temporaries in coroutines: g++ 12 destroys them twice.
     MoneroAccount first{0, QStringLiteral("Primary address"), QStringLiteral("0.00")};
     if (!accountList.accounts.values().empty())
         first = accountList.accounts.values().front();
     account.set(first);
     co_await updateSubaddressList(first.id);
+    if (!*alive)
+        co_return;
     co_await updateAddressesInBox();
 }
 
 QCoro::Task<void> MoneroWalletAddresses::updateSubaddressList(int accountIndex) {
+    const std::shared_ptr<bool> alive = m_alive;
     co_await subaddressList.update(accountIndex);
+    if (!*alive)
+        co_return;
     QString shown;
     if (subaddressList.subaddresses.values().empty())
         shown = getAddress(0, 0);
@@ -443,9 +587,14 @@ QCoro::Task<void> MoneroWalletAddresses::updateSubaddressList(int accountIndex) 
 }
 
 QCoro::Task<void> MoneroWalletAddresses::updateUnusedSubaddress(int accountIndex, QString defaultLabel) {
+    const std::shared_ptr<bool> alive = m_alive;
     const std::vector<QString> used = usedAddresses.values();
-    co_await subaddressList.updateWithAutoGenerate(accountIndex, defaultLabel,
-                                                   QStringList(used.begin(), used.end()));
+    // Named, not a temporary of the awaited call: g++ 12 mishandles temporaries that live across a
+    // suspension.
+    const QStringList usedList(used.begin(), used.end());
+    co_await subaddressList.updateWithAutoGenerate(accountIndex, defaultLabel, usedList);
+    if (!*alive)
+        co_return;
     MoneroSubaddress chosen{0, addressValue.get(), defaultLabel, QStringLiteral("0"), 0};
     if (!subaddressList.subaddresses.values().empty())
         chosen = subaddressList.subaddresses.values().back();
@@ -472,6 +621,7 @@ QCoro::Task<void> MoneroWalletAddresses::updateUsedSubaddress() {
 }
 
 QCoro::Task<void> MoneroWalletAddresses::updateAddressesInBox() {
+    const std::shared_ptr<bool> alive = m_alive;
     try {
         MoneroSubaddressList temporary;
         addressesMap.clear();
@@ -479,6 +629,8 @@ QCoro::Task<void> MoneroWalletAddresses::updateAddressesInBox() {
         const std::vector<MoneroAccount> accounts = accountList.accounts.values();
         for (const MoneroAccount& each : accounts) {
             co_await temporary.update(each.id);
+            if (!*alive)
+                co_return;
             for (const MoneroSubaddress& sub : temporary.subaddresses.values()) {
                 addressesMap.set(sub.address, sub.label);
                 auto info = std::make_shared<WalletInfoAddressInfo>();

@@ -3,6 +3,7 @@
 // (addresses, accounts, per-transaction details) are keyed by the wallet's path, never by its native
 // handle, which a later wallet can be given again; they are dropped on close, rename and remove.
 
+#include "core/async_mutex.h"
 #include "core/wallet_addresses.h"
 
 #include <QCoroTask>
@@ -65,6 +66,10 @@ QString currentWalletKey();
 // The summaries of the listed account's subaddresses, highest index first; one empty summary of
 // index 0 when there is none.
 std::vector<SubaddressSummary> getAllSubaddresses();
+// The same list with the library's reads on a worker; the window's thread only assembles it.
+QCoro::Task<std::vector<SubaddressSummary>> listSubaddressesOnWorker(int accountIndex);
+// Adds a subaddress to the account on a worker and lists that account.
+QCoro::Task<void> addSubaddressOnWorker(int accountIndex, QString label);
 // Remembers the account to list.
 void refreshSubaddresses(int accountIndex);
 // Adds a subaddress to the account and lists that account.
@@ -78,18 +83,30 @@ public:
 
     void refresh();
     std::vector<MoneroAccount> getAll();
+    // Reads on a worker, then builds and caches the rows as getAll does.
+    QCoro::Task<std::vector<MoneroAccount>> readOnWorker();
     QCoro::Task<void> update();
     QCoro::Task<void> addAccount(QString label);
     QCoro::Task<void> setLabelAccount(int accountIndex, QString label);
 
+    ~MoneroAccountList() { *m_alive = false; }
+    MoneroAccountList(const MoneroAccountList&) = delete;
+    MoneroAccountList& operator=(const MoneroAccountList&) = delete;
+
 private:
     bool m_refreshing = false;
-    bool m_updating = false;
     void* m_accountList = nullptr;
+    // Shared with the updates under way, which stop once the list is gone.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    std::shared_ptr<AsyncMutex> m_busy = std::make_shared<AsyncMutex>();
 };
 
 class MoneroSubaddressList {
 public:
+    MoneroSubaddressList() = default;
+    ~MoneroSubaddressList() { *m_alive = false; }
+    MoneroSubaddressList(const MoneroSubaddressList&) = delete;
+    MoneroSubaddressList& operator=(const MoneroSubaddressList&) = delete;
     reactive::ObservableList<MoneroSubaddress> subaddresses{
         reactive::Name("MoneroSubaddressListBase.subaddresses")};
 
@@ -101,15 +118,19 @@ public:
                                              QStringList usedAddresses);
 
 private:
-    std::vector<MoneroSubaddress> freshAddressListing(int accountIndex, const QString& label);
-    bool m_updating = false;
+    static std::vector<MoneroSubaddress> inListingOrder(const std::vector<SubaddressSummary>& summaries);
+    QCoro::Task<std::vector<MoneroSubaddress>> freshAddressListing(int accountIndex, QString label);
     QStringList m_usedAddresses;
+    // Shared with the updates under way, which stop once the list is gone.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    std::shared_ptr<AsyncMutex> m_busy = std::make_shared<AsyncMutex>();
 };
 
 class MoneroWalletAddresses : public WalletAddresses {
 public:
     MoneroWalletAddresses(std::shared_ptr<WalletInfo> walletInfo,
                           std::shared_ptr<TransactionHistoryBase> history);
+    ~MoneroWalletAddresses() override { *m_alive = false; }
 
     reactive::Observable<QString> addressValue{reactive::Name("MoneroWalletAddressesBase.address"),
                                                QString()};
@@ -141,6 +162,8 @@ private:
     // The newest subaddress of the current account that `accept` takes, walking past the others.
     QString newestAddress(bool forExchange) const;
     std::shared_ptr<TransactionHistoryBase> m_history;
+    // Shared with the updates under way, which stop once the addresses are gone.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace qv::monero

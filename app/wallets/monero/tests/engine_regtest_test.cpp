@@ -2,6 +2,7 @@
 
 #include "core/node.h"
 #include "core/sync_status.h"
+#include "holding_relay.h"
 #include "monero_regtest.h"
 #include "run_task.h"
 #include "wait_until.h"
@@ -12,6 +13,14 @@
 #include <gtest/gtest.h>
 
 #include <QStringList>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
 
 using namespace qv;
 using namespace qv::monero;
@@ -31,9 +40,10 @@ protected:
         MoneroEngineTest::TearDown();
         m_node.reset();
     }
-    std::shared_ptr<Node> localNode() const {
+    std::shared_ptr<Node> localNode() const { return nodeAt(m_node->rpcAddress()); }
+    static std::shared_ptr<Node> nodeAt(const std::string& address) {
         Node::Params params;
-        params.uri = QString::fromStdString(m_node->rpcAddress());
+        params.uri = QString::fromStdString(address);
         params.type = WalletType::monero;
         params.trusted = true;
         return std::make_shared<Node>(params);
@@ -45,8 +55,9 @@ protected:
 };
 
 TEST_F(MoneroEngineRegtest, ARestoredWalletConnectsSyncsToTheTipAndShowsItsMinedFunds) {
-    // Enough blocks past the restore height that the first poll sees a wallet far behind.
-    m_node->generateBlocks(20, monero_engine_test::kAddress);
+    // Enough blocks past the restore height that a poll sees a wallet far behind: polls no longer slow the
+    // scan, which now goes through a short chain between two of them.
+    m_node->generateBlocks(120, monero_engine_test::kAddress);
     restoreWallet(QStringLiteral("mined"), monero_engine_test::kWords, 0);
     MoneroWallet::Options options;
     options.listenerInterval = std::chrono::milliseconds(50);
@@ -94,6 +105,128 @@ TEST_F(MoneroEngineRegtest, ARestoredWalletConnectsSyncsToTheTipAndShowsItsMined
     EXPECT_TRUE(qv::test::waitUntil([this] { return !m_wallet->walletInfo()->isRecovery; }, 60000));
     const int tip = m_node->rpc("get_block_count")["count"];
     EXPECT_GE(getCurrentHeight(), tip - 1);
+}
+
+// Measures how long the test's own thread, the window's thread of the engine, goes without coming back
+// to its event loop: every check of a wait's condition is a beat. Should the thread stand still for long,
+// the watcher lets the held request go, so that a freeze fails the test instead of hanging it.
+class Heartbeat {
+public:
+    using Clock = std::chrono::steady_clock;
+    explicit Heartbeat(qv::test::HoldingRelay& relay) : m_relay(relay), m_last(now()) {
+        m_watcher = std::thread([this] {
+            std::unique_lock lock(m_mutex);
+            while (!m_done) {
+                m_wake.wait_for(lock, std::chrono::milliseconds(100));
+                if (now() - m_last.load() > kGiveUp.count() && !m_gaveUp) {
+                    m_gaveUp = true;
+                    m_relay.release();
+                }
+            }
+        });
+    }
+    ~Heartbeat() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_done = true;
+        }
+        m_wake.notify_all();
+        m_watcher.join();
+    }
+    void beat() {
+        const std::int64_t at = now();
+        m_longest = std::max(m_longest, at - m_last.exchange(at));
+    }
+    std::chrono::milliseconds longestGap() const { return std::chrono::milliseconds(m_longest); }
+    bool gaveUp() const { return m_gaveUp; }
+
+private:
+    static constexpr std::chrono::milliseconds kGiveUp{20000};
+    static std::int64_t now() {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
+    }
+    qv::test::HoldingRelay& m_relay;
+    std::atomic<std::int64_t> m_last;
+    std::int64_t m_longest = 0;
+    std::atomic<bool> m_gaveUp{false};
+    bool m_done = false;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::thread m_watcher;
+};
+
+TEST_F(MoneroEngineRegtest, TheWindowsThreadKeepsTurningWhileTheNodeHoldsThePoolRequestAndTheTipComesAfter) {
+    m_node->generateBlocks(20, monero_engine_test::kAddress);
+    qv::test::HoldingRelay relay(m_node->rpcPort());
+    ASSERT_TRUE(relay.started());
+    // Every refresh pass of the library ends with this request: held, the pass keeps the wallet meanwhile.
+    const std::string poolRequest = "/get_transaction_pool_hashes.bin";
+    relay.hold(poolRequest);
+    restoreWallet(QStringLiteral("stalled"), monero_engine_test::kWords, 0);
+    std::atomic<int> polls{0};
+    MoneroWallet::Options options;
+    options.listenerInterval = std::chrono::milliseconds(50);
+    SyncListener::Sources native = SyncListener::Sources::native();
+    options.listenerSources = SyncListener::Sources{native.isNewTransactionExist,
+                                                    [&polls, height = native.syncingHeight] {
+                                                        ++polls;
+                                                        return height();
+                                                    },
+                                                    native.nodeHeight};
+    m_wallet =
+        std::make_unique<MoneroWallet>(info(QStringLiteral("stalled"), true, 0), nullptr,
+                                       QStringLiteral("pw"), std::make_shared<DerivationInfo>(), options);
+    qv::test::runTask(m_wallet->init());
+    qv::test::runTask(m_wallet->connectToNode(nodeAt(relay.address())));
+    ASSERT_TRUE(isSyncStatus<ConnectedSyncStatus>(m_wallet->syncStatus.get()))
+        << m_wallet->syncStatus.get()->toString().toStdString();
+    qv::test::runTask(m_wallet->startSync());
+
+    ASSERT_TRUE(qv::test::waitUntil([&] { return relay.waiting() > 0; }, 180000)) << [&] {
+        std::set<std::string> seen;
+        for (const std::string& path : relay.paths())
+            seen.insert(path);
+        std::string text = "asked:";
+        for (const std::string& path : seen)
+            text += " " + path;
+        return text;
+    }();
+    // Twenty polls while the node holds the request: new blocks, the fifth unchanged poll's new announcement
+    // and what each makes the engine read (history, balances, accounts, subaddresses).
+    Heartbeat heart(relay);
+    const int pollsAtHold = polls;
+    ASSERT_TRUE(qv::test::waitUntil(
+        [&] {
+            heart.beat();
+            return polls >= pollsAtHold + 20 || heart.gaveUp();
+        },
+        120000));
+    const bool stillHeld = relay.waiting() > 0;
+    const std::chrono::milliseconds longest = heart.longestGap();
+    relay.release();
+    EXPECT_FALSE(heart.gaveUp()) << "the window's thread stood still until the node answered";
+    EXPECT_TRUE(stillHeld) << "the pool request was answered before the polls were done";
+    EXPECT_LT(longest.count(), 3000) << "the window's thread stood still for " << longest.count() << " ms";
+
+    // Let go, the wallet reaches the tip, and takes the blocks that come after.
+    const int tip = m_node->rpc("get_block_count")["count"];
+    ASSERT_TRUE(qv::test::waitUntil(
+        [&] {
+            return isSyncStatus<SyncedSyncStatus>(m_wallet->syncStatus.get()) && getCurrentHeight() >= tip;
+        },
+        180000))
+        << getCurrentHeight() << " of " << tip << ", "
+        << m_wallet->syncStatus.get()->toString().toStdString();
+    m_node->generateBlocks(3, monero_engine_test::kAddress);
+    const int next = m_node->rpc("get_block_count")["count"];
+    ASSERT_TRUE(qv::test::waitUntil([&] { return getCurrentHeight() >= next; }, 120000))
+        << getCurrentHeight() << " of " << next;
+    const auto entry = m_wallet->balance.get(m_wallet->currency());
+    ASSERT_TRUE(entry);
+    const auto balance = std::dynamic_pointer_cast<MoneroBalance>(*entry);
+    ASSERT_TRUE(balance);
+    EXPECT_GT(balance->unlockedBalance(), 0u);
+    EXPECT_GE(relay.heldSoFar(), 1);
 }
 
 } // namespace
