@@ -55,6 +55,26 @@ std::map<QString, QHash<QString, QString>>& txKeys() {
 }
 
 bool g_refreshing = false;
+
+// Each account's full and unlocked balance, read just before the rows of the history's last refresh.
+struct AccountBalance {
+    std::uint32_t account;
+    std::uint64_t full;
+    std::uint64_t unlocked;
+};
+std::vector<AccountBalance> readAccountBalances(void* wallet) {
+    std::vector<AccountBalance> balances;
+    const auto accounts = static_cast<std::uint32_t>(DRAZMEL(MONERO_Wallet_numSubaddressAccounts)(wallet));
+    for (std::uint32_t account = 0; account < accounts; ++account)
+        balances.push_back({account, DRAZMEL(MONERO_Wallet_balance)(wallet, account),
+                            DRAZMEL(MONERO_Wallet_unlockedBalance)(wallet, account)});
+    return balances;
+}
+// wallet path -> the balances read with its history's last refresh
+std::map<QString, std::vector<AccountBalance>>& balancesAtRefresh() {
+    static std::map<QString, std::vector<AccountBalance>> balances;
+    return balances;
+}
 std::chrono::nanoseconds g_longestStretch{0};
 
 int outgoingDirection() {
@@ -218,18 +238,32 @@ QCoro::Task<void> refreshTransactions() {
     if (g_refreshing)
         co_return;
     g_refreshing = true;
-    void* const history = txhistory();
-    if (history == nullptr) {
+    if (txhistory() == nullptr) {
         g_refreshing = false;
         co_return;
     }
     AsyncMutex::Lock held = co_await txHistoryMutex().lock();
+    // Taken again under the lock: a close that went first has dropped the wallet it was taken from.
+    void* const history = txhistory();
+    void* const w = currentWallet();
+    if (history == nullptr || w == nullptr) {
+        g_refreshing = false;
+        co_return;
+    }
     const std::uintptr_t handle = handleValue(history);
-    QFuture<void> refresh = runLibraryCall([handle] {
+    const std::uintptr_t wallet = handleValue(w);
+    const QString path = currentWalletPath();
+    // The balances come first: whatever changes them later (a payment sent meanwhile) is in the rows too,
+    // so the rows and the locked amount the "pending" row shows agree.
+    QFuture<std::vector<AccountBalance>> refresh = runLibraryCall([handle, wallet] {
+        std::vector<AccountBalance> balances = readAccountBalances(handleFrom(wallet));
         DRAZMEL(MONERO_TransactionHistory_refresh)
         (handleFrom(handle));
+        return balances;
     });
-    co_await refresh;
+    std::vector<AccountBalance> balances = co_await refresh;
+    if (currentWallet() == w && currentWalletPath() == path)
+        balancesAtRefresh()[path] = std::move(balances);
     co_await YieldToEventLoop{};
     g_refreshing = false;
 }
@@ -292,13 +326,26 @@ QCoro::Task<std::vector<Transaction>> getAllTransactions() {
             g_longestStretch = std::max(g_longestStretch, std::chrono::nanoseconds(stretch.nsecsElapsed()));
     }
 
+    // The locked amounts are those read with the rows' refresh. Without one (rows the library refreshed by
+    // itself) they are read now, on a worker: the account count waits while the library's refresh holds
+    // the wallet, which a slow node can make long. A close waits for this lock.
+    AsyncMutex::Lock held = co_await txHistoryMutex().lock();
     void* const w = currentWallet();
     if (w == nullptr)
         co_return result;
-    const auto accounts = static_cast<std::uint32_t>(DRAZMEL(MONERO_Wallet_numSubaddressAccounts)(w));
-    for (std::uint32_t account = 0; account < accounts; ++account) {
-        const std::uint64_t full = DRAZMEL(MONERO_Wallet_balance)(w, account);
-        const std::uint64_t unlocked = DRAZMEL(MONERO_Wallet_unlockedBalance)(w, account);
+    std::vector<AccountBalance> balances;
+    if (const auto found = balancesAtRefresh().find(currentWalletPath());
+        found != balancesAtRefresh().end()) {
+        balances = found->second;
+    } else {
+        const std::uintptr_t handle = handleValue(w);
+        QFuture<std::vector<AccountBalance>> read =
+            runLibraryCall([handle] { return readAccountBalances(handleFrom(handle)); });
+        balances = co_await read;
+        if (currentWallet() != w)
+            co_return result;
+    }
+    for (const auto& [account, full, unlocked] : balances) {
         if (unlocked >= full)
             continue;
         const bool explained = std::any_of(result.begin(), result.end(), [account](const Transaction& t) {
@@ -360,6 +407,7 @@ void forgetHistoryHandle() {
 void clearTransactionCaches(const QString& path) {
     txCache().erase(path);
     txKeys().erase(path);
+    balancesAtRefresh().erase(path);
 }
 
 std::chrono::nanoseconds longestStretchWithoutYield() {

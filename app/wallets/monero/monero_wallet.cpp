@@ -537,34 +537,44 @@ QCoro::Task<std::vector<std::shared_ptr<TransactionInfo>>> MoneroWallet::fetchTr
             out.push_back(row);
         }
     }
-    startDetached(updateTransactions(), QStringLiteral("updateTransactions"));
+    // The update's own read comes here too; it asks for nothing more.
+    if (!m_updatingTransactions)
+        startDetached(updateTransactions(), QStringLiteral("updateTransactions"));
     co_return out;
 }
 
 QCoro::Task<void> MoneroWallet::updateTransactions() {
-    if (m_updatingTransactions)
+    // A call while one runs (a payment committed during a read) is not dropped: the running one reads
+    // once more when it ends, so what changed meanwhile shows.
+    if (m_updatingTransactions) {
+        m_updateTransactionsAgain = true;
         co_return;
+    }
     m_updatingTransactions = true;
     const std::shared_ptr<bool> alive = m_alive;
-    try {
-        const std::vector<std::shared_ptr<TransactionInfo>> fresh = co_await fetchTransactions();
+    do {
+        m_updateTransactionsAgain = false;
+        try {
+            const std::vector<std::shared_ptr<TransactionInfo>> fresh = co_await fetchTransactions();
+            if (!*alive)
+                co_return;
+            QSet<QString> ids;
+            for (const auto& row : fresh)
+                ids.insert(row->id());
+            reactive::runInAction([&] {
+                for (const QString& id : m_history->transactions.keys())
+                    if (!ids.contains(id))
+                        m_history->transactions.remove(id);
+                m_history->addMany(fresh);
+            });
+            co_await m_history->save();
+        } catch (const std::exception& e) {
+            printV(QStringLiteral("updateTransactions: ") + QString::fromUtf8(e.what()));
+        }
         if (!*alive)
             co_return;
-        QSet<QString> ids;
-        for (const auto& row : fresh)
-            ids.insert(row->id());
-        reactive::runInAction([&] {
-            for (const QString& id : m_history->transactions.keys())
-                if (!ids.contains(id))
-                    m_history->transactions.remove(id);
-            m_history->addMany(fresh);
-        });
-        co_await m_history->save();
-    } catch (const std::exception& e) {
-        printV(QStringLiteral("updateTransactions: ") + QString::fromUtf8(e.what()));
-    }
-    if (*alive)
-        m_updatingTransactions = false;
+    } while (m_updateTransactionsAgain);
+    m_updatingTransactions = false;
 }
 
 std::uint64_t MoneroWallet::frozenBalance() const {

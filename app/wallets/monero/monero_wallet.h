@@ -227,6 +227,7 @@ private:
     reactive::Disposer m_autoGenerateReaction;
     reactive::Disposer m_historyReaction;
     bool m_updatingTransactions = false;
+    bool m_updateTransactionsAgain = false;
     bool m_syncedSinceStart = false;
     // Shared with the scheduled timers, which stop once it is false.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

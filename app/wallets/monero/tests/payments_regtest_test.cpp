@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <set>
 
 using namespace qv;
@@ -167,6 +169,45 @@ protected:
     std::unique_ptr<UnspentCoinsStore> m_store;
     std::unique_ptr<MoneroWallet> m_wallet;
 };
+
+TEST_F(MoneroPaymentsRegtest, TheLockedRowShowsWhatWasLockedWhenItsRowsWereReadNotAPaymentSentSince) {
+    const auto pending = build({{peer(), kXmr}});
+    const auto* monero = dynamic_cast<const PendingMoneroTransaction*>(pending.get());
+    ASSERT_TRUE(monero);
+    // From here on only the test reads the history: the engine's poller is stopped, the wallet stays open.
+    qv::test::runTask(m_wallet->close(false));
+    void* const w = currentWallet();
+    ASSERT_NE(w, nullptr);
+    const auto locked = [w] {
+        return DRAZMEL(MONERO_Wallet_balance)(w, 0) - DRAZMEL(MONERO_Wallet_unlockedBalance)(w, 0);
+    };
+    const auto lockedRow = [](const std::vector<Transaction>& rows) -> std::optional<std::uint64_t> {
+        for (const Transaction& row : rows)
+            if (row.hash == QLatin1String("pending"))
+                return row.amount;
+        return std::nullopt;
+    };
+    qv::test::runTask(refreshTransactions());
+    const std::uint64_t lockedBefore = locked();
+    ASSERT_GT(lockedBefore, 0u) << "the youngest coinbase outputs are locked";
+
+    // Committed after the rows were read, as a payment sent while a read of the history is under way.
+    (void)qv::test::runTask(commitTransactionFromPointerAddress(monero->description().pointerAddress, false));
+    ASSERT_TRUE(inPool(pending->id()));
+    const std::uint64_t lockedAfter = locked();
+    ASSERT_GT(lockedAfter, lockedBefore) << "the change is locked too";
+    // Those rows know nothing of the payment: the row for locked funds keeps what was locked then, and
+    // does not show the change as money coming in.
+    EXPECT_EQ(lockedRow(qv::test::runTask(getAllTransactions())), std::optional<std::uint64_t>(lockedBefore));
+
+    // Read again, the payment is there, unconfirmed, and explains what is locked: the row goes.
+    qv::test::runTask(refreshTransactions());
+    const std::vector<Transaction> fresh = qv::test::runTask(getAllTransactions());
+    EXPECT_EQ(lockedRow(fresh), std::nullopt);
+    EXPECT_TRUE(std::any_of(fresh.begin(), fresh.end(), [&](const Transaction& row) {
+        return row.hash == pending->id() && row.isSpend && !row.isConfirmed();
+    }));
+}
 
 TEST_F(MoneroPaymentsRegtest, OnePaymentIsPendingUntilItsTenthConfirmationAndTheLockedRowMakesWay) {
     // Every row is confirmed but the youngest coinbase outputs are still locked: one row explains them.
