@@ -86,12 +86,14 @@ TEST_F(MoneroEngineRegtest, ARestoredWalletConnectsSyncsToTheTipAndShowsItsMined
     // The library may report its scanned height at the tip once before the restore's scan starts over,
     // so a first "Synced" can come before the catch-up; the catch-up itself must show.
     const std::string walk = seen.join(QStringLiteral(" -> ")).toStdString();
-    ASSERT_GE(seen.size(), 5) << walk;
+    ASSERT_GE(seen.size(), 4) << walk;
     EXPECT_EQ(seen.mid(0, 3), (QStringList{QStringLiteral("Connecting"), QStringLiteral("Connected"),
                                            QStringLiteral("Attempting")}))
         << walk;
+    // Polls no longer slow the scan, so on a busy machine it can go from far behind to the tip between two
+    // of them: the catch-up need not show, but when it does it comes before the last "Synced".
     const qsizetype syncing = seen.indexOf(QStringLiteral("Syncing"));
-    EXPECT_GT(syncing, 2) << walk;
+    EXPECT_TRUE(syncing == -1 || syncing > 2) << walk;
     EXPECT_EQ(seen.back(), QStringLiteral("Synced")) << walk;
     EXPECT_GT(seen.lastIndexOf(QStringLiteral("Synced")), syncing) << walk;
 
