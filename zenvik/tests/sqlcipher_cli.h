@@ -32,8 +32,11 @@ inline CliResult sqlcipher(const std::string& file, const std::string& sql, cons
         script += "PRAGMA key = " + literal + "';\n";
     }
     script += sql + "\n";
-    const std::string command =
-        "printf %s " + shell_quote(script) + " | sqlcipher -batch " + shell_quote(file) + " 2>&1";
+    // The program reads its start-up file from HOME: it gets the database's own temporary folder.
+    const std::size_t slash = file.rfind('/');
+    const std::string home = slash == std::string::npos || slash == 0 ? std::string(".") : file.substr(0, slash);
+    const std::string command = "printf %s " + shell_quote(script) + " | HOME=" + shell_quote(home) +
+                                " sqlcipher -batch " + shell_quote(file) + " 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr)
         throw std::runtime_error("cannot run sqlcipher");

@@ -314,7 +314,9 @@ LitecoinWallet::createLitecoinTransaction(BitcoinTransactionCredentials request)
     const bool regular = !hasMwebInput && !hasMwebOutput;
 
     const UnspentCoinType changeCoins = hasMwebInput ? UnspentCoinType::any : UnspentCoinType::nonMweb;
-    if (const auto changeRecord = co_await m_addresses->getChangeAddress(nullptr, false, changeCoins))
+    // Awaited on its own line: g++ 12 can lose a coroutine's temporaries awaited inside a condition.
+    const auto changeRecord = co_await m_addresses->getChangeAddress(nullptr, false, changeCoins);
+    if (changeRecord)
         pending->changeAddressOverride = changeRecord->address;
 
     if (regular) {

@@ -9,7 +9,9 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <dlfcn.h>
@@ -24,6 +26,10 @@ const QString kEngineDir = QStringLiteral(QV_ZENVIK_DIR);
 QString sqlcipher(const QString& file, const QString& sql, const QString& key = {}) {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
+    // The program reads its start-up file from HOME: it gets the database's own temporary folder.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), QFileInfo(file).absolutePath());
+    p.setProcessEnvironment(environment);
     p.start(QStringLiteral("sqlcipher"), {QStringLiteral("-batch"), file});
     if (!p.waitForStarted())
         return QStringLiteral("sqlcipher did not start");
