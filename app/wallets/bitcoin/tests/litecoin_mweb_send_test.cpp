@@ -35,8 +35,10 @@
 #include <qvcommon/secp256k1.h>
 #include <qvreactive/scheduler.h>
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QTimer>
 
 #include <set>
 
@@ -136,6 +138,20 @@ CreateResponse completion(const CreateRequest& request, const std::set<std::stri
             answer.add_output_id(outputId(char('d' + i)));
     return answer;
 }
+
+// The client's clock stands still, except that the pause between two connection attempts passes at once:
+// on a busy machine the daemon a test starts can come up just after the first attempt, and a pause on a
+// clock that never moves would leave the test waiting for ever.
+class ClientClock : public reactive::ManualScheduler {
+public:
+    void schedule(std::chrono::milliseconds delay, std::function<void()> task) override {
+        if (delay == QvMweb::settings().attemptPause) {
+            QTimer::singleShot(0, QCoreApplication::instance(), std::move(task));
+            return;
+        }
+        ManualScheduler::schedule(delay, std::move(task));
+    }
+};
 
 class LitecoinMwebSend : public test::AddressBookTest {
 protected:
@@ -282,7 +298,7 @@ protected:
     }
 
     ScriptedMweb& daemon = ScriptedMweb::instance();
-    reactive::ManualScheduler clientClock;
+    ClientClock clientClock;
     reactive::ManualScheduler walletClock;
     test::FakeElectrumServer server;
     QHash<QString, QJsonArray> histories;
