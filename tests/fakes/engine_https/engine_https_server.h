@@ -1,0 +1,63 @@
+#pragma once
+// A loopback HTTP(S) server for the engine's tests, on Asio: scripted answers by path, every request
+// counted and kept. HTTPS with a test certificate for 127.0.0.1 by default, plain HTTP on request.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace zenvik::test {
+
+struct ScriptedAnswer {
+    unsigned status = 200;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+    // Sent in chunks without a length, as a server that streams does.
+    bool chunked = false;
+    // Reads the request and never answers, until the server stops.
+    bool stall = false;
+};
+
+struct ReceivedRequest {
+    std::string method;
+    std::string target;
+    std::vector<std::pair<std::string, std::string>> headers;
+};
+
+class EngineHttpsServer {
+public:
+    enum class Mode { https, http };
+    explicit EngineHttpsServer(Mode mode = Mode::https);
+    ~EngineHttpsServer();
+    EngineHttpsServer(const EngineHttpsServer&) = delete;
+    EngineHttpsServer& operator=(const EngineHttpsServer&) = delete;
+
+    // The answer for a path (the target without its query); an unknown path gets 404.
+    void answer(const std::string& path, ScriptedAnswer answer);
+
+    std::uint16_t port() const { return m_port; }
+    // "https://127.0.0.1:<port><path>" (or http:// in plain mode).
+    std::string url(const std::string& path) const;
+    // The server's certificate in PEM: the root a client must trust. Empty in plain mode.
+    const std::string& certificate_pem() const { return m_certificate_pem; }
+
+    int connections() const;
+    int requests() const;
+    int requests(const std::string& path) const;
+    std::vector<ReceivedRequest> received() const;
+
+private:
+    struct Impl;
+    friend struct Impl;
+    Mode m_mode;
+    std::string m_certificate_pem;
+    std::uint16_t m_port = 0;
+    std::unique_ptr<Impl> m_impl;
+};
+
+} // namespace zenvik::test
