@@ -76,7 +76,7 @@ def parse(path):
                         app = fl[4:]
                 d.ops.append(dict(id=int(m.group(1)), kind=m.group(2), path=m.group(3), args=args,
                                   result=m.group(5), nofail="nofail" in flags, later="later" in flags,
-                                  app=app))
+                                  awaited="await" in flags, app=app))
             else:
                 fail(lineno, "unknown entry " + words[0])
     return d
@@ -97,6 +97,8 @@ def cpp(t, d, side):
         return f"Sink<{cpp(inner, d, side)}>"
     if t in PRIM:
         return PRIM[t]
+    if t == "callback":
+        return "AppCallback" if side == "app" else "Callback"
     if t in d.opaques:
         return f"std::shared_ptr<{t}Impl>" if side == "app" else "Handle"
     return t
@@ -236,16 +238,20 @@ def records_header(d):
 def engine_ops_header(d):
     o = ["// Generated from the bridge definition; do not edit.",
          "// The engine functions behind the bridge operations that are built; each module implements its own.",
-         "#pragma once", "", '#include "bridge_records.h"', '#include "bridge/sink.h"', "",
-         "#include <memory>", "#include <optional>", "#include <string>", "#include <vector>", ""]
+         "#pragma once", "", '#include "bridge_records.h"', '#include "bridge/callback.h"',
+         '#include "bridge/sink.h"', "", "#include <boost/asio/awaitable.hpp>", "", "#include <memory>", "#include <optional>", "#include <string>", "#include <vector>", ""]
     for op in d.ops:
         if op["later"]:
             continue
         ns, fn = op["path"].rsplit("::", 1)
         args = ", ".join(f"{cpp(t, d, 'engine')} {n}" for n, t in op["args"])
         res = cpp(op["result"], d, "engine")
+        if op["awaited"]:
+            res = f"boost::asio::awaitable<{res}>"
         o.append(f"namespace zenvik::api::{ns} {{")
         o.append("using namespace zenvik::wire;")
+        o.append("using zenvik::bridge::Callback;")
+        o.append("using zenvik::bridge::Handle;")
         o.append("using zenvik::bridge::Sink;")
         o.append(f"{res} {fn}({args});")
         o.append("}")
@@ -255,13 +261,21 @@ def engine_ops_header(d):
 KIND = {"sync": "Kind::sync", "async": "Kind::async", "pool": "Kind::pool", "stream": "Kind::async"}
 
 
+def kind_of(op):
+    return "Kind::awaited" if op["awaited"] and not op["later"] else KIND[op["kind"]]
+
+
 def engine_dispatch(d):
     o = ["// Generated from the bridge definition; do not edit.", '#include "bridge_ops.h"',
          '#include "bridge/dispatch.h"', "", "namespace zenvik::bridge {", "namespace {",
          "using namespace zenvik::wire;", ""]
     for op in d.ops:
         o.append(f"// {op['id']}: {op['path']}")
-        o.append(f"void op_{op['id']}([[maybe_unused]] Reader& args, [[maybe_unused]] Writer& reply) {{")
+        awaited = op["awaited"] and not op["later"]
+        if awaited:
+            o.append(f"boost::asio::awaitable<void> op_{op['id']}(Reader& args, Writer& reply) {{")
+        else:
+            o.append(f"void op_{op['id']}([[maybe_unused]] Reader& args, [[maybe_unused]] Writer& reply) {{")
         if op["later"]:
             o.append(f'    throw NotImplemented("not implemented: {op["id"]}");')
         else:
@@ -275,6 +289,8 @@ def engine_dispatch(d):
                     o.append(f"    auto a_{n} = read(args, Tag<{cpp(t, d, 'engine')}>{{}});")
                 names.append(f"std::move(a_{n})")
             call = f"zenvik::api::{ns}::{fn}({', '.join(names)})"
+            if awaited:
+                call = f"co_await {call}"
             if op["result"] == "void":
                 o.append(f"    {call};")
                 o.append("    write(reply, std::uint8_t{0});")
@@ -288,7 +304,10 @@ def engine_dispatch(d):
     o.append("const Operation* find_operation(std::int32_t id) {")
     o.append("    static const Operation table[] = {")
     for op in d.ops:
-        o.append(f"        {{{op['id']}, {KIND[op['kind']]}, &op_{op['id']}}},")
+        if op["awaited"] and not op["later"]:
+            o.append(f"        {{{op['id']}, {kind_of(op)}, nullptr, &op_{op['id']}}},")
+        else:
+            o.append(f"        {{{op['id']}, {kind_of(op)}, &op_{op['id']}, nullptr}},")
     o.append("    };")
     o.append("    for (const auto& op : table)")
     o.append("        if (op.id == id)")
@@ -306,7 +325,7 @@ def app_arg_type(t, d):
 def method_name(op, ops):
     ns, fn = op["path"].rsplit("::", 1)
     owner = ns.split("::")[-1]
-    if owner in ("Mempool", "TransparentScanner"):
+    if owner in ("Mempool", "TransparentScanner", "KeyVault"):
         return camel(owner[0].lower() + owner[1:] + "_" + fn)
     # Two modules with a function of one name: both take their module's name in front.
     if sum(1 for o in ops if o["path"].rsplit("::", 1)[1] == fn) > 1:
@@ -321,8 +340,6 @@ def app_api(d, crc):
          "using namespace ::zenvik::wire;", "",
          f"inline constexpr std::int32_t kBridgeContentHash = {crc};", ""]
     for name in d.opaques:
-        if name == "KeyVault":
-            continue
         h.append(f"class {name}Impl;")
     h.append("")
     h.append("// One method per engine operation; each writes its arguments in wire order and decodes the reply.")
@@ -345,6 +362,9 @@ def app_api(d, crc):
             if t in d.opaques:
                 params.append(f"const std::shared_ptr<{t}Impl>& {camel(n)}")
                 writes.append(f"write(*w, {camel(n)}->retainForCall());")
+            elif t == "callback":
+                params.append(f"AppCallback {camel(n)}")
+                writes.append(f"write(*w, m_runtime->openCallback(std::move({camel(n)})));")
             else:
                 params.append(f"{app_arg_type(t, d)} {camel(n)}")
                 writes.append(f"write(*w, {camel(n)});")
@@ -425,8 +445,6 @@ def app_api(d, crc):
         c.append(f"{ret} api::{ns}::{wname}({plist}) {{ return bridgeApi().{name}({names}); }}")
     # opaque types with their methods
     for oname in d.opaques:
-        if oname == "KeyVault":
-            continue
         h.append("")
         h.append(f"// An engine {oname} held by one counted reference, released when the last owner lets go.")
         h.append(f"class {oname}Impl : public OpaqueObject {{")

@@ -1,10 +1,13 @@
 // The engine's exports for the message bridge and the threads operations run on: asynchronous
 // operations on the runtime's io_context, worker-pool operations on a thread pool, synchronous ones
-// on the caller's thread.
+// on the caller's thread; awaited operations as coroutines on the io_context.
 
+#include "bridge/callback.h"
 #include "bridge/dispatch.h"
 #include "bridge_content_hash.h"
 
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
@@ -47,6 +50,37 @@ Threads& threads() {
 void reply_with(wire::Writer& reply, Action action, const std::string& text) {
     wire::write(reply, std::uint8_t{action});
     wire::write(reply, text);
+}
+
+// Arguments may carry passwords and seed phrases: their buffer is cleared before it goes back.
+void free_arguments(std::uint8_t* data, std::int32_t length) {
+    if (data != nullptr && length > 0) {
+        volatile std::uint8_t* p = data;
+        for (std::int32_t i = 0; i < length; ++i)
+            p[i] = 0;
+    }
+    std::free(data);
+}
+
+// The parameters are copied into the coroutine's frame, so the buffer outlives every suspension.
+boost::asio::awaitable<void> run_awaited(const Operation* op, std::int64_t port, std::uint8_t* data,
+                                         std::int32_t length) {
+    wire::Writer reply;
+    try {
+        wire::Reader reader(data, length < 0 ? 0 : static_cast<std::size_t>(length));
+        co_await op->await(reader, reply);
+    } catch (const EngineError& e) {
+        reply.clear();
+        reply_with(reply, Action::error, e.what());
+    } catch (const std::exception& e) {
+        reply.clear();
+        reply_with(reply, Action::fault, e.what());
+    } catch (...) {
+        reply.clear();
+        reply_with(reply, Action::fault, "unknown engine fault");
+    }
+    free_arguments(data, length);
+    post(port, reply.data(), reply.length());
 }
 
 } // namespace
@@ -94,6 +128,8 @@ void run_operation(std::int32_t id, bool synchronous, const std::uint8_t* args, 
         if ((op->kind == Kind::sync) != synchronous)
             throw std::logic_error("function " + std::to_string(id) + " is not dispatched " +
                                    (synchronous ? "synchronously" : "asynchronously"));
+        if (op->run == nullptr)
+            throw std::logic_error("function " + std::to_string(id) + " runs only on the engine runtime");
         wire::Reader reader(args, length < 0 ? 0 : static_cast<std::size_t>(length));
         op->run(reader, reply);
         return;
@@ -137,10 +173,14 @@ ZENVIK_EXPORT void bridge_register_shutdown(ShutdownFn fn) {
 ZENVIK_EXPORT void bridge_dispatch_async(std::int32_t id, std::int64_t port, std::uint8_t* data,
                                          std::int32_t /*capacity*/, std::int32_t length) {
     const Operation* op = find_operation(id);
+    if (op != nullptr && op->kind == Kind::awaited) {
+        boost::asio::co_spawn(threads().io, run_awaited(op, port, data, length), boost::asio::detached);
+        return;
+    }
     auto task = [id, port, data, length] {
         zenvik::wire::Writer reply;
         run_operation(id, false, data, length, reply);
-        std::free(data);
+        free_arguments(data, length);
         post(port, reply.data(), reply.length());
     };
     if (op != nullptr && op->kind == Kind::pool)
@@ -158,9 +198,21 @@ ZENVIK_EXPORT BridgeReply bridge_dispatch_sync(std::int32_t id, std::uint8_t* da
                                                std::int32_t length) {
     zenvik::wire::Writer reply;
     run_operation(id, true, data, length, reply);
-    std::free(data);
+    free_arguments(data, length);
     const std::int32_t n = reply.length();
     return BridgeReply{reply.release(), n};
+}
+
+// The application's answer to a callback call: `ok` non-zero for success, otherwise `text` holds the
+// failure's UTF-8 message. Returns 1 when a call waited under this id.
+ZENVIK_EXPORT std::int32_t bridge_callback_result(std::uint64_t call, std::int32_t ok,
+                                                  const std::uint8_t* text, std::int32_t length) {
+    std::optional<std::string> failure;
+    if (ok == 0)
+        failure.emplace(text == nullptr || length <= 0 ? std::string("the application's callback failed")
+                                                       : std::string(reinterpret_cast<const char*>(text),
+                                                                     static_cast<std::size_t>(length)));
+    return complete_callback(call, std::move(failure)) ? 1 : 0;
 }
 
 #define ZENVIK_OBJECT_REFS(Type)                                                                             \

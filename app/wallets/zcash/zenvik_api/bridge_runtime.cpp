@@ -112,6 +112,53 @@ ReplyAwaitable BridgeRuntime::sendAsync(std::int32_t id, std::unique_ptr<Writer>
     return ReplyAwaitable(state);
 }
 
+namespace {
+QCoro::Task<void> answerCallback(AppCallback callback, ::zenvik::wire::Bytes bytes, std::uint64_t call,
+                                 ZenvikLibWire::CallbackResultFn answer) {
+    bool ok = true;
+    std::string failure;
+    try {
+        co_await callback(std::move(bytes));
+    } catch (const std::exception& e) {
+        ok = false;
+        failure = e.what();
+    } catch (...) {
+        ok = false;
+    }
+    if (!ok && failure.empty())
+        failure = "the application's callback failed";
+    answer(call, ok ? 1 : 0, reinterpret_cast<const std::uint8_t*>(failure.data()),
+           static_cast<std::int32_t>(failure.size()));
+}
+} // namespace
+
+std::int64_t BridgeRuntime::openCallback(AppCallback callback) {
+    const ZenvikLibWire::CallbackResultFn answer = m_wire.callbackResult();
+    auto port = std::make_shared<std::int64_t>(0);
+    *port = ports::open(
+        [callback = std::move(callback), answer, port](const QByteArray& message) {
+            Reader reader(reinterpret_cast<const std::uint8_t*>(message.constData()),
+                          static_cast<std::size_t>(message.size()));
+            try {
+                const std::uint8_t action = read(reader, Tag<std::uint8_t>{});
+                if (action == 2) {
+                    ports::close(*port);
+                    return;
+                }
+                if (action != 0)
+                    return;
+                const std::uint64_t call = read(reader, Tag<std::uint64_t>{});
+                auto bytes = read(reader, Tag<::zenvik::wire::Bytes>{});
+                // Runs on by itself; its answer goes to the engine when it ends.
+                (void)answerCallback(callback, std::move(bytes), call, answer);
+            } catch (const std::exception&) {
+                // A message cut short names no call that could be answered.
+            }
+        },
+        false);
+    return *port;
+}
+
 EngineExports::SyncReply BridgeRuntime::dispatchSync(std::int32_t id, std::unique_ptr<Writer> args) {
     const std::int32_t capacity = args->capacity();
     const std::int32_t length = args->length();
@@ -153,14 +200,14 @@ EngineExports EngineExports::bind(const NativeLibrary& library, const QString& t
     return x;
 }
 
-ZenvikLibWire::RefFn ZenvikLibWire::resolve(const std::string& symbol) {
+QFunctionPointer ZenvikLibWire::resolve(const std::string& symbol) {
     std::lock_guard lock(m_mutex);
     auto it = m_bound.find(symbol);
     if (it != m_bound.end())
         return it->second;
-    RefFn fn;
+    QFunctionPointer fn;
     try {
-        fn = m_library.resolve<RefFn>(symbol.c_str());
+        fn = m_library.resolve<QFunctionPointer>(symbol.c_str());
     } catch (const NativeLibraryError& e) {
         throw std::invalid_argument(std::string(e.what()) + " (opened " + m_library.fileName().toStdString() +
                                     ")");

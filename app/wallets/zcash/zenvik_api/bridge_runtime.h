@@ -8,6 +8,7 @@
 #include "wallets/zcash/zenvik_api/bridge_errors.h"
 
 #include <QByteArray>
+#include <QCoroTask>
 
 #include <coroutine>
 #include <cstdint>
@@ -52,14 +53,25 @@ class ZenvikLibWire {
 public:
     using RefFn = void (*)(void* handle);
     explicit ZenvikLibWire(NativeLibrary library) : m_library(std::move(library)) {}
-    RefFn retain(const std::string& type) { return resolve("bridge_retain_" + type); }
-    RefFn release(const std::string& type) { return resolve("bridge_release_" + type); }
+    RefFn retain(const std::string& type) {
+        return reinterpret_cast<RefFn>(resolve("bridge_retain_" + type));
+    }
+    RefFn release(const std::string& type) {
+        return reinterpret_cast<RefFn>(resolve("bridge_release_" + type));
+    }
+    // How the application answers one call of a callback the engine holds; resolved on first use, so an
+    // engine without callbacks need not export it.
+    using CallbackResultFn = std::int32_t (*)(std::uint64_t call, std::int32_t ok, const std::uint8_t* text,
+                                              std::int32_t length);
+    CallbackResultFn callbackResult() {
+        return reinterpret_cast<CallbackResultFn>(resolve("bridge_callback_result"));
+    }
 
 private:
-    RefFn resolve(const std::string& symbol);
+    QFunctionPointer resolve(const std::string& symbol);
     NativeLibrary m_library;
     std::mutex m_mutex;
-    std::map<std::string, RefFn> m_bound;
+    std::map<std::string, QFunctionPointer> m_bound;
 };
 
 // Process-wide receive ports. The engine's post callback may run on any thread; the handler of a port
@@ -71,6 +83,10 @@ void close(std::int64_t port);
 bool isOpen(std::int64_t port);
 bool post(std::int64_t port, const std::uint8_t* data, std::int32_t length);
 } // namespace ports
+
+// A function of the application that the engine may call with one byte string, which becomes the
+// callback's own; the call fails when the returned task throws, with the exception's text.
+using AppCallback = std::function<QCoro::Task<void>(::zenvik::wire::Bytes)>;
 
 // Decodes the action byte and the rest of a reply: the value, or the exception the action stands for.
 void throwUnlessSuccess(Reader& reader, bool hasErrorDecoder, const QByteArray& raw);
@@ -271,6 +287,11 @@ public:
         }
         return BridgeStream<T>(state);
     }
+
+    // Opens the receive port a callback argument names: each call the engine posts there runs `callback`
+    // on this thread and answers the engine when its task ends. The port closes when the engine lets the
+    // callback go.
+    std::int64_t openCallback(AppCallback callback);
 
     ZenvikLibWire& wire() { return m_wire; }
     const EngineExports& exports() const { return m_exports; }
