@@ -52,6 +52,20 @@ void reply_with(wire::Writer& reply, Action action, const std::string& text) {
     wire::write(reply, text);
 }
 
+// An operation's error result is its own (action 1); anything else escaping it is an engine fault.
+void reply_with_current_exception(wire::Writer& reply) {
+    reply.clear();
+    try {
+        throw;
+    } catch (const EngineError& e) {
+        reply_with(reply, Action::error, e.what());
+    } catch (const std::exception& e) {
+        reply_with(reply, Action::fault, e.what());
+    } catch (...) {
+        reply_with(reply, Action::fault, "unknown engine fault");
+    }
+}
+
 // Arguments may carry passwords and seed phrases: their buffer is cleared before it goes back.
 void free_arguments(std::uint8_t* data, std::int32_t length) {
     if (data != nullptr && length > 0) {
@@ -69,15 +83,8 @@ boost::asio::awaitable<void> run_awaited(const Operation* op, std::int64_t port,
     try {
         wire::Reader reader(data, length < 0 ? 0 : static_cast<std::size_t>(length));
         co_await op->await(reader, reply);
-    } catch (const EngineError& e) {
-        reply.clear();
-        reply_with(reply, Action::error, e.what());
-    } catch (const std::exception& e) {
-        reply.clear();
-        reply_with(reply, Action::fault, e.what());
     } catch (...) {
-        reply.clear();
-        reply_with(reply, Action::fault, "unknown engine fault");
+        reply_with_current_exception(reply);
     }
     free_arguments(data, length);
     post(port, reply.data(), reply.length());
@@ -133,15 +140,8 @@ void run_operation(std::int32_t id, bool synchronous, const std::uint8_t* args, 
         wire::Reader reader(args, length < 0 ? 0 : static_cast<std::size_t>(length));
         op->run(reader, reply);
         return;
-    } catch (const EngineError& e) {
-        reply.clear();
-        reply_with(reply, Action::error, e.what());
-    } catch (const std::exception& e) {
-        reply.clear();
-        reply_with(reply, Action::fault, e.what());
     } catch (...) {
-        reply.clear();
-        reply_with(reply, Action::fault, "unknown engine fault");
+        reply_with_current_exception(reply);
     }
 }
 
