@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cstring>
+#include <limits>
 
 namespace qv::test {
 
@@ -258,7 +259,8 @@ std::vector<std::string> MwebChain::spent(const std::vector<std::string>& ids) {
     return found;
 }
 
-CreateResponse emulatedPegIn(const std::string& rawTx, const std::string& payeeScript) {
+CreateResponse emulatedPegIn(const std::string& rawTx, const std::string& payeeScript,
+                             std::uint64_t mwebFee) {
     constexpr std::uint8_t kWitnessFlag = 0x01;
     constexpr std::uint8_t kMwebFlag = 0x08;
     constexpr std::size_t kMwebScriptSize = 66;
@@ -302,7 +304,9 @@ CreateResponse emulatedPegIn(const std::string& rawTx, const std::string& payeeS
             const ByteView script = r.readVarView();
             if (script.size() == kMwebScriptSize) {
                 replaced.push_back(std::size_t(i));
-                outputs.emplace_back(value, Bytes(payee.begin(), payee.end()));
+                if (value > std::numeric_limits<std::uint64_t>::max() - mwebFee)
+                    throw std::invalid_argument("an output value overflows with the MWEB fee");
+                outputs.emplace_back(value + mwebFee, Bytes(payee.begin(), payee.end()));
             } else {
                 outputs.emplace_back(value, Bytes(script.begin(), script.end()));
             }

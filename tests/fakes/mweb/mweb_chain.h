@@ -23,13 +23,18 @@ struct MwebChainNode {
     // The output script (a P2WPKH one the test owns) that an emulated peg-in pays; empty: Create is
     // answered as scripted.
     std::string emulatedPegInPayee;
+    // With a payee: a dry-run Create is priced as a daemon prices a peg-in, each MWEB output paid to the
+    // payee with this fee added (the MWEB part's fee); unset, dry runs are answered as scripted.
+    std::optional<std::uint64_t> pegInDryRunFee;
 };
 
 // The answer of a non-dry Create in chain mode, which cannot build MWEB parts: the transaction with each
 // output to a 66-byte MWEB script paid instead, with the same value, to `payeeScript`; no MWEB part;
-// inputs, witnesses, version and lock time unchanged; one made-up output id per such output. Throws
-// std::invalid_argument for bytes that are not one transaction.
-CreateResponse emulatedPegIn(const std::string& rawTx, const std::string& payeeScript);
+// inputs, witnesses, version and lock time unchanged; one made-up output id per such output. With an
+// MWEB fee each such output is worth that much more (a dry run's pricing). Throws std::invalid_argument
+// for bytes that are not one transaction.
+CreateResponse emulatedPegIn(const std::string& rawTx, const std::string& payeeScript,
+                             std::uint64_t mwebFee = 0);
 
 // The value, the nonce and the address (bech32 of A_i || B_i with hrp) of an MWEB output that the scan
 // secret owns, from its "message" and receiver key; nothing when it is not ours or does not parse.

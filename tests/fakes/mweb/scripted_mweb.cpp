@@ -121,12 +121,18 @@ void ScriptedMweb::pushStart(MwebStartScript script) {
 void ScriptedMweb::followChain(MwebChainNode node) {
     if (!node.emulatedPegInPayee.empty())
         setHandler(MwebMethod::Create,
-                   [payee = node.emulatedPegInPayee](const MwebRequest& r) -> std::optional<MwebAnswer> {
+                   [payee = node.emulatedPegInPayee,
+                    dryRunFee = node.pegInDryRunFee](const MwebRequest& r) -> std::optional<MwebAnswer> {
                        CreateRequest asked;
                        asked.ParseFromString(r.request);
-                       if (asked.dry_run())
+                       if (asked.dry_run() && !dryRunFee)
                            return std::nullopt;
                        try {
+                           if (asked.dry_run()) {
+                               CreateResponse priced = emulatedPegIn(asked.raw_tx(), payee, *dryRunFee);
+                               priced.clear_output_id();
+                               return MwebAnswer::of(priced);
+                           }
                            return MwebAnswer::of(emulatedPegIn(asked.raw_tx(), payee));
                        } catch (const std::invalid_argument& e) {
                            return MwebAnswer::error(grpc::StatusCode::INVALID_ARGUMENT, e.what());

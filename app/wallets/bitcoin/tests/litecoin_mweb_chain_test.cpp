@@ -15,8 +15,10 @@
 
 #include "address_book_test_support.h"
 #include "electrum/fake_electrum_server.h"
+#include "electrum/litecoind_chain_source.h"
 #include "litecoind_regtest.h"
 #include "loopback_node.h"
+#include "mweb_chain.h"
 #include "run_task.h"
 #include "scripted_mweb.h"
 #include "test_electrum_wallet.h"
@@ -61,7 +63,7 @@ protected:
         const QByteArray credentials = node->rpcCredentials();
         const qsizetype colon = credentials.indexOf(':');
         daemon.followChain({node->rpcPort(), credentials.left(colon).toStdString(),
-                            credentials.mid(colon + 1).toStdString(), std::string()});
+                            credentials.mid(colon + 1).toStdString(), std::string(), std::nullopt});
         MWebFfi::instance().setLibraryDirectory(QString::fromStdString(ScriptedMweb::libraryDirectory()));
         auto& s = QvMweb::settings();
         s.dataDir = m_dir.filePath(QStringLiteral("support"));
@@ -333,7 +335,7 @@ TEST_F(LitecoinMwebChain, AnEmulatedPegInPaysItsMwebOutputsToThePayeeAndTheNodeM
     const qsizetype colon = credentials.indexOf(':');
     daemon.followChain({node->rpcPort(), credentials.left(colon).toStdString(),
                         credentials.mid(colon + 1).toStdString(),
-                        std::string(payeeScript.begin(), payeeScript.end())});
+                        std::string(payeeScript.begin(), payeeScript.end()), std::nullopt});
 
     // To an MWEB address (its 66-byte script: scan key, spend key) and back to our change.
     const auto mwebScript =
@@ -387,6 +389,128 @@ TEST_F(LitecoinMwebChain, AnEmulatedPegInPaysItsMwebOutputsToThePayeeAndTheNodeM
     EXPECT_EQ(qRound64(paid.value(QStringLiteral("value")).toDouble() * 1e8), 120'000'000);
     EXPECT_EQ(paid[QStringLiteral("scriptPubKey")][QStringLiteral("hex")].toString().toStdString(),
               qvcommon::toHex(payeeScript));
+}
+
+// The wallet's own peg-in on the same emulation: its createTransaction for an MWEB address from its
+// regular coins, the dry run's fee, the re-signing over the daemon's answer, the broadcast through the
+// daemon; litecoind is the judge of the signatures and the oracle of what was spent and paid.
+TEST_F(LitecoinMwebChain, TheWalletsOwnEmulatedPegInIsMinedRecordedAsAPegInAndSpendsItsCoins) {
+    const qvcommon::Bytes payeeKey(32, 0x22);
+    const auto payee = btc::p2wpkhScriptOfKey(qvcommon::secp256k1::publicKeyFromPrivate(payeeKey));
+    // The dry runs priced as a daemon prices a peg-in, with an MWEB fee; the real Create emulated.
+    constexpr qint64 kMwebFee = 100;
+    const QByteArray credentials = node->rpcCredentials();
+    const qsizetype colon = credentials.indexOf(':');
+    daemon.followChain({node->rpcPort(), credentials.left(colon).toStdString(),
+                        credentials.mid(colon + 1).toStdString(), std::string(payee.begin(), payee.end()),
+                        std::uint64_t(kMwebFee)});
+
+    test::LitecoindChainSource chain(*node, server);
+    server.setFeeEstimate(2, 0.00002);
+    server.setFeeEstimate(5, 0.00002);
+    server.setFeeEstimate(10, 0.00001);
+    chain.sync();
+    open();
+    ASSERT_TRUE(waitUntil([&] { return daemon.openStreams() == 1; }));
+
+    // An MWEB coin of ours from the node (its peg-in also opens the MWEB chain), and a regular coin.
+    const QString mwebCoin = pegIn(forTheNode(receiveAddress(0)), 0.5);
+    ASSERT_EQ(mwebCoin.size(), 64);
+    AddressRecordPtr owner;
+    for (const auto& r : wallet->litecoinAddresses().allAddresses())
+        if (r->type == BitcoinAddressType::p2wpkh && !r->isHidden && r->index == 0)
+            owner = r;
+    ASSERT_TRUE(owner);
+    const auto ownerScript = btc::outputScriptOfAddress(owner->address.toStdString(), btc::litecoinMainnet());
+    const QString funding = node->fundScript(QString::fromStdString(qvcommon::toHex(ownerScript)), 2.0);
+    node->mine(1);
+    chain.sync();
+    ASSERT_TRUE(waitUntil([&] { return stored(mwebCoin).has_value(); }));
+    const auto holdsFunding = [&] {
+        return std::any_of(wallet->unspentCoins().begin(), wallet->unspentCoins().end(),
+                           [&](const auto& c) { return c->hash() == funding; });
+    };
+    ASSERT_TRUE(waitUntil([&] {
+        runTask(wallet->updateAllUnspents());
+        return holdsFunding();
+    }));
+
+    // 1.2 LTC into a stranger's MWEB address, from the regular coins only.
+    const QString recipient = QString::fromStdString(qvcommon::mweb::encodeStealthAddress(
+        qvcommon::mweb::kMainnetHrp,
+        qvcommon::mweb::stealthAddressPayload(
+            qvcommon::Bytes(32, 0x31), qvcommon::secp256k1::publicKeyFromPrivate(qvcommon::Bytes(32, 0x32)),
+            0)));
+    auto c = std::make_shared<BitcoinTransactionCredentials>();
+    c->outputs.push_back(
+        OutputInfo{Money(120'000'000, wallet->currency()), recipient, std::nullopt, false, false, {}, {}});
+    c->priority = &LitecoinTransactionPriority::medium();
+    c->coinTypeToSpendFrom = UnspentCoinType::nonMweb;
+    const auto pending =
+        std::dynamic_pointer_cast<PendingBitcoinTransaction>(runTask(wallet->createTransaction(c)));
+    ASSERT_TRUE(pending);
+    EXPECT_TRUE(pending->isMweb());
+    const auto creates = daemon.requestsOf<CreateRequest>(test::MwebMethod::Create);
+    ASSERT_FALSE(creates.empty());
+    EXPECT_FALSE(creates.back().dry_run());
+
+    // What the wallet signed over the emulated answer: the funding coin, the payee, our change.
+    const btc::Transaction sent =
+        btc::Transaction::parse(qvcommon::fromHex(pending->hex().toStdString()), btc::TxEncoding::litecoin);
+    ASSERT_EQ(sent.inputs.size(), 1u);
+    EXPECT_EQ(btc::txidToHex(sent.inputs[0].prevTxid), funding.toStdString());
+    const qint64 fee = pending->fee().amount().convert_to<qint64>();
+    EXPECT_GT(fee, kMwebFee);
+    qint64 change = 0;
+    std::optional<std::size_t> paid;
+    for (std::size_t i = 0; i < sent.outputs.size(); ++i) {
+        if (sent.outputs[i].script == payee && sent.outputs[i].value == 120'000'000u)
+            paid = i;
+        else
+            change += qint64(sent.outputs[i].value);
+    }
+    ASSERT_TRUE(paid) << "the MWEB output was not paid to the payee";
+    EXPECT_EQ(change, 200'000'000 - 120'000'000 - fee);
+
+    runTask(pending->commit());
+    EXPECT_EQ(pending->id(), QString::fromStdString(sent.txidHex()));
+    ASSERT_EQ(daemon.requestsOf<BroadcastRequest>(test::MwebMethod::Broadcast).size(), 1u);
+    const auto entry = wallet->history().find(pending->id());
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->additionalInfo().value(QStringLiteral("isPegIn")), QVariant(true));
+    EXPECT_EQ(entry->additionalInfo().value(QStringLiteral("isPegOut")), QVariant(false));
+    // The Electrum server learns of the transaction from its node's pool, as this one once it syncs.
+    ASSERT_TRUE(node->rpc(QStringLiteral("getrawmempool")).toArray().contains(pending->id()));
+    chain.sync();
+    runTask(wallet->updateAllUnspents());
+    EXPECT_FALSE(holdsFunding()) << "the spent coin is still offered";
+
+    node->mine(1);
+    chain.sync();
+    const QJsonObject atPayee =
+        node->rpc(QStringLiteral("gettxout"), QJsonArray{pending->id(), int(*paid)}).toObject();
+    EXPECT_EQ(atPayee.value(QStringLiteral("confirmations")).toInt(), 1);
+    EXPECT_TRUE(node->rpc(QStringLiteral("gettxout"),
+                          QJsonArray{funding, node->outputIndex(funding, QString::fromStdString(
+                                                                             qvcommon::toHex(ownerScript)))})
+                    .isNull())
+        << "the node still holds the funding coin unspent";
+
+    // Once mined: the entry confirmed and still a peg-in, the coin gone, the balances what the chain holds
+    // (the emulation made no MWEB output, so the MWEB side is the node's peg-in alone).
+    ASSERT_TRUE(waitUntil([&] {
+        runTask(wallet->fetchTransactions());
+        const auto e = wallet->history().find(pending->id());
+        return e && e->confirmations() >= 1;
+    }));
+    EXPECT_EQ(wallet->history().find(pending->id())->additionalInfo().value(QStringLiteral("isPegIn")),
+              QVariant(true));
+    runTask(wallet->updateAllUnspents());
+    EXPECT_FALSE(holdsFunding());
+    const ElectrumBalance balance = runTask(wallet->fetchBalances());
+    EXPECT_EQ(balance.confirmed().amount().convert_to<qint64>(), change);
+    EXPECT_EQ(balance.secondConfirmed()->amount().convert_to<qint64>(), 50'000'000);
+    EXPECT_EQ(balance.secondUnconfirmed()->amount().convert_to<qint64>(), 0);
 }
 
 } // namespace
