@@ -4,16 +4,28 @@
 // balance on the front card, the incoming row in the history. Part of it is paid back on the send page,
 // mined and shown confirmed. With MWEB switched on, a payment to an MWEB address is refused with the
 // reason this build gives: its MWEB daemon serves no MWEB.
+// The MWEB road runs the same wallet on the scripted MWEB daemon following the MWEB-active litecoind: MWEB
+// switched on through its settings, the receive page offering the MWEB address, litecoind's peg-in to it
+// in the MWEB balance and the history, and a peg-in paid on the send page (emulated by the daemon, which
+// cannot build MWEB parts: its MWEB output is paid to a plain script) mined and confirmed.
 
 #include "app_core/app_store.h"
+#include "app_core/start_up.h"
 #include "core/sync_status.h"
 #include "core/wallet_addresses.h"
 #include "core/wallet_base.h"
 #include "core_services/service_registry.h"
+#include "dashboard/balance_view_model.h"
 #include "proxies/bitcoin/bitcoin.h"
 #include "proxies/proxy_globals.h"
+#include "settings/mweb_settings_view_model.h"
+#include "settings/settings_store.h"
 #include "ui/classic/auth/welcome_pages.h"
+#include "ui/classic/kit/qr_image.h"
 #include "ui/new/home/coin_action_row.h"
+#include "ui/new/kit/modal_sheet.h"
+#include "ui/new/receive/receive_page.h"
+#include "wallets/bitcoin/addresses/bitcoin_receive_page_option.h"
 #include "wallets/bitcoin/litecoin/litecoin_wallet.h"
 #include "wallets/bitcoin/mweb/mweb_binding.h"
 #include "wallets/bitcoin/mweb/mweb_texts.h"
@@ -28,10 +40,13 @@
 #include "road_create_pages.h"
 #include "road_home_pages.h"
 #include "run_task.h"
+#include "scripted_mweb.h"
 #include "wait_until.h"
 
 #include <qvcommon/encoding.h>
+#include <qvcommon/mweb_address.h>
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
@@ -58,15 +73,26 @@ QStringList shownTexts() {
     return texts;
 }
 
-class LitecoinRoadTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { registerBitcoinFamilyProxies(); }
+// The last block litecoind mines before MWEB is active; the next one must carry the first peg-in. One
+// block is left for the regular coins of the MWEB road.
+constexpr int kBeforeMweb = 431;
 
-    LitecoinRoadTest() {
-        node.mine(101);
+class LitecoinRoad : public ::testing::Test {
+protected:
+    // As the program registers them: the wallets' MWEB outputs are kept in the application's box store.
+    static void SetUpTestSuite() {
+        registerBitcoinFamilyProxies([] { return appBoxStore(); });
+    }
+
+    explicit LitecoinRoad(bool mwebActive)
+        : node([mwebActive] {
+              test::LitecoindOptions options;
+              options.litecoinPolicy = true;
+              options.mwebInactive = !mwebActive;
+              return options;
+          }()) {
+        node.mine(mwebActive ? kBeforeMweb - 1 : 101);
         chain.sync();
-        // The daemon library of this build, beside the test programs' bin folder.
-        MWebFfi::instance().setLibraryDirectory(QString::fromUtf8(QV_MWEB_LIBRARY_DIR));
     }
 
     static std::shared_ptr<WalletBase> currentWallet() {
@@ -94,51 +120,64 @@ protected:
         return ::testing::AssertionFailure() << road.frontCardBalance().toStdString();
     }
 
-    test::LitecoindRegtest node{[] {
-        test::LitecoindOptions options;
-        options.litecoinPolicy = true;
-        return options;
-    }()};
+    // A PIN, the create pages, the phrase shown and verified: the dashboard of a new Litecoin wallet at
+    // Synced, empty; pictures "<shots>_<nn>_<what>".
+    void createWallet(const QString& shots) {
+        ASSERT_TRUE(node.started()) << node.error().toStdString();
+        ASSERT_TRUE(road.start());
+        ASSERT_TRUE(road.setUpPin(kPin));
+        ASSERT_TRUE(road.waitForPage(QStringLiteral("welcome_page")));
+
+        // ---- a Litecoin wallet: type and name ----
+        ASSERT_TRUE(road.tap(WelcomePage::createButtonKey()));
+        ASSERT_TRUE(road.waitForPage(QStringLiteral("new_wallet_type_page")));
+        road.shoot(shots + QStringLiteral("_01_wallet_type"));
+        ASSERT_TRUE(road.tap(QStringLiteral("new_wallet_type_litecoin_button_key")));
+        ASSERT_TRUE(road.waitForPage(QStringLiteral("new_wallet_page")));
+        ASSERT_TRUE(road.type(QStringLiteral("new_wallet_page_wallet_name_textformfield_key"), kName));
+        road.shoot(shots + QStringLiteral("_02_wallet_name"));
+        ASSERT_TRUE(road.tap(QStringLiteral("new_wallet_page_confirm_button_key")));
+
+        // ---- the phrase, shown and verified ----
+        ASSERT_NO_FATAL_FAILURE(test::showAndVerifyPhrase(road, shots + QStringLiteral("_03_phrase")));
+
+        // ---- the dashboard: synchronised with the fake, empty ----
+        ASSERT_TRUE(road.waitForRoute(QStringLiteral("/dashboard")))
+            << road.pagesShown().join(QLatin1Char(' ')).toStdString();
+        ASSERT_TRUE(road.waitForPage(QStringLiteral("new_dashboard_page_key")));
+        const std::shared_ptr<WalletBase> wallet = currentWallet();
+        ASSERT_NE(wallet, nullptr);
+        EXPECT_EQ(wallet->type(), WalletType::litecoin);
+        ASSERT_TRUE(wallet->walletAddresses().address().startsWith(QLatin1String("ltc1q")))
+            << wallet->walletAddresses().address().toStdString();
+        ASSERT_TRUE(test::waitUntil([&] { return road.walletNameShown() == kName; }, 30000))
+            << road.walletNameShown().toStdString();
+        EXPECT_TRUE(
+            test::waitUntil([&] { return isSyncStatus<SyncedSyncStatus>(wallet->syncStatus.get()); }, 60000))
+            << wallet->syncStatus.get()->toString().toStdString();
+        EXPECT_EQ(road.frontCardCurrency(), QStringLiteral("LTC"));
+        road.shoot(shots + QStringLiteral("_04_dashboard"));
+    }
+
+    test::LitecoindRegtest node;
     test::FakeElectrumServer electrum;
     test::LitecoindChainSource chain{node, electrum};
     AppRoad road{AppRoad::loopbackOptions(QString(), electrum.port())};
 };
 
+// MWEB through this build's daemon library, which serves no MWEB.
+class LitecoinRoadTest : public LitecoinRoad {
+protected:
+    LitecoinRoadTest() : LitecoinRoad(false) {
+        // The daemon library of this build, beside the test programs' bin folder.
+        MWebFfi::instance().setLibraryDirectory(QString::fromUtf8(QV_MWEB_LIBRARY_DIR));
+    }
+};
+
 TEST_F(LitecoinRoadTest, ALitecoinWalletIsPaidPaysBackAndCannotPayIntoMweb) {
-    ASSERT_TRUE(node.started()) << node.error().toStdString();
-    ASSERT_TRUE(road.start());
-    ASSERT_TRUE(road.setUpPin(kPin));
-    ASSERT_TRUE(road.waitForPage(QStringLiteral("welcome_page")));
-
-    // ---- a Litecoin wallet: type and name ----
-    ASSERT_TRUE(road.tap(WelcomePage::createButtonKey()));
-    ASSERT_TRUE(road.waitForPage(QStringLiteral("new_wallet_type_page")));
-    road.shoot(QStringLiteral("litecoin_01_wallet_type"));
-    ASSERT_TRUE(road.tap(QStringLiteral("new_wallet_type_litecoin_button_key")));
-    ASSERT_TRUE(road.waitForPage(QStringLiteral("new_wallet_page")));
-    ASSERT_TRUE(road.type(QStringLiteral("new_wallet_page_wallet_name_textformfield_key"), kName));
-    road.shoot(QStringLiteral("litecoin_02_wallet_name"));
-    ASSERT_TRUE(road.tap(QStringLiteral("new_wallet_page_confirm_button_key")));
-
-    // ---- the phrase, shown and verified ----
-    ASSERT_NO_FATAL_FAILURE(test::showAndVerifyPhrase(road, QStringLiteral("litecoin_03_phrase")));
-
-    // ---- the dashboard: synchronised with the fake, empty ----
-    ASSERT_TRUE(road.waitForRoute(QStringLiteral("/dashboard")))
-        << road.pagesShown().join(QLatin1Char(' ')).toStdString();
-    ASSERT_TRUE(road.waitForPage(QStringLiteral("new_dashboard_page_key")));
+    ASSERT_NO_FATAL_FAILURE(createWallet(QStringLiteral("litecoin")));
     const std::shared_ptr<WalletBase> wallet = currentWallet();
-    ASSERT_NE(wallet, nullptr);
-    EXPECT_EQ(wallet->type(), WalletType::litecoin);
     const QString address = wallet->walletAddresses().address();
-    ASSERT_TRUE(address.startsWith(QLatin1String("ltc1q"))) << address.toStdString();
-    ASSERT_TRUE(test::waitUntil([&] { return road.walletNameShown() == kName; }, 30000))
-        << road.walletNameShown().toStdString();
-    EXPECT_TRUE(
-        test::waitUntil([&] { return isSyncStatus<SyncedSyncStatus>(wallet->syncStatus.get()); }, 60000))
-        << wallet->syncStatus.get()->toString().toStdString();
-    EXPECT_EQ(road.frontCardCurrency(), QStringLiteral("LTC"));
-    road.shoot(QStringLiteral("litecoin_04_dashboard"));
 
     // ---- litecoind pays the wallet 0.5 LTC: the front card, then the incoming row ----
     const QString paid = node.fundScript(QString::fromStdString(qvcommon::toHex(btc::outputScriptOfAddress(
@@ -250,6 +289,219 @@ TEST_F(LitecoinRoadTest, ALitecoinWalletIsPaidPaysBackAndCannotPayIntoMweb) {
         sheet->close();
         ASSERT_TRUE(test::waitUntil([&] { return sheet.isNull(); }));
     }
+    EXPECT_TRUE(road.startUpErrors().empty());
+}
+
+// MWEB through the scripted daemon library following the node's MWEB chain; a real Create of a send is
+// answered by an emulated peg-in paying a plain script of the test.
+class LitecoinMwebRoadTest : public LitecoinRoad {
+protected:
+    // What the scripted daemon charges for the MWEB part of a peg-in when it prices one.
+    static constexpr std::uint64_t kMwebFee = 100;
+
+    LitecoinMwebRoadTest() : LitecoinRoad(true) {
+        daemon.reset();
+        const QByteArray credentials = node.rpcCredentials();
+        const qsizetype colon = credentials.indexOf(':');
+        const qvcommon::Bytes payee = qvcommon::fromHex(payeeScript().toStdString());
+        daemon.followChain({node.rpcPort(), credentials.left(colon).toStdString(),
+                            credentials.mid(colon + 1).toStdString(), std::string(payee.begin(), payee.end()),
+                            kMwebFee});
+        MWebFfi::instance().setLibraryDirectory(
+            QString::fromStdString(test::ScriptedMweb::libraryDirectory()));
+    }
+    ~LitecoinMwebRoadTest() override { daemon.reset(); }
+
+    // The node's own P2WPKH script that an emulated peg-in pays.
+    QString payeeScript() {
+        if (m_payee.isEmpty()) {
+            const QString address =
+                node.rpc("getnewaddress", QJsonArray{QString(), QStringLiteral("bech32")}, "fixture")
+                    .toString();
+            m_payee = node.rpc("getaddressinfo", QJsonArray{address}, "fixture")
+                          .toObject()
+                          .value("scriptPubKey")
+                          .toString();
+        }
+        return m_payee;
+    }
+    // An MWEB address of the app's mainnet wallet as the regtest node writes it, and back.
+    static QString reencoded(const QString& address, std::string_view from, std::string_view to) {
+        return QString::fromStdString(qvcommon::mweb::encodeStealthAddress(
+            to, qvcommon::mweb::decodeStealthAddress(from, address.toStdString())));
+    }
+    // The home's Receive opens the receive page in a sheet: the address its code asks to be paid at.
+    QString receiveAddressShown(const QString& shot) {
+        if (!road.tap(newui::CoinActionRow::receiveKey()) ||
+            !road.waitFor(QStringLiteral("new_receive_page")))
+            return {};
+        QTest::qWait(newui::ModalSheet::kSettleMs + 100); // the rise is an animation of that length
+        auto* receive = road.find<newui::NewReceivePage>(QStringLiteral("new_receive_page"));
+        const QString prefix = QStringLiteral("litecoin:");
+        if (!receive || !test::waitUntil([&] {
+                return receive->qrCode() && receive->qrCode()->data().startsWith(prefix);
+            }))
+            return {};
+        road.shoot(shot);
+        if (const QString folder = qEnvironmentVariable("QV_ROAD_SHOTS");
+            !folder.isEmpty() && receive->window() != road.window()) {
+            EXPECT_TRUE(
+                receive->window()->grab().save(QDir(folder).filePath(shot + QStringLiteral("_sheet.png"))));
+        }
+        return receive->qrCode()->data().mid(prefix.size()).section(QLatin1Char('?'), 0, 0);
+    }
+    // The home's balances as its view model gives them: the Litecoin record's MWEB amount.
+    static QString mwebBalanceShown() {
+        const auto balances = serviceRegistry().get<BalanceViewModel>();
+        for (const BalanceRecord& r : balances->formattedBalances.get())
+            if (r.asset && r.asset->title() == QStringLiteral("LTC"))
+                return r.secondAvailableBalance;
+        return {};
+    }
+
+    test::ScriptedMweb& daemon = test::ScriptedMweb::instance();
+
+private:
+    QString m_payee;
+};
+
+TEST_F(LitecoinMwebRoadTest, MwebOnTheReceivePageOffersItsAddressItsPegInsAreShownAndItPegsIn) {
+    ASSERT_NO_FATAL_FAILURE(createWallet(QStringLiteral("litecoin_mweb")));
+    const std::shared_ptr<WalletBase> wallet = currentWallet();
+    auto& litecoin = dynamic_cast<LitecoinWallet&>(*wallet);
+
+    // ---- regular coins for the peg-in: litecoind pays 0.5 LTC ----
+    const QString regular = wallet->walletAddresses().address();
+    node.fundScript(QString::fromStdString(qvcommon::toHex(
+                        btc::outputScriptOfAddress(regular.toStdString(), btc::litecoinMainnet()))),
+                    0.5);
+    mine(1);
+    EXPECT_TRUE(frontCardShows(QStringLiteral("0.5")));
+
+    // ---- MWEB on through its settings (their page is not built yet), the daemon followed ----
+    MwebSettingsViewModel mwebSettings(*serviceRegistry().get<SettingsStore>(), wallet, road.appDir());
+    EXPECT_FALSE(mwebSettings.mwebEnabled.get());
+    mwebSettings.setMwebEnabled(true);
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            return daemon.openStreams() >= 1 && isSyncStatus<SyncedSyncStatus>(litecoin.mwebSyncStatus.get());
+        },
+        60000))
+        << litecoin.mwebSyncStatus.get()->toString().toStdString();
+    EXPECT_TRUE(mwebSettings.mwebEnabled.get());
+    EXPECT_TRUE(bitcoin()->getMwebEnabled(*wallet));
+    EXPECT_EQ(mwebSettings.mwebStatus.get(), QString());
+
+    // ---- the receive page offers the MWEB address (the home's private asset, not built yet, switches
+    // the receive type as here before it opens the page) ----
+    test::runTask(
+        bitcoin()->setAddressType(*wallet, bitcoin()->getBitcoinAddressType(BitcoinReceivePageOption::mweb)));
+    const QString mwebAddress = receiveAddressShown(QStringLiteral("litecoin_mweb_05_receive"));
+    ASSERT_TRUE(mwebAddress.startsWith(QLatin1String("ltcmweb1"))) << mwebAddress.toStdString();
+    const auto& mwebAddrs = litecoin.litecoinAddresses().mwebAddrs();
+    EXPECT_NE(std::find(mwebAddrs.begin(), mwebAddrs.end(), mwebAddress), mwebAddrs.end());
+    {
+        QPointer<newui::ModalSheet> sheet =
+            newui::ModalSheet::of(road.find<QWidget>(QStringLiteral("new_receive_page")));
+        ASSERT_TRUE(sheet);
+        sheet->close();
+        ASSERT_TRUE(test::waitUntil([&] { return sheet.isNull() || !sheet->isVisible(); }));
+    }
+
+    // ---- litecoind pegs in 0.25 LTC to it (the block carrying it activates MWEB): the MWEB balance and
+    // the incoming row, confirmed once mined ----
+    const QString nodeAddress =
+        reencoded(mwebAddress, qvcommon::mweb::kMainnetHrp, qvcommon::mweb::kTestnetHrp);
+    const QString pegInTx = node.rpc("sendtoaddress", QJsonArray{nodeAddress, 0.25}, "fixture").toString();
+    QString outputId;
+    for (const QJsonValue& detail :
+         node.rpc("gettransaction", QJsonArray{pegInTx}, "fixture").toObject().value("details").toArray())
+        if (detail[QStringLiteral("address")].toString() == nodeAddress)
+            outputId = detail[QStringLiteral("mweb_out")].toString();
+    ASSERT_EQ(outputId.size(), 64) << "the node names no MWEB output of its peg-in";
+    mine(1);
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            const auto row = wallet->transactionHistory().transactions.get(outputId).value_or(nullptr);
+            return row && !row->isPending() && row->confirmations() >= 1;
+        },
+        60000))
+        << test::historyTexts(road).join(u'|').toStdString();
+    const auto incoming = wallet->transactionHistory().transactions.get(outputId).value_or(nullptr);
+    EXPECT_EQ(incoming->direction(), TransactionDirection::incoming);
+    EXPECT_EQ(incoming->amount().amount(), 25'000'000);
+    EXPECT_TRUE(test::waitUntil([&] { return mwebBalanceShown() == QStringLiteral("0.25"); }, 60000))
+        << mwebBalanceShown().toStdString();
+    ASSERT_TRUE(test::waitUntil([&] { return test::historyRows(road) == 2; }, 60000))
+        << test::historyTexts(road).join(u'|').toStdString();
+    EXPECT_EQ(test::historyTexts(road).filter(QStringLiteral("0.25")).size(), 1)
+        << test::historyTexts(road).join(u'|').toStdString();
+    // The regular balance is the regular coins' alone.
+    EXPECT_TRUE(frontCardShows(QStringLiteral("0.5")));
+    road.shoot(QStringLiteral("litecoin_mweb_06_pegged_in"));
+
+    // ---- a peg-in of 0.1 LTC paid on the send page from the regular coins, to an MWEB address of the
+    // node; the daemon's emulation pays the node's plain script instead ----
+    const QString theirs = reencoded(
+        node.rpc("getnewaddress", QJsonArray{QString(), QStringLiteral("mweb")}, "fixture").toString(),
+        qvcommon::mweb::kTestnetHrp, qvcommon::mweb::kMainnetHrp);
+    ASSERT_TRUE(road.tap(newui::CoinActionRow::sendKey()));
+    ASSERT_TRUE(test::sheetShows(road, QStringLiteral("new_send_page")));
+    ASSERT_NO_FATAL_FAILURE(
+        test::confirmOnSendPage(road, road.find<newui::NewSendPage>(QStringLiteral("new_send_page")), theirs,
+                                QStringLiteral("0.1"), kPin, QStringLiteral("litecoin_mweb_07")));
+    QString sent;
+    ASSERT_TRUE(test::waitUntil([&] {
+        for (const auto& [id, row] : wallet->transactionHistory().transactions.entries())
+            if (row->direction() == TransactionDirection::outgoing)
+                sent = id;
+        return !sent.isEmpty();
+    }));
+    const auto pegIn = wallet->transactionHistory().transactions.get(sent).value_or(nullptr);
+    ASSERT_NE(pegIn, nullptr);
+    EXPECT_EQ(pegIn->additionalInfo().value(QStringLiteral("isPegIn")), QVariant(true));
+    ASSERT_TRUE(test::waitUntil([&] { return node.rpc("getrawmempool").toArray().contains(sent); }, 30000))
+        << sent.toStdString();
+    const auto creates = daemon.requestsOf<CreateRequest>(test::MwebMethod::Create);
+    ASSERT_FALSE(creates.empty());
+    EXPECT_FALSE(creates.back().dry_run());
+    mine(1);
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            const auto row = wallet->transactionHistory().transactions.get(sent).value_or(nullptr);
+            return row && !row->isPending() && row->confirmations() >= 1;
+        },
+        60000))
+        << test::historyTexts(road).join(u'|').toStdString();
+    const QJsonObject mined = node.rpc("getrawtransaction", QJsonArray{sent, true}).toObject();
+    EXPECT_GE(mined.value("confirmations").toInt(), 1);
+    bool paidToPayee = false;
+    for (const QJsonValue& out : mined.value("vout").toArray())
+        paidToPayee = paidToPayee || (out[QStringLiteral("scriptPubKey")][QStringLiteral("hex")].toString() ==
+                                          payeeScript() &&
+                                      qRound64(out[QStringLiteral("value")].toDouble() * 1e8) == 10'000'000);
+    EXPECT_TRUE(paidToPayee);
+    // The regular coins paid the peg-in and its fee; the MWEB balance holds what the chain holds in MWEB.
+    EXPECT_TRUE(test::waitUntil(
+        [&] {
+            const double shown = road.frontCardBalance().toDouble();
+            return shown > 0.39 && shown < 0.4;
+        },
+        60000))
+        << road.frontCardBalance().toStdString();
+    EXPECT_EQ(mwebBalanceShown(), QStringLiteral("0.25"));
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            const QStringList texts = test::historyTexts(road);
+            return texts.size() == 3 &&
+                   texts.filter(QRegularExpression(QStringLiteral("^Sent .*0\\.1 LTC"))).size() == 1;
+        },
+        60000))
+        << test::historyTexts(road).join(u'|').toStdString();
+    EXPECT_EQ(wallet->transactionHistory().transactions.get(sent).value_or(nullptr)->additionalInfo().value(
+                  QStringLiteral("isPegIn")),
+              QVariant(true));
+    road.shoot(QStringLiteral("litecoin_mweb_08_history"));
     EXPECT_TRUE(road.startUpErrors().empty());
 }
 
