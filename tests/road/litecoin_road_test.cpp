@@ -120,6 +120,75 @@ protected:
         return ::testing::AssertionFailure() << road.frontCardBalance().toStdString();
     }
 
+    // 0.1 LTC to `to`, paid on the home's send page as a user pays; the id of the outgoing row, once the
+    // node holds the transaction in its pool (empty, with a failure, otherwise).
+    QString payOnSendPage(const QString& to, const QString& shot) {
+        if (!road.tap(newui::CoinActionRow::sendKey()) ||
+            !test::sheetShows(road, QStringLiteral("new_send_page"))) {
+            ADD_FAILURE() << "the send page did not open";
+            return {};
+        }
+        test::confirmOnSendPage(road, road.find<newui::NewSendPage>(QStringLiteral("new_send_page")), to,
+                                QStringLiteral("0.1"), kPin, shot);
+        if (::testing::Test::HasFatalFailure())
+            return {};
+        const std::shared_ptr<WalletBase> wallet = currentWallet();
+        QString sent;
+        if (!test::waitUntil([&] {
+                for (const auto& [id, row] : wallet->transactionHistory().transactions.entries())
+                    if (row->direction() == TransactionDirection::outgoing)
+                        sent = id;
+                return !sent.isEmpty();
+            })) {
+            ADD_FAILURE() << "no outgoing row";
+            return {};
+        }
+        if (!test::waitUntil([&] { return node.rpc("getrawmempool").toArray().contains(sent); }, 30000)) {
+            ADD_FAILURE() << "the node's pool does not hold " << sent.toStdString();
+            return {};
+        }
+        return sent;
+    }
+    // The row of that id is listed confirmed.
+    ::testing::AssertionResult seenConfirmed(const QString& id) const {
+        const std::shared_ptr<WalletBase> wallet = currentWallet();
+        const auto row = [&] { return wallet->transactionHistory().transactions.get(id).value_or(nullptr); };
+        if (test::waitUntil([&] { return row() && !row()->isPending() && row()->confirmations() >= 1; },
+                            60000))
+            return ::testing::AssertionSuccess();
+        if (!row())
+            return ::testing::AssertionFailure() << "no row " << id.toStdString();
+        return ::testing::AssertionFailure() << QStringLiteral("pending %1, %2 confirmations at height %3")
+                                                    .arg(row()->isPending())
+                                                    .arg(row()->confirmations())
+                                                    .arg(row()->height().value_or(-1))
+                                                    .toStdString();
+    }
+
+    // The node mined the transaction and it pays 0.1 LTC (to that script, when one is given).
+    ::testing::AssertionResult minedPaying(const QString& txid, const QString& scriptHex = {}) const {
+        const QJsonObject mined = node.rpc("getrawtransaction", QJsonArray{txid, true}).toObject();
+        if (mined.value("confirmations").toInt() < 1)
+            return ::testing::AssertionFailure() << "not mined: " << txid.toStdString();
+        for (const QJsonValue& out : mined.value("vout").toArray())
+            if (qRound64(out[QStringLiteral("value")].toDouble() * 1e8) == 10'000'000 &&
+                (scriptHex.isEmpty() ||
+                 out[QStringLiteral("scriptPubKey")][QStringLiteral("hex")].toString() == scriptHex))
+                return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "no output of 0.1 LTC there";
+    }
+    // The front card shows what is left of 0.5 LTC once 0.1 LTC and its fee have gone.
+    ::testing::AssertionResult frontCardShowsChange() const {
+        if (test::waitUntil(
+                [&] {
+                    const double shown = road.frontCardBalance().toDouble();
+                    return shown > 0.39 && shown < 0.4;
+                },
+                60000))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << road.frontCardBalance().toStdString();
+    }
+
     // A PIN, the create pages, the phrase shown and verified: the dashboard of a new Litecoin wallet at
     // Synced, empty; pictures "<shots>_<nn>_<what>".
     void createWallet(const QString& shots) {
@@ -196,51 +265,13 @@ TEST_F(LitecoinRoadTest, ALitecoinWalletIsPaidPaysBackAndCannotPayIntoMweb) {
     road.shoot(QStringLiteral("litecoin_06_history_incoming"));
 
     // ---- 0.1 LTC paid back on the send page, mined and confirmed ----
-    const QString to = nodeAddressForTheApp();
-    ASSERT_TRUE(road.tap(newui::CoinActionRow::sendKey()));
-    ASSERT_TRUE(test::sheetShows(road, QStringLiteral("new_send_page")));
-    ASSERT_NO_FATAL_FAILURE(
-        test::confirmOnSendPage(road, road.find<newui::NewSendPage>(QStringLiteral("new_send_page")), to,
-                                QStringLiteral("0.1"), kPin, QStringLiteral("litecoin_07")));
-    QString sent;
-    ASSERT_TRUE(test::waitUntil([&] {
-        for (const auto& [id, row] : wallet->transactionHistory().transactions.entries())
-            if (row->direction() == TransactionDirection::outgoing)
-                sent = id;
-        return !sent.isEmpty();
-    }));
-    ASSERT_TRUE(test::waitUntil([&] { return node.rpc("getrawmempool").toArray().contains(sent); }, 30000))
-        << sent.toStdString();
+    const QString sent = payOnSendPage(nodeAddressForTheApp(), QStringLiteral("litecoin_07"));
+    ASSERT_FALSE(sent.isEmpty());
     mine(1);
-    ASSERT_TRUE(test::waitUntil(
-        [&] {
-            const auto row = wallet->transactionHistory().transactions.get(sent).value_or(nullptr);
-            return row && !row->isPending() && row->confirmations() >= 1;
-        },
-        60000))
-        << "the payment was not seen confirmed: " << [&] {
-               const auto row = wallet->transactionHistory().transactions.get(sent).value_or(nullptr);
-               return row ? QStringLiteral("pending %1, %2 confirmations at height %3")
-                                .arg(row->isPending())
-                                .arg(row->confirmations())
-                                .arg(row->height().value_or(-1))
-                                .toStdString()
-                          : std::string("no row");
-           }();
-    const QJsonObject mined = node.rpc("getrawtransaction", QJsonArray{sent, true}).toObject();
-    EXPECT_GE(mined.value("confirmations").toInt(), 1);
-    bool paidTo = false;
-    for (const QJsonValue& out : mined.value("vout").toArray())
-        paidTo = paidTo || qRound64(out.toObject().value("value").toDouble() * 1e8) == 10'000'000;
-    EXPECT_TRUE(paidTo);
+    ASSERT_TRUE(seenConfirmed(sent)) << "the payment was not seen confirmed";
+    EXPECT_TRUE(minedPaying(sent));
     // What is left is the change: the payment and its fee have gone.
-    EXPECT_TRUE(test::waitUntil(
-        [&] {
-            const double shown = road.frontCardBalance().toDouble();
-            return shown > 0.39 && shown < 0.4;
-        },
-        60000))
-        << road.frontCardBalance().toStdString();
+    EXPECT_TRUE(frontCardShowsChange());
     ASSERT_TRUE(test::waitUntil(
         [&] {
             const QStringList texts = test::historyTexts(road);
@@ -330,26 +361,6 @@ protected:
         return QString::fromStdString(qvcommon::mweb::encodeStealthAddress(
             to, qvcommon::mweb::decodeStealthAddress(from, address.toStdString())));
     }
-    // The home's Receive opens the receive page in a sheet: the address its code asks to be paid at.
-    QString receiveAddressShown(const QString& shot) {
-        if (!road.tap(newui::CoinActionRow::receiveKey()) ||
-            !road.waitFor(QStringLiteral("new_receive_page")))
-            return {};
-        QTest::qWait(newui::ModalSheet::kSettleMs + 100); // the rise is an animation of that length
-        auto* receive = road.find<newui::NewReceivePage>(QStringLiteral("new_receive_page"));
-        const QString prefix = QStringLiteral("litecoin:");
-        if (!receive || !test::waitUntil([&] {
-                return receive->qrCode() && receive->qrCode()->data().startsWith(prefix);
-            }))
-            return {};
-        road.shoot(shot);
-        if (const QString folder = qEnvironmentVariable("QV_ROAD_SHOTS");
-            !folder.isEmpty() && receive->window() != road.window()) {
-            EXPECT_TRUE(
-                receive->window()->grab().save(QDir(folder).filePath(shot + QStringLiteral("_sheet.png"))));
-        }
-        return receive->qrCode()->data().mid(prefix.size()).section(QLatin1Char('?'), 0, 0);
-    }
     // The home's balances as its view model gives them: the Litecoin record's MWEB amount.
     static QString mwebBalanceShown() {
         const auto balances = serviceRegistry().get<BalanceViewModel>();
@@ -396,7 +407,8 @@ TEST_F(LitecoinMwebRoadTest, MwebOnTheReceivePageOffersItsAddressItsPegInsAreSho
     // the receive type as here before it opens the page) ----
     test::runTask(
         bitcoin()->setAddressType(*wallet, bitcoin()->getBitcoinAddressType(BitcoinReceivePageOption::mweb)));
-    const QString mwebAddress = receiveAddressShown(QStringLiteral("litecoin_mweb_05_receive"));
+    const QString mwebAddress = test::receiveAddressShown(road, QStringLiteral("litecoin:"),
+                                                          QStringLiteral("litecoin_mweb_05_receive"));
     ASSERT_TRUE(mwebAddress.startsWith(QLatin1String("ltcmweb1"))) << mwebAddress.toStdString();
     const auto& mwebAddrs = litecoin.litecoinAddresses().mwebAddrs();
     EXPECT_NE(std::find(mwebAddrs.begin(), mwebAddrs.end(), mwebAddress), mwebAddrs.end());
@@ -420,13 +432,7 @@ TEST_F(LitecoinMwebRoadTest, MwebOnTheReceivePageOffersItsAddressItsPegInsAreSho
             outputId = detail[QStringLiteral("mweb_out")].toString();
     ASSERT_EQ(outputId.size(), 64) << "the node names no MWEB output of its peg-in";
     mine(1);
-    ASSERT_TRUE(test::waitUntil(
-        [&] {
-            const auto row = wallet->transactionHistory().transactions.get(outputId).value_or(nullptr);
-            return row && !row->isPending() && row->confirmations() >= 1;
-        },
-        60000))
-        << test::historyTexts(road).join(u'|').toStdString();
+    ASSERT_TRUE(seenConfirmed(outputId)) << test::historyTexts(road).join(u'|').toStdString();
     const auto incoming = wallet->transactionHistory().transactions.get(outputId).value_or(nullptr);
     EXPECT_EQ(incoming->direction(), TransactionDirection::incoming);
     EXPECT_EQ(incoming->amount().amount(), 25'000'000);
@@ -445,50 +451,19 @@ TEST_F(LitecoinMwebRoadTest, MwebOnTheReceivePageOffersItsAddressItsPegInsAreSho
     const QString theirs = reencoded(
         node.rpc("getnewaddress", QJsonArray{QString(), QStringLiteral("mweb")}, "fixture").toString(),
         qvcommon::mweb::kTestnetHrp, qvcommon::mweb::kMainnetHrp);
-    ASSERT_TRUE(road.tap(newui::CoinActionRow::sendKey()));
-    ASSERT_TRUE(test::sheetShows(road, QStringLiteral("new_send_page")));
-    ASSERT_NO_FATAL_FAILURE(
-        test::confirmOnSendPage(road, road.find<newui::NewSendPage>(QStringLiteral("new_send_page")), theirs,
-                                QStringLiteral("0.1"), kPin, QStringLiteral("litecoin_mweb_07")));
-    QString sent;
-    ASSERT_TRUE(test::waitUntil([&] {
-        for (const auto& [id, row] : wallet->transactionHistory().transactions.entries())
-            if (row->direction() == TransactionDirection::outgoing)
-                sent = id;
-        return !sent.isEmpty();
-    }));
+    const QString sent = payOnSendPage(theirs, QStringLiteral("litecoin_mweb_07"));
+    ASSERT_FALSE(sent.isEmpty());
     const auto pegIn = wallet->transactionHistory().transactions.get(sent).value_or(nullptr);
     ASSERT_NE(pegIn, nullptr);
     EXPECT_EQ(pegIn->additionalInfo().value(QStringLiteral("isPegIn")), QVariant(true));
-    ASSERT_TRUE(test::waitUntil([&] { return node.rpc("getrawmempool").toArray().contains(sent); }, 30000))
-        << sent.toStdString();
     const auto creates = daemon.requestsOf<CreateRequest>(test::MwebMethod::Create);
     ASSERT_FALSE(creates.empty());
     EXPECT_FALSE(creates.back().dry_run());
     mine(1);
-    ASSERT_TRUE(test::waitUntil(
-        [&] {
-            const auto row = wallet->transactionHistory().transactions.get(sent).value_or(nullptr);
-            return row && !row->isPending() && row->confirmations() >= 1;
-        },
-        60000))
-        << test::historyTexts(road).join(u'|').toStdString();
-    const QJsonObject mined = node.rpc("getrawtransaction", QJsonArray{sent, true}).toObject();
-    EXPECT_GE(mined.value("confirmations").toInt(), 1);
-    bool paidToPayee = false;
-    for (const QJsonValue& out : mined.value("vout").toArray())
-        paidToPayee = paidToPayee || (out[QStringLiteral("scriptPubKey")][QStringLiteral("hex")].toString() ==
-                                          payeeScript() &&
-                                      qRound64(out[QStringLiteral("value")].toDouble() * 1e8) == 10'000'000);
-    EXPECT_TRUE(paidToPayee);
+    ASSERT_TRUE(seenConfirmed(sent)) << test::historyTexts(road).join(u'|').toStdString();
+    EXPECT_TRUE(minedPaying(sent, payeeScript()));
     // The regular coins paid the peg-in and its fee; the MWEB balance holds what the chain holds in MWEB.
-    EXPECT_TRUE(test::waitUntil(
-        [&] {
-            const double shown = road.frontCardBalance().toDouble();
-            return shown > 0.39 && shown < 0.4;
-        },
-        60000))
-        << road.frontCardBalance().toStdString();
+    EXPECT_TRUE(frontCardShowsChange());
     EXPECT_EQ(mwebBalanceShown(), QStringLiteral("0.25"));
     ASSERT_TRUE(test::waitUntil(
         [&] {

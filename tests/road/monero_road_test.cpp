@@ -111,28 +111,6 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
-    // The home's Receive opens the receive page in a sheet: the address its code asks to be paid at.
-    QString receiveAddressShown(const QString& shot) {
-        if (!road.tap(newui::CoinActionRow::receiveKey()) ||
-            !road.waitFor(QStringLiteral("new_receive_page")))
-            return {};
-        QTest::qWait(newui::ModalSheet::kSettleMs + 100); // the rise is an animation of that length
-        auto* receive = road.find<newui::NewReceivePage>(QStringLiteral("new_receive_page"));
-        const QString prefix = QStringLiteral("monero:");
-        if (!receive || !test::waitUntil([&] {
-                return receive->qrCode() && receive->qrCode()->data().startsWith(prefix);
-            }))
-            return {};
-        road.shoot(shot);
-        // The sheet is a window of its own over the main one: its own picture too.
-        if (const QString folder = qEnvironmentVariable("QV_ROAD_SHOTS");
-            !folder.isEmpty() && receive->window() != road.window()) {
-            EXPECT_TRUE(
-                receive->window()->grab().save(QDir(folder).filePath(shot + QStringLiteral("_sheet.png"))));
-        }
-        return receive->qrCode()->data().mid(prefix.size()).section(QLatin1Char('?'), 0, 0);
-    }
-
     // The one transaction in the node's pool; empty while there is none (or more than one).
     std::string onlyPoolTransaction() const {
         const auto pool = m_node.call("/get_transaction_pool");
@@ -217,7 +195,8 @@ TEST_F(MoneroRoadTest, APolyseedWalletIsMadeItsWordsVerifiedItSyncsAndShowsItsAd
     const QString address = currentWallet()->walletAddresses().primaryAddress();
     ASSERT_EQ(address.size(), 95) << address.toStdString();
     EXPECT_TRUE(address.startsWith(QLatin1Char('4')));
-    EXPECT_EQ(receiveAddressShown(QStringLiteral("monero_05_receive")), address);
+    EXPECT_EQ(test::receiveAddressShown(road, QStringLiteral("monero:"), QStringLiteral("monero_05_receive")),
+              address);
     {
         QPointer<newui::ModalSheet> sheet =
             newui::ModalSheet::of(road.find<QWidget>(QStringLiteral("new_receive_page")));
@@ -304,7 +283,8 @@ TEST_F(MoneroRoadTest, TheWordsOfAMinedWalletRestoredFromAHeightShowItsBalanceAn
     road.shoot(QStringLiteral("monero_12_restored_dashboard"));
     // The receive page offers a fresh subaddress of the wallet's first account (its main address has been
     // paid), as monero-wallet-rpc reads it for the same words.
-    const QString offered = receiveAddressShown(QStringLiteral("monero_13_restored_receive"));
+    const QString offered = test::receiveAddressShown(road, QStringLiteral("monero:"),
+                                                      QStringLiteral("monero_13_restored_receive"));
     EXPECT_NE(offered, kMinedAddress);
     const auto index = independent.rpc("get_address_index", {{"address", offered.toStdString()}});
     ASSERT_TRUE(index.contains("index")) << index.dump();

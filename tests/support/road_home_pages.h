@@ -1,16 +1,20 @@
 #pragma once
-// What the coin roads do on the newer interface's home and send pages: a payment confirmed on the open send
-// page as a user confirms it, and the home's short history list read. Links: qv_app_road,
-// qv_ui_new_home_assets_history, qv_ui_new_send.
+// What the coin roads do on the newer interface's home, receive and send pages: the address the receive
+// page asks to be paid at, a payment confirmed on the open send page as a user confirms it, and the
+// home's short history list read. Links: qv_app_road, qv_ui_new_home_assets_history, qv_ui_new_send.
 
+#include "ui/classic/kit/qr_image.h"
 #include "ui/new/home/assets_history/history_section.h"
+#include "ui/new/home/coin_action_row.h"
 #include "ui/new/kit/confirm_swiper.h"
 #include "ui/new/kit/modal_sheet.h"
+#include "ui/new/receive/receive_page.h"
 #include "ui/new/send/new_send_page.h"
 
 #include "app_road.h"
 #include "wait_until.h"
 
+#include <QDir>
 #include <QLineEdit>
 #include <QPointer>
 #include <QStringList>
@@ -28,6 +32,26 @@ inline ::testing::AssertionResult sheetShows(const AppRoad& road, const QString&
         return result;
     QTest::qWait(newui::ModalSheet::kSettleMs + 100); // the rise is an animation of that length
     return ::testing::AssertionSuccess();
+}
+
+// The home's Receive opens the receive page in a sheet: the address its code asks to be paid at, from a
+// payment URI of that scheme ("monero:"); empty when the page or its code does not show. A picture
+// `shot` of the window, and of the sheet's own window when it has one.
+inline QString receiveAddressShown(const AppRoad& road, const QString& scheme, const QString& shot) {
+    if (!road.tap(newui::CoinActionRow::receiveKey()) || !road.waitFor(QStringLiteral("new_receive_page")))
+        return {};
+    QTest::qWait(newui::ModalSheet::kSettleMs + 100); // the rise is an animation of that length
+    auto* receive = road.find<newui::NewReceivePage>(QStringLiteral("new_receive_page"));
+    if (!receive ||
+        !waitUntil([&] { return receive->qrCode() && receive->qrCode()->data().startsWith(scheme); }))
+        return {};
+    road.shoot(shot);
+    if (const QString folder = qEnvironmentVariable("QV_ROAD_SHOTS");
+        !folder.isEmpty() && receive->window() != road.window()) {
+        EXPECT_TRUE(
+            receive->window()->grab().save(QDir(folder).filePath(shot + QStringLiteral("_sheet.png"))));
+    }
+    return receive->qrCode()->data().mid(scheme.size()).section(QLatin1Char('?'), 0, 0);
 }
 
 // On the open send page: the recipient and amount typed, Continue, the PIN when asked, the confirmation's
