@@ -342,14 +342,17 @@ TEST(VaultOnTheBridge, OperationsAwaitingTheApplicationHoldNoThread) {
         answer(calls[static_cast<std::size_t>(i)].id,
                i == 2 ? std::optional<std::string>("refused") : std::nullopt);
     EXPECT_EQ(bridge_callback_result(calls[0].id, 1, nullptr, 0), 0) << "a second answer is not taken";
-    for (int i = 0; i < kWaiting; ++i) {
-        const Message reply = Ports::get().next(reply_ports[static_cast<std::size_t>(i)]);
-        if (i == 2)
-            EXPECT_EQ(error_text(reply), "refused");
+    // The operations reach the callback in no set order: exactly one of them carries the failure.
+    int refused = 0;
+    for (const auto port : reply_ports) {
+        const Message reply = Ports::get().next(port);
+        if (failure(reply) == std::make_pair(1, std::string("refused")))
+            ++refused;
         else
             EXPECT_NO_THROW(success_void(reply));
-        Ports::get().close(reply_ports[static_cast<std::size_t>(i)]);
+        Ports::get().close(port);
     }
+    EXPECT_EQ(refused, 1);
 }
 
 TEST(VaultOnTheBridge, TheCallbackPortIsToldWhenTheLastHandleGoes) {
