@@ -81,7 +81,8 @@ struct Node {
     std::vector<std::string> keys; // map literal keys
     std::vector<SwitchCase> cases;
     std::shared_ptr<const FnDef> fn; // closure
-    bool has_semicolon = false;      // statement ended by `;` (a block's last one then gives ())
+    bool direct = false;        // a return reached through statements only: it unwinds without an exception
+    bool has_semicolon = false; // statement ended by `;` (a block's last one then gives ())
 };
 
 struct FnDef {
@@ -92,9 +93,19 @@ struct FnDef {
     Position pos;
 };
 
+// Script functions are found by name and number of parameters, without building a key string per call.
+struct FnKeyLess {
+    using is_transparent = void;
+    template <class A, class B> bool operator()(const A& a, const B& b) const {
+        int c = std::string_view(a.first).compare(std::string_view(b.first));
+        return c < 0 || (c == 0 && a.second < b.second);
+    }
+};
+using FnKey = std::pair<std::string_view, std::size_t>;
+
 struct Program {
     std::vector<NodePtr> statements;
-    std::map<std::pair<std::string, std::size_t>, std::shared_ptr<const FnDef>> functions;
+    std::map<std::pair<std::string, std::size_t>, std::shared_ptr<const FnDef>, FnKeyLess> functions;
 };
 
 // Parses a whole script; throws Error(Kind::Parse).

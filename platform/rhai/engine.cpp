@@ -1,4 +1,5 @@
 #include "eval.h"
+#include "utf8.h"
 
 #include <charconv>
 #include <cmath>
@@ -59,24 +60,6 @@ std::string_view type_name(Type t) {
 
 namespace {
 
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 std::string float_text(double d) {
     if (std::isnan(d))
         return "NaN";
@@ -118,7 +101,7 @@ std::string render(const Value& v, bool debug) {
         return float_text(v.as_float());
     case Type::Char: {
         std::string s;
-        append_utf8(s, v.as_char());
+        utf8::append(s, v.as_char());
         return debug ? "'" + s + "'" : s;
     }
     case Type::String:
@@ -247,7 +230,7 @@ const std::vector<NativeOverload>* Module::find(const std::string& name) const {
 }
 
 bool Ast::has_fn(std::string_view name, std::size_t arity) const {
-    return m_program && m_program->functions.count({std::string(name), arity}) > 0;
+    return m_program && m_program->functions.count(FnKey{name, arity}) > 0;
 }
 
 void Scope::push(std::string name, Value v, bool constant) {
@@ -261,12 +244,24 @@ const Value* Scope::get(std::string_view name) const {
     return nullptr;
 }
 
-Engine::Engine() {
-    register_standard_library(*this);
+std::shared_ptr<const Engine::FnTable> Engine::standard_library() {
+    static const std::shared_ptr<const FnTable> table = [] {
+        Engine e{Bootstrap{}};
+        register_standard_library(e);
+        return std::make_shared<const FnTable>(std::move(e.m_fns));
+    }();
+    return table;
 }
 
+Engine::Engine() : m_std(standard_library()) {}
+
 void Engine::register_fn(const std::string& name, std::vector<Type> params, NativeFn fn) {
-    m_fns[name].push_back({std::move(params), std::move(fn)});
+    auto [it, added] = m_fns.try_emplace(name);
+    // A name the library has too keeps the library's overloads beside the new one.
+    if (added && m_std)
+        if (auto std_it = m_std->find(name); std_it != m_std->end())
+            it->second = std_it->second;
+    it->second.push_back({std::move(params), std::move(fn)});
 }
 
 void Engine::register_static_module(const std::string& name, Module module) {
@@ -274,8 +269,12 @@ void Engine::register_static_module(const std::string& name, Module module) {
 }
 
 const std::vector<NativeOverload>* Engine::find_fn(const std::string& name) const {
-    auto it = m_fns.find(name);
-    return it == m_fns.end() ? nullptr : &it->second;
+    if (auto it = m_fns.find(name); it != m_fns.end())
+        return &it->second;
+    if (m_std)
+        if (auto it = m_std->find(name); it != m_std->end())
+            return &it->second;
+    return nullptr;
 }
 
 const Module* Engine::find_module(const std::string& name) const {
@@ -317,13 +316,13 @@ Value Engine::call_fn(Scope& scope, const Ast& ast, const std::string& name, std
     Evaluator ev(*this, program);
     if (program)
         ev.run_statements(program->statements, scope);
-    if (!program || !program->functions.count({name, args.size()})) {
+    if (!program || !program->functions.count(FnKey{name, args.size()})) {
         std::string sig = name + " (";
         for (std::size_t i = 0; i < args.size(); ++i)
             sig += (i ? ", " : "") + std::string(type_name(args[i].type()));
         throw Error(Error::Kind::FunctionNotFound, "Function not found: " + sig + ")");
     }
-    const FnDef& def = *program->functions.at({name, args.size()});
+    const FnDef& def = *program->functions.find(FnKey{name, args.size()})->second;
     return ev.call_script(def, args, nullptr, nullptr, def.pos);
 }
 

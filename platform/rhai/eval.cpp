@@ -1,7 +1,9 @@
 #include "eval.h"
+#include "utf8.h"
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace rhai {
 namespace {
@@ -322,6 +324,10 @@ Value Evaluator::run_statements(const std::vector<NodePtr>& statements, Scope& s
     try {
         for (const auto& st : statements) {
             Value v = eval_statement(*st, scope);
+            if (m_returning) {
+                m_returning = false;
+                return std::exchange(m_return_value, Value());
+            }
             last = (st->kind == NodeKind::ExprStmt && !st->has_semicolon) ? std::move(v) : Value();
         }
     } catch (ReturnSignal& r) {
@@ -339,8 +345,14 @@ Value Evaluator::eval_statement(const Node& n, Scope& scope) {
         scope.push(n.name, std::move(v), n.kind == NodeKind::Const);
         return Value();
     }
-    case NodeKind::Return:
-        throw ReturnSignal{n.kids.empty() ? Value() : eval(*n.kids[0], scope)};
+    case NodeKind::Return: {
+        Value v = n.kids.empty() ? Value() : eval(*n.kids[0], scope);
+        if (!n.direct)
+            throw ReturnSignal{std::move(v)};
+        m_return_value = std::move(v);
+        m_returning = true;
+        return Value();
+    }
     case NodeKind::Throw: {
         Value v = n.kids.empty() ? Value() : eval(*n.kids[0], scope);
         fail(Error::Kind::Runtime, v.is_unit() ? "Runtime error" : to_display(v), n.pos);
@@ -357,6 +369,10 @@ Value Evaluator::eval_block(const Node& n, Scope& scope) {
     Value last;
     for (const auto& st : n.kids) {
         Value v = eval_statement(*st, scope);
+        if (m_returning) {
+            last = Value();
+            break;
+        }
         last = (st->kind == NodeKind::ExprStmt && !st->has_semicolon) ? std::move(v) : Value();
     }
     scope.m_vars.resize(mark);
@@ -506,26 +522,6 @@ Value Evaluator::eval_binary(const Node& n, Scope& scope) {
 
 namespace {
 
-std::size_t char_count(const std::string& s) {
-    std::size_t n = 0;
-    for (unsigned char c : s)
-        n += (c & 0xC0) != 0x80;
-    return n;
-}
-
-// Byte offset of character i, or npos.
-std::size_t char_offset(const std::string& s, std::size_t i) {
-    std::size_t n = 0;
-    for (std::size_t b = 0; b < s.size(); ++b) {
-        if ((static_cast<unsigned char>(s[b]) & 0xC0) != 0x80) {
-            if (n == i)
-                return b;
-            ++n;
-        }
-    }
-    return std::string::npos;
-}
-
 std::size_t normalise_index(std::int64_t i, std::size_t len, Position pos) {
     std::int64_t n = static_cast<std::int64_t>(len);
     std::int64_t j = i < 0 ? n + i : i;
@@ -533,15 +529,6 @@ std::size_t normalise_index(std::int64_t i, std::size_t len, Position pos) {
         fail(Error::Kind::Index,
              "Index " + std::to_string(i) + " out of bounds for length " + std::to_string(len), pos);
     return static_cast<std::size_t>(j);
-}
-
-char32_t decode_at(const std::string& s, std::size_t b) {
-    unsigned char c = static_cast<unsigned char>(s[b]);
-    int n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    char32_t v = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
-    for (int k = 1; k < n && b + k < s.size(); ++k)
-        v = (v << 6) | (static_cast<unsigned char>(s[b + k]) & 0x3F);
-    return v;
 }
 
 } // namespace
@@ -565,8 +552,8 @@ Value Evaluator::eval_index(const Value& base, const Value& idx, Position pos) {
     case Type::String:
         if (idx.is(Type::Int)) {
             const std::string& s = base.as_string();
-            std::size_t i = normalise_index(idx.as_int(), char_count(s), pos);
-            return decode_at(s, char_offset(s, i));
+            std::size_t i = normalise_index(idx.as_int(), utf8::count(s), pos);
+            return utf8::decode_at(s, utf8::offset(s, i));
         }
         break;
     default:
@@ -665,12 +652,12 @@ Value Evaluator::eval_assign(const Node& n, Scope& scope) {
         }
         if (base && base->is(Type::String) && idx.is(Type::Int)) {
             std::string& s = base->as_string_mut();
-            std::size_t i = normalise_index(idx.as_int(), char_count(s), n.pos);
-            std::size_t at = char_offset(s, i);
-            Value r = combine(Value(decode_at(s, at)));
+            std::size_t i = normalise_index(idx.as_int(), utf8::count(s), n.pos);
+            std::size_t at = utf8::offset(s, i);
+            Value r = combine(Value(utf8::decode_at(s, at)));
             if (!r.is(Type::Char))
                 fail(Error::Kind::Runtime, "A string holds characters only", n.pos);
-            std::size_t len = char_offset(s, i + 1);
+            std::size_t len = utf8::offset(s, i + 1);
             len = (len == std::string::npos ? s.size() : len) - at;
             s.replace(at, len, to_display(r));
             check_string(s, n.pos);
@@ -728,6 +715,7 @@ Value Evaluator::call_script(const FnDef& def, std::vector<Value>& args, Value* 
                  def.name,
              pos);
     Scope local;
+    local.m_vars.reserve(def.params.size() + (captured ? captured->size() : 0) + 4);
     if (captured)
         for (const auto& [name, v] : *captured)
             local.push(name, v);
@@ -745,7 +733,12 @@ Value Evaluator::call_script(const FnDef& def, std::vector<Value>& args, Value* 
         }
     } restore{*this, saved_this};
     try {
-        return eval_block(*def.body, local);
+        Value v = eval_block(*def.body, local);
+        if (m_returning) {
+            m_returning = false;
+            return std::exchange(m_return_value, Value());
+        }
+        return v;
     } catch (ReturnSignal& r) {
         return std::move(r.value);
     }
@@ -765,9 +758,19 @@ Value Evaluator::eval_call(const Node& n, Scope& scope) {
     values.reserve(n.kids.size());
     for (const auto& k : n.kids)
         values.push_back(eval(*k, scope));
-    std::vector<Value*> ptrs;
-    for (auto& v : values)
-        ptrs.push_back(&v);
+    // Argument lists are short: their pointers live on the stack.
+    Value* ptr_buf[8];
+    std::vector<Value*> ptr_big;
+    std::span<Value*> ptrs;
+    if (values.size() <= 8) {
+        for (std::size_t i = 0; i < values.size(); ++i)
+            ptr_buf[i] = &values[i];
+        ptrs = std::span<Value*>(ptr_buf, values.size());
+    } else {
+        for (auto& v : values)
+            ptr_big.push_back(&v);
+        ptrs = ptr_big;
+    }
     if (!n.ns.empty()) {
         const Module* m = m_engine.find_module(n.ns);
         if (!m)
@@ -775,7 +778,7 @@ Value Evaluator::eval_call(const Node& n, Scope& scope) {
         return call_native(m->find(n.name), n.ns + "::" + n.name, ptrs, n.pos);
     }
     if (m_program) {
-        auto it = m_program->functions.find({n.name, values.size()});
+        auto it = m_program->functions.find(FnKey{n.name, values.size()});
         if (it != m_program->functions.end())
             return call_script(*it->second, values, nullptr, nullptr, n.pos);
     }
@@ -810,16 +813,27 @@ Value Evaluator::eval_method(const Node& n, Scope& scope) {
         self = &values[0];
     }
     if (m_program) {
-        auto it = m_program->functions.find({n.name, values.size() - 1});
+        auto it = m_program->functions.find(FnKey{n.name, values.size() - 1});
         if (it != m_program->functions.end()) {
             std::vector<Value> args(std::make_move_iterator(values.begin() + 1),
                                     std::make_move_iterator(values.end()));
             return call_script(*it->second, args, self, nullptr, n.pos);
         }
     }
-    std::vector<Value*> ptrs{self};
-    for (std::size_t i = 1; i < values.size(); ++i)
-        ptrs.push_back(&values[i]);
+    Value* ptr_buf[8];
+    std::vector<Value*> ptr_big;
+    std::span<Value*> ptrs;
+    if (values.size() <= 8) {
+        ptr_buf[0] = self;
+        for (std::size_t i = 1; i < values.size(); ++i)
+            ptr_buf[i] = &values[i];
+        ptrs = std::span<Value*>(ptr_buf, values.size());
+    } else {
+        ptr_big.push_back(self);
+        for (std::size_t i = 1; i < values.size(); ++i)
+            ptr_big.push_back(&values[i]);
+        ptrs = ptr_big;
+    }
     return call_native(m_engine.find_fn(n.name), n.name, ptrs, n.pos);
 }
 

@@ -40,6 +40,8 @@ private:
     std::uint64_t m_operations = 0;
     std::size_t m_level = 0;
     Position m_pos;
+    bool m_returning = false; // a direct return is unwinding to its function
+    Value m_return_value;
 };
 
 Value binary_op(Op op, const Value& a, const Value& b, Position pos);

@@ -1,4 +1,5 @@
 #include "ast.h"
+#include "utf8.h"
 
 #include <charconv>
 #include <cstring>
@@ -27,24 +28,6 @@ struct Token {
 
 [[noreturn]] void fail(const std::string& msg, Position pos) {
     throw Error(Error::Kind::Parse, msg, pos);
-}
-
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
 }
 
 const char* const kPuncts[] = {"**=", "<<=", ">>=", "..=", "::", "=>", "==", "!=", "<=", ">=", "&&",
@@ -285,16 +268,16 @@ private:
                 out += '\'';
                 break;
             case 'x':
-                append_utf8(out, hex_escape(2, pos));
+                utf8::append(out, hex_escape(2, pos));
                 break;
             case 'u':
-                append_utf8(out, hex_escape(4, pos));
+                utf8::append(out, hex_escape(4, pos));
                 break;
             case 'U': {
                 unsigned v = hex_escape(8, pos);
                 if (v > 0x10FFFF)
                     fail("Invalid escape sequence", pos);
-                append_utf8(out, v);
+                utf8::append(out, v);
                 break;
             }
             case '\n': // a line continuation: the break and the next line's indentation vanish
@@ -533,9 +516,12 @@ private:
             fail("Expected '{' to start the body of function '" + def->name + "'", cur().pos);
         bool was_in_fn = m_in_fn;
         std::size_t was_depth = m_depth;
+        bool was_chain = m_stmt_chain;
         m_in_fn = true;
         m_depth = 0;
+        m_stmt_chain = true;
         def->body = parse_block();
+        m_stmt_chain = was_chain;
         m_in_fn = was_in_fn;
         m_depth = was_depth;
         auto key = std::make_pair(def->name, def->params.size());
@@ -568,9 +554,18 @@ private:
             }
         } else if (is_kw("return") || is_kw("throw")) {
             st = make(is_kw("return") ? NodeKind::Return : NodeKind::Throw, pos);
+            st->direct = m_stmt_chain;
             next();
             if (!is_punct(";") && !is_punct("}") && !at_end())
                 st->kids.push_back(parse_expr());
+        } else if (is_kw("if") || is_kw("switch") || is_punct("{")) {
+            // At the start of a statement these end the statement: what follows on the next line is a
+            // statement of its own, never an index or an operator applied to them.
+            DepthGuard g(*this, pos);
+            NodePtr e = is_kw("if") ? parse_if() : is_kw("switch") ? parse_switch() : parse_block();
+            needs_end = false;
+            st = make(NodeKind::ExprStmt, pos);
+            st->kids.push_back(e);
         } else {
             NodePtr e = parse_expr();
             static const std::set<std::string> assignments = {
@@ -625,7 +620,11 @@ private:
 
     NodePtr parse_expr() {
         DepthGuard g(*this, cur().pos);
-        return parse_binary(1);
+        bool chain = m_stmt_chain;
+        m_stmt_chain = false;
+        NodePtr e = parse_binary(1);
+        m_stmt_chain = chain;
+        return e;
     }
 
     NodePtr parse_binary(int min_prec) {
@@ -1006,6 +1005,7 @@ private:
     Program& m_program;
     std::size_t m_depth;
     bool m_in_fn;
+    bool m_stmt_chain = true; // no expression lies between here and the function body or the script
     std::vector<std::set<std::string>> m_own_captures;
     std::vector<std::set<std::string>>* m_captures;
 };

@@ -228,7 +228,14 @@ private:
     std::size_t m_max_fn_expr_depth = 32;
     bool m_allow_looping = true;
     std::set<std::string> m_disabled;
-    std::unordered_map<std::string, std::vector<NativeOverload>> m_fns;
+    using FnTable = std::unordered_map<std::string, std::vector<NativeOverload>>;
+    struct Bootstrap {};
+    explicit Engine(Bootstrap) {}
+    static std::shared_ptr<const FnTable> standard_library();
+    // The standard library is built once and shared by every engine; what the host registers is its own
+    // and is looked up first.
+    std::shared_ptr<const FnTable> m_std;
+    FnTable m_fns;
     std::unordered_map<std::string, Module> m_modules;
     std::function<void(std::string_view)> m_print;
     std::function<void(std::string_view, Position)> m_debug;

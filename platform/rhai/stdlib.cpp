@@ -1,5 +1,6 @@
 // The standard library of the subset: exactly the functions README.md lists.
 #include "eval.h"
+#include "utf8.h"
 
 #include <cmath>
 #include <limits>
@@ -14,26 +15,9 @@ using Args = std::span<Value*>;
     throw Error(kind, msg);
 }
 
-std::size_t char_count(const std::string& s) {
-    std::size_t n = 0;
-    for (unsigned char c : s)
-        n += (c & 0xC0) != 0x80;
-    return n;
-}
-
 // Byte offset of character i (the size when i is at or past the end).
 std::size_t char_offset(const std::string& s, std::int64_t i) {
-    if (i <= 0)
-        return 0;
-    std::int64_t n = 0;
-    for (std::size_t b = 0; b < s.size(); ++b) {
-        if ((static_cast<unsigned char>(s[b]) & 0xC0) != 0x80) {
-            if (n == i)
-                return b;
-            ++n;
-        }
-    }
-    return s.size();
+    return i <= 0 ? 0 : utf8::offset(s, static_cast<std::size_t>(i));
 }
 
 std::string char_text(char32_t c) {
@@ -210,7 +194,7 @@ void register_standard_library(Engine& e) {
     auto size_of = [](const Value& v) -> std::int64_t {
         switch (v.type()) {
         case T::String:
-            return static_cast<std::int64_t>(char_count(v.as_string()));
+            return static_cast<std::int64_t>(utf8::count(v.as_string()));
         case T::Array:
             return static_cast<std::int64_t>(v.as_array().size());
         case T::Map:
@@ -264,7 +248,7 @@ void register_standard_library(Engine& e) {
         std::size_t at = s.find(x);
         if (at == std::string::npos)
             return Value(std::int64_t{-1});
-        return Value(static_cast<std::int64_t>(char_count(s.substr(0, at))));
+        return Value(static_cast<std::int64_t>(utf8::count(s.substr(0, at))));
     };
     e.register_fn("index_of", {T::String, T::String}, [index_of](const CallContext&, Args a) {
         return index_of(a[0]->as_string(), a[1]->as_string());
@@ -273,7 +257,7 @@ void register_standard_library(Engine& e) {
         return index_of(a[0]->as_string(), char_text(a[1]->as_char()));
     });
     auto sub_string = [](const std::string& s, std::int64_t start, std::int64_t len) {
-        auto [from, count] = clamp_range(start, len, char_count(s));
+        auto [from, count] = clamp_range(start, len, utf8::count(s));
         std::size_t b = char_offset(s, static_cast<std::int64_t>(from));
         std::size_t end = char_offset(s, static_cast<std::int64_t>(from + count));
         return Value(s.substr(b, end - b));
@@ -319,10 +303,10 @@ void register_standard_library(Engine& e) {
     });
     // Pads in place to `len` characters; the size limit is checked before anything is built.
     auto pad = [](const CallContext& c, std::string& s, std::int64_t len, const std::string& fill) {
-        std::int64_t have = static_cast<std::int64_t>(char_count(s));
+        std::int64_t have = static_cast<std::int64_t>(utf8::count(s));
         if (len <= have || fill.empty())
             return;
-        std::size_t fill_chars = char_count(fill);
+        std::size_t fill_chars = utf8::count(fill);
         std::uint64_t missing = static_cast<std::uint64_t>(len - have);
         std::size_t limit = c.engine().max_string_size();
         if (limit != 0 && missing > limit)

@@ -124,6 +124,18 @@ TEST(RhaiEval, ScriptsGiveTheirValues) {
         {"/* a /* nested */ comment */ 1 // trailing", "1"},
         {"fn g() { return; } g()", "()"},
         {"return 5; 6", "5"},
+        // returns from statements, from expressions and from closures
+        {"fn f(x) { if x > 1 { switch x { 2 => { return \"two\"; } _ => {} } return \"many\"; } \"few\" } "
+         "[f(1), f(2), f(3)]",
+         "[\"few\", \"two\", \"many\"]"},
+        {"fn g(x) { let y = if x { return 1; } else { 2 }; y + 10 } [g(true), g(false)]", "[1, 12]"},
+        {"fn h() { let a = [1]; a.push({ return 7; }); 0 } h()", "7"},
+        {"fn k() { let f = |x| { return x * 2; }; f(4) + 1 } k()", "9"},
+        {"fn r(n) { if n == 0 { return 0; } 1 + r(n - 1) } r(20)", "20"},
+        // a statement that starts with if, switch or a block ends with it
+        {"let a = [1]; if true { a.push(2) }\n[7][0]", "7"},
+        {"let v = 1; { v = 2; }\n-v", "-2"},
+        {"switch 1 { _ => 0 }\n[5].len()", "1"},
     };
     rhai::Engine e = limited_engine();
     for (const auto& c : cases) {
