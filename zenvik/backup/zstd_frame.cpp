@@ -4,6 +4,7 @@
 
 #include <zstd.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -40,6 +41,11 @@ qvcommon::SecureString decompress_stream(std::span<const std::uint8_t> data) {
     if (!ctx)
         throw bridge::EngineError("zstd: cannot create a decompression context");
     qvcommon::SecureString text;
+    // The size the first frame declares spares growing (and wiping) the text step by step; it is only a
+    // hint, so a false one is capped and costs nothing but address space.
+    const unsigned long long declared = ZSTD_getFrameContentSize(data.data(), data.size());
+    if (declared != ZSTD_CONTENTSIZE_UNKNOWN && declared != ZSTD_CONTENTSIZE_ERROR)
+        text.reserve(static_cast<std::size_t>(std::min<unsigned long long>(declared, 256ull << 20)));
     std::vector<char, qvcommon::WipingAllocator<char>> chunk(ZSTD_DStreamOutSize());
     ZSTD_inBuffer in{data.data(), data.size(), 0};
     std::size_t pending = 1; // nothing read yet: an empty input is no frame
