@@ -181,9 +181,11 @@ std::vector<ParsedMemoSection> run_memo_plugins(const std::vector<std::uint8_t>&
             log::emit(log::Level::warn, "zenvik::plugin",
                       std::string("Plugin process_memo failed: ") + e.what());
             continue;
-        } catch (const std::bad_alloc&) {
-            // Arrays and BLOBs have no size limit; a script that exhausts memory loses only its own run.
-            log::emit(log::Level::warn, "zenvik::plugin", "Plugin process_memo failed: out of memory");
+        } catch (const std::exception& e) {
+            // Arrays and BLOBs have no size limit: a script that asks for more memory than there is
+            // loses only its own run.
+            log::emit(log::Level::warn, "zenvik::plugin",
+                      std::string("Plugin process_memo failed: ") + e.what());
             continue;
         }
         for (auto& s : extract_sections(returned))

@@ -64,8 +64,9 @@ std::vector<std::string> discover_prefixes(const rhai::Engine& engine, const rha
         result = engine.call_fn(scope, ast, "get_prefixes", {});
     } catch (const rhai::Error& e) {
         throw bridge::EngineError(std::string("get_prefixes() failed: ") + e.what());
-    } catch (const std::bad_alloc&) {
-        throw bridge::EngineError("get_prefixes() failed: out of memory");
+    } catch (const std::exception& e) {
+        // A script asking for more memory than there is (sizes of arrays and BLOBs are not limited).
+        throw bridge::EngineError(std::string("get_prefixes() failed: ") + e.what());
     }
     return extract_prefixes(result);
 }

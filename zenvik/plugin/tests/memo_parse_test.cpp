@@ -266,6 +266,8 @@ TEST_F(MemoParse, WhichPluginsRunAndWhatTheyContribute) {
     w.add("p15", "O throws", plugin_returning("throw \"bad memo\";"));
     w.add("p16", "P custom type",
           plugin_returning("[section(\"c\", [\"h\"], [[#{cell_type: \"money\", value: \"1\"}]])]"));
+    w.add("p18", "Q huge blob",
+          plugin_returning("let b = blob(9223372036854775807); [section(\"b\", [], [])]"));
     w.add("p17", "a small letter", plugin_returning(t_section));
 
     auto sections = parse_memo_with_plugins(memo_with({1, 2, 3}), w.coin);
@@ -276,7 +278,7 @@ TEST_F(MemoParse, WhichPluginsRunAndWhatTheyContribute) {
                                  "c|h,/money:1;\n"
                                  "T|A,/number:5;\n");
     auto logged = warnings.take();
-    ASSERT_EQ(logged.size(), 5u);
+    ASSERT_EQ(logged.size(), 6u);
     for (const auto& line : logged)
         EXPECT_EQ(line.rfind("Plugin process_memo failed: ", 0), 0u) << line;
     EXPECT_NE(logged[0].find("process_memo"), std::string::npos);
