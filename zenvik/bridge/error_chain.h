@@ -20,7 +20,7 @@ inline std::string render_error_chain(const std::string& message, const std::vec
     if (causes.size() == 1)
         return out + "\n    " + causes.front();
     for (std::size_t i = 0; i < causes.size(); ++i) {
-        char number[16];
+        char number[32];
         std::snprintf(number, sizeof number, "%5zu: ", i);
         out += "\n" + std::string(number) + causes[i];
     }

@@ -1,0 +1,87 @@
+#include "plugin/registry.h"
+
+#include "coin/coin.h"
+#include "plugin/index.h"
+#include "plugin/rows.h"
+#include "plugin/sandbox.h"
+#include "plugin/script_cache.h"
+
+#include <filesystem>
+#include <optional>
+
+namespace zenvik::plugin {
+namespace {
+
+// A folder named by a stored row is removed only when it is an absolute path below the root.
+void remove_install_dir(const std::string& dir) {
+    const std::filesystem::path path(dir);
+    if (dir.empty() || !path.is_absolute() || path.relative_path().empty())
+        return;
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec))
+        std::filesystem::remove_all(path, ec);
+}
+
+} // namespace
+
+coin::PooledConnection plugin_connection(const wire::Coin& c) {
+    try {
+        return coin::get_connection(c);
+    } catch (const coin::NotOpened& e) {
+        throw bridge::EngineError(e.what());
+    }
+}
+
+std::vector<wire::PluginInfo> list_plugins(const wire::Coin& c) {
+    std::vector<PluginRow> rows;
+    {
+        auto conn = plugin_connection(c);
+        rows = db::list_plugins(*conn);
+    }
+    std::vector<wire::PluginInfo> out;
+    for (auto& row : rows) {
+        auto types = decode_types(row.types);
+        if (!types)
+            continue;
+        std::vector<std::string> prefixes;
+        try {
+            const rhai::Ast ast = compile_plugin(row.id, row.script);
+            const rhai::Engine engine = create_sandboxed_engine();
+            prefixes = discover_prefixes(engine, ast);
+        } catch (const std::exception&) {
+            // A script that does not compile or has no usable prefix function is listed without prefixes.
+        }
+        wire::PluginInfo info;
+        info.id = std::move(row.id);
+        info.name = std::move(row.name);
+        info.version = std::move(row.version);
+        info.author = std::move(row.author);
+        info.description = std::move(row.description);
+        info.enabled = row.enabled;
+        info.types = std::move(*types);
+        info.prefixes = std::move(prefixes);
+        out.push_back(std::move(info));
+    }
+    return out;
+}
+
+void set_plugin_enabled(const wire::Coin& c, const std::string& id, bool enabled) {
+    // The connection stays on loan while the rebuild takes a second one.
+    auto conn = plugin_connection(c);
+    db::set_plugin_enabled(*conn, id, enabled);
+    if (!enabled)
+        evict_ast(id);
+    refresh_plugin_index(c);
+}
+
+void remove_plugin(const wire::Coin& c, const std::string& id) {
+    auto conn = plugin_connection(c);
+    const std::optional<PluginRow> row = db::get_plugin(*conn, id);
+    db::delete_plugin(*conn, id);
+    if (row)
+        remove_install_dir(row->install_dir);
+    evict_ast(id);
+    refresh_plugin_index(c);
+}
+
+} // namespace zenvik::plugin
