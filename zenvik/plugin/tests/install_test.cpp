@@ -6,6 +6,7 @@
 #include "bridge_ops.h"
 #include "engine_https_server.h"
 #include "plugin/index.h"
+#include "plugin/memo_parse.h"
 #include "plugin/registry.h"
 #include "plugin/rows.h"
 #include "plugin/sandbox.h"
@@ -16,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace zenvik::plugin {
 namespace {
@@ -213,6 +216,54 @@ protected:
         return discover_prefixes(create_sandboxed_engine(), compile_plugin(id, script_if_not_cached));
     }
 };
+
+TEST_F(InstallPlugin, APluginInstalledFromTheServerParsesAFullMemo) {
+    std::ifstream in(std::string(ZENVIK_MEMO_PLUGIN_FIXTURES) + "/payment_request.rhai", std::ios::binary);
+    ASSERT_TRUE(in) << "missing fixture";
+    const std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const wire::PluginInfo info = install(
+        "/payment.zip",
+        plugin_zip(R"({"id":"org.example.memo","name":"Payment request","version":"1","min_app_version":"0",)"
+                   R"("types":["memo"]})",
+                   script));
+    EXPECT_EQ(info.prefixes, Strings{"43565052"});
+
+    // 0xFF, "CVPR", 1.5 ZEC, a due date, invoice 7, a note; zero padded to the full 512 bytes.
+    std::vector<std::uint8_t> memo(512, 0);
+    memo[0] = 0xFF;
+    const std::string prefix = "CVPR";
+    std::copy(prefix.begin(), prefix.end(), memo.begin() + 1);
+    const std::uint64_t amount = 150000000;
+    for (int i = 0; i < 8; ++i)
+        memo[static_cast<std::size_t>(5 + i)] = static_cast<std::uint8_t>(amount >> (8 * i));
+    const std::uint32_t due = 1767225600;
+    for (int i = 0; i < 4; ++i)
+        memo[static_cast<std::size_t>(13 + i)] = static_cast<std::uint8_t>(due >> (8 * i));
+    memo[17] = 7;
+    const std::string note = "Lunch";
+    std::copy(note.begin(), note.end(), memo.begin() + 19);
+
+    // The parse starts from an empty index, as after a restart: it rebuilds it from the stored row.
+    replace_plugin_index({});
+    const auto sections = parse_memo_with_plugins(memo, c);
+    ASSERT_EQ(sections.size(), 1u);
+    EXPECT_EQ(sections[0].title, "Payment request");
+    EXPECT_EQ(sections[0].headers, (Strings{"Field", "Value"}));
+    std::vector<std::pair<std::string, std::string>> cells;
+    for (const auto& r : sections[0].rows)
+        for (const auto& cell : r.cells)
+            cells.emplace_back(cell.cellType, cell.value);
+    EXPECT_EQ(cells, (std::vector<std::pair<std::string, std::string>>{{"string", "Amount (zatoshi)"},
+                                                                       {"number", "150000000"},
+                                                                       {"string", "Amount"},
+                                                                       {"string", "1.50000000 ZEC"},
+                                                                       {"string", "Due"},
+                                                                       {"date", "1767225600"},
+                                                                       {"string", "Invoice"},
+                                                                       {"number", "7"},
+                                                                       {"string", "Note"},
+                                                                       {"string", "Lunch"}}));
+}
 
 TEST_F(InstallPlugin, StoresTheRowReturnsItsInfoAndEntersTheIndex) {
     const std::string script = script_with_prefixes(
