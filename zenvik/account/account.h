@@ -32,7 +32,8 @@ std::uint32_t store_seed_keys(const zcash_trees::Network& network, db::Connectio
 // Stored keys, decoded; none when the account has no such key. A stored key that does not decode fails.
 std::optional<std::array<std::uint8_t, 32>> get_orchard_sk(db::Connection& c, std::uint32_t account);
 std::optional<zcash_protocol::OrchardFullViewingKey> get_orchard_vk(db::Connection& c, std::uint32_t account);
-std::optional<zcash_protocol::SaplingExtendedSpendingKey> get_sapling_sk(db::Connection& c, std::uint32_t account);
+std::optional<zcash_protocol::SaplingExtendedSpendingKey> get_sapling_sk(db::Connection& c,
+                                                                         std::uint32_t account);
 std::optional<zcash_protocol::SaplingDiversifiableFullViewingKey> get_sapling_vk(db::Connection& c,
                                                                                  std::uint32_t account);
 std::optional<wire::Seed> get_account_seed(db::Connection& c, std::uint32_t account);
@@ -44,9 +45,10 @@ wire::Addresses get_addresses(const zcash_trees::Network& network, db::Connectio
 std::string get_account_full_address(const zcash_trees::Network& network, db::Connection& c,
                                      std::uint32_t account, std::uint8_t scope, std::uint8_t hw);
 // The next receiving index, its Sapling address and transparent rows, in one transaction.
-std::uint32_t generate_next_dindex(const zcash_trees::Network& network, db::Connection& c, std::uint32_t account);
-std::optional<std::string> generate_next_change_address(const zcash_trees::Network& network, db::Connection& c,
-                                                        std::uint32_t account);
+std::uint32_t generate_next_dindex(const zcash_trees::Network& network, db::Connection& c,
+                                   std::uint32_t account);
+std::optional<std::string> generate_next_change_address(const zcash_trees::Network& network,
+                                                        db::Connection& c, std::uint32_t account);
 std::vector<std::string> list_owned_addresses(const zcash_trees::Network& network, db::Connection& c,
                                               std::uint32_t account);
 

@@ -35,9 +35,9 @@ void store_external_row(const zcash_trees::Network& network, db::Connection& c, 
         }
     }
     const auto d = derive_transparent_address(*keys.xvk, 0, index);
-    db::store_account_transparent_addr(c, account, 0, index, sk, d.pk,
-                                       zcash_protocol::encode_transparent_address(d.address, network.network_type()),
-                                       false);
+    db::store_account_transparent_addr(
+        c, account, 0, index, sk, d.pk,
+        zcash_protocol::encode_transparent_address(d.address, network.network_type()), false);
 }
 
 } // namespace
@@ -90,8 +90,9 @@ std::string get_account_full_address(const zcash_trees::Network& network, db::Co
     return as_engine_errors([&] {
         const auto nt = network.network_type();
         zcash_protocol::UnifiedAddress ua;
-        auto t = c.prepare("SELECT t.address FROM transparent_address_accounts t JOIN accounts a ON t.account = "
-                           "a.id_account AND t.dindex = a.dindex WHERE t.account = ? AND t.scope = 0");
+        auto t =
+            c.prepare("SELECT t.address FROM transparent_address_accounts t JOIN accounts a ON t.account = "
+                      "a.id_account AND t.dindex = a.dindex WHERE t.account = ? AND t.scope = 0");
         t.bind(1, account);
         if (t.step())
             ua.transparent = zcash_protocol::decode_transparent_address(t.text(0), nt);
@@ -105,8 +106,9 @@ std::string get_account_full_address(const zcash_trees::Network& network, db::Co
         }
         if (const auto o = db::select_account_orchard(c, account)) {
             const auto fvk = zcash_protocol::OrchardFullViewingKey::from_bytes(o->fvk);
-            ua.orchard = fvk.address(zcash_protocol::diversifier_index(db::get_account_dindex(c, account)),
-                                     scope == 0 ? zcash_protocol::Scope::External : zcash_protocol::Scope::Internal);
+            ua.orchard =
+                fvk.address(zcash_protocol::diversifier_index(db::get_account_dindex(c, account)),
+                            scope == 0 ? zcash_protocol::Scope::External : zcash_protocol::Scope::Internal);
         }
         if (ua.orchard || ua.sapling)
             return ua.encode(nt);
@@ -116,7 +118,8 @@ std::string get_account_full_address(const zcash_trees::Network& network, db::Co
     });
 }
 
-std::uint32_t generate_next_dindex(const zcash_trees::Network& network, db::Connection& c, std::uint32_t account) {
+std::uint32_t generate_next_dindex(const zcash_trees::Network& network, db::Connection& c,
+                                   std::uint32_t account) {
     return as_engine_errors([&] {
         return db::in_transaction(c, [&] {
             const auto nt = network.network_type();
@@ -129,6 +132,9 @@ std::uint32_t generate_next_dindex(const zcash_trees::Network& network, db::Conn
             const std::uint8_t hw = db::get_account_hw(c, account);
 
             const auto tkeys = db::select_account_transparent(c, account, dindex);
+            // Transparent keys exist only below the first hardened child: nothing follows the last one.
+            if ((tkeys.xvk || hw != 0) && dindex >= kHardened - 1)
+                throw EngineError("No further transparent address");
             if (tkeys.xvk)
                 for (std::uint64_t i = 0; i <= dindex; ++i)
                     store_external_row(network, c, account, tkeys, std::uint32_t(i));
@@ -140,26 +146,31 @@ std::uint32_t generate_next_dindex(const zcash_trees::Network& network, db::Conn
                 if (hw != 0) {
                     if (next > 0xFFFFFFFFull)
                         throw EngineError("No further diversifier index");
-                    auto [j, text] = device->get_hw_next_diversifier_address(network, aindex, std::uint32_t(next));
+                    auto [j, text] =
+                        device->get_hw_next_diversifier_address(network, aindex, std::uint32_t(next));
                     found = j;
                     address = std::move(text);
                 } else {
                     const auto hit = vk->to_ivk().find_address(zcash_protocol::diversifier_index(next));
-                    const auto value = hit ? zcash_protocol::diversifier_index_value(hit->first) : std::nullopt;
+                    const auto value =
+                        hit ? zcash_protocol::diversifier_index_value(hit->first) : std::nullopt;
                     if (!value || *value > 0xFFFFFFFFull)
                         throw EngineError("No further diversifier index");
                     found = *value;
                     address = zcash_protocol::encode_sapling_address(hit->second, nt);
                 }
-                c.prepare("UPDATE sapling_accounts SET address = ?2 WHERE account = ?1").bind_all(account, address).run();
+                c.prepare("UPDATE sapling_accounts SET address = ?2 WHERE account = ?1")
+                    .bind_all(account, address)
+                    .run();
             }
             if (found > 0xFFFFFFFFull)
                 throw EngineError("No further diversifier index");
-            // Transparent keys exist only below the first hardened child.
             if (found >= kHardened && (tkeys.xvk || hw != 0))
                 throw EngineError("No further transparent address");
             const std::uint32_t new_index = std::uint32_t(found);
-            c.prepare("UPDATE accounts SET dindex = ? WHERE id_account = ?").bind_all(new_index, account).run();
+            c.prepare("UPDATE accounts SET dindex = ? WHERE id_account = ?")
+                .bind_all(new_index, account)
+                .run();
 
             const auto now = db::select_account_transparent(c, account, new_index);
             if (now.xvk) {
@@ -168,17 +179,19 @@ std::uint32_t generate_next_dindex(const zcash_trees::Network& network, db::Conn
                 const auto t = device->get_hw_transparent_address(network, aindex, 0, new_index);
                 const auto address = zcash_protocol::decode_transparent_address(t.address, nt);
                 db::store_account_transparent_addr(c, account, 0, new_index, std::nullopt, t.pk,
-                                                   zcash_protocol::encode_transparent_address(address, nt), false);
+                                                   zcash_protocol::encode_transparent_address(address, nt),
+                                                   false);
             }
             return new_index;
         });
     });
 }
 
-std::optional<std::string> generate_next_change_address(const zcash_trees::Network& network, db::Connection& c,
-                                                        std::uint32_t account) {
+std::optional<std::string> generate_next_change_address(const zcash_trees::Network& network,
+                                                        db::Connection& c, std::uint32_t account) {
     return as_engine_errors([&]() -> std::optional<std::string> {
-        auto m = c.prepare("SELECT MAX(dindex) FROM transparent_address_accounts WHERE account = ? AND scope = 1");
+        auto m =
+            c.prepare("SELECT MAX(dindex) FROM transparent_address_accounts WHERE account = ? AND scope = 1");
         m.bind(1, account);
         m.step();
         const std::uint64_t next = m.is_null(0) ? 0 : std::uint64_t(m.i64(0)) + 1;

@@ -13,7 +13,8 @@ namespace zenvik::db {
 
 void store_account_seed(Connection& c, std::uint32_t account, const std::string& phrase,
                         const std::string& passphrase, const Blob& fingerprint, std::uint32_t aindex) {
-    c.prepare("UPDATE accounts SET seed = ?, passphrase = ?, seed_fingerprint = ?, aindex = ? WHERE id_account = ?")
+    c.prepare("UPDATE accounts SET seed = ?, passphrase = ?, seed_fingerprint = ?, aindex = ? WHERE "
+              "id_account = ?")
         .bind_all(phrase, passphrase, fingerprint, aindex, account)
         .run();
 }
@@ -59,8 +60,9 @@ std::uint32_t seed_path(const zcash_trees::Network& network, db::Connection& c, 
                         const wire::NewAccount& na, const std::string& phrase, std::uint8_t mask,
                         std::uint32_t birth) {
     const std::string passphrase = na.passphrase.value_or("");
-    const auto seed = qvcommon::bip39::toSeed(phrase, passphrase);
-    db::store_account_seed(c, id, phrase, passphrase, blob(zcash_protocol::seed_fingerprint(seed)), na.aindex);
+    const auto seed = key::phrase_seed(phrase, passphrase);
+    db::store_account_seed(c, id, phrase, passphrase, blob(zcash_protocol::seed_fingerprint(seed)),
+                           na.aindex);
     return store_seed_keys(network, c, id, seed, na.aindex, mask, birth);
 }
 
@@ -78,9 +80,9 @@ void transparent_key_path(const zcash_trees::Network& network, db::Connection& c
         db::store_account_transparent_vk(c, id, xvk);
         store_transparent_row(c, nt, id, 0, std::nullopt, xvk);
     } else if (auto zpk = key::parse_zpk(text)) {
-        db::store_account_transparent_addr(
-            c, id, 0, 0, std::nullopt, zpk->pk,
-            zcash_protocol::encode_transparent_address(p2pkh_of(zpk->pk), nt), false);
+        db::store_account_transparent_addr(c, id, 0, 0, std::nullopt, zpk->pk,
+                                           zcash_protocol::encode_transparent_address(p2pkh_of(zpk->pk), nt),
+                                           false);
     } else {
         const auto tsk = bip38::import_tsk(text);
         const auto pk = qvcommon::secp256k1::publicKeyFromPrivate(tsk.sk, !tsk.uncompressed);
@@ -105,7 +107,8 @@ std::uint32_t sapling_key_path(const zcash_trees::Network& network, db::Connecti
         dfvk = zcash_protocol::decode_sapling_extended_full_viewing_key(text, nt).to_dfvk();
     }
     const auto [j, address] = dfvk.default_address();
-    db::store_account_sapling_vk(c, id, blob(dfvk.to_bytes()), zcash_protocol::encode_sapling_address(address, nt));
+    db::store_account_sapling_vk(c, id, blob(dfvk.to_bytes()),
+                                 zcash_protocol::encode_sapling_address(address, nt));
     return index_as_u32(j);
 }
 
@@ -143,17 +146,18 @@ std::uint32_t ledger_path(const zcash_trees::Network& network, db::Connection& c
     if (mask & kPoolSapling) {
         db::init_account_sapling(c, network, id, birth);
         if (!text.empty()) {
-            qvcommon::bip39::mnemonicToEntropy(text);
-            const auto seed = qvcommon::bip39::toSeed(text, "");
+            const auto seed = key::phrase_seed(text, "");
             const std::uint32_t path[] = {44 | kHardened, 133 | kHardened, kHardened, kHardened, kHardened};
             auto master_seed = recover::derive_ed25519_private_key(seed, path);
             const std::uint32_t account_path[] = {32 | kHardened, 133 | kHardened, na.aindex | kHardened};
-            const auto xsk = zcash_protocol::SaplingExtendedSpendingKey::master(master_seed).derive_path(account_path);
+            const auto xsk =
+                zcash_protocol::SaplingExtendedSpendingKey::master(master_seed).derive_path(account_path);
             qvcommon::secureWipe(master_seed.data(), master_seed.size());
             db::store_account_sapling_sk(c, id, blob(xsk.to_bytes()));
             const auto dfvk = xsk.to_dfvk();
             dindex = index_as_u32(dfvk.default_address().first);
-            db::store_account_sapling_vk(c, id, blob(dfvk.to_bytes()), derive_sapling_address(network, dfvk, dindex));
+            db::store_account_sapling_vk(c, id, blob(dfvk.to_bytes()),
+                                         derive_sapling_address(network, dfvk, dindex));
         } else {
             const auto fvk = device->get_hw_fvk(network, na.aindex);
             Blob dfvk(fvk.begin(), fvk.end());
@@ -206,7 +210,8 @@ std::uint32_t store_seed_keys(const zcash_trees::Network& network, db::Connectio
         db::init_account_sapling(c, network, id, birth);
         db::store_account_sapling_sk(c, id, blob(sapling.to_bytes()));
         const auto dfvk = sapling.to_dfvk();
-        db::store_account_sapling_vk(c, id, blob(dfvk.to_bytes()), derive_sapling_address(network, dfvk, dindex));
+        db::store_account_sapling_vk(c, id, blob(dfvk.to_bytes()),
+                                     derive_sapling_address(network, dfvk, dindex));
     }
     if (mask & kPoolOrchard) {
         db::init_account_orchard(c, network, id, birth);
@@ -216,7 +221,8 @@ std::uint32_t store_seed_keys(const zcash_trees::Network& network, db::Connectio
     return dindex;
 }
 
-std::uint32_t new_account(const zcash_trees::Network& network, db::Connection& c, const wire::NewAccount& na) {
+std::uint32_t new_account(const zcash_trees::Network& network, db::Connection& c,
+                          const wire::NewAccount& na) {
     // Checked before anything is written: ZIP-32 and BIP-44 account numbers are hardened children.
     if (na.aindex >= kHardened)
         throw EngineError("Invalid account index");

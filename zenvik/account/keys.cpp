@@ -46,7 +46,8 @@ std::optional<std::array<std::uint8_t, 32>> get_orchard_sk(db::Connection& c, st
     return sk;
 }
 
-std::optional<zcash_protocol::OrchardFullViewingKey> get_orchard_vk(db::Connection& c, std::uint32_t account) {
+std::optional<zcash_protocol::OrchardFullViewingKey> get_orchard_vk(db::Connection& c,
+                                                                    std::uint32_t account) {
     const auto raw = key_column(c, "SELECT xvk FROM orchard_accounts WHERE account = ?", account);
     if (!raw)
         return std::nullopt;
@@ -57,7 +58,8 @@ std::optional<zcash_protocol::OrchardFullViewingKey> get_orchard_vk(db::Connecti
     });
 }
 
-std::optional<zcash_protocol::SaplingExtendedSpendingKey> get_sapling_sk(db::Connection& c, std::uint32_t account) {
+std::optional<zcash_protocol::SaplingExtendedSpendingKey> get_sapling_sk(db::Connection& c,
+                                                                         std::uint32_t account) {
     const auto raw = key_column(c, "SELECT xsk FROM sapling_accounts WHERE account = ?", account);
     if (!raw)
         return std::nullopt;
@@ -167,13 +169,14 @@ std::string print_keys_text(const zcash_trees::Network& network, db::Connection&
         throw EngineError("Invalid account index");
     return as_engine_errors([&] {
         const auto nt = network.network_type();
-        const auto seed = qvcommon::bip39::toSeed(phrase, passphrase);
+        const auto seed = key::phrase_seed(phrase, passphrase);
         const std::uint32_t coin = zcash_protocol::network_constants(nt).coin_type;
         zcash_protocol::UnifiedFullViewingKey k;
         k.transparent = zcash_protocol::TransparentKey::from_bytes(
             transparent_account_xvk(transparent_account_xprv(seed, coin, aindex)));
         k.sapling = zcash_protocol::SaplingExtendedSpendingKey::account(seed, coin, aindex).to_dfvk();
-        k.orchard = zcash_protocol::OrchardExtendedSpendingKey::account(seed, coin, aindex).to_full_viewing_key();
+        k.orchard =
+            zcash_protocol::OrchardExtendedSpendingKey::account(seed, coin, aindex).to_full_viewing_key();
         std::string out;
         if (k.sapling)
             out += "Has Sapling\n";

@@ -1,8 +1,8 @@
 // Checks of typed keys, phrases and addresses, and the seed generator; all on the caller's thread.
 
+#include "key/key.h"
 #include "bridge_ops.h"
 #include "coin/coin.h"
-#include "key/key.h"
 
 namespace zenvik::api::key {
 

@@ -172,6 +172,15 @@ bool is_valid_key(const zcash_trees::Network& network, std::string_view text) {
            is_valid_transparent_address(network, text);
 }
 
+qvcommon::SecureBytes phrase_seed(std::string_view phrase, std::string_view passphrase) {
+    try {
+        const auto words = qvcommon::bip39::entropyToMnemonic(qvcommon::bip39::mnemonicToEntropy(phrase));
+        return qvcommon::bip39::toSeed(std::string_view(words.data(), words.size()), passphrase);
+    } catch (const qvcommon::CryptoError& e) {
+        throw EngineError(e.what());
+    }
+}
+
 std::string generate_seed() {
     try {
         const auto entropy = qvcommon::secureRandom(32);
@@ -225,8 +234,8 @@ sapling_ssk_for_scope(std::uint32_t scope, const zcash_protocol::SaplingExtended
     return scope == 0 ? key : key.derive_internal();
 }
 
-zcash_protocol::SaplingFullViewingKey sapling_dfvk_to_fvk(std::uint32_t scope,
-                                                          const zcash_protocol::SaplingDiversifiableFullViewingKey& key) {
+zcash_protocol::SaplingFullViewingKey
+sapling_dfvk_to_fvk(std::uint32_t scope, const zcash_protocol::SaplingDiversifiableFullViewingKey& key) {
     return scope == 0 ? key.fvk : key.derive_internal().fvk;
 }
 
@@ -259,7 +268,8 @@ void check_child(std::uint32_t number, const char* what) {
 }
 } // namespace
 
-Blob transparent_account_xprv(std::span<const std::uint8_t> seed, std::uint32_t coin_type, std::uint32_t aindex) {
+Blob transparent_account_xprv(std::span<const std::uint8_t> seed, std::uint32_t coin_type,
+                              std::uint32_t aindex) {
     const std::uint32_t path[] = {44 | kHardened, coin_type | kHardened, aindex | kHardened};
     const auto key = qvcommon::bip32::ExtendedKey::fromSeed(seed).derivePath(path);
     const auto text = key.toXprv();
@@ -312,7 +322,8 @@ zcash_protocol::TransparentAddress p2pkh_of(std::span<const std::uint8_t> pk) {
     return a;
 }
 
-TransparentDerived derive_transparent_address(const Blob& account_xvk, std::uint32_t scope, std::uint32_t index) {
+TransparentDerived derive_transparent_address(const Blob& account_xvk, std::uint32_t scope,
+                                              std::uint32_t index) {
     check_child(scope, "scope");
     check_child(index, "address index");
     try {

@@ -8,6 +8,8 @@
 #include "zcash_protocol/unified.h"
 #include "zcash_trees/network.h"
 
+#include "qvcommon/bytes.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -40,6 +42,10 @@ bool is_valid_key(const zcash_trees::Network& network, std::string_view text);
 // The pools of the first kind that accepts the text: phrase 7, transparent key 1, Sapling key 2, a unified
 // viewing key its components; 0 for anything else.
 std::uint8_t get_key_pools(const zcash_trees::Network& network, std::string_view text);
+
+// The 64-byte seed of a valid phrase and a passphrase. The phrase counts by its words: spaces, tabs and line
+// breaks around and between them do not change the seed (the typed text is what is stored).
+qvcommon::SecureBytes phrase_seed(std::string_view phrase, std::string_view passphrase);
 
 // A new 24-word English phrase from 32 bytes of the system's random source.
 std::string generate_seed();
@@ -74,8 +80,8 @@ namespace keys {
 // Scope 0 is the key itself; every other scope its internal key.
 zcash_protocol::SaplingExtendedSpendingKey
 sapling_ssk_for_scope(std::uint32_t scope, const zcash_protocol::SaplingExtendedSpendingKey& key);
-zcash_protocol::SaplingFullViewingKey sapling_dfvk_to_fvk(std::uint32_t scope,
-                                                          const zcash_protocol::SaplingDiversifiableFullViewingKey& key);
+zcash_protocol::SaplingFullViewingKey
+sapling_dfvk_to_fvk(std::uint32_t scope, const zcash_protocol::SaplingDiversifiableFullViewingKey& key);
 // (ivk, nk) of the scope's full viewing key.
 std::pair<zcash_protocol::Bytes32, zcash_protocol::JubjubPoint>
 sapling_ivk_nk_for_scope(std::uint32_t scope, const zcash_protocol::SaplingDiversifiableFullViewingKey& key);
@@ -91,7 +97,8 @@ struct TransparentDerived {
 };
 
 // The 78-byte BIP-32 serialisation of an account key m/44'/coin'/account' (the form the key rows hand back).
-Blob transparent_account_xprv(std::span<const std::uint8_t> seed, std::uint32_t coin_type, std::uint32_t aindex);
+Blob transparent_account_xprv(std::span<const std::uint8_t> seed, std::uint32_t coin_type,
+                              std::uint32_t aindex);
 // The 65-byte chain code and compressed public key of a 78-byte serialisation (private or public).
 Blob transparent_account_xvk(const Blob& serialized);
 // The 74 bytes the key row stores: the serialisation without its version.
@@ -101,7 +108,8 @@ Blob transparent_xsk_row(const Blob& serialized);
 std::array<std::uint8_t, 32> derive_transparent_sk(const Blob& account_xprv, std::uint32_t scope,
                                                    std::uint32_t index);
 // account/scope/index of a 65-byte account public key, both below 2^31.
-TransparentDerived derive_transparent_address(const Blob& account_xvk, std::uint32_t scope, std::uint32_t index);
+TransparentDerived derive_transparent_address(const Blob& account_xvk, std::uint32_t scope,
+                                              std::uint32_t index);
 // The P2PKH address of a SEC1 public key of any form.
 zcash_protocol::TransparentAddress p2pkh_of(std::span<const std::uint8_t> pk);
 // The Sapling address at an index known to have a valid diversifier; an error otherwise.

@@ -15,7 +15,8 @@ Error Error::NoDevice() {
     return Error("No Device Found. Is it connected and unlocked?");
 }
 Error Error::Instruction(std::uint16_t status, std::uint8_t instruction) {
-    return Error("Error Executing Instruction " + std::to_string(instruction) + ": " + std::to_string(status));
+    return Error("Error Executing Instruction " + std::to_string(instruction) + ": " +
+                 std::to_string(status));
 }
 Error Error::Protocol(const std::string& text) {
     return Error("Protocol Error: " + text);
@@ -49,8 +50,8 @@ std::array<std::uint8_t, 96> mock::get_hw_fvk(const zcash_trees::Network&, std::
 std::string mock::get_hw_sapling_address(const zcash_trees::Network&, std::uint32_t) {
     not_implemented();
 }
-TransparentAddressReply mock::get_hw_transparent_address(const zcash_trees::Network&, std::uint32_t, std::uint32_t,
-                                                         std::uint32_t) {
+TransparentAddressReply mock::get_hw_transparent_address(const zcash_trees::Network&, std::uint32_t,
+                                                         std::uint32_t, std::uint32_t) {
     not_implemented();
 }
 std::pair<std::uint32_t, std::string> mock::get_hw_next_diversifier_address(const zcash_trees::Network&,

@@ -2,8 +2,8 @@
 // The Ledger device interface and the software derivation of a Ledger's Sapling seed. No transport to a
 // device exists in this build: the one implementation answers every device request with "not implemented".
 
-#include "bridge_records.h"
 #include "bridge/sink.h"
+#include "bridge_records.h"
 #include "db/sqlite.h"
 #include "key/key.h"
 
@@ -44,7 +44,8 @@ class HWAPI {
 public:
     virtual ~HWAPI() = default;
     // ak || nk || ovk of the account's Sapling key.
-    virtual std::array<std::uint8_t, 96> get_hw_fvk(const zcash_trees::Network& network, std::uint32_t aindex) = 0;
+    virtual std::array<std::uint8_t, 96> get_hw_fvk(const zcash_trees::Network& network,
+                                                    std::uint32_t aindex) = 0;
     virtual std::string get_hw_sapling_address(const zcash_trees::Network& network, std::uint32_t aindex) = 0;
     virtual TransparentAddressReply get_hw_transparent_address(const zcash_trees::Network& network,
                                                                std::uint32_t aindex, std::uint32_t scope,
@@ -68,10 +69,11 @@ public:
     std::string get_hw_sapling_address(const zcash_trees::Network&, std::uint32_t) override;
     TransparentAddressReply get_hw_transparent_address(const zcash_trees::Network&, std::uint32_t,
                                                        std::uint32_t, std::uint32_t) override;
-    std::pair<std::uint32_t, std::string> get_hw_next_diversifier_address(const zcash_trees::Network&,
-                                                                          std::uint32_t, std::uint32_t) override;
+    std::pair<std::uint32_t, std::string>
+    get_hw_next_diversifier_address(const zcash_trees::Network&, std::uint32_t, std::uint32_t) override;
     std::string show_sapling_address(const zcash_trees::Network&, db::Connection&, std::uint32_t) override;
-    std::string show_transparent_address(const zcash_trees::Network&, db::Connection&, std::uint32_t) override;
+    std::string show_transparent_address(const zcash_trees::Network&, db::Connection&,
+                                         std::uint32_t) override;
     void sign_ledger_transaction(bridge::Sink<std::string>&, const wire::PcztPackage&,
                                  const wire::Coin&) override;
 };

@@ -71,8 +71,8 @@ std::vector<std::uint8_t> pubkey(bool compressed) {
 }
 
 struct Texts {
-    std::string sapling_xsk_main, sapling_xfvk_main, sapling_xsk_test, ufvk_so, ufvk_tso, ufvk_test, taddr_main,
-        taddr_test, tex_main, tex_test, zaddr_test;
+    std::string sapling_xsk_main, sapling_xfvk_main, sapling_xsk_test, ufvk_so, ufvk_tso, ufvk_test,
+        taddr_main, taddr_test, tex_main, tex_test, zaddr_test;
 };
 
 Texts texts() {
@@ -81,8 +81,8 @@ Texts texts() {
     const auto orchard = zcash_protocol::OrchardExtendedSpendingKey::account(seed, 133, 0);
     Texts t;
     t.sapling_xsk_main = zcash_protocol::encode_sapling_extended_spending_key(xsk, NetworkType::Main);
-    t.sapling_xfvk_main =
-        zcash_protocol::encode_sapling_extended_full_viewing_key(xsk.to_extended_full_viewing_key(), NetworkType::Main);
+    t.sapling_xfvk_main = zcash_protocol::encode_sapling_extended_full_viewing_key(
+        xsk.to_extended_full_viewing_key(), NetworkType::Main);
     t.sapling_xsk_test = zcash_protocol::encode_sapling_extended_spending_key(xsk, NetworkType::Test);
     zcash_protocol::UnifiedFullViewingKey k;
     k.sapling = xsk.to_dfvk();
@@ -97,7 +97,8 @@ Texts texts() {
     t.taddr_test = zcash_protocol::encode_transparent_address(a, NetworkType::Test);
     t.tex_main = zcash_protocol::encode_tex_address(a.hash, NetworkType::Main);
     t.tex_test = zcash_protocol::encode_tex_address(a.hash, NetworkType::Test);
-    t.zaddr_test = zcash_protocol::encode_sapling_address(xsk.to_dfvk().default_address().second, NetworkType::Test);
+    t.zaddr_test =
+        zcash_protocol::encode_sapling_address(xsk.to_dfvk().default_address().second, NetworkType::Test);
     return t;
 }
 
@@ -109,10 +110,10 @@ TEST(SeedPhrases, TheEnglishListChecksumAndWordCountsDecide) {
         {kPhrase12, true},
         {kPhrase24, true},
         {"  " + kPhrase12.substr(0, 8) + "\n\t" + kPhrase12.substr(8) + "  ", true},
-        {kPhrase12 + " abandon", false},                                   // 13 words
-        {kPhrase12.substr(0, kPhrase12.size() - 5) + "zzzzz", false},     // not a word of the list
-        {kPhrase12.substr(0, kPhrase12.size() - 5) + "abandon", false},   // wrong checksum
-        {upper(kPhrase12), false},                                         // no case folding
+        {kPhrase12 + " abandon", false},                                // 13 words
+        {kPhrase12.substr(0, kPhrase12.size() - 5) + "zzzzz", false},   // not a word of the list
+        {kPhrase12.substr(0, kPhrase12.size() - 5) + "abandon", false}, // wrong checksum
+        {upper(kPhrase12), false},                                      // no case folding
         {"", false},
     };
     for (const auto& c : cases)
@@ -216,7 +217,7 @@ TEST(KeyKinds, PoolsOfTheFirstKindThatAcceptsTheText) {
         {t.ufvk_tso, 7, true},
         {t.sapling_xsk_test, 0, false}, // another network's Sapling key
         {t.ufvk_test, 0, false},
-        {t.taddr_main, 0, true},        // an address is a valid key text, with no pools
+        {t.taddr_main, 0, true}, // an address is a valid key text, with no pools
         {t.taddr_test, 0, false},
         {"", 0, false},
     };
@@ -249,12 +250,14 @@ TEST(Derivations, TransparentKeysFollowTheAccountKeyAndRefuseWhatIsOutsideTheirD
     const auto seed = seed32();
     const Blob xprv = account::transparent_account_xprv(seed, 133, 0);
     const Blob xvk = account::transparent_account_xvk(xprv);
-    EXPECT_EQ(zcash_protocol::TransparentKey::from_bytes(xvk), zcash_protocol::transparent_account_key(seed, 133, 0));
+    EXPECT_EQ(zcash_protocol::TransparentKey::from_bytes(xvk),
+              zcash_protocol::transparent_account_key(seed, 133, 0));
     std::set<Blob> seen;
     for (std::uint32_t scope : {0u, 1u})
         for (std::uint32_t index : {0u, 1u, 7u, 0x7FFFFFFFu}) {
             const auto sk = account::derive_transparent_sk(xprv, scope, index);
-            EXPECT_EQ(sk, zcash_protocol::transparent_private_key(seed, 133, 0, zcash_protocol::Scope(scope), index));
+            EXPECT_EQ(sk, zcash_protocol::transparent_private_key(seed, 133, 0, zcash_protocol::Scope(scope),
+                                                                  index));
             const auto d = account::derive_transparent_address(xvk, scope, index);
             ASSERT_EQ(d.pk.size(), 33u);
             EXPECT_TRUE(d.pk[0] == 2 || d.pk[0] == 3);

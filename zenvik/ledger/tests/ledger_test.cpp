@@ -38,9 +38,10 @@ json run_oracle(const json& cases) {
     const std::string in = dir.file("cases.json"), out = dir.file("answers.json");
     std::ofstream(in) << cases.dump();
     const std::string home = dir.path();
-    const std::string command = "env HOME=" + home + " XDG_CONFIG_HOME=" + home + "/config XDG_CACHE_HOME=" + home +
-                                "/cache XDG_DATA_HOME=" + home + "/data node " QV_TESTS_DIR
-                                "/oracles/ledger_ed25519.mjs < " + in + " > " + out + " 2> " + home + "/errors.txt";
+    const std::string command = "env HOME=" + home + " XDG_CONFIG_HOME=" + home +
+                                "/config XDG_CACHE_HOME=" + home + "/cache XDG_DATA_HOME=" + home +
+                                "/data node " QV_TESTS_DIR "/oracles/ledger_ed25519.mjs < " + in + " > " +
+                                out + " 2> " + home + "/errors.txt";
     if (std::system(command.c_str()) != 0) {
         std::ifstream errors(dir.file("errors.txt"));
         std::stringstream text;
@@ -66,7 +67,8 @@ TEST(LedgerDerivation, RandomSeedsAndPathsAgreeWithAnIndependentImplementation) 
     std::uint64_t seed = std::random_device()() * 0x100000001ull ^ std::random_device()();
     if (const char* fixed = std::getenv("LEDGER_ORACLE_SEED"))
         seed = std::strtoull(fixed, nullptr, 10);
-    SCOPED_TRACE(::testing::Message() << "seed " << seed << " (repeat with LEDGER_ORACLE_SEED=" << seed << ")");
+    SCOPED_TRACE(::testing::Message()
+                 << "seed " << seed << " (repeat with LEDGER_ORACLE_SEED=" << seed << ")");
     std::mt19937_64 rng(seed);
     json cases = json::array();
     std::vector<recover::Node> ours;
@@ -203,7 +205,8 @@ TEST(LedgerOperations, TheBridgeAnswersNotImplementedOrTheMissingAccount) {
     // The signing stream ends without an item, and the call reports the device's error.
     Ports& ports = Ports::get();
     const std::int64_t stream = ports.open();
-    const auto [action, text] = failure(call_async(155, Args() << std::to_string(stream) << wire::PcztPackage{} << c));
+    const auto [action, text] =
+        failure(call_async(155, Args() << std::to_string(stream) << wire::PcztPackage{} << c));
     EXPECT_EQ(action, 1);
     EXPECT_EQ(text, "not implemented");
     const Message end = ports.next(stream);
