@@ -13,10 +13,6 @@ using bridge::EngineError;
 using zcash_protocol::NetworkType;
 constexpr std::uint32_t kHardened = 0x80000000u;
 
-template <std::size_t N> Blob blob(const std::array<std::uint8_t, N>& a) {
-    return Blob(a.begin(), a.end());
-}
-
 std::string orchard_only(const zcash_protocol::OrchardPaymentAddress& a, NetworkType nt) {
     zcash_protocol::UnifiedAddress ua;
     ua.orchard = a;
@@ -29,7 +25,7 @@ void store_external_row(const zcash_trees::Network& network, db::Connection& c, 
     std::optional<Blob> sk;
     if (keys.xsk) {
         try {
-            sk = blob(derive_transparent_sk(*keys.xsk, 0, index));
+            sk = to_blob(derive_transparent_sk(*keys.xsk, 0, index));
         } catch (const EngineError&) {
             sk.reset();
         }
@@ -211,7 +207,7 @@ std::optional<std::string> generate_next_change_address(const zcash_trees::Netwo
             if (stored.size() != 74)
                 throw db::DecodeError("invalid transparent account private key");
             xprv.insert(xprv.end(), stored.begin(), stored.end());
-            sk = blob(derive_transparent_sk(xprv, 1, std::uint32_t(next)));
+            sk = to_blob(derive_transparent_sk(xprv, 1, std::uint32_t(next)));
         }
         const auto d = derive_transparent_address(xvk, 1, std::uint32_t(next));
         const auto address = zcash_protocol::encode_transparent_address(d.address, network.network_type());

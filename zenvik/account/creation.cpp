@@ -35,10 +35,6 @@ using bridge::EngineError;
 using zcash_protocol::NetworkType;
 constexpr std::uint32_t kHardened = 0x80000000u;
 
-template <std::size_t N> Blob blob(const std::array<std::uint8_t, N>& a) {
-    return Blob(a.begin(), a.end());
-}
-
 std::uint32_t index_as_u32(const zcash_protocol::DiversifierIndex& j) {
     const auto v = zcash_protocol::diversifier_index_value(j);
     if (!v || *v > 0xFFFFFFFFull)
@@ -50,7 +46,7 @@ void store_transparent_row(db::Connection& c, NetworkType nt, std::uint32_t id, 
                            const std::optional<Blob>& xprv, const Blob& xvk) {
     std::optional<Blob> sk;
     if (xprv)
-        sk = blob(derive_transparent_sk(*xprv, 0, index));
+        sk = to_blob(derive_transparent_sk(*xprv, 0, index));
     const auto d = derive_transparent_address(xvk, 0, index);
     db::store_account_transparent_addr(c, id, 0, index, sk, d.pk,
                                        zcash_protocol::encode_transparent_address(d.address, nt), false);
@@ -61,7 +57,7 @@ std::uint32_t seed_path(const zcash_trees::Network& network, db::Connection& c, 
                         std::uint32_t birth) {
     const std::string passphrase = na.passphrase.value_or("");
     const auto seed = key::phrase_seed(phrase, passphrase);
-    db::store_account_seed(c, id, phrase, passphrase, blob(zcash_protocol::seed_fingerprint(seed)),
+    db::store_account_seed(c, id, phrase, passphrase, to_blob(zcash_protocol::seed_fingerprint(seed)),
                            na.aindex);
     return store_seed_keys(network, c, id, seed, na.aindex, mask, birth);
 }
@@ -86,7 +82,7 @@ void transparent_key_path(const zcash_trees::Network& network, db::Connection& c
     } else {
         const auto tsk = bip38::import_tsk(text);
         const auto pk = qvcommon::secp256k1::publicKeyFromPrivate(tsk.sk, !tsk.uncompressed);
-        db::store_account_transparent_addr(c, id, 0, 0, blob(tsk.sk), Blob(pk.begin(), pk.end()),
+        db::store_account_transparent_addr(c, id, 0, 0, to_blob(tsk.sk), Blob(pk.begin(), pk.end()),
                                            zcash_protocol::encode_transparent_address(p2pkh_of(pk), nt),
                                            tsk.uncompressed);
     }
@@ -99,7 +95,7 @@ std::uint32_t sapling_key_path(const zcash_trees::Network& network, db::Connecti
     zcash_protocol::SaplingDiversifiableFullViewingKey dfvk;
     try {
         const auto xsk = zcash_protocol::decode_sapling_extended_spending_key(text, nt);
-        db::store_account_sapling_sk(c, id, blob(xsk.to_bytes()));
+        db::store_account_sapling_sk(c, id, to_blob(xsk.to_bytes()));
         dfvk = xsk.to_dfvk();
     } catch (const zcash_protocol::AddressError&) {
         dfvk = zcash_protocol::decode_sapling_extended_full_viewing_key(text, nt).to_dfvk();
@@ -107,7 +103,7 @@ std::uint32_t sapling_key_path(const zcash_trees::Network& network, db::Connecti
         dfvk = zcash_protocol::decode_sapling_extended_full_viewing_key(text, nt).to_dfvk();
     }
     const auto [j, address] = dfvk.default_address();
-    db::store_account_sapling_vk(c, id, blob(dfvk.to_bytes()),
+    db::store_account_sapling_vk(c, id, to_blob(dfvk.to_bytes()),
                                  zcash_protocol::encode_sapling_address(address, nt));
     return index_as_u32(j);
 }
@@ -119,18 +115,18 @@ std::uint32_t ufvk_path(const zcash_trees::Network& network, db::Connection& c, 
     const auto [dindex, ua] = default_unified_address(k);
     if (k.transparent && (mask & kPoolTransparent)) {
         db::init_account_transparent(c, id, birth);
-        const Blob xvk = blob(k.transparent->to_bytes());
+        const Blob xvk = to_blob(k.transparent->to_bytes());
         db::store_account_transparent_vk(c, id, xvk);
         store_transparent_row(c, nt, id, dindex, std::nullopt, xvk);
     }
     if (k.sapling && (mask & kPoolSapling)) {
         db::init_account_sapling(c, network, id, birth);
-        db::store_account_sapling_vk(c, id, blob(k.sapling->to_bytes()),
+        db::store_account_sapling_vk(c, id, to_blob(k.sapling->to_bytes()),
                                      zcash_protocol::encode_sapling_address(*ua.sapling, nt));
     }
     if (k.orchard && (mask & kPoolOrchard)) {
         db::init_account_orchard(c, network, id, birth);
-        db::store_account_orchard_vk(c, id, blob(k.orchard->to_bytes()));
+        db::store_account_orchard_vk(c, id, to_blob(k.orchard->to_bytes()));
     }
     return dindex;
 }
@@ -153,10 +149,10 @@ std::uint32_t ledger_path(const zcash_trees::Network& network, db::Connection& c
             const auto xsk =
                 zcash_protocol::SaplingExtendedSpendingKey::master(master_seed).derive_path(account_path);
             qvcommon::secureWipe(master_seed.data(), master_seed.size());
-            db::store_account_sapling_sk(c, id, blob(xsk.to_bytes()));
+            db::store_account_sapling_sk(c, id, to_blob(xsk.to_bytes()));
             const auto dfvk = xsk.to_dfvk();
             dindex = index_as_u32(dfvk.default_address().first);
-            db::store_account_sapling_vk(c, id, blob(dfvk.to_bytes()),
+            db::store_account_sapling_vk(c, id, to_blob(dfvk.to_bytes()),
                                          derive_sapling_address(network, dfvk, dindex));
         } else {
             const auto fvk = device->get_hw_fvk(network, na.aindex);
@@ -208,15 +204,15 @@ std::uint32_t store_seed_keys(const zcash_trees::Network& network, db::Connectio
     }
     if (mask & kPoolSapling) {
         db::init_account_sapling(c, network, id, birth);
-        db::store_account_sapling_sk(c, id, blob(sapling.to_bytes()));
+        db::store_account_sapling_sk(c, id, to_blob(sapling.to_bytes()));
         const auto dfvk = sapling.to_dfvk();
-        db::store_account_sapling_vk(c, id, blob(dfvk.to_bytes()),
+        db::store_account_sapling_vk(c, id, to_blob(dfvk.to_bytes()),
                                      derive_sapling_address(network, dfvk, dindex));
     }
     if (mask & kPoolOrchard) {
         db::init_account_orchard(c, network, id, birth);
-        db::store_account_orchard_sk(c, id, blob(orchard.sk));
-        db::store_account_orchard_vk(c, id, blob(orchard.to_full_viewing_key().to_bytes()));
+        db::store_account_orchard_sk(c, id, to_blob(orchard.sk));
+        db::store_account_orchard_vk(c, id, to_blob(orchard.to_full_viewing_key().to_bytes()));
     }
     return dindex;
 }

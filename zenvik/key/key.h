@@ -21,6 +21,9 @@
 namespace zenvik {
 
 using Blob = std::vector<std::uint8_t>;
+template <std::size_t N> Blob to_blob(const std::array<std::uint8_t, N>& a) {
+    return Blob(a.begin(), a.end());
+}
 
 // Pools bit set.
 inline constexpr std::uint8_t kPoolTransparent = 1;

@@ -15,6 +15,17 @@
 
 namespace zenvik::test {
 
+inline const std::string kPhrase =
+    "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about";
+
+// The seed of the published cases: the bytes 0 to 31.
+inline std::vector<std::uint8_t> seed_bytes() {
+    std::vector<std::uint8_t> s(32);
+    for (int i = 0; i < 32; ++i)
+        s[i] = std::uint8_t(i);
+    return s;
+}
+
 inline wire::NewAccount new_account_record(const std::string& key,
                                            std::optional<std::uint8_t> pools = std::nullopt) {
     wire::NewAccount na;

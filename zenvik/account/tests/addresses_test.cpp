@@ -13,13 +13,6 @@ using zcash_trees::Network;
 
 namespace {
 
-std::vector<std::uint8_t> seed_bytes() {
-    std::vector<std::uint8_t> s(32);
-    for (int i = 0; i < 32; ++i)
-        s[i] = std::uint8_t(i);
-    return s;
-}
-
 zcash_protocol::UnifiedAddress ua_of(const std::optional<std::string>& text) {
     EXPECT_TRUE(text);
     return zcash_protocol::UnifiedAddress::decode(text.value_or(""), NetworkType::Main);

@@ -18,9 +18,6 @@ using zcash_trees::Network;
 
 namespace {
 
-const std::string kPhrase =
-    "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about";
-
 std::array<std::uint8_t, 32> secret(std::uint8_t fill) {
     std::array<std::uint8_t, 32> k{};
     k.fill(fill);
@@ -33,13 +30,6 @@ std::string wif(const std::array<std::uint8_t, 32>& sk, bool compressed) {
     if (compressed)
         raw.push_back(0x01);
     return qvcommon::base58CheckEncode(raw);
-}
-
-std::vector<std::uint8_t> seed_bytes() {
-    std::vector<std::uint8_t> s(32);
-    for (int i = 0; i < 32; ++i)
-        s[i] = std::uint8_t(i);
-    return s;
 }
 
 TEST(AccountCreation, AnEmptyKeyMakesANewPhraseWithAllPoolsAtItsDefaultIndex) {

@@ -16,16 +16,6 @@ using zcash_trees::Network;
 
 namespace {
 
-const std::string kPhrase =
-    "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about";
-
-std::vector<std::uint8_t> seed_bytes() {
-    std::vector<std::uint8_t> s(32);
-    for (int i = 0; i < 32; ++i)
-        s[i] = std::uint8_t(i);
-    return s;
-}
-
 std::string sapling_key_text(NetworkType nt = NetworkType::Main) {
     return zcash_protocol::encode_sapling_extended_spending_key(
         zcash_protocol::SaplingExtendedSpendingKey::account(seed_bytes(), 133, 0), nt);

@@ -2,12 +2,9 @@
 // values (tests/fixtures/zcash, copied from the Zcash test vectors).
 
 #include "account_fixture.h"
+#include "vectors.h"
 
 #include "qvcommon/encoding.h"
-
-#include <nlohmann/json.hpp>
-
-#include <fstream>
 
 using namespace zenvik;
 using namespace zenvik::test;
@@ -16,31 +13,8 @@ using zcash_trees::Network;
 
 namespace {
 
-using Row = std::map<std::string, nlohmann::json>;
-
-std::vector<Row> load(const std::string& name) {
-    std::ifstream in(std::string(QV_ZCASH_FIXTURES) + "/" + name + ".json");
-    EXPECT_TRUE(in.good()) << name;
-    const auto all = nlohmann::json::parse(in);
-    std::vector<std::string> fields;
-    const std::string header = all.at(1).at(0).get<std::string>();
-    for (std::size_t start = 0;;) {
-        const auto comma = header.find(", ", start);
-        fields.push_back(header.substr(start, comma - start));
-        if (comma == std::string::npos)
-            break;
-        start = comma + 2;
-    }
-    std::vector<Row> rows;
-    for (std::size_t i = 2; i < all.size(); ++i) {
-        Row row;
-        for (std::size_t f = 0; f < fields.size(); ++f)
-            row[fields[f]] = all[i].at(f);
-        rows.push_back(row);
-    }
-    EXPECT_FALSE(rows.empty()) << name;
-    return rows;
-}
+using zcash_protocol::test::load_vectors;
+using zcash_protocol::test::Row;
 
 Blob bytes(const nlohmann::json& v) {
     return qvcommon::fromHex(v.get<std::string>());
@@ -53,7 +27,7 @@ std::uint32_t new_row(AccountDatabase& d) {
 TEST(PublishedSeeds, UnifiedViewingKeysEqualThePublishedOnes) {
     int checked = 0;
     AccountDatabase d;
-    for (const auto& row : load("unified_full_viewing_keys")) {
+    for (const auto& row : load_vectors("unified_full_viewing_keys")) {
         const std::uint8_t mask = std::uint8_t((row.at("t_key_bytes").is_null() ? 0 : 1) |
                                                (row.at("sapling_fvk_bytes").is_null() ? 0 : 2) |
                                                (row.at("orchard_fvk_bytes").is_null() ? 0 : 4));
@@ -73,7 +47,7 @@ TEST(PublishedSeeds, UnifiedViewingKeysEqualThePublishedOnes) {
 
 TEST(PublishedSeeds, AddressesAtThePublishedIndexesEqualThePublishedOnes) {
     AccountDatabase d;
-    for (const auto& row : load("unified_address")) {
+    for (const auto& row : load_vectors("unified_address")) {
         if (!row.at("unknown_typecode").is_null())
             continue;
         const bool t = !row.at("p2pkh_bytes").is_null(), s = !row.at("sapling_raw_addr").is_null(),
@@ -109,9 +83,9 @@ TEST(PublishedSeeds, AddressesAtThePublishedIndexesEqualThePublishedOnes) {
 }
 
 TEST(PublishedSeeds, TransparentAccountKeysAndTheSeedFingerprint) {
-    const auto seed = qvcommon::fromHex("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f");
+    const auto seed = seed_bytes();
     AccountDatabase d;
-    for (const auto& row : load("bip_0032")) {
+    for (const auto& row : load_vectors("bip_0032")) {
         const auto id = new_row(d);
         account::store_seed_keys(Network::main(), d.c, id, seed, row.at("account").get<std::uint32_t>(), 1,
                                  419200);
@@ -120,7 +94,7 @@ TEST(PublishedSeeds, TransparentAccountKeysAndTheSeedFingerprint) {
         EXPECT_EQ(qvcommon::toHex(std::span(raw.data() + 13, 32)), row.at("c").get<std::string>());
         EXPECT_EQ(qvcommon::toHex(std::span(raw.data() + 45, 33)), row.at("pk").get<std::string>());
     }
-    for (const auto& row : load("zip_0032_registered")) {
+    for (const auto& row : load_vectors("zip_0032_registered")) {
         if (row.at("seedfp").is_null())
             continue;
         const auto s = bytes(row.at("seed"));
@@ -135,7 +109,7 @@ TEST(PublishedSeeds, TransparentAccountKeysAndTheSeedFingerprint) {
 
 TEST(PublishedSeeds, SaplingExtendedKeysRestoreSaplingOnlyAccountsOnTheirOwnNetwork) {
     AccountDatabase d, t;
-    for (const auto& row : load("sapling_zip32")) {
+    for (const auto& row : load_vectors("sapling_zip32")) {
         const auto xfvk = zcash_protocol::SaplingExtendedFullViewingKey::from_bytes(bytes(row.at("xfvk")));
         std::vector<std::pair<std::string, std::optional<zcash_protocol::SaplingExtendedSpendingKey>>> keys =
             {{zcash_protocol::encode_sapling_extended_full_viewing_key(xfvk, NetworkType::Main),
