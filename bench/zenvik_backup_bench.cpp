@@ -100,7 +100,7 @@ void BM_ImportDocumentOf10000Transactions(benchmark::State& state) {
     }
     state.counters["document_bytes"] = static_cast<double>(data.size());
 }
-BENCHMARK(BM_ImportDocumentOf10000Transactions)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ImportDocumentOf10000Transactions)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // The rows the import writes, from records already in memory, with ids known in advance.
 void BM_SameInsertsInOneBareTransaction(benchmark::State& state) {
@@ -177,7 +177,7 @@ void BM_SameInsertsInOneBareTransaction(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_SameInsertsInOneBareTransaction)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SameInsertsInOneBareTransaction)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
 
