@@ -150,6 +150,11 @@ TEST(ChangeAddresses, EachCallTakesTheNextInternalIndex) {
     EXPECT_FALSE(account::generate_next_change_address(Network::main(), d.c, sap));
     EXPECT_FALSE(account::generate_next_change_address(Network::main(), d.c, 99));
     EXPECT_EQ(d.count("SELECT COUNT(*) FROM transparent_address_accounts WHERE scope = 1"), 2);
+    // After the last non-hardened child there is no further change address, and nothing is written.
+    db::store_account_transparent_addr(d.c, id, 1, 0x7FFFFFFFu, std::nullopt, Blob(33, 2), "t1last", false);
+    EXPECT_EQ(error_of([&] { account::generate_next_change_address(Network::main(), d.c, id); }),
+              "No further transparent change address");
+    EXPECT_EQ(d.count("SELECT COUNT(*) FROM transparent_address_accounts WHERE scope = 1"), 3);
 }
 
 TEST(OwnedAddresses, StoredRowsThenBothFullAddressesThenTheCurrentOnes) {

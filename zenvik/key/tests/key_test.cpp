@@ -1,6 +1,8 @@
 // What the engine takes for a phrase, a key or an address, transparent secret keys in WIF, and the
 // per-address derivations.
 
+#include "bridge_harness.h"
+#include "bridge_ops.h"
 #include "key/key.h"
 
 #include "bridge/dispatch.h"
@@ -294,6 +296,26 @@ TEST(Derivations, SaplingAddressesAndScopes) {
     EXPECT_EQ(keys::sapling_dfvk_to_fvk(5, dfvk), dfvk.derive_internal().fvk);
     EXPECT_EQ(keys::sapling_ssk_for_scope(1, xsk).to_dfvk(), dfvk.derive_internal());
     EXPECT_EQ(keys::sapling_ivk_nk_for_scope(1, dfvk).first, dfvk.derive_internal().fvk.ivk());
+}
+
+TEST(KeyOperations, TheBridgeAnswersOnTheCallersThreadWithTheContextsNetwork) {
+    using zenvik::test::Args;
+    using zenvik::test::call_sync;
+    using zenvik::test::success;
+    const Texts t = texts();
+    const auto main = api::coin::coin_new(0), test = api::coin::coin_new(1);
+    const auto phrase = success<std::string>(call_sync(56));
+    EXPECT_TRUE(success<bool>(call_sync(100, Args() << phrase)));
+    EXPECT_FALSE(success<bool>(call_sync(100, Args() << upper(phrase))));
+    EXPECT_EQ(success<std::uint8_t>(call_sync(71, Args() << t.ufvk_so << main)), 6);
+    EXPECT_EQ(success<std::uint8_t>(call_sync(71, Args() << t.ufvk_so << test)), 0);
+    EXPECT_TRUE(success<bool>(call_sync(96, Args() << t.tex_main << main)));
+    EXPECT_FALSE(success<bool>(call_sync(96, Args() << t.tex_main << test)));
+    EXPECT_TRUE(success<bool>(call_sync(97, Args() << t.taddr_test)));
+    EXPECT_TRUE(success<bool>(call_sync(98, Args() << t.ufvk_test << test)));
+    EXPECT_FALSE(success<bool>(call_sync(98, Args() << t.sapling_xfvk_main << main)));
+    EXPECT_TRUE(success<bool>(call_sync(99, Args() << t.taddr_test << test)));
+    EXPECT_FALSE(success<bool>(call_sync(101, Args() << t.taddr_test << main)));
 }
 
 } // namespace
