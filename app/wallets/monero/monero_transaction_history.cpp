@@ -123,25 +123,34 @@ QString textFrom(const char* text, const QString* earlier) {
     return out;
 }
 
-// The tx key of `hash`, asked of the library once per wallet; empty when it has none.
-QString txKeyOf(void* wallet, QHash<QString, QString>& keys, const QString& hash) {
-    if (const auto found = keys.constFind(hash); found != keys.constEnd())
-        return found.value();
-    const QByteArray id = hash.toUtf8();
-    QString key = takeText(DRAZMEL(MONERO_Wallet_getTxKey)(wallet, id.constData()));
-    if (walletStatus(wallet) != 0) {
-        (void)walletErrorString(wallet);
-        key.clear();
-    }
-    keys.insert(hash, key);
-    return key;
+// The tx keys of `ids`, read from the library on a worker: the read waits while the library's refresh
+// holds the wallet, which a slow node can make long. Empty for a hash the wallet has no key of. Called
+// with txHistoryMutex held, which a close waits for, so `wallet` stays open meanwhile.
+QCoro::Task<std::vector<QString>> readTxKeysOnWorker(void* wallet, std::vector<QByteArray> ids) {
+    const std::uintptr_t handle = handleValue(wallet);
+    QFuture<std::vector<QString>> read = runLibraryCall([handle, ids = std::move(ids)] {
+        void* const w = handleFrom(handle);
+        std::vector<QString> keys;
+        keys.reserve(ids.size());
+        for (const QByteArray& id : ids) {
+            QString key = takeText(DRAZMEL(MONERO_Wallet_getTxKey)(w, id.constData()));
+            if (walletStatus(w) != 0) {
+                (void)walletErrorString(w);
+                key.clear();
+            }
+            keys.push_back(std::move(key));
+        }
+        return keys;
+    });
+    co_return co_await read;
 }
 
 // `earlier` is this row as an earlier read made it: what reads the same is taken from it (a date-time
 // is costly to make, a copy is not; an equal text is shared, not made again), and its tx key, which never
-// changes once asked for, is not asked again.
+// changes once asked for, is not asked again. Without an earlier row the key is the one asked for before,
+// if any: the caller asks the library for the others.
 Transaction transactionFrom(void* info, QString hash, const QTimeZone& zone, const Transaction* earlier,
-                            void* wallet, QHash<QString, QString>& keys) {
+                            const QHash<QString, QString>& keys) {
     Transaction t;
     t.displayLabel =
         textFrom(DRAZMEL(MONERO_TransactionInfo_label)(info), earlier ? &earlier->displayLabel : nullptr);
@@ -162,30 +171,41 @@ Transaction transactionFrom(void* info, QString hash, const QTimeZone& zone, con
     t.fee = DRAZMEL(MONERO_TransactionInfo_fee)(info);
     t.description = textFrom(DRAZMEL(MONERO_TransactionInfo_description)(info),
                              earlier ? &earlier->description : nullptr);
-    t.key = earlier != nullptr ? earlier->key : txKeyOf(wallet, keys, t.hash);
+    if (earlier != nullptr)
+        t.key = earlier->key;
+    else if (const auto known = keys.constFind(t.hash); known != keys.constEnd())
+        t.key = known.value();
     return t;
 }
 
 } // namespace
 
-QString Transaction::address() const {
+QCoro::Task<void> Transaction::readSubaddress() const {
+    SubaddressText text = co_await readSubaddressOnWorker(accountIndex, addressIndex);
+    m_address = std::move(text.address);
+    m_subaddressLabel = std::move(text.label);
+}
+
+QCoro::Task<QString> Transaction::address() const {
     if (!m_address)
-        m_address = getAddress(accountIndex, addressIndex);
-    return *m_address;
+        co_await readSubaddress();
+    co_return *m_address;
 }
 
-QString Transaction::subaddressLabel() const {
+QCoro::Task<QString> Transaction::subaddressLabel() const {
     if (!m_subaddressLabel)
-        m_subaddressLabel = getSubaddressLabel(accountIndex, addressIndex);
-    return *m_subaddressLabel;
+        co_await readSubaddress();
+    co_return *m_subaddressLabel;
 }
 
-QVariantMap Transaction::toMap() const {
+QCoro::Task<QVariantMap> Transaction::toMap() const {
+    if (!m_address || !m_subaddressLabel)
+        co_await readSubaddress();
     // QVariantMap sorts its keys; the details view lists them in this order, so it reads them by name.
     QVariantMap map;
     map.insert(QStringLiteral("displayLabel"), displayLabel);
-    map.insert(QStringLiteral("subaddressLabel"), subaddressLabel());
-    map.insert(QStringLiteral("address"), address());
+    map.insert(QStringLiteral("subaddressLabel"), *m_subaddressLabel);
+    map.insert(QStringLiteral("address"), *m_address);
     map.insert(QStringLiteral("description"), description);
     map.insert(QStringLiteral("fee"), QVariant::fromValue<qulonglong>(fee));
     map.insert(QStringLiteral("confirmations"), QVariant::fromValue<qulonglong>(confirmations));
@@ -199,7 +219,7 @@ QVariantMap Transaction::toMap() const {
     map.insert(QStringLiteral("timeStamp"), timeStamp.toString(Qt::ISODateWithMs));
     map.insert(QStringLiteral("isConfirmed"), isConfirmed());
     map.insert(QStringLiteral("hash"), hash);
-    return map;
+    co_return map;
 }
 
 MoneroTransactionInfo::MoneroTransactionInfo(const Transaction& t, const CryptoCurrency::Ptr& currency)
@@ -285,12 +305,15 @@ QCoro::Task<std::vector<Transaction>> getAllTransactions() {
         // have been given a handle that was freed, so all three are compared.
         const QString path = currentWalletPath();
         const int count = DRAZMEL(MONERO_TransactionHistory_count)(history);
-        auto& cache = txCache()[path];
-        auto& keys = txKeys()[path];
+        // Taken again after every yield: a close or rename drops the caches of the path meanwhile.
+        QHash<QString, Transaction>* cache = &txCache()[path];
+        QHash<QString, QString>* keys = &txKeys()[path];
         // The zone is looked up once per read: a local date-time made from the process's zone settings
         // asks the system for them again on every row.
         const QTimeZone zone = QTimeZone::systemTimeZone();
         result.reserve(static_cast<std::size_t>(count));
+        // The rows whose tx key the wallet was not asked for yet, by their place in the result.
+        std::vector<std::size_t> unasked;
         g_longestStretch = std::chrono::nanoseconds{0};
         QElapsedTimer stretch;
         for (int i = 0; i < count; ++i) {
@@ -304,26 +327,48 @@ QCoro::Task<std::vector<Transaction>> getAllTransactions() {
                     printV("Loop broken because the current wallet or its history changed");
                     break;
                 }
+                cache = &txCache()[path];
+                keys = &txKeys()[path];
             }
             void* const info = DRAZMEL(MONERO_TransactionHistory_transaction)(history, i);
             if (info == nullptr)
                 continue;
             // One look-up per row: the cached record is the earlier form of this one and takes its place.
             QString hash = takeText(DRAZMEL(MONERO_TransactionInfo_hash)(info));
-            const auto cached = cache.find(hash);
-            const bool known = cached != cache.end();
+            const auto cached = cache->find(hash);
+            const bool known = cached != cache->end();
             Transaction transaction =
-                transactionFrom(info, std::move(hash), zone, known ? &cached.value() : nullptr, wallet, keys);
+                transactionFrom(info, std::move(hash), zone, known ? &cached.value() : nullptr, *keys);
             if (known) {
                 cached.value() = std::move(transaction);
                 result.push_back(cached.value());
             } else {
+                if (!keys->contains(transaction.hash))
+                    unasked.push_back(result.size());
                 const QString key = transaction.hash;
-                result.push_back(cache.insert(key, std::move(transaction)).value());
+                result.push_back(cache->insert(key, std::move(transaction)).value());
             }
         }
         if (stretch.isValid())
             g_longestStretch = std::max(g_longestStretch, std::chrono::nanoseconds(stretch.nsecsElapsed()));
+        // The keys of new rows, asked of the library once per wallet, off the window's thread. They go into
+        // the caches of the wallet read even if another became current meanwhile: they are that wallet's.
+        if (!unasked.empty()) {
+            std::vector<QByteArray> ids;
+            ids.reserve(unasked.size());
+            for (const std::size_t at : unasked)
+                ids.push_back(result[at].hash.toUtf8());
+            const std::vector<QString> read = co_await readTxKeysOnWorker(wallet, std::move(ids));
+            auto& keysNow = txKeys()[path];
+            auto& cacheNow = txCache()[path];
+            for (std::size_t i = 0; i < unasked.size(); ++i) {
+                Transaction& row = result[unasked[i]];
+                keysNow.insert(row.hash, read[i]);
+                row.key = read[i];
+                if (const auto stored = cacheNow.find(row.hash); stored != cacheNow.end())
+                    stored->key = read[i];
+            }
+        }
     }
 
     // The locked amounts are those read with the rows' refresh. Without one (rows the library refreshed by
@@ -380,24 +425,37 @@ QCoro::Task<Transaction> getTransaction(QString hash) {
         co_return *cached;
     AsyncMutex::Lock held = co_await txHistoryMutex().lock();
     void* const history = txhistory();
-    if (history == nullptr)
+    void* const wallet = currentWallet();
+    if (history == nullptr || wallet == nullptr)
         throw MoneroWalletException(QStringLiteral("No wallet is open"));
+    const QString path = currentWalletPath();
     const QByteArray id = hash.toUtf8();
     void* const info = DRAZMEL(MONERO_TransactionHistory_transactionById)(history, id.constData());
     if (info == nullptr)
         throw MoneroWalletException(QStringLiteral("No transaction ") + hash);
-    Transaction transaction =
-        transactionFrom(info, takeText(DRAZMEL(MONERO_TransactionInfo_hash)(info)),
-                        QTimeZone::systemTimeZone(), nullptr, currentWallet(), txKeys()[currentWalletKey()]);
-    Transaction stored = txCache()[currentWalletKey()].insert(hash, std::move(transaction)).value();
+    Transaction transaction = transactionFrom(info, takeText(DRAZMEL(MONERO_TransactionInfo_hash)(info)),
+                                              QTimeZone::systemTimeZone(), nullptr, txKeys()[path]);
+    if (!txKeys()[path].contains(transaction.hash)) {
+        std::vector<QByteArray> ids{transaction.hash.toUtf8()};
+        transaction.key = (co_await readTxKeysOnWorker(wallet, std::move(ids))).front();
+        txKeys()[path].insert(transaction.hash, transaction.key);
+    }
+    Transaction stored = txCache()[path].insert(hash, std::move(transaction)).value();
     co_return stored;
 }
 
-QString getTxKey(const QString& hash) {
+QCoro::Task<QString> getTxKey(QString hash) {
+    AsyncMutex::Lock held = co_await txHistoryMutex().lock();
     void* const w = currentWallet();
     if (w == nullptr)
-        return {};
-    return txKeyOf(w, txKeys()[currentWalletPath()], hash);
+        co_return QString();
+    const QString path = currentWalletPath();
+    if (const auto known = txKeys()[path].constFind(hash); known != txKeys()[path].constEnd())
+        co_return known.value();
+    std::vector<QByteArray> ids{hash.toUtf8()};
+    const QString key = (co_await readTxKeysOnWorker(w, std::move(ids))).front();
+    txKeys()[path].insert(hash, key);
+    co_return key;
 }
 
 void forgetHistoryHandle() {

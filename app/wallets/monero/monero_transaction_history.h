@@ -43,13 +43,15 @@ public:
 
     bool isPending() const { return confirmations < kConfirmationsToSettle; }
     bool isConfirmed() const { return !isPending(); }
-    // Read from the wallet the first time they are asked for.
-    QString address() const;
-    QString subaddressLabel() const;
+    // Read from the current wallet on a worker the first time either is asked for, then kept with this
+    // copy of the row, which must outlive the wait.
+    QCoro::Task<QString> address() const;
+    QCoro::Task<QString> subaddressLabel() const;
     // The sixteen keys in the order the details view lists them.
-    QVariantMap toMap() const;
+    QCoro::Task<QVariantMap> toMap() const;
 
 private:
+    QCoro::Task<void> readSubaddress() const;
     mutable std::optional<QString> m_address;
     mutable std::optional<QString> m_subaddressLabel;
 };
@@ -87,8 +89,8 @@ std::optional<Transaction> cachedTransaction(const QString& hash);
 // All cached records of the current wallet by hash, read in place; valid until the next read or wallet
 // change, so taken again after any wait.
 const QHash<QString, Transaction>& cachedTransactions();
-// Asked of the library once per wallet; empty when it has none.
-QString getTxKey(const QString& hash);
+// Asked of the library once per wallet, on a worker; empty when it has none.
+QCoro::Task<QString> getTxKey(QString hash);
 // The history handle is made again for the next current wallet.
 void forgetHistoryHandle();
 // Drops what is cached for the wallet at `path`.

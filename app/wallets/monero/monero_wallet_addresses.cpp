@@ -324,6 +324,75 @@ QCoro::Task<void> addSubaddressOnWorker(int accountIndex, QString label) {
     co_await add;
 }
 
+QCoro::Task<SubaddressText> readSubaddressOnWorker(int accountIndex, int addressIndex) {
+    SubaddressText text;
+    void* const w = currentWallet();
+    if (w == nullptr) {
+        text.address = QStringLiteral("<wallet not ready (%1:%2)>").arg(accountIndex).arg(addressIndex);
+        co_return text;
+    }
+    if (accountIndex < 0 || addressIndex < 0)
+        throw MoneroWalletException(
+            QStringLiteral("No address %1 in account %2").arg(addressIndex).arg(accountIndex));
+    // The reads wait while the library's refresh holds the wallet, which a slow node can make long. A close
+    // waits for this lock.
+    AsyncMutex::Lock held = co_await txHistoryMutex().lock();
+    if (currentWallet() != w)
+        throw MoneroWalletException(QStringLiteral("The wallet changed before its address was read"));
+    const QString key = currentWalletKey();
+    std::optional<QString> known;
+    {
+        const auto& cached = addressCache()[key];
+        if (const auto account = cached.find(accountIndex); account != cached.end())
+            if (const auto found = account->second.find(addressIndex); found != account->second.end())
+                known = found->second;
+    }
+    struct Read {
+        std::size_t accounts = 0;
+        std::size_t count = 0;
+        QString address;
+        QString label;
+    };
+    const std::uintptr_t handle = handleValue(w);
+    const bool needAddress = !known.has_value();
+    QFuture<Read> read = runLibraryCall([handle, accountIndex, addressIndex, needAddress] {
+        void* const wallet = handleFrom(handle);
+        const auto account = static_cast<std::uint32_t>(accountIndex);
+        const auto index = static_cast<std::uint32_t>(addressIndex);
+        Read out;
+        // The library ends the process for an index it does not have: both are checked first.
+        out.accounts = DRAZMEL(MONERO_Wallet_numSubaddressAccounts)(wallet);
+        if (account >= out.accounts)
+            return out;
+        out.count = DRAZMEL(MONERO_Wallet_numSubaddresses)(wallet, account);
+        if (index >= out.count)
+            return out;
+        if (needAddress)
+            out.address = takeText(DRAZMEL(MONERO_Wallet_address)(wallet, account, index));
+        out.label = takeText(DRAZMEL(MONERO_Wallet_getSubaddressLabel)(wallet, account, index));
+        return out;
+    });
+    Read answer = co_await read;
+    if (static_cast<std::size_t>(accountIndex) >= answer.accounts)
+        throw MoneroWalletException(
+            QStringLiteral("No account %1: the wallet has %2").arg(accountIndex).arg(answer.accounts));
+    if (static_cast<std::size_t>(addressIndex) >= answer.count)
+        throw MoneroWalletException(QStringLiteral("No address %1 in account %2: it has %3")
+                                        .arg(addressIndex)
+                                        .arg(accountIndex)
+                                        .arg(answer.count));
+    if (known) {
+        text.address = *known;
+    } else {
+        text.address = std::move(answer.address);
+        // The wallet stays open while the lock is held: its path still names it.
+        if (!text.address.isEmpty())
+            addressCache()[key][accountIndex][addressIndex] = text.address;
+    }
+    text.label = std::move(answer.label);
+    co_return text;
+}
+
 MoneroSubaddress toSubaddress(const SubaddressSummary& summary) {
     // Six decimals of XMR from piconero, exact.
     const std::uint64_t micro = summary.received / 1000000;

@@ -55,6 +55,15 @@ struct SubaddressSummary {
 // call that could end the process. Without a wallet: "<wallet not ready (a:i)>".
 QString getAddress(int accountIndex = 0, int addressIndex = 0);
 QString getSubaddressLabel(int accountIndex, int addressIndex);
+// The address (cached as getAddress caches it) and the stored label of an existing subaddress of the
+// current wallet, with the library's reads on a worker. Throws MoneroWalletException for a subaddress
+// the wallet lacks (none is added) and when another wallet became current meanwhile; without a wallet the
+// address is "<wallet not ready (a:i)>" and the label empty.
+struct SubaddressText {
+    QString address;
+    QString label;
+};
+QCoro::Task<SubaddressText> readSubaddressOnWorker(int accountIndex, int addressIndex);
 int numSubaddresses(int accountIndex);
 // Drops every cache kept for the wallet at `path` (the service calls it on remove and rename).
 void clearWalletCaches(const QString& path);

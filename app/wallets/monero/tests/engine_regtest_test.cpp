@@ -2,6 +2,7 @@
 
 #include "core/node.h"
 #include "core/sync_status.h"
+#include "core/transaction_priority.h"
 #include "holding_relay.h"
 #include "monero_regtest.h"
 #include "run_task.h"
@@ -13,11 +14,14 @@
 #include <gtest/gtest.h>
 
 #include <QStringList>
+#include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -229,6 +233,134 @@ TEST_F(MoneroEngineRegtest, TheWindowsThreadKeepsTurningWhileTheNodeHoldsThePool
     ASSERT_TRUE(balance);
     EXPECT_GT(balance->unlockedBalance(), 0u);
     EXPECT_GE(relay.heldSoFar(), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MoneroEngineRegtest, NewRowsTxKeysAndARowsAddressAndLabelAreReadWithoutStoppingTheWindowsThread) {
+    // Coinbase outputs unlock after 60 blocks: the wallet can then pay, and its payment has a tx key.
+    m_node->generateBlocks(80, monero_engine_test::kAddress);
+    qv::test::HoldingRelay relay(m_node->rpcPort());
+    ASSERT_TRUE(relay.started());
+    restoreWallet(QStringLiteral("keys"), monero_engine_test::kWords, 0);
+    MoneroWallet::Options options;
+    options.listenerInterval = std::chrono::milliseconds(50);
+    m_wallet = std::make_unique<MoneroWallet>(info(QStringLiteral("keys"), true, 0), nullptr,
+                                              QStringLiteral("pw"), std::make_shared<DerivationInfo>(), options);
+    qv::test::runTask(m_wallet->init());
+    qv::test::runTask(m_wallet->connectToNode(nodeAt(relay.address())));
+    qv::test::runTask(m_wallet->startSync());
+    const int blocks = m_node->rpc("get_block_count")["count"];
+    ASSERT_TRUE(qv::test::waitUntil(
+        [&] {
+            return !m_wallet->walletInfo()->isRecovery && getSyncingHeight() >= blocks &&
+                   isSyncStatus<SyncedSyncStatus>(m_wallet->syncStatus.get());
+        },
+        180000))
+        << getSyncingHeight() << " of " << blocks;
+
+    auto credentials = std::make_shared<MoneroTransactionCreationCredentials>();
+    credentials->outputs.push_back(
+        OutputInfo{Money::fromInt(BigInt(1000000000000), CryptoCurrency::deserialize(currency_raw::xmr)),
+                   QString::fromLatin1(monero_engine_test::kAddress),
+                   std::nullopt,
+                   false,
+                   false,
+                   std::nullopt,
+                   {}});
+    credentials->priority = &MoneroTransactionPriority::slow();
+    const auto pending = qv::test::runTask(m_wallet->createTransaction(credentials));
+    qv::test::runTask(pending->commit());
+    const QString sent = pending->id();
+    std::vector<Transaction> before;
+    const auto sentRow = [&sent](const std::vector<Transaction>& rows) {
+        return std::find_if(rows.begin(), rows.end(), [&sent](const Transaction& t) { return t.hash == sent; });
+    };
+    ASSERT_TRUE(qv::test::waitUntil(
+        [&] {
+            qv::test::runTask(refreshTransactions());
+            before = qv::test::runTask(getAllTransactions());
+            return sentRow(before) != before.end();
+        },
+        60000));
+    void* const w = currentWallet();
+    const Transaction row = *sentRow(before);
+    const QByteArray sentId = sent.toUtf8();
+    const QString sentKey = takeText(DRAZMEL(MONERO_Wallet_getTxKey)(w, sentId.constData()));
+    // The tx key, then one per additional key, each 64 hexadecimal digits.
+    ASSERT_FALSE(sentKey.isEmpty());
+    ASSERT_EQ(sentKey.size() % 64, 0) << sentKey.toStdString();
+    const QString label = takeText(DRAZMEL(MONERO_Wallet_getSubaddressLabel)(
+        w, static_cast<std::uint32_t>(row.accountIndex), static_cast<std::uint32_t>(row.addressIndex)));
+    const QString address = getAddress(row.accountIndex, row.addressIndex);
+
+    // The engine goes, so that only the reads below wait for the history lock; the wallet stays open and
+    // the library goes on refreshing it. Every row is new to the next read, which asks for its key again.
+    m_wallet.reset();
+    const QString path = currentWalletPath();
+    qv::test::runTask([](QString forgotten) -> QCoro::Task<void> {
+        AsyncMutex::Lock held = co_await txHistoryMutex().lock();
+        clearTransactionCaches(forgotten);
+    }(path));
+    relay.hold("/get_transaction_pool_hashes.bin");
+    ASSERT_TRUE(qv::test::waitUntil([&] { return relay.waiting() > 0; }, 120000));
+
+    Heartbeat heart(relay);
+    std::optional<std::vector<Transaction>> rows;
+    std::optional<QVariantMap> details;
+    // Coroutines that take what they fill as arguments: a capture would die with its lambda.
+    auto readRows = [](std::optional<std::vector<Transaction>>* out) -> QCoro::Task<void> {
+        *out = co_await getAllTransactions();
+    };
+    auto readDetails = [](const Transaction* shown, std::optional<QVariantMap>* out) -> QCoro::Task<void> {
+        *out = co_await shown->toMap();
+    };
+    auto reading = readRows(&rows);
+    auto showing = readDetails(&row, &details);
+    // Forty turns of a timer of the window's thread while the reads wait on the wallet.
+    int turns = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&turns] { ++turns; });
+    timer.start(50);
+    ASSERT_TRUE(qv::test::waitUntil(
+        [&] {
+            heart.beat();
+            return turns >= 40 || heart.gaveUp();
+        },
+        120000));
+    const bool stillHeld = relay.waiting() > 0;
+    const bool waitedForTheWallet = !rows && !details;
+    const std::chrono::milliseconds longest = heart.longestGap();
+    relay.release();
+    EXPECT_FALSE(heart.gaveUp()) << "the window's thread stood still until the node answered";
+    EXPECT_TRUE(stillHeld) << "the pool request was answered before the polls were done";
+    EXPECT_TRUE(waitedForTheWallet) << "the reads did not wait for the wallet the library's refresh held";
+    EXPECT_LT(longest.count(), 3000) << "the window's thread stood still for " << longest.count() << " ms";
+
+    ASSERT_TRUE(qv::test::waitUntil([&] { return rows && details; }, 120000));
+    ASSERT_EQ(rows->size(), before.size());
+    for (const Transaction& t : *rows) {
+        if (t.hash == QLatin1String("pending"))
+            continue;
+        const QByteArray id = t.hash.toUtf8();
+        QString key = takeText(DRAZMEL(MONERO_Wallet_getTxKey)(w, id.constData()));
+        if (walletStatus(w) != 0) {
+            (void)walletErrorString(w);
+            key.clear();
+        }
+        EXPECT_EQ(t.key, key) << t.hash.toStdString();
+    }
+    EXPECT_EQ(sentRow(*rows)->key, sentKey);
+    EXPECT_EQ(details->value(QStringLiteral("address")).toString(), address);
+    EXPECT_EQ(details->value(QStringLiteral("subaddressLabel")).toString(), label);
+    EXPECT_EQ(details->value(QStringLiteral("hash")).toString(), sent);
+    // Kept: a second call reads nothing from the wallet.
+    EXPECT_EQ(qv::test::runTask(row.address()), address);
+    // The cached record of the read took the key too: a row read again keeps it.
+    EXPECT_EQ(cachedTransaction(sent).value_or(Transaction{}).key, sentKey);
+    EXPECT_EQ(qv::test::runTask(getTxKey(sent)), sentKey);
 }
 
 } // namespace
