@@ -96,6 +96,11 @@ bool is_ip_literal(const std::string& host) {
     return !ec;
 }
 
+bool is_credential(std::string_view header) {
+    return iequals(header, "authorization") || iequals(header, "proxy-authorization") ||
+           iequals(header, "cookie");
+}
+
 bool is_redirect(unsigned status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
@@ -326,6 +331,7 @@ asio::awaitable<Hop> one_hop(asio::ssl::context& tls, const HttpsSettings& setti
 
 HttpsResponse HttpsClient::get(const std::string& url, const Headers& headers) const {
     std::string current = url;
+    std::string first_origin;
     for (int redirects = 0;; ++redirects) {
         const auto parsed = parse_https_url(current);
         if (!parsed)
@@ -336,7 +342,16 @@ HttpsResponse HttpsClient::get(const std::string& url, const Headers& headers) c
         asio::io_context io;
         std::optional<Hop> hop;
         std::exception_ptr failure;
-        asio::co_spawn(io, one_hop(m_tls->context, m_settings, *parsed, headers),
+        // Credentials go only to the origin they were meant for, never on to where it redirects.
+        Headers hop_headers;
+        const bool same_origin =
+            first_origin.empty() || first_origin == parsed->host + ":" + std::to_string(parsed->port);
+        if (first_origin.empty())
+            first_origin = parsed->host + ":" + std::to_string(parsed->port);
+        for (const auto& header : headers)
+            if (same_origin || !is_credential(header.first))
+                hop_headers.push_back(header);
+        asio::co_spawn(io, one_hop(m_tls->context, m_settings, *parsed, hop_headers),
                        [&](std::exception_ptr e, Hop result) {
                            if (e)
                                failure = e;

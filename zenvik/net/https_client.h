@@ -81,7 +81,8 @@ public:
     HttpsClient& operator=(const HttpsClient&) = delete;
 
     // Throws HttpsError. Any status is an answer; only 301, 302, 303, 307 and 308 with a Location are
-    // followed.
+    // followed, and a redirect to another host or port gets the headers without Authorization,
+    // Proxy-Authorization and Cookie.
     HttpsResponse get(const std::string& url, const Headers& headers = {}) const;
 
     const HttpsSettings& settings() const { return m_settings; }

@@ -8,6 +8,8 @@
 #include "plugin/sandbox.h"
 #include "plugin/script_cache.h"
 
+#include "qvcommon/encoding.h"
+
 #include <algorithm>
 #include <optional>
 
@@ -126,15 +128,8 @@ wire::PluginInfo install_plugin(const std::string& url, const wire::Coin& c, con
     info.description = m.description;
     info.enabled = true;
     info.types = m.types;
-    static const char* hex = "0123456789abcdef";
-    for (const Prefix& p : prefixes) {
-        std::string text;
-        for (std::uint8_t byte : p) {
-            text += hex[byte >> 4];
-            text += hex[byte & 0x0F];
-        }
-        info.prefixes.push_back(std::move(text));
-    }
+    for (const Prefix& p : prefixes)
+        info.prefixes.push_back(qvcommon::toHex(qvcommon::ByteView(p.data(), p.size())));
     return info;
 }
 

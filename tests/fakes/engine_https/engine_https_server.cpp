@@ -115,13 +115,26 @@ struct EngineHttpsServer::Impl {
     }
 };
 
+LoopbackCertificate LoopbackCertificate::make() {
+    const auto made = qv::test::makeSelfSignedCertificate(QStringList{QStringLiteral("IP:127.0.0.1")});
+    return {made.certificate.toPem().toStdString(), made.key.toPem().toStdString()};
+}
+
 EngineHttpsServer::EngineHttpsServer(Mode mode) : m_mode(mode), m_impl(std::make_unique<Impl>()) {
-    if (mode == Mode::https) {
-        const auto made = qv::test::makeSelfSignedCertificate(QStringList{QStringLiteral("IP:127.0.0.1")});
-        m_certificate_pem = made.certificate.toPem().toStdString();
-        const std::string key = made.key.toPem().toStdString();
-        m_impl->tls.use_certificate_chain(asio::buffer(m_certificate_pem));
-        m_impl->tls.use_private_key(asio::buffer(key), asio::ssl::context::pem);
+    if (mode == Mode::https)
+        m_certificate = LoopbackCertificate::make();
+    start();
+}
+
+EngineHttpsServer::EngineHttpsServer(const LoopbackCertificate& certificate)
+    : m_mode(Mode::https), m_certificate(certificate), m_impl(std::make_unique<Impl>()) {
+    start();
+}
+
+void EngineHttpsServer::start() {
+    if (m_mode == Mode::https) {
+        m_impl->tls.use_certificate_chain(asio::buffer(m_certificate.certificate_pem));
+        m_impl->tls.use_private_key(asio::buffer(m_certificate.key_pem), asio::ssl::context::pem);
     }
     const tcp::endpoint loopback(asio::ip::make_address("127.0.0.1"), 0);
     m_impl->acceptor.open(loopback.protocol());
@@ -129,7 +142,7 @@ EngineHttpsServer::EngineHttpsServer(Mode mode) : m_mode(mode), m_impl(std::make
     m_impl->acceptor.bind(loopback);
     m_impl->acceptor.listen();
     m_port = m_impl->acceptor.local_endpoint().port();
-    asio::co_spawn(m_impl->io, m_impl->accept(mode == Mode::https), asio::detached);
+    asio::co_spawn(m_impl->io, m_impl->accept(m_mode == Mode::https), asio::detached);
     m_impl->thread = std::thread([this] { m_impl->io.run(); });
 }
 

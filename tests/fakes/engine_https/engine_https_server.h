@@ -29,10 +29,21 @@ struct ReceivedRequest {
     std::vector<std::pair<std::string, std::string>> headers;
 };
 
+// A certificate for the address 127.0.0.1 with its key, both in PEM.
+struct LoopbackCertificate {
+    std::string certificate_pem;
+    std::string key_pem;
+    static LoopbackCertificate make();
+};
+
 class EngineHttpsServer {
 public:
     enum class Mode { https, http };
+    // Each HTTPS server makes a certificate of its own unless it is given one. Servers that one client
+    // meets should share theirs: certificates made apart carry the same name, and a verifier that holds
+    // several of them as roots may pick the wrong one.
     explicit EngineHttpsServer(Mode mode = Mode::https);
+    explicit EngineHttpsServer(const LoopbackCertificate& certificate);
     ~EngineHttpsServer();
     EngineHttpsServer(const EngineHttpsServer&) = delete;
     EngineHttpsServer& operator=(const EngineHttpsServer&) = delete;
@@ -44,7 +55,8 @@ public:
     // "https://127.0.0.1:<port><path>" (or http:// in plain mode).
     std::string url(const std::string& path) const;
     // The server's certificate in PEM: the root a client must trust. Empty in plain mode.
-    const std::string& certificate_pem() const { return m_certificate_pem; }
+    const std::string& certificate_pem() const { return m_certificate.certificate_pem; }
+    const LoopbackCertificate& certificate() const { return m_certificate; }
 
     int connections() const;
     int requests() const;
@@ -54,8 +66,9 @@ public:
 private:
     struct Impl;
     friend struct Impl;
+    void start();
     Mode m_mode;
-    std::string m_certificate_pem;
+    LoopbackCertificate m_certificate;
     std::uint16_t m_port = 0;
     std::unique_ptr<Impl> m_impl;
 };

@@ -13,6 +13,7 @@
 #include <openssl/x509.h>
 
 #include <memory>
+#include <set>
 
 namespace zenvik::net {
 namespace {
@@ -208,6 +209,35 @@ TEST_F(HttpsClientTest, ARedirectToPlainHttpIsRefusedWithoutContactingIt) {
     // Scheme-relative keeps https, so it meets a plain server with TLS and fails there, never in clear text.
     EXPECT_EQ(failure_of(client, server.url("/scheme-relative")), HttpsFailure::tls);
     EXPECT_EQ(plain.requests(), 0);
+}
+
+TEST_F(HttpsClientTest, CredentialsStayWithTheirOriginAcrossRedirects) {
+    EngineHttpsServer elsewhere(server.certificate());
+    ASSERT_NE(elsewhere.port(), server.port());
+    server.answer("/here", redirect(302, "/also-here"));
+    server.answer("/also-here", redirect(302, elsewhere.url("/there")));
+    elsewhere.answer("/there", ok("moved"));
+    EXPECT_EQ(
+        client.get(server.url("/here"), {{"Authorization", "Bearer k"}, {"Cookie", "s=1"}, {"Accept", "*/*"}})
+            .body,
+        "moved");
+    auto names = [](const test::ReceivedRequest& r) {
+        std::set<std::string> out;
+        for (const auto& [k, v] : r.headers)
+            out.insert(k);
+        return out;
+    };
+    const auto here = server.received();
+    ASSERT_EQ(here.size(), 2u);
+    for (const auto& r : here) {
+        EXPECT_TRUE(names(r).count("Authorization")) << r.target;
+        EXPECT_TRUE(names(r).count("Cookie")) << r.target;
+    }
+    const auto there = elsewhere.received();
+    ASSERT_EQ(there.size(), 1u);
+    EXPECT_FALSE(names(there[0]).count("Authorization"));
+    EXPECT_FALSE(names(there[0]).count("Cookie"));
+    EXPECT_TRUE(names(there[0]).count("Accept"));
 }
 
 TEST_F(HttpsClientTest, RedirectLoopsEndAtTheLimit) {

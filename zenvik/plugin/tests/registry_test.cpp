@@ -202,7 +202,10 @@ TEST_F(PluginRegistry, TheBridgeRunsTheRegistryOperations) {
     other.author = "someone";
     write(other);
 
+    // Start-up does nothing: the index fills on its first rebuild.
+    replace_plugin_index({{"kept", "", {}}});
     test::success_void(test::call_sync(90));
+    EXPECT_EQ(index_ids(), Strings{"kept"});
     const auto listed =
         test::success<std::vector<wire::PluginInfo>>(test::call_async(113, test::Args() << c));
     ASSERT_EQ(listed.size(), 2u);
