@@ -9,10 +9,10 @@ namespace zenvik::api::plugin {
 // The table comes with the database and the index fills on its first rebuild: nothing to do here.
 void init_plugins() {}
 
-PluginInfo install_plugin(std::string url, Coin c) {
+boost::asio::awaitable<PluginInfo> install_plugin(std::string url, Coin c) {
     // The public roots only: the bridge offers no way to trust another certificate.
     const net::HttpsClient client(::zenvik::plugin::download_settings());
-    return ::zenvik::plugin::install_plugin(url, c, client);
+    co_return co_await ::zenvik::plugin::install_plugin_async(std::move(url), std::move(c), client);
 }
 
 std::vector<PluginInfo> list_plugins(Coin c) {

@@ -329,7 +329,7 @@ asio::awaitable<Hop> one_hop(asio::ssl::context& tls, const HttpsSettings& setti
 
 } // namespace
 
-HttpsResponse HttpsClient::get(const std::string& url, const Headers& headers) const {
+asio::awaitable<HttpsResponse> HttpsClient::async_get(std::string url, Headers headers) const {
     std::string current = url;
     std::string first_origin;
     for (int redirects = 0;; ++redirects) {
@@ -339,51 +339,54 @@ HttpsResponse HttpsClient::get(const std::string& url, const Headers& headers) c
                              redirects == 0 ? "Not an https URL: " + current
                                             : "Redirected to a location that is not https: " + current);
 
-        asio::io_context io;
-        std::optional<Hop> hop;
-        std::exception_ptr failure;
         // Credentials go only to the origin they were meant for, never on to where it redirects.
         Headers hop_headers;
-        const bool same_origin =
-            first_origin.empty() || first_origin == parsed->host + ":" + std::to_string(parsed->port);
+        const std::string origin = parsed->host + ":" + std::to_string(parsed->port);
         if (first_origin.empty())
-            first_origin = parsed->host + ":" + std::to_string(parsed->port);
+            first_origin = origin;
         for (const auto& header : headers)
-            if (same_origin || !is_credential(header.first))
+            if (origin == first_origin || !is_credential(header.first))
                 hop_headers.push_back(header);
-        asio::co_spawn(io, one_hop(m_tls->context, m_settings, *parsed, hop_headers),
-                       [&](std::exception_ptr e, Hop result) {
-                           if (e)
-                               failure = e;
-                           else
-                               hop = std::move(result);
-                       });
-        io.run();
-        if (failure)
-            std::rethrow_exception(failure);
+        Hop hop = co_await one_hop(m_tls->context, m_settings, *parsed, hop_headers);
 
-        if (!is_redirect(hop->status)) {
+        if (!is_redirect(hop.status)) {
             HttpsResponse response;
-            response.status = hop->status;
-            response.headers = std::move(hop->headers);
-            response.body = std::move(hop->body);
+            response.status = hop.status;
+            response.headers = std::move(hop.headers);
+            response.body = std::move(hop.body);
             response.url = current;
-            return response;
+            co_return response;
         }
         std::optional<std::string> location;
-        for (const auto& [name, value] : hop->headers)
+        for (const auto& [name, value] : hop.headers)
             if (iequals(name, "location")) {
                 location = value;
                 break;
             }
         if (!location || location->empty())
             throw HttpsError(HttpsFailure::redirect,
-                             "Redirect " + std::to_string(hop->status) + " without a location");
+                             "Redirect " + std::to_string(hop.status) + " without a location");
         if (redirects >= m_settings.max_redirects)
             throw HttpsError(HttpsFailure::redirect,
                              "More than " + std::to_string(m_settings.max_redirects) + " redirects");
         current = resolve_location(current, *location);
     }
+}
+
+HttpsResponse HttpsClient::get(const std::string& url, const Headers& headers) const {
+    asio::io_context io;
+    std::optional<HttpsResponse> response;
+    std::exception_ptr failure;
+    asio::co_spawn(io, async_get(url, headers), [&](std::exception_ptr e, HttpsResponse result) {
+        if (e)
+            failure = e;
+        else
+            response = std::move(result);
+    });
+    io.run();
+    if (failure)
+        std::rethrow_exception(failure);
+    return std::move(*response);
 }
 
 } // namespace zenvik::net

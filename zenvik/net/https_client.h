@@ -1,9 +1,12 @@
 #pragma once
 // The engine's HTTPS client: one GET at a time over TLS, verified against the public roots built into the
 // engine (plus, for tests only, roots handed to the constructor), with a body size limit, time-outs and
-// redirects that never leave HTTPS. Qt-free; it blocks the calling thread until the exchange ends.
+// redirects that never leave HTTPS. Qt-free: `get` blocks the calling thread until the exchange ends,
+// `async_get` waits on the caller's executor without holding a thread.
 
 #include "bridge/dispatch.h"
+
+#include <boost/asio/awaitable.hpp>
 
 #include <chrono>
 #include <cstddef>
@@ -84,6 +87,8 @@ public:
     // followed, and a redirect to another host or port gets the headers without Authorization,
     // Proxy-Authorization and Cookie.
     HttpsResponse get(const std::string& url, const Headers& headers = {}) const;
+    // The same exchange as a coroutine on the executor that awaits it; the client must outlive it.
+    boost::asio::awaitable<HttpsResponse> async_get(std::string url, Headers headers = {}) const;
 
     const HttpsSettings& settings() const { return m_settings; }
 

@@ -26,6 +26,18 @@ using bridge::ChainedError;
     throw ChainedError(message, cause);
 }
 
+// An archive over the limit fails where the body is read; everything else is the download's.
+[[noreturn]] void fail_download(const net::HttpsError& e) {
+    if (e.failure() == net::HttpsFailure::body_too_large)
+        fail("Failed to read plugin archive", e);
+    fail("Failed to download plugin", e);
+}
+
+// The archive's checks, up to the script text.
+DownloadedPlugin open_plugin_archive(const std::string& bytes);
+// Compiled, its prefixes discovered, stored and indexed.
+wire::PluginInfo store_plugin(const DownloadedPlugin& plugin, const wire::Coin& c);
+
 } // namespace
 
 net::HttpsSettings download_settings() {
@@ -40,12 +52,32 @@ DownloadedPlugin fetch_plugin(const std::string& url, const net::HttpsClient& cl
     try {
         bytes = client.get(url).body;
     } catch (const net::HttpsError& e) {
-        // An archive over the limit fails where the body is read; everything else is the download's.
-        if (e.failure() == net::HttpsFailure::body_too_large)
-            fail("Failed to read plugin archive", e);
-        fail("Failed to download plugin", e);
+        fail_download(e);
     }
+    return open_plugin_archive(bytes);
+}
 
+wire::PluginInfo install_plugin(const std::string& url, const wire::Coin& c, const net::HttpsClient& client) {
+    return store_plugin(fetch_plugin(url, client), c);
+}
+
+boost::asio::awaitable<wire::PluginInfo> install_plugin_async(std::string url, wire::Coin c,
+                                                              const net::HttpsClient& client) {
+    std::string bytes;
+    std::optional<net::HttpsError> failure;
+    try {
+        bytes = (co_await client.async_get(url)).body;
+    } catch (const net::HttpsError& e) {
+        failure = e;
+    }
+    if (failure)
+        fail_download(*failure);
+    co_return store_plugin(open_plugin_archive(bytes), c);
+}
+
+namespace {
+
+DownloadedPlugin open_plugin_archive(const std::string& bytes) {
     std::unique_ptr<PluginArchive> archive;
     try {
         archive = std::make_unique<PluginArchive>(bytes);
@@ -78,8 +110,7 @@ DownloadedPlugin fetch_plugin(const std::string& url, const net::HttpsClient& cl
     return plugin;
 }
 
-wire::PluginInfo install_plugin(const std::string& url, const wire::Coin& c, const net::HttpsClient& client) {
-    DownloadedPlugin plugin = fetch_plugin(url, client);
+wire::PluginInfo store_plugin(const DownloadedPlugin& plugin, const wire::Coin& c) {
     const PluginManifest& m = plugin.manifest;
 
     // A plugin installed before under this id must not answer for the new script.
@@ -132,5 +163,7 @@ wire::PluginInfo install_plugin(const std::string& url, const wire::Coin& c, con
         info.prefixes.push_back(qvcommon::toHex(qvcommon::ByteView(p.data(), p.size())));
     return info;
 }
+
+} // namespace
 
 } // namespace zenvik::plugin

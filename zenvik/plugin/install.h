@@ -27,5 +27,8 @@ DownloadedPlugin fetch_plugin(const std::string& url, const net::HttpsClient& cl
 // script behind, so the cache never holds a script the table does not. `client` trusts the public roots
 // only, except in tests.
 wire::PluginInfo install_plugin(const std::string& url, const wire::Coin& c, const net::HttpsClient& client);
+// The same, waiting for the download without holding a thread of the runtime; `client` must outlive it.
+boost::asio::awaitable<wire::PluginInfo> install_plugin_async(std::string url, wire::Coin c,
+                                                              const net::HttpsClient& client);
 
 } // namespace zenvik::plugin

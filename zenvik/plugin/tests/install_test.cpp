@@ -14,6 +14,8 @@
 #include "temp_dir.h"
 #include "zip_builder.h"
 
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -396,6 +398,38 @@ TEST_F(InstallPlugin, AFailedRowWriteLeavesTheTableAndTheCacheAsTheyWere) {
     }
     EXPECT_EQ(cached_prefixes("org.example.memo", script_with_prefixes(R"(["44444444"])")),
               Strings{"44444444"});
+}
+
+TEST_F(InstallPlugin, TheAwaitedInstallationDownloadsOnTheExecutorThatAwaitsIt) {
+    server.answer("/p.zip", body(plugin_zip(R"({"id":"org.example.memo","name":"P","version":"1",)"
+                                            R"("min_app_version":"0","types":["memo"]})",
+                                            script_with_prefixes(R"(["0000ABCD"])"))));
+    boost::asio::io_context io;
+    std::optional<wire::PluginInfo> info;
+    boost::asio::co_spawn(io, install_plugin_async(server.url("/p.zip"), c, client),
+                          [&](std::exception_ptr e, wire::PluginInfo result) {
+                              if (!e)
+                                  info = std::move(result);
+                          });
+    io.run();
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->prefixes, Strings{"0000abcd"});
+    EXPECT_TRUE(stored("org.example.memo"));
+
+    // Its failures carry the same messages as the blocking installation's.
+    boost::asio::io_context again;
+    std::string error;
+    boost::asio::co_spawn(again, install_plugin_async("http://127.0.0.1:1/p.zip", c, client),
+                          [&](std::exception_ptr e, wire::PluginInfo) {
+                              try {
+                                  if (e)
+                                      std::rethrow_exception(e);
+                              } catch (const bridge::ChainedError& chained) {
+                                  error = chained.message();
+                              }
+                          });
+    again.run();
+    EXPECT_EQ(error, "Failed to download plugin");
 }
 
 TEST_F(InstallPlugin, OverTheBridgeAPlainHttpUrlFailsBeforeAnyRequest) {
