@@ -216,6 +216,10 @@ const Engine& CallContext::engine() const {
     return m_ev.engine();
 }
 
+Position CallContext::position() const {
+    return m_ev.current_position();
+}
+
 void CallContext::check_string(const std::string& s) const {
     m_ev.check_string(s, m_ev.current_position());
 }

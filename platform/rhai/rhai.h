@@ -125,6 +125,8 @@ public:
     const Engine& engine() const;
     // Fails the run when a string the function built is over the size limit.
     void check_string(const std::string& s) const;
+    // Where in the script the call stands.
+    Position position() const;
 
 private:
     Evaluator& m_ev;

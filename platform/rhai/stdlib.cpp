@@ -109,7 +109,7 @@ void register_standard_library(Engine& e) {
         return Value();
     });
     e.register_fn("debug", {T::Any}, [](const CallContext& c, Args a) {
-        c.engine().debug(to_debug(*a[0]), {});
+        c.engine().debug(to_debug(*a[0]), c.position());
         return Value();
     });
     e.register_fn("type_of", {T::Any},

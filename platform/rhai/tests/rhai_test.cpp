@@ -306,6 +306,14 @@ TEST(RhaiEngine, CallFnRunsTopLevelFirstAndFindsOnlyScriptFunctions) {
     rhai::Scope scope;
     EXPECT_EQ(rhai::to_debug(e.call_fn(scope, ast, "get", {})), "[1, \"a\"]");
     EXPECT_EQ(printed, std::vector<std::string>{"top"});
+    // debug() gives the quoted form and where in the script it was called.
+    std::vector<std::string> debugged;
+    e.on_debug([&](std::string_view s, rhai::Position p) {
+        debugged.push_back(std::string(s) + "@" + std::to_string(p.line) + ":" + std::to_string(p.column));
+    });
+    rhai::Scope debug_scope;
+    e.run_ast(debug_scope, e.compile("let x = 1;\n  debug(\"a\" + x);"));
+    EXPECT_EQ(debugged, std::vector<std::string>{"\"a1\"@2:3"});
     EXPECT_EQ(rhai::to_debug(e.call_fn(scope, ast, "one", {rhai::Value(2)})), "3");
     EXPECT_TRUE(ast.has_fn("one", 1));
     EXPECT_FALSE(ast.has_fn("one", 0));
