@@ -347,6 +347,7 @@ TEST(AccountBackup, RoundTripsThroughTheEncryptedFileAsNewAccountsWithEqualRows)
     target.c.exec("UPDATE transactions SET txid = x'00' || txid");
     target.c.exec("UPDATE notes SET nullifier = x'00' || nullifier");
     target.c.exec("UPDATE categories SET income = 0 WHERE name = 'Gifts'");
+    target.c.exec("INSERT INTO folders(name) VALUES ('Cold storage')"); // a second one of that name
     const auto shared = [&] {
         return std::tuple{query(target.c, "SELECT * FROM categories ORDER BY id_category"),
                           query(target.c, "SELECT * FROM assets ORDER BY id_asset"),
@@ -369,6 +370,8 @@ TEST(AccountBackup, RoundTripsThroughTheEncryptedFileAsNewAccountsWithEqualRows)
     EXPECT_EQ(imported, expected);
     EXPECT_EQ(shared(), shared_before) << "categories, the asset, the headers and the folder were matched";
     EXPECT_EQ(target.count("SELECT income FROM categories WHERE name = 'Gifts'"), 0);
+    EXPECT_EQ(target.count("SELECT folder FROM accounts WHERE id_account = " + std::to_string(first)),
+              target.count("SELECT min(id_folder) FROM folders WHERE name = 'Cold storage'"));
     EXPECT_EQ(target.count("SELECT count(*) FROM transparent_address_accounts WHERE uncompressed = 1 "
                            "AND address = 't1uncompressed' AND account = " +
                            std::to_string(first)),
