@@ -5,6 +5,8 @@
 #include "mobile_scanner_plugin.h"
 #include "native_utils_channel.h"
 
+#include <qvcommon/thread_state.h>
+
 #include <QApplication>
 #include <QMessageBox>
 
@@ -70,5 +72,7 @@ int runWindow(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Before Qt or App touch OpenSSL: threads still ending at exit keep their state.
+    qvcommon::startCryptoWithoutExitCleanup();
     return isBackgroundSync(argc, argv) ? runBackgroundSync(argc, argv) : runWindow(argc, argv);
 }
