@@ -580,9 +580,12 @@ QCoro::Task<void> MoneroSubaddressList::setLabelSubaddress(int accountIndex, int
 
 QCoro::Task<std::vector<MoneroSubaddress>> MoneroSubaddressList::freshAddressListing(int accountIndex,
                                                                                      QString label) {
-    const std::vector<SubaddressSummary> first = co_await listSubaddressesOnWorker(accountIndex);
-    std::vector<SubaddressSummary> current = first;
+    // Taken before the first wait: the list may be gone when a listing resumes this frame.
     const std::shared_ptr<bool> alive = m_alive;
+    const std::vector<SubaddressSummary> first = co_await listSubaddressesOnWorker(accountIndex);
+    if (!*alive)
+        co_return {};
+    std::vector<SubaddressSummary> current = first;
     // Bounded: each round adds one subaddress, and a new one is unused unless the used set names it.
     for (int round = 0; round < 1000 && *alive; ++round) {
         if (!current.empty() && !m_usedAddresses.contains(current.front().address))
@@ -591,6 +594,8 @@ QCoro::Task<std::vector<MoneroSubaddress>> MoneroSubaddressList::freshAddressLis
             break;
         co_await addSubaddressOnWorker(accountIndex, label);
         current = co_await listSubaddressesOnWorker(accountIndex);
+        if (!*alive)
+            break;
         bool anyUnused = false;
         for (const SubaddressSummary& summary : current)
             anyUnused = anyUnused || !m_usedAddresses.contains(summary.address);

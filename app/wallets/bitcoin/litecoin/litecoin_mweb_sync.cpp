@@ -541,8 +541,11 @@ QCoro::Task<void> LitecoinWallet::checkMwebUtxosSpent() {
         changed = changed || confirmed;
     }
     co_await deleteSpentUtxos();
+    // The wallet may be gone once the clean-up resumes this frame: nothing of it is read before this.
+    if (!*alive)
+        co_return;
     const auto box = m_mwebUtxosBox;
-    if (!*alive || !box)
+    if (!box)
         co_return;
     SpentRequest request;
     const auto utxos = mwebUtxos();
