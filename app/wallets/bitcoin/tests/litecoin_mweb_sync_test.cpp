@@ -17,6 +17,7 @@
 #include "run_task.h"
 #include "spy_log.h"
 #include "test_electrum_wallet.h"
+#include "queued_work.h"
 #include "wait_until.h"
 
 #include <boxstore/box.h>
@@ -182,8 +183,11 @@ protected:
     void TearDown() override {
         if (wallet)
             runTask(wallet->close(false));
+        // The close ends every request still waiting; what awaited them resumes and ends.
+        EXPECT_TRUE(test::runQueuedWork());
         // Work still waiting on the clock belongs to the closed wallet.
         clock.advance(10s);
+        EXPECT_TRUE(test::runQueuedWork());
         wallet.reset();
         coins.reset();
         boxes.reset();

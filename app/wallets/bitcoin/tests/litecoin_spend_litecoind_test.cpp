@@ -22,6 +22,7 @@
 #include "loopback_node.h"
 #include "run_task.h"
 #include "test_electrum_wallet.h"
+#include "queued_work.h"
 #include "wait_until.h"
 
 #include <psbt/bip_path.h>
@@ -88,8 +89,8 @@ protected:
     void TearDown() override {
         if (wallet) {
             runTask(wallet->close(false));
-            // The close ends every request still waiting; what awaited them resumes on the next pass.
-            EXPECT_TRUE(passTimersOf(0));
+            // The close ends every request still waiting; what awaited them resumes and ends.
+            EXPECT_TRUE(runQueuedWork());
         }
         wallet.reset();
         chain.reset();
