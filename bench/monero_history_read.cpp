@@ -45,19 +45,23 @@ constexpr const char* kAddress =
 constexpr int kRows = 2000;
 constexpr int kRecords = 20000;
 
+// The coroutines take what they fill as arguments: a lambda's captures would be gone by the time they
+// resume. The loop turns without sleeping, so a wait for a worker counts on this thread too.
 template <class T> T run(QCoro::Task<T> task) {
     std::optional<T> out;
-    auto wrapper = [&]() -> QCoro::Task<void> { out = co_await task; }();
+    auto wrapper = [](QCoro::Task<T> awaited, std::optional<T>* into) -> QCoro::Task<void> {
+        *into = co_await awaited;
+    }(std::move(task), &out);
     while (!out)
         QCoreApplication::processEvents(QEventLoop::AllEvents);
     return *out;
 }
 void run(QCoro::Task<void> task) {
     bool done = false;
-    auto wrapper = [&]() -> QCoro::Task<void> {
-        co_await task;
-        done = true;
-    }();
+    auto wrapper = [](QCoro::Task<void> awaited, bool* into) -> QCoro::Task<void> {
+        co_await awaited;
+        *into = true;
+    }(std::move(task), &done);
     while (!done)
         QCoreApplication::processEvents(QEventLoop::AllEvents);
 }

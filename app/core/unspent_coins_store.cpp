@@ -49,6 +49,19 @@ std::vector<UnspentCoinsStore::Entry> UnspentCoinsStore::entriesOf(const QString
     return out;
 }
 
+std::vector<UnspentCoinsStore::SharedEntry> UnspentCoinsStore::sharedEntriesOf(const QString& walletId) const {
+    std::vector<SharedEntry> out;
+    const Decoded& all = decoded();
+    const auto positions = all.byWallet.constFind(walletId);
+    if (positions == all.byWallet.constEnd())
+        return out;
+    // A change of the store decodes new records and leaves these to their holders.
+    out.reserve(positions->size());
+    for (const std::size_t i : *positions)
+        out.emplace_back(all.entries[i].first, all.entries[i].second);
+    return out;
+}
+
 void UnspentCoinsStore::forEachOf(
     const QString& walletId, const std::function<void(std::int64_t, const UnspentCoinsInfo&)>& visit) const {
     const Decoded& all = decoded();

@@ -27,6 +27,10 @@ public:
     std::vector<Entry> entries() const;
     // The records of one wallet: `walletId` equal to it.
     std::vector<Entry> entriesOf(const QString& walletId) const;
+    // The same records in the same order, shared with the store instead of copied: for a caller that only
+    // reads them. They stay as read when the store changes.
+    using SharedEntry = std::pair<std::int64_t, std::shared_ptr<const UnspentCoinsInfo>>;
+    std::vector<SharedEntry> sharedEntriesOf(const QString& walletId) const;
     // The same records in the same order, read in place: for a caller that only reads them; `visit` must
     // not change the store.
     void forEachOf(const QString& walletId,

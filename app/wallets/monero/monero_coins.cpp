@@ -150,7 +150,7 @@ QVariantMap MoneroUnspent::toMap() const {
 
 std::size_t qHash(const CoinIdentity& coin, std::size_t seed) noexcept {
     // The transaction and value almost always tell coins apart; the long address is left to the equality.
-    return qHashMulti(seed, coin.hash, coin.value);
+    return hashOfTransactionText(coin.hash, seed) ^ (static_cast<std::size_t>(coin.value) * 0x9e3779b97f4a7c15ull);
 }
 
 CoinIdentity coinIdentity(const UnspentComparable& coin) {
@@ -159,10 +159,10 @@ CoinIdentity coinIdentity(const UnspentComparable& coin) {
 
 std::vector<std::optional<std::int64_t>>
 pairCoinRecords(const std::vector<std::shared_ptr<MoneroUnspent>>& outputs,
-                const std::vector<std::pair<std::int64_t, std::shared_ptr<UnspentCoinsInfo>>>& records) {
+                const std::vector<std::pair<std::int64_t, std::shared_ptr<const UnspentCoinsInfo>>>& records) {
     // Indexed: a wallet's records are looked up once per output, and there can be thousands of both.
     // Most coins have one record: kept in place, with no allocation of its own.
-    QHash<CoinIdentity, QVarLengthArray<const std::pair<std::int64_t, std::shared_ptr<UnspentCoinsInfo>>*, 1>>
+    QHash<CoinIdentity, QVarLengthArray<const std::pair<std::int64_t, std::shared_ptr<const UnspentCoinsInfo>>*, 1>>
         byCoin;
     byCoin.reserve(static_cast<qsizetype>(records.size()));
     for (const auto& entry : records)

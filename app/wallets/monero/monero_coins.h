@@ -10,6 +10,7 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -53,6 +54,21 @@ private:
     bool m_isSpent;
 };
 
+// A hash of a transaction hash's text (64 hexadecimal digits) from its first 16 digits, its 64 bits of
+// entropy: thousands are hashed at each update, and the general string hash reads all 128 bytes. Any
+// text works; one that differs only after its first 16 characters only shares a bucket.
+inline std::size_t hashOfTransactionText(const QString& text, std::size_t seed = 0) noexcept {
+    std::uint64_t h = 0xcbf29ce484222325ull ^ seed ^ static_cast<std::uint64_t>(text.size());
+    const QChar* const at = text.constData();
+    const qsizetype n = std::min<qsizetype>(text.size(), 16);
+    for (qsizetype i = 0; i < n; ++i)
+        h = (h ^ at[i].unicode()) * 0x100000001b3ull;
+    return static_cast<std::size_t>(h ^ (h >> 29));
+}
+struct TransactionTextHash {
+    std::size_t operator()(const QString& text) const noexcept { return hashOfTransactionText(text); }
+};
+
 // What makes an output the same coin as a stored record: its transaction, address and value. Compared
 // and hashed field by field: thousands of coins are paired at each update.
 struct CoinIdentity {
@@ -68,6 +84,6 @@ CoinIdentity coinIdentity(const UnspentComparable& coin);
 // same coin not taken yet, the one with the output's key image, else the first. None for a new coin.
 std::vector<std::optional<std::int64_t>>
 pairCoinRecords(const std::vector<std::shared_ptr<MoneroUnspent>>& outputs,
-                const std::vector<std::pair<std::int64_t, std::shared_ptr<UnspentCoinsInfo>>>& records);
+                const std::vector<std::pair<std::int64_t, std::shared_ptr<const UnspentCoinsInfo>>>& records);
 
 } // namespace qv::monero

@@ -16,8 +16,10 @@
 #include <QMetaObject>
 #include <QTimeZone>
 
+#include <cstring>
 #include <limits>
 #include <map>
+#include <unordered_map>
 
 namespace qv::monero {
 
@@ -44,9 +46,23 @@ void* txhistory() {
     return handle.history;
 }
 
-// wallet path -> hash -> record / key
-std::map<QString, QHash<QString, Transaction>>& txCache() {
-    static std::map<QString, QHash<QString, Transaction>> cache;
+// One wallet's records by hash, and where the last full read found them: the next read finds most rows at
+// the same place and compares the hash in place, with no text made for it and no look-up. The records
+// are nodes of their own, so the places stay valid while others are added.
+std::uint64_t g_recordsMade = 0;
+struct WalletRecords {
+    std::unordered_map<QString, Transaction, TransactionTextHash> byHash;
+    std::vector<Transaction*> lastRead;
+    // The seconds of each of those records' time stamps: compared without asking the date-time.
+    std::vector<qint64> lastSeconds;
+    // The zone the records' time stamps were made in.
+    QTimeZone zone;
+    // Tells these records from others made later at the same address, after these were dropped.
+    std::uint64_t serial = ++g_recordsMade;
+};
+// wallet path -> records / hash -> key
+std::map<QString, WalletRecords>& txCache() {
+    static std::map<QString, WalletRecords> cache;
     return cache;
 }
 std::map<QString, QHash<QString, QString>>& txKeys() {
@@ -100,27 +116,27 @@ int firstAddressIndex(void* info) {
 // Whether the library's UTF-8 `text` reads as `earlier`, without decoding it: ASCII is compared in place,
 // anything else through the UTF-8 comparison.
 bool sameText(const QString& earlier, const char* text) {
-    const QChar* at = earlier.constData();
-    const QChar* const end = at + earlier.size();
-    for (const char* byte = text;; ++byte, ++at) {
-        const auto value = static_cast<unsigned char>(*byte);
-        if (value == 0)
-            return at == end;
-        if (value >= 0x80)
-            return QAnyStringView::equal(earlier, QUtf8StringView(text));
-        if (at == end || at->unicode() != value)
+    const auto size = static_cast<qsizetype>(std::strlen(text));
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    // ASCII, as hashes, amounts and most labels are, is compared unit by unit in one pass without a branch,
+    // which the compiler vectorises; anything else through the UTF-8 comparison.
+    unsigned high = 0;
+    if (size == earlier.size()) {
+        const ushort* const units = earlier.utf16();
+        unsigned differ = 0;
+        for (qsizetype i = 0; i < size; ++i) {
+            high |= bytes[i];
+            differ |= static_cast<unsigned>(units[i]) ^ bytes[i];
+        }
+        if ((high & 0x80) == 0)
+            return differ == 0;
+    } else {
+        for (qsizetype i = 0; i < size; ++i)
+            high |= bytes[i];
+        if ((high & 0x80) == 0)
             return false;
     }
-}
-
-// A text of the library's: the earlier read's copy when it reads the same, so that a row read again
-// makes no new string and frees none.
-QString textFrom(const char* text, const QString* earlier) {
-    if (text == nullptr)
-        return {};
-    QString out = earlier != nullptr && sameText(*earlier, text) ? *earlier : QString::fromUtf8(text);
-    DRAZMEL(MONERO_free)(const_cast<char*>(text));
-    return out;
+    return QAnyStringView::equal(earlier, QUtf8StringView(text, size));
 }
 
 // The tx keys of `ids`, read from the library on a worker: the read waits while the library's refresh
@@ -145,37 +161,61 @@ QCoro::Task<std::vector<QString>> readTxKeysOnWorker(void* wallet, std::vector<Q
     co_return co_await read;
 }
 
-// `earlier` is this row as an earlier read made it: what reads the same is taken from it (a date-time
-// is costly to make, a copy is not; an equal text is shared, not made again), and its tx key, which never
-// changes once asked for, is not asked again. Without an earlier row the key is the one asked for before,
-// if any: the caller asks the library for the others.
-Transaction transactionFrom(void* info, QString hash, const QTimeZone& zone, const Transaction* earlier,
-                            const QHash<QString, QString>& keys) {
-    Transaction t;
-    t.displayLabel =
-        textFrom(DRAZMEL(MONERO_TransactionInfo_label)(info), earlier ? &earlier->displayLabel : nullptr);
-    t.hash = std::move(hash);
+// A text field of a row read again: replaced only when the library's text reads otherwise, so that a row
+// read again makes no new string and frees none.
+void refreshText(QString& field, const char* text) {
+    if (text == nullptr) {
+        field = QString();
+        return;
+    }
+    if (!sameText(field, text))
+        field = QString::fromUtf8(text);
+    DRAZMEL(MONERO_free)(const_cast<char*>(text));
+}
+
+// Reads the row `info` into `t`, which holds this row as an earlier read made it when `known` (else a
+// fresh record with its hash set): what reads the same is kept (a date-time of the same second, equal
+// texts), and the tx key, which never changes once asked for, stays. A new record takes the key asked for
+// before, if any: the caller asks the library for the others. Every record's time stamp is in `zone`;
+// `knownSeconds` are those of the known record's, when the caller has them. Answers the row's seconds.
+qint64 readInto(Transaction& t, void* info, const QTimeZone& zone, bool known,
+                const QHash<QString, QString>& keys, std::optional<qint64> knownSeconds = std::nullopt) {
+    refreshText(t.displayLabel, DRAZMEL(MONERO_TransactionInfo_label)(info));
     const auto seconds = static_cast<qint64>(DRAZMEL(MONERO_TransactionInfo_timestamp)(info));
-    t.timeStamp = earlier != nullptr && earlier->timeStamp.toSecsSinceEpoch() == seconds &&
-                          earlier->timeStamp.timeZone() == zone
-                      ? earlier->timeStamp
-                      : QDateTime::fromMSecsSinceEpoch(seconds * 1000, zone);
+    if (!known || (knownSeconds ? *knownSeconds : t.timeStamp.toSecsSinceEpoch()) != seconds)
+        t.timeStamp = QDateTime::fromMSecsSinceEpoch(seconds * 1000, zone);
     t.isSpend = DRAZMEL(MONERO_TransactionInfo_direction)(info) == outgoingDirection();
     t.amount = DRAZMEL(MONERO_TransactionInfo_amount)(info);
-    t.paymentId =
-        textFrom(DRAZMEL(MONERO_TransactionInfo_paymentId)(info), earlier ? &earlier->paymentId : nullptr);
+    refreshText(t.paymentId, DRAZMEL(MONERO_TransactionInfo_paymentId)(info));
     t.accountIndex = static_cast<int>(DRAZMEL(MONERO_TransactionInfo_subaddrAccount)(info));
     t.addressIndex = firstAddressIndex(info);
     t.blockheight = DRAZMEL(MONERO_TransactionInfo_blockHeight)(info);
     t.confirmations = DRAZMEL(MONERO_TransactionInfo_confirmations)(info);
     t.fee = DRAZMEL(MONERO_TransactionInfo_fee)(info);
-    t.description = textFrom(DRAZMEL(MONERO_TransactionInfo_description)(info),
-                             earlier ? &earlier->description : nullptr);
-    if (earlier != nullptr)
-        t.key = earlier->key;
-    else if (const auto known = keys.constFind(t.hash); known != keys.constEnd())
-        t.key = known.value();
-    return t;
+    refreshText(t.description, DRAZMEL(MONERO_TransactionInfo_description)(info));
+    if (!known)
+        if (const auto asked = keys.constFind(t.hash); asked != keys.constEnd())
+            t.key = asked.value();
+    return seconds;
+}
+
+// Makes every record's time stamp one of `zone`, the same instants: then a row read again needs to compare
+// only its second. Once per change of the system's zone.
+void settleZone(WalletRecords& records, const QTimeZone& zone) {
+    if (records.zone == zone)
+        return;
+    for (auto& [hash, record] : records.byHash)
+        if (record.timeStamp.isValid())
+            record.timeStamp = QDateTime::fromMSecsSinceEpoch(record.timeStamp.toMSecsSinceEpoch(), zone);
+    records.zone = zone;
+}
+
+// The record of a row read for the first time: the cached one is replaced, as a read would.
+Transaction& freshRecord(WalletRecords& records, QString hash) {
+    Transaction& record = records.byHash[hash];
+    record = Transaction{};
+    record.hash = std::move(hash);
+    return record;
 }
 
 } // namespace
@@ -306,12 +346,18 @@ QCoro::Task<std::vector<Transaction>> getAllTransactions() {
         const QString path = currentWalletPath();
         const int count = DRAZMEL(MONERO_TransactionHistory_count)(history);
         // Taken again after every yield: a close or rename drops the caches of the path meanwhile.
-        QHash<QString, Transaction>* cache = &txCache()[path];
+        WalletRecords* records = &txCache()[path];
+        std::uint64_t serial = records->serial;
         QHash<QString, QString>* keys = &txKeys()[path];
         // The zone is looked up once per read: a local date-time made from the process's zone settings
         // asks the system for them again on every row.
         const QTimeZone zone = QTimeZone::systemTimeZone();
+        settleZone(*records, zone);
         result.reserve(static_cast<std::size_t>(count));
+        std::vector<Transaction*> read;
+        std::vector<qint64> seconds;
+        read.reserve(static_cast<std::size_t>(count));
+        seconds.reserve(static_cast<std::size_t>(count));
         // The rows whose tx key the wallet was not asked for yet, by their place in the result.
         std::vector<std::size_t> unasked;
         g_longestStretch = std::chrono::nanoseconds{0};
@@ -327,30 +373,50 @@ QCoro::Task<std::vector<Transaction>> getAllTransactions() {
                     printV("Loop broken because the current wallet or its history changed");
                     break;
                 }
-                cache = &txCache()[path];
+                if (WalletRecords* now = &txCache()[path]; now != records || now->serial != serial) {
+                    // Dropped meanwhile: the places found so far went with them.
+                    records = now;
+                    serial = now->serial;
+                    read.clear();
+                    seconds.clear();
+                    settleZone(*records, zone);
+                }
                 keys = &txKeys()[path];
             }
             void* const info = DRAZMEL(MONERO_TransactionHistory_transaction)(history, i);
             if (info == nullptr)
                 continue;
-            // One look-up per row: the cached record is the earlier form of this one and takes its place.
-            QString hash = takeText(DRAZMEL(MONERO_TransactionInfo_hash)(info));
-            const auto cached = cache->find(hash);
-            const bool known = cached != cache->end();
-            Transaction transaction =
-                transactionFrom(info, std::move(hash), zone, known ? &cached.value() : nullptr, *keys);
-            if (known) {
-                cached.value() = std::move(transaction);
-                result.push_back(cached.value());
+            // The record at this place in the last read, when it is this row's; else the one of its hash.
+            const char* const hashText = DRAZMEL(MONERO_TransactionInfo_hash)(info);
+            const auto place = static_cast<std::size_t>(i);
+            Transaction* record = nullptr;
+            bool known = false;
+            std::optional<qint64> knownSeconds;
+            if (hashText != nullptr && place < records->lastRead.size() &&
+                sameText(records->lastRead[place]->hash, hashText)) {
+                record = records->lastRead[place];
+                known = true;
+                knownSeconds = records->lastSeconds[place];
+                DRAZMEL(MONERO_free)(const_cast<char*>(hashText));
             } else {
-                if (!keys->contains(transaction.hash))
-                    unasked.push_back(result.size());
-                const QString key = transaction.hash;
-                result.push_back(cache->insert(key, std::move(transaction)).value());
+                QString hash = takeText(hashText);
+                if (const auto found = records->byHash.find(hash); found != records->byHash.end()) {
+                    record = &found->second;
+                    known = true;
+                } else {
+                    record = &freshRecord(*records, std::move(hash));
+                }
             }
+            seconds.push_back(readInto(*record, info, zone, known, *keys, knownSeconds));
+            if (!known && !keys->contains(record->hash))
+                unasked.push_back(result.size());
+            read.push_back(record);
+            result.push_back(*record);
         }
         if (stretch.isValid())
             g_longestStretch = std::max(g_longestStretch, std::chrono::nanoseconds(stretch.nsecsElapsed()));
+        records->lastRead = std::move(read);
+        records->lastSeconds = std::move(seconds);
         // The keys of new rows, asked of the library once per wallet, off the window's thread. They go into
         // the caches of the wallet read even if another became current meanwhile: they are that wallet's.
         if (!unasked.empty()) {
@@ -358,15 +424,15 @@ QCoro::Task<std::vector<Transaction>> getAllTransactions() {
             ids.reserve(unasked.size());
             for (const std::size_t at : unasked)
                 ids.push_back(result[at].hash.toUtf8());
-            const std::vector<QString> read = co_await readTxKeysOnWorker(wallet, std::move(ids));
+            const std::vector<QString> asked = co_await readTxKeysOnWorker(wallet, std::move(ids));
             auto& keysNow = txKeys()[path];
-            auto& cacheNow = txCache()[path];
+            auto& cacheNow = txCache()[path].byHash;
             for (std::size_t i = 0; i < unasked.size(); ++i) {
                 Transaction& row = result[unasked[i]];
-                keysNow.insert(row.hash, read[i]);
-                row.key = read[i];
+                keysNow.insert(row.hash, asked[i]);
+                row.key = asked[i];
                 if (const auto stored = cacheNow.find(row.hash); stored != cacheNow.end())
-                    stored->key = read[i];
+                    stored->second.key = asked[i];
             }
         }
     }
@@ -410,14 +476,14 @@ QCoro::Task<std::vector<Transaction>> getAllTransactions() {
 }
 
 std::optional<Transaction> cachedTransaction(const QString& hash) {
-    const auto& cache = txCache()[currentWalletKey()];
-    if (const auto found = cache.constFind(hash); found != cache.constEnd())
-        return found.value();
+    const auto& cache = txCache()[currentWalletKey()].byHash;
+    if (const auto found = cache.find(hash); found != cache.end())
+        return found->second;
     return std::nullopt;
 }
 
-const QHash<QString, Transaction>& cachedTransactions() {
-    return txCache()[currentWalletKey()];
+const std::unordered_map<QString, Transaction, TransactionTextHash>& cachedTransactions() {
+    return txCache()[currentWalletKey()].byHash;
 }
 
 QCoro::Task<Transaction> getTransaction(QString hash) {
@@ -433,15 +499,26 @@ QCoro::Task<Transaction> getTransaction(QString hash) {
     void* const info = DRAZMEL(MONERO_TransactionHistory_transactionById)(history, id.constData());
     if (info == nullptr)
         throw MoneroWalletException(QStringLiteral("No transaction ") + hash);
-    Transaction transaction = transactionFrom(info, takeText(DRAZMEL(MONERO_TransactionInfo_hash)(info)),
-                                              QTimeZone::systemTimeZone(), nullptr, txKeys()[path]);
+    Transaction transaction;
+    transaction.hash = takeText(DRAZMEL(MONERO_TransactionInfo_hash)(info));
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    readInto(transaction, info, zone, false, txKeys()[path]);
     if (!txKeys()[path].contains(transaction.hash)) {
         std::vector<QByteArray> ids{transaction.hash.toUtf8()};
         transaction.key = (co_await readTxKeysOnWorker(wallet, std::move(ids))).front();
         txKeys()[path].insert(transaction.hash, transaction.key);
     }
-    Transaction stored = txCache()[path].insert(hash, std::move(transaction)).value();
-    co_return stored;
+    // Replaced in place: a read's places of records stay valid.
+    WalletRecords& records = txCache()[path];
+    settleZone(records, zone);
+    Transaction& stored = records.byHash[hash];
+    stored = std::move(transaction);
+    // The seconds noted with the last read's places may no longer be this record's.
+    records.lastRead.clear();
+    records.lastSeconds.clear();
+    // A copy made here: returned by name, the record itself could be moved from.
+    const Transaction answer = stored;
+    co_return answer;
 }
 
 QCoro::Task<QString> getTxKey(QString hash) {

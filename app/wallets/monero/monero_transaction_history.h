@@ -6,6 +6,7 @@
 #include "core/async_mutex.h"
 #include "core/crypto_currency.h"
 #include "core/transaction_info.h"
+#include "wallets/monero/monero_coins.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -17,6 +18,7 @@
 #include <coroutine>
 #include <cstdint>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace qv::monero {
@@ -88,7 +90,7 @@ QCoro::Task<Transaction> getTransaction(QString hash);
 std::optional<Transaction> cachedTransaction(const QString& hash);
 // All cached records of the current wallet by hash, read in place; valid until the next read or wallet
 // change, so taken again after any wait.
-const QHash<QString, Transaction>& cachedTransactions();
+const std::unordered_map<QString, Transaction, TransactionTextHash>& cachedTransactions();
 // Asked of the library once per wallet, on a worker; empty when it has none.
 QCoro::Task<QString> getTxKey(QString hash);
 // The history handle is made again for the next current wallet.

@@ -670,13 +670,13 @@ QCoro::Task<void> MoneroWallet::runUpdateUnspent() {
                 (output->isSpent() ? spent : fresh).push_back(std::move(output));
             }
         }
-        const QHash<QString, Transaction>* cache = &cachedTransactions();
+        const std::unordered_map<QString, Transaction, TransactionTextHash>* cache = &cachedTransactions();
         for (const auto& output : fresh) {
             if (output->hash().isEmpty())
                 continue;
             // Most are in the history read already: those need no wait.
-            if (const auto cached = cache->constFind(output->hash()); cached != cache->constEnd()) {
-                output->setIsChange(cached->isSpend);
+            if (const auto cached = cache->find(output->hash()); cached != cache->end()) {
+                output->setIsChange(cached->second.isSpend);
                 continue;
             }
             try {
@@ -697,8 +697,8 @@ QCoro::Task<void> MoneroWallet::runUpdateUnspent() {
                     addCoinInfo(*output);
             } else {
                 // One read of the wallet's records serves the pairing and the clean-up.
-                std::vector<UnspentCoinsStore::Entry> records;
-                for (auto& entry : m_coinsStore->entriesOf(walletInfo()->id))
+                std::vector<UnspentCoinsStore::SharedEntry> records;
+                for (auto& entry : m_coinsStore->sharedEntriesOf(walletInfo()->id))
                     if (entry.second->accountIndex == account)
                         records.push_back(std::move(entry));
                 pairWithRecords(fresh, records, account);
@@ -714,7 +714,7 @@ QCoro::Task<void> MoneroWallet::runUpdateUnspent() {
 }
 
 void MoneroWallet::pairWithRecords(const std::vector<std::shared_ptr<MoneroUnspent>>& outputs,
-                                   const std::vector<UnspentCoinsStore::Entry>& records, int account) {
+                                   const std::vector<UnspentCoinsStore::SharedEntry>& records, int account) {
     QHash<std::int64_t, const UnspentCoinsInfo*> byKey;
     for (const auto& [key, record] : records)
         byKey.insert(key, record.get());
@@ -745,7 +745,7 @@ void MoneroWallet::pairWithRecords(const std::vector<std::shared_ptr<MoneroUnspe
 }
 
 void MoneroWallet::refreshUnspentCoinsInfo(const std::vector<std::shared_ptr<MoneroUnspent>>& spent,
-                                           const std::vector<UnspentCoinsStore::Entry>& records) {
+                                           const std::vector<UnspentCoinsStore::SharedEntry>& records) {
     try {
         // Only a record of an output seen spent may go: with none, there is nothing to look for.
         if (spent.empty())

@@ -208,10 +208,10 @@ private:
     // Deletes those of the current account's `records` whose output is known to be spent and is no current
     // one.
     void refreshUnspentCoinsInfo(const std::vector<std::shared_ptr<MoneroUnspent>>& spent,
-                                 const std::vector<UnspentCoinsStore::Entry>& records);
+                                 const std::vector<UnspentCoinsStore::SharedEntry>& records);
     void addCoinInfo(const MoneroUnspent& output);
     void pairWithRecords(const std::vector<std::shared_ptr<MoneroUnspent>>& outputs,
-                         const std::vector<UnspentCoinsStore::Entry>& records, int account);
+                         const std::vector<UnspentCoinsStore::SharedEntry>& records, int account);
     UnspentCoinsInfo coinInfoFor(const MoneroUnspent& output, int account) const;
     QCoro::Task<void> wait(std::chrono::milliseconds delay);
 

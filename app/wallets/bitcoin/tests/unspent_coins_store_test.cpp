@@ -69,6 +69,10 @@ TEST(UnspentCoinsStoreTest, OneWalletsRecordsAmongOthersInBoxOrder) {
         store.forEachOf(
             walletId, [&inPlace](std::int64_t, const UnspentCoinsInfo& record) { inPlace << record.hash(); });
         EXPECT_EQ(copies, inPlace) << walletId.toStdString();
+        QStringList shared;
+        for (const auto& [key, record] : store.sharedEntriesOf(walletId))
+            shared << record->hash();
+        EXPECT_EQ(copies, shared) << walletId.toStdString();
         return copies;
     };
     EXPECT_EQ(hashesOf("w1"), (QStringList{"a0", "a1", "a2"}));
@@ -89,6 +93,31 @@ TEST(UnspentCoinsStoreTest, OneWalletsRecordsAmongOthersInBoxOrder) {
             keyOfA1 = at;
     });
     EXPECT_EQ(keyOfA1, key);
+}
+
+// Shared records stay as they were read while the store changes: a put decodes new records and leaves
+// the shared ones to whoever holds them.
+TEST(UnspentCoinsStoreTest, SharedRecordsStayAsReadWhenTheStoreChanges) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    qvbox::BoxStore::setWarningHandler([](const std::string&) {});
+    qvbox::BoxStore boxes(dir.filePath(QStringLiteral("boxes")).toStdString());
+    boxes.registerAdapter(std::make_shared<UnspentCoinsInfoAdapter>());
+    UnspentCoinsStore store(boxes.openBox("Unspent"));
+    store.addAll({coinRecord("w1", "a0", 0), coinRecord("w1", "a1", 1)});
+
+    const auto held = store.sharedEntriesOf("w1");
+    ASSERT_EQ(held.size(), 2u);
+    UnspentCoinsInfo frozen = *held[0].second;
+    frozen.isFrozen = true;
+    store.put(held[0].first, frozen);
+    store.removeAll({held[1].first});
+    EXPECT_FALSE(held[0].second->isFrozen);
+    EXPECT_EQ(held[1].second->hash(), QStringLiteral("a1"));
+    const auto now = store.sharedEntriesOf("w1");
+    ASSERT_EQ(now.size(), 1u);
+    EXPECT_EQ(now[0].first, held[0].first);
+    EXPECT_TRUE(now[0].second->isFrozen);
 }
 
 } // namespace

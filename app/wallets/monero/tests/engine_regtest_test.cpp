@@ -361,6 +361,28 @@ TEST_F(MoneroEngineRegtest, NewRowsTxKeysAndARowsAddressAndLabelAreReadWithoutSt
     // The cached record of the read took the key too: a row read again keeps it.
     EXPECT_EQ(cachedTransaction(sent).value_or(Transaction{}).key, sentKey);
     EXPECT_EQ(qv::test::runTask(getTxKey(sent)), sentKey);
+
+    // A record that getTransaction stores is the cache's own: answered, it is copied, not emptied, and the
+    // next read finds it whole.
+    qv::test::runTask([](QString forgotten) -> QCoro::Task<void> {
+        AsyncMutex::Lock held = co_await txHistoryMutex().lock();
+        clearTransactionCaches(forgotten);
+    }(path));
+    const Transaction single = qv::test::runTask(getTransaction(sent));
+    EXPECT_EQ(single.hash, sent);
+    EXPECT_EQ(single.key, sentKey);
+    ASSERT_TRUE(cachedTransaction(sent));
+    EXPECT_EQ(cachedTransaction(sent)->hash, sent);
+    EXPECT_EQ(cachedTransaction(sent)->amount, single.amount);
+    const std::vector<Transaction> again = qv::test::runTask(getAllTransactions());
+    ASSERT_EQ(again.size(), rows->size());
+    for (std::size_t i = 0; i < again.size(); ++i) {
+        EXPECT_EQ(again[i].hash, (*rows)[i].hash) << i;
+        EXPECT_EQ(again[i].key, (*rows)[i].key) << i;
+        if (again[i].hash != QLatin1String("pending")) { // made at each read
+            EXPECT_EQ(again[i].timeStamp, (*rows)[i].timeStamp) << i;
+        }
+    }
 }
 
 } // namespace

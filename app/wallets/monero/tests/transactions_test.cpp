@@ -77,13 +77,13 @@ TEST(MoneroCoinPairing, EqualRecordsPairOnceEachTheOneWithTheKeyImageFirst) {
                                                QString::fromLatin1(keyImage), value, false, false, true);
     };
     auto record = [](std::int64_t key, const char* hash, qint64 value, std::optional<QString> keyImage) {
-        return std::make_pair(key, std::make_shared<UnspentCoinsInfo>(
+        return std::make_pair(key, std::make_shared<const UnspentCoinsInfo>(
                                        QStringLiteral("w"), QString::fromLatin1(hash), false, true, QString(),
                                        QStringLiteral("addr"), value, 0, false, 0, false, keyImage));
     };
     // Two records of one coin (same transaction, address and value), the second with the key image of
     // the second output; a record of another value; a coin without any record.
-    const std::vector<std::pair<std::int64_t, std::shared_ptr<UnspentCoinsInfo>>> records = {
+    const std::vector<std::pair<std::int64_t, std::shared_ptr<const UnspentCoinsInfo>>> records = {
         record(1, "aa", 10, std::nullopt), record(2, "aa", 10, QStringLiteral("k2")),
         record(3, "aa", 11, QString()), record(4, "bb", 10, QStringLiteral("k4"))};
     const std::vector<std::shared_ptr<MoneroUnspent>> outputs = {
