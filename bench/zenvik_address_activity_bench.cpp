@@ -31,7 +31,8 @@ struct Database {
         return o;
     }()};
     std::uint32_t account = 0;
-    zenvik::Blob xvk = zenvik::account::transparent_account_xvk(zenvik::account::transparent_account_xprv(seed(), 133, 0));
+    zenvik::Blob xvk =
+        zenvik::account::transparent_account_xvk(zenvik::account::transparent_account_xprv(seed(), 133, 0));
     Database() {
         db::create_schema(c);
         account = db::store_account_metadata(c, "bench", std::nullopt, std::nullopt, 1, true, false);
@@ -43,8 +44,10 @@ struct Database {
             const auto d = zenvik::account::derive_transparent_address(xvk, 0, i);
             db::store_account_transparent_addr(
                 c, account, 0, i, std::nullopt, d.pk,
-                zcash_protocol::encode_transparent_address(d.address, zcash_protocol::NetworkType::Main), false);
-            c.prepare("INSERT INTO transactions(txid, height, account, time) VALUES (randomblob(32), 1, ?1, ?2)")
+                zcash_protocol::encode_transparent_address(d.address, zcash_protocol::NetworkType::Main),
+                false);
+            c.prepare(
+                 "INSERT INTO transactions(txid, height, account, time) VALUES (randomblob(32), 1, ?1, ?2)")
                 .bind_all(account, i)
                 .run();
             const auto tx = c.last_insert_rowid();

@@ -70,8 +70,9 @@ wire::TAddressTxCount entry(std::uint8_t pool, std::string address, std::uint8_t
 
 } // namespace
 
-std::vector<wire::TAddressTxCount> fetch_address_tx_count(const zcash_trees::Network& network, db::Connection& c,
-                                                          std::uint32_t account, bool unified, std::uint8_t pools) {
+std::vector<wire::TAddressTxCount> fetch_address_tx_count(const zcash_trees::Network& network,
+                                                          db::Connection& c, std::uint32_t account,
+                                                          bool unified, std::uint8_t pools) {
     return as_engine_errors([&] {
         const auto nt = network.network_type();
         const auto n = db::get_account_dindex(c, account);
@@ -130,8 +131,8 @@ std::vector<wire::TAddressTxCount> fetch_address_tx_count(const zcash_trees::Net
                 if (effective & kPoolSapling)
                     ua.sapling = saddr;
                 if (effective & kPoolOrchard)
-                    ua.orchard = orchard->address(
-                        j, scope == 0 ? zcash_protocol::Scope::External : zcash_protocol::Scope::Internal);
+                    ua.orchard = orchard->address(j, scope == 0 ? zcash_protocol::Scope::External
+                                                                : zcash_protocol::Scope::Internal);
 
                 if (unified) {
                     if (ua.sapling || ua.orchard)
@@ -142,7 +143,8 @@ std::vector<wire::TAddressTxCount> fetch_address_tx_count(const zcash_trees::Net
                     out.push_back(entry(0, zcash_protocol::encode_transparent_address(*ua.transparent, nt),
                                         scope, i, t));
                 if (ua.sapling)
-                    out.push_back(entry(1, zcash_protocol::encode_sapling_address(*ua.sapling, nt), scope, i, s));
+                    out.push_back(
+                        entry(1, zcash_protocol::encode_sapling_address(*ua.sapling, nt), scope, i, s));
                 if (ua.orchard) {
                     zcash_protocol::UnifiedAddress only;
                     only.orchard = ua.orchard;

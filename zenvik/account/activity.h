@@ -20,7 +20,8 @@ namespace zenvik::account {
 // Every slot (scope, index) from index 0 to the current diversifier index, in both scopes, with the
 // activity of its addresses in the pools asked for (those the account has keys for); one unified entry per
 // slot when `unified`. Sorted by scope, index, then pool.
-std::vector<wire::TAddressTxCount> fetch_address_tx_count(const zcash_trees::Network& network, db::Connection& c,
-                                                          std::uint32_t account, bool unified, std::uint8_t pools);
+std::vector<wire::TAddressTxCount> fetch_address_tx_count(const zcash_trees::Network& network,
+                                                          db::Connection& c, std::uint32_t account,
+                                                          bool unified, std::uint8_t pools);
 
 } // namespace zenvik::account

@@ -8,7 +8,8 @@ namespace zenvik::api::account {
 
 std::vector<TAddressTxCount> fetch_address_tx_count(Coin c, bool unified, std::uint8_t pools) {
     auto conn = zenvik::coin::get_connection(c);
-    return zenvik::account::fetch_address_tx_count(zenvik::coin::network(c), *conn, c.account, unified, pools);
+    return zenvik::account::fetch_address_tx_count(zenvik::coin::network(c), *conn, c.account, unified,
+                                                   pools);
 }
 
 std::vector<TAddressTxCount> fetch_transparent_address_tx_count(Coin c) {

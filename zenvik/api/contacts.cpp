@@ -41,7 +41,8 @@ std::vector<Contact> list_contacts(Coin c) {
 }
 
 void update_contact(std::uint32_t id, std::optional<std::string> name,
-                    std::optional<std::vector<std::string>> addresses, std::optional<std::string> notes, Coin c) {
+                    std::optional<std::vector<std::string>> addresses, std::optional<std::string> notes,
+                    Coin c) {
     auto conn = get_connection(c);
     book::update_contact(*conn, network(c), id, name, addresses, notes);
 }

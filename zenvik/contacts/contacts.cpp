@@ -46,8 +46,8 @@ std::optional<Receivers> expand_unified(std::string_view text, const zcash_trees
     zcash_protocol::UnifiedItems items;
     for (const auto nt : kNetworkTypes) {
         try {
-            items = zcash_protocol::decode_unified_items(text,
-                                                         zcash_protocol::network_constants(nt).hrp_unified_address);
+            items = zcash_protocol::decode_unified_items(
+                text, zcash_protocol::network_constants(nt).hrp_unified_address);
             found = nt;
             break;
         } catch (const std::exception&) {
@@ -58,8 +58,8 @@ std::optional<Receivers> expand_unified(std::string_view text, const zcash_trees
     const auto nt = network.network_type();
     if (*found != nt)
         throw bridge::EngineError("Invalid network for address");
-    const bool any_known = std::any_of(items.items.begin(), items.items.end(),
-                                       [](const auto& i) { return i.typecode <= 3; });
+    const bool any_known =
+        std::any_of(items.items.begin(), items.items.end(), [](const auto& i) { return i.typecode <= 3; });
     if (!any_known)
         throw bridge::EngineError("Address has no recognizable receivers");
     zcash_protocol::UnifiedAddress ua;
@@ -77,7 +77,8 @@ std::optional<Receivers> expand_unified(std::string_view text, const zcash_trees
     if (ua.sapling)
         out.emplace_back(zcash_protocol::encode_sapling_address(*ua.sapling, nt), kReceiverSapling);
     if (ua.transparent)
-        out.emplace_back(zcash_protocol::encode_transparent_address(*ua.transparent, nt), kReceiverTransparent);
+        out.emplace_back(zcash_protocol::encode_transparent_address(*ua.transparent, nt),
+                         kReceiverTransparent);
     if (out.empty())
         throw bridge::EngineError("Address has no recognizable receivers");
     return out;
@@ -106,7 +107,8 @@ bool is_sprout_of_any_network(std::string_view text) {
 }
 
 // Every address expanded before anything is written.
-std::vector<Receivers> expand_all(const std::vector<std::string>& addresses, const zcash_trees::Network& network) {
+std::vector<Receivers> expand_all(const std::vector<std::string>& addresses,
+                                  const zcash_trees::Network& network) {
     std::vector<Receivers> out;
     out.reserve(addresses.size());
     for (const auto& a : addresses)
@@ -116,8 +118,8 @@ std::vector<Receivers> expand_all(const std::vector<std::string>& addresses, con
 
 void insert_addresses(db::Connection& c, std::uint32_t id, const std::vector<std::string>& addresses,
                       const std::vector<Receivers>& expanded) {
-    auto insert = c.prepare(
-        "INSERT INTO contact_addresses(contact_id, address, receiver, pool, ordinal) VALUES (?1, ?2, ?3, ?4, ?5)");
+    auto insert = c.prepare("INSERT INTO contact_addresses(contact_id, address, receiver, pool, ordinal) "
+                            "VALUES (?1, ?2, ?3, ?4, ?5)");
     for (std::size_t ordinal = 0; ordinal < addresses.size(); ++ordinal) {
         for (const auto& [receiver, pool] : expanded[ordinal]) {
             insert.bind_all(id, addresses[ordinal], receiver, int(pool), std::int64_t(ordinal)).run();
@@ -151,7 +153,8 @@ Contact insert_contact(db::Connection& c, const std::string& name, const std::ve
 
 void write_update(db::Connection& c, std::uint32_t id, const std::optional<std::string>& name,
                   const std::optional<std::vector<std::string>>& addresses,
-                  const std::optional<std::vector<Receivers>>& expanded, const std::optional<std::string>& notes) {
+                  const std::optional<std::vector<Receivers>>& expanded,
+                  const std::optional<std::string>& notes) {
     if (name)
         c.prepare("UPDATE contacts SET name = ?2 WHERE id_contact = ?1").bind_all(id, *name).run();
     if (notes)
@@ -312,7 +315,8 @@ std::vector<Contact> import_contacts_vcard(db::Connection& c, const zcash_trees:
     std::vector<std::string> pieces;
     for (std::size_t pos = 0;;) {
         const auto end = text.find(kEnd, pos);
-        pieces.push_back(trim(text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos)));
+        pieces.push_back(
+            trim(text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos)));
         if (end == std::string_view::npos)
             break;
         pos = end + kEnd.size();

@@ -23,12 +23,13 @@ struct ActivityDatabase : AccountDatabase {
         return std::uint32_t(c.last_insert_rowid());
     }
     std::int64_t taddress_id(std::uint32_t account, int scope, std::uint32_t index) {
-        return count("SELECT id_taddress FROM transparent_address_accounts WHERE account = " + std::to_string(account) +
-                     " AND scope = " + std::to_string(scope) + " AND dindex = " + std::to_string(index));
+        return count("SELECT id_taddress FROM transparent_address_accounts WHERE account = " +
+                     std::to_string(account) + " AND scope = " + std::to_string(scope) +
+                     " AND dindex = " + std::to_string(index));
     }
     // A note received in a transaction, at a transparent address row or a shielded slot.
-    std::uint32_t note(std::uint32_t account, std::uint32_t tx, int pool, int scope, std::optional<std::int64_t> taddr,
-                       std::uint32_t dindex, std::int64_t value) {
+    std::uint32_t note(std::uint32_t account, std::uint32_t tx, int pool, int scope,
+                       std::optional<std::int64_t> taddr, std::uint32_t dindex, std::int64_t value) {
         c.prepare("INSERT INTO notes(height, account, pool, scope, nullifier, tx, value, taddress, "
                   "diversifier_index) VALUES (1, ?1, ?2, ?3, randomblob(32), ?4, ?5, ?6, ?7)")
             .bind_all(account, pool, scope, tx, value, taddr, dindex)
@@ -36,7 +37,8 @@ struct ActivityDatabase : AccountDatabase {
         return std::uint32_t(c.last_insert_rowid());
     }
     void spend(std::uint32_t account, std::uint32_t note, std::uint32_t tx, int pool, std::int64_t value) {
-        c.prepare("INSERT INTO spends(id_note, height, account, pool, tx, value) VALUES (?1, 2, ?2, ?3, ?4, ?5)")
+        c.prepare(
+             "INSERT INTO spends(id_note, height, account, pool, tx, value) VALUES (?1, 2, ?2, ?3, ?4, ?5)")
             .bind_all(note, account, pool, tx, -value)
             .run();
     }
@@ -59,9 +61,9 @@ std::string phrase_with_both_scopes_at_zero() {
         entropy[0] = std::uint8_t(n);
         const auto words = qvcommon::bip39::entropyToMnemonic(entropy);
         const std::string phrase(words.begin(), words.end());
-        const auto dfvk = zcash_protocol::SaplingExtendedSpendingKey::account(qvcommon::bip39::toSeed(phrase, ""),
-                                                                              133, 0)
-                              .to_dfvk();
+        const auto dfvk =
+            zcash_protocol::SaplingExtendedSpendingKey::account(qvcommon::bip39::toSeed(phrase, ""), 133, 0)
+                .to_dfvk();
         const auto zero = zcash_protocol::diversifier_index(0);
         if (dfvk.to_ivk().address(zero) && dfvk.derive_internal().to_ivk().address(zero))
             return phrase;
@@ -146,13 +148,16 @@ TEST(AddressActivity, EveryPoolPerSlotOrUnifiedEntriesThatCombineThem) {
     d.note(id, t2, 2, 1, std::nullopt, 0, 6);
 
     const auto split = account::fetch_address_tx_count(Network::main(), d.c, id, false, 7);
-    ASSERT_EQ(slots_of(split), (std::vector<SlotKey>{{0, 0, 0}, {0, 0, 1}, {0, 0, 2}, {1, 0, 0}, {1, 0, 1}, {1, 0, 2}}));
+    ASSERT_EQ(slots_of(split),
+              (std::vector<SlotKey>{{0, 0, 0}, {0, 0, 1}, {0, 0, 2}, {1, 0, 0}, {1, 0, 1}, {1, 0, 2}}));
     const auto dfvk = zcash_protocol::SaplingExtendedSpendingKey::account(seed, 133, 0).to_dfvk();
     const auto ofvk = zcash_protocol::OrchardExtendedSpendingKey::account(seed, 133, 0).to_full_viewing_key();
-    EXPECT_EQ(split[1].address, zcash_protocol::encode_sapling_address(
-                                    *dfvk.to_ivk().address(zcash_protocol::diversifier_index(0)), NetworkType::Main));
+    EXPECT_EQ(split[1].address,
+              zcash_protocol::encode_sapling_address(
+                  *dfvk.to_ivk().address(zcash_protocol::diversifier_index(0)), NetworkType::Main));
     zcash_protocol::UnifiedAddress internal_orchard;
-    internal_orchard.orchard = ofvk.address(zcash_protocol::diversifier_index(0), zcash_protocol::Scope::Internal);
+    internal_orchard.orchard =
+        ofvk.address(zcash_protocol::diversifier_index(0), zcash_protocol::Scope::Internal);
     EXPECT_EQ(split[5].address, internal_orchard.encode(NetworkType::Main));
     struct Figures {
         std::uint64_t value;
@@ -169,7 +174,8 @@ TEST(AddressActivity, EveryPoolPerSlotOrUnifiedEntriesThatCombineThem) {
     ASSERT_EQ(slots_of(unified), (std::vector<SlotKey>{{0, 0, 0}, {1, 0, 0}}));
     const auto ua = zcash_protocol::UnifiedAddress::decode(unified[0].address, NetworkType::Main);
     EXPECT_TRUE(ua.transparent && ua.sapling && ua.orchard);
-    EXPECT_EQ(zcash_protocol::encode_transparent_address(*ua.transparent, NetworkType::Main), split[0].address);
+    EXPECT_EQ(zcash_protocol::encode_transparent_address(*ua.transparent, NetworkType::Main),
+              split[0].address);
     EXPECT_EQ(unified[0].value, 1000u);
     EXPECT_EQ(unified[0].txCount, 4u);
     EXPECT_EQ(unified[0].time, 300u);
@@ -191,8 +197,8 @@ TEST(AddressActivity, AnAccountWithoutSaplingKeysHasASlotAtEveryIndex) {
     const auto seed = seed_bytes();
     const auto id = db::store_account_metadata(d.c, "t", std::nullopt, std::nullopt, 1, true, false);
     db::init_account_transparent(d.c, id, 1);
-    db::store_account_transparent_vk(d.c, id,
-                                     account::transparent_account_xvk(account::transparent_account_xprv(seed, 133, 0)));
+    db::store_account_transparent_vk(
+        d.c, id, account::transparent_account_xvk(account::transparent_account_xprv(seed, 133, 0)));
     d.c.exec("UPDATE accounts SET dindex = 4 WHERE id_account = " + std::to_string(id));
 
     const auto rows = account::fetch_address_tx_count(Network::main(), d.c, id, false, 7);

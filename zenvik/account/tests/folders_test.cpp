@@ -35,7 +35,8 @@ TEST(AccountFolders, OneFolderPerExactNameListedInByteOrder) {
     d.c.exec("DELETE FROM folders WHERE name = 'savings' AND id_folder <> " + std::to_string(savings.id));
 
     for (const std::string taken : {"Savings", "savings"})
-        EXPECT_EQ(error_of([&] { account::rename_folder(d.c, savings.id, taken); }), "Folder name already exists");
+        EXPECT_EQ(error_of([&] { account::rename_folder(d.c, savings.id, taken); }),
+                  "Folder name already exists");
     account::rename_folder(d.c, 999, "ghost");
     EXPECT_EQ(folder_names(d.c), (std::vector<std::string>{"", "Savings", "savings", "savings "}));
     account::rename_folder(d.c, empty.id, "daily");
@@ -49,7 +50,8 @@ TEST(AccountFolders, DeletingAFolderLeavesItsAccountsInNoFolder) {
     const auto gone = account::create_new_folder(d.c, "gone");
     std::vector<std::uint32_t> accounts;
     for (const char* name : {"a", "b", "c"})
-        accounts.push_back(db::store_account_metadata(d.c, name, std::nullopt, std::nullopt, 1, false, false));
+        accounts.push_back(
+            db::store_account_metadata(d.c, name, std::nullopt, std::nullopt, 1, false, false));
     auto put = d.c.prepare("UPDATE accounts SET folder = ?2 WHERE id_account = ?1");
     put.bind_all(accounts[0], gone.id).run();
     put.reset();
@@ -79,11 +81,12 @@ TEST(SpendingCategories, DefaultsCreationRenamesAndDeletion) {
     }
     EXPECT_EQ(expense.size(), 11u);
     EXPECT_TRUE(std::is_sorted(expense.begin(), expense.end()));
-    EXPECT_EQ(income, (std::vector<std::string>{"Investment Income/Mining", "Other Income", "Rental/Property Income",
-                                                "Salary"}));
+    EXPECT_EQ(income, (std::vector<std::string>{"Investment Income/Mining", "Other Income",
+                                                "Rental/Property Income", "Salary"}));
 
     // An existing name gives its id and keeps its flag; a name differing in case is another category.
-    const auto salary = std::find_if(listed.begin(), listed.end(), [](auto& c) { return c.name == "Salary"; });
+    const auto salary =
+        std::find_if(listed.begin(), listed.end(), [](auto& c) { return c.name == "Salary"; });
     EXPECT_EQ(account::create_new_category(d.c, wire::Category{0, "Salary", false}), salary->id);
     EXPECT_EQ(d.count("SELECT income FROM categories WHERE name = 'Salary'"), 1);
     const auto lower = account::create_new_category(d.c, wire::Category{77, "salary", false});
@@ -91,7 +94,8 @@ TEST(SpendingCategories, DefaultsCreationRenamesAndDeletion) {
     EXPECT_EQ(account::list_categories(d.c).size(), 16u);
     EXPECT_EQ(account::list_categories(d.c)[0].name, "Debt & Financial Obligations");
 
-    for (const wire::Category& attempt : {wire::Category{lower, "salary", true}, wire::Category{lower, "Salary", false}})
+    for (const wire::Category& attempt :
+         {wire::Category{lower, "salary", true}, wire::Category{lower, "Salary", false}})
         EXPECT_EQ(error_of([&] { account::rename_category(d.c, attempt); }), "Category name already exists");
     EXPECT_EQ(d.count("SELECT income FROM categories WHERE id_category = " + std::to_string(lower)), 0);
     account::rename_category(d.c, wire::Category{9999, "ghost", true});

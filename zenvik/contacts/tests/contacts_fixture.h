@@ -25,9 +25,13 @@ struct Receivers {
         std::vector<std::uint8_t> seed(32, fill);
         const auto tkey = zcash_protocol::transparent_account_key(seed, 1, 0).derive_child(0);
         t.hash = zcash_protocol::transparent_receiver(tkey, 0);
-        s = zcash_protocol::SaplingExtendedSpendingKey::account(seed, 1, 0).to_dfvk().default_address().second;
-        o = zcash_protocol::OrchardExtendedSpendingKey::account(seed, 1, 0).to_full_viewing_key().address(
-            zcash_protocol::diversifier_index(0));
+        s = zcash_protocol::SaplingExtendedSpendingKey::account(seed, 1, 0)
+                .to_dfvk()
+                .default_address()
+                .second;
+        o = zcash_protocol::OrchardExtendedSpendingKey::account(seed, 1, 0)
+                .to_full_viewing_key()
+                .address(zcash_protocol::diversifier_index(0));
     }
     std::string ua(NetworkType nt, bool with_t = true, bool with_s = true, bool with_o = true) const {
         zcash_protocol::UnifiedAddress a;

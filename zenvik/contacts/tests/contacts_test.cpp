@@ -19,7 +19,8 @@ namespace {
 
 struct Book : ScratchDatabase {
     Expansion rows(std::uint32_t id) {
-        auto s = c.prepare("SELECT receiver, pool FROM contact_addresses WHERE contact_id = ? ORDER BY id_address");
+        auto s = c.prepare(
+            "SELECT receiver, pool FROM contact_addresses WHERE contact_id = ? ORDER BY id_address");
         s.bind(1, id);
         Expansion out;
         while (s.step())
@@ -40,13 +41,17 @@ TEST(ContactReceivers, UnifiedAddressesSplitIntoTheirReceiversOthersStayAsGiven)
         Expansion expected;
     };
     const Case cases[] = {
-        {kAda.ua(NetworkType::Main), main,
-         {{kAda.orchard_only(NetworkType::Main), 2}, {kAda.saddr(NetworkType::Main), 1},
+        {kAda.ua(NetworkType::Main),
+         main,
+         {{kAda.orchard_only(NetworkType::Main), 2},
+          {kAda.saddr(NetworkType::Main), 1},
           {kAda.taddr(NetworkType::Main), 0}}},
-        {kAda.ua(NetworkType::Main, true, true, false), main,
+        {kAda.ua(NetworkType::Main, true, true, false),
+         main,
          {{kAda.saddr(NetworkType::Main), 1}, {kAda.taddr(NetworkType::Main), 0}}},
         // Regtest: its own Sapling prefix, the test network's transparent prefixes.
-        {kAda.ua(NetworkType::Regtest, true, true, false), Network::regtest(false),
+        {kAda.ua(NetworkType::Regtest, true, true, false),
+         Network::regtest(false),
          {{kAda.saddr(NetworkType::Regtest), 1}, {kAda.taddr(NetworkType::Test), 0}}},
         {kAda.taddr(NetworkType::Main), main, {{kAda.taddr(NetworkType::Main), 0}}},
         {tex, main, {{tex, 0}}},
@@ -56,7 +61,8 @@ TEST(ContactReceivers, UnifiedAddressesSplitIntoTheirReceiversOthersStayAsGiven)
         {kAda.taddr(NetworkType::Test), main, {{kAda.taddr(NetworkType::Test), 0}}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(contacts::expand_address_to_receivers_with_pool(c.address, c.network), c.expected) << c.address;
+        EXPECT_EQ(contacts::expand_address_to_receivers_with_pool(c.address, c.network), c.expected)
+            << c.address;
     EXPECT_TRUE(kAda.saddr(NetworkType::Regtest).starts_with("zregtestsapling"));
 
     zcash_protocol::UnifiedItems unknown_only;
@@ -74,7 +80,8 @@ TEST(ContactReceivers, UnifiedAddressesSplitIntoTheirReceiversOthersStayAsGiven)
         {"", "Not a valid Zcash address"},
     };
     for (const auto& f : failures)
-        EXPECT_EQ(error_of([&] { contacts::expand_address_to_receivers_with_pool(f.address, main); }), f.error)
+        EXPECT_EQ(error_of([&] { contacts::expand_address_to_receivers_with_pool(f.address, main); }),
+                  f.error)
             << f.address;
 
     // A Sapling item that is no valid address is refused, not stored.
@@ -96,8 +103,9 @@ TEST(ContactBook, CreatesListsAndFindsContactsByAnyReceiver) {
     const auto ua = kAda.ua(NetworkType::Main);
     const auto ada = contacts::create_contact(b.c, main, "ada", {ua, kBob.taddr(NetworkType::Main), ua}, "n");
     EXPECT_EQ(ada.addresses, (std::vector<std::string>{ua, kBob.taddr(NetworkType::Main), ua}));
-    auto ordinals = b.c.prepare("SELECT pool, ordinal FROM contact_addresses WHERE address = ?1 AND ordinal = 0 "
-                                "ORDER BY id_address");
+    auto ordinals =
+        b.c.prepare("SELECT pool, ordinal FROM contact_addresses WHERE address = ?1 AND ordinal = 0 "
+                    "ORDER BY id_address");
     ordinals.bind(1, ua);
     std::vector<int> pools;
     while (ordinals.step())
@@ -146,7 +154,8 @@ TEST(ContactBook, CreatesListsAndFindsContactsByAnyReceiver) {
     contacts::delete_contacts(b.c, {zed.id, 999, zed.id});
     contacts::delete_contacts(b.c, {});
     contacts::delete_contacts(b.c, {t.id, ada.id});
-    EXPECT_EQ(b.count("SELECT COUNT(*) FROM contact_addresses WHERE contact_id <> " + std::to_string(bob.id)), 0);
+    EXPECT_EQ(b.count("SELECT COUNT(*) FROM contact_addresses WHERE contact_id <> " + std::to_string(bob.id)),
+              0);
     ASSERT_EQ(contacts::list_contacts(b.c).size(), 1u);
 }
 
@@ -154,7 +163,9 @@ TEST(ContactBook, AFailedCreateOrUpdateLeavesTheBookAsItWas) {
     Book b;
     const auto main = Network::main();
     const auto good = kAda.taddr(NetworkType::Main);
-    EXPECT_EQ(error_of([&] { contacts::create_contact(b.c, main, "ada", {good, "bad"}, ""); }),
+    EXPECT_EQ(error_of([&] {
+                  contacts::create_contact(b.c, main, "ada", {good, "bad"}, "");
+              }),
               "Not a valid Zcash address");
     EXPECT_EQ(b.count("SELECT COUNT(*) FROM contacts"), 0);
     EXPECT_EQ(b.count("SELECT COUNT(*) FROM contact_addresses"), 0);
@@ -165,8 +176,8 @@ TEST(ContactBook, AFailedCreateOrUpdateLeavesTheBookAsItWas) {
 
     // A bad list or a taken name changes nothing, also not the fields that came before it.
     EXPECT_EQ(error_of([&] {
-                  contacts::update_contact(b.c, main, ada.id, "renamed", std::vector<std::string>{good, "bad"},
-                                           "new");
+                  contacts::update_contact(b.c, main, ada.id, "renamed",
+                                           std::vector<std::string>{good, "bad"}, "new");
               }),
               "Not a valid Zcash address");
     EXPECT_NE(error_of([&] { contacts::update_contact(b.c, main, ada.id, "bob", std::nullopt, "new"); }),
@@ -180,8 +191,8 @@ TEST(ContactBook, AFailedCreateOrUpdateLeavesTheBookAsItWas) {
     contacts::update_contact(b.c, main, ada.id, std::nullopt, std::nullopt, std::nullopt);
     EXPECT_EQ(contacts::list_contacts(b.c), listed);
 
-    contacts::update_contact(b.c, main, ada.id, "Ada", std::vector<std::string>{kBob.saddr(NetworkType::Main), good},
-                             std::nullopt);
+    contacts::update_contact(b.c, main, ada.id, "Ada",
+                             std::vector<std::string>{kBob.saddr(NetworkType::Main), good}, std::nullopt);
     listed = contacts::list_contacts(b.c);
     EXPECT_EQ(listed[0].name, "Ada");
     EXPECT_EQ(listed[0].notes, "old");
@@ -221,11 +232,11 @@ TEST(ContactVCards, ExportWritesNotesAndAddressesAndImportReadsThemBack) {
     const auto second = text.find("BEGIN:VCARD", 1);
     ASSERT_NE(second, std::string::npos);
     EXPECT_EQ(text.substr(second - 12, 12), "END:VCARD\r\n\n");
-    EXPECT_EQ(unfolded_lines(text.substr(0, second - 1)),
-              (std::vector<std::string>{"BEGIN:VCARD", "VERSION:4.0", "FN:Ada",
-                                        "NOTE:likes tea\\; and cake\\n\\nZcash addresses:\\nzcash:" + a +
-                                            "\\nzcash:" + t,
-                                        "END:VCARD"}));
+    EXPECT_EQ(
+        unfolded_lines(text.substr(0, second - 1)),
+        (std::vector<std::string>{
+            "BEGIN:VCARD", "VERSION:4.0", "FN:Ada",
+            "NOTE:likes tea\\; and cake\\n\\nZcash addresses:\\nzcash:" + a + "\\nzcash:" + t, "END:VCARD"}));
     EXPECT_EQ(text.substr(second), "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Plain\r\nEND:VCARD\r\n\n");
 
     Book other;
@@ -256,12 +267,16 @@ TEST(ContactVCards, ImportMergesByNameSkipsWhatItCannotUseAndStopsAtABadAddress)
     const std::string text = "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Ada\r\nNOTE:  zcash:" + s + "  \\n\\n  " + a +
                              "\\n  keep my spaces \r\nX-ZCASH-ADDRESS:" + s + "\r\nX-ZCASH-ADDRESS:" + u +
                              "\r\nEND:VCARD\r\n"
-                             "BEGIN:VCARD\nVERSION:4.0\nNOTE:zcash:" + a + "\nEND:VCARD\n"
+                             "BEGIN:VCARD\nVERSION:4.0\nNOTE:zcash:" +
+                             a +
+                             "\nEND:VCARD\n"
                              "garbage before the end\nEND:VCARD\n"
                              "BEGIN:VCARD\nVERSION:4.0\nFN:NoAddress\nNOTE:just words\nEND:VCARD\n"
-                             "BEGIN:VCARD\nVERSION:4.0\nFN:Cy\nX-ZCASH-ADDRESS;VALUE=uri:" + s + "\nNOTE:" + u +
+                             "BEGIN:VCARD\nVERSION:4.0\nFN:Cy\nX-ZCASH-ADDRESS;VALUE=uri:" +
+                             s + "\nNOTE:" + u +
                              "\nEND:VCARD\n"
-                             "BEGIN:VCARD\nVERSION:4.0\nFN:Cy\nNOTE:zcash:" + a + "\n";
+                             "BEGIN:VCARD\nVERSION:4.0\nFN:Cy\nNOTE:zcash:" +
+                             a + "\n";
     const auto imported = contacts::import_contacts_vcard(b.c, main, text);
     ASSERT_EQ(imported.size(), 3u);
     EXPECT_EQ(imported[0].id, old.id);
@@ -280,10 +295,12 @@ TEST(ContactVCards, ImportMergesByNameSkipsWhatItCannotUseAndStopsAtABadAddress)
     EXPECT_EQ(listed[1].notes, "");
     {
         std::lock_guard lock(m);
-        EXPECT_EQ(std::count(logged.begin(), logged.end(), "Updating existing contact 'Ada' from vCard import"), 1);
-        EXPECT_EQ(std::count_if(logged.begin(), logged.end(),
-                                [](const std::string& l) { return l.starts_with("Skipping unparseable vCard: "); }),
-                  1);
+        EXPECT_EQ(
+            std::count(logged.begin(), logged.end(), "Updating existing contact 'Ada' from vCard import"), 1);
+        EXPECT_EQ(
+            std::count_if(logged.begin(), logged.end(),
+                          [](const std::string& l) { return l.starts_with("Skipping unparseable vCard: "); }),
+            1);
     }
     log::set_forwarder(nullptr);
 
@@ -291,7 +308,8 @@ TEST(ContactVCards, ImportMergesByNameSkipsWhatItCannotUseAndStopsAtABadAddress)
     const std::string failing = "BEGIN:VCARD\nVERSION:4.0\nFN:Dee\nNOTE:" + a +
                                 "\nEND:VCARD\nBEGIN:VCARD\nVERSION:4.0\nFN:Eve\nNOTE:" + a +
                                 "\nX-ZCASH-ADDRESS:not-an-address\nEND:VCARD\n";
-    EXPECT_EQ(error_of([&] { contacts::import_contacts_vcard(b.c, main, failing); }), "Not a valid Zcash address");
+    EXPECT_EQ(error_of([&] { contacts::import_contacts_vcard(b.c, main, failing); }),
+              "Not a valid Zcash address");
     const auto after = contacts::list_contacts(b.c);
     std::set<std::string> names;
     for (const auto& c : after)

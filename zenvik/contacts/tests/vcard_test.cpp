@@ -14,13 +14,14 @@ TEST(VCardText, WritesOneFixedCardWithEscapesAndFoldedLinesAndReadsItBack) {
                              "Gr\u00fcnwald, where the tickets for the 18:05 train to the coast are kept, "
                              "\u20ac 40 each";
     // The first NOTE line stops at 74 octets: the 75th is the second byte of "é".
-    const std::string expected = "BEGIN:VCARD\r\n"
-                                 "VERSION:4.0\r\n"
-                                 "FN:Ada Lovelace\\, Countess\\; \"Byron\"\r\n"
-                                 "NOTE:Tea at four\\; bring the notes\\, the spare key\\\\the map\\nthen: the caf\r\n"
-                                 " \u00e9 at Gr\u00fcnwald\\, where the tickets for the 18:05 train to the coast are k\r\n"
-                                 " ept\\, \u20ac 40 each\r\n"
-                                 "END:VCARD\r\n";
+    const std::string expected =
+        "BEGIN:VCARD\r\n"
+        "VERSION:4.0\r\n"
+        "FN:Ada Lovelace\\, Countess\\; \"Byron\"\r\n"
+        "NOTE:Tea at four\\; bring the notes\\, the spare key\\\\the map\\nthen: the caf\r\n"
+        " \u00e9 at Gr\u00fcnwald\\, where the tickets for the 18:05 train to the coast are k\r\n"
+        " ept\\, \u20ac 40 each\r\n"
+        "END:VCARD\r\n";
     const auto text = vcard::write_card(name, note);
     EXPECT_EQ(text, expected);
     std::size_t start = 0;
@@ -64,7 +65,8 @@ TEST(VCardText, EscapesAndUnescapesValues) {
 TEST(VCardText, FoldsLongLinesAndUnfoldsEveryContinuationForm) {
     const std::string ascii(200, 'a');
     const auto folded = vcard::fold_line(ascii);
-    EXPECT_EQ(folded, ascii.substr(0, 75) + "\r\n " + ascii.substr(75, 74) + "\r\n " + ascii.substr(149) + "\r\n");
+    EXPECT_EQ(folded,
+              ascii.substr(0, 75) + "\r\n " + ascii.substr(75, 74) + "\r\n " + ascii.substr(149) + "\r\n");
     EXPECT_EQ(vcard::fold_line(std::string(75, 'b')), std::string(75, 'b') + "\r\n");
 
     // Three-byte characters only: every cut falls at a character's start.
@@ -85,8 +87,9 @@ TEST(VCardText, FoldsLongLinesAndUnfoldsEveryContinuationForm) {
     EXPECT_EQ(joined, euros);
 
     // LF line ends, a tab continuation, a group prefix and parameters.
-    const auto card = vcard::parse_card("begin:vcard\nVERSION:4.0\nitem1.FN;LANGUAGE=en:Long\n\tname\n"
-                                        "NOTE;ALTID=\"a:b\":x\\Ny\r\n z\nX-ZCASH-ADDRESS;VALUE=uri:zcash:t1\nEND:VCARD");
+    const auto card =
+        vcard::parse_card("begin:vcard\nVERSION:4.0\nitem1.FN;LANGUAGE=en:Long\n\tname\n"
+                          "NOTE;ALTID=\"a:b\":x\\Ny\r\n z\nX-ZCASH-ADDRESS;VALUE=uri:zcash:t1\nEND:VCARD");
     EXPECT_EQ(card.first("FN"), "Longname");
     EXPECT_EQ(card.first("NOTE"), "x\nyz");
     ASSERT_EQ(card.properties.size(), 4u);
