@@ -1,9 +1,12 @@
 // The account operations of the bridge: each takes one pooled connection for its whole run.
 
 #include "account/account.h"
+#include "backup/account_io.h"
 #include "bridge_ops.h"
 #include "coin/coin.h"
 #include "db/queries.h"
+#include "db/schema.h"
+#include "io/crypt.h"
 #include "ledger/ledger.h"
 
 #include <cstdio>
@@ -15,6 +18,20 @@ using zenvik::coin::get_connection;
 using zenvik::coin::network;
 
 void dummy_export(SigningEvent) {}
+
+// The export is the account's document sealed under the passphrase; the engine writes no file.
+Bytes export_account(std::uint32_t account, std::string passphrase, Coin c) {
+    auto conn = get_connection(c);
+    auto document = zenvik::io::export_account(*conn, account);
+    try {
+        auto sealed = zenvik::io::encrypt(passphrase, document);
+        qvcommon::secureWipe(document.data(), document.size());
+        return Bytes(sealed.begin(), sealed.end());
+    } catch (const zenvik::io::CryptError& e) {
+        qvcommon::secureWipe(document.data(), document.size());
+        throw zenvik::bridge::EngineError(e.what());
+    }
+}
 
 std::optional<std::string> generate_next_change_address(Coin c) {
     auto conn = get_connection(c);
@@ -77,6 +94,21 @@ std::string get_exported_data(std::uint8_t kind, Coin c) {
 bool has_transparent_pub_key(Coin c) {
     auto conn = get_connection(c);
     return acc::has_transparent_pub_key(*conn, c.account);
+}
+
+// A wrong passphrase, or data that is no sealed export, fails before the database is touched.
+void import_account(std::string passphrase, Bytes data, Coin c) {
+    auto conn = get_connection(c);
+    qvcommon::SecureBytes document;
+    try {
+        document = zenvik::io::decrypt(passphrase, data);
+    } catch (const zenvik::io::CryptError& e) {
+        throw zenvik::bridge::EngineError(e.what());
+    }
+    zenvik::io::import_account(*conn, document);
+    // The export carries no Sapling address; without this the new account's addresses would fail to read
+    // until the database is next opened.
+    zenvik::db::migrate_sapling_addresses(network(c), *conn);
 }
 
 std::vector<std::string> list_owned_addresses(Coin c) {

@@ -9,6 +9,8 @@
 
 #include "qvcommon/encoding.h"
 
+#include <algorithm>
+
 using namespace zenvik;
 using namespace zenvik::test;
 using zcash_protocol::NetworkType;
@@ -159,6 +161,62 @@ TEST(AccountKeyOperations, TheBridgeCarriesTheKeysTheExportAndTheSigningEvent) {
     EXPECT_TRUE(success<std::optional<std::string>>(call_async(54, Args() << c)));
     EXPECT_EQ(failure(call_async(119, Args() << new_account_record("t1nothing") << c)).second,
               "Unsupported key");
+    coin::close_pool(c.dbFilepath);
+}
+
+TEST(AccountExport, ASealedExportComesBackAsANewAccountOnlyWithItsPassphrase) {
+    TempDir dir;
+    wire::Coin c = api::coin::coin_open_database(api::coin::coin_new(0), dir.file("export.db"), std::nullopt);
+    auto na = new_account_record(kPhrase);
+    na.passphrase = "words";
+    const auto id = success<std::uint32_t>(call_async(119, Args() << na << c));
+    const auto sealed = success<wire::Bytes>(call_async(43, Args() << id << std::string("secret pass") << c));
+    const std::string phrase_text(kPhrase);
+    EXPECT_EQ(std::search(sealed.begin(), sealed.end(), phrase_text.begin(), phrase_text.end()), sealed.end())
+        << "the phrase never leaves in the clear";
+    const auto accounts = [&] {
+        auto conn = coin::get_connection(c);
+        auto s = conn->prepare("SELECT COUNT(*) FROM accounts");
+        s.step();
+        return s.i64(0);
+    };
+    const auto key_rows = [&] {
+        auto conn = coin::get_connection(c);
+        auto s = conn->prepare("SELECT (SELECT COUNT(*) FROM sapling_accounts) + (SELECT COUNT(*) FROM "
+                               "orchard_accounts) + (SELECT COUNT(*) FROM transparent_address_accounts)");
+        s.step();
+        return s.i64(0);
+    };
+    const auto rows_before = key_rows();
+    for (const auto& [passphrase, data] : {std::pair<std::string, wire::Bytes>{"another pass", sealed},
+                                           {"secret pass", wire::Bytes{1, 2, 3}}}) {
+        const auto [action, text] = failure(call_async(83, Args() << passphrase << data << c));
+        EXPECT_EQ(action, 1);
+        EXPECT_FALSE(text.empty());
+        EXPECT_EQ(accounts(), 1) << "nothing imported";
+        EXPECT_EQ(key_rows(), rows_before);
+    }
+    success_void(call_async(83, Args() << std::string("secret pass") << sealed << c));
+    ASSERT_EQ(accounts(), 2);
+    std::uint32_t copy = 0;
+    {
+        auto conn = coin::get_connection(c);
+        auto s = conn->prepare("SELECT MAX(id_account) FROM accounts");
+        s.step();
+        copy = s.u32(0);
+    }
+    ASSERT_NE(copy, id);
+    EXPECT_EQ(api::account::get_account_ufvk(copy, 7, c), api::account::get_account_ufvk(id, 7, c));
+    EXPECT_EQ(api::account::get_account_seed(copy, c)->phrase, "words");
+    EXPECT_EQ(api::account::get_addresses(7,
+                                          [&] {
+                                              auto other = c;
+                                              other.account = copy;
+                                              return other;
+                                          }())
+                  .ua,
+              api::account::get_account_addresses(id, 7, c).ua);
+    EXPECT_EQ(failure(call_async(43, Args() << std::uint32_t(99) << std::string("p") << c)).first, 1);
     coin::close_pool(c.dbFilepath);
 }
 
