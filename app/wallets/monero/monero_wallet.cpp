@@ -370,7 +370,11 @@ QCoro::Task<int> MoneroWallet::getNodeHeight() const {
 }
 
 QCoro::Task<void> MoneroWallet::save() {
+    // Taken before the first wait: the engine may be gone when a wait ends.
+    const std::shared_ptr<bool> alive = m_alive;
     co_await m_walletAddresses->updateUsedSubaddress();
+    if (!*alive)
+        co_return;
     if (autoGenerateSubaddress.get()) {
         const auto account = m_walletAddresses->account.get();
         int index = 0;
@@ -380,9 +384,12 @@ QCoro::Task<void> MoneroWallet::save() {
             label = account->label;
         }
         co_await m_walletAddresses->updateUnusedSubaddress(index, label);
+        if (!*alive)
+            co_return;
     }
     co_await m_walletAddresses->updateAddressesInBox();
-    const std::shared_ptr<bool> alive = m_alive;
+    if (!*alive)
+        co_return;
     const QString name = walletInfo()->name;
     co_await store();
     if (!*alive)
