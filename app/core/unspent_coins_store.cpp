@@ -49,7 +49,8 @@ std::vector<UnspentCoinsStore::Entry> UnspentCoinsStore::entriesOf(const QString
     return out;
 }
 
-std::vector<UnspentCoinsStore::SharedEntry> UnspentCoinsStore::sharedEntriesOf(const QString& walletId) const {
+std::vector<UnspentCoinsStore::SharedEntry>
+UnspentCoinsStore::sharedEntriesOf(const QString& walletId) const {
     std::vector<SharedEntry> out;
     const Decoded& all = decoded();
     const auto positions = all.byWallet.constFind(walletId);

@@ -35,6 +35,8 @@ public:
     // not change the store.
     void forEachOf(const QString& walletId,
                    const std::function<void(std::int64_t, const UnspentCoinsInfo&)>& visit) const;
+    // Changes with every write to the box.
+    std::uint64_t revision() const { return m_box->revision(); }
     std::int64_t add(const UnspentCoinsInfo& record);
     // As one write: a refresh that finds many new coins waits for the disk once.
     void addAll(const std::vector<UnspentCoinsInfo>& records);

@@ -2,10 +2,12 @@
 // One unspent output of a Bitcoin-family wallet, with the address record that owns it.
 
 #include "core/unspent.h"
+#include "core/unspent_coins_info.h"
 #include "wallets/bitcoin/addresses/bitcoin_address_record.h"
 
 #include <QJsonObject>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -27,6 +29,10 @@ public:
     std::shared_ptr<BaseBitcoinAddressRecord> addressRecord;
     std::optional<int> confirmations;
     std::optional<bool> isHogEx;
+    // The user's stored record of this coin as the engine last matched it, and the revision of the coin
+    // store it was matched at: a balance update finds it again without a look-up while the store stays.
+    std::shared_ptr<const UnspentCoinsInfo> matchedRecord;
+    std::uint64_t matchedRevision = 0;
 };
 
 // A received silent-payment output: its taproot record, and the tweaks that give its spending key.

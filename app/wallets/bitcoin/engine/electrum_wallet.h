@@ -357,6 +357,8 @@ protected:
     void removeUnspentCoinsOf(const QSet<QString>& transactionIds);
     void reportError(const QString& text);
     void setSyncStatus(SyncStatusPtr status);
+    // This wallet's first stored record of the coin's output, as a scan in box order finds it; none: none.
+    const UnspentCoinsInfo* storedCoinOf(const BitcoinUnspent& coin) const;
     // For coin classes that add coins of their own after the Electrum ones.
     std::vector<std::shared_ptr<BitcoinUnspent>>& mutableUnspentCoins() { return m_unspentCoins; }
 
@@ -527,8 +529,29 @@ private:
     qint64 m_currentChainTip = 0;
 
     std::vector<std::shared_ptr<BitcoinUnspent>> m_unspentCoins;
-    std::map<QString, QSet<QString>> m_countedCoinsByAddress;
+    // An output as the coin records name it (transaction hash and index), compared and hashed without
+    // building its text key.
+    struct OutputRef {
+        QString hash;
+        int vout = 0;
+        friend bool operator==(const OutputRef&, const OutputRef&) = default;
+        friend size_t qHash(const OutputRef& o, size_t seed = 0) { return qHashMulti(seed, o.hash, o.vout); }
+    };
+    QHash<QString, QSet<OutputRef>> m_countedCoinsByAddress;
     bool m_unspentsLoaded = false;
+    // This wallet's stored coin records by output (the first of each, as a scan in box order finds it)
+    // and every output they name, as of one revision of the store: an update looks them up for thousands
+    // of coins several times between two changes.
+    struct StoredCoinIndex {
+        bool built = false;
+        std::uint64_t revision = 0;
+        QString walletId;
+        std::vector<UnspentCoinsStore::SharedEntry> records;
+        QHash<OutputRef, std::shared_ptr<const UnspentCoinsInfo>> byOutput;
+        QSet<QString> known;
+    };
+    const StoredCoinIndex& storedCoinIndex() const;
+    mutable StoredCoinIndex m_storedCoinIndex;
 
     std::unique_ptr<ScanWorker> m_scanWorker;
     std::shared_ptr<ElectrumSubject> m_chainTipSubject;

@@ -204,7 +204,7 @@ QCoro::Task<void> ElectrumWalletBase::updateAllUnspents() {
             continue;
         r->balance = 0;
         if (auto it = m_countedCoinsByAddress.find(r->address); it != m_countedCoinsByAddress.end())
-            it->second.clear();
+            it->clear();
         records.push_back(r);
     }
 
@@ -277,44 +277,66 @@ QCoro::Task<void> ElectrumWalletBase::updateAllUnspents() {
 QCoro::Task<void> ElectrumWalletBase::updateCoins(std::vector<std::shared_ptr<BitcoinUnspent>> coins) {
     if (!m_coinsStore)
         co_return;
-    // The first record of each output, as a scan in box order would find it.
-    const auto records = m_coinsStore->entriesOf(walletInfo()->id);
-    QHash<QString, const UnspentCoinsInfo*> byOutput;
-    QSet<QString> known;
-    for (const auto& [_, record] : records) {
-        const QString key = coinKey(record->hash(), record->vout());
-        if (!byOutput.contains(key))
-            byOutput.insert(key, record.get());
-        known.insert(key);
-    }
+    const StoredCoinIndex& index = storedCoinIndex();
+    const auto& byOutput = index.byOutput;
+    // Shared with the index until a new coin is added to it.
+    QSet<QString> known = index.known;
     std::vector<std::shared_ptr<BitcoinUnspent>> unrecorded;
     for (const auto& coin : coins) {
-        const auto match = byOutput.constFind(coinKey(coin->hash(), coin->vout()));
+        // The output is also the coin's identity among those counted at its address.
+        const OutputRef output{coin->hash(), coin->vout()};
+        const auto match = byOutput.constFind(output);
         if (match == byOutput.constEnd()) {
             unrecorded.push_back(coin);
             continue;
         }
         const UnspentCoinsInfo& info = **match;
+        coin->matchedRecord = *match;
+        coin->matchedRevision = index.revision;
         coin->setIsFrozen(info.isFrozen);
         coin->setIsSending(info.isSending);
         coin->setNote(info.note);
         if (isSilentPayment(*coin) || !coin->addressRecord)
             continue;
-        if (m_countedCoinsByAddress[coin->address()].contains(coin->identity()))
-            continue;
-        m_countedCoinsByAddress[coin->address()].insert(coin->identity());
-        coin->addressRecord->balance += info.value();
+        QSet<OutputRef>& counted = m_countedCoinsByAddress[coin->address()];
+        const qsizetype before = counted.size();
+        counted.insert(output);
+        if (counted.size() != before)
+            coin->addressRecord->balance += info.value();
     }
     addCoinInfos(unrecorded, known);
 }
 
-QSet<QString> ElectrumWalletBase::storedCoinKeys() const {
-    QSet<QString> keys;
-    if (m_coinsStore) {
-        for (const auto& [_, record] : m_coinsStore->entriesOf(walletInfo()->id))
-            keys.insert(coinKey(record->hash(), record->vout()));
+const ElectrumWalletBase::StoredCoinIndex& ElectrumWalletBase::storedCoinIndex() const {
+    StoredCoinIndex& index = m_storedCoinIndex;
+    const QString& walletId = walletInfo()->id;
+    const std::uint64_t revision = m_coinsStore->revision();
+    if (index.built && index.revision == revision && index.walletId == walletId)
+        return index;
+    index = StoredCoinIndex{true, revision, walletId, m_coinsStore->sharedEntriesOf(walletId), {}, {}};
+    index.byOutput.reserve(qsizetype(index.records.size()));
+    index.known.reserve(qsizetype(index.records.size()));
+    for (const auto& [_, record] : index.records) {
+        const OutputRef output{record->hash(), record->vout()};
+        if (!index.byOutput.contains(output))
+            index.byOutput.insert(output, record);
+        index.known.insert(coinKey(output.hash, output.vout));
     }
-    return keys;
+    return index;
+}
+
+const UnspentCoinsInfo* ElectrumWalletBase::storedCoinOf(const BitcoinUnspent& coin) const {
+    if (!m_coinsStore)
+        return nullptr;
+    const StoredCoinIndex& index = storedCoinIndex();
+    if (coin.matchedRecord && coin.matchedRevision == index.revision)
+        return coin.matchedRecord.get();
+    const auto found = index.byOutput.constFind(OutputRef{coin.hash(), coin.vout()});
+    return found == index.byOutput.constEnd() ? nullptr : found->get();
+}
+
+QSet<QString> ElectrumWalletBase::storedCoinKeys() const {
+    return m_coinsStore ? storedCoinIndex().known : QSet<QString>();
 }
 
 void ElectrumWalletBase::addCoinInfo(const BitcoinUnspent& coin) {
@@ -355,7 +377,7 @@ void ElectrumWalletBase::refreshUnspentCoinsInfo() {
         QSet<QString> held;
         for (const auto& coin : m_unspentCoins)
             held.insert(comparableKey(*coin));
-        for (const auto& [key, record] : m_coinsStore->entriesOf(walletInfo()->id)) {
+        for (const auto& [key, record] : m_coinsStore->sharedEntriesOf(walletInfo()->id)) {
             if (record->isFrozen || isMwebAddress(record->address(), *m_network))
                 continue;
             if (!held.contains(comparableKey(*record)))
@@ -521,7 +543,7 @@ QCoro::Task<ElectrumBalance> ElectrumWalletBase::fetchBalances() {
     }
     if (m_coinsStore) {
         // Only this wallet's frozen records count, and only for coins it holds now.
-        for (const auto& [_, info] : m_coinsStore->entriesOf(walletInfo()->id)) {
+        for (const auto& [_, info] : m_coinsStore->sharedEntriesOf(walletInfo()->id)) {
             if (!info->isFrozen)
                 continue;
             for (const auto& coin : m_unspentCoins) {

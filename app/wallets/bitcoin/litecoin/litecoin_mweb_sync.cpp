@@ -65,8 +65,21 @@ std::shared_ptr<const std::vector<MwebUtxo>> LitecoinWallet::mwebUtxos() const {
     for (const auto& value : box->values())
         if (const auto record = value.as<MwebUtxo>())
             records->push_back(*record);
-    m_utxoCache = {box.get(), box->revision(), records};
+    m_utxoCache = {box.get(), box->revision(), records, nullptr};
     return records;
+}
+
+std::shared_ptr<const std::vector<std::string>> LitecoinWallet::unspentMinedIds() const {
+    const auto utxos = mwebUtxos();
+    if (m_utxoCache.records == utxos && m_utxoCache.unspentMinedIds)
+        return m_utxoCache.unspentMinedIds;
+    auto ids = std::make_shared<std::vector<std::string>>();
+    for (const auto& utxo : *utxos)
+        if (utxo.height > 0 && !utxo.spent)
+            ids->push_back(utxo.outputId.toStdString());
+    if (m_utxoCache.records == utxos)
+        m_utxoCache.unspentMinedIds = ids;
+    return ids;
 }
 
 bool LitecoinWallet::followsMweb() const {
@@ -548,10 +561,10 @@ QCoro::Task<void> LitecoinWallet::checkMwebUtxosSpent() {
     if (!box)
         co_return;
     SpentRequest request;
-    const auto utxos = mwebUtxos();
-    for (const auto& utxo : *utxos)
-        if (utxo.height > 0 && !utxo.spent)
-            request.add_output_id(utxo.outputId.toStdString());
+    const auto asked = unspentMinedIds();
+    request.mutable_output_id()->Reserve(int(asked->size()));
+    for (const std::string& id : *asked)
+        request.add_output_id(id);
     if (request.output_id_size() == 0)
         co_return;
     const SpentResponse answer = co_await m_mweb->spent(std::move(request));
@@ -893,22 +906,15 @@ QCoro::Task<ElectrumBalance> LitecoinWallet::fetchBalances() {
     }
     std::vector<std::shared_ptr<BitcoinUnspent>> unrecorded;
     const QString walletId = walletInfo()->id;
-    const auto stored = unspentCoinsStore().entriesOf(walletId);
+    const auto stored = unspentCoinsStore().sharedEntriesOf(walletId);
     const auto matches = [&](const UnspentCoinsInfo& info, const BitcoinUnspent& coin) {
         return info.walletId.contains(walletId) && info.hash().contains(coin.hash()) &&
                info.vout() == coin.vout();
     };
     // A coin's record by its exact key, at once; only a coin without one is looked for by the rule's wider
     // match (a record whose texts merely contain the coin's), which takes a scan.
-    QHash<QString, const UnspentCoinsInfo*> exact;
-    for (const auto& [_, info] : stored) {
-        const QString key = info->hash() + QLatin1Char(':') + QString::number(info->vout());
-        if (!exact.contains(key) && info->walletId.contains(walletId))
-            exact.insert(key, info.get());
-    }
     for (const auto& coin : unspentCoins()) {
-        const auto quick = exact.constFind(coin->hash() + QLatin1Char(':') + QString::number(coin->vout()));
-        const UnspentCoinsInfo* found = quick != exact.constEnd() ? *quick : nullptr;
+        const UnspentCoinsInfo* found = storedCoinOf(*coin);
         if (!found)
             for (const auto& [_, info] : stored)
                 if (matches(*info, *coin)) {

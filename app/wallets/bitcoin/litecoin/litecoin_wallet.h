@@ -270,7 +270,10 @@ private:
         const qvbox::Box* box = nullptr;
         std::uint64_t revision = 0;
         std::shared_ptr<const std::vector<MwebUtxo>> records;
+        // The ids of the mined outputs not marked spent, as the daemon is asked about them at each check.
+        std::shared_ptr<const std::vector<std::string>> unspentMinedIds;
     };
+    std::shared_ptr<const std::vector<std::string>> unspentMinedIds() const;
     mutable UtxoCache m_utxoCache;
     bool m_processingUtxos = false;
     bool m_tickRunning = false;

@@ -590,6 +590,39 @@ TEST_F(EngineTest, RecordsOfAnotherWalletNeverApply) {
     EXPECT_EQ(coins->entriesOf(other).size(), 2u);
 }
 
+// The user's marks are read from the store as of its latest change: an update after a mark is set or taken
+// away through the store shows it, however many updates read the store before.
+TEST_F(EngineTest, AMarkChangedInTheStoreCountsAtTheNextUpdate) {
+    makeWallet();
+    setTip(10);
+    const auto a = fund(receive(BitcoinAddressType::p2wpkh), 1000, 5);
+    connect(server.port());
+    sync();
+    const QString walletId = wallet->walletInfo()->id;
+    const auto markOf = [&] {
+        EXPECT_EQ(wallet->unspentCoins().size(), 1u);
+        return wallet->unspentCoins().empty()
+                   ? std::make_pair(false, QString())
+                   : std::make_pair(wallet->unspentCoins()[0]->isFrozen(), wallet->unspentCoins()[0]->note());
+    };
+    runTask(wallet->updateAllUnspents());
+    EXPECT_EQ(markOf(), std::make_pair(false, QString()));
+    for (const bool frozen : {true, false, true}) {
+        SCOPED_TRACE(frozen);
+        const auto records = coins->entriesOf(walletId);
+        ASSERT_EQ(records.size(), 1u);
+        UnspentCoinsInfo changed = *records.front().second;
+        changed.isFrozen = frozen;
+        changed.note = frozen ? QStringLiteral("kept") : QString();
+        coins->put(records.front().first, changed);
+        runTask(wallet->updateAllUnspents());
+        EXPECT_EQ(markOf(), std::make_pair(frozen, changed.note));
+        runTask(wallet->updateAllUnspents());
+        EXPECT_EQ(markOf(), std::make_pair(frozen, changed.note));
+    }
+    (void)a;
+}
+
 TEST_F(EngineTest, ALaggingHistoryDeletesOnlyAfterTwoMissesAMinuteApart) {
     makeWallet();
     setTip(10);

@@ -108,10 +108,17 @@ TEST(UnspentCoinsStoreTest, SharedRecordsStayAsReadWhenTheStoreChanges) {
 
     const auto held = store.sharedEntriesOf("w1");
     ASSERT_EQ(held.size(), 2u);
+    // Reads leave the revision where it is; every write moves it on.
+    const std::uint64_t read = store.revision();
+    (void)store.entriesOf("w1");
+    EXPECT_EQ(store.revision(), read);
     UnspentCoinsInfo frozen = *held[0].second;
     frozen.isFrozen = true;
     store.put(held[0].first, frozen);
+    const std::uint64_t written = store.revision();
+    EXPECT_NE(written, read);
     store.removeAll({held[1].first});
+    EXPECT_NE(store.revision(), written);
     EXPECT_FALSE(held[0].second->isFrozen);
     EXPECT_EQ(held[1].second->hash(), QStringLiteral("a1"));
     const auto now = store.sharedEntriesOf("w1");
