@@ -511,9 +511,13 @@ QCoro::Task<void> MoneroAccountList::update() {
 }
 
 QCoro::Task<void> MoneroAccountList::addAccount(QString label) {
+    // The list may be gone when the store resumes this frame.
+    const std::shared_ptr<bool> alive = m_alive;
     if (void* w = currentWallet())
         DRAZMEL(MONERO_Wallet_addSubaddressAccount)(w, label.toUtf8().constData());
     co_await store();
+    if (!*alive)
+        co_return;
     co_await update();
 }
 
@@ -523,7 +527,10 @@ QCoro::Task<void> MoneroAccountList::setLabelAccount(int accountIndex, QString l
     (m_accountList, static_cast<std::uint32_t>(accountIndex), label.toUtf8().constData());
     cachedAccounts().erase(currentWalletKey());
     refresh();
+    const std::shared_ptr<bool> alive = m_alive;
     co_await store();
+    if (!*alive)
+        co_return;
     co_await update();
 }
 
@@ -563,8 +570,11 @@ QCoro::Task<void> MoneroSubaddressList::update(int accountIndex) {
 }
 
 QCoro::Task<void> MoneroSubaddressList::addSubaddress(int accountIndex, QString label) {
+    const std::shared_ptr<bool> alive = m_alive;
     addSubaddressNative(accountIndex, label);
     co_await store();
+    if (!*alive)
+        co_return;
     co_await update(accountIndex);
 }
 
@@ -574,7 +584,10 @@ QCoro::Task<void> MoneroSubaddressList::setLabelSubaddress(int accountIndex, int
         DRAZMEL(MONERO_Wallet_setSubaddressLabel)
     (w, static_cast<std::uint32_t>(accountIndex), static_cast<std::uint32_t>(addressIndex),
      label.toUtf8().constData());
+    const std::shared_ptr<bool> alive = m_alive;
     co_await store();
+    if (!*alive)
+        co_return;
     co_await update(accountIndex);
 }
 

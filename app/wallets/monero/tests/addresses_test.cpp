@@ -105,6 +105,47 @@ TEST_F(MoneroAddresses, AccountsCarryTheirLabelsAndANewOneIsListedAfterItIsAdded
     EXPECT_EQ(list.accounts[1].label, QStringLiteral("holidays"));
 }
 
+QCoro::Task<void> counted(QCoro::Task<void> task, int* finished) {
+    co_await std::move(task);
+    ++*finished;
+}
+
+// The sanitizer build sees a list read after it is gone: each change stores the wallet on a worker first.
+TEST_F(MoneroAddresses, ListsGoneWhileTheirChangeIsStoredAreNotReadAgain) {
+    createWallet(QStringLiteral("gone"));
+    std::atomic<bool> release{false};
+    std::atomic<int> storing{0};
+    // Whatever happens, the blocked stores are let go and the native calls come back.
+    struct Restore {
+        std::atomic<bool>& release;
+        ~Restore() {
+            release = true;
+            setWalletCalls({});
+        }
+    } restore{release};
+    setWalletCalls(WalletCalls{[](std::uintptr_t) { return true; }, {},
+                               [&](std::uintptr_t) {
+                                   ++storing;
+                                   while (!release)
+                                       QThread::msleep(1);
+                                   return true;
+                               },
+                               {}});
+    int finished = 0;
+    std::vector<QCoro::Task<void>> changes;
+    {
+        auto accounts = std::make_unique<MoneroAccountList>();
+        auto subaddresses = std::make_unique<MoneroSubaddressList>();
+        changes.push_back(counted(accounts->addAccount(QStringLiteral("a")), &finished));
+        changes.push_back(counted(accounts->setLabelAccount(0, QStringLiteral("b")), &finished));
+        changes.push_back(counted(subaddresses->addSubaddress(0, QStringLiteral("c")), &finished));
+        changes.push_back(counted(subaddresses->setLabelSubaddress(0, 0, QStringLiteral("d")), &finished));
+        ASSERT_TRUE(qv::test::waitUntil([&] { return storing > 0; }));
+    }
+    release = true;
+    EXPECT_TRUE(qv::test::waitUntil([&] { return finished == 4; }));
+}
+
 TEST_F(MoneroAddresses, TheAddressBookHoldsEverySubaddressOfEveryAccount) {
     void* native = createWallet(QStringLiteral("book"));
     addSubaddresses(native, 1);
