@@ -36,16 +36,12 @@ std::vector<UnspentCoinsStore::Entry> UnspentCoinsStore::decode() const {
 }
 
 std::vector<UnspentCoinsStore::Entry> UnspentCoinsStore::entriesOf(const QString& walletId) const {
+    // Copies of the shared records, which their callers may change.
+    const std::vector<SharedEntry> shared = sharedEntriesOf(walletId);
     std::vector<Entry> out;
-    const Decoded& all = decoded();
-    const auto positions = all.byWallet.constFind(walletId);
-    if (positions == all.byWallet.constEnd())
-        return out;
-    out.reserve(positions->size());
-    for (const std::size_t i : *positions) {
-        const auto& [key, record] = all.entries[i];
+    out.reserve(shared.size());
+    for (const auto& [key, record] : shared)
         out.emplace_back(key, std::make_shared<UnspentCoinsInfo>(*record));
-    }
     return out;
 }
 
