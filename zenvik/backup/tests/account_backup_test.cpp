@@ -498,6 +498,20 @@ TEST(AccountBackup, ARefusedImportChangesNoTable) {
     EXPECT_EQ(target.count("SELECT count(*) FROM accounts"), 1);
 }
 
+// A small file must not expand without bound: the decoder stops at its limit, whatever the frame declares.
+TEST(AccountBackup, AFrameThatExpandsPastTheLimitIsRefused) {
+    const std::string text(200000, 'x');
+    const auto frame = io::compress_frame(text);
+    ASSERT_LT(frame.size(), 1000u);
+    EXPECT_EQ(io::decompress_stream(frame, text.size()).size(), text.size());
+    try {
+        io::decompress_stream(frame, text.size() - 1);
+        ADD_FAILURE() << "a text over the limit was decoded";
+    } catch (const std::exception& e) {
+        EXPECT_NE(std::string(e.what()).find("longer than 199999 bytes"), std::string::npos) << e.what();
+    }
+}
+
 TEST(AccountBackup, TheExportIsOneZstdFrameOfTheCompactDocumentThatTheZstdProgramReads) {
     Database source;
     const auto account = build_account(source.c, "Savings");
