@@ -271,7 +271,8 @@ TEST_F(HttpsClientTest, AServerThatNeverAnswersTimesOut) {
     stall.stall = true;
     server.answer("/stall", stall);
     HttpsSettings settings;
-    settings.request_timeout = std::chrono::milliseconds(300);
+    // Long enough for the handshake on a loaded machine: the request must reach the server before it stalls.
+    settings.request_timeout = std::chrono::seconds(2);
     const HttpsClient impatient(settings, server.certificate_pem());
     EXPECT_EQ(failure_of(impatient, server.url("/stall")), HttpsFailure::timeout);
     EXPECT_EQ(server.requests("/stall"), 1);

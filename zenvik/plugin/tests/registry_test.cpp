@@ -168,7 +168,11 @@ TEST_F(PluginRegistry, RemovalDeletesTheRowItsFolderAndItsCompiledScript) {
 
 TEST_F(PluginRegistry, ARelativeFolderInARowIsNeverDeleted) {
     // The folder is named relative to the working directory of the process: not ours to delete.
-    const std::filesystem::path cwd = std::filesystem::current_path();
+    // Back to the first working directory whatever fails, so that later tests do not run in this folder.
+    struct Restore {
+        std::filesystem::path cwd = std::filesystem::current_path();
+        ~Restore() { std::filesystem::current_path(cwd); }
+    } restore;
     std::filesystem::current_path(dir.path());
     std::filesystem::create_directories("relative/inner");
     PluginRow r = row("b", "Beta", R"(["other"])", "");
@@ -176,7 +180,6 @@ TEST_F(PluginRegistry, ARelativeFolderInARowIsNeverDeleted) {
     write(r);
     remove_plugin(c, "b");
     EXPECT_TRUE(std::filesystem::exists(dir.file("relative/inner")));
-    std::filesystem::current_path(cwd);
 }
 
 TEST_F(PluginRegistry, WithoutAnOpenDatabaseEachOperationFailsAndTheIndexStays) {
