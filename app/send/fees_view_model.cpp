@@ -78,7 +78,8 @@ QList<const TransactionPriority*> priorityForWalletType(WalletType type, std::op
 }
 
 FeesViewModel::FeesViewModel(std::shared_ptr<AppStore> appStore)
-    : WalletChangeListenerViewModel(appStore), walletType([this] { return wallet.get()->type(); }),
+    : WalletChangeListenerViewModel(appStore), feesWallet(_wallet.get()),
+      walletType([this] { return feesWallet.get()->type(); }),
       hasFees(
           [this] { return walletType.get() != WalletType::nano && walletType.get() != WalletType::banano; }),
       hasFeesPriority([this] { return !priorityForWalletType(walletType.get(), chainId()).isEmpty(); }),
@@ -97,8 +98,13 @@ FeesViewModel::FeesViewModel(std::shared_ptr<AppStore> appStore)
         setTransactionPriority(offered.first());
 }
 
+void FeesViewModel::onWalletChange(const std::shared_ptr<WalletBase>& newWallet) {
+    if (newWallet)
+        reactive::runInAction([&] { feesWallet.set(newWallet); });
+}
+
 std::optional<int> FeesViewModel::chainId() const {
-    const std::shared_ptr<WalletBase>& current = wallet.get();
+    const std::shared_ptr<WalletBase>& current = feesWallet.get();
     return isEvmWalletType(current->type()) ? current->chainId() : std::nullopt;
 }
 
@@ -119,7 +125,7 @@ std::optional<int> FeesViewModel::maxCustomFeeRate() const {
     Bitcoin* proxy = bitcoin();
     if (walletType.get() != WalletType::bitcoin || !proxy)
         return std::nullopt;
-    return proxy->getMaxCustomFeeRate(*wallet.get());
+    return proxy->getMaxCustomFeeRate(*feesWallet.get());
 }
 
 bool FeesViewModel::isLowFee() const {
@@ -201,7 +207,7 @@ QString FeesViewModel::displayFeeRate(const TransactionPriority& priority,
     const WalletType type = walletType.get();
     if (!proxy || !isElectrumWalletType(type))
         return priority.toString();
-    WalletBase& current = *wallet.get();
+    WalletBase& current = *feesWallet.get();
     const int rate = proxy->getFeeRate(current, priority);
     if (type == WalletType::bitcoin) {
         if (const auto* bitcoinPriority = dynamic_cast<const BitcoinTransactionPriority*>(&priority))

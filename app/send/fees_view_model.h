@@ -31,6 +31,9 @@ public:
     // a new send), and a priority the wallet's list does not hold becomes the list's first.
     explicit FeesViewModel(std::shared_ptr<AppStore> appStore);
 
+    // The wallet the fees are for: the current one, and the last one while none is current (a closing
+    // wallet leaves the page's cells reading it until the page goes).
+    reactive::Observable<std::shared_ptr<WalletBase>> feesWallet;
     reactive::Computed<WalletType> walletType;
     // Nano and Banano have no fees.
     reactive::Computed<bool> hasFees;
@@ -61,6 +64,9 @@ public:
     std::optional<int> getCustomPriorityIndex(const QList<const TransactionPriority*>& priorities) const;
 
     QString toString() const;
+
+protected:
+    void onWalletChange(const std::shared_ptr<WalletBase>& newWallet) override;
 
 private:
     std::optional<int> chainId() const;

@@ -8,6 +8,8 @@
 #include "send/fees_view_model.h"
 #include "send/send_registrations.h"
 
+#include <qvreactive/reaction.h>
+
 #include <gtest/gtest.h>
 
 namespace qv {
@@ -252,6 +254,25 @@ TEST_F(FeesViewModelTest, TheSendModuleMakesANewOneForEachPage) {
     EXPECT_NE(registry.get<FeesViewModel>(), first);
     EXPECT_EQ(first->walletType.get(), WalletType::dogecoin);
     EXPECT_EQ(first->transactionPriority(), &DogecoinTransactionPriority::fast());
+}
+
+// Closing the wallet with the send page open: the cells that follow the wallet type keep answering for the
+// last wallet instead of reading a null one, and follow the next wallet made current.
+TEST_F(FeesViewModelTest, CellsKeepTheLastWalletWhileNoneIsCurrentAndFollowTheNext) {
+    auto vm = open(WalletType::bitcoin, &BitcoinTransactionPriority::medium());
+    std::vector<WalletType> seen;
+    const reactive::Disposer watching = reactive::autorun([&] {
+        seen.push_back(vm->walletType.get());
+        (void)vm->hasFeesPriority.get();
+        (void)vm->isElectrumWallet.get();
+    });
+    appStore->wallet.set(nullptr);
+    EXPECT_EQ(vm->walletType.get(), WalletType::bitcoin);
+    EXPECT_TRUE(vm->isElectrumWallet.get());
+    EXPECT_NE(vm->transactionPriority(), nullptr);
+    appStore->wallet.set(std::make_shared<ChainWallet>(WalletType::litecoin));
+    EXPECT_EQ(vm->walletType.get(), WalletType::litecoin);
+    EXPECT_EQ(seen, (std::vector<WalletType>{WalletType::bitcoin, WalletType::litecoin}));
 }
 
 } // namespace
