@@ -64,11 +64,12 @@ public:
     // The folder of the child's state and cache.
     const std::string& directory() const;
 
+    // Made only by get_tor_client; the state stays inside the engine's Tor code.
     struct Impl;
+    explicit TorClient(std::unique_ptr<Impl> impl);
 
 private:
-    friend boost::asio::awaitable<std::shared_ptr<TorClient>> get_tor_client();
-    explicit TorClient(std::unique_ptr<Impl> impl);
+    friend class TorLock;
     std::unique_ptr<Impl> m_impl;
 };
 
