@@ -144,8 +144,9 @@ public:
     boost::asio::awaitable<bool> send(T item) {
         if (!is_open())
             co_return false;
-        auto [ec] = co_await m_state->channel.async_send(boost::system::error_code{},
-                                                         std::optional<T>(std::move(item)),
+        // Named rather than a temporary of the co_await: g++ 12 destroys such temporaries twice.
+        std::optional<T> value(std::move(item));
+        auto [ec] = co_await m_state->channel.async_send(boost::system::error_code{}, std::move(value),
                                                          boost::asio::as_tuple(boost::asio::use_awaitable));
         co_return !ec && !m_state->receiver_gone;
     }
@@ -157,7 +158,8 @@ public:
         auto state = std::move(m_state);
         if (state->receiver_gone)
             co_return;
-        auto [ec] = co_await state->channel.async_send(boost::system::error_code{}, std::optional<T>(),
+        std::optional<T> end;
+        auto [ec] = co_await state->channel.async_send(boost::system::error_code{}, std::move(end),
                                                        boost::asio::as_tuple(boost::asio::use_awaitable));
         (void)ec;
     }
