@@ -580,14 +580,15 @@ ChainBytes ZcashChain::sign_p2pkh(const zp::Hash32& digest) const {
     return script;
 }
 
-FaucetPayment ZcashChain::pay(const std::vector<Recipient>& recipients, std::uint64_t fee) {
+FaucetPayment ZcashChain::pay(const std::vector<Recipient>& recipients, const PayOptions& options) {
+    const std::uint64_t fee = options.fee;
     const std::uint32_t height = tip_height() + 1;
     zp::Transaction tx;
     tx.version = tx_version(height);
     tx.overwintered = true;
     tx.version_group_id = tx.version == 6 ? zp::kV6VersionGroupId : zp::kV5VersionGroupId;
     tx.consensus_branch_id = branch_id(height);
-    tx.expiry_height = height + 40;
+    tx.expiry_height = options.expiry_delta ? height + options.expiry_delta : 0;
 
     std::uint64_t total = fee;
     for (const auto& r : recipients)
@@ -611,6 +612,7 @@ FaucetPayment ZcashChain::pay(const std::vector<Recipient>& recipients, std::uin
 
     FaucetPayment payment;
     zp::JubjubScalar sapling_bsk = zp::JubjubScalar::zero();
+    std::vector<zp::JubjubScalar> sapling_spend_rsk;
     struct OrchardWork {
         zp::PallasScalar bsk = zp::PallasScalar::zero();
         std::vector<zp::PallasScalar> rsk;
@@ -627,18 +629,27 @@ FaucetPayment ZcashChain::pay(const std::vector<Recipient>& recipients, std::uin
 
     auto add_action = [&](ShieldedPool pool, const zp::OrchardPaymentAddress& to, std::uint64_t value,
                           const zp::Memo& memo, bool ours) {
-        auto& bundle = pool == ShieldedPool::Orchard ? tx.orchard : tx.ironwood;
-        auto& work = pool == ShieldedPool::Orchard ? orchard_work : ironwood_work;
+        const bool orchard = pool == ShieldedPool::Orchard;
+        auto& bundle = orchard ? tx.orchard : tx.ironwood;
+        auto& work = orchard ? orchard_work : ironwood_work;
+        const auto& given = orchard ? options.orchard_nullifiers : options.ironwood_nullifiers;
         if (!bundle) {
             bundle.emplace();
             bundle->flags = 0x03; // spends and outputs enabled
-            bundle->anchor = (pool == ShieldedPool::Orchard ? tip().orchard : tip().ironwood).root(pool);
+            const auto& anchor = orchard ? options.orchard_anchor : options.ironwood_anchor;
+            bundle->anchor = anchor ? *anchor : (orchard ? tip().orchard : tip().ironwood).root(pool);
         }
         // The spent half is a dummy note of value 0 under a fresh key.
         const zp::PallasScalar ask = zp::PallasScalar::from_bytes_wide(wide());
         const zp::PallasScalar alpha = zp::PallasScalar::from_bytes_wide(wide());
         const zp::PallasScalar rsk = zp::redpallas::randomize_signing_key(ask, alpha);
-        const zp::PallasBase nf_old = zp::PallasBase::from_bytes_wide(wide());
+        zp::PallasBase nf_old = zp::PallasBase::from_bytes_wide(wide());
+        if (bundle->actions.size() < given.size()) {
+            const auto nf = zp::PallasBase::from_bytes(given[bundle->actions.size()]);
+            if (!nf)
+                throw std::invalid_argument("a nullifier that is no field element");
+            nf_old = *nf;
+        }
         zp::OrchardNote note;
         note.d = to.d;
         note.pk_d = to.pk_d.to_bytes();
@@ -676,6 +687,25 @@ FaucetPayment ZcashChain::pay(const std::vector<Recipient>& recipients, std::uin
         work.bsk = work.bsk + rcv;
         work.rsk.push_back(rsk);
     };
+
+    // Sapling spends of value 0 for the nullifiers a case asks for.
+    for (const auto& nf : options.sapling_nullifiers) {
+        if (!tx.sapling)
+            tx.sapling.emplace();
+        const zp::JubjubScalar ask = zp::JubjubScalar::from_bytes_wide(wide());
+        const zp::JubjubScalar alpha = zp::JubjubScalar::from_bytes_wide(wide());
+        const zp::JubjubScalar rsk = zp::redjubjub::randomize_signing_key(ask, alpha);
+        const zp::JubjubScalar rcv = zp::JubjubScalar::from_bytes_wide(wide());
+        zp::SaplingSpend spend;
+        spend.cv = zp::sapling_value_commitment(zp::JubjubScalar::zero(), rcv).to_bytes();
+        spend.anchor =
+            options.sapling_anchor ? *options.sapling_anchor : tip().sapling.root(ShieldedPool::Sapling);
+        spend.nullifier = nf;
+        spend.rk = zp::redjubjub::verification_key(zp::SigKind::SpendAuth, rsk);
+        tx.sapling->spends.push_back(spend);
+        sapling_spend_rsk.push_back(rsk);
+        sapling_bsk = sapling_bsk + rcv;
+    }
 
     for (const auto& r : recipients) {
         if (const auto* t = std::get_if<TransparentRecipient>(&r)) {
@@ -720,10 +750,21 @@ FaucetPayment ZcashChain::pay(const std::vector<Recipient>& recipients, std::uin
             add_action(o.pool, o.address, o.value, o.memo, true);
         }
     }
-    // Bundles of the action form carry at least two actions, the second to nobody.
+    // Bundles of the action form carry at least two actions, the second to nobody, and one action for each
+    // nullifier a case asks for.
     for (auto pool : {ShieldedPool::Orchard, ShieldedPool::Ironwood}) {
         auto& bundle = pool == ShieldedPool::Orchard ? tx.orchard : tx.ironwood;
-        while (bundle && bundle->actions.size() < 2) {
+        const auto& given =
+            pool == ShieldedPool::Orchard ? options.orchard_nullifiers : options.ironwood_nullifiers;
+        if (!bundle && !given.empty()) {
+            if (pool == ShieldedPool::Ironwood && tx.version < 6)
+                throw std::invalid_argument("Ironwood is not active at height " + std::to_string(height));
+            std::optional<zp::OrchardFullViewingKey> fvk;
+            while (!fvk)
+                fvk = zp::OrchardFullViewingKey::from_spending_key(random32());
+            add_action(pool, fvk->address(zp::DiversifierIndex{}), 0, zp::Memo{}, false);
+        }
+        while (bundle && (bundle->actions.size() < 2 || bundle->actions.size() < given.size())) {
             std::optional<zp::OrchardFullViewingKey> fvk;
             while (!fvk)
                 fvk = zp::OrchardFullViewingKey::from_spending_key(random32());
@@ -738,8 +779,12 @@ FaucetPayment ZcashChain::pay(const std::vector<Recipient>& recipients, std::uin
 
     // Everything the signatures commit to is in place.
     const zp::Hash32 sighash = zp::signature_digest(tx, zp::kSighashAll, std::nullopt, spent);
-    if (tx.sapling)
+    if (tx.sapling) {
+        for (std::size_t i = 0; i < tx.sapling->spends.size(); ++i)
+            tx.sapling->spends[i].spend_auth_sig =
+                zp::redjubjub::sign(zp::SigKind::SpendAuth, sapling_spend_rsk[i], sighash);
         tx.sapling->binding_sig = zp::redjubjub::sign(zp::SigKind::Binding, sapling_bsk, sighash);
+    }
     for (auto pool : {ShieldedPool::Orchard, ShieldedPool::Ironwood}) {
         auto& bundle = pool == ShieldedPool::Orchard ? tx.orchard : tx.ironwood;
         auto& work = pool == ShieldedPool::Orchard ? orchard_work : ironwood_work;
@@ -753,7 +798,7 @@ FaucetPayment ZcashChain::pay(const std::vector<Recipient>& recipients, std::uin
     for (std::size_t i = 0; i < tx.vin.size(); ++i)
         tx.vin[i].script_sig = sign_p2pkh(zp::signature_digest(tx, zp::kSighashAll, i, spent));
 
-    payment.txid = add_pending(tx);
+    payment.txid = options.submit ? add_pending(tx) : zp::txid(tx);
     payment.tx = tx;
     return payment;
 }

@@ -100,6 +100,21 @@ struct PaidNote {
     zp::Hash32 commitment{}; // cmu or cmx
 };
 
+// What a test changes in a faucet transaction to make a case: nullifiers of the dummy spends (Sapling spends
+// of value 0 are added for these; the first Orchard or Ironwood actions take them), anchors other than the
+// tip's, and whether it goes into the next block or only back to the caller (to be broadcast).
+struct PayOptions {
+    std::vector<zp::Hash32> sapling_nullifiers;
+    std::vector<zp::Hash32> orchard_nullifiers;
+    std::vector<zp::Hash32> ironwood_nullifiers;
+    std::optional<zp::Hash32> sapling_anchor;
+    std::optional<zp::Hash32> orchard_anchor;
+    std::optional<zp::Hash32> ironwood_anchor;
+    std::uint64_t fee = 10000;
+    std::uint32_t expiry_delta = 40; // expiry height = next height + this; 0: no expiry
+    bool submit = true;
+};
+
 struct FaucetPayment {
     zp::Transaction tx;
     zp::Hash32 txid{};
@@ -143,8 +158,8 @@ public:
     const std::vector<ChainTx>& pending() const { return m_pending; }
 
     // One transaction from the faucet's transparent coins to the recipients (any mix of pools), with change
-    // back to the faucet, put into the next block.
-    FaucetPayment pay(const std::vector<Recipient>& recipients, std::uint64_t fee = 10000);
+    // back to the faucet, put into the next block unless the options say otherwise.
+    FaucetPayment pay(const std::vector<Recipient>& recipients, const PayOptions& options = {});
 
     // The tree state after the block at `height`; the Ironwood text is empty before Ironwood is active.
     cash::z::wallet::sdk::rpc::TreeState tree_state(std::uint32_t height) const;
