@@ -273,7 +273,7 @@ def engine_dispatch(d):
         o.append(f"// {op['id']}: {op['path']}")
         awaited = op["awaited"] and not op["later"]
         if awaited:
-            o.append(f"boost::asio::awaitable<void> op_{op['id']}(Reader& args, Writer& reply) {{")
+            o.append(f"boost::asio::awaitable<void> op_{op['id']}([[maybe_unused]] Reader& args, Writer& reply) {{")
         else:
             o.append(f"void op_{op['id']}([[maybe_unused]] Reader& args, [[maybe_unused]] Writer& reply) {{")
         if op["later"]:

@@ -154,12 +154,15 @@ private:
     std::optional<int> m_status;
 };
 
-std::unique_ptr<Child> spawn_tor(const std::string& program, const fs::path& torrc, const fs::path& defaults) {
+// Tor's notices go to `log` through its standard output: a file name inside the torrc's Log line could not
+// hold every path.
+std::unique_ptr<Child> spawn_tor(const std::string& program, const fs::path& torrc, const fs::path& defaults,
+                                 const fs::path& log) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
     const std::string torrc_text = torrc.string();
     const std::string defaults_text = defaults.string();
     std::vector<std::string> args{program, "-f", torrc_text, "--defaults-torrc", defaults_text};
@@ -379,14 +382,14 @@ asio::awaitable<std::unique_ptr<TorClient::Impl>> start_tor(std::string director
             << "CookieAuthentication 1\n"
             << "ClientOnly 1\n"
             << "__OwningControllerProcess " << ::getpid() << "\n"
-            << "Log notice file " << quoted(log.string()) << "\n";
+            << "Log notice stdout\n";
         for (const auto& line : settings.extra_torrc)
             out << line << "\n";
         std::ofstream(defaults, std::ios::trunc).flush();
         if (!out.flush())
             throw bridge::EngineError("cannot write " + torrc.string());
     }
-    auto child = spawn_tor(settings.program, torrc, defaults);
+    auto child = spawn_tor(settings.program, torrc, defaults, log);
     const auto deadline = std::chrono::steady_clock::now() + settings.bootstrap_timeout;
     const auto failed = [&](const std::string& why) {
         const std::string last = last_log_line(log);
@@ -424,18 +427,6 @@ asio::awaitable<std::unique_ptr<TorClient::Impl>> start_tor(std::string director
     // From here Tor exits as soon as this connection closes, whatever happens to the engine.
     co_await control(impl->control, buffer, "TAKEOWNERSHIP");
     co_await control(impl->control, buffer, "RESETCONF __OwningControllerProcess");
-    for (const auto& line : co_await control(impl->control, buffer, "GETINFO net/listeners/socks")) {
-        const std::size_t eq = line.find('=');
-        if (eq == std::string::npos)
-            continue;
-        std::string value = line.substr(eq + 1);
-        value.erase(std::remove(value.begin(), value.end(), '"'), value.end());
-        if (auto port = port_of(value.substr(0, value.find(' '))))
-            impl->socks_port = *port;
-    }
-    if (impl->socks_port == 0)
-        throw failed("Tor opened no SOCKS port");
-
     std::string phase;
     for (;;) {
         if (auto status = child->exited())
@@ -450,6 +441,19 @@ asio::awaitable<std::unique_ptr<TorClient::Impl>> start_tor(std::string director
                                       (phase.empty() ? "" : ": " + phase));
         co_await pause(std::chrono::milliseconds(200));
     }
+    // Tor opens its SOCKS port only once it may use the network.
+    for (const auto& line : co_await control(impl->control, buffer, "GETINFO net/listeners/socks")) {
+        const std::size_t eq = line.find('=');
+        if (eq == std::string::npos)
+            continue;
+        std::string value = line.substr(eq + 1);
+        value.erase(std::remove(value.begin(), value.end(), '"'), value.end());
+        if (auto port = port_of(value.substr(0, value.find(' '))))
+            impl->socks_port = *port;
+    }
+    if (impl->socks_port == 0)
+        throw failed("Tor opened no SOCKS port");
+
     impl->child = std::move(child);
     co_return impl;
 }
