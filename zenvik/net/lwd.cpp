@@ -7,9 +7,12 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <grpc/grpc.h>
 #include <grpcpp/grpcpp.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <functional>
 #include <mutex>
@@ -78,15 +81,27 @@ void check(const google::protobuf::Message& message) {
 }
 
 // Completes a coroutine from a gRPC callback thread: the handler runs on the coroutine's executor, which
-// is kept busy meanwhile so that a run() of it does not return.
+// is kept busy meanwhile so that a run() of it does not return. Copies of the callback share one state, and
+// the first call releases the executor, so that nothing left in gRPC's hands refers to it afterwards.
 template <typename Handler> auto resumer(Handler handler) {
-    auto ex = asio::get_associated_executor(handler);
-    auto guard = asio::make_work_guard(ex);
-    auto held = std::make_shared<Handler>(std::move(handler));
-    return [held, guard = std::move(guard)](auto... values) mutable {
-        auto ex = guard.get_executor();
-        asio::post(ex, [held, values...]() mutable { std::move(*held)(std::move(values)...); });
-        guard.reset();
+    using Work = asio::executor_work_guard<asio::associated_executor_t<Handler>>;
+    struct Pending {
+        Handler handler;
+        std::optional<Work> work;
+    };
+    auto work = asio::make_work_guard(asio::get_associated_executor(handler));
+    auto pending = std::make_shared<Pending>(Pending{std::move(handler), std::move(work)});
+    return [pending](auto... values) {
+        if (!pending->work)
+            return;
+        // The guard travels with the posted handler and ends on the executor's own thread: once posted,
+        // the coroutine may finish and its executor go before this thread runs another line.
+        Work work = std::move(*pending->work);
+        pending->work.reset();
+        auto ex = work.get_executor();
+        asio::post(ex, [pending, work = std::move(work), values...]() mutable {
+            std::move(pending->handler)(std::move(values)...);
+        });
     };
 }
 
@@ -376,9 +391,40 @@ struct CompactTxStreamerClient::Impl {
     std::unique_ptr<Stub> stub;
 };
 
+void keep_grpc_initialised() {
+    // Two faults of grpc 1.51 are kept out of the way for the rest of the process: shutting the library
+    // down when the last channel goes (and starting it again for the next), and destroying the shared
+    // queue of the callback calls when the last channel that used it goes, which races with the queue's
+    // own threads and trips an assertion. One channel that never closes holds both up. It points at a
+    // Unix socket that cannot exist, so it never reaches anything.
+    static const bool initialised = [] {
+        grpc_init();
+        auto* channel = new std::shared_ptr<grpc::Channel>(
+            grpc::CreateChannel("unix:/dev/null/no-server", grpc::InsecureChannelCredentials()));
+        auto stub = rpc::CompactTxStreamer::NewStub(*channel);
+        grpc::ClientContext context;
+        context.set_deadline(std::chrono::system_clock::now());
+        rpc::ChainSpec request;
+        rpc::BlockId response;
+        std::mutex mutex;
+        std::condition_variable finished;
+        bool done = false;
+        stub->async()->GetLatestBlock(&context, &request, &response, [&](grpc::Status) {
+            std::lock_guard lock(mutex);
+            done = true;
+            finished.notify_all();
+        });
+        std::unique_lock lock(mutex);
+        finished.wait(lock, [&] { return done; });
+        return true;
+    }();
+    (void)initialised;
+}
+
 CompactTxStreamerClient::CompactTxStreamerClient(std::shared_ptr<grpc::Channel> channel,
                                                  std::shared_ptr<void> keep_alive)
     : m_channel(std::move(channel)), m_keep_alive(std::move(keep_alive)), m_impl(std::make_unique<Impl>()) {
+    keep_grpc_initialised();
     m_impl->stub = rpc::CompactTxStreamer::NewStub(m_channel);
 }
 

@@ -45,6 +45,10 @@ std::optional<std::vector<std::uint8_t>> decode_hex(std::string_view text);
 // The text without its leading and trailing double-quote characters.
 std::string trim_quotes(std::string_view text);
 
+// Starts the gRPC library for the rest of the process (once); every client does so, and so must code that
+// makes channels or servers before the first client.
+void keep_grpc_initialised();
+
 class CompactTxStreamerClient final : public LwdServer {
 public:
     // `keep_alive` lives as long as the client (the relay a Tor or proxy channel dials).
