@@ -4,9 +4,11 @@
 // points it can check: the encoding, the consensus branch and expiry, unspent transparent inputs and their
 // P2PKH signatures, the ZIP-244 signature digest under every RedJubjub and RedPallas signature (binding
 // signatures included), the value balance, unspent nullifiers and known anchors. It cannot check the
-// zero-knowledge proofs (no verifier here), nor P2SH or other scripts and issuance signatures: those are
-// refused rather than taken on trust. Scripted faults: error statuses, stalls, a block stream cut after N
-// blocks, reorganisations, and a SendTransaction answer with a given error code.
+// zero-knowledge proofs (no verifier here), so a spend of a note that never existed passes if its nullifier
+// is fresh and its anchor known; it does not check coinbase maturity or fee rules; transactions before v5,
+// scripts other than P2PKH and issuance bundles (whose signature it cannot check) are refused rather than
+// taken on trust. Scripted faults: error statuses, stalls, a block stream cut after N blocks,
+// reorganisations, and a SendTransaction answer with a given error code.
 
 #include "engine_https_server.h"
 #include "zcash_chain.h"

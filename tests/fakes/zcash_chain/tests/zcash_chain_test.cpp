@@ -318,3 +318,45 @@ TEST(ZcashChain, ReorganisationReplacesTheLastBlocksAndForgetsTheirTransactions)
     EXPECT_EQ(chain.tree_state(7).orchard_tree(), "000000");
     EXPECT_THROW(chain.reorganize(7), std::invalid_argument);
 }
+
+TEST(ZcashChain, IssuanceOnlyTransactionsHaveACompactEntry) {
+    ZcashChain chain;
+    chain.mine_to(260);
+    zp::Transaction tx;
+    tx.version = 6;
+    tx.overwintered = true;
+    tx.version_group_id = zp::kV6VersionGroupId;
+    tx.consensus_branch_id = chain.branch_id(261);
+    zp::IssuanceBundle issuance;
+    issuance.issuer.assign(33, 0x02);
+    zp::IssueAction action;
+    action.asset_desc_hash[0] = 0xad;
+    action.finalize = true;
+    zp::IssueNote a, b;
+    a.recipient[0] = 1;
+    a.value = ~std::uint64_t{0};
+    b.value = 2; // the sum wraps to 1
+    b.rho[0] = 0x0f;
+    b.rseed[31] = 0xee;
+    action.notes = {a, b};
+    issuance.actions.push_back(action);
+    issuance.sighash_info = {0x00};
+    issuance.signature.assign(65, 0x01);
+    tx.issuance = issuance;
+    const auto id = chain.add_pending(tx);
+    const ChainBlock& block = chain.mine();
+    const rpc::CompactTx* c = compact_of(block, id);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->outputs_size() + c->actions_size() + c->ironwood_actions_size(), 0);
+    ASSERT_EQ(c->issuances_size(), 1);
+    const auto& i = c->issuances(0);
+    EXPECT_EQ(i.ik(), std::string(33, '\x02'));
+    EXPECT_TRUE(i.finalize());
+    EXPECT_EQ(i.asset_desc_hash()[0], '\xad');
+    EXPECT_EQ(i.issued_amount(), 1u);
+    ASSERT_EQ(i.notes_size(), 2);
+    EXPECT_EQ(i.notes(0).recipient()[0], '\x01');
+    EXPECT_EQ(i.notes(1).value(), 2u);
+    EXPECT_EQ(i.notes(1).rho()[0], '\x0f');
+    EXPECT_EQ(i.notes(1).rseed()[31], '\xee');
+}
