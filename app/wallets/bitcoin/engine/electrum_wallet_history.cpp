@@ -33,9 +33,12 @@ constexpr int kMaxAccountResolutions = 3;
 // the wallet hold gigabytes of entries.
 constexpr qsizetype kMaxAddressHistoryEntries = 150'000;
 
-QCoro::Task<void> pause(std::chrono::milliseconds delay) {
+// The pause before a retry ends early when `owner` goes: the waiting frame then resumes, finds its
+// wallet gone and ends, rather than staying suspended for the whole pause.
+QCoro::Task<void> pause(QObject* owner, std::chrono::milliseconds delay) {
     QTimer timer;
     timer.setSingleShot(true);
+    QObject::connect(owner, &QObject::destroyed, &timer, [&timer] { timer.start(0); });
     timer.start(delay);
     co_await timer;
 }
@@ -962,10 +965,12 @@ ElectrumWalletBase::fetchTransactionInfo(QString hash, std::optional<int> height
     } catch (const std::exception& e) {
         printV(QStringLiteral("fetchTransactionInfo %1: %2").arg(hash, QString::fromUtf8(e.what())));
     }
-    if (!retry)
+    // A request that a close or a dropped connection ended has no answer to wait for: the next history
+    // pass asks again. Retrying would only keep the work of a closed wallet waiting.
+    if (!retry || !*alive || !m_client->isConnected())
         co_return std::shared_ptr<ElectrumTransactionInfo>();
-    co_await pause(timings.resolveRetry);
-    if (!*alive)
+    co_await pause(this, timings.resolveRetry);
+    if (!*alive || !m_client->isConnected())
         co_return std::shared_ptr<ElectrumTransactionInfo>();
     co_return co_await fetchTransactionInfo(hash, height, false);
 }
@@ -1021,8 +1026,10 @@ QCoro::Task<void> ElectrumWalletBase::resolveBundlesBatch(QStringList hashes,
     const auto alive = m_alive;
     for (int attempt = 0; attempt < 2 && !unique.isEmpty(); ++attempt) {
         if (attempt > 0) {
-            co_await pause(timings.batchRetry);
-            if (!*alive)
+            if (!*alive || !m_client->isConnected())
+                co_return;
+            co_await pause(this, timings.batchRetry);
+            if (!*alive || !m_client->isConnected())
                 co_return;
         }
         startAttempt();

@@ -4,6 +4,7 @@
 
 #include "electrum/fake_electrum_server.h"
 #include "run_task.h"
+#include "wait_until.h"
 #include "wallets/bitcoin/electrum/electrum_client.h"
 
 #include <QCoreApplication>
@@ -20,9 +21,9 @@
 
 namespace qv::test {
 
-// Runs the event loop until `done` holds; false when `timeout` passed first.
-inline bool waitUntil(const std::function<bool()>& done,
-                      std::chrono::milliseconds timeout = std::chrono::milliseconds(30000)) {
+// Runs the event loop until `done` holds; false when `timeout` passed first. Without a time the
+// shared waitUntil is meant (the same 30 s), so that this file goes with the other support headers.
+inline bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
     QTimer tick;
     tick.start(5);
     QElapsedTimer clock;

@@ -3,6 +3,7 @@
 
 #include "electrum/hostile_electrum_server.h"
 #include "electrum_wallet_test_support.h"
+#include "queued_work.h"
 #include "spy_log.h"
 
 #include "core/wallet_folders.h"
@@ -84,7 +85,8 @@ protected:
     }
     // The next round of a table test: no wallet, no scripted chain state, a new database.
     void startAnew() {
-        runTask(wallet->close(false));
+        if (wallet)
+            runTask(wallet->close(false));
         wallet.reset();
         server.disconnectClients();
         histories.clear();
@@ -203,6 +205,68 @@ TEST_F(EngineTest, ACallerJoinedToADrainGoesOnWhenTheWalletIsDestroyedMidDrain) 
     ASSERT_FALSE(*joined) << "the drain ended before the wallet went";
     wallet.reset();
     EXPECT_TRUE(waitUntil([&] { return *joined; }, std::chrono::milliseconds(5000)));
+}
+
+// The drain of deferred transactions ends with its wallet. A request that the close ends is not
+// retried, and a retry's pause ends when the wallet goes: waiting out the pause (an hour here) would
+// keep the wallet's work suspended after it stopped, and a program that ends meanwhile would leave
+// those frames behind (the sanitizer build reports them as leaks).
+TEST_F(EngineTest, TheDrainOfDeferredTransactionsEndsWhenItsWalletStops) {
+    enum class Stop { closeWhileTheRequestWaits, destroyWhileTheRetryPauses };
+    for (const Stop stop : {Stop::closeWhileTheRequestWaits, Stop::destroyWhileTheRetryPauses}) {
+        const bool closing = stop == Stop::closeWhileTheRequestWaits;
+        SCOPED_TRACE(closing ? "closed while its request waits" : "destroyed while it pauses to retry");
+        server.batchesSupported = false;
+        makeWallet();
+        wallet->timings.resolveRetry = std::chrono::hours(1);
+        setTip(100);
+        const auto record = receive(BitcoinAddressType::p2wpkh);
+        fund(record, 50000, 90, 1);
+        connect(server.port());
+        sync();
+        // A history entry that only the drain its notification starts asks for: its coin is left
+        // unlisted. The server either never answers for it or answers what does not parse.
+        const QString sh = record->getScriptHash(btc::bitcoinMainnet());
+        const QJsonArray coinsBefore = server.unspent(sh);
+        const Funding late = fund(record, 3000, 100, 2);
+        server.setUnspent(sh, coinsBefore);
+        server.setBalance(sh, 50000, 0);
+        if (closing)
+            server.silent = [txid = late.txid](const FakeElectrumServer::Request& r) {
+                return r.method == "blockchain.transaction.get" && r.params.at(0).toString() == txid;
+            };
+        else
+            server.addTransaction(late.txid, QStringLiteral("zz"), QJsonObject{{"hex", "zz"}});
+        const auto askedForLate = [&] {
+            return std::ranges::any_of(server.requestsFor(QStringLiteral("blockchain.transaction.get")),
+                                       [&](const auto& r) { return r.params.at(0).toString() == late.txid; });
+        };
+        server.requests.clear(); // the row before asked for the same transaction
+        server.setStatus(sh, QStringLiteral("changed"));
+        ASSERT_TRUE(waitUntil(askedForLate));
+        if (!closing) {
+            // Answered: the drain has failed to parse it and waits to ask again.
+            ASSERT_TRUE(waitUntil([&] { return wallet->electrumClient().pendingRequests() == 0; }));
+            ASSERT_TRUE(runQueuedWork());
+        }
+        auto joined = std::make_shared<bool>(false);
+        [](TestElectrumWallet* w, std::shared_ptr<bool> done) -> QCoro::Task<void> {
+            co_await w->resolveQueuedTransactionDetails();
+            *done = true;
+        }(wallet.get(), joined);
+        ASSERT_FALSE(*joined) << "the drain ended before the wallet stopped";
+        if (closing) {
+            runTask(wallet->close(false));
+            // Those joined to a drain go on only when it has ended.
+            EXPECT_TRUE(waitUntil([&] { return *joined; }, std::chrono::milliseconds(5000)));
+        } else {
+            wallet.reset();
+            EXPECT_TRUE(waitUntil([&] { return *joined; }, std::chrono::milliseconds(5000)));
+        }
+        EXPECT_TRUE(runQueuedWork());
+        server.silent = nullptr;
+        startAnew();
+    }
 }
 
 TEST_F(EngineTest, ItsValuesAndActionsReachTheSpyUnderTheirNames) {
