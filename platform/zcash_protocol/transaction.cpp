@@ -712,8 +712,10 @@ bool Transaction::is_coinbase() const {
     return vin.size() == 1 && vin[0].prevout.hash == Hash32{} && vin[0].prevout.index == 0xffffffff;
 }
 
-Transaction read_transaction(std::span<const std::uint8_t> bytes, std::uint32_t branch_id) {
-    Reader r(bytes);
+namespace {
+
+// Reads one transaction from the front of the reader's bytes, leaving what follows it.
+Transaction read_one(Reader& r, std::uint32_t branch_id) {
     Transaction tx;
     const std::uint32_t header = r.u32("header");
     tx.overwintered = (header >> 31) != 0;
@@ -726,8 +728,6 @@ Transaction read_transaction(std::span<const std::uint8_t> bytes, std::uint32_t 
         throw TransactionFormatError("unknown version group id");
     if (tx.version < 5) {
         read_legacy(r, tx);
-        if (r.remaining() != 0)
-            throw TransactionFormatError("bytes after the transaction");
         return tx;
     }
     tx.consensus_branch_id = r.u32("consensus branch id");
@@ -742,8 +742,23 @@ Transaction read_transaction(std::span<const std::uint8_t> bytes, std::uint32_t 
         tx.ironwood = read_actions(r, "Ironwood", flag_mask);
         tx.issuance = read_issuance(r);
     }
+    return tx;
+}
+
+} // namespace
+
+Transaction read_transaction(std::span<const std::uint8_t> bytes, std::uint32_t branch_id) {
+    Reader r(bytes);
+    Transaction tx = read_one(r, branch_id);
     if (r.remaining() != 0)
         throw TransactionFormatError("bytes after the transaction");
+    return tx;
+}
+
+Transaction read_transaction(std::span<const std::uint8_t> bytes, std::uint32_t branch_id, std::size_t& consumed) {
+    Reader r(bytes);
+    Transaction tx = read_one(r, branch_id);
+    consumed = bytes.size() - r.remaining();
     return tx;
 }
 

@@ -148,6 +148,9 @@ struct Transaction {
 // consensus branch of the height it is read for, kept for the digests of v3 and v4; v5 carries its own.
 // Throws TransactionFormatError with the reason.
 Transaction read_transaction(std::span<const std::uint8_t> bytes, std::uint32_t branch_id);
+// The same for a transaction at the front of `bytes` (a block's list): tells how many bytes it took and
+// leaves the rest.
+Transaction read_transaction(std::span<const std::uint8_t> bytes, std::uint32_t branch_id, std::size_t& consumed);
 // Throws TransactionFormatError when the transaction cannot be encoded (a version it does not know, or v5
 // Sapling spends with differing anchors).
 Bytes write_transaction(const Transaction& tx);

@@ -217,11 +217,10 @@ struct HttpsClient::Tls {
     asio::ssl::context context{asio::ssl::context::tls_client};
 };
 
-HttpsClient::HttpsClient(HttpsSettings settings, std::string extra_roots_pem)
-    : m_settings(settings), m_tls(std::make_unique<Tls>()) {
-    SSL_CTX* ctx = m_tls->context.native_handle();
+void trust_public_roots(asio::ssl::context& context, const std::string& extra_roots_pem) {
+    SSL_CTX* ctx = context.native_handle();
     SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
-    m_tls->context.set_verify_mode(asio::ssl::verify_peer);
+    context.set_verify_mode(asio::ssl::verify_peer);
     X509_STORE* store = SSL_CTX_get_cert_store(ctx);
     if (public_roots().certificates.empty())
         throw HttpsError(HttpsFailure::tls, "No public root certificates built in");
@@ -233,6 +232,20 @@ HttpsClient::HttpsClient(HttpsSettings settings, std::string extra_roots_pem)
             throw HttpsError(HttpsFailure::tls, "The extra root certificates hold no certificate");
         add_certificates(store, extra);
     }
+}
+
+void verify_host(SSL* ssl, const std::string& host) {
+    if (is_ip_literal(host)) {
+        X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), host.c_str());
+    } else {
+        SSL_set_tlsext_host_name(ssl, host.c_str());
+        SSL_set1_host(ssl, host.c_str());
+    }
+}
+
+HttpsClient::HttpsClient(HttpsSettings settings, std::string extra_roots_pem)
+    : m_settings(settings), m_tls(std::make_unique<Tls>()) {
+    trust_public_roots(m_tls->context, extra_roots_pem);
 }
 
 HttpsClient::~HttpsClient() = default;
@@ -271,13 +284,7 @@ asio::awaitable<Hop> one_hop(asio::ssl::context& tls, const HttpsSettings& setti
     if (ec)
         fail(HttpsFailure::connect, "Cannot connect to " + url.host, ec);
 
-    SSL* ssl = stream.native_handle();
-    if (is_ip_literal(url.host)) {
-        X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), url.host.c_str());
-    } else {
-        SSL_set_tlsext_host_name(ssl, url.host.c_str());
-        SSL_set1_host(ssl, url.host.c_str());
-    }
+    verify_host(stream.native_handle(), url.host);
     // One deadline for the handshake, the request and the whole response.
     beast::get_lowest_layer(stream).expires_after(settings.request_timeout);
     co_await stream.async_handshake(asio::ssl::stream_base::client,

@@ -7,6 +7,7 @@
 #include "bridge/dispatch.h"
 
 #include <boost/asio/awaitable.hpp>
+#include <boost/asio/ssl/context.hpp>
 
 #include <chrono>
 #include <cstddef>
@@ -100,5 +101,11 @@ private:
 
 // The public roots built into the engine, in PEM.
 std::string_view public_roots_pem();
+
+// Makes `context` a verifying TLS 1.2+ client context trusting the built-in public roots, and the certificates
+// of `extra_roots_pem` beside them. Throws HttpsError when there are no roots or the extra PEM holds none.
+void trust_public_roots(boost::asio::ssl::context& context, const std::string& extra_roots_pem = {});
+// Sets the name a connection's certificate must carry (an IP literal as an address), and the server name.
+void verify_host(SSL* ssl, const std::string& host);
 
 } // namespace zenvik::net

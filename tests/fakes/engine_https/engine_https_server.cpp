@@ -30,6 +30,7 @@ struct EngineHttpsServer::Impl {
 
     mutable std::mutex mutex;
     std::map<std::string, ScriptedAnswer> answers;
+    std::map<std::string, AnswerHandler> handlers;
     std::vector<ReceivedRequest> received;
     int connections = 0;
 
@@ -39,9 +40,20 @@ struct EngineHttpsServer::Impl {
         seen.target = std::string(request.target());
         for (const auto& field : request)
             seen.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
+        seen.body = request.body();
         const std::string path = seen.target.substr(0, seen.target.find('?'));
+        AnswerHandler handler;
+        {
+            std::lock_guard lock(mutex);
+            received.push_back(seen);
+            const auto found = handlers.find(path);
+            if (found != handlers.end())
+                handler = found->second;
+        }
+        // Outside the lock: a handler may take its time or look at the server.
+        if (handler)
+            return handler(seen);
         std::lock_guard lock(mutex);
-        received.push_back(std::move(seen));
         auto it = answers.find(path);
         if (it != answers.end())
             return it->second;
@@ -155,6 +167,11 @@ EngineHttpsServer::~EngineHttpsServer() {
 void EngineHttpsServer::answer(const std::string& path, ScriptedAnswer answer) {
     std::lock_guard lock(m_impl->mutex);
     m_impl->answers[path] = std::move(answer);
+}
+
+void EngineHttpsServer::handle(const std::string& path, AnswerHandler handler) {
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->handlers[path] = std::move(handler);
 }
 
 std::string EngineHttpsServer::url(const std::string& path) const {

@@ -3,6 +3,7 @@
 // counted and kept. HTTPS with a test certificate for 127.0.0.1 by default, plain HTTP on request.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -27,7 +28,11 @@ struct ReceivedRequest {
     std::string method;
     std::string target;
     std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
 };
+
+// Answers a request from what it carries (a JSON-RPC server answers by the body, not the path).
+using AnswerHandler = std::function<ScriptedAnswer(const ReceivedRequest&)>;
 
 // A certificate for the address 127.0.0.1 with its key, both in PEM.
 struct LoopbackCertificate {
@@ -50,6 +55,8 @@ public:
 
     // The answer for a path (the target without its query); an unknown path gets 404.
     void answer(const std::string& path, ScriptedAnswer answer);
+    // A handler for a path, called on the server's thread for every request to it; wins over `answer`.
+    void handle(const std::string& path, AnswerHandler handler);
 
     std::uint16_t port() const { return m_port; }
     // "https://127.0.0.1:<port><path>" (or http:// in plain mode).
