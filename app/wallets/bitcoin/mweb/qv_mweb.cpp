@@ -18,6 +18,10 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <memory>
+#include <utility>
+#include <vector>
+
 #ifndef QV_MWEB_BUILTIN_PEER
 #error "QV_MWEB_BUILTIN_PEER: the build sets the built-in Litecoin peer of the MWEB daemon"
 #endif
@@ -47,6 +51,10 @@ struct State {
     bool channelProven = false;
     std::unique_ptr<QtTimerScheduler> ownScheduler;
     reactive::Observable<std::optional<QString>> unavailable;
+    // Counts the stops asked for from outside; the pauses between connection attempts under way, which
+    // such a stop ends.
+    std::uint64_t stopRequests = 0;
+    std::vector<std::weak_ptr<OneShot>> attemptPauses;
 };
 
 State& state() {
@@ -204,8 +212,25 @@ QCoro::Task<void> ensureStarted() {
 
 QCoro::Task<void> pause(std::chrono::milliseconds length) {
     auto over = std::make_shared<OneShot>();
+    State& s = state();
+    std::erase_if(s.attemptPauses, [](const std::weak_ptr<OneShot>& p) { return p.expired(); });
+    s.attemptPauses.push_back(over);
     scheduler().schedule(length, [over] { over->fire(); });
     co_await over->wait(std::chrono::milliseconds(-1));
+}
+
+// The daemon stopped and the client forgotten, as between two attempts or for a new peer.
+QCoro::Task<void> stopServer() {
+    State& s = state();
+    if (s.everStarted) {
+        try {
+            co_await MWebFfi::instance().stop();
+            ++s.stops;
+        } catch (const std::exception& e) {
+            console(QStringLiteral("Error stopping server: ") + QString::fromUtf8(e.what()));
+        }
+    }
+    co_await QvMweb::cleanup();
 }
 
 } // namespace
@@ -233,9 +258,13 @@ int QvMweb::stops() {
 
 QCoro::Task<std::shared_ptr<Rpc::Stub>> QvMweb::stub() {
     State& s = state();
+    const std::uint64_t stopsBefore = s.stopRequests;
     for (int attempt = 0; attempt < 3; ++attempt) {
         if (s.unavailable.get())
             throw MwebConnectionException(QLatin1String(kMwebUnavailableText));
+        // A stop asked for meanwhile is not undone by starting the daemon again for this call.
+        if (s.stopRequests != stopsBefore)
+            throw MwebConnectionException(QStringLiteral("MWEB was stopped"));
         QString failure;
         try {
             co_await ensureStarted();
@@ -265,12 +294,12 @@ QCoro::Task<std::shared_ptr<Rpc::Stub>> QvMweb::stub() {
             failure = QString::fromUtf8(e.what());
         }
         if (s.unavailable.get()) {
-            co_await stop();
+            co_await stopServer();
             throw MwebConnectionException(QLatin1String(kMwebUnavailableText));
         }
         console(QStringLiteral("Attempt %1 failed: %2").arg(attempt).arg(failure));
         s.rpcClient.reset();
-        co_await stop();
+        co_await stopServer();
         co_await pause(settings().attemptPause);
     }
     throw MwebConnectionException(QStringLiteral("Failed to connect after 3 attempts"));
@@ -278,15 +307,12 @@ QCoro::Task<std::shared_ptr<Rpc::Stub>> QvMweb::stub() {
 
 QCoro::Task<void> QvMweb::stop() {
     State& s = state();
-    if (s.everStarted) {
-        try {
-            co_await MWebFfi::instance().stop();
-            ++s.stops;
-        } catch (const std::exception& e) {
-            console(QStringLiteral("Error stopping server: ") + QString::fromUtf8(e.what()));
-        }
-    }
-    co_await cleanup();
+    // Calls waiting to try again end now and give up, rather than start the daemon after this stop.
+    ++s.stopRequests;
+    for (const auto& waiting : std::exchange(s.attemptPauses, {}))
+        if (const auto over = waiting.lock())
+            over->fire();
+    co_await stopServer();
 }
 
 QCoro::Task<void> QvMweb::cleanup() {
@@ -303,8 +329,9 @@ QCoro::Task<void> QvMweb::cleanup() {
 QCoro::Task<void> QvMweb::setNodeUriOverride(QString peer) {
     State& s = state();
     s.nodeUriOverride = std::move(peer);
+    // Restarted on the next call, with the new peer.
     if (s.rpcClient)
-        co_await stop();
+        co_await stopServer();
 }
 
 namespace {

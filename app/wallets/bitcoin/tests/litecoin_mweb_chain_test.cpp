@@ -19,6 +19,7 @@
 #include "litecoind_regtest.h"
 #include "loopback_node.h"
 #include "mweb_chain.h"
+#include "queued_work.h"
 #include "run_task.h"
 #include "scripted_mweb.h"
 #include "test_electrum_wallet.h"
@@ -77,11 +78,16 @@ protected:
         server.setTip(kBeforeMweb, QStringLiteral("00"));
     }
     void TearDown() override {
-        if (wallet)
+        if (wallet) {
             runTask(wallet->close(false));
+            // The close ends every request still waiting; what awaited them resumes and ends.
+            EXPECT_TRUE(test::runQueuedWork());
+        }
         walletClock.advance(10s);
         wallet.reset();
         runTask(QvMweb::stop());
+        // Calls that waited to try again end with the stop.
+        EXPECT_TRUE(test::runQueuedWork());
         QvMweb::settings().scheduler = nullptr;
         daemon.reset();
         coins.reset();

@@ -16,6 +16,7 @@
 #include "address_book_test_support.h"
 #include "electrum/fake_electrum_server.h"
 #include "loopback_node.h"
+#include "queued_work.h"
 #include "run_task.h"
 #include "scripted_mweb.h"
 #include "test_electrum_wallet.h"
@@ -99,11 +100,16 @@ protected:
             std::make_shared<Node>(test::loopbackNode(server.port(), WalletType::litecoin))));
     }
     void TearDown() override {
-        if (wallet)
+        if (wallet) {
             runTask(wallet->close(false));
+            // The close ends every request still waiting; what awaited them resumes and ends.
+            EXPECT_TRUE(test::runQueuedWork());
+        }
         walletClock.advance(10s);
         wallet.reset();
         runTask(QvMweb::stop());
+        // Calls that waited to try again end with the stop.
+        EXPECT_TRUE(test::runQueuedWork());
         QvMweb::settings().scheduler = nullptr;
         coins.reset();
         boxes.reset();

@@ -190,6 +190,36 @@ TEST_F(MwebClientScripted, ADaemonWithoutAChainFailsThreeAttemptsThreeSecondsApa
     EXPECT_TRUE(lines.contains(QStringLiteral("Error getting status: Failed to connect after 3 attempts")));
 }
 
+// A stop asked for while a call waits to try again ends that call at once, and the daemon is not
+// started again for it: a closed wallet's last status check neither restarts MWEB nor waits on.
+TEST_F(MwebClientScripted, AStopDuringThePauseBetweenAttemptsEndsTheCallWithoutAnotherStart) {
+    daemon.setStanding(MwebMethod::Status, MwebAnswer::of(chainStatus(7, 0)));
+    std::optional<QString> failure;
+    auto body = [&]() -> QCoro::Task<void> {
+        try {
+            co_await QvMweb::stub();
+        } catch (const MwebConnectionException& e) {
+            failure = e.message();
+        }
+    };
+    auto attempt = body();
+    ASSERT_TRUE(test::waitUntil([&] { return QvMweb::stops() == 1; }));
+    settle();
+    ASSERT_FALSE(failure) << "the first failed attempt is followed by a pause";
+    runTask(QvMweb::stop());
+    ASSERT_TRUE(test::waitUntil([&] { return failure.has_value(); }));
+    EXPECT_EQ(*failure, QStringLiteral("MWEB was stopped"));
+    clock.advance(10s);
+    settle();
+    EXPECT_EQ(daemon.starts(), 1);
+    EXPECT_FALSE(daemon.running());
+
+    // The next call after the stop starts the daemon as usual.
+    daemon.setStanding(MwebMethod::Status, MwebAnswer::of(chainStatus(7, 1700000000)));
+    EXPECT_TRUE(onClock(QvMweb::stub()));
+    EXPECT_EQ(daemon.starts(), 2);
+}
+
 TEST_F(MwebClientScripted, EachKindOfFailedAttemptRestartsTheDaemonAndTheNextOneServes) {
     struct Case {
         const char* name;
