@@ -187,6 +187,9 @@ QCoro::Task<void> LitecoinWallet::startSync() {
         mwebSyncStatus.set(std::make_shared<FailedSyncStatus>(*failure));
         co_return;
     }
+    // The daemon may have been found unable to serve MWEB during the start without any step failing.
+    if (co_await keepToRegularCoinsIfUnavailable())
+        co_return;
     m_syncTimer.start(*m_scheduler, kMwebStatusTick, true, [this] { onStatusTimer(); });
 }
 
@@ -215,12 +218,29 @@ void LitecoinWallet::onStatusTimer() {
         QStringLiteral("error syncing: "));
 }
 
+QCoro::Task<bool> LitecoinWallet::keepToRegularCoinsIfUnavailable() {
+    const auto reason = m_mweb->unavailableReason();
+    if (!reason)
+        co_return false;
+    m_syncTimer.cancel();
+    mwebSyncStatus.set(std::make_shared<MwebUnavailableSyncStatus>(*reason));
+    // The MWEB side's last progress may stand as the wallet's status; the regular sync replaces it.
+    co_await ElectrumSpendingWallet::startSync();
+    co_return true;
+}
+
 QCoro::Task<void> LitecoinWallet::statusTick() {
     if (isMwebStatus(typeid(FailedSyncStatus))) {
         m_syncTimer.cancel();
         co_return;
     }
     const auto alive = m_mwebAlive;
+    // An unavailable daemon answers every status with zero heights, which would read as a sync that never
+    // ends.
+    if (co_await keepToRegularCoinsIfUnavailable())
+        co_return;
+    if (!*alive)
+        co_return;
     qint64 tip = 0;
     try {
         tip = (co_await getUpdatedChainTip()).value_or(0);
@@ -236,6 +256,10 @@ QCoro::Task<void> LitecoinWallet::statusTick() {
     }
     try {
         const StatusResponse status = co_await m_mweb->status();
+        if (!*alive)
+            co_return;
+        if (co_await keepToRegularCoinsIfUnavailable())
+            co_return;
         if (!*alive)
             co_return;
         const qint64 headers = status.block_header_height();

@@ -232,6 +232,9 @@ private:
     QCoro::Task<void> restartAfterFailure();
     void onStatusTimer();
     QCoro::Task<void> statusTick();
+    // Once the daemon is known to be unable to serve MWEB: the MWEB side stops and the regular sync takes
+    // the wallet's status back. False while MWEB is still served.
+    QCoro::Task<bool> keepToRegularCoinsIfUnavailable();
     void onMwebUtxo(const Utxo& item);
     QCoro::Task<void> takeInMwebUtxo(MwebUtxo utxo);
     void onMwebStreamError(const QString& error);

@@ -759,6 +759,33 @@ TEST_F(LitecoinMwebSyncTest, WhileTheDaemonCannotServeMwebTheWalletKeepsToItsReg
     EXPECT_TRUE(stored(outputId(81)));
 }
 
+// The daemon is found unable to serve MWEB only after the start (the real client learns it from a later
+// call and then answers every status with zero heights): the wallet must not stay "syncing" for ever.
+TEST_F(LitecoinMwebSyncTest, ADaemonFoundUnableAfterTheStartStopsTheTicksAndTheRegularSyncEndsSynced) {
+    startSynced();
+    ASSERT_TRUE(isSyncStatus<SyncedSyncStatus>(wallet->syncStatus.get()));
+    mweb->unavailable = QStringLiteral("MWEB light-client sync is not available in this build");
+    mweb->statusAnswer = StatusResponse{};
+    tick();
+    EXPECT_TRUE(isSyncStatus<MwebUnavailableSyncStatus>(wallet->mwebSyncStatus.get()))
+        << wallet->mwebSyncStatus.get()->toString().toStdString();
+    EXPECT_TRUE(isSyncStatus<SyncedSyncStatus>(wallet->syncStatus.get()))
+        << wallet->syncStatus.get()->toString().toStdString();
+    EXPECT_FALSE(wallet->mwebSyncTimerActive());
+
+    // The same when the start itself learns it without any of its steps failing.
+    mweb->unavailable.reset();
+    mweb->statusAnswer = heights(kTip, kTip, kTip);
+    runTask(wallet->stopSync());
+    mweb->statusGate.reset();
+    auto start = wallet->startSync();
+    mweb->unavailable = QStringLiteral("MWEB light-client sync is not available in this build");
+    runTask(std::move(start));
+    EXPECT_TRUE(isSyncStatus<MwebUnavailableSyncStatus>(wallet->mwebSyncStatus.get()))
+        << wallet->mwebSyncStatus.get()->toString().toStdString();
+    EXPECT_FALSE(wallet->mwebSyncTimerActive());
+}
+
 TEST_F(LitecoinMwebSyncTest, TheEngineAndItsAddressBookReportTheirNamesAndTextForms) {
     test::SpyLog spy;
     runTask(wallet->connectToNode(
