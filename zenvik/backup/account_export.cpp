@@ -165,6 +165,7 @@ void read_transaction_lists(db::Connection& c, std::vector<IOTransaction>& txs) 
 
 std::vector<std::uint8_t> export_account(db::Connection& c, std::uint32_t account) {
     IOAccount doc;
+    const WipeSecretsOnExit wipe_doc(doc);
     info("Exporting account " + std::to_string(account));
     read_account_row(c, account, doc);
     doc.version = kDocumentVersion;
@@ -253,16 +254,9 @@ std::vector<std::uint8_t> export_account(db::Connection& c, std::uint32_t accoun
             doc.dkg_packages.push_back(DKGPackage{s.u32(0), s.boolean(1), s.u32(2), u16(s, 3), hex(s, 4)});
     }
 
-    std::string text = write_document(doc);
-    std::vector<std::uint8_t> compressed;
-    try {
-        compressed = compress_frame(text);
-    } catch (...) {
-        qvcommon::secureWipe(text.data(), text.size());
-        throw;
-    }
-    // The text holds the seed and the keys in clear.
-    qvcommon::secureWipe(text.data(), text.size());
+    // The text holds the seed and the keys in clear: its buffer wipes itself.
+    const qvcommon::SecureString text = write_document(doc);
+    std::vector<std::uint8_t> compressed = compress_frame(text);
     info("Exported account size: " + std::to_string(compressed.size()));
     return compressed;
 }

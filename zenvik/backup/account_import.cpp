@@ -39,6 +39,13 @@ std::int64_t bits(std::uint64_t v) {
     return static_cast<std::int64_t>(v);
 }
 
+// An id is the key of its renumbering map: a document naming one row twice could not say which of
+// the two new rows a later reference means, so it is refused.
+void remember(IdMap& map, std::uint32_t id, std::uint32_t new_id, const char* what) {
+    if (!map.emplace(id, new_id).second)
+        throw bridge::EngineError(std::string("the backup lists ") + what + " " + std::to_string(id) + " twice");
+}
+
 std::uint32_t new_id(db::Connection& c) {
     return static_cast<std::uint32_t>(c.last_insert_rowid());
 }
@@ -101,7 +108,7 @@ private:
             find.bind(1, category.name);
             if (!find.step())
                 throw db::NoRows();
-            m_categories[category.id_category] = find.u32(0);
+            remember(m_categories, category.id_category, find.u32(0), "category");
         }
     }
 
@@ -116,7 +123,7 @@ private:
             find.bind_all(asset.asset_desc_hash.bytes, asset.ik.bytes);
             if (!find.step())
                 throw db::NoRows();
-            m_assets[asset.id_asset] = find.u32(0);
+            remember(m_assets, asset.id_asset, find.u32(0), "asset");
         }
     }
 
@@ -157,7 +164,7 @@ private:
                                "address, uncompressed) VALUES (?, ?, ?, ?, ?, ?, ?)")};
         for (const auto& a : m_doc.taddrs) {
             ins.run(m_account, a.scope, a.dindex, bytes(a.sk), a.pk.bytes, a.address, a.uncompressed);
-            m_taddresses[a.id_taddress] = new_id(m_c);
+            remember(m_taddresses, a.id_taddress, new_id(m_c), "transparent address");
         }
     }
 
@@ -180,7 +187,7 @@ private:
             tx_ins.run(m_account, tx.txid.bytes, tx.height, tx.time, tx.details, tx.tpe, tx.value,
                        bits(tx.fee), tx.price, lookup(m_categories, tx.category));
             const std::uint32_t id_tx = new_id(m_c);
-            m_txs[tx.id_tx] = id_tx;
+            remember(m_txs, tx.id_tx, id_tx, "transaction");
 
             // A memo row that belongs to both a note and an output of this transaction is listed with each;
             // it is written once, with both references.
@@ -196,7 +203,7 @@ private:
                              bytes(n.cmx), lookup(m_taddresses, n.taddress), n.position, bytes(n.diversifier),
                              bytes(n.rcm), bytes(n.rho), n.locked, lookup(m_assets, n.id_asset));
                 const std::uint32_t id_note = new_id(m_c);
-                m_notes[n.id_note] = id_note;
+                remember(m_notes, n.id_note, id_note, "note");
                 if (n.vout) {
                     memo_ins.run(m_account, n.height, id_tx, n.pool, *n.vout, id_note, db::Null{},
                                  n.memo_text, bytes(n.memo_bytes));
@@ -289,12 +296,14 @@ void import_account(db::Connection& c, std::span<const std::uint8_t> data) {
     const qvcommon::SecureString text = decompress_stream(data);
     if (!wire::is_valid_utf8(std::string_view(text.data(), text.size())))
         throw bridge::EngineError("the backup's text is not valid UTF-8");
-    IOAccount doc;
-    try {
-        doc = read_document(std::string_view(text.data(), text.size()));
-    } catch (const DocumentError& e) {
-        throw bridge::EngineError(e.what());
-    }
+    IOAccount doc = [&] {
+        try {
+            return read_document(std::string_view(text.data(), text.size()));
+        } catch (const DocumentError& e) {
+            throw bridge::EngineError(e.what());
+        }
+    }();
+    const WipeSecretsOnExit wipe_doc(doc);
     if (doc.version > kDocumentVersion)
         throw bridge::EngineError("This backup was created by a newer app version. Please update.");
 

@@ -2,14 +2,12 @@
 
 #include "qvcommon/bytes.h"
 
-#include <nlohmann/json.hpp>
-
+#include <array>
 #include <charconv>
 #include <cmath>
-#include <iterator>
 #include <limits>
-#include <memory>
 #include <type_traits>
+#include <utility>
 
 namespace zenvik::io {
 
@@ -27,7 +25,7 @@ concept Record = requires {
     T::fields();
 };
 
-void writeString(std::string& out, std::string_view s) {
+void writeString(qvcommon::SecureString& out, std::string_view s) {
     static constexpr char kDigits[] = "0123456789abcdef";
     out.push_back('"');
     for (char ch : s) {
@@ -67,9 +65,9 @@ void writeString(std::string& out, std::string_view s) {
     out.push_back('"');
 }
 
-template <class T> void writeValue(std::string& out, const T& v);
+template <class T> void writeValue(qvcommon::SecureString& out, const T& v);
 
-template <Record R> void writeRecord(std::string& out, const R& r) {
+template <Record R> void writeRecord(qvcommon::SecureString& out, const R& r) {
     out.push_back('{');
     bool first = true;
     std::apply(
@@ -82,11 +80,13 @@ template <Record R> void writeRecord(std::string& out, const R& r) {
     out.push_back('}');
 }
 
-template <class T> void writeValue(std::string& out, const T& v) {
+template <class T> void writeValue(qvcommon::SecureString& out, const T& v) {
     if constexpr (std::is_same_v<T, bool>) {
         out += v ? "true" : "false";
     } else if constexpr (std::is_integral_v<T>) {
-        out += std::to_string(v);
+        char buf[24];
+        const auto res = std::to_chars(buf, buf + sizeof buf, v);
+        out.append(buf, res.ptr);
     } else if constexpr (std::is_same_v<T, double>) {
         if (!std::isfinite(v)) {
             out += "null";
@@ -124,217 +124,39 @@ template <class T> void writeValue(std::string& out, const T& v) {
     }
 }
 
-// ---- reading: a tree with positions, built from the parser's events -----------------------------------
+// ---- reading: straight from the text into the records -------------------------------------------------
 
-// The tree of a large document has hundreds of thousands of values: its nodes sit in one array and link
-// to their children by index, and every string's bytes sit in one shared pool, so that building and
-// dropping the tree costs a few large allocations rather than several per value.
-struct Node {
-    enum class Type { Null, Bool, Unsigned, Signed, Float, String, Array, Object } type = Type::Null;
-    static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
-    bool boolean = false;
-    union { // by type: Unsigned, Signed, Float
-        std::uint64_t u = 0;
-        std::int64_t i;
-        double d;
-    };
-    // A string's value, or a float's digits as written; an object member's key (all in the pool).
-    std::size_t textAt = 0, textSize = 0;
-    std::size_t keyAt = 0, keySize = 0;
-    std::size_t keyEnd = 0;  // where the member's key ended
-    std::size_t end = 0;     // offset just past the value (a container: its closing bracket)
-    std::uint32_t count = 0; // a container's children
-    std::uint32_t first = kNone, last = kNone, next = kNone; // children in order, then the next sibling
-};
-
-struct Tree {
-    std::vector<Node> nodes;
-    // Holds the seed and the keys while the document is read: wiped when it goes.
-    qvcommon::SecureString pool;
-    std::string_view text(const Node& n) const { return std::string_view(pool).substr(n.textAt, n.textSize); }
-    std::string_view key(const Node& n) const { return std::string_view(pool).substr(n.keyAt, n.keySize); }
-    const Node& child(const Node& n, std::uint32_t index) const {
-        std::uint32_t at = n.first;
-        while (index-- > 0)
-            at = nodes[at].next;
-        return nodes[at];
-    }
-};
-
-// No field of the document lies deeper than this; below it only the kind of a container is kept, so a
-// skipped value of any depth costs neither memory nor stack.
-constexpr std::size_t kKeptDepth = 8;
-
-struct Builder {
-    const std::size_t* consumed;
-    Tree tree;
-    std::vector<std::uint32_t> stack;
-    std::size_t dropped = 0; // open containers below kKeptDepth
-    bool rootDone = false;
-    std::size_t pendingKeyAt = 0, pendingKeySize = 0;
-    std::size_t pendingKeyEnd = 0;
-    std::string error;
-    std::size_t errorAt = 0;
-
-    std::size_t pooled(const std::string& s) {
-        const std::size_t at = tree.pool.size();
-        tree.pool.append(s.data(), s.size());
-        return at;
-    }
-    std::uint32_t place(Node n) {
-        n.end = *consumed;
-        const auto at = static_cast<std::uint32_t>(tree.nodes.size());
-        if (!stack.empty()) {
-            Node& parent = tree.nodes[stack.back()];
-            if (parent.type == Node::Type::Object) {
-                n.keyAt = pendingKeyAt;
-                n.keySize = pendingKeySize;
-                n.keyEnd = pendingKeyEnd;
-            }
-            if (parent.last == Node::kNone)
-                parent.first = at;
-            else
-                tree.nodes[parent.last].next = at;
-            parent.last = at;
-            ++parent.count;
-        }
-        tree.nodes.push_back(n);
-        return at;
-    }
-    bool scalar(Node n) {
-        if (dropped)
-            return true;
-        place(n);
-        if (stack.empty())
-            rootDone = true;
-        return true;
-    }
-    bool open(Node::Type t) {
-        if (dropped || stack.size() >= kKeptDepth) {
-            if (!dropped) {
-                Node n;
-                n.type = t;
-                place(n);
-            }
-            ++dropped;
-            return true;
-        }
-        Node n;
-        n.type = t;
-        stack.push_back(place(n));
-        return true;
-    }
-    bool close() {
-        if (dropped) {
-            --dropped;
-            return true;
-        }
-        tree.nodes[stack.back()].end = *consumed;
-        stack.pop_back();
-        if (stack.empty())
-            rootDone = true;
-        return true;
-    }
-
-    bool null() { return scalar(Node{}); }
-    bool boolean(bool v) {
-        Node n;
-        n.type = Node::Type::Bool;
-        n.boolean = v;
-        return scalar(n);
-    }
-    bool number_integer(std::int64_t v) {
-        Node n;
-        n.type = Node::Type::Signed;
-        n.i = v;
-        return scalar(n);
-    }
-    bool number_unsigned(std::uint64_t v) {
-        Node n;
-        n.type = Node::Type::Unsigned;
-        n.u = v;
-        return scalar(n);
-    }
-    bool number_float(double v, const std::string& s) {
-        if (dropped)
-            return true;
-        Node n;
-        n.type = Node::Type::Float;
-        n.d = v;
-        n.textAt = pooled(s);
-        n.textSize = s.size();
-        return scalar(n);
-    }
-    bool string(std::string& s) {
-        if (dropped)
-            return true;
-        Node n;
-        n.type = Node::Type::String;
-        n.textAt = pooled(s);
-        n.textSize = s.size();
-        return scalar(n);
-    }
-    bool binary(nlohmann::json::binary_t&) { return false; }
-    bool start_object(std::size_t) { return open(Node::Type::Object); }
-    bool key(std::string& k) {
-        if (!dropped) {
-            pendingKeyAt = pooled(k);
-            pendingKeySize = k.size();
-            pendingKeyEnd = *consumed;
-        }
-        return true;
-    }
-    bool end_object() { return close(); }
-    bool start_array(std::size_t) { return open(Node::Type::Array); }
-    bool end_array() { return close(); }
-    bool parse_error(std::size_t position, const std::string&, const nlohmann::json::exception& ex) {
-        errorAt = position;
-        if (rootDone) {
-            error = "trailing characters";
-        } else {
-            std::string what = ex.what();
-            auto at = what.find("syntax error");
-            error = at == std::string::npos ? what : what.substr(at);
-        }
-        return false;
-    }
-};
-
-// Walks the text and tells the builder how many bytes the parser has taken so far.
-class CountingIterator {
-public:
-    using iterator_category = std::input_iterator_tag;
-    using value_type = char;
-    using difference_type = std::ptrdiff_t;
-    using pointer = const char*;
-    using reference = const char&;
-    CountingIterator(const char* base, const char* p, std::size_t* consumed)
-        : m_base(base), m_p(p), m_consumed(consumed) {}
-    reference operator*() const { return *m_p; }
-    CountingIterator& operator++() {
-        ++m_p;
-        *m_consumed = static_cast<std::size_t>(m_p - m_base);
-        return *this;
-    }
-    CountingIterator operator++(int) {
-        CountingIterator old = *this;
-        ++*this;
-        return old;
-    }
-    bool operator==(const CountingIterator& o) const { return m_p == o.m_p; }
-    bool operator!=(const CountingIterator& o) const { return m_p != o.m_p; }
-
-private:
-    const char* m_base;
-    const char* m_p;
-    std::size_t* m_consumed;
-};
-
-// ---- reading: typed values from the tree --------------------------------------------------------------
-
+// Reads the text once, front to back, into the records: no tree of the document is built. A fault is
+// reported where it is met, so a wrong value is named before a syntax error further on.
 class Reader {
 public:
-    Reader(std::string_view text, const Tree& tree) : m_text(text), m_tree(tree) {}
+    explicit Reader(std::string_view text) : m_text(text) {}
+
+    void readDocument(IOAccount& account) {
+        try {
+            read(account, false);
+            endOfText();
+        } catch (const DocumentError&) {
+            // A text that is no JSON at all is reported as such, even where a value before the fault
+            // already failed: the whole text is checked only on this way out.
+            Reader syntax(m_text);
+            syntax.skipValue();
+            syntax.endOfText();
+            throw;
+        }
+    }
+
+private:
+    // A value met where another kind was expected, described for the error.
+    struct Found {
+        enum class Type { Null, Bool, Unsigned, Signed, Float, String, Array, Object } type = Type::Null;
+        bool boolean = false;
+        std::uint64_t u = 0;
+        std::int64_t i = 0;
+        double d = 0;
+        std::string_view text; // a string's value, or a float's digits as written
+        std::size_t end = 0;   // just past the value (a container: past its opening bracket)
+    };
 
     [[noreturn]] void fail(const std::string& message, std::size_t offset) const {
         offset = std::min(offset, m_text.size());
@@ -348,30 +170,365 @@ public:
         throw DocumentError(message + " at line " + std::to_string(line) + " column " +
                             std::to_string(column));
     }
+    [[noreturn]] void syntaxError(const std::string& what) const {
+        if (m_p >= m_text.size())
+            fail("syntax error: unexpected end of input, expected " + what, m_text.size());
+        fail("syntax error: unexpected character, expected " + what, m_p + 1);
+    }
 
-    std::string found(const Node& n) const {
-        switch (n.type) {
-        case Node::Type::Null:
+    void endOfText() {
+        skipWhitespace();
+        if (m_p < m_text.size())
+            fail("trailing characters", m_p + 1);
+    }
+
+    void skipWhitespace() {
+        while (m_p < m_text.size()) {
+            const char c = m_text[m_p];
+            if (c != ' ' && c != '\n' && c != '\r' && c != '\t')
+                return;
+            ++m_p;
+        }
+    }
+    // The next character after whitespace, or 0 at the end.
+    char peek() {
+        skipWhitespace();
+        return m_p < m_text.size() ? m_text[m_p] : '\0';
+    }
+    void expect(char c, const char* what) {
+        if (peek() != c)
+            syntaxError(what);
+        ++m_p;
+    }
+
+    void literal(std::string_view word) {
+        if (m_text.substr(m_p, word.size()) != word) {
+            std::size_t k = 0;
+            while (m_p + k < m_text.size() && k < word.size() && m_text[m_p + k] == word[k])
+                ++k;
+            m_p += k;
+            syntaxError(std::string("the literal ") + std::string(word));
+        }
+        m_p += word.size();
+    }
+
+    static int hexDigit(char c) {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    }
+
+    // Checks one UTF-8 sequence starting at m_p (a byte of 0x80 or more) and steps over it.
+    void utf8Sequence() {
+        const auto c = static_cast<unsigned char>(m_text[m_p]);
+        std::size_t len;
+        std::uint32_t cp, min;
+        if ((c & 0xE0) == 0xC0)
+            len = 2, cp = c & 0x1F, min = 0x80;
+        else if ((c & 0xF0) == 0xE0)
+            len = 3, cp = c & 0x0F, min = 0x800;
+        else if ((c & 0xF8) == 0xF0)
+            len = 4, cp = c & 0x07, min = 0x10000;
+        else
+            syntaxError("valid UTF-8 in a string");
+        if (m_text.size() - m_p < len)
+            syntaxError("valid UTF-8 in a string");
+        for (std::size_t k = 1; k < len; ++k) {
+            const auto b = static_cast<unsigned char>(m_text[m_p + k]);
+            if ((b & 0xC0) != 0x80)
+                syntaxError("valid UTF-8 in a string");
+            cp = (cp << 6) | (b & 0x3F);
+        }
+        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            syntaxError("valid UTF-8 in a string");
+        m_p += len;
+    }
+
+    std::uint32_t hex4() {
+        if (m_text.size() - m_p < 4)
+            syntaxError("four hex digits after \\u");
+        std::uint32_t v = 0;
+        for (int k = 0; k < 4; ++k) {
+            const int d = hexDigit(m_text[m_p]);
+            if (d < 0)
+                syntaxError("four hex digits after \\u");
+            v = v * 16 + static_cast<std::uint32_t>(d);
+            ++m_p;
+        }
+        return v;
+    }
+
+    void appendUtf8(std::uint32_t cp) {
+        if (cp < 0x80) {
+            m_scratch.push_back(static_cast<char>(cp));
+        } else if (cp < 0x800) {
+            m_scratch.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+            m_scratch.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else if (cp < 0x10000) {
+            m_scratch.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+            m_scratch.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            m_scratch.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else {
+            m_scratch.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+            m_scratch.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+            m_scratch.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            m_scratch.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        }
+    }
+
+    // A string at m_p (its opening quote). The value is a view of the text when it has no escapes, else
+    // of the scratch buffer, which the next string reuses.
+    std::string_view string() {
+        ++m_p;
+        const std::size_t start = m_p;
+        bool escaped = false;
+        for (;;) {
+            if (m_p >= m_text.size())
+                syntaxError("the end of the string");
+            const auto c = static_cast<unsigned char>(m_text[m_p]);
+            if (c == '"') {
+                if (!escaped) {
+                    ++m_p;
+                    return m_text.substr(start, m_p - 1 - start);
+                }
+                m_scratch.append(m_text.data() + m_segment, m_p - m_segment);
+                ++m_p;
+                return std::string_view(m_scratch);
+            }
+            if (c < 0x20)
+                syntaxError("no control character in a string");
+            if (c >= 0x80) {
+                utf8Sequence();
+                continue;
+            }
+            if (c != '\\') {
+                ++m_p;
+                continue;
+            }
+            if (!escaped) {
+                escaped = true;
+                m_scratch.clear();
+                m_segment = start;
+            }
+            m_scratch.append(m_text.data() + m_segment, m_p - m_segment);
+            ++m_p;
+            if (m_p >= m_text.size())
+                syntaxError("an escape");
+            const char e = m_text[m_p++];
+            switch (e) {
+            case '"':
+            case '\\':
+            case '/':
+                m_scratch.push_back(e);
+                break;
+            case 'b':
+                m_scratch.push_back('\b');
+                break;
+            case 'f':
+                m_scratch.push_back('\f');
+                break;
+            case 'n':
+                m_scratch.push_back('\n');
+                break;
+            case 'r':
+                m_scratch.push_back('\r');
+                break;
+            case 't':
+                m_scratch.push_back('\t');
+                break;
+            case 'u': {
+                std::uint32_t cp = hex4();
+                if (cp >= 0xDC00 && cp <= 0xDFFF)
+                    syntaxError("a high surrogate before a low one");
+                if (cp >= 0xD800 && cp <= 0xDBFF) {
+                    if (m_text.substr(m_p, 2) != "\\u")
+                        syntaxError("a low surrogate after a high one");
+                    m_p += 2;
+                    const std::uint32_t low = hex4();
+                    if (low < 0xDC00 || low > 0xDFFF)
+                        syntaxError("a low surrogate after a high one");
+                    cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+                }
+                appendUtf8(cp);
+                break;
+            }
+            default:
+                --m_p;
+                syntaxError("a valid escape");
+            }
+            m_segment = m_p;
+        }
+    }
+
+    Found number() {
+        Found f;
+        const std::size_t start = m_p;
+        const auto digits = [&] {
+            const std::size_t from = m_p;
+            while (m_p < m_text.size() && m_text[m_p] >= '0' && m_text[m_p] <= '9')
+                ++m_p;
+            return m_p > from;
+        };
+        const bool negative = m_text[m_p] == '-';
+        if (negative)
+            ++m_p;
+        if (m_p < m_text.size() && m_text[m_p] == '0')
+            ++m_p;
+        else if (!digits())
+            syntaxError("a digit");
+        bool integer = true;
+        if (m_p < m_text.size() && m_text[m_p] == '.') {
+            ++m_p;
+            integer = false;
+            if (!digits())
+                syntaxError("a digit after the decimal point");
+        }
+        if (m_p < m_text.size() && (m_text[m_p] == 'e' || m_text[m_p] == 'E')) {
+            ++m_p;
+            integer = false;
+            if (m_p < m_text.size() && (m_text[m_p] == '+' || m_text[m_p] == '-'))
+                ++m_p;
+            if (!digits())
+                syntaxError("a digit in the exponent");
+        }
+        const char* first = m_text.data() + start;
+        const char* last = m_text.data() + m_p;
+        f.end = m_p;
+        f.text = m_text.substr(start, m_p - start);
+        if (integer) {
+            // An integer too large for 64 bits is read as a floating-point number.
+            if (negative) {
+                if (std::from_chars(first, last, f.i).ec == std::errc{}) {
+                    f.type = Found::Type::Signed;
+                    return f;
+                }
+            } else if (std::from_chars(first, last, f.u).ec == std::errc{}) {
+                f.type = Found::Type::Unsigned;
+                return f;
+            }
+        }
+        f.type = Found::Type::Float;
+        const auto res = std::from_chars(first, last, f.d);
+        if (res.ec == std::errc::result_out_of_range)
+            f.d = negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+        return f;
+    }
+
+    // The next value if it is a scalar; a container is only opened (its bracket taken).
+    Found next() {
+        Found f;
+        switch (peek()) {
+        case '"':
+            f.type = Found::Type::String;
+            f.text = string();
+            break;
+        case 't':
+            literal("true");
+            f.type = Found::Type::Bool;
+            f.boolean = true;
+            break;
+        case 'f':
+            literal("false");
+            f.type = Found::Type::Bool;
+            break;
+        case 'n':
+            literal("null");
+            break;
+        case '[':
+            ++m_p;
+            f.type = Found::Type::Array;
+            break;
+        case '{':
+            ++m_p;
+            f.type = Found::Type::Object;
+            break;
+        default:
+            if (m_p < m_text.size() && (m_text[m_p] == '-' || (m_text[m_p] >= '0' && m_text[m_p] <= '9')))
+                return number();
+            syntaxError("a value");
+        }
+        f.end = m_p;
+        return f;
+    }
+
+    // Steps over a value of any depth, checking its syntax; it costs no stack however deep it is.
+    void skipValue() {
+        std::string open; // the closing bracket of each container not yet closed
+        for (;;) {
+            const char c = peek();
+            if (c == '{' || c == '[') {
+                ++m_p;
+                if (peek() == (c == '{' ? '}' : ']')) {
+                    ++m_p;
+                } else {
+                    open.push_back(c == '{' ? '}' : ']');
+                    if (c == '{') {
+                        memberKey();
+                        expect(':', "':'");
+                    }
+                    continue;
+                }
+            } else {
+                next();
+            }
+            for (;;) {
+                if (open.empty())
+                    return;
+                const char d = peek();
+                if (d == open.back()) {
+                    ++m_p;
+                    open.pop_back();
+                    continue;
+                }
+                if (d != ',')
+                    syntaxError(open.back() == '}' ? "',' or '}'" : "',' or ']'");
+                ++m_p;
+                if (open.back() == '}') {
+                    memberKey();
+                    expect(':', "':'");
+                }
+                break;
+            }
+        }
+    }
+    // A member's key.
+    std::string_view memberKey() {
+        if (peek() != '"')
+            syntaxError("a string as the key");
+        return string();
+    }
+
+    std::string describe(const Found& f, bool positional) const {
+        switch (f.type) {
+        case Found::Type::Null:
             return "null";
-        case Node::Type::Bool:
-            return std::string("boolean `") + (n.boolean ? "true" : "false") + "`";
-        case Node::Type::Unsigned:
-            return "integer `" + std::to_string(n.u) + "`";
-        case Node::Type::Signed:
-            return "integer `" + std::to_string(n.i) + "`";
-        case Node::Type::Float:
-            return "floating point `" + std::string(m_tree.text(n)) + "`";
-        case Node::Type::String:
-            return "string \"" + std::string(m_tree.text(n)) + "\"";
-        case Node::Type::Array:
+        case Found::Type::Bool:
+            return std::string("boolean `") + (f.boolean ? "true" : "false") + "`";
+        case Found::Type::Unsigned:
+            return "integer `" + std::to_string(f.u) + "`";
+        case Found::Type::Signed:
+            return "integer `" + std::to_string(f.i) + "`";
+        case Found::Type::Float:
+            return "floating point `" + std::string(f.text) + "`";
+        case Found::Type::String:
+            // A record written as an array names none of its values: a string out of place there may
+            // be a seed or a key, and is not repeated.
+            if (positional)
+                return "string";
+            return "string \"" + std::string(f.text) + "\"";
+        case Found::Type::Array:
             return "sequence";
-        case Node::Type::Object:
+        case Found::Type::Object:
             return "map";
         }
         return "value";
     }
-    [[noreturn]] void typeError(const Node& n, const std::string& expected) const {
-        fail("invalid type: " + found(n) + ", expected " + expected, n.end);
+    [[noreturn]] void typeError(const Found& f, const std::string& expected, bool positional) const {
+        fail("invalid type: " + describe(f, positional) + ", expected " + expected, f.end);
     }
 
     template <class T> static std::string expectation() {
@@ -399,128 +556,188 @@ public:
             return std::string("struct ") + T::kName;
     }
 
-    template <class T> void read(const Node& n, T& out) const {
+    // `positional`: the value is one of an array-form record's, named by its place only.
+    template <class T> void read(T& out, bool positional) {
         if constexpr (IsOptional<T>::value) {
-            if (n.type == Node::Type::Null) {
+            if (peek() == 'n') {
+                literal("null");
                 out.reset();
             } else {
-                typename T::value_type v{};
-                read(n, v);
-                out = std::move(v);
+                if (!out)
+                    out.emplace();
+                read(*out, positional);
             }
         } else if constexpr (std::is_same_v<T, bool>) {
-            if (n.type != Node::Type::Bool)
-                typeError(n, "a boolean");
-            out = n.boolean;
+            const Found f = next();
+            if (f.type != Found::Type::Bool)
+                typeError(f, "a boolean", positional);
+            out = f.boolean;
         } else if constexpr (std::is_same_v<T, std::int64_t>) {
-            if (n.type == Node::Type::Signed)
-                out = n.i;
-            else if (n.type == Node::Type::Unsigned) {
-                if (n.u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-                    fail("invalid value: integer `" + std::to_string(n.u) + "`, expected i64", n.end);
-                out = static_cast<std::int64_t>(n.u);
+            const Found f = next();
+            if (f.type == Found::Type::Signed)
+                out = f.i;
+            else if (f.type == Found::Type::Unsigned) {
+                if (f.u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+                    fail("invalid value: integer `" + std::to_string(f.u) + "`, expected i64", f.end);
+                out = static_cast<std::int64_t>(f.u);
             } else
-                typeError(n, "i64");
+                typeError(f, "i64", positional);
         } else if constexpr (std::is_integral_v<T>) {
-            if (n.type == Node::Type::Signed) // the parser gives only negative numbers this way
-                fail("invalid value: integer `" + std::to_string(n.i) + "`, expected " + expectation<T>(),
-                     n.end);
-            if (n.type != Node::Type::Unsigned)
-                typeError(n, expectation<T>());
-            if (n.u > std::numeric_limits<T>::max())
-                fail("invalid value: integer `" + std::to_string(n.u) + "`, expected " + expectation<T>(),
-                     n.end);
-            out = static_cast<T>(n.u);
+            Found f = next();
+            if (f.type == Found::Type::Signed) { // only a number written with a minus sign comes this way
+                if (f.i < 0)
+                    fail("invalid value: integer `" + std::to_string(f.i) + "`, expected " + expectation<T>(),
+                         f.end);
+                f.u = static_cast<std::uint64_t>(f.i);
+            } else if (f.type != Found::Type::Unsigned) {
+                typeError(f, expectation<T>(), positional);
+            }
+            if (f.u > std::numeric_limits<T>::max())
+                fail("invalid value: integer `" + std::to_string(f.u) + "`, expected " + expectation<T>(),
+                     f.end);
+            out = static_cast<T>(f.u);
         } else if constexpr (std::is_same_v<T, double>) {
-            if (n.type == Node::Type::Float)
-                out = n.d;
-            else if (n.type == Node::Type::Unsigned)
-                out = static_cast<double>(n.u);
-            else if (n.type == Node::Type::Signed)
-                out = static_cast<double>(n.i);
+            const Found f = next();
+            if (f.type == Found::Type::Float)
+                out = f.d;
+            else if (f.type == Found::Type::Unsigned)
+                out = static_cast<double>(f.u);
+            else if (f.type == Found::Type::Signed)
+                out = static_cast<double>(f.i);
             else
-                typeError(n, "f64");
+                typeError(f, "f64", positional);
         } else if constexpr (std::is_same_v<T, std::string>) {
-            if (n.type != Node::Type::String)
-                typeError(n, "a string");
-            out = m_tree.text(n);
+            const Found f = next();
+            if (f.type != Found::Type::String)
+                typeError(f, "a string", positional);
+            out.assign(f.text.data(), f.text.size());
         } else if constexpr (std::is_same_v<T, HexBytes>) {
-            if (n.type != Node::Type::String)
-                typeError(n, "a string");
-            readHex(n, out);
+            const Found f = next();
+            if (f.type != Found::Type::String)
+                typeError(f, "a string", positional);
+            readHex(f, out);
         } else if constexpr (IsVector<T>::value) {
-            if (n.type != Node::Type::Array)
-                typeError(n, "a sequence");
+            if (peek() != '[')
+                typeError(next(), "a sequence", positional);
+            ++m_p;
             out.clear();
-            out.reserve(n.count);
-            for (std::uint32_t at = n.first; at != Node::kNone; at = m_tree.nodes[at].next)
-                read(m_tree.nodes[at], out.emplace_back());
+            if (peek() == ']') {
+                ++m_p;
+                return;
+            }
+            for (;;) {
+                read(out.emplace_back(), positional);
+                const char c = peek();
+                if (c == ']') {
+                    ++m_p;
+                    return;
+                }
+                if (c != ',')
+                    syntaxError("',' or ']'");
+                ++m_p;
+            }
         } else {
-            readRecord(n, out);
+            readRecord(out, positional);
         }
     }
 
-    void readHex(const Node& n, HexBytes& out) const {
-        const std::string_view s = m_tree.text(n);
-        auto digit = [](char c) {
-            if (c >= '0' && c <= '9')
-                return c - '0';
-            if (c >= 'a' && c <= 'f')
-                return c - 'a' + 10;
-            if (c >= 'A' && c <= 'F')
-                return c - 'A' + 10;
-            return -1;
-        };
+    void readHex(const Found& f, HexBytes& out) const {
+        const std::string_view s = f.text;
         for (std::size_t k = 0; k < s.size(); ++k)
-            if (digit(s[k]) < 0)
-                fail(std::string("Invalid character '") + s[k] + "' at position " + std::to_string(k), n.end);
+            if (hexDigit(s[k]) < 0)
+                fail(std::string("Invalid character '") + s[k] + "' at position " + std::to_string(k), f.end);
         if (s.size() % 2)
-            fail("Odd number of digits", n.end);
+            fail("Odd number of digits", f.end);
         out.bytes.resize(s.size() / 2);
         for (std::size_t k = 0; k < out.bytes.size(); ++k)
-            out.bytes[k] = static_cast<std::uint8_t>(digit(s[2 * k]) * 16 + digit(s[2 * k + 1]));
+            out.bytes[k] = static_cast<std::uint8_t>(hexDigit(s[2 * k]) * 16 + hexDigit(s[2 * k + 1]));
     }
 
-    template <Record R> void readRecord(const Node& n, R& out) const {
+    template <Record R, std::size_t... I> void readField(std::size_t k, R& out, std::index_sequence<I...>) {
+        constexpr auto fields = R::fields();
+        (void)((k == I ? (read(out.*(std::get<I>(fields).member), false), true) : false) || ...);
+    }
+
+    template <Record R> void readRecord(R& out, bool positional) {
         constexpr auto fields = R::fields();
         constexpr std::size_t count = std::tuple_size_v<decltype(fields)>;
-        if (n.type == Node::Type::Array) {
-            if (n.count < count)
-                fail("invalid length " + std::to_string(n.count) + ", expected struct " + R::kName +
-                         " with " + std::to_string(count) + " elements",
-                     n.end);
-            if (n.count > count)
-                fail("trailing characters", m_tree.child(n, count).end);
-            std::uint32_t at = n.first;
+        const char c = peek();
+        if (c == '[') {
+            ++m_p;
+            std::size_t got = 0;
+            bool closed = false;
+            if (peek() == ']') {
+                ++m_p;
+                closed = true;
+            }
             std::apply(
                 [&](const auto&... f) {
-                    ((read(m_tree.nodes[at], out.*(f.member)), at = m_tree.nodes[at].next), ...);
+                    (
+                        [&] {
+                            if (closed)
+                                return;
+                            read(out.*(f.member), true);
+                            ++got;
+                            const char d = peek();
+                            if (d == ']') {
+                                ++m_p;
+                                closed = true;
+                                return;
+                            }
+                            if (d != ',')
+                                syntaxError("',' or ']'");
+                            ++m_p;
+                            if (got == count) {
+                                skipWhitespace();
+                                fail("trailing characters", m_p + 1);
+                            }
+                        }(),
+                        ...);
                 },
                 fields);
+            if (got < count)
+                fail("invalid length " + std::to_string(got) + ", expected struct " + R::kName + " with " +
+                         std::to_string(count) + " elements",
+                     m_p);
             return;
         }
-        if (n.type != Node::Type::Object)
-            typeError(n, std::string("struct ") + R::kName);
+        if (c != '{')
+            typeError(next(), std::string("struct ") + R::kName, positional);
+        ++m_p;
         static constexpr auto keys = std::apply(
             [](const auto&... f) { return std::array<std::string_view, count>{std::string_view(f.key)...}; },
             fields);
-        std::array<const Node*, count> seen{};
-        std::size_t m = 0;
-        for (std::uint32_t at = n.first; at != Node::kNone; at = m_tree.nodes[at].next, ++m) {
-            const Node& member = m_tree.nodes[at];
-            const std::string_view key = m_tree.key(member);
-            // A written document has its keys in table order: the key at the same place is tried first.
-            std::size_t k = m;
-            if (k >= count || keys[k] != key) {
-                k = 0;
-                while (k < count && keys[k] != key)
-                    ++k;
+        std::array<bool, count> seen{};
+        if (peek() == '}') {
+            ++m_p;
+        } else {
+            for (std::size_t m = 0;; ++m) {
+                const std::string_view key = memberKey();
+                // A written document has its keys in table order: the key at the same place is tried first.
+                std::size_t k = m;
+                if (k >= count || keys[k] != key) {
+                    k = 0;
+                    while (k < count && keys[k] != key)
+                        ++k;
+                }
+                if (k < count && seen[k])
+                    fail("duplicate field `" + std::string(keys[k]) + "`", m_p);
+                expect(':', "':'");
+                if (k == count) {
+                    skipValue();
+                } else {
+                    seen[k] = true;
+                    readField(k, out, std::make_index_sequence<count>{});
+                }
+                const char d = peek();
+                if (d == '}') {
+                    ++m_p;
+                    break;
+                }
+                if (d != ',')
+                    syntaxError("',' or '}'");
+                ++m_p;
             }
-            if (k == count)
-                continue;
-            if (seen[k])
-                fail("duplicate field `" + std::string(key) + "`", member.keyEnd);
-            seen[k] = &member;
         }
         std::size_t k = 0;
         std::apply(
@@ -528,49 +745,82 @@ public:
                 (
                     [&] {
                         using M = std::remove_cvref_t<decltype(out.*(f.member))>;
-                        const Node* v = seen[k++];
-                        if (v)
-                            read(*v, out.*(f.member));
-                        else if constexpr (IsOptional<M>::value)
-                            (out.*(f.member)).reset();
-                        else
-                            fail(std::string("missing field `") + f.key + "`", n.end);
+                        if (!seen[k++]) {
+                            if constexpr (IsOptional<M>::value)
+                                (out.*(f.member)).reset();
+                            else
+                                fail(std::string("missing field `") + f.key + "`", m_p);
+                        }
                     }(),
                     ...);
             },
             fields);
     }
 
-private:
     std::string_view m_text;
-    const Tree& m_tree;
+    std::size_t m_p = 0;
+    // Strings with escapes are decoded here; it may hold a seed or a key, so it is wiped as it goes.
+    qvcommon::SecureString m_scratch;
+    std::size_t m_segment = 0; // start of the part of an escaped string not yet copied
 };
 
 } // namespace
 
-std::string write_document(const IOAccount& account) {
-    std::string out;
+qvcommon::SecureString write_document(const IOAccount& account) {
+    qvcommon::SecureString out;
     writeValue(out, account);
     return out;
 }
 
 IOAccount read_document(std::string_view text) {
-    std::size_t consumed = 0;
-    Builder builder;
-    builder.consumed = &consumed;
-    CountingIterator first(text.data(), text.data(), &consumed),
-        last(text.data(), text.data() + text.size(), &consumed);
-    // A value takes some 24 bytes of text in a written document; reserving for twice as many values is
-    // only address space until they are there, and spares copying the tree as it grows.
-    builder.tree.nodes.reserve(text.size() / 12 + 16);
-    builder.tree.pool.reserve(text.size());
-    Reader reader(text, builder.tree);
-    bool ok = nlohmann::json::sax_parse(first, last, &builder, nlohmann::json::input_format_t::json, true);
-    if (!ok)
-        reader.fail(builder.error.empty() ? "syntax error" : builder.error, builder.errorAt);
     IOAccount account;
-    reader.read(builder.tree.nodes.front(), account);
+    try {
+        Reader reader(text);
+        reader.readDocument(account);
+    } catch (...) {
+        wipe_secrets(account);
+        throw;
+    }
     return account;
+}
+
+namespace {
+void wipe(std::string& s) noexcept {
+    qvcommon::secureWipe(s.data(), s.size());
+    s.clear();
+}
+void wipe(HexBytes& h) noexcept {
+    qvcommon::secureWipe(h.bytes.data(), h.bytes.size());
+    h.bytes.clear();
+}
+void wipe(std::optional<HexBytes>& h) noexcept {
+    if (h)
+        wipe(*h);
+}
+void wipe(std::optional<std::string>& s) noexcept {
+    if (s)
+        wipe(*s);
+}
+void wipe(std::optional<IOKeys>& keys) noexcept {
+    if (keys) {
+        wipe(keys->xsk);
+        wipe(keys->xvk);
+    }
+}
+} // namespace
+
+void wipe_secrets(IOAccount& account) noexcept {
+    wipe(account.seed);
+    wipe(account.passphrase);
+    wipe(account.tkeys);
+    wipe(account.skeys);
+    wipe(account.okeys);
+    for (TAddress& a : account.taddrs)
+        wipe(a.sk);
+    if (account.dkg_params)
+        wipe(account.dkg_params->seed);
+    for (DKGPackage& p : account.dkg_packages)
+        wipe(p.data);
 }
 
 } // namespace zenvik::io

@@ -4,6 +4,8 @@
 // reading takes any key order, skips unknown keys, accepts a record as an array of its values, and
 // says what failed and where.
 
+#include "qvcommon/bytes.h"
+
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -316,7 +318,25 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-std::string write_document(const IOAccount& account);
+// The text carries the seed and the keys: it grows in a buffer that wipes each block it lets go.
+qvcommon::SecureString write_document(const IOAccount& account);
+// On failure nothing read so far is left behind unwiped.
 IOAccount read_document(std::string_view text);
+
+// Overwrites and empties everything secret the record holds: the seed, the passphrase, the spending and
+// viewing keys, the transparent secret keys, the key-generation seed and packages.
+void wipe_secrets(IOAccount& account) noexcept;
+
+// Wipes the record's secrets when the step that holds it ends, however it ends.
+class WipeSecretsOnExit {
+public:
+    explicit WipeSecretsOnExit(IOAccount& account) : m_account(account) {}
+    WipeSecretsOnExit(const WipeSecretsOnExit&) = delete;
+    WipeSecretsOnExit& operator=(const WipeSecretsOnExit&) = delete;
+    ~WipeSecretsOnExit() { wipe_secrets(m_account); }
+
+private:
+    IOAccount& m_account;
+};
 
 } // namespace zenvik::io

@@ -441,6 +441,54 @@ TEST(AccountBackup, ARefusedImportChangesNoTable) {
              return recompressed(d);
          },
          "UNIQUE constraint failed: notes.account, notes.nullifier"},
+        // Each id is the key its later references are renumbered by: one listed twice is refused.
+        {"a transaction listed twice",
+         [&] {
+             auto d = doc;
+             auto again = d.transactions.at(3);
+             again.txid.bytes[0] ^= 1;
+             again.notes.clear();
+             d.transactions.push_back(again);
+             return recompressed(d);
+         },
+         "the backup lists transaction " + std::to_string(doc.transactions.at(3).id_tx) + " twice"},
+        {"a note listed twice",
+         [&] {
+             auto d = doc;
+             auto again = d.transactions.at(6).notes.at(0);
+             again.nullifier.bytes[0] ^= 1;
+             d.transactions.at(5).notes.push_back(again);
+             return recompressed(d);
+         },
+         "the backup lists note " + std::to_string(doc.transactions.at(6).notes.at(0).id_note) + " twice"},
+        {"a transparent address listed twice",
+         [&] {
+             auto d = doc;
+             auto again = d.taddrs.at(0);
+             again.dindex += 1000;
+             d.taddrs.push_back(again);
+             return recompressed(d);
+         },
+         "the backup lists transparent address " + std::to_string(doc.taddrs.at(0).id_taddress) + " twice"},
+        {"a category listed twice",
+         [&] {
+             auto d = doc;
+             auto again = d.categories.at(0);
+             again.name += " again";
+             d.categories.push_back(again);
+             return recompressed(d);
+         },
+         "the backup lists category " + std::to_string(doc.categories.at(0).id_category) + " twice"},
+        {"an asset listed twice",
+         [&] {
+             auto d = doc;
+             auto again = d.assets.at(0);
+             again.asset_desc_hash.bytes[0] ^= 1;
+             again.asset_base.bytes[0] ^= 1;
+             d.assets.push_back(again);
+             return recompressed(d);
+         },
+         "the backup lists asset " + std::to_string(doc.assets.at(0).id_asset) + " twice"},
         {"a note with a memo index but no memo bytes",
          [&] {
              auto d = doc;
@@ -539,7 +587,7 @@ TEST(AccountBackup, TheExportIsOneZstdFrameOfTheCompactDocumentThatTheZstdProgra
         << text.substr(0, 80);
     EXPECT_EQ(text.find_first_of("\n\r\t"), std::string::npos);
     const auto doc = io::read_document(text);
-    EXPECT_EQ(io::write_document(doc), text) << "compact and in the writer's exact form";
+    EXPECT_EQ(std::string_view(io::write_document(doc)), text) << "compact and in the writer's exact form";
 }
 
 TEST(AccountBackup, TheDocumentCarriesWhatTheRowsHold) {

@@ -15,6 +15,12 @@ const std::string kBare =
     R"("tkeys":null,"skeys":null,"okeys":null,"taddrs":[],"sync_heights":[],"blocks":[],"transactions":[],)"
     R"("dkg_params":null,"dkg_packages":[],"categories":[],"assets":[],"user_memos":[]})";
 
+// The writer's text as a plain string, for comparing.
+std::string written(const IOAccount& a) {
+    const auto text = write_document(a);
+    return std::string(text.begin(), text.end());
+}
+
 IOAccount bare() {
     IOAccount a;
     a.id_account = 1;
@@ -90,9 +96,9 @@ IOAccount rich() {
 }
 
 TEST(ExportDocumentWriter, WritesEveryKeyInOrderCompactWithNulls) {
-    EXPECT_EQ(write_document(bare()), kBare);
+    EXPECT_EQ(written(bare()), kBare);
 
-    std::string text = write_document(rich());
+    std::string text = written(rich());
     EXPECT_EQ(text.find_first_of(" \n\r"), text.find(" \\\"main")); // the only space is inside the name
     for (const char* piece : {
              R"("name":"Savings \"main\"\t\u0001 café / )" "\x7f" R"(",)",
@@ -112,7 +118,7 @@ TEST(ExportDocumentWriter, WritesEveryKeyInOrderCompactWithNulls) {
         EXPECT_NE(text.find(piece), std::string::npos) << piece;
     }
     EXPECT_EQ(read_document(text), rich());
-    EXPECT_EQ(write_document(read_document(text)), text);
+    EXPECT_EQ(written(read_document(text)), text);
 }
 
 TEST(ExportDocumentWriter, PricesAreShortestAndNonNumbersAreNull) {
@@ -127,7 +133,7 @@ TEST(ExportDocumentWriter, PricesAreShortestAndNonNumbersAreNull) {
         IOTransaction tx;
         tx.price = c.price;
         a.transactions.push_back(tx);
-        std::string text = write_document(a);
+        std::string text = written(a);
         EXPECT_NE(text.find(std::string("\"price\":") + c.written + ","), std::string::npos) << text;
         std::optional<double> back = read_document(text).transactions.at(0).price;
         if (std::isfinite(c.price))
@@ -170,6 +176,11 @@ TEST(ExportDocumentReader, AcceptsMissingNullsAnyOrderUnknownKeysAndArrayRecords
     // The escapes the writer uses, and others, read back.
     EXPECT_EQ(read_document(replaced(kBare, R"("name":"A")", R"("name":"\"\\\/\b\f\n\r\t\u0001\u00e9")")).name,
               "\"\\/\b\f\n\r\t\x01\xc3\xa9");
+    // A character outside the first plane is written as a surrogate pair; raw UTF-8 passes as it is.
+    EXPECT_EQ(read_document(replaced(kBare, R"("name":"A")", R"("name":"x\ud83d\ude00y\u20ac")")).name,
+              "x\xf0\x9f\x98\x80y\xe2\x82\xac");
+    EXPECT_EQ(read_document(replaced(kBare, R"("name":"A")", "\"name\":\"caf\xc3\xa9 \xe2\x82\xac\"")).name,
+              "caf\xc3\xa9 \xe2\x82\xac");
 }
 
 TEST(ExportDocumentReader, NamesWhatFailedAndWhere) {
@@ -207,6 +218,17 @@ TEST(ExportDocumentReader, NamesWhatFailedAndWhere) {
                   "invalid length 2, expected struct SyncHeight with 3 elements"},
              Case{replaced(kBare, R"("sync_heights":[])", R"("sync_heights":[[2,1000,0,4]])"), "trailing characters"},
              Case{"[9,1]", "invalid length 2, expected struct IOAccount with 31 elements"},
+             // A record written as an array names none of its values: a string out of place is not
+             // repeated, it could be the seed.
+             Case{replaced(kBare, R"("taddrs":[])", R"("taddrs":[[1,"abandon ability able",0,null,"0a","t1",false]])"),
+                  "invalid type: string, expected u32"},
+             Case{replaced(kBare, R"("sync_heights":[])", R"("sync_heights":[["zoo zoo wrong",1,2]])"),
+                  "invalid type: string, expected u8"},
+             // Larger than 64 bits: a floating-point number.
+             Case{replaced(kBare, R"("birth":0)", R"("birth":18446744073709551616)"),
+                  "invalid type: floating point `18446744073709551616`, expected u32"},
+             // Text that is no JSON is reported as such, whatever failed before the fault.
+             Case{replaced(kBare, R"("aindex":0)", R"("aindex":"0")") + " x", "trailing characters"},
              Case{kBare + " x", "trailing characters"},
              Case{kBare + "{}", "trailing characters"},
          }) {
@@ -214,7 +236,13 @@ TEST(ExportDocumentReader, NamesWhatFailedAndWhere) {
         EXPECT_EQ(errorOf(c.text), c.message);
     }
     // Plain syntax errors stop the read with a position too.
-    for (const char* broken : {"", "{", R"({"version":9,})", R"({"version" 9})", "{\"name\":\"\\q\"}"}) {
+    for (const char* broken : {"", "{", R"({"version":9,})", R"({"version" 9})", "{\"name\":\"\\q\"}",
+                               R"({"name":"\ud800"})", R"({"name":"\udc00"})", R"({"name":"\ud800\u0041"})",
+                               R"({"name":"\u12g4"})", "{\"name\":\"a\x01\"}", "{\"name\":\"\xff\"}",
+                               "{\"name\":\"\xc3\"}", "{\"name\":\"\xed\xa0\x80\"}", R"({"name":"open)",
+                               R"({"aindex":01})", R"({"aindex":1.})", R"({"aindex":-})", R"({"aindex":1e})",
+                               R"({"hidden":tru})", R"({"x":[1,]})", R"({"x":{"a" 1}})", R"({"x":{"a":1,}})",
+                               R"({"x":[[[]]})", R"({"x":nul})", R"({'version':9})"}) {
         SCOPED_TRACE(broken);
         EXPECT_NE(errorOf(broken).rfind("syntax error", 0), std::string::npos) << errorOf(broken);
     }
@@ -235,6 +263,19 @@ TEST(ExportDocumentReader, ReportsTheLineAndColumnOfTheFault) {
     } catch (const DocumentError& e) {
         EXPECT_STREQ(e.what(), "trailing characters at line 3 column 3");
     }
+}
+
+TEST(ExportDocumentSecrets, WipingTheRecordLeavesNoSecretInIt) {
+    IOAccount a = rich();
+    wipe_secrets(a);
+    const std::string text = written(a);
+    for (const char* secret : {"abandon", R"("passphrase":"pp")", R"("xsk":"0102")", R"("xvk":"03")",
+                               R"("xvk":"040506")", R"("sk":"09")", "seed words", R"("data":"0102")"}) {
+        EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+    }
+    // What is no secret stays.
+    for (const char* kept : {"Savings", R"("pk":"0a")", "t1abc", R"("memo_bytes":"f6")", "rent"})
+        EXPECT_NE(text.find(kept), std::string::npos) << kept;
 }
 
 } // namespace
