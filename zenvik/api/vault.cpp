@@ -16,6 +16,11 @@ public:
     boost::asio::awaitable<void> append(qvcommon::Bytes entry) const {
         co_await m_callback.call(std::move(entry));
     }
+    // Argon2id takes a good part of a second: on the worker pool, the runtime's two threads go on
+    // serving other operations meanwhile.
+    boost::asio::awaitable<void> run_heavy(std::function<void()> work) const {
+        co_await bridge::on_worker_pool(std::move(work));
+    }
 
 private:
     bridge::Callback m_callback;

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -50,6 +51,10 @@ enum Action : std::uint8_t { success = 0, error = 1, end_of_stream = 2, fault = 
 // Runs one operation and returns its encoded reply; never throws.
 void run_operation(std::int32_t id, bool synchronous, const std::uint8_t* args, std::int32_t length,
                    wire::Writer& reply);
+
+// Runs `work` on the engine's worker pool and resumes the awaiting coroutine on its own executor once it
+// is done, rethrowing what it threw: heavy work (key stretching) holds none of the runtime's threads.
+boost::asio::awaitable<void> on_worker_pool(std::function<void()> work);
 
 // Posts one message to an application port; false when the port is closed or no application listens.
 bool post(std::int64_t port, const std::uint8_t* data, std::int32_t length);

@@ -6,12 +6,15 @@
 #include "bridge/dispatch.h"
 #include "bridge_content_hash.h"
 
+#include "qvcommon/bytes.h"
+
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/thread_pool.hpp>
+#include <boost/asio/use_awaitable.hpp>
 
 #include <atomic>
 #include <cstdlib>
@@ -68,11 +71,8 @@ void reply_with_current_exception(wire::Writer& reply) {
 
 // Arguments may carry passwords and seed phrases: their buffer is cleared before it goes back.
 void free_arguments(std::uint8_t* data, std::int32_t length) {
-    if (data != nullptr && length > 0) {
-        volatile std::uint8_t* p = data;
-        for (std::int32_t i = 0; i < length; ++i)
-            p[i] = 0;
-    }
+    if (data != nullptr && length > 0)
+        qvcommon::secureWipe(data, static_cast<std::size_t>(length));
     std::free(data);
 }
 
@@ -91,6 +91,17 @@ boost::asio::awaitable<void> run_awaited(const Operation* op, std::int64_t port,
 }
 
 } // namespace
+
+boost::asio::awaitable<void> on_worker_pool(std::function<void()> work) {
+    // `work` lives in this frame, which waits until the pool is done with it.
+    co_await boost::asio::co_spawn(
+        threads().pool,
+        [&work]() -> boost::asio::awaitable<void> {
+            work();
+            co_return;
+        },
+        boost::asio::use_awaitable);
+}
 
 bool post(std::int64_t port, const std::uint8_t* data, std::int32_t length) {
     const PostFn fn = g_post.load();

@@ -1,4 +1,5 @@
 #include "vault/crypto.h"
+#include "bridge/wire.h"
 
 #include "qvcommon/bip39.h"
 #include "qvcommon/cipher.h"
@@ -57,31 +58,6 @@ template <class Out> void putU16(Out& out, std::uint16_t v) {
     out.push_back(static_cast<std::uint8_t>(v));
 }
 template <class Out, class In> void put(Out& out, const In& in) { out.insert(out.end(), in.begin(), in.end()); }
-
-bool validUtf8(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        auto c = static_cast<unsigned char>(s[i]);
-        std::size_t n;
-        std::uint32_t cp;
-        if (c < 0x80) { ++i; continue; }
-        if ((c & 0xe0) == 0xc0) { n = 1; cp = c & 0x1f; }
-        else if ((c & 0xf0) == 0xe0) { n = 2; cp = c & 0x0f; }
-        else if ((c & 0xf8) == 0xf0) { n = 3; cp = c & 0x07; }
-        else return false;
-        if (s.size() - i <= n) return false;
-        for (std::size_t k = 1; k <= n; ++k) {
-            auto cc = static_cast<unsigned char>(s[i + k]);
-            if ((cc & 0xc0) != 0x80) return false;
-            cp = (cp << 6) | (cc & 0x3f);
-        }
-        if ((n == 1 && cp < 0x80) || (n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000) || cp > 0x10ffff ||
-            (cp >= 0xd800 && cp <= 0xdfff))
-            return false;
-        i += n + 1;
-    }
-    return true;
-}
 
 SecureBytes seal(ByteView key, ByteView plain, std::array<std::uint8_t, 12>& nonce) {
     try {
@@ -186,7 +162,7 @@ AccountPayload AccountPayload::read_from(ByteView bytes) {
     p.use_internal = c.take(1)[0] != 0;
     p.birth_height = c.u32();
     p.name.assign(name.begin(), name.end());
-    if (!validUtf8(p.name)) throw VaultError("Invalid name: invalid utf-8 sequence");
+    if (!wire::is_valid_utf8(p.name)) throw VaultError("Invalid name: invalid utf-8 sequence");
     return p;
 }
 

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <concepts>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -19,9 +20,12 @@
 namespace zenvik::vault {
 
 // Where new entries go: `append` completes once the entry was taken, or throws the failure it reports.
+// `run_heavy` runs a password derivation where it holds no thread the caller's other work needs, and
+// completes with it (rethrowing its failure).
 template <class T>
-concept VaultIO = requires(const T& io, qvcommon::Bytes entry) {
+concept VaultIO = requires(const T& io, qvcommon::Bytes entry, std::function<void()> work) {
     { io.append(std::move(entry)) } -> std::same_as<boost::asio::awaitable<void>>;
+    { io.run_heavy(std::move(work)) } -> std::same_as<boost::asio::awaitable<void>>;
 };
 
 inline constexpr const char* kInvalidPrfLength = "Invalid PRF output length, expected 32 bytes";
@@ -58,7 +62,9 @@ public:
             throw crypto::VaultError(kHalfAPasswordChange);
         if (old_password)
             co_return qvcommon::Bytes{};
-        co_return crypto::derive_master_key(password);
+        qvcommon::Bytes entry;
+        co_await m_io.run_heavy([&] { entry = crypto::derive_master_key(password); });
+        co_return entry;
     }
 
     boost::asio::awaitable<void> register_device(qvcommon::Bytes data, std::string password,
@@ -67,7 +73,8 @@ public:
         const WipeBytes wipe_prf(prf);
         if (prf.size() != 32)
             throw crypto::VaultError(kInvalidPrfLength);
-        qvcommon::Bytes entry = crypto::register_device(data, password, device_id, prf);
+        qvcommon::Bytes entry;
+        co_await m_io.run_heavy([&] { entry = crypto::register_device(data, password, device_id, prf); });
         co_await m_io.append(std::move(entry));
     }
 

@@ -2,7 +2,18 @@
 #include "bridge_content_hash.h"
 #include "bridge_harness.h"
 
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <stdexcept>
+#include <string>
+#include <thread>
 
 using namespace zenvik::test;
 using namespace zenvik::wire;
@@ -84,6 +95,55 @@ TEST(EngineObjects, AnObjectLivesUntilItsLastReferenceIsReleased) {
     EXPECT_FALSE(watch.expired()) << "the call still holds it";
     bridge_release_TransparentScanner(h); // the call ends
     EXPECT_TRUE(watch.expired());
+}
+
+// A derivation awaited on the worker pool leaves the awaiting thread free for other work while it runs,
+// and the awaiting coroutine goes on on its own thread with the result or the failure.
+TEST(WorkerPool, AwaitedWorkRunsOffTheAwaitingThreadWhichStaysFree) {
+    boost::asio::io_context io;
+    auto guard = boost::asio::make_work_guard(io);
+    std::thread runner([&] { io.run(); });
+    const std::thread::id runtime_thread = runner.get_id();
+
+    std::promise<void> started, release;
+    std::shared_future<void> released = release.get_future().share();
+    std::thread::id work_thread, resumed_thread;
+    std::string failure;
+    std::promise<void> done;
+    boost::asio::co_spawn(
+        io,
+        [&]() -> boost::asio::awaitable<void> {
+            co_await zenvik::bridge::on_worker_pool([&] {
+                work_thread = std::this_thread::get_id();
+                started.set_value();
+                released.wait();
+            });
+            resumed_thread = std::this_thread::get_id();
+            try {
+                co_await zenvik::bridge::on_worker_pool([] { throw std::runtime_error("derivation failed"); });
+            } catch (const std::runtime_error& e) {
+                failure = e.what();
+            }
+            done.set_value();
+        },
+        boost::asio::detached);
+
+    started.get_future().wait();
+    std::promise<std::thread::id> probe;
+    boost::asio::post(io, [&] { probe.set_value(std::this_thread::get_id()); });
+    auto served = probe.get_future();
+    // Bounded only so that a held thread fails the test instead of hanging it.
+    ASSERT_EQ(served.wait_for(std::chrono::minutes(2)), std::future_status::ready)
+        << "the awaiting thread was held by the work";
+    EXPECT_EQ(served.get(), runtime_thread);
+    release.set_value();
+    done.get_future().wait();
+
+    EXPECT_NE(work_thread, runtime_thread);
+    EXPECT_EQ(resumed_thread, runtime_thread);
+    EXPECT_EQ(failure, "derivation failed");
+    guard.reset();
+    runner.join();
 }
 
 } // namespace
