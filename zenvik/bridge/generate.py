@@ -70,6 +70,9 @@ def parse(path):
                     n, t = a.split(":", 1)
                     args.append((n, t))
                 flags = m.group(6).split()
+                # Only the asynchronous dispatcher runs an operation as a coroutine on the runtime.
+                if "await" in flags and m.group(2) != "async":
+                    fail(lineno, f"operation {m.group(1)} is {m.group(2)}: only an async operation can await")
                 app = None
                 for fl in flags:
                     if fl.startswith("app="):
