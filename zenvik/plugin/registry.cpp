@@ -12,14 +12,25 @@
 namespace zenvik::plugin {
 namespace {
 
-// A folder named by a stored row is removed only when it is an absolute path below the root.
-void remove_install_dir(const std::string& dir) {
-    const std::filesystem::path path(dir);
-    if (dir.empty() || !path.is_absolute() || path.relative_path().empty())
+// A plugin's files may only live below the "plugins" folder beside the wallet database: a row naming
+// any other folder (elsewhere, that folder itself, one reached through ".." or a link) deletes nothing.
+void remove_install_dir(const std::string& database, const std::string& dir) {
+    namespace fs = std::filesystem;
+    const fs::path path(dir);
+    if (dir.empty() || database.empty() || !path.is_absolute())
         return;
     std::error_code ec;
-    if (std::filesystem::exists(path, ec))
-        std::filesystem::remove_all(path, ec);
+    const fs::path root = fs::weakly_canonical(fs::path(database).parent_path() / "plugins", ec);
+    if (ec)
+        return;
+    const fs::path target = fs::weakly_canonical(path, ec);
+    if (ec)
+        return;
+    const fs::path below = target.lexically_relative(root);
+    if (below.empty() || below == "." || *below.begin() == "..")
+        return;
+    if (fs::exists(target, ec))
+        fs::remove_all(target, ec);
 }
 
 } // namespace
@@ -39,6 +50,8 @@ std::vector<wire::PluginInfo> list_plugins(const wire::Coin& c) {
         rows = db::list_plugins(*conn);
     }
     std::vector<wire::PluginInfo> out;
+    // One engine serves every row: each run gets its own scope, and the engine keeps nothing of it.
+    const rhai::Engine engine = create_sandboxed_engine();
     for (auto& row : rows) {
         auto types = decode_types(row.types);
         if (!types)
@@ -46,7 +59,6 @@ std::vector<wire::PluginInfo> list_plugins(const wire::Coin& c) {
         std::vector<std::string> prefixes;
         try {
             const rhai::Ast ast = compile_plugin(row.id, row.script);
-            const rhai::Engine engine = create_sandboxed_engine();
             prefixes = discover_prefixes(engine, ast);
         } catch (const std::exception&) {
             // A script that does not compile or has no usable prefix function is listed without prefixes.
@@ -79,7 +91,7 @@ void remove_plugin(const wire::Coin& c, const std::string& id) {
     const std::optional<PluginRow> row = db::get_plugin(*conn, id);
     db::delete_plugin(*conn, id);
     if (row)
-        remove_install_dir(row->install_dir);
+        remove_install_dir(c.dbFilepath, row->install_dir);
     evict_ast(id);
     refresh_plugin_index(c);
 }

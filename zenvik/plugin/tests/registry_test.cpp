@@ -140,7 +140,7 @@ TEST_F(PluginRegistry, DisablingDropsTheCompiledScriptAndEnablingReusesACachedOn
 }
 
 TEST_F(PluginRegistry, RemovalDeletesTheRowItsFolderAndItsCompiledScript) {
-    const std::string folder = dir.file("plugin-files");
+    const std::string folder = dir.file("plugins/plugin-files");
     std::filesystem::create_directories(folder + "/inner");
     std::ofstream(folder + "/inner/data.txt") << "x";
     PluginRow with_files = row("b", "Beta", R"(["memo"])", prefixes_script(R"(["11111111"])"));
@@ -180,6 +180,29 @@ TEST_F(PluginRegistry, ARelativeFolderInARowIsNeverDeleted) {
     write(r);
     remove_plugin(c, "b");
     EXPECT_TRUE(std::filesystem::exists(dir.file("relative/inner")));
+}
+
+TEST_F(PluginRegistry, AFolderOutsideThePluginsFolderIsNeverDeleted) {
+    namespace fs = std::filesystem;
+    fs::create_directories(dir.file("plugins"));
+    fs::create_directories(dir.file("elsewhere/inner"));
+    fs::create_symlink(dir.file("elsewhere"), dir.file("plugins/link"));
+    fs::create_directories(dir.file("beside/inner"));
+    std::ofstream(dir.file("plugins/kept.txt")) << "kept";
+    for (const std::string& named : {dir.file("beside"), dir.file("plugins"), dir.file("plugins/"),
+                                     dir.file("plugins/../beside"), dir.file("plugins/link"),
+                                     dir.file("plugins/link/inner"), std::string("/")}) {
+        SCOPED_TRACE(named);
+        PluginRow r = row("b", "Beta", R"(["other"])", "");
+        r.install_dir = named;
+        write(r);
+        remove_plugin(c, "b");
+        EXPECT_FALSE(db::get_plugin(*plugin_connection(c), "b")) << "the row goes all the same";
+        EXPECT_TRUE(fs::exists(dir.file("beside/inner")));
+        EXPECT_TRUE(fs::exists(dir.file("elsewhere/inner")));
+        EXPECT_TRUE(fs::exists(dir.file("plugins/kept.txt")));
+        EXPECT_TRUE(fs::exists(c.dbFilepath));
+    }
 }
 
 TEST_F(PluginRegistry, WithoutAnOpenDatabaseEachOperationFailsAndTheIndexStays) {
