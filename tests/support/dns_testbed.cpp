@@ -41,7 +41,10 @@ QString soa(const QString& zone) {
 
 } // namespace
 
-DnsTestbed::DnsTestbed(Validation validation) : m_validation(validation) {
+DnsTestbed::DnsTestbed(Validation validation) : DnsTestbed(validation, std::string()) {}
+
+DnsTestbed::DnsTestbed(Validation validation, std::string records)
+    : m_validation(validation), m_records(std::move(records)) {
     if (!setUp() && m_error.empty())
         m_error = "DNS testbed set-up failed";
 }
@@ -143,10 +146,15 @@ bool DnsTestbed::setUp() {
             "donate IN TXT \"oa1:xmr recipient_address=") +
         QString::fromLatin1(kOpenAliasAddress) + QStringLiteral("; recipient_name=Test Fund;\"\n");
     QString domainDs, tldDs, rootDs;
-    if (!signZone(kDomain, "@ IN NS ns\nns IN A 127.0.0.1\n" + txt, &domainDs))
+    const QString extra = QString::fromStdString(m_records) + "\n";
+    if (!signZone(kDomain, "@ IN NS ns\nns IN A 127.0.0.1\n" + txt + extra, &domainDs))
+        return false;
+    if (!writeFile(m_dir.filePath(QString(kUnsignedDomain) + "zone"),
+                   soa(kUnsignedDomain) + "@ IN NS ns\nns IN A 127.0.0.1\n" + extra))
         return false;
     if (!signZone("test.",
-                  "@ IN NS ns\nns IN A 127.0.0.1\nexample IN NS ns.example\nns.example IN A 127.0.0.1\n" +
+                  "@ IN NS ns\nns IN A 127.0.0.1\nexample IN NS ns.example\nns.example IN A 127.0.0.1\n"
+                  "plain IN NS ns.plain\nns.plain IN A 127.0.0.1\n" +
                       domainDs + "\n",
                   &tldDs))
         return false;
@@ -170,7 +178,8 @@ bool DnsTestbed::setUp() {
                        "remote-control:\n  control-enable: no\n"
                        "zone:\n  name: \".\"\n  zonefile: \"root.zone.signed\"\n"
                        "zone:\n  name: \"test.\"\n  zonefile: \"test.zone.signed\"\n"
-                       "zone:\n  name: \"example.test.\"\n  zonefile: \"example.test.zone.signed\"\n")
+                       "zone:\n  name: \"example.test.\"\n  zonefile: \"example.test.zone.signed\"\n"
+                       "zone:\n  name: \"plain.test.\"\n  zonefile: \"plain.test.zone\"\n")
             .arg(m_nsdPort)
             .arg(d);
     const QString stub = QStringLiteral("stub-zone:\n  name: \"%1\"\n  stub-addr: 127.0.0.1@%2\n");
@@ -197,7 +206,8 @@ bool DnsTestbed::setUp() {
             .arg(m_unboundPort)
             .arg(d)
             .arg(validator) +
-        stub.arg(".").arg(m_nsdPort) + stub.arg("test.").arg(m_nsdPort) + stub.arg(kDomain).arg(m_nsdPort);
+        stub.arg(".").arg(m_nsdPort) + stub.arg("test.").arg(m_nsdPort) + stub.arg(kDomain).arg(m_nsdPort) +
+        stub.arg(kUnsignedDomain).arg(m_nsdPort);
     if (!writeFile(m_dir.filePath("nsd.conf"), nsdConf) ||
         !writeFile(m_dir.filePath("unbound.conf"), unboundConf))
         return false;

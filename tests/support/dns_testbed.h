@@ -17,12 +17,17 @@ namespace qvtest {
 class DnsTestbed {
 public:
     static constexpr const char* kDomain = "example.test.";
+    // A zone delegated from "test." without a DS record and served unsigned: a validating resolver calls
+    // its answers insecure.
+    static constexpr const char* kUnsignedDomain = "plain.test.";
     // The Monero address of the OpenAlias record of "donate.example.test.".
     static constexpr const char* kOpenAliasAddress =
         "888tNkZrPN6JsEgekjMnABU4TBzc2Dt29EPAvkRxbANsAnjyPbb3iQ1YBRk1UXcdRsiKc9dhwMVgN5S9cQUiyoogDavup3H";
 
     enum class Validation { none, fromTestRoot };
     explicit DnsTestbed(Validation validation = Validation::none);
+    // `records` (zone-file lines relative to the zone) go into both the signed and the unsigned domain.
+    DnsTestbed(Validation validation, std::string records);
     ~DnsTestbed();
 
     // Empty when everything runs; otherwise what failed, with the daemons' logs.
@@ -39,6 +44,7 @@ private:
     bool startDaemon(QProcess& process, const QString& program, const QStringList& args, quint16 port);
 
     Validation m_validation;
+    std::string m_records;
     QTemporaryDir m_dir;
     quint16 m_nsdPort = 0;
     quint16 m_unboundPort = 0;

@@ -1,0 +1,29 @@
+#pragma once
+// What the application asks about the network besides the chain: the public lightwalletd servers and ZEC
+// prices, each over the engine's HTTPS client from hosts that are settings.
+
+#include "bridge_records.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zenvik::api::network {
+
+struct InfoSettings {
+    // The server-list service; "/api/v0/zec.json?chain=<chain>" is asked of it.
+    std::string lwd_list_base = "https://hosh.zec.rocks";
+    // The price service.
+    std::string coingecko_base = "https://api.coingecko.com";
+    // For tests: further roots the HTTPS client trusts.
+    std::string extra_roots_pem;
+};
+void set_info_settings(InfoSettings settings);
+
+// The entries of a server-list answer (already parsed as JSON text); entries are never dropped.
+std::vector<wire::LWDInfo> parse_lwd_list(std::string_view json);
+
+// RFC 3986 percent-encoding of everything but the unreserved characters.
+std::string percent_encode(std::string_view text);
+
+} // namespace zenvik::api::network
