@@ -344,30 +344,39 @@ asio::awaitable<tcp::socket> http_connect(std::string proxy_host, std::uint16_t 
     co_return socket;
 }
 
+namespace {
+
+// The arguments live in the coroutine's own frame, so the connector may go before the stream is open.
+asio::awaitable<tcp::socket> connect_through(std::string proxy_url, std::string host, std::uint16_t port) {
+    const ProxyUrl proxy = parse_proxy_url(proxy_url);
+    if (proxy.scheme == "socks5h") {
+        tcp::socket socket = co_await connect_tcp(proxy.host, proxy.port);
+        co_return co_await socks5_handshake(std::move(socket), host, port, true);
+    }
+    if (proxy.scheme == "socks5") {
+        // The server's name is resolved here, before the proxy is contacted.
+        tcp::resolver resolver(co_await asio::this_coro::executor);
+        boost::system::error_code ec;
+        const auto results = co_await resolver.async_resolve(host, std::to_string(port),
+                                                             asio::redirect_error(asio::use_awaitable, ec));
+        if (ec)
+            throw ConnectError("could not resolve " + host + ": " + ec.message());
+        if (results.empty())
+            throw ConnectError("could not resolve " + host);
+        const std::string address = results.begin()->endpoint().address().to_string();
+        tcp::socket socket = co_await connect_tcp(proxy.host, proxy.port);
+        co_return co_await socks5_handshake(std::move(socket), address, port, false);
+    }
+    if (proxy.scheme == "http" || proxy.scheme == "https")
+        co_return co_await http_connect(proxy.host, proxy.port, host, port);
+    throw ConnectError("unsupported proxy scheme: " + proxy.scheme);
+}
+
+} // namespace
+
 Connector proxy_connector(std::string proxy_url) {
-    return [proxy_url = std::move(proxy_url)](std::string host, std::uint16_t port) -> asio::awaitable<tcp::socket> {
-        const ProxyUrl proxy = parse_proxy_url(proxy_url);
-        if (proxy.scheme == "socks5h") {
-            tcp::socket socket = co_await connect_tcp(proxy.host, proxy.port);
-            co_return co_await socks5_handshake(std::move(socket), host, port, true);
-        }
-        if (proxy.scheme == "socks5") {
-            // The server's name is resolved here, before the proxy is contacted.
-            tcp::resolver resolver(co_await asio::this_coro::executor);
-            boost::system::error_code ec;
-            const auto results = co_await resolver.async_resolve(host, std::to_string(port),
-                                                                 asio::redirect_error(asio::use_awaitable, ec));
-            if (ec)
-                throw ConnectError("could not resolve " + host + ": " + ec.message());
-            if (results.empty())
-                throw ConnectError("could not resolve " + host);
-            const std::string address = results.begin()->endpoint().address().to_string();
-            tcp::socket socket = co_await connect_tcp(proxy.host, proxy.port);
-            co_return co_await socks5_handshake(std::move(socket), address, port, false);
-        }
-        if (proxy.scheme == "http" || proxy.scheme == "https")
-            co_return co_await http_connect(proxy.host, proxy.port, host, port);
-        throw ConnectError("unsupported proxy scheme: " + proxy.scheme);
+    return [proxy_url = std::move(proxy_url)](std::string host, std::uint16_t port) {
+        return connect_through(proxy_url, std::move(host), port);
     };
 }
 

@@ -390,7 +390,7 @@ asio::awaitable<std::unique_ptr<TorClient::Impl>> start_tor(std::string director
             throw bridge::EngineError("cannot write " + torrc.string());
     }
     auto child = spawn_tor(settings.program, torrc, defaults, log);
-    const auto deadline = std::chrono::steady_clock::now() + settings.bootstrap_timeout;
+    auto deadline = std::chrono::steady_clock::now() + settings.start_timeout;
     const auto failed = [&](const std::string& why) {
         const std::string last = last_log_line(log);
         return bridge::EngineError(why + (last.empty() ? "" : " (" + last + ")"));
@@ -407,7 +407,7 @@ asio::awaitable<std::unique_ptr<TorClient::Impl>> start_tor(std::string director
         if (control_port)
             break;
         if (std::chrono::steady_clock::now() >= deadline)
-            throw failed("Tor did not start within " + seconds_text(settings.bootstrap_timeout));
+            throw failed("Tor did not start within " + seconds_text(settings.start_timeout));
         co_await pause(std::chrono::milliseconds(50));
     }
 
@@ -428,6 +428,7 @@ asio::awaitable<std::unique_ptr<TorClient::Impl>> start_tor(std::string director
     co_await control(impl->control, buffer, "TAKEOWNERSHIP");
     co_await control(impl->control, buffer, "RESETCONF __OwningControllerProcess");
     std::string phase;
+    deadline = std::chrono::steady_clock::now() + settings.bootstrap_timeout;
     for (;;) {
         if (auto status = child->exited())
             throw failed("tor exited while bootstrapping, status " + std::to_string(*status));
@@ -520,15 +521,19 @@ std::shared_ptr<TorClient> existing_tor_client() {
     return c.client;
 }
 
+namespace {
+asio::awaitable<tcp::socket> connect_over_tor(std::string host, std::uint16_t port) {
+    // The address rules come before anything else: a refused address never starts Tor.
+    if (!tor_may_reach(host))
+        throw ConnectError("Tor does not connect to local or private addresses: " + host);
+    auto client = co_await get_tor_client();
+    TorLock held = co_await client->lock();
+    co_return co_await client->open_stream(held, std::move(host), port);
+}
+} // namespace
+
 Connector tor_connector() {
-    return [](std::string host, std::uint16_t port) -> asio::awaitable<tcp::socket> {
-        // The address rules come before anything else: a refused address never starts Tor.
-        if (!tor_may_reach(host))
-            throw ConnectError("Tor does not connect to local or private addresses: " + host);
-        auto client = co_await get_tor_client();
-        TorLock held = co_await client->lock();
-        co_return co_await client->open_stream(held, std::move(host), port);
-    };
+    return [](std::string host, std::uint16_t port) { return connect_over_tor(std::move(host), port); };
 }
 
 } // namespace zenvik::net

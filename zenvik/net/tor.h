@@ -20,7 +20,8 @@ struct TorSettings {
     // The program and lines added to its torrc (tests add "DisableNetwork 1").
     std::string program = "tor";
     std::vector<std::string> extra_torrc;
-    // How long bootstrapping may take before it fails.
+    // How long the child may take to open its control port, and then how long bootstrapping may take.
+    std::chrono::milliseconds start_timeout = std::chrono::seconds(60);
     std::chrono::milliseconds bootstrap_timeout = std::chrono::minutes(3);
     // How long opening one stream may take.
     std::chrono::milliseconds stream_timeout = std::chrono::seconds(10);
