@@ -420,9 +420,16 @@ asio::awaitable<std::unique_ptr<TorClient::Impl>> start_tor(std::string director
     if (ec)
         throw failed("cannot reach Tor's control port: " + ec.message());
     asio::streambuf buffer;
-    const std::string cookie = read_file(dir / "control_auth_cookie");
-    if (cookie.size() != 32)
-        throw failed("Tor's control cookie is missing");
+    // Tor may announce its control port before its cookie is on disk.
+    std::string cookie = read_file(dir / "control_auth_cookie");
+    while (cookie.size() != 32) {
+        if (auto status = child->exited())
+            throw failed("tor exited while starting, status " + std::to_string(*status));
+        if (std::chrono::steady_clock::now() >= deadline)
+            throw failed("Tor's control cookie is missing");
+        co_await pause(std::chrono::milliseconds(50));
+        cookie = read_file(dir / "control_auth_cookie");
+    }
     co_await control(impl->control, buffer, "AUTHENTICATE " + hex(cookie));
     // From here Tor exits as soon as this connection closes, whatever happens to the engine.
     co_await control(impl->control, buffer, "TAKEOWNERSHIP");
