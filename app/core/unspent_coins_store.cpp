@@ -45,12 +45,17 @@ std::vector<UnspentCoinsStore::Entry> UnspentCoinsStore::entriesOf(const QString
     return out;
 }
 
+const std::vector<std::size_t>* UnspentCoinsStore::positionsOf(const Decoded& all, const QString& walletId) {
+    const auto positions = all.byWallet.constFind(walletId);
+    return positions == all.byWallet.constEnd() ? nullptr : &*positions;
+}
+
 std::vector<UnspentCoinsStore::SharedEntry>
 UnspentCoinsStore::sharedEntriesOf(const QString& walletId) const {
     std::vector<SharedEntry> out;
     const Decoded& all = decoded();
-    const auto positions = all.byWallet.constFind(walletId);
-    if (positions == all.byWallet.constEnd())
+    const std::vector<std::size_t>* const positions = positionsOf(all, walletId);
+    if (positions == nullptr)
         return out;
     // A change of the store decodes new records and leaves these to their holders.
     out.reserve(positions->size());
@@ -62,11 +67,9 @@ UnspentCoinsStore::sharedEntriesOf(const QString& walletId) const {
 void UnspentCoinsStore::forEachOf(
     const QString& walletId, const std::function<void(std::int64_t, const UnspentCoinsInfo&)>& visit) const {
     const Decoded& all = decoded();
-    const auto positions = all.byWallet.constFind(walletId);
-    if (positions == all.byWallet.constEnd())
-        return;
-    for (const std::size_t i : *positions)
-        visit(all.entries[i].first, *all.entries[i].second);
+    if (const std::vector<std::size_t>* const positions = positionsOf(all, walletId))
+        for (const std::size_t i : *positions)
+            visit(all.entries[i].first, *all.entries[i].second);
 }
 
 std::int64_t UnspentCoinsStore::add(const UnspentCoinsInfo& record) {

@@ -55,6 +55,8 @@ private:
     };
     const Decoded& decoded() const;
     std::vector<Entry> decode() const;
+    // The positions in `all`'s entries of the records of `walletId`; none when it has no record.
+    static const std::vector<std::size_t>* positionsOf(const Decoded& all, const QString& walletId);
 
     std::shared_ptr<qvbox::Box> m_box;
     mutable std::optional<Decoded> m_decoded;

@@ -540,13 +540,12 @@ private:
     QHash<QString, QSet<OutputRef>> m_countedCoinsByAddress;
     bool m_unspentsLoaded = false;
     // This wallet's stored coin records by output (the first of each, as a scan in box order finds it)
-    // and every output they name, as of one revision of the store: an update looks them up for thousands
-    // of coins several times between two changes.
+    // and every output they name as its coin key, as of one revision of the store: an update looks them
+    // up for thousands of coins several times between two changes.
     struct StoredCoinIndex {
         bool built = false;
         std::uint64_t revision = 0;
         QString walletId;
-        std::vector<UnspentCoinsStore::SharedEntry> records;
         QHash<OutputRef, std::shared_ptr<const UnspentCoinsInfo>> byOutput;
         QSet<QString> known;
     };

@@ -313,10 +313,11 @@ const ElectrumWalletBase::StoredCoinIndex& ElectrumWalletBase::storedCoinIndex()
     const std::uint64_t revision = m_coinsStore->revision();
     if (index.built && index.revision == revision && index.walletId == walletId)
         return index;
-    index = StoredCoinIndex{true, revision, walletId, m_coinsStore->sharedEntriesOf(walletId), {}, {}};
-    index.byOutput.reserve(qsizetype(index.records.size()));
-    index.known.reserve(qsizetype(index.records.size()));
-    for (const auto& [_, record] : index.records) {
+    const std::vector<UnspentCoinsStore::SharedEntry> records = m_coinsStore->sharedEntriesOf(walletId);
+    index = StoredCoinIndex{true, revision, walletId, {}, {}};
+    index.byOutput.reserve(qsizetype(records.size()));
+    index.known.reserve(qsizetype(records.size()));
+    for (const auto& [_, record] : records) {
         const OutputRef output{record->hash(), record->vout()};
         if (!index.byOutput.contains(output))
             index.byOutput.insert(output, record);
