@@ -38,6 +38,10 @@ public:
     qint64 value() const override { return m_value; }
     int vout() const override { return m_vout; }
     std::optional<QString> keyImage() const override { return m_keyImage; }
+    // The same, read in place: for code that compares thousands of them.
+    const QString& addressText() const noexcept { return m_address; }
+    const QString& hashText() const noexcept { return m_hash; }
+    const std::optional<QString>& keyImageText() const noexcept { return m_keyImage; }
 
     bool isChange() const { return m_isChange; }
     void setIsChange(bool v) { m_isChange = v; }

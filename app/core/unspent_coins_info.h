@@ -32,6 +32,10 @@ public:
     qint64 value() const override { return m_value; }
     int vout() const override { return m_vout; } // 0 for Monero outputs
     std::optional<QString> keyImage() const override { return m_keyImage; }
+    // The same, read in place: for code that compares thousands of them.
+    const QString& addressText() const noexcept { return m_address; }
+    const QString& hashText() const noexcept { return m_hash; }
+    const std::optional<QString>& keyImageText() const noexcept { return m_keyImage; }
 
     // What the user and the engine change.
     QString walletId;

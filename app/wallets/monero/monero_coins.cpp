@@ -6,9 +6,8 @@
 #include "wallets/monero/monero_wallet_api.h"
 
 #include <QCoroFuture>
-#include <QHash>
-#include <QSet>
-#include <QVarLengthArray>
+
+#include <limits>
 
 namespace qv::monero {
 
@@ -148,6 +147,30 @@ QVariantMap MoneroUnspent::toMap() const {
     return map;
 }
 
+std::optional<TxidBytes> txidBytes(const QString& text) noexcept {
+    if (text.size() != 64)
+        return std::nullopt;
+    const auto digit = [](char16_t unit) -> int {
+        if (unit >= u'0' && unit <= u'9')
+            return unit - u'0';
+        if (unit >= u'a' && unit <= u'f')
+            return unit - u'a' + 10;
+        return -1;
+    };
+    const QChar* const units = text.constData();
+    TxidBytes bytes{};
+    int bad = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const int high = digit(units[2 * i].unicode());
+        const int low = digit(units[2 * i + 1].unicode());
+        bad |= high | low;
+        bytes[i] = static_cast<std::uint8_t>((high << 4) | (low & 15));
+    }
+    if (bad < 0)
+        return std::nullopt;
+    return bytes;
+}
+
 std::size_t qHash(const CoinIdentity& coin, std::size_t seed) noexcept {
     // The transaction and value almost always tell coins apart; the long address is left to the equality.
     return hashOfTransactionText(coin.hash, seed) ^ (static_cast<std::size_t>(coin.value) * 0x9e3779b97f4a7c15ull);
@@ -160,33 +183,62 @@ CoinIdentity coinIdentity(const UnspentComparable& coin) {
 std::vector<std::optional<std::int64_t>>
 pairCoinRecords(const std::vector<std::shared_ptr<MoneroUnspent>>& outputs,
                 const std::vector<std::pair<std::int64_t, std::shared_ptr<const UnspentCoinsInfo>>>& records) {
-    // Indexed: a wallet's records are looked up once per output, and there can be thousands of both.
-    // Most coins have one record: kept in place, with no allocation of its own.
-    QHash<CoinIdentity, QVarLengthArray<const std::pair<std::int64_t, std::shared_ptr<const UnspentCoinsInfo>>*, 1>>
-        byCoin;
-    byCoin.reserve(static_cast<qsizetype>(records.size()));
-    for (const auto& entry : records)
-        byCoin[coinIdentity(*entry.second)].push_back(&entry);
-    QSet<std::int64_t> paired;
     std::vector<std::optional<std::int64_t>> out;
     out.reserve(outputs.size());
+    for (const std::optional<std::size_t> at : pairCoinRecordPositions(outputs, records))
+        out.push_back(at ? std::optional<std::int64_t>(records[*at].first) : std::nullopt);
+    return out;
+}
+
+std::vector<std::optional<std::size_t>> pairCoinRecordPositions(
+    const std::vector<std::shared_ptr<MoneroUnspent>>& outputs,
+    const std::vector<std::pair<std::int64_t, std::shared_ptr<const UnspentCoinsInfo>>>& records) {
+    // Indexed: a wallet's records are looked up once per output, and there can be thousands of both. One
+    // flat table of chains of record positions, each chain in record order (the first free record of a coin
+    // is taken when none has the output's key image); coins whose digests meet share a chain and are told
+    // apart by their fields. Texts are compared in place.
+    constexpr std::uint32_t kEnd = std::numeric_limits<std::uint32_t>::max();
+    const auto digest = [](qint64 value, const QString& hash) {
+        return static_cast<std::uint64_t>(hashOfTransactionText(hash) ^
+                                          (static_cast<std::size_t>(value) * 0x9e3779b97f4a7c15ull));
+    };
+    int bits = 4;
+    while ((std::size_t{1} << bits) < 2 * records.size())
+        ++bits;
+    const auto slotOf = [bits](std::uint64_t mixed) {
+        return static_cast<std::size_t>((mixed * 0x9e3779b97f4a7c15ull) >> (64 - bits));
+    };
+    std::vector<std::uint32_t> heads(std::size_t{1} << bits, kEnd);
+    std::vector<std::uint32_t> next(records.size(), kEnd);
+    // Put in from the last, each at its chain's head: the chains read in record order.
+    for (std::size_t i = records.size(); i-- > 0;) {
+        const UnspentCoinsInfo& record = *records[i].second;
+        std::uint32_t& head = heads[slotOf(digest(record.value(), record.hashText()))];
+        next[i] = head;
+        head = static_cast<std::uint32_t>(i);
+    }
+    std::vector<char> taken(records.size(), 0);
+    std::vector<std::optional<std::size_t>> out;
+    out.reserve(outputs.size());
     for (const auto& output : outputs) {
-        std::optional<std::int64_t> chosen;
-        const auto candidates = byCoin.constFind(coinIdentity(*output));
-        if (candidates != byCoin.constEnd()) {
-            for (const auto* entry : candidates.value()) {
-                if (paired.contains(entry->first))
-                    continue;
-                if (entry->second->keyImage() == output->keyImage()) {
-                    chosen = entry->first;
-                    break;
-                }
-                if (!chosen)
-                    chosen = entry->first;
+        const qint64 value = output->value();
+        const QString& hash = output->hashText();
+        const QString& address = output->addressText();
+        std::optional<std::size_t> chosen;
+        for (std::uint32_t at = heads[slotOf(digest(value, hash))]; at != kEnd; at = next[at]) {
+            const UnspentCoinsInfo& record = *records[at].second;
+            if (taken[at] || record.value() != value || !sameUnits(record.hashText(), hash) ||
+                !sameUnits(record.addressText(), address))
+                continue;
+            if (record.keyImageText() == output->keyImageText()) {
+                chosen = at;
+                break;
             }
+            if (!chosen)
+                chosen = at;
         }
         if (chosen)
-            paired.insert(*chosen);
+            taken[*chosen] = 1;
         out.push_back(chosen);
     }
     return out;

@@ -11,7 +11,9 @@
 #include <QVariantMap>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -69,6 +71,20 @@ struct TransactionTextHash {
     std::size_t operator()(const QString& text) const noexcept { return hashOfTransactionText(text); }
 };
 
+// Whether two texts hold the same characters, compared as memory: the general comparison, made for
+// orderings and case rules, costs several times more on the thousands of hashes and addresses an update
+// compares.
+inline bool sameUnits(const QString& a, const QString& b) noexcept {
+    return a.size() == b.size() &&
+           (a.constData() == b.constData() ||
+            std::memcmp(a.constData(), b.constData(), static_cast<std::size_t>(a.size()) * sizeof(QChar)) == 0);
+}
+
+// A transaction hash as its 32 bytes: the 64 lower-case hexadecimal digits the library writes, and no
+// other spelling of them, so that two hashes have the same bytes exactly when their texts are equal.
+using TxidBytes = std::array<std::uint8_t, 32>;
+std::optional<TxidBytes> txidBytes(const QString& text) noexcept;
+
 // What makes an output the same coin as a stored record: its transaction, address and value. Compared
 // and hashed field by field: thousands of coins are paired at each update.
 struct CoinIdentity {
@@ -85,5 +101,9 @@ CoinIdentity coinIdentity(const UnspentComparable& coin);
 std::vector<std::optional<std::int64_t>>
 pairCoinRecords(const std::vector<std::shared_ptr<MoneroUnspent>>& outputs,
                 const std::vector<std::pair<std::int64_t, std::shared_ptr<const UnspentCoinsInfo>>>& records);
+// The same pairing as positions in `records`.
+std::vector<std::optional<std::size_t>> pairCoinRecordPositions(
+    const std::vector<std::shared_ptr<MoneroUnspent>>& outputs,
+    const std::vector<std::pair<std::int64_t, std::shared_ptr<const UnspentCoinsInfo>>>& records);
 
 } // namespace qv::monero

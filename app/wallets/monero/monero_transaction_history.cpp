@@ -57,6 +57,9 @@ struct WalletRecords {
     std::vector<qint64> lastSeconds;
     // The zone the records' time stamps were made in.
     QTimeZone zone;
+    // The records' change flags, made again once a record is added or its flag changes.
+    SpendFlags spends;
+    bool spendsStale = true;
     // Tells these records from others made later at the same address, after these were dropped.
     std::uint64_t serial = ++g_recordsMade;
 };
@@ -68,6 +71,12 @@ std::map<QString, WalletRecords>& txCache() {
 std::map<QString, QHash<QString, QString>>& txKeys() {
     static std::map<QString, QHash<QString, QString>> keys;
     return keys;
+}
+
+// The tx keys asked for at `path` so far, without adding an entry for it.
+QHash<QString, QString> keysOf(const QString& path) {
+    const auto found = txKeys().find(path);
+    return found == txKeys().end() ? QHash<QString, QString>() : found->second;
 }
 
 bool g_refreshing = false;
@@ -212,6 +221,7 @@ void settleZone(WalletRecords& records, const QTimeZone& zone) {
 
 // The record of a row read for the first time: the cached one is replaced, as a read would.
 Transaction& freshRecord(WalletRecords& records, QString hash) {
+    records.spendsStale = true;
     Transaction& record = records.byHash[hash];
     record = Transaction{};
     record.hash = std::move(hash);
@@ -407,7 +417,10 @@ QCoro::Task<std::vector<Transaction>> getAllTransactions() {
                     record = &freshRecord(*records, std::move(hash));
                 }
             }
+            const bool wasSpend = record->isSpend;
             seconds.push_back(readInto(*record, info, zone, known, *keys, knownSeconds));
+            if (record->isSpend != wasSpend)
+                records->spendsStale = true;
             if (!known && !keys->contains(record->hash))
                 unasked.push_back(result.size());
             read.push_back(record);
@@ -476,14 +489,102 @@ QCoro::Task<std::vector<Transaction>> getAllTransactions() {
 }
 
 std::optional<Transaction> cachedTransaction(const QString& hash) {
-    const auto& cache = txCache()[currentWalletKey()].byHash;
+    const auto& cache = cachedTransactions();
     if (const auto found = cache.find(hash); found != cache.end())
         return found->second;
     return std::nullopt;
 }
 
 const std::unordered_map<QString, Transaction, TransactionTextHash>& cachedTransactions() {
-    return txCache()[currentWalletKey()].byHash;
+    // A read adds no entry: a wallet that was never read, or whose caches a close dropped, has none.
+    static const std::unordered_map<QString, Transaction, TransactionTextHash> none;
+    const auto found = txCache().find(currentWalletKey());
+    return found == txCache().end() ? none : found->second.byHash;
+}
+
+std::size_t SpendFlags::slotOf(const TxidBytes& id) const {
+    // A hash's bytes are evenly spread already: eight of them, mixed, place it.
+    std::uint64_t start = 0;
+    std::memcpy(&start, id.data(), sizeof start);
+    return static_cast<std::size_t>((start * 0x9e3779b97f4a7c15ull) >> m_shift);
+}
+
+std::optional<bool> SpendFlags::of(const QString& hash) const {
+    const std::optional<TxidBytes> id = txidBytes(hash);
+    if (!id) {
+        if (const auto found = m_others.constFind(hash); found != m_others.constEnd())
+            return found.value();
+        return std::nullopt;
+    }
+    if (m_slots.empty())
+        return std::nullopt;
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t i = slotOf(*id);; i = (i + 1) & mask) {
+        const Slot& slot = m_slots[i];
+        if (!slot.used)
+            return std::nullopt;
+        if (slot.id == *id)
+            return slot.isSpend;
+    }
+}
+
+void SpendFlags::rebuild(const std::unordered_map<QString, Transaction, TransactionTextHash>& records) {
+    m_others.clear();
+    int bits = 4;
+    while ((std::size_t{1} << bits) < 2 * records.size())
+        ++bits;
+    m_shift = 64 - bits;
+    m_used = 0;
+    m_slots.assign(std::size_t{1} << bits, Slot{});
+    const std::size_t mask = m_slots.size() - 1;
+    // Keyed by the cache's own keys: a record is found by the text it was stored under.
+    for (const auto& [hash, record] : records) {
+        const std::optional<TxidBytes> id = txidBytes(hash);
+        if (!id) {
+            m_others.insert(hash, record.isSpend);
+            continue;
+        }
+        std::size_t i = slotOf(*id);
+        while (m_slots[i].used)
+            i = (i + 1) & mask;
+        m_slots[i] = Slot{*id, true, record.isSpend};
+        ++m_used;
+    }
+}
+
+bool SpendFlags::set(const QString& hash, bool isSpend) {
+    const std::optional<TxidBytes> id = txidBytes(hash);
+    if (!id) {
+        m_others.insert(hash, isSpend);
+        return true;
+    }
+    if (m_slots.empty())
+        return false;
+    const std::size_t mask = m_slots.size() - 1;
+    std::size_t i = slotOf(*id);
+    for (; m_slots[i].used; i = (i + 1) & mask)
+        if (m_slots[i].id == *id) {
+            m_slots[i].isSpend = isSpend;
+            return true;
+        }
+    if (2 * (m_used + 1) > m_slots.size())
+        return false;
+    m_slots[i] = Slot{*id, true, isSpend};
+    ++m_used;
+    return true;
+}
+
+const SpendFlags& cachedSpendFlags() {
+    static const SpendFlags none;
+    const auto found = txCache().find(currentWalletKey());
+    if (found == txCache().end())
+        return none;
+    WalletRecords& records = found->second;
+    if (records.spendsStale) {
+        records.spends.rebuild(records.byHash);
+        records.spendsStale = false;
+    }
+    return records.spends;
 }
 
 QCoro::Task<Transaction> getTransaction(QString hash) {
@@ -502,8 +603,9 @@ QCoro::Task<Transaction> getTransaction(QString hash) {
     Transaction transaction;
     transaction.hash = takeText(DRAZMEL(MONERO_TransactionInfo_hash)(info));
     const QTimeZone zone = QTimeZone::systemTimeZone();
-    readInto(transaction, info, zone, false, txKeys()[path]);
-    if (!txKeys()[path].contains(transaction.hash)) {
+    const QHash<QString, QString> asked = keysOf(path);
+    readInto(transaction, info, zone, false, asked);
+    if (!asked.contains(transaction.hash)) {
         std::vector<QByteArray> ids{transaction.hash.toUtf8()};
         transaction.key = (co_await readTxKeysOnWorker(wallet, std::move(ids))).front();
         txKeys()[path].insert(transaction.hash, transaction.key);
@@ -513,6 +615,9 @@ QCoro::Task<Transaction> getTransaction(QString hash) {
     settleZone(records, zone);
     Transaction& stored = records.byHash[hash];
     stored = std::move(transaction);
+    // One record more or changed: put in place, unless the table is full and is made again.
+    if (!records.spendsStale && !records.spends.set(hash, stored.isSpend))
+        records.spendsStale = true;
     // The seconds noted with the last read's places may no longer be this record's.
     records.lastRead.clear();
     records.lastSeconds.clear();
@@ -527,8 +632,9 @@ QCoro::Task<QString> getTxKey(QString hash) {
     if (w == nullptr)
         co_return QString();
     const QString path = currentWalletPath();
-    if (const auto known = txKeys()[path].constFind(hash); known != txKeys()[path].constEnd())
-        co_return known.value();
+    if (const auto keys = txKeys().find(path); keys != txKeys().end())
+        if (const auto known = keys->second.constFind(hash); known != keys->second.constEnd())
+            co_return known.value();
     std::vector<QByteArray> ids{hash.toUtf8()};
     const QString key = (co_await readTxKeysOnWorker(w, std::move(ids))).front();
     txKeys()[path].insert(hash, key);

@@ -91,6 +91,35 @@ std::optional<Transaction> cachedTransaction(const QString& hash);
 // All cached records of the current wallet by hash, read in place; valid until the next read or wallet
 // change, so taken again after any wait.
 const std::unordered_map<QString, Transaction, TransactionTextHash>& cachedTransactions();
+// The change flags (isSpend) of one wallet's cached records, in one flat table keyed by the bytes of their
+// hashes: an update looks up the transaction of every output, thousands of them, and a look-up in the
+// records themselves reads a record and its hash text each.
+class SpendFlags {
+public:
+    // The flag of the cached record of `hash`; none when no record of it is cached.
+    std::optional<bool> of(const QString& hash) const;
+    void rebuild(const std::unordered_map<QString, Transaction, TransactionTextHash>& records);
+    // The flag of one record cached under `hash`, put in or changed in place; false, changing nothing,
+    // when the table has no room left for it (made again by the next rebuild).
+    bool set(const QString& hash, bool isSpend);
+
+private:
+    struct Slot {
+        TxidBytes id{};
+        bool used = false;
+        bool isSpend = false;
+    };
+    std::size_t slotOf(const TxidBytes& id) const;
+    // A power of two of them, at most half in use.
+    std::vector<Slot> m_slots;
+    int m_shift = 64;
+    std::size_t m_used = 0;
+    // Records whose hash is not a library hash text.
+    QHash<QString, bool> m_others;
+};
+// Those of the current wallet's cached records, made again after a read that changed them; valid until the
+// next read or wallet change, so taken again after any wait.
+const SpendFlags& cachedSpendFlags();
 // Asked of the library once per wallet, on a worker; empty when it has none.
 QCoro::Task<QString> getTxKey(QString hash);
 // The history handle is made again for the next current wallet.

@@ -677,13 +677,13 @@ QCoro::Task<void> MoneroWallet::runUpdateUnspent() {
                 (output->isSpent() ? spent : fresh).push_back(std::move(output));
             }
         }
-        const std::unordered_map<QString, Transaction, TransactionTextHash>* cache = &cachedTransactions();
+        const SpendFlags* spends = &cachedSpendFlags();
         for (const auto& output : fresh) {
-            if (output->hash().isEmpty())
+            if (output->hashText().isEmpty())
                 continue;
             // Most are in the history read already: those need no wait.
-            if (const auto cached = cache->find(output->hash()); cached != cache->end()) {
-                output->setIsChange(cached->second.isSpend);
+            if (const std::optional<bool> isSpend = spends->of(output->hashText())) {
+                output->setIsChange(*isSpend);
                 continue;
             }
             try {
@@ -695,7 +695,7 @@ QCoro::Task<void> MoneroWallet::runUpdateUnspent() {
             }
             if (!*alive)
                 co_return;
-            cache = &cachedTransactions();
+            spends = &cachedSpendFlags();
         }
         m_unspentCoins = fresh;
         if (m_coinsStore) {
@@ -722,10 +722,7 @@ QCoro::Task<void> MoneroWallet::runUpdateUnspent() {
 
 void MoneroWallet::pairWithRecords(const std::vector<std::shared_ptr<MoneroUnspent>>& outputs,
                                    const std::vector<UnspentCoinsStore::SharedEntry>& records, int account) {
-    QHash<std::int64_t, const UnspentCoinsInfo*> byKey;
-    for (const auto& [key, record] : records)
-        byKey.insert(key, record.get());
-    const std::vector<std::optional<std::int64_t>> pairs = pairCoinRecords(outputs, records);
+    const std::vector<std::optional<std::size_t>> pairs = pairCoinRecordPositions(outputs, records);
     std::vector<UnspentCoinsInfo> added;
     for (std::size_t i = 0; i < outputs.size(); ++i) {
         MoneroUnspent& output = *outputs[i];
@@ -733,18 +730,19 @@ void MoneroWallet::pairWithRecords(const std::vector<std::shared_ptr<MoneroUnspe
             added.push_back(coinInfoFor(output, account));
             continue;
         }
-        const UnspentCoinsInfo& record = *byKey.value(*pairs[i]);
+        const auto& [key, stored] = records[*pairs[i]];
+        const UnspentCoinsInfo& record = *stored;
         // The library's coin follows the stored flag; one that already matches needs no worker call.
         if (output.isFrozen() != record.isFrozen)
             output.setIsFrozen(record.isFrozen);
         output.setIsSending(record.isSending);
         output.setNote(record.note);
-        if (record.keyImage() != output.keyImage()) {
+        if (record.keyImageText() != output.keyImageText()) {
             UnspentCoinsInfo updated(record.walletId, record.hash(), record.isFrozen, record.isSending,
                                      record.note, record.address(), record.value(), record.vout(),
                                      record.isChange, record.accountIndex, record.isSilentPayment,
                                      output.keyImage());
-            m_coinsStore->put(*pairs[i], updated);
+            m_coinsStore->put(key, updated);
         }
     }
     if (!added.empty())

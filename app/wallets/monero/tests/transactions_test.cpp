@@ -9,6 +9,7 @@
 #include "run_task.h"
 #include "wallets/monero/monero_coins.h"
 #include "wallets/monero/monero_exceptions.h"
+#include "wallets/monero/monero_transaction_history.h"
 #include "wallets/monero/monero_wallet.h"
 
 #include "scripted_trezor_monero.h"
@@ -23,6 +24,9 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <optional>
+#include <unordered_map>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -95,6 +99,133 @@ TEST(MoneroCoinPairing, EqualRecordsPairOnceEachTheOneWithTheKeyImageFirst) {
     // The key image decides even when the matching record comes later than a free one.
     const auto reversed = pairCoinRecords({output("aa", 10, "k2"), output("aa", 10, "k1")}, records);
     EXPECT_EQ(reversed, (std::vector<std::optional<std::int64_t>>{2, 1}));
+}
+
+TEST(MoneroCoinPairing, ManyCoinsOfRealHashesEachFindTheirOwnRecord) {
+    // Thousands of records spread over a table of chains: each output must still find exactly its own coin,
+    // also when coins share a transaction or a value, and a record of the same coin at another address or
+    // of another value is never taken.
+    const auto hashOf = [](int n) { return QString::asprintf("%016x", n * 7919).repeated(4); };
+    std::vector<std::pair<std::int64_t, std::shared_ptr<const UnspentCoinsInfo>>> records;
+    std::vector<std::shared_ptr<MoneroUnspent>> outputs;
+    std::vector<std::optional<std::int64_t>> expected;
+    for (int n = 0; n < 3000; ++n) {
+        const QString hash = hashOf(n / 3);
+        const QString address = QStringLiteral("addr%1").arg(n % 5);
+        const qint64 value = 1000 + n % 7;
+        if (n % 4 != 0) {
+            records.emplace_back(10 * n, std::make_shared<const UnspentCoinsInfo>(
+                                             QStringLiteral("w"), hash, false, true, QString(), address, value,
+                                             0, false, 0, false, QStringLiteral("k%1").arg(n)));
+            expected.push_back(10 * n);
+        } else {
+            // Near misses: the same transaction and value at another address, the same coin of another value.
+            records.emplace_back(10 * n, std::make_shared<const UnspentCoinsInfo>(
+                                             QStringLiteral("w"), hash, false, true, QString(),
+                                             address + QStringLiteral("x"), value, 0, false, 0, false,
+                                             QStringLiteral("k%1").arg(n)));
+            records.emplace_back(10 * n + 1, std::make_shared<const UnspentCoinsInfo>(
+                                                 QStringLiteral("w"), hash, false, true, QString(), address,
+                                                 value + 100, 0, false, 0, false, QStringLiteral("k%1").arg(n)));
+            expected.push_back(std::nullopt);
+        }
+        outputs.push_back(std::make_shared<MoneroUnspent>(address, hash, QStringLiteral("k%1").arg(n), value,
+                                                          false, false, true));
+    }
+    EXPECT_EQ(pairCoinRecords(outputs, records), expected);
+    const auto positions = pairCoinRecordPositions(outputs, records);
+    ASSERT_EQ(positions.size(), outputs.size());
+    for (std::size_t i = 0; i < positions.size(); ++i)
+        EXPECT_EQ(positions[i] ? std::optional<std::int64_t>(records[*positions[i]].first) : std::nullopt,
+                  expected[i])
+            << i;
+    EXPECT_EQ(pairCoinRecords(outputs, {}), std::vector<std::optional<std::int64_t>>(outputs.size()));
+}
+
+TEST(MoneroTransactionHashes, OnlyTheLibrarysSpellingReadsAsBytes) {
+    const QString hash = QStringLiteral("00ff10a9") + QString(56, QLatin1Char('7'));
+    const std::optional<TxidBytes> bytes = txidBytes(hash);
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ((*bytes)[0], 0x00);
+    EXPECT_EQ((*bytes)[1], 0xff);
+    EXPECT_EQ((*bytes)[2], 0x10);
+    EXPECT_EQ((*bytes)[3], 0xa9);
+    EXPECT_EQ((*bytes)[31], 0x77);
+    struct Case {
+        const char* what;
+        QString text;
+    };
+    const Case refused[] = {
+        {"upper case", hash.toUpper()},
+        {"one digit short", hash.left(63)},
+        {"one digit more", hash + QLatin1Char('0')},
+        {"not a digit", QStringLiteral("g") + hash.mid(1)},
+        {"a digit past the ASCII ones", QString(QChar(0x0660)) + hash.mid(1)},
+        {"empty", QString()},
+        {"the synthetic row", QStringLiteral("pending")},
+    };
+    for (const Case& c : refused)
+        EXPECT_FALSE(txidBytes(c.text)) << c.what;
+}
+
+TEST(MoneroTransactionHashes, ChangeFlagsAreFoundByTheTextTheRecordWasCachedUnder) {
+    std::unordered_map<QString, Transaction, TransactionTextHash> records;
+    const auto add = [&records](const QString& hash, bool isSpend) {
+        Transaction t;
+        t.hash = hash;
+        t.isSpend = isSpend;
+        records.emplace(hash, t);
+    };
+    std::vector<QString> hashes;
+    for (int n = 0; n < 500; ++n) {
+        hashes.push_back(QString::asprintf("%064x", n * 104729 + 1));
+        add(hashes.back(), n % 3 == 0);
+    }
+    // Cached under other texts: found by those texts only.
+    const QString upper = QString(64, QLatin1Char('A'));
+    add(upper, true);
+    add(QStringLiteral("aa"), true);
+    add(QStringLiteral("bb"), false);
+
+    SpendFlags flags;
+    EXPECT_FALSE(flags.of(hashes[0])) << "nothing before the first rebuild";
+    flags.rebuild(records);
+    for (int n = 0; n < 500; ++n)
+        EXPECT_EQ(flags.of(hashes[static_cast<std::size_t>(n)]), std::optional<bool>(n % 3 == 0)) << n;
+    EXPECT_EQ(flags.of(upper), std::optional<bool>(true));
+    EXPECT_FALSE(flags.of(upper.toLower()));
+    EXPECT_EQ(flags.of(QStringLiteral("aa")), std::optional<bool>(true));
+    EXPECT_EQ(flags.of(QStringLiteral("bb")), std::optional<bool>(false));
+    EXPECT_FALSE(flags.of(QStringLiteral("cc")));
+    EXPECT_FALSE(flags.of(QString::asprintf("%064x", 3)));
+
+    // One record put in or changed in place, until the table is full.
+    EXPECT_EQ(flags.of(hashes[1]), std::optional<bool>(false));
+    EXPECT_TRUE(flags.set(hashes[1], true));
+    EXPECT_EQ(flags.of(hashes[1]), std::optional<bool>(true));
+    const QString added = QString(64, QLatin1Char('e'));
+    EXPECT_TRUE(flags.set(added, false));
+    EXPECT_EQ(flags.of(added), std::optional<bool>(false));
+    EXPECT_TRUE(flags.set(QStringLiteral("dd"), true));
+    EXPECT_EQ(flags.of(QStringLiteral("dd")), std::optional<bool>(true));
+    int room = 0;
+    for (; room < 5000 && flags.set(QString::asprintf("%064x", 1000000 + room), room % 2 == 0); ++room)
+        EXPECT_EQ(flags.of(QString::asprintf("%064x", 1000000 + room)), std::optional<bool>(room % 2 == 0));
+    EXPECT_LT(room, 5000) << "a full table still took records";
+    EXPECT_FALSE(flags.of(QString::asprintf("%064x", 1000000 + room))) << "a refused record was put in";
+    for (int n = 0; n < 500; ++n)
+        EXPECT_EQ(flags.of(hashes[static_cast<std::size_t>(n)]), std::optional<bool>(n == 1 || n % 3 == 0)) << n;
+    EXPECT_FALSE(SpendFlags().set(added, true)) << "a table never made has no room";
+
+    // Made again from fewer records, it forgets the rest.
+    records.erase(hashes[1]);
+    records.erase(QStringLiteral("aa"));
+    flags.rebuild(records);
+    EXPECT_FALSE(flags.of(hashes[1]));
+    EXPECT_FALSE(flags.of(QStringLiteral("aa")));
+    EXPECT_EQ(flags.of(hashes[3]), std::optional<bool>(true));
+    flags.rebuild({});
+    EXPECT_FALSE(flags.of(hashes[3]));
 }
 
 class MoneroPaymentChecks : public monero_engine_test::MoneroEngineTest {
