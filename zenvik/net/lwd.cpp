@@ -11,6 +11,7 @@
 #include <grpcpp/grpcpp.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -128,71 +129,55 @@ asio::awaitable<Response> unary(grpc::Channel& channel, Start start, Request req
     co_return std::move(state->response);
 }
 
-// One server-stream call. The reactor keeps itself alive until gRPC is done with it; the coroutine side
-// waits for its events. The next message is asked for only after the last one was taken.
-template <typename Response>
-class StreamCall final : public grpc::ClientReadReactor<Response> {
+// One server-stream call that forwards its messages into a stream. The reactor keeps itself alive until
+// gRPC is done with it. A message is converted and queued on gRPC's thread when the queue has room, and
+// only then is the next one asked for; with the queue full, a coroutine on the caller's executor waits for
+// room before the next read. One hold keeps gRPC from finishing the call until the forwarding has ended,
+// so no read is ever asked for after the call is over.
+template <typename Response, typename Item>
+class ForwardingCall final : public grpc::ClientReadReactor<Response> {
 public:
+    using Convert = std::function<Item(Response&)>;
+
     grpc::ClientContext context;
     // The request, which gRPC reads while the call starts.
     std::shared_ptr<const void> request;
 
-    static std::shared_ptr<StreamCall> create() {
-        auto call = std::shared_ptr<StreamCall>(new StreamCall());
+    static std::shared_ptr<ForwardingCall> create(const asio::any_io_executor& ex, Convert convert) {
+        auto call = std::shared_ptr<ForwardingCall>(new ForwardingCall(ex, std::move(convert)));
         call->m_self = call;
+        call->m_self_weak = call;
+        auto [stream, sender] = Stream<Item>::make(ex);
+        call->m_stream = std::move(stream);
+        call->m_sender.emplace(std::move(sender));
         return call;
     }
 
-    // Starts the call with the first read asked for, after `bind` has bound the reactor to a method.
+    // After a method has bound the reactor: the first read is asked for with the call.
     void start() {
-        m_reading = true;
+        this->AddHold();
         this->StartRead(&m_message);
         this->StartCall();
     }
 
-    // Waits for the response headers. Fails with the call's status when the call ends without any.
-    asio::awaitable<void> headers(grpc::Channel& channel) {
+    // Waits for the response headers and hands out the stream. A call that ends at once with an error
+    // status (trailers only) fails with it; one that ends at once with success gives an empty stream.
+    asio::awaitable<Stream<Item>> headers(grpc::Channel& channel) {
         co_await wait([this] { return m_headers || m_done; });
-        std::unique_lock lock(m_mutex);
-        // A call that ends at once with an error status has no headers of its own (trailers only).
-        if (!m_headers_ok || (m_done && !m_status.ok())) {
-            lock.unlock();
-            co_await wait([this] { return m_done; });
-            throw call_error(m_status, channel);
-        }
-    }
-
-    // The next message, or nothing at the end of the stream or on an error (its status is dropped).
-    asio::awaitable<std::optional<Response>> next() {
-        bool ask = false;
+        bool at_once = false;
         {
             std::lock_guard lock(m_mutex);
-            if (m_finished)
-                co_return std::nullopt;
-            if (!m_reading && !m_done) {
-                m_reading = true;
-                m_read_done = false;
-                ask = true;
-            } else if (!m_reading) {
-                m_finished = true;
-                co_return std::nullopt;
-            }
+            // Headers and a failure before any message are the same to the caller: a refused call.
+            at_once = !m_headers_ok || (m_done && !m_status.ok() && !m_any);
         }
-        // Outside the lock: gRPC may answer a read on the calling thread.
-        if (ask)
-            this->StartRead(&m_message);
-        co_await wait([this] { return m_read_done; });
-        std::lock_guard lock(m_mutex);
-        if (!m_read_ok) {
-            m_finished = true;
-            co_return std::nullopt;
+        if (at_once) {
+            co_await wait([this] { return m_done; });
+            std::lock_guard lock(m_mutex);
+            if (!m_status.ok())
+                throw call_error(m_status, channel);
         }
-        m_reading = false;
-        co_return std::move(m_message);
+        co_return std::move(m_stream);
     }
-
-    // Ends the call early; gRPC still calls OnDone.
-    void cancel() { context.TryCancel(); }
 
     void OnReadInitialMetadataDone(bool ok) override {
         std::lock_guard lock(m_mutex);
@@ -200,30 +185,81 @@ public:
         m_headers_ok = ok;
         wake();
     }
+
     void OnReadDone(bool ok) override {
-        std::lock_guard lock(m_mutex);
-        m_read_done = true;
-        m_read_ok = ok;
-        wake();
+        if (!ok) {
+            end();
+            return;
+        }
+        m_any = true;
+        std::optional<Item> item;
+        try {
+            item.emplace(m_convert(m_message));
+        } catch (...) {
+            // A message that does not convert ends the stream after the ones before it.
+            cancel_and_end();
+            return;
+        }
+        switch (m_sender->try_send(*item)) {
+        case StreamSender<Item>::TryResult::sent:
+            this->StartRead(&m_message);
+            return;
+        case StreamSender<Item>::TryResult::closed:
+            cancel_and_end();
+            return;
+        case StreamSender<Item>::TryResult::full:
+            break;
+        }
+        asio::co_spawn(m_executor, wait_for_room(m_self_weak.lock(), std::move(*item)), asio::detached);
     }
+
     void OnDone(const grpc::Status& status) override {
-        std::shared_ptr<StreamCall> self;
+        std::shared_ptr<ForwardingCall> self;
         {
             std::lock_guard lock(m_mutex);
             m_done = true;
             m_status = status;
-            // A read asked for and never answered will not be answered now.
-            if (m_reading && !m_read_done) {
-                m_read_done = true;
-                m_read_ok = false;
-            }
             wake();
             self = std::move(m_self);
         }
     }
 
 private:
-    StreamCall() = default;
+    ForwardingCall(const asio::any_io_executor& ex, Convert convert)
+        : m_executor(ex), m_convert(std::move(convert)) {}
+
+    static asio::awaitable<void> wait_for_room(std::shared_ptr<ForwardingCall> call, Item item) {
+        if (!call)
+            co_return;
+        auto send = call->m_sender->send(std::move(item));
+        const bool queued = co_await std::move(send);
+        if (queued)
+            call->StartRead(&call->m_message);
+        else
+            call->cancel_and_end();
+    }
+
+    void cancel_and_end() {
+        context.TryCancel();
+        end();
+    }
+
+    // Closes the stream behind the items queued and lets gRPC finish the call. Runs once.
+    void end() {
+        std::optional<StreamSender<Item>> sender;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_ended)
+                return;
+            m_ended = true;
+            sender.emplace(std::move(*m_sender));
+            m_sender.reset();
+        }
+        asio::co_spawn(
+            m_executor, [](StreamSender<Item> out) -> asio::awaitable<void> { co_await out.finish(); }(std::move(*sender)),
+            asio::detached);
+        this->RemoveHold();
+    }
 
     template <typename Ready> asio::awaitable<void> wait(Ready ready) {
         for (;;) {
@@ -251,30 +287,60 @@ private:
         }
     }
 
+    asio::any_io_executor m_executor;
+    Convert m_convert;
     std::mutex m_mutex;
     std::function<void()> m_waiter;
-    std::shared_ptr<StreamCall> m_self;
+    std::shared_ptr<ForwardingCall> m_self;
+    // For the coroutine that waits for room: it holds the call while it waits.
+    std::weak_ptr<ForwardingCall> m_self_weak;
+    Stream<Item> m_stream;
+    std::optional<StreamSender<Item>> m_sender;
     Response m_message;
-    bool m_reading = false;
     bool m_headers = false;
     bool m_headers_ok = false;
-    bool m_read_done = false;
-    bool m_read_ok = false;
     bool m_done = false;
-    bool m_finished = false;
+    bool m_ended = false;
+    std::atomic<bool> m_any{false};
     grpc::Status m_status;
 };
 
-// Takes the next message of a stream and ends the call when the task that reads it ends.
-template <typename Response> struct CallReader {
-    std::shared_ptr<StreamCall<Response>> call;
-    CallReader(std::shared_ptr<StreamCall<Response>> c) : call(std::move(c)) {}
-    CallReader(CallReader&&) = default;
-    ~CallReader() {
-        if (call)
-            call->cancel();
+// The wire-type check walks the message by reflection, which costs more than reading it; a block whose
+// messages all came without unknown fields has nothing to check, so only the others are walked.
+bool has_unknown_fields(const rpc::CompactBlock& block) {
+    auto any = [](const google::protobuf::Message& m) { return m.GetReflection()->GetUnknownFields(m).field_count() != 0; };
+    if (any(block))
+        return true;
+    for (const auto& tx : block.vtx()) {
+        if (any(tx))
+            return true;
+        for (const auto& x : tx.spends())
+            if (any(x))
+                return true;
+        for (const auto& x : tx.outputs())
+            if (any(x))
+                return true;
+        for (const auto& x : tx.actions())
+            if (any(x))
+                return true;
+        for (const auto& x : tx.ironwood_actions())
+            if (any(x))
+                return true;
+        for (const auto& issuance : tx.issuances()) {
+            if (any(issuance))
+                return true;
+            for (const auto& note : issuance.notes())
+                if (any(note))
+                    return true;
+        }
     }
-};
+    return false;
+}
+
+void check_block(const rpc::CompactBlock& block) {
+    if (has_unknown_fields(block))
+        check(block);
+}
 
 rpc::BlockId block_id(std::uint32_t height) {
     rpc::BlockId id;
@@ -328,30 +394,20 @@ void log_raw_tx(const rpc::RawTransaction& raw, std::uint32_t branch, const Tran
     log::emit(log::Level::debug, kLogTarget, text);
 }
 
-// The task of a stream of raw transactions: each is parsed under the branch of its height before it is
-// queued; one that does not parse ends the stream.
-TransactionStream transaction_stream(const asio::any_io_executor& ex,
-                                     std::shared_ptr<StreamCall<rpc::RawTransaction>> call, Network network,
-                                     bool log_each) {
-    return spawn_stream<TransactionItem>(
-        ex, [reader = CallReader<rpc::RawTransaction>(std::move(call)), network,
-             log_each](StreamSender<TransactionItem>& out) -> asio::awaitable<void> {
-            for (;;) {
-                auto raw = co_await reader.call->next();
-                if (!raw)
-                    co_return;
-                check(*raw);
-                std::uint32_t branch = 0;
-                TransactionItem item;
-                item.tx = parse_raw(network, *raw, branch);
-                if (log_each)
-                    log_raw_tx(*raw, branch, item.tx);
-                item.height = static_cast<std::uint32_t>(raw->height());
-                item.size = raw->data().size();
-                if (!co_await out.send(std::move(item)))
-                    co_return;
-            }
-        });
+// Each raw transaction is parsed under the branch of its height before it is queued; one that does not
+// parse ends the stream.
+std::function<TransactionItem(rpc::RawTransaction&)> transaction_item(Network network, bool log_each) {
+    return [network, log_each](rpc::RawTransaction& raw) {
+        check(raw);
+        std::uint32_t branch = 0;
+        TransactionItem item;
+        item.tx = parse_raw(network, raw, branch);
+        if (log_each)
+            log_raw_tx(raw, branch, item.tx);
+        item.height = static_cast<std::uint32_t>(raw.height());
+        item.size = raw.data().size();
+        return item;
+    };
 }
 
 } // namespace
@@ -450,25 +506,17 @@ asio::awaitable<CompactBlockStream> CompactTxStreamerClient::block_range(Network
                                                                          std::uint32_t end) {
     log::emit(log::Level::debug, kLogTarget,
               "Fetching block range from " + std::to_string(start) + " to " + std::to_string(end));
-    auto call = StreamCall<rpc::CompactBlock>::create();
+    auto ex = co_await asio::this_coro::executor;
+    auto call = ForwardingCall<rpc::CompactBlock, CompactBlock>::create(ex, [](rpc::CompactBlock& block) {
+        check_block(block);
+        return std::move(block);
+    });
     auto request = std::make_shared<rpc::BlockRange>(block_range_of(start, end));
     call->request = request;
     m_impl->stub->async()->GetBlockRange(&call->context, request.get(), call.get());
     call->start();
-    CallReader<rpc::CompactBlock> reader(call);
-    co_await call->headers(*m_channel);
-    auto ex = co_await asio::this_coro::executor;
-    co_return spawn_stream<CompactBlock>(
-        ex, [reader = std::move(reader)](StreamSender<CompactBlock>& out) -> asio::awaitable<void> {
-            for (;;) {
-                auto block = co_await reader.call->next();
-                if (!block)
-                    co_return;
-                check(*block);
-                if (!co_await out.send(std::move(*block)))
-                    co_return;
-            }
-        });
+    auto headers = call->headers(*m_channel);
+    co_return co_await std::move(headers);
 }
 
 asio::awaitable<std::pair<std::uint32_t, Transaction>> CompactTxStreamerClient::transaction(
@@ -508,31 +556,27 @@ asio::awaitable<std::string> CompactTxStreamerClient::post_transaction(std::uint
 
 asio::awaitable<TransactionStream> CompactTxStreamerClient::taddress_txs(Network network, std::string address,
                                                                          std::uint32_t start, std::uint32_t end) {
-    auto call = StreamCall<rpc::RawTransaction>::create();
+    auto ex = co_await asio::this_coro::executor;
+    auto call = ForwardingCall<rpc::RawTransaction, TransactionItem>::create(ex, transaction_item(network, true));
     auto request = std::make_shared<rpc::TransparentAddressBlockFilter>();
     request->set_address(address);
     *request->mutable_range() = block_range_of(start, end);
     call->request = request;
     m_impl->stub->async()->GetTaddressTxids(&call->context, request.get(), call.get());
     call->start();
-    CallReader<rpc::RawTransaction> reader(call);
-    co_await call->headers(*m_channel);
-    reader.call.reset();
-    auto ex = co_await asio::this_coro::executor;
-    co_return transaction_stream(ex, std::move(call), std::move(network), true);
+    auto headers = call->headers(*m_channel);
+    co_return co_await std::move(headers);
 }
 
 asio::awaitable<TransactionStream> CompactTxStreamerClient::mempool_stream(Network network) {
-    auto call = StreamCall<rpc::RawTransaction>::create();
+    auto ex = co_await asio::this_coro::executor;
+    auto call = ForwardingCall<rpc::RawTransaction, TransactionItem>::create(ex, transaction_item(network, false));
     auto request = std::make_shared<rpc::Empty>();
     call->request = request;
     m_impl->stub->async()->GetMempoolStream(&call->context, request.get(), call.get());
     call->start();
-    CallReader<rpc::RawTransaction> reader(call);
-    co_await call->headers(*m_channel);
-    reader.call.reset();
-    auto ex = co_await asio::this_coro::executor;
-    co_return transaction_stream(ex, std::move(call), std::move(network), false);
+    auto headers = call->headers(*m_channel);
+    co_return co_await std::move(headers);
 }
 
 asio::awaitable<TreeStates> CompactTxStreamerClient::tree_state(std::uint32_t height) {

@@ -164,6 +164,17 @@ public:
         (void)ec;
     }
 
+    enum class TryResult { sent, full, closed };
+    // Without waiting. On `full` the item is left as it was; `closed`: the receiving end is gone.
+    TryResult try_send(T& item) {
+        if (!is_open())
+            return TryResult::closed;
+        // The queue builds its entry only when there is room, so a full queue leaves `item` untouched.
+        if (m_state->channel.try_send(boost::system::error_code{}, std::move(item)))
+            return TryResult::sent;
+        return m_state->receiver_gone ? TryResult::closed : TryResult::full;
+    }
+
     // Whether the receiving end still listens.
     bool is_open() const { return m_state && !m_state->receiver_gone; }
 

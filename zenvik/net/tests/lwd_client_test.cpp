@@ -10,6 +10,7 @@
 #include <grpcpp/grpcpp.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -32,6 +33,9 @@ struct Script {
     int range_blocks = 0;
     int cut_after = -1;
     std::size_t block_padding = 0;
+    // Raw fields added to the block of this height (number, wire type 0 or 2).
+    std::uint64_t odd_height = 0;
+    std::vector<std::pair<int, int>> odd_fields;
     grpc::Status first_status = grpc::Status::OK;
     rpc::TreeState tree;
     rpc::SendResponse send;
@@ -74,6 +78,8 @@ public:
                                grpc::ServerWriter<rpc::CompactBlock>* writer) override {
         int count = 0, cut = 0;
         std::size_t padding = 0;
+        std::uint64_t odd_height = 0;
+        std::vector<std::pair<int, int>> odd_fields;
         {
             std::lock_guard lock(m.mutex);
             m.range = *range;
@@ -82,6 +88,8 @@ public:
             count = m.range_blocks;
             cut = m.cut_after;
             padding = m.block_padding;
+            odd_height = m.odd_height;
+            odd_fields = m.odd_fields;
         }
         grpc::Status result = grpc::Status::OK;
         for (int i = 0; i < count; ++i) {
@@ -89,7 +97,17 @@ public:
                 result = grpc::Status(grpc::StatusCode::INTERNAL, "lost the chain");
                 break;
             }
-            if (!writer->Write(block_at(range->start().height() + i, padding))) {
+            auto block = block_at(range->start().height() + i, padding);
+            if (block.height() == odd_height) {
+                auto* unknown = block.GetReflection()->MutableUnknownFields(block.mutable_vtx(0));
+                for (auto [number, type] : odd_fields) {
+                    if (type == 0)
+                        unknown->AddVarint(number, 1);
+                    else
+                        unknown->AddLengthDelimited(number, "xy");
+                }
+            }
+            if (!writer->Write(block)) {
                 std::lock_guard lock(m.mutex);
                 m.write_failed = true;
                 break;
@@ -390,6 +408,31 @@ TEST(LwdClient, ARangeArrivesInOrderWithTheRequestedBounds) {
     EXPECT_EQ(f.script.range.spam_filter_threshold(), 0u);
 }
 
+TEST(LwdClient, FieldsOutsideTheMessageSetAreSkippedAndAWrongWireTypeEndsTheRange) {
+    struct Case {
+        std::vector<std::pair<int, int>> fields;
+        std::size_t blocks;
+    };
+    const std::vector<Case> cases = {
+        {{{7, 0}, {8, 2}}, 5},
+        // The transaction's `fee` is a varint; sent length-delimited it does not decode.
+        {{{3, 2}}, 2},
+        {{{8, 0}, {2, 0}}, 2},
+    };
+    Fixture f;
+    f.script.range_blocks = 5;
+    f.script.odd_height = 3;
+    auto client = f.client();
+    for (const auto& c : cases) {
+        f.script.odd_fields = c.fields;
+        auto blocks = f.run(drain(f.run(client->block_range(kRegtest, 1, 5))));
+        ASSERT_EQ(blocks.size(), c.blocks);
+        if (c.blocks == 5) {
+            EXPECT_EQ(blocks[2].vtx(0).index(), 3u);
+        }
+    }
+}
+
 TEST(LwdClient, ARangeThatFailsAfterThreeBlocksDeliversThemAndEnds) {
     Fixture f;
     f.script.range_blocks = 10;
@@ -433,7 +476,7 @@ TEST(LwdClient, DroppingARangeStopsTheServerStream) {
     EXPECT_LT(f.script.written, 2000);
 }
 
-TEST(LwdClient, TransparentHistoryIsParsedAndLogged) {
+TEST(LwdClient, TransparentHistoryIsParsedAndLoggedAndRangesAreLogged) {
     log::install(log::Filter::parse("info"));
     log::set_filter(log::Filter::parse("zenvik::net::lwd=debug"));
     std::mutex mutex;
@@ -448,7 +491,10 @@ TEST(LwdClient, TransparentHistoryIsParsedAndLogged) {
     f.script.raws = {raw_at(7, 4), raw_at(high, 200)};
     auto client = f.client();
     auto items = f.run(drain(f.run(client->taddress_txs(kRegtest, "tmAddress", 3, 9))));
+    f.run(drain(f.run(client->block_range(kRegtest, 4000000000u, 4000000001u))));
     log::set_forwarder({});
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Fetching block range from 4000000000 to 4000000001"),
+              lines.end());
 
     EXPECT_EQ(f.script.taddress.address(), "tmAddress");
     EXPECT_EQ(f.script.taddress.range().start().height(), 3u);
