@@ -4,6 +4,7 @@
 #include "net/https_client.h"
 #include "net/lwd.h"
 #include "net/uri.h"
+#include "net/zebra_client.h"
 
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
@@ -143,8 +144,12 @@ asio::awaitable<std::unique_ptr<net::LwdServer>> connect_over_proxy(std::string 
 
 asio::awaitable<std::unique_ptr<net::LwdServer>> client(Coin c, ClientOptions options) {
     switch (c.serverType) {
-    case 1:
-        throw bridge::EngineError("internal error: no Zebra node client in this build");
+    case 1: {
+        // A node is spoken to over JSON-RPC; how it reaches the node (Tor included) is the node client's.
+        net::zebra::ZebraOptions zebra;
+        zebra.extra_roots_pem = options.extra_roots_pem;
+        co_return std::make_unique<net::zebra::ZebraClient>(c.url, c.proxy, std::move(zebra));
+    }
     case 0: {
         auto connect = c.useTor             ? connect_over_tor(c.url, std::move(options))
                        : !c.proxy.empty() ? connect_over_proxy(c.url, c.proxy, std::move(options))

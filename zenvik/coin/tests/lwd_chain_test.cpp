@@ -6,6 +6,8 @@
 #include "coin/client.h"
 #include "fake_lightwalletd.h"
 #include "net/lwd.h"
+#include "net/zebra_client.h"
+#include "zebra_fake.h"
 
 #include <boost/asio/io_context.hpp>
 #include <gtest/gtest.h>
@@ -186,6 +188,22 @@ TEST(LwdOverChain, ACutRangeEndsAfterWhatArrivedAndARefusedOneFailsAtOnce) {
     } catch (const net::lwd::GrpcError& e) {
         EXPECT_NE(std::string(e.what()).find("warming up"), std::string::npos) << e.what();
     }
+}
+
+TEST(LwdOverChain, ANodeContextGetsTheNodeClientWhateverItsTorFlag) {
+    ZcashChain chain;
+    chain.mine_to(9);
+    test::FakeZebra node(chain);
+    wire::Coin c;
+    c.coin = 2;
+    c = api::coin::coin_set_lwd(c, 1, node.url());
+    c = api::coin::coin_set_use_tor(c, true);
+    asio::io_context io;
+    auto connect = coin::client(c);
+    auto server = run(io, std::move(connect));
+    ASSERT_NE(dynamic_cast<net::zebra::ZebraClient*>(server.get()), nullptr);
+    // No Tor client exists in this process, so the node is reached directly.
+    EXPECT_EQ(run(io, server->latest_height()), 9u);
 }
 
 } // namespace
