@@ -147,26 +147,39 @@ QVariantMap MoneroUnspent::toMap() const {
     return map;
 }
 
+namespace {
+
+// The value of each ASCII unit as a lower-case hexadecimal digit, 16 for any other: read from a table, as
+// a branch on digits and letters guesses wrong on a third of a hash's units.
+struct HexDigits {
+    std::array<std::uint8_t, 128> value{};
+    constexpr HexDigits() {
+        for (auto& each : value)
+            each = 16;
+        for (int i = 0; i < 10; ++i)
+            value[static_cast<std::size_t>('0' + i)] = static_cast<std::uint8_t>(i);
+        for (int i = 0; i < 6; ++i)
+            value[static_cast<std::size_t>('a' + i)] = static_cast<std::uint8_t>(10 + i);
+    }
+};
+constexpr HexDigits kHexDigits;
+
+} // namespace
+
 std::optional<TxidBytes> txidBytes(const QString& text) noexcept {
     if (text.size() != 64)
         return std::nullopt;
-    const auto digit = [](char16_t unit) -> int {
-        if (unit >= u'0' && unit <= u'9')
-            return unit - u'0';
-        if (unit >= u'a' && unit <= u'f')
-            return unit - u'a' + 10;
-        return -1;
-    };
-    const QChar* const units = text.constData();
+    const char16_t* const units = reinterpret_cast<const char16_t*>(text.constData());
     TxidBytes bytes{};
-    int bad = 0;
+    unsigned bad = 0;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const int high = digit(units[2 * i].unicode());
-        const int low = digit(units[2 * i + 1].unicode());
+        // A unit past ASCII reads as the table's last entry, which is no digit.
+        const unsigned high = kHexDigits.value[std::min<unsigned>(units[2 * i], 127)];
+        const unsigned low = kHexDigits.value[std::min<unsigned>(units[2 * i + 1], 127)];
         bad |= high | low;
         bytes[i] = static_cast<std::uint8_t>((high << 4) | (low & 15));
     }
-    if (bad < 0)
+    if (bad & 16)
         return std::nullopt;
     return bytes;
 }
@@ -230,7 +243,7 @@ std::vector<std::optional<std::size_t>> pairCoinRecordPositions(
             if (taken[at] || record.value() != value || !sameUnits(record.hashText(), hash) ||
                 !sameUnits(record.addressText(), address))
                 continue;
-            if (record.keyImageText() == output->keyImageText()) {
+            if (sameUnits(record.keyImageText(), output->keyImageText())) {
                 chosen = at;
                 break;
             }

@@ -80,6 +80,11 @@ inline bool sameUnits(const QString& a, const QString& b) noexcept {
             std::memcmp(a.constData(), b.constData(), static_cast<std::size_t>(a.size()) * sizeof(QChar)) == 0);
 }
 
+// Whether two optional texts (key images) are both missing or hold the same characters.
+inline bool sameUnits(const std::optional<QString>& a, const std::optional<QString>& b) noexcept {
+    return a.has_value() == b.has_value() && (!a || sameUnits(*a, *b));
+}
+
 // A transaction hash as its 32 bytes: the 64 lower-case hexadecimal digits the library writes, and no
 // other spelling of them, so that two hashes have the same bytes exactly when their texts are equal.
 using TxidBytes = std::array<std::uint8_t, 32>;

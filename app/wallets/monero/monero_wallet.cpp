@@ -737,7 +737,7 @@ void MoneroWallet::pairWithRecords(const std::vector<std::shared_ptr<MoneroUnspe
             output.setIsFrozen(record.isFrozen);
         output.setIsSending(record.isSending);
         output.setNote(record.note);
-        if (record.keyImageText() != output.keyImageText()) {
+        if (!sameUnits(record.keyImageText(), output.keyImageText())) {
             UnspentCoinsInfo updated(record.walletId, record.hash(), record.isFrozen, record.isSending,
                                      record.note, record.address(), record.value(), record.vout(),
                                      record.isChange, record.accountIndex, record.isSilentPayment,
