@@ -150,8 +150,10 @@ struct ZebraClient::RangeTask {
     asio::awaitable<void> operator()(StreamSender<CompactBlock>& out) const {
         // `end` may be the largest height, so the loop counts in 64 bits.
         for (std::uint64_t height = start; height <= end; ++height) {
-            CompactBlock block = co_await client->block(network, static_cast<std::uint32_t>(height));
-            if (!co_await out.send(std::move(block)))
+            auto fetch = client->block(network, static_cast<std::uint32_t>(height));
+            CompactBlock block = co_await std::move(fetch);
+            auto send = out.send(std::move(block));
+            if (!co_await std::move(send))
                 co_return;
         }
     }
@@ -171,9 +173,11 @@ struct ZebraClient::HistoryTask {
                 throw EngineError(std::string("Invalid txid hex from node: ") + e.what());
             }
             std::reverse(txid.begin(), txid.end());
-            auto found = co_await client->transaction(network, std::move(txid));
+            auto fetch = client->transaction(network, std::move(txid));
+            auto found = co_await std::move(fetch);
             TransactionItem item{found.first, std::move(found.second), 0};
-            if (!co_await out.send(std::move(item)))
+            auto send = out.send(std::move(item));
+            if (!co_await std::move(send))
                 co_return;
         }
     }
@@ -275,8 +279,10 @@ asio::awaitable<nlohmann::json> ZebraClient::call(std::string_view method, nlohm
 asio::awaitable<nlohmann::json> ZebraClient::post_tor(const TorLock& held, const nlohmann::json& request) const {
     if (!is_server_name(m_url.host))
         throw EngineError("invalid dns name: " + m_url.host);
-    tcp::socket stream = co_await held->open_stream(held, m_url.host, m_url.port);
-    co_return co_await exchange_over(std::move(stream), request);
+    auto open = held->open_stream(held, m_url.host, m_url.port);
+    tcp::socket stream = co_await std::move(open);
+    auto exchange = exchange_over(std::move(stream), request);
+    co_return co_await std::move(exchange);
 }
 
 asio::awaitable<nlohmann::json> ZebraClient::exchange_over(tcp::socket stream, const nlohmann::json& request) const {
@@ -302,11 +308,12 @@ asio::awaitable<nlohmann::json> ZebraClient::post_direct(const nlohmann::json& r
         auto executor = co_await asio::this_coro::executor;
         tcp::socket socket(executor);
         if (m_proxy) {
-            socket = co_await (*m_proxy)(m_url.host, m_url.port);
+            auto open = (*m_proxy)(m_url.host, m_url.port);
+            socket = co_await std::move(open);
         } else {
             tcp::resolver resolver(executor);
-            const auto addresses =
-                co_await resolver.async_resolve(m_url.host, std::to_string(m_url.port), asio::use_awaitable);
+            const std::string service = std::to_string(m_url.port);
+            const auto addresses = co_await resolver.async_resolve(m_url.host, service, asio::use_awaitable);
             co_await asio::async_connect(socket, addresses, asio::use_awaitable);
         }
         if (m_url.use_tls) {
@@ -332,13 +339,16 @@ asio::awaitable<nlohmann::json> ZebraClient::post_direct(const nlohmann::json& r
 }
 
 asio::awaitable<std::uint32_t> ZebraClient::latest_height() {
-    co_return result_u32(co_await call("getblockcount", nlohmann::json::array()));
+    auto exchange = call("getblockcount", nlohmann::json::array());
+    const nlohmann::json result = co_await std::move(exchange);
+    co_return result_u32(result);
 }
 
 asio::awaitable<CompactBlock> ZebraClient::block(Network network, std::uint32_t height) {
-    // Braced lists stay out of co_await expressions: g++ 12 miscompiles their backing arrays there.
-    nlohmann::json params = nlohmann::json::array({std::to_string(height), 0});
-    const std::string hex = result_text(co_await call("getblock", std::move(params)));
+    // Every awaited call is a statement of its own, its arguments made before: g++ 12 mishandles the
+    // temporaries of a co_await's operand (braced lists, by-value arguments).
+    auto exchange = call("getblock", nlohmann::json::array({std::to_string(height), 0}));
+    const std::string hex = result_text(co_await std::move(exchange));
     std::vector<std::uint8_t> bytes;
     try {
         bytes = from_hex(hex);
@@ -350,7 +360,6 @@ asio::awaitable<CompactBlock> ZebraClient::block(Network network, std::uint32_t 
 
 asio::awaitable<CompactBlockStream> ZebraClient::block_range(Network network, std::uint32_t start,
                                                              std::uint32_t end) {
-    // Temporaries stay out of full expressions that hold a co_await: g++ 12 mishandles their lifetime.
     const auto executor = co_await asio::this_coro::executor;
     RangeTask task{std::make_shared<ZebraClient>(*this), network, start, end};
     co_return spawn_stream<CompactBlock>(executor, std::move(task));
@@ -359,8 +368,8 @@ asio::awaitable<CompactBlockStream> ZebraClient::block_range(Network network, st
 asio::awaitable<std::pair<std::uint32_t, Transaction>> ZebraClient::transaction(Network network,
                                                                                 std::vector<std::uint8_t> txid) {
     std::reverse(txid.begin(), txid.end());
-    nlohmann::json params = nlohmann::json::array({to_hex(txid), 1});
-    const nlohmann::json result = co_await call("getrawtransaction", std::move(params));
+    auto exchange = call("getrawtransaction", nlohmann::json::array({to_hex(txid), 1}));
+    const nlohmann::json result = co_await std::move(exchange);
     const auto hex = result.is_object() ? result.find("hex") : result.end();
     if (!result.is_object() || hex == result.end() || !hex->is_string())
         throw EngineError("Invalid response from node: No hex field");
@@ -382,15 +391,16 @@ asio::awaitable<std::pair<std::uint32_t, Transaction>> ZebraClient::transaction(
 }
 
 asio::awaitable<std::string> ZebraClient::post_transaction(std::uint32_t, std::vector<std::uint8_t> raw) {
-    nlohmann::json params = nlohmann::json::array({to_hex(raw)});
-    co_return result_text(co_await call("sendrawtransaction", std::move(params)));
+    auto exchange = call("sendrawtransaction", nlohmann::json::array({to_hex(raw)}));
+    const nlohmann::json result = co_await std::move(exchange);
+    co_return result_text(result);
 }
 
 asio::awaitable<TransactionStream> ZebraClient::taddress_txs(Network network, std::string address,
                                                              std::uint32_t start, std::uint32_t end) {
     nlohmann::json filter = {{"addresses", nlohmann::json::array({address})}, {"end", end}, {"start", start}};
-    nlohmann::json params = nlohmann::json::array({std::move(filter)});
-    const nlohmann::json result = co_await call("getaddresstxids", std::move(params));
+    auto exchange = call("getaddresstxids", nlohmann::json::array({std::move(filter)}));
+    const nlohmann::json result = co_await std::move(exchange);
     if (!result.is_array())
         throw EngineError("Invalid response from node: No result field");
     std::vector<std::string> ids;
@@ -410,8 +420,8 @@ asio::awaitable<TransactionStream> ZebraClient::mempool_stream(Network) {
 }
 
 asio::awaitable<TreeStates> ZebraClient::tree_state(std::uint32_t height) {
-    nlohmann::json params = nlohmann::json::array({std::to_string(height)});
-    const nlohmann::json result = co_await call("z_gettreestate", std::move(params));
+    auto exchange = call("z_gettreestate", nlohmann::json::array({std::to_string(height)}));
+    const nlohmann::json result = co_await std::move(exchange);
     auto final_state = [&](const char* pool) -> const nlohmann::json* {
         if (!result.is_object())
             return nullptr;

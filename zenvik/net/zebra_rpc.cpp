@@ -329,7 +329,8 @@ asio::awaitable<nlohmann::json> raw_exchange(AsyncRW& stream, std::string_view h
                                              const nlohmann::json& request, std::size_t max_bytes) {
     std::string answer;
     try {
-        co_await stream.write_all(raw_request(host, path, request));
+        const std::string bytes = raw_request(host, path, request);
+        co_await stream.write_all(bytes);
         std::vector<char> chunk(64 * 1024);
         for (;;) {
             const std::size_t n = co_await stream.read_some(chunk);

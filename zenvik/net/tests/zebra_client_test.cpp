@@ -468,7 +468,8 @@ struct BlockNode {
 
 std::vector<std::uint64_t> heights_of(ZebraClient& client, std::uint32_t start, std::uint32_t end) {
     return run<std::vector<std::uint64_t>>([&]() -> asio::awaitable<std::vector<std::uint64_t>> {
-        CompactBlockStream stream = co_await client.block_range(kRegtest, start, end);
+        auto open = client.block_range(kRegtest, start, end);
+        CompactBlockStream stream = co_await std::move(open);
         std::vector<std::uint64_t> out;
         while (auto block = co_await stream.next())
             out.push_back(block->height());
@@ -505,7 +506,8 @@ TEST(ZebraClient, ADroppedRangeStopsAskingTheNode) {
     ZebraClient client(chain.node.url(), "");
     asio::io_context io;
     auto body = [&]() -> asio::awaitable<void> {
-        CompactBlockStream stream = co_await client.block_range(kRegtest, 1, 200);
+        auto open = client.block_range(kRegtest, 1, 200);
+        CompactBlockStream stream = co_await std::move(open);
         EXPECT_TRUE(co_await stream.next());
     };
     auto done = asio::co_spawn(io, body(), asio::use_future);
@@ -538,7 +540,8 @@ TEST(ZebraClient, TransparentHistoryStreamsEachTransactionWithSizeZero) {
     using Items = std::vector<std::pair<std::uint32_t, std::size_t>>;
     auto history = [&] {
         return run<Items>([&]() -> asio::awaitable<Items> {
-            TransactionStream stream = co_await client.taddress_txs(kRegtest, "tmAddr", 250, 400);
+            auto open = client.taddress_txs(kRegtest, "tmAddr", 250, 400);
+            TransactionStream stream = co_await std::move(open);
             Items out;
             while (auto item = co_await stream.next())
                 out.emplace_back(item->height, item->size);
@@ -562,7 +565,8 @@ TEST(ZebraClient, TheMempoolStreamEndsAtOnceWithoutAskingTheNode) {
     ScriptedNode node;
     ZebraClient client(node.url(), "");
     const bool ended = run<bool>([&]() -> asio::awaitable<bool> {
-        TransactionStream stream = co_await client.mempool_stream(kRegtest);
+        auto open = client.mempool_stream(kRegtest);
+        TransactionStream stream = co_await std::move(open);
         co_return !(co_await stream.next());
     });
     EXPECT_TRUE(ended);
@@ -574,7 +578,8 @@ json over_stream(const ZebraClient& client, std::uint16_t port, const json& requ
     return run<json>([&]() -> asio::awaitable<json> {
         tcp::socket socket(co_await asio::this_coro::executor);
         co_await socket.async_connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port), asio::use_awaitable);
-        co_return co_await client.exchange_over(std::move(socket), request);
+        auto exchange = client.exchange_over(std::move(socket), request);
+        co_return co_await std::move(exchange);
     });
 }
 

@@ -270,8 +270,9 @@ nlohmann::json exchange(std::uint16_t port, std::size_t max_bytes = kMaxRawAnswe
         co_await socket.async_connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port),
                                       asio::use_awaitable);
         AsyncRW stream(std::move(socket));
-        co_return co_await raw_exchange(stream, "node.example", "/rpc",
-                                        make_request("getblockcount", nlohmann::json::array(), 7), max_bytes);
+        const auto request = make_request("getblockcount", nlohmann::json::array(), 7);
+        auto exchange = raw_exchange(stream, "node.example", "/rpc", request, max_bytes);
+        co_return co_await std::move(exchange);
     };
     auto result = asio::co_spawn(io, run(), asio::use_future);
     io.run();

@@ -119,7 +119,8 @@ TEST(ZebraFake, RangesAndTransparentHistoryStreamFromTheNode) {
 
     auto range = [&](std::uint32_t start, std::uint32_t end) {
         return run<std::vector<std::uint64_t>>([&]() -> asio::awaitable<std::vector<std::uint64_t>> {
-            CompactBlockStream stream = co_await client.block_range(network, start, end);
+            auto open = client.block_range(network, start, end);
+            CompactBlockStream stream = co_await std::move(open);
             std::vector<std::uint64_t> heights;
             while (auto block = co_await stream.next())
                 heights.push_back(block->height());
@@ -136,7 +137,8 @@ TEST(ZebraFake, RangesAndTransparentHistoryStreamFromTheNode) {
     ASSERT_GT(expected.size(), 2u);
     using Items = std::vector<std::pair<std::uint32_t, std::string>>;
     const Items items = run<Items>([&]() -> asio::awaitable<Items> {
-        TransactionStream stream = co_await client.taddress_txs(network, faucet, 10, 20);
+        auto open = client.taddress_txs(network, faucet, 10, 20);
+        TransactionStream stream = co_await std::move(open);
         Items out;
         while (auto item = co_await stream.next()) {
             EXPECT_EQ(item->size, 0u);
