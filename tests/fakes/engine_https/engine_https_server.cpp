@@ -54,7 +54,9 @@ struct EngineHttpsServer::Impl {
         if (handler)
             return handler(seen);
         std::lock_guard lock(mutex);
-        auto it = answers.find(path);
+        auto it = answers.find(seen.target);
+        if (it == answers.end())
+            it = answers.find(path);
         if (it != answers.end())
             return it->second;
         ScriptedAnswer missing;

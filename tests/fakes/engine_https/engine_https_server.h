@@ -53,7 +53,8 @@ public:
     EngineHttpsServer(const EngineHttpsServer&) = delete;
     EngineHttpsServer& operator=(const EngineHttpsServer&) = delete;
 
-    // The answer for a path (the target without its query); an unknown path gets 404.
+    // The answer for a path (the target without its query), or for a whole target with its query, which
+    // wins over its path's; an unknown path gets 404.
     void answer(const std::string& path, ScriptedAnswer answer);
     // A handler for a path, called on the server's thread for every request to it; wins over `answer`.
     void handle(const std::string& path, AnswerHandler handler);
