@@ -5,13 +5,15 @@
 #include "db/keys.h"
 #include "ledger/ledger.h"
 
+#include "qvcommon/bip32.h"
+
 namespace zenvik::account {
 
 namespace {
 
 using bridge::EngineError;
+using qvcommon::bip32::kHardened;
 using zcash_protocol::NetworkType;
-constexpr std::uint32_t kHardened = 0x80000000u;
 
 std::string orchard_only(const zcash_protocol::OrchardPaymentAddress& a, NetworkType nt) {
     zcash_protocol::UnifiedAddress ua;
@@ -131,9 +133,23 @@ std::uint32_t generate_next_dindex(const zcash_trees::Network& network, db::Conn
             // Transparent keys exist only below the first hardened child: nothing follows the last one.
             if ((tkeys.xvk || hw != 0) && dindex >= kHardened - 1)
                 throw EngineError("No further transparent address");
-            if (tkeys.xvk)
-                for (std::uint64_t i = 0; i <= dindex; ++i)
-                    store_external_row(network, c, account, tkeys, std::uint32_t(i));
+            if (tkeys.xvk) {
+                // Stored rows are kept as they are, so only the gaps between them need deriving.
+                std::vector<std::uint64_t> stored;
+                auto rows =
+                    c.prepare("SELECT dindex FROM transparent_address_accounts WHERE account = ?1 AND "
+                              "scope = 0 AND dindex <= ?2 ORDER BY dindex");
+                rows.bind_all(account, dindex);
+                while (rows.step())
+                    stored.push_back(rows.u32(0));
+                stored.push_back(std::uint64_t(dindex) + 1);
+                std::uint64_t i = 0;
+                for (const std::uint64_t present : stored) {
+                    for (; i < present; ++i)
+                        store_external_row(network, c, account, tkeys, std::uint32_t(i));
+                    i = present + 1;
+                }
+            }
 
             const std::uint64_t next = std::uint64_t(dindex) + 1;
             std::uint64_t found = next;
@@ -202,12 +218,17 @@ std::optional<std::string> generate_next_change_address(const zcash_trees::Netwo
             throw db::DecodeError("invalid transparent account public key");
         std::optional<Blob> sk;
         if (!k.is_null(0)) {
-            Blob xprv = {0x04, 0x88, 0xAD, 0xE4};
-            const Blob stored = k.blob(0);
-            if (stored.size() != 74)
+            // Copies of the account's private key are wiped however the derivation ends.
+            struct Wiped {
+                Blob bytes;
+                ~Wiped() { qvcommon::secureWipe(bytes.data(), bytes.size()); }
+            } stored{k.blob(0)}, xprv{Blob(78)};
+            if (stored.bytes.size() != 74)
                 throw db::DecodeError("invalid transparent account private key");
-            xprv.insert(xprv.end(), stored.begin(), stored.end());
-            sk = to_blob(derive_transparent_sk(xprv, 1, std::uint32_t(next)));
+            static const std::uint8_t version[] = {0x04, 0x88, 0xAD, 0xE4};
+            std::copy(std::begin(version), std::end(version), xprv.bytes.begin());
+            std::copy(stored.bytes.begin(), stored.bytes.end(), xprv.bytes.begin() + 4);
+            sk = to_blob(derive_transparent_sk(xprv.bytes, 1, std::uint32_t(next)));
         }
         const auto d = derive_transparent_address(xvk, 1, std::uint32_t(next));
         const auto address = zcash_protocol::encode_transparent_address(d.address, network.network_type());

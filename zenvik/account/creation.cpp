@@ -6,6 +6,7 @@
 #include "db/schema.h"
 #include "ledger/ledger.h"
 
+#include "qvcommon/bip32.h"
 #include "qvcommon/bip39.h"
 #include "qvcommon/secp256k1.h"
 
@@ -32,8 +33,8 @@ namespace zenvik::account {
 namespace {
 
 using bridge::EngineError;
+using qvcommon::bip32::kHardened;
 using zcash_protocol::NetworkType;
-constexpr std::uint32_t kHardened = 0x80000000u;
 
 std::uint32_t index_as_u32(const zcash_protocol::DiversifierIndex& j) {
     const auto v = zcash_protocol::diversifier_index_value(j);

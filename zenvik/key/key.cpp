@@ -16,7 +16,7 @@ namespace {
 using bridge::EngineError;
 using zcash_protocol::NetworkType;
 
-constexpr std::uint32_t kHardened = 0x80000000u;
+using qvcommon::bip32::kHardened;
 
 template <class F> bool accepts(F&& f) {
     try {
@@ -273,8 +273,10 @@ Blob transparent_account_xprv(std::span<const std::uint8_t> seed, std::uint32_t 
     const std::uint32_t path[] = {44 | kHardened, coin_type | kHardened, aindex | kHardened};
     const auto key = qvcommon::bip32::ExtendedKey::fromSeed(seed).derivePath(path);
     const auto text = key.toXprv();
-    const auto raw = qvcommon::base58CheckDecode(std::string_view(text.data(), text.size()));
-    return Blob(raw.begin(), raw.end());
+    auto raw = qvcommon::base58CheckDecode(std::string_view(text.data(), text.size()));
+    Blob out(raw.begin(), raw.end());
+    qvcommon::secureWipe(raw.data(), raw.size());
+    return out;
 }
 
 Blob transparent_account_xvk(const Blob& serialized) {
@@ -302,7 +304,12 @@ std::array<std::uint8_t, 32> derive_transparent_sk(const Blob& account_xprv, std
     if (account_xprv.size() != 78)
         throw EngineError("invalid transparent account private key");
     try {
-        const auto text = qvcommon::base58CheckEncode(account_xprv);
+        // The key's text form lives only as long as the parse needs it.
+        struct WipedText {
+            std::string text;
+            ~WipedText() { qvcommon::secureWipe(text.data(), text.size()); }
+        } const wiped{qvcommon::base58CheckEncode(account_xprv)};
+        const auto& text = wiped.text;
         const auto version = version_of(account_xprv);
         const auto key = qvcommon::bip32::ExtendedKey::parse(
             text, version, version == qvcommon::bip32::kXpubVersion ? 0 : qvcommon::bip32::kXpubVersion);

@@ -7,6 +7,8 @@
 #include "db/sqlite.h"
 #include "key/key.h"
 
+#include "qvcommon/bytes.h"
+
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -85,11 +87,16 @@ std::unique_ptr<HWAPI> get_ledger(db::Connection& c, std::uint32_t account);
 
 namespace zenvik::recover {
 
-// BIP32-Ed25519 node: kL (little-endian scalar), kR, chain code.
+// BIP32-Ed25519 node: kL (little-endian scalar), kR, chain code. Key material: wiped when it goes.
 struct Node {
     std::array<std::uint8_t, 32> kl{};
     std::array<std::uint8_t, 32> kr{};
     std::array<std::uint8_t, 32> c{};
+    ~Node() {
+        qvcommon::secureWipe(kl.data(), kl.size());
+        qvcommon::secureWipe(kr.data(), kr.size());
+        qvcommon::secureWipe(c.data(), c.size());
+    }
 };
 
 Node ledger_derivation_from_seed(std::span<const std::uint8_t> seed);
