@@ -56,7 +56,7 @@ TEST(EngineDispatch, IdsWithoutAnEngineFunctionAndMisdirectedCallsAreFaults) {
     } cases[] = {
         {13, false, "not implemented: 13"},  // defined, built later
         {160, true, "not implemented: 160"}, // synchronous, built later
-        {20, true, "not implemented: 20"},   // not in the definition
+        {10, true, "not implemented: 10"},   // not in the definition
         {999, false, "not implemented: 999"},
         {23, false, "function 23 is not dispatched asynchronously"},
         {28, true, "function 28 is not dispatched synchronously"},
