@@ -114,8 +114,7 @@ wire::PluginInfo store_plugin(const DownloadedPlugin& plugin, const wire::Coin& 
     const PluginManifest& m = plugin.manifest;
 
     // A plugin installed before under this id must not answer for the new script.
-    evict_ast(m.id);
-    const rhai::Ast ast = compile_plugin(m.id, plugin.script);
+    const rhai::Ast ast = compile_and_replace(m.id, plugin.script);
     const rhai::Engine engine = create_sandboxed_engine();
     std::vector<Prefix> prefixes;
     if (std::find(m.types.begin(), m.types.end(), "memo") != m.types.end()) {

@@ -13,6 +13,10 @@ namespace {
 struct AstCache {
     std::mutex mutex;
     std::unordered_map<std::string, rhai::Ast> map;
+    // Counts evictions and replacements: a compilation that began before one may have read a script the
+    // table no longer holds, so it must not cache its result.
+    std::uint64_t changes = 0;
+    std::function<void()> after_miss;
 };
 
 AstCache& ast_cache() {
@@ -30,23 +34,43 @@ int hex_digit(char c) {
     return -1;
 }
 
+rhai::Ast compile_script(const std::string& id, const std::string& script) {
+    try {
+        rhai::Engine engine = create_sandboxed_engine();
+        return engine.compile(script);
+    } catch (const rhai::Error& e) {
+        throw bridge::EngineError("Failed to compile plugin '" + id + "': " + e.what());
+    }
+}
+
 } // namespace
 
 rhai::Ast compile_plugin(const std::string& id, const std::string& script) {
     AstCache& cache = ast_cache();
+    std::uint64_t seen = 0;
+    std::function<void()> hook;
     {
         std::lock_guard lock(cache.mutex);
         if (auto it = cache.map.find(id); it != cache.map.end())
             return it->second;
+        seen = cache.changes;
+        hook = cache.after_miss;
     }
-    rhai::Ast ast;
-    try {
-        rhai::Engine engine = create_sandboxed_engine();
-        ast = engine.compile(script);
-    } catch (const rhai::Error& e) {
-        throw bridge::EngineError("Failed to compile plugin '" + id + "': " + e.what());
-    }
+    if (hook)
+        hook();
+    rhai::Ast ast = compile_script(id, script);
     std::lock_guard lock(cache.mutex);
+    if (cache.changes == seen)
+        cache.map.try_emplace(id, ast);
+    return ast;
+}
+
+rhai::Ast compile_and_replace(const std::string& id, const std::string& script) {
+    evict_ast(id);
+    rhai::Ast ast = compile_script(id, script);
+    AstCache& cache = ast_cache();
+    std::lock_guard lock(cache.mutex);
+    ++cache.changes;
     cache.map.insert_or_assign(id, ast);
     return ast;
 }
@@ -54,7 +78,14 @@ rhai::Ast compile_plugin(const std::string& id, const std::string& script) {
 void evict_ast(const std::string& id) {
     AstCache& cache = ast_cache();
     std::lock_guard lock(cache.mutex);
+    ++cache.changes;
     cache.map.erase(id);
+}
+
+void detail::set_after_miss_hook(std::function<void()> hook) {
+    AstCache& cache = ast_cache();
+    std::lock_guard lock(cache.mutex);
+    cache.after_miss = std::move(hook);
 }
 
 std::vector<std::string> discover_prefixes(const rhai::Engine& engine, const rhai::Ast& ast) {

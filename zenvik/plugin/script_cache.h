@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,8 +22,18 @@ using Prefix = std::array<std::uint8_t, 4>;
 // else `script` compiled with a fresh sandboxed engine and cached. Throws bridge::EngineError
 // "Failed to compile plugin '<id>': <parse error>", caching nothing.
 rhai::Ast compile_plugin(const std::string& id, const std::string& script);
-// Drops the compiled script of `id`; an id not cached changes nothing.
+// An installation's compilation: `script` compiled afresh and cached in place of whatever `id` had, also
+// over a compilation of an older text that was still running when the installation began. On a failed
+// compilation `id` is left uncached. Throws as compile_plugin does.
+rhai::Ast compile_and_replace(const std::string& id, const std::string& script);
+// Drops the compiled script of `id`; an id not cached changes nothing. A compilation of `id` running
+// meanwhile (its text may be the old one) returns its result without caching it.
 void evict_ast(const std::string& id);
+
+namespace detail {
+// For tests: called by compile_plugin after a cache miss, before it compiles.
+void set_after_miss_hook(std::function<void()> hook);
+} // namespace detail
 
 // Runs the script's top-level statements, then its own `get_prefixes()`, and returns the strings of the
 // array it gives. Throws bridge::EngineError "get_prefixes() failed: <error>".

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 namespace {
 
 using namespace zenvik::plugin;
@@ -19,6 +23,42 @@ std::string error_of(const std::function<void()>& f) {
         return e.what();
     }
     return "no error";
+}
+
+// A parse that read the old script and was still compiling it when an installation replaced the plugin
+// (or a removal dropped it) must not leave the old script in the cache.
+TEST(CompilePlugin, ACompilationOverTakenByAnInstallationOrARemovalCachesNothing) {
+    const std::string old_script = "fn get_prefixes() { [\"0a0a0a0a\"] }";
+    const std::string new_script = "fn get_prefixes() { [\"0b0b0b0b\"] }";
+    const struct {
+        const char* name;
+        std::function<void()> meanwhile;
+        std::vector<std::string> then;
+    } cases[] = {
+        {"installed", [&] { compile_and_replace("cache.race", new_script); }, {"0b0b0b0b"}},
+        // Nothing cached: the next compilation reads the text it is given.
+        {"removed", [] { evict_ast("cache.race"); }, {"0c0c0c0c"}},
+    };
+    for (const auto& c : cases) {
+        evict_ast("cache.race");
+        detail::set_after_miss_hook([&] {
+            detail::set_after_miss_hook({});
+            c.meanwhile();
+        });
+        // The overtaken compilation still answers with what it compiled.
+        EXPECT_EQ(prefixes_of("cache.race", old_script), std::vector<std::string>{"0a0a0a0a"}) << c.name;
+        EXPECT_EQ(prefixes_of("cache.race", "fn get_prefixes() { [\"0c0c0c0c\"] }"), c.then) << c.name;
+    }
+    detail::set_after_miss_hook({});
+    evict_ast("cache.race");
+
+    // An installation replaces what an earlier parse cached, and a failed one leaves the id uncached.
+    EXPECT_EQ(prefixes_of("cache.race", old_script), std::vector<std::string>{"0a0a0a0a"});
+    compile_and_replace("cache.race", new_script);
+    EXPECT_EQ(prefixes_of("cache.race", "not parsed"), std::vector<std::string>{"0b0b0b0b"});
+    EXPECT_THROW(compile_and_replace("cache.race", "let x = ;"), zenvik::bridge::EngineError);
+    EXPECT_EQ(prefixes_of("cache.race", old_script), std::vector<std::string>{"0a0a0a0a"});
+    evict_ast("cache.race");
 }
 
 TEST(CompilePlugin, TheCacheAnswersByIdUntilEvicted) {
