@@ -142,13 +142,16 @@ std::optional<std::string> resolve_params_dir() {
     if (data_home && *data_home && data_home[0] == '/')
         return std::string(data_home) + "/ZcashParams";
     const char* home = std::getenv("HOME");
-    if (home && *home)
+    if (home && home[0] == '/')
         return std::string(home) + "/.local/share/ZcashParams";
     return std::nullopt;
 }
 
 boost::asio::awaitable<void> download_and_verify(std::string directory, std::string name, std::string expected,
                                                  std::uint64_t size) {
+    // A wrong file found there is deleted: only ever inside a directory named absolutely.
+    if (directory.empty() || !fs::path(directory).is_absolute())
+        throw bridge::EngineError("Sapling parameters directory is not an absolute path: " + sapling::quoted(directory));
     const fs::path path = fs::path(directory) / name;
     expected = lower(expected);
     std::error_code ec;

@@ -136,6 +136,23 @@ TEST(SaplingParams, DownloadAndVerifyPutsOnlyARightFileInPlace) {
     }
 }
 
+TEST(SaplingParams, ADirectoryNotNamedAbsolutelyIsRefusedBeforeAnyFileIsTouched) {
+    test::TempDir dir;
+    const fs::path before = fs::current_path();
+    fs::current_path(dir.path());
+    fs::create_directories("relative");
+    std::ofstream("relative/wrong.params", std::ios::binary) << "wrong";
+    EngineHttpsServer server;
+    set_download_settings({server.url("/downloads"), server.certificate_pem()});
+    const auto relative = run_download("relative", "wrong.params", hex_blake2b("right"), 5);
+    const auto empty = run_download("", "wrong.params", hex_blake2b("right"), 5);
+    fs::current_path(before);
+    EXPECT_EQ(relative, std::optional<std::string>("Sapling parameters directory is not an absolute path: \"relative\""));
+    EXPECT_EQ(empty, std::optional<std::string>("Sapling parameters directory is not an absolute path: \"\""));
+    EXPECT_EQ(file_text(dir.file("relative/wrong.params")), "wrong");
+    EXPECT_EQ(server.requests(), 0);
+}
+
 TEST(SaplingParams, AFileAlreadyRightIsKeptWithoutAskingTheServer) {
     const std::string content(4096, 'k');
     test::TempDir dir;
