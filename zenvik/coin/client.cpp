@@ -117,7 +117,8 @@ asio::awaitable<std::unique_ptr<net::LwdServer>> connect_over_connector(std::str
     if (!uri.has_authority || uri.host.empty())
         throw bridge::EngineError("no host");
     const std::uint16_t port = port_of(uri);
-    const bool tls = begins_with_https(url);
+    // As in direct mode: an upper-case scheme must not send the calls in the clear through the relay.
+    const bool tls = begins_with_https(url) || uri.scheme == "https";
     auto relay = std::make_shared<net::LoopbackRelay>(std::move(connector), uri.host, port);
     grpc::ChannelArguments arguments = own_connection();
     if (tls)

@@ -207,6 +207,7 @@ TEST(CoinClient, ConnectorModesHandOverTheHostAndTheSchemesPort) {
         {"http://127.0.0.1", false, 80},
         {"http://127.0.0.1:443", false, 443},
         {"https://127.0.0.1:9443/", true, 9443},
+        {"HTTPS://127.0.0.1", true, 443},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);
