@@ -157,15 +157,19 @@ TEST(Prices, MissingPricesAndFailuresAreNamedWithoutTheKey) {
     EXPECT_EQ(test::failure(test::call_async(op_price, test::Args() << std::string("s3cret") << std::string("usd"))),
               (std::pair<int, std::string>{1, "Price service answered with status 401"}));
 
-    // A server that is gone: the transport error names neither the URL nor the key.
-    InfoSettings s;
-    s.coingecko_base = "https://127.0.0.1:1";
-    set_info_settings(s);
-    const auto [action, text] =
-        test::failure(test::call_async(op_price, test::Args() << std::string("s3cret") << std::string("usd")));
-    EXPECT_EQ(action, 1);
-    EXPECT_EQ(text.rfind("Price service request failed: ", 0), 0u) << text;
-    EXPECT_EQ(text.find("s3cret"), std::string::npos) << text;
+    // A server that is gone, and a URL the client refuses (its error repeats the URL with the query):
+    // neither error carries the key.
+    for (const char* base : {"https://127.0.0.1:1", "http://127.0.0.1:1"}) {
+        SCOPED_TRACE(base);
+        InfoSettings s;
+        s.coingecko_base = base;
+        set_info_settings(s);
+        const auto [action, text] =
+            test::failure(test::call_async(op_price, test::Args() << std::string("s3cret") << std::string("usd")));
+        EXPECT_EQ(action, 1);
+        EXPECT_EQ(text.rfind("Price service request failed: ", 0), 0u) << text;
+        EXPECT_EQ(text.find("s3cret"), std::string::npos) << text;
+    }
 }
 
 TEST(Prices, SupportedCurrenciesAreAListOfTexts) {
