@@ -2,7 +2,10 @@
 
 #include "bridge/dispatch.h"
 #include "bridge_ops.h"
+#include "coin/client.h"
+#include "coin/coin.h"
 #include "net/https_client.h"
+#include "net/lwd_server.h"
 
 #include <nlohmann/json.hpp>
 
@@ -170,6 +173,28 @@ std::string get_network_name(Coin c) {
     case 3: return "zsa";
     default: throw bridge::EngineError("not implemented");
     }
+}
+
+// The awaited calls are statements of their own: g++ 12 destroys temporaries of a co_await's operand twice.
+boost::asio::awaitable<std::uint32_t> get_current_height(Coin c) {
+    auto open = zenvik::coin::client(std::move(c));
+    const std::unique_ptr<net::LwdServer> server = co_await std::move(open);
+    auto tip = server->latest_height();
+    co_return co_await std::move(tip);
+}
+
+bool ironwood_active_at(const zcash_trees::Network& network, std::uint32_t tip) {
+    const auto activation = network.activation_height(zcash_trees::NetworkUpgrade::Nu6_3);
+    return activation && tip >= *activation;
+}
+
+boost::asio::awaitable<bool> is_ironwood_active(Coin c) {
+    const zcash_trees::Network network = zenvik::coin::network(c);
+    auto open = zenvik::coin::client(std::move(c));
+    const std::unique_ptr<net::LwdServer> server = co_await std::move(open);
+    auto tip = server->latest_height();
+    const std::uint32_t height = co_await std::move(tip);
+    co_return ironwood_active_at(network, height);
 }
 
 boost::asio::awaitable<double> get_coingecko_price(std::string api_key, std::string currency) {

@@ -3,6 +3,7 @@
 // prices, each over the engine's HTTPS client from hosts that are settings.
 
 #include "bridge_records.h"
+#include "zcash_trees/network.h"
 
 #include <string>
 #include <string_view>
@@ -25,5 +26,8 @@ std::vector<wire::LWDInfo> parse_lwd_list(std::string_view json);
 
 // RFC 3986 percent-encoding of everything but the unreserved characters.
 std::string percent_encode(std::string_view text);
+
+// Whether the Ironwood pool (NU6.3) is active at `tip` on `network`: never where it has no height.
+bool ironwood_active_at(const zcash_trees::Network& network, std::uint32_t tip);
 
 } // namespace zenvik::api::network

@@ -2,8 +2,10 @@
 // operation of the server interface gives what the chain holds, and broadcasts are judged by the fake's
 // checks.
 
+#include "api/network_info.h"
 #include "bridge_ops.h"
 #include "coin/client.h"
+#include "coin/coin.h"
 #include "fake_lightwalletd.h"
 #include "net/lwd.h"
 #include "net/zebra_client.h"
@@ -188,6 +190,36 @@ TEST(LwdOverChain, ACutRangeEndsAfterWhatArrivedAndARefusedOneFailsAtOnce) {
     } catch (const net::lwd::GrpcError& e) {
         EXPECT_NE(std::string(e.what()).find("warming up"), std::string::npos) << e.what();
     }
+}
+
+TEST(LwdOverChain, TheTipAndTheIronwoodPoolAreAskedOfTheContextsServer) {
+    FakeLightwalletd server{ZcashChain(), FakeLightwalletd::Transport::plain};
+    server.with_chain([](ZcashChain& c) { c.mine_to(249); });
+    wire::Coin c;
+    c.coin = 2;
+    c = api::coin::coin_set_lwd(c, 0, server.url());
+    asio::io_context io;
+    EXPECT_EQ(run(io, api::network::get_current_height(c)), 249u);
+    EXPECT_FALSE(run(io, api::network::is_ironwood_active(c)));
+    server.with_chain([](ZcashChain& chain) { chain.mine(); });
+    EXPECT_EQ(run(io, api::network::get_current_height(c)), 250u);
+    EXPECT_TRUE(run(io, api::network::is_ironwood_active(c)));
+
+    // The activation heights of every network, and a server that cannot be reached.
+    const struct {
+        std::uint8_t coin;
+        std::uint32_t tip;
+        bool active;
+    } cases[] = {{0, 3428142, false}, {0, 3428143, true}, {1, 4133999, false}, {1, 4134000, true},
+                 {2, 249, false},     {2, 250, true},     {3, 4000000000u, false}};
+    for (const auto& k : cases) {
+        wire::Coin n;
+        n.coin = k.coin;
+        EXPECT_EQ(api::network::ironwood_active_at(coin::network(n), k.tip), k.active) << int(k.coin) << " " << k.tip;
+    }
+    wire::Coin gone = api::coin::coin_set_lwd(c, 0, "http://127.0.0.1:1");
+    EXPECT_THROW(run(io, api::network::get_current_height(gone)), bridge::EngineError);
+    EXPECT_THROW(run(io, api::network::is_ironwood_active(gone)), bridge::EngineError);
 }
 
 TEST(LwdOverChain, ANodeContextGetsTheNodeClientWhateverItsTorFlag) {
