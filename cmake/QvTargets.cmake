@@ -11,6 +11,15 @@ function(qv_strict target)
         $<$<CONFIG:Release>:-Wno-array-bounds -Wno-stringop-overread -Wno-stringop-overflow -Wno-restrict -Wno-maybe-uninitialized>)
 endfunction()
 
+# g++ 12 with AddressSanitizer and optimisation reports Boost.Asio's coroutine frames as freed by a
+# mismatched delete: the frame's operator new and delete are Asio's own pair. Targets with Asio
+# coroutines keep it a warning in that build only.
+function(qv_asio_coroutines target)
+    if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=address")
+        target_compile_options(${target} PRIVATE -Wno-error=mismatched-new-delete)
+    endif()
+endfunction()
+
 # One GoogleTest binary per module; the test sources sit in the module's tests/ folder.
 # MAIN picks the entry point: GTEST (default), QT_CORE (a QCoreApplication) or QT_WIDGETS (a QApplication).
 # Usage: qv_add_test(NAME name SOURCES ... LIBS ... [MAIN QT_CORE])
