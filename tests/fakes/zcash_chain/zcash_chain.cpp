@@ -628,7 +628,7 @@ FaucetPayment ZcashChain::pay(const std::vector<Recipient>& recipients, const Pa
     };
 
     auto add_action = [&](ShieldedPool pool, const zp::OrchardPaymentAddress& to, std::uint64_t value,
-                          const zp::Memo& memo, bool ours) {
+                          const zp::Memo& memo, bool ours, const std::optional<zp::Bytes32>& ovk) {
         const bool orchard = pool == ShieldedPool::Orchard;
         auto& bundle = orchard ? tx.orchard : tx.ironwood;
         auto& work = orchard ? orchard_work : ironwood_work;
@@ -663,7 +663,7 @@ FaucetPayment ZcashChain::pay(const std::vector<Recipient>& recipients, const Pa
         const zp::PallasScalar rcv = zp::PallasScalar::from_bytes_wide(wide());
         const zp::Bytes32 cv =
             zp::orchard_value_commitment(zp::signed_value<zp::PallasScalar>(value, true), rcv).to_bytes();
-        const auto enc = zp::orchard_encrypt_note(note, memo, std::nullopt, cv);
+        const auto enc = zp::orchard_encrypt_note(note, memo, ovk, cv);
         if (!enc)
             throw std::runtime_error("the note does not encrypt");
         zp::OrchardAction a;
@@ -725,7 +725,7 @@ FaucetPayment ZcashChain::pay(const std::vector<Recipient>& recipients, const Pa
             const zp::JubjubScalar rcv = zp::JubjubScalar::from_bytes_wide(wide());
             const zp::Bytes32 cv =
                 zp::sapling_value_commitment(zp::JubjubScalar::from_u64(s->value), rcv).to_bytes();
-            const auto enc = zp::sapling_encrypt_note(note, s->memo, std::nullopt, cv);
+            const auto enc = zp::sapling_encrypt_note(note, s->memo, s->ovk, cv);
             if (!enc)
                 throw std::runtime_error("the Sapling note does not encrypt");
             zp::SaplingOutput o;
@@ -747,7 +747,7 @@ FaucetPayment ZcashChain::pay(const std::vector<Recipient>& recipients, const Pa
             const auto& o = std::get<OrchardRecipient>(r);
             if (o.pool == ShieldedPool::Ironwood && tx.version < 6)
                 throw std::invalid_argument("Ironwood is not active at height " + std::to_string(height));
-            add_action(o.pool, o.address, o.value, o.memo, true);
+            add_action(o.pool, o.address, o.value, o.memo, true, o.ovk);
         }
     }
     // Bundles of the action form carry at least two actions, the second to nobody, and one action for each
@@ -762,13 +762,13 @@ FaucetPayment ZcashChain::pay(const std::vector<Recipient>& recipients, const Pa
             std::optional<zp::OrchardFullViewingKey> fvk;
             while (!fvk)
                 fvk = zp::OrchardFullViewingKey::from_spending_key(random32());
-            add_action(pool, fvk->address(zp::DiversifierIndex{}), 0, zp::Memo{}, false);
+            add_action(pool, fvk->address(zp::DiversifierIndex{}), 0, zp::Memo{}, false, std::nullopt);
         }
         while (bundle && (bundle->actions.size() < 2 || bundle->actions.size() < given.size())) {
             std::optional<zp::OrchardFullViewingKey> fvk;
             while (!fvk)
                 fvk = zp::OrchardFullViewingKey::from_spending_key(random32());
-            add_action(pool, fvk->address(zp::DiversifierIndex{}), 0, zp::Memo{}, false);
+            add_action(pool, fvk->address(zp::DiversifierIndex{}), 0, zp::Memo{}, false, std::nullopt);
         }
         if (bundle)
             bundle->proof.assign(orchard_proof_size(bundle->actions.size()), 0);

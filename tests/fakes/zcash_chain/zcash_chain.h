@@ -78,16 +78,20 @@ struct TransparentRecipient {
     zp::TransparentAddress address;
     std::uint64_t value = 0;
 };
+// A shielded recipient's output is recoverable by the sender when `ovk` is given (the out-ciphertext is
+// encrypted under it); without one it is not.
 struct SaplingRecipient {
     zp::SaplingPaymentAddress address;
     std::uint64_t value = 0;
     zp::Memo memo{};
+    std::optional<zp::Bytes32> ovk = std::nullopt;
 };
 struct OrchardRecipient {
     zp::OrchardPaymentAddress address;
     std::uint64_t value = 0;
     zp::Memo memo{};
     ShieldedPool pool = ShieldedPool::Orchard; // Orchard or Ironwood
+    std::optional<zp::Bytes32> ovk = std::nullopt;
 };
 using Recipient = std::variant<TransparentRecipient, SaplingRecipient, OrchardRecipient>;
 

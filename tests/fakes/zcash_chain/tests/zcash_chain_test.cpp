@@ -78,6 +78,46 @@ template <class H> zp::Hash32 naive_root(const H& hasher, std::vector<zp::Hash32
 
 } // namespace
 
+// A payment made under a sender's outgoing viewing key is recoverable with that key alone, in each pool;
+// one made without is recoverable by nobody.
+TEST(ZcashChain, OutputsUnderAnOutgoingViewingKeyAreRecoverableByItOnly) {
+    ZcashChain chain(zcash_trees::Network::regtest(false));
+    chain.mine_to(250);
+    const Wallet sender(3), outside(4);
+    const zp::Bytes32 sapling_ovk = sender.sapling.fvk.ovk;
+    const zp::Bytes32 orchard_ovk = sender.orchard.dk_ovk(zp::Scope::External).second;
+    const auto payment =
+        chain.pay({SaplingRecipient{outside.sapling_address, 1111, memo("s"), sapling_ovk},
+                   OrchardRecipient{outside.orchard_address, 2222, memo("o"), ShieldedPool::Orchard, orchard_ovk},
+                   OrchardRecipient{outside.orchard_address, 3333, memo("i"), ShieldedPool::Ironwood, orchard_ovk},
+                   SaplingRecipient{outside.sapling_address, 4444, memo("none")}});
+    const zp::Transaction& tx = chain.mine().txs.at(1).tx;
+    ASSERT_EQ(zp::txid(tx), payment.txid);
+    const auto recover_sapling = [&](std::size_t i, const zp::Bytes32& ovk) {
+        const auto& o = tx.sapling->outputs.at(i);
+        return zp::sapling_recover_output(ovk, zp::Zip212::On, o.cv, o.cmu, o.ephemeral_key, o.enc_ciphertext,
+                                          o.out_ciphertext);
+    };
+    const auto recover_action = [&](const zp::OrchardAction& a, const zp::Bytes32& ovk) {
+        return zp::orchard_recover_output(ovk, zp::Zip212::On, a.nullifier, a.cv, a.cmx, a.ephemeral_key,
+                                          a.enc_ciphertext, a.out_ciphertext);
+    };
+    const auto s = recover_sapling(0, sapling_ovk);
+    ASSERT_TRUE(s.has_value());
+    EXPECT_EQ(s->note.value, 1111u);
+    EXPECT_EQ(s->memo, memo("s"));
+    EXPECT_FALSE(recover_sapling(0, outside.sapling.fvk.ovk));
+    EXPECT_FALSE(recover_sapling(1, sapling_ovk)) << "paid without an outgoing viewing key";
+    const auto o = recover_action(tx.orchard->actions.at(0), orchard_ovk);
+    ASSERT_TRUE(o.has_value());
+    EXPECT_EQ(o->note.value, 2222u);
+    EXPECT_FALSE(recover_action(tx.orchard->actions.at(1), orchard_ovk)) << "the padding action";
+    const auto i = recover_action(tx.ironwood->actions.at(0), orchard_ovk);
+    ASSERT_TRUE(i.has_value());
+    EXPECT_EQ(i->note.value, 3333u);
+    EXPECT_EQ(i->memo, memo("i"));
+}
+
 TEST(ZcashChain, FaucetPaysEveryPoolWithNotesTheRecipientFinds) {
     ZcashChain chain;
     const Wallet alice(7);
