@@ -54,7 +54,7 @@ TEST(EngineDispatch, IdsWithoutAnEngineFunctionAndMisdirectedCallsAreFaults) {
         bool sync;
         const char* text;
     } cases[] = {
-        {13, false, "not implemented: 13"},  // defined, built later
+        {157, false, "not implemented: 157"}, // defined, built later
         {160, true, "not implemented: 160"}, // synchronous, built later
         {10, true, "not implemented: 10"},   // not in the definition
         {999, false, "not implemented: 999"},
