@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -57,6 +58,11 @@ zcash_trees::types::Note base_record(std::uint32_t account, std::uint8_t scope, 
     r.ivtx = ivtx;
     r.vout = vout;
     return r;
+}
+
+// A computed commitment against the 32 bytes carried on chain (a protobuf string, whose char may be signed).
+bool same32(const std::optional<zp::Bytes32>& computed, const std::string& carried) {
+    return computed && carried.size() == 32 && std::memcmp(computed->data(), carried.data(), 32) == 0;
 }
 
 const char* yes_no(bool b) {
@@ -149,7 +155,7 @@ OrchardDecryptResult try_orchard_decrypt(const zcash_trees::Network& network, st
         return std::optional<OrchardDecrypted>{};
 
     const auto computed = zp::orchard_cmx(note);
-    bool hit = computed && std::equal(computed->begin(), computed->end(), cmx.begin());
+    bool hit = same32(computed, cmx);
     if (!hit && asset_form) {
         // A sender that wrote another asset base than the one it committed to the native note: the note on
         // chain is the native one, and the synchronizer derives the nullifier from the note returned, so that
@@ -157,7 +163,7 @@ OrchardDecryptResult try_orchard_decrypt(const zcash_trees::Network& network, st
         zp::OrchardNote native = note;
         native.asset_base.reset();
         const auto native_cmx = zp::orchard_cmx(native);
-        hit = native_cmx && std::equal(native_cmx->begin(), native_cmx->end(), cmx.begin());
+        hit = same32(native_cmx, cmx);
         log::emit(log::Level::debug, kLogTarget,
                   "ZSA legacy cmx: height=" + std::to_string(height) + " vout=" + std::to_string(vout) +
                       " matched=" + yes_no(hit));
@@ -218,7 +224,7 @@ try_sapling_decrypt(const zcash_trees::Network& network, std::uint32_t account, 
     note.rseed = parsed->rseed;
     const std::string& cmu = output.cmu();
     const auto computed = zp::sapling_cmu(note);
-    if (cmu.size() != 32 || !computed || !std::equal(computed->begin(), computed->end(), cmu.begin()))
+    if (!same32(computed, cmu))
         return std::nullopt;
 
     SaplingDecrypted out;
