@@ -134,7 +134,8 @@ OrchardDecryptResult try_orchard_decrypt(const zcash_trees::Network& network, st
         note.rho = *rho;
         note.rseed = parsed->rseed;
         // Lead bytes 1 and 2 are Orchard notes, whose trapdoor derives from the seed alone; 3 is the Ironwood
-        // or issued-asset version.
+        // or issued-asset version. A native note in the Orchard pool is an Orchard note whatever form carried
+        // it: that is the note the wallet's loaders rebuild from a stored pool-2 row without an asset.
         note.lead_byte = lead == 3 ? 3 : 2;
         if (parsed->asset_base) {
             const auto point = zp::PallasPoint::from_bytes(*parsed->asset_base);
@@ -142,6 +143,8 @@ OrchardDecryptResult try_orchard_decrypt(const zcash_trees::Network& network, st
                 parsed_ok = false;
             else if (*parsed->asset_base != zp::orchard_native_asset_base().to_bytes())
                 note.asset_base = parsed->asset_base;
+            else
+                note.lead_byte = 2;
         }
         if (parsed_ok)
             note.pk_d = zp::orchard_diversify_hash(note.d).mul(*ivk).to_bytes();
@@ -162,6 +165,7 @@ OrchardDecryptResult try_orchard_decrypt(const zcash_trees::Network& network, st
         // is the one we keep.
         zp::OrchardNote native = note;
         native.asset_base.reset();
+        native.lead_byte = 2;
         const auto native_cmx = zp::orchard_cmx(native);
         hit = same32(native_cmx, cmx);
         log::emit(log::Level::debug, kLogTarget,

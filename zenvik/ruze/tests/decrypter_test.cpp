@@ -372,30 +372,47 @@ TEST(TrialDecryption, IssuedAssetFormAcceptsLeadByteThreeOnlyAndKeepsTheCommitte
         EXPECT_FALSE(r->has_value()) << h;
     }
 
-    // A native note whose plaintext carries another asset's base after its seed (here: the first memo bytes)
-    // commits only as the native note: that one comes back, without an asset base.
+    // A native Orchard note whose plaintext says lead byte 3 and carries another asset's base after its seed
+    // (here: the first memo bytes) commits only as the native note: that one comes back, without an asset
+    // base, as the Orchard note a stored pool-2 row rebuilds.
     zp::Memo memo{};
     std::copy(asset.begin(), asset.end(), memo.begin());
-    const auto native = orchard_note(k, 600, 3);
-    const auto mislabelled = compact_action(native, memo, zp::kAssetCompactCiphertextSize);
+    const auto native = orchard_note(k, 600, 2);
+    auto as_lead3 = [](rpc::CompactOrchardAction a) {
+        std::string c = a.ciphertext();
+        c[0] = char(c[0] ^ (2 ^ 3));
+        a.set_ciphertext(c);
+        return a;
+    };
+    const auto mislabelled = as_lead3(compact_action(native, memo, zp::kAssetCompactCiphertextSize));
     const auto r = orchard(main, ivk, kAnyHeight, mislabelled);
     ASSERT_TRUE(r.has_value() && r->has_value());
     EXPECT_TRUE((*r)->record.asset_base.empty());
     EXPECT_FALSE((*r)->note.asset_base.has_value());
+    EXPECT_EQ((*r)->note.lead_byte, 2);
     EXPECT_EQ(str(*zp::orchard_cmx((*r)->note)), mislabelled.cmx());
     EXPECT_EQ((*r)->record.pool, 2);
+    EXPECT_EQ((*r)->record.value, 600u);
 
     // ... and one that names the native base itself is the native note at once.
     const auto native_base = zp::orchard_native_asset_base().to_bytes();
     std::copy(native_base.begin(), native_base.end(), memo.begin());
-    const auto labelled = compact_action(native, memo, zp::kAssetCompactCiphertextSize);
+    const auto labelled = as_lead3(compact_action(native, memo, zp::kAssetCompactCiphertextSize));
     const auto r2 = orchard(main, ivk, kAnyHeight, labelled);
     ASSERT_TRUE(r2.has_value() && r2->has_value());
     EXPECT_TRUE((*r2)->record.asset_base.empty());
+    EXPECT_EQ(str(*zp::orchard_cmx((*r2)->note)), labelled.cmx());
+
+    // An issued-asset note whose commitment matches neither reading is no note.
+    auto wrong_cmx = compact_action(note);
+    wrong_cmx.set_cmx(mislabelled.cmx());
+    const auto r4 = orchard(main, ivk, kAnyHeight, wrong_cmx);
+    ASSERT_TRUE(r4.has_value()) << r4.error();
+    EXPECT_FALSE(r4->has_value());
 
     // Bytes there that are no point do not parse: no note.
     std::fill(memo.begin(), memo.begin() + 32, 0xff);
-    const auto unparsable = compact_action(native, memo, zp::kAssetCompactCiphertextSize);
+    const auto unparsable = as_lead3(compact_action(native, memo, zp::kAssetCompactCiphertextSize));
     const auto r3 = orchard(main, ivk, kAnyHeight, unparsable);
     ASSERT_TRUE(r3.has_value()) << r3.error();
     EXPECT_FALSE(r3->has_value());
