@@ -1,0 +1,251 @@
+#include "frost/messages.h"
+
+#include "bridge/dispatch.h"
+
+#include <sodium.h>
+
+#include <algorithm>
+#include <string>
+
+namespace zenvik::frost {
+
+namespace {
+
+using bridge::EngineError;
+
+class Writer {
+public:
+    void u8(std::uint8_t v) { m_out.push_back(v); }
+    template <class T> void le(T v) {
+        for (std::size_t i = 0; i < sizeof(T); ++i)
+            m_out.push_back(std::uint8_t(std::uint64_t(v) >> (8 * i)));
+    }
+    template <class T> void be(T v) {
+        for (std::size_t i = sizeof(T); i-- > 0;)
+            m_out.push_back(std::uint8_t(std::uint64_t(v) >> (8 * i)));
+    }
+    void raw(std::span<const std::uint8_t> b) { m_out.insert(m_out.end(), b.begin(), b.end()); }
+    void bytes(std::span<const std::uint8_t> b) {
+        le<std::uint64_t>(b.size());
+        raw(b);
+    }
+    Bytes take() { return std::move(m_out); }
+
+private:
+    Bytes m_out;
+};
+
+// Reads from the front; every read checks what is left, so a length never makes a buffer larger than the
+// input.
+class Reader {
+public:
+    explicit Reader(std::span<const std::uint8_t> in) : m_in(in) {}
+    bool ok() const { return m_ok; }
+    std::size_t left() const { return m_in.size() - m_pos; }
+    std::span<const std::uint8_t> take(std::size_t n) {
+        if (!m_ok || n > left()) {
+            m_ok = false;
+            return {};
+        }
+        const auto s = m_in.subspan(m_pos, n);
+        m_pos += n;
+        return s;
+    }
+    template <class T> T le() {
+        const auto s = take(sizeof(T));
+        std::uint64_t v = 0;
+        for (std::size_t i = s.size(); i-- > 0;)
+            v = (v << 8) | s[i];
+        return T(v);
+    }
+    Bytes bytes() {
+        const auto n = le<std::uint64_t>();
+        if (!m_ok || n > left()) {
+            m_ok = false;
+            return {};
+        }
+        const auto s = take(std::size_t(n));
+        return Bytes(s.begin(), s.end());
+    }
+
+private:
+    std::span<const std::uint8_t> m_in;
+    std::size_t m_pos = 0;
+    bool m_ok = true;
+};
+
+Bytes prefixed(std::string_view prefix, const Bytes& record) {
+    Bytes out(prefix.begin(), prefix.end());
+    out.insert(out.end(), record.begin(), record.end());
+    return out;
+}
+
+// The record bytes of each stored memo of the account that is arbitrary data under the prefix.
+std::vector<Bytes> records_under(db::Connection& c, std::uint32_t account, std::string_view prefix) {
+    std::vector<Bytes> out;
+    if (prefix.size() != 4)
+        return out;
+    auto s = c.prepare("SELECT memo_bytes FROM memos WHERE account = ?");
+    s.bind(1, account);
+    while (s.step()) {
+        Bytes memo = s.blob(0);
+        if (memo.size() > kMemoSize)
+            continue;
+        memo.resize(kMemoSize, 0);
+        if (memo[0] != 0xFF || !std::equal(prefix.begin(), prefix.end(), memo.begin() + 1))
+            continue;
+        out.emplace_back(memo.begin() + 5, memo.end());
+    }
+    return out;
+}
+
+} // namespace
+
+Bytes encode(const FrostMessage& m) {
+    Writer w;
+    w.u8(m.from_id);
+    w.bytes(m.data);
+    return w.take();
+}
+
+Bytes encode(const FrostSigMessage& m) {
+    Writer w;
+    w.raw(m.sighash);
+    w.le(m.from_id);
+    w.le(m.idx);
+    w.bytes(m.data);
+    w.u8(m.signature ? 1 : 0);
+    if (m.signature)
+        w.raw(*m.signature);
+    return w.take();
+}
+
+Bytes encode_with_prefix(const FrostMessage& m, std::string_view prefix) {
+    return prefixed(prefix, encode(m));
+}
+
+Bytes encode_with_prefix(const FrostSigMessage& m, std::string_view prefix) {
+    return prefixed(prefix, encode(m));
+}
+
+std::optional<FrostMessage> decode_frost_message(std::span<const std::uint8_t> bytes) {
+    Reader r(bytes);
+    FrostMessage m;
+    m.from_id = r.le<std::uint8_t>();
+    m.data = r.bytes();
+    if (!r.ok())
+        return std::nullopt;
+    return m;
+}
+
+std::optional<FrostSigMessage> decode_frost_sig_message(std::span<const std::uint8_t> bytes) {
+    Reader r(bytes);
+    FrostSigMessage m;
+    const auto sighash = r.take(32);
+    if (r.ok())
+        std::copy(sighash.begin(), sighash.end(), m.sighash.begin());
+    m.from_id = r.le<std::uint16_t>();
+    m.idx = r.le<std::uint32_t>();
+    m.data = r.bytes();
+    const auto tag = r.le<std::uint8_t>();
+    if (r.ok() && tag == 1) {
+        const auto sig = r.take(64);
+        if (r.ok()) {
+            m.signature.emplace();
+            std::copy(sig.begin(), sig.end(), m.signature->begin());
+        }
+    } else if (tag > 1) {
+        return std::nullopt;
+    }
+    if (!r.ok())
+        return std::nullopt;
+    return m;
+}
+
+Bytes signed_bytes(const FrostSigMessage& m) {
+    Writer w;
+    w.raw(m.sighash);
+    w.be(m.from_id);
+    w.be(m.idx);
+    w.raw(m.data);
+    return w.take();
+}
+
+Bytes to_arb_memo(std::span<const std::uint8_t> bytes) {
+    Bytes out{0xFF};
+    out.insert(out.end(), bytes.begin(), bytes.end());
+    return out;
+}
+
+std::vector<FrostMessage> decode_dkg_memos(db::Connection& c, std::uint32_t account,
+                                           std::string_view prefix) {
+    std::vector<FrostMessage> out;
+    for (const Bytes& record : records_under(c, account, prefix))
+        if (auto m = decode_frost_message(record))
+            out.push_back(std::move(*m));
+    return out;
+}
+
+std::vector<FrostSigMessage> decode_memos(db::Connection& c, std::uint32_t account, std::string_view prefix) {
+    std::vector<FrostSigMessage> out;
+    for (const Bytes& record : records_under(c, account, prefix))
+        if (auto m = decode_frost_sig_message(record))
+            out.push_back(std::move(*m));
+    return out;
+}
+
+Bytes indexed_to_bytes(std::span<const Indexed> list) {
+    Writer w;
+    w.le<std::uint64_t>(list.size());
+    for (const auto& item : list) {
+        w.le(item.idx);
+        w.bytes(item.data);
+    }
+    return w.take();
+}
+
+std::vector<Indexed> indexed_from_bytes(std::span<const std::uint8_t> bytes) {
+    Reader r(bytes);
+    const auto n = r.le<std::uint64_t>();
+    // Each item takes at least 12 bytes: a count beyond that is refused before anything is reserved.
+    if (!r.ok() || n > r.left() / 12)
+        throw EngineError(::frost::codec::kDeserializeError);
+    std::vector<Indexed> out;
+    for (std::uint64_t i = 0; i < n; ++i) {
+        Indexed item;
+        item.idx = r.le<std::uint32_t>();
+        item.data = r.bytes();
+        out.push_back(std::move(item));
+    }
+    if (!r.ok() || r.left() != 0)
+        throw EngineError(::frost::codec::kDeserializeError);
+    return out;
+}
+
+VerifyingKey verifying_key_from_bytes(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() != 32)
+        throw EngineError("Invalid VerifyingKey length: expected 32, got " + std::to_string(bytes.size()));
+    // Strict: a canonical encoding of a point of the prime-order group, not of small order.
+    if (crypto_core_ed25519_is_valid_point(bytes.data()) != 1)
+        throw EngineError("Invalid VerifyingKey: not a valid point");
+    VerifyingKey key{};
+    std::copy(bytes.begin(), bytes.end(), key.begin());
+    return key;
+}
+
+Recipients broadcast(const std::string& address, Bytes payload) {
+    return {{address, std::move(payload)}};
+}
+
+Recipients per_peer(const std::map<std::uint8_t, ::frost::dkg::Round2Package<Suite>>& packages,
+                    const std::vector<std::string>& addresses) {
+    Recipients out;
+    for (const auto& [index, package] : packages) {
+        if (index == 0 || index > addresses.size())
+            throw EngineError("no address for participant " + std::to_string(index));
+        out.emplace_back(addresses[index - 1], ::frost::codec::to_bytes(package));
+    }
+    return out;
+}
+
+} // namespace zenvik::frost
