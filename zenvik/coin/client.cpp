@@ -12,6 +12,7 @@
 #include <grpcpp/grpcpp.h>
 
 #include <chrono>
+#include <mutex>
 
 namespace zenvik::coin {
 
@@ -143,7 +144,26 @@ asio::awaitable<std::unique_ptr<net::LwdServer>> connect_over_proxy(std::string 
     co_return co_await std::move(connect);
 }
 
+namespace {
+std::mutex g_admission_mutex;
+std::function<void(const Coin&)> g_admission;
+} // namespace
+
+void set_server_admission(std::function<void(const Coin&)> admit) {
+    std::lock_guard lock(g_admission_mutex);
+    g_admission = std::move(admit);
+}
+
 asio::awaitable<std::unique_ptr<net::LwdServer>> client(Coin c, ClientOptions options) {
+    {
+        std::function<void(const Coin&)> admit;
+        {
+            std::lock_guard lock(g_admission_mutex);
+            admit = g_admission;
+        }
+        if (admit)
+            admit(c);
+    }
     switch (c.serverType) {
     case 1: {
         // A node is spoken to over JSON-RPC; how it reaches the node (Tor included) is the node client's.

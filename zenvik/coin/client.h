@@ -8,6 +8,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -19,6 +20,10 @@ struct ClientOptions {
     // Further trusted certificates in PEM beside the built-in public roots (the tests' own).
     std::string extra_roots_pem;
 };
+
+// A check every connection passes first: it throws to refuse the context's server. None by default; the
+// engine built for tests installs one that admits loopback servers only.
+void set_server_admission(std::function<void(const Coin&)> admit);
 
 // Opens a client to the context's server: a Zebra node for server type 1; for a lightwalletd server
 // (type 0) through Tor when `useTor` is set, else through `proxy` when it is not empty, else directly.

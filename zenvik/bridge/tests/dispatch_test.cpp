@@ -54,8 +54,8 @@ TEST(EngineDispatch, IdsWithoutAnEngineFunctionAndMisdirectedCallsAreFaults) {
         bool sync;
         const char* text;
     } cases[] = {
-        {157, false, "not implemented: 157"}, // defined, built later
-        {160, true, "not implemented: 160"}, // synchronous, built later
+        {11, false, "not implemented: 11"},  // defined, built later
+        {8, true, "not implemented: 8"},     // synchronous, built later
         {10, true, "not implemented: 10"},   // not in the definition
         {999, false, "not implemented: 999"},
         {23, false, "function 23 is not dispatched asynchronously"},

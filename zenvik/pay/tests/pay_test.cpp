@@ -1,0 +1,327 @@
+// Payments from an Orchard account on the test chain: planning, signing with the placeholder prover,
+// sending to the lightwalletd fake (which checks every signature, the value balance, nullifiers and anchors),
+// what the recipients find; and the release engine, which stops at the first proof.
+
+#include "pay_fixture.h"
+
+#include "zcash_protocol/address.h"
+
+namespace zenvik::test {
+namespace {
+
+using pay::kNoProverText;
+
+// The placeholder prover and the loopback admission for one test; the release prover again after it.
+struct TestEngine : ::testing::Test {
+    void SetUp() override { pay::testing::install(); }
+    void TearDown() override {
+        pay::install_prover(nullptr);
+        coin::set_server_admission(nullptr);
+    }
+};
+
+std::string unquoted(std::string s) {
+    if (s.size() >= 2 && s.front() == '"' && s.back() == '"')
+        s = s.substr(1, s.size() - 2);
+    return s;
+}
+
+wire::Recipient to(const std::string& address, std::uint64_t amount, std::optional<std::string> memo = {}) {
+    wire::Recipient r;
+    r.address = address;
+    r.amount = amount;
+    r.memo = std::move(memo);
+    return r;
+}
+
+TEST(PayProver, TheReleaseEngineCreatesNoProof) {
+    const auto net = zcash_trees::Network::regtest(false);
+    EXPECT_EQ(error_of([] { pay::get_sapling_prover(); }), kNoProverText);
+    EXPECT_EQ(error_of([&] { pay::get_orchard_pk(net, false); }), kNoProverText);
+    EXPECT_EQ(error_of([&] { pay::get_orchard_pk(net, true); }), kNoProverText);
+}
+
+TEST_F(TestEngine, ThePlaceholderWritesZeroProofsOfThePublishedSizes) {
+    const auto net = zcash_trees::Network::regtest(false);
+    const auto sapling = pay::get_sapling_prover();
+    EXPECT_EQ(sapling->spend_proof({}).size(), 192u);
+    EXPECT_EQ(sapling->output_proof({}), pay::SaplingProof{});
+    for (const std::size_t n : {2u, 3u, 51u}) {
+        const auto proof = pay::get_orchard_pk(net, n == 3)->create_proof(
+            std::vector<pay::OrchardActionWitness>(n), {});
+        EXPECT_EQ(proof.size(), 2720 + 2272 * n);
+        EXPECT_TRUE(std::all_of(proof.begin(), proof.end(), [](std::uint8_t b) { return b == 0; }));
+    }
+}
+
+TEST(PayProver, TheTestEngineAdmitsOnlyLoopbackServers) {
+    const struct {
+        const char* url;
+        bool loopback;
+    } cases[] = {
+        {"http://127.0.0.1:9067", true},
+        {"https://127.200.3.4", true},
+        {"http://[::1]:9067", true},
+        {"127.0.0.1:1080", true},
+        {"socks5://127.0.0.1:9050", true},
+        {"http://localhost:9067", false},
+        {"https://zec.example.com:443", false},
+        {"http://10.0.0.1:9067", false},
+        {"http://128.0.0.1", false},
+        {"http://127.0.0.1.example.com", false},
+        {"http://[::ffff:127.0.0.1]:9067", false},
+        {"http://[::2]", false},
+        {"http://user@127.0.0.1:9067/path", true},
+        {"http://127.0.0.1@example.com", false},
+        {"", false},
+        {"not a url", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(pay::testing::is_loopback_url(c.url), c.loopback) << c.url;
+
+    // The check alone: nothing here opens a connection.
+    wire::Coin c;
+    c.url = "http://127.0.0.1:9067";
+    EXPECT_NO_THROW(pay::testing::admit_loopback_only(c));
+    const std::string refusal = "the engine built for tests connects only to loopback servers";
+    auto far = c;
+    far.url = "https://zec.example.com";
+    EXPECT_EQ(error_of([&] { pay::testing::admit_loopback_only(far); }), refusal);
+    auto proxied = c;
+    proxied.proxy = "socks5://192.0.2.7:1080";
+    EXPECT_EQ(error_of([&] { pay::testing::admit_loopback_only(proxied); }), refusal);
+    auto tor = c;
+    tor.useTor = true;
+    EXPECT_EQ(error_of([&] { pay::testing::admit_loopback_only(tor); }), refusal);
+}
+
+TEST(PayFees, ConventionalFeeAndTheShortfallText) {
+    const struct {
+        pay::FeeShape shape;
+        std::uint64_t fee;
+    } cases[] = {
+        {{}, 10000},
+        {{0, 1, 0, 0, 2, 0}, 15000},
+        {{0, 1, 0, 1, 3, 0}, 25000},
+        {{0, 0, 3, 1, 0, 0}, 15000},
+        {{0, 0, 0, 0, 51, 0}, 255000},
+        {{0, 0, 0, 0, 2, 2}, 20000},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(pay::conventional_fee(c.shape), c.fee);
+    EXPECT_EQ(pay::format_zec(100000000), "1");
+    EXPECT_EQ(pay::format_zec(10000), "0.0001");
+    EXPECT_EQ(pay::format_zec(110000), "0.0011");
+    EXPECT_EQ(pay::format_zec(123456789), "1.23456789");
+    EXPECT_EQ(pay::format_zec(1), "0.00000001");
+}
+
+TEST_F(TestEngine, AnOrchardAccountPaysEveryKindOfAddressWithMemosAtTheConventionalFee) {
+    PayFixture f;
+    f.fund({3000000, 2000000});
+    const Wallet t(7), s(8), o(9), full(10);
+    zp::UnifiedAddress full_ua;
+    full_ua.transparent = full.transparent;
+    full_ua.sapling = full.sapling_address();
+    full_ua.orchard = full.orchard_address();
+
+    const auto package = f.plan({
+        to(zp::encode_transparent_address(t.transparent, f.nt), 100000),
+        to(zp::encode_sapling_address(s.sapling_address(), f.nt), 200000, "to sapling"),
+        to(f.orchard_ua(o.orchard_address()), 300000, "to orchard"),
+        to(full_ua.encode(f.nt), 400000, "to the full address"),
+    });
+    // One note spent; one transparent and one Sapling output; three Orchard actions (two payments and
+    // the change): five logical actions.
+    const auto plan = pay::to_plan(package);
+    EXPECT_EQ(plan.fee, 25000u);
+    ASSERT_EQ(plan.inputs.size(), 1u);
+    EXPECT_EQ(plan.inputs[0].amount, 3000000u);
+    ASSERT_EQ(plan.outputs.size(), 4u);
+    const std::uint8_t pools[] = {0, 1, 2, 2};
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(plan.outputs[i].pool, pools[i]) << i;
+    EXPECT_EQ(plan.outputs[2].memo, "to orchard");
+    EXPECT_TRUE(plan.canSign);
+    EXPECT_EQ(package.orchardIndices, std::vector<std::uint64_t>{0});
+
+    const auto id = unquoted(f.sign_and_send(package));
+    ASSERT_EQ(id.size(), 64u) << id;
+    const auto mined = f.server.read_chain([&](const ZcashChain& chain) {
+        for (std::uint32_t h = 1; h <= chain.tip_height(); ++h)
+            for (const auto& x : chain.block(h).txs)
+                if (ZcashChain::display_hex(x.txid) == id)
+                    return std::optional<std::pair<std::uint32_t, std::int64_t>>({x.tx.version, x.fee});
+        return std::optional<std::pair<std::uint32_t, std::int64_t>>();
+    });
+    ASSERT_TRUE(mined) << "the fake mined what it accepted";
+    EXPECT_EQ(mined->first, 5u);
+    EXPECT_EQ(mined->second, 25000);
+
+    const auto seen = [&](const Wallet& w) { return f.received_by(w, id); };
+    const auto r_t = seen(t), r_s = seen(s), r_o = seen(o), r_full = seen(full);
+    ASSERT_EQ(r_t.size(), 1u);
+    EXPECT_EQ(r_t[0].value, 100000u);
+    ASSERT_EQ(r_s.size(), 1u);
+    EXPECT_EQ(r_s[0].value, 200000u);
+    EXPECT_EQ(r_s[0].memo, "to sapling");
+    ASSERT_EQ(r_o.size(), 1u);
+    EXPECT_EQ(r_o[0].value, 300000u);
+    EXPECT_EQ(r_o[0].memo, "to orchard");
+    ASSERT_EQ(r_full.size(), 1u) << "a full address is paid once, at its most private receiver";
+    EXPECT_EQ(r_full[0].pool, 2);
+    EXPECT_EQ(r_full[0].value, 400000u);
+    EXPECT_EQ(r_full[0].memo, "to the full address");
+    // The change came back to the account's internal address and the spent note is gone.
+    EXPECT_EQ(f.unspent(2), 5000000u - 1000000u - 25000u);
+    EXPECT_EQ(f.db.count("SELECT COUNT(*) FROM notes WHERE scope = 1"), 1);
+}
+
+TEST_F(TestEngine, RefusalsAndTheExactShortfall) {
+    PayFixture f;
+    f.fund({100000});
+    const Wallet w(4);
+    const auto tex = zp::encode_tex_address(w.transparent.hash, f.nt);
+    EXPECT_EQ(error_of([&] { f.plan({to(tex, 1000)}); }), "A TEX address can only be paid from transparent funds");
+
+    EXPECT_EQ(error_of([&] { f.plan({to(f.orchard_ua(w.orchard_address()), 1000, std::string(513, 'm'))}); }),
+              "Memo too long");
+    auto bytes_memo = to(f.orchard_ua(w.orchard_address()), 1000);
+    bytes_memo.memoBytes = std::vector<std::uint8_t>(513, 1);
+    EXPECT_EQ(error_of([&] { f.plan({bytes_memo}); }), "Memo too long");
+    EXPECT_NO_THROW(f.plan({to(f.orchard_ua(w.orchard_address()), 1000, std::string(512, 'm'))}));
+
+    // 200,000 and a fee of 10,000 against 100,000.
+    EXPECT_EQ(error_of([&] { f.plan({to(f.orchard_ua(w.orchard_address()), 200000)}); }),
+              "Not enough funds, 0.0011 more ZEC required");
+    // Sapling notes are not among the sources asked for.
+    EXPECT_EQ(error_of([&] { f.plan({to(f.orchard_ua(w.orchard_address()), 1000)}, 2); }),
+              "Not enough funds, 0.00011 more ZEC required");
+    EXPECT_NE(error_of([&] { f.plan({to("zs1notanaddress", 1000)}); }).find("Invalid address"), std::string::npos);
+    auto only_sapling = to(f.orchard_ua(w.orchard_address()), 1000);
+    only_sapling.pools = 2;
+    EXPECT_NE(error_of([&] { f.plan({only_sapling}); }).find("is in the pools asked for"), std::string::npos);
+    // Locked notes are not spent.
+    f.db.c.exec("UPDATE notes SET locked = 1");
+    EXPECT_EQ(error_of([&] { f.plan({to(f.orchard_ua(w.orchard_address()), 1000)}); }),
+              "Not enough funds, 0.00011 more ZEC required");
+}
+
+TEST_F(TestEngine, SendAllTakesTheFeeFromTheAmount) {
+    PayFixture f;
+    f.fund({700000, 300000});
+    const Wallet w(5);
+    const auto package = f.plan({to(zp::encode_sapling_address(w.sapling_address(), f.nt), 1000000)}, 4, true);
+    // Two notes in two Orchard actions and one Sapling output, no change.
+    EXPECT_EQ(pay::to_plan(package).fee, 15000u);
+    EXPECT_EQ(pay::to_plan(package).outputs.at(0).amount, 985000u);
+    const auto id = unquoted(f.sign_and_send(package));
+    const auto got = f.received_by(w, id);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].value, 985000u);
+    EXPECT_EQ(f.unspent(2), 0u);
+}
+
+TEST_F(TestEngine, WithIronwoodActiveAPaymentFromItsPoolIsAVersion6Transaction) {
+    PayFixture f;
+    f.mine_to(250);
+    f.fund({1000000}, ShieldedPool::Ironwood);
+    const Wallet w(6);
+    const auto package = f.plan({to(f.orchard_ua(w.orchard_address()), 100000, "after the upgrade")}, 8);
+    EXPECT_EQ(package.ironwoodIndices, std::vector<std::uint64_t>{0});
+    const auto id = unquoted(f.sign_and_send(package));
+    const auto version = f.server.read_chain([&](const ZcashChain& chain) {
+        for (std::uint32_t h = 1; h <= chain.tip_height(); ++h)
+            for (const auto& x : chain.block(h).txs)
+                if (ZcashChain::display_hex(x.txid) == id)
+                    return x.tx.version;
+        return 0u;
+    });
+    EXPECT_EQ(version, 6u);
+    const auto got = f.received_by(w, id);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].pool, 3);
+    EXPECT_EQ(got[0].memo, "after the upgrade");
+    EXPECT_EQ(f.unspent(3), 1000000u - 100000u - 10000u);
+}
+
+TEST_F(TestEngine, ARejectedOrTamperedTransactionFails) {
+    PayFixture f;
+    f.fund({500000});
+    const Wallet w(3);
+    const auto signed_package =
+        pay::sign_transaction(f.network, f.db.c, f.account, f.plan({to(f.orchard_ua(w.orchard_address()), 1000)}));
+    auto raw = pay::extract_transaction(signed_package);
+
+    f.server.answer_send_with(-26, "scripted refusal");
+    EXPECT_EQ(error_of([&] { f(pay::send(*f.client, f.server.tip_height(), raw)); }), "scripted refusal");
+
+    // A binding signature off by one bit: the fake's own check refuses it.
+    auto tx = zp::read_transaction(raw, f.network.consensus_branch_id(f.server.tip_height() + 1));
+    tx.orchard->binding_sig[5] ^= 1;
+    EXPECT_NE(error_of([&] { f(pay::send(*f.client, f.server.tip_height(), zp::write_transaction(tx))); }), "");
+    // The untouched one goes through.
+    EXPECT_EQ(unquoted(f(pay::send(*f.client, f.server.tip_height(), raw))).size(), 64u);
+
+    // Another account's keys cannot sign the package, and an unsigned package does not extract.
+    const auto package = f.plan({to(f.orchard_ua(w.orchard_address()), 1000)});
+    EXPECT_EQ(error_of([&] { pay::sign_transaction(f.network, f.db.c, f.account + 1, package); }),
+              "The transaction was prepared for another account");
+    EXPECT_EQ(error_of([&] { pay::extract_transaction(package); }), "The transaction is not signed");
+}
+
+TEST(PayRelease, PlanningWorksAndSigningStopsAtTheProof) {
+    PayFixture f;
+    f.fund({500000});
+    const Wallet w(2);
+    const auto package = f.plan({to(f.orchard_ua(w.orchard_address()), 1000)});
+    EXPECT_EQ(pay::to_plan(package).fee, 10000u);
+    EXPECT_EQ(error_of([&] { pay::sign_transaction(f.network, f.db.c, f.account, package); }), kNoProverText);
+}
+
+TEST(PayPackage, ThePackageReadsBackAndRefusesWhatIsNotOne) {
+    PayFixture f;
+    f.fund({500000});
+    const Wallet w(2);
+    wire::PaymentOptions o;
+    o.srcPools = 4;
+    o.category = 3;
+    auto r = to(f.orchard_ua(w.orchard_address()), 1000, "memo");
+    r.price = 41.5;
+    const auto package = f(pay::plan_transaction(f.network, f.db.c, *f.client, f.account, {r}, o));
+    EXPECT_EQ(package.price, std::optional(41.5));
+    EXPECT_EQ(package.category, std::optional<std::uint32_t>(3));
+    EXPECT_EQ(f.db.count("SELECT COUNT(*) FROM pending_txs WHERE price = 41.5 AND category = 3 AND account = " +
+                         std::to_string(f.account)),
+              1);
+
+    const auto bytes = package.pczt;
+    EXPECT_EQ(pay::encode_pczt(pay::decode_pczt(bytes)), bytes);
+    auto cut = bytes;
+    cut.pop_back();
+    auto magic = bytes;
+    magic[0] = 'X';
+    auto longer = bytes;
+    longer.push_back(0);
+    auto huge = bytes;
+    // The transaction's length prefix, after magic, version, account, height and the signed flag.
+    huge[6 + 2 + 4 + 4 + 1 + 7] = 0x7F;
+    const struct {
+        std::vector<std::uint8_t> bytes;
+        const char* error;
+    } cases[] = {
+        {cut, "Invalid PCZT: unexpected end of data"},
+        {magic, "Invalid PCZT: not a package of this engine"},
+        {longer, "Invalid PCZT: bytes after the package"},
+        {huge, "Invalid PCZT: a length beyond the data"},
+        {{}, "Invalid PCZT: unexpected end of data"},
+    };
+    for (const auto& c : cases) {
+        wire::PcztPackage p = package;
+        p.pczt = c.bytes;
+        EXPECT_EQ(error_of([&] { pay::to_plan(p); }), c.error);
+    }
+}
+
+} // namespace
+} // namespace zenvik::test
