@@ -98,7 +98,7 @@ public:
         VariableNotFound,
         TooManyOperations,
         StackOverflow, // nested calls beyond the call-level limit
-        DataTooLarge,  // a string longer than the size limit
+        DataTooLarge,  // a string or BLOB longer than the size limit
         Arithmetic,    // overflow, division by zero
         Index,         // an index out of bounds
         Runtime,       // throw, a type mismatch, assigning to a constant

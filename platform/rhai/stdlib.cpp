@@ -486,12 +486,22 @@ void register_standard_library(Engine& e) {
 
     // BLOBs.
     e.register_fn("blob", {}, [](const CallContext&, Args) { return Value(Blob{}); });
-    e.register_fn("blob", {T::Int}, [](const CallContext&, Args a) {
-        return Value(Blob(static_cast<std::size_t>(std::max<std::int64_t>(0, a[0]->as_int())), 0));
+    // The size limit is checked before the bytes are made: a script's count must not reach the allocator.
+    auto sized_blob = [](const CallContext& c, std::int64_t count, std::uint8_t fill) {
+        const auto size = static_cast<std::uint64_t>(std::max<std::int64_t>(0, count));
+        const std::size_t limit = c.engine().max_string_size();
+        if (limit != 0 && size > limit)
+            throw Error(Error::Kind::DataTooLarge,
+                        "Length of BLOB too large: " + std::to_string(size) + " bytes, the limit is " +
+                            std::to_string(limit),
+                        c.position());
+        return Value(Blob(static_cast<std::size_t>(size), fill));
+    };
+    e.register_fn("blob", {T::Int}, [sized_blob](const CallContext& c, Args a) {
+        return sized_blob(c, a[0]->as_int(), 0);
     });
-    e.register_fn("blob", {T::Int, T::Int}, [](const CallContext&, Args a) {
-        return Value(Blob(static_cast<std::size_t>(std::max<std::int64_t>(0, a[0]->as_int())),
-                          static_cast<std::uint8_t>(a[1]->as_int() & 0xFF)));
+    e.register_fn("blob", {T::Int, T::Int}, [sized_blob](const CallContext& c, Args a) {
+        return sized_blob(c, a[0]->as_int(), static_cast<std::uint8_t>(a[1]->as_int() & 0xFF));
     });
     e.register_fn("push", {T::Blob, T::Int}, [](const CallContext&, Args a) {
         a[0]->as_blob_mut().push_back(static_cast<std::uint8_t>(a[1]->as_int() & 0xFF));

@@ -162,6 +162,8 @@ TEST(RhaiEval, FaultsAreScriptErrors) {
         {"2 ** -1", Error::Kind::Arithmetic},
         {"[1][1]", Error::Kind::Index},
         {"blob(2)[-3]", Error::Kind::Index},
+        {"blob(65537)", Error::Kind::DataTooLarge},
+        {"blob(9223372036854775807, 1)", Error::Kind::DataTooLarge},
         {"undefined_name", Error::Kind::VariableNotFound},
         {"nothing_like_this(1)", Error::Kind::FunctionNotFound},
         {"\"a\".len(1)", Error::Kind::FunctionNotFound},
