@@ -453,11 +453,13 @@ void keep_grpc_initialised() {
     // queue of the callback calls when the last channel that used it goes, which races with the queue's
     // own threads and trips an assertion. One channel that never closes holds both up. It points at a
     // Unix socket that cannot exist, so it never reaches anything.
+    // Never destroyed, even at exit; a static pointer holds it so that the leak check sees it as kept.
+    static std::shared_ptr<grpc::Channel>* kept_channel = nullptr;
     static const bool initialised = [] {
         grpc_init();
-        auto* channel = new std::shared_ptr<grpc::Channel>(
+        kept_channel = new std::shared_ptr<grpc::Channel>(
             grpc::CreateChannel("unix:/dev/null/no-server", grpc::InsecureChannelCredentials()));
-        auto stub = rpc::CompactTxStreamer::NewStub(*channel);
+        auto stub = rpc::CompactTxStreamer::NewStub(*kept_channel);
         grpc::ClientContext context;
         context.set_deadline(std::chrono::system_clock::now());
         rpc::ChainSpec request;
