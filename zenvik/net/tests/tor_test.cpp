@@ -141,18 +141,17 @@ TEST(TorClient, AFailedBootstrapKeepsNothingAndEachCallStartsAgain) {
                 co_return std::string("no error");
             }(),
             asio::use_future);
-        asio::co_spawn(
-            io,
-            [&]() -> asio::awaitable<void> {
-                asio::steady_timer timer(io);
-                while (control == 0 && attempt.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
-                    timer.expires_after(std::chrono::milliseconds(20));
-                    co_await timer.async_wait(asio::use_awaitable);
-                    control = control_port_of_last_run();
-                }
-                answered = control != 0 && listening(control);
-            }(),
-            asio::detached);
+        // Named, so that the closure the coroutine reads its captures through outlives the run.
+        auto watch = [&]() -> asio::awaitable<void> {
+            asio::steady_timer timer(io);
+            while (control == 0 && attempt.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+                timer.expires_after(std::chrono::milliseconds(20));
+                co_await timer.async_wait(asio::use_awaitable);
+                control = control_port_of_last_run();
+            }
+            answered = control != 0 && listening(control);
+        };
+        asio::co_spawn(io, watch(), asio::detached);
         io.run();
         first = attempt.get();
     }
