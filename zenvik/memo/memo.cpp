@@ -4,6 +4,7 @@
 #include "bridge/error_chain.h"
 #include "bridge/wire.h"
 #include "init/log.h"
+#include "ruze/issuance.h"
 
 #include "qvcommon/encoding.h"
 #include "zcash_protocol/address.h"
@@ -142,8 +143,7 @@ void store_outgoing_orchard(const Context& x, const zp::OrchardNote& note, const
 }
 
 void process_action(const Context& x, const OrchardKeys& keys, const zp::OrchardAction& action,
-                    std::uint32_t vout, std::uint8_t pool, const AssetCiphertexts& asset_ciphertexts,
-                    const AssetDecrypter& asset_decrypter) {
+                    std::uint32_t vout, std::uint8_t pool, const AssetCiphertexts& asset_ciphertexts) {
     const std::string where = std::to_string(vout) + " pool=" + std::to_string(pool);
     if (const auto hit = zp::orchard_decrypt_note(keys.ivk, x.zip212, action.nullifier, action.ephemeral_key,
                                                   action.cmx, action.enc_ciphertext)) {
@@ -168,9 +168,8 @@ void process_action(const Context& x, const OrchardKeys& keys, const zp::Orchard
         store_outgoing_orchard(x, sent->note, sent->memo, vout, pool);
         return;
     }
-    if (pool == kOrchardPool && asset_decrypter && vout < asset_ciphertexts.size() &&
-        asset_ciphertexts[vout]) {
-        if (const auto asset = asset_decrypter(action, *asset_ciphertexts[vout], keys.ivk, keys.ovk)) {
+    if (pool == kOrchardPool && vout < asset_ciphertexts.size() && asset_ciphertexts[vout]) {
+        if (const auto asset = ruze::try_zsa_decrypt(action, *asset_ciphertexts[vout], keys.ivk, keys.ovk)) {
             // A lookup that fails counts as not found: the note is then taken for one the account sent.
             std::optional<std::uint32_t> note;
             if (const auto cmx = zp::orchard_cmx(asset->note)) {
@@ -339,7 +338,7 @@ std::uint32_t store_output(const std::string& address, std::int64_t value, db::C
 
 void decrypt_transaction(const Network& network, db::Connection& c, std::uint32_t account,
                          std::span<const std::uint8_t> txid, std::uint32_t height, const zp::Transaction& tx,
-                         const AssetCiphertexts& asset_ciphertexts, const AssetDecrypter& asset_decrypter) {
+                         const AssetCiphertexts& asset_ciphertexts) {
     const std::uint32_t id_tx = find_transaction(c, account, txid);
     const auto sapling = sapling_keys(c, account);
     const Context x{
@@ -388,7 +387,7 @@ void decrypt_transaction(const Network& network, db::Connection& c, std::uint32_
         counts.orchard_inputs = counts.orchard_outputs = actions.size();
         for (std::size_t i = 0; orchard && i < actions.size(); ++i)
             process_action(x, *orchard, actions[i], static_cast<std::uint32_t>(i), kOrchardPool,
-                           asset_ciphertexts, asset_decrypter);
+                           asset_ciphertexts);
     }
     if (!tx.ironwood) {
         debug("decrypt_memo: no ironwood bundle in tx " + hex(txid));
@@ -397,7 +396,7 @@ void decrypt_transaction(const Network& network, db::Connection& c, std::uint32_
         debug("decrypt_memo: ironwood bundle with " + std::to_string(actions.size()) + " actions");
         counts.ironwood_inputs = counts.ironwood_outputs = actions.size();
         for (std::size_t i = 0; orchard && i < actions.size(); ++i)
-            process_action(x, *orchard, actions[i], static_cast<std::uint32_t>(i), kIronwoodPool, {}, {});
+            process_action(x, *orchard, actions[i], static_cast<std::uint32_t>(i), kIronwoodPool, {});
     }
 
     const std::uint64_t fee = fee_estimate(counts);

@@ -14,7 +14,6 @@
 #include <boost/asio/awaitable.hpp>
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -88,18 +87,10 @@ std::uint32_t store_output(const std::string& address, std::int64_t value, db::C
                            std::uint32_t account, std::uint32_t height, std::uint32_t tx, std::uint32_t vout,
                            std::uint8_t pool);
 
-// The issued-asset note ciphertext of one Orchard action (612 bytes), by action index; an action without
-// one has none.
+// The issued-asset note ciphertext (612 bytes) of each Orchard action, by action index; an action without
+// one has none. The transactions servers hand out carry their actions' notes in the 580-byte form only, so
+// downloaded transactions give an empty list.
 using AssetCiphertexts = std::vector<std::optional<std::vector<std::uint8_t>>>;
-
-// What decrypts an issued-asset Orchard action: the note and its memo, or nothing.
-struct AssetNote {
-    zcash_protocol::OrchardNote note;
-    zcash_protocol::Memo memo{};
-};
-using AssetDecrypter = std::function<std::optional<AssetNote>(
-    const zcash_protocol::OrchardAction& action, std::span<const std::uint8_t> ciphertext,
-    const zcash_protocol::PallasScalar& ivk, std::span<const std::uint8_t, 32> ovk)>;
 
 // Writes the outputs, memos and fee estimate of one downloaded transaction, mined at `height`, for the
 // account's `transactions` row of `txid`. Throws bridge::EngineError: "Failed to find transaction",
@@ -108,8 +99,7 @@ using AssetDecrypter = std::function<std::optional<AssetNote>(
 void decrypt_transaction(const Network& network, db::Connection& c, std::uint32_t account,
                          std::span<const std::uint8_t> txid, std::uint32_t height,
                          const zcash_protocol::Transaction& tx,
-                         const AssetCiphertexts& asset_ciphertexts = {},
-                         const AssetDecrypter& asset_decrypter = {});
+                         const AssetCiphertexts& asset_ciphertexts = {});
 
 // Downloads one transaction from the server and runs decrypt_transaction on it. A server error is passed
 // on unchanged and writes nothing. `c` and `client` must outlive the returned task.

@@ -12,6 +12,7 @@
 #include "coin/coin.h"
 #include "fake_lightwalletd.h"
 #include "memo/memo.h"
+#include "ruze/issuance.h"
 #include "scratch_database.h"
 #include "zebra_fake.h"
 
@@ -815,6 +816,118 @@ TEST(TransactionDetails, TheBridgeOperationRunsForTheContextsAccountOverAZebraNo
     EXPECT_EQ(w.pending(w.account + 1), 1);
     EXPECT_EQ(node.calls("getrawtransaction"), 4);
     coin::close_pool(w.path);
+}
+
+// A transaction built here rather than by the faucet: a transparent output whose script pays no address,
+// and Orchard actions whose notes are of an issued asset, in the longer encrypted form beside the action.
+TEST(TransactionDetails, IssuedAssetActionsAndNonStandardScriptsOfADownloadedTransaction) {
+    Wallet w;
+    const Outside outside;
+    const std::array<std::uint8_t, 32> desc{1, 2, 3};
+    const zp::Bytes32 asset = ruze::asset_base_of(std::vector<std::uint8_t>(32, 0x42), desc);
+    std::uint64_t counter = 0;
+    // One action carrying an issued-asset note to `to`, recoverable under `ovk`; its own 580-byte note is
+    // nobody's.
+    auto action_for = [&](const zp::OrchardPaymentAddress& to, std::uint64_t value, const zp::Memo& memo,
+                          const zp::Bytes32& ovk, std::optional<std::vector<std::uint8_t>>& enc_note) {
+        zp::OrchardNote note;
+        note.d = to.d;
+        note.pk_d = to.pk_d.to_bytes();
+        note.value = value;
+        note.rho = zp::PallasBase::from_u64(1000 + ++counter);
+        note.rseed.fill(std::uint8_t(0x30 + counter));
+        note.lead_byte = 3;
+        note.asset_base = asset;
+        const zp::Bytes32 cv =
+            zp::orchard_value_commitment(zp::PallasScalar::from_u64(counter), zp::PallasScalar::from_u64(7))
+                .to_bytes();
+        const auto enc = zp::orchard_encrypt_note(note, memo, ovk, cv);
+        EXPECT_TRUE(enc.has_value());
+        zp::OrchardAction a;
+        a.cv = cv;
+        a.nullifier = note.rho.to_bytes();
+        a.cmx = *zp::orchard_cmx(note);
+        a.ephemeral_key = enc->ephemeral_key;
+        a.out_ciphertext = enc->out_ciphertext;
+        enc_note = enc->enc_ciphertext;
+        return a;
+    };
+    zp::Transaction tx;
+    tx.version = 5;
+    tx.vin.resize(1);
+    tx.vout.push_back({0, {0x6A, 0x03, 'a', 'b', 'c'}});
+    tx.vout.push_back(
+        {4000, ZcashChain::script_of(zp::TransparentAddress{zp::TransparentAddress::Kind::P2sh, {9}})});
+    tx.orchard.emplace();
+    AssetCiphertexts notes(4);
+    const zp::Bytes32 stranger_ovk{0xAB};
+    tx.orchard->actions.push_back(
+        action_for(w.keys.orchard_address(), 70, text_memo("gold in"), stranger_ovk, notes[0]));
+    tx.orchard->actions.push_back(
+        action_for(outside.orchard, 30, text_memo("gold out"), w.keys.orchard_ovk(), notes[1]));
+    tx.orchard->actions.push_back(
+        action_for(w.keys.orchard_address(), 5, arbitrary_memo(), stranger_ovk, notes[2]));
+    std::optional<std::vector<std::uint8_t>> unused;
+    tx.orchard->actions.push_back(
+        action_for(w.keys.orchard_address(), 9, text_memo("no list entry"), stranger_ovk, unused));
+
+    const std::vector<std::uint8_t> txid(32, 0x77);
+    const auto id_tx = [&] {
+        w.c.prepare("INSERT INTO transactions(txid, height, account) VALUES (?, 300, ?)")
+            .bind_all(txid, w.account)
+            .run();
+        return std::uint32_t(w.c.last_insert_rowid());
+    }();
+    // The synchronizer recorded the first note (its issue is not this test's), not the third.
+    std::vector<std::uint8_t> nf(32, 0x61);
+    w.c.prepare("INSERT INTO notes(height, account, pool, scope, nullifier, tx, value, cmx) VALUES (300, ?, "
+                "2, 0, ?, "
+                "?, 70, ?)")
+        .bind_all(w.account, nf, id_tx, vec(tx.orchard->actions[0].cmx))
+        .run();
+    const auto owned = std::uint32_t(w.c.last_insert_rowid());
+
+    decrypt_transaction(w.network, w.c, w.account, txid, 301, tx, notes);
+
+    const auto outputs = output_rows(w.c);
+    ASSERT_EQ(outputs.size(), 4u);
+    EXPECT_EQ(outputs[0].pool, kTransparentPool);
+    EXPECT_EQ(outputs[0].address, "") << "a script that pays no address";
+    EXPECT_EQ(outputs[0].value, 0);
+    EXPECT_EQ(outputs[0].height, 301) << "the height the server gave, not the stored one";
+    EXPECT_EQ(outputs[1].address.substr(0, 2), "t2");
+    zp::UnifiedAddress theirs, ours;
+    theirs.orchard = outside.orchard;
+    ours.orchard = w.keys.orchard_address();
+    EXPECT_EQ(outputs[2].pool, kOrchardPool);
+    EXPECT_EQ(outputs[2].vout, 1);
+    EXPECT_EQ(outputs[2].address, theirs.encode(zp::NetworkType::Regtest));
+    EXPECT_EQ(outputs[2].value, 30);
+    // An asset note of the account's own that the synchronizer did not record counts as one it sent.
+    EXPECT_EQ(outputs[3].vout, 2);
+    EXPECT_EQ(outputs[3].address, ours.encode(zp::NetworkType::Regtest));
+    EXPECT_EQ(outputs[3].value, 5);
+
+    const auto memos = memo_rows(w.c);
+    ASSERT_EQ(memos.size(), 3u);
+    EXPECT_EQ(memos[0].vout, 0);
+    EXPECT_EQ(memos[0].text, std::optional<std::string>("gold in"));
+    EXPECT_EQ(memos[0].note, std::optional<std::int64_t>(owned));
+    EXPECT_EQ(memos[0].output, std::nullopt);
+    EXPECT_EQ(memos[1].vout, 1);
+    EXPECT_EQ(memos[1].text, std::optional<std::string>("gold out"));
+    EXPECT_EQ(memos[1].output, std::optional<std::int64_t>(outputs[2].id));
+    EXPECT_EQ(memos[2].vout, 2);
+    EXPECT_EQ(memos[2].text, std::nullopt);
+    EXPECT_EQ(memos[2].output, std::optional<std::int64_t>(outputs[3].id));
+    // 1 transparent input against 2 outputs, 4 Orchard actions.
+    EXPECT_EQ(w.detail(id_tx).fee, 5000 * (2 + 4));
+    EXPECT_FALSE(w.detail(id_tx).details) << "marking is the pass's, after the summary";
+
+    // Without the list the asset actions are nobody's: a second run adds nothing and keeps every row.
+    decrypt_transaction(w.network, w.c, w.account, txid, 301, tx);
+    EXPECT_EQ(output_rows(w.c).size(), 4u);
+    EXPECT_EQ(memo_rows(w.c).size(), 3u);
 }
 
 } // namespace
