@@ -1,6 +1,11 @@
 // The Zebra client's block parsing of 1,000 full blocks (header, count, every transaction, the compact
 // records with transaction ids) against reading the same blocks' transactions alone. Parsing should stay
 // within 1.5 times that floor (compare the medians of one run).
+//
+// The third case reads the transactions and computes the ids of those that get a record: the ids are
+// ZIP-244 digests over every note ciphertext, and on a shielded chain hashing them costs several times
+// the reading, so this is the floor that any parse giving ids can reach; parsing adds the header and the
+// records on top of it.
 
 #include "net/zebra_client.h"
 
@@ -122,8 +127,28 @@ void ReadTheirTransactionsAlone(benchmark::State& state) {
     }
 }
 
+void ReadTheirTransactionsAndIdentifyTheShieldedOnes(benchmark::State& state) {
+    const auto& all = blocks();
+    for (auto _ : state) {
+        std::size_t read = 0;
+        for (const Block& block : all)
+            for (const auto& [offset, size] : block.txs) {
+                const zp::Transaction tx =
+                    zp::read_transaction(std::span<const std::uint8_t>(block.bytes).subspan(offset, size), kBranch);
+                if (tx.sapling || tx.orchard || tx.ironwood || tx.issuance)
+                    read += zp::txid(tx)[0];
+                read += tx.vin.size();
+            }
+        benchmark::DoNotOptimize(read);
+    }
+}
+
 } // namespace
 
 BENCHMARK(ParseOneThousandBlocks)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(ReadTheirTransactionsAlone)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(ReadTheirTransactionsAndIdentifyTheShieldedOnes)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 BENCHMARK_MAIN();

@@ -20,4 +20,16 @@ std::array<std::uint8_t, 32> blake2s_256(std::span<const std::uint8_t, 8> person
 std::vector<std::uint8_t> blake2b(std::size_t out_len, std::span<const std::uint8_t, 16> personal,
                                   std::initializer_list<std::span<const std::uint8_t>> parts);
 
+// Personalised BLAKE2b-256 fed a part at a time, for digests whose fields need not be gathered first.
+class Blake2b256 {
+public:
+    explicit Blake2b256(std::span<const std::uint8_t, 16> personal);
+    void update(std::span<const std::uint8_t> data);
+    std::array<std::uint8_t, 32> finish();
+
+private:
+    // libsodium's state, kept opaque here (its size is checked where it is used).
+    alignas(64) std::array<unsigned char, 384> m_state;
+};
+
 } // namespace zcash_protocol

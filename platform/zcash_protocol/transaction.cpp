@@ -115,6 +115,45 @@ public:
     }
 };
 
+// Writes fields as Writer does, straight into a BLAKE2b-256 digest: the ZIP-244 digests hash a block's
+// worth of note ciphertexts, and gathering them into a buffer first cost as much as the hashing.
+class DigestWriter {
+public:
+    explicit DigestWriter(const std::array<std::uint8_t, 16>& personal) : m_hash(personal) {}
+    void bytes(std::span<const std::uint8_t> b) { m_hash.update(b); }
+    void le(std::uint64_t v, std::size_t n) {
+        std::array<std::uint8_t, 8> out{};
+        for (std::size_t i = 0; i < n; ++i)
+            out[i] = std::uint8_t(v >> (8 * i));
+        m_hash.update(std::span(out).first(n));
+    }
+    void u8(std::uint8_t v) { m_hash.update(std::span(&v, 1)); }
+    void u32(std::uint32_t v) { le(v, 4); }
+    void i64(std::int64_t v) { le(std::uint64_t(v), 8); }
+    void compact_size(std::uint64_t v) {
+        if (v < 0xfd) {
+            u8(std::uint8_t(v));
+        } else if (v <= 0xffff) {
+            u8(0xfd);
+            le(v, 2);
+        } else if (v <= 0xffffffff) {
+            u8(0xfe);
+            le(v, 4);
+        } else {
+            u8(0xff);
+            le(v, 8);
+        }
+    }
+    void var_bytes(std::span<const std::uint8_t> b) {
+        compact_size(b.size());
+        bytes(b);
+    }
+    std::array<std::uint8_t, 32> finish() { return m_hash.finish(); }
+
+private:
+    Blake2b256 m_hash;
+};
+
 // --- transparent part, the same in every version ---
 
 void read_transparent(Reader& r, Transaction& tx) {
@@ -133,12 +172,12 @@ void read_transparent(Reader& r, Transaction& tx) {
     }
 }
 
-void write_outpoint(Writer& w, const OutPoint& p) {
+template <class W> void write_outpoint(W& w, const OutPoint& p) {
     w.bytes(p.hash);
     w.u32(p.index);
 }
 
-void write_txout(Writer& w, const TxOut& out) {
+template <class W> void write_txout(W& w, const TxOut& out) {
     w.i64(out.value);
     w.var_bytes(out.script_pubkey);
 }
@@ -298,7 +337,7 @@ void write_actions(Writer& w, const std::optional<OrchardBundle>& bundle) {
 
 constexpr std::size_t kIssueNoteSize = 115;
 
-void write_issue_note(Writer& w, const IssueNote& n) {
+template <class W> void write_issue_note(W& w, const IssueNote& n) {
     w.bytes(n.recipient);
     w.le(n.value, 8);
     w.bytes(n.rho);
@@ -499,69 +538,77 @@ Hash32 hash(std::string_view p, std::span<const std::uint8_t> data) {
     return hash(personal(p), data);
 }
 
+DigestWriter digest(std::string_view p) {
+    return DigestWriter(personal(p));
+}
+
 Hash32 header_digest(const Transaction& tx) {
-    Writer w;
+    DigestWriter w = digest("ZTxIdHeadersHash");
     w.u32(tx.header());
     w.u32(tx.version_group_id);
     w.u32(tx.consensus_branch_id);
     w.u32(tx.lock_time);
     w.u32(tx.expiry_height);
-    return hash("ZTxIdHeadersHash", w.out);
+    return w.finish();
 }
 
 Hash32 prevouts_digest(const Transaction& tx) {
-    Writer w;
+    DigestWriter w = digest("ZTxIdPrevoutHash");
     for (const auto& in : tx.vin)
         write_outpoint(w, in.prevout);
-    return hash("ZTxIdPrevoutHash", w.out);
+    return w.finish();
 }
 
 Hash32 sequence_digest(const Transaction& tx) {
-    Writer w;
+    DigestWriter w = digest("ZTxIdSequencHash");
     for (const auto& in : tx.vin)
         w.u32(in.sequence);
-    return hash("ZTxIdSequencHash", w.out);
+    return w.finish();
 }
 
 Hash32 outputs_digest(std::span<const TxOut> outs) {
-    Writer w;
+    DigestWriter w = digest("ZTxIdOutputsHash");
     for (const auto& out : outs)
         write_txout(w, out);
-    return hash("ZTxIdOutputsHash", w.out);
+    return w.finish();
 }
 
 Hash32 transparent_digest(const Transaction& tx) {
+    DigestWriter w = digest("ZTxIdTranspaHash");
     if (tx.vin.empty() && tx.vout.empty())
-        return hash("ZTxIdTranspaHash", {});
-    Writer w;
+        return w.finish();
     w.bytes(prevouts_digest(tx));
     w.bytes(sequence_digest(tx));
     w.bytes(outputs_digest(tx.vout));
-    return hash("ZTxIdTranspaHash", w.out);
+    return w.finish();
 }
 
 Hash32 sapling_digest(const Transaction& tx) {
+    DigestWriter w = digest("ZTxIdSaplingHash");
     if (!tx.sapling || (tx.sapling->spends.empty() && tx.sapling->outputs.empty()))
-        return hash("ZTxIdSaplingHash", {});
+        return w.finish();
     const auto& b = *tx.sapling;
     // v6 moves the anchor to the authorizing data.
     const bool v6 = tx.version == 6;
-    Writer spends;
+    DigestWriter spends = digest("ZTxIdSSpendsHash");
     if (!b.spends.empty()) {
-        Writer compact, noncompact;
-        for (const auto& s : b.spends) {
-            compact.bytes(s.nullifier);
-            noncompact.bytes(s.cv);
+        DigestWriter compact = digest("ZTxIdSSpendCHash");
+        DigestWriter noncompact = digest(v6 ? "ZTxIdSSpendNH_v6" : "ZTxIdSSpendNHash");
+        for (const auto& sp : b.spends) {
+            compact.bytes(sp.nullifier);
+            noncompact.bytes(sp.cv);
             if (!v6)
-                noncompact.bytes(s.anchor);
-            noncompact.bytes(s.rk);
+                noncompact.bytes(sp.anchor);
+            noncompact.bytes(sp.rk);
         }
-        spends.bytes(hash("ZTxIdSSpendCHash", compact.out));
-        spends.bytes(hash(v6 ? "ZTxIdSSpendNH_v6" : "ZTxIdSSpendNHash", noncompact.out));
+        spends.bytes(compact.finish());
+        spends.bytes(noncompact.finish());
     }
-    Writer outputs;
+    DigestWriter outputs = digest("ZTxIdSOutputHash");
     if (!b.outputs.empty()) {
-        Writer compact, memos, noncompact;
+        DigestWriter compact = digest("ZTxIdSOutC__Hash");
+        DigestWriter memos = digest("ZTxIdSOutM__Hash");
+        DigestWriter noncompact = digest("ZTxIdSOutN__Hash");
         for (const auto& o : b.outputs) {
             compact.bytes(o.cmu);
             compact.bytes(o.ephemeral_key);
@@ -571,15 +618,14 @@ Hash32 sapling_digest(const Transaction& tx) {
             noncompact.bytes(std::span(o.enc_ciphertext).subspan(564));
             noncompact.bytes(o.out_ciphertext);
         }
-        outputs.bytes(hash("ZTxIdSOutC__Hash", compact.out));
-        outputs.bytes(hash("ZTxIdSOutM__Hash", memos.out));
-        outputs.bytes(hash("ZTxIdSOutN__Hash", noncompact.out));
+        outputs.bytes(compact.finish());
+        outputs.bytes(memos.finish());
+        outputs.bytes(noncompact.finish());
     }
-    Writer w;
-    w.bytes(hash("ZTxIdSSpendsHash", spends.out));
-    w.bytes(hash("ZTxIdSOutputHash", outputs.out));
+    w.bytes(spends.finish());
+    w.bytes(outputs.finish());
     w.i64(b.value_balance);
-    return hash("ZTxIdSaplingHash", w.out);
+    return w.finish();
 }
 
 // The personalisations of an action bundle's digests: Orchard in v5 and v6, Ironwood in v6.
@@ -599,10 +645,13 @@ constexpr ActionNames kIronwood = {"ZTxIdIronwd_H_v6", "ZTxIdIrnActCH_v6", "ZTxI
                                    "ZTxIdIrnActNH_v6", "ZTxAuthIrnwdH_v6", true};
 
 Hash32 actions_digest(const std::optional<OrchardBundle>& bundle, const ActionNames& names) {
+    DigestWriter w = digest(names.top);
     if (!bundle || bundle->actions.empty())
-        return hash(names.top, {});
+        return w.finish();
     const auto& b = *bundle;
-    Writer compact, memos, noncompact;
+    DigestWriter compact = digest(names.compact);
+    DigestWriter memos = digest(names.memos);
+    DigestWriter noncompact = digest(names.noncompact);
     for (const auto& a : b.actions) {
         compact.bytes(a.nullifier);
         compact.bytes(a.cmx);
@@ -614,15 +663,14 @@ Hash32 actions_digest(const std::optional<OrchardBundle>& bundle, const ActionNa
         noncompact.bytes(std::span(a.enc_ciphertext).subspan(564));
         noncompact.bytes(a.out_ciphertext);
     }
-    Writer w;
-    w.bytes(hash(names.compact, compact.out));
-    w.bytes(hash(names.memos, memos.out));
-    w.bytes(hash(names.noncompact, noncompact.out));
+    w.bytes(compact.finish());
+    w.bytes(memos.finish());
+    w.bytes(noncompact.finish());
     w.u8(b.flags);
     w.i64(b.value_balance);
     if (!names.anchor_in_auth)
         w.bytes(b.anchor);
-    return hash(names.top, w.out);
+    return w.finish();
 }
 
 Hash32 actions_auth_digest(const std::optional<OrchardBundle>& bundle, const ActionNames& names) {
@@ -639,25 +687,25 @@ Hash32 actions_auth_digest(const std::optional<OrchardBundle>& bundle, const Act
 }
 
 Hash32 issuance_digest(const std::optional<IssuanceBundle>& bundle) {
+    DigestWriter w = digest("ZTxIdSAIssueHash");
     if (!bundle || bundle->actions.empty())
-        return hash("ZTxIdSAIssueHash", {});
-    Writer actions;
+        return w.finish();
+    DigestWriter actions = digest("ZTxIdIssuActHash");
     for (const auto& a : bundle->actions) {
-        Writer notes;
+        DigestWriter notes = digest("ZTxIdIAcNoteHash");
         for (const auto& n : a.notes)
             write_issue_note(notes, n);
         actions.bytes(a.asset_desc_hash);
-        actions.bytes(hash("ZTxIdIAcNoteHash", notes.out));
+        actions.bytes(notes.finish());
         actions.u8(a.finalize ? 1 : 0);
     }
-    Writer w;
     w.var_bytes(bundle->issuer);
-    w.bytes(hash("ZTxIdIssuActHash", actions.out));
-    return hash("ZTxIdSAIssueHash", w.out);
+    w.bytes(actions.finish());
+    return w.finish();
 }
 
 Hash32 v5_top(const Transaction& tx, const Hash32& transparent) {
-    Writer w;
+    DigestWriter w(personal_with_branch("ZcashTxHash_", tx.consensus_branch_id));
     w.bytes(header_digest(tx));
     w.bytes(transparent);
     w.bytes(sapling_digest(tx));
@@ -668,7 +716,7 @@ Hash32 v5_top(const Transaction& tx, const Hash32& transparent) {
     } else {
         w.bytes(actions_digest(tx.orchard, kOrchardV5));
     }
-    return hash(personal_with_branch("ZcashTxHash_", tx.consensus_branch_id), w.out);
+    return w.finish();
 }
 
 void require_v5(const Transaction& tx) {

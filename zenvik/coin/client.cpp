@@ -3,6 +3,7 @@
 #include "coin/coin.h"
 #include "net/https_client.h"
 #include "net/lwd.h"
+#include "net/tor.h"
 #include "net/uri.h"
 #include "net/zebra_client.h"
 
@@ -134,6 +135,27 @@ asio::awaitable<std::unique_ptr<net::LwdServer>> connect_over_connector(std::str
 // The awaited calls are made as statements of their own: g++ 12 destroys temporaries of a co_await's
 // operand twice.
 asio::awaitable<std::unique_ptr<net::LwdServer>> connect_over_tor(std::string url, ClientOptions options) {
+    // A cold start of Tor takes longer than the channel waits for its first connection, so Tor is made
+    // ready before the channel dials; its failure to come up is this call's transport error. An address
+    // that Tor refuses starts nothing: the connector turns it down.
+    bool wait_for_tor = false;
+    try {
+        const auto uri = net::parse_uri(url);
+        wait_for_tor = uri.has_authority && !uri.host.empty() && net::tor_may_reach(uri.host);
+    } catch (const bridge::EngineError&) {
+        // The channel's own reading of the URL gives the error.
+    }
+    std::optional<std::string> not_ready;
+    if (wait_for_tor) {
+        try {
+            auto ready = net::get_tor_client();
+            co_await std::move(ready);
+        } catch (const std::exception& e) {
+            not_ready = e.what();
+        }
+    }
+    if (not_ready)
+        throw TransportError(*not_ready);
     auto connect = connect_over_connector(std::move(url), net::tor_connector(), std::move(options));
     co_return co_await std::move(connect);
 }

@@ -1,10 +1,14 @@
 #include "net/lwd.h"
 
 #include "init/log.h"
+#include "net/deadline.h"
 #include "lwd/messages.h"
 
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <grpc/grpc.h>
@@ -115,6 +119,8 @@ asio::awaitable<Response> unary(grpc::Channel& channel, Start start, Request req
     };
     auto state = std::make_shared<State>();
     state->request = std::move(request);
+    // A server that accepts the call and never answers fails it with DeadlineExceeded.
+    state->context.set_deadline(std::chrono::system_clock::now() + net_deadlines().grpc_call);
     // Named, not a temporary of the co_await: g++ 12 destroys such temporaries twice.
     auto initiate = [state, start](auto handler) {
         auto resume = resumer(std::move(handler));
@@ -143,8 +149,13 @@ public:
     // The request, which gRPC reads while the call starts.
     std::shared_ptr<const void> request;
 
-    static std::shared_ptr<ForwardingCall> create(const asio::any_io_executor& ex, Convert convert) {
+    // `idle_limit`: how long the stream may wait for the server's next message; none for a stream that is
+    // quiet by nature.
+    static std::shared_ptr<ForwardingCall> create(const asio::any_io_executor& ex, Convert convert,
+                                                  std::optional<std::chrono::milliseconds> idle_limit) {
         auto call = std::shared_ptr<ForwardingCall>(new ForwardingCall(ex, std::move(convert)));
+        call->m_idle_limit = idle_limit;
+        call->m_header_limit = net_deadlines().grpc_call;
         call->m_self = call;
         call->m_self_weak = call;
         auto [stream, sender] = Stream<Item>::make(ex);
@@ -156,8 +167,10 @@ public:
     // After a method has bound the reactor: the first read is asked for with the call.
     void start() {
         this->AddHold();
-        this->StartRead(&m_message);
+        read_next();
         this->StartCall();
+        auto watch = m_watch;
+        asio::co_spawn(watch->strand, watchdog(m_self_weak, watch), asio::detached);
     }
 
     // Waits for the response headers and hands out the stream. A call that ends at once with an error
@@ -173,6 +186,9 @@ public:
         if (at_once) {
             co_await wait([this] { return m_done; });
             std::lock_guard lock(m_mutex);
+            if (m_headers_timed_out)
+                throw GrpcError(static_cast<int>(grpc::StatusCode::DEADLINE_EXCEEDED),
+                                "status: DeadlineExceeded, message: \"Deadline Exceeded\"");
             if (!m_status.ok())
                 throw call_error(m_status, channel);
         }
@@ -180,13 +196,18 @@ public:
     }
 
     void OnReadInitialMetadataDone(bool ok) override {
-        std::lock_guard lock(m_mutex);
-        m_headers = true;
-        m_headers_ok = ok;
-        wake();
+        {
+            std::lock_guard lock(m_mutex);
+            m_headers = true;
+            m_headers_ok = ok;
+            wake();
+        }
+        poke_watchdog();
     }
 
     void OnReadDone(bool ok) override {
+        m_awaiting_server = false;
+        m_last_progress = now_ticks();
         if (!ok) {
             end();
             return;
@@ -202,7 +223,7 @@ public:
         }
         switch (m_sender->try_send(*item)) {
         case StreamSender<Item>::TryResult::sent:
-            this->StartRead(&m_message);
+            read_next();
             return;
         case StreamSender<Item>::TryResult::closed:
             cancel_and_end();
@@ -226,7 +247,7 @@ public:
 
 private:
     ForwardingCall(const asio::any_io_executor& ex, Convert convert)
-        : m_executor(ex), m_convert(std::move(convert)) {}
+        : m_executor(ex), m_convert(std::move(convert)), m_watch(std::make_shared<Watch>(ex)) {}
 
     static asio::awaitable<void> wait_for_room(std::shared_ptr<ForwardingCall> call, Item item) {
         if (!call)
@@ -234,9 +255,81 @@ private:
         auto send = call->m_sender->send(std::move(item));
         const bool queued = co_await std::move(send);
         if (queued)
-            call->StartRead(&call->m_message);
+            call->read_next();
         else
             call->cancel_and_end();
+    }
+
+    // The watch over the server's silence: the timer and the strand it runs on, shared with the watchdog
+    // coroutine so that they outlive the call if need be.
+    struct Watch {
+        explicit Watch(const asio::any_io_executor& ex) : strand(asio::make_strand(ex)), timer(strand) {}
+        asio::strand<asio::any_io_executor> strand;
+        asio::steady_timer timer;
+    };
+
+    static std::int64_t now_ticks() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
+
+    void read_next() {
+        m_last_progress = now_ticks();
+        m_awaiting_server = true;
+        this->StartRead(&m_message);
+    }
+
+    // Wakes the watchdog to look again (headers came, or the call ended).
+    void poke_watchdog() {
+        auto watch = m_watch;
+        asio::post(watch->strand, [watch] { watch->timer.cancel(); });
+    }
+
+    // Cancels the call when the response headers do not come within their limit, or, with an idle limit,
+    // when the server sends nothing for that long while a message is awaited. Ends with the call.
+    static asio::awaitable<void> watchdog(std::weak_ptr<ForwardingCall> weak, std::shared_ptr<Watch> watch) {
+        using clock = std::chrono::steady_clock;
+        const auto started = clock::now();
+        for (;;) {
+            clock::time_point wake;
+            {
+                auto call = weak.lock();
+                if (!call)
+                    co_return;
+                bool headers = false;
+                {
+                    std::lock_guard lock(call->m_mutex);
+                    if (call->m_ended || call->m_done)
+                        co_return;
+                    headers = call->m_headers;
+                }
+                if (!headers) {
+                    if (clock::now() - started >= call->m_header_limit) {
+                        {
+                            std::lock_guard lock(call->m_mutex);
+                            call->m_headers_timed_out = true;
+                        }
+                        call->context.TryCancel();
+                        co_return;
+                    }
+                    wake = started + call->m_header_limit;
+                } else if (!call->m_idle_limit) {
+                    co_return;
+                } else {
+                    const auto last = clock::time_point(clock::duration(call->m_last_progress.load()));
+                    const bool awaiting = call->m_awaiting_server.load();
+                    if (awaiting && clock::now() - last >= *call->m_idle_limit) {
+                        log::emit(log::Level::warn, kLogTarget,
+                                  deadline_text("waiting for the server's next message", *call->m_idle_limit) +
+                                      ": the stream ends here");
+                        call->cancel_and_end();
+                        co_return;
+                    }
+                    // While the consumer is slow nothing is awaited of the server; look again later.
+                    wake = (awaiting ? last : clock::now()) + *call->m_idle_limit;
+                }
+            }
+            watch->timer.expires_at(wake);
+            boost::system::error_code ignored;
+            co_await watch->timer.async_wait(asio::redirect_error(asio::use_awaitable, ignored));
+        }
     }
 
     void cancel_and_end() {
@@ -255,6 +348,7 @@ private:
             sender.emplace(std::move(*m_sender));
             m_sender.reset();
         }
+        poke_watchdog();
         asio::co_spawn(
             m_executor, [](StreamSender<Item> out) -> asio::awaitable<void> { co_await out.finish(); }(std::move(*sender)),
             asio::detached);
@@ -303,6 +397,12 @@ private:
     bool m_ended = false;
     std::atomic<bool> m_any{false};
     grpc::Status m_status;
+    std::shared_ptr<Watch> m_watch;
+    std::chrono::milliseconds m_header_limit{0};
+    std::optional<std::chrono::milliseconds> m_idle_limit;
+    bool m_headers_timed_out = false;
+    std::atomic<bool> m_awaiting_server{false};
+    std::atomic<std::int64_t> m_last_progress{0};
 };
 
 // The wire-type check walks the message by reflection, which costs more than reading it; a block whose
@@ -509,10 +609,13 @@ asio::awaitable<CompactBlockStream> CompactTxStreamerClient::block_range(Network
     log::emit(log::Level::debug, kLogTarget,
               "Fetching block range from " + std::to_string(start) + " to " + std::to_string(end));
     auto ex = co_await asio::this_coro::executor;
-    auto call = ForwardingCall<rpc::CompactBlock, CompactBlock>::create(ex, [](rpc::CompactBlock& block) {
-        check_block(block);
-        return std::move(block);
-    });
+    auto call = ForwardingCall<rpc::CompactBlock, CompactBlock>::create(
+        ex,
+        [](rpc::CompactBlock& block) {
+            check_block(block);
+            return std::move(block);
+        },
+        net_deadlines().grpc_stream_idle);
     auto request = std::make_shared<rpc::BlockRange>(block_range_of(start, end));
     call->request = request;
     m_impl->stub->async()->GetBlockRange(&call->context, request.get(), call.get());
@@ -559,7 +662,8 @@ asio::awaitable<std::string> CompactTxStreamerClient::post_transaction(std::uint
 asio::awaitable<TransactionStream> CompactTxStreamerClient::taddress_txs(Network network, std::string address,
                                                                          std::uint32_t start, std::uint32_t end) {
     auto ex = co_await asio::this_coro::executor;
-    auto call = ForwardingCall<rpc::RawTransaction, TransactionItem>::create(ex, transaction_item(network, true));
+    auto call = ForwardingCall<rpc::RawTransaction, TransactionItem>::create(ex, transaction_item(network, true),
+                                                                             net_deadlines().grpc_stream_idle);
     auto request = std::make_shared<rpc::TransparentAddressBlockFilter>();
     request->set_address(address);
     *request->mutable_range() = block_range_of(start, end);
@@ -572,7 +676,8 @@ asio::awaitable<TransactionStream> CompactTxStreamerClient::taddress_txs(Network
 
 asio::awaitable<TransactionStream> CompactTxStreamerClient::mempool_stream(Network network) {
     auto ex = co_await asio::this_coro::executor;
-    auto call = ForwardingCall<rpc::RawTransaction, TransactionItem>::create(ex, transaction_item(network, false));
+    auto call = ForwardingCall<rpc::RawTransaction, TransactionItem>::create(ex, transaction_item(network, false),
+                                                                             std::nullopt);
     auto request = std::make_shared<rpc::Empty>();
     call->request = request;
     m_impl->stub->async()->GetMempoolStream(&call->context, request.get(), call.get());
@@ -595,8 +700,13 @@ asio::awaitable<TreeStates> CompactTxStreamerClient::tree_state(std::uint32_t he
         throw bridge::EngineError("Failed to decode orchard tree hex");
     trees.sapling = std::move(*sapling);
     trees.orchard = std::move(*orchard);
-    // A server whose Ironwood text is unreadable is taken as one without that pool.
-    trees.ironwood = decode_hex(state.ironwood_tree()).value_or(std::vector<std::uint8_t>{});
+    // A server without the Ironwood pool sends no text, which is the empty tree. A text that does not
+    // decode is a broken answer, not an empty tree: taking it as one would build the wallet's Ironwood
+    // witnesses on a tree that is not the chain's.
+    auto ironwood = decode_hex(state.ironwood_tree());
+    if (!ironwood)
+        throw bridge::EngineError("Failed to decode ironwood tree hex");
+    trees.ironwood = std::move(*ironwood);
     co_return trees;
 }
 

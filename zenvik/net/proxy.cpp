@@ -1,5 +1,7 @@
 #include "net/proxy.h"
 
+#include "net/deadline.h"
+
 // g++ 12 pairs the coroutine frames' own operator delete with the global new after inlining and warns;
 // Asio allocates and frees them with the same pair.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
@@ -299,21 +301,39 @@ asio::awaitable<tcp::socket> http_connect(std::string proxy_host, std::uint16_t 
     if (ec)
         throw ConnectError("CONNECT request: " + ec.message());
 
+    // The answer is looked at before it is taken from the socket, and only its head is taken: bytes the
+    // proxy sends after the head already belong to the tunnel and stay in the socket for its reader.
     std::string buffer;
     std::array<char, 256> chunk;
+    socket.non_blocking(true);
     for (;;) {
-        const std::size_t n =
-            co_await socket.async_read_some(asio::buffer(chunk), asio::redirect_error(asio::use_awaitable, ec));
+        co_await socket.async_wait(tcp::socket::wait_read, asio::redirect_error(asio::use_awaitable, ec));
+        if (ec)
+            throw ConnectError("CONNECT response: " + ec.message());
+        const std::size_t n = socket.receive(asio::buffer(chunk), tcp::socket::message_peek, ec);
+        if (ec == asio::error::would_block || ec == asio::error::try_again)
+            continue;
         if (n == 0 && (ec == asio::error::eof || !ec))
             throw ConnectError("proxy closed connection during CONNECT");
-        if (ec && n == 0)
+        if (ec)
             throw ConnectError("CONNECT response: " + ec.message());
+        // The terminator may straddle two reads.
+        const std::size_t from = buffer.size() >= 3 ? buffer.size() - 3 : 0;
+        const std::size_t before = buffer.size();
         buffer.append(chunk.data(), n);
-        if (buffer.find("\r\n\r\n") != std::string::npos)
+        const std::size_t end = buffer.find("\r\n\r\n", from);
+        const std::size_t take = end == std::string::npos ? n : end + 4 - before;
+        buffer.resize(before + take);
+        // What was peeked is in the socket: taking it does not wait.
+        const std::size_t taken = asio::read(socket, asio::buffer(chunk.data(), take), ec);
+        if (ec || taken != take)
+            throw ConnectError("CONNECT response: " + (ec ? ec.message() : std::string("short read")));
+        if (end != std::string::npos)
             break;
         if (buffer.size() > max_connect_head)
             throw ConnectError("CONNECT response headers too large");
     }
+    socket.non_blocking(false);
     const std::string text = utf8_lossy(buffer);
     std::string line = text.substr(0, text.find('\n'));
     if (!line.empty() && line.back() == '\r')
@@ -340,14 +360,12 @@ asio::awaitable<tcp::socket> http_connect(std::string proxy_host, std::uint16_t 
     }
     if (!readable || status < 200 || status > 299)
         throw ConnectError("proxy CONNECT failed: " + line);
-    // Whatever the proxy sent after the head belongs to nobody: it is dropped.
     co_return socket;
 }
 
 namespace {
 
-// The arguments live in the coroutine's own frame, so the connector may go before the stream is open.
-asio::awaitable<tcp::socket> connect_through(std::string proxy_url, std::string host, std::uint16_t port) {
+asio::awaitable<tcp::socket> open_through(std::string proxy_url, std::string host, std::uint16_t port) {
     const ProxyUrl proxy = parse_proxy_url(proxy_url);
     if (proxy.scheme == "socks5h") {
         tcp::socket socket = co_await connect_tcp(proxy.host, proxy.port);
@@ -370,6 +388,19 @@ asio::awaitable<tcp::socket> connect_through(std::string proxy_url, std::string 
     if (proxy.scheme == "http" || proxy.scheme == "https")
         co_return co_await http_connect(proxy.host, proxy.port, host, port);
     throw ConnectError("unsupported proxy scheme: " + proxy.scheme);
+}
+
+// The arguments live in the coroutine's own frame, so the connector may go before the stream is open. A
+// proxy that accepts and then says nothing fails the connection after the handshake limit.
+asio::awaitable<tcp::socket> connect_through(std::string proxy_url, std::string host, std::uint16_t port) {
+    const auto limit = net_deadlines().proxy_handshake;
+    const std::string what = "opening " + endpoint_text(host, port) + " through the proxy";
+    auto open = open_through(std::move(proxy_url), std::move(host), port);
+    try {
+        co_return co_await within(std::move(open), limit, what);
+    } catch (const DeadlineError& e) {
+        throw ConnectError(e.what());
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "net/zebra_client.h"
 
 #include "bridge/error_chain.h"
+#include "net/deadline.h"
 #include "net/https_client.h"
 #include "net/tor.h"
 
@@ -108,9 +109,12 @@ nlohmann::json parse_json(std::string_view body) {
     }
 }
 
+// The request, and the answer read a part at a time: a node that stays silent for `limit` fails the
+// exchange, one that keeps sending may take as long as it needs.
 template <class Stream>
 asio::awaitable<http::response<http::string_body>> post_over(Stream& stream, const NodeUrl& url,
-                                                            const std::string& body, std::size_t max_bytes) {
+                                                            const std::string& body, std::size_t max_bytes,
+                                                            std::chrono::milliseconds limit) {
     http::request<http::string_body> request(http::verb::post, url.path + url.query, 11);
     const bool v6 = url.host.find(':') != std::string::npos;
     std::string host_header = v6 ? "[" + url.host + "]" : url.host;
@@ -122,19 +126,33 @@ asio::awaitable<http::response<http::string_body>> post_over(Stream& stream, con
     request.set(http::field::connection, "close");
     request.body() = body;
     request.prepare_payload();
-    co_await http::async_write(stream, request, asio::use_awaitable);
+    auto write = http::async_write(stream, request, asio::use_awaitable);
+    co_await within(std::move(write), limit, "sending the request to " + url.host);
 
     beast::flat_buffer buffer;
     http::response_parser<http::string_body> parser;
     parser.header_limit(64 * 1024);
     parser.body_limit(max_bytes);
-    boost::system::error_code ec;
-    co_await http::async_read(stream, buffer, parser, asio::redirect_error(asio::use_awaitable, ec));
-    if (ec == http::error::body_limit)
-        throw EngineError("Response too large");
-    if (ec)
-        throw boost::system::system_error(ec);
+    while (!parser.is_done()) {
+        boost::system::error_code ec;
+        auto read = http::async_read_some(stream, buffer, parser, asio::redirect_error(asio::use_awaitable, ec));
+        co_await within(std::move(read), limit, "waiting for the answer of " + url.host);
+        if (ec == http::error::body_limit)
+            throw EngineError("Response too large");
+        if (ec)
+            throw boost::system::system_error(ec);
+    }
     co_return parser.release();
+}
+
+// A TCP connection to the node, each of its addresses tried in turn.
+asio::awaitable<tcp::socket> connect_node(std::string host, std::uint16_t port) {
+    auto executor = co_await asio::this_coro::executor;
+    tcp::socket socket(executor);
+    tcp::resolver resolver(executor);
+    const auto addresses = co_await resolver.async_resolve(host, std::to_string(port), asio::use_awaitable);
+    co_await asio::async_connect(socket, addresses, asio::use_awaitable);
+    co_return socket;
 }
 
 } // namespace
@@ -286,43 +304,50 @@ asio::awaitable<nlohmann::json> ZebraClient::post_tor(const TorLock& held, const
 }
 
 asio::awaitable<nlohmann::json> ZebraClient::exchange_over(tcp::socket stream, const nlohmann::json& request) const {
+    // The request target keeps the URL's query, as the direct route's does.
+    const std::string target = m_url.path + m_url.query;
     if (!m_url.use_tls) {
         AsyncRW plain(std::move(stream));
-        co_return co_await raw_exchange(plain, m_url.host, m_url.path, request);
+        co_return co_await raw_exchange(plain, m_url.host, target, request);
     }
     auto secure = std::make_unique<AsyncRW::Secure>(std::move(stream), *m_tls);
     verify_host(secure->native_handle(), m_url.host);
     boost::system::error_code ec;
-    co_await secure->async_handshake(asio::ssl::stream_base::client, asio::redirect_error(asio::use_awaitable, ec));
+    auto handshake =
+        secure->async_handshake(asio::ssl::stream_base::client, asio::redirect_error(asio::use_awaitable, ec));
+    co_await within(std::move(handshake), net_deadlines().node_exchange, "the TLS handshake with " + m_url.host);
     if (ec)
         throw ChainedError("TLS handshake failed over Tor stream", std::vector<std::string>{ec.message()});
     AsyncRW wrapped(std::move(secure));
-    co_return co_await raw_exchange(wrapped, m_url.host, m_url.path, request);
+    co_return co_await raw_exchange(wrapped, m_url.host, target, request);
 }
 
 asio::awaitable<nlohmann::json> ZebraClient::post_direct(const nlohmann::json& request) const {
     const std::string body = request.dump();
     const std::string failed = "error sending request for url (" + m_url.text + ")";
+    const auto limit = net_deadlines().node_exchange;
     http::response<http::string_body> response;
     try {
         auto executor = co_await asio::this_coro::executor;
         tcp::socket socket(executor);
         if (m_proxy) {
+            // The proxy's connector keeps its own limit.
             auto open = (*m_proxy)(m_url.host, m_url.port);
             socket = co_await std::move(open);
         } else {
-            tcp::resolver resolver(executor);
-            const std::string service = std::to_string(m_url.port);
-            const auto addresses = co_await resolver.async_resolve(m_url.host, service, asio::use_awaitable);
-            co_await asio::async_connect(socket, addresses, asio::use_awaitable);
+            auto reach = connect_node(m_url.host, m_url.port);
+            socket = co_await within(std::move(reach), limit, "connecting to " + m_url.host);
         }
         if (m_url.use_tls) {
             asio::ssl::stream<tcp::socket> secure(std::move(socket), *m_tls);
             verify_host(secure.native_handle(), m_url.host);
-            co_await secure.async_handshake(asio::ssl::stream_base::client, asio::use_awaitable);
-            response = co_await post_over(secure, m_url, body, m_max_answer_bytes);
+            auto handshake = secure.async_handshake(asio::ssl::stream_base::client, asio::use_awaitable);
+            co_await within(std::move(handshake), limit, "the TLS handshake with " + m_url.host);
+            auto post = post_over(secure, m_url, body, m_max_answer_bytes, limit);
+            response = co_await std::move(post);
         } else {
-            response = co_await post_over(socket, m_url, body, m_max_answer_bytes);
+            auto post = post_over(socket, m_url, body, m_max_answer_bytes, limit);
+            response = co_await std::move(post);
         }
     } catch (const boost::system::system_error& e) {
         throw ChainedError(failed, std::vector<std::string>{e.code().message()});
@@ -445,12 +470,14 @@ asio::awaitable<TreeStates> ZebraClient::tree_state(std::uint32_t height) {
     TreeStates states;
     states.sapling = from_hex(sapling->get<std::string>());
     states.orchard = from_hex(orchard->get<std::string>());
-    // A node without the Ironwood pool, or one whose text does not decode, stands for an empty tree.
+    // A node without the Ironwood pool gives no text, which is the empty tree. A text that does not decode
+    // is a broken answer, not an empty tree: the wallet's Ironwood witnesses would be built on a tree
+    // that is not the chain's.
     if (const nlohmann::json* ironwood = final_state("ironwood")) {
         try {
             states.ironwood = from_hex(ironwood->get<std::string>());
-        } catch (const EngineError&) {
-            states.ironwood.clear();
+        } catch (const EngineError& e) {
+            throw EngineError(std::string("Failed to decode ironwood tree hex: ") + e.what());
         }
     }
     co_return states;

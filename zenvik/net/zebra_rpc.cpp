@@ -1,6 +1,7 @@
 #include "net/zebra_rpc.h"
 
 #include "bridge/dispatch.h"
+#include "net/deadline.h"
 #include "net/http_head.h"
 
 #include <boost/asio/read.hpp>
@@ -328,12 +329,16 @@ std::string raw_request(std::string_view host, std::string_view path, const nloh
 asio::awaitable<nlohmann::json> raw_exchange(AsyncRW& stream, std::string_view host, std::string_view path,
                                              const nlohmann::json& request, std::size_t max_bytes) {
     std::string answer;
+    // A node that stays silent fails the exchange; one that keeps sending may take as long as it needs.
+    const auto limit = net_deadlines().node_exchange;
     try {
         const std::string bytes = raw_request(host, path, request);
-        co_await stream.write_all(bytes);
+        auto write = stream.write_all(bytes);
+        co_await within(std::move(write), limit, "sending the request to " + std::string(host));
         std::vector<char> chunk(64 * 1024);
         for (;;) {
-            const std::size_t n = co_await stream.read_some(chunk);
+            auto read = stream.read_some(chunk);
+            const std::size_t n = co_await within(std::move(read), limit, "waiting for the answer of " + std::string(host));
             if (n == 0)
                 break;
             // Past the limit is refused before it is kept: a server cannot make us hold more than that.

@@ -286,4 +286,31 @@ int EchoServer::connections() const {
     return m_impl->loop.connections.load();
 }
 
+struct SilentServer::Impl {
+    Loop loop;
+    // Reads and drops whatever comes and never writes a byte, until the client goes.
+    static asio::awaitable<void> serve(tcp::socket socket) {
+        std::vector<char> buffer(16384);
+        for (;;) {
+            boost::system::error_code ec;
+            co_await socket.async_read_some(asio::buffer(buffer), asio::redirect_error(asio::use_awaitable, ec));
+            if (ec)
+                co_return;
+        }
+    }
+};
+
+SilentServer::SilentServer() : m_impl(std::make_shared<Impl>()) {
+    m_impl->loop.start([](tcp::socket s) { return Impl::serve(std::move(s)); });
+}
+SilentServer::~SilentServer() {
+    m_impl->loop.stop();
+}
+std::uint16_t SilentServer::port() const {
+    return m_impl->loop.port();
+}
+int SilentServer::connections() const {
+    return m_impl->loop.connections.load();
+}
+
 } // namespace zenvik::test

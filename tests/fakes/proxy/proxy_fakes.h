@@ -1,7 +1,8 @@
 #pragma once
 // Loopback proxies for the engine's tests, on Asio: a SOCKS5 server and an HTTP CONNECT server that keep
 // what each client asked for and, when told to, tunnel every accepted request to one loopback port
-// (whatever target was named, so no test ever reaches another host); and a TCP echo server to tunnel to.
+// (whatever target was named, so no test ever reaches another host); a TCP echo server to tunnel to; and a
+// server that accepts and stays silent.
 
 #include <cstdint>
 #include <memory>
@@ -73,6 +74,22 @@ public:
     ~EchoServer();
     EchoServer(const EchoServer&) = delete;
     EchoServer& operator=(const EchoServer&) = delete;
+    std::uint16_t port() const;
+    int connections() const;
+
+private:
+    struct Impl;
+    std::shared_ptr<Impl> m_impl;
+};
+
+// Accepts every connection on 127.0.0.1, reads what comes and never answers: the server or proxy that
+// hangs a client without a time limit.
+class SilentServer {
+public:
+    SilentServer();
+    ~SilentServer();
+    SilentServer(const SilentServer&) = delete;
+    SilentServer& operator=(const SilentServer&) = delete;
     std::uint16_t port() const;
     int connections() const;
 

@@ -6,6 +6,8 @@
 #include "init/log.h"
 #include "lwd/messages.h"
 
+#include "short_deadlines.h"
+
 #include <boost/asio/io_context.hpp>
 #include <grpcpp/grpcpp.h>
 #include <gtest/gtest.h>
@@ -37,6 +39,11 @@ struct Script {
     std::uint64_t odd_height = 0;
     std::vector<std::pair<int, int>> odd_fields;
     grpc::Status first_status = grpc::Status::OK;
+    // The tip call holds its answer, and the range call stops writing after `hold_after` blocks, until
+    // released or until the client gives up.
+    bool hold_tip = false;
+    int hold_after = -1;
+    bool released = false;
     rpc::TreeState tree;
     rpc::SendResponse send;
     std::vector<rpc::RawTransaction> raws;
@@ -48,6 +55,16 @@ struct Script {
     int written = 0;
     bool range_over = false;
     bool write_failed = false;
+    bool gave_up = false;
+
+    // Waits until released or the client cancels the call (its deadline, or the stream's idle limit).
+    void hold(grpc::ServerContext* context) {
+        std::unique_lock lock(mutex);
+        while (!released && !context->IsCancelled())
+            changed.wait_for(lock, std::chrono::milliseconds(20));
+        gave_up = context->IsCancelled();
+        changed.notify_all();
+    }
 };
 
 rpc::CompactBlock block_at(std::uint64_t height, std::size_t padding) {
@@ -63,7 +80,14 @@ class ScriptedStreamer final : public rpc::CompactTxStreamer::Service {
 public:
     explicit ScriptedStreamer(Script& s) : m(s) {}
 
-    grpc::Status GetLatestBlock(grpc::ServerContext*, const rpc::ChainSpec*, rpc::BlockId* out) override {
+    grpc::Status GetLatestBlock(grpc::ServerContext* context, const rpc::ChainSpec*, rpc::BlockId* out) override {
+        bool hold = false;
+        {
+            std::lock_guard lock(m.mutex);
+            hold = m.hold_tip;
+        }
+        if (hold)
+            m.hold(context);
         std::lock_guard lock(m.mutex);
         if (!m.first_status.ok())
             return m.first_status;
@@ -74,9 +98,9 @@ public:
         *out = block_at(id->height(), 0);
         return grpc::Status::OK;
     }
-    grpc::Status GetBlockRange(grpc::ServerContext*, const rpc::BlockRange* range,
+    grpc::Status GetBlockRange(grpc::ServerContext* context, const rpc::BlockRange* range,
                                grpc::ServerWriter<rpc::CompactBlock>* writer) override {
-        int count = 0, cut = 0;
+        int count = 0, cut = 0, hold_after = -1;
         std::size_t padding = 0;
         std::uint64_t odd_height = 0;
         std::vector<std::pair<int, int>> odd_fields;
@@ -87,12 +111,17 @@ public:
                 return m.first_status;
             count = m.range_blocks;
             cut = m.cut_after;
+            hold_after = m.hold_after;
             padding = m.block_padding;
             odd_height = m.odd_height;
             odd_fields = m.odd_fields;
         }
         grpc::Status result = grpc::Status::OK;
         for (int i = 0; i < count; ++i) {
+            if (i == hold_after) {
+                m.hold(context);
+                break;
+            }
             if (i == cut) {
                 result = grpc::Status(grpc::StatusCode::INTERNAL, "lost the chain");
                 break;
@@ -318,6 +347,42 @@ TEST(LwdClient, AServerThatIsGoneIsNotReady) {
     EXPECT_NE(text.find("Service was not ready: "), std::string::npos) << text;
 }
 
+// A server that takes a call and never answers it: a unary call fails at its deadline, a stream that
+// never starts fails at the same limit, and one that goes quiet ends after its idle limit with the blocks
+// it had sent. The server sees each call given up.
+TEST(LwdClient, AServerThatStaysSilentFailsTheCallOrEndsTheStreamAtItsLimit) {
+    const zenvik::test::ShortDeadlines limits;
+    Fixture f;
+    auto client = f.client();
+    const std::string deadline = "status: DeadlineExceeded, message: \"Deadline Exceeded\"";
+    {
+        std::lock_guard lock(f.script.mutex);
+        f.script.hold_tip = true;
+    }
+    EXPECT_EQ(failure_of(f, client->latest_height()), deadline);
+    EXPECT_TRUE(f.wait_for([&] { return f.script.gave_up; }));
+
+    for (const int sent : {0, 2}) {
+        SCOPED_TRACE(sent);
+        {
+            std::lock_guard lock(f.script.mutex);
+            f.script.range_blocks = 5;
+            f.script.hold_after = sent;
+            f.script.gave_up = false;
+            f.script.range_over = false;
+        }
+        if (sent == 0) {
+            EXPECT_EQ(failure_of(f, client->block_range(kRegtest, 100, 104)), deadline);
+        } else {
+            auto stream = f.run(client->block_range(kRegtest, 100, 104));
+            auto blocks = f.run(drain(std::move(stream)));
+            ASSERT_EQ(blocks.size(), 2u);
+            EXPECT_EQ(blocks[1].height(), 101u);
+        }
+        EXPECT_TRUE(f.wait_for([&] { return f.script.gave_up && f.script.range_over; }));
+    }
+}
+
 TEST(LwdClient, TreeStatesFollowTheHexRules) {
     struct Case {
         std::string sapling, orchard, ironwood;
@@ -327,8 +392,10 @@ TEST(LwdClient, TreeStatesFollowTheHexRules) {
     const std::vector<Case> cases = {
         {"", "", "", "", {}, {}, {}},
         {"00ff", "0A0b", "c0DE", "", {0x00, 0xff}, {0x0a, 0x0b}, {0xc0, 0xde}},
-        {"01", "02", "abc", "", {0x01}, {0x02}, {}},
-        {"01", "02", "zz", "", {0x01}, {0x02}, {}},
+        {"01", "02", "", "", {0x01}, {0x02}, {}},
+        // A broken Ironwood text is a broken answer, not an empty tree.
+        {"01", "02", "abc", "Failed to decode ironwood tree hex", {}, {}, {}},
+        {"01", "02", "zz", "Failed to decode ironwood tree hex", {}, {}, {}},
         {"0", "02", "03", "Failed to decode sapling tree hex", {}, {}, {}},
         {"0g", "02", "03", "Failed to decode sapling tree hex", {}, {}, {}},
         {"01", "x2", "03", "Failed to decode orchard tree hex", {}, {}, {}},

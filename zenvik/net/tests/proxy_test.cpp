@@ -2,6 +2,7 @@
 #include "net/proxy.h"
 
 #include "proxy_fakes.h"
+#include "short_deadlines.h"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/connect.hpp>
@@ -25,6 +26,7 @@ using test::ConnectScript;
 using test::EchoServer;
 using test::FakeConnectProxy;
 using test::FakeSocksProxy;
+using test::SilentServer;
 
 // Opens a stream with the connector on a fresh io_context; the error text when it fails.
 struct Opened {
@@ -243,6 +245,50 @@ TEST(ProxyConnector, ConnectAnswersAreJudgedByTheirFirstLine) {
             EXPECT_EQ(opened.echoed, "ping");
         }
     }
+}
+
+TEST(ProxyConnector, BytesTheProxySendsAfterTheConnectHeadBelongToTheTunnel) {
+    // A server that speaks first may reach the proxy's answer in the same packet as the head: those bytes
+    // are the stream's first ones. The padded head puts the end of the head past the first 256-byte read.
+    const std::string padding = "X-Padding: " + std::string(300, 'p') + "\r\n";
+    for (const std::string& head : {std::string("HTTP/1.1 200 OK\r\n\r\n"), "HTTP/1.1 200 OK\r\n" + padding + "\r\n"}) {
+        SCOPED_TRACE(head.size());
+        EchoServer echo;
+        FakeConnectProxy connect;
+        connect.forward_to(echo.port());
+        connect.script(ConnectScript{head + "early bytes", false});
+        asio::io_context io;
+        auto future = asio::co_spawn(
+            io,
+            [&]() -> asio::awaitable<std::string> {
+                tcp::socket socket = co_await proxy_connector(proxy("http", connect.port()))("zec.example.org", 443);
+                std::string early(11, '\0');
+                co_await asio::async_read(socket, asio::buffer(early), asio::use_awaitable);
+                const std::string payload = "ping";
+                co_await asio::async_write(socket, asio::buffer(payload), asio::use_awaitable);
+                std::string back(payload.size(), '\0');
+                co_await asio::async_read(socket, asio::buffer(back), asio::use_awaitable);
+                co_return early + "|" + back;
+            },
+            asio::use_future);
+        io.run();
+        EXPECT_EQ(future.get(), "early bytes|ping");
+    }
+}
+
+TEST(ProxyConnector, AProxyThatAcceptsAndStaysSilentFailsWithinTheHandshakeLimit) {
+    const test::ShortDeadlines limits;
+    SilentServer silent;
+    // socks5 resolves the server here first; an address literal resolves without the network.
+    const std::pair<const char*, const char*> cases[] = {
+        {"socks5h", "zec.example.org"}, {"socks5", "127.0.0.1"}, {"http", "zec.example.org"}};
+    for (const auto& [scheme, host] : cases) {
+        SCOPED_TRACE(scheme);
+        const Opened opened = open_and_echo(proxy_connector(proxy(scheme, silent.port())), host, 443);
+        ASSERT_TRUE(opened.error);
+        EXPECT_EQ(*opened.error, "opening " + std::string(host) + ":443 through the proxy took longer than 300 ms");
+    }
+    EXPECT_EQ(silent.connections(), 3);
 }
 
 // A plain TCP connector, for the relay's own behaviour.

@@ -5,6 +5,8 @@
 #include "net/zebra_client.h"
 
 #include "engine_https_server.h"
+#include "proxy_fakes.h"
+#include "short_deadlines.h"
 
 #include "zcash_protocol/block_header.h"
 
@@ -274,10 +276,8 @@ TEST(ZebraClient, TreeStatesFollowTheNodesTextsWithIronwoodOptional) {
 
     answer = {{"sapling", pool("")}, {"orchard", pool("")}};
     EXPECT_TRUE(states().ironwood.empty());
-    for (const char* odd : {"abc", "zz", ""}) {
-        answer = {{"sapling", pool("00")}, {"orchard", pool("00")}, {"ironwood", pool(odd)}};
-        EXPECT_TRUE(states().ironwood.empty()) << odd;
-    }
+    answer = {{"sapling", pool("00")}, {"orchard", pool("00")}, {"ironwood", pool("")}};
+    EXPECT_TRUE(states().ironwood.empty());
     answer = {{"sapling", pool("00")}, {"orchard", pool("00")}, {"ironwood", {{"commitments", {{"finalState", 5}}}}}};
     EXPECT_TRUE(states().ironwood.empty());
 
@@ -289,6 +289,11 @@ TEST(ZebraClient, TreeStatesFollowTheNodesTextsWithIronwoodOptional) {
          "Invalid response from node: No sapling commitments final state field"},
         {json{{"sapling", pool("00")}}, "Invalid response from node: No orchard commitments final state field"},
         {json("text"), "Invalid response from node: No sapling commitments final state field"},
+        // A broken Ironwood text is a broken answer, not an empty tree.
+        {json{{"sapling", pool("00")}, {"orchard", pool("00")}, {"ironwood", pool("abc")}},
+         "Failed to decode ironwood tree hex: Odd number of digits"},
+        {json{{"sapling", pool("00")}, {"orchard", pool("00")}, {"ironwood", pool("zz")}},
+         "Failed to decode ironwood tree hex: Invalid character 'z' at position 0"},
     };
     for (const auto& [value, expected] : failing) {
         answer = value;
@@ -609,6 +614,45 @@ TEST(ZebraTorRoute, RunsTlsInsideTheStreamAndNamesAHandshakeThatFails) {
     plain.result("getblockcount", 10);
     const ZebraClient over_http(plain.url(), "");
     EXPECT_EQ(take_result(over_stream(over_http, plain.server().port(), request)), 10);
+}
+
+TEST(ZebraTorRoute, KeepsTheQueryOfTheNodeUrl) {
+    ScriptedNode node;
+    node.result("getblockcount", 11);
+    const ZebraClient client(node.url() + "?key=abc%20d", "");
+    const json request = make_request("getblockcount", json::array());
+    EXPECT_EQ(take_result(over_stream(client, node.server().port(), request)), 11);
+    const auto received = node.server().received();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].target, "/?key=abc%20d");
+}
+
+// Every route to a node that accepts the connection and then says nothing ends at the exchange's limit,
+// each with the step it was waiting in.
+TEST(ZebraClient, ANodeThatAcceptsAndStaysSilentFailsWithinTheExchangeLimit) {
+    const zenvik::test::ShortDeadlines limits;
+    zenvik::test::SilentServer silent;
+    const std::string port = std::to_string(silent.port());
+    const json request = make_request("getblockcount", json::array());
+    const std::pair<std::string, std::string> direct[] = {
+        {"http://127.0.0.1:" + port, "waiting for the answer of 127.0.0.1 took longer than 300 ms"},
+        {"https://127.0.0.1:" + port, "the TLS handshake with 127.0.0.1 took longer than 300 ms"},
+    };
+    for (const auto& [url, expected] : direct) {
+        SCOPED_TRACE(url);
+        ZebraClient client(url, "");
+        const std::string text = error_of([&] { run<std::uint32_t>([&] { return client.latest_height(); }); });
+        EXPECT_NE(text.find(expected), std::string::npos) << text;
+        // The Tor route once its stream is open.
+        const std::string over = error_of([&] { over_stream(client, silent.port(), request); });
+        EXPECT_NE(over.find(expected), std::string::npos) << over;
+    }
+    // A silent proxy on the way to the node.
+    ZebraClient proxied("http://node.example:8232", "socks5h://127.0.0.1:" + port);
+    const std::string text = error_of([&] { run<std::uint32_t>([&] { return proxied.latest_height(); }); });
+    EXPECT_NE(text.find("opening node.example:8232 through the proxy took longer than 300 ms"), std::string::npos)
+        << text;
+    EXPECT_EQ(silent.connections(), 5);
 }
 
 } // namespace
