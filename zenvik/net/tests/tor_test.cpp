@@ -2,6 +2,7 @@
 #include "net/tor.h"
 
 #include "bridge_harness.h"
+#include "coin/client.h"
 #include "coin/settings.h"
 #include "proxy_fakes.h"
 #include "temp_dir.h"
@@ -223,6 +224,33 @@ TEST(TorConnector, LocalAndPrivateServersAreRefusedBeforeTorIsAsked) {
     EXPECT_TRUE(ec == asio::error::eof || ec == asio::error::connection_reset) << ec.message();
     EXPECT_EQ(relay.last_error().value_or(""), "Tor does not connect to local or private addresses: 127.0.0.1");
     EXPECT_EQ(server.connections(), 0);
+}
+
+// A cold Tor start takes longer than a gRPC channel waits for its first connection: in Tor mode the client
+// waits for Tor itself, so the call fails with Tor's own reason rather than the channel's, and an address
+// Tor refuses never starts it.
+TEST(TorClient, ALightwalletdClientInTorModeWaitsForTorBeforeItsChannelDials) {
+    home();
+    coin::init_datadir(datadir());
+    offline_tor();
+    auto failure_of = [](std::string url) {
+        try {
+            run(coin::connect_over_tor(std::move(url)));
+        } catch (const std::exception& e) {
+            return std::string(e.what());
+        }
+        return std::string("connected");
+    };
+    const std::string refused = failure_of("http://127.0.0.1:9067");
+    EXPECT_NE(refused.find("Tor does not connect to local or private addresses: 127.0.0.1"), std::string::npos)
+        << refused;
+    EXPECT_FALSE(existing_tor_client());
+
+    const std::string cold = failure_of("https://lightwalletd.example:9067");
+    EXPECT_EQ(cold.rfind("transport error: Tor did not bootstrap within 3 s", 0), 0u) << cold;
+    // Nothing of the channel's: it never dialled.
+    EXPECT_EQ(cold.find("status:"), std::string::npos) << cold;
+    EXPECT_FALSE(existing_tor_client());
 }
 
 TEST(TorAddressRules, WhatTorMayBeAskedToReach) {
