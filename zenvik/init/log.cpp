@@ -130,6 +130,16 @@ void set_forwarder(std::function<void(const Record&)> forward) {
     st.forward = std::make_shared<const std::function<void(const Record&)>>(std::move(forward));
 }
 
+bool enabled(std::string_view target, Level level) {
+    std::shared_ptr<const Filter> filter;
+    {
+        State& st = state();
+        std::lock_guard lock(st.mutex);
+        filter = st.filter;
+    }
+    return filter && filter->enabled(target, level);
+}
+
 void emit(Level level, std::string_view target, std::string_view message,
           std::initializer_list<Field> fields) {
     std::shared_ptr<const Filter> filter;

@@ -60,6 +60,9 @@ void set_forwarder(std::function<void(const Record&)> forward);
 
 void emit(Level level, std::string_view target, std::string_view message,
           std::initializer_list<Field> fields = {});
+// Whether an event of that level and target would pass the active filter (never before `install`): for
+// work done only to be logged.
+bool enabled(std::string_view target, Level level);
 
 // The innermost span of this thread while it lives.
 class Span {

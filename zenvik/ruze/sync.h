@@ -21,6 +21,7 @@
 
 #include "net/lwd_server.h"
 #include "ruze/channel.h"
+#include "ruze/shielded.h"
 #include "zcash_trees/legacy.h"
 #include "zcash_trees/network.h"
 
@@ -31,9 +32,6 @@
 #include <set>
 #include <vector>
 
-namespace zenvik::db {
-class Connection;
-}
 namespace zenvik::sync {
 class CancelReceiver;
 }
@@ -43,11 +41,7 @@ namespace zenvik::ruze::sync {
 using zcash_trees::Network;
 using zcash_trees::ruze::legacy::CommitmentTreeFrontier;
 
-// An account of the pass; `use_internal`: its internal (change) scope is scanned too.
-struct SyncAccount {
-    std::uint32_t id = 0;
-    bool use_internal = false;
-};
+using zenvik::ruze::SyncAccount;
 
 // The stall timer's period in production: a stream that delivers no block between two ticks is stalled.
 inline constexpr std::chrono::milliseconds kStallPeriod{60'000};
