@@ -183,6 +183,12 @@ Bytes encode_pczt(const Pczt& p) {
     w.num(p.height);
     w.num<std::uint8_t>(p.is_signed);
     w.bytes(p.tx);
+    w.num<std::uint64_t>(p.transparent_inputs.size());
+    for (const auto& t : p.transparent_inputs) {
+        w.num(t.value);
+        w.bytes(t.script);
+        w.num(t.taddress);
+    }
     w.num<std::uint64_t>(p.sapling_spends.size());
     for (const auto& s : p.sapling_spends) {
         write_note(w, s.note);
@@ -228,6 +234,12 @@ Pczt decode_pczt(std::span<const std::uint8_t> bytes) {
     p.height = r.num<std::uint32_t>();
     p.is_signed = r.flag();
     p.tx = r.bytes();
+    p.transparent_inputs.resize(r.count(20));
+    for (auto& t : p.transparent_inputs) {
+        t.value = r.num<std::uint64_t>();
+        t.script = r.bytes();
+        t.taddress = r.num<std::uint32_t>();
+    }
     p.sapling_spends.resize(r.count(1100));
     for (auto& s : p.sapling_spends) {
         s.note = read_sapling_note(r);

@@ -8,6 +8,8 @@
 //   account u32, height u32 (the chain tip it was planned at), signed u8 (0 or 1)
 //   tx bytes: the transaction in its consensus encoding (v5, or v6 with an Ironwood or issuance bundle);
 //             zero signatures and zero proofs until signed
+//   transparent inputs: list of { value u64, script of the coin spent (bytes), taddress u32 (the row of
+//             the account's transparent address that signs) }
 //   sapling spends: list of { note, scope u8, position u32, path 32 × 32 bytes, alpha 32, rcv 32 }
 //   sapling outputs: list of { note, rcv 32 }
 //   orchard actions, then ironwood actions: list of { spent note, dummy u8, dummy ask 32 (zero for a
@@ -32,6 +34,12 @@ namespace zenvik::pay {
 
 using Bytes = std::vector<std::uint8_t>;
 using Bytes32 = std::array<std::uint8_t, 32>;
+
+struct TransparentInputData {
+    std::uint64_t value = 0;
+    Bytes script;
+    std::uint32_t taddress = 0;
+};
 
 struct SaplingSpendData {
     zcash_protocol::SaplingNote note;
@@ -75,6 +83,7 @@ struct Pczt {
     std::uint32_t height = 0;
     bool is_signed = false;
     Bytes tx;
+    std::vector<TransparentInputData> transparent_inputs;
     std::vector<SaplingSpendData> sapling_spends;
     std::vector<SaplingOutputData> sapling_outputs;
     std::vector<ActionData> orchard, ironwood;

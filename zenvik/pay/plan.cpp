@@ -16,6 +16,7 @@
 #include "zcash_trees/sapling.h"
 
 #include "qvcommon/random.h"
+#include "qvcommon/secp256k1.h"
 
 #include <algorithm>
 #include <optional>
@@ -161,6 +162,20 @@ Target resolve(const zcash_trees::Network& network, const wire::Recipient& r, st
     throw EngineError("No receiver of " + r.address + " is in the pools asked for");
 }
 
+Bytes script_of(const zp::TransparentAddress& a) {
+    Bytes s;
+    if (a.kind == zp::TransparentAddress::Kind::P2pkh) {
+        s = {0x76, 0xa9, 0x14};
+        s.insert(s.end(), a.hash.begin(), a.hash.end());
+        s.insert(s.end(), {0x88, 0xac});
+    } else {
+        s = {0xa9, 0x14};
+        s.insert(s.end(), a.hash.begin(), a.hash.end());
+        s.push_back(0x87);
+    }
+    return s;
+}
+
 struct Candidate {
     std::uint32_t id = 0;
     std::uint8_t pool = 0;
@@ -170,6 +185,15 @@ struct Candidate {
 std::vector<Candidate> candidates(db::Connection& c, std::uint32_t account, std::uint8_t src,
                                   std::uint32_t checkpoint, bool v6) {
     std::vector<Candidate> out;
+    if (src & pool_bit(kTransparent)) {
+        // Coins of the account's derived addresses, keyed by their outpoint.
+        auto s = c.prepare("SELECT n.id_note, n.value FROM notes n LEFT JOIN spends s ON s.id_note = n.id_note "
+                           "WHERE n.account = ?1 AND n.pool = 0 AND s.id_note IS NULL AND NOT n.locked AND "
+                           "n.id_asset IS NULL AND n.taddress IS NOT NULL AND length(n.nullifier) = 36");
+        s.bind(1, account);
+        while (s.step())
+            out.push_back({s.u32(0), kTransparent, static_cast<std::uint64_t>(s.i64(1))});
+    }
     for (const std::uint8_t pool : {kSapling, kOrchard, kIronwood}) {
         if (!(src & pool_bit(pool)) || (pool == kIronwood && !v6))
             continue;
@@ -185,9 +209,12 @@ std::vector<Candidate> candidates(db::Connection& c, std::uint32_t account, std:
     return out;
 }
 
-// Change goes to the most private pool among the notes spent.
+// Change goes to the most private pool among the notes spent: transparent change only when nothing
+// shielded is spent.
 std::uint8_t change_pool(const std::vector<Candidate>& selected) {
-    std::uint8_t best = kSapling;
+    if (selected.empty())
+        return kSapling;
+    std::uint8_t best = kTransparent;
     for (const auto& n : selected)
         best = std::max(best, n.pool);
     return best;
@@ -207,6 +234,7 @@ FeeShape shape_of(const std::vector<Candidate>& selected, const std::vector<Targ
         return n == 0 ? 0 : std::max<std::size_t>(n, 2);
     };
     FeeShape s;
+    s.transparent_inputs = spends[kTransparent];
     s.transparent_outputs = outputs[kTransparent];
     s.sapling_spends = spends[kSapling];
     s.sapling_outputs = outputs[kSapling];
@@ -505,7 +533,15 @@ boost::asio::awaitable<wire::PcztPackage> plan(zcash_trees::Network network, db:
         t.amount = change_value;
         t.change = true;
         t.memo[0] = 0xF6;
-        if (*change == kSapling) {
+        if (*change == kTransparent) {
+            auto s = c.prepare("SELECT address FROM transparent_address_accounts WHERE account = ?1 ORDER BY "
+                               "scope DESC, dindex LIMIT 1");
+            s.bind(1, account);
+            if (!s.step())
+                throw EngineError("The account has no transparent address for its change");
+            t.address = s.text(0);
+            t.transparent = zp::decode_transparent_address(t.address, network.network_type());
+        } else if (*change == kSapling) {
             if (!keys.sapling)
                 throw EngineError("The account has no Sapling key for its change");
             t.sapling = keys.sapling->derive_internal().default_address().second;
@@ -514,7 +550,8 @@ boost::asio::awaitable<wire::PcztPackage> plan(zcash_trees::Network network, db:
                 throw EngineError("The account has no Orchard key for its change");
             t.orchard = keys.orchard->address(zp::DiversifierIndex{}, zp::Scope::Internal);
         }
-        t.address = pool_address(network, *change, keys);
+        if (*change != kTransparent)
+            t.address = pool_address(network, *change, keys);
         targets.push_back(t);
     }
 
@@ -542,25 +579,40 @@ boost::asio::awaitable<wire::PcztPackage> plan(zcash_trees::Network network, db:
     pczt.height = tip;
     pczt.fee = fee;
     for (const auto& n : selected)
-        pczt.inputs.push_back({n.pool, n.value, {}});
+        if (n.pool != kTransparent)
+            pczt.inputs.push_back({n.pool, n.value, {}});
     for (const auto& t : targets) {
         if (!t.change)
             pczt.outputs.push_back({t.pool, t.amount, t.address, t.memo_text});
     }
 
+    for (const auto& n : selected) {
+        if (n.pool != kTransparent)
+            continue;
+        auto s = c.prepare("SELECT n.nullifier, n.taddress, a.address FROM notes n JOIN transparent_address_accounts a "
+                           "ON a.id_taddress = n.taddress WHERE n.id_note = ?1");
+        s.bind(1, n.id);
+        if (!s.step())
+            throw EngineError("a transparent coin has no address of the account");
+        const auto outpoint = s.blob(0);
+        zp::TxIn in;
+        std::copy(outpoint.begin(), outpoint.begin() + 32, in.prevout.hash.begin());
+        in.prevout.index = std::uint32_t(outpoint[32]) | std::uint32_t(outpoint[33]) << 8 |
+                           std::uint32_t(outpoint[34]) << 16 | std::uint32_t(outpoint[35]) << 24;
+        in.sequence = 0xffffffff;
+        tx.vin.push_back(in);
+        TransparentInputData d;
+        d.value = n.value;
+        d.taddress = s.u32(1);
+        d.script = script_of(zp::decode_transparent_address(s.text(2), network.network_type()));
+        pczt.transparent_inputs.push_back(d);
+        pczt.inputs.push_back({kTransparent, n.value, s.text(2)});
+    }
     for (const auto& t : targets) {
         if (t.pool == kTransparent) {
             zp::TxOut out;
             out.value = std::int64_t(t.amount);
-            if (t.transparent.kind == zp::TransparentAddress::Kind::P2pkh) {
-                out.script_pubkey = {0x76, 0xa9, 0x14};
-                out.script_pubkey.insert(out.script_pubkey.end(), t.transparent.hash.begin(), t.transparent.hash.end());
-                out.script_pubkey.insert(out.script_pubkey.end(), {0x88, 0xac});
-            } else {
-                out.script_pubkey = {0xa9, 0x14};
-                out.script_pubkey.insert(out.script_pubkey.end(), t.transparent.hash.begin(), t.transparent.hash.end());
-                out.script_pubkey.push_back(0x87);
-            }
+            out.script_pubkey = script_of(t.transparent);
             tx.vout.push_back(out);
         }
     }
@@ -685,7 +737,7 @@ boost::asio::awaitable<wire::PcztPackage> plan(zcash_trees::Network network, db:
 
     wire::PcztPackage package;
     package.pczt = encode_pczt(pczt);
-    package.nSpends = {0, pczt.sapling_spends.size(), 0, 0};
+    package.nSpends = {pczt.transparent_inputs.size(), pczt.sapling_spends.size(), 0, 0};
     for (std::size_t i = 0; i < pczt.sapling_spends.size(); ++i)
         package.saplingIndices.push_back(i);
     for (std::size_t i = 0; i < pczt.orchard.size(); ++i)
@@ -698,7 +750,13 @@ boost::asio::awaitable<wire::PcztPackage> plan(zcash_trees::Network network, db:
     package.nSpends[3] = package.ironwoodIndices.size();
     const bool needs_sapling = !pczt.sapling_spends.empty();
     const bool needs_orchard = !package.orchardIndices.empty() || !package.ironwoodIndices.empty();
-    package.canSign = (!needs_sapling || account::get_sapling_sk(c, account)) &&
+    bool transparent_keys = true;
+    for (const auto& t : pczt.transparent_inputs) {
+        auto s = c.prepare("SELECT sk IS NOT NULL FROM transparent_address_accounts WHERE id_taddress = ?1");
+        s.bind(1, t.taddress);
+        transparent_keys = transparent_keys && s.step() && s.i64(0) != 0;
+    }
+    package.canSign = transparent_keys && (!needs_sapling || account::get_sapling_sk(c, account)) &&
                       (!needs_orchard || account::get_orchard_sk(c, account));
     package.canBroadcast = package.canSign;
     for (const auto& r : recipients) {
@@ -765,7 +823,14 @@ wire::PcztPackage sign_transaction(const zcash_trees::Network& network, db::Conn
     if (tx.ironwood)
         ironwood_pk = get_orchard_pk(network, true);
 
-    const zp::Hash32 sighash = zp::signature_digest(tx, zp::kSighashAll, std::nullopt, {});
+    if (tx.vin.size() != pczt.transparent_inputs.size())
+        throw EngineError("Invalid PCZT: its signing data does not match the transaction");
+    zp::SpentOutputs spent;
+    for (const auto& t : pczt.transparent_inputs) {
+        spent.amounts.push_back(std::int64_t(t.value));
+        spent.script_pubkeys.push_back(t.script);
+    }
+    const zp::Hash32 sighash = zp::signature_digest(tx, zp::kSighashAll, std::nullopt, spent);
 
     if (has_sapling) {
         std::optional<zp::SaplingExtendedSpendingKey> xsk;
@@ -865,6 +930,25 @@ wire::PcztPackage sign_transaction(const zcash_trees::Network& network, db::Conn
         sign_actions(*tx.orchard, pczt.orchard, *orchard_pk);
     if (tx.ironwood)
         sign_actions(*tx.ironwood, pczt.ironwood, *ironwood_pk);
+
+    // Each transparent input: ECDSA under its own ZIP-244 digest with the key of the address it pays.
+    for (std::size_t i = 0; i < tx.vin.size(); ++i) {
+        auto s = c.prepare("SELECT sk, pk FROM transparent_address_accounts WHERE id_taddress = ?1 AND account = ?2");
+        s.bind_all(pczt.transparent_inputs[i].taddress, account);
+        if (!s.step() || s.blob(0).size() != 32)
+            throw EngineError("The account cannot sign: it has no key of a transparent address spent");
+        const auto sk = s.blob(0);
+        const auto pk = s.blob(1);
+        const auto digest = zp::signature_digest(tx, zp::kSighashAll, i, spent);
+        Bytes sig = qvcommon::secp256k1::signDer(sk, digest);
+        sig.push_back(zp::kSighashAll);
+        Bytes script;
+        script.push_back(std::uint8_t(sig.size()));
+        script.insert(script.end(), sig.begin(), sig.end());
+        script.push_back(std::uint8_t(pk.size()));
+        script.insert(script.end(), pk.begin(), pk.end());
+        tx.vin[i].script_sig = std::move(script);
+    }
 
     pczt.tx = zp::write_transaction(tx);
     pczt.is_signed = true;

@@ -5,6 +5,8 @@
 #include "migrate/migrate.h"
 #include "pay/tests/pay_fixture.h"
 
+#include <gtest/gtest.h>
+
 namespace zenvik::test {
 namespace {
 

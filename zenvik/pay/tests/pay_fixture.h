@@ -20,8 +20,8 @@
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
-#include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 namespace zenvik::test {
@@ -142,6 +142,27 @@ struct PayFixture {
         scan();
     }
 
+    // The account's first external transparent address.
+    zp::TransparentAddress transparent_address() {
+        auto s = db.c.prepare("SELECT address FROM transparent_address_accounts WHERE account = ? AND scope = 0 "
+                              "ORDER BY dindex LIMIT 1");
+        s.bind(1, account);
+        s.step();
+        return zp::decode_transparent_address(s.text(0), nt);
+    }
+
+    // Faucet payments to that address, mined and scanned.
+    void fund_transparent(const std::vector<std::uint64_t>& values) {
+        std::vector<Recipient> rs;
+        for (const auto v : values)
+            rs.push_back(TransparentRecipient{transparent_address(), v});
+        server.with_chain([&](ZcashChain& chain) {
+            chain.pay(rs);
+            chain.mine();
+        });
+        scan();
+    }
+
     void mine_to(std::uint32_t height) {
         server.with_chain([&](ZcashChain& chain) { chain.mine_to(height); });
         scan();
@@ -225,9 +246,10 @@ private:
         return s.u32(0);
     }
 
-    void spend_if_ours(const zp::Hash32& nf, const zp::Hash32& txid, std::uint32_t height) {
+    void spend_if_ours(const zp::Hash32& nf, const zp::Hash32& txid, std::uint32_t height,
+                       std::optional<std::vector<std::uint8_t>> key = std::nullopt) {
         auto s = db.c.prepare("SELECT id_note, pool, value FROM notes WHERE nullifier = ?");
-        s.bind(1, std::vector<std::uint8_t>(nf.begin(), nf.end()));
+        s.bind(1, key ? *key : std::vector<std::uint8_t>(nf.begin(), nf.end()));
         if (!s.step())
             return;
         const auto id = s.u32(0);
@@ -257,11 +279,43 @@ private:
         positions[{pool, position}] = std::uint32_t(db.c.last_insert_rowid());
     }
 
+    static std::vector<std::uint8_t> outpoint_key(const zp::Hash32& txid, std::uint32_t vout) {
+        std::vector<std::uint8_t> k(txid.begin(), txid.end());
+        for (int i = 0; i < 4; ++i)
+            k.push_back(std::uint8_t(vout >> (8 * i)));
+        return k;
+    }
+
+    // Outputs to the account's transparent addresses become pool-0 notes keyed by their outpoint; inputs
+    // spending them their spends.
+    void scan_transparent(const ChainTx& t, std::uint32_t height) {
+        if (!t.tx.is_coinbase())
+            for (const auto& in : t.tx.vin) {
+                const auto key = outpoint_key(in.prevout.hash, in.prevout.index);
+                spend_if_ours(*reinterpret_cast<const zp::Hash32*>(key.data()), t.txid, height, key);
+            }
+        for (std::uint32_t vout = 0; vout < t.tx.vout.size(); ++vout) {
+            auto s = db.c.prepare("SELECT id_taddress, address FROM transparent_address_accounts WHERE account = ?");
+            s.bind(1, account);
+            while (s.step()) {
+                if (ZcashChain::script_of(zp::decode_transparent_address(s.text(1), nt)) !=
+                    t.tx.vout[vout].script_pubkey)
+                    continue;
+                const auto tx = tx_row(t.txid, height);
+                db.c.prepare("INSERT INTO notes(height, account, pool, nullifier, tx, value, taddress) VALUES (?, ?, "
+                             "0, ?, ?, ?, ?)")
+                    .bind_all(height, account, outpoint_key(t.txid, vout), tx, t.tx.vout[vout].value, s.u32(0))
+                    .run();
+            }
+        }
+    }
+
     void scan_block(const ZcashChain& chain, std::uint32_t height) {
         // Leaves before this block, per pool.
         const auto& prev = chain.block(height - 1);
         std::uint64_t next_pos[4] = {0, prev.sapling.size, prev.orchard.size, prev.ironwood.size};
         for (const auto& t : chain.block(height).txs) {
+            scan_transparent(t, height);
             if (t.tx.sapling)
                 next_pos[1] += t.tx.sapling->outputs.size();
             for (const std::uint8_t pool : {std::uint8_t(2), std::uint8_t(3)}) {

@@ -4,6 +4,8 @@
 
 #include "pay_fixture.h"
 
+#include <gtest/gtest.h>
+
 #include "zcash_protocol/address.h"
 
 namespace zenvik::test {
@@ -268,6 +270,44 @@ TEST_F(TestEngine, ARejectedOrTamperedTransactionFails) {
     EXPECT_EQ(error_of([&] { pay::sign_transaction(f.network, f.db.c, f.account + 1, package); }),
               "The transaction was prepared for another account");
     EXPECT_EQ(error_of([&] { pay::extract_transaction(package); }), "The transaction is not signed");
+}
+
+TEST(PayTransparent, TransparentFundsPayATexAddressWithoutAProof) {
+    // The release engine: a payment with no shielded part needs no proof.
+    PayFixture f;
+    f.fund_transparent({500000, 200000});
+    const Wallet w(14);
+    const auto tex = zp::encode_tex_address(w.transparent.hash, f.nt);
+    EXPECT_EQ(error_of([&] { f.plan({to(tex, 100000)}, 1 | 4); }),
+              "A TEX address can only be paid from transparent funds");
+    const auto package = f.plan({to(tex, 100000)}, 1);
+    const auto plan = pay::to_plan(package);
+    // One input, the payment and the change: two logical actions.
+    EXPECT_EQ(plan.fee, 10000u);
+    ASSERT_EQ(plan.inputs.size(), 1u);
+    EXPECT_EQ(plan.inputs[0].amount, 500000u);
+    EXPECT_EQ(plan.inputs[0].address, zp::encode_transparent_address(f.transparent_address(), f.nt));
+    EXPECT_EQ(package.nSpends[0], 1u);
+    const auto id = unquoted(f.sign_and_send(package));
+    const auto got = f.received_by(w, id);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].value, 100000u);
+    EXPECT_EQ(f.unspent(0), 700000u - 100000u - 10000u) << "the change came back to the account";
+}
+
+TEST_F(TestEngine, TransparentFundsGoIntoOrchard) {
+    PayFixture f;
+    f.fund_transparent({300000, 300000});
+    const Wallet w(15);
+    const auto package = f.plan({to(f.orchard_ua(w.orchard_address()), 550000, "shielded")}, 1);
+    // Two inputs (one each), two Orchard actions: four logical actions; 30,000 left for the change.
+    EXPECT_EQ(pay::to_plan(package).fee, 20000u);
+    const auto id = unquoted(f.sign_and_send(package));
+    const auto got = f.received_by(w, id);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].value, 550000u);
+    EXPECT_EQ(got[0].memo, "shielded");
+    EXPECT_EQ(f.unspent(0), 30000u);
 }
 
 TEST(PayRelease, PlanningWorksAndSigningStopsAtTheProof) {
