@@ -279,23 +279,20 @@ struct ActionBundle {
     std::vector<ActionData> data;
 };
 
-zp::OrchardNote dummy_note(std::uint64_t value, const zp::PallasBase& rho, std::uint8_t lead) {
-    std::optional<zp::OrchardFullViewingKey> fvk;
-    Bytes32 sk{};
-    while (!fvk) {
-        sk = random32();
-        fvk = zp::OrchardFullViewingKey::from_spending_key(sk);
-    }
-    const auto address = fvk->address(zp::DiversifierIndex{});
+// A note of value 0 to a random address (a random diversifier and a random transmission key): what fills
+// the actions a bundle has beyond its real outputs or spends. The commitment of the result is `cmx`.
+zp::OrchardNote dummy_note(const zp::PallasBase& rho, std::uint8_t lead, std::optional<Bytes32>& cmx) {
     zp::OrchardNote n;
-    n.d = address.d;
-    n.pk_d = address.pk_d.to_bytes();
-    n.value = value;
-    n.rho = rho;
-    n.lead_byte = lead;
     do {
+        const auto r = random32();
+        std::copy(r.begin(), r.begin() + 11, n.d.begin());
+        const auto g_d = zp::orchard_diversify_hash(n.d);
+        n.pk_d = g_d.mul(random_scalar<zp::PallasScalar>()).to_bytes();
+        n.rho = rho;
+        n.lead_byte = lead;
         n.rseed = random32();
-    } while (!zp::orchard_note_commitment(n));
+        cmx = zp::orchard_cmx(n);
+    } while (!cmx);
     return n;
 }
 
@@ -323,36 +320,27 @@ ActionBundle build_actions(std::uint8_t pool, const std::vector<account::Orchard
             d.path = to_path(inputs[i].path);
             nk = fvk->nk;
         } else {
-            // A dummy spend of value 0 under a key of its own.
+            // A dummy spend of value 0 under keys of its own: a random spend authorising key and
+            // nullifier deriving key, a note to a random address.
             d.dummy = true;
-            Bytes32 sk{};
-            std::optional<zp::PallasScalar> dummy_ask;
-            std::optional<zp::OrchardFullViewingKey> key;
-            while (!key || !dummy_ask) {
-                sk = random32();
-                key = zp::OrchardFullViewingKey::from_spending_key(sk);
-                dummy_ask = zp::orchard_spend_authorizing_key(sk);
-            }
-            const auto address = key->address(zp::DiversifierIndex{});
-            d.spent.d = address.d;
-            d.spent.pk_d = address.pk_d.to_bytes();
-            d.spent.value = 0;
-            d.spent.rho = random_scalar<zp::PallasBase>();
-            d.spent.lead_byte = lead;
-            do {
-                d.spent.rseed = random32();
-            } while (!zp::orchard_note_commitment(d.spent));
-            d.dummy_ask = dummy_ask->to_bytes();
-            nk = key->nk;
+            zp::PallasScalar ask = random_scalar<zp::PallasScalar>();
+            while (ask.is_zero())
+                ask = random_scalar<zp::PallasScalar>();
+            d.dummy_ask = ask.to_bytes();
+            nk = random_scalar<zp::PallasBase>();
+            std::optional<Bytes32> unused;
+            d.spent = dummy_note(random_scalar<zp::PallasBase>(), lead, unused);
         }
-        const auto nf = zp::orchard_note_nullifier(d.spent, nk);
-        if (!nf)
-            throw EngineError("a spent note has no nullifier");
-        const auto rho = *zp::PallasBase::from_bytes(*nf);
+        const auto cm = zp::orchard_note_commitment(d.spent);
+        if (!cm)
+            throw EngineError("a spent note has no commitment");
+        const Bytes32 nf = zp::orchard_nullifier(nk, d.spent.rho, zp::orchard_psi(d.spent.rseed, d.spent.rho), *cm);
+        const auto rho = *zp::PallasBase::from_bytes(nf);
 
         zp::Memo memo{};
         memo[0] = 0xF6;
         std::optional<Bytes32> ovk;
+        std::optional<Bytes32> cmx;
         if (i < outputs.size() && outputs[i].target) {
             const Target& t = *outputs[i].target;
             d.output.d = t.orchard->d;
@@ -362,11 +350,12 @@ ActionBundle build_actions(std::uint8_t pool, const std::vector<account::Orchard
             d.output.lead_byte = lead;
             do {
                 d.output.rseed = random32();
-            } while (!zp::orchard_note_commitment(d.output));
+                cmx = zp::orchard_cmx(d.output);
+            } while (!cmx);
             memo = t.memo;
             ovk = outputs[i].ovk;
         } else {
-            d.output = dummy_note(0, rho, lead);
+            d.output = dummy_note(rho, lead, cmx);
         }
 
         const auto alpha = random_scalar<zp::PallasScalar>();
@@ -378,16 +367,15 @@ ActionBundle build_actions(std::uint8_t pool, const std::vector<account::Orchard
             zp::orchard_value_commitment(zp::signed_value<zp::PallasScalar>(std::uint64_t(v < 0 ? -v : v), v < 0),
                                          rcv)
                 .to_bytes();
-        const auto cmx = zp::orchard_cmx(d.output);
         const auto enc = zp::orchard_encrypt_note(d.output, memo, ovk, cv);
-        if (!cmx || !enc)
+        if (!enc)
             throw EngineError("an output note does not encrypt");
 
         // rk = ak + [alpha]G, from the randomised key itself for a dummy; for a real spend the account's
         // ak is what the signer will match.
         zp::OrchardAction a;
         a.cv = cv;
-        a.nullifier = *nf;
+        a.nullifier = nf;
         if (d.dummy) {
             const auto ask = *zp::PallasScalar::from_bytes(d.dummy_ask);
             a.rk = zp::redpallas::verification_key(zp::SigKind::SpendAuth,
@@ -902,15 +890,15 @@ wire::PcztPackage sign_transaction(const zcash_trees::Network& network, db::Conn
                     if (!sk)
                         throw EngineError("The account cannot sign: it has no Orchard spending key");
                     orchard_ask = zp::orchard_spend_authorizing_key(*sk);
-                    if (!orchard_ask)
+                    const auto fvk = account::get_orchard_vk(c, account);
+                    if (!orchard_ask || !fvk ||
+                        zp::redpallas::verification_key(zp::SigKind::SpendAuth, *orchard_ask) != fvk->ak.to_bytes())
                         throw EngineError("The account's Orchard key cannot sign");
                 }
                 ask = *orchard_ask;
             }
             const auto rsk = zp::redpallas::randomize_signing_key(ask, *alpha);
             auto& action = bundle.actions[i];
-            if (zp::redpallas::verification_key(zp::SigKind::SpendAuth, rsk) != action.rk)
-                throw EngineError("The transaction spends a note this account cannot sign for");
             action.spend_auth_sig = zp::redpallas::sign(zp::SigKind::SpendAuth, rsk, sighash);
             bsk = bsk + *rcv;
             OrchardActionWitness w;
