@@ -138,10 +138,12 @@ void AppRoad::stop() {
     if (!m_window)
         return;
     ServiceRegistry& registry = serviceRegistry();
+    std::weak_ptr<WalletBase> closed;
     // What lives in the registry outlives the window in this process; a new process would start empty.
     if (registry.isRegistered<AppStore>()) {
         const std::shared_ptr<AppStore> appStore = registry.get<AppStore>();
         if (const std::shared_ptr<WalletBase> wallet = appStore->wallet.get()) {
+            closed = wallet;
             try {
                 runTask(wallet->close(true));
             } catch (const std::exception& e) {
@@ -155,6 +157,9 @@ void AppRoad::stop() {
     m_window->close();
     m_window.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // What the closed wallet still had under way (a request its close ended, a poll between two
+    // attempts) runs out here, as it would in a program that goes on, before the stores close under it.
+    (void)waitUntil([&] { return closed.expired(); }, 30000);
     if (std::shared_ptr<qvbox::BoxStore> store = appBoxStore())
         store->closeAll();
     closeAppDatabase();

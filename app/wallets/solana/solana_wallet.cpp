@@ -570,7 +570,8 @@ QCoro::Task<void> SolanaWallet::pollForTransaction(QString signature) {
     m_tokens->_seedTokenInfoCache();
     for (int attempt = 1; attempt <= pollAttempts; ++attempt) {
         co_await ScheduledSleep{scheduler(), std::chrono::seconds(attempt)};
-        if (!*alive)
+        // A closed wallet asks its node nothing more.
+        if (!*alive || m_closed)
             co_return;
         try {
             const auto found = co_await m_client.fetchTransactionBySignature(signature, m_address);

@@ -377,6 +377,20 @@ TEST_F(SolanaWalletTest, SendsSolAndThePollFindsItAtTheThirdAttempt) {
     EXPECT_EQ(solOf(*wallet), BigInt(node.lamports(party.address)));
 }
 
+TEST_F(SolanaWalletTest, AClosedWalletsPollEndsAtItsNextAttemptAskingTheNodeNothing) {
+    auto wallet = walletOf(party);
+    connect(*wallet);
+    const auto before = node.requests().size();
+    auto poll = finished(wallet->pollForTransaction(
+        QStringLiteral("1111111111111111111111111111111111111111111111111111111111111111")));
+    runTask(wallet->close(false));
+    const auto start = clock.now();
+    runOnClock(std::move(poll), clock);
+    // Not five attempts and a full refresh: the first wake-up after the close ends it.
+    EXPECT_EQ(clock.now() - start, std::chrono::seconds(1));
+    EXPECT_EQ(node.requests().size(), before);
+}
+
 TEST_F(SolanaWalletTest, SendsTheBuiltInUsdcAndAnNftThatClosesItsAccount) {
     const QString usdcMint = QStringLiteral("EPjFWdd5AufqSSqeM2qN1xzybapC8G4wEGGkZwyTDt1v");
     node.fund(party.address, 1'000'000'000);
