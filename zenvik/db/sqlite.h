@@ -148,20 +148,29 @@ private:
 // The SQL string literal of a text: single quotes around it, each quote inside doubled.
 std::string quote_literal(std::string_view text);
 
-// Runs fn inside BEGIN IMMEDIATE … COMMIT; rolls back when fn throws.
+// Runs fn inside BEGIN IMMEDIATE … COMMIT; rolls back when fn throws. Inside a transaction already open on
+// the connection, fn runs under a savepoint of it instead: its writes go or stay with the outer transaction,
+// and a failure undoes only fn's own.
 template <class F> auto in_transaction(Connection& c, F&& fn) {
-    c.exec("BEGIN IMMEDIATE");
+    const bool nested = sqlite3_get_autocommit(c.raw()) == 0;
+    c.exec(nested ? "SAVEPOINT zenvik_nested" : "BEGIN IMMEDIATE");
+    const char* commit = nested ? "RELEASE zenvik_nested" : "COMMIT";
     try {
         if constexpr (std::is_void_v<decltype(fn())>) {
             fn();
-            c.exec("COMMIT");
+            c.exec(commit);
         } else {
             auto result = fn();
-            c.exec("COMMIT");
+            c.exec(commit);
             return result;
         }
     } catch (...) {
-        sqlite3_exec(c.raw(), "ROLLBACK", nullptr, nullptr, nullptr);
+        if (nested) {
+            sqlite3_exec(c.raw(), "ROLLBACK TO zenvik_nested", nullptr, nullptr, nullptr);
+            sqlite3_exec(c.raw(), "RELEASE zenvik_nested", nullptr, nullptr, nullptr);
+        } else {
+            sqlite3_exec(c.raw(), "ROLLBACK", nullptr, nullptr, nullptr);
+        }
         throw;
     }
 }
