@@ -38,14 +38,14 @@ constexpr std::uint64_t sbb(std::uint64_t a, std::uint64_t b, std::uint64_t& bor
 constexpr Limbs reduce_once(const Limbs& a, std::uint64_t extra, const Limbs& m) {
     Limbs d{};
     std::uint64_t borrow = 0;
-    #pragma GCC unroll 4
+#pragma GCC unroll 4
     for (int i = 0; i < 4; ++i)
         d[i] = sbb(a[i], m[i], borrow);
     sbb(extra, 0, borrow);
     // borrow = 1: a < m, keep a.
     const std::uint64_t keep = 0 - borrow;
     Limbs r{};
-    #pragma GCC unroll 4
+#pragma GCC unroll 4
     for (int i = 0; i < 4; ++i)
         r[i] = (a[i] & keep) | (d[i] & ~keep);
     return r;
@@ -54,7 +54,7 @@ constexpr Limbs reduce_once(const Limbs& a, std::uint64_t extra, const Limbs& m)
 constexpr Limbs add_mod(const Limbs& a, const Limbs& b, const Limbs& m) {
     Limbs s{};
     std::uint64_t carry = 0;
-    #pragma GCC unroll 4
+#pragma GCC unroll 4
     for (int i = 0; i < 4; ++i)
         s[i] = adc(a[i], b[i], carry);
     return reduce_once(s, carry, m);
@@ -63,12 +63,12 @@ constexpr Limbs add_mod(const Limbs& a, const Limbs& b, const Limbs& m) {
 constexpr Limbs sub_mod(const Limbs& a, const Limbs& b, const Limbs& m) {
     Limbs d{};
     std::uint64_t borrow = 0;
-    #pragma GCC unroll 4
+#pragma GCC unroll 4
     for (int i = 0; i < 4; ++i)
         d[i] = sbb(a[i], b[i], borrow);
     const std::uint64_t mask = 0 - borrow;
     std::uint64_t carry = 0;
-    #pragma GCC unroll 4
+#pragma GCC unroll 4
     for (int i = 0; i < 4; ++i)
         d[i] = adc(d[i], m[i] & mask, carry);
     return d;
@@ -76,10 +76,10 @@ constexpr Limbs sub_mod(const Limbs& a, const Limbs& b, const Limbs& m) {
 
 constexpr Limbs mont_mul(const Limbs& a, const Limbs& b, const Limbs& m, std::uint64_t inv) {
     std::uint64_t t[6] = {0, 0, 0, 0, 0, 0};
-    #pragma GCC unroll 4
+#pragma GCC unroll 4
     for (int i = 0; i < 4; ++i) {
         std::uint64_t carry = 0;
-        #pragma GCC unroll 4
+#pragma GCC unroll 4
         for (int j = 0; j < 4; ++j) {
             const u128 s = u128(a[j]) * b[i] + t[j] + carry;
             t[j] = std::uint64_t(s);
@@ -91,7 +91,7 @@ constexpr Limbs mont_mul(const Limbs& a, const Limbs& b, const Limbs& m, std::ui
         const std::uint64_t k = t[0] * inv;
         s = u128(k) * m[0] + t[0];
         carry = std::uint64_t(s >> 64);
-        #pragma GCC unroll 4
+#pragma GCC unroll 4
         for (int j = 1; j < 4; ++j) {
             s = u128(k) * m[j] + t[j] + carry;
             t[j - 1] = std::uint64_t(s);
@@ -279,36 +279,29 @@ public:
     }
 
     // A square root (Tonelli-Shanks), or nullopt for a non-square. Variable time: public values only.
+    // One exponentiation: w = a^((t-1)/2) gives both x = a^((t+1)/2) and b = a^t; a non-square shows as a b
+    // of full order 2^S, so no separate Legendre symbol is needed. The root of unity c keeps the order of b,
+    // so each step's c and g are powers w^(2^k) of one primitive root, read from a table. Point decoding
+    // (every trial decryption's ephemeral key) pays for this.
     std::optional<Field> sqrt() const {
         if (is_zero())
             return zero();
-        if (legendre() != 1)
-            return std::nullopt;
-        const Limbs t = detail::shr(detail::sub_small(kModulus, 1), kTwoAdicity);
-        Limbs tp1h = t; // (t + 1) / 2; t is odd
-        {
-            std::uint64_t carry = 1;
-            for (auto& l : tp1h)
-                l = detail::adc(l, 0, carry);
-            tp1h = detail::shr(tp1h, 1);
-        }
-        Field c = non_residue().pow_vartime(t);
-        Field x = pow_vartime(tp1h);
-        Field b = pow_vartime(t);
+        const Field w = pow_vartime(sqrt_exponent());
+        Field x = *this * w;
+        Field b = x * w;
+        const auto& roots = roots_of_unity();
         int m = kTwoAdicity;
         while (!(b == one())) {
             int i = 0;
             Field b2 = b;
-            while (!(b2 == one())) {
+            while (!(b2 == one()) && i < m) {
                 b2 = b2.square();
                 ++i;
             }
-            Field g = c;
-            for (int j = 0; j < m - i - 1; ++j)
-                g = g.square();
-            x = x * g;
-            c = g.square();
-            b = b * c;
+            if (i == m)
+                return std::nullopt; // b has order 2^m: not a square
+            x = x * roots[kTwoAdicity - i - 1];
+            b = b * roots[kTwoAdicity - i];
             m = i;
         }
         return x;
@@ -333,6 +326,22 @@ private:
         for (int i = 0; i < 32; ++i)
             l[i / 8] |= std::uint64_t(p[i]) << (8 * (i % 8));
         return l;
+    }
+    // (t - 1) / 2 with t = (p - 1) / 2^S, odd.
+    static const Limbs& sqrt_exponent() {
+        static const Limbs e = detail::shr(detail::shr(detail::sub_small(kModulus, 1), kTwoAdicity), 1);
+        return e;
+    }
+    // roots[k] = c^(2^k) for c = z^t, z the least non-residue: c is a primitive 2^S-th root of unity.
+    static const std::array<Field, kTwoAdicity + 1>& roots_of_unity() {
+        static const std::array<Field, kTwoAdicity + 1> roots = [] {
+            std::array<Field, kTwoAdicity + 1> r{};
+            r[0] = non_residue().pow_vartime(detail::shr(detail::sub_small(kModulus, 1), kTwoAdicity));
+            for (int k = 1; k <= kTwoAdicity; ++k)
+                r[k] = r[k - 1].square();
+            return r;
+        }();
+        return roots;
     }
     static Field non_residue() {
         static const Field z = [] {

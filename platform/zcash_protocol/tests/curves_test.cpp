@@ -25,6 +25,9 @@ TYPED_TEST_SUITE(FieldLaws, AllFields);
 TYPED_TEST(FieldLaws, RingLawsInversesAndRootsHoldOnRandomElements) {
     using F = TypeParam;
     std::mt19937_64 rng(7);
+    F non_residue = F::from_u64(2);
+    while (non_residue.legendre() != -1)
+        non_residue = non_residue + F::one();
     for (int i = 0; i < 200; ++i) {
         const F a = random_element<F>(rng), b = random_element<F>(rng), c = random_element<F>(rng);
         EXPECT_EQ((a + b) * c, a * c + b * c);
@@ -36,6 +39,11 @@ TYPED_TEST(FieldLaws, RingLawsInversesAndRootsHoldOnRandomElements) {
         const auto r = a.square().sqrt();
         ASSERT_TRUE(r.has_value());
         EXPECT_TRUE(*r == a || *r == -a);
+        // A non-square has no root, and every element is one or the other.
+        if (!a.is_zero()) {
+            EXPECT_FALSE((a.square() * non_residue).sqrt().has_value());
+        }
+        EXPECT_EQ(a.sqrt().has_value(), a.legendre() != -1);
         // Encodings round-trip and are canonical.
         EXPECT_EQ(F::from_bytes(a.to_bytes()), a);
     }
