@@ -14,6 +14,8 @@
 #include "memo/memo.h"
 #include "ruze/issuance.h"
 #include "scratch_database.h"
+#include "sync/cancel.h"
+#include "sync/transparent.h"
 #include "zebra_fake.h"
 
 #include "zcash_protocol/address.h"
@@ -928,6 +930,59 @@ TEST(TransactionDetails, IssuedAssetActionsAndNonStandardScriptsOfADownloadedTra
     decrypt_transaction(w.network, w.c, w.account, txid, 301, tx);
     EXPECT_EQ(output_rows(w.c).size(), 4u);
     EXPECT_EQ(memo_rows(w.c).size(), 3u);
+}
+
+// The rows the transparent side of a synchronisation stores, not the fixture's, are what the pass completes.
+TEST(TransactionDetails, CompleteWhatATransparentSynchronisationStored) {
+    Wallet w;
+    LwdCase f;
+    std::string address;
+    {
+        auto q =
+            w.c.prepare("SELECT address FROM transparent_address_accounts WHERE account = ? AND scope = 0 "
+                        "ORDER BY dindex LIMIT 1");
+        q.bind(1, w.account);
+        ASSERT_TRUE(q.step());
+        address = q.text(0);
+    }
+    const auto taddr = zp::decode_transparent_address(address, zp::NetworkType::Regtest);
+    test::FaucetPayment paid;
+    std::uint32_t tip = 0;
+    f.server.with_chain([&](ZcashChain& chain) {
+        chain.mine_to(5);
+        paid = chain.pay({test::TransparentRecipient{taddr, 123456}});
+        chain.mine_to(8);
+        tip = chain.tip_height();
+    });
+    f.connect();
+    auto cancel = sync::CancelSender::create();
+    const auto receiver = cancel.subscribe(f.io.get_executor());
+    bool completed = false;
+    run(f.io,
+        [](Wallet& w, net::LwdServer& client, std::uint32_t tip, sync::CancelReceiver receiver,
+           bool& completed) -> asio::awaitable<void> {
+            // The scan holds references to its arguments: they live in this frame.
+            const std::vector<std::uint32_t> accounts{w.account};
+            auto scan = sync::transparent_sync(w.network, w.c, client, accounts, 1, tip, 5, receiver);
+            completed = co_await std::move(scan);
+        }(w, *f.client, tip, receiver, completed));
+    ASSERT_TRUE(completed);
+    ASSERT_EQ(w.pending(), 1);
+
+    run(f.io, fetch_tx_details(w.network, w.c, *f.client, w.account));
+    EXPECT_EQ(w.pending(), 0);
+    auto q = w.c.prepare("SELECT id_tx, tpe, value, fee FROM transactions WHERE account = ? AND txid = ?");
+    q.bind_all(w.account, vec(paid.txid));
+    ASSERT_TRUE(q.step()) << "the synchronisation stores the id in the byte order the details look it up in";
+    EXPECT_EQ(q.i64(1), 1);
+    EXPECT_EQ(q.i64(2), 123456);
+    EXPECT_EQ(q.i64(3), 10000) << "1 input, 2 outputs";
+    const auto outputs = output_rows(w.c);
+    ASSERT_EQ(outputs.size(), 2u);
+    EXPECT_EQ(outputs[0].address, address);
+    EXPECT_EQ(outputs[0].value, 123456);
+    EXPECT_EQ(outputs[0].tx, q.i64(0));
+    EXPECT_TRUE(memo_rows(w.c).empty()) << "transparent outputs carry no memo";
 }
 
 } // namespace
