@@ -46,14 +46,17 @@ constexpr int kRows = 2000;
 constexpr int kRecords = 20000;
 
 // The coroutines take what they fill as arguments: a lambda's captures would be gone by the time they
-// resume. The loop turns without sleeping, so a wait for a worker counts on this thread too.
+// resume. The loop sleeps until the next event (a worker's end is posted as one) instead of turning idle:
+// what is measured is the CPU time of the whole process, the engine's workers included, so the bare
+// reads on this thread and the engine's work wherever it runs are counted alike, and an idle turn of the
+// loop would only add to the engine's side.
 template <class T> T run(QCoro::Task<T> task) {
     std::optional<T> out;
     auto wrapper = [](QCoro::Task<T> awaited, std::optional<T>* into) -> QCoro::Task<void> {
         *into = co_await awaited;
     }(std::move(task), &out);
     while (!out)
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     return *out;
 }
 void run(QCoro::Task<void> task) {
@@ -63,7 +66,7 @@ void run(QCoro::Task<void> task) {
         *into = true;
     }(std::move(task), &done);
     while (!done)
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
 // Mining the chain is most of a run's time and none of what is measured: it is mined once into the build
@@ -245,10 +248,11 @@ void BM_UpdateUnspent(benchmark::State& state) {
     state.counters["records"] = static_cast<double>(f.box->size());
 }
 
-BENCHMARK(BM_BareHistoryReads)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FullHistoryRead)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareCoinReads)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_UpdateUnspent)->Unit(benchmark::kMillisecond);
+// CPU time of the process: see run().
+BENCHMARK(BM_BareHistoryReads)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullHistoryRead)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareCoinReads)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UpdateUnspent)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -4,11 +4,15 @@
 
 #include <drazmel_checksums.h>
 
+#include <QAnyStringView>
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <utility>
 
 namespace qv::monero {
 
@@ -83,6 +87,41 @@ std::optional<QString> takeOptionalText(const char* text) {
     if (text == nullptr)
         return std::nullopt;
     return takeText(text);
+}
+
+LibraryText::~LibraryText() {
+    if (m_text != nullptr)
+        DRAZMEL(MONERO_free)(const_cast<char*>(m_text));
+}
+
+QString LibraryText::take() {
+    return takeText(std::exchange(m_text, nullptr));
+}
+
+bool sameText(const QString& earlier, const char* text) noexcept {
+    if (text == nullptr)
+        return earlier.isEmpty();
+    const auto size = static_cast<qsizetype>(std::strlen(text));
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    // ASCII, as hashes, amounts and most labels are, is compared unit by unit in one pass without a branch,
+    // which the compiler vectorises; anything else through the UTF-8 comparison.
+    unsigned high = 0;
+    if (size == earlier.size()) {
+        const ushort* const units = earlier.utf16();
+        unsigned differ = 0;
+        for (qsizetype i = 0; i < size; ++i) {
+            high |= bytes[i];
+            differ |= static_cast<unsigned>(units[i]) ^ bytes[i];
+        }
+        if ((high & 0x80) == 0)
+            return differ == 0;
+    } else {
+        for (qsizetype i = 0; i < size; ++i)
+            high |= bytes[i];
+        if ((high & 0x80) == 0)
+            return false;
+    }
+    return QAnyStringView::equal(earlier, QUtf8StringView(text, size));
 }
 
 } // namespace qv::monero

@@ -36,6 +36,24 @@ public:
 QString takeText(const char* text);
 // The same, but none for a null pointer.
 std::optional<QString> takeOptionalText(const char* text);
+// An owned text from the library held as it came, released with MONERO_free when it goes: for a caller
+// that often only compares it with a text it has.
+class LibraryText {
+public:
+    explicit LibraryText(const char* text) noexcept : m_text(text) {}
+    ~LibraryText();
+    LibraryText(const LibraryText&) = delete;
+    LibraryText& operator=(const LibraryText&) = delete;
+    const char* get() const noexcept { return m_text; }
+    // The text as takeText gives it; released at once.
+    QString take();
+
+private:
+    const char* m_text;
+};
+// Whether the library's UTF-8 `text` reads as `earlier`, without decoding it: ASCII is compared in place,
+// anything else through the UTF-8 comparison. A null pointer reads as "".
+bool sameText(const QString& earlier, const char* text) noexcept;
 
 // A native handle carried to a worker as an integer and back.
 inline std::uintptr_t handleValue(void* handle) {

@@ -119,6 +119,14 @@ MoneroUnspent::MoneroUnspent(QString address, QString hash, QString keyImage, qi
     Unspent::setIsFrozen(isFrozen);
 }
 
+bool MoneroUnspent::readsAs(const char* address, const char* hash, const char* keyImage, qint64 value,
+                            bool isSpent, bool isUnlocked) const noexcept {
+    const std::optional<QString>& image = keyImageText();
+    return value == this->value() && isSpent == m_isSpent && isUnlocked == m_isUnlocked && image &&
+           sameText(hashText(), hash) && sameText(*image, keyImage) &&
+           sameText(addressText(), address);
+}
+
 void MoneroUnspent::setIsFrozen(bool frozen) {
     Unspent::setIsFrozen(frozen);
     const QString image = keyImage().value_or(QString());

@@ -45,6 +45,15 @@ public:
 
     bool isUnlocked() const { return m_isUnlocked; }
     bool isSpent() const { return m_isSpent; }
+    // Whether the library's coin of these fields (its texts as it gives them) is this output: an update
+    // keeps the object of an output that did not change instead of making it again. Flags set by the
+    // user or the records take no part.
+    bool readsAs(const char* address, const char* hash, const char* keyImage, qint64 value, bool isSpent,
+                 bool isUnlocked) const noexcept;
+    // The version of the change flags (SpendFlags::version) this output's change flag was taken from; 0
+    // when it was not taken from them.
+    std::uint64_t changeFlagsVersion() const { return m_changeFlagsVersion; }
+    void setChangeFlagsVersion(std::uint64_t version) { m_changeFlagsVersion = version; }
     // Also freezes or thaws the library's coin of this key image (not awaited).
     void setIsFrozen(bool frozen) override;
     // Sets the flag only, as the library reported it.
@@ -54,6 +63,7 @@ public:
 private:
     bool m_isUnlocked;
     bool m_isSpent;
+    std::uint64_t m_changeFlagsVersion = 0;
 };
 
 // A hash of a transaction hash's text (64 hexadecimal digits) from its first 16 digits, its 64 bits of

@@ -16,6 +16,7 @@
 #include <QMetaObject>
 #include <QTimeZone>
 
+#include <atomic>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -122,31 +123,6 @@ int firstAddressIndex(void* info) {
     return ok ? static_cast<int>(first) : 0;
 }
 
-// Whether the library's UTF-8 `text` reads as `earlier`, without decoding it: ASCII is compared in place,
-// anything else through the UTF-8 comparison.
-bool sameText(const QString& earlier, const char* text) {
-    const auto size = static_cast<qsizetype>(std::strlen(text));
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
-    // ASCII, as hashes, amounts and most labels are, is compared unit by unit in one pass without a branch,
-    // which the compiler vectorises; anything else through the UTF-8 comparison.
-    unsigned high = 0;
-    if (size == earlier.size()) {
-        const ushort* const units = earlier.utf16();
-        unsigned differ = 0;
-        for (qsizetype i = 0; i < size; ++i) {
-            high |= bytes[i];
-            differ |= static_cast<unsigned>(units[i]) ^ bytes[i];
-        }
-        if ((high & 0x80) == 0)
-            return differ == 0;
-    } else {
-        for (qsizetype i = 0; i < size; ++i)
-            high |= bytes[i];
-        if ((high & 0x80) == 0)
-            return false;
-    }
-    return QAnyStringView::equal(earlier, QUtf8StringView(text, size));
-}
 
 // The tx keys of `ids`, read from the library on a worker: the read waits while the library's refresh
 // holds the wallet, which a slow node can make long. Empty for a hash the wallet has no key of. Called
@@ -528,7 +504,16 @@ std::optional<bool> SpendFlags::of(const QString& hash) const {
     }
 }
 
+namespace {
+// Shared by every table, so that no two of them, nor one table before and after a change, share a version.
+std::uint64_t nextSpendFlagsVersion() {
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
+} // namespace
+
 void SpendFlags::rebuild(const std::unordered_map<QString, Transaction, TransactionTextHash>& records) {
+    m_version = nextSpendFlagsVersion();
     m_others.clear();
     int bits = 4;
     while ((std::size_t{1} << bits) < 2 * records.size())
@@ -556,6 +541,7 @@ bool SpendFlags::set(const QString& hash, bool isSpend) {
     const std::optional<TxidBytes> id = txidBytes(hash);
     if (!id) {
         m_others.insert(hash, isSpend);
+        m_version = nextSpendFlagsVersion();
         return true;
     }
     if (m_slots.empty())
@@ -565,12 +551,14 @@ bool SpendFlags::set(const QString& hash, bool isSpend) {
     for (; m_slots[i].used; i = (i + 1) & mask)
         if (m_slots[i].id == *id) {
             m_slots[i].isSpend = isSpend;
+            m_version = nextSpendFlagsVersion();
             return true;
         }
     if (2 * (m_used + 1) > m_slots.size())
         return false;
     m_slots[i] = Slot{*id, true, isSpend};
     ++m_used;
+    m_version = nextSpendFlagsVersion();
     return true;
 }
 

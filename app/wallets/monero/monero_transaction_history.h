@@ -102,6 +102,9 @@ public:
     // The flag of one record cached under `hash`, put in or changed in place; false, changing nothing,
     // when the table has no room left for it (made again by the next rebuild).
     bool set(const QString& hash, bool isSpend);
+    // Changes with every rebuild and every flag put in or changed, and is never the same for two tables
+    // (0 for one never built): a flag read at one version holds while the table is still at it.
+    std::uint64_t version() const noexcept { return m_version; }
 
 private:
     struct Slot {
@@ -116,6 +119,7 @@ private:
     std::size_t m_used = 0;
     // Records whose hash is not a library hash text.
     QHash<QString, bool> m_others;
+    std::uint64_t m_version = 0;
 };
 // Those of the current wallet's cached records, made again after a read that changed them; valid until the
 // next read or wallet change, so taken again after any wait.

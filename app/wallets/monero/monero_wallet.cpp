@@ -21,6 +21,7 @@
 #include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <cmath>
 
 namespace qv::monero {
@@ -654,6 +655,8 @@ QCoro::Task<void> MoneroWallet::runUpdateUnspent() {
     try {
         refreshCoins();
         std::vector<std::shared_ptr<MoneroUnspent>> fresh;
+        // The frozen flag the library gave each of `fresh`: a kept object still holds its last update's.
+        std::vector<char> frozenRead;
         // Outputs of the account that the library knows are spent: only their records may go.
         std::vector<std::shared_ptr<MoneroUnspent>> spent;
         const int account = m_walletAddresses->currentAccountIndex();
@@ -661,35 +664,65 @@ QCoro::Task<void> MoneroWallet::runUpdateUnspent() {
             AsyncMutex::Lock held = co_await coinsMutex().lock();
             if (!*alive)
                 co_return;
+            // The library lists the coins of a wallet that did not change in the same order: each is
+            // compared with the output read at its place last time and, when the same, that one is kept,
+            // with no texts made for it.
+            std::vector<std::shared_ptr<MoneroUnspent>> lastRead = std::move(m_readOutputs);
+            m_readOutputs.clear();
+            if (m_readAccount != account)
+                lastRead.clear();
+            m_readAccount = account;
             const int count = countOfCoins();
             for (int i = 0; i < count; ++i) {
                 void* const coin = getCoin(i);
                 if (coin == nullptr ||
                     static_cast<int>(DRAZMEL(MONERO_CoinsInfo_subaddrAccount)(coin)) != account)
                     continue;
-                auto output = std::make_shared<MoneroUnspent>(
-                    takeText(DRAZMEL(MONERO_CoinsInfo_address)(coin)),
-                    takeText(DRAZMEL(MONERO_CoinsInfo_hash)(coin)),
-                    takeText(DRAZMEL(MONERO_CoinsInfo_keyImage)(coin)),
-                    static_cast<qint64>(DRAZMEL(MONERO_CoinsInfo_amount)(coin)),
-                    DRAZMEL(MONERO_CoinsInfo_frozen)(coin), DRAZMEL(MONERO_CoinsInfo_spent)(coin),
-                    DRAZMEL(MONERO_CoinsInfo_unlocked)(coin));
-                (output->isSpent() ? spent : fresh).push_back(std::move(output));
+                LibraryText address(DRAZMEL(MONERO_CoinsInfo_address)(coin));
+                LibraryText hash(DRAZMEL(MONERO_CoinsInfo_hash)(coin));
+                LibraryText keyImage(DRAZMEL(MONERO_CoinsInfo_keyImage)(coin));
+                const auto value = static_cast<qint64>(DRAZMEL(MONERO_CoinsInfo_amount)(coin));
+                const bool frozen = DRAZMEL(MONERO_CoinsInfo_frozen)(coin);
+                const bool isSpent = DRAZMEL(MONERO_CoinsInfo_spent)(coin);
+                const bool unlocked = DRAZMEL(MONERO_CoinsInfo_unlocked)(coin);
+                const std::size_t at = m_readOutputs.size();
+                std::shared_ptr<MoneroUnspent> output =
+                    at < lastRead.size() && lastRead[at]->readsAs(address.get(), hash.get(), keyImage.get(),
+                                                                  value, isSpent, unlocked)
+                        ? lastRead[at]
+                        : std::make_shared<MoneroUnspent>(address.take(), hash.take(), keyImage.take(), value,
+                                                          frozen, isSpent, unlocked);
+                m_readOutputs.push_back(output);
+                if (isSpent) {
+                    spent.push_back(std::move(output));
+                } else {
+                    fresh.push_back(std::move(output));
+                    frozenRead.push_back(frozen);
+                }
             }
         }
         const SpendFlags* spends = &cachedSpendFlags();
         for (const auto& output : fresh) {
-            if (output->hashText().isEmpty())
+            if (output->hashText().isEmpty()) {
+                output->setIsChange(false);
+                output->setChangeFlagsVersion(0);
+                continue;
+            }
+            // A kept output whose flag came from these same flags, unchanged since: it holds.
+            if (spends->version() != 0 && output->changeFlagsVersion() == spends->version())
                 continue;
             // Most are in the history read already: those need no wait.
             if (const std::optional<bool> isSpend = spends->of(output->hashText())) {
                 output->setIsChange(*isSpend);
+                output->setChangeFlagsVersion(spends->version());
                 continue;
             }
+            output->setChangeFlagsVersion(0);
             try {
                 const Transaction transaction = co_await getTransaction(output->hash());
                 output->setIsChange(transaction.isSpend);
             } catch (const std::exception& e) {
+                output->setIsChange(false);
                 printV(QStringLiteral("isChange lookup failed for ") + output->hash() + QStringLiteral(": ") +
                        QString::fromUtf8(e.what()));
             }
@@ -697,19 +730,45 @@ QCoro::Task<void> MoneroWallet::runUpdateUnspent() {
                 co_return;
             spends = &cachedSpendFlags();
         }
+        // Made for the list being replaced; taken only when this update pairs the same outputs again.
+        std::optional<Pairing> last = std::move(m_pairing);
+        m_pairing.reset();
+        const bool sameOutputs =
+            fresh.size() == m_unspentCoins.size() &&
+            std::equal(fresh.begin(), fresh.end(), m_unspentCoins.begin(),
+                       [](const auto& a, const auto& b) { return a.get() == b.get(); });
         m_unspentCoins = fresh;
-        if (m_coinsStore) {
-            if (m_unspentCoinsInfo->size() == 0) {
-                for (const auto& output : fresh)
-                    addCoinInfo(*output);
+        if (!m_coinsStore) {
+            for (std::size_t i = 0; i < fresh.size(); ++i)
+                settleUnpaired(*fresh[i], frozenRead[i] != 0);
+        } else if (m_unspentCoinsInfo->size() == 0) {
+            for (std::size_t i = 0; i < fresh.size(); ++i) {
+                settleUnpaired(*fresh[i], frozenRead[i] != 0);
+                addCoinInfo(*fresh[i]);
+            }
+        } else {
+            const QString id = walletInfo()->id;
+            const std::uint64_t revision = m_coinsStore->revision();
+            Pairing pairing;
+            // Nothing written to the records since the same outputs were paired with them: the same pairs.
+            if (last && sameOutputs && last->revision == revision && last->account == account &&
+                last->walletId == id) {
+                pairing = std::move(*last);
             } else {
                 // One read of the wallet's records serves the pairing and the clean-up.
-                std::vector<UnspentCoinsStore::SharedEntry> records;
-                for (auto& entry : m_coinsStore->sharedEntriesOf(walletInfo()->id))
+                for (auto& entry : m_coinsStore->sharedEntriesOf(id))
                     if (entry.second->accountIndex == account)
-                        records.push_back(std::move(entry));
-                pairWithRecords(fresh, records, account);
-                refreshUnspentCoinsInfo(spent, records);
+                        pairing.records.push_back(std::move(entry));
+                pairing.pairs = pairCoinRecordPositions(fresh, pairing.records);
+            }
+            pairWithRecords(fresh, frozenRead, pairing.records, pairing.pairs, account);
+            refreshUnspentCoinsInfo(spent, pairing.records);
+            // Kept only when this update wrote nothing: a write leaves the records read here behind.
+            if (m_coinsStore->revision() == revision) {
+                pairing.revision = revision;
+                pairing.account = account;
+                pairing.walletId = id;
+                m_pairing = std::move(pairing);
             }
         }
         askForUpdateBalance();
@@ -720,23 +779,37 @@ QCoro::Task<void> MoneroWallet::runUpdateUnspent() {
     }
 }
 
+void MoneroWallet::settleUnpaired(MoneroUnspent& output, bool frozenRead) {
+    // As a new output of these fields starts: a kept one may hold an earlier record's choices.
+    output.setFrozenAsRead(frozenRead);
+    output.setIsSending(true);
+    if (!output.note().isEmpty())
+        output.setNote(QString());
+}
+
 void MoneroWallet::pairWithRecords(const std::vector<std::shared_ptr<MoneroUnspent>>& outputs,
-                                   const std::vector<UnspentCoinsStore::SharedEntry>& records, int account) {
-    const std::vector<std::optional<std::size_t>> pairs = pairCoinRecordPositions(outputs, records);
+                                   const std::vector<char>& frozenRead,
+                                   const std::vector<UnspentCoinsStore::SharedEntry>& records,
+                                   const std::vector<std::optional<std::size_t>>& pairs, int account) {
     std::vector<UnspentCoinsInfo> added;
     for (std::size_t i = 0; i < outputs.size(); ++i) {
         MoneroUnspent& output = *outputs[i];
+        const bool libraryFrozen = frozenRead[i] != 0;
         if (!pairs[i]) {
+            settleUnpaired(output, libraryFrozen);
             added.push_back(coinInfoFor(output, account));
             continue;
         }
         const auto& [key, stored] = records[*pairs[i]];
         const UnspentCoinsInfo& record = *stored;
         // The library's coin follows the stored flag; one that already matches needs no worker call.
-        if (output.isFrozen() != record.isFrozen)
+        if (libraryFrozen != record.isFrozen)
             output.setIsFrozen(record.isFrozen);
+        else
+            output.setFrozenAsRead(libraryFrozen);
         output.setIsSending(record.isSending);
-        output.setNote(record.note);
+        if (!sameUnits(output.note(), record.note))
+            output.setNote(record.note);
         if (!sameUnits(record.keyImageText(), output.keyImageText())) {
             UnspentCoinsInfo updated(record.walletId, record.hash(), record.isFrozen, record.isSending,
                                      record.note, record.address(), record.value(), record.vout(),

@@ -210,8 +210,15 @@ private:
     void refreshUnspentCoinsInfo(const std::vector<std::shared_ptr<MoneroUnspent>>& spent,
                                  const std::vector<UnspentCoinsStore::SharedEntry>& records);
     void addCoinInfo(const MoneroUnspent& output);
+    // Gives each output the flags and note of its record (`pairs`, positions in `records`), a new record
+    // to each without one, and each record the key image of its output; `frozenRead` is the library's
+    // frozen flag of each output.
     void pairWithRecords(const std::vector<std::shared_ptr<MoneroUnspent>>& outputs,
-                         const std::vector<UnspentCoinsStore::SharedEntry>& records, int account);
+                         const std::vector<char>& frozenRead,
+                         const std::vector<UnspentCoinsStore::SharedEntry>& records,
+                         const std::vector<std::optional<std::size_t>>& pairs, int account);
+    // An output without a record gets the flags a new one starts with.
+    static void settleUnpaired(MoneroUnspent& output, bool frozenRead);
     UnspentCoinsInfo coinInfoFor(const MoneroUnspent& output, int account) const;
     QCoro::Task<void> wait(std::chrono::milliseconds delay);
 
@@ -237,6 +244,19 @@ private:
     bool m_backgroundSyncRunning = false;
     std::unique_ptr<UnspentCoinsStore> m_coinsStore;
     std::vector<std::shared_ptr<MoneroUnspent>> m_unspentCoins;
+    // Every output of the last read, spent ones too, in the library's order, and the account read.
+    std::vector<std::shared_ptr<MoneroUnspent>> m_readOutputs;
+    int m_readAccount = -1;
+    // The last pairing of m_unspentCoins with the records of the wallet and account, as the box was at
+    // `revision`; none once either may have changed.
+    struct Pairing {
+        std::uint64_t revision = 0;
+        int account = 0;
+        QString walletId;
+        std::vector<UnspentCoinsStore::SharedEntry> records;
+        std::vector<std::optional<std::size_t>> pairs;
+    };
+    std::optional<Pairing> m_pairing;
     // An unspent update runs; the callers that came meanwhile wait for its end.
     bool m_unspentUpdating = false;
     std::vector<std::coroutine_handle<>> m_unspentWaiters;

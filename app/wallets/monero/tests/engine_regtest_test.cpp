@@ -3,12 +3,14 @@
 #include "core/node.h"
 #include "core/sync_status.h"
 #include "core/transaction_priority.h"
+#include "core/unspent_coins_store.h"
 #include "holding_relay.h"
 #include "monero_regtest.h"
 #include "run_task.h"
 #include "wait_until.h"
 #include "wallets/monero/monero_wallet.h"
 
+#include <boxstore/box.h>
 #include <qvreactive/reaction.h>
 
 #include <gtest/gtest.h>
@@ -45,6 +47,19 @@ protected:
         m_node.reset();
     }
     std::shared_ptr<Node> localNode() const { return nodeAt(m_node->rpcAddress()); }
+    // The restored wallet has scanned every block of the node, reports itself synced and is no longer
+    // marked as a restore.
+    ::testing::AssertionResult restoredToTip() {
+        const int blocks = m_node->rpc("get_block_count")["count"];
+        if (qv::test::waitUntil(
+                [&] {
+                    return !m_wallet->walletInfo()->isRecovery && getSyncingHeight() >= blocks &&
+                           isSyncStatus<SyncedSyncStatus>(m_wallet->syncStatus.get());
+                },
+                180000))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << getSyncingHeight() << " of " << blocks;
+    }
     static std::shared_ptr<Node> nodeAt(const std::string& address) {
         Node::Params params;
         params.uri = QString::fromStdString(address);
@@ -252,14 +267,7 @@ TEST_F(MoneroEngineRegtest, NewRowsTxKeysAndARowsAddressAndLabelAreReadWithoutSt
     qv::test::runTask(m_wallet->init());
     qv::test::runTask(m_wallet->connectToNode(nodeAt(relay.address())));
     qv::test::runTask(m_wallet->startSync());
-    const int blocks = m_node->rpc("get_block_count")["count"];
-    ASSERT_TRUE(qv::test::waitUntil(
-        [&] {
-            return !m_wallet->walletInfo()->isRecovery && getSyncingHeight() >= blocks &&
-                   isSyncStatus<SyncedSyncStatus>(m_wallet->syncStatus.get());
-        },
-        180000))
-        << getSyncingHeight() << " of " << blocks;
+    ASSERT_TRUE(restoredToTip());
 
     auto credentials = std::make_shared<MoneroTransactionCreationCredentials>();
     credentials->outputs.push_back(
@@ -383,6 +391,111 @@ TEST_F(MoneroEngineRegtest, NewRowsTxKeysAndARowsAddressAndLabelAreReadWithoutSt
             EXPECT_EQ(again[i].timeStamp, (*rows)[i].timeStamp) << i;
         }
     }
+}
+
+// An update keeps the object of an output that did not change: what it shows must still be what a new
+// object would show, whatever an earlier update gave it, and a record changed between two updates must
+// reach it even when the outputs are the same.
+TEST_F(MoneroEngineRegtest, AnOutputKeptBetweenUpdatesFollowsItsRecordAsANewOneWould) {
+    QTemporaryDir boxDir;
+    ASSERT_TRUE(boxDir.isValid());
+    qvbox::BoxStore boxes((boxDir.path() + QStringLiteral("/boxes")).toStdString());
+    boxes.registerAdapter(std::make_shared<UnspentCoinsInfoAdapter>());
+    const std::shared_ptr<qvbox::Box> box = boxes.openBox(UnspentCoinsInfo::boxName);
+    UnspentCoinsStore store(box);
+    restoreWallet(QStringLiteral("kept"), monero_engine_test::kWords, 0);
+    MoneroWallet::Options options;
+    options.listenerInterval = std::chrono::milliseconds(50);
+    m_wallet = std::make_unique<MoneroWallet>(info(QStringLiteral("kept"), true, 0), box, QStringLiteral("pw"),
+                                              std::make_shared<DerivationInfo>(), options);
+    qv::test::runTask(m_wallet->init());
+    qv::test::runTask(m_wallet->connectToNode(localNode()));
+    qv::test::runTask(m_wallet->startSync());
+    ASSERT_TRUE(restoredToTip());
+    // No block comes from here on: the outputs stay as they are.
+    qv::test::runTask(m_wallet->updateUnspent());
+    const std::vector<std::shared_ptr<MoneroUnspent>> first = m_wallet->unspentCoins();
+    ASSERT_GE(first.size(), 2u);
+    const QString id = m_wallet->walletInfo()->id;
+    ASSERT_EQ(store.entriesOf(id).size(), first.size());
+
+    // The record of one coin and of another by key image.
+    const auto recordOf = [&](const std::shared_ptr<MoneroUnspent>& coin) {
+        for (auto& [key, record] : store.entriesOf(id))
+            if (record->keyImage() == coin->keyImage())
+                return std::make_pair(key, *record);
+        ADD_FAILURE() << "no record of " << coin->keyImage().value_or(QString()).toStdString();
+        return std::make_pair(std::int64_t{-1}, UnspentCoinsInfo(id, {}, false, true, {}, {}, 0, 0, false));
+    };
+    const auto coinOf = [&](const std::shared_ptr<MoneroUnspent>& kept) -> std::shared_ptr<MoneroUnspent> {
+        for (const auto& coin : m_wallet->unspentCoins())
+            if (coin->keyImage() == kept->keyImage())
+                return coin;
+        return nullptr;
+    };
+    // The library's own flag, as its coins read now.
+    const auto libraryFrozen = [](const std::shared_ptr<MoneroUnspent>& coin) {
+        return qv::test::runTask([](QString image) -> QCoro::Task<bool> {
+            AsyncMutex::Lock held = co_await coinsMutex().lock();
+            for (int i = 0; i < countOfCoins(); ++i)
+                if (void* const read = getCoin(i);
+                    read != nullptr && takeText(DRAZMEL(MONERO_CoinsInfo_keyImage)(read)) == image)
+                    co_return DRAZMEL(MONERO_CoinsInfo_frozen)(read);
+            co_return false;
+        }(coin->keyImage().value_or(QString())));
+    };
+    const std::shared_ptr<MoneroUnspent> chosen = first[0], other = first[1];
+    auto [chosenKey, chosenRecord] = recordOf(chosen);
+    chosenRecord.isFrozen = true;
+    chosenRecord.isSending = false;
+    chosenRecord.note = QStringLiteral("rent");
+    store.put(chosenKey, chosenRecord);
+    auto [otherKey, otherRecord] = recordOf(other);
+    otherRecord.note = QStringLiteral("gift");
+    store.put(otherKey, otherRecord);
+    qv::test::runTask(m_wallet->updateUnspent());
+    EXPECT_EQ(m_wallet->unspentCoins(), first) << "an unchanged output was made again";
+    EXPECT_TRUE(chosen->isFrozen());
+    EXPECT_FALSE(chosen->isSending());
+    EXPECT_EQ(chosen->note(), QStringLiteral("rent"));
+    EXPECT_EQ(other->note(), QStringLiteral("gift"));
+    EXPECT_EQ(m_wallet->frozenBalance(), static_cast<std::uint64_t>(chosen->value()));
+    // The stored flag reaches the library's coin, which the next reads report.
+    ASSERT_TRUE(qv::test::waitUntil([&] {
+        qv::test::runTask(m_wallet->updateUnspent());
+        return libraryFrozen(chosen);
+    }));
+    EXPECT_EQ(coinOf(chosen), chosen);
+    EXPECT_TRUE(chosen->isFrozen());
+
+    // Changed back, and the other coin's record gone: the kept objects show the stored choices, and the
+    // coin without a record what a new coin shows (chosen for sending, no note), with a record made anew.
+    chosenRecord.isFrozen = false;
+    chosenRecord.isSending = true;
+    chosenRecord.note = QString();
+    store.put(chosenKey, chosenRecord);
+    store.removeAll({otherKey});
+    qv::test::runTask(m_wallet->updateUnspent());
+    ASSERT_EQ(coinOf(chosen), chosen);
+    EXPECT_FALSE(chosen->isFrozen());
+    EXPECT_TRUE(chosen->isSending());
+    EXPECT_TRUE(chosen->note().isEmpty());
+    const auto otherNow = coinOf(other);
+    ASSERT_TRUE(otherNow);
+    EXPECT_TRUE(otherNow->isSending());
+    EXPECT_TRUE(otherNow->note().isEmpty());
+    const auto [madeKey, made] = recordOf(other);
+    EXPECT_NE(madeKey, otherKey);
+    EXPECT_TRUE(made.note.isEmpty());
+    EXPECT_TRUE(made.isSending);
+    EXPECT_EQ(m_wallet->frozenBalance(), 0u);
+    ASSERT_TRUE(qv::test::waitUntil([&] {
+        qv::test::runTask(m_wallet->updateUnspent());
+        return !libraryFrozen(chosen);
+    }));
+    EXPECT_FALSE(chosen->isFrozen());
+    // Each output has one record still: none was added twice by updates that changed nothing.
+    EXPECT_EQ(store.entriesOf(id).size(), first.size());
 }
 
 } // namespace

@@ -18,3 +18,43 @@ TEST_F(MoneroBinding, ALibraryInAFolderWithoutItIsAClearError) {
     EXPECT_THROW(NativeLibrary::open(QString::fromLatin1(Drazmel::kLibraryName), m_dir.path()),
                  NativeLibraryError);
 }
+
+TEST(MoneroLibraryTexts, ATextReadsAsTheLibrarysExactlyWhenItsUtf8DecodesToIt) {
+    const QString hash = QStringLiteral("0123456789abcdef").repeated(4);
+    const QByteArray bytes = hash.toLatin1();
+    struct Case {
+        const char* what;
+        QString text;
+        QByteArray library;
+        bool same;
+    };
+    const auto changedAt = [&bytes](qsizetype at) {
+        QByteArray changed = bytes;
+        changed[at] = changed[at] == 'x' ? 'y' : 'x';
+        return changed;
+    };
+    const Case cases[] = {
+        {"the same hash", hash, bytes, true},
+        {"the first byte differs", hash, changedAt(0), false},
+        // Either side of a word of eight bytes, and the last.
+        {"the eighth byte differs", hash, changedAt(7), false},
+        {"the ninth byte differs", hash, changedAt(8), false},
+        {"the last byte differs", hash, changedAt(63), false},
+        {"one byte short", hash, bytes.left(63), false},
+        {"one byte more", hash, bytes + "0", false},
+        {"both empty", QString(), QByteArray(""), true},
+        {"an empty text and a byte", QString(), QByteArray("a"), false},
+        {"a short text", QStringLiteral("ab"), QByteArray("ab"), true},
+        {"a short text of other case", QStringLiteral("ab"), QByteArray("aB"), false},
+        // The library's UTF-8 of "é" makes one unit; the same bytes read one by one make two others.
+        {"UTF-8 against the text it makes", QStringLiteral("caf\u00e9"), QByteArray("caf\xc3\xa9"), true},
+        {"UTF-8 against its bytes as units", QString::fromLatin1("caf\xc3\xa9"), QByteArray("caf\xc3\xa9"), false},
+        {"UTF-8 against another text", QStringLiteral("caf\u00e8"), QByteArray("caf\xc3\xa9"), false},
+        // A unit whose low byte is the library's byte.
+        {"a unit past ASCII against ASCII", QStringLiteral("\u0660a"), QByteArray("`a"), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sameText(c.text, c.library.constData()), c.same) << c.what;
+    EXPECT_TRUE(sameText(QString(), nullptr)) << "no text reads as empty";
+    EXPECT_FALSE(sameText(hash, nullptr));
+}
