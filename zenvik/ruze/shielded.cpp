@@ -288,30 +288,39 @@ template <class P> boost::asio::awaitable<void> Synchronizer<P>::add(const std::
     for (const auto& b : blocks)
         check_compact_block(b);
 
-    // Trial decryption, split by blocks; per block in transaction, output and key order.
-    std::vector<std::vector<FoundNote>> per_block(blocks.size());
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, blocks.size()),
+    // Trial decryption of every output with every key, spread over the worker pool output by output (one
+    // large block must not keep the work on one thread); the finds come back in block, transaction, output
+    // and key order.
+    struct OutputRef {
+        const typename P::Output* output;
+        std::uint32_t height, ivtx, vout;
+    };
+    std::vector<OutputRef> outputs;
+    for (const auto& block : blocks) {
+        const auto height = static_cast<std::uint32_t>(block.height());
+        for (int ivtx = 0; ivtx < block.vtx_size(); ++ivtx) {
+            const auto& outs = P::outputs(block.vtx(ivtx));
+            for (int vout = 0; vout < outs.size(); ++vout)
+                outputs.push_back(OutputRef{&outs[vout], height, std::uint32_t(ivtx), std::uint32_t(vout)});
+        }
+    }
+    std::vector<std::vector<FoundNote>> per_output(m_keys.empty() ? 0 : outputs.size());
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, per_output.size()),
                       [&](const tbb::blocked_range<std::size_t>& r) {
-                          for (std::size_t bi = r.begin(); bi != r.end(); ++bi) {
-                              const auto& block = blocks[bi];
-                              const auto height = static_cast<std::uint32_t>(block.height());
-                              for (int ivtx = 0; ivtx < block.vtx_size(); ++ivtx) {
-                                  const auto& outs = P::outputs(block.vtx(ivtx));
-                                  for (int vout = 0; vout < outs.size(); ++vout)
-                                      for (std::size_t k = 0; k < m_keys.size(); ++k) {
-                                          const auto& key = m_keys[k];
-                                          std::optional<Found> f = Pool<P>::decrypt(
-                                              m_network, key.account, key.scope, key.keys, height,
-                                              std::uint32_t(ivtx), std::uint32_t(vout), outs[vout]);
-                                          if (f)
-                                              per_block[bi].push_back(
-                                                  FoundNote{std::move(f->note), std::move(f->record), k});
-                                      }
+                          for (std::size_t i = r.begin(); i != r.end(); ++i) {
+                              const auto& o = outputs[i];
+                              for (std::size_t k = 0; k < m_keys.size(); ++k) {
+                                  const auto& key = m_keys[k];
+                                  std::optional<Found> f = Pool<P>::decrypt(m_network, key.account, key.scope,
+                                                                            key.keys, o.height, o.ivtx, o.vout,
+                                                                            *o.output);
+                                  if (f)
+                                      per_output[i].push_back(FoundNote{std::move(f->note), std::move(f->record), k});
                               }
                           }
                       });
     std::vector<FoundNote> found;
-    for (auto& v : per_block)
+    for (auto& v : per_output)
         for (auto& f : v)
             found.push_back(std::move(f));
     debug("Action notes #" + std::to_string(found.size()));

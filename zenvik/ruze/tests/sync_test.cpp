@@ -2,7 +2,10 @@
 // their order, the headers of wanted heights, a pass without keys, reorganisations at the first block and
 // in the middle, cancellation with batches queued, a stalled stream and a malformed block.
 
+#include "ruze/issuance.h"
 #include "sync_harness.h"
+
+#include <qvcommon/secp256k1.h>
 
 #include <boost/asio/post.hpp>
 
@@ -368,6 +371,102 @@ TEST(RuzeSync, AMalformedBlockFailsItsBatchBeforeAnyOfItsRecords) {
         // The first batch is whole; nothing of the second went out.
         EXPECT_EQ(committed_batches(out.messages), std::vector<std::uint32_t>{2});
         EXPECT_EQ(types::kind_of(out.messages.back()), MessageKind::Commit);
+    }
+}
+
+} // namespace
+} // namespace zenvik::ruze::test
+
+namespace zenvik::ruze::test {
+namespace {
+
+Bytes issuer_key_bytes() {
+    const Bytes secret(32, 0x33);
+    const auto pub = qvcommon::secp256k1::publicKeyFromPrivate(secret, true);
+    Bytes ik(33, 0);
+    std::copy(pub.begin() + 1, pub.begin() + 33, ik.begin() + 1);
+    return ik;
+}
+
+// The issued assets of a batch go out first, with the asset base of their issuer and description; a bad
+// entry fails the batch before any of its records.
+TEST(RuzeSync, TheIssuedAssetsOfABatchComeFirstAndABadOneFailsTheBatch) {
+    struct Case {
+        const char* name;
+        std::string desc;
+        Bytes ik;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"a valid issuance", std::string(32, 'd'), issuer_key_bytes(), ""},
+        {"a 31-byte description hash", std::string(31, 'd'), issuer_key_bytes(),
+         "Invalid asset_desc_hash length in issuance at height 3"},
+        {"an issuer key that does not decode", std::string(32, 'd'), Bytes(33, 0xff), "invalid issuer key in issuance"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeyedDatabase db;
+        SyntheticChain chain;
+        std::vector<CompactBlock> blocks = {chain.block(1, 1), chain.block(1, 1)};
+        auto* issuance = blocks[1].mutable_vtx(0)->add_issuances();
+        issuance->set_asset_desc_hash(c.desc);
+        issuance->set_ik(str(c.ik));
+        issuance->set_finalize(true);
+        PassDatabase::Pass p;
+        p.threshold = 0;
+        const auto out = db.run(p, feed_all(blocks));
+        ASSERT_TRUE(out.finished);
+        EXPECT_EQ(out.error, c.error);
+        const auto committed = committed_batches(out.messages);
+        if (!c.error.empty()) {
+            EXPECT_EQ(committed, std::vector<std::uint32_t>{2});
+            EXPECT_EQ(types::kind_of(out.messages.back()), MessageKind::Commit);
+            continue;
+        }
+        ASSERT_EQ(committed, (std::vector<std::uint32_t>{2, 3}));
+        // The second batch opens with its Issuance.
+        std::size_t after_first = 0;
+        while (types::kind_of(out.messages[after_first]) != MessageKind::Commit)
+            ++after_first;
+        const auto& r = std::get<types::Issuance>(out.messages.at(after_first + 1));
+        std::array<std::uint8_t, 32> desc{};
+        std::copy(c.desc.begin(), c.desc.end(), desc.begin());
+        EXPECT_EQ(r.asset_base, bytes(asset_base_of(c.ik, desc)));
+        EXPECT_EQ(r.ik, c.ik);
+        EXPECT_EQ(r.asset_desc_hash, bytes(c.desc));
+        EXPECT_EQ(r.height, 3u);
+        EXPECT_TRUE(r.finalized);
+    }
+}
+
+// A network of its own heights without the Ironwood upgrade has no Ironwood synchronizer; the others have
+// one, also before the upgrade activates.
+TEST(RuzeSync, TheIronwoodPoolIsScannedWhereTheNetworkCanHaveIt) {
+    struct Case {
+        const char* name;
+        zcash_trees::Network network;
+        bool ironwood;
+    };
+    const std::vector<Case> cases = {
+        {"regtest, before its activation at 250", zcash_trees::Network::regtest(false), true},
+        {"an asset test network without the upgrade", zcash_trees::Network::zsa_test(), false},
+        {"the main network", zcash_trees::Network::main(), true},
+        {"the test network", zcash_trees::Network::test(), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeyedDatabase db;
+        db.network = c.network;
+        SyntheticChain chain;
+        const auto out = db.run({}, feed_all({chain.block(0, 1)}));
+        ASSERT_EQ(out.error, "");
+        std::vector<std::uint8_t> pools;
+        for (const auto& m : out.messages)
+            if (auto* cp = std::get_if<types::Checkpoint>(&m))
+                pools.push_back(cp->pool);
+        const std::vector<std::uint8_t> expected =
+            c.ironwood ? std::vector<std::uint8_t>{1, 2, 3} : std::vector<std::uint8_t>{1, 2};
+        EXPECT_EQ(pools, expected);
     }
 }
 
