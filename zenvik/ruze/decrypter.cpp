@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace zenvik::ruze {
 
@@ -37,6 +38,19 @@ void keystream_xor(Wiped<N>& out, const Wiped<32>& key, const std::string& ciphe
                                        reinterpret_cast<const unsigned char*>(ciphertext.data()),
                                        std::min(n, N), nonce.data(), 1, key.bytes.data());
 }
+
+// The parsed viewing key of one call, wiped on every return like the secrets derived from it.
+template <class Scalar> struct WipedKey {
+    std::optional<Scalar> key;
+    explicit WipedKey(std::optional<Scalar> k) : key(std::move(k)) {}
+    WipedKey(const WipedKey&) = delete;
+    WipedKey& operator=(const WipedKey&) = delete;
+    ~WipedKey() {
+        static_assert(std::is_trivially_copyable_v<Scalar>);
+        if (key)
+            sodium_memzero(&*key, sizeof(Scalar));
+    }
+};
 
 Bytes to_bytes(std::span<const std::uint8_t> s) {
     return Bytes(s.begin(), s.end());
@@ -82,7 +96,8 @@ OrchardDecryptResult try_orchard_decrypt(const zcash_trees::Network& network, st
     using R = OrchardDecryptResult;
     const zp::Zip212 enforcement = zip212_at(network, height);
 
-    const auto ivk = zp::PallasScalar::from_bytes(ivk_bytes.subspan<32, 32>());
+    const WipedKey<zp::PallasScalar> parsed_ivk(zp::PallasScalar::from_bytes(ivk_bytes.subspan<32, 32>()));
+    const auto& ivk = parsed_ivk.key;
     if (!ivk)
         return R::failure("Invalid ivk Fq repr");
     const std::string& ek = action.ephemeral_key();
@@ -201,7 +216,8 @@ try_sapling_decrypt(const zcash_trees::Network& network, std::uint32_t account, 
     if (epk_bytes.size() != 32 || ciphertext.size() != zp::kCompactCiphertextSize)
         return std::nullopt;
     const auto epk = zp::JubjubPoint::from_bytes(span32(epk_bytes));
-    const auto ivk = zp::JubjubScalar::from_bytes(key_in.ivk);
+    const WipedKey<zp::JubjubScalar> parsed_ivk(zp::JubjubScalar::from_bytes(key_in.ivk));
+    const auto& ivk = parsed_ivk.key;
     if (!epk || !ivk)
         return std::nullopt;
 

@@ -4,12 +4,16 @@
 
 #include "ruze/decrypter.h"
 
+#include "init/log.h"
+
 #include "zcash_chain.h"
 #include "zcash_protocol/keys.h"
 #include "zcash_protocol/pallas.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -372,6 +376,26 @@ TEST(TrialDecryption, IssuedAssetFormAcceptsLeadByteThreeOnlyAndKeepsTheCommitte
         EXPECT_FALSE(r->has_value()) << h;
     }
 
+    // Each reading of the issued-asset form is logged at debug level.
+    zenvik::log::install(zenvik::log::Filter::parse("info"));
+    zenvik::log::set_filter(zenvik::log::Filter::parse("zenvik::ruze::decrypter=debug"));
+    std::mutex mutex;
+    std::vector<std::string> lines;
+    zenvik::log::set_forwarder([&](const zenvik::log::Record& rec) {
+        std::lock_guard lock(mutex);
+        lines.push_back(rec.message);
+    });
+    struct LogReset {
+        ~LogReset() {
+            zenvik::log::set_forwarder({});
+            zenvik::log::set_filter(zenvik::log::Filter::parse("info"));
+        }
+    } log_reset;
+    const auto logged = [&](const std::string& line) {
+        std::lock_guard lock(mutex);
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    };
+
     // A native Orchard note whose plaintext says lead byte 3 and carries another asset's base after its seed
     // (here: the first memo bytes) commits only as the native note: that one comes back, without an asset
     // base, as the Orchard note a stored pool-2 row rebuilds.
@@ -393,6 +417,8 @@ TEST(TrialDecryption, IssuedAssetFormAcceptsLeadByteThreeOnlyAndKeepsTheCommitte
     EXPECT_EQ(str(*zp::orchard_cmx((*r)->note)), mislabelled.cmx());
     EXPECT_EQ((*r)->record.pool, 2);
     EXPECT_EQ((*r)->record.value, 600u);
+    EXPECT_TRUE(logged("ZSA parsed result: height=3000000 vout=7 is_some=true"));
+    EXPECT_TRUE(logged("ZSA legacy cmx: height=3000000 vout=7 matched=true"));
 
     // ... and one that names the native base itself is the native note at once.
     const auto native_base = zp::orchard_native_asset_base().to_bytes();
@@ -409,6 +435,7 @@ TEST(TrialDecryption, IssuedAssetFormAcceptsLeadByteThreeOnlyAndKeepsTheCommitte
     const auto r4 = orchard(main, ivk, kAnyHeight, wrong_cmx);
     ASSERT_TRUE(r4.has_value()) << r4.error();
     EXPECT_FALSE(r4->has_value());
+    EXPECT_TRUE(logged("ZSA legacy cmx: height=3000000 vout=7 matched=false"));
 
     // Bytes there that are no point do not parse: no note.
     std::fill(memo.begin(), memo.begin() + 32, 0xff);
@@ -416,6 +443,7 @@ TEST(TrialDecryption, IssuedAssetFormAcceptsLeadByteThreeOnlyAndKeepsTheCommitte
     const auto r3 = orchard(main, ivk, kAnyHeight, unparsable);
     ASSERT_TRUE(r3.has_value()) << r3.error();
     EXPECT_FALSE(r3->has_value());
+    EXPECT_TRUE(logged("ZSA parsed result: height=3000000 vout=7 is_some=false"));
 }
 
 TEST(TrialDecryption, MalformedActionsGiveTheirErrorsAndUnreadableOutputsNoNote) {
