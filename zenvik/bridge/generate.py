@@ -70,8 +70,9 @@ def parse(path):
                     n, t = a.split(":", 1)
                     args.append((n, t))
                 flags = m.group(6).split()
-                # Only the asynchronous dispatcher runs an operation as a coroutine on the runtime.
-                if "await" in flags and m.group(2) != "async":
+                # Only the asynchronous dispatcher runs an operation as a coroutine on the runtime; a stream
+                # is dispatched asynchronously too.
+                if "await" in flags and m.group(2) not in ("async", "stream"):
                     fail(lineno, f"operation {m.group(1)} is {m.group(2)}: only an async operation can await")
                 app = None
                 for fl in flags:
@@ -238,6 +239,12 @@ def records_header(d):
     return text
 
 
+def engine_name(op):
+    """The namespace and C++ name of an operation's engine function: a constructor named `new` is `new_`."""
+    ns, fn = op["path"].rsplit("::", 1)
+    return ns, ("new_" if fn == "new" else fn)
+
+
 def engine_ops_header(d):
     o = ["// Generated from the bridge definition; do not edit.",
          "// The engine functions behind the bridge operations that are built; each module implements its own.",
@@ -246,7 +253,7 @@ def engine_ops_header(d):
     for op in d.ops:
         if op["later"]:
             continue
-        ns, fn = op["path"].rsplit("::", 1)
+        ns, fn = engine_name(op)
         args = ", ".join(f"{cpp(t, d, 'engine')} {n}" for n, t in op["args"])
         res = cpp(op["result"], d, "engine")
         if op["awaited"]:
@@ -282,7 +289,7 @@ def engine_dispatch(d):
         if op["later"]:
             o.append(f'    throw NotImplemented("not implemented: {op["id"]}");')
         else:
-            ns, fn = op["path"].rsplit("::", 1)
+            ns, fn = engine_name(op)
             names = []
             for n, t in op["args"]:
                 g, inner = split_generic(t)

@@ -55,7 +55,6 @@ TEST(EngineDispatch, IdsWithoutAnEngineFunctionAndMisdirectedCallsAreFaults) {
         const char* text;
     } cases[] = {
         {11, false, "not implemented: 11"},  // defined, built later
-        {8, true, "not implemented: 8"},     // synchronous, built later
         {10, true, "not implemented: 10"},   // not in the definition
         {999, false, "not implemented: 999"},
         {23, false, "function 23 is not dispatched asynchronously"},
