@@ -113,34 +113,30 @@ void ParseOneThousandBlocks(benchmark::State& state) {
     }
 }
 
-void ReadTheirTransactionsAlone(benchmark::State& state) {
+// Reads every transaction of every block on its own; `use` sees each one and gives a number to keep.
+template <class Use> void read_each_transaction(benchmark::State& state, Use use) {
     const auto& all = blocks();
     for (auto _ : state) {
         std::size_t read = 0;
         for (const Block& block : all)
-            for (const auto& [offset, size] : block.txs) {
-                const zp::Transaction tx =
-                    zp::read_transaction(std::span<const std::uint8_t>(block.bytes).subspan(offset, size), kBranch);
-                read += tx.vin.size();
-            }
+            for (const auto& [offset, size] : block.txs)
+                read += use(zp::read_transaction(std::span<const std::uint8_t>(block.bytes).subspan(offset, size),
+                                                 kBranch));
         benchmark::DoNotOptimize(read);
     }
 }
 
+void ReadTheirTransactionsAlone(benchmark::State& state) {
+    read_each_transaction(state, [](const zp::Transaction& tx) { return tx.vin.size(); });
+}
+
 void ReadTheirTransactionsAndIdentifyTheShieldedOnes(benchmark::State& state) {
-    const auto& all = blocks();
-    for (auto _ : state) {
-        std::size_t read = 0;
-        for (const Block& block : all)
-            for (const auto& [offset, size] : block.txs) {
-                const zp::Transaction tx =
-                    zp::read_transaction(std::span<const std::uint8_t>(block.bytes).subspan(offset, size), kBranch);
-                if (tx.sapling || tx.orchard || tx.ironwood || tx.issuance)
-                    read += zp::txid(tx)[0];
-                read += tx.vin.size();
-            }
-        benchmark::DoNotOptimize(read);
-    }
+    read_each_transaction(state, [](const zp::Transaction& tx) {
+        std::size_t kept = tx.vin.size();
+        if (tx.sapling || tx.orchard || tx.ironwood || tx.issuance)
+            kept += zp::txid(tx)[0];
+        return kept;
+    });
 }
 
 } // namespace

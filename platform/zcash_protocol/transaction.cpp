@@ -83,51 +83,16 @@ private:
     std::size_t m_pos = 0;
 };
 
-class Writer {
+// The field encodings of the formats, over whatever takes the bytes (`Self::bytes`).
+template <class Self> class FieldWriter {
 public:
-    Bytes out;
-
-    void bytes(std::span<const std::uint8_t> b) { out.insert(out.end(), b.begin(), b.end()); }
-    void le(std::uint64_t v, std::size_t n) {
-        for (std::size_t i = 0; i < n; ++i)
-            out.push_back(std::uint8_t(v >> (8 * i)));
-    }
-    void u8(std::uint8_t v) { out.push_back(v); }
-    void u32(std::uint32_t v) { le(v, 4); }
-    void i64(std::int64_t v) { le(std::uint64_t(v), 8); }
-    void compact_size(std::uint64_t v) {
-        if (v < 0xfd) {
-            u8(std::uint8_t(v));
-        } else if (v <= 0xffff) {
-            u8(0xfd);
-            le(v, 2);
-        } else if (v <= 0xffffffff) {
-            u8(0xfe);
-            le(v, 4);
-        } else {
-            u8(0xff);
-            le(v, 8);
-        }
-    }
-    void var_bytes(std::span<const std::uint8_t> b) {
-        compact_size(b.size());
-        bytes(b);
-    }
-};
-
-// Writes fields as Writer does, straight into a BLAKE2b-256 digest: the ZIP-244 digests hash a block's
-// worth of note ciphertexts, and gathering them into a buffer first cost as much as the hashing.
-class DigestWriter {
-public:
-    explicit DigestWriter(const std::array<std::uint8_t, 16>& personal) : m_hash(personal) {}
-    void bytes(std::span<const std::uint8_t> b) { m_hash.update(b); }
     void le(std::uint64_t v, std::size_t n) {
         std::array<std::uint8_t, 8> out{};
         for (std::size_t i = 0; i < n; ++i)
             out[i] = std::uint8_t(v >> (8 * i));
-        m_hash.update(std::span(out).first(n));
+        self().bytes(std::span(out).first(n));
     }
-    void u8(std::uint8_t v) { m_hash.update(std::span(&v, 1)); }
+    void u8(std::uint8_t v) { self().bytes(std::span(&v, 1)); }
     void u32(std::uint32_t v) { le(v, 4); }
     void i64(std::int64_t v) { le(std::uint64_t(v), 8); }
     void compact_size(std::uint64_t v) {
@@ -146,8 +111,26 @@ public:
     }
     void var_bytes(std::span<const std::uint8_t> b) {
         compact_size(b.size());
-        bytes(b);
+        self().bytes(b);
     }
+
+private:
+    Self& self() { return static_cast<Self&>(*this); }
+};
+
+class Writer : public FieldWriter<Writer> {
+public:
+    Bytes out;
+
+    void bytes(std::span<const std::uint8_t> b) { out.insert(out.end(), b.begin(), b.end()); }
+};
+
+// Writes the fields straight into a BLAKE2b-256 digest: the ZIP-244 digests hash a block's worth of note
+// ciphertexts, and gathering them into a buffer first cost as much as the hashing.
+class DigestWriter : public FieldWriter<DigestWriter> {
+public:
+    explicit DigestWriter(const std::array<std::uint8_t, 16>& personal) : m_hash(personal) {}
+    void bytes(std::span<const std::uint8_t> b) { m_hash.update(b); }
     std::array<std::uint8_t, 32> finish() { return m_hash.finish(); }
 
 private:

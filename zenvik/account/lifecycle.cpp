@@ -1,5 +1,6 @@
 #include "account/lifecycle.h"
 
+#include "db/keys.h"
 #include "init/log.h"
 #include "sync/trim.h"
 
@@ -110,11 +111,10 @@ void init_sync_heights(const zcash_trees::Network& network, db::Connection& c, s
                                  {3, NetworkUpgrade::Nu6_3, true}};
     auto update = c.prepare("UPDATE sync_heights SET height = ?3 WHERE account = ?1 AND pool = ?2");
     for (const auto& pool : pools) {
-        const auto activation =
-            pool.upgrade ? network.activation_height(*pool.upgrade) : std::optional<std::uint32_t>(0);
-        if (!activation && pool.optional)
+        if (pool.optional && !network.activation_height(*pool.upgrade))
             continue;
-        update.bind_all(account, std::uint32_t(pool.code), std::max(birth, activation.value_or(0))).run();
+        const std::uint32_t first = pool.upgrade ? db::first_height(network, *pool.upgrade, birth) : birth;
+        update.bind_all(account, std::uint32_t(pool.code), first).run();
         update.reset();
     }
 }

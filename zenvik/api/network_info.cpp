@@ -106,21 +106,6 @@ void set_info_settings(InfoSettings s) {
     g_settings = std::move(s);
 }
 
-std::string percent_encode(std::string_view text) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char ch : text) {
-        if (std::isalnum(ch) || ch == '-' || ch == '.' || ch == '_' || ch == '~') {
-            out += static_cast<char>(ch);
-        } else {
-            out += '%';
-            out += hex[ch >> 4];
-            out += hex[ch & 15];
-        }
-    }
-    return out;
-}
-
 std::vector<wire::LWDInfo> parse_lwd_list(std::string_view text) {
     const json answer = json::parse(text);
     std::vector<wire::LWDInfo> out;

@@ -29,8 +29,9 @@ struct PriceQuote {
 
 // Where the price history comes from. The host is a setting so that it can be moved (and tests can point it
 // at a local server, whose certificate they add to the trusted roots).
+inline constexpr const char* kPriceServiceBase = "https://api.coingecko.com";
 struct PriceService {
-    std::string base_url = "https://api.coingecko.com";
+    std::string base_url = kPriceServiceBase;
     std::string extra_roots_pem;
 };
 void set_price_service(PriceService service);

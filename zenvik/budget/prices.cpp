@@ -1,6 +1,7 @@
 #include "budget/budget.h"
 
 #include "init/log.h"
+#include "net/text.h"
 
 #include <nlohmann/json.hpp>
 
@@ -15,22 +16,6 @@ namespace {
 std::mutex g_service_mutex;
 PriceService g_service;
 
-// RFC 3986: everything but the unreserved characters as %XX.
-std::string percent_encode(const std::string& text) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (const unsigned char ch : text) {
-        if (std::isalnum(ch) || ch == '-' || ch == '.' || ch == '_' || ch == '~') {
-            out += char(ch);
-        } else {
-            out += '%';
-            out += digits[ch >> 4];
-            out += digits[ch & 15];
-        }
-    }
-    return out;
-}
-
 // The text of a failure without any URL query in it, and without the key in either form should it still
 // appear (a server may echo it in a redirect).
 std::string without_secrets(std::string text, const std::string& api_key) {
@@ -40,7 +25,7 @@ std::string without_secrets(std::string text, const std::string& api_key) {
             ++end;
         text.erase(q, end - q);
     }
-    for (const auto& secret : {api_key, percent_encode(api_key)}) {
+    for (const auto& secret : {api_key, net::percent_encode(api_key)}) {
         if (secret.empty())
             continue;
         for (std::size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at))
@@ -70,8 +55,8 @@ std::string price_history_url(const std::string& base_url, const std::string& cu
     std::string base = base_url;
     while (!base.empty() && base.back() == '/')
         base.pop_back();
-    return base + "/api/v3/coins/zcash/market_chart?vs_currency=" + percent_encode(currency) +
-           "&days=" + std::to_string(days) + "&x_cg_demo_api_key=" + percent_encode(api_key);
+    return base + "/api/v3/coins/zcash/market_chart?vs_currency=" + net::percent_encode(currency) +
+           "&days=" + std::to_string(days) + "&x_cg_demo_api_key=" + net::percent_encode(api_key);
 }
 
 net::HttpsClient coingecko_client() {

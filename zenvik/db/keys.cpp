@@ -10,13 +10,13 @@ Blob checked(const Blob& key, std::size_t size, const char* what) {
     return key;
 }
 
+} // namespace
+
 std::uint32_t first_height(const zcash_trees::Network& network, zcash_protocol::NetworkUpgrade upgrade,
                            std::uint32_t birth) {
     const auto activation = network.activation_height(upgrade);
     return activation && *activation > birth ? *activation : birth;
 }
-
-} // namespace
 
 std::uint32_t store_account_metadata(Connection& c, const std::string& name, const std::optional<Blob>& icon,
                                      const std::optional<Blob>& seed_fingerprint, std::uint32_t birth,

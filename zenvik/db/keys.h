@@ -23,6 +23,10 @@ std::uint8_t get_account_hw(Connection& c, std::uint32_t account);
 std::uint32_t get_account_dindex(Connection& c, std::uint32_t account);
 void store_block_header(Connection& c, const Blob& hash, std::uint32_t height, std::uint32_t time);
 void store_synced_height(Connection& c, std::uint32_t account, std::uint32_t height, std::uint8_t pool);
+// Where an account born at `birth` starts in a pool opened by `upgrade`: its birth, or the upgrade's
+// activation when that comes later.
+std::uint32_t first_height(const zcash_trees::Network& network, zcash_protocol::NetworkUpgrade upgrade,
+                           std::uint32_t birth);
 // Every row of the account in one transaction; an unknown account changes nothing.
 void delete_account(Connection& c, std::uint32_t account);
 

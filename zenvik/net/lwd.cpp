@@ -2,6 +2,7 @@
 
 #include "init/log.h"
 #include "net/deadline.h"
+#include "net/text.h"
 #include "lwd/messages.h"
 
 #include <boost/asio/executor_work_guard.hpp>
@@ -455,17 +456,6 @@ rpc::BlockRange block_range_of(std::uint32_t start, std::uint32_t end) {
     return range;
 }
 
-std::string hex_of(std::span<const std::uint8_t> bytes) {
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(bytes.size() * 2);
-    for (auto b : bytes) {
-        out.push_back(digits[b >> 4]);
-        out.push_back(digits[b & 15]);
-    }
-    return out;
-}
-
 std::string branch_text(std::uint32_t branch) {
     char text[11];
     std::snprintf(text, sizeof text, "0x%08x", branch);
@@ -487,10 +477,10 @@ void log_raw_tx(const rpc::RawTransaction& raw, std::uint32_t branch, const Tran
     const auto* data = reinterpret_cast<const std::uint8_t*>(raw.data().data());
     const std::size_t shown = std::min<std::size_t>(raw.data().size(), 120);
     std::string text = "LWD raw_tx: height=" + std::to_string(raw.height()) + " branch_id=" + branch_text(branch) +
-                       " txid=" + hex_of(id) + " size=" + std::to_string(raw.data().size()) +
+                       " txid=" + to_hex(id) + " size=" + std::to_string(raw.data().size()) +
                        " has_transparent=" + (transparent ? "true" : "false") +
                        " n_vin=" + std::to_string(tx.vin.size()) + " n_vout=" + std::to_string(tx.vout.size()) +
-                       " raw_hex_first120=" + hex_of({data, shown});
+                       " raw_hex_first120=" + to_hex({data, shown});
     log::emit(log::Level::debug, kLogTarget, text);
 }
 
@@ -513,26 +503,11 @@ std::function<TransactionItem(rpc::RawTransaction&)> transaction_item(Network ne
 } // namespace
 
 std::optional<std::vector<std::uint8_t>> decode_hex(std::string_view text) {
-    if (text.size() % 2 != 0)
+    try {
+        return from_hex(text);
+    } catch (const bridge::EngineError&) {
         return std::nullopt;
-    auto digit = [](char c) -> int {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    };
-    std::vector<std::uint8_t> out;
-    out.reserve(text.size() / 2);
-    for (std::size_t i = 0; i < text.size(); i += 2) {
-        const int hi = digit(text[i]), lo = digit(text[i + 1]);
-        if (hi < 0 || lo < 0)
-            return std::nullopt;
-        out.push_back(static_cast<std::uint8_t>(hi << 4 | lo));
     }
-    return out;
 }
 
 std::string trim_quotes(std::string_view text) {

@@ -1,6 +1,7 @@
 #include "net/proxy.h"
 
 #include "net/deadline.h"
+#include "net/text.h"
 
 // g++ 12 pairs the coroutine frames' own operator delete with the global new after inlining and warns;
 // Asio allocates and frees them with the same pair.
@@ -56,59 +57,6 @@ std::uint16_t default_port(const std::string& scheme) {
 std::string endpoint_text(const std::string& host, std::uint16_t port) {
     const bool v6 = host.find(':') != std::string::npos;
     return (v6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
-}
-
-// A UTF-8 decoding that keeps well-formed sequences and puts U+FFFD for every broken one.
-std::string utf8_lossy(std::string_view in) {
-    std::string out;
-    std::size_t i = 0;
-    const auto bad = [&] {
-        out += "\xEF\xBF\xBD";
-        ++i;
-    };
-    while (i < in.size()) {
-        const auto c = static_cast<unsigned char>(in[i]);
-        std::size_t len = 0;
-        unsigned min = 0;
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-            ++i;
-            continue;
-        } else if (c >= 0xC2 && c <= 0xDF) {
-            len = 2;
-            min = 0x80;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            len = 3;
-            min = 0x800;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            len = 4;
-            min = 0x10000;
-        } else {
-            bad();
-            continue;
-        }
-        if (i + len > in.size()) {
-            bad();
-            continue;
-        }
-        unsigned cp = c & (0xFF >> (len + 1));
-        bool ok = true;
-        for (std::size_t k = 1; k < len; ++k) {
-            const auto cc = static_cast<unsigned char>(in[i + k]);
-            if ((cc & 0xC0) != 0x80) {
-                ok = false;
-                break;
-            }
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        if (!ok || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            bad();
-            continue;
-        }
-        out.append(in.substr(i, len));
-        i += len;
-    }
-    return out;
 }
 
 const char* socks_reply_text(unsigned code) {
@@ -334,7 +282,7 @@ asio::awaitable<tcp::socket> http_connect(std::string proxy_host, std::uint16_t 
             throw ConnectError("CONNECT response headers too large");
     }
     socket.non_blocking(false);
-    const std::string text = utf8_lossy(buffer);
+    const std::string text = utf8_lossy_each_byte(buffer);
     std::string line = text.substr(0, text.find('\n'));
     if (!line.empty() && line.back() == '\r')
         line.pop_back();

@@ -8,6 +8,8 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
 
+#include "net/text.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
@@ -54,11 +56,9 @@ nlohmann::json take_result(const nlohmann::json& answer);
 std::string result_text(const nlohmann::json& result);
 std::uint32_t result_u32(const nlohmann::json& result);
 
-// Lower-case hexadecimal.
-std::string to_hex(std::span<const std::uint8_t> bytes);
-// Either case, no prefix. Throws bridge::EngineError "Odd number of digits" or "Invalid character 'c' at
-// position n".
-std::vector<std::uint8_t> from_hex(std::string_view text);
+// The hexadecimal codec (net/text.h).
+using net::from_hex;
+using net::to_hex;
 
 // A count of at most four bytes after its marker: below 253 itself, 253 a 16-bit, 254 a 32-bit little-endian
 // count; 255 is refused. Need not be the shortest form. Advances `offset`; throws bridge::EngineError.
@@ -94,7 +94,7 @@ boost::asio::awaitable<nlohmann::json> raw_exchange(AsyncRW& stream, std::string
                                                     std::string_view path, const nlohmann::json& request,
                                                     std::size_t max_bytes = kMaxRawAnswerBytes);
 
-// Replaces each invalid UTF-8 sequence with U+FFFD.
-std::string utf8_lossy(std::string_view bytes);
+// Each invalid UTF-8 sequence replaced with U+FFFD (net/text.h).
+using net::utf8_lossy;
 
 } // namespace zenvik::net::zebra

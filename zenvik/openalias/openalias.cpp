@@ -3,6 +3,7 @@
 #include "bridge/dispatch.h"
 #include "bridge/error_chain.h"
 #include "init/log.h"
+#include "net/text.h"
 #include "zcash_protocol/address.h"
 #include "zcash_protocol/unified.h"
 
@@ -121,35 +122,6 @@ std::vector<std::string> txt_strings(const ub_result* r) {
             out.emplace_back(reinterpret_cast<const char*>(p + at + 1), static_cast<std::size_t>(n));
             at += 1 + n;
         }
-    }
-    return out;
-}
-
-std::string utf8_lossy(std::string_view in) {
-    std::string out;
-    std::size_t i = 0;
-    while (i < in.size()) {
-        const auto c = static_cast<unsigned char>(in[i]);
-        std::size_t len = c < 0x80 ? 1 : (c >= 0xC2 && c <= 0xDF) ? 2 : (c >= 0xE0 && c <= 0xEF) ? 3
-                                    : (c >= 0xF0 && c <= 0xF4) ? 4 : 0;
-        bool ok = len > 0 && i + len <= in.size();
-        unsigned cp = len == 1 ? c : (c & (0xFF >> (len + 1)));
-        for (std::size_t k = 1; ok && k < len; ++k) {
-            const auto cc = static_cast<unsigned char>(in[i + k]);
-            ok = (cc & 0xC0) == 0x80;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        if (ok && len > 1) {
-            static const unsigned min[] = {0, 0, 0x80, 0x800, 0x10000};
-            ok = cp >= min[len] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
-        }
-        if (!ok) {
-            out += "\xEF\xBF\xBD";
-            ++i;
-            continue;
-        }
-        out.append(in.substr(i, len));
-        i += len;
     }
     return out;
 }
@@ -363,7 +335,7 @@ std::vector<std::string> oa1_texts(const TxtAnswer& answer) {
     std::vector<std::string> out;
     for (const auto& s : answer.strings)
         if (s.size() >= 4 && s.compare(0, 4, "oa1:") == 0)
-            out.push_back(utf8_lossy(s));
+            out.push_back(net::utf8_lossy_each_byte(s));
     return out;
 }
 } // namespace

@@ -21,19 +21,9 @@
 
 namespace qv::test {
 
-// Runs the event loop until `done` holds; false when `timeout` passed first. Without a time the
-// shared waitUntil is meant (the same 30 s), so that this file goes with the other support headers.
+// The shared waitUntil with the time as a duration.
 inline bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-    QTimer tick;
-    tick.start(5);
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeout.count())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    }
-    return true;
+    return waitUntil(done, static_cast<int>(timeout.count()));
 }
 
 inline void spin(std::chrono::milliseconds time) {
