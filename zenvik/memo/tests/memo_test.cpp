@@ -737,6 +737,31 @@ TEST(TransactionDetails, FailuresStopThePassAndLeaveTheRestPending) {
     EXPECT_EQ(memos[0].text, std::optional<std::string>("abc"));
 }
 
+// A key row whose key is not stored yet (empty) is an account without that key: its pool is skipped, not
+// a failure, and its bundle still counts for the fee.
+TEST(TransactionDetails, AnEmptyStoredKeySkipsItsPools) {
+    Wallet w;
+    LwdCase f;
+    Scenario s;
+    f.server.with_chain([&](ZcashChain& chain) { s = pay_scenario(chain, w.keys); });
+    const auto in = w.record(s.incoming, s.incoming_height);
+    w.c.prepare("UPDATE orchard_accounts SET xvk = x'' WHERE account = ?").bind(1, w.account).run();
+    f.connect();
+    run(f.io, fetch_tx_details(w.network, w.c, *f.client, w.account));
+    const auto memos = memo_rows(w.c);
+    ASSERT_EQ(memos.size(), 1u) << "the Sapling memo only";
+    EXPECT_EQ(memos[0].pool, kSaplingPool);
+    EXPECT_EQ(w.detail(in).fee, 5000 * (2 + 2 + 2 + 2));
+    EXPECT_TRUE(w.detail(in).details);
+
+    // A stored key that does not decode is a fault of the database, reported.
+    w.c.prepare("UPDATE sapling_accounts SET xvk = x'0102' WHERE account = ?").bind(1, w.account).run();
+    w.c.prepare("UPDATE transactions SET details = 0 WHERE id_tx = ?").bind(1, in).run();
+    const std::string text =
+        error_of([&] { run(f.io, fetch_tx_details(w.network, w.c, *f.client, w.account)); });
+    EXPECT_NE(text.find("Sapling viewing key"), std::string::npos) << text;
+}
+
 // A fresh pass on a database where the Sapling note was never recorded.
 TEST(TransactionDetails, AReceivedSaplingNoteWithoutItsRowKeepsItsMemoWithNoNote) {
     Wallet w;
