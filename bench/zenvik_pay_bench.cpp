@@ -38,7 +38,8 @@ Funded& funded() {
 void PrepareAndSign50InputOrchardPayment(benchmark::State& state) {
     auto& w = funded();
     for (auto _ : state) {
-        const auto package = w.f(pay::plan_transaction(w.f.network, w.f.db.c, *w.f.client, w.f.account, w.to, w.options));
+        const auto package =
+            w.f(pay::plan_transaction(w.f.network, w.f.db.c, *w.f.client, w.f.account, w.to, w.options));
         const auto signed_package = pay::sign_transaction(w.f.network, w.f.db.c, w.f.account, package);
         if (signed_package.orchardIndices.size() != kInputs)
             state.SkipWithError("the payment did not spend every note");

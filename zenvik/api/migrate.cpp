@@ -1,9 +1,9 @@
 // The pool migration operation of the bridge on the current account.
 
+#include "migrate/migrate.h"
 #include "bridge_ops.h"
 #include "coin/client.h"
 #include "coin/coin.h"
-#include "migrate/migrate.h"
 
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 

@@ -13,13 +13,15 @@ namespace zenvik::api::pay {
 namespace pay = zenvik::pay;
 using zenvik::coin::get_connection;
 
-boost::asio::awaitable<PcztPackage> prepare(std::vector<Recipient> recipients, PaymentOptions options, Coin c) {
+boost::asio::awaitable<PcztPackage> prepare(std::vector<Recipient> recipients, PaymentOptions options,
+                                            Coin c) {
     const auto network = zenvik::coin::network(c);
     const std::uint32_t account = c.account;
     auto open = zenvik::coin::client(c);
     const std::unique_ptr<net::LwdServer> server = co_await std::move(open);
     auto conn = get_connection(c);
-    auto plan = pay::plan_transaction(network, *conn, *server, account, std::move(recipients), std::move(options));
+    auto plan =
+        pay::plan_transaction(network, *conn, *server, account, std::move(recipients), std::move(options));
     co_return co_await std::move(plan);
 }
 

@@ -28,10 +28,11 @@ OrchardNotes orchard_notes(db::Connection& c, std::uint32_t account) {
         if (s.step())
             checkpoint = s.u32(0);
     }
-    auto s = c.prepare("SELECT n.id_note, n.value, n.locked, EXISTS(SELECT 1 FROM witnesses w WHERE w.note = "
-                       "n.id_note AND w.height = ?2) FROM notes n LEFT JOIN spends s ON s.id_note = n.id_note "
-                       "WHERE n.account = ?1 AND n.pool = 2 AND s.id_note IS NULL AND n.id_asset IS NULL "
-                       "ORDER BY n.value DESC, n.id_note");
+    auto s =
+        c.prepare("SELECT n.id_note, n.value, n.locked, EXISTS(SELECT 1 FROM witnesses w WHERE w.note = "
+                  "n.id_note AND w.height = ?2) FROM notes n LEFT JOIN spends s ON s.id_note = n.id_note "
+                  "WHERE n.account = ?1 AND n.pool = 2 AND s.id_note IS NULL AND n.id_asset IS NULL "
+                  "ORDER BY n.value DESC, n.id_note");
     s.bind_all(account, checkpoint);
     while (s.step()) {
         const auto value = static_cast<std::uint64_t>(s.i64(1));
@@ -45,7 +46,7 @@ OrchardNotes orchard_notes(db::Connection& c, std::uint32_t account) {
 } // namespace
 
 boost::asio::awaitable<wire::MigrationEvent> step_migration(zcash_trees::Network network, db::Connection& c,
-                                                           net::LwdServer& server, std::uint32_t account) {
+                                                            net::LwdServer& server, std::uint32_t account) {
     using Event = wire::MigrationEvent;
     std::string failure;
     try {

@@ -22,6 +22,6 @@ inline constexpr std::size_t kMigrationInputCap = 50;
 // Orchard notes but none eligible: `nothingToDo`; any failure: `error` with its text. A step never
 // splits notes, so `splitComplete` never comes from here.
 boost::asio::awaitable<wire::MigrationEvent> step_migration(zcash_trees::Network network, db::Connection& c,
-                                                           net::LwdServer& server, std::uint32_t account);
+                                                            net::LwdServer& server, std::uint32_t account);
 
 } // namespace zenvik::migrate

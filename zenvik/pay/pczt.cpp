@@ -31,7 +31,9 @@ public:
 class Reader {
 public:
     explicit Reader(std::span<const std::uint8_t> b) : m_b(b) {}
-    [[noreturn]] static void fail(const std::string& why) { throw bridge::EngineError("Invalid PCZT: " + why); }
+    [[noreturn]] static void fail(const std::string& why) {
+        throw bridge::EngineError("Invalid PCZT: " + why);
+    }
     std::span<const std::uint8_t> take(std::size_t n) {
         if (n > m_b.size() - m_at)
             fail("unexpected end of data");

@@ -187,9 +187,10 @@ std::vector<Candidate> candidates(db::Connection& c, std::uint32_t account, std:
     std::vector<Candidate> out;
     if (src & pool_bit(kTransparent)) {
         // Coins of the account's derived addresses, keyed by their outpoint.
-        auto s = c.prepare("SELECT n.id_note, n.value FROM notes n LEFT JOIN spends s ON s.id_note = n.id_note "
-                           "WHERE n.account = ?1 AND n.pool = 0 AND s.id_note IS NULL AND NOT n.locked AND "
-                           "n.id_asset IS NULL AND n.taddress IS NOT NULL AND length(n.nullifier) = 36");
+        auto s =
+            c.prepare("SELECT n.id_note, n.value FROM notes n LEFT JOIN spends s ON s.id_note = n.id_note "
+                      "WHERE n.account = ?1 AND n.pool = 0 AND s.id_note IS NULL AND NOT n.locked AND "
+                      "n.id_asset IS NULL AND n.taddress IS NOT NULL AND length(n.nullifier) = 36");
         s.bind(1, account);
         while (s.step())
             out.push_back({s.u32(0), kTransparent, static_cast<std::uint64_t>(s.i64(1))});
@@ -197,15 +198,17 @@ std::vector<Candidate> candidates(db::Connection& c, std::uint32_t account, std:
     for (const std::uint8_t pool : {kSapling, kOrchard, kIronwood}) {
         if (!(src & pool_bit(pool)) || (pool == kIronwood && !v6))
             continue;
-        auto s = c.prepare("SELECT n.id_note, n.value FROM notes n JOIN witnesses w ON w.note = n.id_note "
-                           "AND w.height = ?3 LEFT JOIN spends s ON s.id_note = n.id_note WHERE n.account = ?1 "
-                           "AND n.pool = ?2 AND s.id_note IS NULL AND NOT n.locked AND n.id_asset IS NULL");
+        auto s =
+            c.prepare("SELECT n.id_note, n.value FROM notes n JOIN witnesses w ON w.note = n.id_note "
+                      "AND w.height = ?3 LEFT JOIN spends s ON s.id_note = n.id_note WHERE n.account = ?1 "
+                      "AND n.pool = ?2 AND s.id_note IS NULL AND NOT n.locked AND n.id_asset IS NULL");
         s.bind_all(account, std::uint32_t(pool), checkpoint);
         while (s.step())
             out.push_back({s.u32(0), pool, static_cast<std::uint64_t>(s.i64(1))});
     }
     // Largest first: the fewest inputs, so the smallest fee.
-    std::stable_sort(out.begin(), out.end(), [](const Candidate& a, const Candidate& b) { return a.value > b.value; });
+    std::stable_sort(out.begin(), out.end(),
+                     [](const Candidate& a, const Candidate& b) { return a.value > b.value; });
     return out;
 }
 
@@ -250,7 +253,8 @@ struct Trees {
     Bytes32 sapling_root{}, orchard_root{}, ironwood_root{};
 };
 
-template <class H> std::pair<zt::AuthPath, Bytes32> edge_of(const Bytes& frontier, const H& hasher, const char* pool) {
+template <class H>
+std::pair<zt::AuthPath, Bytes32> edge_of(const Bytes& frontier, const H& hasher, const char* pool) {
     zt::Edge edge;
     if (!frontier.empty()) {
         const auto f = zt::legacy::CommitmentTreeFrontier::read(frontier);
@@ -302,8 +306,9 @@ struct ActionOutput {
 };
 
 ActionBundle build_actions(std::uint8_t pool, const std::vector<account::OrchardInput>& inputs,
-                           const std::vector<std::uint8_t>& input_scopes, const std::vector<ActionOutput>& outputs,
-                           const zp::OrchardFullViewingKey* fvk, const Bytes32& anchor) {
+                           const std::vector<std::uint8_t>& input_scopes,
+                           const std::vector<ActionOutput>& outputs, const zp::OrchardFullViewingKey* fvk,
+                           const Bytes32& anchor) {
     const bool ironwood = pool == kIronwood;
     const std::uint8_t lead = ironwood ? 3 : 2;
     ActionBundle out;
@@ -334,7 +339,8 @@ ActionBundle build_actions(std::uint8_t pool, const std::vector<account::Orchard
         const auto cm = zp::orchard_note_commitment(d.spent);
         if (!cm)
             throw EngineError("a spent note has no commitment");
-        const Bytes32 nf = zp::orchard_nullifier(nk, d.spent.rho, zp::orchard_psi(d.spent.rseed, d.spent.rho), *cm);
+        const Bytes32 nf =
+            zp::orchard_nullifier(nk, d.spent.rho, zp::orchard_psi(d.spent.rseed, d.spent.rho), *cm);
         const auto rho = *zp::PallasBase::from_bytes(nf);
 
         zp::Memo memo{};
@@ -363,10 +369,9 @@ ActionBundle build_actions(std::uint8_t pool, const std::vector<account::Orchard
         d.alpha = alpha.to_bytes();
         d.rcv = rcv.to_bytes();
         const std::int64_t v = std::int64_t(d.spent.value) - std::int64_t(d.output.value);
-        const Bytes32 cv =
-            zp::orchard_value_commitment(zp::signed_value<zp::PallasScalar>(std::uint64_t(v < 0 ? -v : v), v < 0),
-                                         rcv)
-                .to_bytes();
+        const Bytes32 cv = zp::orchard_value_commitment(
+                               zp::signed_value<zp::PallasScalar>(std::uint64_t(v < 0 ? -v : v), v < 0), rcv)
+                               .to_bytes();
         const auto enc = zp::orchard_encrypt_note(d.output, memo, ovk, cv);
         if (!enc)
             throw EngineError("an output note does not encrypt");
@@ -381,8 +386,8 @@ ActionBundle build_actions(std::uint8_t pool, const std::vector<account::Orchard
             a.rk = zp::redpallas::verification_key(zp::SigKind::SpendAuth,
                                                    zp::redpallas::randomize_signing_key(ask, alpha));
         } else {
-            const auto rk = zp::redpallas::randomize_verification_key(zp::SigKind::SpendAuth, fvk->ak.to_bytes(),
-                                                                      alpha);
+            const auto rk =
+                zp::redpallas::randomize_verification_key(zp::SigKind::SpendAuth, fvk->ak.to_bytes(), alpha);
             if (!rk)
                 throw EngineError("the account's Orchard key does not randomise");
             a.rk = *rk;
@@ -418,8 +423,8 @@ std::uint64_t conventional_fee(const FeeShape& s) {
     // Standard P2PKH sizes: an input is 150 bytes, an output 34, so each counts as one.
     const std::size_t transparent =
         std::max(ceil_div(s.transparent_inputs * 150, 150), ceil_div(s.transparent_outputs * 34, 34));
-    const std::size_t logical = transparent + std::max(s.sapling_spends, s.sapling_outputs) + s.orchard_actions +
-                                s.ironwood_actions;
+    const std::size_t logical =
+        transparent + std::max(s.sapling_spends, s.sapling_outputs) + s.orchard_actions + s.ironwood_actions;
     return kMarginalFee * std::max<std::uint64_t>(kGraceActions, logical);
 }
 
@@ -437,10 +442,11 @@ std::string format_zec(std::uint64_t zatoshis) {
 
 namespace {
 
-boost::asio::awaitable<wire::PcztPackage> plan(zcash_trees::Network network, db::Connection& c, net::LwdServer& server,
-                                              std::uint32_t account, std::vector<wire::Recipient> recipients,
-                                              wire::PaymentOptions options,
-                                              std::optional<std::vector<std::uint32_t>> only) {
+boost::asio::awaitable<wire::PcztPackage> plan(zcash_trees::Network network, db::Connection& c,
+                                               net::LwdServer& server, std::uint32_t account,
+                                               std::vector<wire::Recipient> recipients,
+                                               wire::PaymentOptions options,
+                                               std::optional<std::vector<std::uint32_t>> only) {
     if (recipients.empty())
         throw EngineError("No recipient");
     auto tip_call = server.latest_height();
@@ -577,8 +583,9 @@ boost::asio::awaitable<wire::PcztPackage> plan(zcash_trees::Network network, db:
     for (const auto& n : selected) {
         if (n.pool != kTransparent)
             continue;
-        auto s = c.prepare("SELECT n.nullifier, n.taddress, a.address FROM notes n JOIN transparent_address_accounts a "
-                           "ON a.id_taddress = n.taddress WHERE n.id_note = ?1");
+        auto s = c.prepare(
+            "SELECT n.nullifier, n.taddress, a.address FROM notes n JOIN transparent_address_accounts a "
+            "ON a.id_taddress = n.taddress WHERE n.id_note = ?1");
         s.bind(1, n.id);
         if (!s.step())
             throw EngineError("a transparent coin has no address of the account");
@@ -620,8 +627,8 @@ boost::asio::awaitable<wire::PcztPackage> plan(zcash_trees::Network network, db:
                 throw EngineError("The account has no Sapling key");
             zp::SaplingBundle b;
             for (const auto* n : spends) {
-                const auto input =
-                    account::get_sapling_note(c, n->id, checkpoint, *keys.sapling, trees.sapling_edge, sapling_empty);
+                const auto input = account::get_sapling_note(c, n->id, checkpoint, *keys.sapling,
+                                                             trees.sapling_edge, sapling_empty);
                 std::uint8_t scope = 0;
                 {
                     auto s = c.prepare("SELECT scope FROM notes WHERE id_note = ?1");
@@ -643,11 +650,12 @@ boost::asio::awaitable<wire::PcztPackage> plan(zcash_trees::Network network, db:
                 d.alpha = alpha.to_bytes();
                 d.rcv = rcv.to_bytes();
                 zp::SaplingSpend sp;
-                sp.cv = zp::sapling_value_commitment(zp::JubjubScalar::from_u64(input.note.value), rcv).to_bytes();
+                sp.cv = zp::sapling_value_commitment(zp::JubjubScalar::from_u64(input.note.value), rcv)
+                            .to_bytes();
                 sp.anchor = trees.sapling_root;
                 sp.nullifier = zp::sapling_nullifier(key.fvk.nk.to_bytes(), *cm, input.position);
-                const auto rk =
-                    zp::redjubjub::randomize_verification_key(zp::SigKind::SpendAuth, key.fvk.ak.to_bytes(), alpha);
+                const auto rk = zp::redjubjub::randomize_verification_key(zp::SigKind::SpendAuth,
+                                                                          key.fvk.ak.to_bytes(), alpha);
                 if (!rk)
                     throw EngineError("the account's Sapling key does not randomise");
                 sp.rk = *rk;
@@ -696,8 +704,8 @@ boost::asio::awaitable<wire::PcztPackage> plan(zcash_trees::Network network, db:
             if (!keys.orchard)
                 throw EngineError("The account has no Orchard key");
             const auto& edge = pool == kIronwood ? trees.ironwood_edge : trees.orchard_edge;
-            inputs.push_back(
-                account::get_orchard_note(c, n.id, checkpoint, *keys.orchard, edge, orchard_empty, pool == kIronwood));
+            inputs.push_back(account::get_orchard_note(c, n.id, checkpoint, *keys.orchard, edge,
+                                                       orchard_empty, pool == kIronwood));
             auto s = c.prepare("SELECT scope FROM notes WHERE id_note = ?1");
             s.bind(1, n.id);
             scopes.push_back(s.step() && s.i64(0) != 0 ? 1 : 0);
@@ -758,8 +766,9 @@ boost::asio::awaitable<wire::PcztPackage> plan(zcash_trees::Network network, db:
     // The price and category wait for the transaction under its id, which no signature changes.
     if (package.price || package.category) {
         const auto id = zp::txid(tx);
-        c.prepare("INSERT OR REPLACE INTO pending_txs(account, txid, height, price, category) VALUES (?1, ?2, ?3, "
-                  "?4, ?5)")
+        c.prepare(
+             "INSERT OR REPLACE INTO pending_txs(account, txid, height, price, category) VALUES (?1, ?2, ?3, "
+             "?4, ?5)")
             .bind_all(account, Bytes(id.begin(), id.end()), tip, package.price, package.category)
             .run();
     }
@@ -769,22 +778,24 @@ boost::asio::awaitable<wire::PcztPackage> plan(zcash_trees::Network network, db:
 } // namespace
 
 boost::asio::awaitable<wire::PcztPackage> plan_transaction(zcash_trees::Network network, db::Connection& c,
-                                                          net::LwdServer& server, std::uint32_t account,
-                                                          std::vector<wire::Recipient> recipients,
-                                                          wire::PaymentOptions options) {
-    return plan(std::move(network), c, server, account, std::move(recipients), std::move(options), std::nullopt);
+                                                           net::LwdServer& server, std::uint32_t account,
+                                                           std::vector<wire::Recipient> recipients,
+                                                           wire::PaymentOptions options) {
+    return plan(std::move(network), c, server, account, std::move(recipients), std::move(options),
+                std::nullopt);
 }
 
 boost::asio::awaitable<wire::PcztPackage> plan_from_notes(zcash_trees::Network network, db::Connection& c,
-                                                         net::LwdServer& server, std::uint32_t account,
-                                                         std::vector<wire::Recipient> recipients,
-                                                         wire::PaymentOptions options,
-                                                         std::vector<std::uint32_t> notes) {
-    return plan(std::move(network), c, server, account, std::move(recipients), std::move(options), std::move(notes));
+                                                          net::LwdServer& server, std::uint32_t account,
+                                                          std::vector<wire::Recipient> recipients,
+                                                          wire::PaymentOptions options,
+                                                          std::vector<std::uint32_t> notes) {
+    return plan(std::move(network), c, server, account, std::move(recipients), std::move(options),
+                std::move(notes));
 }
 
-wire::PcztPackage sign_transaction(const zcash_trees::Network& network, db::Connection& c, std::uint32_t account,
-                                   const wire::PcztPackage& package) {
+wire::PcztPackage sign_transaction(const zcash_trees::Network& network, db::Connection& c,
+                                   std::uint32_t account, const wire::PcztPackage& package) {
     Pczt pczt = decode_pczt(package.pczt);
     if (pczt.account != account)
         throw EngineError("The transaction was prepared for another account");
@@ -892,7 +903,8 @@ wire::PcztPackage sign_transaction(const zcash_trees::Network& network, db::Conn
                     orchard_ask = zp::orchard_spend_authorizing_key(*sk);
                     const auto fvk = account::get_orchard_vk(c, account);
                     if (!orchard_ask || !fvk ||
-                        zp::redpallas::verification_key(zp::SigKind::SpendAuth, *orchard_ask) != fvk->ak.to_bytes())
+                        zp::redpallas::verification_key(zp::SigKind::SpendAuth, *orchard_ask) !=
+                            fvk->ak.to_bytes())
                         throw EngineError("The account's Orchard key cannot sign");
                 }
                 ask = *orchard_ask;
@@ -921,7 +933,8 @@ wire::PcztPackage sign_transaction(const zcash_trees::Network& network, db::Conn
 
     // Each transparent input: ECDSA under its own ZIP-244 digest with the key of the address it pays.
     for (std::size_t i = 0; i < tx.vin.size(); ++i) {
-        auto s = c.prepare("SELECT sk, pk FROM transparent_address_accounts WHERE id_taddress = ?1 AND account = ?2");
+        auto s = c.prepare(
+            "SELECT sk, pk FROM transparent_address_accounts WHERE id_taddress = ?1 AND account = ?2");
         s.bind_all(pczt.transparent_inputs[i].taddress, account);
         if (!s.step() || s.blob(0).size() != 32)
             throw EngineError("The account cannot sign: it has no key of a transparent address spent");

@@ -44,21 +44,21 @@ std::string format_zec(std::uint64_t zatoshis);
 // anchors). Fails with bridge::EngineError: "Not enough funds, X more ZEC required", "Memo too long",
 // an address it cannot pay, a database error.
 boost::asio::awaitable<wire::PcztPackage> plan_transaction(zcash_trees::Network network, db::Connection& c,
-                                                          net::LwdServer& server, std::uint32_t account,
-                                                          std::vector<wire::Recipient> recipients,
-                                                          wire::PaymentOptions options);
+                                                           net::LwdServer& server, std::uint32_t account,
+                                                           std::vector<wire::Recipient> recipients,
+                                                           wire::PaymentOptions options);
 
 // The same from the given notes only (each must be eligible), all of them spent: what the pool migration
 // moves.
 boost::asio::awaitable<wire::PcztPackage> plan_from_notes(zcash_trees::Network network, db::Connection& c,
-                                                         net::LwdServer& server, std::uint32_t account,
-                                                         std::vector<wire::Recipient> recipients,
-                                                         wire::PaymentOptions options,
-                                                         std::vector<std::uint32_t> notes);
+                                                          net::LwdServer& server, std::uint32_t account,
+                                                          std::vector<wire::Recipient> recipients,
+                                                          wire::PaymentOptions options,
+                                                          std::vector<std::uint32_t> notes);
 
 // The account's spend authorisations, the binding signatures and the proofs from the process's prover.
-wire::PcztPackage sign_transaction(const zcash_trees::Network& network, db::Connection& c, std::uint32_t account,
-                                   const wire::PcztPackage& package);
+wire::PcztPackage sign_transaction(const zcash_trees::Network& network, db::Connection& c,
+                                   std::uint32_t account, const wire::PcztPackage& package);
 
 // The raw transaction of a signed package.
 Bytes extract_transaction(const wire::PcztPackage& package);

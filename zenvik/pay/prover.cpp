@@ -10,7 +10,9 @@ namespace {
 
 class ReleaseProver final : public Prover {
 public:
-    std::shared_ptr<const SaplingProver> sapling() const override { throw bridge::EngineError(kNoProverText); }
+    std::shared_ptr<const SaplingProver> sapling() const override {
+        throw bridge::EngineError(kNoProverText);
+    }
     std::shared_ptr<const OrchardProvingKey> orchard(const zcash_trees::Network&, bool) const override {
         throw bridge::EngineError(kNoProverText);
     }

@@ -64,6 +64,19 @@ TEST_F(TestEngine, LockedNotesAndABrokenServerAnswer) {
     EXPECT_EQ(m.unspent(2), 700000u) << "nothing moved";
 }
 
+TEST_F(TestEngine, AStepSpendsAtMostTheInputCapAndTheNextStepTheRest) {
+    Migration m;
+    m.fund(std::vector<std::uint64_t>(migrate::kMigrationInputCap + 1, 500000));
+    // 50 Orchard spends and one Ironwood output: 50 + 2 actions.
+    EXPECT_EQ(m.step(), Event{Event::migrateComplete{5000 * (migrate::kMigrationInputCap + 2)}});
+    m.scan();
+    EXPECT_EQ(m.unspent(2), 500000u);
+    EXPECT_EQ(m.step(), Event{Event::migrateComplete{20000}});
+    m.scan();
+    EXPECT_EQ(m.step(), Event{Event::complete{}});
+    EXPECT_EQ(m.unspent(3), 51 * 500000u - 5000 * (migrate::kMigrationInputCap + 2) - 20000);
+}
+
 TEST(MigrationRelease, AStepFailsWithTheProverText) {
     Migration m;
     m.fund({600000});

@@ -110,7 +110,8 @@ struct PayFixture {
         wire::NewAccount na;
         na.name = "payer";
         na.restore = true;
-        na.key = "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about";
+        na.key =
+            "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about";
         na.useInternal = true;
         na.birth = 1;
         account = account::new_account(network, db.c, na);
@@ -130,6 +131,18 @@ struct PayFixture {
         return ua.encode(nt);
     }
 
+    // Faucet payments to the account's own Sapling address, mined and scanned.
+    void fund_sapling(const std::vector<std::uint64_t>& values) {
+        std::vector<Recipient> rs;
+        for (const auto v : values)
+            rs.push_back(SaplingRecipient{sapling.default_address().second, v, {}});
+        server.with_chain([&](ZcashChain& chain) {
+            chain.pay(rs);
+            chain.mine();
+        });
+        scan();
+    }
+
     // Faucet payments to the account's own Orchard (or Ironwood) address, mined and scanned.
     void fund(const std::vector<std::uint64_t>& values, ShieldedPool pool = ShieldedPool::Orchard) {
         std::vector<Recipient> rs;
@@ -144,8 +157,9 @@ struct PayFixture {
 
     // The account's first external transparent address.
     zp::TransparentAddress transparent_address() {
-        auto s = db.c.prepare("SELECT address FROM transparent_address_accounts WHERE account = ? AND scope = 0 "
-                              "ORDER BY dindex LIMIT 1");
+        auto s =
+            db.c.prepare("SELECT address FROM transparent_address_accounts WHERE account = ? AND scope = 0 "
+                         "ORDER BY dindex LIMIT 1");
         s.bind(1, account);
         s.step();
         return zp::decode_transparent_address(s.text(0), nt);
@@ -168,7 +182,8 @@ struct PayFixture {
         scan();
     }
 
-    wire::PcztPackage plan(std::vector<wire::Recipient> rs, std::uint8_t src = 4, bool recipient_pays = false) {
+    wire::PcztPackage plan(std::vector<wire::Recipient> rs, std::uint8_t src = 4,
+                           bool recipient_pays = false) {
         wire::PaymentOptions o;
         o.srcPools = src;
         o.recipientPaysFee = recipient_pays;
@@ -210,15 +225,16 @@ struct PayFixture {
                             out.push_back({0, std::uint64_t(o.value), {}});
                     if (t.tx.sapling)
                         for (const auto& o : t.tx.sapling->outputs)
-                            if (auto d = zp::sapling_decrypt_note(w.sapling_ivk(), zp::Zip212::On, o.ephemeral_key,
-                                                                  o.cmu, o.enc_ciphertext))
+                            if (auto d = zp::sapling_decrypt_note(w.sapling_ivk(), zp::Zip212::On,
+                                                                  o.ephemeral_key, o.cmu, o.enc_ciphertext))
                                 out.push_back({1, d->note.value, memo_text(d->memo)});
                     for (const auto* b : {&t.tx.orchard, &t.tx.ironwood}) {
                         if (!*b)
                             continue;
                         for (const auto& a : (*b)->actions)
-                            if (auto d = zp::orchard_decrypt_note(w.orchard_ivk(), zp::Zip212::On, a.nullifier,
-                                                                  a.ephemeral_key, a.cmx, a.enc_ciphertext))
+                            if (auto d =
+                                    zp::orchard_decrypt_note(w.orchard_ivk(), zp::Zip212::On, a.nullifier,
+                                                             a.ephemeral_key, a.cmx, a.enc_ciphertext))
                                 out.push_back({std::uint8_t(b == &t.tx.orchard ? 2 : 3), d->note.value,
                                                memo_text(d->memo)});
                     }
@@ -229,15 +245,16 @@ struct PayFixture {
     }
 
     std::uint64_t unspent(std::uint8_t pool) {
-        return std::uint64_t(db.count("SELECT COALESCE(SUM(value), 0) FROM notes n WHERE pool = " +
-                                      std::to_string(pool) +
-                                      " AND NOT EXISTS (SELECT 1 FROM spends s WHERE s.id_note = n.id_note)"));
+        return std::uint64_t(
+            db.count("SELECT COALESCE(SUM(value), 0) FROM notes n WHERE pool = " + std::to_string(pool) +
+                     " AND NOT EXISTS (SELECT 1 FROM spends s WHERE s.id_note = n.id_note)"));
     }
 
 private:
     std::uint32_t tx_row(const zp::Hash32& txid, std::uint32_t height) {
-        db.c.prepare("INSERT OR IGNORE INTO transactions(txid, height, account, time, value, fee) VALUES (?, ?, "
-                     "?, 0, 0, 0)")
+        db.c.prepare(
+                "INSERT OR IGNORE INTO transactions(txid, height, account, time, value, fee) VALUES (?, ?, "
+                "?, 0, 0, 0)")
             .bind_all(std::vector<std::uint8_t>(txid.begin(), txid.end()), height, account)
             .run();
         auto s = db.c.prepare("SELECT id_tx FROM transactions WHERE txid = ?");
@@ -256,13 +273,15 @@ private:
         const auto pool = s.u32(1);
         const auto value = s.i64(2);
         const auto tx = tx_row(txid, height);
-        db.c.prepare("INSERT OR IGNORE INTO spends(id_note, height, account, pool, tx, value) VALUES (?, ?, ?, ?, ?, ?)")
+        db.c.prepare("INSERT OR IGNORE INTO spends(id_note, height, account, pool, tx, value) VALUES (?, ?, "
+                     "?, ?, ?, ?)")
             .bind_all(id, height, account, pool, tx, -value)
             .run();
     }
 
-    void store_orchard(const zp::OrchardNote& n, std::uint8_t scope, std::uint8_t pool, std::uint64_t position,
-                       const zp::Hash32& cmx, const zp::Hash32& txid, std::uint32_t height) {
+    void store_orchard(const zp::OrchardNote& n, std::uint8_t scope, std::uint8_t pool,
+                       std::uint64_t position, const zp::Hash32& cmx, const zp::Hash32& txid,
+                       std::uint32_t height) {
         const auto key = scope ? orchard.derive_internal() : orchard;
         const auto nf = *zp::orchard_note_nullifier(n, key.nk);
         const auto tx = tx_row(txid, height);
@@ -295,19 +314,40 @@ private:
                 spend_if_ours(*reinterpret_cast<const zp::Hash32*>(key.data()), t.txid, height, key);
             }
         for (std::uint32_t vout = 0; vout < t.tx.vout.size(); ++vout) {
-            auto s = db.c.prepare("SELECT id_taddress, address FROM transparent_address_accounts WHERE account = ?");
+            auto s = db.c.prepare(
+                "SELECT id_taddress, address FROM transparent_address_accounts WHERE account = ?");
             s.bind(1, account);
             while (s.step()) {
                 if (ZcashChain::script_of(zp::decode_transparent_address(s.text(1), nt)) !=
                     t.tx.vout[vout].script_pubkey)
                     continue;
                 const auto tx = tx_row(t.txid, height);
-                db.c.prepare("INSERT INTO notes(height, account, pool, nullifier, tx, value, taddress) VALUES (?, ?, "
+                db.c.prepare("INSERT INTO notes(height, account, pool, nullifier, tx, value, taddress) "
+                             "VALUES (?, ?, "
                              "0, ?, ?, ?, ?)")
-                    .bind_all(height, account, outpoint_key(t.txid, vout), tx, t.tx.vout[vout].value, s.u32(0))
+                    .bind_all(height, account, outpoint_key(t.txid, vout), tx, t.tx.vout[vout].value,
+                              s.u32(0))
                     .run();
             }
         }
+    }
+
+    // Stored with the commitment trapdoor itself, as synchronisation stores Sapling notes.
+    void store_sapling(const zp::SaplingNote& n, std::uint8_t scope, std::uint64_t position,
+                       const zp::Hash32& cmu, const zp::Hash32& txid, std::uint32_t height) {
+        const auto key = scope ? sapling.derive_internal() : sapling;
+        const auto cm = *zp::sapling_note_commitment(n);
+        const auto nf = zp::sapling_nullifier(key.fvk.nk.to_bytes(), cm, position);
+        const auto rcm = zp::sapling_rcm(n.lead_byte, n.rseed)->to_bytes();
+        const auto tx = tx_row(txid, height);
+        db.c.prepare("INSERT INTO notes(height, account, pool, scope, nullifier, tx, value, cmx, position, "
+                     "diversifier, rcm) VALUES (?, ?, 1, ?, ?, ?, ?, ?, ?, ?, ?)")
+            .bind_all(height, account, std::uint32_t(scope), std::vector<std::uint8_t>(nf.begin(), nf.end()),
+                      tx, std::int64_t(n.value), std::vector<std::uint8_t>(cmu.begin(), cmu.end()),
+                      std::int64_t(position), std::vector<std::uint8_t>(n.d.begin(), n.d.end()),
+                      std::vector<std::uint8_t>(rcm.begin(), rcm.end()))
+            .run();
+        positions[{1, position}] = std::uint32_t(db.c.last_insert_rowid());
     }
 
     void scan_block(const ZcashChain& chain, std::uint32_t height) {
@@ -316,8 +356,22 @@ private:
         std::uint64_t next_pos[4] = {0, prev.sapling.size, prev.orchard.size, prev.ironwood.size};
         for (const auto& t : chain.block(height).txs) {
             scan_transparent(t, height);
-            if (t.tx.sapling)
-                next_pos[1] += t.tx.sapling->outputs.size();
+            if (t.tx.sapling) {
+                for (const auto& sp : t.tx.sapling->spends)
+                    spend_if_ours(sp.nullifier, t.txid, height);
+                for (const auto& o : t.tx.sapling->outputs) {
+                    const std::uint64_t position = next_pos[1]++;
+                    for (const std::uint8_t scope : {std::uint8_t(0), std::uint8_t(1)}) {
+                        const auto key = scope ? sapling.derive_internal() : sapling;
+                        const auto ivk = *zp::JubjubScalar::from_bytes(key.to_ivk().ivk);
+                        if (auto d = zp::sapling_decrypt_note(ivk, zp::Zip212::On, o.ephemeral_key, o.cmu,
+                                                              o.enc_ciphertext)) {
+                            store_sapling(d->note, scope, position, o.cmu, t.txid, height);
+                            break;
+                        }
+                    }
+                }
+            }
             for (const std::uint8_t pool : {std::uint8_t(2), std::uint8_t(3)}) {
                 const auto& b = pool == 2 ? t.tx.orchard : t.tx.ironwood;
                 if (!b)
@@ -328,8 +382,8 @@ private:
                     for (const std::uint8_t scope : {std::uint8_t(0), std::uint8_t(1)}) {
                         const auto ivk = *zp::PallasScalar::from_bytes(
                             orchard.ivk(scope ? zp::Scope::Internal : zp::Scope::External).to_bytes());
-                        if (auto d = zp::orchard_decrypt_note(ivk, zp::Zip212::On, a.nullifier, a.ephemeral_key,
-                                                              a.cmx, a.enc_ciphertext)) {
+                        if (auto d = zp::orchard_decrypt_note(ivk, zp::Zip212::On, a.nullifier,
+                                                              a.ephemeral_key, a.cmx, a.enc_ciphertext)) {
                             store_orchard(d->note, scope, pool, position, a.cmx, t.txid, height);
                             break;
                         }
@@ -355,8 +409,16 @@ private:
     }
 
     void write_witnesses(const ZcashChain& chain, const zt::OrchardHasher& oh, const zt::SaplingHasher& sh) {
-        (void)sh;
         const auto tip = chain.tip_height();
+        if (const auto all = leaves<zt::SaplingHasher>(chain, 1); !all.empty()) {
+            zt::test::WholeTree<zt::SaplingHasher> whole(sh, all);
+            for (const auto& [key, id] : positions)
+                if (key.first == 1)
+                    db.c.prepare("INSERT OR REPLACE INTO witnesses(account, note, height, witness) VALUES "
+                                 "(?, ?, ?, ?)")
+                        .bind_all(account, id, tip, whole.witness(std::uint32_t(key.second)).encode())
+                        .run();
+        }
         for (const std::uint8_t pool : {std::uint8_t(2), std::uint8_t(3)}) {
             const auto all = leaves<zt::OrchardHasher>(chain, pool);
             if (all.empty())
@@ -365,7 +427,8 @@ private:
             for (const auto& [key, id] : positions) {
                 if (key.first != pool)
                     continue;
-                db.c.prepare("INSERT OR REPLACE INTO witnesses(account, note, height, witness) VALUES (?, ?, ?, ?)")
+                db.c.prepare("INSERT OR REPLACE INTO witnesses(account, note, height, witness) VALUES (?, ?, "
+                             "?, ?)")
                     .bind_all(account, id, tip, whole.witness(std::uint32_t(key.second)).encode())
                     .run();
             }

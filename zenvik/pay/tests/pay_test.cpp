@@ -49,8 +49,8 @@ TEST_F(TestEngine, ThePlaceholderWritesZeroProofsOfThePublishedSizes) {
     EXPECT_EQ(sapling->spend_proof({}).size(), 192u);
     EXPECT_EQ(sapling->output_proof({}), pay::SaplingProof{});
     for (const std::size_t n : {2u, 3u, 51u}) {
-        const auto proof = pay::get_orchard_pk(net, n == 3)->create_proof(
-            std::vector<pay::OrchardActionWitness>(n), {});
+        const auto proof =
+            pay::get_orchard_pk(net, n == 3)->create_proof(std::vector<pay::OrchardActionWitness>(n), {});
         EXPECT_EQ(proof.size(), 2720 + 2272 * n);
         EXPECT_TRUE(std::all_of(proof.begin(), proof.end(), [](std::uint8_t b) { return b == 0; }));
     }
@@ -184,7 +184,8 @@ TEST_F(TestEngine, RefusalsAndTheExactShortfall) {
     f.fund({100000});
     const Wallet w(4);
     const auto tex = zp::encode_tex_address(w.transparent.hash, f.nt);
-    EXPECT_EQ(error_of([&] { f.plan({to(tex, 1000)}); }), "A TEX address can only be paid from transparent funds");
+    EXPECT_EQ(error_of([&] { f.plan({to(tex, 1000)}); }),
+              "A TEX address can only be paid from transparent funds");
 
     EXPECT_EQ(error_of([&] { f.plan({to(f.orchard_ua(w.orchard_address()), 1000, std::string(513, 'm'))}); }),
               "Memo too long");
@@ -199,7 +200,8 @@ TEST_F(TestEngine, RefusalsAndTheExactShortfall) {
     // Sapling notes are not among the sources asked for.
     EXPECT_EQ(error_of([&] { f.plan({to(f.orchard_ua(w.orchard_address()), 1000)}, 2); }),
               "Not enough funds, 0.00011 more ZEC required");
-    EXPECT_NE(error_of([&] { f.plan({to("zs1notanaddress", 1000)}); }).find("Invalid address"), std::string::npos);
+    EXPECT_NE(error_of([&] { f.plan({to("zs1notanaddress", 1000)}); }).find("Invalid address"),
+              std::string::npos);
     auto only_sapling = to(f.orchard_ua(w.orchard_address()), 1000);
     only_sapling.pools = 2;
     EXPECT_NE(error_of([&] { f.plan({only_sapling}); }).find("is in the pools asked for"), std::string::npos);
@@ -209,11 +211,33 @@ TEST_F(TestEngine, RefusalsAndTheExactShortfall) {
               "Not enough funds, 0.00011 more ZEC required");
 }
 
+TEST_F(TestEngine, SaplingNotesOfBothScopesPayAndTheirChangeStaysInSapling) {
+    PayFixture f;
+    f.fund_sapling({400000, 250000});
+    const Wallet w(16);
+    const auto first =
+        f.plan({to(zp::encode_sapling_address(w.sapling_address(), f.nt), 500000, "two spends")}, 2);
+    // Two Sapling spends, the payment and the change: two logical actions.
+    EXPECT_EQ(pay::to_plan(first).fee, 10000u);
+    EXPECT_EQ(first.saplingIndices, (std::vector<std::uint64_t>{0, 1}));
+    const auto id = unquoted(f.sign_and_send(first));
+    const auto got = f.received_by(w, id);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].memo, "two spends");
+    EXPECT_EQ(f.unspent(1), 140000u);
+    EXPECT_EQ(f.db.count("SELECT COUNT(*) FROM notes WHERE pool = 1 AND scope = 1"), 1) << "the change";
+    // The change note, of the internal key, pays on: into Orchard this time.
+    const auto second = f.plan({to(f.orchard_ua(w.orchard_address()), 100000)}, 2);
+    f.sign_and_send(second);
+    EXPECT_EQ(f.unspent(1), 140000u - 100000u - pay::to_plan(second).fee);
+}
+
 TEST_F(TestEngine, SendAllTakesTheFeeFromTheAmount) {
     PayFixture f;
     f.fund({700000, 300000});
     const Wallet w(5);
-    const auto package = f.plan({to(zp::encode_sapling_address(w.sapling_address(), f.nt), 1000000)}, 4, true);
+    const auto package =
+        f.plan({to(zp::encode_sapling_address(w.sapling_address(), f.nt), 1000000)}, 4, true);
     // Two notes in two Orchard actions and one Sapling output, no change.
     EXPECT_EQ(pay::to_plan(package).fee, 15000u);
     EXPECT_EQ(pay::to_plan(package).outputs.at(0).amount, 985000u);
@@ -251,8 +275,8 @@ TEST_F(TestEngine, ARejectedOrTamperedTransactionFails) {
     PayFixture f;
     f.fund({500000});
     const Wallet w(3);
-    const auto signed_package =
-        pay::sign_transaction(f.network, f.db.c, f.account, f.plan({to(f.orchard_ua(w.orchard_address()), 1000)}));
+    const auto signed_package = pay::sign_transaction(f.network, f.db.c, f.account,
+                                                      f.plan({to(f.orchard_ua(w.orchard_address()), 1000)}));
     auto raw = pay::extract_transaction(signed_package);
 
     f.server.answer_send_with(-26, "scripted refusal");
@@ -261,7 +285,8 @@ TEST_F(TestEngine, ARejectedOrTamperedTransactionFails) {
     // A binding signature off by one bit: the fake's own check refuses it.
     auto tx = zp::read_transaction(raw, f.network.consensus_branch_id(f.server.tip_height() + 1));
     tx.orchard->binding_sig[5] ^= 1;
-    EXPECT_NE(error_of([&] { f(pay::send(*f.client, f.server.tip_height(), zp::write_transaction(tx))); }), "");
+    EXPECT_NE(error_of([&] { f(pay::send(*f.client, f.server.tip_height(), zp::write_transaction(tx))); }),
+              "");
     // The untouched one goes through.
     EXPECT_EQ(unquoted(f(pay::send(*f.client, f.server.tip_height(), raw))).size(), 64u);
 
@@ -331,9 +356,10 @@ TEST(PayPackage, ThePackageReadsBackAndRefusesWhatIsNotOne) {
     const auto package = f(pay::plan_transaction(f.network, f.db.c, *f.client, f.account, {r}, o));
     EXPECT_EQ(package.price, std::optional(41.5));
     EXPECT_EQ(package.category, std::optional<std::uint32_t>(3));
-    EXPECT_EQ(f.db.count("SELECT COUNT(*) FROM pending_txs WHERE price = 41.5 AND category = 3 AND account = " +
-                         std::to_string(f.account)),
-              1);
+    EXPECT_EQ(
+        f.db.count("SELECT COUNT(*) FROM pending_txs WHERE price = 41.5 AND category = 3 AND account = " +
+                   std::to_string(f.account)),
+        1);
 
     const auto bytes = package.pczt;
     EXPECT_EQ(pay::encode_pczt(pay::decode_pczt(bytes)), bytes);
