@@ -114,7 +114,8 @@ std::string utxo_key(std::uint32_t account, std::span<const std::uint8_t> nullif
 // ---- the pools ----
 
 namespace {
-std::vector<Bytes> action_nullifiers(const google::protobuf::RepeatedPtrField<lwd::rpc::CompactOrchardAction>& a) {
+std::vector<Bytes>
+action_nullifiers(const google::protobuf::RepeatedPtrField<lwd::rpc::CompactOrchardAction>& a) {
     std::vector<Bytes> out;
     out.reserve(a.size());
     for (const auto& action : a)
@@ -158,7 +159,8 @@ OrchardKeys IronwoodProtocol::keys_of(std::span<const std::uint8_t> xvk, std::ui
 }
 
 template <class P>
-std::optional<typename P::Keys> extract_ivk(db::Connection& connection, std::uint32_t account, std::uint8_t scope) {
+std::optional<typename P::Keys> extract_ivk(db::Connection& connection, std::uint32_t account,
+                                            std::uint8_t scope) {
     auto stmt = connection.prepare(std::string("SELECT xvk FROM ") + P::kKeyTable + " WHERE account = ?");
     stmt.bind(1, account);
     if (!stmt.step())
@@ -275,7 +277,8 @@ Synchronizer<P> Synchronizer<P>::create(const Network& network, db::Connection& 
     return s;
 }
 
-template <class P> boost::asio::awaitable<void> Synchronizer<P>::add(const std::vector<CompactBlock>& blocks) {
+template <class P>
+boost::asio::awaitable<void> Synchronizer<P>::add(const std::vector<CompactBlock>& blocks) {
     using Found = typename Pool<P>::Found;
     struct FoundNote {
         typename P::ProtocolNote note;
@@ -305,20 +308,19 @@ template <class P> boost::asio::awaitable<void> Synchronizer<P>::add(const std::
         }
     }
     std::vector<std::vector<FoundNote>> per_output(m_keys.empty() ? 0 : outputs.size());
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, per_output.size()),
-                      [&](const tbb::blocked_range<std::size_t>& r) {
-                          for (std::size_t i = r.begin(); i != r.end(); ++i) {
-                              const auto& o = outputs[i];
-                              for (std::size_t k = 0; k < m_keys.size(); ++k) {
-                                  const auto& key = m_keys[k];
-                                  std::optional<Found> f = Pool<P>::decrypt(m_network, key.account, key.scope,
-                                                                            key.keys, o.height, o.ivtx, o.vout,
-                                                                            *o.output);
-                                  if (f)
-                                      per_output[i].push_back(FoundNote{std::move(f->note), std::move(f->record), k});
-                              }
-                          }
-                      });
+    tbb::parallel_for(
+        tbb::blocked_range<std::size_t>(0, per_output.size()), [&](const tbb::blocked_range<std::size_t>& r) {
+            for (std::size_t i = r.begin(); i != r.end(); ++i) {
+                const auto& o = outputs[i];
+                for (std::size_t k = 0; k < m_keys.size(); ++k) {
+                    const auto& key = m_keys[k];
+                    std::optional<Found> f = Pool<P>::decrypt(m_network, key.account, key.scope, key.keys,
+                                                              o.height, o.ivtx, o.vout, *o.output);
+                    if (f)
+                        per_output[i].push_back(FoundNote{std::move(f->note), std::move(f->record), k});
+                }
+            }
+        });
     std::vector<FoundNote> found;
     for (auto& v : per_output)
         for (auto& f : v)
@@ -350,8 +352,8 @@ template <class P> boost::asio::awaitable<void> Synchronizer<P>::add(const std::
                         auto cmx = compute_issuance_cmx(issue_note, base);
                         if (!cmx)
                             fail(cmx.error());
-                        debug("Issuance cmx: height=" + std::to_string(height) + " ivtx=" + std::to_string(ivtx) +
-                              " vout=" + std::to_string(vout) + " cmx=" + hex(*cmx));
+                        debug("Issuance cmx: height=" + std::to_string(height) + " ivtx=" +
+                              std::to_string(ivtx) + " vout=" + std::to_string(vout) + " cmx=" + hex(*cmx));
                         leaves.push_back(bytes_of(*cmx));
                         for (std::size_t k = 0; k < m_keys.size(); ++k) {
                             const auto& key = m_keys[k];
@@ -499,7 +501,8 @@ template <class P> boost::asio::awaitable<void> Synchronizer<P>::add(const std::
             if (r)
                 u.witness.root = *r;
             if (!r || (first_root && *first_root != *r))
-                log::emit(log::Level::error, kLogTarget, "Anchor mismatch for UTXO " + zcash_trees::types::diagnostic(u));
+                log::emit(log::Level::error, kLogTarget,
+                          "Anchor mismatch for UTXO " + zcash_trees::types::diagnostic(u));
             else if (!first_root)
                 first_root = *r;
         }
@@ -552,8 +555,11 @@ template <class P> boost::asio::awaitable<void> Synchronizer<P>::add(const std::
 template class Synchronizer<SaplingProtocol>;
 template class Synchronizer<OrchardProtocol>;
 template class Synchronizer<IronwoodProtocol>;
-template std::optional<SaplingKeys> extract_ivk<SaplingProtocol>(db::Connection&, std::uint32_t, std::uint8_t);
-template std::optional<OrchardKeys> extract_ivk<OrchardProtocol>(db::Connection&, std::uint32_t, std::uint8_t);
-template std::optional<OrchardKeys> extract_ivk<IronwoodProtocol>(db::Connection&, std::uint32_t, std::uint8_t);
+template std::optional<SaplingKeys> extract_ivk<SaplingProtocol>(db::Connection&, std::uint32_t,
+                                                                 std::uint8_t);
+template std::optional<OrchardKeys> extract_ivk<OrchardProtocol>(db::Connection&, std::uint32_t,
+                                                                 std::uint8_t);
+template std::optional<OrchardKeys> extract_ivk<IronwoodProtocol>(db::Connection&, std::uint32_t,
+                                                                  std::uint8_t);
 
 } // namespace zenvik::ruze

@@ -119,7 +119,8 @@ struct IronwoodProtocol {
 // row; a stored key that is empty, of the wrong length or that does not parse counts as none too (logged:
 // a key row can exist before its key is stored). A database error is thrown.
 template <class P>
-std::optional<typename P::Keys> extract_ivk(db::Connection& connection, std::uint32_t account, std::uint8_t scope);
+std::optional<typename P::Keys> extract_ivk(db::Connection& connection, std::uint32_t account,
+                                            std::uint8_t scope);
 
 template <class P> class Synchronizer {
 public:
@@ -148,7 +149,8 @@ public:
     const std::unordered_map<std::string, UTXO>& utxos() const { return m_utxos; }
 
 private:
-    Synchronizer(const Network& network, MessageSender sender) : m_network(network), m_sender(std::move(sender)) {}
+    Synchronizer(const Network& network, MessageSender sender)
+        : m_network(network), m_sender(std::move(sender)) {}
 
     std::vector<KeyEntry> m_keys;
     Network m_network;

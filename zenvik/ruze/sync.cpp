@@ -20,9 +20,9 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include <memory>
-#include <tuple>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <variant>
 
@@ -101,7 +101,8 @@ asio::awaitable<void> stopped(Inputs& in) {
 }
 
 asio::awaitable<bool> post(Inputs& in, Event event) {
-    auto [ec] = co_await in.events.async_send(error_code{}, std::move(event), asio::as_tuple(asio::use_awaitable));
+    auto [ec] =
+        co_await in.events.async_send(error_code{}, std::move(event), asio::as_tuple(asio::use_awaitable));
     co_return !ec;
 }
 
@@ -173,8 +174,8 @@ struct BatcherSetup {
     std::chrono::milliseconds period{};
 };
 
-asio::awaitable<void> batcher(std::shared_ptr<BlockChannel> out, BatcherSetup setup, net::CompactBlockStream blocks,
-                              zenvik::sync::CancelReceiver cancel) {
+asio::awaitable<void> batcher(std::shared_ptr<BlockChannel> out, BatcherSetup setup,
+                              net::CompactBlockStream blocks, zenvik::sync::CancelReceiver cancel) {
     const auto executor = co_await asio::this_coro::executor;
     auto in = std::make_shared<Inputs>(executor);
     asio::co_spawn(executor, pump_blocks(in, std::move(blocks)), asio::detached);
@@ -304,10 +305,12 @@ bool has_ironwood(const Network& network) {
 }
 
 asio::awaitable<void> run(const Network& network, db::Connection& connection, std::uint32_t start_height,
-                          const std::vector<SyncAccount>& accounts, const CommitmentTreeFrontier& sapling_tree,
-                          const CommitmentTreeFrontier& orchard_tree, const CommitmentTreeFrontier& ironwood_tree,
-                          std::uint32_t actions_per_batch, std::set<std::uint32_t> heights_without_time,
-                          net::CompactBlockStream blocks, zenvik::sync::CancelReceiver cancel, MessageSender tx,
+                          const std::vector<SyncAccount>& accounts,
+                          const CommitmentTreeFrontier& sapling_tree,
+                          const CommitmentTreeFrontier& orchard_tree,
+                          const CommitmentTreeFrontier& ironwood_tree, std::uint32_t actions_per_batch,
+                          std::set<std::uint32_t> heights_without_time, net::CompactBlockStream blocks,
+                          zenvik::sync::CancelReceiver cancel, MessageSender tx,
                           std::chrono::milliseconds stall_period) {
     auto sapling = SaplingSynchronizer::create(network, connection, accounts, start_height, sapling_tree, tx);
     auto orchard = OrchardSynchronizer::create(network, connection, accounts, start_height, orchard_tree, tx);
@@ -381,8 +384,9 @@ asio::awaitable<void> run(const Network& network, db::Connection& connection, st
 
 } // namespace
 
-asio::awaitable<void> ruze_sync(const Network& network, db::Connection& connection, std::uint32_t start_height,
-                                const std::vector<SyncAccount>& accounts, const CommitmentTreeFrontier& sapling_tree,
+asio::awaitable<void> ruze_sync(const Network& network, db::Connection& connection,
+                                std::uint32_t start_height, const std::vector<SyncAccount>& accounts,
+                                const CommitmentTreeFrontier& sapling_tree,
                                 const CommitmentTreeFrontier& orchard_tree,
                                 const CommitmentTreeFrontier& ironwood_tree, std::uint32_t actions_per_batch,
                                 std::set<std::uint32_t> heights_without_time, net::CompactBlockStream blocks,

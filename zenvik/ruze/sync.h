@@ -51,14 +51,12 @@ inline constexpr std::chrono::milliseconds kStallPeriod{60'000};
 // `actions_per_batch` counts Sapling outputs plus Orchard actions (0: every block is a batch of its own).
 // `blocks`, `cancel` and the wanted heights move to the block batcher; `tx` is the run's sending end.
 // `stall_period` is a setting so that tests need not wait a minute.
-boost::asio::awaitable<void> ruze_sync(const Network& network, db::Connection& connection,
-                                       std::uint32_t start_height, const std::vector<SyncAccount>& accounts,
-                                       const CommitmentTreeFrontier& sapling_tree,
-                                       const CommitmentTreeFrontier& orchard_tree,
-                                       const CommitmentTreeFrontier& ironwood_tree,
-                                       std::uint32_t actions_per_batch,
-                                       std::set<std::uint32_t> heights_without_time,
-                                       net::CompactBlockStream blocks, zenvik::sync::CancelReceiver cancel,
-                                       MessageSender tx, std::chrono::milliseconds stall_period = kStallPeriod);
+boost::asio::awaitable<void>
+ruze_sync(const Network& network, db::Connection& connection, std::uint32_t start_height,
+          const std::vector<SyncAccount>& accounts, const CommitmentTreeFrontier& sapling_tree,
+          const CommitmentTreeFrontier& orchard_tree, const CommitmentTreeFrontier& ironwood_tree,
+          std::uint32_t actions_per_batch, std::set<std::uint32_t> heights_without_time,
+          net::CompactBlockStream blocks, zenvik::sync::CancelReceiver cancel, MessageSender tx,
+          std::chrono::milliseconds stall_period = kStallPeriod);
 
 } // namespace zenvik::ruze::sync

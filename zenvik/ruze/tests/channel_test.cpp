@@ -19,7 +19,8 @@ RuzeSyncMessage header(std::uint32_t height) {
     return types::BlockHeader{height, types::Bytes(32, 1), 0};
 }
 
-asio::awaitable<void> send_all(MessageSender tx, std::uint32_t from, std::uint32_t to, std::vector<bool>& results) {
+asio::awaitable<void> send_all(MessageSender tx, std::uint32_t from, std::uint32_t to,
+                               std::vector<bool>& results) {
     for (auto h = from; h < to; ++h) {
         RuzeSyncMessage m = header(h);
         results.push_back(co_await tx.send(std::move(m)));

@@ -7,8 +7,6 @@
 #include "sync_harness.h"
 #include "tree_fixture.h"
 
-#include <qvcommon/secp256k1.h>
-
 namespace zenvik::ruze::test {
 namespace {
 
@@ -33,7 +31,8 @@ Hash hash_of(const std::string& s) {
 // Runs a synchronizer's calls to the end on a queue that never fills, and hands back what each sent.
 struct Direct {
     asio::io_context io;
-    std::pair<MessageSender, MessageReceiver> channel = message_channel(io.get_executor(), std::size_t(1) << 20);
+    std::pair<MessageSender, MessageReceiver> channel =
+        message_channel(io.get_executor(), std::size_t(1) << 20);
 
     template <class S>
     static asio::awaitable<void> call(S& s, const std::vector<CompactBlock>& blocks, std::string& error) {
@@ -44,7 +43,8 @@ struct Direct {
         }
     }
     // Everything queued so far: a Commit (which no synchronizer sends) marks the end.
-    static asio::awaitable<void> drain(MessageSender tx, MessageReceiver& rx, std::vector<RuzeSyncMessage>& out) {
+    static asio::awaitable<void> drain(MessageSender tx, MessageReceiver& rx,
+                                       std::vector<RuzeSyncMessage>& out) {
         RuzeSyncMessage mark = types::Commit{};
         co_await tx.send(std::move(mark));
         while (auto m = co_await rx.next()) {
@@ -53,7 +53,9 @@ struct Direct {
             out.push_back(std::move(*m));
         }
     }
-    template <class S> std::vector<RuzeSyncMessage> add(S& s, const std::vector<CompactBlock>& blocks, std::string* error = nullptr) {
+    template <class S>
+    std::vector<RuzeSyncMessage> add(S& s, const std::vector<CompactBlock>& blocks,
+                                     std::string* error = nullptr) {
         std::string e;
         asio::co_spawn(io, call(s, blocks, e), asio::detached);
         io.run();
@@ -86,12 +88,13 @@ std::vector<Hash> leaves_of(const std::vector<CompactBlock>& blocks, std::uint8_
 
 template <class S, class H> struct TreeCase {
     const char* name;
-    std::uint32_t initial;                  // leaves before the first batch
-    std::vector<std::uint32_t> old_notes;   // their positions, with witnesses stored at start - 1
-    std::vector<std::vector<int>> batches;  // per batch, per block: its outputs of the pool
+    std::uint32_t initial;                 // leaves before the first batch
+    std::vector<std::uint32_t> old_notes;  // their positions, with witnesses stored at start - 1
+    std::vector<std::vector<int>> batches; // per batch, per block: its outputs of the pool
 };
 
-template <class S, class H> void check_tree_cases(std::uint8_t pool, const std::vector<TreeCase<S, H>>& cases) {
+template <class S, class H>
+void check_tree_cases(std::uint8_t pool, const std::vector<TreeCase<S, H>>& cases) {
     const H hasher;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -176,7 +179,8 @@ TEST(ShieldedSync, AtPositionOneThirtyNineOutputsCompleteLevelsZeroToFour) {
     WholeTree<OrchardHasher> before(hasher, leaves);
     db.store_note(1, 1, kPoolOrchard, Bytes(32, 0x41), 5, before.witness(0), 9);
     Direct d;
-    auto s = OrchardSynchronizer::create(db.network, db.c, {{1, false}}, 10, before.frontier(), d.channel.first);
+    auto s =
+        OrchardSynchronizer::create(db.network, db.c, {{1, false}}, 10, before.frontier(), d.channel.first);
     const std::vector<CompactBlock> blocks{chain.block(0, 39)};
     d.add(s, blocks);
     for (const auto& l : leaves_of(blocks, kPoolOrchard))
@@ -370,16 +374,8 @@ TEST(ShieldedSync, OneKeyUnderTwoAccountsGivesTwoNotesAtOnePositionInKeyOrder) {
     EXPECT_EQ(notes[0].cmx, bytes(paid.notes[0].commitment));
 }
 
-// An issuer key: the scheme byte, then a BIP-340 key.
-Bytes issuer_key() {
-    const Bytes secret(32, 0x21);
-    const auto pub = qvcommon::secp256k1::publicKeyFromPrivate(secret, true);
-    Bytes ik(33, 0);
-    std::copy(pub.begin() + 1, pub.begin() + 33, ik.begin() + 1);
-    return ik;
-}
-
-rpc::CompactIssueNote issue_note(const zp::OrchardPaymentAddress& to, std::uint64_t value, std::uint64_t seed) {
+rpc::CompactIssueNote issue_note(const zp::OrchardPaymentAddress& to, std::uint64_t value,
+                                 std::uint64_t seed) {
     rpc::CompactIssueNote n;
     n.set_recipient(str(to.to_bytes()));
     n.set_value(value);
@@ -408,19 +404,20 @@ TEST(ShieldedSync, IssueNotesFollowTheirTransactionsActionsInTheOrchardTree) {
     auto* issuance = block.mutable_vtx(0)->add_issuances();
     const Bytes desc(32, 0x5a);
     issuance->set_asset_desc_hash(str(desc));
-    issuance->set_ik(str(issuer_key()));
+    issuance->set_ik(str(issuer_key(0x21)));
     *issuance->add_notes() = issue_note(keys.orchard_address(), 700, 11);
     *issuance->add_notes() = issue_note(keys.orchard_address(), 800, 12);
     std::array<std::uint8_t, 32> desc32{};
     std::copy(desc.begin(), desc.end(), desc32.begin());
-    const auto base = asset_base_of(issuer_key(), desc32);
+    const auto base = asset_base_of(issuer_key(0x21), desc32);
     for (const auto& l : leaves_of({block}, kPoolOrchard))
         leaves.push_back(l);
     for (const auto& n : issuance->notes())
         leaves.push_back(*compute_issuance_cmx(n, base));
 
     Direct d;
-    auto s = OrchardSynchronizer::create(db.network, db.c, {{1, false}}, 10, before.frontier(), d.channel.first);
+    auto s =
+        OrchardSynchronizer::create(db.network, db.c, {{1, false}}, 10, before.frontier(), d.channel.first);
     const auto sent = d.add(s, {block});
     std::vector<types::Note> notes;
     for (const auto& m : sent)
@@ -461,10 +458,11 @@ TEST(ShieldedSync, AMalformedIssuanceFailsTheBatchInEveryPoolBeforeAnythingIsSen
         std::string error;
     };
     const std::vector<Case> cases = {
-        {"a 31-byte description hash", [](rpc::CompactIssuance& i) { i.set_asset_desc_hash(std::string(31, 'd')); },
+        {"a 31-byte description hash",
+         [](rpc::CompactIssuance& i) { i.set_asset_desc_hash(std::string(31, 'd')); },
          "Invalid asset_desc_hash length"},
-        {"an issuer key without its scheme byte",
-         [](rpc::CompactIssuance& i) { i.set_ik(i.ik().substr(1)); }, "Invalid issuer key: the key is 32 bytes, not 33"},
+        {"an issuer key without its scheme byte", [](rpc::CompactIssuance& i) { i.set_ik(i.ik().substr(1)); },
+         "Invalid issuer key: the key is 32 bytes, not 33"},
         {"an issuer key that is no curve point",
          [](rpc::CompactIssuance& i) { i.set_ik(std::string(1, '\0') + std::string(32, '\xff')); },
          "Invalid issuer key: not a BIP-340 public key"},
@@ -478,7 +476,7 @@ TEST(ShieldedSync, AMalformedIssuanceFailsTheBatchInEveryPoolBeforeAnythingIsSen
         CompactBlock block = chain.block(1, 2);
         auto* issuance = block.mutable_vtx(0)->add_issuances();
         issuance->set_asset_desc_hash(std::string(32, 'd'));
-        issuance->set_ik(str(issuer_key()));
+        issuance->set_ik(str(issuer_key(0x21)));
         *issuance->add_notes() = issue_note(keys.orchard_address(), 700, 11);
         c.spoil(*issuance);
         for (std::uint8_t pool : {kPoolSapling, kPoolOrchard, kPoolIronwood}) {
@@ -535,7 +533,8 @@ TEST(ShieldedSync, AStoredKeyThatIsEmptyOfAnotherLengthOrUnreadableCountsAsNoKey
             EXPECT_EQ(extract_ivk<IronwoodProtocol>(db.c, 1, scope).has_value(), c.orchard_key);
             EXPECT_EQ(extract_ivk<SaplingProtocol>(db.c, 1, scope).has_value(), c.sapling_key);
         }
-        const auto warnings = logs.only({"The orchard_accounts key of account 1", "The sapling_accounts key of account 1"});
+        const auto warnings =
+            logs.only({"The orchard_accounts key of account 1", "The sapling_accounts key of account 1"});
         EXPECT_EQ(!warnings.empty(), c.warned);
     }
     // The internal scope's keys are the internal ones.
@@ -568,7 +567,8 @@ TEST(ShieldedSync, TheDebugAnchorCheckReportsAWitnessThatDisagrees) {
             w4.ommers.entries[0] = Hash{7};
         db.store_note(2, 1, kPoolOrchard, Bytes(32, 0x42), 5, w4, 9);
         Direct d;
-        auto s = OrchardSynchronizer::create(db.network, db.c, {{1, false}}, 10, before.frontier(), d.channel.first);
+        auto s = OrchardSynchronizer::create(db.network, db.c, {{1, false}}, 10, before.frontier(),
+                                             d.channel.first);
         const std::vector<CompactBlock> blocks{chain.block(0, 3)};
         const auto sent = d.add(s, blocks);
         for (const auto& l : leaves_of(blocks, kPoolOrchard))

@@ -10,6 +10,8 @@
 #include "sync/cancel.h"
 #include "zcash_chain.h"
 
+#include <qvcommon/secp256k1.h>
+
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -92,6 +94,15 @@ struct AccountKeys {
     zp::SaplingPaymentAddress sapling_address() const { return sapling.default_address().second; }
 };
 
+// An issuer key of an issued asset: the scheme byte 0, then the BIP-340 key of the secret filled with `fill`.
+inline Bytes issuer_key(std::uint8_t fill) {
+    const Bytes secret(32, fill);
+    const auto pub = qvcommon::secp256k1::publicKeyFromPrivate(secret, true);
+    Bytes ik(33, 0);
+    std::copy(pub.begin() + 1, pub.begin() + 33, ik.begin() + 1);
+    return ik;
+}
+
 struct PassOutcome {
     std::vector<RuzeSyncMessage> messages;
     bool finished = false;
@@ -161,8 +172,8 @@ struct PassDatabase : zenvik::test::ScratchDatabase {
                                       Done& done) {
         try {
             co_await sync::ruze_sync(db.network, db.c, p.start, p.accounts, p.sapling, p.orchard, p.ironwood,
-                                     p.threshold, p.wanted, std::move(stream), std::move(cancel), std::move(tx),
-                                     p.stall);
+                                     p.threshold, p.wanted, std::move(stream), std::move(cancel),
+                                     std::move(tx), p.stall);
         } catch (const std::exception& e) {
             out.error = e.what();
             if (out.error.empty())

@@ -5,8 +5,6 @@
 #include "ruze/issuance.h"
 #include "sync_harness.h"
 
-#include <qvcommon/secp256k1.h>
-
 #include <boost/asio/post.hpp>
 
 namespace zenvik::ruze::test {
@@ -28,7 +26,8 @@ std::vector<std::uint32_t> processed_counts(LogCapture& logs) {
 std::vector<std::uint32_t> committed_batches(const std::vector<RuzeSyncMessage>& m) {
     std::vector<std::uint32_t> out;
     for (std::size_t i = 0; i + 1 < m.size(); ++i)
-        if (auto* h = std::get_if<types::BlockHeader>(&m[i]); h && types::kind_of(m[i + 1]) == MessageKind::Commit)
+        if (auto* h = std::get_if<types::BlockHeader>(&m[i]);
+            h && types::kind_of(m[i + 1]) == MessageKind::Commit)
             out.push_back(h->height);
     return out;
 }
@@ -98,16 +97,17 @@ TEST(RuzeSync, ABatchSendsEachPoolsRecordsInOrderThenItsHeaderAndCommit) {
     p.sapling = frontier_of(chain.block(start - 1).sapling);
     p.orchard = frontier_of(chain.block(start - 1).orchard);
     p.ironwood = frontier_of(chain.block(start - 1).ironwood);
-    const auto out = db.run(p, feed_all({chain.block(4).compact, chain.block(5).compact, chain.block(6).compact}));
+    const auto out =
+        db.run(p, feed_all({chain.block(4).compact, chain.block(5).compact, chain.block(6).compact}));
     ASSERT_TRUE(out.finished);
     ASSERT_EQ(out.error, "");
 
     using K = MessageKind;
-    const std::vector<K> expected = {
-        K::Transaction, K::Note, K::Witness, K::Checkpoint,                             // Sapling
-        K::Transaction, K::Note, K::Transaction, K::Note, K::Witness, K::Witness, K::Checkpoint, // Orchard
-        K::Checkpoint,                                                                  // Ironwood
-        K::BlockHeader, K::Commit};
+    const std::vector<K> expected = {K::Transaction, K::Note,    K::Witness,     K::Checkpoint, // Sapling
+                                     K::Transaction, K::Note,    K::Transaction, K::Note,
+                                     K::Witness,     K::Witness, K::Checkpoint, // Orchard
+                                     K::Checkpoint,                             // Ironwood
+                                     K::BlockHeader, K::Commit};
     ASSERT_EQ(kinds(out.messages), expected);
     EXPECT_EQ(processed_counts(logs), std::vector<std::uint32_t>{3});
 
@@ -120,12 +120,14 @@ TEST(RuzeSync, ABatchSendsEachPoolsRecordsInOrderThenItsHeaderAndCommit) {
                                      auto* note = std::get_if<types::Note>(&n);
                                      return note && note->cmx == w->cmx && note->pool == 2;
                                  }) != out.messages.end();
-            const auto root = orchard ? block.orchard.root(ShieldedPool::Orchard) : block.sapling.root(ShieldedPool::Sapling);
+            const auto root = orchard ? block.orchard.root(ShieldedPool::Orchard)
+                                      : block.sapling.root(ShieldedPool::Sapling);
             zcash_trees::ruze::Edge edge;
             if (orchard) {
                 const auto f = frontier_of(block.orchard);
                 edge = f.to_edge(zcash_trees::ruze::OrchardHasher());
-                EXPECT_EQ(zcash_trees::ruze::root(w->witness, edge.to_auth_path(zcash_trees::ruze::OrchardHasher()).path,
+                EXPECT_EQ(zcash_trees::ruze::root(w->witness,
+                                                  edge.to_auth_path(zcash_trees::ruze::OrchardHasher()).path,
                                                   zcash_trees::ruze::OrchardHasher())
                               .value(),
                           root);
@@ -200,7 +202,8 @@ TEST(RuzeSync, WantedHeightsGetTheirHeaderBeforeTheirBatchOnceEach) {
             headers.emplace_back(h->height, i + 1 < out.messages.size() &&
                                                 types::kind_of(out.messages[i + 1]) == MessageKind::Commit);
     // Batches [2,3] and [4,5]: the wanted 3 comes before the first batch's records, 4 before the second's.
-    const std::vector<std::pair<std::uint32_t, bool>> expected = {{3, false}, {3, true}, {4, false}, {5, true}};
+    const std::vector<std::pair<std::uint32_t, bool>> expected = {
+        {3, false}, {3, true}, {4, false}, {5, true}};
     EXPECT_EQ(headers, expected);
     EXPECT_EQ(types::kind_of(out.messages.front()), MessageKind::BlockHeader);
     const auto& first = std::get<types::BlockHeader>(out.messages.front());
@@ -223,9 +226,18 @@ TEST(RuzeSync, AReorganisationRewindsToTheBlockBeforeTheOneThatDoesNotFollow) {
     const std::vector<Case> cases = {
         {"the first block does not follow the stored header", Bytes(32, 0x11), 0, {K::Rewind}, 1, {}},
         {"the stored header matches", chain_prev, -1, {K::BlockHeader, K::Commit}, std::nullopt, {2, 3, 4}},
-        {"no stored header: the first block is taken as it is", std::nullopt, -1, {K::BlockHeader, K::Commit},
-         std::nullopt, {2, 3, 4}},
-        {"a mismatch in the middle keeps the batches before it", std::nullopt, 2, {K::Commit, K::Rewind}, 3, {2, 3}},
+        {"no stored header: the first block is taken as it is",
+         std::nullopt,
+         -1,
+         {K::BlockHeader, K::Commit},
+         std::nullopt,
+         {2, 3, 4}},
+        {"a mismatch in the middle keeps the batches before it",
+         std::nullopt,
+         2,
+         {K::Commit, K::Rewind},
+         3,
+         {2, 3}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -347,11 +359,15 @@ TEST(RuzeSync, AMalformedBlockFailsItsBatchBeforeAnyOfItsRecords) {
         std::function<void(rpc::CompactTx&)> spoil;
     };
     const std::vector<Case> cases = {
-        {"a 31-byte Orchard nullifier", [](rpc::CompactTx& t) { t.mutable_actions(0)->set_nullifier(std::string(31, 'a')); }},
-        {"a 33-byte Orchard cmx", [](rpc::CompactTx& t) { t.mutable_actions(0)->set_cmx(std::string(33, 'a')); }},
+        {"a 31-byte Orchard nullifier",
+         [](rpc::CompactTx& t) { t.mutable_actions(0)->set_nullifier(std::string(31, 'a')); }},
+        {"a 33-byte Orchard cmx",
+         [](rpc::CompactTx& t) { t.mutable_actions(0)->set_cmx(std::string(33, 'a')); }},
         {"an empty Sapling cmu", [](rpc::CompactTx& t) { t.mutable_outputs(0)->set_cmu(""); }},
-        {"a short Sapling spend nullifier", [](rpc::CompactTx& t) { t.add_spends()->set_nf(std::string(5, 'a')); }},
-        {"a short Ironwood cmx", [](rpc::CompactTx& t) {
+        {"a short Sapling spend nullifier",
+         [](rpc::CompactTx& t) { t.add_spends()->set_nf(std::string(5, 'a')); }},
+        {"a short Ironwood cmx",
+         [](rpc::CompactTx& t) {
              auto* a = t.add_ironwood_actions();
              a->set_nullifier(std::string(32, 'a'));
              a->set_cmx(std::string(3, 'a'));
@@ -380,14 +396,6 @@ TEST(RuzeSync, AMalformedBlockFailsItsBatchBeforeAnyOfItsRecords) {
 namespace zenvik::ruze::test {
 namespace {
 
-Bytes issuer_key_bytes() {
-    const Bytes secret(32, 0x33);
-    const auto pub = qvcommon::secp256k1::publicKeyFromPrivate(secret, true);
-    Bytes ik(33, 0);
-    std::copy(pub.begin() + 1, pub.begin() + 33, ik.begin() + 1);
-    return ik;
-}
-
 // The issued assets of a batch go out first, with the asset base of their issuer and description; a bad
 // entry fails the batch before any of its records.
 TEST(RuzeSync, TheIssuedAssetsOfABatchComeFirstAndABadOneFailsTheBatch) {
@@ -398,10 +406,11 @@ TEST(RuzeSync, TheIssuedAssetsOfABatchComeFirstAndABadOneFailsTheBatch) {
         std::string error;
     };
     const std::vector<Case> cases = {
-        {"a valid issuance", std::string(32, 'd'), issuer_key_bytes(), ""},
-        {"a 31-byte description hash", std::string(31, 'd'), issuer_key_bytes(),
+        {"a valid issuance", std::string(32, 'd'), issuer_key(0x33), ""},
+        {"a 31-byte description hash", std::string(31, 'd'), issuer_key(0x33),
          "Invalid asset_desc_hash length in issuance at height 3"},
-        {"an issuer key that does not decode", std::string(32, 'd'), Bytes(33, 0xff), "invalid issuer key in issuance"},
+        {"an issuer key that does not decode", std::string(32, 'd'), Bytes(33, 0xff),
+         "invalid issuer key in issuance"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
