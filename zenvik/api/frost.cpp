@@ -5,6 +5,8 @@
 #include "coin/coin.h"
 #include "db/sqlite.h"
 #include "frost/accounts.h"
+#include "frost/dkg.h"
+#include "frost/publish.h"
 #include "frost/session.h"
 #include "net/lwd_server.h"
 
@@ -55,6 +57,50 @@ void cancel_dkg(Coin c) {
     const std::uint32_t account = engine::get_funding_account(*conn);
     // Every step is a delete: done together, a failure leaves the key generation as it was.
     zenvik::db::in_transaction(*conn, [&] { engine::cancel_dkg(*conn, account); });
+}
+
+// Errors before the key generation itself (the connection, the server, the funding account) are the
+// operation's; the key generation's own go to the stream.
+boost::asio::awaitable<void> do_dkg(Sink<DKGStatus> sink, Coin c) {
+    auto conn = get_connection(c);
+    auto open = zenvik::coin::client(c);
+    const std::unique_ptr<net::LwdServer> server = co_await std::move(open);
+    auto tip = server->latest_height();
+    const std::uint32_t height = co_await std::move(tip);
+    const std::uint32_t funding = engine::get_funding_account(*conn);
+    const zcash_trees::Network network = zenvik::coin::network(c);
+    net::LwdServer& client = *server;
+    const engine::PublisherFactory publisher = [&](std::uint32_t account) -> engine::Publisher {
+        return [&, account](zenvik::db::Connection& tx, const engine::Recipients& messages) {
+            return engine::publish(network, tx, client, account, height, messages);
+        };
+    };
+    std::optional<engine::DkgProgress> progress;
+    std::string failure;
+    try {
+        progress = co_await engine::do_dkg_impl(network, *conn, publisher, funding, height);
+    } catch (const std::exception& e) {
+        failure = e.what();
+    }
+    if (!failure.empty()) {
+        sink.add_error(failure);
+        co_return;
+    }
+    if (!progress)
+        co_return;
+    DKGStatus status;
+    switch (progress->kind) {
+    case engine::DkgProgress::Kind::WaitingForRound1:
+        status.value = DKGStatus::waitingForRound1{};
+        break;
+    case engine::DkgProgress::Kind::WaitingForRound2:
+        status.value = DKGStatus::waitingForRound2{};
+        break;
+    case engine::DkgProgress::Kind::SharedAddress:
+        status.value = DKGStatus::sharedAddress{progress->address};
+        break;
+    }
+    sink.add(status);
 }
 
 } // namespace zenvik::api::frost
