@@ -89,141 +89,97 @@ const Wallet& other() {
     return w;
 }
 
-void BM_OrchardBareMultiplication(benchmark::State& state) {
-    const auto actions = orchard_actions(other());
+std::span<const std::uint8_t, 32> span32(const std::string& s) {
+    return std::span<const std::uint8_t, 32>(reinterpret_cast<const std::uint8_t*>(s.data()), 32);
+}
+
+// Outputs paid to one wallet, tried with the scanner's key; `mul` is the bare multiplication of output k's
+// ephemeral key, `trial` the whole trial decryption of output k.
+struct Orchard {
+    std::vector<rpc::CompactOrchardAction> outputs;
     std::vector<zp::PallasPoint> epks;
-    for (const auto& a : actions)
-        epks.push_back(*zp::PallasPoint::from_bytes(std::span<const std::uint8_t, 32>(
-            reinterpret_cast<const std::uint8_t*>(a.ephemeral_key().data()), 32)));
-    const auto ivk = *zp::PallasScalar::from_bytes(scanner().orchard.ivk().to_bytes());
-    std::size_t i = 0;
-    for (auto _ : state) {
-        auto p = epks[i++ % kOutputs].mul(ivk);
-        benchmark::DoNotOptimize(p);
+    zp::PallasScalar ivk = *zp::PallasScalar::from_bytes(scanner().orchard.ivk().to_bytes());
+    std::array<std::uint8_t, 64> key = scanner().orchard.to_ivk().to_bytes();
+    explicit Orchard(const Wallet& to) : outputs(orchard_actions(to)) {
+        for (const auto& a : outputs)
+            epks.push_back(*zp::PallasPoint::from_bytes(span32(a.ephemeral_key())));
     }
-}
-BENCHMARK(BM_OrchardBareMultiplication);
-
-void orchard_trial(benchmark::State& state, const Wallet& to) {
-    const auto actions = orchard_actions(to);
-    const auto ivk = scanner().orchard.to_ivk().to_bytes();
-    const auto net = zcash_trees::Network::main();
-    std::size_t i = 0, hits = 0;
-    for (auto _ : state) {
-        const auto r =
-            zenvik::ruze::try_orchard_decrypt(net, 1, 0, ivk, kHeight, 0, 0, actions[i++ % kOutputs]);
-        hits += r.has_value() && r->has_value();
-        benchmark::DoNotOptimize(r);
+    zp::PallasPoint mul(std::size_t k) const { return epks[k].mul(ivk); }
+    bool trial(std::size_t k) const {
+        const auto r = zenvik::ruze::try_orchard_decrypt(zcash_trees::Network::main(), 1, 0, key, kHeight, 0,
+                                                         0, outputs[k]);
+        return r.has_value() && r->has_value();
     }
-    state.counters["hit_rate"] = benchmark::Counter(double(hits), benchmark::Counter::kAvgIterations);
-}
-void BM_OrchardTrialDecryptionNotOwned(benchmark::State& state) {
-    orchard_trial(state, other());
-}
-void BM_OrchardTrialDecryptionOwned(benchmark::State& state) {
-    orchard_trial(state, scanner());
-}
-BENCHMARK(BM_OrchardTrialDecryptionNotOwned);
-BENCHMARK(BM_OrchardTrialDecryptionOwned);
+};
 
-void BM_SaplingBareMultiplication(benchmark::State& state) {
-    const auto outputs = sapling_outputs(other());
+struct Sapling {
+    std::vector<rpc::CompactSaplingOutput> outputs;
     std::vector<zp::JubjubPoint> epks;
-    for (const auto& o : outputs)
-        epks.push_back(*zp::JubjubPoint::from_bytes(
-            std::span<const std::uint8_t, 32>(reinterpret_cast<const std::uint8_t*>(o.epk().data()), 32)));
-    const auto ivk = *zp::JubjubScalar::from_bytes(scanner().sapling.to_ivk().ivk);
+    zp::JubjubScalar ivk = *zp::JubjubScalar::from_bytes(scanner().sapling.to_ivk().ivk);
+    zp::SaplingIncomingViewingKey key = scanner().sapling.to_ivk();
+    explicit Sapling(const Wallet& to) : outputs(sapling_outputs(to)) {
+        for (const auto& o : outputs)
+            epks.push_back(*zp::JubjubPoint::from_bytes(span32(o.epk())));
+    }
+    zp::JubjubPoint mul(std::size_t k) const { return epks[k].mul(ivk); }
+    bool trial(std::size_t k) const {
+        return zenvik::ruze::try_sapling_decrypt(zcash_trees::Network::main(), 1, 0, key, kHeight, 0, 0,
+                                                 outputs[k])
+            .has_value();
+    }
+};
+
+template <class Pool> void BareMultiplication(benchmark::State& state) {
+    const Pool pool(other());
     std::size_t i = 0;
     for (auto _ : state) {
-        auto p = epks[i++ % kOutputs].mul(ivk);
+        auto p = pool.mul(i++ % kOutputs);
         benchmark::DoNotOptimize(p);
     }
 }
-BENCHMARK(BM_SaplingBareMultiplication);
 
-void sapling_trial(benchmark::State& state, const Wallet& to) {
-    const auto outputs = sapling_outputs(to);
-    const auto ivk = scanner().sapling.to_ivk();
-    const auto net = zcash_trees::Network::main();
+template <class Pool> void trial(benchmark::State& state, const Wallet& to) {
+    const Pool pool(to);
     std::size_t i = 0, hits = 0;
-    for (auto _ : state) {
-        const auto r =
-            zenvik::ruze::try_sapling_decrypt(net, 1, 0, ivk, kHeight, 0, 0, outputs[i++ % kOutputs]);
-        hits += r.has_value();
-        benchmark::DoNotOptimize(r);
-    }
+    for (auto _ : state)
+        hits += pool.trial(i++ % kOutputs);
     state.counters["hit_rate"] = benchmark::Counter(double(hits), benchmark::Counter::kAvgIterations);
 }
-void BM_SaplingTrialDecryptionNotOwned(benchmark::State& state) {
-    sapling_trial(state, other());
+template <class Pool> void TrialDecryptionNotOwned(benchmark::State& state) {
+    trial<Pool>(state, other());
 }
-void BM_SaplingTrialDecryptionOwned(benchmark::State& state) {
-    sapling_trial(state, scanner());
+template <class Pool> void TrialDecryptionOwned(benchmark::State& state) {
+    trial<Pool>(state, scanner());
 }
-BENCHMARK(BM_SaplingTrialDecryptionNotOwned);
-BENCHMARK(BM_SaplingTrialDecryptionOwned);
 
 // One bare multiplication and one trial decryption of the same output per iteration.
-template <class Mul, class Trial> void paired(benchmark::State& state, Mul mul, Trial trial) {
+template <class Pool> void Paired(benchmark::State& state) {
     using clock = std::chrono::steady_clock;
+    const Pool pool(other());
     clock::duration bare{}, full{};
     std::size_t i = 0;
     for (auto _ : state) {
+        const std::size_t k = i++ % kOutputs;
         const auto t0 = clock::now();
-        mul(i % kOutputs);
+        auto p = pool.mul(k);
+        benchmark::DoNotOptimize(p);
         const auto t1 = clock::now();
-        trial(i % kOutputs);
+        benchmark::DoNotOptimize(pool.trial(k));
         const auto t2 = clock::now();
         bare += t1 - t0;
         full += t2 - t1;
-        ++i;
     }
     state.counters["ratio"] = double(full.count()) / double(bare.count());
 }
 
-void BM_OrchardPaired(benchmark::State& state) {
-    const auto actions = orchard_actions(other());
-    std::vector<zp::PallasPoint> epks;
-    for (const auto& a : actions)
-        epks.push_back(*zp::PallasPoint::from_bytes(std::span<const std::uint8_t, 32>(
-            reinterpret_cast<const std::uint8_t*>(a.ephemeral_key().data()), 32)));
-    const auto ivk = *zp::PallasScalar::from_bytes(scanner().orchard.ivk().to_bytes());
-    const auto ivk64 = scanner().orchard.to_ivk().to_bytes();
-    const auto net = zcash_trees::Network::main();
-    paired(
-        state,
-        [&](std::size_t k) {
-            auto p = epks[k].mul(ivk);
-            benchmark::DoNotOptimize(p);
-        },
-        [&](std::size_t k) {
-            auto r = zenvik::ruze::try_orchard_decrypt(net, 1, 0, ivk64, kHeight, 0, 0, actions[k]);
-            benchmark::DoNotOptimize(r);
-        });
-}
-BENCHMARK(BM_OrchardPaired)->Iterations(400);
-
-void BM_SaplingPaired(benchmark::State& state) {
-    const auto outputs = sapling_outputs(other());
-    std::vector<zp::JubjubPoint> epks;
-    for (const auto& o : outputs)
-        epks.push_back(*zp::JubjubPoint::from_bytes(
-            std::span<const std::uint8_t, 32>(reinterpret_cast<const std::uint8_t*>(o.epk().data()), 32)));
-    const auto ivk = *zp::JubjubScalar::from_bytes(scanner().sapling.to_ivk().ivk);
-    const auto key = scanner().sapling.to_ivk();
-    const auto net = zcash_trees::Network::main();
-    paired(
-        state,
-        [&](std::size_t k) {
-            auto p = epks[k].mul(ivk);
-            benchmark::DoNotOptimize(p);
-        },
-        [&](std::size_t k) {
-            auto r = zenvik::ruze::try_sapling_decrypt(net, 1, 0, key, kHeight, 0, 0, outputs[k]);
-            benchmark::DoNotOptimize(r);
-        });
-}
-BENCHMARK(BM_SaplingPaired)->Iterations(400);
+BENCHMARK_TEMPLATE(BareMultiplication, Orchard);
+BENCHMARK_TEMPLATE(TrialDecryptionNotOwned, Orchard);
+BENCHMARK_TEMPLATE(TrialDecryptionOwned, Orchard);
+BENCHMARK_TEMPLATE(Paired, Orchard)->Iterations(400);
+BENCHMARK_TEMPLATE(BareMultiplication, Sapling);
+BENCHMARK_TEMPLATE(TrialDecryptionNotOwned, Sapling);
+BENCHMARK_TEMPLATE(TrialDecryptionOwned, Sapling);
+BENCHMARK_TEMPLATE(Paired, Sapling)->Iterations(400);
 
 } // namespace
 
