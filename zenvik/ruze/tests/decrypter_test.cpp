@@ -242,6 +242,14 @@ TEST(TrialDecryption, LeadBytesFollowTheHeightsAroundCanopy) {
     const auto sapling1 = compact_output(sapling_note(k, 1000, 1));
     const auto sapling2 = compact_output(sapling_note(k, 2000, 2));
     const auto orchard2 = compact_action(orchard_note(k, 3000, 2));
+    // The same Orchard note with the plaintext's lead byte 1 (a keystream XOR flips it): an Orchard note's
+    // trapdoor does not depend on the lead byte, so only the height decides.
+    auto orchard1 = orchard2;
+    {
+        std::string ct = orchard1.ciphertext();
+        ct[0] = char(ct[0] ^ (2 ^ 1));
+        orchard1.set_ciphertext(ct);
+    }
     const auto ironwood = compact_action(orchard_note(k, 4000, 3));
     const auto ivk = k.orchard_ivk();
     const struct {
@@ -268,6 +276,13 @@ TEST(TrialDecryption, LeadBytesFollowTheHeightsAroundCanopy) {
         const auto o = orchard(*c.net, ivk, c.height, orchard2);
         ASSERT_TRUE(o.has_value()) << o.error();
         EXPECT_EQ(o->has_value(), c.lead2) << c.height;
+        const auto o1 = orchard(*c.net, ivk, c.height, orchard1);
+        ASSERT_TRUE(o1.has_value()) << o1.error();
+        EXPECT_EQ(o1->has_value(), c.lead1) << c.height;
+        if (o1->has_value()) {
+            EXPECT_EQ((*o1)->record.pool, 2);
+            EXPECT_EQ((*o1)->record.value, 3000u);
+        }
         // Ironwood notes are accepted at every height, in pool 3.
         const auto i = orchard(*c.net, ivk, c.height, ironwood);
         ASSERT_TRUE(i.has_value() && i->has_value()) << c.height;
