@@ -27,7 +27,8 @@ struct NetDeadlines {
     // A node's JSON-RPC exchange: the connection with its TLS handshake and request, and then each wait
     // for more of the answer (a large block over a slow link keeps going as long as bytes arrive).
     std::chrono::milliseconds node_exchange = std::chrono::seconds(60);
-    // One unary call to a lightwalletd server, and a server stream's wait for its response headers.
+    // One unary call to a lightwalletd server, and a block range or transparent history stream's wait for
+    // its response headers.
     std::chrono::milliseconds grpc_call = std::chrono::seconds(60);
     // How long a block range or transparent history stream may wait for the server's next message before
     // it ends (the mempool stream is quiet between blocks by nature and has no such limit).

@@ -150,13 +150,16 @@ public:
     // The request, which gRPC reads while the call starts.
     std::shared_ptr<const void> request;
 
-    // `idle_limit`: how long the stream may wait for the server's next message; none for a stream that is
-    // quiet by nature.
-    static std::shared_ptr<ForwardingCall> create(const asio::any_io_executor& ex, Convert convert,
-                                                  std::optional<std::chrono::milliseconds> idle_limit) {
+    // `limited`: the call's response headers must come within the call limit, and the stream waits for
+    // the server's next message at most the idle limit. A stream that is quiet by nature (the mempool's,
+    // whose server may say nothing until a transaction comes) has neither.
+    static std::shared_ptr<ForwardingCall> create(const asio::any_io_executor& ex, Convert convert, bool limited) {
         auto call = std::shared_ptr<ForwardingCall>(new ForwardingCall(ex, std::move(convert)));
-        call->m_idle_limit = idle_limit;
-        call->m_header_limit = net_deadlines().grpc_call;
+        if (limited) {
+            const NetDeadlines deadlines = net_deadlines();
+            call->m_header_limit = deadlines.grpc_call;
+            call->m_idle_limit = deadlines.grpc_stream_idle;
+        }
         call->m_self = call;
         call->m_self_weak = call;
         auto [stream, sender] = Stream<Item>::make(ex);
@@ -170,8 +173,10 @@ public:
         this->AddHold();
         read_next();
         this->StartCall();
-        auto watch = m_watch;
-        asio::co_spawn(watch->strand, watchdog(m_self_weak, watch), asio::detached);
+        if (m_header_limit) {
+            auto watch = m_watch;
+            asio::co_spawn(watch->strand, watchdog(m_self_weak, watch), asio::detached);
+        }
     }
 
     // Waits for the response headers and hands out the stream. A call that ends at once with an error
@@ -302,7 +307,7 @@ private:
                     headers = call->m_headers;
                 }
                 if (!headers) {
-                    if (clock::now() - started >= call->m_header_limit) {
+                    if (clock::now() - started >= *call->m_header_limit) {
                         {
                             std::lock_guard lock(call->m_mutex);
                             call->m_headers_timed_out = true;
@@ -310,7 +315,7 @@ private:
                         call->context.TryCancel();
                         co_return;
                     }
-                    wake = started + call->m_header_limit;
+                    wake = started + *call->m_header_limit;
                 } else if (!call->m_idle_limit) {
                     co_return;
                 } else {
@@ -399,7 +404,7 @@ private:
     std::atomic<bool> m_any{false};
     grpc::Status m_status;
     std::shared_ptr<Watch> m_watch;
-    std::chrono::milliseconds m_header_limit{0};
+    std::optional<std::chrono::milliseconds> m_header_limit;
     std::optional<std::chrono::milliseconds> m_idle_limit;
     bool m_headers_timed_out = false;
     std::atomic<bool> m_awaiting_server{false};
@@ -590,7 +595,7 @@ asio::awaitable<CompactBlockStream> CompactTxStreamerClient::block_range(Network
             check_block(block);
             return std::move(block);
         },
-        net_deadlines().grpc_stream_idle);
+        true);
     auto request = std::make_shared<rpc::BlockRange>(block_range_of(start, end));
     call->request = request;
     m_impl->stub->async()->GetBlockRange(&call->context, request.get(), call.get());
@@ -638,7 +643,7 @@ asio::awaitable<TransactionStream> CompactTxStreamerClient::taddress_txs(Network
                                                                          std::uint32_t start, std::uint32_t end) {
     auto ex = co_await asio::this_coro::executor;
     auto call = ForwardingCall<rpc::RawTransaction, TransactionItem>::create(ex, transaction_item(network, true),
-                                                                             net_deadlines().grpc_stream_idle);
+                                                                             true);
     auto request = std::make_shared<rpc::TransparentAddressBlockFilter>();
     request->set_address(address);
     *request->mutable_range() = block_range_of(start, end);
@@ -651,8 +656,7 @@ asio::awaitable<TransactionStream> CompactTxStreamerClient::taddress_txs(Network
 
 asio::awaitable<TransactionStream> CompactTxStreamerClient::mempool_stream(Network network) {
     auto ex = co_await asio::this_coro::executor;
-    auto call = ForwardingCall<rpc::RawTransaction, TransactionItem>::create(ex, transaction_item(network, false),
-                                                                             std::nullopt);
+    auto call = ForwardingCall<rpc::RawTransaction, TransactionItem>::create(ex, transaction_item(network, false), false);
     auto request = std::make_shared<rpc::Empty>();
     call->request = request;
     m_impl->stub->async()->GetMempoolStream(&call->context, request.get(), call.get());

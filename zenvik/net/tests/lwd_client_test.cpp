@@ -43,6 +43,9 @@ struct Script {
     // released or until the client gives up.
     bool hold_tip = false;
     int hold_after = -1;
+    bool hold_mempool = false;
+    bool mempool_cancelled = false;
+    bool mempool_over = false;
     bool released = false;
     rpc::TreeState tree;
     rpc::SendResponse send;
@@ -57,13 +60,15 @@ struct Script {
     bool write_failed = false;
     bool gave_up = false;
 
-    // Waits until released or the client cancels the call (its deadline, or the stream's idle limit).
-    void hold(grpc::ServerContext* context) {
+    // Waits until released or the client cancels the call (its deadline, or the stream's idle limit);
+    // whether it was cancelled.
+    bool hold(grpc::ServerContext* context) {
         std::unique_lock lock(mutex);
         while (!released && !context->IsCancelled())
             changed.wait_for(lock, std::chrono::milliseconds(20));
         gave_up = context->IsCancelled();
         changed.notify_all();
+        return gave_up;
     }
 };
 
@@ -177,14 +182,24 @@ public:
             writer->Write(raw);
         return grpc::Status::OK;
     }
-    grpc::Status GetMempoolStream(grpc::ServerContext*, const rpc::Empty*,
+    grpc::Status GetMempoolStream(grpc::ServerContext* context, const rpc::Empty*,
                                   grpc::ServerWriter<rpc::RawTransaction>* writer) override {
         std::vector<rpc::RawTransaction> raws;
+        bool hold = false;
         {
             std::lock_guard lock(m.mutex);
             if (!m.first_status.ok())
                 return m.first_status;
             raws = m.raws;
+            hold = m.hold_mempool;
+        }
+        // A quiet mempool: nothing at all is sent until released.
+        if (hold) {
+            const bool cancelled = m.hold(context);
+            std::lock_guard lock(m.mutex);
+            m.mempool_cancelled = cancelled;
+            m.mempool_over = true;
+            m.changed.notify_all();
         }
         for (const auto& raw : raws)
             writer->Write(raw);
@@ -381,6 +396,38 @@ TEST(LwdClient, AServerThatStaysSilentFailsTheCallOrEndsTheStreamAtItsLimit) {
         }
         EXPECT_TRUE(f.wait_for([&] { return f.script.gave_up && f.script.range_over; }));
     }
+}
+
+// The mempool's server may say nothing until a transaction comes: its stream is given no time limit.
+TEST(LwdClient, AQuietMempoolStreamIsNotCutByTheTimeLimits) {
+    const zenvik::test::ShortDeadlines limits;
+    Fixture f;
+    auto client = f.client();
+    {
+        std::lock_guard lock(f.script.mutex);
+        f.script.raws = {raw_at(300), raw_at(301)};
+        f.script.hold_mempool = true;
+    }
+    auto opening = client->mempool_stream(kRegtest);
+    asio::co_spawn(f.io, std::move(opening), [&](std::exception_ptr, TransactionStream) {});
+    // Unary calls held the same way fail at their limit: after two of them the mempool stream has waited
+    // twice as long as any limit.
+    {
+        std::lock_guard lock(f.script.mutex);
+        f.script.hold_tip = true;
+    }
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(failure_of(f, client->latest_height()), "status: DeadlineExceeded, message: \"Deadline Exceeded\"");
+    {
+        std::lock_guard lock(f.script.mutex);
+        f.script.hold_tip = false;
+        f.script.released = true;
+        f.script.changed.notify_all();
+    }
+    EXPECT_EQ(f.run(client->latest_height()), 0u);
+    ASSERT_TRUE(f.wait_for([&] { return f.script.mempool_over; }));
+    std::lock_guard lock(f.script.mutex);
+    EXPECT_FALSE(f.script.mempool_cancelled);
 }
 
 TEST(LwdClient, TreeStatesFollowTheHexRules) {
