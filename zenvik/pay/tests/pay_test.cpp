@@ -4,6 +4,8 @@
 
 #include "pay_fixture.h"
 
+#include "coin/coin.h"
+
 #include <gtest/gtest.h>
 
 #include "zcash_protocol/address.h"
@@ -342,6 +344,56 @@ TEST(PayRelease, PlanningWorksAndSigningStopsAtTheProof) {
     const auto package = f.plan({to(f.orchard_ua(w.orchard_address()), 1000)});
     EXPECT_EQ(pay::to_plan(package).fee, 10000u);
     EXPECT_EQ(error_of([&] { pay::sign_transaction(f.network, f.db.c, f.account, package); }), kNoProverText);
+}
+
+// The fixture's database opened as an engine context on the fake's server, as the bridge operations see it.
+wire::Coin context_of(PayFixture& f) {
+    wire::Coin c;
+    c.coin = 2;
+    c.url = f.server.url();
+    c = coin::open_database(c, f.db.dir.file("scratch.db"), std::nullopt);
+    c.account = f.account;
+    return c;
+}
+
+asio::awaitable<std::optional<wire::MigrationEvent>> held(asio::awaitable<wire::MigrationEvent> task) {
+    co_return co_await std::move(task);
+}
+
+TEST_F(TestEngine, TheOperationsPayThroughTheContext) {
+    PayFixture f;
+    f.fund({800000});
+    const auto c = context_of(f);
+    const Wallet w(17);
+    wire::PaymentOptions o;
+    o.srcPools = 4;
+    const auto package = f(api::pay::prepare({to(f.orchard_ua(w.orchard_address()), 250000, "op")}, o, c));
+    EXPECT_EQ(api::pay::to_plan(package, c).fee, 10000u);
+    const auto raw = api::pay::extract_transaction(api::pay::sign_transaction(package, c));
+    const auto id = unquoted(f(api::pay::broadcast_transaction(f.server.tip_height(), raw, c)));
+    const auto got = f.received_by(w, id);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].memo, "op");
+    // A second broadcast of the same transaction: its nullifier is spent now.
+    EXPECT_NE(error_of([&] { f(api::pay::broadcast_transaction(f.server.tip_height(), raw, c)); }), "");
+    coin::close_pool(c.dbFilepath);
+}
+
+TEST(PayRelease, TheOperationsPlanAndStopAtTheProof) {
+    PayFixture f;
+    f.mine_to(250);
+    f.fund({800000});
+    const auto c = context_of(f);
+    const Wallet w(18);
+    wire::PaymentOptions o;
+    o.srcPools = 4;
+    const auto package = f(api::pay::prepare({to(f.orchard_ua(w.orchard_address()), 250000)}, o, c));
+    EXPECT_EQ(api::pay::to_plan(package, c).outputs.at(0).amount, 250000u);
+    EXPECT_EQ(error_of([&] { api::pay::sign_transaction(package, c); }), kNoProverText);
+    EXPECT_EQ(*f(held(api::migrate::step_migration(c))),
+              wire::MigrationEvent{wire::MigrationEvent::error{kNoProverText}});
+    EXPECT_EQ(f.server.broadcasts().size(), 0u);
+    coin::close_pool(c.dbFilepath);
 }
 
 TEST(PayPackage, ThePackageReadsBackAndRefusesWhatIsNotOne) {
