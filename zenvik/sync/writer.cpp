@@ -215,7 +215,8 @@ run_writer(db::Connection& c, ruze::MessageReceiver messages,
     };
     try {
         for (;;) {
-            auto next = co_await messages.next();
+            auto receive = messages.next();
+            auto next = co_await std::move(receive);
             if (!next)
                 break;
             if (const auto* error = std::get_if<types::SyncError>(&*next)) {

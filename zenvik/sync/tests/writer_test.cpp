@@ -91,18 +91,21 @@ struct WriterDatabase : ScratchDatabase {
         asio::co_spawn(
             io,
             [&, r = std::move(receiver)]() mutable -> asio::awaitable<void> {
-                outcome = co_await zenvik::sync::run_writer(c, std::move(r), [&](std::uint32_t h, std::uint32_t t) {
+                auto writer = zenvik::sync::run_writer(c, std::move(r), [&](std::uint32_t h, std::uint32_t t) {
                     if (progress)
                         progress->emplace_back(h, t);
                 });
+                outcome = co_await std::move(writer);
             },
             asio::detached);
         asio::co_spawn(
             io,
             [s = std::move(sender), records = std::move(records)]() mutable -> asio::awaitable<void> {
-                for (auto& m : records)
-                    if (!co_await s.send(std::move(m)))
+                for (auto& m : records) {
+                    auto sent = s.send(std::move(m));
+                    if (!co_await std::move(sent))
                         break;
+                }
             },
             asio::detached);
         io.run();

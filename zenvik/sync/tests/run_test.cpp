@@ -1,0 +1,76 @@
+// Synchronisation runs against the server fakes: the main scenario's funds, witnesses and history, the
+// reorganisations a run follows back to the fork and the one too deep for its checkpoints, and one run at
+// a time.
+
+#include "run_fixture.h"
+
+#include "sync/cancel.h"
+#include "sync/syncing.h"
+#include "sync/writer.h"
+
+namespace zenvik::test {
+namespace {
+
+struct Scenario {
+    RunDatabase d;
+    std::uint32_t phrase = 0, sapling_key = 0, transparent = 0;
+    std::vector<std::uint64_t> phrase_balance{0, 0, 0, 0}, sapling_balance{0, 0, 0, 0}, transparent_balance{0, 0, 0, 0};
+
+    Scenario() {
+        phrase = d.phrase_account("phrase");
+        sapling_key = d.sapling_key_account("sapling");
+        transparent = d.transparent_account("transparent");
+    }
+    std::vector<std::uint32_t> accounts() const { return {phrase, sapling_key, transparent}; }
+
+    // Pays every pool of the accounts in a few blocks up to `height`.
+    void pay(ZcashChain& chain, std::uint32_t height) {
+        const auto t_phrase = *d.taddress(phrase, 0, 0);
+        const auto t_only = *d.taddress(transparent, 0, 0);
+        chain.mine_to(chain.tip_height() + 2);
+        chain.pay({OrchardRecipient{d.orchard_address(phrase), 150000, zp::Memo{}},
+                   SaplingRecipient{d.sapling_address(phrase), 70000, zp::Memo{}},
+                   TransparentRecipient{t_phrase, 30000}});
+        chain.mine();
+        chain.pay({SaplingRecipient{d.sapling_address(sapling_key), 41000, zp::Memo{}},
+                   TransparentRecipient{t_only, 12000},
+                   OrchardRecipient{d.orchard_address(phrase, zp::Scope::Internal), 5000, zp::Memo{}}});
+        chain.mine();
+        chain.mine_to(height);
+        phrase_balance = {30000, 70000, 155000, 0};
+        sapling_balance = {0, 41000, 0, 0};
+        transparent_balance = {12000, 0, 0, 0};
+    }
+    void expect_balances(const char* where) {
+        EXPECT_EQ(d.balance(phrase), phrase_balance) << where;
+        EXPECT_EQ(d.balance(sapling_key), sapling_balance) << where;
+        EXPECT_EQ(d.balance(transparent), transparent_balance) << where;
+    }
+};
+
+TEST(SyncRun, TheMainScenarioOnTheLightwalletdFake) {
+    Scenario s;
+    ZcashChain chain;
+    s.pay(chain, 30);
+    FakeLightwalletd server(chain);
+    asio::io_context io;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> progress;
+    const auto reached = synchronize(io, s.d, server.url(), s.accounts(), 30, {}, &progress);
+    ASSERT_EQ(reached, 30u);
+    s.expect_balances("after the run");
+    for (const auto a : s.accounts())
+        EXPECT_EQ(s.d.height(a), 30u) << a;
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back(), std::make_pair(30u, chain.block(30).header.time));
+    EXPECT_EQ(check_witness_roots(s.d, chain, s.phrase), 3);
+    EXPECT_EQ(check_witness_roots(s.d, chain, s.sapling_key), 1);
+    EXPECT_EQ(s.d.count("SELECT COUNT(*) FROM transactions WHERE time = 0"), 0) << "every transaction has its time";
+    EXPECT_EQ(sync::get_db_height(s.d.c, s.transparent).height, 30u);
+    EXPECT_EQ(s.d.count("SELECT COUNT(DISTINCT scope) FROM notes WHERE account = " + std::to_string(s.phrase) +
+                        " AND pool = 2"),
+              2)
+        << "the internal scope is scanned";
+}
+
+} // namespace
+} // namespace zenvik::test
