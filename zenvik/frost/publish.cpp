@@ -59,9 +59,13 @@ boost::asio::awaitable<std::string> publish(zcash_trees::Network network, db::Co
     } catch (const std::exception& e) {
         throw ChainedError("send in DKG publish", e);
     }
-    if (!is_even_hex(answer))
+    // A lightwalletd passes on its node's answer, the transaction id as a JSON string in quotes.
+    std::string id = answer;
+    if (id.size() >= 2 && id.front() == '"' && id.back() == '"')
+        id = id.substr(1, id.size() - 2);
+    if (!is_even_hex(id))
         throw bridge::EngineError(answer);
-    co_return answer;
+    co_return id;
 }
 
 } // namespace zenvik::frost
