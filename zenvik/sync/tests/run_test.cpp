@@ -74,3 +74,69 @@ TEST(SyncRun, TheMainScenarioOnTheLightwalletdFake) {
 
 } // namespace
 } // namespace zenvik::test
+
+namespace zenvik::test {
+namespace {
+
+TEST(SyncRun, ReorganisationsOfOneAndThreeBlocksConvergeToTheNewChain) {
+    const struct {
+        std::uint32_t depth;
+        bool payment_in_dropped_blocks;
+    } cases[] = {{1, false}, {3, true}};
+    for (const auto& k : cases) {
+        Scenario s;
+        ZcashChain chain;
+        s.pay(chain, 26);
+        // A payment in block 29, below a reorganisation of one block and within one of three.
+        chain.mine_to(28);
+        chain.pay({OrchardRecipient{s.d.orchard_address(s.phrase), 8000, zp::Memo{}}});
+        chain.mine();
+        chain.mine();
+        FakeLightwalletd server(chain);
+        asio::io_context io;
+        ASSERT_EQ(synchronize(io, s.d, server.url(), s.accounts(), 30), 30u);
+        auto before = s.phrase_balance;
+        before[2] += 8000;
+        EXPECT_EQ(s.d.balance(s.phrase), before) << k.depth;
+
+        server.reorganize(k.depth);
+        server.with_chain([](ZcashChain& c) { c.mine(); });
+        if (!k.payment_in_dropped_blocks)
+            s.phrase_balance[2] += 8000;
+        ASSERT_EQ(synchronize(io, s.d, server.url(), s.accounts(), 31), 31u) << k.depth;
+        s.expect_balances(k.depth == 1 ? "after one block changed" : "after three blocks changed");
+        const auto now = server.read_chain([](const ZcashChain& c) { return c; });
+        for (std::uint32_t h = 25; h <= 31; ++h) {
+            auto stored = s.d.c.prepare("SELECT hash FROM headers WHERE height = ?");
+            stored.bind(1, h);
+            if (stored.step()) {
+                const auto& want = now.block(h).compact.hash();
+                EXPECT_EQ(stored.blob(0), std::vector<std::uint8_t>(want.begin(), want.end())) << "header " << h;
+            }
+        }
+        EXPECT_EQ(check_witness_roots(s.d, now, s.phrase), k.payment_in_dropped_blocks ? 3 : 4) << k.depth;
+    }
+}
+
+TEST(SyncRun, AReorganisationDeeperThanTheKeptCheckpointsFailsTheRun) {
+    Scenario s;
+    ZcashChain chain;
+    s.pay(chain, 300);
+    FakeLightwalletd server(chain);
+    asio::io_context io;
+    ASSERT_EQ(synchronize(io, s.d, server.url(), s.accounts(), 300), 300u);
+    s.expect_balances("before");
+    server.reorganize(250);
+    server.with_chain([](ZcashChain& c) { c.mine(); });
+    try {
+        synchronize(io, s.d, server.url(), s.accounts(), 301);
+        ADD_FAILURE() << "the run went on";
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), sync::kDeepReorganisation);
+    }
+    // The accounts stay at the oldest checkpoint the walk back reached; nothing below it was touched.
+    s.expect_balances("after the failed run");
+}
+
+} // namespace
+} // namespace zenvik::test
