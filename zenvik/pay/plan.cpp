@@ -455,9 +455,16 @@ boost::asio::awaitable<wire::PcztPackage> plan(zcash_trees::Network network, db:
     const bool v6 = network.is_nu_active(zp::NetworkUpgrade::Nu6_3, next);
     const std::uint8_t src = options.srcPools;
 
+    // No amount above the 21 million ZEC there can ever be, so that no sum below wraps around.
+    constexpr std::uint64_t kMaxMoney = 21000000ull * 100000000ull;
+    std::uint64_t asked = 0;
     std::vector<Target> targets;
-    for (const auto& r : recipients)
+    for (const auto& r : recipients) {
+        asked += r.amount;
+        if (r.amount > kMaxMoney || asked > kMaxMoney)
+            throw EngineError("Invalid amount: more than 21,000,000 ZEC");
         targets.push_back(resolve(network, r, src, v6));
+    }
 
     std::uint32_t checkpoint = 0;
     {
@@ -549,8 +556,9 @@ boost::asio::awaitable<wire::PcztPackage> plan(zcash_trees::Network network, db:
         targets.push_back(t);
     }
 
-    // The trees at the checkpoint give the anchors and complete the notes' paths.
-    auto trees_call = server.tree_state(checkpoint);
+    // The trees at the checkpoint give the anchors and complete the notes' paths; an account with no
+    // checkpoint yet spends no shielded note, and its outputs take the tip's trees as anchors.
+    auto trees_call = server.tree_state(checkpoint ? checkpoint : tip);
     const net::TreeStates states = co_await std::move(trees_call);
     const zt::SaplingHasher sapling_hasher;
     const zt::OrchardHasher orchard_hasher;

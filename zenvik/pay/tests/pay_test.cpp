@@ -207,6 +207,12 @@ TEST_F(TestEngine, RefusalsAndTheExactShortfall) {
     auto only_sapling = to(f.orchard_ua(w.orchard_address()), 1000);
     only_sapling.pools = 2;
     EXPECT_NE(error_of([&] { f.plan({only_sapling}); }).find("is in the pools asked for"), std::string::npos);
+    EXPECT_EQ(error_of([&] {
+                  f.plan({to(f.orchard_ua(w.orchard_address()), 1000),
+                          to(f.orchard_ua(w.orchard_address()), ~std::uint64_t(0) - 500)});
+              }),
+              "Invalid amount: more than 21,000,000 ZEC")
+        << "no sum wraps around";
     // Locked notes are not spent.
     f.db.c.exec("UPDATE notes SET locked = 1");
     EXPECT_EQ(error_of([&] { f.plan({to(f.orchard_ua(w.orchard_address()), 1000)}); }),
