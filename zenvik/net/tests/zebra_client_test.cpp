@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <set>
@@ -653,6 +654,36 @@ TEST(ZebraClient, ANodeThatAcceptsAndStaysSilentFailsWithinTheExchangeLimit) {
     EXPECT_NE(text.find("opening node.example:8232 through the proxy took longer than 300 ms"), std::string::npos)
         << text;
     EXPECT_EQ(silent.connections(), 5);
+}
+
+// Past the TLS handshake too: a node that takes the request and never answers it.
+TEST(ZebraClient, ANodeThatNeverAnswersOverTlsFailsWithinTheExchangeLimit) {
+    const zenvik::test::ShortDeadlines limits;
+    for (const bool tor_route : {false, true}) {
+        SCOPED_TRACE(tor_route);
+        std::mutex mutex;
+        std::condition_variable released_cv;
+        bool released = false;
+        ScriptedNode node(test::EngineHttpsServer::Mode::https);
+        node.on("getblockcount", [&](const json&) {
+            std::unique_lock lock(mutex);
+            released_cv.wait(lock, [&] { return released; });
+            return ok(1);
+        });
+        ZebraOptions trusting;
+        trusting.extra_roots_pem = node.server().certificate_pem();
+        ZebraClient client(node.url(), "", trusting);
+        const std::string text =
+            tor_route ? error_of([&] {
+                over_stream(client, node.server().port(), make_request("getblockcount", json::array()));
+            })
+                      : error_of([&] { run<std::uint32_t>([&] { return client.latest_height(); }); });
+        EXPECT_NE(text.find("waiting for the answer of 127.0.0.1 took longer than 300 ms"), std::string::npos)
+            << text;
+        std::lock_guard lock(mutex);
+        released = true;
+        released_cv.notify_all();
+    }
 }
 
 } // namespace
