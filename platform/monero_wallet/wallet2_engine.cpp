@@ -366,8 +366,14 @@ public:
     // too).
     void setRefreshEnabled(bool enabled) override {
         m_refreshEnabled = enabled;
-        if (!enabled)
+        if (!enabled) {
             m_wallet->stop();
+            // A refresh that stopped for readers waits for them; switched off, it ends at once, also while
+            // one of them is still in (a reader that waits for the refresh to end would never leave). Told
+            // under the waiters' lock, so it cannot fall between its check and its wait.
+            std::lock_guard wake(m_readersMutex);
+            m_readersDone.notify_all();
+        }
     }
     bool refreshEnabled() const override { return m_refreshEnabled; }
     void refresh(bool trustedDaemon) override {

@@ -10,12 +10,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -336,6 +341,103 @@ TEST_F(FundedWallet, AViewOnlyWalletsTransactionIsSignedIntoATextAndRelayed) {
                                             [&] { (void)view->loadSignedText("not a signed set"); },
                                             [&] { (void)view->loadSignedText(unsignedText); }})
         EXPECT_EQ(raised(operation).kind, EngineError::Kind::Wallet);
+}
+
+// Answers every event with nothing; a newBlock raised on `chosen` runs `onBlock` there, once, and one
+// raised elsewhere is counted and told to `elsewhere`.
+class BlockOnThread final : public EngineEvents {
+public:
+    std::atomic<int> blocksElsewhere{0};
+    std::thread::id chosen;
+    std::function<void()> onBlock;
+    std::function<void()> elsewhere;
+
+    void newBlock(std::uint64_t) override {
+        if (std::this_thread::get_id() != chosen) {
+            ++blocksElsewhere;
+            if (elsewhere)
+                elsewhere();
+            return;
+        }
+        if (onBlock)
+            std::exchange(onBlock, nullptr)();
+    }
+    void moneyReceived(std::uint64_t, const Key&, std::uint64_t, std::uint64_t, std::uint32_t,
+                       std::uint32_t) override {}
+    void unconfirmedMoneyReceived(std::uint64_t, const Key&, std::uint64_t, std::uint32_t,
+                                  std::uint32_t) override {}
+    void moneySpent(std::uint64_t, const Key&, std::uint64_t, std::uint32_t, std::uint32_t) override {}
+    void lightWalletNewBlock(std::uint64_t) override {}
+    void lightWalletMoneyReceived(std::uint64_t, const Key&, std::uint64_t) override {}
+    void lightWalletUnconfirmedMoneyReceived(std::uint64_t, const Key&, std::uint64_t) override {}
+    void lightWalletMoneySpent(std::uint64_t, const Key&, std::uint64_t) override {}
+    void deviceButtonRequest(std::uint64_t) override {}
+    void deviceButtonPressed() override {}
+    std::optional<std::string> devicePinRequest() override { return std::nullopt; }
+    std::optional<std::string> devicePassphraseRequest(bool&) override { return std::nullopt; }
+    void deviceProgress(double, bool) override {}
+};
+
+// A refresh that stopped for a reader waits for it to finish; switching refresh off must end that wait at
+// once, also while the reader is still in, or a reader that waits for the refresh to end (an event
+// handler closing the wallet) never gets it.
+TEST(Wallet2EngineRefresh, SwitchingRefreshOffEndsARefreshWaitingForAReaderStillIn) {
+    qv::test::MoneroTempDir dir;
+    setenv("HOME", (dir.path() + "/home").c_str(), 1);
+    qv::test::MoneroRegtest node(dir.path(), true);
+    ASSERT_TRUE(node.started()) << node.error();
+    // A scan long enough to be stopped for the reader.
+    node.generateBlocks(200, kOtherAddress);
+    auto wallet = makeEngine(NetworkType::Mainnet, 1, true);
+    wallet->generateFromRecoveryKey(dir.path() + "/w", "", keyOf(kSpendKey));
+    wallet->setDaemon(node.rpcAddress(), true);
+    std::mutex lock;
+    std::condition_variable changed;
+    bool returned = false;
+    BlockOnThread events;
+    events.chosen = std::this_thread::get_id();
+    events.elsewhere = [&] {
+        std::lock_guard held(lock);
+        changed.notify_all();
+    };
+    wallet->setEvents(&events);
+    wallet->setRefreshEnabled(true);
+    std::thread refreshing([&] {
+        wallet->refresh(true);
+        std::lock_guard held(lock);
+        returned = true;
+        changed.notify_all();
+    });
+    bool underWay = false;
+    {
+        std::unique_lock held(lock);
+        underWay = changed.wait_for(held, std::chrono::seconds(120),
+                                    [&] { return returned || events.blocksElsewhere > 20; }) &&
+                   !returned;
+    }
+    if (!underWay) {
+        refreshing.join();
+        FAIL() << "the scan ended before the reader came";
+    }
+
+    // This thread holds the wallet's data through a rescan, whose first block switches refresh off and
+    // waits for the refresh to end before it goes on.
+    bool wasRunning = false;
+    bool endedInTime = false;
+    events.onBlock = [&] {
+        {
+            std::lock_guard held(lock);
+            wasRunning = !returned;
+        }
+        wallet->setRefreshEnabled(false);
+        std::unique_lock held(lock);
+        endedInTime = changed.wait_for(held, std::chrono::seconds(10), [&] { return returned; });
+    };
+    wallet->rescanBlockchain(false, true, false);
+    refreshing.join();
+    wallet->setEvents(nullptr);
+    ASSERT_TRUE(wasRunning) << "the refresh ended before it was switched off";
+    EXPECT_TRUE(endedInTime);
 }
 
 } // namespace
