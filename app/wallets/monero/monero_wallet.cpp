@@ -126,7 +126,7 @@ MoneroWallet::MoneroWallet(std::shared_ptr<WalletInfo> walletInfo,
                                if (account)
                                    setBalanceFromAccount(account);
                                runAddressUpkeep(autoGenerateSubaddress.get(), account);
-                               startDetached(updateTransactions(), QStringLiteral("updateTransactions"));
+                               detach(updateTransactions(), QStringLiteral("updateTransactions"));
                            });
     m_autoGenerateReaction = reactive::reaction(
         [this] { return autoGenerateSubaddress.get(); },
@@ -148,12 +148,31 @@ QDateTime MoneroWallet::now() const {
     return m_options.clock ? m_options.clock() : QDateTime::currentDateTime();
 }
 
-QCoro::Task<void> MoneroWallet::startDetached(QCoro::Task<void> task, QString what) {
+QCoro::Task<void> MoneroWallet::startDetached(std::shared_ptr<DetachedWork> work, QCoro::Task<void> task,
+                                              QString what) {
+    ++work->running;
     try {
         co_await task;
     } catch (const std::exception& e) {
         printV(what + QStringLiteral(": ") + QString::fromUtf8(e.what()));
     }
+    if (--work->running == 0) {
+        const std::vector<std::coroutine_handle<>> waiters = std::move(work->waiters);
+        work->waiters.clear();
+        for (const std::coroutine_handle<> waiter : waiters)
+            waiter.resume();
+    }
+}
+
+QCoro::Task<void> MoneroWallet::detachedWorkEnded() {
+    struct Ended {
+        DetachedWork* work;
+        bool await_ready() const noexcept { return work->running == 0; }
+        void await_suspend(std::coroutine_handle<> handle) const { work->waiters.push_back(handle); }
+        void await_resume() const noexcept {}
+    };
+    const std::shared_ptr<DetachedWork> work = m_detached;
+    co_await Ended{work.get()};
 }
 
 void MoneroWallet::setBalanceFromAccount(const std::optional<MoneroAccount>& account) {
@@ -163,10 +182,10 @@ void MoneroWallet::setBalanceFromAccount(const std::optional<MoneroAccount>& acc
 void MoneroWallet::runAddressUpkeep(bool autoGenerate, const std::optional<MoneroAccount>& account) {
     const int index = account ? account->id : 0;
     if (autoGenerate)
-        startDetached(m_walletAddresses->updateUnusedSubaddress(index, account ? account->label : QString()),
+        detach(m_walletAddresses->updateUnusedSubaddress(index, account ? account->label : QString()),
                       QStringLiteral("updateUnusedSubaddress"));
     else
-        startDetached(m_walletAddresses->updateSubaddressList(index), QStringLiteral("updateSubaddressList"));
+        detach(m_walletAddresses->updateSubaddressList(index), QStringLiteral("updateSubaddressList"));
 }
 
 QCoro::Task<void> MoneroWallet::init() {
@@ -196,7 +215,7 @@ void MoneroWallet::scheduleAutoSave() {
                 const auto flag = alive.lock();
                 if (!flag || !*flag || !self->m_autoSaveRunning)
                     return;
-                startDetached(self->save(), QStringLiteral("auto-save"));
+                self->detach(self->save(), QStringLiteral("auto-save"));
                 arm(self, alive);
             });
         }
@@ -210,19 +229,17 @@ void MoneroWallet::setListeners() {
         m_options.listenerSources ? *m_options.listenerSources : SyncListener::Sources::native();
     m_listener = std::make_unique<SyncListener>(
         [this](int height, int left, double progress) {
-            startDetached(onNewBlock(height, left, progress), QStringLiteral("onNewBlock"));
+            detach(onNewBlock(height, left, progress), QStringLiteral("onNewBlock"));
         },
         [this] {
-            [](MoneroWallet* self) -> QCoro::Task<void> {
-                const std::shared_ptr<bool> alive = self->m_alive;
-                try {
+            detach(
+                [](MoneroWallet* self) -> QCoro::Task<void> {
+                    const std::shared_ptr<bool> alive = self->m_alive;
                     co_await self->updateTransactions();
                     if (*alive)
                         self->askForUpdateBalance();
-                } catch (const std::exception& e) {
-                    printV(QStringLiteral("onNewTransaction: ") + QString::fromUtf8(e.what()));
-                }
-            }(this);
+                }(this),
+                QStringLiteral("onNewTransaction"));
         },
         *m_scheduler, std::move(sources), m_options.listenerInterval);
 }
@@ -308,7 +325,7 @@ QCoro::Task<void> MoneroWallet::setHeightFromDate(int tryNum) {
             m_scheduler->schedule(kHeightRetryDelay, [this, alive, tryNum] {
                 const auto flag = alive.lock();
                 if (flag && *flag)
-                    startDetached(setHeightFromDate(tryNum + 1), QStringLiteral("setHeightFromDate"));
+                    detach(setHeightFromDate(tryNum + 1), QStringLiteral("setHeightFromDate"));
             });
         } else {
             printV(QStringLiteral("setHeightFromDate: ") + QString::fromUtf8(e.what()));
@@ -404,6 +421,15 @@ QCoro::Task<void> MoneroWallet::save() {
 
 QCoro::Task<void> MoneroWallet::close(bool shouldCleanup) {
     (void)shouldCleanup;
+    // Nothing new is started once the listener, the reactions and the saves stop, and what runs (a
+    // history read a block started, a save) ends before the wallet goes.
+    if (m_listener)
+        m_listener->stop();
+    m_listener.reset();
+    m_accountReaction = {};
+    m_historyReaction = {};
+    m_autoSaveRunning = false;
+    co_await detachedWorkEnded();
     if (isHardwareWallet()) {
         ledger::disableLedgerExchange();
         const QString key =
@@ -420,12 +446,6 @@ QCoro::Task<void> MoneroWallet::close(bool shouldCleanup) {
             printV("wallet closed");
         }
     }
-    if (m_listener)
-        m_listener->stop();
-    m_listener.reset();
-    m_accountReaction = {};
-    m_historyReaction = {};
-    m_autoSaveRunning = false;
     if (currentWallet() != nullptr)
         clearWalletCaches(currentWalletKey());
 }
@@ -547,7 +567,7 @@ QCoro::Task<std::vector<std::shared_ptr<TransactionInfo>>> MoneroWallet::fetchTr
     }
     // The update's own read comes here too; it asks for nothing more.
     if (!m_updatingTransactions)
-        startDetached(updateTransactions(), QStringLiteral("updateTransactions"));
+        detach(updateTransactions(), QStringLiteral("updateTransactions"));
     co_return out;
 }
 

@@ -199,7 +199,20 @@ private:
     void runAddressUpkeep(bool autoGenerate, const std::optional<MoneroAccount>& account);
     void setBalanceFromAccount(const std::optional<MoneroAccount>& account);
     QDateTime now() const;
-    static QCoro::Task<void> startDetached(QCoro::Task<void> task, QString what);
+    // The work started without being awaited (reactions, the listener's events, timers), counted, so that
+    // a close can wait for the last of it: left suspended, it would run on a closed wallet or never end.
+    struct DetachedWork {
+        int running = 0;
+        std::vector<std::coroutine_handle<>> waiters;
+    };
+    // Runs `task` without being awaited, counted in `work`; a failure is logged with `what`.
+    static QCoro::Task<void> startDetached(std::shared_ptr<DetachedWork> work, QCoro::Task<void> task,
+                                           QString what);
+    void detach(QCoro::Task<void> task, QString what) {
+        startDetached(m_detached, std::move(task), std::move(what));
+    }
+    // Ends once no detached work runs.
+    QCoro::Task<void> detachedWorkEnded();
     QCoro::Task<std::vector<std::shared_ptr<TransactionInfo>>>
     transactionsOfAccount(std::optional<int> account);
     QCoro::Task<std::shared_ptr<PendingTransaction>>
@@ -238,6 +251,8 @@ private:
     bool m_syncedSinceStart = false;
     // Shared with the scheduled timers, which stop once it is false.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    // Shared with the detached work, which may end after the engine.
+    std::shared_ptr<DetachedWork> m_detached = std::make_shared<DetachedWork>();
     bool m_autoSaveRunning = false;
     ExceptionCallback m_onError;
     std::shared_ptr<MoneroTrezorService> m_trezorService;

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 
 #include <atomic>
+#include <optional>
 
 using namespace qv;
 using namespace qv::monero;
@@ -175,6 +176,38 @@ TEST_F(MoneroEngine, ClosingASoftwareWalletStopsTheEngineButLeavesTheNativeWalle
     // The auto-save timer is gone with the listener.
     m_clock.advance(MoneroWallet::kAutoSaveInterval * 3);
     EXPECT_EQ(m_clock.pendingCount(), 0u);
+}
+
+// A close while the history read a new block started waits ends only after that read and the rest of the
+// block's work: left suspended, the work would run on a closed wallet, or never end and be lost at exit.
+TEST_F(MoneroEngine, AClosingWaitsForTheWorkANewBlockStartedAndNothingOfItRunsAfter) {
+    createWallet(QStringLiteral("reads"));
+    MoneroWallet::Options options;
+    options.listenerSources = SyncListener::Sources{[] { return false; }, [] { return 2000; },
+                                                    []() -> QCoro::Task<int> { co_return 2010; }};
+    MoneroWallet& wallet = make(info(QStringLiteral("reads")), options);
+    qv::test::runTask(wallet.init());
+    // The history is held elsewhere: the read of the next block waits for it.
+    std::optional<AsyncMutex::Lock> held;
+    qv::test::runTask([](std::optional<AsyncMutex::Lock>* into) -> QCoro::Task<void> {
+        into->emplace(co_await txHistoryMutex().lock());
+    }(&held));
+    m_clock.advance(SyncListener::kInterval);
+    ASSERT_FALSE(isSyncStatus<SyncedSyncStatus>(wallet.syncStatus.get()));
+
+    bool closed = false;
+    bool syncedAtClose = false;
+    auto closing = [](MoneroWallet* engine, bool* done, bool* synced) -> QCoro::Task<void> {
+        co_await engine->close(false);
+        *synced = isSyncStatus<SyncedSyncStatus>(engine->syncStatus.get());
+        *done = true;
+    }(&wallet, &closed, &syncedAtClose);
+    EXPECT_FALSE(closed) << "the close ended while the block's read was suspended";
+    held.reset();
+    ASSERT_TRUE(qv::test::waitUntil([&] { return closed; }));
+    // The block's work ended with its status before the close did.
+    EXPECT_TRUE(syncedAtClose);
+    EXPECT_FALSE(txHistoryMutex().isLocked());
 }
 
 TEST_F(MoneroEngine, ItsValuesAndItsBackgroundSyncStopReachTheSpyUnderTheirNames) {
