@@ -8,6 +8,7 @@
 #include "frost/dkg.h"
 #include "frost/publish.h"
 #include "frost/session.h"
+#include "frost/signing.h"
 #include "net/lwd_server.h"
 
 namespace zenvik::api::frost {
@@ -101,6 +102,25 @@ boost::asio::awaitable<void> do_dkg(Sink<DKGStatus> sink, Coin c) {
         break;
     }
     sink.add(status);
+}
+
+FrostSignParams frost_sign_params_default() {
+    return FrostSignParams{0, 0, 0};
+}
+
+void init_sign(std::uint8_t coordinator, std::uint32_t funding_account, PcztPackage pczt, Coin c) {
+    auto conn = get_connection(c);
+    engine::init_sign(*conn, c.account, coordinator, funding_account, pczt);
+}
+
+bool is_signing_in_progress(Coin c) {
+    auto conn = get_connection(c);
+    return engine::is_signing_in_progress(*conn);
+}
+
+void reset_sign(Coin c) {
+    auto conn = get_connection(c);
+    zenvik::db::in_transaction(*conn, [&] { engine::delete_frost_state(*conn); });
 }
 
 } // namespace zenvik::api::frost

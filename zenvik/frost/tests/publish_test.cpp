@@ -3,7 +3,11 @@
 
 #include "frost/messages.h"
 #include "frost/publish.h"
+#include "frost/signing.h"
 #include "pay/tests/pay_fixture.h"
+
+#include "zcash_protocol/reddsa.h"
+#include "zcash_protocol/transaction.h"
 
 #include <gtest/gtest.h>
 
@@ -66,6 +70,31 @@ TEST(FrostPublish, TheReleaseEngineStopsAtTheProof) {
         [&] { f(zf::publish(f.network, f.db.c, *f.client, f.account, f.server.tip_height(), messages)); });
     EXPECT_EQ(error.rfind("sign_transaction in DKG publish", 0), 0u) << error;
     EXPECT_NE(error.find(pay::kNoProverText), std::string::npos) << error;
+}
+
+// The session digest is the one the account's own spend authorisations sign.
+TEST_F(FrostTestEngine, TheSessionDigestIsWhatTheSpendsSign) {
+    PayFixture f;
+    f.fund({300000});
+    const Wallet a(24);
+    wire::Recipient r;
+    r.address = f.orchard_ua(a.orchard_address());
+    r.amount = 1000;
+    const auto package = f.plan({r});
+    const auto sighash = zf::get_sighash(f.network, package);
+    const auto signed_package = pay::sign_transaction(f.network, f.db.c, f.account, package);
+    const auto raw = pay::extract_transaction(signed_package);
+    const auto tx = zp::read_transaction(raw, f.network.consensus_branch_id(f.server.tip_height() + 1));
+    ASSERT_TRUE(tx.orchard);
+    ASSERT_FALSE(package.orchardIndices.empty());
+    const auto& action = tx.orchard->actions.at(package.orchardIndices[0]);
+    EXPECT_TRUE(zp::redpallas::verify(zp::SigKind::SpendAuth, action.rk, sighash, action.spend_auth_sig));
+    auto other = sighash;
+    other[0] ^= 1;
+    EXPECT_FALSE(zp::redpallas::verify(zp::SigKind::SpendAuth, action.rk, other, action.spend_auth_sig));
+    wire::PcztPackage broken = package;
+    broken.pczt.resize(10);
+    EXPECT_NE(error_of([&] { zf::get_sighash(f.network, broken); }), "");
 }
 
 } // namespace
