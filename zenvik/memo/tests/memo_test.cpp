@@ -15,6 +15,7 @@
 #include "ruze/issuance.h"
 #include "scratch_database.h"
 #include "sync/cancel.h"
+#include "sync/run.h"
 #include "sync/transparent.h"
 #include "zebra_fake.h"
 
@@ -1008,6 +1009,106 @@ TEST(TransactionDetails, CompleteWhatATransparentSynchronisationStored) {
     EXPECT_EQ(outputs[0].value, 123456);
     EXPECT_EQ(outputs[0].tx, q.i64(0));
     EXPECT_TRUE(memo_rows(w.c).empty()) << "transparent outputs carry no memo";
+}
+
+// After a real synchronisation run over the lightwalletd fake: the run stores the notes and transactions,
+// its last step completes them, and a payment spending the account's note to outsiders shows its recipients.
+TEST(TransactionDetails, AfterARealSynchronisationRunMemosAndOutgoingRecipientsAreStored) {
+    Wallet w;
+    LwdCase f;
+    const Outside outside;
+    test::FaucetPayment incoming;
+    std::uint32_t tip = 0;
+    f.server.with_chain([&](ZcashChain& chain) {
+        chain.mine_to(251);
+        incoming = chain.pay({test::SaplingRecipient{w.keys.sapling_address(), 150000, text_memo("abc")},
+                              test::OrchardRecipient{w.keys.orchard_address(), 260000, empty_memo()},
+                              test::OrchardRecipient{w.keys.orchard_address(), 370000, arbitrary_memo(),
+                                                     test::ShieldedPool::Ironwood}});
+        chain.mine_to(255);
+        tip = chain.tip_height();
+    });
+    auto pool = coin::Pool::create([&] {
+        db::OpenOptions o;
+        o.filename = w.path;
+        return o;
+    }());
+    const std::string url = f.server.url();
+    const sync::ClientFactory open = [url]() -> asio::awaitable<std::unique_ptr<net::LwdServer>> {
+        auto connect = coin::connect_direct(url);
+        co_return co_await std::move(connect);
+    };
+    sync::RunSettings settings;
+    settings.stall_period = std::chrono::seconds(20);
+    const auto synchronize = [&](std::uint32_t height) {
+        std::optional<std::uint32_t> reached;
+        run(f.io,
+            [](Wallet& w, std::shared_ptr<coin::Pool> pool, sync::ClientFactory open, std::uint32_t height,
+               sync::RunSettings settings, std::optional<std::uint32_t>& reached) -> asio::awaitable<void> {
+                auto whole = sync::synchronize_impl(w.network, std::move(pool), std::move(open), {w.account},
+                                                    height, settings, [](std::uint32_t, std::uint32_t) {});
+                reached = co_await std::move(whole);
+            }(w, pool, open, height, settings, reached));
+        return reached;
+    };
+    ASSERT_EQ(synchronize(tip), std::optional<std::uint32_t>(tip));
+    EXPECT_EQ(w.pending(), 0) << "the run's last step detailed what it stored";
+    auto memos = memo_rows(w.c);
+    ASSERT_EQ(memos.size(), 2u) << "the text and the arbitrary memo; the empty one is no row";
+    EXPECT_EQ(memos[0].text, std::optional<std::string>("abc"));
+    EXPECT_EQ(memos[0].note, std::optional<std::int64_t>(w.note_of(incoming.notes[0].commitment)));
+    EXPECT_EQ(memos[1].pool, kIronwoodPool);
+    EXPECT_EQ(memos[1].bytes, bytes(arbitrary_memo()));
+    EXPECT_EQ(memos[1].note, std::optional<std::int64_t>(w.note_of(incoming.notes[2].commitment)));
+
+    // The account spends its Orchard note (the fake checks no proof: the spend is its nullifier) to two
+    // outsiders, under its outgoing viewing keys.
+    std::vector<std::uint8_t> nf;
+    {
+        auto q = w.c.prepare("SELECT nullifier FROM notes WHERE account = ? AND pool = 2");
+        q.bind(1, w.account);
+        ASSERT_TRUE(q.step());
+        nf = q.blob(0);
+    }
+    ASSERT_EQ(nf.size(), 32u);
+    test::FaucetPayment outgoing;
+    f.server.with_chain([&](ZcashChain& chain) {
+        test::PayOptions options;
+        zp::Hash32 spent{};
+        std::copy(nf.begin(), nf.end(), spent.begin());
+        options.orchard_nullifiers = {spent};
+        outgoing = chain.pay(
+            {test::SaplingRecipient{outside.sapling, 11000, text_memo("thanks"), w.keys.sapling_ovk()},
+             test::OrchardRecipient{outside.orchard, 22000, text_memo("for lunch"),
+                                    test::ShieldedPool::Orchard, w.keys.orchard_ovk()}},
+            options);
+        chain.mine_to(258);
+        tip = chain.tip_height();
+    });
+    ASSERT_EQ(synchronize(tip), std::optional<std::uint32_t>(tip));
+    EXPECT_EQ(w.pending(), 0);
+    auto q = w.c.prepare("SELECT id_tx, tpe, value FROM transactions WHERE account = ? AND txid = ?");
+    q.bind_all(w.account, vec(outgoing.txid));
+    ASSERT_TRUE(q.step()) << "the run recorded the spend";
+    const auto id = q.i64(0);
+    EXPECT_EQ(q.i64(1), 2) << "sent";
+    EXPECT_EQ(q.i64(2), -260000);
+    std::map<std::pair<std::int64_t, std::int64_t>, OutputRow> shielded;
+    for (const auto& o : output_rows(w.c))
+        if (o.tx == id && o.pool != kTransparentPool)
+            shielded[{o.pool, o.vout}] = o;
+    ASSERT_EQ(shielded.size(), 2u);
+    EXPECT_EQ(shielded.at({kSaplingPool, 0}).address,
+              zp::encode_sapling_address(outside.sapling, zp::NetworkType::Regtest));
+    zp::UnifiedAddress orchard_only;
+    orchard_only.orchard = outside.orchard;
+    EXPECT_EQ(shielded.at({kOrchardPool, 0}).address, orchard_only.encode(zp::NetworkType::Regtest));
+    memos = memo_rows(w.c);
+    ASSERT_EQ(memos.size(), 4u);
+    EXPECT_EQ(memos[2].text, std::optional<std::string>("thanks"));
+    EXPECT_EQ(memos[2].output, std::optional<std::int64_t>(shielded.at({kSaplingPool, 0}).id));
+    EXPECT_EQ(memos[3].text, std::optional<std::string>("for lunch"));
+    EXPECT_EQ(memos[3].output, std::optional<std::int64_t>(shielded.at({kOrchardPool, 0}).id));
 }
 
 } // namespace
