@@ -1,5 +1,7 @@
 #include "net/tor.h"
 
+#include "net/deadline.h"
+
 #include "coin/settings.h"
 #include "net/connector.h"
 #include "net/proxy.h"
@@ -341,17 +343,16 @@ asio::awaitable<tcp::socket> TorClient::open_stream(const TorLock& held, std::st
         asio::ip::make_address(name, not_ip);
         co_return co_await socks5_handshake(std::move(socket), name, port, static_cast<bool>(not_ip));
     };
-    asio::steady_timer timer(executor, m_impl->stream_timeout);
-    std::variant<tcp::socket, std::monostate> result{std::monostate{}};
+    // A refusal ends the wait at once with its reason; only silence waits for the whole time-out.
+    auto bounded = within(attempt(), m_impl->stream_timeout, "opening the stream");
     try {
-        result = co_await (attempt() || timer.async_wait(asio::use_awaitable));
+        co_return co_await std::move(bounded);
+    } catch (const DeadlineError&) {
+        throw ConnectError("Tor could not open a stream to " + target + " within " +
+                           seconds_text(m_impl->stream_timeout));
     } catch (const std::exception& e) {
         throw ConnectError("Tor could not open a stream to " + target + ": " + e.what());
     }
-    if (result.index() == 1)
-        throw ConnectError("Tor could not open a stream to " + target + " within " +
-                           seconds_text(m_impl->stream_timeout));
-    co_return std::move(std::get<0>(result));
 }
 
 namespace {

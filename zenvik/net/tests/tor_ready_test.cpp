@@ -1,0 +1,105 @@
+// The engine's Tor client once it is up, with a stand-in for the tor program that bootstraps at once and
+// names a loopback SOCKS5 proxy as its SOCKS port: streams open through it, and the node client switches
+// to its route. Each test runs in a process of its own (the Tor client is one per process).
+
+#include "net/connector.h"
+#include "net/tor.h"
+#include "net/zebra_client.h"
+
+#include "coin/settings.h"
+#include "engine_https_server.h"
+#include "proxy_fakes.h"
+#include "temp_dir.h"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/use_future.hpp>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+namespace zenvik::net {
+namespace {
+
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
+
+template <class T> T run(asio::awaitable<T> task) {
+    asio::io_context io;
+    auto future = asio::co_spawn(io, std::move(task), asio::use_future);
+    io.run();
+    return future.get();
+}
+
+// Starts the process's Tor client with the stand-in, its SOCKS port `socks_port`; the child gets its HOME
+// and XDG folders in the test's own folder.
+void start_ready_tor(const test::TempDir& home, std::uint16_t socks_port,
+                     std::chrono::milliseconds stream_timeout = std::chrono::seconds(10)) {
+    for (const char* sub : {"/.config", "/.cache", "/.local/share", "/.local/state", "/run"})
+        std::filesystem::create_directories(home.path() + sub);
+    ::setenv("HOME", home.path().c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (home.path() + "/.config").c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", (home.path() + "/.cache").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (home.path() + "/.local/share").c_str(), 1);
+    ::setenv("XDG_STATE_HOME", (home.path() + "/.local/state").c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", (home.path() + "/run").c_str(), 1);
+    ::setenv("FAKE_TOR_SOCKS_PORT", std::to_string(socks_port).c_str(), 1);
+    coin::init_datadir(home.path() + "/engine");
+    TorSettings settings;
+    settings.program = QV_TESTS_DIR "/fakes/tor/fake_tor.py";
+    settings.bootstrap_timeout = std::chrono::seconds(30);
+    settings.stream_timeout = stream_timeout;
+    set_tor_settings(settings);
+    ASSERT_TRUE(run(get_tor_client()));
+}
+
+// Once the process runs Tor, the node client's exchanges go through it (a hand-written HTTP/1.1 exchange
+// over the Tor stream), with the host name left for Tor to resolve and the URL's query kept.
+TEST(TorReady, TheNodeClientGoesThroughTorOnceItRuns) {
+    test::TempDir home;
+    test::EngineHttpsServer node(test::EngineHttpsServer::Mode::http);
+    node.handle("/rpc", [](const test::ReceivedRequest&) {
+        test::ScriptedAnswer answer;
+        answer.body = R"({"result": 61, "error": null, "id": "1"})";
+        return answer;
+    });
+    test::FakeSocksProxy socks;
+    socks.forward_to(node.port());
+    start_ready_tor(home, socks.port());
+
+    zebra::ZebraClient client("http://node.example:8232/rpc?key=a%20b", "");
+    EXPECT_EQ(run(client.latest_height()), 61u);
+    const auto requests = socks.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].address_type, 3);
+    EXPECT_EQ(requests[0].target, "node.example");
+    EXPECT_EQ(requests[0].port, 8232);
+    const auto received = node.received();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].target, "/rpc?key=a%20b");
+}
+
+// A stream that Tor refuses fails at once with Tor's reason, not after the stream time-out with none.
+TEST(TorReady, ARefusedStreamFailsAtOnceWithTheReason) {
+    test::TempDir home;
+    test::FakeSocksProxy socks;
+    socks.refuse_with(4);
+    start_ready_tor(home, socks.port(), std::chrono::minutes(5));
+    const Connector connector = tor_connector();
+    const std::string text = run([&]() -> asio::awaitable<std::string> {
+        try {
+            co_await connector("lightwalletd.example", 9067);
+        } catch (const ConnectError& e) {
+            co_return std::string(e.what());
+        }
+        co_return std::string("connected");
+    }());
+    EXPECT_EQ(text, "Tor could not open a stream to lightwalletd.example:9067: SOCKS5 proxy refused the connection "
+                    "to lightwalletd.example:9067: host unreachable (reply 4)");
+}
+
+} // namespace
+} // namespace zenvik::net
