@@ -11,8 +11,13 @@
 #include "sync/transparent.h"
 #include "sync/writer.h"
 
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/experimental/concurrent_channel.hpp>
 #include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
 
 // See net/proxy.cpp: a false positive of g++ 12 on Asio's coroutine frames.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
@@ -145,6 +150,55 @@ boost::asio::awaitable<void> shielded_sync(zcash_trees::Network network, std::sh
     debug("Sync finished");
 }
 
+
+// A run cancelled while it waits on the server ends at once: the call goes on in a task of its own that
+// keeps the server alive, and its answer is dropped.
+class Cancelled : public std::runtime_error {
+public:
+    Cancelled() : std::runtime_error("Sync cancelled") {}
+};
+
+template <typename T>
+boost::asio::awaitable<T> unless_cancelled(boost::asio::awaitable<T> call, std::shared_ptr<net::LwdServer> server,
+                                           const CancelSender& cancel_sender, const CancelReceiver& run_cancel) {
+    if (run_cancel.fired())
+        throw Cancelled();
+    struct Shared {
+        explicit Shared(const boost::asio::any_io_executor& ex) : done(ex, 2) {}
+        boost::asio::experimental::concurrent_channel<void(boost::system::error_code, bool)> done;
+        std::optional<T> value;
+        std::exception_ptr error;
+    };
+    auto executor = co_await boost::asio::this_coro::executor;
+    auto shared = std::make_shared<Shared>(executor);
+    auto answer = [](std::shared_ptr<Shared> sh, std::shared_ptr<net::LwdServer> hold,
+                     boost::asio::awaitable<T> op) -> boost::asio::awaitable<void> {
+        try {
+            sh->value.emplace(co_await std::move(op));
+        } catch (...) {
+            sh->error = std::current_exception();
+        }
+        sh->done.try_send(boost::system::error_code{}, false);
+        (void)hold;
+    }(shared, std::move(server), std::move(call));
+    boost::asio::co_spawn(executor, std::move(answer), boost::asio::detached);
+    auto watch = [](std::weak_ptr<Shared> weak, CancelReceiver receiver) -> boost::asio::awaitable<void> {
+        auto waiting = receiver.wait();
+        co_await std::move(waiting);
+        if (auto sh = weak.lock())
+            sh->done.try_send(boost::system::error_code{}, true);
+    }(shared, cancel_sender.subscribe(executor));
+    boost::asio::co_spawn(executor, std::move(watch), boost::asio::detached);
+    auto receive = shared->done.async_receive(boost::asio::as_tuple(boost::asio::use_awaitable));
+    auto [ec, cancelled] = co_await std::move(receive);
+    if (ec || cancelled || !shared->value) {
+        if (shared->error && !cancelled)
+            std::rethrow_exception(shared->error);
+        throw Cancelled();
+    }
+    co_return std::move(*shared->value);
+}
+
 class Run {
 public:
     Run(zcash_trees::Network network, std::shared_ptr<coin::Pool> pool, ClientFactory open_client,
@@ -160,21 +214,25 @@ public:
             for (const auto a : m_accounts)
                 prune_witnesses(*c, a, m_tip, m_settings.checkpoint_depth);
         }
-        {
-            auto opening = m_open();
-            auto server = co_await std::move(opening);
-            auto latest = server->latest_height();
-            m_tip = std::min(m_tip, co_await std::move(latest));
+        try {
+            {
+                auto opening = open_server(cancel_sender);
+                auto server = co_await std::move(opening);
+                auto latest = unless_cancelled(server->latest_height(), server, cancel_sender, m_cancel);
+                m_tip = std::min(m_tip, co_await std::move(latest));
+            }
+            while (!m_cancel.fired()) {
+                auto next = pass(cancel_sender);
+                if (!co_await std::move(next))
+                    break;
+            }
+            if (!m_cancel.fired()) {
+                auto last = finish(cancel_sender);
+                co_await std::move(last);
+            }
+        } catch (const Cancelled&) {
+            debug("Sync cancelled");
         }
-        while (!m_cancel.fired()) {
-            auto next = pass(cancel_sender);
-            if (!co_await std::move(next))
-                break;
-        }
-        if (m_cancel.fired())
-            co_return lowest();
-        auto last = finish();
-        co_await std::move(last);
         co_return lowest();
     }
 
@@ -214,7 +272,7 @@ private:
         const auto sapling = m_network.activation_height(zcash_protocol::NetworkUpgrade::Sapling).value_or(0);
         const std::uint32_t start = std::max(from + 1, sapling);
 
-        auto opening = m_open();
+        auto opening = open_server(cancel_sender);
         auto server = co_await std::move(opening);
         WriterOutcome outcome;
         if (keys && start <= end) {
@@ -225,9 +283,9 @@ private:
                 accounts = pass_accounts(*c, group);
                 wanted = get_heights_without_time(*c);
             }
-            auto states = server->tree_state(start - 1);
+            auto states = unless_cancelled(server->tree_state(start - 1), server, cancel_sender, m_cancel);
             auto trees = co_await std::move(states);
-            auto range = server->block_range(m_network, start, end);
+            auto range = unless_cancelled(server->block_range(m_network, start, end), server, cancel_sender, m_cancel);
             auto blocks = co_await std::move(range);
             auto executor = co_await boost::asio::this_coro::executor;
             auto [tx, rx] = ruze::message_channel(executor);
@@ -246,7 +304,7 @@ private:
                        return stored_hash(*c, from);
                    }()) {
             // The engine reads no block for these accounts; the stored header of their height is checked here.
-            auto fetch = server->block(m_network, from);
+            auto fetch = unless_cancelled(server->block(m_network, from), server, cancel_sender, m_cancel);
             const auto block = co_await std::move(fetch);
             if (header_of(block).hash != *known) {
                 auto c = m_pool->acquire();
@@ -282,7 +340,7 @@ private:
         } else {
             // The height the accounts stop at keeps its header: the next pass compares with it, and a
             // reorganisation can come back to it.
-            auto fetch = server->block(m_network, end);
+            auto fetch = unless_cancelled(server->block(m_network, end), server, cancel_sender, m_cancel);
             end_header = header_of(co_await std::move(fetch));
         }
         db::in_transaction(*c, [&] {
@@ -296,17 +354,22 @@ private:
         co_return true;
     }
 
+    boost::asio::awaitable<std::shared_ptr<net::LwdServer>> open_server(const CancelSender& cancel_sender) {
+        auto opening = unless_cancelled(m_open(), nullptr, cancel_sender, m_cancel);
+        co_return std::shared_ptr<net::LwdServer>(co_await std::move(opening));
+    }
+
     // After the blocks: pending payments, the headers still wanted, then the details of new transactions.
-    boost::asio::awaitable<void> finish() {
+    boost::asio::awaitable<void> finish(const CancelSender& cancel_sender) {
         auto c = m_pool->acquire();
         for (const auto a : m_accounts)
             budget::merge_pending_txs(*c, a, m_tip);
-        auto opening = m_open();
+        auto opening = open_server(cancel_sender);
         auto server = co_await std::move(opening);
         for (const auto h : get_heights_without_time(*c)) {
             if (h > m_tip || m_cancel.fired())
                 continue;
-            auto fetch = server->block(m_network, h);
+            auto fetch = unless_cancelled(server->block(m_network, h), server, cancel_sender, m_cancel);
             const auto header = header_of(co_await std::move(fetch));
             store_records(*c, {header});
         }

@@ -84,13 +84,13 @@ inline std::optional<std::uint32_t> synchronize(asio::io_context& io, RunDatabas
                                                 sync::RunSettings settings = {},
                                                 std::vector<std::pair<std::uint32_t, std::uint32_t>>* progress = nullptr,
                                                 bool zebra = false) {
-    sync::ClientFactory open = [url, zebra]() -> asio::awaitable<std::unique_ptr<net::LwdServer>> {
+    // Not a coroutine itself: the client's coroutine holds its own copy of the context.
+    sync::ClientFactory open = [url, zebra]() {
         wire::Coin c;
         c.coin = 2;
         c.url = url;
         c.serverType = zebra ? 1 : 0;
-        auto open = coin::client(c);
-        co_return co_await std::move(open);
+        return coin::client(c);
     };
     sync::Progress on_progress = [progress](std::uint32_t h, std::uint32_t t) {
         if (progress)

@@ -4,9 +4,14 @@
 
 #include "run_fixture.h"
 
+#include "bridge_harness.h"
+#include "bridge_ops.h"
+
 #include "sync/cancel.h"
 #include "sync/syncing.h"
 #include "sync/writer.h"
+
+#include <thread>
 
 namespace zenvik::test {
 namespace {
@@ -136,6 +141,98 @@ TEST(SyncRun, AReorganisationDeeperThanTheKeptCheckpointsFailsTheRun) {
     }
     // The accounts stay at the oldest checkpoint the walk back reached; nothing below it was touched.
     s.expect_balances("after the failed run");
+}
+
+} // namespace
+} // namespace zenvik::test
+
+namespace zenvik::test {
+namespace {
+
+TEST(SyncRun, TheMainScenarioOnTheZebraFake) {
+    Scenario s;
+    ZcashChain chain;
+    s.pay(chain, 30);
+    FakeZebra node(chain);
+    asio::io_context io;
+    ASSERT_EQ(synchronize(io, s.d, node.url(), s.accounts(), 30, {}, nullptr, true), 30u);
+    s.expect_balances("after the run");
+    EXPECT_EQ(check_witness_roots(s.d, chain, s.phrase), 3);
+    EXPECT_EQ(check_witness_roots(s.d, chain, s.sapling_key), 1);
+    EXPECT_EQ(s.d.count("SELECT COUNT(*) FROM transactions WHERE time = 0"), 0);
+}
+
+// Sends a bridge call without waiting for its reply; the reply comes on the returned port.
+std::int64_t dispatch(std::int32_t id, Args&& args) {
+    const std::int64_t port = Ports::get().open();
+    auto& w = args.writer();
+    const std::int32_t cap = w.capacity(), len = w.length();
+    bridge_dispatch_async(id, port, w.release(), cap, len);
+    return port;
+}
+
+template <class F> bool wait_until(F condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+TEST(SyncRun, ASecondRunEndsAtOnceWithoutItemsAndCancelEndsTheRunInProgress) {
+    ZcashChain chain;
+    chain.mine_to(40);
+    FakeLightwalletd server(chain);
+    TempDir dir;
+    wire::Coin c = api::coin::coin_open_database(api::coin::coin_new(2), dir.file("run.db"), std::nullopt);
+    c = api::coin::coin_set_lwd(c, 0, server.url());
+    {
+        db::OpenOptions o;
+        o.filename = dir.file("run.db");
+        db::Connection conn(o);
+        wire::NewAccount na;
+        na.name = "a";
+        na.restore = true;
+        na.key = kSyncPhrase;
+        na.birth = 1;
+        c.account = account::new_account(zcash_trees::Network::regtest(false), conn, na);
+    }
+    auto run = [&](std::int64_t sink) {
+        return dispatch(159, Args() << std::to_string(sink) << std::vector<std::uint32_t>{c.account} << std::uint32_t(40)
+                                    << std::uint32_t(10000) << std::uint32_t(100) << std::uint32_t(200) << true << c);
+    };
+    auto first_action = [](std::int64_t port) {
+        const Message m = Ports::get().next(port);
+        return m.empty() ? -1 : int(m[0]);
+    };
+
+    {
+        // A FROST driver (or any holder) has the lock: the run does nothing and its stream just ends.
+        auto held = sync::try_lock_syncing();
+        ASSERT_TRUE(held);
+        const std::int64_t sink = Ports::get().open();
+        const std::int64_t reply = run(sink);
+                EXPECT_EQ(success<std::uint32_t>(Ports::get().next(reply)), 0u);
+        EXPECT_EQ(first_action(sink), 2) << "no item before the end";
+    }
+
+    server.stall("GetBlockRange");
+    const std::int64_t sink = Ports::get().open();
+    const std::int64_t reply = run(sink);
+    ASSERT_TRUE(wait_until([&] { return server.calls("GetBlockRange") == 1; }));
+    {
+        const std::int64_t other_sink = Ports::get().open();
+        const std::int64_t other = run(other_sink);
+        EXPECT_EQ(success<std::uint32_t>(Ports::get().next(other)), 0u) << "a second run returns at once";
+        EXPECT_EQ(first_action(other_sink), 2);
+    }
+    success_void(call_async(18, Args()));
+    EXPECT_EQ(success<std::uint32_t>(Ports::get().next(reply)), 1u) << "the cancelled run ends where it stood";
+    EXPECT_EQ(first_action(sink), 2);
+    server.release();
+    EXPECT_FALSE(sync::syncing_held());
 }
 
 } // namespace
