@@ -168,12 +168,17 @@ asio::awaitable<std::unique_ptr<net::LwdServer>> connect_over_proxy(std::string 
 
 namespace {
 std::mutex g_admission_mutex;
-std::function<void(const Coin&)> g_admission;
+// Reached through a function so that a library's start-up code can install it before this file's own
+// static objects are made.
+std::function<void(const Coin&)>& admission() {
+    static std::function<void(const Coin&)> admit;
+    return admit;
+}
 } // namespace
 
 void set_server_admission(std::function<void(const Coin&)> admit) {
     std::lock_guard lock(g_admission_mutex);
-    g_admission = std::move(admit);
+    admission() = std::move(admit);
 }
 
 asio::awaitable<std::unique_ptr<net::LwdServer>> client(Coin c, ClientOptions options) {
@@ -181,7 +186,7 @@ asio::awaitable<std::unique_ptr<net::LwdServer>> client(Coin c, ClientOptions op
         std::function<void(const Coin&)> admit;
         {
             std::lock_guard lock(g_admission_mutex);
-            admit = g_admission;
+            admit = admission();
         }
         if (admit)
             admit(c);
