@@ -12,12 +12,15 @@
 #include "temp_dir.h"
 
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/use_future.hpp>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
@@ -99,6 +102,36 @@ TEST(TorReady, ARefusedStreamFailsAtOnceWithTheReason) {
     }());
     EXPECT_EQ(text, "Tor could not open a stream to lightwalletd.example:9067: SOCKS5 proxy refused the connection "
                     "to lightwalletd.example:9067: host unreachable (reply 4)");
+}
+
+// Streams open one at a time under the client's lock: while the first waits for a SOCKS port that says
+// nothing, the second has not even connected to it; it does once the first has given up.
+TEST(TorReady, TwoStreamsAskedAtOnceOpenOneAfterTheOther) {
+    test::TempDir home;
+    test::SilentServer socks;
+    start_ready_tor(home, socks.port(), std::chrono::milliseconds(400));
+    const Connector connector = tor_connector();
+    asio::io_context io;
+    int at_first_failure = -1;
+    std::vector<std::string> texts;
+    auto attempt = [&]() -> asio::awaitable<void> {
+        try {
+            co_await connector("lightwalletd.example", 9067);
+            texts.push_back("connected");
+        } catch (const ConnectError& e) {
+            if (texts.empty())
+                at_first_failure = socks.connections();
+            texts.push_back(e.what());
+        }
+    };
+    asio::co_spawn(io, attempt(), asio::detached);
+    asio::co_spawn(io, attempt(), asio::detached);
+    io.run();
+    ASSERT_EQ(texts.size(), 2u);
+    for (const auto& text : texts)
+        EXPECT_EQ(text, "Tor could not open a stream to lightwalletd.example:9067 within 0.4 s");
+    EXPECT_EQ(at_first_failure, 1);
+    EXPECT_EQ(socks.connections(), 2);
 }
 
 } // namespace
