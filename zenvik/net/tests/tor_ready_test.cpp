@@ -3,9 +3,11 @@
 // to its route. Each test runs in a process of its own (the Tor client is one per process).
 
 #include "net/connector.h"
+#include "net/lwd.h"
 #include "net/tor.h"
 #include "net/zebra_client.h"
 
+#include "coin/client.h"
 #include "coin/settings.h"
 #include "engine_https_server.h"
 #include "proxy_fakes.h"
@@ -15,7 +17,9 @@
 #include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/use_future.hpp>
+#include <grpcpp/grpcpp.h>
 #include <gtest/gtest.h>
+#include <lwd/service.grpc.pb.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -83,6 +87,43 @@ TEST(TorReady, TheNodeClientGoesThroughTorOnceItRuns) {
     const auto received = node.received();
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0].target, "/rpc?key=a%20b");
+}
+
+class TipServer final : public cash::z::wallet::sdk::rpc::CompactTxStreamer::Service {
+public:
+    grpc::Status GetLatestBlock(grpc::ServerContext*, const cash::z::wallet::sdk::rpc::ChainSpec*,
+                                cash::z::wallet::sdk::rpc::BlockId* out) override {
+        out->set_height(77);
+        return grpc::Status::OK;
+    }
+};
+
+// In Tor mode the lightwalletd client waits for Tor and then dials through it: the channel's connection
+// is a Tor stream to the server's name.
+TEST(TorReady, ALightwalletdClientInTorModeReachesItsServerThroughTor) {
+    test::TempDir home;
+    lwd::keep_grpc_initialised();
+    TipServer service;
+    int port = 0;
+    grpc::ServerBuilder builder;
+    builder.AddListeningPort("127.0.0.1:0", grpc::InsecureServerCredentials(), &port);
+    builder.RegisterService(&service);
+    auto server = builder.BuildAndStart();
+    test::FakeSocksProxy socks;
+    socks.forward_to(static_cast<std::uint16_t>(port));
+    start_ready_tor(home, socks.port());
+
+    const std::uint32_t tip = run([]() -> asio::awaitable<std::uint32_t> {
+        auto connect = coin::connect_over_tor("http://lightwalletd.example:9067");
+        auto client = co_await std::move(connect);
+        co_return co_await client->latest_height();
+    }());
+    EXPECT_EQ(tip, 77u);
+    const auto requests = socks.requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests[0].target, "lightwalletd.example");
+    EXPECT_EQ(requests[0].port, 9067);
+    server->Shutdown(std::chrono::system_clock::now() + std::chrono::seconds(5));
 }
 
 // A stream that Tor refuses fails at once with Tor's reason, not after the stream time-out with none.
