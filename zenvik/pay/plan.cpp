@@ -97,13 +97,17 @@ Target resolve(const zcash_trees::Network& network, const wire::Recipient& r, st
     if (!native_asset(r.asset))
         throw EngineError("Only ZEC can be sent from this account");
     t.memo = memo_of(r, t.memo_text);
+    // A memo has no place in a transparent output: refused rather than lost.
+    const bool has_memo = (r.memoBytes && !r.memoBytes->empty()) || (r.memo && !r.memo->empty());
+    const char* no_memo = "A transparent address cannot receive a memo";
     if (key::is_tex_address(network, r.address)) {
         // A TEX address takes funds from transparent inputs only (ZIP 320).
         if (src != pool_bit(kTransparent))
             throw EngineError("A TEX address can only be paid from transparent funds");
         t.transparent.kind = zp::TransparentAddress::Kind::P2pkh;
         t.transparent.hash = zp::decode_tex_address(r.address, nt);
-        t.memo_text.clear();
+        if (has_memo)
+            throw EngineError(no_memo);
         return t;
     }
     std::optional<zp::TransparentAddress> ta;
@@ -156,7 +160,8 @@ Target resolve(const zcash_trees::Network& network, const wire::Recipient& r, st
     if (ta && allows(kTransparent)) {
         t.pool = kTransparent;
         t.transparent = *ta;
-        t.memo_text.clear();
+        if (has_memo)
+            throw EngineError(no_memo);
         return t;
     }
     throw EngineError("No receiver of " + r.address + " is in the pools asked for");

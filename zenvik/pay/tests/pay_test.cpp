@@ -213,6 +213,16 @@ TEST_F(TestEngine, RefusalsAndTheExactShortfall) {
               }),
               "Invalid amount: more than 21,000,000 ZEC")
         << "no sum wraps around";
+    // A memo to a transparent receiver would be lost.
+    EXPECT_EQ(
+        error_of([&] { f.plan({to(zp::encode_transparent_address(w.transparent, f.nt), 1000, "lost")}); }),
+        "A transparent address cannot receive a memo");
+    zp::UnifiedAddress transparent_only;
+    transparent_only.transparent = w.transparent;
+    transparent_only.sapling = w.sapling_address();
+    auto restricted = to(transparent_only.encode(f.nt), 1000, "lost too");
+    restricted.pools = 1;
+    EXPECT_EQ(error_of([&] { f.plan({restricted}); }), "A transparent address cannot receive a memo");
     // Locked notes are not spent.
     f.db.c.exec("UPDATE notes SET locked = 1");
     EXPECT_EQ(error_of([&] { f.plan({to(f.orchard_ua(w.orchard_address()), 1000)}); }),
