@@ -54,7 +54,6 @@ TEST(EngineDispatch, IdsWithoutAnEngineFunctionAndMisdirectedCallsAreFaults) {
         bool sync;
         const char* text;
     } cases[] = {
-        {11, false, "not implemented: 11"},  // defined, built later
         {10, true, "not implemented: 10"},   // not in the definition
         {999, false, "not implemented: 999"},
         {23, false, "function 23 is not dispatched asynchronously"},
