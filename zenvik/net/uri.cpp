@@ -18,6 +18,11 @@ Uri parse_uri(std::string_view text) {
     if (!parsed)
         throw bridge::EngineError("invalid URI: " + parsed.error().message());
     const auto& u = *parsed;
+    // Boost.URL 1.81 takes "127.0.0.1.example.com" as the address 127.0.0.1 followed by a path
+    // ".example.com"; after an authority a path begins with '/', so such a text names another host.
+    if (u.has_authority() && !u.encoded_path().empty() && u.encoded_path().front() != '/')
+        throw bridge::EngineError("invalid URI: the host is followed by \"" + std::string(u.encoded_path()) +
+                                  "\"");
     Uri out;
     out.scheme = std::string(u.scheme());
     std::transform(out.scheme.begin(), out.scheme.end(), out.scheme.begin(),

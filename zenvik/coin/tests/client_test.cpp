@@ -177,6 +177,9 @@ TEST(CoinClient, UrlsThatCannotBeUsed) {
         {"", true, "failed: invalid URI"},
         {"http://exa mple:9067", false, "failed: invalid URI"},
         {"http://127.0.0.1:99999", false, "failed: invalid URI"},
+        // A name that starts like an address is not that address.
+        {"http://127.0.0.1.example.com:9067", false, "failed: invalid URI"},
+        {"http://127.0.0.1.example.com", true, "failed: invalid URI"},
         // A path alone has no host: the connector modes say so, direct mode cannot connect.
         {"/just/a/path", true, "failed: no host"},
         {"/just/a/path", false, "failed: transport error: "},
