@@ -1,6 +1,7 @@
 #include "frost/messages.h"
 
 #include "bridge/dispatch.h"
+#include "frost/record.h"
 
 #include <sodium.h>
 
@@ -13,66 +14,8 @@ namespace {
 
 using bridge::EngineError;
 
-class Writer {
-public:
-    void u8(std::uint8_t v) { m_out.push_back(v); }
-    template <class T> void le(T v) {
-        for (std::size_t i = 0; i < sizeof(T); ++i)
-            m_out.push_back(std::uint8_t(std::uint64_t(v) >> (8 * i)));
-    }
-    template <class T> void be(T v) {
-        for (std::size_t i = sizeof(T); i-- > 0;)
-            m_out.push_back(std::uint8_t(std::uint64_t(v) >> (8 * i)));
-    }
-    void raw(std::span<const std::uint8_t> b) { m_out.insert(m_out.end(), b.begin(), b.end()); }
-    void bytes(std::span<const std::uint8_t> b) {
-        le<std::uint64_t>(b.size());
-        raw(b);
-    }
-    Bytes take() { return std::move(m_out); }
-
-private:
-    Bytes m_out;
-};
-
-// Reads from the front; every read checks what is left, so a length never makes a buffer larger than the
-// input.
-class Reader {
-public:
-    explicit Reader(std::span<const std::uint8_t> in) : m_in(in) {}
-    bool ok() const { return m_ok; }
-    std::size_t left() const { return m_in.size() - m_pos; }
-    std::span<const std::uint8_t> take(std::size_t n) {
-        if (!m_ok || n > left()) {
-            m_ok = false;
-            return {};
-        }
-        const auto s = m_in.subspan(m_pos, n);
-        m_pos += n;
-        return s;
-    }
-    template <class T> T le() {
-        const auto s = take(sizeof(T));
-        std::uint64_t v = 0;
-        for (std::size_t i = s.size(); i-- > 0;)
-            v = (v << 8) | s[i];
-        return T(v);
-    }
-    Bytes bytes() {
-        const auto n = le<std::uint64_t>();
-        if (!m_ok || n > left()) {
-            m_ok = false;
-            return {};
-        }
-        const auto s = take(std::size_t(n));
-        return Bytes(s.begin(), s.end());
-    }
-
-private:
-    std::span<const std::uint8_t> m_in;
-    std::size_t m_pos = 0;
-    bool m_ok = true;
-};
+using record::Reader;
+using record::Writer;
 
 Bytes prefixed(std::string_view prefix, const Bytes& record) {
     Bytes out(prefix.begin(), prefix.end());
@@ -103,7 +46,7 @@ std::vector<Bytes> records_under(db::Connection& c, std::uint32_t account, std::
 
 Bytes encode(const FrostMessage& m) {
     Writer w;
-    w.u8(m.from_id);
+    w.le<std::uint8_t>(m.from_id);
     w.bytes(m.data);
     return w.take();
 }
@@ -114,7 +57,7 @@ Bytes encode(const FrostSigMessage& m) {
     w.le(m.from_id);
     w.le(m.idx);
     w.bytes(m.data);
-    w.u8(m.signature ? 1 : 0);
+    w.le<std::uint8_t>(m.signature ? 1 : 0);
     if (m.signature)
         w.raw(*m.signature);
     return w.take();
@@ -129,37 +72,38 @@ Bytes encode_with_prefix(const FrostSigMessage& m, std::string_view prefix) {
 }
 
 std::optional<FrostMessage> decode_frost_message(std::span<const std::uint8_t> bytes) {
-    Reader r(bytes);
-    FrostMessage m;
-    m.from_id = r.le<std::uint8_t>();
-    m.data = r.bytes();
-    if (!r.ok())
+    try {
+        Reader r(bytes);
+        FrostMessage m;
+        m.from_id = r.le<std::uint8_t>();
+        m.data = r.bytes();
+        return m;
+    } catch (const EngineError&) {
         return std::nullopt;
-    return m;
+    }
 }
 
 std::optional<FrostSigMessage> decode_frost_sig_message(std::span<const std::uint8_t> bytes) {
-    Reader r(bytes);
-    FrostSigMessage m;
-    const auto sighash = r.take(32);
-    if (r.ok())
+    try {
+        Reader r(bytes);
+        FrostSigMessage m;
+        const auto sighash = r.take(32);
         std::copy(sighash.begin(), sighash.end(), m.sighash.begin());
-    m.from_id = r.le<std::uint16_t>();
-    m.idx = r.le<std::uint32_t>();
-    m.data = r.bytes();
-    const auto tag = r.le<std::uint8_t>();
-    if (r.ok() && tag == 1) {
-        const auto sig = r.take(64);
-        if (r.ok()) {
+        m.from_id = r.le<std::uint16_t>();
+        m.idx = r.le<std::uint32_t>();
+        m.data = r.bytes();
+        const auto tag = r.le<std::uint8_t>();
+        if (tag > 1)
+            return std::nullopt;
+        if (tag == 1) {
+            const auto sig = r.take(64);
             m.signature.emplace();
             std::copy(sig.begin(), sig.end(), m.signature->begin());
         }
-    } else if (tag > 1) {
+        return m;
+    } catch (const EngineError&) {
         return std::nullopt;
     }
-    if (!r.ok())
-        return std::nullopt;
-    return m;
 }
 
 Bytes signed_bytes(const FrostSigMessage& m) {
@@ -206,19 +150,17 @@ Bytes indexed_to_bytes(std::span<const Indexed> list) {
 
 std::vector<Indexed> indexed_from_bytes(std::span<const std::uint8_t> bytes) {
     Reader r(bytes);
-    const auto n = r.le<std::uint64_t>();
     // Each item takes at least 12 bytes: a count beyond that is refused before anything is reserved.
-    if (!r.ok() || n > r.left() / 12)
-        throw EngineError(::frost::codec::kDeserializeError);
+    const std::size_t n = r.count(12);
     std::vector<Indexed> out;
-    for (std::uint64_t i = 0; i < n; ++i) {
+    for (std::size_t i = 0; i < n; ++i) {
         Indexed item;
         item.idx = r.le<std::uint32_t>();
         item.data = r.bytes();
         out.push_back(std::move(item));
     }
-    if (!r.ok() || r.left() != 0)
-        throw EngineError(::frost::codec::kDeserializeError);
+    if (r.left() != 0)
+        Reader::fail();
     return out;
 }
 

@@ -1,6 +1,7 @@
 #include "frost/rounds.h"
 
 #include "bridge/error_chain.h"
+#include "frost/record.h"
 #include "init/log.h"
 
 #include <sodium.h>
@@ -13,15 +14,7 @@ using bridge::ChainedError;
 using bridge::EngineError;
 namespace fc = ::frost::codec;
 
-std::string hex(std::span<const std::uint8_t> bytes) {
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (const auto b : bytes) {
-        out += digits[b >> 4];
-        out += digits[b & 15];
-    }
-    return out;
-}
+using record::hex;
 
 void info(const std::string& line) {
     log::emit(log::Level::info, "zenvik::frost", line);

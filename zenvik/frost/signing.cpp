@@ -1,6 +1,7 @@
 #include "frost/signing.h"
 
 #include "bridge/dispatch.h"
+#include "frost/record.h"
 #include "frost/rounds.h"
 #include "init/log.h"
 #include "pay/pczt.h"
@@ -26,16 +27,6 @@ void info(const std::string& line) {
     log::emit(log::Level::info, "zenvik::frost", line);
 }
 
-std::string hex(std::span<const std::uint8_t> bytes) {
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (const auto b : bytes) {
-        out += digits[b >> 4];
-        out += digits[b & 15];
-    }
-    return out;
-}
-
 [[noreturn]] void bad_params(const std::string& why) {
     throw EngineError("invalid FrostSignParams: " + why);
 }
@@ -49,67 +40,9 @@ std::uint64_t number(const nlohmann::json& v, std::uint64_t max, const char* fie
     return n;
 }
 
-class Out {
-public:
-    template <class T> void le(T v) {
-        for (std::size_t i = 0; i < sizeof(T); ++i)
-            m_b.push_back(std::uint8_t(std::uint64_t(v) >> (8 * i)));
-    }
-    void bytes(std::span<const std::uint8_t> b) {
-        le<std::uint64_t>(b.size());
-        m_b.insert(m_b.end(), b.begin(), b.end());
-    }
-    void list(const std::vector<std::uint64_t>& v) {
-        le<std::uint64_t>(v.size());
-        for (auto x : v)
-            le(x);
-    }
-    Bytes take() { return std::move(m_b); }
-
-private:
-    Bytes m_b;
-};
-
-class In {
-public:
-    explicit In(std::span<const std::uint8_t> b) : m_b(b) {}
-    std::span<const std::uint8_t> take(std::size_t n) {
-        if (n > m_b.size() - m_pos)
-            throw EngineError(fc::kDeserializeError);
-        auto s = m_b.subspan(m_pos, n);
-        m_pos += n;
-        return s;
-    }
-    template <class T> T le() {
-        const auto s = take(sizeof(T));
-        std::uint64_t v = 0;
-        for (std::size_t i = s.size(); i-- > 0;)
-            v = (v << 8) | s[i];
-        return T(v);
-    }
-    Bytes bytes() {
-        const auto n = le<std::uint64_t>();
-        if (n > m_b.size() - m_pos)
-            throw EngineError(fc::kDeserializeError);
-        const auto s = take(std::size_t(n));
-        return Bytes(s.begin(), s.end());
-    }
-    std::vector<std::uint64_t> list() {
-        const auto n = le<std::uint64_t>();
-        if (n > (m_b.size() - m_pos) / 8)
-            throw EngineError(fc::kDeserializeError);
-        std::vector<std::uint64_t> v;
-        for (std::uint64_t i = 0; i < n; ++i)
-            v.push_back(le<std::uint64_t>());
-        return v;
-    }
-    std::size_t position() const { return m_pos; }
-    bool done() const { return m_pos == m_b.size(); }
-
-private:
-    std::span<const std::uint8_t> m_b;
-    std::size_t m_pos = 0;
-};
+using Out = record::Writer;
+using In = record::Reader;
+using record::hex;
 
 Identifier participant(std::int64_t from_id) {
     if (from_id <= 0 || from_id > 0xffff)
@@ -205,8 +138,8 @@ wire::PcztPackage decode_package(std::span<const std::uint8_t> bytes) {
     if (in.le<std::uint8_t>() != 0)
         p.category = in.le<std::uint32_t>();
     p.isIssuance = in.le<std::uint8_t>() != 0;
-    if (!in.done())
-        throw EngineError(fc::kDeserializeError);
+    if (in.left() != 0)
+        In::fail();
     return p;
 }
 
@@ -318,13 +251,10 @@ std::array<std::uint8_t, 32> get_sighash(const zcash_trees::Network& network,
 }
 
 Bytes encode(const RandomizedSigPackage& p) {
-    Bytes out;
-    out.reserve(16 + p.sigpackage.size() + p.randomizer.size());
     Out o;
     o.bytes(p.sigpackage);
     o.bytes(p.randomizer);
-    out = o.take();
-    return out;
+    return o.take();
 }
 
 std::pair<RandomizedSigPackage, std::size_t>

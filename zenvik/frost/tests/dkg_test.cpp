@@ -9,6 +9,7 @@
 #include "frost/accounts.h"
 #include "frost/dkg.h"
 #include "frost/session.h"
+#include "frost_test_support.h"
 #include "scratch_database.h"
 #include "sync/syncing.h"
 
@@ -29,31 +30,10 @@ using namespace zenvik::frost;
 namespace asio = boost::asio;
 namespace fc = ::frost::codec;
 
+using zenvik::frost::tests::error_of;
+using zenvik::frost::tests::run_task;
+
 namespace {
-
-template <typename T> T run_task(asio::awaitable<T> task) {
-    asio::io_context io;
-    std::optional<T> result;
-    std::exception_ptr failure;
-    asio::co_spawn(io, std::move(task), [&](std::exception_ptr e, T value) {
-        failure = e;
-        if (!e)
-            result = std::move(value);
-    });
-    io.run();
-    if (failure)
-        std::rethrow_exception(failure);
-    return std::move(*result);
-}
-
-template <class F> std::string error_of(F&& call) {
-    try {
-        call();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
 
 struct Participant {
     test::ScratchDatabase db;

@@ -2,6 +2,7 @@
 // and the byte forms carried inside messages.
 
 #include "frost/messages.h"
+#include "frost_test_support.h"
 #include "scratch_database.h"
 
 #include <gtest/gtest.h>
@@ -9,16 +10,9 @@
 
 using namespace zenvik::frost;
 
-namespace {
+using zenvik::frost::tests::error_of;
 
-template <class F> std::string error_of(F&& call) {
-    try {
-        call();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
+namespace {
 
 TEST(FrostMessages, OneMemoHoldsTheLargestPayloads) {
     struct Case {

@@ -5,6 +5,7 @@
 #include "db/keys.h"
 #include "frost/accounts.h"
 #include "frost/session.h"
+#include "frost_test_support.h"
 #include "scratch_database.h"
 
 #include "zcash_protocol/unified.h"
@@ -14,16 +15,9 @@
 using namespace zenvik;
 using namespace zenvik::frost;
 
-namespace {
+using zenvik::frost::tests::error_of;
 
-template <class F> std::string error_of(F&& call) {
-    try {
-        call();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
+namespace {
 
 struct Wallet : test::ScratchDatabase {
     zcash_trees::Network network = zcash_trees::Network::regtest(false);

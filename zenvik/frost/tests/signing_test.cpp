@@ -4,6 +4,7 @@
 
 #include "frost/session.h"
 #include "frost/signing.h"
+#include "frost_test_support.h"
 #include "scratch_database.h"
 
 #include <gtest/gtest.h>
@@ -13,16 +14,9 @@ using namespace zenvik;
 using namespace zenvik::frost;
 namespace fc = ::frost::codec;
 
-namespace {
+using zenvik::frost::tests::error_of;
 
-template <class F> std::string error_of(F&& call) {
-    try {
-        call();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
+namespace {
 
 TEST(FrostSigning, ParametersAsJson) {
     EXPECT_EQ(to_json(FrostSignParams{0, 0, 0}), R"({"account":0,"coordinator":0,"funding_account":0})");
