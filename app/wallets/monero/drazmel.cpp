@@ -14,6 +14,10 @@
 #include <memory>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace qv::monero {
 
 namespace {
@@ -98,30 +102,64 @@ QString LibraryText::take() {
     return takeText(std::exchange(m_text, nullptr));
 }
 
+namespace {
+
+enum class AsciiMatch { same, differs, notAscii };
+
+// Compares `size` bytes of `text` with as many units: the same or not while the bytes are ASCII (an ASCII
+// byte decodes to its own unit, so a difference there is one whatever follows), undecided at the first
+// byte past it.
+AsciiMatch compareAscii(const char* text, const char16_t* units, std::size_t size) noexcept {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Sixteen at a time: the hashes, key images and addresses compared at each update are 64 to 95 long.
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= size; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        if (_mm_movemask_epi8(bytes) != 0)
+            return AsciiMatch::notAscii;
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i + 8));
+        const __m128i equal = _mm_and_si128(_mm_cmpeq_epi16(_mm_unpacklo_epi8(bytes, zero), low),
+                                            _mm_cmpeq_epi16(_mm_unpackhi_epi8(bytes, zero), high));
+        if (_mm_movemask_epi8(equal) != 0xffff)
+            return AsciiMatch::differs;
+    }
+#endif
+    for (; i < size; ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte >= 0x80)
+            return AsciiMatch::notAscii;
+        if (units[i] != byte)
+            return AsciiMatch::differs;
+    }
+    return AsciiMatch::same;
+}
+
+} // namespace
+
 bool sameText(const QString& earlier, const char* text) noexcept {
     if (text == nullptr)
         return earlier.isEmpty();
-    const auto size = static_cast<qsizetype>(std::strlen(text));
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
-    // ASCII, as hashes, amounts and most labels are, is compared unit by unit in one pass without a branch,
-    // which the compiler vectorises; anything else through the UTF-8 comparison.
-    unsigned high = 0;
-    if (size == earlier.size()) {
-        const ushort* const units = earlier.utf16();
-        unsigned differ = 0;
-        for (qsizetype i = 0; i < size; ++i) {
-            high |= bytes[i];
-            differ |= static_cast<unsigned>(units[i]) ^ bytes[i];
+    const std::size_t size = std::strlen(text);
+    if (static_cast<std::size_t>(earlier.size()) == size) {
+        switch (compareAscii(text, reinterpret_cast<const char16_t*>(earlier.constData()), size)) {
+        case AsciiMatch::same:
+            return true;
+        case AsciiMatch::differs:
+            return false;
+        case AsciiMatch::notAscii:
+            break;
         }
-        if ((high & 0x80) == 0)
-            return differ == 0;
     } else {
-        for (qsizetype i = 0; i < size; ++i)
-            high |= bytes[i];
+        // Of another length, only UTF-8 past ASCII can still read as the same units.
+        unsigned high = 0;
+        for (std::size_t i = 0; i < size; ++i)
+            high |= static_cast<unsigned char>(text[i]);
         if ((high & 0x80) == 0)
             return false;
     }
-    return QAnyStringView::equal(earlier, QUtf8StringView(text, size));
+    return QAnyStringView::equal(earlier, QUtf8StringView(text, static_cast<qsizetype>(size)));
 }
 
 } // namespace qv::monero

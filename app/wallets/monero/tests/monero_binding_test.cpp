@@ -28,6 +28,13 @@ TEST(MoneroLibraryTexts, ATextReadsAsTheLibrarysExactlyWhenItsUtf8DecodesToIt) {
         QByteArray library;
         bool same;
     };
+    const auto changedText = [](const QString& text, qsizetype at) {
+        QString changed = text;
+        changed[at] = changed[at] == QLatin1Char('x') ? QLatin1Char('y') : QLatin1Char('x');
+        return changed;
+    };
+    const QString address = QString::fromLatin1(monero_engine_test::kAddress);
+    const QString accented = hash.left(20) + QStringLiteral("\u00e9") + hash.left(30);
     const auto changedAt = [&bytes](qsizetype at) {
         QByteArray changed = bytes;
         changed[at] = changed[at] == 'x' ? 'y' : 'x';
@@ -36,12 +43,24 @@ TEST(MoneroLibraryTexts, ATextReadsAsTheLibrarysExactlyWhenItsUtf8DecodesToIt) {
     const Case cases[] = {
         {"the same hash", hash, bytes, true},
         {"the first byte differs", hash, changedAt(0), false},
-        // Either side of a word of eight bytes, and the last.
+        // Either side of a step of sixteen bytes, and the last.
         {"the eighth byte differs", hash, changedAt(7), false},
-        {"the ninth byte differs", hash, changedAt(8), false},
+        {"the sixteenth byte differs", hash, changedAt(15), false},
+        {"the seventeenth byte differs", hash, changedAt(16), false},
         {"the last byte differs", hash, changedAt(63), false},
         {"one byte short", hash, bytes.left(63), false},
         {"one byte more", hash, bytes + "0", false},
+        // An address: five steps of sixteen and fifteen left over, each part able to differ.
+        {"the same address", address, address.toLatin1(), true},
+        {"an address differing in its last step", address, changedText(address, 80).toLatin1(), false},
+        {"an address differing in what is left over", address, changedText(address, 94).toLatin1(), false},
+        // Past ASCII in the middle of a long text, and one of the same length that cannot be the same.
+        {"UTF-8 in a long text", accented, accented.toUtf8(), true},
+        {"UTF-8 in a long text of another", accented, changedText(accented, 40).toUtf8(), false},
+        {"a byte past ASCII where the text has another unit", QStringLiteral("abc"),
+         QByteArray("a\xc3\xa9"), false},
+        {"bytes past ASCII in a step, as long as the text", hash,
+         bytes.left(20) + "\xc3\xa9" + bytes.mid(22), false},
         {"both empty", QString(), QByteArray(""), true},
         {"an empty text and a byte", QString(), QByteArray("a"), false},
         {"a short text", QStringLiteral("ab"), QByteArray("ab"), true},
