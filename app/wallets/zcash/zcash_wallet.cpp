@@ -1,0 +1,495 @@
+#include "wallets/zcash/zcash_wallet.h"
+
+#include "core/wallet_directories.h"
+#include "core/wallet_info.h"
+#include "core_services/block_heights.h"
+#include "wallets/zcash/zcash_wallet_addresses.h"
+
+#include <atomic_file/atomic_file.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+
+namespace qv::zcash {
+
+namespace {
+
+namespace api = zenvik::api;
+
+// The mask of the transparent, Sapling and Orchard pools that the keys and addresses are read for.
+constexpr std::uint8_t kKeyPools = 7;
+
+struct EngineState {
+    std::optional<QString> engineDirectory;
+    bool directoryUsed = false;
+    std::optional<QString> password;
+    bool bridgeStarted = false;
+    bool engineOpen = false;
+    std::optional<ZcashNetwork> openNetwork;
+    std::optional<Coin> coin;
+    AsyncMutex runWithCoinMutex;
+    // Two opens at once must not both start the bridge or open a database.
+    AsyncMutex startMutex;
+    std::map<std::uint32_t, std::weak_ptr<ZcashWallet>> wallets;
+    int runWithCoinDepth = 0;
+    std::optional<std::uint32_t> lastRescanHeight;
+};
+
+EngineState& state() {
+    static EngineState* s = new EngineState(); // lives as long as the engine it describes
+    return *s;
+}
+
+QString text(const std::exception& e) {
+    return QString::fromUtf8(e.what());
+}
+
+std::string utf8(const QString& s) {
+    return s.toStdString();
+}
+
+// Made when missing: the engine's data directory.
+QString typeDirPath() {
+    return pathForWalletTypeDir(WalletType::zcash);
+}
+
+} // namespace
+
+void ZcashTransactionHistory::addOne(std::shared_ptr<TransactionInfo> transaction) {
+    const QString key = transaction->txHash();
+    transactions.set(key, std::move(transaction));
+}
+
+void ZcashTransactionHistory::addMany(const std::vector<std::shared_ptr<TransactionInfo>>& list) {
+    for (const auto& transaction : list)
+        addOne(transaction);
+}
+
+// --- process-wide ---
+
+void ZcashWallet::setEngineDirectory(QString directory) {
+    EngineState& s = state();
+    if (s.directoryUsed) {
+        printV(QStringLiteral("The Zcash engine is loaded already; its directory stays ") +
+               engineDirectory());
+        return;
+    }
+    s.engineDirectory = std::move(directory);
+}
+
+QString ZcashWallet::engineDirectory() {
+    const EngineState& s = state();
+    return s.engineDirectory ? *s.engineDirectory : NativeLibrary::besideApp();
+}
+
+void ZcashWallet::setPassword(std::optional<QString> password) {
+    if (password && password->isEmpty())
+        password.reset();
+    state().password = std::move(password);
+}
+
+bool ZcashWallet::hasPassword() {
+    return state().password.has_value();
+}
+
+QString ZcashWallet::databasePassword() {
+    if (!state().password)
+        throw WalletLockedException();
+    return *state().password;
+}
+
+Coin& ZcashWallet::sharedCoin() {
+    EngineState& s = state();
+    if (!s.coin)
+        s.coin = api::coin::newCoin(std::nullopt);
+    return *s.coin;
+}
+
+AsyncMutex& ZcashWallet::engineLock() {
+    return state().runWithCoinMutex;
+}
+
+bool ZcashWallet::engineOpen() {
+    return state().engineOpen;
+}
+
+std::optional<ZcashNetwork> ZcashWallet::openNetwork() {
+    return state().openNetwork;
+}
+
+QString ZcashWallet::networkName(ZcashNetwork network) {
+    switch (network) {
+    case ZcashNetwork::testnet:
+        return QStringLiteral("testnet");
+    case ZcashNetwork::regtest:
+        return QStringLiteral("regtest");
+    case ZcashNetwork::mainnet:
+        break;
+    }
+    return QStringLiteral("mainnet");
+}
+
+QString ZcashWallet::getDbDataPath(ZcashNetwork network) {
+    QString file = QStringLiteral("zec.v2.db");
+    if (network == ZcashNetwork::testnet)
+        file = QStringLiteral("zec.testnet.v2.db");
+    else if (network == ZcashNetwork::regtest)
+        file = QStringLiteral("zec.regtest.v2.db");
+    return QDir(typeDirPath()).filePath(file);
+}
+
+QCoro::Task<void> ZcashWallet::initEngine(ZcashNetwork network) {
+    EngineState& s = state();
+    AsyncMutex::Lock starting = co_await s.startMutex.lock();
+    if (!s.bridgeStarted) {
+        s.directoryUsed = true;
+        if (!zenvik::ZenvikLib::instance().isInitialised())
+            co_await zenvik::ZenvikLib::instance().init(engineDirectory());
+        s.bridgeStarted = true;
+    }
+    if (s.engineOpen && s.openNetwork == network)
+        co_return;
+    // The mempool service installs its refresh hook here once it exists.
+    const QString path = getDbDataPath(network);
+    co_await api::network::initDatadir(utf8(QFileInfo(path).absolutePath()));
+    if (!s.password)
+        throw WalletLockedException();
+    // The context handed over names the network asked for: the engine stamps a database with the network
+    // of the context that opens it, and the shared one may still carry the previous network's.
+    Coin fresh = api::coin::newCoin(std::uint8_t(network));
+    {
+        const Coin& current = sharedCoin();
+        fresh = api::coin::setLwd(std::move(fresh), current.serverType, current.url);
+        fresh.useTor = current.useTor;
+        fresh.proxy = current.proxy;
+    }
+    const Coin opened = co_await api::coin::openDatabase(std::move(fresh), utf8(path), utf8(*s.password));
+    const std::optional<ZcashNetwork> previous = s.engineOpen ? s.openNetwork : std::nullopt;
+    sharedCoin() = opened;
+    printV(QStringLiteral("initWallet: ") + path);
+    s.openNetwork = network;
+    s.engineOpen = true;
+    if (previous && *previous != network) {
+        // Their accounts live in the database that is no longer open: they stop instead of syncing
+        // against another network's accounts of the same number.
+        for (auto it = s.wallets.begin(); it != s.wallets.end();) {
+            std::shared_ptr<ZcashWallet> wallet = it->second.lock();
+            if (!wallet || wallet->m_network != network) {
+                if (wallet)
+                    wallet->detachFromEngine();
+                it = s.wallets.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+}
+
+ZcashWallet::DepthGuard::DepthGuard() {
+    printV(QStringLiteral("run with coin: %1").arg(++state().runWithCoinDepth));
+}
+
+ZcashWallet::DepthGuard::~DepthGuard() {
+    --state().runWithCoinDepth;
+}
+
+QCoro::Task<Coin> ZcashWallet::privateCoin(std::uint32_t accountId) {
+    const Coin shared = sharedCoin();
+    Coin coin = api::coin::newCoin(std::nullopt);
+    coin = co_await api::coin::openDatabase(std::move(coin), shared.dbFilepath, utf8(databasePassword()));
+    coin = co_await api::coin::setAccount(std::move(coin), accountId);
+    coin = api::coin::setLwd(std::move(coin), shared.serverType, shared.url);
+    coin = co_await api::coin::setUseTor(std::move(coin), shared.useTor);
+    co_return coin;
+}
+
+std::map<std::uint32_t, std::weak_ptr<ZcashWallet>>& ZcashWallet::walletsByAccountId() {
+    return state().wallets;
+}
+
+std::shared_ptr<ZcashWallet> ZcashWallet::walletForAccount(std::uint32_t accountId) {
+    const auto& wallets = state().wallets;
+    const auto it = wallets.find(accountId);
+    return it == wallets.end() ? nullptr : it->second.lock();
+}
+
+QString ZcashWallet::bindingFilePath(const QString& name) {
+    requireWalletName(name);
+    return typeDirPath() + QLatin1Char('/') + name + QLatin1Char('/') + name + QStringLiteral(".v2");
+}
+
+void ZcashWallet::saveAccountId(const QString& name, std::uint32_t accountId) {
+    const QString path = bindingFilePath(name);
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        throw FileSystemError(QStringLiteral("Cannot create the directory of ") + path);
+    try {
+        qvfile::writeFileAtomically(path, QByteArray::number(accountId));
+    } catch (const qvfile::FileError& e) {
+        throw FileSystemError(text(e));
+    }
+}
+
+QCoro::Task<std::optional<std::uint32_t>> ZcashWallet::getZcashAccountIdForName(QString name) {
+    const QString path = bindingFilePath(name);
+    if (!QFileInfo::exists(path)) {
+        const std::vector<zenvik::Account> accounts = co_await api::account::listAccounts(sharedCoin());
+        for (const zenvik::Account& account : accounts) {
+            if (QString::fromStdString(account.name) == name)
+                co_return account.id;
+        }
+    }
+    QByteArray content;
+    try {
+        content = qvfile::readWholeFile(path);
+    } catch (const qvfile::FileError& e) {
+        throw FileSystemError(text(e));
+    }
+    bool ok = false;
+    const std::uint32_t id = QString::fromUtf8(content).trimmed().toUInt(&ok);
+    co_return ok ? std::optional<std::uint32_t>(id) : std::nullopt;
+}
+
+QCoro::Task<std::uint32_t> ZcashWallet::newAccount(std::uint32_t birthHeight, QString name,
+                                                   QString passphrase, QString key) {
+    zenvik::NewAccount account;
+    account.name = utf8(name);
+    account.restore = true;
+    account.key = utf8(key);
+    account.passphrase = utf8(passphrase);
+    account.aindex = 0;
+    account.birth = birthHeight;
+    account.folder = std::string();
+    account.useInternal = true;
+    account.internal = false;
+    account.ledger = false;
+    const std::uint32_t id = co_await api::account::newAccount(std::move(account), sharedCoin());
+    co_return id;
+}
+
+QCoro::Task<std::uint32_t> ZcashWallet::restoreZcashWalletFromSeed(std::uint32_t birthHeight, QString name,
+                                                                   std::optional<QString> passphrase,
+                                                                   QString key) {
+    const std::uint32_t id =
+        co_await newAccount(birthHeight, std::move(name), passphrase.value_or(QString()), std::move(key));
+    co_return id;
+}
+
+std::uint32_t ZcashWallet::birthHeightForNetwork(ZcashNetwork network) {
+    if (network != ZcashNetwork::mainnet)
+        return 1;
+    return std::uint32_t(ZcashHeight::getBlockHeightByTime(QDateTime::currentDateTime()));
+}
+
+ZcashNetwork ZcashWallet::networkFor(const WalletInfo& info) {
+    const QString name = info.network.value_or(QStringLiteral("mainnet"));
+    if (name == QLatin1String("testnet"))
+        return ZcashNetwork::testnet;
+    if (name == QLatin1String("regtest"))
+        return ZcashNetwork::regtest;
+    return ZcashNetwork::mainnet;
+}
+
+ZcashNetwork ZcashWallet::networkForCredentials(const WalletCredentials& credentials) {
+    int number = 0;
+    if (const auto* created = dynamic_cast<const ZcashNewWalletCredentials*>(&credentials))
+        number = created->zcashNetwork;
+    else if (const auto* restored = dynamic_cast<const ZcashFromSeedWalletCredentials*>(&credentials))
+        number = restored->zcashNetwork;
+    if (number == 1)
+        return ZcashNetwork::testnet;
+    if (number == 2)
+        return ZcashNetwork::regtest;
+    return ZcashNetwork::mainnet;
+}
+
+bool ZcashWallet::phraseCarriesPassphrase(const QString& phrase) {
+    const QStringList words = phrase.split(QLatin1Char(' '));
+    if (words.size() != 13 && words.size() != 25)
+        return false;
+    for (const QString& word : words) {
+        if (word.isEmpty())
+            return false;
+    }
+    return true;
+}
+
+QCoro::Task<std::shared_ptr<ZcashWallet>> ZcashWallet::open(QString name, std::shared_ptr<WalletInfo> info) {
+    co_await initEngine(networkFor(*info));
+    const std::optional<std::uint32_t> accountId = co_await getZcashAccountIdForName(name);
+    if (!accountId)
+        throw ZcashAccountException(QStringLiteral("accountId is null"));
+    {
+        const Coin shared = sharedCoin();
+        sharedCoin() = co_await api::coin::setAccount(shared, *accountId);
+    }
+    auto wallet = std::make_shared<ZcashWallet>(info, info->getDerivationInfo(), *accountId);
+    // A second open of the account takes the place of the first.
+    state().wallets[*accountId] = wallet;
+    co_await wallet->initKeys();
+    co_return wallet;
+}
+
+// --- one wallet ---
+
+ZcashWallet::ZcashWallet(std::shared_ptr<WalletInfo> walletInfo,
+                         std::shared_ptr<DerivationInfo> derivationInfo, std::uint32_t accountId)
+    : WalletBase(walletInfo, std::move(derivationInfo), WalletType::zcash, std::nullopt),
+      m_accountId(accountId), m_network(networkFor(*walletInfo)) {
+    setTransactionHistory(std::make_shared<ZcashTransactionHistory>());
+}
+
+ZcashWallet::~ZcashWallet() {
+    auto& wallets = state().wallets;
+    const auto it = wallets.find(m_accountId);
+    if (it != wallets.end() && it->second.expired())
+        wallets.erase(it);
+}
+
+ZcashWalletAddresses& ZcashWallet::zcashAddresses() {
+    if (!m_addresses)
+        m_addresses = std::make_unique<ZcashWalletAddresses>(*this, walletInfo());
+    return *m_addresses;
+}
+
+WalletAddresses& ZcashWallet::walletAddresses() {
+    return zcashAddresses();
+}
+
+WalletKeysData ZcashWallet::walletKeysData() const {
+    WalletKeysData data;
+    data.mnemonic = m_seed;
+    data.passphrase = m_passphrase;
+    return data;
+}
+
+bool ZcashWallet::attachedToEngine() const {
+    const EngineState& s = state();
+    return s.engineOpen && s.openNetwork == m_network && walletForAccount(m_accountId).get() == this;
+}
+
+void ZcashWallet::requireAttached() const {
+    const EngineState& s = state();
+    if (!s.engineOpen || s.openNetwork != m_network)
+        throw ZcashAccountException(QStringLiteral("The Zcash %1 database is not open: open the wallet again")
+                                        .arg(networkName(m_network)));
+}
+
+void ZcashWallet::detachFromEngine() {
+    syncLoopActive = false;
+    syncStatus.set(std::make_shared<NotConnectedSyncStatus>());
+}
+
+QCoro::Task<void> ZcashWallet::init() {
+    try {
+        co_await zcashAddresses().init();
+        // The balance, the history and the rotation cache join this sequence once they are built.
+        co_await initKeys();
+    } catch (const std::exception& e) {
+        printV(QStringLiteral("Wallet init error: ") + text(e));
+    }
+}
+
+QCoro::Task<void> ZcashWallet::initKeys() {
+    const std::uint32_t id = m_accountId;
+    try {
+        sharedCoin() = co_await api::coin::setAccount(sharedCoin(), id);
+        const std::string ufvk = co_await api::account::getAccountUfvk(id, kKeyPools, sharedCoin());
+        QMap<QString, QString> keys{{QStringLiteral("privateViewKey"), QString::fromStdString(ufvk)}};
+        if (state().lastRescanHeight)
+            keys.insert(QStringLiteral("restoreHeight"), QString::number(*state().lastRescanHeight));
+        m_walletKeys = keys;
+    } catch (const std::exception& e) {
+        m_walletKeys = {{QStringLiteral("privateViewKey"), text(e)}};
+    }
+    try {
+        sharedCoin() = co_await api::coin::setAccount(sharedCoin(), id);
+        const std::optional<zenvik::Seed> seed = co_await api::account::getAccountSeed(id, sharedCoin());
+        if (!seed)
+            throw ZcashAccountException(QStringLiteral("seed not found"));
+        const QString phrase = QString::fromStdString(seed->mnemonic).trimmed();
+        m_seed = phrase;
+        m_passphrase = phraseCarriesPassphrase(phrase) ? phrase.section(QLatin1Char(' '), -1)
+                                                       : QString::fromStdString(seed->phrase);
+    } catch (const std::exception& e) {
+        m_seed = text(e);
+    }
+}
+
+QCoro::Task<std::optional<std::uint32_t>> ZcashWallet::getBirthHeight() {
+    const std::uint32_t id = m_accountId;
+    const std::optional<std::uint32_t> birth = co_await runWithOwnCoin<std::optional<std::uint32_t>>(
+        [id](Coin coin) -> QCoro::Task<std::optional<std::uint32_t>> {
+            const std::vector<zenvik::Account> accounts =
+                co_await api::account::listAccounts(std::move(coin));
+            for (const zenvik::Account& account : accounts) {
+                if (account.id == id)
+                    co_return account.birth;
+            }
+            co_return std::nullopt;
+        });
+    co_return birth;
+}
+
+QCoro::Task<void> ZcashWallet::close(bool) {
+    syncLoopActive = false;
+    auto& wallets = state().wallets;
+    const auto it = wallets.find(m_accountId);
+    if (it != wallets.end() && it->second.lock().get() == this)
+        wallets.erase(it);
+    co_return;
+}
+
+// What this build of the wallet does not do yet fails with its own name, never as a silent success.
+
+QCoro::Task<void> ZcashWallet::connectToNode(std::shared_ptr<Node>) {
+    throw UnimplementedError(QStringLiteral("Zcash synchronisation is not part of this build"));
+    co_return;
+}
+
+QCoro::Task<void> ZcashWallet::startSync() {
+    throw UnimplementedError(QStringLiteral("Zcash synchronisation is not part of this build"));
+    co_return;
+}
+
+QCoro::Task<void> ZcashWallet::rescan(int) {
+    throw UnimplementedError(QStringLiteral("Zcash rescans are not part of this build"));
+    co_return;
+}
+
+QCoro::Task<std::shared_ptr<PendingTransaction>>
+ZcashWallet::createTransaction(std::shared_ptr<const TransactionCredentials>) {
+    throw UnimplementedError(QStringLiteral("Zcash sending is not part of this build"));
+    co_return std::shared_ptr<PendingTransaction>();
+}
+
+qint64 ZcashWallet::calculateEstimatedFee(const TransactionPriority&, std::optional<qint64>) {
+    throw UnimplementedError(QStringLiteral("Zcash fees are not part of this build"));
+}
+
+QCoro::Task<std::vector<std::shared_ptr<TransactionInfo>>> ZcashWallet::fetchTransactions() {
+    throw UnimplementedError(QStringLiteral("The Zcash history is not part of this build"));
+    co_return {};
+}
+
+QCoro::Task<void> ZcashWallet::updateBalance() {
+    throw UnimplementedError(QStringLiteral("The Zcash balance is not part of this build"));
+    co_return;
+}
+
+// The engine database is keyed by the process-wide database password, not by the wallet's.
+QCoro::Task<void> ZcashWallet::changePassword(QString) {
+    co_return;
+}
+
+QCoro::Task<QString> ZcashWallet::signMessage(QString, std::optional<QString>) {
+    throw UnimplementedError(QStringLiteral("Zcash wallets do not sign messages"));
+    co_return QString();
+}
+
+QCoro::Task<bool> ZcashWallet::verifyMessage(QString, QString, std::optional<QString>) {
+    throw UnimplementedError(QStringLiteral("Zcash wallets do not verify messages"));
+    co_return false;
+}
+
+} // namespace qv::zcash

@@ -1,0 +1,180 @@
+#pragma once
+// One Zcash wallet of the wallet list: one account of the engine database of its network. Every open
+// Zcash wallet shares the one engine context and the one engine lock of the process; the engine keeps
+// one network's database open at a time.
+
+#include "core/async_mutex.h"
+#include "core/qova_exception.h"
+#include "core/wallet_base.h"
+#include "core_services/print_v.h"
+#include "wallets/zcash/zcash_credentials.h"
+#include "wallets/zcash/zenvik_api/zenvik_lib.h"
+
+#include <QCoroTask>
+#include <QMap>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace qv::zcash {
+
+using zenvik::Coin;
+
+class WalletLockedException : public QovaException {
+public:
+    WalletLockedException() : QovaException(QStringLiteral("Zcash wallet locked! Please contact support")) {}
+};
+
+class ZcashAccountException : public QovaException {
+public:
+    using QovaException::QovaException;
+};
+
+class ZcashWalletAddresses;
+
+// The history is rebuilt from the engine database; nothing of it is stored by the application.
+class ZcashTransactionHistory final : public TransactionHistoryBase {
+public:
+    void addOne(std::shared_ptr<TransactionInfo> transaction) override;
+    void addMany(const std::vector<std::shared_ptr<TransactionInfo>>& transactions) override;
+    QCoro::Task<void> save() override { co_return; }
+};
+
+class ZcashWallet final : public WalletBase, public std::enable_shared_from_this<ZcashWallet> {
+public:
+    ZcashWallet(std::shared_ptr<WalletInfo> walletInfo, std::shared_ptr<DerivationInfo> derivationInfo,
+                std::uint32_t accountId);
+    ~ZcashWallet() override;
+
+    // --- process-wide ---
+
+    // Where the engine library is loaded from; only a value set before the first initEngine counts.
+    static void setEngineDirectory(QString directory);
+    static QString engineDirectory();
+    // The database password handed over by start-up; none locks every Zcash wallet.
+    static void setPassword(std::optional<QString> password);
+    static bool hasPassword();
+    // WalletLockedException before start-up handed it over.
+    static QString databasePassword();
+
+    // Starts the bridge once and opens the network's database (switching from another network's).
+    static QCoro::Task<void> initEngine(ZcashNetwork network);
+    static bool engineOpen();
+    static std::optional<ZcashNetwork> openNetwork();
+
+    // The shared context. Sections that change its account run under withSharedCoinLock.
+    static Coin& sharedCoin();
+    static AsyncMutex& engineLock();
+
+    // Runs `work` under the engine lock with a private context of its own bound to `accountId`. The lock
+    // is not re-entrant: `work` must not call runWithCoin or withSharedCoinLock.
+    template <class T>
+    static QCoro::Task<T> runWithCoin(std::uint32_t accountId, std::function<QCoro::Task<T>(Coin)> work) {
+        AsyncMutex::Lock lock = co_await engineLock().lock();
+        DepthGuard depth;
+        Coin coin = co_await privateCoin(accountId);
+        coin = co_await zenvik::api::coin::setAccount(std::move(coin), accountId);
+        co_return co_await work(std::move(coin));
+    }
+    template <class T> static QCoro::Task<T> withSharedCoinLock(std::function<QCoro::Task<T>()> work) {
+        AsyncMutex::Lock lock = co_await engineLock().lock();
+        co_return co_await work();
+    }
+
+    // The open wallet of each engine account (of the open network).
+    static std::map<std::uint32_t, std::weak_ptr<ZcashWallet>>& walletsByAccountId();
+    static std::shared_ptr<ZcashWallet> walletForAccount(std::uint32_t accountId);
+
+    static QCoro::Task<std::shared_ptr<ZcashWallet>> open(QString name, std::shared_ptr<WalletInfo> info);
+    static QCoro::Task<std::uint32_t> newAccount(std::uint32_t birthHeight, QString name, QString passphrase,
+                                                 QString key);
+    static QCoro::Task<std::uint32_t> restoreZcashWalletFromSeed(std::uint32_t birthHeight, QString name,
+                                                                 std::optional<QString> passphrase,
+                                                                 QString key);
+
+    // The account binding: the wallet path plus ".v2", holding the account id in decimal.
+    static QString bindingFilePath(const QString& name);
+    static void saveAccountId(const QString& name, std::uint32_t accountId);
+    static QCoro::Task<std::optional<std::uint32_t>> getZcashAccountIdForName(QString name);
+
+    static std::uint32_t birthHeightForNetwork(ZcashNetwork network);
+    static ZcashNetwork networkFor(const WalletInfo& info);
+    static ZcashNetwork networkForCredentials(const WalletCredentials& credentials);
+    static QString networkName(ZcashNetwork network);
+    // Creates the Zcash type directory when missing.
+    static QString getDbDataPath(ZcashNetwork network);
+
+    // The seed of a phrase whose last word is its passphrase: 13 or 25 words, single blanks.
+    static bool phraseCarriesPassphrase(const QString& phrase);
+
+    // --- one wallet ---
+
+    std::uint32_t accountId() const { return m_accountId; }
+    ZcashNetwork network() const { return m_network; }
+
+    // Addresses, then the keys; a failure is logged, never passed on.
+    QCoro::Task<void> init();
+    QCoro::Task<std::optional<std::uint32_t>> getBirthHeight();
+    const QMap<QString, QString>& walletKeys() const { return m_walletKeys; }
+    QCoro::Task<void> initKeys();
+
+    // The sync loop: the flag its turns check, and the hooks that start and stop it.
+    bool syncLoopActive = false;
+    // The network's database was replaced by another's: the loop stops and the wallet shows not connected.
+    void detachFromEngine();
+    bool attachedToEngine() const;
+
+    QString seed() const override { return m_seed; }
+    QString passphrase() const override { return m_passphrase; }
+    QString password() const override { return {}; }
+    std::optional<QString> privateKey() const override { return std::nullopt; }
+    WalletKeysData walletKeysData() const override;
+    WalletAddresses& walletAddresses() override;
+    ZcashWalletAddresses& zcashAddresses();
+    bool isTestnet() const override { return m_network != ZcashNetwork::mainnet; }
+    bool hasRescan() const override { return true; }
+
+    QCoro::Task<void> connectToNode(std::shared_ptr<Node> node) override;
+    QCoro::Task<void> startSync() override;
+    QCoro::Task<std::shared_ptr<PendingTransaction>>
+    createTransaction(std::shared_ptr<const TransactionCredentials> credentials) override;
+    qint64 calculateEstimatedFee(const TransactionPriority& priority, std::optional<qint64> amount) override;
+    QCoro::Task<std::vector<std::shared_ptr<TransactionInfo>>> fetchTransactions() override;
+    QCoro::Task<void> updateBalance() override;
+    // Everything lives in the engine database, which writes as it goes.
+    QCoro::Task<void> save() override { co_return; }
+    QCoro::Task<void> rescan(int height) override;
+    QCoro::Task<void> changePassword(QString password) override;
+    QCoro::Task<QString> signMessage(QString message, std::optional<QString> address) override;
+    QCoro::Task<bool> verifyMessage(QString message, QString signature,
+                                    std::optional<QString> address) override;
+    QCoro::Task<void> close(bool shouldCleanup) override;
+
+    // Runs `work` under the engine lock for this wallet's account; a wallet whose network's database is
+    // no longer the open one fails instead of reading another network's accounts.
+    template <class T> QCoro::Task<T> runWithOwnCoin(std::function<QCoro::Task<T>(Coin)> work) {
+        requireAttached();
+        co_return co_await runWithCoin<T>(m_accountId, std::move(work));
+    }
+
+private:
+    struct DepthGuard {
+        DepthGuard();
+        ~DepthGuard();
+    };
+    static QCoro::Task<Coin> privateCoin(std::uint32_t accountId);
+    void requireAttached() const;
+
+    std::uint32_t m_accountId;
+    ZcashNetwork m_network;
+    QMap<QString, QString> m_walletKeys;
+    QString m_seed;
+    QString m_passphrase;
+    std::unique_ptr<ZcashWalletAddresses> m_addresses;
+};
+
+} // namespace qv::zcash

@@ -1,0 +1,267 @@
+#include "wallets/zcash/zcash_wallet_addresses.h"
+
+#include "core/wallet_info.h"
+#include "core_services/print_v.h"
+#include "wallets/zcash/zcash_wallet.h"
+
+#include <coroutine>
+
+namespace qv::zcash {
+
+namespace {
+
+// The transparent, Sapling and Orchard pools.
+constexpr std::uint8_t kAddressPools = 7;
+
+struct Delay {
+    reactive::Scheduler* scheduler;
+    std::chrono::milliseconds delay;
+    bool await_ready() const { return false; }
+    void await_suspend(std::coroutine_handle<> handle) {
+        scheduler->schedule(delay, [handle] { handle.resume(); });
+    }
+    void await_resume() const {}
+};
+
+QString orPlaceholder(const std::optional<std::string>& value, const char* placeholder) {
+    if (!value || value->empty())
+        return QString::fromLatin1(placeholder);
+    return QString::fromStdString(*value);
+}
+
+template <class Set> QStringList listOf(const Set& set) {
+    QStringList list;
+    for (const QString& value : set.values())
+        list << value;
+    return list;
+}
+
+} // namespace
+
+ZcashWalletAddresses::ZcashWalletAddresses(ZcashWallet& wallet, std::shared_ptr<WalletInfo> walletInfo,
+                                           reactive::Scheduler* scheduler)
+    : WalletAddresses(std::move(walletInfo)), m_wallet(wallet),
+      m_scheduler(scheduler ? scheduler : reactive::defaultScheduler()) {
+    setAddressPageType(
+        ZcashReceivePageOption::typeFromString(this->walletInfo()->addressPageType.value_or(QString())));
+}
+
+ZcashWalletAddresses::~ZcashWalletAddresses() = default;
+
+bool ZcashWalletAddresses::isPlaceholderAddress(const std::optional<QString>& text) {
+    return !text || text->isEmpty() || text->startsWith(QLatin1String("unknown "));
+}
+
+void ZcashWalletAddresses::startDetached(QCoro::Task<void> task) {
+    [](QCoro::Task<void> running) -> QCoro::Task<void> {
+        try {
+            co_await running;
+        } catch (const std::exception& e) {
+            printV(QStringLiteral("Zcash addresses: ") + QString::fromUtf8(e.what()));
+        }
+    }(std::move(task));
+}
+
+ZcashAddressType ZcashWalletAddresses::addressPageType() const {
+    return _addressPageType.get().value_or(ZcashAddressType::shieldedOrchard);
+}
+
+void ZcashWalletAddresses::setAddressPageType(ZcashAddressType type) {
+    _addressPageType.set(type);
+    startDetached(init());
+    _address.set(latestAddress());
+}
+
+QCoro::Task<void> ZcashWalletAddresses::setAddressType(ZcashAddressType type) {
+    const QString name = ZcashReceivePageOption::typeToString(type);
+    setAddressPageType(ZcashReceivePageOption::typeFromString(name));
+    walletInfo()->addressPageType = name;
+    walletInfo()->save();
+    co_return;
+}
+
+void ZcashWalletAddresses::setIronwoodActive(bool active) {
+    ironwoodActive.set(active);
+}
+
+QString ZcashWalletAddresses::latestAddress() const {
+    const auto present = [](const QString& value) { return !value.isEmpty(); };
+    switch (addressPageType()) {
+    case ZcashAddressType::unifiedType:
+        return present(unifiedAddress.get()) ? unifiedAddress.get()
+                                             : QStringLiteral("unknown unifiedAddress");
+    case ZcashAddressType::shieldedSapling:
+        return present(saplingAddress.get()) ? saplingAddress.get()
+                                             : QStringLiteral("unknown saplingAddress");
+    case ZcashAddressType::transparentRotated:
+        if (const auto& rotated = _transparentObservableAddress.get(); rotated && !rotated->isEmpty())
+            return *rotated;
+        return present(transparentAddress.get()) ? transparentAddress.get()
+                                                 : QStringLiteral("unknown transparentAddressRotated");
+    case ZcashAddressType::transparent:
+        return present(transparentAddress.get()) ? transparentAddress.get()
+                                                 : QStringLiteral("unknown transparentAddress");
+    case ZcashAddressType::shieldedOrchard:
+        break;
+    }
+    return present(orchardAddress.get()) ? orchardAddress.get() : QStringLiteral("unknown orchardAddress");
+}
+
+QString ZcashWalletAddresses::addressForExchange() const {
+    if (const auto& rotated = _transparentObservableAddress.get(); rotated && !rotated->isEmpty())
+        return *rotated;
+    return transparentAddress.get().isEmpty() ? QStringLiteral("unknown addressForExchange")
+                                              : transparentAddress.get();
+}
+
+QString ZcashWalletAddresses::addressForBuy() const {
+    if (const auto& rotated = _transparentObservableAddress.get(); rotated && !rotated->isEmpty())
+        return *rotated;
+    return transparentAddress.get().isEmpty() ? QStringLiteral("unknown addressForBuy")
+                                              : transparentAddress.get();
+}
+
+QList<ZcashReceivePageOption> ZcashWalletAddresses::zcashReceivePageOptions() const {
+    return ZcashReceivePageOption::allOptionsFor(ironwoodActive.get());
+}
+
+QList<ReceivePageOption> ZcashWalletAddresses::receivePageOptions() const {
+    QList<ReceivePageOption> options;
+    for (const ZcashReceivePageOption& option : zcashReceivePageOptions())
+        options << option;
+    return options;
+}
+
+QList<std::shared_ptr<WalletInfoAddressInfo>> ZcashWalletAddresses::getAddressInfos() const {
+    if (addressPageType() != ZcashAddressType::transparentRotated)
+        return {};
+    const auto it = addressInfos.find(0);
+    return it == addressInfos.end() ? QList<std::shared_ptr<WalletInfoAddressInfo>>() : it->second;
+}
+
+bool ZcashWalletAddresses::containsAddress(const QString& address) const {
+    return address == this->address() || addressesMap.contains(address);
+}
+
+std::shared_ptr<PaymentURI> ZcashWalletAddresses::getPaymentUri(const QString& amount) {
+    return std::make_shared<ZcashURI>(address(), amount);
+}
+
+QCoro::Task<void> ZcashWalletAddresses::init() {
+    const std::weak_ptr<int> alive = m_alive;
+    for (;;) {
+        try {
+            co_await initOnce();
+            co_return;
+        } catch (const std::exception& e) {
+            if (alive.expired())
+                co_return;
+            ++m_initFailures;
+            printV(QStringLiteral("init failed, retrying in 2 seconds") + QStringLiteral(": ") +
+                   QString::fromUtf8(e.what()));
+        }
+        if (!m_scheduler)
+            co_return; // no clock to wait on: the next change of type or wallet start tries again
+        co_await Delay{m_scheduler, kInitRetry};
+        if (alive.expired())
+            co_return;
+    }
+}
+
+void ZcashWalletAddresses::initAddresses() {
+    const std::shared_ptr<WalletInfo>& info = walletInfo();
+    addressesMap.clear();
+    addressInfos = info->getAddressInfos();
+    usedAddresses.replace({});
+    for (const QString& a : info->getUsedAddresses())
+        usedAddresses.add(a);
+    manualAddresses.replace({});
+    for (const QString& a : info->getManualAddresses())
+        manualAddresses.add(a);
+    hiddenAddresses.replace({});
+    for (const QString& a : info->getHiddenAddresses())
+        hiddenAddresses.add(a);
+    _address.set(latestAddress());
+}
+
+QCoro::Task<void> ZcashWalletAddresses::initOnce() {
+    const std::weak_ptr<int> alive = m_alive;
+    initAddresses();
+    const zenvik::Addresses found = co_await m_wallet.runWithOwnCoin<zenvik::Addresses>(
+        [](zenvik::Coin coin) -> QCoro::Task<zenvik::Addresses> {
+            co_return co_await zenvik::api::account::getAddresses(kAddressPools, std::move(coin));
+        });
+    if (alive.expired())
+        co_return;
+    transparentAddress.set(orPlaceholder(found.taddr, "unknown addr.taddr"));
+    saplingAddress.set(orPlaceholder(found.saddr, "unknown addr.saddr"));
+    orchardAddress.set(orPlaceholder(found.oaddr, "unknown addr.oaddr"));
+    unifiedAddress.set(orPlaceholder(found.ua, "unknown addr.ua"));
+    // The rotation service gives the disposable address and its list once it runs; until then there is
+    // none and the transparent choices fall back to the account's own transparent address.
+    _transparentObservableAddress.set(std::nullopt);
+    addressInfos[0] = {};
+    applyAddressForCurrentType();
+
+    const std::shared_ptr<WalletInfo>& info = walletInfo();
+    if (isPlaceholderAddress(info->address)) {
+        QString chosen;
+        for (const QString& candidate :
+             {unifiedAddress.get(), orchardAddress.get(), saplingAddress.get(), transparentAddress.get()}) {
+            if (!isPlaceholderAddress(candidate)) {
+                chosen = candidate;
+                break;
+            }
+        }
+        if (chosen.isEmpty())
+            chosen = latestAddress();
+        if (!isPlaceholderAddress(chosen)) {
+            info->address = chosen;
+            info->save();
+        }
+    }
+    saveZcashAddressesInBox();
+}
+
+void ZcashWalletAddresses::applyAddressForCurrentType() {
+    if (addressPageType() == ZcashAddressType::transparentRotated) {
+        if (const auto& rotated = _transparentObservableAddress.get(); rotated && !rotated->isEmpty())
+            _address.set(*rotated);
+        return;
+    }
+    _address.set(latestAddress());
+}
+
+void ZcashWalletAddresses::persistAddressForExchange() {
+    const QString exchange = addressForExchange();
+    if (!isPlaceholderAddress(exchange)) {
+        addressesMap.clear();
+        addressesMap.set(exchange, QStringLiteral("transparent"));
+    }
+}
+
+void ZcashWalletAddresses::saveZcashAddressesInBox() {
+    try {
+        const std::shared_ptr<WalletInfo>& info = walletInfo();
+        if (!isPlaceholderAddress(address()))
+            info->address = address();
+        addressesMap.clear();
+        persistAddressForExchange();
+        WalletInfo::AddressMap map;
+        for (const auto& [key, value] : addressesMap.entries())
+            map.emplace_back(key, value);
+        info->saveAddressBook(info->address, map, addressInfos, listOf(usedAddresses),
+                              listOf(hiddenAddresses), listOf(manualAddresses));
+        // The engine's addresses stay as they are; the lists come back from the record.
+        initAddresses();
+    } catch (const std::exception& e) {
+        printV(QStringLiteral("Error saving addresses: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+QCoro::Task<void> ZcashWalletAddresses::updateAddressesInBox() {
+    saveZcashAddressesInBox();
+    co_return;
+}
+
+} // namespace qv::zcash
