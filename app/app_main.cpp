@@ -20,6 +20,7 @@
 #include "wallets/monero/proxy/monero_proxy_registration.h"
 #include "wallets/solana/proxy/solana_proxy_registration.h"
 #include "wallets/tron/proxy/tron_proxy_registration.h"
+#include "wallets/zcash/proxy/zcash_proxy_registration.h"
 
 #include <QCoreApplication>
 #include <QMainWindow>
@@ -56,6 +57,7 @@ void installProcessHooks(qv::channels::BinaryMessenger* messenger) {
     qv::registerMoneroProxy();
     qv::registerSolanaProxy();
     qv::registerTronProxy();
+    qv::registerZcashProxy();
     // Qt SQL's own state is gone by the time the process's static objects are destroyed, so the
     // database is closed while the application object still exists.
     qAddPostRoutine(&qv::closeAppDatabase);

@@ -24,6 +24,7 @@
 #include "core/wallet_keys_file.h"
 #include "core_services/native_utils.h"
 #include "core_services/print_v.h"
+#include "proxies/proxy_globals.h"
 #include "exchange/anonpay_invoice_info.h"
 #include "exchange/exchange_template.h"
 #include "secrets/secure_storage_key.h"
@@ -433,10 +434,12 @@ QCoro::Task<StartedApp> startUp(StartUpEnvironment env) {
             co_await bootstrapOnline(env.navigatorKey, true);
         }
 
-        // No Zcash engine is built in yet to hand it to; it is made now so that the first engine
-        // database is created with a password that the key store is known to keep.
+        // Before any Zcash wallet opens: the engine database is created and opened with a password that
+        // the key store is known to keep.
         step(StartUpStep::zcashDatabasePassword);
-        (void)co_await ensureZcashDatabasePassword(secure);
+        const QString zcashPassword = co_await ensureZcashDatabasePassword(secure);
+        if (Zcash* proxy = zcash())
+            proxy->setDatabasePassword(zcashPassword);
     }
 
     co_return app;

@@ -38,6 +38,9 @@ public:
     virtual bool ironwoodActive(WalletBase& wallet) = 0;
     // Observable: the wallet's Orchard funds can be migrated to Ironwood.
     virtual bool orchardMigratable(WalletBase& wallet) = 0;
+    // Start-up hands over the engine database's password from the secure store; without it every Zcash
+    // wallet stays locked.
+    virtual void setDatabasePassword(std::optional<QString> password) = 0;
 };
 
 } // namespace qv

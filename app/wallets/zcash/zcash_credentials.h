@@ -7,7 +7,7 @@
 
 #include <optional>
 
-namespace qv::zcash {
+namespace qv::zcashwallet {
 
 // Stored in a wallet record by name; credentials carry the position (0, 1, 2).
 enum class ZcashNetwork { mainnet, testnet, regtest };
@@ -30,4 +30,4 @@ public:
     QString privateKey;
 };
 
-} // namespace qv::zcash
+} // namespace qv::zcashwallet

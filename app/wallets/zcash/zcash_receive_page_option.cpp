@@ -2,7 +2,7 @@
 
 #include "core_services/print_v.h"
 
-namespace qv::zcash {
+namespace qv::zcashwallet {
 
 namespace {
 
@@ -78,4 +78,4 @@ std::optional<ZcashAddressType> ZcashReceivePageOption::typeOfOption(const Recei
     return std::nullopt;
 }
 
-} // namespace qv::zcash
+} // namespace qv::zcashwallet

@@ -6,7 +6,7 @@
 #include <QList>
 #include <QString>
 
-namespace qv::zcash {
+namespace qv::zcashwallet {
 
 enum class ZcashAddressType {
     transparent,
@@ -35,4 +35,4 @@ struct ZcashReceivePageOption : ReceivePageOption {
     static std::optional<ZcashAddressType> typeOfOption(const ReceivePageOption& option);
 };
 
-} // namespace qv::zcash
+} // namespace qv::zcashwallet

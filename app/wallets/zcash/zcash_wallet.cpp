@@ -11,7 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-namespace qv::zcash {
+namespace qv::zcashwallet {
 
 namespace {
 
@@ -492,4 +492,4 @@ QCoro::Task<bool> ZcashWallet::verifyMessage(QString, QString, std::optional<QSt
     co_return false;
 }
 
-} // namespace qv::zcash
+} // namespace qv::zcashwallet

@@ -20,7 +20,7 @@
 #include <memory>
 #include <optional>
 
-namespace qv::zcash {
+namespace qv::zcashwallet {
 
 using zenvik::Coin;
 
@@ -122,6 +122,8 @@ public:
     const QMap<QString, QString>& walletKeys() const { return m_walletKeys; }
     QCoro::Task<void> initKeys();
 
+    // Orchard funds wait for the move to the Ironwood pool.
+    reactive::Observable<bool> _orchardMigratable{false};
     // The sync loop: the flag its turns check, and the hooks that start and stop it.
     bool syncLoopActive = false;
     // The network's database was replaced by another's: the loop stops and the wallet shows not connected.
@@ -177,4 +179,4 @@ private:
     std::unique_ptr<ZcashWalletAddresses> m_addresses;
 };
 
-} // namespace qv::zcash
+} // namespace qv::zcashwallet

@@ -6,7 +6,7 @@
 
 #include <coroutine>
 
-namespace qv::zcash {
+namespace qv::zcashwallet {
 
 namespace {
 
@@ -264,4 +264,4 @@ QCoro::Task<void> ZcashWalletAddresses::updateAddressesInBox() {
     co_return;
 }
 
-} // namespace qv::zcash
+} // namespace qv::zcashwallet

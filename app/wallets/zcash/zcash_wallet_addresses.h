@@ -18,7 +18,7 @@
 #include <memory>
 #include <optional>
 
-namespace qv::zcash {
+namespace qv::zcashwallet {
 
 class ZcashWallet;
 
@@ -84,4 +84,4 @@ private:
     int m_initFailures = 0;
 };
 
-} // namespace qv::zcash
+} // namespace qv::zcashwallet

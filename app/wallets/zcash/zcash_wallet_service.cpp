@@ -26,7 +26,7 @@
 #include <QTime>
 #include <QUuid>
 
-namespace qv::zcash {
+namespace qv::zcashwallet {
 
 namespace {
 
@@ -346,4 +346,4 @@ QCoro::Task<void> ZcashWalletService::migrateOldSqliteToZenvikApi2(QString name)
     throw MigrationException(QStringLiteral("migration not finished (wallet name: %1 not found)").arg(name));
 }
 
-} // namespace qv::zcash
+} // namespace qv::zcashwallet

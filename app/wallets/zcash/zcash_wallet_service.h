@@ -13,7 +13,7 @@
 #include <memory>
 #include <optional>
 
-namespace qv::zcash {
+namespace qv::zcashwallet {
 
 class ZcashWallet;
 
@@ -82,4 +82,4 @@ private:
     static std::shared_ptr<WalletInfo> requireRecord(const WalletCredentials& credentials);
 };
 
-} // namespace qv::zcash
+} // namespace qv::zcashwallet

@@ -99,6 +99,7 @@ public:
 class ZcashProxyDouble : public Zcash, public ZcashScript {
 public:
     bool orchardMigratable(WalletBase&) override { return ZcashScript::orchardMigratable.get(); }
+    void setDatabasePassword(std::optional<QString>) override {}
     bool ironwoodActive(WalletBase&) override { return ZcashScript::ironwoodActive.get(); }
     std::unique_ptr<WalletService> createZcashWalletService() override {
         return engine()->service(WalletType::zcash);

@@ -40,7 +40,7 @@
 namespace {
 
 using namespace qv;
-using namespace qv::zcash;
+using namespace qv::zcashwallet;
 using qv::test::runTask;
 
 const QString kEngineDir = QStringLiteral(QV_ZENVIK_DIR);
