@@ -237,3 +237,61 @@ TEST(SyncRun, ASecondRunEndsAtOnceWithoutItemsAndCancelEndsTheRunInProgress) {
 
 } // namespace
 } // namespace zenvik::test
+
+namespace zenvik::test {
+namespace {
+
+zp::Memo text_memo(const std::string& text) {
+    zp::Memo m{};
+    std::copy(text.begin(), text.end(), m.begin());
+    return m;
+}
+zp::Memo empty_memo() {
+    zp::Memo m{};
+    m[0] = 0xF6;
+    return m;
+}
+zp::Memo ff_memo() {
+    zp::Memo m{};
+    m.fill(0xFF);
+    return m;
+}
+
+TEST(SyncRun, IronwoodNotesMemosAndAPaymentOutRecoveredUnderTheOutgoingKey) {
+    Scenario s;
+    ZcashChain chain;
+    s.pay(chain, 20);
+    const auto fvk = *s.d.keys(s.phrase).orchard;
+    zp::OrchardPaymentAddress outside =
+        zp::OrchardFullViewingKey(zp::OrchardExtendedSpendingKey::master(std::vector<std::uint8_t>(32, 0x61))
+                                      .to_full_viewing_key())
+            .address(zp::DiversifierIndex{});
+    chain.pay({OrchardRecipient{s.d.orchard_address(s.phrase), 11000, text_memo("thanks for lunch")},
+               SaplingRecipient{s.d.sapling_address(s.phrase), 12000, empty_memo()},
+               OrchardRecipient{s.d.orchard_address(s.phrase), 13000, ff_memo()},
+               OrchardRecipient{outside, 14000, text_memo("to a friend"), ShieldedPool::Orchard, fvk.dk_ovk().second}});
+    chain.mine_to(252);
+    chain.pay({OrchardRecipient{s.d.orchard_address(s.phrase), 25000, text_memo("ironwood"), ShieldedPool::Ironwood}});
+    chain.mine_to(256);
+    s.phrase_balance[1] += 12000;
+    s.phrase_balance[2] += 11000 + 13000;
+    s.phrase_balance[3] += 25000;
+
+    FakeLightwalletd server(chain);
+    asio::io_context io;
+    sync::RunSettings settings;
+    ASSERT_EQ(synchronize(io, s.d, server.url(), s.accounts(), 256, settings), 256u);
+    s.expect_balances("after the run");
+    EXPECT_EQ(check_witness_roots(s.d, chain, s.phrase), 7) << "Sapling, Orchard and Ironwood notes alike";
+    const std::string phrase = std::to_string(s.phrase);
+    EXPECT_EQ(s.d.count("SELECT COUNT(*) FROM memos WHERE account = " + phrase + " AND memo_text = 'thanks for lunch'"), 1);
+    EXPECT_EQ(s.d.count("SELECT COUNT(*) FROM memos WHERE account = " + phrase + " AND memo_text = 'ironwood' AND pool = 3"),
+              1);
+    EXPECT_EQ(s.d.count("SELECT COUNT(*) FROM outputs WHERE account = " + phrase + " AND value = 14000"), 1)
+        << "the payment out, recovered under the outgoing key";
+    EXPECT_EQ(s.d.count("SELECT COUNT(*) FROM transactions WHERE account = " + phrase + " AND details = 0"), 0)
+        << "every transaction has its details";
+}
+
+} // namespace
+} // namespace zenvik::test
