@@ -194,6 +194,34 @@ TEST(FrostDkg, TwoOfThreeEndWithOneSharedAddressThatTheKeyPackagesSignFor) {
                                                   ::frost::pallas::to_redpallas(sig)));
 }
 
+// Each call goes as far as the stored messages allow: the status says which round waits.
+TEST(FrostDkg, EachCallStopsAtTheFirstRoundThatLacksMessages) {
+    Group g(3, 2);
+    using K = DkgProgress::Kind;
+    const auto kind = [&](std::size_t i) { return g.step(i)->kind; };
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(kind(i), K::WaitingForRound1) << "round 0 out, " << i;
+    g.synchronise();
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(kind(i), K::WaitingForRound1) << "round 1 out, " << i;
+    g.synchronise();
+    // Participants 1 and 2 send their round-2 packages; participant 3 is late.
+    EXPECT_EQ(kind(0), K::WaitingForRound2);
+    EXPECT_EQ(kind(1), K::WaitingForRound2);
+    g.synchronise();
+    EXPECT_EQ(kind(0), K::WaitingForRound2) << "a threshold of 2 still needs every peer's package";
+    // Participant 3 finds everything it needs in one call.
+    const auto late = g.step(2);
+    ASSERT_EQ(late->kind, K::SharedAddress);
+    g.synchronise();
+    const auto first = g.step(0);
+    const auto second = g.step(1);
+    ASSERT_EQ(first->kind, K::SharedAddress);
+    ASSERT_EQ(second->kind, K::SharedAddress);
+    EXPECT_EQ(first->address, late->address);
+    EXPECT_EQ(second->address, late->address);
+}
+
 TEST(FrostDkg, AFailedPublicationStoresNoSecret) {
     Group g(2, 2);
     g.fail_publish = [] { throw bridge::EngineError("no funds"); };
