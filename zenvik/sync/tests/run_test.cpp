@@ -295,3 +295,34 @@ TEST(SyncRun, IronwoodNotesMemosAndAPaymentOutRecoveredUnderTheOutgoingKey) {
 
 } // namespace
 } // namespace zenvik::test
+
+namespace zenvik::test {
+namespace {
+
+TEST(SyncRun, AStreamCutShortIsTakenUpAgainWhereItEndedAndOneTheServerRefusesFailsTheRun) {
+    Scenario s;
+    ZcashChain chain;
+    s.pay(chain, 30);
+    FakeLightwalletd server(chain);
+    server.cut_block_stream_after(7);
+    asio::io_context io;
+    ASSERT_EQ(synchronize(io, s.d, server.url(), s.accounts(), 30), 30u);
+    s.expect_balances("after passes of seven blocks each");
+    EXPECT_GE(server.calls("GetBlockRange"), 5);
+    EXPECT_EQ(check_witness_roots(s.d, chain, s.phrase), 3);
+
+    server.with_chain([](ZcashChain& c) { c.mine_to(35); });
+    server.cut_block_stream_after(0);
+    try {
+        synchronize(io, s.d, server.url(), s.accounts(), 35);
+        ADD_FAILURE() << "the run went on";
+    } catch (const std::exception& e) {
+        EXPECT_NE(std::string(e.what()).find("stream cut after 0 blocks"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(sync::syncing_held()) << "a failed run gives the lock back";
+    for (const auto a : s.accounts())
+        EXPECT_EQ(s.d.height(a), 30u) << "nothing of the failed run is kept";
+}
+
+} // namespace
+} // namespace zenvik::test
