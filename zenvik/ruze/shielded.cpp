@@ -80,6 +80,8 @@ bool is_32(const std::string& s) {
 
 void check_compact_block(const CompactBlock& block) {
     auto malformed = [&] { fail("Malformed compact block at height " + std::to_string(block.height())); };
+    if (!is_32(block.hash()) || !is_32(block.prev_hash()))
+        malformed();
     for (const auto& tx : block.vtx()) {
         for (const auto& s : tx.spends())
             if (!is_32(s.nf()))

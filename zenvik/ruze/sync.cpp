@@ -185,6 +185,7 @@ asio::awaitable<void> batcher(std::shared_ptr<BlockChannel> out, BatcherSetup se
     std::vector<CompactBlock> batch;
     std::uint64_t actions = 0;
     std::uint32_t current = setup.start_height;
+    std::uint64_t next_height = setup.start_height;
     std::uint32_t at_last_tick = 0;
     std::optional<Bytes> prev = std::move(setup.prev_hash);
 
@@ -221,6 +222,15 @@ asio::awaitable<void> batcher(std::shared_ptr<BlockChannel> out, BatcherSetup se
             break;
         }
         auto& block = std::get<BlockArrived>(event).block;
+        // A block out of the requested sequence is handed on with its batch, whose check fails it: its
+        // height is the server's word and must not be stored, or taken for a fork below it.
+        if (block.height() != next_height) {
+            batch.push_back(std::move(block));
+            BlockMessage m = Blocks{std::move(batch)};
+            co_await deliver(*out, std::move(m));
+            break;
+        }
+        ++next_height;
         const auto height = static_cast<std::uint32_t>(block.height());
         current = height;
         if (prev && bytes_of(block.prev_hash()) != *prev) {
@@ -340,6 +350,7 @@ asio::awaitable<void> run(const Network& network, db::Connection& connection, st
     const auto executor = co_await asio::this_coro::executor;
     auto channel = std::make_shared<BlockChannel>(executor, kBlockMessageCapacity);
     const BlockReceiver receiver{channel};
+    std::uint64_t expected_height = start_height;
     asio::co_spawn(asio::make_strand(executor),
                    batcher(channel, std::move(setup), std::move(blocks), std::move(cancel)), asio::detached);
 
@@ -351,7 +362,7 @@ asio::awaitable<void> run(const Network& network, db::Connection& connection, st
         BlockMessage& message = *std::get<1>(received);
         if (auto* h = std::get_if<Header>(&message)) {
             RuzeSyncMessage m = zcash_trees::types::BlockHeader{h->height, std::move(h->hash), h->time};
-            co_await tx.send(std::move(m));
+            co_await send_or_fail(tx, std::move(m), "sending a block header");
             continue;
         }
         if (std::holds_alternative<Cancel>(message) || std::holds_alternative<Stall>(message)) {
@@ -360,14 +371,18 @@ asio::awaitable<void> run(const Network& network, db::Connection& connection, st
         }
         if (auto* r = std::get_if<Reorganization>(&message)) {
             RuzeSyncMessage m = zcash_trees::types::Rewind{std::move(r->accounts), r->height};
-            co_await tx.send(std::move(m));
+            co_await send_or_fail(tx, std::move(m), "sending a rewind");
             co_return;
         }
         auto& batch = std::get<Blocks>(message).blocks;
         debug("Processing " + std::to_string(batch.size()) + " blocks");
         // A malformed block fails its batch before any of the batch's records goes out.
-        for (const auto& b : batch)
+        for (const auto& b : batch) {
+            if (b.height() != expected_height)
+                throw bridge::EngineError("Malformed compact block at height " + std::to_string(b.height()));
+            ++expected_height;
             check_compact_block(b);
+        }
         co_await send_issuances(batch, tx);
         co_await sapling.add(batch);
         co_await orchard.add(batch);
@@ -376,9 +391,9 @@ asio::awaitable<void> run(const Network& network, db::Connection& connection, st
         const auto& last = batch.back();
         RuzeSyncMessage header = zcash_trees::types::BlockHeader{static_cast<std::uint32_t>(last.height()),
                                                                  bytes_of(last.hash()), last.time()};
-        co_await tx.send(std::move(header));
+        co_await send_or_fail(tx, std::move(header), "sending a block header");
         RuzeSyncMessage commit = zcash_trees::types::Commit{};
-        co_await tx.send(std::move(commit));
+        co_await send_or_fail(tx, std::move(commit), "sending a commit");
     }
 }
 

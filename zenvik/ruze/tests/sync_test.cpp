@@ -356,34 +356,45 @@ TEST(RuzeSync, AStalledStreamEndsThePassAndDropsThePartialBatch) {
 TEST(RuzeSync, AMalformedBlockFailsItsBatchBeforeAnyOfItsRecords) {
     struct Case {
         const char* name;
-        std::function<void(rpc::CompactTx&)> spoil;
+        std::function<void(CompactBlock&)> spoil;
+        std::string error;
     };
+    const auto tx = [](std::function<void(rpc::CompactTx&)> f) {
+        return [f](CompactBlock& b) { f(*b.mutable_vtx(0)); };
+    };
+    const std::string at_3 = "Malformed compact block at height 3";
     const std::vector<Case> cases = {
         {"a 31-byte Orchard nullifier",
-         [](rpc::CompactTx& t) { t.mutable_actions(0)->set_nullifier(std::string(31, 'a')); }},
-        {"a 33-byte Orchard cmx",
-         [](rpc::CompactTx& t) { t.mutable_actions(0)->set_cmx(std::string(33, 'a')); }},
-        {"an empty Sapling cmu", [](rpc::CompactTx& t) { t.mutable_outputs(0)->set_cmu(""); }},
-        {"a short Sapling spend nullifier",
-         [](rpc::CompactTx& t) { t.add_spends()->set_nf(std::string(5, 'a')); }},
-        {"a short Ironwood cmx",
-         [](rpc::CompactTx& t) {
+         tx([](rpc::CompactTx& t) { t.mutable_actions(0)->set_nullifier(std::string(31, 'a')); }), at_3},
+        {"a 33-byte Orchard cmx", tx([](rpc::CompactTx& t) { t.mutable_actions(0)->set_cmx(std::string(33, 'a')); }),
+         at_3},
+        {"an empty Sapling cmu", tx([](rpc::CompactTx& t) { t.mutable_outputs(0)->set_cmu(""); }), at_3},
+        {"a short Sapling spend nullifier", tx([](rpc::CompactTx& t) { t.add_spends()->set_nf(std::string(5, 'a')); }),
+         at_3},
+        {"a short Ironwood cmx", tx([](rpc::CompactTx& t) {
              auto* a = t.add_ironwood_actions();
              a->set_nullifier(std::string(32, 'a'));
              a->set_cmx(std::string(3, 'a'));
-         }},
+         }),
+         at_3},
+        {"a 31-byte block hash", [](CompactBlock& b) { b.set_hash(std::string(31, 'h')); }, at_3},
+        // The server's heights are checked against the range asked for, not believed.
+        {"a block at a height not asked for", [](CompactBlock& b) { b.set_height(7); },
+         "Malformed compact block at height 7"},
+        {"a block at height 0 after height 2", [](CompactBlock& b) { b.set_height(0); },
+         "Malformed compact block at height 0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         KeyedDatabase db;
         SyntheticChain chain;
         std::vector<CompactBlock> blocks = {chain.block(1, 1), chain.block(1, 1)};
-        c.spoil(*blocks[1].mutable_vtx(0));
+        c.spoil(blocks[1]);
         PassDatabase::Pass p;
         p.threshold = 0;
         const auto out = db.run(p, feed_all(blocks));
         ASSERT_TRUE(out.finished);
-        EXPECT_EQ(out.error, "Malformed compact block at height 3");
+        EXPECT_EQ(out.error, c.error);
         // The first batch is whole; nothing of the second went out.
         EXPECT_EQ(committed_batches(out.messages), std::vector<std::uint32_t>{2});
         EXPECT_EQ(types::kind_of(out.messages.back()), MessageKind::Commit);
