@@ -298,7 +298,8 @@ TxSummary summarize_tx(db::Connection& c, std::uint32_t id_tx) {
 void process_memo(std::optional<std::uint32_t> note, std::optional<std::uint32_t> output, db::Connection& c,
                   std::span<const std::uint8_t> memo, std::uint32_t account, std::uint32_t height,
                   std::uint32_t tx, std::uint32_t vout, std::uint8_t pool) {
-    debug("memo bytes: " + hex(memo.first(std::min<std::size_t>(memo.size(), 32))));
+    // A memo is the user's private text: the log gets its size only.
+    debug("memo of " + std::to_string(memo.size()) + " bytes");
     const ClassifiedMemo kind = classify_memo(memo);
     if (kind.kind == MemoKind::empty || (kind.kind == MemoKind::text && !kind.text))
         return;
@@ -412,6 +413,10 @@ boost::asio::awaitable<void> decrypt_memo(Network network, db::Connection& c, ne
     debug("decrypt_memo " + std::to_string(account) + " " + hex(txid));
     auto download = client.transaction(network, txid);
     const auto [height, tx] = co_await std::move(download);
+    // What the server sent is stored under the id asked for only if it is that transaction.
+    const auto got = zp::txid(tx);
+    if (!std::equal(got.begin(), got.end(), txid.begin(), txid.end()))
+        throw bridge::EngineError("The server sent another transaction than " + hex(txid));
     decrypt_transaction(network, c, account, txid, height, tx);
 }
 

@@ -299,10 +299,12 @@ public:
                                 rpc::RawTransaction* reply) override {
         if (auto s = m.enter("GetTransaction", context))
             return *s;
-        const auto id = hash_of(request->hash());
+        auto id = hash_of(request->hash());
         if (!id)
             return grpc::Status(grpc::StatusCode::INVALID_ARGUMENT, "a transaction id is 32 bytes");
         std::lock_guard lock(m.m_mutex);
+        if (const auto substitute = m.m_substitutes.find(*id); substitute != m.m_substitutes.end())
+            id = substitute->second;
         if (const auto found = m.m_chain.find_transaction(*id)) {
             reply->set_data(as_string(found->tx->raw));
             reply->set_height(found->height);
@@ -563,9 +565,16 @@ void FakeLightwalletd::answer_send_with(std::int32_t error_code, const std::stri
     m_send_answer = Rejection{error_code, message};
 }
 
+void FakeLightwalletd::answer_transaction_with(const zcash_protocol::Hash32& asked,
+                                               const zcash_protocol::Hash32& instead) {
+    std::lock_guard lock(m_mutex);
+    m_substitutes[asked] = instead;
+}
+
 void FakeLightwalletd::clear_faults() {
     {
         std::lock_guard lock(m_mutex);
+        m_substitutes.clear();
         m_failures.clear();
         m_stalls.clear();
         m_cut_after.reset();

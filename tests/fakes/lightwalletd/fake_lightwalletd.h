@@ -79,6 +79,8 @@ public:
     void cut_block_stream_after(std::size_t blocks);
     // The next SendTransaction answers with this code and text without looking at the transaction.
     void answer_send_with(std::int32_t error_code, const std::string& message);
+    // GetTransaction for `asked` answers with the transaction `instead` (a lying server), until clear_faults().
+    void answer_transaction_with(const zcash_protocol::Hash32& asked, const zcash_protocol::Hash32& instead);
     void clear_faults();
 
     int calls(const std::string& method) const;
@@ -109,6 +111,7 @@ private:
     bool m_hold = false;
     std::map<std::string, grpc::Status> m_failures;
     std::map<std::string, bool> m_stalls;
+    std::map<zcash_protocol::Hash32, zcash_protocol::Hash32> m_substitutes;
     std::optional<std::size_t> m_cut_after;
     std::optional<Rejection> m_send_answer;
     std::map<std::string, int> m_calls;

@@ -805,6 +805,18 @@ TEST(TransactionDetails, ServerAndDatabaseFailuresAreNamed) {
     EXPECT_TRUE(output_rows(w.c).empty());
     EXPECT_EQ(w.pending(), 1);
 
+    // A server that answers with another transaction than the one asked for: refused, nothing written.
+    const auto recorded = w.record(s.incoming, s.incoming_height);
+    f.server.answer_transaction_with(s.incoming.txid, s.shape.txid);
+    const std::string swapped = error_of(
+        [&] { run(f.io, decrypt_memo(w.network, w.c, *f.client, w.account, vec(s.incoming.txid))); });
+    EXPECT_EQ(swapped.rfind("The server sent another transaction than ", 0), 0u) << swapped;
+    EXPECT_TRUE(output_rows(w.c).empty());
+    EXPECT_TRUE(memo_rows(w.c).empty());
+    f.server.clear_faults();
+    w.c.prepare("DELETE FROM notes WHERE tx = ?").bind(1, recorded).run();
+    w.c.prepare("DELETE FROM transactions WHERE id_tx = ?").bind(1, recorded).run();
+
     // A transaction the server knows but that has no row of this account.
     const std::string missing = error_of(
         [&] { run(f.io, decrypt_memo(w.network, w.c, *f.client, w.account, vec(s.incoming.txid))); });
