@@ -49,20 +49,6 @@ struct Account {
     std::map<std::vector<std::uint8_t>, std::string> scripts; // derived transparent scripts -> address
 };
 
-std::vector<std::uint8_t> p2pkh_or_p2sh(const zp::TransparentAddress& a) {
-    std::vector<std::uint8_t> s;
-    if (a.kind == zp::TransparentAddress::Kind::P2pkh) {
-        s = {0x76, 0xa9, 0x14};
-        s.insert(s.end(), a.hash.begin(), a.hash.end());
-        s.insert(s.end(), {0x88, 0xac});
-    } else {
-        s = {0xa9, 0x14};
-        s.insert(s.end(), a.hash.begin(), a.hash.end());
-        s.push_back(0x87);
-    }
-    return s;
-}
-
 std::string display_txid(const zp::Hash32& id) {
     static const char* digits = "0123456789abcdef";
     std::string out;
@@ -132,7 +118,7 @@ MempoolAccounts::MempoolAccounts(const zcash_trees::Network& network, db::Connec
         t.bind(1, a.id);
         while (t.step()) {
             try {
-                a.scripts.emplace(p2pkh_or_p2sh(zp::decode_transparent_address(t.text(0), network.network_type())),
+                a.scripts.emplace(script_of(zp::decode_transparent_address(t.text(0), network.network_type())),
                                   t.text(0));
             } catch (const zp::AddressError&) {
             }

@@ -20,28 +20,26 @@ std::vector<std::uint8_t> outpoint_key(const zp::OutPoint& outpoint) {
     return key;
 }
 
+std::vector<std::uint8_t> script_of(const zp::TransparentAddress& a) {
+    std::vector<std::uint8_t> s;
+    if (a.kind == zp::TransparentAddress::Kind::P2pkh) {
+        s = {0x76, 0xa9, 0x14};
+        s.insert(s.end(), a.hash.begin(), a.hash.end());
+        s.insert(s.end(), {0x88, 0xac});
+    } else {
+        s = {0xa9, 0x14};
+        s.insert(s.end(), a.hash.begin(), a.hash.end());
+        s.push_back(0x87);
+    }
+    return s;
+}
+
 namespace {
 
 struct DerivedAddress {
     std::int64_t id = 0;
     std::string address;
 };
-
-std::vector<std::uint8_t> script_of(const zp::TransparentAddress& a) {
-    std::vector<std::uint8_t> s;
-    if (a.kind == zp::TransparentAddress::Kind::P2pkh)
-        s = {0x76, 0xa9, 0x14};
-    else
-        s = {0xa9, 0x14};
-    s.insert(s.end(), a.hash.begin(), a.hash.end());
-    if (a.kind == zp::TransparentAddress::Kind::P2pkh) {
-        s.push_back(0x88);
-        s.push_back(0xac);
-    } else {
-        s.push_back(0x87);
-    }
-    return s;
-}
 
 // The first `per_chain` derived addresses of each chain of the account.
 std::vector<DerivedAddress> derived_addresses(db::Connection& c, std::uint32_t account, std::uint32_t per_chain) {
