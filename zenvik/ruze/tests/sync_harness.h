@@ -55,7 +55,12 @@ public:
             m_lines.push_back(r.message);
         });
     }
-    ~LogCapture() { log::set_forwarder(nullptr); }
+    // The next test of the process starts from a normal run's filter, not from trace (which also turns the
+    // debug anchor check on).
+    ~LogCapture() {
+        log::set_forwarder(nullptr);
+        log::set_filter(log::default_filter());
+    }
     std::vector<std::string> lines() {
         std::lock_guard lock(m_mutex);
         return m_lines;
