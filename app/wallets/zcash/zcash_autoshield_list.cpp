@@ -9,7 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-namespace qv::zcash {
+namespace qv::zcashwallet {
 
 namespace {
 
@@ -103,4 +103,4 @@ QCoro::Task<void> ZcashAutoshieldList::addShieldedTx(QString id) {
     co_return;
 }
 
-} // namespace qv::zcash
+} // namespace qv::zcashwallet

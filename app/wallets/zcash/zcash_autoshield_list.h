@@ -8,7 +8,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace qv::zcash {
+namespace qv::zcashwallet {
 
 class ZcashAutoshieldList {
 public:
@@ -33,4 +33,4 @@ public:
     static void clearInMemory();
 };
 
-} // namespace qv::zcash
+} // namespace qv::zcashwallet

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-namespace qv::zcash {
+namespace qv::zcashwallet {
 
 using zenvik::MempoolMsg;
 using zenvik::MempoolTx;
@@ -202,4 +202,4 @@ bool ZcashMempoolService::removeTx(const QString& normalizedId) {
     return true;
 }
 
-} // namespace qv::zcash
+} // namespace qv::zcashwallet

@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-namespace qv::zcash {
+namespace qv::zcashwallet {
 
 class ZcashMempoolService {
 public:
@@ -108,4 +108,4 @@ private:
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
-} // namespace qv::zcash
+} // namespace qv::zcashwallet

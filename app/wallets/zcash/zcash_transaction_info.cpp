@@ -2,7 +2,7 @@
 
 #include "wallets/zcash/zcash_autoshield_list.h"
 
-namespace qv::zcash {
+namespace qv::zcashwallet {
 
 ZcashTransactionInfo::ZcashTransactionInfo(Money amount, int confirmations, QDateTime date,
                                            TransactionDirection direction, Money fee, int height, QString id,
@@ -43,4 +43,4 @@ std::optional<QString> ZcashTransactionInfo::memo() const {
     return it->toString();
 }
 
-} // namespace qv::zcash
+} // namespace qv::zcashwallet

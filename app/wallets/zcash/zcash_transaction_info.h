@@ -7,7 +7,7 @@
 
 #include <optional>
 
-namespace qv::zcash {
+namespace qv::zcashwallet {
 
 class ZcashTransactionInfo final : public TransactionInfo {
 public:
@@ -32,4 +32,4 @@ public:
     std::optional<QString> memo() const;
 };
 
-} // namespace qv::zcash
+} // namespace qv::zcashwallet

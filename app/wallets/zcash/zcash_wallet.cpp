@@ -3,7 +3,9 @@
 #include "core/wallet_directories.h"
 #include "core/wallet_info.h"
 #include "core_services/block_heights.h"
+#include "wallets/zcash/zcash_mempool_service.h"
 #include "wallets/zcash/zcash_wallet_addresses.h"
+#include "wallets/zcash/zcash_wallet_history.h"
 
 #include <atomic_file/atomic_file.h>
 
@@ -150,7 +152,12 @@ QCoro::Task<void> ZcashWallet::initEngine(ZcashNetwork network) {
     }
     if (s.engineOpen && s.openNetwork == network)
         co_return;
-    // The mempool service installs its refresh hook here once it exists.
+    // Unconfirmed transactions refresh the history of the open wallet of each account they touch.
+    ZcashMempoolService::instance().onAccountsChanged = [](const std::set<std::uint32_t>& accounts) {
+        for (std::uint32_t id : accounts)
+            if (auto wallet = walletForAccount(id)) [[maybe_unused]]
+                auto refresh = wallet->updateTransactions();
+    };
     const QString path = getDbDataPath(network);
     co_await api::network::initDatadir(utf8(QFileInfo(path).absolutePath()));
     if (!s.password)
@@ -383,8 +390,9 @@ void ZcashWallet::detachFromEngine() {
 QCoro::Task<void> ZcashWallet::init() {
     try {
         co_await zcashAddresses().init();
-        // The balance, the history and the rotation cache join this sequence once they are built.
+        // The balance and the rotation cache join this sequence once they are built.
         co_await initKeys();
+        co_await updateTransactions();
     } catch (const std::exception& e) {
         printV(QStringLiteral("Wallet init error: ") + text(e));
     }
@@ -467,9 +475,45 @@ qint64 ZcashWallet::calculateEstimatedFee(const TransactionPriority&, std::optio
     throw UnimplementedError(QStringLiteral("Zcash fees are not part of this build"));
 }
 
+ZcashWalletHistory& ZcashWallet::history() {
+    if (!m_history) {
+        ZcashWalletHistory::Wallet wallet;
+        wallet.accountId = m_accountId;
+        wallet.currency = currency();
+        wallet.runWithCoin = [this](std::function<QCoro::Task<ZcashEngineHistory>(Coin)> work) {
+            return runWithOwnCoin<ZcashEngineHistory>(std::move(work));
+        };
+        wallet.sharedCoin = [] { return sharedCoin(); };
+        wallet.knownAddresses = [this] {
+            QStringList known;
+            WalletAddresses& addresses = zcashAddresses();
+            for (const auto& [type, infos] : addresses.addressInfos)
+                for (const auto& info : infos)
+                    if (info)
+                        known << info->mapValueAddress;
+            for (const QString& address : addresses.hiddenAddresses.values())
+                known << address;
+            for (const QString& address : addresses.usedAddresses.values())
+                known << address;
+            return known;
+        };
+        m_history = std::make_unique<ZcashWalletHistory>(std::move(wallet), transactionHistory(),
+                                                         ZcashMempoolService::instance());
+    }
+    return *m_history;
+}
+
+QCoro::Task<void> ZcashWallet::updateTransactions() {
+    co_await history().updateTransactions();
+}
+
 QCoro::Task<std::vector<std::shared_ptr<TransactionInfo>>> ZcashWallet::fetchTransactions() {
-    throw UnimplementedError(QStringLiteral("The Zcash history is not part of this build"));
-    co_return {};
+    const ZcashHistoryRows rows = co_await history().fetchTransactions();
+    std::vector<std::shared_ptr<TransactionInfo>> out;
+    out.reserve(rows.size());
+    for (const auto& [key, row] : rows)
+        out.push_back(row);
+    co_return out;
 }
 
 QCoro::Task<void> ZcashWallet::updateBalance() {

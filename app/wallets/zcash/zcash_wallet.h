@@ -35,6 +35,7 @@ public:
 };
 
 class ZcashWalletAddresses;
+class ZcashWalletHistory;
 
 // The history is rebuilt from the engine database; nothing of it is stored by the application.
 class ZcashTransactionHistory final : public TransactionHistoryBase {
@@ -137,6 +138,10 @@ public:
     WalletKeysData walletKeysData() const override;
     WalletAddresses& walletAddresses() override;
     ZcashWalletAddresses& zcashAddresses();
+    // The rows rebuilt from the engine, the mempool collection and the remembered own payments.
+    ZcashWalletHistory& history();
+    // Rebuilds the history; overlapping calls make one more pass. Never fails.
+    QCoro::Task<void> updateTransactions();
     bool isTestnet() const override { return m_network != ZcashNetwork::mainnet; }
     bool hasRescan() const override { return true; }
 
@@ -177,6 +182,7 @@ private:
     QString m_seed;
     QString m_passphrase;
     std::unique_ptr<ZcashWalletAddresses> m_addresses;
+    std::unique_ptr<ZcashWalletHistory> m_history;
 };
 
 } // namespace qv::zcashwallet

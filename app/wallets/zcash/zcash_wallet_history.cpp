@@ -11,7 +11,7 @@
 #include <boost/stacktrace.hpp>
 #include <sstream>
 
-namespace qv::zcash {
+namespace qv::zcashwallet {
 
 namespace {
 
@@ -357,4 +357,4 @@ QCoro::Task<void> ZcashWalletHistory::updateTransactions() {
     m_updatingTransactions = false;
 }
 
-} // namespace qv::zcash
+} // namespace qv::zcashwallet

@@ -22,7 +22,7 @@
 #include <set>
 #include <vector>
 
-namespace qv::zcash {
+namespace qv::zcashwallet {
 
 class ZcashMempoolService;
 
@@ -102,4 +102,4 @@ private:
     bool m_transactionsUpdateRequested = false;
 };
 
-} // namespace qv::zcash
+} // namespace qv::zcashwallet

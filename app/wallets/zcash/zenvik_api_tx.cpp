@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-namespace qv::zcash {
+namespace qv::zcashwallet {
 
 QString txTypeName(TxType type) {
     switch (type) {
@@ -182,4 +182,4 @@ std::vector<ZenvikApiTx::OutputWithAddress> ZenvikApiTx::outputsWithAddress() co
     return out;
 }
 
-} // namespace qv::zcash
+} // namespace qv::zcashwallet

@@ -14,7 +14,7 @@
 #include <optional>
 #include <vector>
 
-namespace qv::zcash {
+namespace qv::zcashwallet {
 
 // The engine's pool numbers.
 inline constexpr std::uint8_t kPoolTransparent = 0;
@@ -77,4 +77,4 @@ private:
     zenvik::TxAccount m_txAccount;
 };
 
-} // namespace qv::zcash
+} // namespace qv::zcashwallet

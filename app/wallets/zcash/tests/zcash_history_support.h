@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::zcash::test {
+namespace qv::zcashwallet::test {
 
 inline CryptoCurrency::Ptr zec() {
     return CryptoCurrency::deserialize(currency_raw::zec);
@@ -168,4 +168,4 @@ inline zenvik::Coin coinAt(std::string url) {
     return c;
 }
 
-} // namespace qv::zcash::test
+} // namespace qv::zcashwallet::test

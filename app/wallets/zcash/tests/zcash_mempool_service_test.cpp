@@ -15,8 +15,8 @@
 #include <QTemporaryDir>
 
 using namespace qv;
-using namespace qv::zcash;
-using namespace qv::zcash::test;
+using namespace qv::zcashwallet;
+using namespace qv::zcashwallet::test;
 using qv::test::runTask;
 using std::chrono::milliseconds;
 

@@ -22,8 +22,8 @@
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
 using namespace qv;
-using namespace qv::zcash;
-using namespace qv::zcash::test;
+using namespace qv::zcashwallet;
+using namespace qv::zcashwallet::test;
 using qv::test::runTask;
 
 namespace {
