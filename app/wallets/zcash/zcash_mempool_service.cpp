@@ -1,5 +1,6 @@
 #include "wallets/zcash/zcash_mempool_service.h"
 
+#include "core/qova_exception.h"
 #include "core/qt_timer_scheduler.h"
 #include "core_services/print_v.h"
 #include "wallets/zcash/zcash_autoshield_list.h"
@@ -14,16 +15,6 @@ using zenvik::MempoolTx;
 namespace {
 
 constexpr std::chrono::milliseconds kRestartDelay{5000};
-
-QString errorText(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
 
 class BridgeWatchers final : public ZcashMempoolService::Watchers {
 public:
@@ -104,7 +95,7 @@ QCoro::Task<void> ZcashMempoolService::runLoop(zenvik::Coin c, std::uint64_t gen
                         onMessage(message);
                 },
                 [weak](std::exception_ptr error) {
-                    printV(QStringLiteral("mempool stream error: %1").arg(errorText(error)));
+                    printV(QStringLiteral("mempool stream error: %1").arg(describeError(error)));
                     if (auto done = weak.lock())
                         done->signal();
                 },
