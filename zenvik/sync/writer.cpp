@@ -155,8 +155,13 @@ void store(db::Connection& c, WriterState&, const types::Rewind& r) {
         roll_back_account(c, account, *target);
         lowest = lowest ? std::min(*lowest, *target) : *target;
     }
+    // The header an account outside the rewind stands on stays: its next pass compares with it, and so
+    // finds the change for itself.
     if (lowest)
-        c.prepare("DELETE FROM headers WHERE height > ?").bind_all(*lowest).run();
+        c.prepare("DELETE FROM headers WHERE height > ?1 AND height NOT IN "
+                  "(SELECT height FROM sync_heights WHERE height > ?1)")
+            .bind_all(*lowest)
+            .run();
 }
 
 void store(db::Connection&, WriterState&, const types::Commit&) {}

@@ -5,9 +5,9 @@
 // A Rewind{accounts, h} names h, the highest stored block that no longer matches the server's chain. Each
 // listed account goes back to its highest checkpoint strictly below h: the highest height with a stored
 // header at which every shielded note it still held then has a stored witness. Its rows above that height
-// go, its synchronised heights become that height, and the headers above it go too, so that the next pass
-// compares with an older header and the run walks back to the fork. An account without such a height
-// fails the run with kDeepReorganisation.
+// go, its synchronised heights become that height, and the headers above it go too (but for those that an
+// account outside the rewind stands on), so that the next pass compares with an older header and the run
+// walks back to the fork. An account without such a height fails the run with kDeepReorganisation.
 
 #include "db/sqlite.h"
 #include "ruze/channel.h"

@@ -236,12 +236,13 @@ TEST(SyncWriter, ARewindGoesBackToTheHighestCheckpointBelowTheBlockThatChanged) 
         std::uint32_t account;
         std::int64_t height; // of every pool afterwards
         std::int64_t headers_left;
+        std::int64_t kept_above; // headers above the target that account 1, outside the rewind, stands on
     } cases[] = {
-        {105, 1, 103, 2}, // 104 has a header but no witness of the note: not a checkpoint for account 1
-        {104, 1, 103, 2},
-        {103, 1, 102, 1},
-        {105, 2, 104, 3}, // account 2 holds no note: its header at 104 serves
-        {102, 2, 101, 0}, // ... and so does 101, whose header came with a wanted height
+        {105, 1, 103, 2, 0}, // 104 has a header but no witness of the note: not a checkpoint for account 1
+        {104, 1, 103, 2, 0},
+        {103, 1, 102, 1, 0},
+        {105, 2, 104, 3, 1}, // account 2 holds no note: its header at 104 serves
+        {102, 2, 101, 0, 1}, // ... and so does 101, whose header came with a wanted height
     };
     for (const auto& c : cases) {
         RewindDatabase d;
@@ -252,8 +253,10 @@ TEST(SyncWriter, ARewindGoesBackToTheHighestCheckpointBelowTheBlockThatChanged) 
         ASSERT_FALSE(outcome.error) << d.error_text(outcome);
         EXPECT_TRUE(outcome.rewound);
         EXPECT_EQ(d.heights(c.account), std::vector<std::int64_t>(4, c.height)) << c.h;
-        EXPECT_EQ(d.count("SELECT COUNT(*) FROM headers WHERE height > " + std::to_string(c.height)), 0) << c.h;
-        EXPECT_EQ(d.count("SELECT COUNT(*) FROM headers"), c.headers_left + (c.account == 2 ? 1 : 0)) << c.h;
+        EXPECT_EQ(d.count("SELECT COUNT(*) FROM headers WHERE height > " + std::to_string(c.height)), c.kept_above)
+            << c.h;
+        EXPECT_EQ(d.count("SELECT COUNT(*) FROM headers"), c.headers_left + (c.account == 2 ? 1 : 0) + c.kept_above)
+            << c.h;
         EXPECT_EQ(d.count("SELECT COUNT(*) FROM witnesses WHERE account = " + std::to_string(c.account) +
                           " AND height > " + std::to_string(c.height)),
                   0)
@@ -270,6 +273,19 @@ TEST(SyncWriter, ARewindGoesBackToTheHighestCheckpointBelowTheBlockThatChanged) 
     EXPECT_EQ(d.heights(2), std::vector<std::int64_t>(4, 101));
     EXPECT_EQ(d.count("SELECT COUNT(*) FROM transactions WHERE account = 2"), 0);
     EXPECT_EQ(d.count("SELECT COUNT(*) FROM notes WHERE account = 1"), 1) << "another account's rows stay";
+}
+
+TEST(SyncWriter, ARewindKeepsTheHeaderThatAnAccountOutsideItStandsOn) {
+    RewindDatabase d;
+    // Account 3 was synchronised to 105 by an earlier pass of its own.
+    for (std::uint8_t pool : {0, 1, 2, 3})
+        db::store_synced_height(d.c, 3, 105, pool);
+    ASSERT_FALSE(d.run({types::Rewind{{1}, 104}}).error);
+    EXPECT_EQ(d.heights(1), std::vector<std::int64_t>(4, 103));
+    EXPECT_EQ(d.count("SELECT COUNT(*) FROM headers WHERE height = 105"), 1)
+        << "account 3's next pass compares with it and finds a change itself";
+    EXPECT_EQ(d.count("SELECT COUNT(*) FROM headers WHERE height = 104"), 0);
+    EXPECT_EQ(d.heights(3), std::vector<std::int64_t>(4, 105));
 }
 
 TEST(SyncWriter, TrimmingRemovesTheRowsAboveAHeightInOneTransaction) {
