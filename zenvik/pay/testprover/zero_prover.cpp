@@ -4,6 +4,7 @@
 #include "coin/client.h"
 #include "net/proxy.h"
 #include "net/uri.h"
+#include "net/zebra_rpc.h"
 
 #include <arpa/inet.h>
 
@@ -72,27 +73,36 @@ std::optional<std::string> literal_host(std::string_view url) {
 
 } // namespace
 
-bool is_loopback_url(std::string_view url) {
+bool is_loopback_url(std::string_view url, UrlReader reader) {
+    // Parsers differ on a backslash (one ends the authority there, another does not), so a text holding
+    // one is never trusted, whatever either would make of it.
+    if (url.find('\\') != std::string_view::npos)
+        return false;
     const auto host = literal_host(url);
     if (!host || !is_loopback_host(*host))
         return false;
-    // What the connection layer would dial must be that same host.
+    // The host the dialler of this kind of URL reads must be that same host.
     try {
-        const auto uri = net::parse_uri(url);
-        if (uri.has_authority)
-            return uri.host == *host;
+        switch (reader) {
+        case UrlReader::lightwalletd: {
+            const auto uri = net::parse_uri(url);
+            return uri.has_authority && uri.host == *host;
+        }
+        case UrlReader::node:
+            return net::zebra::NodeUrl::parse(url).host == *host;
+        case UrlReader::proxy:
+            return net::parse_proxy_url(url).host == *host;
+        }
     } catch (const std::exception&) {
     }
-    try {
-        return net::parse_proxy_url(url).host == *host;
-    } catch (const std::exception&) {
-        return false;
-    }
+    return false;
 }
 
 void admit_loopback_only(const wire::Coin& c) {
     const char* refusal = "the engine built for tests connects only to loopback servers";
-    if (c.useTor || !is_loopback_url(c.url) || (!c.proxy.empty() && !is_loopback_url(c.proxy)))
+    const auto reader = c.serverType == 1 ? UrlReader::node : UrlReader::lightwalletd;
+    if (c.useTor || (c.serverType != 0 && c.serverType != 1) || !is_loopback_url(c.url, reader) ||
+        (!c.proxy.empty() && !is_loopback_url(c.proxy, UrlReader::proxy)))
         throw bridge::EngineError(refusal);
 }
 

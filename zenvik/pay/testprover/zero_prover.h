@@ -18,12 +18,17 @@ public:
                                                      bool ironwood) const override;
 };
 
-// Whether the host of a server or proxy URL is an address literal of 127.0.0.0/8 or ::1. Names, even
-// "localhost", are not: what they resolve to is not known before connecting.
-bool is_loopback_url(std::string_view url);
+// Whose reading of a URL gives the host that is dialled: the lightwalletd channel's, the node client's
+// or the proxy connector's.
+enum class UrlReader { lightwalletd, node, proxy };
 
-// Throws bridge::EngineError unless the context's server (and its proxy, when it has one) is loopback;
-// a context set to go through Tor is refused as well.
+// Whether the host of a server or proxy URL is an address literal of 127.0.0.0/8 or ::1, both as the
+// text reads and as `reader` reads it. Names, even "localhost", are not: what they resolve to is not
+// known before connecting.
+bool is_loopback_url(std::string_view url, UrlReader reader);
+
+// Throws bridge::EngineError unless the context's server (read as its server type's client reads it)
+// and its proxy, when it has one, are loopback; a context set to go through Tor is refused as well.
 void admit_loopback_only(const wire::Coin& c);
 
 // Installs the zero prover and the loopback admission for the whole process.

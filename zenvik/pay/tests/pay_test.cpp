@@ -59,29 +59,44 @@ TEST_F(TestEngine, ThePlaceholderWritesZeroProofsOfThePublishedSizes) {
 }
 
 TEST(PayProver, TheTestEngineAdmitsOnlyLoopbackServers) {
+    using pay::testing::UrlReader;
+    // Whether each reader's dialler would reach loopback: the lightwalletd channel, the node client, the
+    // proxy connector.
     const struct {
         const char* url;
-        bool loopback;
+        bool lightwalletd, node, proxy;
     } cases[] = {
-        {"http://127.0.0.1:9067", true},
-        {"https://127.200.3.4", true},
-        {"http://[::1]:9067", true},
-        {"127.0.0.1:1080", true},
-        {"socks5://127.0.0.1:9050", true},
-        {"http://localhost:9067", false},
-        {"https://zec.example.com:443", false},
-        {"http://10.0.0.1:9067", false},
-        {"http://128.0.0.1", false},
-        {"http://127.0.0.1.example.com", false},
-        {"http://[::ffff:127.0.0.1]:9067", false},
-        {"http://[::2]", false},
-        {"http://user@127.0.0.1:9067/path", true},
-        {"http://127.0.0.1@example.com", false},
-        {"", false},
-        {"not a url", false},
+        {"http://127.0.0.1:9067", true, true, true},
+        {"https://127.200.3.4", true, true, true},
+        {"http://[::1]:9067", true, true, true},
+        {"127.0.0.1:1080", false, false, true},
+        {"socks5://127.0.0.1:9050", true, false, true},
+        {"http://localhost:9067", false, false, false},
+        {"https://zec.example.com:443", false, false, false},
+        {"http://10.0.0.1:9067", false, false, false},
+        {"http://128.0.0.1", false, false, false},
+        {"http://127.0.0.1.example.com", false, false, false},
+        {"http://[::ffff:127.0.0.1]:9067", false, false, false},
+        {"http://[::2]", false, false, false},
+        {"http://user@127.0.0.1:9067/path", true, true, true},
+        {"http://127.0.0.1@example.com", false, false, false},
+        // The node client ends the authority at a backslash and would dial the name before it.
+        {"http://evil.example\\@127.0.0.1:8232", false, false, false},
+        {"http://evil.example\\x@127.0.0.1:8232/", false, false, false},
+        {"http://127.0.0.1\\@evil.example", false, false, false},
+        {"http:\\\\127.0.0.1:8232", false, false, false},
+        {"http://evil.example:8232\\@[::1]", false, false, false},
+        // The node client skips any number of slashes after a special scheme; the text's reading does not.
+        {"http:/evil.example@127.0.0.1:8232", false, false, false},
+        {"http:///evil.example:8232/@127.0.0.1", false, false, false},
+        {"", false, false, false},
+        {"not a url", false, false, false},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(pay::testing::is_loopback_url(c.url), c.loopback) << c.url;
+    for (const auto& c : cases) {
+        EXPECT_EQ(pay::testing::is_loopback_url(c.url, UrlReader::lightwalletd), c.lightwalletd) << c.url;
+        EXPECT_EQ(pay::testing::is_loopback_url(c.url, UrlReader::node), c.node) << c.url;
+        EXPECT_EQ(pay::testing::is_loopback_url(c.url, UrlReader::proxy), c.proxy) << c.url;
+    }
 
     // The check alone: nothing here opens a connection.
     wire::Coin c;
@@ -97,6 +112,17 @@ TEST(PayProver, TheTestEngineAdmitsOnlyLoopbackServers) {
     auto tor = c;
     tor.useTor = true;
     EXPECT_EQ(error_of([&] { pay::testing::admit_loopback_only(tor); }), refusal);
+    // A node server is read as the node client reads it.
+    auto node = c;
+    node.serverType = 1;
+    EXPECT_NO_THROW(pay::testing::admit_loopback_only(node));
+    node.url = "http://evil.example\\@127.0.0.1:8232";
+    EXPECT_EQ(error_of([&] { pay::testing::admit_loopback_only(node); }), refusal);
+    node.url = "socks5://127.0.0.1:9050";
+    EXPECT_EQ(error_of([&] { pay::testing::admit_loopback_only(node); }), refusal);
+    auto unknown = c;
+    unknown.serverType = 7;
+    EXPECT_EQ(error_of([&] { pay::testing::admit_loopback_only(unknown); }), refusal);
 }
 
 TEST(PayFees, ConventionalFeeAndTheShortfallText) {
