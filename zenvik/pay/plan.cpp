@@ -924,6 +924,9 @@ wire::PcztPackage sign_transaction(const zcash_trees::Network& network, db::Conn
             }
             const auto rsk = zp::redpallas::randomize_signing_key(ask, *alpha);
             auto& action = bundle.actions[i];
+            // A spend signed under another key than its rk would only be refused by the network.
+            if (!d.dummy && zp::redpallas::verification_key(zp::SigKind::SpendAuth, rsk) != action.rk)
+                throw EngineError("The transaction spends a note this account cannot sign for");
             action.spend_auth_sig = zp::redpallas::sign(zp::SigKind::SpendAuth, rsk, sighash);
             bsk = bsk + *rcv;
             OrchardActionWitness w;

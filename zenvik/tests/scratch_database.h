@@ -20,6 +20,13 @@ struct ScratchDatabase {
         s.step();
         return s.i64(0);
     }
+    // The same with the query's parameters bound in order.
+    template <class T, class... Ts> std::int64_t count(const std::string& sql, const T& first, const Ts&... rest) {
+        auto s = c.prepare(sql);
+        s.bind_all(first, rest...);
+        s.step();
+        return s.i64(0);
+    }
 };
 
 } // namespace zenvik::test

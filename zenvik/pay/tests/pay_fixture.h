@@ -246,8 +246,9 @@ struct PayFixture {
 
     std::uint64_t unspent(std::uint8_t pool) {
         return std::uint64_t(
-            db.count("SELECT COALESCE(SUM(value), 0) FROM notes n WHERE pool = " + std::to_string(pool) +
-                     " AND NOT EXISTS (SELECT 1 FROM spends s WHERE s.id_note = n.id_note)"));
+            db.count("SELECT COALESCE(SUM(value), 0) FROM notes n WHERE pool = ? AND NOT EXISTS (SELECT 1 "
+                     "FROM spends s WHERE s.id_note = n.id_note)",
+                     pool));
     }
 
 private:

@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include "pay/pczt.h"
 #include "zcash_protocol/address.h"
+#include "zcash_protocol/reddsa.h"
+#include "zcash_protocol/transaction.h"
 
 namespace zenvik::test {
 namespace {
@@ -341,6 +344,56 @@ TEST_F(TestEngine, ARejectedOrTamperedTransactionFails) {
     EXPECT_EQ(error_of([&] { pay::extract_transaction(package); }), "The transaction is not signed");
 }
 
+// A package whose spend names another randomised key than the account's own: the signer refuses it
+// before anything reaches the network, in each shielded pool.
+TEST_F(TestEngine, ASpendWhoseKeyWasChangedIsNotSigned) {
+    const struct {
+        const char* pool;
+        std::uint8_t src;
+    } cases[] = {{"Sapling", 2}, {"Orchard", 4}, {"Ironwood", 8}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.pool);
+        PayFixture f;
+        if (k.src == 2) {
+            f.fund_sapling({400000});
+        } else if (k.src == 4) {
+            f.fund({400000});
+        } else {
+            f.mine_to(250);
+            f.fund({400000}, ShieldedPool::Ironwood);
+        }
+        const Wallet w(21);
+        const auto package = f.plan({to(f.orchard_ua(w.orchard_address()), 100000)}, k.src);
+        auto pczt = pay::decode_pczt(package.pczt);
+        auto tx = zp::read_transaction(pczt.tx, f.network.consensus_branch_id(pczt.height + 1));
+        // A valid key of another signer, so the transaction still reads.
+        const auto other = zp::redjubjub::verification_key(zp::SigKind::SpendAuth, zp::JubjubScalar::from_u64(7));
+        const auto other_pallas =
+            zp::redpallas::verification_key(zp::SigKind::SpendAuth, zp::PallasScalar::from_u64(7));
+        bool changed = false;
+        if (k.src == 2) {
+            tx.sapling->spends.at(0).rk = other;
+            changed = true;
+        } else {
+            auto& bundle = k.src == 4 ? *tx.orchard : *tx.ironwood;
+            const auto& data = k.src == 4 ? pczt.orchard : pczt.ironwood;
+            for (std::size_t i = 0; i < data.size() && !changed; ++i)
+                if (!data[i].dummy) {
+                    bundle.actions.at(i).rk = other_pallas;
+                    changed = true;
+                }
+        }
+        ASSERT_TRUE(changed) << "the package spends no note";
+        pczt.tx = zp::write_transaction(tx);
+        auto tampered = package;
+        tampered.pczt = pay::encode_pczt(pczt);
+        EXPECT_EQ(error_of([&] { pay::sign_transaction(f.network, f.db.c, f.account, tampered); }),
+                  "The transaction spends a note this account cannot sign for");
+        // The package as planned signs and is accepted.
+        EXPECT_EQ(unquoted(f.sign_and_send(package)).size(), 64u);
+    }
+}
+
 TEST(PayTransparent, TransparentFundsPayATexAddressWithoutAProof) {
     // The release engine: a payment with no shielded part needs no proof.
     PayFixture f;
@@ -451,8 +504,8 @@ TEST(PayPackage, ThePackageReadsBackAndRefusesWhatIsNotOne) {
     EXPECT_EQ(package.price, std::optional(41.5));
     EXPECT_EQ(package.category, std::optional<std::uint32_t>(3));
     EXPECT_EQ(
-        f.db.count("SELECT COUNT(*) FROM pending_txs WHERE price = 41.5 AND category = 3 AND account = " +
-                   std::to_string(f.account)),
+        f.db.count("SELECT COUNT(*) FROM pending_txs WHERE price = 41.5 AND category = 3 AND account = ?",
+                   f.account),
         1);
 
     const auto bytes = package.pczt;
