@@ -212,8 +212,8 @@ public:
     }
 
     void OnReadDone(bool ok) override {
-        m_awaiting_server = false;
-        m_last_progress = now_ticks();
+        m_awaiting_server.store(false, std::memory_order_relaxed);
+        m_last_progress.store(now_ticks(), std::memory_order_relaxed);
         if (!ok) {
             end();
             return;
@@ -276,9 +276,12 @@ private:
 
     static std::int64_t now_ticks() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
 
+    // The time is stored before the flag is raised, and the watchdog reads them in the other order: once
+    // it sees the flag, the time it reads is this read's or a later one, never one from before the consumer
+    // made the server wait.
     void read_next() {
-        m_last_progress = now_ticks();
-        m_awaiting_server = true;
+        m_last_progress.store(now_ticks(), std::memory_order_relaxed);
+        m_awaiting_server.store(true, std::memory_order_release);
         this->StartRead(&m_message);
     }
 
@@ -319,8 +322,9 @@ private:
                 } else if (!call->m_idle_limit) {
                     co_return;
                 } else {
-                    const auto last = clock::time_point(clock::duration(call->m_last_progress.load()));
-                    const bool awaiting = call->m_awaiting_server.load();
+                    const bool awaiting = call->m_awaiting_server.load(std::memory_order_acquire);
+                    const auto last = clock::time_point(
+                        clock::duration(call->m_last_progress.load(std::memory_order_relaxed)));
                     if (awaiting && clock::now() - last >= *call->m_idle_limit) {
                         log::emit(log::Level::warn, kLogTarget,
                                   deadline_text("waiting for the server's next message", *call->m_idle_limit) +
