@@ -17,7 +17,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <utility>
 
 namespace zenvik::net::lwd {
 namespace {
@@ -389,6 +391,11 @@ TEST(LwdClient, AServerThatStaysSilentFailsTheCallOrEndsTheStreamAtItsLimit) {
         if (sent == 0) {
             EXPECT_EQ(failure_of(f, client->block_range(kRegtest, 100, 104)), deadline);
         } else {
+            // Only the idle limit is under test here, and long enough for the headers and first two blocks
+            // to come on a busy machine.
+            net::NetDeadlines idle_only;
+            idle_only.grpc_stream_idle = std::chrono::seconds(2);
+            const zenvik::test::ShortDeadlines idle(idle_only);
             auto stream = f.run(client->block_range(kRegtest, 100, 104));
             auto blocks = f.run(drain(std::move(stream)));
             ASSERT_EQ(blocks.size(), 2u);
@@ -400,7 +407,7 @@ TEST(LwdClient, AServerThatStaysSilentFailsTheCallOrEndsTheStreamAtItsLimit) {
 
 // The mempool's server may say nothing until a transaction comes: its stream is given no time limit.
 TEST(LwdClient, AQuietMempoolStreamIsNotCutByTheTimeLimits) {
-    const zenvik::test::ShortDeadlines limits;
+    std::optional<zenvik::test::ShortDeadlines> limits(std::in_place);
     Fixture f;
     auto client = f.client();
     {
@@ -418,6 +425,8 @@ TEST(LwdClient, AQuietMempoolStreamIsNotCutByTheTimeLimits) {
     }
     for (int i = 0; i < 2; ++i)
         EXPECT_EQ(failure_of(f, client->latest_height()), "status: DeadlineExceeded, message: \"Deadline Exceeded\"");
+    // The call that must get through runs under the process's own limits.
+    limits.reset();
     {
         std::lock_guard lock(f.script.mutex);
         f.script.hold_tip = false;

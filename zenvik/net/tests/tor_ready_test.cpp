@@ -131,7 +131,7 @@ TEST(TorReady, ARefusedStreamFailsAtOnceWithTheReason) {
     test::TempDir home;
     test::FakeSocksProxy socks;
     socks.refuse_with(4);
-    start_ready_tor(home, socks.port(), std::chrono::minutes(5));
+    start_ready_tor(home, socks.port(), std::chrono::seconds(20));
     const Connector connector = tor_connector();
     const std::string text = run([&]() -> asio::awaitable<std::string> {
         try {
