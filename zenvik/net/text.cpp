@@ -2,8 +2,6 @@
 
 #include "bridge/dispatch.h"
 
-#include <cctype>
-
 namespace zenvik::net {
 
 using bridge::EngineError;
@@ -152,8 +150,14 @@ std::string utf8_lossy_each_byte(std::string_view in) {
 std::string percent_encode(std::string_view text) {
     static constexpr char digits[] = "0123456789ABCDEF";
     std::string out;
+    // The unreserved characters are ASCII ranges: std::isalnum follows the locale, and under a Latin-1 one
+    // would let bytes such as 0xE9 through unescaped.
+    auto unreserved = [](unsigned char ch) {
+        return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') ||
+               ch == '-' || ch == '.' || ch == '_' || ch == '~';
+    };
     for (const unsigned char ch : text) {
-        if (std::isalnum(ch) || ch == '-' || ch == '.' || ch == '_' || ch == '~') {
+        if (unreserved(ch)) {
             out += static_cast<char>(ch);
         } else {
             out += '%';

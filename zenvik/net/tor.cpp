@@ -5,6 +5,7 @@
 #include "coin/settings.h"
 #include "net/connector.h"
 #include "net/proxy.h"
+#include "net/text.h"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/executor_work_guard.hpp>
@@ -205,16 +206,6 @@ asio::awaitable<std::vector<std::string>> control(tcp::socket& socket, asio::str
         if (line[3] == ' ')
             co_return lines;
     }
-}
-
-std::string hex(const std::string& bytes) {
-    static const char* digits = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char b : bytes) {
-        out += digits[b >> 4];
-        out += digits[b & 15];
-    }
-    return out;
 }
 
 std::optional<std::uint16_t> port_of(std::string_view address) {
@@ -431,7 +422,9 @@ asio::awaitable<std::unique_ptr<TorClient::Impl>> start_tor(std::string director
         co_await pause(std::chrono::milliseconds(50));
         cookie = read_file(dir / "control_auth_cookie");
     }
-    co_await control(impl->control, buffer, "AUTHENTICATE " + hex(cookie));
+    co_await control(impl->control, buffer,
+                     "AUTHENTICATE " + to_hex(std::span(reinterpret_cast<const std::uint8_t*>(cookie.data()),
+                                                        cookie.size())));
     // From here Tor exits as soon as this connection closes, whatever happens to the engine.
     co_await control(impl->control, buffer, "TAKEOWNERSHIP");
     co_await control(impl->control, buffer, "RESETCONF __OwningControllerProcess");

@@ -3,6 +3,7 @@
 #include "bridge/error_chain.h"
 #include "net/deadline.h"
 #include "net/https_client.h"
+#include "net/text.h"
 #include "net/tor.h"
 
 #include "zcash_protocol/block_header.h"

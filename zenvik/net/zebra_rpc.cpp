@@ -173,7 +173,7 @@ NodeUrl NodeUrl::parse(std::string_view url) {
     out.text = out.scheme + "://" + (v6 ? "[" + out.host + "]" : out.host);
     if (explicit_port && explicit_port != scheme_port)
         out.text += ":" + std::to_string(*explicit_port);
-    out.text += out.path + out.query;
+    out.text += out.path;
     return out;
 }
 

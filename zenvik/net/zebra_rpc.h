@@ -1,14 +1,12 @@
 #pragma once
 // The pieces of the Zebra node client that do not need a connection: the node URL, JSON-RPC 1.0 requests
-// and answers, the compact size of a block's transaction count, the hexadecimal codec, and one HTTP/1.1
-// exchange written by hand over a byte stream (the route through Tor, which Beast's client cannot take
-// because the answer is read until the server closes).
+// and answers, the compact size of a block's transaction count, and one HTTP/1.1 exchange written by hand
+// over a byte stream (the route through Tor, which Beast's client cannot take because the answer is read
+// until the server closes).
 
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
-
-#include "net/text.h"
 
 #include <nlohmann/json.hpp>
 
@@ -27,7 +25,9 @@ namespace zenvik::net::zebra {
 // A node URL as the client keeps it. Throws bridge::EngineError: the parser's text for a malformed URL,
 // "No host in URL", "No known port", "Unsupported URL scheme".
 struct NodeUrl {
-    // Normalised: lower-case scheme and host, a default port dropped, the path at least "/".
+    // For error texts and logs. Normalised: lower-case scheme and host, a default port dropped, the path at
+    // least "/"; without the query, which may carry an access key (nor does it ever hold a user name or
+    // password: those are dropped).
     std::string text;
     std::string scheme;
     std::string host; // without brackets for an IPv6 literal
@@ -55,10 +55,6 @@ nlohmann::json take_result(const nlohmann::json& answer);
 // The result as a text or as a height; anything else fails with the type it is.
 std::string result_text(const nlohmann::json& result);
 std::uint32_t result_u32(const nlohmann::json& result);
-
-// The hexadecimal codec (net/text.h).
-using net::from_hex;
-using net::to_hex;
 
 // A count of at most four bytes after its marker: below 253 itself, 253 a 16-bit, 254 a 32-bit little-endian
 // count; 255 is refused. Need not be the shortest form. Advances `offset`; throws bridge::EngineError.
@@ -93,8 +89,5 @@ std::string raw_request(std::string_view host, std::string_view path, const nloh
 boost::asio::awaitable<nlohmann::json> raw_exchange(AsyncRW& stream, std::string_view host,
                                                     std::string_view path, const nlohmann::json& request,
                                                     std::size_t max_bytes = kMaxRawAnswerBytes);
-
-// Each invalid UTF-8 sequence replaced with U+FFFD (net/text.h).
-using net::utf8_lossy;
 
 } // namespace zenvik::net::zebra

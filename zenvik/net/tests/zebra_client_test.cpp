@@ -5,6 +5,7 @@
 #include "net/zebra_client.h"
 
 #include "engine_https_server.h"
+#include "net/text.h"
 #include "proxy_fakes.h"
 #include "short_deadlines.h"
 
@@ -209,9 +210,12 @@ TEST(ZebraClient, FailsWithTheNodesErrorsAndTheHttpStatus) {
     busy.status = 503;
     busy.body = R"({"result":1})";
     plain.answer("/rpc", busy);
-    ZebraClient rejected(plain.url("/rpc"), "");
+    // A key in the URL's query goes to the node, never into the error text.
+    ZebraClient rejected(plain.url("/rpc") + "?key=s3cret", "");
     EXPECT_EQ(error_of([&] { run<std::uint32_t>([&] { return rejected.latest_height(); }); }),
               "HTTP status server error (503 Service Unavailable) for url (" + plain.url("/rpc") + ")");
+    ASSERT_FALSE(plain.received().empty());
+    EXPECT_EQ(plain.received().back().target, "/rpc?key=s3cret");
 
     // Nothing listens on a port just closed.
     std::uint16_t closed = 0;
@@ -220,10 +224,11 @@ TEST(ZebraClient, FailsWithTheNodesErrorsAndTheHttpStatus) {
         tcp::acceptor acceptor(io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
         closed = acceptor.local_endpoint().port();
     }
-    ZebraClient unreachable("http://127.0.0.1:" + std::to_string(closed), "");
+    ZebraClient unreachable("http://127.0.0.1:" + std::to_string(closed) + "/?key=s3cret", "");
     const std::string refused = error_of([&] { run<std::uint32_t>([&] { return unreachable.latest_height(); }); });
     EXPECT_EQ(refused.rfind("error sending request for url (http://127.0.0.1:" + std::to_string(closed) + "/)", 0), 0u)
         << refused;
+    EXPECT_EQ(refused.find("s3cret"), std::string::npos) << refused;
 }
 
 TEST(ZebraClient, ConstructionRefusesBadUrlsAndProxies) {
@@ -656,9 +661,12 @@ TEST(ZebraClient, ANodeThatAcceptsAndStaysSilentFailsWithinTheExchangeLimit) {
     EXPECT_EQ(silent.connections(), 5);
 }
 
-// Past the TLS handshake too: a node that takes the request and never answers it.
+// Past the TLS handshake too: a node that takes the request and never answers it. The same limit covers the
+// handshake, which must succeed first: it is long enough for that on a busy machine.
 TEST(ZebraClient, ANodeThatNeverAnswersOverTlsFailsWithinTheExchangeLimit) {
-    const zenvik::test::ShortDeadlines limits;
+    net::NetDeadlines exchange_only;
+    exchange_only.node_exchange = std::chrono::seconds(2);
+    const zenvik::test::ShortDeadlines limits(exchange_only);
     for (const bool tor_route : {false, true}) {
         SCOPED_TRACE(tor_route);
         std::mutex mutex;
@@ -678,7 +686,7 @@ TEST(ZebraClient, ANodeThatNeverAnswersOverTlsFailsWithinTheExchangeLimit) {
                 over_stream(client, node.server().port(), make_request("getblockcount", json::array()));
             })
                       : error_of([&] { run<std::uint32_t>([&] { return client.latest_height(); }); });
-        EXPECT_NE(text.find("waiting for the answer of 127.0.0.1 took longer than 300 ms"), std::string::npos)
+        EXPECT_NE(text.find("waiting for the answer of 127.0.0.1 took longer than 2 s"), std::string::npos)
             << text;
         std::lock_guard lock(mutex);
         released = true;

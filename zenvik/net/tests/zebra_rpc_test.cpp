@@ -1,7 +1,9 @@
 // The Zebra client's pieces without a node: URL rules, JSON-RPC requests and answers, the hex codec, the
-// compact count of a block, the response head, and the hand-written exchange against a loopback socket.
+// compact count of a block, the response head, percent-encoding, and the hand-written exchange against a
+// loopback socket.
 
 #include "net/http_head.h"
+#include "net/text.h"
 #include "net/zebra_rpc.h"
 
 #include "bridge/dispatch.h"
@@ -16,8 +18,11 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <future>
+#include <string>
 #include <thread>
+#include <utility>
 
 namespace zenvik::net::zebra {
 namespace {
@@ -46,7 +51,8 @@ TEST(ZebraUrl, NormalisesAndRefusesAsANodeClientMust) {
         {"https://node.example", "https://node.example/", 443, true, "/"},
         {"https://node.example:443/rpc", "https://node.example/rpc", 443, true, "/rpc"},
         {"http://node.example:80", "http://node.example/", 80, false, "/"},
-        {"http://127.0.0.1:8232/a/b?x=1", "http://127.0.0.1:8232/a/b?x=1", 8232, false, "/a/b"},
+        {"http://127.0.0.1:8232/a/b?x=1", "http://127.0.0.1:8232/a/b", 8232, false, "/a/b"},
+        {"https://user:pass@node.example/rpc?key=s3cret#top", "https://node.example/rpc", 443, true, "/rpc"},
         {"http://[::1]:8232", "http://[::1]:8232/", 8232, false, "/"},
         {"  http://node.example:8232/  ", "http://node.example:8232/", 8232, false, "/"},
     };
@@ -60,6 +66,9 @@ TEST(ZebraUrl, NormalisesAndRefusesAsANodeClientMust) {
     }
     EXPECT_EQ(NodeUrl::parse("HTTP://LOCALHOST:18232").host, "localhost");
     EXPECT_EQ(NodeUrl::parse("http://[::1]:8232").host, "::1");
+    // The query still goes to the node; only the shown text leaves it out.
+    EXPECT_EQ(NodeUrl::parse("https://user:pass@node.example/rpc?key=s3cret#top").query, "?key=s3cret");
+    EXPECT_EQ(NodeUrl::parse("http://node.example/").query, "");
 
     const std::pair<const char*, const char*> refused[] = {
         {"ftp://files.example", "Unsupported URL scheme"},
@@ -207,6 +216,48 @@ TEST(Utf8Lossy, ReplacesEachBrokenSequenceOnce) {
     EXPECT_EQ(utf8_lossy("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
     EXPECT_EQ(utf8_lossy("\xC0\xAF"), "\xEF\xBF\xBD\xEF\xBF\xBD");
     EXPECT_EQ(utf8_lossy("end\xF0\x9F"), "end\xEF\xBF\xBD");
+}
+
+// Only the ASCII letters, digits and "-._~" go through as they are, whatever the locale says is a letter;
+// every other byte, those of UTF-8 or Latin-1 letters among them, is escaped in upper-case hex.
+TEST(PercentEncode, KeepsOnlyTheAsciiUnreservedCharacters) {
+    auto every_byte = [] {
+        for (int b = 0; b < 256; ++b) {
+            const auto ch = static_cast<char>(b);
+            const bool unreserved = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') ||
+                                    (b >= '0' && b <= '9') || ch == '-' || ch == '.' || ch == '_' ||
+                                    ch == '~';
+            static constexpr char digits[] = "0123456789ABCDEF";
+            const std::string expected =
+                unreserved ? std::string(1, ch) : std::string{'%', digits[b >> 4], digits[b & 15]};
+            EXPECT_EQ(percent_encode(std::string_view(&ch, 1)), expected) << "byte " << b;
+        }
+    };
+    every_byte();
+    // Under a Latin-1 locale 0xC0-0xFF are letters to the C library; where the machine has one, the same
+    // sweep runs under it.
+    const std::string saved = std::setlocale(LC_CTYPE, nullptr);
+    for (const char* name : {"en_US.ISO-8859-1", "en_US.iso88591", "de_DE.ISO-8859-1", "de_DE.iso88591"}) {
+        if (!std::setlocale(LC_CTYPE, name))
+            continue;
+        SCOPED_TRACE(name);
+        every_byte();
+    }
+    std::setlocale(LC_CTYPE, saved.c_str());
+
+    const std::pair<std::string, std::string> cases[] = {
+        {"", ""},
+        {"usd", "usd"},
+        {"CG-key_1.2~x", "CG-key_1.2~x"},
+        {"a b&c=d?e/f", "a%20b%26c%3Dd%3Fe%2Ff"},
+        {"caf\xC3\xA9", "caf%C3%A9"},
+        {"caf\xE9", "caf%E9"},
+        {std::string("\0z", 2), "%00z"},
+    };
+    for (const auto& [text, expected] : cases) {
+        SCOPED_TRACE(expected);
+        EXPECT_EQ(percent_encode(text), expected);
+    }
 }
 
 // A loopback socket that reads one request (head and Content-Length body), keeps it, then writes the

@@ -4,6 +4,7 @@
 
 #include "zebra_fake.h"
 
+#include "net/text.h"
 #include "net/zebra_client.h"
 #include "net/zebra_rpc.h"
 #include "zcash_protocol/keys.h"
@@ -87,9 +88,9 @@ TEST(ZebraFake, TheClientReadsTheChainsBlocksTreesAndTransactions) {
         EXPECT_EQ(block.SerializeAsString(), as_from_node(chain.block(height).compact).SerializeAsString());
         const TreeStates trees = run<TreeStates>([&] { return client.tree_state(height); });
         const auto expected = chain.tree_state(height);
-        EXPECT_EQ(zenvik::net::zebra::to_hex(trees.sapling), expected.sapling_tree());
-        EXPECT_EQ(zenvik::net::zebra::to_hex(trees.orchard), expected.orchard_tree());
-        EXPECT_EQ(zenvik::net::zebra::to_hex(trees.ironwood), expected.ironwood_tree());
+        EXPECT_EQ(zenvik::net::to_hex(trees.sapling), expected.sapling_tree());
+        EXPECT_EQ(zenvik::net::to_hex(trees.orchard), expected.orchard_tree());
+        EXPECT_EQ(zenvik::net::to_hex(trees.ironwood), expected.ironwood_tree());
     }
     EXPECT_TRUE(run<TreeStates>([&] { return client.tree_state(100); }).ironwood.empty());
     EXPECT_FALSE(run<TreeStates>([&] { return client.tree_state(252); }).ironwood.empty());
