@@ -141,4 +141,71 @@ inline int check_witness_roots(RunDatabase& d, const ZcashChain& chain, std::uin
     return checked;
 }
 
+// Where the chain put a paid note's commitment in its pool's tree: the tree's size before the block, the
+// commitments of the block's earlier transactions, then the note's own output or action index.
+inline std::uint64_t chain_position(const ZcashChain& chain, const FaucetPayment& payment, const PaidNote& note) {
+    const auto found = chain.find_transaction(payment.txid);
+    EXPECT_TRUE(found) << "the payment is mined";
+    if (!found)
+        return ~std::uint64_t(0);
+    const auto& block = chain.block(found->height);
+    const auto& before = chain.block(found->height - 1);
+    const auto commitments = [&](const zp::Transaction& tx) -> std::uint64_t {
+        if (note.pool == ShieldedPool::Sapling)
+            return tx.sapling ? tx.sapling->outputs.size() : 0;
+        const auto& bundle = note.pool == ShieldedPool::Orchard ? tx.orchard : tx.ironwood;
+        return bundle ? bundle->actions.size() : 0;
+    };
+    std::uint64_t position = note.pool == ShieldedPool::Sapling    ? before.sapling.size
+                             : note.pool == ShieldedPool::Orchard ? before.orchard.size
+                                                                   : before.ironwood.size;
+    for (std::uint32_t i = 0; i < found->tx->index; ++i)
+        position += commitments(block.txs[i].tx);
+    return position + note.output_index;
+}
+
+// Every shielded note the payments created has one `notes` row, whose position is where the chain put its
+// commitment and whose nullifier is the one the row's account's key gives the note there; and the database
+// holds no shielded note the payments did not create. Returns the notes checked.
+inline int check_paid_notes(RunDatabase& d, const ZcashChain& chain, const std::vector<FaucetPayment>& payments) {
+    int checked = 0;
+    for (const auto& payment : payments) {
+        for (const auto& note : payment.notes) {
+            auto s = d.c.prepare("SELECT account, nullifier, position, pool FROM notes WHERE cmx = ?");
+            s.bind(1, std::vector<std::uint8_t>(note.commitment.begin(), note.commitment.end()));
+            if (!s.step()) {
+                ADD_FAILURE() << "no row for the note at output " << note.output_index << " of pool "
+                              << int(note.pool);
+                continue;
+            }
+            const std::uint32_t account = s.u32(0);
+            const auto stored_nf = s.blob(1);
+            const auto position = static_cast<std::uint64_t>(s.i64(2));
+            EXPECT_EQ(s.u8(3), std::uint8_t(note.pool));
+            const std::uint64_t want_position = chain_position(chain, payment, note);
+            EXPECT_EQ(position, want_position) << "pool " << int(note.pool);
+            const auto keys = d.keys(account);
+            std::optional<zp::Bytes32> want_nf;
+            if (note.pool == ShieldedPool::Sapling) {
+                const auto cm = zp::sapling_note_commitment(*note.sapling);
+                const auto nk = keys.sapling->fvk.nk.to_bytes();
+                if (cm)
+                    want_nf = zp::sapling_nullifier(nk, *cm, want_position);
+            } else {
+                want_nf = zp::orchard_note_nullifier(*note.orchard, keys.orchard->nk);
+            }
+            if (!want_nf) {
+                ADD_FAILURE() << "the paid note of pool " << int(note.pool) << " has no commitment";
+                continue;
+            }
+            EXPECT_EQ(stored_nf, std::vector<std::uint8_t>(want_nf->begin(), want_nf->end()))
+                << "nullifier of the note in pool " << int(note.pool) << " of account " << account;
+            EXPECT_FALSE(s.step()) << "one row per note";
+            ++checked;
+        }
+    }
+    EXPECT_EQ(d.count("SELECT COUNT(*) FROM notes WHERE pool > 0"), checked) << "no shielded note of another origin";
+    return checked;
+}
+
 } // namespace zenvik::test

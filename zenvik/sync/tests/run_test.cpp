@@ -11,15 +11,37 @@
 #include "sync/syncing.h"
 #include "sync/writer.h"
 
+#include "memo/memo.h"
+
+#include <map>
 #include <thread>
 
 namespace zenvik::test {
 namespace {
 
+// 5000 zatoshis per logical action: the larger of transparent inputs and outputs, plus per shielded bundle
+// the larger of its spends and outputs (an Orchard action is both) but at least two; two at the least.
+std::uint64_t zip317_fee(const zp::Transaction& tx) {
+    const auto bundle = [](std::size_t in, std::size_t out) -> std::uint64_t {
+        return in == 0 && out == 0 ? 0 : std::max<std::size_t>({in, out, 2});
+    };
+    std::uint64_t logical = std::max(tx.vin.size(), tx.vout.size());
+    if (tx.sapling)
+        logical += bundle(tx.sapling->spends.size(), tx.sapling->outputs.size());
+    if (tx.orchard)
+        logical += bundle(tx.orchard->actions.size(), tx.orchard->actions.size());
+    if (tx.ironwood)
+        logical += bundle(tx.ironwood->actions.size(), tx.ironwood->actions.size());
+    return 5000 * std::max<std::uint64_t>(logical, 2);
+}
+
 struct Scenario {
     RunDatabase d;
     std::uint32_t phrase = 0, sapling_key = 0, transparent = 0;
     std::vector<std::uint64_t> phrase_balance{0, 0, 0, 0}, sapling_balance{0, 0, 0, 0}, transparent_balance{0, 0, 0, 0};
+    std::vector<FaucetPayment> paid;
+    // What each account received in each payment, by (account, index into `paid`).
+    std::map<std::pair<std::uint32_t, std::size_t>, std::int64_t> received;
 
     Scenario() {
         phrase = d.phrase_account("phrase");
@@ -33,14 +55,15 @@ struct Scenario {
         const auto t_phrase = *d.taddress(phrase, 0, 0);
         const auto t_only = *d.taddress(transparent, 0, 0);
         chain.mine_to(chain.tip_height() + 2);
-        chain.pay({OrchardRecipient{d.orchard_address(phrase), 150000, zp::Memo{}},
-                   SaplingRecipient{d.sapling_address(phrase), 70000, zp::Memo{}},
-                   TransparentRecipient{t_phrase, 30000}});
+        paid.push_back(chain.pay({OrchardRecipient{d.orchard_address(phrase), 150000, zp::Memo{}},
+                                  SaplingRecipient{d.sapling_address(phrase), 70000, zp::Memo{}},
+                                  TransparentRecipient{t_phrase, 30000}}));
         chain.mine();
-        chain.pay({SaplingRecipient{d.sapling_address(sapling_key), 41000, zp::Memo{}},
-                   TransparentRecipient{t_only, 12000},
-                   OrchardRecipient{d.orchard_address(phrase, zp::Scope::Internal), 5000, zp::Memo{}}});
+        paid.push_back(chain.pay({SaplingRecipient{d.sapling_address(sapling_key), 41000, zp::Memo{}},
+                                  TransparentRecipient{t_only, 12000},
+                                  OrchardRecipient{d.orchard_address(phrase, zp::Scope::Internal), 5000, zp::Memo{}}}));
         chain.mine();
+        received = {{{phrase, 0}, 250000}, {{phrase, 1}, 5000}, {{sapling_key, 1}, 41000}, {{transparent, 1}, 12000}};
         chain.mine_to(height);
         phrase_balance = {30000, 70000, 155000, 0};
         sapling_balance = {0, 41000, 0, 0};
@@ -50,6 +73,28 @@ struct Scenario {
         EXPECT_EQ(d.balance(phrase), phrase_balance) << where;
         EXPECT_EQ(d.balance(sapling_key), sapling_balance) << where;
         EXPECT_EQ(d.balance(transparent), transparent_balance) << where;
+    }
+    // Each payment is a receipt for each account it paid, of what it paid that account, with the fee its
+    // inputs, outputs and actions come to; no account has another transaction.
+    void expect_receipts(const ZcashChain& chain) {
+        for (const auto& [key, value] : received) {
+            const auto& [account, index] = key;
+            const auto& txid = paid[index].txid;
+            auto row = d.c.prepare("SELECT id_tx, tpe, value, fee FROM transactions WHERE account = ? AND txid = ?");
+            row.bind(1, account).bind(2, std::vector<std::uint8_t>(txid.begin(), txid.end()));
+            if (!row.step()) {
+                ADD_FAILURE() << "no transaction of payment " << index << " for account " << account;
+                continue;
+            }
+            EXPECT_EQ(row.u8(1), 1) << "received, payment " << index << " account " << account;
+            EXPECT_EQ(row.i64(2), value) << "payment " << index << " account " << account;
+            EXPECT_EQ(row.i64(3), std::int64_t(zip317_fee(chain.find_transaction(txid)->tx->tx)))
+                << "payment " << index << " account " << account;
+            const auto summary = memo::summarize_tx(d.c, row.u32(0));
+            EXPECT_EQ(summary.tpe, 1);
+            EXPECT_EQ(summary.value, value);
+        }
+        EXPECT_EQ(d.count("SELECT COUNT(*) FROM transactions"), std::int64_t(received.size()));
     }
 };
 
@@ -75,6 +120,8 @@ TEST(SyncRun, TheMainScenarioOnTheLightwalletdFake) {
                         " AND pool = 2"),
               2)
         << "the internal scope is scanned";
+    EXPECT_EQ(check_paid_notes(s.d, chain, s.paid), 4);
+    s.expect_receipts(chain);
 }
 
 } // namespace
@@ -160,6 +207,8 @@ TEST(SyncRun, TheMainScenarioOnTheZebraFake) {
     EXPECT_EQ(check_witness_roots(s.d, chain, s.phrase), 3);
     EXPECT_EQ(check_witness_roots(s.d, chain, s.sapling_key), 1);
     EXPECT_EQ(s.d.count("SELECT COUNT(*) FROM transactions WHERE time = 0"), 0);
+    EXPECT_EQ(check_paid_notes(s.d, chain, s.paid), 4);
+    s.expect_receipts(chain);
 }
 
 // Sends a bridge call without waiting for its reply; the reply comes on the returned port.
