@@ -408,7 +408,9 @@ QCoro::Task<void> ZcashWallet::initKeys() {
             keys.insert(QStringLiteral("restoreHeight"), QString::number(*state().lastRescanHeight));
         m_walletKeys = keys;
     } catch (const std::exception& e) {
-        m_walletKeys = {{QStringLiteral("privateViewKey"), text(e)}};
+        // An error text in the key's place would be shown and exported as the key.
+        m_walletKeys = {};
+        printV(QStringLiteral("Reading the view key of the Zcash account %1 failed: ").arg(id) + text(e));
     }
     try {
         sharedCoin() = co_await api::coin::setAccount(sharedCoin(), id);
@@ -420,7 +422,10 @@ QCoro::Task<void> ZcashWallet::initKeys() {
         m_passphrase = phraseCarriesPassphrase(phrase) ? phrase.section(QLatin1Char(' '), -1)
                                                        : QString::fromStdString(seed->phrase);
     } catch (const std::exception& e) {
-        m_seed = text(e);
+        // Left empty: an error text here would be shown and backed up as the seed.
+        m_seed.clear();
+        m_passphrase.clear();
+        printV(QStringLiteral("Reading the seed of the Zcash account %1 failed: ").arg(id) + text(e));
     }
 }
 

@@ -225,6 +225,22 @@ TEST_F(ZcashWalletTest, TheBindingFileWinsOverTheAccountNamesAndMustHoldANumber)
               QStringLiteral("no error"));
 }
 
+TEST_F(ZcashWalletTest, AnAccountWhoseKeysCannotBeReadHasNoSeedKeyOrPassphrase) {
+    runTask(ZcashWallet::initEngine(ZcashNetwork::regtest));
+    runTask(ZcashWallet::newAccount(1, QStringLiteral("bob"), QString(), kPhrase));
+    auto info = record(QStringLiteral("bob"));
+    info->network = QStringLiteral("regtest");
+    // Bound to an account the engine does not hold: both reads fail.
+    ZcashWallet::saveAccountId(QStringLiteral("bob"), 4242);
+    auto wallet = runTask(ZcashWallet::open(QStringLiteral("bob"), info));
+    ASSERT_TRUE(wallet);
+    EXPECT_EQ(wallet->accountId(), 4242u);
+    EXPECT_EQ(wallet->seed(), QString());
+    EXPECT_EQ(wallet->walletKeys().value(QStringLiteral("privateViewKey")), QString());
+    EXPECT_EQ(wallet->walletKeysData().mnemonic, QString());
+    EXPECT_EQ(wallet->walletKeysData().passphrase, QString());
+}
+
 TEST_F(ZcashWalletTest, ThePassphraseOfAPhraseIsItsLastWordOnlyFor13Or25SingleSpacedWords) {
     const QString word = QStringLiteral("abandon");
     struct Case {
