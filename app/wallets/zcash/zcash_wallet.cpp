@@ -141,6 +141,16 @@ QString ZcashWallet::getDbDataPath(ZcashNetwork network) {
     return QDir(typeDirPath()).filePath(file);
 }
 
+QCoro::Task<void> ZcashWallet::refreshHolding(std::shared_ptr<ZcashWallet> wallet) {
+    try {
+        co_await wallet->updateTransactions();
+    } catch (const std::exception& e) {
+        printV(QStringLiteral("Refreshing the Zcash history failed: ") + text(e));
+    } catch (...) {
+        printV(QStringLiteral("Refreshing the Zcash history failed"));
+    }
+}
+
 QCoro::Task<void> ZcashWallet::initEngine(ZcashNetwork network) {
     EngineState& s = state();
     AsyncMutex::Lock starting = co_await s.startMutex.lock();
@@ -152,11 +162,12 @@ QCoro::Task<void> ZcashWallet::initEngine(ZcashNetwork network) {
     }
     if (s.engineOpen && s.openNetwork == network)
         co_return;
-    // Unconfirmed transactions refresh the history of the open wallet of each account they touch.
+    // Unconfirmed transactions refresh the history of the open wallet of each account they touch. The
+    // refresh is not awaited, so it holds its wallet: one closed meanwhile stays whole until it ends.
     ZcashMempoolService::instance().onAccountsChanged = [](const std::set<std::uint32_t>& accounts) {
         for (std::uint32_t id : accounts)
-            if (auto wallet = walletForAccount(id)) [[maybe_unused]]
-                auto refresh = wallet->updateTransactions();
+            if (auto wallet = walletForAccount(id))
+                refreshHolding(std::move(wallet));
     };
     const QString path = getDbDataPath(network);
     co_await api::network::initDatadir(utf8(QFileInfo(path).absolutePath()));

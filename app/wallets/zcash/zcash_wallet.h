@@ -142,6 +142,8 @@ public:
     ZcashWalletHistory& history();
     // Rebuilds the history; overlapping calls make one more pass. Never fails.
     QCoro::Task<void> updateTransactions();
+    // Starts updateTransactions without awaiting it; the task owns `wallet` until it ends.
+    static QCoro::Task<void> refreshHolding(std::shared_ptr<ZcashWallet> wallet);
     bool isTestnet() const override { return m_network != ZcashNetwork::mainnet; }
     bool hasRescan() const override { return true; }
 

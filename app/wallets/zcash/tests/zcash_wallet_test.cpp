@@ -3,6 +3,7 @@
 // migration, and the address book. Each test runs in a process of its own (CTest), so the engine's
 // process-wide state starts fresh in each.
 
+#include "wallets/zcash/zcash_mempool_service.h"
 #include "wallets/zcash/zcash_receive_page_option.h"
 #include "wallets/zcash/zcash_wallet.h"
 #include "wallets/zcash/zcash_wallet_addresses.h"
@@ -239,6 +240,24 @@ TEST_F(ZcashWalletTest, AnAccountWhoseKeysCannotBeReadHasNoSeedKeyOrPassphrase) 
     EXPECT_EQ(wallet->walletKeys().value(QStringLiteral("privateViewKey")), QString());
     EXPECT_EQ(wallet->walletKeysData().mnemonic, QString());
     EXPECT_EQ(wallet->walletKeysData().passphrase, QString());
+}
+
+TEST_F(ZcashWalletTest, AnUnconfirmedTransactionsRefreshKeepsItsWalletUntilItEndsAfterAClose) {
+    auto wallet = zcash(runTask(service.create(created(QStringLiteral("a"), kPhrase), std::nullopt)));
+    ASSERT_TRUE(wallet);
+    const std::uint32_t account = wallet->accountId();
+    const std::weak_ptr<ZcashWallet> watched = wallet;
+    ASSERT_TRUE(ZcashMempoolService::instance().onAccountsChanged);
+    ZcashMempoolService::instance().onAccountsChanged({account});
+    // Closed and let go while the refresh waits on the engine: the refresh still holds it.
+    runTask(wallet->close(false));
+    wallet.reset();
+    EXPECT_FALSE(watched.expired());
+    EXPECT_EQ(ZcashWallet::walletForAccount(account), nullptr);
+    EXPECT_TRUE(qv::test::waitUntil([&] { return watched.expired(); }));
+    // Once closed, a change names no wallet and starts nothing.
+    ZcashMempoolService::instance().onAccountsChanged({account});
+    EXPECT_TRUE(qv::test::drainPostedEvents());
 }
 
 TEST_F(ZcashWalletTest, ThePassphraseOfAPhraseIsItsLastWordOnlyFor13Or25SingleSpacedWords) {
