@@ -106,7 +106,9 @@ void copyWalletFilesTo(const QString& currentName, const QString& newName, Walle
         throw WalletExistsException(
             QStringLiteral("Cannot rename wallet: \"%1\" already exists").arg(newName));
     copyDirectory(from, to);
-    for (const QString& suffix : {QString(), QStringLiteral(".keys"), QStringLiteral(".keys.backup")}) {
+    // ".v2" is the Zcash wallet's binding to its engine account.
+    for (const QString& suffix : {QString(), QStringLiteral(".keys"), QStringLiteral(".keys.backup"),
+                                  QStringLiteral(".v2")}) {
         const QString old = to + QLatin1Char('/') + currentName + suffix;
         if (QFileInfo::exists(old) && !QFile::rename(old, to + QLatin1Char('/') + newName + suffix))
             throw FileSystemError(QStringLiteral("Cannot rename ") + old);

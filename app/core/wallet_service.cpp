@@ -352,7 +352,8 @@ bool copyBackupFolder(const QString& from, const QString& to, WalletType type) {
     const QString staging = target + QStringLiteral(".tmp");
     qvfile::removeTree(staging);
     copyTreeDurably(source, staging);
-    for (const QString& suffix : {QString(), QStringLiteral(".keys"), QStringLiteral(".keys.backup")}) {
+    for (const QString& suffix : {QString(), QStringLiteral(".keys"), QStringLiteral(".keys.backup"),
+                                  QStringLiteral(".v2")}) {
         const QString old = staging + QLatin1Char('/') + from + suffix;
         if (QFileInfo::exists(old) && !QFile::rename(old, staging + QLatin1Char('/') + to + suffix))
             fail("rename", old);

@@ -236,44 +236,15 @@ QCoro::Task<std::shared_ptr<WalletBase>> ZcashWalletService::openWallet(QString 
 }
 
 QCoro::Task<void> ZcashWalletService::remove(QString name) {
-    const QString dir = walletDirOf(name);
-    if (QFileInfo(dir).isDir() && !removeWalletFolders(name, WalletType::zcash))
-        printV(QStringLiteral("Not every file of the Zcash wallet \"%1\" could be removed").arg(name));
+    // Looked up first: a name without a record deletes nothing. The folders go with their backup copies
+    // even when the wallet's own folder is missing, or a later wallet of the name could be restored
+    // from them.
     std::shared_ptr<WalletInfo> info = WalletInfo::get(name, WalletType::zcash);
     if (!info)
         throw WalletNotFoundException(QStringLiteral("Wallet not found"));
+    if (!removeWalletFolders(name, WalletType::zcash))
+        printV(QStringLiteral("Not every file of the Zcash wallet \"%1\" could be removed").arg(name));
     WalletInfo::delete_(*info);
-    co_return;
-}
-
-void ZcashWalletService::renameWalletFilesForName(const QString& oldName, const QString& newName) {
-    if (oldName == newName)
-        return;
-    const QString oldDir = walletDirOf(oldName);
-    const QString newDir = walletDirOf(newName);
-    if (!QFileInfo(oldDir).isDir())
-        throw WalletNotFoundException(QStringLiteral("Wallet not found"));
-    if (QFileInfo::exists(newDir))
-        throw BadWalletDataException(
-            QStringLiteral("Cannot rename wallet: \"%1\" already exists").arg(newName));
-    if (!QDir().rename(oldDir, newDir))
-        throw FileSystemError(QStringLiteral("Cannot rename %1 to %2").arg(oldDir, newDir));
-    for (const QString& suffix : {QString(), QStringLiteral(".v2")}) {
-        const QString from = newDir + QLatin1Char('/') + oldName + suffix;
-        const QString to = newDir + QLatin1Char('/') + newName + suffix;
-        if (QFileInfo::exists(from) && !QFile::rename(from, to))
-            throw FileSystemError(QStringLiteral("Cannot rename %1 to %2").arg(from, to));
-    }
-}
-
-QCoro::Task<void> ZcashWalletService::rename(QString currentName, QString, QString newName) {
-    std::shared_ptr<WalletInfo> info = WalletInfo::get(currentName, WalletType::zcash);
-    if (!info || !isWalletExit(currentName))
-        throw WalletNotFoundException(QStringLiteral("Wallet not found"));
-    renameWalletFilesForName(currentName, newName);
-    info->id = WalletBase::idFor(newName, WalletType::zcash);
-    info->name = newName;
-    info->save();
     co_return;
 }
 

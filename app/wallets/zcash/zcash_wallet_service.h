@@ -64,11 +64,8 @@ public:
     QCoro::Task<std::shared_ptr<WalletBase>> openWallet(QString name, QString password) override;
     // The engine account stays in the engine database.
     QCoro::Task<void> remove(QString name) override;
-    QCoro::Task<void> rename(QString currentName, QString password, QString newName) override;
     static bool isWalletExit(const QString& name);
 
-    // Moves zcash/<old> to zcash/<new> and renames the files <old> and <old>.v2 inside it.
-    static void renameWalletFilesForName(const QString& oldName, const QString& newName);
     static QString getDbDataPathLegacyVantrel();
     // Carries the wallet's account of the older database into the engine and binds it.
     static QCoro::Task<void> migrateOldSqliteToZenvikApi2(QString name);

@@ -387,6 +387,44 @@ TEST_F(ZcashWalletTest, RenameMovesTheDirectoryAndTheWalletsOwnFilesAndRemoveLea
     EXPECT_TRUE(oldKept);
 }
 
+TEST_F(ZcashWalletTest, ARenameCarriesTheBackupCopyAndARemoveChecksTheRecordThenTakesEveryFolder) {
+    auto a = zcash(runTask(service.create(created(QStringLiteral("a"), kPhrase), std::nullopt)));
+    const std::uint32_t account = a->accountId();
+    a->walletInfo()->save();
+    runTask(service.saveBackup(QStringLiteral("a")));
+    const QString type = typeDir() + QLatin1Char('/');
+    ASSERT_TRUE(QFileInfo::exists(type + QStringLiteral("a.backup/a.v2")));
+
+    runTask(service.rename(QStringLiteral("a"), QString(), QStringLiteral("b")));
+    // No copy is left under the old name, and the moved one binds the same account under the new.
+    EXPECT_FALSE(QFileInfo::exists(type + QStringLiteral("a.backup")));
+    EXPECT_FALSE(QFileInfo::exists(type + QStringLiteral("a")));
+    EXPECT_FALSE(QFileInfo::exists(type + QStringLiteral("b.backup/a.v2")));
+    QFile binding(type + QStringLiteral("b.backup/b.v2"));
+    ASSERT_TRUE(binding.open(QIODevice::ReadOnly));
+    EXPECT_EQ(binding.readAll().trimmed(), QByteArray::number(account));
+    binding.close();
+    EXPECT_EQ(zcash(runTask(service.openWallet(QStringLiteral("b"), QString())))->accountId(), account);
+
+    // A name without a record: refused before anything is deleted.
+    const QString ghost = type + QStringLiteral("ghost");
+    ASSERT_TRUE(QDir().mkpath(ghost));
+    {
+        QFile f(ghost + QStringLiteral("/ghost.v2"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("3");
+    }
+    EXPECT_EQ(errorOf([&] { runTask(service.remove(QStringLiteral("ghost"))); }),
+              QStringLiteral("Wallet not found"));
+    EXPECT_TRUE(QFileInfo::exists(ghost + QStringLiteral("/ghost.v2")));
+
+    // The wallet's own folder already gone: the backup copy goes with the record all the same.
+    ASSERT_TRUE(qvfile::removeTree(type + QStringLiteral("b")));
+    runTask(service.remove(QStringLiteral("b")));
+    EXPECT_FALSE(QFileInfo::exists(type + QStringLiteral("b.backup")));
+    EXPECT_EQ(WalletInfo::get(QStringLiteral("b"), WalletType::zcash), nullptr);
+}
+
 // Builds the older database as the older version left it.
 void writeLegacyDatabase(const QString& path, const QString& seed, const QList<int>& heights) {
     {
