@@ -86,27 +86,109 @@ void check(const google::protobuf::Message& message) {
     }
 }
 
+// What gRPC's threads hold of a caller's execution context must not outlive it: a post, a timer or a
+// channel of a context that is gone reads freed memory. Each holder registers here and, when the context
+// shuts down (before its services are destroyed), drops what it holds of it on that thread and from then
+// on touches nothing of it.
+class ContextGone {
+public:
+    virtual ~ContextGone() = default;
+    // Runs once, on the thread that shuts the context down, while its services still exist.
+    virtual void context_gone() = 0;
+};
+
+class ContextWatch final : public asio::execution_context::service {
+public:
+    using key_type = ContextWatch;
+    static inline asio::execution_context::id id;
+
+    explicit ContextWatch(asio::execution_context& context) : asio::execution_context::service(context) {}
+
+    static void add(const asio::any_io_executor& ex, const std::shared_ptr<ContextGone>& holder) {
+        auto& context = asio::query(ex, asio::execution::context);
+        asio::use_service<ContextWatch>(context).add(holder);
+    }
+
+private:
+    void add(const std::shared_ptr<ContextGone>& holder) {
+        {
+            std::lock_guard lock(m_mutex);
+            if (!m_gone) {
+                // Holders that are over are swept as the list grows, so it stays as long as the live ones.
+                if (m_holders.size() >= m_sweep_at) {
+                    std::erase_if(m_holders, [](const std::weak_ptr<ContextGone>& h) { return h.expired(); });
+                    m_sweep_at = std::max<std::size_t>(64, 2 * m_holders.size());
+                }
+                m_holders.push_back(holder);
+                return;
+            }
+        }
+        holder->context_gone();
+    }
+
+    void shutdown() override {
+        std::vector<std::weak_ptr<ContextGone>> holders;
+        {
+            std::lock_guard lock(m_mutex);
+            m_gone = true;
+            holders.swap(m_holders);
+        }
+        for (auto& weak : holders)
+            if (auto holder = weak.lock())
+                holder->context_gone();
+    }
+
+    std::mutex m_mutex;
+    bool m_gone = false;
+    std::size_t m_sweep_at = 64;
+    std::vector<std::weak_ptr<ContextGone>> m_holders;
+};
+
 // Completes a coroutine from a gRPC callback thread: the handler runs on the coroutine's executor, which
 // is kept busy meanwhile so that a run() of it does not return. Copies of the callback share one state, and
-// the first call releases the executor, so that nothing left in gRPC's hands refers to it afterwards.
+// the first call releases the executor, so that nothing left in gRPC's hands refers to it afterwards. A
+// context that shuts down first takes the handler back, and a later call does nothing.
 template <typename Handler> auto resumer(Handler handler) {
     using Work = asio::executor_work_guard<asio::associated_executor_t<Handler>>;
-    struct Pending {
-        Handler handler;
+    struct Pending final : ContextGone {
+        Pending(Handler h, Work w) : handler(std::move(h)), work(std::move(w)) {}
+        void context_gone() override {
+            std::optional<Handler> dropped_handler;
+            std::optional<Work> dropped_work;
+            {
+                std::lock_guard lock(mutex);
+                if (handler) {
+                    dropped_handler.emplace(std::move(*handler));
+                    handler.reset();
+                }
+                if (work) {
+                    dropped_work.emplace(std::move(*work));
+                    work.reset();
+                }
+            }
+        }
+        std::mutex mutex;
+        std::optional<Handler> handler;
         std::optional<Work> work;
     };
     auto work = asio::make_work_guard(asio::get_associated_executor(handler));
-    auto pending = std::make_shared<Pending>(Pending{std::move(handler), std::move(work)});
+    const asio::any_io_executor ex = work.get_executor();
+    auto pending = std::make_shared<Pending>(std::move(handler), std::move(work));
+    ContextWatch::add(ex, pending);
     return [pending](auto... values) {
+        std::lock_guard lock(pending->mutex);
         if (!pending->work)
             return;
         // The guard travels with the posted handler and ends on the executor's own thread: once posted,
-        // the coroutine may finish and its executor go before this thread runs another line.
+        // the coroutine may finish and its executor go before this thread runs another line. The post is
+        // made under the lock, so a context shutting down waits for it.
         Work work = std::move(*pending->work);
         pending->work.reset();
-        auto ex = work.get_executor();
-        asio::post(ex, [pending, work = std::move(work), values...]() mutable {
-            std::move(pending->handler)(std::move(values)...);
+        Handler handler = std::move(*pending->handler);
+        pending->handler.reset();
+        auto target = work.get_executor();
+        asio::post(target, [handler = std::move(handler), work = std::move(work), values...]() mutable {
+            std::move(handler)(std::move(values)...);
         });
     };
 }
@@ -140,9 +222,12 @@ asio::awaitable<Response> unary(grpc::Channel& channel, Start start, Request req
 // gRPC is done with it. A message is converted and queued on gRPC's thread when the queue has room, and
 // only then is the next one asked for; with the queue full, a coroutine on the caller's executor waits for
 // room before the next read. One hold keeps gRPC from finishing the call until the forwarding has ended,
-// so no read is ever asked for after the call is over.
+// so no read is ever asked for after the call is over. Whatever gRPC's threads do with the caller's executor
+// is done under the lock and only while its context exists; once it shuts down, the call is cancelled and
+// the parts tied to the context are dropped there, and the last reference, given up when gRPC is done, is
+// released on the executor while it exists.
 template <typename Response, typename Item>
-class ForwardingCall final : public grpc::ClientReadReactor<Response> {
+class ForwardingCall final : public grpc::ClientReadReactor<Response>, public ContextGone {
 public:
     using Convert = std::function<Item(Response&)>;
 
@@ -165,6 +250,7 @@ public:
         auto [stream, sender] = Stream<Item>::make(ex);
         call->m_stream = std::move(stream);
         call->m_sender.emplace(std::move(sender));
+        ContextWatch::add(ex, call);
         return call;
     }
 
@@ -227,7 +313,13 @@ public:
             cancel_and_end();
             return;
         }
-        switch (m_sender->try_send(*item)) {
+        typename StreamSender<Item>::TryResult sent = StreamSender<Item>::TryResult::closed;
+        {
+            std::lock_guard lock(m_mutex);
+            if (!m_gone && m_sender)
+                sent = m_sender->try_send(*item);
+        }
+        switch (sent) {
         case StreamSender<Item>::TryResult::sent:
             read_next();
             return;
@@ -237,7 +329,14 @@ public:
         case StreamSender<Item>::TryResult::full:
             break;
         }
-        asio::co_spawn(m_executor, wait_for_room(m_self_weak.lock(), std::move(*item)), asio::detached);
+        {
+            std::lock_guard lock(m_mutex);
+            if (!m_gone) {
+                asio::co_spawn(m_executor, wait_for_room(m_self_weak.lock(), std::move(*item)), asio::detached);
+                return;
+            }
+        }
+        cancel_and_end();
     }
 
     void OnDone(const grpc::Status& status) override {
@@ -248,7 +347,35 @@ public:
             m_status = status;
             wake();
             self = std::move(m_self);
+            // Destroying the call destroys its timer, strand and queue, which belong to the executor.
+            if (!m_gone)
+                asio::post(m_executor, [self = std::move(self)] {});
         }
+    }
+
+    void context_gone() override {
+        std::shared_ptr<Watch> watch;
+        std::optional<StreamSender<Item>> sender;
+        Stream<Item> stream;
+        std::function<void()> waiter;
+        asio::any_io_executor executor;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_gone)
+                return;
+            m_gone = true;
+            watch = std::move(m_watch);
+            if (m_sender) {
+                sender.emplace(std::move(*m_sender));
+                m_sender.reset();
+            }
+            stream = std::move(m_stream);
+            waiter = std::move(m_waiter);
+            m_waiter = nullptr;
+            executor = std::exchange(m_executor, asio::any_io_executor());
+        }
+        // Outside the lock: gRPC may run the call's reactions on this thread from within the cancel.
+        context.TryCancel();
     }
 
 private:
@@ -287,6 +414,9 @@ private:
 
     // Wakes the watchdog to look again (headers came, or the call ended).
     void poke_watchdog() {
+        std::lock_guard lock(m_mutex);
+        if (m_gone || !m_watch)
+            return;
         auto watch = m_watch;
         asio::post(watch->strand, [watch] { watch->timer.cancel(); });
     }
@@ -349,19 +479,22 @@ private:
 
     // Closes the stream behind the items queued and lets gRPC finish the call. Runs once.
     void end() {
-        std::optional<StreamSender<Item>> sender;
         {
             std::lock_guard lock(m_mutex);
             if (m_ended)
                 return;
             m_ended = true;
-            sender.emplace(std::move(*m_sender));
-            m_sender.reset();
+            if (!m_gone && m_sender) {
+                std::optional<StreamSender<Item>> sender;
+                sender.emplace(std::move(*m_sender));
+                m_sender.reset();
+                asio::co_spawn(
+                    m_executor,
+                    [](StreamSender<Item> out) -> asio::awaitable<void> { co_await out.finish(); }(std::move(*sender)),
+                    asio::detached);
+            }
         }
         poke_watchdog();
-        asio::co_spawn(
-            m_executor, [](StreamSender<Item> out) -> asio::awaitable<void> { co_await out.finish(); }(std::move(*sender)),
-            asio::detached);
         this->RemoveHold();
     }
 
@@ -405,6 +538,8 @@ private:
     bool m_headers_ok = false;
     bool m_done = false;
     bool m_ended = false;
+    // The executor's context has shut down: nothing of it may be touched any more.
+    bool m_gone = false;
     std::atomic<bool> m_any{false};
     grpc::Status m_status;
     std::shared_ptr<Watch> m_watch;
