@@ -41,17 +41,18 @@ TEST(SyncingLock, OneHolderAtATimeAndTheLockComesBackOnEveryWayOut) {
     EXPECT_TRUE(sync::try_lock_syncing()) << "a run that threw gave the lock back";
 }
 
+// One receiver's wait, its outcome written to `results[index]`. A function of its own: g++ 12 lost a
+// coroutine lambda's reference parameters in the sanitizer build (UBSan saw a null vector).
+asio::awaitable<void> await_one(std::vector<int>* results, sync::CancelReceiver* receiver, std::size_t index) {
+    const bool fired = co_await receiver->wait();
+    (*results)[index] = fired ? 1 : 0;
+}
+
 // Runs `wait` on each receiver and reports what each returned, after the io_context has no more work.
 std::vector<int> outcomes(asio::io_context& io, std::vector<sync::CancelReceiver>& receivers) {
     std::vector<int> out(receivers.size(), -1);
-    // What each coroutine reads comes in as its parameters, kept in its own frame, not through the
-    // captures of a closure handed to the spawn (the sanitizer build saw a null reference there).
-    const auto await_one = [](std::vector<int>& results, sync::CancelReceiver& receiver,
-                              std::size_t index) -> asio::awaitable<void> {
-        results[index] = (co_await receiver.wait()) ? 1 : 0;
-    };
     for (std::size_t i = 0; i < receivers.size(); ++i)
-        asio::co_spawn(io, await_one(out, receivers[i], i), asio::detached);
+        asio::co_spawn(io, await_one(&out, &receivers[i], i), asio::detached);
     io.run();
     io.restart();
     return out;
