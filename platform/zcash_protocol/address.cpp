@@ -158,4 +158,18 @@ SaplingExtendedFullViewingKey decode_sapling_extended_full_viewing_key(std::stri
                                       "Sapling extended full viewing key");
 }
 
+std::vector<std::uint8_t> script_pubkey_of(const TransparentAddress& a) {
+    std::vector<std::uint8_t> s;
+    if (a.kind == TransparentAddress::Kind::P2pkh) {
+        s = {0x76, 0xa9, 0x14};
+        s.insert(s.end(), a.hash.begin(), a.hash.end());
+        s.insert(s.end(), {0x88, 0xac});
+    } else {
+        s = {0xa9, 0x14};
+        s.insert(s.end(), a.hash.begin(), a.hash.end());
+        s.push_back(0x87);
+    }
+    return s;
+}
+
 } // namespace zcash_protocol

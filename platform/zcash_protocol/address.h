@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zcash_protocol {
 
@@ -31,6 +32,9 @@ struct TransparentAddress {
 
     bool operator==(const TransparentAddress& o) const { return kind == o.kind && hash == o.hash; }
 };
+
+// The output script that pays a transparent address (P2PKH or P2SH).
+std::vector<std::uint8_t> script_pubkey_of(const TransparentAddress& address);
 
 struct SproutAddress {
     Bytes32 a_pk{};

@@ -167,20 +167,6 @@ Target resolve(const zcash_trees::Network& network, const wire::Recipient& r, st
     throw EngineError("No receiver of " + r.address + " is in the pools asked for");
 }
 
-Bytes script_of(const zp::TransparentAddress& a) {
-    Bytes s;
-    if (a.kind == zp::TransparentAddress::Kind::P2pkh) {
-        s = {0x76, 0xa9, 0x14};
-        s.insert(s.end(), a.hash.begin(), a.hash.end());
-        s.insert(s.end(), {0x88, 0xac});
-    } else {
-        s = {0xa9, 0x14};
-        s.insert(s.end(), a.hash.begin(), a.hash.end());
-        s.push_back(0x87);
-    }
-    return s;
-}
-
 struct Candidate {
     std::uint32_t id = 0;
     std::uint8_t pool = 0;
@@ -612,7 +598,7 @@ boost::asio::awaitable<wire::PcztPackage> plan(zcash_trees::Network network, db:
         TransparentInputData d;
         d.value = n.value;
         d.taddress = s.u32(1);
-        d.script = script_of(zp::decode_transparent_address(s.text(2), network.network_type()));
+        d.script = zp::script_pubkey_of(zp::decode_transparent_address(s.text(2), network.network_type()));
         pczt.transparent_inputs.push_back(d);
         pczt.inputs.push_back({kTransparent, n.value, s.text(2)});
     }
@@ -620,7 +606,7 @@ boost::asio::awaitable<wire::PcztPackage> plan(zcash_trees::Network network, db:
         if (t.pool == kTransparent) {
             zp::TxOut out;
             out.value = std::int64_t(t.amount);
-            out.script_pubkey = script_of(t.transparent);
+            out.script_pubkey = zp::script_pubkey_of(t.transparent);
             tx.vout.push_back(out);
         }
     }

@@ -118,7 +118,7 @@ MempoolAccounts::MempoolAccounts(const zcash_trees::Network& network, db::Connec
         t.bind(1, a.id);
         while (t.step()) {
             try {
-                a.scripts.emplace(script_of(zp::decode_transparent_address(t.text(0), network.network_type())),
+                a.scripts.emplace(zp::script_pubkey_of(zp::decode_transparent_address(t.text(0), network.network_type())),
                                   t.text(0));
             } catch (const zp::AddressError&) {
             }

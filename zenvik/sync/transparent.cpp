@@ -20,20 +20,6 @@ std::vector<std::uint8_t> outpoint_key(const zp::OutPoint& outpoint) {
     return key;
 }
 
-std::vector<std::uint8_t> script_of(const zp::TransparentAddress& a) {
-    std::vector<std::uint8_t> s;
-    if (a.kind == zp::TransparentAddress::Kind::P2pkh) {
-        s = {0x76, 0xa9, 0x14};
-        s.insert(s.end(), a.hash.begin(), a.hash.end());
-        s.insert(s.end(), {0x88, 0xac});
-    } else {
-        s = {0xa9, 0x14};
-        s.insert(s.end(), a.hash.begin(), a.hash.end());
-        s.push_back(0x87);
-    }
-    return s;
-}
-
 namespace {
 
 struct DerivedAddress {
@@ -77,7 +63,7 @@ TransparentFindings store_transparent(const zcash_trees::Network& network, db::C
         s.bind(1, account);
         while (s.step()) {
             try {
-                scripts.emplace(script_of(zp::decode_transparent_address(s.text(1), network.network_type())),
+                scripts.emplace(zp::script_pubkey_of(zp::decode_transparent_address(s.text(1), network.network_type())),
                                 s.i64(0));
             } catch (const zp::AddressError&) {
                 log::emit(log::Level::warn, "zenvik::sync", "a stored transparent address does not decode",

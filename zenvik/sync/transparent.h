@@ -20,9 +20,6 @@
 
 namespace zenvik::sync {
 
-// The output script that pays the address (P2PKH or P2SH).
-std::vector<std::uint8_t> script_of(const zcash_protocol::TransparentAddress& address);
-
 // The outpoint form a pool-0 note keeps as its nullifier.
 std::vector<std::uint8_t> outpoint_key(const zcash_protocol::OutPoint& outpoint);
 
