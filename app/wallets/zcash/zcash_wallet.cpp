@@ -481,16 +481,6 @@ QCoro::Task<void> ZcashWallet::rescan(int) {
     co_return;
 }
 
-QCoro::Task<std::shared_ptr<PendingTransaction>>
-ZcashWallet::createTransaction(std::shared_ptr<const TransactionCredentials>) {
-    throw UnimplementedError(QStringLiteral("Zcash sending is not part of this build"));
-    co_return std::shared_ptr<PendingTransaction>();
-}
-
-qint64 ZcashWallet::calculateEstimatedFee(const TransactionPriority&, std::optional<qint64>) {
-    throw UnimplementedError(QStringLiteral("Zcash fees are not part of this build"));
-}
-
 ZcashWalletHistory& ZcashWallet::history() {
     if (!m_history) {
         ZcashWalletHistory::Wallet wallet;

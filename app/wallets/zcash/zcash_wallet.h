@@ -36,6 +36,7 @@ public:
 
 class ZcashWalletAddresses;
 class ZcashWalletHistory;
+struct ZcashPaymentWallet;
 
 // The history is rebuilt from the engine database; nothing of it is stored by the application.
 class ZcashTransactionHistory final : public TransactionHistoryBase {
@@ -162,6 +163,13 @@ public:
     QCoro::Task<bool> verifyMessage(QString message, QString signature,
                                     std::optional<QString> address) override;
     QCoro::Task<void> close(bool shouldCleanup) override;
+
+    // --- sending (zcash_wallet_send.cpp) ---
+
+    // What a payment of this wallet calls; it holds the wallet weakly.
+    std::shared_ptr<const ZcashPaymentWallet> paymentWallet();
+    // The amount of an own broadcast payment, shown until the engine's history lists it; zero is not kept.
+    void rememberPendingOutgoingAmount(const QString& id, const Money& amount);
 
     // Runs `work` under the engine lock for this wallet's account; a wallet whose network's database is
     // no longer the open one fails instead of reading another network's accounts.
