@@ -109,9 +109,13 @@ PendingZcashTransaction::PendingZcashTransaction(
 
 Money PendingZcashTransaction::amount() const {
     if (anySendAll(*m_credentials)) {
-        // What the recipient gets: the send-all output as it was planned (shrunk by a retry), less the fee
-        // it pays.
-        const BigInt sent = zatoshis(m_balance) - BigInt(m_tryReduceFeeAmount) - zatoshis(m_fee);
+        // The recipients pay the fee: what they get is every output as it was planned (a send-all one
+        // shrunk by a retry) less the fee. The whole balance less the fee would overstate a payment whose
+        // retry shrank it for funds the engine could not spend.
+        BigInt sent = -zatoshis(m_fee);
+        for (const OutputInfo& output : m_credentials->outputs)
+            sent += output.sendAll ? zatoshis(m_balance) - BigInt(m_tryReduceFeeAmount)
+                                   : zatoshis(output.cryptoAmount);
         return Money::fromInt(sent < 0 ? BigInt(0) : sent, m_balance.currency());
     }
     return Money::fromInt(sumOfOutputs(*m_credentials), m_balance.currency());

@@ -163,6 +163,21 @@ TEST_F(ZcashSend, ASendAllShortByANamedAmountIsPlannedOnceMoreShrunkByIt) {
     EXPECT_EQ(sections, 2);
 }
 
+TEST_F(ZcashSend, ASendAllBesideAFixedOutputShrinksByItAndTheRecipientsGetTheBalanceLessTheFee) {
+    available = 50000000;
+    prepareErrors = {"Not enough funds, 0.01 more ZEC required"};
+    planFee = 15000;
+    auto pending = create({output(0, QStringLiteral("utest1all"), true), output(1000000)});
+
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].recipients.at(0).amount, 50000000u);
+    EXPECT_EQ(asked[1].recipients.at(0).amount, 49000000u);
+    EXPECT_EQ(asked[1].recipients.at(1).amount, 1000000u);
+    EXPECT_TRUE(asked[1].options.recipientPaysFee);
+    EXPECT_EQ(pending->fee().amount(), BigInt(15000));
+    EXPECT_EQ(pending->amount().amount(), BigInt(50000000 - 15000));
+}
+
 TEST_F(ZcashSend, TheRetryHappensOnceAndOnlyForANamedShortfall) {
     struct Case {
         const char* name;
