@@ -12,6 +12,7 @@
 #include "core/wallet_info.h"
 
 #include "app_directory_scope.h"
+#include "engine_library_skip.h"
 #include "qstring_printer.h"
 #include "run_task.h"
 
@@ -33,9 +34,7 @@ const QString kPhrase =
                    "abandon abandon abandon abandon abandon art");
 
 TEST(ZcashHistoryOnTheEngine, ANewAccountReadsItsOwnAddressesAndARefreshDropsWhatTheEngineLacks) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "AddressSanitizer cannot load a library opened with RTLD_DEEPBIND, as the engine is";
-#endif
+    QV_SKIP_WITHOUT_ENGINE_LIBRARY();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     ASSERT_TRUE(qv::test::useAppDirectory(dir.filePath(QStringLiteral("app"))));

@@ -17,6 +17,7 @@
 
 #include "app_directory_scope.h"
 #include "child_test.h"
+#include "engine_library_skip.h"
 #include "qstring_printer.h"
 #include "run_task.h"
 #include "wait_until.h"
@@ -65,6 +66,7 @@ QString errorOf(const std::function<void()>& work) {
 class ZcashWalletTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        QV_SKIP_WITHOUT_ENGINE_LIBRARY();
         ASSERT_TRUE(m_dir.isValid());
         // A child test runs in the installation its parent names.
         const QString app = qEnvironmentVariableIsSet("QV_ZCASH_CHILD_APP")

@@ -1,6 +1,7 @@
-// The sanitizer build cannot run this program: the application opens the engine library with deep binding
-// (so that its SQLCipher does not bind to the process's plain SQLite), and AddressSanitizer ends any
-// process that opens a library that way. Nearly every test here opens it, the stand-in or the real one.
+// The sanitizer build cannot run this program: nearly every test here opens an engine library, the
+// stand-in or the real one, the way the application does (see engine_library_skip.h).
+
+#include "engine_library_skip.h"
 
 #include <gtest/gtest.h>
 
@@ -8,19 +9,19 @@
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
 class EngineLibraryUnderAddressSanitizer : public ::testing::Environment {
 public:
     void SetUp() override {
         // A skip here runs no test and prints no per-test mark: the mark printed makes CTest count the
         // test as skipped rather than passed.
-        std::printf("[  SKIPPED ] under AddressSanitizer\n");
-        GTEST_SKIP() << "AddressSanitizer cannot load a library opened with RTLD_DEEPBIND, as the engine is";
+        std::printf("[  SKIPPED ] %s\n", qv::test::kEngineLibrarySkipReason);
+        GTEST_SKIP() << qv::test::kEngineLibrarySkipReason;
     }
 };
 
 [[maybe_unused]] ::testing::Environment* const g_skipAll =
-    ::testing::AddGlobalTestEnvironment(new EngineLibraryUnderAddressSanitizer);
-#endif
+    qv::test::kEngineLibraryCannotLoad
+        ? ::testing::AddGlobalTestEnvironment(new EngineLibraryUnderAddressSanitizer)
+        : nullptr;
 
 } // namespace
